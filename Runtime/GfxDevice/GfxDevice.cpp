@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/GPUFencePool.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -497,14 +498,23 @@ void GfxDevice::ReleaseUniqueID(uint32_t id)
     s_ReleasedUniqueIDs.push_back(id);
 }
 
+void GfxDevice::ProcessAsyncTextureUploads(int timeSliceMs, int arg)
+{
+    AsyncUploadManager::Instance().TimeSlicedUpdate(this, timeSliceMs, arg);
+}
+
 void GfxDevice::WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg)
 {
+    AsyncUploadManager& manager = AsyncUploadManager::Instance();
     while (request != nullptr && *request == progressValue)
     {
-        const int before = *request;
+        const int pendingBefore = manager.GetPendingCount();
         ProcessAsyncTextureUploads(2, arg);
+        if (*request != progressValue)
+            break;
+        // The oldest read is the next thing that can move the request on.
         // Nothing else advances the request here: stop rather than spin.
-        if (*request == before)
+        if (!manager.WaitForOldestRead() && manager.GetPendingCount() == pendingBefore)
             break;
     }
 }
@@ -618,11 +628,19 @@ GfxDevice& GetGfxDevice()
 
 namespace
 {
-// Loading gives the device a slice for its pending uploads before each integration step.
+// Loading gives the device a slice for its pending uploads before each integration step, and
+// waits for the uploads a load queued before its objects are integrated.
 const RunBeforeMain s_AsyncResourceUploadInstaller([] {
     SetAsyncResourceUploadHook([](int timeSliceMs, int bufferSizeMB) {
         if (IsGfxDevice())
             GetGfxDevice().AsyncResourceUpload(timeSliceMs, bufferSizeMB);
+    });
+    SetAsyncUploadWaitHook([](int bufferSizeMB) {
+        const AsyncUploadHandle last = AsyncUploadManager::Instance().GetLastQueuedHandle();
+        if (last.IsNull() || !IsGfxDevice())
+            return;
+        // Signed and unsigned forms of one integer may alias: the wait watches the version move.
+        GetGfxDevice().WaitForAsyncTextureUpload(reinterpret_cast<const volatile int*>(&last.request->version), int(last.version), bufferSizeMB);
     });
 });
 }

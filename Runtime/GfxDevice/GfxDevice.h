@@ -401,7 +401,9 @@ public:
     virtual uint64_t GetDeviceCacheKey(const void* object) const { (void)object; return 0; }
     virtual int ReservedHook12() { return 0; }
     virtual int SetActiveDisplay(int display, const GfxDisplayRect& rect) { (void)display, (void)rect; return 0; }
-    virtual void ProcessAsyncTextureUploads(int timeSliceMs, int arg) { (void)timeSliceMs, (void)arg; }
+    // One slice of the asynchronous upload manager, run with this device.
+    virtual void ProcessAsyncTextureUploads(int timeSliceMs, int arg);
+    // Runs slices (and waits on the oldest read) while *request still equals progressValue.
     virtual void WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg);
     virtual void SaveDeviceState(GfxDeviceState& out) const { out = m_State; }
     virtual void RestoreDeviceState(const GfxDeviceState& state) { m_State = state; }

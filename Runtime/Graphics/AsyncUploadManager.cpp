@@ -1,10 +1,17 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
+#include <algorithm>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/FileUtilities.h"
 
 namespace
 {
 LazyStaticObject<AsyncUploadManager> s_Manager(kMemManager, "Graphics", "AsyncUploadManager", false);
+
+// The size of a wait's slices: one blocking wait keeps the other queued uploads moving.
+constexpr int kWaitSliceMs = 2;
 }
 
 AsyncUploadManager& AsyncUploadManager::Instance()
@@ -17,6 +24,16 @@ AsyncUploadManager::~AsyncUploadManager()
     while (AsyncUploadRequest* record = m_AllRecords)
     {
         m_AllRecords = record->madeLink;
+        if (record->read != nullptr)
+        {
+            // A read still running writes into the record's block: it ends first. (A stopped
+            // reader has already failed what it had queued.)
+            if (record->read->status.load() == AsyncReadCommand::kReadInProgress)
+                GetAsyncReadManager().WaitForRequest(*record->read);
+            ZELKO_DELETE(record->read, kMemGfxDevice);
+        }
+        if (record->buffer != nullptr)
+            ZELKO_FREE(kMemGfxDevice, record->buffer);
         ZELKO_DELETE(record, kMemGfxDevice);
     }
 }
@@ -38,6 +55,7 @@ AsyncUploadRequest* AsyncUploadManager::TakeRecord()
 AsyncUploadHandle AsyncUploadManager::QueueUpload(const char* path, uint32_t fileOffset, uint32_t dataSize, uint32_t extraSize,
                                                   const AsyncUploadCallbacks& callbacks)
 {
+    MutexLock lock(m_Mutex);
     AsyncUploadRequest* request = TakeRecord();
     request->path = path;
     request->fileOffset = fileOffset;
@@ -47,9 +65,17 @@ AsyncUploadHandle AsyncUploadManager::QueueUpload(const char* path, uint32_t fil
     request->buffer = nullptr;
     request->extraBuffer = nullptr;
     request->reservedSize = 0;
+    request->readDoneCalled = false;
+    request->stage = AsyncUploadRequest::kStageQueued;
+    request->queueLink = nullptr;
     if (request->version == 0)
         request->version = 1;
     request->pending = true;
+    if (m_QueueTail != nullptr)
+        m_QueueTail->queueLink = request;
+    else
+        m_QueueHead = request;
+    m_QueueTail = request;
     ++m_PendingCount;
     return AsyncUploadHandle{request, request->version};
 }
@@ -59,8 +85,55 @@ bool AsyncUploadManager::IsUploadDone(const AsyncUploadHandle& handle) const
     return handle.request == nullptr || handle.request->version != handle.version;
 }
 
+int AsyncUploadManager::GetPendingCount() const
+{
+    MutexLock lock(m_Mutex);
+    return m_PendingCount;
+}
+
+AsyncUploadHandle AsyncUploadManager::GetLastQueuedHandle() const
+{
+    MutexLock lock(m_Mutex);
+    return m_QueueTail != nullptr ? AsyncUploadHandle{m_QueueTail, m_QueueTail->version} : AsyncUploadHandle();
+}
+
+AsyncUploadRequest* AsyncUploadManager::Front() const
+{
+    MutexLock lock(m_Mutex);
+    return m_QueueHead;
+}
+
+AsyncUploadRequest* AsyncUploadManager::Next(const AsyncUploadRequest& request) const
+{
+    MutexLock lock(m_Mutex);
+    return request.queueLink;
+}
+
 void AsyncUploadManager::Complete(AsyncUploadRequest& request)
 {
+    if (request.buffer != nullptr)
+        ZELKO_FREE(kMemGfxDevice, request.buffer);
+    request.buffer = request.extraBuffer = nullptr;
+    {
+        MutexLock lock(m_Mutex);
+        Unlink(request);
+        if (m_PendingCount != 0)
+            return;
+    }
+    for (const core::string& path : m_ReadPaths)
+        GetAsyncReadManager().CloseCachedFile(path);
+    m_ReadPaths.clear();
+}
+
+void AsyncUploadManager::Unlink(AsyncUploadRequest& request)
+{
+    AsyncUploadRequest* previous = nullptr;
+    for (AsyncUploadRequest* at = m_QueueHead; at != nullptr && at != &request; at = at->queueLink)
+        previous = at;
+    (previous != nullptr ? previous->queueLink : m_QueueHead) = request.queueLink;
+    if (m_QueueTail == &request)
+        m_QueueTail = previous;
+    request.queueLink = nullptr;
     request.pending = false;
     ++request.version;
     --m_PendingCount;
@@ -68,21 +141,154 @@ void AsyncUploadManager::Complete(AsyncUploadRequest& request)
     m_FreeRecords = &request;
 }
 
+void AsyncUploadManager::StartRead(AsyncUploadRequest& request)
+{
+    // The range is outside data: it must lie inside the file before anything is allocated for it.
+    const uint64_t end = uint64_t(request.fileOffset) + uint64_t(request.dataSize);
+    const core::string path(request.path != nullptr ? request.path : "");
+    if (path.empty() || end > GetFileLength(path) || request.dataSize == 0)
+    {
+        request.stage = AsyncUploadRequest::kStageFailed;
+        return;
+    }
+    request.reservedSize = request.dataSize + request.extraSize;
+    request.buffer = static_cast<uint8_t*>(ZELKO_MALLOC_NULL(kMemGfxDevice, request.reservedSize));
+    if (request.buffer == nullptr)
+    {
+        request.stage = AsyncUploadRequest::kStageFailed;
+        return;
+    }
+    request.extraBuffer = request.extraSize != 0 ? request.buffer + request.dataSize : nullptr;
+    if (request.read == nullptr)
+        request.read = ZELKO_NEW(AsyncReadCommand, kMemGfxDevice)();
+    AsyncReadCommand& read = *request.read;
+    read.path = path;
+    read.buffer = request.buffer;
+    read.size = request.dataSize;
+    read.position = request.fileOffset;
+    request.stage = AsyncUploadRequest::kStageReading;
+    if (std::find(m_ReadPaths.begin(), m_ReadPaths.end(), path) == m_ReadPaths.end())
+        m_ReadPaths.push_back(path);
+    GetAsyncReadManager().Request(read);
+}
+
+void AsyncUploadManager::FinishRead(AsyncUploadRequest& request)
+{
+    if (request.stage != AsyncUploadRequest::kStageReading)
+        return;
+    const int32_t status = request.read->status.load();
+    if (status == AsyncReadCommand::kReadInProgress)
+        return;
+    request.stage = status == AsyncReadCommand::kReadDone ? AsyncUploadRequest::kStageRead : AsyncUploadRequest::kStageFailed;
+}
+
+void AsyncUploadManager::CallReadDone(AsyncUploadRequest& request)
+{
+    if (request.readDoneCalled)
+        return;
+    request.readDoneCalled = true;
+    const bool succeeded = request.stage == AsyncUploadRequest::kStageRead;
+    AsyncUploadBuffers buffers;
+    buffers.userData = request.callbacks.userData;
+    if (succeeded)
+    {
+        buffers.buffer = request.buffer;
+        buffers.dataSize = int(request.dataSize);
+        buffers.extraBuffer = request.extraBuffer;
+        buffers.extraSize = int(request.extraSize);
+    }
+    if (request.callbacks.readDone != nullptr)
+        request.callbacks.readDone(succeeded, &buffers);
+}
+
+void AsyncUploadManager::TimeSlicedUpdate(GfxDevice* device, int timeSliceMs, int bufferSizeMB)
+{
+    (void)bufferSizeMB; // every request reads into a block of its own
+    const uint64_t start = GetClockTicks();
+    const uint64_t limitNs = timeSliceMs > 0 ? uint64_t(timeSliceMs) * 1000000u : 0;
+
+    // Reads that ended, oldest first, up to the first one still running.
+    for (AsyncUploadRequest* request = Front(); request != nullptr; request = Next(*request))
+    {
+        if (request->stage == AsyncUploadRequest::kStageQueued)
+            break;
+        FinishRead(*request);
+        if (request->stage == AsyncUploadRequest::kStageReading)
+            break;
+        CallReadDone(*request);
+    }
+    // Completion in queuing order: failed reads at once, uploads while the slice lasts.
+    while (AsyncUploadRequest* request = Front())
+    {
+        if (request->stage == AsyncUploadRequest::kStageFailed && request->readDoneCalled)
+        {
+            Complete(*request);
+            continue;
+        }
+        if (request->stage != AsyncUploadRequest::kStageRead || !request->readDoneCalled)
+            break;
+        if (TicksToNanoseconds(GetClockTicks() - start) >= limitNs)
+            break;
+        AsyncUploadBuffers buffers;
+        buffers.userData = request->callbacks.userData;
+        buffers.buffer = request->buffer;
+        buffers.dataSize = int(request->dataSize);
+        buffers.extraBuffer = request->extraBuffer;
+        buffers.extraSize = int(request->extraSize);
+        if (request->callbacks.upload != nullptr)
+            request->callbacks.upload(device, &buffers);
+        Complete(*request);
+    }
+    // The reads of requests queued since.
+    for (AsyncUploadRequest* request = Front(); request != nullptr; request = Next(*request))
+    {
+        if (request->stage != AsyncUploadRequest::kStageQueued)
+            continue;
+        StartRead(*request);
+        if (request->stage == AsyncUploadRequest::kStageFailed)
+            CallReadDone(*request);
+    }
+}
+
+void AsyncUploadManager::WaitForUpload(GfxDevice* device, const AsyncUploadHandle& handle, int bufferSizeMB)
+{
+    int sliceMs = kWaitSliceMs;
+    while (!IsUploadDone(handle))
+    {
+        const int pendingBefore = GetPendingCount();
+        TimeSlicedUpdate(device, sliceMs, bufferSizeMB);
+        if (IsUploadDone(handle))
+            return;
+        AsyncUploadRequest* front = Front();
+        const bool reading = front != nullptr && front->stage == AsyncUploadRequest::kStageReading;
+        WaitForOldestRead();
+        // A slice that the read-done callbacks used up uploads nothing: the next one gets room
+        // for at least one upload, so the wait always moves on.
+        sliceMs = GetPendingCount() == pendingBefore && !reading ? 1000 : kWaitSliceMs;
+    }
+}
+
+bool AsyncUploadManager::WaitForOldestRead()
+{
+    AsyncUploadRequest* front = Front();
+    if (front == nullptr)
+        return false;
+    if (front->stage == AsyncUploadRequest::kStageReading)
+        GetAsyncReadManager().WaitForRequest(*front->read);
+    return true;
+}
+
 void AsyncUploadManager::CompleteUnread(const AsyncUploadHandle& handle)
 {
     if (IsUploadDone(handle) || !handle.request->pending)
         return;
     AsyncUploadRequest& request = *handle.request;
-    AsyncUploadBuffers buffers;
-    buffers.userData = request.callbacks.userData;
-    if (request.callbacks.readDone != nullptr)
-        request.callbacks.readDone(false, &buffers);
+    if (request.stage == AsyncUploadRequest::kStageReading)
+    {
+        // The reader may still be writing into the request's block.
+        GetAsyncReadManager().WaitForRequest(*request.read);
+    }
+    request.stage = AsyncUploadRequest::kStageFailed;
+    CallReadDone(request);
     Complete(request);
-}
-
-void AsyncUploadManager::WaitForUpload(GfxDevice* device, const AsyncUploadHandle& handle, int bufferSizeMB)
-{
-    (void)device, (void)bufferSizeMB;
-    // No reader brings streamed bytes in this build, so waiting longer would never end.
-    CompleteUnread(handle);
 }

@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Threading/Mutex.h"
+#include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/DynamicArray.h"
 
 class GfxDevice;
 struct AsyncUploadRequest;
@@ -33,11 +36,22 @@ struct AsyncUploadHandle
     bool IsNull() const { return request == nullptr; }
 };
 
+struct AsyncReadCommand;
+
 // One queued upload: a byte range of a file and the two callbacks. Records are pooled and reused;
 // the version is set to 1 when a record is first queued and grows by one each time a request on
 // it completes, never reset, so an old handle never matches a reused record.
 struct AsyncUploadRequest
 {
+    // Where a request is between queuing and completion.
+    enum Stage : uint8_t
+    {
+        kStageQueued = 0,
+        kStageReading,
+        kStageRead,
+        kStageFailed,
+    };
+
     AsyncUploadRequest* poolLink = nullptr;
     AsyncUploadRequest* madeLink = nullptr;
     uint32_t version = 0;
@@ -50,12 +64,21 @@ struct AsyncUploadRequest
     uint32_t reservedSize = 0;
     AsyncUploadCallbacks callbacks;
     bool pending = false;
+    bool readDoneCalled = false;
+    Stage stage = kStageQueued;
+    // The next request in queuing order while pending.
+    AsyncUploadRequest* queueLink = nullptr;
+    // The file read of this record, made on its first read and kept with it.
+    AsyncReadCommand* read = nullptr;
 };
 
-// The asynchronous upload manager's request records, handles and completion test. Nothing reads
-// streamed files here yet: a queued request stays pending until it is completed, by a wait (which,
-// with no reader to bring its bytes, completes it as a failed read) or by CompleteUnread. Main
-// thread.
+// The asynchronous upload manager: requests queued from any thread, each read whole from its file
+// range through the engine's asynchronous reader into a block of its own, and completed in queuing
+// order by the device thread's time slices: a read that succeeded is handed to its upload callback
+// (while the slice lasts), a failed one only to its read-done callback. A range that does not lie
+// inside its file fails without being read or allocated. Once idle, it closes the reader's
+// cached handles of the files it read. The queue is guarded by one mutex;
+// slices, waits and completion run on the thread that executes device calls.
 class AsyncUploadManager
 {
 public:
@@ -63,25 +86,49 @@ public:
     ~AsyncUploadManager();
 
     // Queues the read of dataSize bytes at fileOffset of path (which the caller keeps valid until
-    // the request completes) with extraSize more bytes of room behind them.
+    // the request completes) with extraSize more bytes of room behind them. Any thread.
     AsyncUploadHandle QueueUpload(const char* path, uint32_t fileOffset, uint32_t dataSize, uint32_t extraSize,
                                   const AsyncUploadCallbacks& callbacks);
     // True once the handle's request completed (and for a null handle).
     bool IsUploadDone(const AsyncUploadHandle& handle) const;
-    // Returns when the handle's request has completed.
+    // One slice: the reads that ended are told to their read-done callbacks, requests complete in
+    // queuing order (uploads only while timeSliceMs has not passed, checked before each one), and
+    // the reads of newly queued requests start.
+    void TimeSlicedUpdate(GfxDevice* device, int timeSliceMs, int bufferSizeMB);
+    // Returns when the handle's request has completed, running 2 ms slices and waiting on the
+    // oldest read in between.
     void WaitForUpload(GfxDevice* device, const AsyncUploadHandle& handle, int bufferSizeMB);
-    // Completes a pending request whose bytes no reader brings: its read-done callback learns the
-    // read failed, and the request is never uploaded.
+    // Blocks until the oldest pending request's read has ended; false when nothing is pending.
+    bool WaitForOldestRead();
+    // The most recently queued request; waiting for it waits for every request queued before it,
+    // as requests complete in queuing order. Null when nothing is pending.
+    AsyncUploadHandle GetLastQueuedHandle() const;
+    // Completes a pending request without uploading it (its read, if one started, is waited for
+    // first): its read-done callback learns the read failed.
     void CompleteUnread(const AsyncUploadHandle& handle);
     // Requests queued and not yet completed.
-    int GetPendingCount() const { return m_PendingCount; }
+    int GetPendingCount() const;
 
 private:
     AsyncUploadRequest* TakeRecord();
+    // Frees the request's block, takes it off the queue and returns its record to the pool.
     void Complete(AsyncUploadRequest& request);
+    // The queue and pool part of completion, under the mutex.
+    void Unlink(AsyncUploadRequest& request);
+    void StartRead(AsyncUploadRequest& request);
+    void FinishRead(AsyncUploadRequest& request);
+    void CallReadDone(AsyncUploadRequest& request);
+    AsyncUploadRequest* Front() const;
+    AsyncUploadRequest* Next(const AsyncUploadRequest& request) const;
 
+    mutable Mutex m_Mutex;
     AsyncUploadRequest* m_FreeRecords = nullptr;
     // Every record made, pending or free, so none outlives the manager.
     AsyncUploadRequest* m_AllRecords = nullptr;
+    AsyncUploadRequest* m_QueueHead = nullptr;
+    AsyncUploadRequest* m_QueueTail = nullptr;
     int m_PendingCount = 0;
+    // The files read since the manager was last idle: their cached handles are closed once every
+    // request has completed, so no handle outlives the file system (an archive) it came from.
+    dynamic_array<core::string> m_ReadPaths;
 };

@@ -3,9 +3,17 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include <type_traits>
 
 RTTI Cubemap::s_TypeRecord;
 
@@ -19,7 +27,24 @@ bool IsPowerOfTwo(int v)
 }
 }
 
-Cubemap::Cubemap(MemLabelId label, ObjectCreationMode mode) : Texture2D(label, mode) {}
+Cubemap::Cubemap(MemLabelId label, ObjectCreationMode mode) : Texture2D(label, mode), m_SourceTextures(label)
+{
+    m_SourceTextures.resize_initialized(kCubeFaceCount, PPtr<Texture2D>());
+}
+
+template<class TransferFunction>
+void Cubemap::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_SourceTextures, "m_SourceTextures");
+    if constexpr (!std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+    {
+        transfer.Align();
+        if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer> || std::is_same_v<TransferFunction, SafeReadTransfer>)
+            SetTextureDimension(kTexDimCUBE);
+    }
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(Cubemap)
 
 bool Cubemap::ValidateAndAllocate(int width, int height, int32_t format, int flags, int imageCount, int mipCount)
 {
@@ -63,6 +88,12 @@ void Cubemap::RebuildMipLevels()
     Texture2D::RebuildMipLevels();
 }
 
+void Cubemap::ClampWraps()
+{
+    // A cube map always clamps: the faces meet at their edges.
+    m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = kTexWrapClamp;
+}
+
 void Cubemap::UploadToDevice()
 {
     const SharedTextureData* data = GetSharedTextureData();
@@ -75,16 +106,64 @@ void Cubemap::UploadToDevice()
     UnshareTextureData();
     data = GetSharedTextureData();
     GfxDevice& device = GetGfxDevice();
-    const int32_t graphicsFormat = GetUploadGraphicsFormat(data->GetFormat());
+    const int32_t format = data->GetFormat() == -1 ? 5 : data->GetFormat();
+    const bool crunched = IsCompressedCrunchTextureFormat(format) || (GetCreationFlags() & kFlagCrunched) != 0;
     const uint64_t faceSize = data->GetImageSize();
-    device.UploadTextureCube(TextureID(m_TexID), graphicsFormat, data->GetData(), size_t(faceSize * kCubeFaceCount), int(faceSize),
-                             GetDataWidth(), data->GetMipCount(), 1u);
-    // A cube map always clamps: the faces meet at their edges.
-    m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = kTexWrapClamp;
+    // Crunched, the image is the one crunch file of all six faces.
+    const uint64_t dataSize = crunched ? faceSize : faceSize * kCubeFaceCount;
+    if (!UploadCubeTextureData(m_TexID, data->GetData(), dataSize, faceSize, GetDataWidth(), GetDataWidth(), data->GetMipCount(),
+                               GetUploadGraphicsFormat(format), crunched ? 5u : 1u, device))
+    {
+        ErrorStringObject("Decrunching failed.", GetInstanceID());
+        return;
+    }
+    ClampWraps();
     PublishUploadedTexture(device);
     SetUploaded(true);
     if (!m_IsReadable)
         ReleaseCPUData();
+}
+
+void Cubemap::FillAsyncUploadRequestData(TextureUploadInstruction& request, int mipOffset)
+{
+    (void)mipOffset;
+    const int32_t format = GetTextureFormat();
+    FillStreamedSource(request, format, 1);
+    const uint64_t faceSize = GetImageSize();
+    request.faceSize = faceSize;
+    // The read is the stored faces: the streamed range of a crunch file, else six face chains.
+    request.imageSize = IsCompressedCrunchTextureFormat(format) || (GetCreationFlags() & kFlagCrunched) != 0 ? uint64_t(m_StreamData.size)
+                                                                                                          : faceSize * uint64_t(GetImageCount());
+    request.width = GetDataWidth();
+    request.height = GetDataHeight();
+    ClampWraps();
+    request.settings = (request.settings & ~(0x3Fu << 25)) | (1u << 25) | (1u << 27) | (1u << 29);
+    request.flags &= uint8_t(~(TextureUploadInstruction::kFlagConvertOnCPU | TextureUploadInstruction::kFlagSecondaryCopy | TextureUploadInstruction::kFlagHasMips));
+    if (HasMipMap())
+        request.flags |= TextureUploadInstruction::kFlagHasMips;
+    SetUploaded(true);
+}
+
+bool UploadCubeTextureData(uint32_t textureID, const uint8_t* data, uint64_t dataSize, uint64_t faceSize, int width, int height, int mipCount,
+                           int32_t graphicsFormat, uint32_t uploadFlags, GfxDevice& device)
+{
+    (void)height; // faces are square
+    dynamic_array<uint8_t> decoded(kMemTempAlloc);
+    if ((uploadFlags & 4u) != 0)
+    {
+        int32_t decodedFormat = -1;
+        uint64_t decodedSize = dataSize;
+        if (!DecompressCrunch(data, decodedSize, decodedFormat, mipCount, width, width, kCubeFaceCount, decoded))
+            return false;
+        if (decodedFormat >= 0)
+            graphicsFormat = GetGraphicsFormatForTextureFormat(decodedFormat, false);
+        data = decoded.data();
+        dataSize = decodedSize;
+        faceSize = decodedSize / kCubeFaceCount;
+        uploadFlags &= ~1u;
+    }
+    device.UploadTextureCube(TextureID(textureID), graphicsFormat, data, size_t(dataSize), int(faceSize), width, mipCount, uploadFlags);
+    return true;
 }
 
 void Cubemap::RegisterClass()

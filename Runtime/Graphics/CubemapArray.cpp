@@ -2,9 +2,18 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureBlockTransfer.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Graphics/TextureUploadInstruction.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/StreamingInfo.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include <type_traits>
 #include "Runtime/Utilities/TextFormatting.h"
 
 RTTI CubemapArray::s_TypeRecord;
@@ -13,6 +22,11 @@ namespace
 {
 constexpr uint64_t kMaxBlockBytes = uint64_t(1) << 31;
 constexpr int kCubeFaceCount = 6;
+// The largest side any device takes; stored sizes past it are damage.
+constexpr int kMaxStoredSide = 16384;
+
+template<class TransferFunction>
+constexpr bool kReadsStoredData = std::is_same_v<TransferFunction, BinaryReadTransfer> || std::is_same_v<TransferFunction, SafeReadTransfer>;
 }
 
 CubemapArray::CubemapArray(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode) {}
@@ -135,6 +149,113 @@ void CubemapArray::UnloadFromDevice(bool force)
         GetGfxDevice().DeleteTexture(TextureID(m_TexID));
     m_Uploaded = false;
 }
+
+void CubemapArray::OnAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::OnAfterLoad(mode);
+    if ((int(mode) & ~4) == 0 && m_Data.IsEmpty() && !HasStreamedData())
+        return;
+    if (!ReuploadToDevice())
+        UploadToDevice();
+}
+
+void CubemapArray::OnAfterLoadThreaded()
+{
+    Super::OnAfterLoadThreaded();
+    UploadAsync(GetMipCount());
+}
+
+void CubemapArray::ReloadToDevice()
+{
+    if (m_Data.IsEmpty() && !m_IsReadable)
+    {
+        ReloadFromDisk(nullptr, false);
+        return;
+    }
+    UploadToDevice();
+}
+
+bool CubemapArray::ExtractImage(const ImageView& destination, int copyMode) const
+{
+    return m_Data.ExtractFirstImage(m_Width, m_Width, m_Format, destination, copyMode);
+}
+
+void CubemapArray::FillAsyncUploadRequestData(TextureUploadInstruction& request, int mipOffset)
+{
+    (void)mipOffset;
+    // One image a face: the read covers every face's chain, the stored bytes.
+    const bool crunched = IsCompressedCrunchTextureFormat(m_Format);
+    FillStreamedSource(request, m_Format, crunched ? 1 : GetLayerCount());
+    request.elementSize = m_FaceSize;
+    request.arrayCount = uint32_t(m_CubemapCount);
+    request.width = request.dataWidth;
+    request.height = request.dataHeight;
+    request.depth = GetLayerCount();
+    request.imageSize = crunched ? uint64_t(m_StreamData.size) : ComputeMipChainByteSize(request.width, request.height, m_Format, request.GetMipCount());
+    request.flags &= uint8_t(~(TextureUploadInstruction::kFlagConvertOnCPU | TextureUploadInstruction::kFlagSecondaryCopy));
+    if (HasMipMap())
+        request.flags |= TextureUploadInstruction::kFlagHasMips;
+    m_Uploaded = true;
+}
+
+template<class TransferFunction>
+void CubemapArray::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+        return; // a texture holds no references of its own
+    else
+    {
+        int32_t width = m_Width, count = m_CubemapCount, format = m_Format, mipCount = m_MipCount;
+        transfer.Transfer(width, "m_Width", 16);
+        transfer.Transfer(count, "m_CubemapCount", 16);
+        transfer.Transfer(format, "m_Format");
+        transfer.Transfer(mipCount, "m_MipCount", 16);
+        uint32_t dataSizeField = uint32_t(m_DataSize);
+        transfer.Transfer(dataSizeField, "m_DataSize", 16);
+        transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+        transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+        transfer.Transfer(m_IsReadable, "m_IsReadable");
+        transfer.Align();
+        int32_t dataSize = int32_t(m_DataSize);
+        transfer.TransferTypelessSize(dataSize, "image data");
+        if constexpr (kReadsStoredData<TransferFunction>)
+        {
+            m_Data.Release();
+            UnloadFromDevice(true);
+            // Sizes, a format or a mip count creation would refuse, or stored bytes that are not
+            // every face's chain, load the array without a block: an upload would read past it.
+            const bool sidesFit = width > 0 && width <= kMaxStoredSide && count > 0 && count <= int32_t(kMaxBlockBytes / kCubeFaceCount);
+            const bool formatFits = IsValidTextureFormat(format);
+            const bool mipsFit = sidesFit && mipCount >= 1 && mipCount <= MipLevelCount3D(width, width, 1);
+            const uint64_t faceBytes = sidesFit && formatFits && mipsFit ? ComputeMipChainByteSize(width, width, format, mipCount) : 0;
+            const uint64_t expected = faceBytes * uint64_t(sidesFit ? count : 0) * kCubeFaceCount;
+            const StoredTextureBlock stored = ReadStoredTextureBlock(transfer, dataSize, dataSizeField, expected, 0, m_Data, m_StreamData);
+            const bool bytesFit = stored.bytesFit;
+            const bool empty = width == 0 && count == 0 && dataSize == 0 && !stored.namedRange;
+            if (!bytesFit && m_StreamData.path.empty() && !empty)
+                ErrorStringObject(Format("CubemapArray '%s' was stored with image data that does not fit its size %d, %d cubemaps, format %d "
+                                         "and %d mips: it has no data",
+                                         GetName(), int(width), int(count), int(format), int(mipCount))
+                                      .c_str(),
+                                  GetInstanceID());
+            const bool keep = bytesFit || !m_StreamData.path.empty();
+            m_Width = keep ? width : 0;
+            m_CubemapCount = keep ? count : 0;
+            m_Format = formatFits ? format : 5;
+            m_MipCount = keep ? mipCount : 1;
+            m_DataSize = bytesFit ? expected : 0;
+            m_FaceSize = keep ? faceBytes : 0;
+            m_TexelSizeX = m_TexelSizeY = m_Width > 0 ? 1.0f / float(m_Width) : 1.0f;
+        }
+        else
+        {
+            transfer.TransferTypelessBytes(dataSize, m_Data.GetData());
+            transfer.TransferStreamingInfo(m_StreamData);
+        }
+    }
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(CubemapArray)
 
 void CubemapArray::RegisterClass()
 {

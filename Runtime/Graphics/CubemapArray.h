@@ -1,18 +1,41 @@
 #pragma once
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureBlock.h"
+#include "Runtime/Serialization/SerializeTraits.h"
+
+class ImageView;
+
+template<>
+struct SerializeTraits<class CubemapArray>
+{
+    static const char* GetTypeString() { return "CubemapArray"; }
+};
 
 // A number of equally sized cube maps in one device texture (cube array). The CPU data is one
 // plain block: cube c's face k at (c x 6 + k) x face size, each face its mip chain from the
-// largest level. Callers write the faces between InitTexture and Apply. Made only by the engine
-// (never loaded or made by scripts); not readable, it keeps no block once uploaded (the face
-// size stays). Main thread.
+// largest level. Callers write the faces between InitTexture and Apply. Made by the engine (no
+// script creates one); its stored form is read with the layered textures' rule (a block that is
+// not every face's chain loads without data), its bytes inline or streamed. Not readable, it
+// keeps no block once uploaded (the face size stays). Main thread.
 class CubemapArray : public Texture
 {
     ZELKO_DECLARE_OBJECT_CLASS(CubemapArray, Texture)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     CubemapArray(MemLabelId label, ObjectCreationMode mode);
     ~CubemapArray() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    // Completes a pending streamed upload, or uploads the block (nothing for an empty load).
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
+    // Streamed data queues its asynchronous upload.
+    void OnAfterLoadThreaded() override;
+    // Re-reads the array from its file when its block is gone and it is not readable, else uploads.
+    void ReloadToDevice() override;
+    // The top level of the first face; false without a block.
+    bool ExtractImage(const ImageView& destination, int copyMode) const;
+    void FillAsyncUploadRequestData(TextureUploadInstruction& request, int mipOffset) override;
 
     void CleanupBeforeDestroy() override;
     void Reset() override;
@@ -28,6 +51,8 @@ public:
 
     int GetWidth() const override { return m_Width; }
     int GetHeight() const override { return m_Width; }
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Width; }
     int GetCubemapCount() const { return m_CubemapCount; }
     int GetLayerCount() const { return m_CubemapCount * 6; }
     TextureDimension GetDimension() const override { return kTexDimCubeArray; }

@@ -261,6 +261,8 @@ void Texture::FillAsyncUploadRequest(TextureUploadInstruction& request, int mipO
     request.arrayCount = 0;
     request.faceSize = request.elementSize = 0;
     request.depth = 0;
+    request.width = GetDataWidth();
+    request.height = GetDataHeight();
     request.dataWidth = GetDataWidth();
     request.dataHeight = GetDataHeight();
     request.mipBias = m_TextureSettings.m_MipBias;

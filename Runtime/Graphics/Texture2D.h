@@ -68,6 +68,8 @@ public:
     float GetPaddedTexelSizeY() const;
     int32_t GetTextureFormat() const { return m_TextureFormat; }
     int GetImageCount() const { return m_ImageCount; }
+    // Bytes of one image with its mips (0 for crunched data).
+    uint64_t GetImageSize() const { return m_ImageSize; }
     uint32_t GetCreationFlags() const { return m_CreationFlags; }
     bool HasPaddedCopy() const { return m_HasPaddedCopy; }
     int GetStreamingIndex() const { return m_StreamingIndex; }

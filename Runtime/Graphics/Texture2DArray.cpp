@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureBlockTransfer.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -192,11 +193,12 @@ void Texture2DArray::ReloadToDevice()
 void Texture2DArray::FillAsyncUploadRequestData(TextureUploadInstruction& request, int mipOffset)
 {
     (void)mipOffset;
-    FillStreamedSource(request, m_Format, m_Depth);
+    // One image a slice: the read covers the slices' chains one after another, the stored bytes.
+    const bool crunched = IsCompressedCrunchTextureFormat(m_Format);
+    FillStreamedSource(request, m_Format, crunched ? 1 : m_Depth);
+    request.depth = m_Depth;
     request.elementSize = m_SliceSize;
-    request.imageSize = IsCompressedCrunchTextureFormat(m_Format)
-                            ? uint64_t(m_StreamData.size)
-                            : ComputeMipChainByteSize(request.width, request.height, m_Format, request.GetMipCount()) * uint64_t(m_Depth);
+    request.imageSize = crunched ? uint64_t(m_StreamData.size) : ComputeMipChainByteSize(request.width, request.height, m_Format, request.GetMipCount());
     if (HasMipMap())
         request.flags |= TextureUploadInstruction::kFlagHasMips;
     m_Uploaded = true;
@@ -236,20 +238,9 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
             const bool mipsFit = sidesFit && mipCount >= 1 && mipCount <= MipLevelCount3D(width, height, 1);
             const uint64_t sliceBytes = sidesFit && formatFits && mipsFit ? ComputeMipChainByteSize(width, height, format, mipCount) : 0;
             const uint64_t expected = sliceBytes * uint64_t(depth > 0 ? depth : 0);
-            const bool layoutFits = expected > 0 && expected < kMaxBlockBytes && uint64_t(dataSizeField) == expected;
-            const bool bytesFit = layoutFits && uint64_t(uint32_t(dataSize)) == expected;
-            if (bytesFit)
-            {
-                m_Data = TextureBlock::AllocateUninitialized(expected);
-                transfer.TransferTypelessBytes(dataSize, m_Data.GetData());
-            }
-            else
-                transfer.TransferTypelessBytes(dataSize, nullptr);
-            StreamingInfo streamData;
-            transfer.TransferStreamingInfo(streamData);
-            const bool streamFits = dataSize == 0 && layoutFits && uint64_t(streamData.size) == expected;
-            m_StreamData = !streamData.path.empty() && streamFits ? streamData : StreamingInfo();
-            const bool empty = width == 0 && height == 0 && depth == 0 && dataSize == 0 && streamData.path.empty();
+            const StoredTextureBlock stored = ReadStoredTextureBlock(transfer, dataSize, dataSizeField, expected, 0, m_Data, m_StreamData);
+            const bool bytesFit = stored.bytesFit;
+            const bool empty = width == 0 && height == 0 && depth == 0 && dataSize == 0 && !stored.namedRange;
             if (!bytesFit && m_StreamData.path.empty() && !empty)
                 ErrorStringObject(Format("Texture2DArray '%s' was stored with image data that does not fit its size %dx%d, %d slices, format %d "
                                          "and %d mips: it has no data",

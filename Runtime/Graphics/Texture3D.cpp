@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureBlockTransfer.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -206,7 +207,9 @@ void Texture3D::ReloadToDevice()
 void Texture3D::FillAsyncUploadRequestData(TextureUploadInstruction& request, int mipOffset)
 {
     (void)mipOffset;
-    FillStreamedSource(request, m_Format, m_Depth);
+    // The volume is one image: its levels of every depth, the stored bytes.
+    FillStreamedSource(request, m_Format, 1);
+    request.depth = m_Depth;
     request.imageSize = IsCompressedCrunchTextureFormat(m_Format) ? uint64_t(m_StreamData.size)
                                                                   : ComputeVolumeByteSize(request.width, request.height, m_Depth, m_Format, request.GetMipCount());
     if (HasMipMap())
@@ -260,20 +263,9 @@ void Texture3D::Transfer(TransferFunction& transfer)
             const bool formatFits = IsValidTextureFormat(format) && !IsCompressedTextureFormat(format);
             const bool mipsFit = sidesFit && mipCount >= 1 && mipCount <= MipLevelCount3D(width, height, depth);
             const uint64_t expected = sidesFit && formatFits && mipsFit ? ComputeVolumeByteSize(width, height, depth, format, mipCount) : 0;
-            const bool layoutFits = expected > 0 && expected < kMaxBlockBytes && uint64_t(dataSizeField) == expected;
-            const bool bytesFit = layoutFits && uint64_t(uint32_t(dataSize)) == expected;
-            if (bytesFit)
-            {
-                m_Data = TextureBlock::AllocateUninitialized(expected + uint64_t(GetTextureFormatBytesPerPixel(format)));
-                transfer.TransferTypelessBytes(dataSize, m_Data.GetData());
-            }
-            else
-                transfer.TransferTypelessBytes(dataSize, nullptr);
-            StreamingInfo streamData;
-            transfer.TransferStreamingInfo(streamData);
-            const bool streamFits = dataSize == 0 && layoutFits && uint64_t(streamData.size) == expected;
-            m_StreamData = !streamData.path.empty() && streamFits ? streamData : StreamingInfo();
-            const bool empty = width == 0 && height == 0 && depth == 0 && dataSize == 0 && streamData.path.empty();
+            const StoredTextureBlock stored = ReadStoredTextureBlock(transfer, dataSize, dataSizeField, expected, uint64_t(GetTextureFormatBytesPerPixel(format)), m_Data, m_StreamData);
+            const bool bytesFit = stored.bytesFit;
+            const bool empty = width == 0 && height == 0 && depth == 0 && dataSize == 0 && !stored.namedRange;
             if (!bytesFit && m_StreamData.path.empty() && !empty)
                 ErrorStringObject(Format("Texture3D '%s' was stored with image data that does not fit its size %dx%dx%d, format %d and %d mips: "
                                          "it has no data",

@@ -1,10 +1,16 @@
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MipSkip.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TextureSettings.h"
+#include "Runtime/Graphics/TextureUpload.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -62,10 +68,130 @@ void OnTextureReadDone(bool succeeded, const AsyncUploadBuffers* buffers)
     }
 }
 
-void OnTextureUpload(GfxDevice*, const AsyncUploadBuffers* buffers)
+bool IsPowerOfTwoSize(int value)
 {
-    // Nothing reads streamed bytes in this build, so no request reaches its upload.
-    ReturnInstruction(static_cast<TextureUploadInstruction*>(buffers->userData));
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
+// The sampler settings the instruction carries, point-filtered where the format cannot be filtered.
+GLTextureSettings SamplerSettingsOf(const TextureUploadInstruction& instruction)
+{
+    GLTextureSettings settings;
+    settings.m_FilterMode = int((instruction.settings >> 22) & 0x7u);
+    settings.m_Aniso = int((instruction.settings >> 8) & 0x3Fu);
+    settings.m_MipBias = instruction.mipBias;
+    settings.m_WrapU = int((instruction.settings >> 25) & 0x3u);
+    settings.m_WrapV = int((instruction.settings >> 27) & 0x3u);
+    settings.m_WrapW = int((instruction.settings >> 29) & 0x3u);
+    ApplyTextureFormatFilterFallback(settings, instruction.format);
+    return settings;
+}
+
+// The 2D upload of the bytes read, to the main handle and (flag bit 3) to the second one.
+bool Upload2D(GfxDevice& device, const TextureUploadInstruction& instruction, const uint8_t* data)
+{
+    const int colorSpace = instruction.flags & TextureUploadInstruction::kFlagColorSpaceMask;
+    const bool hasMips = (instruction.flags & TextureUploadInstruction::kFlagHasMips) != 0;
+    const GLTextureSettings settings = SamplerSettingsOf(instruction);
+    const bool npot = !IsPowerOfTwoSize(instruction.width) || !IsPowerOfTwoSize(instruction.height);
+    TextureUploadDesc desc;
+    desc.data = data;
+    desc.dataSize = instruction.imageSize;
+    desc.width = instruction.width;
+    desc.height = instruction.height;
+    desc.mipCount = instruction.GetMipCount();
+    desc.format = instruction.format;
+    desc.forcedFallbackFormat = instruction.forcedFallbackFormat;
+    desc.uploadFlags = 1u | (IsCompressedCrunchTextureFormat(instruction.format) ? 4u : 0u);
+    desc.usageMode = instruction.GetUsageMode();
+    desc.colorSpace = colorSpace;
+    desc.mipSkip = hasMips ? Texture::GetMasterTextureLimit() : 0;
+    desc.device = &device;
+    desc.downscaleFallback = (instruction.flags & TextureUploadInstruction::kFlagDownscaleFallback) != 0;
+    bool uploaded = true;
+    for (const uint32_t textureID : {instruction.textureID, instruction.secondaryTextureID})
+    {
+        if (textureID == instruction.secondaryTextureID && (instruction.flags & TextureUploadInstruction::kFlagSecondaryCopy) == 0)
+            break;
+        device.DeleteTexture(TextureID(textureID));
+        desc.textureID = textureID;
+        uploaded = UploadTexture2DData(desc);
+        ApplyTextureSettings(device, settings, textureID, kTexDim2D, hasMips, colorSpace, 0, npot);
+    }
+    return uploaded;
+}
+
+// Hands the bytes read to the device call of the texture's dimension.
+bool UploadInstruction(GfxDevice& device, const TextureUploadInstruction& instruction)
+{
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    const int colorSpace = instruction.flags & TextureUploadInstruction::kFlagColorSpaceMask;
+    const bool hasMips = (instruction.flags & TextureUploadInstruction::kFlagHasMips) != 0;
+    const int32_t graphicsFormat = GetGraphicsFormatForTextureFormat(instruction.format, colorSpace != 0);
+    const uint8_t* data = instruction.convertedBuffer != nullptr ? instruction.convertedBuffer : instruction.readBuffer;
+    const size_t dataSize = size_t(ComputeTextureUploadSizes(instruction).dataSize);
+    const TextureID textureID(instruction.textureID);
+    switch (instruction.GetDimension())
+    {
+        case kTexDim2D:
+            // The conversion into device-sized buffers is a job of its own that this build does
+            // not run: such a texture is not uploaded from its stream.
+            if ((instruction.flags & TextureUploadInstruction::kFlagConvertOnCPU) != 0)
+                return false;
+            return Upload2D(device, instruction, data);
+        case kTexDim3D:
+            if (caps.has3DTextures)
+            {
+                // Volumes hold linear data whatever the colour space says.
+                device.UploadTexture3D(textureID, GetGraphicsFormatForTextureFormat(instruction.format, false), data, dataSize, instruction.width,
+                                       instruction.height, instruction.depth, instruction.GetMipCount(), 0);
+                ApplyTextureSettings(device, SamplerSettingsOf(instruction), instruction.textureID, kTexDim3D, hasMips, colorSpace, 0, false);
+            }
+            return true;
+        case kTexDimCUBE:
+        {
+            device.DeleteTexture(textureID);
+            // Crunched faces are decoded here: no post-read job runs in this build.
+            const uint32_t uploadFlags = IsCompressedCrunchTextureFormat(instruction.format) ? 4u : 0u;
+            if (!UploadCubeTextureData(instruction.textureID, data, dataSize, instruction.faceSize, instruction.width, instruction.height,
+                                       instruction.GetMipCount(), graphicsFormat, uploadFlags, device))
+                return false;
+            ApplyTextureSettings(device, SamplerSettingsOf(instruction), instruction.textureID, kTexDimCUBE, hasMips, colorSpace, 0, false);
+            return true;
+        }
+        case kTexDim2DArray:
+            if (caps.has2DArrayTextures)
+            {
+                device.UploadTexture2DArray(textureID, graphicsFormat, data, dataSize, instruction.width, instruction.height, instruction.depth,
+                                            instruction.GetMipCount(), 0);
+                ApplyTextureSettings(device, SamplerSettingsOf(instruction), instruction.textureID, kTexDim2DArray, hasMips, colorSpace, 0, false);
+            }
+            return true;
+        case kTexDimCubeArray:
+            if (caps.hasCubemapArrayTexture)
+            {
+                device.UploadTextureCubeArray(textureID, graphicsFormat, data, dataSize, instruction.width, int(instruction.arrayCount),
+                                              instruction.GetMipCount(), 0);
+                ApplyTextureSettings(device, SamplerSettingsOf(instruction), instruction.textureID, kTexDimCubeArray, hasMips, colorSpace, 0, false);
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+void OnTextureUpload(GfxDevice* device, const AsyncUploadBuffers* buffers)
+{
+    TextureUploadInstruction* instruction = static_cast<TextureUploadInstruction*>(buffers->userData);
+    // Without a device (data tools) there is nothing to upload to.
+    if (device != nullptr)
+    {
+        if (!UploadInstruction(*device, *instruction))
+            ErrorString("AsyncResourceUpload failed.");
+        if (!instruction->name.empty())
+            device->SetTextureName(TextureID(instruction->textureID), instruction->name.c_str());
+    }
+    ReturnInstruction(instruction);
 }
 }
 

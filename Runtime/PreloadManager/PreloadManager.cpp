@@ -23,6 +23,7 @@ constexpr int kShutdownBudgetMs = 2147483647;
 constexpr int kAsyncUploadTimeSliceMs = 2;
 constexpr int kAsyncUploadBufferSizeMB = 4;
 void (*s_AsyncResourceUpload)(int timeSliceMs, int bufferSizeMB) = nullptr;
+void (*s_AsyncUploadWait)(int bufferSizeMB) = nullptr;
 
 double TicksToMilliseconds(uint64_t ticks)
 {
@@ -169,6 +170,9 @@ bool PreloadManager::ProcessSingleOperation(int flags, int budgetMs)
         operation = m_IntegrationList[0];
     }
     PreloadManagerOperation::State state = operation->GetState();
+    // Everything the operation loaded has queued its uploads once it is performed.
+    if (state == PreloadManagerOperation::kPerformed && s_AsyncUploadWait != nullptr)
+        s_AsyncUploadWait(kAsyncUploadBufferSizeMB);
 
     uint64_t sliceStart = GetClockTicks();
     bool sliced = operation->IntegrateTimeSliced(budgetMs);
@@ -315,6 +319,11 @@ PreloadManager& GetPreloadManager()
 void SetAsyncResourceUploadHook(void (*upload)(int timeSliceMs, int bufferSizeMB))
 {
     s_AsyncResourceUpload = upload;
+}
+
+void SetAsyncUploadWaitHook(void (*wait)(int bufferSizeMB))
+{
+    s_AsyncUploadWait = wait;
 }
 
 void StopPreloadManager()

@@ -112,5 +112,9 @@ PreloadManager& GetPreloadManager();
 // buffer size in megabytes) that each integration step runs first. The device lives above this
 // layer and installs it before main when it is linked; skipped while null.
 void SetAsyncResourceUploadHook(void (*upload)(int timeSliceMs, int bufferSizeMB));
+// Waits (with a buffer size in megabytes) for every resource upload queued so far; run once a
+// load is performed, before its objects are integrated, so a texture is on the device before its
+// scene activates however fast the reads are. Installed the same way; skipped while null.
+void SetAsyncUploadWaitHook(void (*wait)(int bufferSizeMB));
 void StopPreloadManager();
 void DestroyPreloadManager();

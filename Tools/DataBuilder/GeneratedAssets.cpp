@@ -7,6 +7,7 @@
 #include <png.h>
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#include "Tools/DataBuilder/ResourceFile.h"
 #include "Tools/DataBuilder/UniqueMembers.h"
 
 namespace
@@ -416,7 +417,8 @@ bool MakeTextureImage(const char* extension, const core::string& bytes, Generate
     return made;
 }
 
-void WriteTextureFields(const GeneratedImage& image, JSONValue& fields, JSONAllocator& allocator)
+bool WriteTextureFields(const GeneratedImage& image, JSONValue& fields, JSONAllocator& allocator, const TextureResourceSink& sink,
+                        core::string& error)
 {
     constexpr int kRGBA32 = 4;
     const int imageSize = image.width * image.height * 4;
@@ -436,9 +438,25 @@ void WriteTextureFields(const GeneratedImage& image, JSONValue& fields, JSONAllo
     settings.AddMember("m_WrapV", JSONValue(1), allocator);
     settings.AddMember("m_WrapW", JSONValue(1), allocator);
     fields.AddMember("m_TextureSettings", settings, allocator);
-    JSONValue bytes(rapidjson::kArrayType);
-    bytes.Reserve(rapidjson::SizeType(imageSize), allocator);
     const size_t rowBytes = size_t(image.width) * 4;
+    JSONValue bytes(rapidjson::kArrayType);
+    if (sink.resource != nullptr && uint64_t(imageSize) > kMaxInlineTextureBytes)
+    {
+        size_t offset = 0;
+        if (!ReserveResourceRange(*sink.resource, uint64_t(imageSize), *sink.resourceFile, offset, error))
+            return false;
+        uint8_t* out = sink.resource->data() + offset;
+        for (int row = image.height - 1; row >= 0; --row, out += rowBytes)
+            memcpy(out, image.rgba.data() + size_t(row) * rowBytes, rowBytes);
+        fields.AddMember("image data", bytes, allocator);
+        JSONValue range(rapidjson::kObjectType);
+        range.AddMember("offset", JSONValue(uint64_t(offset)), allocator);
+        range.AddMember("size", JSONValue(imageSize), allocator);
+        range.AddMember("path", JSONValue(sink.resourceFile->c_str(), allocator), allocator);
+        fields.AddMember("m_StreamData", range, allocator);
+        return true;
+    }
+    bytes.Reserve(rapidjson::SizeType(imageSize), allocator);
     for (int row = image.height - 1; row >= 0; --row)
     {
         const uint8_t* pixels = image.rgba.data() + size_t(row) * rowBytes;
@@ -446,6 +464,13 @@ void WriteTextureFields(const GeneratedImage& image, JSONValue& fields, JSONAllo
             bytes.PushBack(JSONValue(unsigned(pixels[i])), allocator);
     }
     fields.AddMember("image data", bytes, allocator);
+    return true;
+}
+
+void WriteTextureFields(const GeneratedImage& image, JSONValue& fields, JSONAllocator& allocator)
+{
+    core::string unused;
+    WriteTextureFields(image, fields, allocator, TextureResourceSink(), unused);
 }
 
 namespace

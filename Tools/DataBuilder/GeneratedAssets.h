@@ -36,7 +36,18 @@ bool DecodePngImage(const uint8_t* data, size_t size, GeneratedImage& out, core:
 constexpr int kMaxStoredPixels = 512 * 512;
 bool MakeTextureImage(const char* extension, const core::string& bytes, GeneratedImage& out, core::string& error);
 // The stored fields of a Texture2D that holds the image: 32-bit RGBA, one level, one image,
-// clamped and bilinear, rows from the bottom as textures keep them.
+// clamped and bilinear, rows from the bottom as textures keep them. Given a resource file
+// (ResourceFile.h), pixels of more than kMaxInlineTextureBytes go into it and "m_StreamData"
+// names their range (false, with error, when the file would grow too large); otherwise they are
+// stored inline.
+constexpr uint64_t kMaxInlineTextureBytes = 64 * 1024;
+struct TextureResourceSink
+{
+    const core::string* resourceFile = nullptr;
+    dynamic_array<uint8_t>* resource = nullptr;
+};
+bool WriteTextureFields(const GeneratedImage& image, JSONValue& fields, JSONAllocator& allocator, const TextureResourceSink& sink,
+                        core::string& error);
 void WriteTextureFields(const GeneratedImage& image, JSONValue& fields, JSONAllocator& allocator);
 
 struct GeneratedMesh

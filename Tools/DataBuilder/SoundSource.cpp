@@ -9,12 +9,10 @@
 #include "Platform/AudioKit/VorbisEncoder.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/ResourceFile.h"
 
 namespace
 {
-constexpr size_t kContainerAlignment = 16;
-// The archive holds a resource file whole in memory while it is written: keep it modest.
-constexpr uint64_t kMaxResourceFileSize = uint64_t(1) << 30;
 // One VBR quality for every compressed sound (about 100 kbit/s for mono at 44.1 kHz).
 constexpr float kVorbisQuality = 0.7f;
 
@@ -131,11 +129,6 @@ int VorbisSerialOf(const core::string& sourcePath)
     return int(hash);
 }
 
-core::string SoundResourceFileName(const core::string& dataFile)
-{
-    return dataFile + ".resS";
-}
-
 bool WriteSoundClip(const JSONValue& description, const core::string& sourcePath, const core::string& resourceFile,
                     dynamic_array<uint8_t>& resource, JSONValue& fields, JSONAllocator& allocator, core::string& error)
 {
@@ -153,13 +146,9 @@ bool WriteSoundClip(const JSONValue& description, const core::string& sourcePath
     info.frequency = uint32_t(sound.rate);
     info.frameCount = uint32_t(sound.samples.size());
     const uint64_t size = vorbis ? SoundBankVorbisSize(ogg.size()) : SoundBankSize(info);
-    const size_t offset = (resource.size() + kContainerAlignment - 1) / kContainerAlignment * kContainerAlignment;
-    if (offset + size > kMaxResourceFileSize)
-    {
-        error = Format("%s would grow past %llu bytes", resourceFile.c_str(), (unsigned long long)kMaxResourceFileSize);
+    size_t offset = 0;
+    if (!ReserveResourceRange(resource, size, resourceFile, offset, error))
         return false;
-    }
-    resource.resize_initialized(offset + size_t(size), 0);
     if (vorbis)
         AppendSoundBankVorbis(info, ogg.data(), ogg.size(), resource.data() + offset);
     else

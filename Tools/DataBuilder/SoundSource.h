@@ -14,9 +14,6 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
-// The resource file of a data file: "sharedassets0.assets" keeps its clips' samples in
-// "sharedassets0.assets.resS".
-core::string SoundResourceFileName(const core::string& dataFile);
 
 // Makes the sound of description (read from sourcePath), appends its container to resource (the
 // bytes of resourceFile so far; each container starts on a 16-byte boundary) and adds the clip's

@@ -28,6 +28,7 @@
 #include "Tools/DataBuilder/SoundSource.h"
 #include "Tools/DataBuilder/MaterialSource.h"
 #include "Tools/DataBuilder/MeshSource.h"
+#include "Tools/DataBuilder/ResourceFile.h"
 #include "Tools/DataBuilder/TextTableSource.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 #include "Tools/DataBuilder/UniqueMembers.h"
@@ -86,7 +87,7 @@ bool SourceCompiler::Run(dynamic_array<CompiledFile>& out, const ContentCheckedB
     for (OutFile* file : m_Files)
         if (!file->resource.empty())
         {
-            out.push_back(CompiledFile{SoundResourceFileName(file->name), file->source, nullptr});
+            out.push_back(CompiledFile{ResourceFileName(file->name), file->source, nullptr});
             out.back().bytes.swap(file->resource);
         }
     return true;

@@ -28,6 +28,7 @@
 #include "Tools/DataBuilder/SoundSource.h"
 #include "Tools/DataBuilder/MaterialSource.h"
 #include "Tools/DataBuilder/MeshSource.h"
+#include "Tools/DataBuilder/ResourceFile.h"
 #include "Tools/DataBuilder/TextTableSource.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 #include "Tools/DataBuilder/UniqueMembers.h"
@@ -310,7 +311,10 @@ bool SourceCompiler::EmitTexture(AssetRecord& asset)
     JSONAllocator& allocator = asset.file->document->GetAllocator();
     JSONValue fields(rapidjson::kObjectType);
     fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
-    WriteTextureFields(image, fields, allocator);
+    // Large pixels go into the resource file beside the texture's data file.
+    const core::string resourceFile = ResourceFileName(asset.file->name);
+    if (!WriteTextureFields(image, fields, allocator, TextureResourceSink{&resourceFile, &asset.file->resource}, error))
+        return Fail(SourcePath(asset.key), error);
     InsertObject(*asset.file, asset.id, "Texture2D", nullptr, fields);
     return true;
 }
@@ -324,7 +328,7 @@ bool SourceCompiler::EmitSound(AssetRecord& asset)
     JSONValue fields(rapidjson::kObjectType);
     fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
     core::string error;
-    if (!WriteSoundClip(*source, asset.key, SoundResourceFileName(asset.file->name), asset.file->resource, fields, allocator, error))
+    if (!WriteSoundClip(*source, asset.key, ResourceFileName(asset.file->name), asset.file->resource, fields, allocator, error))
         return Fail(SourcePath(asset.key), error);
     InsertObject(*asset.file, asset.id, "AudioClip", nullptr, fields);
     return true;

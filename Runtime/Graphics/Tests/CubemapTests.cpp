@@ -1,5 +1,7 @@
 // Cube maps and cube-map arrays: the creation checks with their texts, the one cube upload (six
-// faces, clamped wraps, the CPU copy dropped when not readable), the array's block and upload; and
+// faces, clamped wraps, the CPU copy dropped when not readable, crunched faces), the stored forms
+// (the source textures, the array's checked sizes) and the uploads of streamed faces, the array's
+// block and upload; and
 // the script creation of cube maps, volumes and 2D arrays, whose failures leave no object behind.
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
@@ -12,12 +14,16 @@
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TextureUploadInstruction.h"
+#include "Runtime/Graphics/Tests/StreamedTextureForm.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -333,4 +339,230 @@ TEST_F(CubeTexture, ScriptCreationMakesEachClassAndDestroysWhatFailsToInitialise
         EXPECT_EQ(f.objects(), before) << "the half-made texture is destroyed";
     }
 }
+}
+
+namespace
+{
+// Offsets in the stored form of a texture named "Cube": its first own field (a 2D texture's width,
+// an array's width) and, of a 2D texture, the stored format.
+constexpr size_t kFirstFieldAt = 16;
+constexpr size_t kStored2DFormatAt = 28;
+
+std::vector<uint8_t> FileBytes(const std::vector<uint8_t>& data, uint32_t& offset)
+{
+    offset = 48;
+    std::vector<uint8_t> file(offset + data.size() + 1, 0xEE);
+    std::copy(data.begin(), data.end(), file.begin() + offset);
+    return file;
+}
+
+// The 2D part of a stored cube map up to its image data, with no bytes of its own and the range;
+// then the cube map's own list, empty.
+std::vector<uint8_t> StreamedCubeForm(Cubemap& cube, uint32_t offset, uint32_t size, const std::string& path)
+{
+    std::vector<uint8_t> bytes = StreamedTextureForm::Of(cube, offset, size, path);
+    bytes.resize(bytes.size() + 4, 0); // "m_SourceTextures": no elements
+    return bytes;
+}
+}
+
+// The list of source textures is stored after the 2D form and read back as written; a stored cube
+// map is of the cube dimension whatever its 2D part says.
+TEST_F(CubeTexture, TheStoredFormKeepsTheSourceTexturesAndTheCubeDimension)
+{
+    Cubemap* cube = Made<Cubemap>();
+    EXPECT_EQ(cube->GetSourceTextures().size(), 6u) << "six empty references from the start";
+    ASSERT_TRUE(cube->ValidateAndAllocate(4, 4, kTexFormatRGBA32, 0, 6, -1));
+    uint8_t* bytes = const_cast<uint8_t*>(cube->GetImageData());
+    for (size_t i = 0; i < cube->GetImageDataSize(); ++i)
+        bytes[i] = uint8_t(i * 3 + 1);
+    Texture2D* face = Made<Texture2D>();
+    cube->GetSourceTextures().resize_initialized(2, PPtr<Texture2D>());
+    cube->GetSourceTextures()[1] = PPtr<Texture2D>(face->GetInstanceID());
+    std::vector<uint8_t> stored = WriteObjectBytes(*cube);
+    ASSERT_EQ(PeekInt32(stored, stored.size() - 4 - 2 * 12), 2) << "the element count, then two references";
+
+    Cubemap* back = Made<Cubemap>();
+    ReadObjectBytes(*back, stored);
+    ASSERT_EQ(back->GetSourceTextures().size(), 2u);
+    EXPECT_EQ(back->GetSourceTextures()[0].GetInstanceID(), 0);
+    EXPECT_EQ(back->GetSourceTextures()[1].GetInstanceID(), face->GetInstanceID());
+    EXPECT_EQ(back->GetDimension(), kTexDimCUBE);
+    EXPECT_EQ(back->GetImageCount(), 6);
+    ASSERT_EQ(back->GetImageDataSize(), cube->GetImageDataSize());
+    EXPECT_EQ(std::memcmp(back->GetImageData(), cube->GetImageData(), cube->GetImageDataSize()), 0);
+    EXPECT_EQ(WriteObjectBytes(*back), stored);
+
+    // The 2D part's dimension field (after the image count) damaged to 2.
+    std::vector<uint8_t> flat = stored;
+    const size_t dimensionAt = kFirstFieldAt + 32; // sizes, format, mips, two flags, priority, image count
+    ASSERT_EQ(PeekInt32(flat, dimensionAt), kTexDimCUBE);
+    PokeInt32(flat, dimensionAt, kTexDim2D);
+    Cubemap* again = Made<Cubemap>();
+    ReadObjectBytes(*again, flat);
+    EXPECT_EQ(again->GetDimension(), kTexDimCUBE);
+}
+
+// A streamed cube map asks for its six faces as one read of the stored format, each face's size
+// given, wraps clamped, and uploads the bytes of its range in one cube call.
+TEST_F(CubeTexture, AStreamedCubeMapUploadsItsFacesFromItsRange)
+{
+    Cubemap* source = Made<Cubemap>();
+    ASSERT_TRUE(source->ValidateAndAllocate(4, 4, kTexFormatRGBA32, 1, 6, -1));
+    source->SetName("Tex");
+    source->SetWrapMode(kTexWrapRepeat);
+    const uint64_t faceSize = source->GetImageSize();
+    std::vector<uint8_t> faces(size_t(faceSize * 6));
+    for (size_t i = 0; i < faces.size(); ++i)
+        faces[i] = uint8_t(i * 11 + 5);
+    uint32_t offset = 0;
+    const std::vector<uint8_t> file = FileBytes(faces, offset);
+    TemporaryFolder folder("cube");
+    const std::string path = folder.Write("level0.resS", file.data(), file.size());
+
+    Cubemap* cube = Made<Cubemap>();
+    ReadObjectBytes(*cube, StreamedCubeForm(*source, offset, uint32_t(faces.size()), path));
+    ASSERT_TRUE(cube->HasStreamedData());
+    cube->OnAfterLoadThreaded();
+    const AsyncUploadHandle handle = cube->GetAsyncUploadHandle();
+    ASSERT_FALSE(handle.IsNull());
+    const TextureUploadInstruction& request = *static_cast<const TextureUploadInstruction*>(handle.request->callbacks.userData);
+    EXPECT_EQ(request.GetDimension(), kTexDimCUBE);
+    EXPECT_EQ(request.faceSize, faceSize);
+    EXPECT_EQ(request.imageSize, faceSize * 6);
+    EXPECT_EQ(request.imageCount, 1u);
+    EXPECT_EQ(request.width, 4);
+    EXPECT_EQ(request.format, kTexFormatRGBA32);
+    EXPECT_EQ((request.settings >> 25) & 0x3Fu, 1u | 1u << 2 | 1u << 4) << "clamped on all three axes";
+    EXPECT_EQ(request.flags, TextureUploadInstruction::kFlagHasMips);
+    EXPECT_EQ(handle.request->dataSize, faces.size());
+    EXPECT_EQ(cube->GetWrapModeU(), kTexWrapClamp);
+
+    LogCapture log;
+    cube->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    ASSERT_EQ(m_Device.CountCalls("UploadTextureCube"), 1);
+    const RecordingGfxDevice::Texture* uploaded = m_Device.GetTexture(TextureID(cube->GetMainTextureID()));
+    ASSERT_NE(uploaded, nullptr);
+    EXPECT_EQ(uploaded->bytes, faces);
+    EXPECT_NE(m_Device.FindCalls("UploadTextureCube")[0].args.find(std::to_string(faceSize)), std::string::npos);
+    EXPECT_EQ(cube->GetSharedTextureData(), nullptr);
+}
+
+// Crunched faces are decoded before the cube call; without a decoder the upload fails with the
+// crunch message and the device gets nothing.
+TEST_F(CubeTexture, CrunchedFacesThatCannotBeDecodedFailTheUpload)
+{
+    Cubemap* source = Made<Cubemap>();
+    ASSERT_TRUE(source->ValidateAndAllocate(4, 4, kTexFormatRGBA32, 0, 6, -1));
+    std::vector<uint8_t> stored = WriteObjectBytes(*source);
+    ASSERT_EQ(PeekInt32(stored, kStored2DFormatAt), kTexFormatRGBA32);
+    PokeInt32(stored, kStored2DFormatAt, 28);
+    Cubemap* crunched = Made<Cubemap>();
+    {
+        LogCapture readLog;
+        ReadObjectBytes(*crunched, stored);
+        EXPECT_TRUE(readLog.Entries().empty()) << readLog.Text();
+    }
+    ASSERT_NE(crunched->GetImageData(), nullptr);
+    LogCapture log;
+    crunched->UploadToDevice();
+    ASSERT_EQ(CountContaining(log, "Decrunching failed."), 1);
+    EXPECT_EQ(log.Entries().back().instanceID, crunched->GetInstanceID());
+    EXPECT_EQ(m_Device.CountCalls("UploadTextureCube"), 0);
+    EXPECT_FALSE(crunched->IsUploaded());
+}
+
+// An array's stored form reads back whole; a damaged size, count, format, mip count or data size
+// loads it without a block, with its error, and nothing uploads.
+TEST_F(CubeTexture, ArrayStoredFormReadsBackAndDamagedSizesLeaveNoBlock)
+{
+    CubemapArray* cubes = Made<CubemapArray>();
+    ASSERT_TRUE(cubes->InitTexture(4, 4, 2, kTexFormatRGBA32, true));
+    for (uint64_t i = 0; i < cubes->GetDataSize(); ++i)
+        cubes->GetData()[i] = uint8_t(i * 7);
+    const std::vector<uint8_t> stored = WriteObjectBytes(*cubes);
+    ASSERT_EQ(PeekInt32(stored, kFirstFieldAt), 4) << "width, count, format, mip count, data size";
+    ASSERT_EQ(uint32_t(PeekInt32(stored, kFirstFieldAt + 16)), cubes->GetDataSize());
+
+    CubemapArray* back = Made<CubemapArray>();
+    ReadObjectBytes(*back, stored);
+    EXPECT_EQ(back->GetCubemapCount(), 2);
+    EXPECT_EQ(back->GetMipCount(), 3);
+    EXPECT_EQ(back->GetFaceSize(), cubes->GetFaceSize());
+    ASSERT_EQ(back->GetDataSize(), cubes->GetDataSize());
+    EXPECT_EQ(std::memcmp(back->GetData(), cubes->GetData(), size_t(cubes->GetDataSize())), 0);
+    EXPECT_EQ(WriteObjectBytes(*back), stored);
+    back->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(m_Device.CountCalls("UploadTextureCubeArray"), 1) << "a loaded array uploads";
+
+    struct Damage
+    {
+        size_t field; // 0 width ... 4 data size
+        int32_t value;
+    };
+    const Damage damages[] = {{0, 8}, {0, 100000}, {1, 3}, {1, 0}, {2, 77}, {3, 9}, {3, 0}, {4, 12}};
+    for (const Damage& d : damages)
+    {
+        SCOPED_TRACE("field " + std::to_string(d.field) + " = " + std::to_string(d.value));
+        std::vector<uint8_t> damaged = stored;
+        PokeInt32(damaged, kFirstFieldAt + 4 * d.field, d.value);
+        LogCapture log;
+        CubemapArray* broken = Made<CubemapArray>();
+        ReadObjectBytes(*broken, damaged);
+        EXPECT_EQ(broken->GetData(), nullptr);
+        EXPECT_EQ(broken->GetDataSize(), 0u);
+        EXPECT_EQ(CountContaining(log, "CubemapArray 'Cube' was stored with image data that does not fit"), 1);
+        m_Device.ClearCalls();
+        broken->OnAfterLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(m_Device.CountCalls("UploadTextureCubeArray"), 0);
+    }
+}
+
+// A streamed array reads every face's chain as one request and uploads it in one call.
+TEST_F(CubeTexture, AStreamedArrayUploadsEveryFaceFromItsRange)
+{
+    CubemapArray* source = Made<CubemapArray>();
+    ASSERT_TRUE(source->InitTexture(2, 2, 1, kTexFormatRGBA32, true));
+    std::vector<uint8_t> faces(size_t(source->GetDataSize()));
+    for (size_t i = 0; i < faces.size(); ++i)
+        faces[i] = uint8_t(i * 5 + 2);
+    uint32_t offset = 0;
+    const std::vector<uint8_t> file = FileBytes(faces, offset);
+    TemporaryFolder folder("cubes");
+    const std::string path = folder.Write("level0.resS", file.data(), file.size());
+    std::vector<uint8_t> stored = WriteObjectBytes(*source);
+    // No bytes of its own: the stored size 0, then the range.
+    const size_t dataAt = stored.size() - 12 - faces.size() - 4;
+    ASSERT_EQ(uint32_t(PeekInt32(stored, dataAt)), faces.size());
+    stored.resize(dataAt);
+    for (const uint32_t value : {0u, offset, uint32_t(faces.size()), uint32_t(path.size())})
+    {
+        stored.resize(stored.size() + 4);
+        std::memcpy(stored.data() + stored.size() - 4, &value, 4);
+    }
+    stored.insert(stored.end(), path.begin(), path.end());
+    while (stored.size() % 4 != 0)
+        stored.push_back(0);
+
+    CubemapArray* cubes = Made<CubemapArray>();
+    ReadObjectBytes(*cubes, stored);
+    ASSERT_TRUE(cubes->HasStreamedData());
+    EXPECT_EQ(cubes->GetData(), nullptr);
+    cubes->OnAfterLoadThreaded();
+    const AsyncUploadHandle handle = cubes->GetAsyncUploadHandle();
+    ASSERT_FALSE(handle.IsNull());
+    const TextureUploadInstruction& request = *static_cast<const TextureUploadInstruction*>(handle.request->callbacks.userData);
+    EXPECT_EQ(request.GetDimension(), kTexDimCubeArray);
+    EXPECT_EQ(request.elementSize, source->GetFaceSize());
+    EXPECT_EQ(request.arrayCount, 1u);
+    EXPECT_EQ(request.depth, 6);
+    EXPECT_EQ(handle.request->dataSize, faces.size()) << "every face's chain, once";
+    LogCapture log;
+    cubes->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    ASSERT_EQ(m_Device.CountCalls("UploadTextureCubeArray"), 1);
+    const RecordingGfxDevice::Texture* uploaded = m_Device.GetTexture(TextureID(cubes->GetMainTextureID()));
+    ASSERT_NE(uploaded, nullptr);
+    EXPECT_EQ(uploaded->bytes, faces);
 }

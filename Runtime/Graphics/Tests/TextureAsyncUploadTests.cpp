@@ -1,6 +1,7 @@
 // Asynchronous uploads of textures over the recording device: the request a texture fills (its
 // settings word, flag byte and 2D part), streamed textures read without their bytes and queued at
-// load, the handles' completion, and the paths of bringing a streamed texture back.
+// load, their ranges read from the resource file and uploaded, the handles' completion, failed
+// reads, the preload manager's wait, and the paths of bringing a streamed texture back.
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
@@ -8,8 +9,12 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
+#include "Runtime/Graphics/Tests/StreamedTextureForm.h"
 #include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +24,7 @@
 
 namespace
 {
-// Offsets in the stored form of a texture named "Tex": the downscale-fallback flag, and the
-// "image data" size after which the bytes and then the streamed range follow.
-constexpr size_t kDownscaleFallbackAt = 12;
-constexpr size_t kDataSizeAt = 16 + 68;
+using StreamedTextureForm::kDataSizeAt;
 const char kStreamPath[] = "/nonexistent/Textures.resS";
 
 class TextureAsyncUpload : public ::testing::Test
@@ -55,26 +57,10 @@ protected:
         return texture;
     }
 
-    // The stored form of the texture with its bytes moved out to the streamed range (offset,
-    // size), as the data builder stores large textures.
-    static std::vector<uint8_t> StreamedForm(Texture2D& texture, uint32_t offset, uint32_t size, bool downscaleFallback = false)
+    static std::vector<uint8_t> StreamedForm(Texture2D& texture, uint32_t offset, uint32_t size, bool downscaleFallback = false,
+                                             const std::string& path = kStreamPath)
     {
-        std::vector<uint8_t> bytes = WriteObjectBytes(texture);
-        bytes.resize(kDataSizeAt);
-        const auto add = [&](uint32_t value) {
-            const size_t at = bytes.size();
-            bytes.resize(at + 4);
-            std::memcpy(bytes.data() + at, &value, 4);
-        };
-        add(0); // no bytes of its own
-        add(offset);
-        add(size);
-        add(uint32_t(std::strlen(kStreamPath)));
-        bytes.insert(bytes.end(), kStreamPath, kStreamPath + std::strlen(kStreamPath));
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-        bytes[kDownscaleFallbackAt] = downscaleFallback ? 1 : 0;
-        return bytes;
+        return StreamedTextureForm::Of(texture, offset, size, path, downscaleFallback);
     }
 
     Texture2D* Loaded(const std::vector<uint8_t>& bytes)
@@ -166,8 +152,8 @@ TEST_F(TextureAsyncUpload, ASizeTheDeviceCannotTakeAsksForConversionAndThePadded
 }
 
 // A streamed texture loads its layout without bytes and, at the threaded load step, queues the
-// read of its range; bringing it to the device waits for that request, which no reader serves in
-// this build: the wait ends it as a failed read.
+// read of its range; bringing it to the device waits for that request, whose file does not exist:
+// the read fails with its message and nothing is uploaded.
 TEST_F(TextureAsyncUpload, AStreamedTextureQueuesItsReadAndItsReuploadWaitsForIt)
 {
     Texture2D* source = Made(8, 4, true);
@@ -298,4 +284,244 @@ TEST(AsyncUploadManager, AHandleStaysDoneWhenItsRecordIsReused)
     EXPECT_EQ(manager.GetPendingCount(), pendingBefore);
     EXPECT_TRUE(manager.IsUploadDone(AsyncUploadHandle())) << "nothing pending";
 }
+}
+
+namespace
+{
+// A resource file in a temporary folder: bytes appended at 16-byte boundaries, with filler between.
+struct ResourceFile
+{
+    TemporaryFolder folder{"resS"};
+    std::vector<uint8_t> bytes;
+
+    uint32_t Append(const std::vector<uint8_t>& data)
+    {
+        while (bytes.size() % 16 != 0 || bytes.empty())
+            bytes.push_back(0xEE);
+        const uint32_t offset = uint32_t(bytes.size());
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        return offset;
+    }
+    std::string Write()
+    {
+        bytes.push_back(0xEE);
+        return folder.Write("level1.resS", bytes.data(), bytes.size());
+    }
+};
+
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < size; ++i)
+        data[i] = uint8_t(seed + i * 7);
+    return data;
+}
+}
+
+// Each streamed texture queues one request for its range; the slices read the range from the
+// resource file, upload exactly those bytes under the texture's handle and name, and the texture
+// then drops its layout-only CPU record.
+TEST_F(TextureAsyncUpload, StreamedTexturesUploadTheBytesOfTheirRangesAndDropTheirCPURecord)
+{
+    struct Streamed
+    {
+        int width, height;
+        bool mips, readable;
+        std::vector<uint8_t> bytes;
+        uint32_t offset = 0;
+        Texture2D* texture = nullptr;
+    } streamed[] = {{8, 4, true, false, {}}, {4, 4, false, true, {}}};
+    ResourceFile file;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        Streamed& s = streamed[i];
+        s.bytes = Pattern(s.mips ? ComputeMipChainByteSize(s.width, s.height, kTexFormatRGBA32, 4) : size_t(s.width * s.height * 4), uint8_t(i * 50));
+        s.offset = file.Append(s.bytes);
+    }
+    const std::string path = file.Write();
+    AsyncUploadManager& manager = AsyncUploadManager::Instance();
+    const int pendingBefore = manager.GetPendingCount();
+    for (Streamed& s : streamed)
+    {
+        Texture2D* source = Made(s.width, s.height, s.mips);
+        source->m_IsReadable = s.readable;
+        s.texture = Loaded(StreamedForm(*source, s.offset, uint32_t(s.bytes.size()), false, path));
+        ASSERT_TRUE(s.texture->HasStreamedData());
+        s.texture->OnAfterLoadThreaded();
+        EXPECT_EQ(s.texture->GetAsyncUploadHandle().request->fileOffset, s.offset);
+        EXPECT_EQ(s.texture->GetAsyncUploadHandle().request->dataSize, s.bytes.size());
+    }
+    EXPECT_EQ(manager.GetPendingCount(), pendingBefore + 2) << "one request a streamed texture";
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0) << "nothing uploads before a slice";
+
+    LogCapture log;
+    for (Streamed& s : streamed)
+        s.texture->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    EXPECT_EQ(manager.GetPendingCount(), pendingBefore);
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 2) << "each uploads once";
+    for (Streamed& s : streamed)
+    {
+        SCOPED_TRACE(s.width);
+        EXPECT_TRUE(s.texture->IsAsyncUploadDone());
+        const TextureID id(s.texture->GetMainTextureID());
+        const RecordingGfxDevice::Texture* uploaded = m_Device.GetTexture(id);
+        ASSERT_NE(uploaded, nullptr);
+        EXPECT_EQ(uploaded->width, s.width);
+        EXPECT_EQ(uploaded->height, s.height);
+        EXPECT_EQ(uploaded->mipCount, s.mips ? 4 : 1);
+        EXPECT_EQ(uploaded->bytes, s.bytes) << "the range, and nothing around it";
+        EXPECT_EQ(m_Device.GetTextureState(id).name, "Tex");
+        EXPECT_EQ(Texture::FindByTextureID(uint32_t(id)), s.texture);
+        EXPECT_EQ(s.texture->GetSharedTextureData(), nullptr) << "no CPU copy stays";
+        EXPECT_TRUE(s.texture->IsUploaded());
+    }
+}
+
+// The range is outside data: one that does not lie inside its file is neither allocated nor read,
+// and fails as an unreadable file does, uploading nothing.
+TEST_F(TextureAsyncUpload, ARangePastTheEndOfItsFileFailsWithTheReadMessage)
+{
+    ResourceFile file;
+    file.Append(Pattern(40, 1));
+    const std::string path = file.Write();
+    Texture2D* source = Made(4, 4, false);
+    Texture2D* texture = Loaded(StreamedForm(*source, 16, 64, false, path));
+    ASSERT_TRUE(texture->HasStreamedData());
+    texture->OnAfterLoadThreaded();
+    LogCapture log;
+    texture->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(texture->IsAsyncUploadDone());
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"async texture load: failed to load Tex from " + path + "\n"}));
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);
+}
+
+// A slice of 0 ms reads and reports reads but uploads nothing; a wait still completes the
+// requests, in the order they were queued, each handed the bytes of its range.
+TEST(AsyncUploadManager, ZeroLengthSlicesUploadNothingAndAWaitCompletesInQueuingOrder)
+{
+    ResourceFile file;
+    const std::vector<uint8_t> first = Pattern(100, 3), second = Pattern(36, 90);
+    const uint32_t firstAt = file.Append(first), secondAt = file.Append(second);
+    const std::string path = file.Write();
+    struct Seen
+    {
+        std::vector<std::string> events;
+        std::vector<std::vector<uint8_t> > reads;
+    } seen;
+    struct Tagged
+    {
+        Seen* seen;
+        const char* name;
+    } tags[] = {{&seen, "first"}, {&seen, "second"}};
+    AsyncUploadCallbacks callbacks;
+    callbacks.readDone = [](bool succeeded, const AsyncUploadBuffers* buffers) {
+        const Tagged& tag = *static_cast<const Tagged*>(buffers->userData);
+        tag.seen->events.push_back(std::string(succeeded ? "read " : "failed ") + tag.name);
+        tag.seen->reads.emplace_back(buffers->buffer, buffers->buffer + buffers->dataSize);
+        EXPECT_EQ(buffers->extraSize, 8);
+        EXPECT_EQ(buffers->extraBuffer, buffers->buffer + buffers->dataSize);
+    };
+    callbacks.upload = [](GfxDevice*, const AsyncUploadBuffers* buffers) {
+        const Tagged& tag = *static_cast<const Tagged*>(buffers->userData);
+        tag.seen->events.push_back(std::string("upload ") + tag.name);
+    };
+    AsyncUploadManager& manager = AsyncUploadManager::Instance();
+    callbacks.userData = &tags[0];
+    const AsyncUploadHandle a = manager.QueueUpload(path.c_str(), firstAt, uint32_t(first.size()), 8, callbacks);
+    callbacks.userData = &tags[1];
+    const AsyncUploadHandle b = manager.QueueUpload(path.c_str(), secondAt, uint32_t(second.size()), 8, callbacks);
+
+    manager.TimeSlicedUpdate(nullptr, 0, 4); // starts both reads
+    while (seen.events.size() < 2)
+    {
+        ASSERT_TRUE(manager.WaitForOldestRead());
+        manager.TimeSlicedUpdate(nullptr, 0, 4);
+    }
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"read first", "read second"}));
+    EXPECT_FALSE(manager.IsUploadDone(a));
+    EXPECT_EQ(seen.reads, (std::vector<std::vector<uint8_t> >{first, second}));
+
+    manager.WaitForUpload(nullptr, b, 4);
+    EXPECT_TRUE(manager.IsUploadDone(a)) << "the earlier request completes first";
+    EXPECT_TRUE(manager.IsUploadDone(b));
+    EXPECT_EQ(seen.events, (std::vector<std::string>{"read first", "read second", "upload first", "upload second"}));
+}
+
+namespace
+{
+// A device whose uploads run only inside a wait, so that a wait is the one way a request completes.
+class WaitOnlyDevice : public RecordingGfxDevice
+{
+public:
+    void ProcessAsyncTextureUploads(int timeSliceMs, int arg) override
+    {
+        if (m_Waiting)
+            RecordingGfxDevice::ProcessAsyncTextureUploads(timeSliceMs, arg);
+    }
+    void WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg) override
+    {
+        ++waits;
+        m_Waiting = true;
+        RecordingGfxDevice::WaitForAsyncTextureUpload(request, progressValue, arg);
+        m_Waiting = false;
+    }
+    int waits = 0;
+
+private:
+    bool m_Waiting = false;
+};
+
+// Queues, on the loading thread, the upload of a range; integration records whether it is done.
+class UploadingOperation : public PreloadManagerOperation
+{
+public:
+    UploadingOperation(const std::string& path, uint32_t size) : PreloadManagerOperation(kMemDefault), m_Path(path), m_Size(size) {}
+    void ReportTimings(float, float, float, float) override {}
+    void Perform() override
+    {
+        AsyncUploadCallbacks callbacks;
+        callbacks.upload = [](GfxDevice*, const AsyncUploadBuffers* buffers) { ++*static_cast<int*>(buffers->userData); };
+        callbacks.userData = &uploads;
+        handle = AsyncUploadManager::Instance().QueueUpload(m_Path.c_str(), 0, m_Size, 0, callbacks);
+    }
+    bool IntegrateTimeSliced(int) override
+    {
+        uploadsWhenIntegrated.push_back(uploads);
+        return true;
+    }
+    void IntegrateMainThread() override {}
+    bool MustCompleteNextFrame() override { return false; }
+    bool AllowsLoadAhead() override { return false; }
+
+    int uploads = 0;
+    std::vector<int> uploadsWhenIntegrated;
+    AsyncUploadHandle handle;
+
+private:
+    std::string m_Path;
+    uint32_t m_Size;
+};
+}
+
+// Once a load is performed, the preload manager waits for the uploads it queued before it
+// integrates the load's objects.
+TEST(AsyncUploadManager, ThePreloadManagerWaitsForALoadsUploadsBeforeIntegratingIt)
+{
+    ResourceFile file;
+    file.Append(Pattern(48, 5));
+    const std::string path = file.Write();
+    WaitOnlyDevice device;
+    GfxDeviceScope scope{device};
+    UploadingOperation* operation = ZELKO_NEW(UploadingOperation, kMemDefault)(path, 48);
+    {
+        PreloadManager manager;
+        manager.AddToQueue(operation);
+        manager.WaitForAllOperations();
+        manager.Stop();
+    }
+    EXPECT_EQ(operation->uploadsWhenIntegrated, std::vector<int>{1});
+    EXPECT_GE(device.waits, 1);
+    EXPECT_TRUE(AsyncUploadManager::Instance().IsUploadDone(operation->handle));
+    operation->Release();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 // First: it declares the GL functions the tests call by name.
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
@@ -9,6 +10,8 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/Tests/StreamedTextureForm.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 
 // 2D textures uploaded by the texture class to the OpenGL ES device on Mesa, sampled onto a
 // target and compared with their references: a chain of one colour per level (each level also
@@ -148,6 +151,45 @@ TEST_F(TextureOnMesa, AnAlpha8RampAndETC2BlocksAreSampledAsUploaded)
         EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kTarget, kTarget, frame.data()), TexturesReference(c.reference)));
         DeleteObject(texture);
     }
+    EXPECT_TRUE(EndedCleanly(device));
+}
+
+// A texture streamed from its resource file reaches the device through the upload manager: each
+// level read back from the device equals its bytes in the file.
+TEST_F(TextureOnMesa, AStreamedTextureReadsBackAsItsBytesInTheResourceFile)
+{
+    Texture2D* source = MakeTexture(32, 16, kTexFormatRGBA32, true);
+    source->SetName("Tex");
+    source->m_IsReadable = false;
+    const int mips = source->GetMipCount();
+    std::vector<uint8_t> file(48, 0xEE);
+    const uint32_t offset = 32;
+    const size_t size = ComputeMipChainByteSize(32, 16, kTexFormatRGBA32, mips);
+    for (size_t i = 0; i < size; ++i)
+        file.insert(file.begin() + long(offset + i), uint8_t(i * 13 + (i >> 6)));
+    TemporaryFolder folder("streamed");
+    const std::string path = folder.Write("level0.resS", file.data(), file.size());
+
+    Texture2D* texture = CreateObject<Texture2D>();
+    ReadObjectBytes(*texture, StreamedTextureForm::Of(*source, offset, uint32_t(size), path));
+    ASSERT_TRUE(texture->HasStreamedData());
+    texture->OnAfterLoadThreaded();
+    texture->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(texture->IsAsyncUploadDone());
+    EXPECT_EQ(texture->GetSharedTextureData(), nullptr);
+    size_t at = offset;
+    for (int level = 0; level < mips; ++level)
+    {
+        SCOPED_TRACE(level);
+        const std::vector<uint8_t> read = LevelOf(*texture, level);
+        ASSERT_LE(at + read.size(), size_t(offset) + size);
+        EXPECT_TRUE(std::equal(read.begin(), read.end(), file.begin() + long(at)));
+        EXPECT_EQ(read.size(), size_t(std::max(1, 32 >> level) * std::max(1, 16 >> level) * 4));
+        at += read.size();
+    }
+    EXPECT_EQ(at, size_t(offset) + size) << "every level read";
+    DeleteObject(texture);
+    DeleteObject(source);
     EXPECT_TRUE(EndedCleanly(device));
 }
 }

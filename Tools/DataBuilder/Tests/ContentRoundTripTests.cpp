@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 #include "Modules/IMGUI/GUIStyle.h"
@@ -14,6 +15,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/File/ArchiveFileSystem.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/File/HandlerChain.h"
@@ -34,6 +36,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/ResourceFile.h"
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
 #include "Tools/DataBuilder/Tests/ContentProbeScript.h"
 #include "Tools/DataBuilder/Tests/TestShaderSource.h"
@@ -96,7 +100,11 @@ const char kScene[] = R"({"objects": [
 ]})";
 
 // A GUI skin asset: its stored fields by name, the custom styles partly given.
-const char kSkin[] = R"({"m_CustomStyles": [{"m_Name": "screen"}, {"m_Name": "panel", "m_FontSize": 20}]})";
+const char kSkin[] = R"({"m_CustomStyles": [{"m_Name": "screen", "m_Normal": {"m_Background": "Textures/Wide.texture"}},
+    {"m_Name": "panel", "m_FontSize": 20, "m_Normal": {"m_Background": "Textures/Dot.texture"}}]})";
+// The skin's backgrounds: one image over the 64 KiB that stay inline, one far below.
+const char kWideTexture[] = R"({"kind": "gradient", "width": 160, "height": 128, "from": [1, 0, 0, 1], "to": [0, 0, 1, 0.5]})";
+const char kDotTexture[] = R"({"kind": "circle", "width": 8, "height": 8, "color": [0, 1, 0, 1]})";
 
 // The prefab's own references start at its root's name and stay inside each of its copies.
 const char kPrefab[] = R"({"root": {"name": "BallRoot", "components": [
@@ -136,6 +144,8 @@ protected:
         WriteText(content / "Materials/Bouncy.physicmaterial",
                   R"({"dynamicFriction": 0.1, "staticFriction": 0.2, "bounciness": 0.9, "frictionCombine": 2, "bounceCombine": 3})");
         WriteText(content / "Skins/Plain.guiskin", kSkin);
+        WriteText(content / "Textures/Wide.texture", kWideTexture);
+        WriteText(content / "Textures/Dot.texture", kDotTexture);
         s_Data = s_Root->PathOf("Data");
         ASSERT_TRUE(BuildDataFolder(core::string((s_Root->Path() + "/Assets").c_str()), core::string(s_Data.c_str())));
         s_Mounted = new MountedDataFolder;
@@ -331,6 +341,58 @@ TEST_F(ContentRoundTripTest, SkinAssetReadsBackWithItsNameAndCustomStyles)
     EXPECT_NE(skin->get_button(), nullptr) << "the built-in styles take their defaults";
 }
 
+// The pixels a texture description makes, rows from the bottom as a texture stores them.
+std::vector<uint8_t> StoredPixelsOf(const char* description)
+{
+    GeneratedImage image;
+    core::string error;
+    EXPECT_TRUE(MakeTextureImage(".texture", core::string(description), image, error)) << error.c_str();
+    std::vector<uint8_t> rows;
+    const size_t rowBytes = size_t(image.width) * 4;
+    for (int row = image.height - 1; row >= 0; --row)
+        rows.insert(rows.end(), image.rgba.data() + size_t(row) * rowBytes, image.rgba.data() + size_t(row + 1) * rowBytes);
+    return rows;
+}
+
+// A texture over 64 KiB keeps its pixels in the resource file beside its data file, on a 16-byte
+// boundary, and names the range; a small one keeps them inline. Both read back as drawn.
+TEST_F(ContentRoundTripTest, LargeTexturesStreamFromTheResourceFileAndSmallOnesStayInline)
+{
+    std::map<std::string, std::pair<Texture2D*, std::string> > textures;
+    for (const char* file : {"sharedassets0.assets", "globalgamemanagers.assets"})
+        for (const auto& [localID, className] : ListObjects(file))
+            if (className == "Texture2D")
+                if (Texture2D* texture = Load<Texture2D>(file, localID))
+                    textures[texture->GetName()] = {texture, file};
+    ASSERT_EQ(textures.count("Wide"), 1u);
+    ASSERT_EQ(textures.count("Dot"), 1u);
+
+    Texture2D* dot = BuiltFileObjects::ReadStored(*textures["Dot"].first);
+    ASSERT_NE(dot, nullptr);
+    EXPECT_FALSE(dot->HasStreamedData());
+    const std::vector<uint8_t> dotPixels = StoredPixelsOf(kDotTexture);
+    ASSERT_EQ(dot->GetImageDataSize(), dotPixels.size());
+    EXPECT_TRUE(std::equal(dotPixels.begin(), dotPixels.end(), dot->GetImageData()));
+    DeleteObject(dot);
+
+    Texture2D* wide = BuiltFileObjects::ReadStored(*textures["Wide"].first);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_TRUE(wide->HasStreamedData());
+    const StreamingInfo& range = wide->GetStreamData();
+    EXPECT_EQ(range.path, ResourceFileName(core::string(textures["Wide"].second.c_str())));
+    EXPECT_EQ(range.offset % 16, 0u);
+    const std::vector<uint8_t> widePixels = StoredPixelsOf(kWideTexture);
+    ASSERT_EQ(range.size, widePixels.size());
+    EXPECT_EQ(wide->GetImageData(), nullptr) << "no bytes of its own";
+    EXPECT_EQ(wide->GetDataWidth(), 160);
+    File resource;
+    ASSERT_TRUE(resource.Open(range.path, kFileAccessRead));
+    std::vector<uint8_t> read(range.size);
+    ASSERT_EQ(resource.Read(range.offset, read.data(), range.size), uint64_t(range.size));
+    EXPECT_EQ(read, widePixels);
+    DeleteObject(wide);
+}
+
 // A mistake in a script component's fields fails the build with the source, the object path and
 // the field, and the previous output stays.
 TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
@@ -377,6 +439,8 @@ TEST_F(ContentRoundTripTest, ScriptFieldMistakesNameTheirPlace)
         WriteText(content / "Prefabs/Ball.prefab", kPrefab);
         WriteText(content / "Texts/notes.txt", "notes");
         WriteText(content / "Skins/Plain.guiskin", kSkin);
+        WriteText(content / "Textures/Wide.texture", kWideTexture);
+        WriteText(content / "Textures/Dot.texture", kDotTexture);
         WriteText(content / "Skins/Wrong.guiskin", R"({"m_CustomStyles": [{"m_FontSize": "big"}]})");
         WriteText(content / "Skins/Scripted.guiskin", R"({"m_Script": null})");
         WriteText(content / "Textures/Star.texture", R"({"kind": "star", "width": 8, "height": 8})");

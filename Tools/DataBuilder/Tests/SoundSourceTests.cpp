@@ -30,6 +30,7 @@
 #include "Runtime/Utilities/TextFormatting.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
+#include "Tools/DataBuilder/ResourceFile.h"
 #include "Tools/DataBuilder/SoundSource.h"
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
 
@@ -417,7 +418,7 @@ TEST_F(BuiltSoundsTest, EverySoundSlotsClipLoadsWithTheSamplesOfItsSource)
         ASSERT_NE(found, clips.end());
         const AudioClip& clip = *found->second.first;
         EXPECT_GT(clip.GetLength(), 0.0f);
-        EXPECT_EQ(clip.GetResource().m_Source, SoundResourceFileName(core::string(found->second.second.c_str())));
+        EXPECT_EQ(clip.GetResource().m_Source, ResourceFileName(core::string(found->second.second.c_str())));
         dynamic_array<int16_t> samples(kMemTempAlloc);
         ASSERT_TRUE(clip.ReadSamples(samples)) << log.Text();
         const std::vector<int16_t> expected = SamplesOf(ReadAll(content / source).c_str());

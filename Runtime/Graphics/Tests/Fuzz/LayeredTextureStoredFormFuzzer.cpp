@@ -1,11 +1,13 @@
-// The readers of 2D arrays and volume textures over any stored bytes. Input: a mode byte (bit 0:
-// the version-tolerant reader over the class's own type tree; bit 1, with bit 0: the other byte
-// order; bit 2: a 2D array, else a volume), then the texture's data. Whatever is read must hold
+// The readers of 2D arrays, volume textures and cube-map arrays over any stored bytes. Input: a
+// mode byte (bit 0: the version-tolerant reader over the class's own type tree; bit 1, with bit 0:
+// the other byte order; bit 2: a 2D array; bit 3: a cube-map array; else a volume), then the
+// texture's data. Whatever is read must hold
 // either no block or exactly the bytes its sizes, format and mip count describe, and writing it
 // and reading that again must give the same bytes.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -23,6 +25,12 @@ uint64_t ExpectedBytes(const Texture2DArray& texture)
 {
     return ComputeMipChainByteSize(texture.GetWidth(), texture.GetHeight(), texture.GetTextureFormat(), texture.GetMipCount()) *
            uint64_t(texture.GetDepth());
+}
+
+uint64_t ExpectedBytes(const CubemapArray& texture)
+{
+    return ComputeMipChainByteSize(texture.GetWidth(), texture.GetWidth(), texture.GetTextureFormat(), texture.GetMipCount()) *
+           uint64_t(texture.GetLayerCount());
 }
 
 template<class T>
@@ -55,7 +63,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 0 && (data[0] & 4) != 0)
+    if (size > 0 && (data[0] & 8) != 0)
+        Check<CubemapArray>(data, size);
+    else if (size > 0 && (data[0] & 4) != 0)
         Check<Texture2DArray>(data, size);
     else
         Check<Texture3D>(data, size);

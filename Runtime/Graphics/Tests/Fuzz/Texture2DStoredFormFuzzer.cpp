@@ -1,11 +1,12 @@
-// The 2D texture's readers over any stored bytes. Input: a mode byte (bit 0: the version-tolerant
-// reader over the texture's own type tree instead of the binary reader; bit 1, with bit 0: the
-// data is in the other byte order), then the texture's data. Whatever is read must hold either no
+// The 2D texture's and the cube map's readers over any stored bytes. Input: a mode byte (bit 0:
+// the version-tolerant reader over the texture's own type tree instead of the binary reader; bit
+// 1, with bit 0: the data is in the other byte order; bit 2: a cube map), then the texture's data. Whatever is read must hold either no
 // CPU data, exactly the bytes its sizes, format and counts describe, or (streamed) the layout of
 // exactly the streamed range, and writing it and reading that again must give the same bytes.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -42,18 +43,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+template<class T>
+void Check(const uint8_t* data, size_t size)
 {
-    Texture2D* texture = CreateObject<Texture2D>();
+    T* texture = CreateObject<T>();
     if (!ReadFuzzInputObject(*texture, data, size))
     {
         DeleteObject(texture);
-        return 0;
+        return;
     }
     CheckWhole(*texture);
 
     std::vector<uint8_t> written = WriteFuzzObject(*texture);
-    Texture2D* again = CreateObject<Texture2D>();
+    T* again = CreateObject<T>();
     ReadFuzzObject(*again, written.data(), written.size(), false, false);
     CheckWhole(*again);
     if (again->GetImageDataSize() != texture->GetImageDataSize() ||
@@ -61,5 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();
     DeleteObject(again);
     DeleteObject(texture);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 0 && (data[0] & 4) != 0)
+        Check<Cubemap>(data, size);
+    else
+        Check<Texture2D>(data, size);
     return 0;
 }
