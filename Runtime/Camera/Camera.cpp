@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/CameraLightingData.h"
+#include "Runtime/Camera/CameraStackRenderingState.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
@@ -810,6 +811,9 @@ void Camera::OnRenderTextureDestroyed(const RenderTexture* texture)
 {
     if (texture == nullptr || s_AllCameras.Get() == nullptr)
         return;
+    // The stack being rendered lets go of it first.
+    if (RenderManager* manager = GetRenderManagerPtr(); manager != nullptr && manager->GetCurrentCameraStack() != nullptr)
+        manager->GetCurrentCameraStack()->ForgetTexture(texture);
     const int32_t id = texture->GetInstanceID();
     // Re-registering moves cameras between the render manager's lists, never this list.
     for (Camera* camera : std::vector<Camera*>(AllCameras()))
