@@ -2,13 +2,13 @@
 // stacks and what each stack's flags become, the target modes, the image effects' source and
 // destination textures, the rendering state's life with its intermediate target, and the
 // temporary built-in textures handed out once per type and stack from the render-buffer pool.
+#include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraStackRenderingState.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -176,8 +176,8 @@ protected:
     GraphicsCapsScope m_Caps;
     RecordingGfxDevice m_Device;
     GfxDeviceScope m_DeviceScope{m_Device};
-    ManagerSlotScope<GraphicsSettings> m_Graphics{kGraphicsSettingsSlot};
-    ManagerSlotScope<QualitySettings> m_Quality{kQualitySettingsSlot};
+    ManagerScope<GraphicsSettings> m_Graphics{kGraphicsSettingsSlot};
+    ManagerScope<QualitySettings> m_Quality{kQualitySettingsSlot};
     std::vector<GameObject*> m_Objects;
     std::vector<RenderTexture*> m_Textures;
     std::vector<CameraStack> m_Stacks;
@@ -203,6 +203,7 @@ TEST_F(CameraStackTest, ListsAreCutIntoRunsOfEqualKeysWithTheirFlags)
         {"the same texture is the same key", {{.target = 1}, {.target = 1}, {.target = 2}}, "AB|C", {"", ""}},
         {"disabled cameras are left out", {{.enabled = false}, {.target = 1}, {.enabled = false}, {.target = 1}}, "BD", {""}},
         {"no enabled camera makes no stack", {{.enabled = false}}, "", {}},
+        {"nor does an empty list", {}, "", {}},
         {"HDR of any camera, MSAA where the quality samples", {{.hdr = true}, {.msaa = true}}, "AB", {"HM"}},
         {"the tier without HDR makes every stack LDR", {{.hdr = true}, {.target = 1, .hdr = true}}, "A|B", {"", ""}, false},
         {"a deferred camera clears the stack's MSAA", {{.msaa = true}, {.renderingPath = 3}}, "AB", {"D"}},

@@ -2,7 +2,6 @@
 // What the renderer scene and culling tests share: renderers on game objects with a script that
 // counts its visibility messages, a drawable of a type no component uses for the culling lists,
 // and the job system restarted with a chosen number of workers.
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Geometry/AABB.h"
@@ -65,31 +64,4 @@ public:
     ~JobWorkersScope();
     JobWorkersScope(const JobWorkersScope&) = delete;
     JobWorkersScope& operator=(const JobWorkersScope&) = delete;
-};
-
-// A fresh manager of class T (reset to its defaults) in its slot of the manager table for the
-// scope; the manager that was there before comes back after.
-template<class T>
-class ManagerSlotScope
-{
-public:
-    explicit ManagerSlotScope(int slot) : m_Slot(slot), m_Previous(GetManagerFromTable(slot)), m_Manager(CreateObject<T>())
-    {
-        m_Manager->Reset();
-        SetManagerInTable(slot, m_Manager);
-    }
-    ~ManagerSlotScope()
-    {
-        SetManagerInTable(m_Slot, m_Previous);
-        DeleteObject(m_Manager);
-    }
-    ManagerSlotScope(const ManagerSlotScope&) = delete;
-    ManagerSlotScope& operator=(const ManagerSlotScope&) = delete;
-    T& operator*() { return *m_Manager; }
-    T* operator->() { return m_Manager; }
-
-private:
-    int m_Slot;
-    GameManager* m_Previous;
-    T* m_Manager;
 };

@@ -1,9 +1,9 @@
 // The render-side light record: its defaults and their derived values, the consistency clamps,
 // the cookie rules, the area range, the final colour under both intensity conventions, the bake
 // mode, copies with their own layer distances, and copy-on-write while a worker holds the old record.
+#include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/SharedLightData.h"
-#include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -236,7 +236,7 @@ TEST(SharedLightData, TheFinalColourFollowsTheIntensityConventionAndTheTemperatu
         {true, false, 2.0f, ColorRGBAf(2.0f * half, 2.0f * half, 2.0f * half, 2.0f)},
         {true, true, 2.0f, ColorRGBAf(2.0f * half * warm.r, 2.0f * half * warm.g, 2.0f * half * warm.b, 2.0f * warm.a)},
     };
-    ManagerSlotScope<GraphicsSettings> settings(kGraphicsSettingsSlot);
+    ManagerScope<GraphicsSettings> settings(kGraphicsSettingsSlot);
     for (const Case& c : cases)
     {
         LightRecord light;
