@@ -261,6 +261,7 @@ private:
     void UpdateImplicitAspect() const;
     void UpdatePhysicalDerivedValues() const;
     void ReRegister();
+    void LeaveAllCameras();
     // Screen point to world point through the unproject rule; false for a degenerate point.
     bool Unproject(const Vector3f& screen, int eye, Vector3f& out) const;
     Matrix4x4f GetClipToWorld(int eye) const;
@@ -317,6 +318,8 @@ private:
     RenderTexture* m_CurrentTargetTexture;
     std::vector<ImageFilter> m_OpaqueImageFilters;
     std::vector<ImageFilter> m_ImageFilters;
+    // In the process-wide list of cameras (main thread only).
+    bool m_ListedInAllCameras = false;
 
     // Caches, recomputed on reads.
     mutable float m_Aspect;

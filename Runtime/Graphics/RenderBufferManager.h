@@ -139,7 +139,11 @@ public:
     void Allocate(const RenderTextureDescriptor& desc);
     void Release();
     // Unallocated without giving anything back (the textures stay with whoever took them over).
-    void Clear() { m_Left = m_Right = nullptr, m_Allocated = false; }
+    void Clear()
+    {
+        m_Left = m_Right = nullptr;
+        m_Allocated = false;
+    }
     // A texture being destroyed is no longer held.
     void Forget(const RenderTexture* texture)
     {
