@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/CameraLightingData.h"
+#include "Runtime/Camera/CameraStackRenderingState.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
@@ -49,20 +50,28 @@ std::vector<Camera*>& AllCameras()
 {
     return s_AllCameras.GetOrCreate();
 }
+}
 
-// Takes the camera out of the list, its place taken by the last one.
-void LeaveAllCameras(Camera& camera)
+// Takes the camera out of the list, its place taken by the last one. Only a listed camera reads
+// the list: the destructor of a camera whose clean-up step took it out runs on the batch
+// deleter's thread while the main thread changes the list.
+void Camera::LeaveAllCameras()
 {
+    if (!m_ListedInAllCameras)
+        return;
+    m_ListedInAllCameras = false;
     if (s_AllCameras.Get() == nullptr)
         return;
     std::vector<Camera*>& cameras = *s_AllCameras.Get();
-    if (auto it = std::find(cameras.begin(), cameras.end(), &camera); it != cameras.end())
+    if (auto it = std::find(cameras.begin(), cameras.end(), this); it != cameras.end())
     {
         *it = cameras.back();
         cameras.pop_back();
     }
 }
 
+namespace
+{
 IAnimationBinding* s_PropertyBinding = nullptr;
 
 float ReadFieldOfView(Object& target, const BoundCurve&)
@@ -153,12 +162,13 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
         m_TransparencySortAxis = settings->GetTransparencySortAxis();
     }
     AllCameras().push_back(this);
+    m_ListedInAllCameras = true;
 }
 
 Camera::~Camera()
 {
     // A camera destroyed without its clean-up step still leaves the list of cameras.
-    LeaveAllCameras(*this);
+    LeaveAllCameras();
     ReleaseCameraLightingData(*this);
 }
 
@@ -285,7 +295,7 @@ void Camera::CleanupBeforeDestroy()
 {
     if (RenderTexture* target = GetTargetTexture())
         target->Release();
-    LeaveAllCameras(*this);
+    LeaveAllCameras();
     IntermediateRendererManager::RemoveCameraEntry(GetInstanceID());
     Super::CleanupBeforeDestroy();
 }
@@ -810,6 +820,9 @@ void Camera::OnRenderTextureDestroyed(const RenderTexture* texture)
 {
     if (texture == nullptr || s_AllCameras.Get() == nullptr)
         return;
+    // The stack being rendered lets go of it first.
+    if (RenderManager* manager = GetRenderManagerPtr(); manager != nullptr && manager->GetCurrentCameraStack() != nullptr)
+        manager->GetCurrentCameraStack()->ForgetTexture(texture);
     const int32_t id = texture->GetInstanceID();
     // Re-registering moves cameras between the render manager's lists, never this list.
     for (Camera* camera : std::vector<Camera*>(AllCameras()))

@@ -119,6 +119,15 @@ public:
     void SetHDR(bool value) { m_HDR = value; }
     bool GetAllowMSAA() const { return m_AllowMSAA; }
     void SetAllowMSAA(bool value) { m_AllowMSAA = value; }
+    bool GetAllowDynamicResolution() const { return m_AllowDynamicResolution; }
+    void SetAllowDynamicResolution(bool value) { m_AllowDynamicResolution = value; }
+    bool GetForceIntoRenderTexture() const { return m_ForceIntoRT; }
+    void SetForceIntoRenderTexture(bool value) { m_ForceIntoRT = value; }
+    // No camera of this platform renders in stereo (there is no VR device), so no single-pass mode.
+    bool GetStereoEnabled() const { return false; }
+    int32_t GetSinglePassStereo() const { return 0; }
+    // How many command buffers the camera's events hold in all; cameras have no lists yet.
+    int GetCommandBufferCount() const { return 0; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
     // Per-layer far distances (0: the far clip plane), spheres around the camera when spherical.
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
@@ -200,6 +209,7 @@ public:
     int GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
     RenderSurfaceBase* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
     // The render target's size: the target texture's, else the explicit buffers', else the screen's.
     Vector2f GetRenderTargetSize() const;
     // The normalized rect over the render target, clipped to it.
@@ -251,6 +261,7 @@ private:
     void UpdateImplicitAspect() const;
     void UpdatePhysicalDerivedValues() const;
     void ReRegister();
+    void LeaveAllCameras();
     // Screen point to world point through the unproject rule; false for a degenerate point.
     bool Unproject(const Vector3f& screen, int eye, Vector3f& out) const;
     Matrix4x4f GetClipToWorld(int eye) const;
@@ -307,6 +318,8 @@ private:
     RenderTexture* m_CurrentTargetTexture;
     std::vector<ImageFilter> m_OpaqueImageFilters;
     std::vector<ImageFilter> m_ImageFilters;
+    // In the process-wide list of cameras (main thread only).
+    bool m_ListedInAllCameras = false;
 
     // Caches, recomputed on reads.
     mutable float m_Aspect;

@@ -80,6 +80,7 @@ public:
     const BuiltinShaderSettings& GetBuiltinShaderSettings(int type) const;
     const dynamic_array<PPtr<Shader> >& GetAlwaysIncludedShaders() const { return m_AlwaysIncludedShaders; }
     const TierGraphicsSettings& GetTierSettings(int tier) const { return m_TierSettings[tier < 0 ? 0 : (tier > 2 ? 2 : tier)]; }
+    void SetTierSettings(int tier, const TierGraphicsSettings& settings) { m_TierSettings[tier < 0 ? 0 : (tier > 2 ? 2 : tier)] = settings; }
     int32_t GetCustomRenderPipelineID() const { return m_CustomRenderPipeline.GetInstanceID(); }
     int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
     const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }

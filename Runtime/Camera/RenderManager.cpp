@@ -1,8 +1,10 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include <algorithm>
 
 namespace
@@ -121,6 +123,53 @@ int RenderManager::GetAllCameras(Camera** out, int capacity) const
             if (written < capacity)
                 out[written++] = Resolve(id);
     return written;
+}
+
+void RenderManager::BuildCameraStacks(const CameraList& cameras, std::vector<CameraStack>& stacks)
+{
+    stacks.clear();
+    std::vector<Camera*> kept;
+    kept.reserve(cameras.size());
+    for (int32_t id : cameras)
+        if (Camera* camera = Resolve(id); camera != nullptr && camera->GetEnabled())
+            kept.push_back(camera);
+    if (kept.empty())
+        return;
+
+    std::vector<CameraTargetKey> keys(kept.size());
+    std::vector<size_t> stackOf(kept.size(), 0);
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        keys[i].Fill(*kept[i]);
+        if (i > 0)
+            stackOf[i] = keys[i].Equals(keys[i - 1]) ? stackOf[i - 1] : stackOf[i - 1] + 1;
+    }
+    stacks.resize(stackOf.back() + 1);
+
+    const bool dynamicResolution = GraphicsCaps::Instance().hasDynamicResolution;
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        const Camera& camera = *kept[i];
+        CameraStack& stack = stacks[stackOf[i]];
+        stack.cameras.push_back(camera.GetInstanceID());
+        stack.forceIntoRenderTexture = stack.forceIntoRenderTexture || camera.GetForceIntoRenderTexture() ||
+                                       !camera.GetOpaqueImageFilters().empty() || !camera.GetImageFilters().empty();
+        stack.hdr = stack.hdr || camera.GetHDR();
+        stack.msaa = stack.msaa || camera.GetAllowMSAA();
+        stack.dynamicResolution = stack.dynamicResolution || (camera.GetAllowDynamicResolution() && dynamicResolution);
+        stack.hasCommandBuffers = stack.hasCommandBuffers || camera.GetCommandBufferCount() > 0;
+        stack.deferred = stack.deferred || IsDeferredRenderingPath(camera.GetRenderingPath());
+        stack.key = keys[i];
+    }
+
+    const bool multisampling = GetQualityMSAASampleCount() > 1;
+    const bool tierHDR = GetTierUsesHDR();
+    for (CameraStack& stack : stacks)
+    {
+        if (stack.deferred || !multisampling)
+            stack.msaa = false;
+        stack.hdr = stack.hdr && tierHDR;
+    }
 }
 
 Camera* RenderManager::GetCurrentCamera() const

@@ -11,7 +11,8 @@
 #include <vector>
 
 class Camera;
-struct CameraStackRenderingState;
+class CameraStackRenderingState;
+struct CameraStack;
 
 class RenderManager
 {
@@ -36,6 +37,9 @@ public:
     int GetAllCameras(Camera** out, int capacity) const;
     const CameraList& GetOnscreenCameras() const { return m_Cameras; }
     const CameraList& GetOffscreenCameras() const { return m_OffscreenCameras; }
+    // Cuts a depth-sorted list into stacks: consecutive runs of enabled cameras with equal target
+    // keys, in list order (empty when no camera of the list is enabled).
+    static void BuildCameraStacks(const CameraList& cameras, std::vector<CameraStack>& stacks);
 
     // The camera being rendered, or the last one rendered (null when none or gone).
     Camera* GetCurrentCamera() const;

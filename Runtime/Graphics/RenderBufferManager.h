@@ -126,7 +126,9 @@ void CleanupRenderBufferManager();
 RenderBufferManager* GetRenderBufferManagerPtr();
 RenderBufferManager& GetRenderBufferManager();
 
-// A pair of pooled per-eye render targets (the right one only for one texture per eye).
+// A pair of pooled per-eye render targets (the right one only for one texture per eye; mono
+// takes one). Allocated once until released; an allocation the pool refuses stays allocated with
+// null textures, so a failed request is not repeated until the release.
 class StereoRenderTexture
 {
 public:
@@ -136,6 +138,21 @@ public:
     StereoRenderTexture& operator=(const StereoRenderTexture&) = delete;
     void Allocate(const RenderTextureDescriptor& desc);
     void Release();
+    // Unallocated without giving anything back (the textures stay with whoever took them over).
+    void Clear()
+    {
+        m_Left = m_Right = nullptr;
+        m_Allocated = false;
+    }
+    // A texture being destroyed is no longer held.
+    void Forget(const RenderTexture* texture)
+    {
+        if (m_Left == texture)
+            m_Left = nullptr;
+        if (m_Right == texture)
+            m_Right = nullptr;
+    }
+    bool IsAllocated() const { return m_Allocated; }
     bool IsNull() const { return m_Left == nullptr; }
     // The eye's texture; the left one for both eyes without a right one.
     RenderTexture* Get(int eye) const { return eye == 1 && m_Right != nullptr ? m_Right : m_Left; }

@@ -57,7 +57,9 @@ public:
         MemLabelId label = m_Label;
         ReleaseOp::Release(static_cast<T*>(this), label);
     }
-    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    // Acquire: a holder that reads 1 sees every other holder's use finished before it writes
+    // (the releases are sequentially consistent).
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
     MemLabelId GetMemoryLabel() const { return m_Label; }
 
 private:
