@@ -50,9 +50,10 @@ bool BadCount(int count)
 
 void TakePendingActions(RenderSurfaceBase* surface, bool forceClear, uint8_t& load, uint8_t& store)
 {
-    load = forceClear ? uint8_t(kGfxLoadActionClear) : surface->loadAction;
+    // Forced clears and memoryless surfaces are the rare cases: the common path runs straight.
+    load = __builtin_expect(forceClear, 0) ? uint8_t(kGfxLoadActionClear) : surface->loadAction;
     store = surface->storeAction;
-    if ((surface->flags & kSurfaceMemorylessBit) == 0)
+    if (__builtin_expect((surface->flags & kSurfaceMemorylessBit) == 0, 1))
         surface->loadAction = surface->storeAction = 0;
 }
 }
