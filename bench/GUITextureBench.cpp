@@ -94,11 +94,25 @@ void SetPlainProperties(const Rectf& r)
 // The anchor's chunk between its acquire and its submit.
 DynamicVBOChunkHandle s_Chunk;
 
+// Both sides end a frame every 64 draws, as the player loop does: the frame's chunk records
+// start again, so neither side draws millions of chunks into one frame's growing table.
+constexpr int kDrawsPerFrame = 64;
+void EndFrameEvery(int& draws)
+{
+    if (++draws < kDrawsPerFrame)
+        return;
+    draws = 0;
+    GetGfxDevice().NewDynamicVBOFrame(GetMeshFrameIndex());
+    AdvanceMeshFrameIndex();
+}
+
 // Binds the GUI texture material's pass on the device and hands out the dynamic buffer's room.
 bool BindAndGetChunk(int vertices, int indices, GUITextureVertex*& vertexData, uint16_t*& indexData)
 {
     Material* material = GetGUITextureMaterial();
     GfxDevice& device = GetGfxDevice();
+    // A fresh handle per draw, as every producer takes: each draw is a chunk of its own.
+    s_Chunk = DynamicVBOChunkHandle();
     device.BindPassForDraw(GfxBoundPass{material, material->GetShader(), 0, &material->EnsurePropertySheet()});
     if (!device.GetDynamicVBO().AcquireChunk16(sizeof(GUITextureVertex), uint32_t(vertices), uint32_t(indices), kDynamicVBOTriangles, s_Chunk))
         return false;
@@ -145,16 +159,24 @@ __attribute__((noinline)) void DrawGridPlain(const Rectf& r, int l, int rt, int 
 void BM_GUITextureQuad_Ours(benchmark::State& state)
 {
     AllocationReport counters;
+    int draws = 0;
     for (auto _ : state)
+    {
         DrawGUITexture(Rectf{10, 20, 100, 50}, s_Texture, kColor);
+        EndFrameEvery(draws);
+    }
     counters.Report(state);
 }
 BENCHMARK(BM_GUITextureQuad_Ours);
 
 void BM_GUITextureQuad_Anchor(benchmark::State& state)
 {
+    int draws = 0;
     for (auto _ : state)
+    {
         DrawQuadPlain(Rectf{10, 20, 100, 50}, kColor);
+        EndFrameEvery(draws);
+    }
 }
 BENCHMARK(BM_GUITextureQuad_Anchor);
 
@@ -169,16 +191,24 @@ BENCHMARK(BM_GUITextureQuadVerticesOnly);
 void BM_GUITextureNineSlice_Ours(benchmark::State& state)
 {
     AllocationReport counters;
+    int draws = 0;
     for (auto _ : state)
+    {
         DrawGUITexture(Rectf{10, 20, 100, 50}, s_Texture, 8, 8, 6, 6, kColor);
+        EndFrameEvery(draws);
+    }
     counters.Report(state);
 }
 BENCHMARK(BM_GUITextureNineSlice_Ours);
 
 void BM_GUITextureNineSlice_Anchor(benchmark::State& state)
 {
+    int draws = 0;
     for (auto _ : state)
+    {
         DrawGridPlain(Rectf{10, 20, 100, 50}, 8, 8, 6, 6, kColor);
+        EndFrameEvery(draws);
+    }
 }
 BENCHMARK(BM_GUITextureNineSlice_Anchor);
 

@@ -60,7 +60,7 @@ void RemoveFromRing(Entry*& slot, Entry* entry)
 }
 }
 
-size_t RenderBufferManager::DescriptorHash::operator()(const RenderTextureDescriptor& desc) const
+uint32_t RenderBufferManager::DescriptorHash::operator()(const RenderTextureDescriptor& desc) const
 {
     return XXH32(&desc, sizeof(desc), kDescriptorSeed);
 }
@@ -71,7 +71,7 @@ bool RenderBufferManager::DescriptorEqual::operator()(const RenderTextureDescrip
     return std::memcmp(&a, &b, sizeof(a)) == 0;
 }
 
-size_t RenderBufferManager::BufferKeyHash::operator()(const BufferKey& key) const
+uint32_t RenderBufferManager::BufferKeyHash::operator()(const BufferKey& key) const
 {
     const uint32_t words[4] = {uint32_t(key.size), uint32_t(key.size >> 32), key.kind, key.flags};
     return XXH32(words, sizeof(words), kDescriptorSeed);
@@ -198,7 +198,7 @@ RenderTexture* RenderBufferManager::GetTempBufferFromDesc(RenderTextureDescripto
     const bool scriptCreated = (desc.flags & kRTFlagScriptCreated) != 0;
 
     RenderTexture* texture = nullptr;
-    auto found = m_FreeTextures.find(desc);
+    auto found = m_FreeTextures.Find(desc);
     if (found != m_FreeTextures.end())
         if (TextureEntry* entry = TakeNewestFree(found->second); entry != nullptr)
         {
@@ -253,13 +253,21 @@ RenderTexture* RenderBufferManager::GetTempBufferFromDesc(RenderTextureDescripto
     return texture;
 }
 
+RenderBufferManager::TextureEntry*& RenderBufferManager::TextureSlot(const RenderTextureDescriptor& desc)
+{
+    // An insertion into a map without room rebuilds its bucket array, which moves every slot.
+    if (m_FreeTextures.FreeBeforeGrow() == 0)
+        ++m_SlotGeneration;
+    return m_FreeTextures.FindOrInsert(desc);
+}
+
 void RenderBufferManager::FileFree(TextureEntry* entry, const RenderTextureDescriptor& desc)
 {
     entry->isFree = true;
     if (entry->slot == nullptr || entry->slotGeneration != m_SlotGeneration || !DescriptorEqual()(entry->filedUnder, desc))
     {
         entry->filedUnder = desc;
-        entry->slot = &m_FreeTextures[desc];
+        entry->slot = &TextureSlot(desc);
         entry->slotGeneration = m_SlotGeneration;
     }
     InsertNewest(*entry->slot, entry);
@@ -289,7 +297,7 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
 void RenderBufferManager::GarbageCollect(int maxAge)
 {
     ++m_TextureSweeps;
-    for (auto it = m_FreeTextures.begin(); it != m_FreeTextures.end();)
+    for (auto it = m_FreeTextures.begin(); it != m_FreeTextures.end(); ++it)
     {
         TextureEntry*& slot = it->second;
         while (slot != nullptr)
@@ -304,14 +312,12 @@ void RenderBufferManager::GarbageCollect(int maxAge)
         }
         if (slot == nullptr)
         {
-            it = m_FreeTextures.erase(it);
+            m_FreeTextures.Erase(it);
             ++m_SlotGeneration;
         }
-        else
-            ++it;
     }
     ++m_BufferSweeps;
-    for (auto it = m_FreeBuffers.begin(); it != m_FreeBuffers.end();)
+    for (auto it = m_FreeBuffers.begin(); it != m_FreeBuffers.end(); ++it)
     {
         BufferEntry*& slot = it->second;
         while (slot != nullptr)
@@ -325,7 +331,8 @@ void RenderBufferManager::GarbageCollect(int maxAge)
                 GetGfxDevice().DeleteBuffer(oldest->buffer);
             m_BufferEntries->Deallocate(oldest);
         }
-        it = slot == nullptr ? m_FreeBuffers.erase(it) : std::next(it);
+        if (slot == nullptr)
+            m_FreeBuffers.Erase(it);
     }
 }
 
@@ -339,7 +346,7 @@ void RenderBufferManager::Cleanup()
             DestroyEntryTexture(entry);
             DropEntry(entry);
         }
-    std::unordered_map<RenderTextureDescriptor, TextureEntry*, DescriptorHash, DescriptorEqual>().swap(m_FreeTextures);
+    m_FreeTextures.Clear();
     ++m_SlotGeneration;
     while (m_InUse.next != &m_InUse)
     {
@@ -357,7 +364,7 @@ void RenderBufferManager::Cleanup()
                 GetGfxDevice().DeleteBuffer(entry->buffer);
             m_BufferEntries->Deallocate(entry);
         }
-    std::unordered_map<BufferKey, BufferEntry*, BufferKeyHash>().swap(m_FreeBuffers);
+    m_FreeBuffers.Clear();
 }
 
 void RenderBufferManager::ForgetDestroyedTexture(RenderTexture* texture)
@@ -369,7 +376,7 @@ void RenderBufferManager::ForgetDestroyedTexture(RenderTexture* texture)
     texture->SetTemporaryEntry(nullptr);
     if (entry->isFree)
     {
-        auto found = owner.m_FreeTextures.find(entry->filedUnder);
+        auto found = owner.m_FreeTextures.Find(entry->filedUnder);
         if (found != owner.m_FreeTextures.end())
             RemoveFromRing(found->second, entry);
     }
@@ -420,7 +427,7 @@ GfxBuffer* RenderBufferManager::GetTempComputeBuffer(uint64_t size, uint32_t kin
 {
     if (!IsGfxDevice())
         return nullptr;
-    auto found = m_FreeBuffers.find(BufferKey{size, kind, flags});
+    auto found = m_FreeBuffers.Find(BufferKey{size, kind, flags});
     if (found != m_FreeBuffers.end() && found->second != nullptr)
     {
         BufferEntry* entry = found->second;

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Utilities/OpenHashMap.h"
 
 struct GfxBuffer;
 class MemoryPool;
@@ -24,8 +24,8 @@ struct RenderBufferTextureEntry
     RenderTextureDescriptor filedUnder;
     RenderBufferManager* owner = nullptr;
     // The map slot of filedUnder, valid while the pool's slot generation is the one noted here
-    // (map slots stay where they are until one is erased): a texture given back under the
-    // descriptor it was handed out with is filed without hashing it again.
+    // (map slots stay where they are until one is erased or the map is rebuilt): a texture given
+    // back under the descriptor it was handed out with is filed without hashing it again.
     RenderBufferTextureEntry** slot = nullptr;
     uint32_t slotGeneration = 0;
 };
@@ -88,7 +88,7 @@ public:
     };
     struct DescriptorHash
     {
-        size_t operator()(const RenderTextureDescriptor& desc) const;
+        uint32_t operator()(const RenderTextureDescriptor& desc) const;
     };
     struct DescriptorEqual
     {
@@ -96,7 +96,7 @@ public:
     };
     struct BufferKeyHash
     {
-        size_t operator()(const BufferKey& key) const;
+        uint32_t operator()(const BufferKey& key) const;
     };
 
 private:
@@ -107,11 +107,15 @@ private:
     TextureEntry* TakeNewestFree(TextureEntry*& slot);
     void DestroyEntryTexture(TextureEntry* entry);
 
-    std::unordered_map<RenderTextureDescriptor, TextureEntry*, DescriptorHash, DescriptorEqual> m_FreeTextures;
-    // Raised whenever a slot of m_FreeTextures is erased.
+    TextureEntry*& TextureSlot(const RenderTextureDescriptor& desc);
+
+    typedef OpenHashMap<RenderTextureDescriptor, TextureEntry*, DescriptorHash, DescriptorEqual> TextureRings;
+    typedef OpenHashMap<BufferKey, BufferEntry*, BufferKeyHash> BufferRings;
+    TextureRings m_FreeTextures;
+    // Raised whenever a slot of m_FreeTextures is erased or may move (a rebuild of the map).
     uint32_t m_SlotGeneration = 0;
     TextureEntry m_InUse;
-    std::unordered_map<BufferKey, BufferEntry*, BufferKeyHash> m_FreeBuffers;
+    BufferRings m_FreeBuffers;
     MemoryPool* m_TextureEntries;
     MemoryPool* m_BufferEntries;
     int m_CameraViewportMode = 0;

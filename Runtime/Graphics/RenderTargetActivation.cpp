@@ -2,6 +2,7 @@
 // builders and ApplyRenderTargetSetup below, which resolve what they leave, set the viewport and
 // tell the device whether to flip the projection.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
@@ -49,22 +50,45 @@ bool BadCount(int count)
 
 void TakePendingActions(RenderSurfaceBase* surface, bool forceClear, uint8_t& load, uint8_t& store)
 {
-    load = forceClear ? uint8_t(kGfxLoadActionClear) : surface->loadAction;
+    // Forced clears and memoryless surfaces are the rare cases: the common path runs straight.
+    load = __builtin_expect(forceClear, 0) ? uint8_t(kGfxLoadActionClear) : surface->loadAction;
     store = surface->storeAction;
-    if ((surface->flags & kSurfaceMemorylessBit) == 0)
+    if (__builtin_expect((surface->flags & kSurfaceMemorylessBit) == 0, 1))
         surface->loadAction = surface->storeAction = 0;
 }
 }
 
 namespace
 {
+// The setup's flag bits from the activation's: 0x4 and 0x8 move to 0x1 and 0x2, 0x2 to 0x8, 0x10
+// and 0x20 stay.
+static_assert(kActivateClearColor >> 2 == kSetupColorLoadForced && kActivateClearDepth >> 2 == kSetupDepthLoadForced &&
+              kActivateResolveStaying << 2 == kSetupResolveStaying && uint32_t(kActivateDeviceFlag) == uint32_t(kSetupDeviceFlag) &&
+              uint32_t(kActivateNoResolve) == uint32_t(kSetupNoResolve));
+constexpr uint32_t kSetupFlagSourceBits = 0x3F;
+constexpr std::array<uint32_t, kSetupFlagSourceBits + 1> kSetupFlagsOf = [] {
+    std::array<uint32_t, kSetupFlagSourceBits + 1> table{};
+    for (uint32_t flags = 0; flags <= kSetupFlagSourceBits; ++flags)
+        table[flags] = ((flags >> 2) & (kSetupColorLoadForced | kSetupDepthLoadForced)) | ((flags & kActivateResolveStaying) << 2) |
+                       (flags & (kActivateDeviceFlag | kActivateNoResolve));
+    return table;
+}();
+
 // The setup of count colour surfaces (null ones are the back buffer's) and a depth surface, with
 // the surfaces' pending load and store actions taken over; count is checked by the caller.
 // Inlined, so that the one-texture activation gets its own copy for a count of 1.
 [[gnu::always_inline]] inline void FillRenderTargetSetup(GfxDevice& device, RenderTargetSetup& setup, int count, RenderSurfaceBase* const* colors,
                                                          RenderSurfaceBase* depth, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
 {
-    std::memset(&setup, 0, sizeof(setup));
+    // Cleared member by member: a clear of the whole record compiles to a string store, whose
+    // start-up costs more than the rest of the setup.
+    for (RenderSurfaceBase*& color : setup.color)
+        color = nullptr;
+    setup.depth = nullptr;
+    setup.flags = 0;
+    std::memset(setup.colorLoadAction, 0, sizeof(setup.colorLoadAction));
+    std::memset(setup.colorStoreAction, 0, sizeof(setup.colorStoreAction));
+    setup.depthLoadAction = setup.depthStoreAction = 0;
     setup.colorCount = count;
     for (int i = 0; i < count; ++i)
     {
@@ -78,23 +102,38 @@ namespace
         TakePendingActions(setup.depth, (flags & kActivateClearDepth) != 0, setup.depthLoadAction, setup.depthStoreAction);
     const RenderSurfaceBase* first = setup.color[0];
     // Level 0 needs no clamp, and the common request asks for it: the level count is not computed.
-    if (first == nullptr || first->isBackBuffer || mipLevel <= 0)
+    if (mipLevel <= 0 || first == nullptr || first->isBackBuffer)
         setup.mipLevel = 0;
     else
         setup.mipLevel = std::clamp(mipLevel, 0, std::max(MipLevelCount3D(int(first->width), int(first->height), 1), 1) - 1);
     setup.cubemapFace = cubeFace;
     setup.depthSlice = depthSlice;
-    if ((flags & kActivateClearColor) != 0)
-        setup.flags |= kSetupColorLoadForced;
-    if ((flags & kActivateClearDepth) != 0)
-        setup.flags |= kSetupDepthLoadForced;
-    if ((flags & kActivateResolveStaying) != 0)
-        setup.flags |= kSetupResolveStaying;
-    if ((flags & kActivateDeviceFlag) != 0)
-        setup.flags |= kSetupDeviceFlag;
-    if ((flags & kActivateNoResolve) != 0)
-        setup.flags |= kSetupNoResolve;
+    setup.flags = kSetupFlagsOf[flags & kSetupFlagSourceBits];
 }
+}
+
+// The texture's setup (the back buffer's when it is null or cannot be created); the texture when
+// it is created. Inlined into SetActive, which builds it in its own frame.
+[[gnu::always_inline]] inline RenderTexture* RenderTexture::FillSetupForTexture(GfxDevice& device, RenderTargetSetup& setup, RenderTexture* texture,
+                                                                              int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
+{
+    RenderTexture* created = texture != nullptr && texture->IsCreated() ? texture : CreateIfNeeded(texture);
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    if (created != nullptr)
+    {
+        color = created->m_ColorSurface;
+        depth = created->m_DepthSurface;
+        mipLevel = mipLevel > 0 && created->HasMipMap() ? std::min(mipLevel, created->GetMipCount() - 1) : 0;
+    }
+    else
+    {
+        color = device.GetBackBufferColorSurface();
+        depth = device.GetBackBufferDepthSurface();
+        mipLevel = 0;
+    }
+    FillRenderTargetSetup(device, setup, 1, &color, depth, mipLevel, cubeFace, depthSlice, flags);
+    return created;
 }
 
 bool RenderTexture::MakeRenderTargetSetup(RenderTargetSetup& setup, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
@@ -111,51 +150,18 @@ bool RenderTexture::GetRenderTargetSetupForTexture(RenderTargetSetup& setup, Ren
 {
     if (!IsGfxDevice())
         return false;
-    GfxDevice& device = GetGfxDevice();
-    RenderTexture* created = CreateIfNeeded(texture);
-    RenderSurfaceBase* color = nullptr;
-    RenderSurfaceBase* depth = nullptr;
-    if (created != nullptr)
-    {
-        color = created->m_ColorSurface;
-        depth = created->m_DepthSurface;
-        mipLevel = mipLevel > 0 && created->HasMipMap() ? std::min(mipLevel, created->GetMipCount() - 1) : 0;
-    }
-    else
-    {
-        color = device.GetBackBufferColorSurface();
-        depth = device.GetBackBufferDepthSurface();
-        mipLevel = 0;
-    }
-    FillRenderTargetSetup(device, setup, 1, &color, depth, mipLevel, cubeFace, depthSlice, flags);
+    FillSetupForTexture(GetGfxDevice(), setup, texture, mipLevel, cubeFace, depthSlice, flags);
     return true;
 }
 
-void RenderTexture::ApplyRenderTargetSetup(const RenderTargetSetup& setup, RenderTexture* owner, uint32_t flags)
+// Resolves the outgoing multisampled targets, binds the setup, sets the viewport and the flip.
+[[gnu::always_inline]] inline void RenderTexture::ApplySetup(GfxDevice& device, const RenderTargetSetup& setup, int colorCount, RenderTexture* owner,
+                                                              uint32_t flags)
 {
-    if (!IsGfxDevice())
-        return;
-    GfxDevice& device = GetGfxDevice();
-    if ((setup.flags & kSetupNoResolve) == 0)
-    {
-        const int active = std::min(device.GetActiveRenderTargetCount(), int(kMaxSupportedRenderTargets));
-        for (int i = 0; i < active; ++i)
-        {
-            RenderSurfaceBase* surface = device.GetActiveRenderColorSurface(i);
-            // Only a multisampled surface has anything to resolve.
-            if (surface == nullptr || surface->samples < 2)
-                continue;
-            const bool staying = std::find(setup.color, setup.color + std::clamp(setup.colorCount, 0, int(kMaxSupportedRenderTargets)), surface) !=
-                                 setup.color + std::clamp(setup.colorCount, 0, int(kMaxSupportedRenderTargets));
-            if (staying && (setup.flags & kSetupResolveStaying) == 0)
-                continue;
-            RenderTexture* texture = FindBySurface(surface);
-            if (texture != nullptr && texture->m_Desc.antiAliasing >= 2 && (texture->m_Desc.flags & (kRTFlagNoResolveSurface | kRTFlagBindTextureMS)) == 0)
-                texture->ResolveAntiAliasedSurface();
-        }
-    }
+    if ((setup.flags & kSetupNoResolve) == 0 && s_ResolvingTextureCount > 0)
+        ResolveOutgoingTargets(device, setup);
     // A device without a screen (tests' devices) has no back buffer to bind.
-    for (int i = 0; i < setup.colorCount; ++i)
+    for (int i = 0; i < colorCount; ++i)
         if (setup.color[i] == nullptr)
             return;
     device.SetRenderTargets(setup);
@@ -163,7 +169,6 @@ void RenderTexture::ApplyRenderTargetSetup(const RenderTargetSetup& setup, Rende
     const bool display = first == nullptr || first->isBackBuffer != 0;
     if ((flags & kActivateKeepViewport) == 0)
     {
-        GfxDisplayRect viewport;
         if (!display)
         {
             int width = std::max(int(first->width >> setup.mipLevel), 1);
@@ -173,45 +178,79 @@ void RenderTexture::ApplyRenderTargetSetup(const RenderTargetSetup& setup, Rende
                 width = int(std::ceil(float(width) * kRenderTargetScaleFactor));
                 height = int(std::ceil(float(height) * kRenderTargetScaleFactor));
             }
-            viewport = GfxDisplayRect{0, 0, width, height};
+            device.SetViewport(GfxDisplayRect{0, 0, width, height});
         }
         else
-        {
-            Rectf rect(0.0f, 0.0f, 0.0f, 0.0f);
-            const RenderManager& manager = GetRenderManager();
-            if (manager.GetCurrentCamera() != nullptr && manager.IsInsideRenderOrCull())
-                rect = manager.GetCurrentCamera()->GetPixelRect();
-            else if (const ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr)
-                rect = Rectf(0.0f, 0.0f, float(screen->GetWidth()), float(screen->GetHeight()));
-            rect = RoundRectToPixels(rect);
-            // A camera's rectangle is the script's to set: kept inside int before it is converted.
-            auto pixels = [](float v) { return v != v ? 0 : int(std::clamp(v, -1073741824.0f, 1073741824.0f)); };
-            viewport = GfxDisplayRect{pixels(rect.x), pixels(rect.y), pixels(rect.width), pixels(rect.height)};
-        }
-        device.SetViewport(viewport);
+            device.SetViewport(DisplayViewport());
     }
     const bool flip = !display && owner != nullptr && (owner->m_Desc.flags & kRTFlagVerticalFlip) != 0 &&
                       !GraphicsCaps::Instance().usesBottomLeftTextureOrigin;
     device.SetInvertProjectionMatrix(flip);
 }
 
+void RenderTexture::ResolveOutgoingTargets(GfxDevice& device, const RenderTargetSetup& setup)
+{
+    const int active = std::min(device.GetActiveRenderTargetCount(), int(kMaxSupportedRenderTargets));
+    for (int i = 0; i < active; ++i)
+    {
+        RenderSurfaceBase* surface = device.GetActiveRenderColorSurface(i);
+        // Only a multisampled surface has anything to resolve.
+        if (surface == nullptr || surface->samples < 2)
+            continue;
+        const bool staying = std::find(setup.color, setup.color + std::clamp(setup.colorCount, 0, int(kMaxSupportedRenderTargets)), surface) !=
+                             setup.color + std::clamp(setup.colorCount, 0, int(kMaxSupportedRenderTargets));
+        if (staying && (setup.flags & kSetupResolveStaying) == 0)
+            continue;
+        RenderTexture* texture = FindBySurface(surface);
+        if (texture != nullptr && texture->m_Desc.antiAliasing >= 2 && (texture->m_Desc.flags & (kRTFlagNoResolveSurface | kRTFlagBindTextureMS)) == 0)
+            texture->ResolveAntiAliasedSurface();
+    }
+}
+
+GfxDisplayRect RenderTexture::DisplayViewport()
+{
+    Rectf rect(0.0f, 0.0f, 0.0f, 0.0f);
+    const RenderManager& manager = GetRenderManager();
+    if (manager.GetCurrentCamera() != nullptr && manager.IsInsideRenderOrCull())
+        rect = manager.GetCurrentCamera()->GetPixelRect();
+    else if (const ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr)
+        rect = Rectf(0.0f, 0.0f, float(screen->GetWidth()), float(screen->GetHeight()));
+    rect = RoundRectToPixels(rect);
+    // A camera's rectangle is the script's to set: kept inside int before it is converted.
+    auto pixels = [](float v) { return v != v ? 0 : int(std::clamp(v, -1073741824.0f, 1073741824.0f)); };
+    return GfxDisplayRect{pixels(rect.x), pixels(rect.y), pixels(rect.width), pixels(rect.height)};
+}
+
+void RenderTexture::ApplyRenderTargetSetup(const RenderTargetSetup& setup, RenderTexture* owner, uint32_t flags)
+{
+    if (!IsGfxDevice())
+        return;
+    ApplySetup(GetGfxDevice(), setup, setup.colorCount, owner, flags);
+}
+
 bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
 {
-    RenderTargetSetup setup;
-    if (!GetRenderTargetSetupForTexture(setup, texture, mipLevel, cubeFace, depthSlice, flags))
-        return false;
-    // A texture that could not be created gave the back buffer, which flips nothing.
-    ApplyRenderTargetSetup(setup, texture != nullptr && texture->IsCreated() ? texture : nullptr, flags);
-    return true;
+    if (IsGfxDevice()) [[likely]]
+    {
+        GfxDevice& device = GetGfxDevice();
+        RenderTargetSetup setup;
+        // A texture that could not be created gave the back buffer, which flips nothing.
+        RenderTexture* created = FillSetupForTexture(device, setup, texture, mipLevel, cubeFace, depthSlice, flags);
+        ApplySetup(device, setup, 1, created, flags);
+        return true;
+    }
+    return false;
 }
 
 bool RenderTexture::SetActiveMRT(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, RenderTexture* owner, int mipLevel,
                                  int cubeFace, int depthSlice, uint32_t flags)
 {
-    RenderTargetSetup setup;
-    if (!MakeRenderTargetSetup(setup, count, colors, depth, mipLevel, cubeFace, depthSlice, flags))
+    if (BadCount(count) || !IsGfxDevice())
         return false;
-    ApplyRenderTargetSetup(setup, owner, flags);
+    GfxDevice& device = GetGfxDevice();
+    RenderTargetSetup setup;
+    FillRenderTargetSetup(device, setup, count, colors, depth, mipLevel, cubeFace, depthSlice, flags);
+    ApplySetup(device, setup, count, owner, flags);
     return true;
 }
 

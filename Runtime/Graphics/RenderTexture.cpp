@@ -97,6 +97,8 @@ void DetachFromCameras(RenderSurfaceBase* surface, const RenderTexture* texture)
 }
 }
 
+int RenderTexture::s_ResolvingTextureCount = 0;
+
 bool RenderTextureDescriptor::operator==(const RenderTextureDescriptor& other) const
 {
     return std::memcmp(this, &other, sizeof(*this)) == 0;
@@ -514,6 +516,8 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* colorSource, RenderSurface
     {
         (*s_SurfaceMap)[m_ColorSurface] = this;
         (*s_SurfaceMap)[m_DepthSurface] = this;
+        if (m_ResolveSurface != nullptr)
+            ++s_ResolvingTextureCount;
     }
     m_ColorSpace = sRGB ? 1 : 0;
     UpdateTexelSizeAndMipCount(mipChain);
@@ -527,7 +531,9 @@ void RenderTexture::ReleaseSurfaces()
         return;
     if (s_SurfaceMap != nullptr)
     {
-        s_SurfaceMap->erase(m_ColorSurface);
+        // A texture whose creation failed was never registered, nor counted.
+        if (s_SurfaceMap->erase(m_ColorSurface) != 0 && m_ResolveSurface != nullptr)
+            --s_ResolvingTextureCount;
         s_SurfaceMap->erase(m_DepthSurface);
     }
     const bool device = IsGfxDevice();
@@ -1062,6 +1068,7 @@ void DestroyRenderTextureRegistry()
 {
     delete s_SurfaceMap;
     s_SurfaceMap = nullptr;
+    RenderTexture::s_ResolvingTextureCount = 0;
 }
 
 bool IsRenderTextureRegistryCreated()

@@ -6,6 +6,8 @@
 
 struct RenderSurfaceBase;
 struct RenderTargetSetup;
+class GfxDevice;
+struct GfxDisplayRect;
 class ShaderPropertySheet;
 class RenderTexture;
 struct RenderBufferTextureEntry;
@@ -224,6 +226,16 @@ private:
     void ZeroAnisoForDepthOrNoAniso();
     void LinkToFront();
     void Unlink();
+    // Registered textures with a resolve surface: while there are none, a switch of targets has
+    // nothing to resolve and skips the scan of the outgoing ones.
+    static int s_ResolvingTextureCount;
+    friend void DestroyRenderTextureRegistry();
+    static RenderTexture* FillSetupForTexture(GfxDevice& device, RenderTargetSetup& setup, RenderTexture* texture, int mipLevel, int cubeFace,
+                                              int depthSlice, uint32_t flags);
+    // colorCount is the setup's, passed on where the caller knows it.
+    static void ApplySetup(GfxDevice& device, const RenderTargetSetup& setup, int colorCount, RenderTexture* owner, uint32_t flags);
+    static void ResolveOutgoingTargets(GfxDevice& device, const RenderTargetSetup& setup);
+    static GfxDisplayRect DisplayViewport();
 
     RenderTextureDescriptor m_Desc;
     int32_t m_ResolvedColorFormat = 0;

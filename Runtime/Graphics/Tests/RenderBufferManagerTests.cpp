@@ -176,6 +176,23 @@ TEST_F(RenderBufferPool, AReusedTextureGoesBackToItsRingAlsoAfterASweepRemovedIt
     EXPECT_EQ(m_Pool->GetCreatedTextureCount(), 2);
 }
 
+// The pool's map rebuilds its bucket array as descriptors are added, which moves every slot: a
+// texture handed out before must not go back through the slot it came from.
+TEST_F(RenderBufferPool, AReusedTextureGoesBackToItsRingAfterTheMapGrew)
+{
+    RenderTexture* texture = Get();
+    m_Pool->ReleaseTempBuffer(texture);
+    ASSERT_EQ(Get(), texture);
+    constexpr int kOthers = 100;
+    for (int i = 1; i <= kOthers; ++i)
+        m_Pool->ReleaseTempBuffer(Get(8, i));
+    m_Pool->ReleaseTempBuffer(texture);
+    EXPECT_EQ(m_Pool->GetFreeTextureCount(), size_t(kOthers + 1));
+    EXPECT_EQ(Get(), texture);
+    EXPECT_EQ(Get(8, kOthers)->GetHeight(), kOthers) << "the other rings survived the rebuild";
+    EXPECT_EQ(m_Pool->GetCreatedTextureCount(), kOthers + 1);
+}
+
 TEST_F(RenderBufferPool, DestroyedAndTwiceReleasedTemporariesKeepEveryEntryInOneList)
 {
     RenderTexture* destroyedFree = Get();
