@@ -7,6 +7,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioEffect.h"
+#include "Modules/Audio/Public/AudioSampleProviderChannel.h"
 #include "Modules/Audio/Public/AudioScriptingClasses.h"
 #include "Modules/Audio/Public/ScriptSampleBuffers.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -533,8 +534,8 @@ void AudioManager::CloseFMOD()
         customFilter->Release(); // leaves the list
         m_ResetFilters.push_back(customFilter);
     }
-    // Sources, listeners, reverb zones, mixers and sample-provider channels are released here
-    // once the manager keeps them.
+    // Sources, listeners and reverb zones are released here once the manager keeps them.
+    DetachAllProviderChannels();
     ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                &m_ChannelGroup_NoFX_UseVolume};
     for (ChannelGroup** group : groups)
