@@ -145,13 +145,7 @@ MixerSink* AudioMixer::AddSink(AudioMixerGroup* group, float* buffer, uint32_t c
 
 float MixerThresholdPowerRatio(float decibels)
 {
-    const float b = std::max(3.3229959f * (decibels * 0.1f), -127.0f);
-    const float c = std::floor(b);
-    const float f = b - c;
-    const uint32_t bits = uint32_t(std::min(int(c) + 127, 254)) << 23;
-    float power;
-    memcpy(&power, &bits, sizeof(power));
-    return (1.0f + 0.6822701f * f + 0.31772992f * f * f) * power;
+    return FastExp2(3.3229959f * (decibels * 0.1f));
 }
 
 AudioMixer* GetOutputGroupMixer(const AudioMixer& mixer)

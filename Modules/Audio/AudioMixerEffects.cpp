@@ -11,19 +11,6 @@
 
 // ---- Arithmetic ----
 
-float FastExp2(float x)
-{
-    x = std::max(x, -127.0f);
-    const float i = std::floor(x);
-    const float f = x - i;
-    // 2^i from i + 127 placed in the exponent field; beyond the largest exponent, the largest.
-    const int exponent = std::min(int(i) + 127, 254);
-    uint32_t bits = uint32_t(exponent) << 23;
-    float power;
-    memcpy(&power, &bits, sizeof(power));
-    return (0.31772992f * f * f + 0.6822701f * f + 1.0f) * power;
-}
-
 float FastPow10(float y)
 {
     return FastExp2(3.322996f * y);

@@ -333,6 +333,7 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant* constant, siz
     memory->parameterCount = n;
     memory->startValues = AllocateZeroed<float>(allocator, n);
     memory->values = AllocateZeroed<float>(allocator, n);
+    memory->snapshotValues = AllocateZeroed<float>(allocator, n);
     memory->appliedValues = AllocateZeroed<float>(allocator, n);
     memory->dirty = AllocateZeroed<uint8_t>(allocator, n);
     memory->targetValues = AllocateZeroed<float>(allocator, n);
@@ -363,12 +364,20 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant* constant, siz
 void UpdateAudioMixer(const AudioMixerConstant& constant, AudioMixerMemory& memory, System* system, float deltaTime, float threshold)
 {
     // 1. Progress.
+    const bool wasDone = memory.progress >= 1.0f;
     memory.progress = memory.duration <= 0.0f ? 1.0f : std::min(memory.progress + deltaTime / memory.duration, 1.0f);
     const float t = memory.progress;
     const uint32_t n = memory.parameterCount;
 
-    // 2. Values.
-    if (memory.explicitMode != 0)
+    // 2. Values. Once the interpolation has ended its result stays what it was: start values,
+    // targets, curves and progress no longer change.
+    const bool settled = memory.settled != 0 && wasDone && t >= 1.0f && memory.settledMode == memory.explicitMode;
+    if (settled)
+    {
+        if (n > 0)
+            memcpy(memory.values, memory.snapshotValues, sizeof(float) * n);
+    }
+    else if (memory.explicitMode != 0)
     {
         for (uint32_t i = 0; i < n; ++i)
         {
@@ -388,6 +397,13 @@ void UpdateAudioMixer(const AudioMixerConstant& constant, AudioMixerMemory& memo
             memory.values[i] = AudioMixerTransition(snapshot.overrideTypes.Get()[k], memory.startValues[i], targets[i], t);
         }
     }
+    if (!settled)
+    {
+        if (n > 0)
+            memcpy(memory.snapshotValues, memory.values, sizeof(float) * n);
+        memory.settled = t >= 1.0f ? 1 : 0;
+        memory.settledMode = memory.explicitMode;
+    }
 
     // 3. Exposed parameters.
     for (uint32_t k = 0; k < constant.exposedParameterCount; ++k)
@@ -395,8 +411,13 @@ void UpdateAudioMixer(const AudioMixerConstant& constant, AudioMixerMemory& memo
             memory.values[constant.exposedParameterIndices.Get()[k]] = memory.exposedValues[k];
 
     // 4. What changed.
+    bool anyDirty = false;
     for (uint32_t i = 0; i < n; ++i)
-        memory.dirty[i] = memory.values[i] != memory.appliedValues[i];
+    {
+        const bool dirty = memory.values[i] != memory.appliedValues[i];
+        memory.dirty[i] = dirty;
+        anyDirty = anyDirty || dirty;
+    }
 
     // 6. Group volume and pitch.
     const AudioMixerGroupConstant* groups = constant.groups.Get();
@@ -451,7 +472,7 @@ void UpdateAudioMixer(const AudioMixerConstant& constant, AudioMixerMemory& memo
     }
 
     // 9. Applied.
-    if (n > 0)
+    if (anyDirty)
         memcpy(memory.appliedValues, memory.values, sizeof(float) * n);
 
     // 10. Suspension (only a mixer that may suspend has anything to decide).
@@ -486,7 +507,7 @@ void DestroyAudioMixerMemory(AudioMixerMemory* memory, const AudioMixerConstant&
     if (system != nullptr)
         MIXER_KIT_CALL(system->update());
     void* arrays[] = {memory->groupChannelGroups, memory->groupMeterDSPs, memory->faderStates, memory->meterStates, memory->effectStates,
-                      memory->startValues, memory->values, memory->appliedValues, memory->dirty, memory->exposedValues,
+                      memory->startValues, memory->values, memory->snapshotValues, memory->appliedValues, memory->dirty, memory->exposedValues,
                       memory->targetValues, memory->silenced, memory->sideChainBuffers};
     for (void* array : arrays)
         if (array != nullptr)

@@ -5,9 +5,8 @@
 #include <cmath>
 #include <memory>
 #include "Modules/Audio/Public/AudioMixer.h"
-#include "Modules/Audio/Tests/AudioManagerTestSupport.h"
+#include "Modules/Audio/Tests/AudioMixerTestSupport.h"
 #include "Modules/Audio/Tests/AudioMixerTestConstant.h"
-#include "Platform/AudioKit/Tests/RecordingAudioOutput.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/TimeManager.h"
 
@@ -59,39 +58,6 @@ public:
 private:
     AudioMixerTestConstant m_Block;
     std::vector<std::unique_ptr<AudioMixerGroup> > m_Groups;
-};
-
-struct ConstantSource
-{
-    float value = 0.5f;
-    DSP* dsp = nullptr;
-
-    static FMOD_RESULT Read(FMOD_DSP_STATE* state, float*, float* out, unsigned int length, int channels, int)
-    {
-        void* data = nullptr;
-        reinterpret_cast<DSP*>(state->instance)->getUserData(&data);
-        for (size_t i = 0; i < size_t(length) * size_t(channels); ++i)
-            out[i] = static_cast<ConstantSource*>(data)->value;
-        return FMOD_OK;
-    }
-    void Play(System* system, ChannelGroup* group)
-    {
-        ASSERT_NE(group, nullptr);
-        FMOD_DSP_DESCRIPTION description{};
-        description.channels = 2;
-        description.read = &Read;
-        description.userdata = this;
-        Channel* channel = nullptr;
-        ASSERT_EQ(system->createDSP(&description, &dsp), FMOD_OK);
-        ASSERT_EQ(system->playDSP(FMOD_CHANNEL_FREE, dsp, true, &channel), FMOD_OK);
-        ASSERT_EQ(channel->setChannelGroup(group), FMOD_OK);
-        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
-    }
-    ~ConstantSource()
-    {
-        if (dsp != nullptr)
-            dsp->release();
-    }
 };
 
 constexpr float kFaderGain = 0.50106f;
@@ -146,23 +112,8 @@ TEST(AudioMixerRouting, TheThresholdIsThePowerRatioByTheFastExponential)
     EXPECT_NEAR(MixerThresholdPowerRatio(-10.0f), 0.1f, 1e-3f);
 }
 
-class AudioMixerRoutingTest : public AudioManagerFixture
+class AudioMixerRoutingTest : public RunningAudioFixture
 {
-protected:
-    void SetUp() override
-    {
-        AudioManagerFixture::SetUp();
-        m_System = AdoptSystem();
-        ASSERT_TRUE(m_Capture.Attach(m_System));
-        ASSERT_TRUE(m_Manager->InitFMOD(0));
-    }
-    float LastLeft() const
-    {
-        const std::vector<float> left = m_Capture.Channel(0);
-        return left.empty() ? 0.0f : left.back();
-    }
-    System* m_System = nullptr;
-    RecordingAudioOutput m_Capture;
 };
 
 TEST_F(AudioMixerRoutingTest, WhileAudioIsOffNothingRuns)
@@ -207,9 +158,8 @@ TEST_F(AudioMixerRoutingTest, MutedGroupsHandTheirChannelsTheMuteGroup)
     ASSERT_TRUE(EnsureMixerInitialized(mixer));
     EXPECT_EQ(mixer.ChannelGroupOf(2), mixer.m_Runtime->muteGroup);
     EXPECT_EQ(mixer.ChannelGroupOf(1), mixer.m_Runtime->groupChannelGroups[1]);
-    ConstantSource muted, heard;
+    ConstantSource muted, heard(0.25f);
     muted.Play(m_System, mixer.ChannelGroupOf(2));
-    heard.value = 0.25f;
     heard.Play(m_System, mixer.ChannelGroupOf(0));
     AdvanceBlocks(3);
     EXPECT_FLOAT_EQ(LastLeft(), 0.25f);
@@ -269,9 +219,8 @@ TEST_F(AudioMixerRoutingTest, OutputsThatLeadBackRoundAreRefusedAndWalkedOnce)
     RouteMixer(second);
     EXPECT_GE(CountOccurrences(log.Text(), "Invalid AudioMixerGroup output for mixer: "), 1) << log.Text();
     // Whichever was refused sits on the listener path; the graph has no loop, and both are heard.
-    ConstantSource a, b;
+    ConstantSource a, b(0.25f);
     a.Play(m_System, first.ChannelGroupOf(0));
-    b.value = 0.25f;
     b.Play(m_System, second.ChannelGroupOf(0));
     AdvanceBlocks(3);
     EXPECT_GT(LastLeft(), 0.0f);

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include "Modules/Audio/Public/AudioEffect.h"
 #include "Modules/Audio/Public/mixer/audiomixerruntime/AudioMixerRuntime.h"
-#include "Modules/Audio/Tests/AudioManagerTestSupport.h"
+#include "Modules/Audio/Tests/AudioMixerTestSupport.h"
 #include "Modules/Audio/Tests/AudioMixerTestConstant.h"
-#include "Platform/AudioKit/Tests/RecordingAudioOutput.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 using namespace audiokit;
@@ -44,43 +44,6 @@ TestMixerDescription Standard()
     d.snapshots = {snapshot};
     return d;
 }
-
-// A kit channel of a unit that plays a constant on every channel.
-struct ConstantSource
-{
-    float value = 0.5f;
-    DSP* dsp = nullptr;
-    Channel* channel = nullptr;
-
-    static FMOD_RESULT Read(FMOD_DSP_STATE* state, float*, float* out, unsigned int length, int channels, int)
-    {
-        void* data = nullptr;
-        reinterpret_cast<DSP*>(state->instance)->getUserData(&data);
-        const float value = static_cast<ConstantSource*>(data)->value;
-        for (size_t i = 0; i < size_t(length) * size_t(channels); ++i)
-            out[i] = value;
-        return FMOD_OK;
-    }
-    void Play(System* system, ChannelGroup* group)
-    {
-        FMOD_DSP_DESCRIPTION description{};
-        description.channels = 2;
-        description.read = &Read;
-        description.userdata = this;
-        ASSERT_EQ(system->createDSP(&description, &dsp), FMOD_OK);
-        ASSERT_EQ(system->playDSP(FMOD_CHANNEL_FREE, dsp, true, &channel), FMOD_OK);
-        ASSERT_EQ(channel->setChannelGroup(group), FMOD_OK);
-        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
-    }
-    void Stop()
-    {
-        if (dsp != nullptr)
-            dsp->release(); // ends its channel
-        dsp = nullptr;
-        channel = nullptr;
-    }
-    ~ConstantSource() { Stop(); }
-};
 
 bool Bypassed(DSP* dsp)
 {
@@ -313,20 +276,13 @@ TEST(AudioMixerConstantCheck, RefusesEveryKindOfBadIndex)
 
 // ---- Over the running kit ----
 
-class AudioMixerRuntimeTest : public AudioManagerFixture
+class AudioMixerRuntimeTest : public RunningAudioFixture
 {
 protected:
-    void SetUp() override
-    {
-        AudioManagerFixture::SetUp();
-        m_System = AdoptSystem();
-        ASSERT_TRUE(m_Capture.Attach(m_System));
-        ASSERT_TRUE(m_Manager->InitFMOD(0));
-    }
     void TearDown() override
     {
         Destroy();
-        AudioManagerFixture::TearDown();
+        RunningAudioFixture::TearDown();
     }
     AudioMixerMemory* Create(const TestMixerDescription& d, uint32_t flags = 0, int snapshot = 0)
     {
@@ -342,15 +298,7 @@ protected:
         m_Memory = nullptr;
     }
     void Update(float dt, float threshold = 0.0f) { UpdateAudioMixer(*m_Constant->Get(), *m_Memory, m_System, dt, threshold); }
-    // The left channel of the last block captured.
-    float LastLeft() const
-    {
-        const std::vector<float> left = m_Capture.Channel(0);
-        return left.empty() ? 0.0f : left.back();
-    }
 
-    System* m_System = nullptr;
-    RecordingAudioOutput m_Capture;
     std::unique_ptr<AudioMixerTestConstant> m_Constant;
     AudioMixerMemory* m_Memory = nullptr;
 };
@@ -446,6 +394,7 @@ TEST_F(AudioMixerRuntimeTest, EffectsOfEveryTypeFollowTheirCreationRules)
     d.effects.push_back(effect(-4, 0));    // 10: a receive on the master
     d.sideChainBuffers = 2;
     d.pluginNames = {"Missing Reverb"};
+    d.exposed = {7};
     LogCapture log;
     ASSERT_NE(Create(d), nullptr);
     const MixerEffectState* s = m_Memory->effectStates;
@@ -477,7 +426,7 @@ TEST_F(AudioMixerRuntimeTest, EffectsOfEveryTypeFollowTheirCreationRules)
     // The bypass rule: a kit unit whose wet level falls to -80 dB is bypassed, back when it rises;
     // the group's bypass switch bypasses kit units but never internal effects.
     EXPECT_FALSE(Bypassed(s[3].dsp));
-    float* level = m_Constant->Mutable()->snapshots.Get()[0].values.Get() + 7;
+    float* level = &m_Memory->exposedValues[0];
     *level = -80.0f;
     Update(0);
     EXPECT_EQ(s[3].GetLevel(), 0.0f);

@@ -4,21 +4,50 @@
 // capture.
 #include <gtest/gtest.h>
 #include <atomic>
+#include <string>
 #include <cmath>
 #include <thread>
 #include <vector>
 #include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/AudioSampleProviderChannel.h"
-#include "Modules/Audio/Tests/AudioManagerTestSupport.h"
+#include "Modules/Audio/Tests/AudioMixerTestSupport.h"
 #include "Platform/AudioKit/Tests/KitCallRecorder.h"
 #include "Platform/AudioKit/Tests/RecordingAudioOutput.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
+#include "Platform/ManagedRuntime/ManagedClassRegistration.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "ScriptingAPI/AudioModule/AudioModuleClasses.h"
 
 using namespace audiokit;
 
 void Register_AudioSampleProvider_InternalSetScriptingPtr();
+
+namespace ProviderTests
+{
+// A script's handlers of a provider's events: each notes the count it heard.
+struct Listener : ManagedObject
+{
+    static std::vector<std::string> s_Heard;
+    static void OnAvailable(ZelkoEngine::Experimental::Audio::AudioSampleProvider*, uint32_t count)
+    {
+        s_Heard.push_back("available " + std::to_string(count));
+    }
+    static void OnOverflow(ZelkoEngine::Experimental::Audio::AudioSampleProvider*, uint32_t count)
+    {
+        s_Heard.push_back("overflow " + std::to_string(count));
+    }
+    ZELKO_MANAGED_CLASS();
+};
+std::vector<std::string> Listener::s_Heard;
+} // namespace ProviderTests
+
+ZELKO_BEGIN_MANAGED_CLASS(ProviderTests::Listener, "Assembly-CSharp.dll", "ProviderTests", "Listener", ManagedObject)
+    ZELKO_METHOD(OnAvailable, kManagedMethodPublic)
+    ZELKO_METHOD(OnOverflow, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
 
 namespace
 {
@@ -231,7 +260,9 @@ TEST(AudioSampleProvider, FramesAvailableFiresWhenTheFreeSpaceCrossesTheThreshol
         provider->QueueSampleFrames(samples.data(), 0);
         provider->QueueSampleFrames(samples.data(), 1);
         if (!expected.empty())
+        {
             EXPECT_TRUE(heard.counts.empty());
+        }
     }
     // A playing fader holds back 64 frames of the count, and a pending discard all it will drop.
     AudioSampleProviderRef provider = MakeProvider(1, 1000);
@@ -398,20 +429,42 @@ TEST(AudioSampleProvider, TheInternalCallSetsTheScriptingOwner)
     call(0x7FFFFFF0u, nullptr); // an unknown id is ignored
 }
 
+TEST(AudioSampleProvider, TheManagedOwnerHearsOverflowsAndAvailableFrames)
+{
+    namespace A = ZelkoEngine::Experimental::Audio;
+    using Handler = A::AudioSampleProvider::SampleFramesHandler;
+    using ProviderTests::Listener;
+    Listener::s_Heard.clear();
+    auto* owner = static_cast<A::AudioSampleProvider*>(AllocateManagedObject(&A::AudioSampleProvider::s_ManagedClass));
+    owner->m_SampleFramesAvailable = static_cast<Handler*>(
+        ::System::CreateManagedDelegateByName(&Handler::s_ManagedClass, nullptr, &Listener::s_ManagedClass, "OnAvailable"));
+    owner->m_SampleFramesOverflow = static_cast<Handler*>(
+        ::System::CreateManagedDelegateByName(&Handler::s_ManagedClass, nullptr, &Listener::s_ManagedClass, "OnOverflow"));
+    AudioSampleProviderRef provider = MakeProvider(1, 100);
+    provider->SetScriptingOwner(owner);
+    EXPECT_TRUE(provider->HasScriptingOwner());
+    const std::vector<float> samples(150, 1.0f);
+    LogCapture log;
+    // Without the event switch only the overflow reaches the owner; on a thread of its own.
+    std::thread producer([&] { provider->QueueSampleFrames(samples.data(), 150); });
+    producer.join();
+    EXPECT_EQ(Listener::s_Heard, std::vector<std::string>{"overflow 50"});
+    Listener::s_Heard.clear();
+    AudioSampleProviderRef second = MakeProvider(1, 100);
+    second->SetScriptingOwner(owner);
+    second->SetFramesAvailableEventsEnabled(true);
+    second->SetFreeFramesThreshold(40);
+    second->QueueSampleFrames(samples.data(), 60);
+    EXPECT_EQ(Listener::s_Heard, std::vector<std::string>{"available 60"});
+    second->SetScriptingOwner(nullptr);
+    provider->SetScriptingOwner(nullptr);
+    EXPECT_FALSE(provider->HasScriptingOwner());
+}
+
 // ---- Over the running kit ----
 
-class AudioSampleProviderChannelTest : public AudioManagerFixture
+class AudioSampleProviderChannelTest : public RunningAudioFixture
 {
-protected:
-    void SetUp() override
-    {
-        AudioManagerFixture::SetUp();
-        m_System = AdoptSystem();
-        ASSERT_TRUE(m_Capture.Attach(m_System));
-        ASSERT_TRUE(m_Manager->InitFMOD(0));
-    }
-    System* m_System = nullptr;
-    RecordingAudioOutput m_Capture;
 };
 
 TEST_F(AudioSampleProviderChannelTest, AToneFromAProducerThreadIsHeardFadedInAfterItsLeadIn)

@@ -10,6 +10,7 @@
 // Main thread, except the internal effects' process callbacks on the kit's mixer thread: they read
 // the target volumes, levels and flags the main thread writes as relaxed atomics (taken up at the
 // next block), and write the meters and the suspend countdown the same way.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include "Modules/Audio/Public/mixer/audiomixerruntime/AudioMixerConstant.h"
@@ -104,6 +105,7 @@ struct AudioMixerMemory
     uint32_t parameterCount;
     float* startValues;
     float* values;
+    float* snapshotValues; // the interpolation's result before exposed values replace some
     float* appliedValues;
     uint8_t* dirty;
     float* exposedValues;
@@ -111,6 +113,9 @@ struct AudioMixerMemory
     float progress;
     float duration;
     uint8_t explicitMode;
+    // The interpolation ended (progress 1) in this mode: its result cannot change any more.
+    uint8_t settled;
+    uint8_t settledMode;
     uint32_t snapshotIndex;
     uint8_t* silenced;
     audiokit::ChannelGroup* muteGroup;
@@ -145,8 +150,20 @@ bool IsGroupPlaying(audiokit::ChannelGroup* group);
 
 // ---- The runtime's arithmetic ----
 
-// 2^x by the quadratic over the fraction, x clamped to at least -127.
-float FastExp2(float x);
+// 2^x by the quadratic over the fraction, x clamped to at least -127 (NaN too); the power of two
+// of floor(x) placed in the exponent field (0 at -127), saturating above 2^127. Inline: the
+// decibel conversions of every update and the benchmarks' loops call it.
+inline float FastExp2(float x)
+{
+    x = x >= -127.0f ? x : -127.0f;
+    x = x <= 128.0f ? x : 128.0f;
+    int i = int(x);
+    i -= float(i) > x ? 1 : 0; // floor without a library call
+    const float f = x - float(i);
+    const int exponent = i + 127 < 254 ? i + 127 : 254;
+    const float power = std::bit_cast<float>(uint32_t(exponent) << 23);
+    return (0.31772992f * f * f + 0.6822701f * f + 1.0f) * power;
+}
 // 10^(y) as 2^(3.322996 y) through FastExp2 (the runtime's own multiplier).
 float FastPow10(float y);
 // A level in dB as a linear gain: 0 at or below -80 dB.
