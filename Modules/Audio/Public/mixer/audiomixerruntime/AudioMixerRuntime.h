@@ -155,8 +155,9 @@ bool IsGroupPlaying(audiokit::ChannelGroup* group);
 // decibel conversions of every update and the benchmarks' loops call it.
 inline float FastExp2(float x)
 {
-    x = x >= -127.0f ? x : -127.0f;
-    x = x <= 128.0f ? x : 128.0f;
+    // Written so that the clamps are the processor's min and max (NaN takes -127).
+    x = x > -127.0f ? x : -127.0f;
+    x = x < 128.0f ? x : 128.0f;
     int i = int(x);
     i -= float(i) > x ? 1 : 0; // floor without a library call
     const float f = x - float(i);
@@ -164,6 +165,7 @@ inline float FastExp2(float x)
     const float power = std::bit_cast<float>(uint32_t(exponent) << 23);
     return (0.31772992f * f * f + 0.6822701f * f + 1.0f) * power;
 }
+
 // 10^(y) as 2^(3.322996 y) through FastExp2 (the runtime's own multiplier).
 float FastPow10(float y);
 // A level in dB as a linear gain: 0 at or below -80 dB.
