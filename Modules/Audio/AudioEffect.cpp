@@ -31,7 +31,13 @@ FMOD_RESULT StateOf(FMOD_DSP_STATE* kitState, AudioEffectState** state)
 void RefreshFromHost(AudioEffectState& state)
 {
     const AudioHostInfo& host = *state.hostInfo;
-    state.flags = (state.flags & ~3u) | (host.flags.load(std::memory_order_relaxed) & 3u);
+    // The mixer runtime sets the muted bit from the main thread: only the host bits change here.
+    std::atomic_ref<uint32_t> flags(state.flags);
+    const uint32_t hostBits = host.flags.load(std::memory_order_relaxed) & 3u;
+    uint32_t seen = flags.load(std::memory_order_relaxed);
+    while (!flags.compare_exchange_weak(seen, (seen & ~3u) | hostBits, std::memory_order_relaxed))
+    {
+    }
     state.currentDSPTick = host.dspTick.load(std::memory_order_relaxed);
     state.sampleRate = host.sampleRate.load(std::memory_order_relaxed);
     state.dspBufferLength = host.dspBufferLength.load(std::memory_order_relaxed);
@@ -99,7 +105,8 @@ FMOD_RESULT ForwardRead(FMOD_DSP_STATE* kitState, float* in, float* out, unsigne
         return result;
     RefreshFromHost(*state);
     const AudioEffectDefinition& definition = state->wrapper->GetDefinition();
-    const bool sideChain = (state->flags & 8u) != 0 && state->sideChainBuffer != nullptr;
+    const uint32_t flags = std::atomic_ref<uint32_t>(state->flags).load(std::memory_order_relaxed);
+    const bool sideChain = (flags & 8u) != 0 && state->sideChainBuffer != nullptr;
     // Within the buffer its owner sized: the block may carry more channels than it was made for.
     const size_t wanted = size_t(length) * size_t(inChannels > 0 ? inChannels : 0);
     const size_t zeroed = wanted < state->sideChainFloats ? wanted : size_t(state->sideChainFloats);

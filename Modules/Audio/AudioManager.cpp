@@ -7,6 +7,8 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioEffect.h"
+#include "Modules/Audio/Public/AudioMixer.h"
+#include "Modules/Audio/Public/AudioSampleProviderChannel.h"
 #include "Modules/Audio/Public/AudioScriptingClasses.h"
 #include "Modules/Audio/Public/ScriptSampleBuffers.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -533,8 +535,9 @@ void AudioManager::CloseFMOD()
         customFilter->Release(); // leaves the list
         m_ResetFilters.push_back(customFilter);
     }
-    // Sources, listeners, reverb zones, mixers and sample-provider channels are released here
-    // once the manager keeps them.
+    // Sources, listeners and reverb zones are released here once the manager keeps them.
+    ReleaseAudioMixerRuntimes();
+    DetachAllProviderChannels();
     ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                &m_ChannelGroup_NoFX_UseVolume};
     for (ChannelGroup** group : groups)
@@ -621,8 +624,9 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers, scheduled sources, listeners, sources and reverb zones get their frame here once the
-    // manager keeps them.
+    // Scheduled sources, listeners, sources and reverb zones get their frame here once the manager
+    // keeps them.
+    UpdateMixers();
     AudioHostInfo& host = GetAudioHostInfo();
     host.sampleRate.store(GetOutputSampleRate(), std::memory_order_relaxed);
     uint32_t flags = host.flags.load(std::memory_order_relaxed) | 1u;
@@ -638,6 +642,14 @@ void AudioManager::Update()
     }
     ProcessConfigurationChanged();
     AudioSettingsProxy::InvokeOnAudioManagerUpdate();
+}
+
+void AudioManager::UpdateMixers()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    const float unscaled = time != nullptr ? time->GetFrameChannel().unscaledDeltaTime : 0.0f;
+    UpdateAudioMixers(delta, unscaled);
 }
 
 void AudioManager::FixedUpdate()

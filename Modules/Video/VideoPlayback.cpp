@@ -1,4 +1,5 @@
 #include "Modules/Video/VideoPlayback.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/Object.h"
 
 namespace
@@ -24,6 +25,8 @@ VideoPlayback::VideoPlayback() : m_Tracks(kMemVideo)
 
 VideoPlayback::~VideoPlayback()
 {
+    for (size_t i = 0; i < m_Tracks.size(); ++i)
+        DestroyAudioSampleProviderChannel(m_Tracks[i].channel);
 }
 
 bool VideoPlayback::HasTrackAudioTarget(uint16_t index) const
@@ -59,17 +62,17 @@ bool VideoPlayback::ConfigureTrackOutput(uint16_t index, uint32_t channelCount, 
     if (index >= m_Tracks.size() || !m_Tracks[index].enabled)
         return false;
     VideoTrackOutput& track = m_Tracks[index];
-    const uint32_t id = AudioSampleProvider::Create(uint16_t(channelCount), sampleRate);
-    if (!AudioSampleProvider::Lookup(id, track.provider))
+    const uint32_t id = CreateAudioSampleProvider(uint16_t(channelCount), sampleRate);
+    if (!AcquireAudioSampleProvider(id, track.provider))
         return false;
-    AudioSampleProvider::SetOutputFlag(*track.provider.Get(), IsAudioSampleOutputEnabled());
+    track.provider->SetReadEnabled(IsAudioSampleOutputEnabled());
 
     bool configured = false;
     if (track.audioSourceOutput)
     {
         if (Object* source = GetTrackTargetAudioSource(track))
         {
-            track.channel = AudioSampleProviderChannel::Create(id);
+            track.channel = CreateAudioSampleProviderChannel(id);
             if (track.channel != nullptr)
                 AudioSource::PlaySampleProviderChannel(*source, track.channel);
         }
@@ -79,7 +82,7 @@ bool VideoPlayback::ConfigureTrackOutput(uint16_t index, uint32_t channelCount, 
         configured = true;
     else
     {
-        track.channel = AudioSampleProviderChannel::Create(id);
+        track.channel = CreateAudioSampleProviderChannel(id);
         configured = track.channel != nullptr;
     }
     track.configured = configured;
@@ -90,5 +93,5 @@ void VideoPlayback::RefreshTrackSampleFrameCounts()
 {
     for (size_t i = 0; i < m_Tracks.size(); ++i)
         if (m_Tracks[i].provider)
-            AudioSampleProvider::RefreshAvailableFrames(*m_Tracks[i].provider.Get());
+            m_Tracks[i].availableFrames = m_Tracks[i].provider->GetAvailableFrameCount();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "Modules/Audio/Public/AudioSampleProvider.h"
+#include "Modules/Audio/Public/AudioSampleProviderChannel.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 class Object;
@@ -16,6 +17,7 @@ struct VideoTrackOutput
     bool enabled = false;               // output the track at all
     bool configured = false;
     bool directOutput = false;          // output without a channel of its own
+    uint32_t availableFrames = 0;       // the provider's available frames at the last refresh
 };
 
 // The platform-independent part of a video playback object: the table of its clip's audio tracks,

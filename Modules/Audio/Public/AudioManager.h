@@ -107,6 +107,8 @@ public:
     // ---- Run time ----
 
     void Update();
+    // Every mixer's frame, with the frame's delta or the real-time one.
+    void UpdateMixers();
     void FixedUpdate();
     void SetPause(bool paused);
     void SetPlayerPause(bool paused);

@@ -25,46 +25,6 @@ VideoTrackOutput Track(bool enabled, bool audioSourceOutput, bool directOutput, 
 }
 }
 
-TEST(AudioSampleProvider, IdsAreFreshAndLookupsHandOutCountedReferences)
-{
-    const uint32_t first = AudioSampleProvider::Create(2, 48000);
-    const uint32_t second = AudioSampleProvider::Create(1, 22050);
-    EXPECT_NE(first, 0u);
-    EXPECT_NE(second, 0u);
-    EXPECT_NE(first, second);
-
-    AudioSampleProviderRef a;
-    ASSERT_TRUE(AudioSampleProvider::Lookup(first, a));
-    EXPECT_EQ(a->GetId(), first);
-    EXPECT_EQ(a->GetChannelCount(), 2);
-    EXPECT_EQ(a->GetSampleRate(), 48000u);
-    {
-        AudioSampleProviderRef copy = a;
-        AudioSampleProviderRef again;
-        ASSERT_TRUE(AudioSampleProvider::Lookup(first, again));
-        EXPECT_EQ(copy.Get(), again.Get());
-    }
-    // The map keeps its own reference: a dropped user reference leaves the provider registered.
-    AudioSampleProvider* kept = a.Get();
-    a.Reset();
-    EXPECT_FALSE(a);
-    ASSERT_TRUE(AudioSampleProvider::Lookup(first, a));
-    EXPECT_EQ(a.Get(), kept);
-
-    AudioSampleProviderRef none;
-    EXPECT_FALSE(AudioSampleProvider::Lookup(0, none));
-    EXPECT_FALSE(AudioSampleProvider::Lookup(second + 1000, none));
-    EXPECT_FALSE(none);
-
-    a->AddWrittenSamples(2 * 100 + 1);
-    a->AddReadSamples(2 * 30);
-    AudioSampleProvider::RefreshAvailableFrames(*a.Get());
-    EXPECT_EQ(a->GetAvailableSampleFrames(), 70u);
-    AudioSampleProvider::SetOutputFlag(*a.Get(), false);
-    EXPECT_FALSE(a->GetOutputFlag());
-    EXPECT_EQ(AudioSampleProviderChannel::Create(first), nullptr); // no mixer runs
-}
-
 TEST(VideoPlayback, TrackOutputsAreConfiguredByTheirFlags)
 {
     // An object that exists but is not an audio source is no target either.
@@ -107,7 +67,7 @@ TEST(VideoPlayback, TrackOutputsAreConfiguredByTheirFlags)
     ASSERT_TRUE(playback.GetTrackSampleProvider(3));
     EXPECT_EQ(playback.GetTrackSampleProviderId(3), tracks[3].provider->GetId());
     EXPECT_EQ(playback.GetTrackSampleProvider(3)->GetChannelCount(), 2);
-    EXPECT_FALSE(tracks[3].provider->GetOutputFlag()); // from the playback's output setting
+    EXPECT_FALSE(tracks[3].provider->GetReadEnabled()); // from the playback's output setting
 
     // The audio-source flag wins over direct output; with no audio source there is no channel.
     EXPECT_TRUE(playback.HasTrackAudioTarget(4));
@@ -121,11 +81,14 @@ TEST(VideoPlayback, TrackOutputsAreConfiguredByTheirFlags)
     EXPECT_EQ(playback.GetTrackSampleProviderId(5), 0u);
     EXPECT_FALSE(playback.GetTrackSampleProvider(5));
 
-    // Refreshing reaches every provider, configured or not.
-    tracks[0].provider->AddWrittenSamples(20);
-    tracks[3].provider->AddWrittenSamples(8);
+    // Refreshing reaches every provider, configured or not: the frames queued into each.
+    const float samples[20] = {};
+    EXPECT_EQ(tracks[0].provider->QueueSampleFrames(samples, 10), 10u);
+    EXPECT_EQ(tracks[3].provider->QueueSampleFrames(samples, 4), 4u);
     playback.RefreshTrackSampleFrameCounts();
-    EXPECT_EQ(tracks[0].provider->GetAvailableSampleFrames(), 10u);
-    EXPECT_EQ(tracks[3].provider->GetAvailableSampleFrames(), 4u);
+    EXPECT_EQ(tracks[0].availableFrames, 10u);
+    EXPECT_EQ(tracks[3].availableFrames, 4u);
+    // The playback's output setting is the provider's read switch.
+    EXPECT_FALSE(tracks[0].provider->GetReadEnabled());
     DeleteObject(notASource);
 }

@@ -1,0 +1,139 @@
+#include "Modules/Audio/Public/mixer/audiomixerruntime/AudioMixerConstant.h"
+#include <cstring>
+
+namespace
+{
+// The bounds of one block: every array and name list must lie inside it, aligned for its type.
+struct Block
+{
+    uintptr_t begin, end;
+
+    template<class T>
+    bool Holds(const T* array, uint64_t count) const
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(array);
+        if (count == 0)
+            return true;
+        if (array == nullptr || at < begin || at > end || at % alignof(T) != 0)
+            return false;
+        return count <= (end - at) / sizeof(T);
+    }
+    // The first name of a list and the count that follow it, each terminated within the block.
+    bool HoldsNames(const char* names, uint64_t count) const
+    {
+        if (count == 0)
+            return true;
+        if (names == nullptr)
+            return false;
+        uintptr_t at = reinterpret_cast<uintptr_t>(names);
+        if (at < begin || at >= end)
+            return false;
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            const void* terminator = memchr(reinterpret_cast<const void*>(at), 0, end - at);
+            if (terminator == nullptr)
+                return false;
+            at = reinterpret_cast<uintptr_t>(terminator) + 1;
+            if (i + 1 < count && at >= end)
+                return false;
+        }
+        return true;
+    }
+};
+
+bool IndexOrNone(uint32_t index, uint32_t count)
+{
+    return index == kAudioMixerNoIndex || index < count;
+}
+} // namespace
+
+bool CheckAudioMixerConstant(const AudioMixerConstant* constant, size_t blockSize)
+{
+    if (constant == nullptr || blockSize < sizeof(AudioMixerConstant) || reinterpret_cast<uintptr_t>(constant) % alignof(AudioMixerConstant) != 0)
+        return false;
+    const Block block{reinterpret_cast<uintptr_t>(constant), reinterpret_cast<uintptr_t>(constant) + blockSize};
+    const AudioMixerConstant& c = *constant;
+
+    // Snapshots first: snapshot 0 gives the parameter count every index is checked against.
+    if (c.snapshotCount < 1 || !block.Holds(c.snapshots.Get(), uint64_t(c.snapshotCount)))
+        return false;
+    const AudioMixerSnapshotConstant* snapshots = c.snapshots.Get();
+    const uint32_t n = snapshots[0].valueCount;
+    for (int32_t s = 0; s < c.snapshotCount; ++s)
+    {
+        const AudioMixerSnapshotConstant& snapshot = snapshots[s];
+        if (snapshot.valueCount < n || !block.Holds(snapshot.values.Get(), n) ||
+            !block.Holds(snapshot.overrideTypes.Get(), snapshot.overrideCount) ||
+            !block.Holds(snapshot.overrideIndices.Get(), snapshot.overrideCount))
+            return false;
+        for (uint32_t k = 0; k < snapshot.overrideCount; ++k)
+            if (snapshot.overrideIndices.Get()[k] >= n)
+                return false;
+    }
+
+    // Groups: a tree under group 0, the one group without a parent.
+    if (c.groupCount < 1 || !block.Holds(c.groups.Get(), c.groupCount) || !block.Holds(c.groupGUIDs.Get(), c.groupCount) ||
+        !block.HoldsNames(c.groupNames.Get(), c.groupCount))
+        return false;
+    const AudioMixerGroupConstant* groups = c.groups.Get();
+    if (groups[0].parentIndex != -1)
+        return false;
+    for (uint32_t g = 0; g < c.groupCount; ++g)
+    {
+        if (groups[g].volumeIndex >= n || groups[g].pitchIndex >= n)
+            return false;
+        if (g == 0)
+            continue;
+        // Up the parents: group 0 within groupCount steps, or the parents loop.
+        uint32_t at = g;
+        uint32_t steps = 0;
+        while (at != 0)
+        {
+            const int32_t parent = groups[at].parentIndex;
+            if (parent < 0 || uint32_t(parent) >= c.groupCount || ++steps > c.groupCount)
+                return false;
+            at = uint32_t(parent);
+        }
+    }
+
+    // Effects.
+    if (!block.Holds(c.effects.Get(), c.effectCount) || c.sideChainBufferCount > c.effectCount)
+        return false;
+    uint32_t sideChainUsers = 0;
+    uint32_t pluginNames = 0;
+    for (uint32_t e = 0; e < c.effectCount; ++e)
+    {
+        const AudioMixerEffectConstant& effect = c.effects.Get()[e];
+        if (effect.groupIndex >= c.groupCount || !IndexOrNone(effect.sendTargetEffectIndex, c.effectCount) ||
+            !IndexOrNone(effect.wetLevelIndex, n) || !IndexOrNone(effect.dryLevelEffectIndex, c.effectCount) ||
+            !block.Holds(effect.parameterIndices.Get(), effect.parameterCount))
+            return false;
+        for (uint32_t k = 0; k < effect.parameterCount; ++k)
+            if (effect.parameterIndices.Get()[k] >= n)
+                return false;
+        if (effect.type == kAudioMixerDuckVolume || effect.type == kAudioMixerReceive)
+            ++sideChainUsers;
+        if (effect.type >= kAudioMixerFirstPluginType)
+        {
+            const uint32_t name = uint32_t(effect.type - kAudioMixerFirstPluginType) + 1;
+            pluginNames = name > pluginNames ? name : pluginNames;
+        }
+    }
+    if (sideChainUsers > c.sideChainBufferCount || !block.HoldsNames(c.pluginEffectNames.Get(), pluginNames))
+        return false;
+
+    // Exposed parameters.
+    if (!block.Holds(c.exposedParameterIndices.Get(), c.exposedParameterCount))
+        return false;
+    for (uint32_t k = 0; k < c.exposedParameterCount; ++k)
+        if (c.exposedParameterIndices.Get()[k] >= n)
+            return false;
+    return true;
+}
+
+const char* GetAudioMixerName(const char* names, uint32_t index)
+{
+    for (uint32_t i = 0; i < index; ++i)
+        names += strlen(names) + 1;
+    return names;
+}
