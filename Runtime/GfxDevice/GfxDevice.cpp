@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Graphics/GPUFencePool.h"
+#include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -315,7 +315,8 @@ uint32_t GfxDevice::ScheduleDynamicVBOGeometryJobs(GfxGeometryJobFunc callback, 
 
 void GfxDevice::SyncAsyncJobs()
 {
-    ReleasePassedGPUFences();
+    if (GpuFencePool* pool = GetGpuFencePool())
+        GpuFencePool::Poll(pool);
 }
 
 void GfxDevice::BeginDynamicBatch(int, uint32_t, size_t, int, int) {}
@@ -708,7 +709,7 @@ void DestroyGfxDevice()
         s_RealGfxDevice = nullptr;
     GetResourceIDMap().FreeAllPages();
     DestroyRenderTextureRegistry();
-    DestroyGPUFencePool();
+    DestroyGpuFencePool();
 }
 
 void DestroyRealGfxDevice()

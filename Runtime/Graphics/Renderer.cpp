@@ -7,6 +7,7 @@
 #include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/ReflectionProbeAnchorManager.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodePrepareCallbacks.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GameCode/SortingGroupsManager.h"
 #include "Runtime/Graphics/Mesh/LODGroup.h"
@@ -286,7 +287,8 @@ void Renderer::AddToScene()
 
 void Renderer::RemoveFromScene(bool notify)
 {
-    GetTextureStreamingManager().RemoveRenderer(*this);
+    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
+        streaming->RemoveRenderer(*this);
     if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
         registry->SetRendererInterest(*this, false);
     const bool wasVisible = IsVisibleInScene();
@@ -811,6 +813,31 @@ void MeshRendererTransformJob(RendererJobDataHeader* header, int, const Transfor
 }
 }
 
+namespace
+{
+bool PrepareMeshRendererNode(BaseRenderer& renderer, RenderNode* nodes, int nodeIndex, float lodFade,
+                             PagedLinearAllocator& allocator, uintptr_t, uintptr_t)
+{
+    Renderer::FillParameters parameters;
+    parameters.lodFade = lodFade;
+    parameters.nodeIndex = nodeIndex;
+    parameters.allocator = &allocator;
+    static_cast<MeshRenderer&>(renderer).FillRenderNode(nodes, parameters);
+    return true;
+}
+
+bool PrepareMeshRendererNodeStrict(BaseRenderer& renderer, RenderNode* nodes, int nodeIndex, float lodFade,
+                                   PagedLinearAllocator& allocator, uintptr_t word0, uintptr_t word1)
+{
+    // The strict form refuses a renderer whose materials are not ready to draw, before filling.
+    RenderNode probe;
+    if (!renderer.FillRenderNodeMaterialsChecked(allocator, probe))
+        return false;
+    ReleaseRenderNode(probe);
+    return PrepareMeshRendererNode(renderer, nodes, nodeIndex, lodFade, allocator, word0, word1);
+}
+}
+
 void MeshRenderer::ComputeTransformData(MeshRenderer& renderer, const TransformAccess& access, int32_t frame, AABB* sceneBounds)
 {
     TransformAccess rendering = access;
@@ -846,6 +873,7 @@ void MeshRenderer::InitializeClass()
     if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
         registry->Register(kRendererMesh, 0, &MeshRendererTransformJob, &CreateMeshRendererBatchData,
                            &CreateMeshRendererSingleData, &FinishMeshRendererData);
+    RegisterRenderNodePrepareCallbacks(kRendererMesh, &PrepareMeshRendererNode, &PrepareMeshRendererNodeStrict, 0, 0);
 }
 
 void MeshRenderer::CleanupClass()

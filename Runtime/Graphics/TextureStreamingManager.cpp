@@ -79,3 +79,8 @@ TextureStreamingManager& GetTextureStreamingManager()
 {
     return s_Manager.GetOrCreate();
 }
+
+TextureStreamingManager* GetTextureStreamingManagerPtr()
+{
+    return s_Manager.Get();
+}

@@ -43,3 +43,5 @@ private:
 
 // The one manager of the process.
 TextureStreamingManager& GetTextureStreamingManager();
+// Null before the first GetTextureStreamingManager and after the run's clean-up.
+TextureStreamingManager* GetTextureStreamingManagerPtr();

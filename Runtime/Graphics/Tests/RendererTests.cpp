@@ -328,9 +328,13 @@ TEST(RendererTransform, TheRenderingTransformOfStaticallyBatchedRenderers)
         fixture.renderer->SetStaticBatchRoot(c.hasRoot ? root->GetTransformPtr()->GetInstanceID() : 0);
         Transform* rendering = fixture.renderer->GetTransformForRendering();
         if (c.subMeshCount == 0)
+        {
             EXPECT_EQ(rendering, fixture.child->GetTransformPtr());
+        }
         else if (c.hasRoot)
+        {
             EXPECT_EQ(rendering, root->GetTransformPtr());
+        }
         else
         {
             ASSERT_NE(rendering, nullptr);
@@ -392,7 +396,9 @@ TEST(RendererNode, FillRenderNodeTakesOneReferencePerSheetAndMaterialData)
         ReleaseRenderNode(nodes[1]);
         EXPECT_EQ(shared.GetRefCount(), 1);
         if (own != nullptr)
+        {
             EXPECT_EQ(own->GetRefCount(), 1);
+        }
         EXPECT_EQ(material->GetSharedData()->GetRefCount(), dataRefs - 2);
         DestroyObjectImmediately(renderer);
         DestroyObjectImmediately(material);

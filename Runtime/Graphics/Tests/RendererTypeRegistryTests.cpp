@@ -30,7 +30,9 @@ void ExpectNear(const Vector3f& a, const Vector3f& b, const char* what)
 void ExpectSameMatrix(const Matrix4x4f& a, const Matrix4x4f& b, const char* what)
 {
     for (int i = 0; i < 16; ++i)
+    {
         EXPECT_NEAR(a.m_Data[i], b.m_Data[i], 1e-4f) << what << " element " << i;
+    }
 }
 
 // The world bounds of box under the matrix, from its eight corners.
@@ -263,4 +265,28 @@ TEST(RendererTypeRegistry, ATypeWithoutASystemStaysUnregisteredAndEveryLoopSkips
         named = named || entry.message.find("\"LineRenderer\"") != std::string::npos;
     EXPECT_TRUE(named) << log.Text();
     DestroyObjectImmediately(object);
+}
+
+TEST(RendererTypeRegistry, UpdateTypeCopiesAStoppedRendererOnlyAtItsFirstCallInAFrame)
+{
+    Level level;
+    MeshRenderer& ball = level.Renderer(level.ball);
+    RendererTypeRegistry& registry = GetRendererTypeRegistry();
+    RenderFrame();
+    level.ball->GetTransformPtr()->SetLocalPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    RenderFrame();
+    const int32_t movedFrame = registry.GetCurrentFrame();
+    ASSERT_EQ(ball.GetTransformUpdateStamp(), movedFrame);
+    registry.AdvanceFrame();
+    registry.UpdateType(GetRendererScene(), kRendererMesh);
+    ExpectSameMatrix(ball.GetPreviousWorldMatrix(), ball.GetCachedWorldMatrix(), "copied at the first call");
+    // The stamp stays on the moved frame while the matrix changes: a second copy would show.
+    const Matrix4x4f copied = ball.GetPreviousWorldMatrix();
+    ball.WriteTransformData(movedFrame, Level::BallMatrix(Vector3f(9.0f, 0.0f, 0.0f)), AABB(), AABB(), 0);
+    registry.UpdateType(GetRendererScene(), kRendererMesh);
+    ExpectSameMatrix(ball.GetPreviousWorldMatrix(), copied, "not copied again in the same frame");
+    // UpdateAll in the same frame copies every type once more (its own bookkeeping), then the
+    // next frame starts afresh.
+    registry.UpdateAll(GetRendererScene());
+    ExpectSameMatrix(ball.GetPreviousWorldMatrix(), ball.GetCachedWorldMatrix(), "UpdateAll's copy");
 }
