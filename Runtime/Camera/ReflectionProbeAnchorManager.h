@@ -13,6 +13,8 @@ public:
     // The renderers registered under the anchor (0 when none).
     int GetRendererCount(int32_t anchorTransform) const;
     int GetAnchorCount() const { return int(m_Counts.size()); }
+    // Forgets every anchor and frees the storage (at engine clean-up).
+    void Clear() { std::unordered_map<int32_t, int>().swap(m_Counts); }
 
 private:
     std::unordered_map<int32_t, int> m_Counts;

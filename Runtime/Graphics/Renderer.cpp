@@ -139,7 +139,9 @@ void Renderer::CleanupClass()
         dispatch->UnregisterSystem(s_ParentHierarchySystem);
     s_ParentHierarchySystem = -1;
     GetGlobalCallbacks().rootAddedToScene.Unregister(&OnRootAddedToScene);
-    GetRenderersPerGameObject().clear();
+    // The maps' storage goes now, while the memory manager that gave it still runs.
+    std::unordered_map<InstanceID, int>().swap(GetRenderersPerGameObject());
+    GetReflectionProbeAnchorManager().Clear();
 }
 
 int32_t Renderer::GetParentHierarchySystem()
@@ -204,15 +206,11 @@ void Renderer::ResetFromContext()
 void Renderer::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
-    const bool wasInScene = IsInScene();
     RefreshSceneRegistration();
-    // A renderer that joined the scene just now registered its current anchor while joining; one
-    // that stayed in the scene moves from the anchor it had before the read to the new one.
-    if (wasInScene && IsInScene() && m_PreviousProbeAnchor.GetInstanceID() != m_ProbeAnchor.GetInstanceID())
-    {
-        GetReflectionProbeAnchorManager().RemoveRenderer(m_PreviousProbeAnchor.GetInstanceID());
+    // A renderer in the scene moves from the anchor it was counted under (the one before the
+    // read) to the one it read.
+    if (IsInScene() && m_RegisteredProbeAnchor != m_ProbeAnchor.GetInstanceID())
         RegisterProbeAnchor();
-    }
     m_PreviousProbeAnchor = PPtr<Transform>();
 }
 
@@ -404,12 +402,18 @@ int Renderer::GetLayer() const
 
 void Renderer::RegisterProbeAnchor()
 {
-    GetReflectionProbeAnchorManager().AddRenderer(m_ProbeAnchor.GetInstanceID());
+    // The anchor counted is remembered, so a later change of m_ProbeAnchor (a load) takes this
+    // renderer off the anchor it was counted under and never counts it twice.
+    ReflectionProbeAnchorManager& anchors = GetReflectionProbeAnchorManager();
+    anchors.RemoveRenderer(m_RegisteredProbeAnchor);
+    m_RegisteredProbeAnchor = m_ProbeAnchor.GetInstanceID();
+    anchors.AddRenderer(m_RegisteredProbeAnchor);
 }
 
 void Renderer::UnregisterProbeAnchor()
 {
-    GetReflectionProbeAnchorManager().RemoveRenderer(m_ProbeAnchor.GetInstanceID());
+    GetReflectionProbeAnchorManager().RemoveRenderer(m_RegisteredProbeAnchor);
+    m_RegisteredProbeAnchor = 0;
 }
 
 void Renderer::SetProbeAnchor(InstanceID anchor)

@@ -180,6 +180,8 @@ private:
     int32_t m_LightProbeHint = -1;
     PPtr<Transform> m_ProbeAnchor;
     PPtr<Transform> m_PreviousProbeAnchor;
+    // The anchor the probe-anchor manager counts this renderer under (0 none).
+    InstanceID m_RegisteredProbeAnchor = 0;
     PPtr<GameObject> m_LightProbeVolumeOverride;
     LODGroup* m_LODGroup = nullptr;
     int32_t m_TextureStreamingSlot = -1;

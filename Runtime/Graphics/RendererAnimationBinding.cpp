@@ -57,11 +57,12 @@ bool SortingOrderFromCurveValue(float value, int16_t& out)
 {
     if (std::isnan(value))
         return false;
-    float v = value + 0.5f;
-    if (v < 0.0f)
-        v -= 0.99999994f;
-    // Saturate before converting: a float outside the 16-bit range has no defined conversion.
-    v = std::fmin(std::fmax(v, -32768.0f), 32767.0f);
+    // In double: in float, -1.0 - 0.99999994 rounds to -2. Saturated before converting, since a
+    // value outside the 16-bit range has no defined conversion.
+    double v = double(value) + 0.5;
+    if (v < 0.0)
+        v -= 0.99999994;
+    v = std::fmin(std::fmax(v, -32768.0), 32767.0);
     out = int16_t(std::trunc(v));
     return true;
 }

@@ -436,10 +436,12 @@ TEST(RendererAnimationBindings, MaterialPropertiesGoToTheRendererSheetAndEmissio
         BoundCurve bound;
         bound.targetObject = renderer;
         ASSERT_NE(properties.BindValue(*renderer, binding, bound.index), nullptr);
-        // Before any write the material answers.
-        if (component == 3)
+        // Before any write the material answers (what it holds depends on whether a shader
+        // model built it).
+        if (component == 0)
         {
-            EXPECT_NEAR(properties.GetFloatValue(bound), 0.4f, 1e-6f);
+            const float held = references.material->HasProperty(color) ? references.material->GetColor(color).r : 0.0f;
+            EXPECT_NEAR(properties.GetFloatValue(bound), held, 1e-6f);
         }
         properties.SetFloatValue(bound, 0.5f + 0.1f * float(component));
         EXPECT_EQ(enlighten.emissions.size(), component >= 2 ? 1u : 0u) << path;
