@@ -285,7 +285,7 @@ Material* GetGUITextMaterialWithFallback(GUIText& text)
         material = GetBuiltinResourceManager().GetResource<Material>(core::string("Font.mat"));
     if (material == nullptr)
         return nullptr;
-    Material* instance = Material::GetInstantiatedMaterial(material, text);
+    Material* instance = Material::GetRendererInstance(material, text);
     if (instance != nullptr && instance != material)
         text.m_Material = PPtr<Material>(instance->GetInstanceID());
     return instance;

@@ -4,6 +4,9 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererTypeRegistry.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include <algorithm>
 
@@ -180,6 +183,25 @@ Camera* RenderManager::GetCurrentCamera() const
 void RenderManager::SetCurrentCamera(Camera* camera)
 {
     m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
+}
+
+void RenderManager::UpdateAllRenderers()
+{
+    RendererTypeRegistry* registry = GetRendererTypeRegistryPtr();
+    if (registry == nullptr)
+        return;
+    RendererScene& scene = GetRendererScene();
+    registry->RunFrameCallbacks(scene);
+    registry->UpdateAll(scene);
+}
+
+void RenderManager::UpdateAllRenderersStep()
+{
+    RendererTypeRegistry* registry = GetRendererTypeRegistryPtr();
+    if (registry == nullptr || !IsPlayerLoopRenderingEnabled())
+        return;
+    registry->AdvanceFrame();
+    UpdateAllRenderers();
 }
 
 RenderManager& GetRenderManager()

@@ -50,6 +50,13 @@ public:
     bool IsInsideRenderOrCull() const { return m_InsideRenderOrCull; }
     void SetInsideRenderOrCull(bool inside) { m_InsideRenderOrCull = inside; }
 
+    // The once-per-frame renderer update: each renderer type's frame callback, then the transform
+    // data of every renderer that moved (the renderer type registry's UpdateAll).
+    static void UpdateAllRenderers();
+    // The player loop's renderer step: a new render frame, then UpdateAllRenderers, while the
+    // loop renders.
+    static void UpdateAllRenderersStep();
+
 private:
     int32_t m_CurrentCamera = 0;
     CameraStackRenderingState* m_CurrentCameraStack = nullptr;

@@ -80,7 +80,7 @@ void Renderer_set_enabled(ScriptingObjectPtr self, int32_t value)
 ScriptingObjectPtr Renderer_GetMaterial(ScriptingObjectPtr self)
 {
     Renderer& renderer = GetScriptingObjectSelf<Renderer>(self);
-    return GetOrCreateScriptingWrapper(renderer.GetAndAssignInstantiatedMaterial(0));
+    return GetOrCreateScriptingWrapper(renderer.GetMaterialInstance(0));
 }
 
 // A new array with the renderer's own instance of every slot (null for an empty slot).
@@ -91,7 +91,7 @@ ScriptingArrayPtr Renderer_GetMaterialArray(ScriptingObjectPtr self)
     const int32_t count = renderer.GetMaterialCount();
     ScriptingArrayPtr array = NewScriptingArray(materialClass, 8, count);
     for (int32_t i = 0; i < count; ++i)
-        SetScriptingArrayObjectElement(array, i, GetOrCreateScriptingWrapper(renderer.GetAndAssignInstantiatedMaterial(i)));
+        SetScriptingArrayObjectElement(array, i, GetOrCreateScriptingWrapper(renderer.GetMaterialInstance(i)));
     return array;
 }
 

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
-#include "Runtime/Graphics/GPUFencePool.h"
+#include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -316,7 +316,8 @@ uint32_t GfxDevice::ScheduleDynamicVBOGeometryJobs(GfxGeometryJobFunc callback, 
 
 void GfxDevice::SyncAsyncJobs()
 {
-    ReleasePassedGPUFences();
+    if (GpuFencePool* pool = GetGpuFencePool())
+        GpuFencePool::Poll(pool);
 }
 
 void GfxDevice::BeginDynamicBatch(int, uint32_t, size_t, int, int) {}
@@ -726,7 +727,7 @@ void DestroyGfxDevice()
         s_RealGfxDevice = nullptr;
     GetResourceIDMap().FreeAllPages();
     DestroyRenderTextureRegistry();
-    DestroyGPUFencePool();
+    DestroyGpuFencePool();
 }
 
 void DestroyRealGfxDevice()

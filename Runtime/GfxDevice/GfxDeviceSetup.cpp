@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Graphics/GPUFencePool.h"
+#include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -193,7 +193,7 @@ GfxDevice* InitializeGfxDevice()
     caps.UpdateDerivedFlags();
     CreateRenderTextureRegistry();
     if (caps.hasGPUFences)
-        CreateGPUFencePool();
+        CreateGpuFencePool();
     RenderTexture::SetActive(nullptr);
     GetPlayerLoopNativeHooks()[kPlayerLoopNativeHookGfxDeviceFrameEnd] = &GfxDeviceFrameEndCallback;
     ZelkoNotifyGfxInited();
@@ -212,7 +212,8 @@ void GfxDeviceFrameMaintenance(bool inPlayerLoop)
     device.SyncAsyncJobs();
     device.NewDynamicVBOFrame(GetMeshFrameIndex());
     AdvanceMeshFrameIndex();
-    ReleasePassedGPUFences();
+    if (GpuFencePool* pool = GetGpuFencePool())
+        GpuFencePool::Poll(pool);
 }
 
 void GfxDeviceFrameEndCallback()

@@ -2,158 +2,200 @@
 #include <cstdint>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
+class LODGroup;
 class Material;
 class Mesh;
+class RendererAnimationBinding;
+class RendererMaterialAnimationBinding;
+struct RenderNodeProbeContext;
+struct TransformAccess;
 
 extern MessageDefinition kBecameVisible;
 extern MessageDefinition kBecameInvisible;
 
-// The kinds of renderer, fixed by the concrete class at construction and kept in the low six bits
-// of its flags word.
-enum RendererType : uint32_t
-{
-    kRendererUnknown = 0,
-    kRendererMesh = 1,
-    kRendererSkinnedMesh = 2,
-    kRendererSprite = 3,
-    kRendererTilemap = 4,
-    kRendererParticle = 5,
-    kRendererTrail = 6,
-    kRendererLine = 7,
-    kRendererParticleSystem = 8,
-    kRendererBillboard = 9,
-    kRendererSpriteMask = 10,
-    kRendererSpriteShape = 11,
-    kRendererIntermediate = 12,
-    kRendererTypeCount
-};
-
-// The data half of a drawable that culling and the render loops read without knowing the
-// concrete class: the flags word (type in bits 0-5, cast-shadows mode in bits 6-7, visible in bit
-// 12, dynamic occludee in bit 18), the renderer scene's node index (-1 while not in the scene),
-// the frame stamp of its last transform update, and the sorting-group word (group index in the
-// upper 20 bits, 0xFFFFF none, order within the group in the lower 12). Main thread only, except
-// the transform jobs that write the stamp while the main thread waits.
-class BaseRenderer
-{
-public:
-    static constexpr uint32_t kNoSortingGroup = 0xFFFFF;
-    static constexpr uint32_t kRendererTypeMask = 0x3Fu;
-    static constexpr int kCastShadowsShift = 6;
-    static constexpr uint32_t kCastShadowsMask = 3u << kCastShadowsShift;
-    static constexpr uint32_t kVisibleBit = 1u << 12;
-    static constexpr uint32_t kDynamicOccludeeBit = 1u << 18;
-
-    explicit BaseRenderer(RendererType type = kRendererUnknown)
-        : m_RendererFlags((uint32_t(type) & kRendererTypeMask) | (1u << kCastShadowsShift) | kDynamicOccludeeBit) {}
-    virtual ~BaseRenderer() {}
-
-    RendererType GetRendererType() const { return RendererType(m_RendererFlags & kRendererTypeMask); }
-    uint32_t GetRendererFlags() const { return m_RendererFlags; }
-    // 0 off, 1 on, 2 two-sided, 3 shadows only.
-    uint32_t GetCastShadows() const { return (m_RendererFlags & kCastShadowsMask) >> kCastShadowsShift; }
-    bool GetDynamicOccludee() const { return (m_RendererFlags & kDynamicOccludeeBit) != 0; }
-    bool IsVisibleInScene() const { return (m_RendererFlags & kVisibleBit) != 0; }
-
-    int32_t GetSceneHandle() const { return m_SceneHandle; }
-    void SetSceneHandle(int32_t handle) { m_SceneHandle = handle; }
-    int32_t GetTransformUpdateStamp() const { return m_TransformUpdateStamp; }
-    void SetTransformUpdateStamp(int32_t stamp) { m_TransformUpdateStamp = stamp; }
-
-    virtual int GetSortingEntryCount() const { return 1; }
-    virtual uint32_t GetSortingGroupIndex(int entry) const { (void)entry; return m_SortingGroupWord >> 12; }
-    virtual void SetSortingGroupIndex(int entry, uint32_t index)
-    {
-        (void)entry;
-        m_SortingGroupWord = (m_SortingGroupWord & 0xFFFu) | (index << 12);
-    }
-    virtual uint32_t GetSortingGroupOrder(int entry) const { (void)entry; return m_SortingGroupWord & 0xFFFu; }
-    virtual void SetSortingGroupOrder(int entry, uint32_t order)
-    {
-        (void)entry;
-        m_SortingGroupWord = (m_SortingGroupWord & ~0xFFFu) | (order & 0xFFFu);
-    }
-
-protected:
-    uint32_t m_RendererFlags;
-    int32_t m_SceneHandle = -1;
-    int32_t m_TransformUpdateStamp = -1;
-    uint32_t m_SortingGroupWord = kNoSortingGroup << 12;
-};
-
-// The component base of everything drawn for a game object; its matrices are held in the space
-// of its game object's transform. It is switched on and off by its own enabled flag and draws
-// with one material per slot (a slot may be empty). It owns exactly one renderer scene node while
-// it is enabled, attached and its game object active, and none otherwise; its destruction leaves
-// neither a node nor a deferred addition behind. Concrete renderers derive from it. Main thread
-// only.
+// The component base of everything drawn for a game object. It is in the renderer scene exactly
+// while it is enabled, rendering is allowed, it is attached and its game object is active in the
+// hierarchy (one node then, none otherwise); its destruction leaves neither a node nor a
+// deferred addition behind. It keeps its material slots (the per-material property sheets are
+// either none or one per slot), the packed sort key of its sorting layer and order, its static
+// batch range (subMeshCount <= material count), probe and lightmap settings, and the count of
+// renderers in the scene per game object, which keeps its transform in the parent-hierarchy
+// system while at least one is. Concrete renderers derive from it. Main thread only.
 class Renderer : public Zelko::Component, public BaseRenderer
 {
     ZELKO_DECLARE_OBJECT_CLASS(Renderer, Zelko::Component)
     ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     Renderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererUnknown, label, mode) {}
-    Renderer(RendererType type, MemLabelId label, ObjectCreationMode mode)
-        : Zelko::Component(label, mode), BaseRenderer(type), m_Materials(label) {}
+    Renderer(RendererType type, MemLabelId label, ObjectCreationMode mode);
+    ~Renderer() override;
 
     // Null while the renderer is not attached to a game object with a transform.
     Transform* GetTransform() const;
 
     void OnAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void ResetFromContext() override;
     void OnDeactivate(int mode) override;
     void CleanupBeforeDestroy() override;
+    void OnSupportedMessagesChanged(uint32_t mask) override;
     bool HasEnabledState() const override { return true; }
     bool GetEnabled() const override { return m_Enabled; }
     void SetEnabled(bool enabled) override;
+    bool GetRenderingAllowed() const { return m_RenderingAllowed; }
+    void SetRenderingAllowed(bool allowed);
 
-    // Adds the renderer to the renderer scene when it is enabled, attached and its game object is
-    // active, and removes it otherwise; nothing when it already is where the rule puts it.
+    // Adds the renderer to the renderer scene when it is enabled, allowed, attached and its game
+    // object is active, and removes it otherwise; nothing when it already is where the rule puts it.
     void UpdateSceneRegistration();
-    // UpdateSceneRegistration, then the node's copies of the cast-shadows mode and occludee flag.
-    // The renderer scene calls it for an addition it had to defer.
+    // UpdateSceneRegistration, the sort key, then the node's copies of the cast-shadows mode and
+    // occludee flag. The renderer scene calls it for an addition it had to defer.
     void RefreshSceneRegistration();
     bool IsInScene() const { return m_SceneHandle != -1; }
+    // The LOD group's index and this renderer's level mask into the node.
+    void UpdateLODInScene();
 
     // Culling's notifications: "OnBecameVisible" / "OnBecameInvisible" to the game object.
     virtual void BecameVisible();
     virtual void BecameInvisible();
     // The game object's layer (0 without one).
-    virtual int GetLayer() const;
-    // Copies the current world matrix over the previous frame's; renderers without matrices of
-    // their own keep nothing to copy.
-    virtual void CopyCachedMatrix() {}
+    int GetLayer() const override;
+    // The current world matrix becomes the previous frame's.
+    virtual void CopyCachedMatrix() { m_PreviousWorldMatrix = m_WorldMatrix; }
+    virtual void RegisterProbeAnchor();
+    virtual void UnregisterProbeAnchor();
 
     void SetCastShadows(uint32_t mode);
     void SetDynamicOccludee(bool occludee);
+    void SetReceiveShadows(bool receive) { SetFlagBits(kReceiveShadowsShift, 1, receive ? 1 : 0); }
 
-    int GetMaterialCount() const { return int(m_Materials.size()); }
+    // ---- Sorting ----
+    int32_t GetSortingLayerID() const { return m_SortingLayerID; }
+    void SetSortingLayerID(int32_t id) { m_SortingLayerID = id; }
+    int16_t GetSortingLayer() const { return m_SortingLayer; }
+    void SetSortingLayer(int16_t layer);
+    int16_t GetSortingOrder() const { return m_SortingOrder; }
+    void SetSortingOrder(int16_t order);
+    // Packs layer value and order into the sort key; a grouped renderer's group sorts again.
+    virtual void UpdateSortKey();
+
+    // ---- Materials ----
+    int GetMaterialCount() const override { return int(m_Materials.size()); }
+    // No range check: the caller keeps index below the count.
+    int32_t GetMaterialID(int index) const override { return m_Materials[size_t(index)].GetInstanceID(); }
+    void SetMaterialID(InstanceID material, int index) { m_Materials[size_t(index)] = PPtr<Material>(material); }
     // Null for an empty slot or an index outside the slots.
     Material* GetMaterial(int index) const;
+    // Grows (new slots empty) or shrinks the slots; the per-material sheets above the new count
+    // are released; the static batch range is clamped to it.
     void SetMaterialCount(int count);
     void SetMaterial(Material* material, int index);
-    // The material of the slot as this renderer's own instance: a material another object owns is
-    // copied once and the copy takes the slot (Material::GetInstantiatedMaterial). Null for an
-    // empty slot.
-    Material* GetAndAssignInstantiatedMaterial(int index);
+    // The renderer's own " (Instance)" copy of the slot's material, made when the slot holds a
+    // material another object owns; past the end the slots grow and the new slot gets a copy of
+    // the default material. Null when no copy could be made.
+    Material* GetMaterialInstance(int index, int flags = 0);
+
+    // ---- Custom property sheets ----
+    // The per-renderer sheet to write (made on first use, copied while a render node shares it).
+    ShaderPropertySheet& GetOrCreateCustomProperties();
+    // The slot's sheet, replacing the per-renderer one for that slot; null for none.
+    ShaderPropertySheet* GetPerMaterialCustomProperties(int index) const;
+    ShaderPropertySheet& GetOrCreatePerMaterialCustomProperties(int index);
+    int GetPerMaterialCustomPropertiesCount() const { return int(m_PerMaterialCustomProperties.size()); }
+    void ReleaseCustomProperties();
+
+    // ---- Transform data ----
+    void ClearStaticBatchInfo();
+    void SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount);
+    InstanceID GetStaticBatchRoot() const { return m_StaticBatchRoot.GetInstanceID(); }
+    void SetStaticBatchRoot(InstanceID root) { m_StaticBatchRoot = PPtr<Transform>(root); }
+    // Asks the type registry to compute this renderer's transform data again (in the scene only).
+    void MarkTransformDirty();
+    void EnsureTransformInfoUpToDate();
+    const Matrix4x4f& GetWorldMatrix();
+    void GetWorldAABB(AABB& out);
+    void GetLocalAABB(AABB& out);
+    // The game object's transform; a statically batched renderer's batch root, or the identity
+    // transform without one. Null without a game object.
+    Transform* GetTransformForRendering() const;
+    Matrix4x4f GetRenderingMatrix() const;
+
+    // ---- Probes and LOD ----
+    InstanceID GetProbeAnchor() const { return m_ProbeAnchor.GetInstanceID(); }
+    void SetProbeAnchor(InstanceID anchor);
+    InstanceID GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride.GetInstanceID(); }
+    LODGroup* GetLODGroup() const { return m_LODGroup; }
+    // Set and cleared by the LOD group that lists this renderer.
+    void SetLODGroup(LODGroup* group);
+    int32_t GetTextureStreamingSlot() const { return m_TextureStreamingSlot; }
+    void SetTextureStreamingSlot(int32_t slot) { m_TextureStreamingSlot = slot; }
+
+    // The render node's fill: basics, custom sheets (one list entry per slot when per-material
+    // sheets exist), LOD mask and instance ID, probes, materials; the node's custom draw words
+    // end empty. Returns the node index.
+    struct FillParameters
+    {
+        float lodFade = 0.0f;
+        int nodeIndex = 0;
+        PagedLinearAllocator* allocator = nullptr;
+        const RenderNodeProbeContext* probeContext = nullptr;
+    };
+    virtual int FillRenderNode(RenderNode* nodes, const FillParameters& parameters);
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    // The renderers of this game object in the scene (0 when none).
+    static int GetRenderersInSceneCount(InstanceID gameObject);
+    static int32_t GetParentHierarchySystem();
+    // The transform statically batched renderers without a batch root render with.
+    static Transform* GetIdentityTransform();
+
+protected:
+    SharedMaterialData* RetainMaterialData(int index, bool onlyIfReady, int32_t& renderQueue) const override;
+
 private:
     void AddToScene();
-    void RemoveFromScene();
+    // The five removal steps; notify sends BecameInvisible for a visible renderer.
+    void RemoveFromScene(bool notify = true);
     // The node's copies of the cast-shadows mode and the occludee flag.
     void WriteShadowFieldsToNode();
+    void WriteWillRenderObjectToNode();
+    template<class TransferFunction>
+    void TransferFlagBits(TransferFunction& transfer, const char* name, int shift, int width, uint32_t meta);
 
-    bool m_Enabled = true;
+    static void InitializeClass();
+    static void PostInitializeClass();
+    static void CleanupClass();
+
+    friend class RendererAnimationBinding;
+    friend class RendererMaterialAnimationBinding;
+
     dynamic_array<PPtr<Material> > m_Materials;
+    dynamic_array<ShaderPropertySheet*> m_PerMaterialCustomProperties;
+    PPtr<Transform> m_StaticBatchRoot;
+    int32_t m_LightProbeHint = -1;
+    PPtr<Transform> m_ProbeAnchor;
+    PPtr<Transform> m_PreviousProbeAnchor;
+    // The anchor the probe-anchor manager counts this renderer under (0 none).
+    InstanceID m_RegisteredProbeAnchor = 0;
+    PPtr<GameObject> m_LightProbeVolumeOverride;
+    LODGroup* m_LODGroup = nullptr;
+    int32_t m_TextureStreamingSlot = -1;
+    bool m_Enabled = true;
+    bool m_RenderingAllowed = true;
+    int32_t m_SortingLayerID = 0;
+    int16_t m_SortingOrder = 0;
+    int16_t m_SortingLayer = 0;
 };
 
 // The renderer of a mesh filter's mesh: the sibling filter hands it the mesh to draw (a
-// reference that is not stored); a second, stored mesh may supply extra vertex streams. Main
-// thread only.
+// reference that is not stored); a second, stored mesh may supply extra vertex streams. Its
+// type's transform job computes the world matrix, the world and local bounds from the mesh's
+// bounds (empty without a mesh) and the scale kind. Main thread only, except that job.
 class MeshRenderer : public Renderer
 {
     ZELKO_DECLARE_OBJECT_CLASS(MeshRenderer, Renderer)
@@ -166,11 +208,19 @@ public:
 
     // The mesh the filter gave; 0 for none.
     InstanceID GetSharedMeshInstanceID() const { return m_Mesh.GetInstanceID(); }
-    void SetSharedMesh(InstanceID mesh) { m_Mesh = PPtr<Mesh>(mesh); }
+    // A new mesh has new bounds: the transform data is computed again.
+    void SetSharedMesh(InstanceID mesh);
     InstanceID GetAdditionalVertexStreams() const { return m_AdditionalVertexStreams.GetInstanceID(); }
     void SetAdditionalVertexStreams(InstanceID mesh) { m_AdditionalVertexStreams = PPtr<Mesh>(mesh); }
 
+    // The mesh renderer type's job over changed transforms (public for the benchmark's anchor).
+    static void ComputeTransformData(MeshRenderer& renderer, const TransformAccess& access, int32_t frame,
+                                     AABB* sceneBounds);
+
 private:
+    static void InitializeClass();
+    static void CleanupClass();
+
     PPtr<Mesh> m_Mesh;
     PPtr<Mesh> m_AdditionalVertexStreams;
 };

@@ -2,6 +2,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 #include <cstdint>
 
+class Renderer;
 class Texture2D;
 
 // The textures that take part in mip streaming and the streaming settings. It keeps the books only:
@@ -19,6 +20,12 @@ public:
     // The mip level streaming has loaded for the texture (0 when not registered).
     int GetLoadedLevel(const Texture2D* texture) const;
 
+    // Renderers in the renderer scene, whose materials' textures streaming looks at: adding gives
+    // the renderer a slot (kept in the renderer), removing frees it for the next one.
+    void AddRenderer(Renderer& renderer);
+    void RemoveRenderer(Renderer& renderer);
+    size_t GetRendererCount() const;
+
     bool IsRunning() const { return m_Active; }
     void SetActive(bool active) { m_Active = active; }
     float GetMemoryBudget() const { return m_MemoryBudget; }
@@ -28,6 +35,7 @@ public:
 
 private:
     dynamic_array<Texture2D*> m_Textures{kMemTexture};
+    dynamic_array<Renderer*> m_Renderers{kMemTexture};
     bool m_Active = false;
     float m_MemoryBudget = 512.0f;
     int m_RenderersPerFrame = 512;
@@ -35,3 +43,5 @@ private:
 
 // The one manager of the process.
 TextureStreamingManager& GetTextureStreamingManager();
+// Null before the first GetTextureStreamingManager and after the run's clean-up.
+TextureStreamingManager* GetTextureStreamingManagerPtr();

@@ -35,6 +35,9 @@ public:
     // Every binding of this kind answers itself here, and no object-reference binding below.
     virtual const IAnimationBinding* GetFloatBinding() const { return this; }
     virtual const void* GetReferenceBinding() const { return nullptr; }
+    // Object-reference curves: the referenced object's instance ID (0 none) moves through these.
+    virtual void SetObjectValue(const BoundCurve& bound, int32_t instanceID) const { (void)bound, (void)instanceID; }
+    virtual int32_t GetObjectValue(const BoundCurve& bound) const { (void)bound; return 0; }
     virtual bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& outBinding) const = 0;
     virtual const RTTI* BindValue(Object& target, const GenericBinding& binding, int32_t& outIndex) const = 0;
     virtual core::string GetSerializedPropertyPath(const GenericBinding&) const { return core::string(); }

@@ -260,7 +260,7 @@ void Material::CopySettingsFrom(const Material& source)
                                   (source.m_SharedData->flags & SharedMaterialData::kFlagInstancing));
 }
 
-Material* Material::GetInstantiatedMaterial(Material* material, const Object& owner)
+Material* Material::GetRendererInstance(Material* material, const Object& owner)
 {
     if (material == nullptr)
         material = GetDefaultMaterial();

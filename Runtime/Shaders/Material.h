@@ -59,7 +59,7 @@ public:
     // The material itself when owner already owns it, else a copy named "<name> (Instance)" that
     // owner owns and that shares the source's render data until either is written. A null
     // material stands for the default material.
-    static Material* GetInstantiatedMaterial(Material* material, const Object& owner);
+    static Material* GetRendererInstance(Material* material, const Object& owner);
     // Made when graphics start; no shader (draws with the error shader), for empty slots.
     static void CreateBlankMaterial();
     static Material* GetBlankMaterial();

@@ -3,6 +3,7 @@
 // culling-finished callbacks raised with the visible lists. The renderers' scripts count the
 // visibility messages they receive; the test compares them with the renderers it finds inside
 // each camera's view itself, from the clip coordinates of their centres.
+#include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -130,4 +133,34 @@ TEST(VisibilityNotifications, TwoCamerasOverThreeFramesSendEachChangeOnce)
     for (ProbedRenderer& r : made)
         DestroyObjectImmediately(r.gameObject);
     EXPECT_EQ(GetRendererScene().GetNodeCount(), 0);
+}
+
+// Becoming visible raises the object event before the script hears "OnBecameVisible"; becoming
+// invisible sends "OnBecameInvisible" before the event, also when a visible renderer leaves the
+// scene.
+TEST(VisibilityNotifications, EventsAndMessagesComeInTheirOrder)
+{
+    ProbedRenderer probed = MakeProbedRenderer("ordered");
+    struct Seen
+    {
+        CameraTests::VisibilityProbe* probe;
+        std::vector<std::string> order;
+    } seen{probed.probe, {}};
+    const ObjectEventCallback record = [](void* userData, Object*, int event) {
+        Seen& s = *static_cast<Seen*>(userData);
+        s.order.push_back(std::string(event == kBecameVisibleEvent ? "event visible" : "event invisible") + " after " +
+                          std::to_string(s.probe->becameVisible) + "/" + std::to_string(s.probe->becameInvisible));
+    };
+    ObjectEventList::Add(probed.renderer->GetEventList(), record, &seen);
+    probed.renderer->BecameVisible();
+    probed.renderer->BecameInvisible();
+    probed.renderer->BecameVisible();
+    probed.renderer->SetEnabled(false);
+    const std::vector<std::string> expected = {"event visible after 0/0", "event invisible after 1/1",
+                                               "event visible after 1/1", "event invisible after 2/2"};
+    EXPECT_EQ(seen.order, expected);
+    EXPECT_EQ(probed.probe->becameVisible, 2);
+    EXPECT_EQ(probed.probe->becameInvisible, 2);
+    ObjectEventList::Remove(probed.renderer->GetEventList(), record, &seen);
+    DestroyObjectImmediately(probed.gameObject);
 }

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/Graphics/GPUFencePool.h"
+#include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/PlayerLoopNativeHooks.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -174,7 +174,7 @@ TEST_F(GfxDeviceSetup, InitializationRunsTheWholeSequenceAndDestructionUndoesIt)
     // Renderer 4 may run with a client; until the client exists it runs direct.
     EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
     EXPECT_TRUE(IsRenderTextureRegistryCreated());
-    EXPECT_FALSE(IsGPUFencePoolCreated());
+    EXPECT_EQ(GetGpuFencePool(), nullptr);
     EXPECT_TRUE(device->IsRenderingToBackBuffer());
     EXPECT_EQ(GetPlayerLoopNativeHooks()[kPlayerLoopNativeHookGfxDeviceFrameEnd], &GfxDeviceFrameEndCallback);
     EXPECT_EQ(InitializeGfxDevice(), device);

@@ -896,3 +896,30 @@ void RecordingGfxDevice::ClearRecords()
     m_Draws.clear();
     m_RecordedCalls.clear();
 }
+
+void RecordingGfxDevice::SetFencePending(GfxGPUFence* fence, bool pending)
+{
+    std::lock_guard<std::mutex> lock(m_FenceMutex);
+    if (pending)
+        m_PendingFences.insert(fence);
+    else
+        m_PendingFences.erase(fence);
+}
+
+std::vector<GfxGPUFence*> RecordingGfxDevice::GetReleasedFences() const
+{
+    std::lock_guard<std::mutex> lock(m_FenceMutex);
+    return m_ReleasedFences;
+}
+
+bool RecordingGfxDevice::HasGPUFencePassed(GfxGPUFence* fence)
+{
+    std::lock_guard<std::mutex> lock(m_FenceMutex);
+    return m_PendingFences.count(fence) == 0;
+}
+
+void RecordingGfxDevice::ReleaseGPUFence(GfxGPUFence* fence)
+{
+    std::lock_guard<std::mutex> lock(m_FenceMutex);
+    m_ReleasedFences.push_back(fence);
+}

@@ -171,6 +171,13 @@ public:
     // Records a call made by a test helper or a derived device.
     void Record(const char* name, const std::string& args = std::string());
 
+    // Fences: every fence has passed unless a test holds it pending; released fences are listed.
+    // Any thread.
+    void SetFencePending(GfxGPUFence* fence, bool pending);
+    std::vector<GfxGPUFence*> GetReleasedFences() const;
+    bool HasGPUFencePassed(GfxGPUFence* fence) override;
+    void ReleaseGPUFence(GfxGPUFence* fence) override;
+
     // ---- The device operations ----
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
     const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
@@ -293,6 +300,9 @@ public:
     const std::vector<ColorRGBAf>& GetReadPixels() const { return m_ReadPixels; }
 
 private:
+    mutable std::mutex m_FenceMutex;
+    std::set<GfxGPUFence*> m_PendingFences;
+    std::vector<GfxGPUFence*> m_ReleasedFences;
     bool m_CreatesRecordedPrograms = false;
     std::set<std::string> m_UnsupportedProgramCode;
     std::mutex m_ProgramMutex;

@@ -118,14 +118,14 @@ TEST_F(MaterialTest, InstantiatedMaterialsAreOnePerOwnerAndShareUntilWritten)
     Texture2D* firstOwner = MakeTexture();
     Texture2D* secondOwner = MakeTexture();
 
-    Material* instance = Keep(Material::GetInstantiatedMaterial(source, *firstOwner));
+    Material* instance = Keep(Material::GetRendererInstance(source, *firstOwner));
     EXPECT_STREQ(instance->GetName(), "Ball (Instance)");
     EXPECT_EQ(instance->GetOwnerInstanceID(), firstOwner->GetInstanceID());
-    EXPECT_EQ(Material::GetInstantiatedMaterial(instance, *firstOwner), instance);
+    EXPECT_EQ(Material::GetRendererInstance(instance, *firstOwner), instance);
     EXPECT_EQ(instance->GetSharedData()->owningMaterial, instance->GetInstanceID());
     EXPECT_EQ(instance->GetFloat(Name("_Gloss")), 0.5f);
 
-    Material* further = Keep(Material::GetInstantiatedMaterial(instance, *secondOwner));
+    Material* further = Keep(Material::GetRendererInstance(instance, *secondOwner));
     EXPECT_STREQ(further->GetName(), "Ball (Instance) (Instance)");
 
     instance->SetFloat(Name("_Gloss"), 0.75f);
@@ -162,7 +162,7 @@ TEST_F(MaterialTest, EngineMaterialsComeFromTheDataOrTheErrorShader)
 
     // A null material stands for the default one.
     Texture2D* owner = MakeTexture();
-    Material* instance = Keep(Material::GetInstantiatedMaterial(nullptr, *owner));
+    Material* instance = Keep(Material::GetRendererInstance(nullptr, *owner));
     EXPECT_STREQ(instance->GetName(), "Standard (Instance)");
 }
 

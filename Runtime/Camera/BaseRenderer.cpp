@@ -1,0 +1,190 @@
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+
+namespace
+{
+const char* const kRendererTypeNames[kRendererTypeCount] = {
+    "Unknown",       "MeshRenderer",           "SkinnedMeshRenderer", "SpriteRenderer", "TilemapRenderer",
+    "ParticleRenderer", "TrailRenderer",       "LineRenderer",        "ParticleSystemRenderer",
+    "BillboardRenderer", "SpriteMask",         "SpriteShapeRenderer", "IntermediateRenderer"};
+
+constexpr uint8_t kTransformTypeOddNegativeScale = 4;
+}
+
+const char* GetRendererTypeName(uint32_t type)
+{
+    return type < kRendererTypeCount ? kRendererTypeNames[type] : "Unknown";
+}
+
+BaseRenderer::BaseRenderer(RendererType type)
+    : m_RendererFlags((uint32_t(type) & kRendererTypeMask) | (1u << kCastShadowsShift) | (1u << kReceiveShadowsShift) |
+                      (1u << kMotionVectorsShift) | kDynamicOccludeeBit)
+{
+    m_WorldMatrix.SetIdentity();
+    m_PreviousWorldMatrix.SetIdentity();
+}
+
+BaseRenderer::~BaseRenderer()
+{
+    if (m_CustomProperties != nullptr)
+        m_CustomProperties->Release();
+}
+
+void BaseRenderer::SetFlagBits(int shift, int width, uint32_t value)
+{
+    const uint32_t mask = ((1u << width) - 1u) << shift;
+    m_RendererFlags = (m_RendererFlags & ~mask) | ((value << shift) & mask);
+}
+
+void BaseRenderer::WriteTransformData(int32_t frame, const Matrix4x4f& world, const AABB& worldBounds,
+                                      const AABB& localBounds, uint32_t scaleKind)
+{
+    if (m_TransformUpdateStamp != frame)
+        m_PreviousWorldMatrix = m_TransformUpdateStamp == -1 ? world : m_WorldMatrix;
+    m_WorldMatrix = world;
+    m_WorldAABB = worldBounds;
+    m_LocalAABB = localBounds;
+    m_TransformScaleKind = scaleKind;
+    m_TransformUpdateStamp = frame;
+}
+
+// ---- Render node fill steps ----
+
+void BaseRenderer::FillRenderNodeBasics(RenderNode& node, float lodFade) const
+{
+    node = RenderNode();
+    node.worldMatrix = m_WorldMatrix;
+    node.previousWorldMatrix = m_PreviousWorldMatrix;
+    node.worldAABB = m_WorldAABB;
+    node.lightmapTilingOffset = m_LightmapTilingOffset;
+    node.lightmapTilingOffsetDynamic = m_LightmapTilingOffsetDynamic;
+    node.rendererFlags = m_RendererFlags;
+    node.sortKey = m_SortKey;
+    node.sortingGroupWord = m_SortingGroupWord;
+    node.renderingLayerMask = m_RenderingLayerMask;
+    node.lodFade = lodFade;
+    node.firstSubMesh = m_FirstSubMesh;
+    node.subMeshCount = m_SubMeshCount;
+    node.lightmapIndex = m_LightmapIndex;
+    node.lightmapIndexDynamic = m_LightmapIndexDynamic;
+    node.rendererType = uint8_t(GetRendererType());
+    // Scale-kind bit 2 is the odd-negative-scale kind of the transform hierarchy.
+    node.transformType = (m_TransformScaleKind & kTransformTypeOddNegativeScale) != 0 ? kTransformTypeOddNegativeScale : 0;
+}
+
+void BaseRenderer::FillRenderNodeProbes(RenderNode& node, int32_t probeAnchorID, int32_t& lightProbeHint,
+                                        int proxyVolumeIndex, const RenderNodeProbeContext& context) const
+{
+    node.probeAnchorID = probeAnchorID;
+    node.proxyVolumeIndex = proxyVolumeIndex;
+    const uint32_t usage = GetLightProbeUsage();
+    // A proxy-volume renderer without a volume blends probes instead.
+    const bool blends = usage == 1 || (usage == 2 && proxyVolumeIndex == -1);
+    node.usesLightProbes = blends && context.hasLightProbes ? 1 : 0;
+    // No probe set holds tetrahedra yet: the walk finds no cell.
+    if (node.usesLightProbes == 0)
+        lightProbeHint = -1;
+    node.lightProbeCell = lightProbeHint;
+}
+
+namespace
+{
+template<class Retain>
+bool FillMaterials(PagedLinearAllocator& allocator, RenderNode& node, int count, Retain&& retain)
+{
+    node.materialCount = 0;
+    node.materials = nullptr;
+    if (count <= 0)
+        return true;
+    RenderNodeMaterial* entries = static_cast<RenderNodeMaterial*>(allocator.Allocate(sizeof(RenderNodeMaterial) * size_t(count)));
+    if (entries == nullptr)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        entries[i].renderQueue = -1;
+        if (!retain(i, entries[i]))
+        {
+            for (int j = 0; j < i; ++j)
+                if (entries[j].sharedData != nullptr)
+                    entries[j].sharedData->Release();
+            return false;
+        }
+    }
+    node.materialCount = count;
+    node.materials = entries;
+    return true;
+}
+}
+
+bool BaseRenderer::FillRenderNodeMaterials(PagedLinearAllocator& allocator, RenderNode& node) const
+{
+    return FillMaterials(allocator, node, GetMaterialCount(), [this](int i, RenderNodeMaterial& entry) {
+        entry.sharedData = RetainMaterialData(i, false, entry.renderQueue);
+        return true;
+    });
+}
+
+bool BaseRenderer::FillRenderNodeMaterialsChecked(PagedLinearAllocator& allocator, RenderNode& node) const
+{
+    return FillMaterials(allocator, node, GetMaterialCount(), [this](int i, RenderNodeMaterial& entry) {
+        entry.sharedData = RetainMaterialData(i, true, entry.renderQueue);
+        return entry.sharedData != nullptr;
+    });
+}
+
+void StoreRenderNodeCustomProperties(RenderNode& node, ShaderPropertySheet* sheet)
+{
+    node.customPropertyList = nullptr;
+    node.customProperties = sheet;
+    node.customPropertyCount = 1;
+    if (sheet != nullptr)
+        sheet->AddRef();
+}
+
+bool StoreRenderNodeCustomPropertiesList(PagedLinearAllocator& allocator, RenderNode& node,
+                                         ShaderPropertySheet* const* sheets, int count)
+{
+    if (count <= 0)
+        return false;
+    ShaderPropertySheet** list = static_cast<ShaderPropertySheet**>(allocator.Allocate(sizeof(ShaderPropertySheet*) * size_t(count)));
+    if (list == nullptr)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        list[i] = sheets[i];
+        if (list[i] != nullptr)
+            list[i]->AddRef();
+    }
+    node.customProperties = nullptr;
+    node.customPropertyList = list;
+    node.customPropertyCount = count;
+    return true;
+}
+
+ShaderPropertySheet& GetWritableCustomProperties(ShaderPropertySheet*& slot)
+{
+    return ShaderPropertySheet::MakePrivate(slot, kMemShader);
+}
+
+void ReleaseRenderNode(RenderNode& node)
+{
+    for (int i = 0; i < node.materialCount; ++i)
+        if (node.materials[i].sharedData != nullptr)
+            node.materials[i].sharedData->Release();
+    node.materialCount = 0;
+    node.materials = nullptr;
+    if (node.customPropertyList != nullptr)
+    {
+        for (int i = 0; i < node.customPropertyCount; ++i)
+            if (node.customPropertyList[i] != nullptr)
+                node.customPropertyList[i]->Release();
+    }
+    else if (node.customProperties != nullptr)
+        node.customProperties->Release();
+    node.customPropertyCount = 0;
+    node.customProperties = nullptr;
+    node.customPropertyList = nullptr;
+}

@@ -1,0 +1,294 @@
+// The renderer type registry's per-frame update and the renderer's render node fill against plain
+// loops doing the same work.
+//
+// RendererUpdateAll: 10,000 mesh renderers in the renderer scene, in 100 hierarchies of 100
+// (a root and 99 children), of which 2,000 children (20 per hierarchy, a different 20 each frame)
+// moved; RendererTypeRegistry::UpdateAll on 1 and 4 workers (the argument). The anchor asks the
+// transform change dispatch for the same changed transforms on the main thread, computes the same
+// world matrices and bounds from their hierarchies, writes them to the scene's bounds array and
+// copies the previous matrices of the renderers stamped with the last copied frame. The moves
+// themselves are outside the timing in both.
+// FillRenderNode: a renderer with 4 material slots (and 249 for the allocation count) and a sheet
+// per material, filled and released; the anchor fills the same node fields with the same
+// reference counts taken and given back. Neither allocates from the heap once warm.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/RendererTypeRegistry.h"
+#include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Threading/ProcessorCount.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformWorldSpace.h"
+#include "bench/AllocationCounter.h"
+
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace
+{
+constexpr int kHierarchies = 100;
+constexpr int kPerHierarchy = 100;
+constexpr int kMovedPerHierarchy = 20;
+
+struct UpdateScene
+{
+    Mesh* mesh = nullptr;
+    std::vector<Transform*> children[kHierarchies];
+    int frame = 0;
+
+    UpdateScene()
+    {
+        mesh = CreateObject<Mesh>();
+        mesh->SetLocalAABB(AABB(Vector3f(0.0f, 0.5f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f)));
+        for (int h = 0; h < kHierarchies; ++h)
+        {
+            GameObject* root = CreateGameObject("root", true, "Transform", "MeshRenderer", nullptr);
+            root->QueryComponent<MeshRenderer>()->SetSharedMesh(mesh->GetInstanceID());
+            root->GetTransformPtr()->SetLocalPosition(Vector3f(float(h), 0.0f, 0.0f));
+            for (int c = 1; c < kPerHierarchy; ++c)
+            {
+                GameObject* child = CreateGameObject("child", true, "Transform", "MeshRenderer", nullptr);
+                child->QueryComponent<MeshRenderer>()->SetSharedMesh(mesh->GetInstanceID());
+                child->GetTransformPtr()->SetParent(root->GetTransformPtr(), false);
+                children[h].push_back(child->GetTransformPtr());
+            }
+        }
+        GetRendererTypeRegistry().AdvanceFrame();
+        GetRendererTypeRegistry().UpdateAll(GetRendererScene());
+    }
+
+    // The next frame's 2,000 moves.
+    void Move()
+    {
+        ++frame;
+        const float offset = float(frame % 13) * 0.1f;
+        for (int h = 0; h < kHierarchies; ++h)
+            for (int k = 0; k < kMovedPerHierarchy; ++k)
+            {
+                Transform* child = children[h][size_t((frame * kMovedPerHierarchy + k) % (kPerHierarchy - 1))];
+                child->SetLocalPosition(Vector3f(offset, float(k), 1.0f));
+            }
+    }
+};
+
+UpdateScene& GetUpdateScene()
+{
+    static UpdateScene scene;
+    return scene;
+}
+
+void RestartJobSystem(int workers)
+{
+    StopJobWorkers();
+    CleanupJobSystem();
+    SetProcessorCountOverride(workers + 1);
+    InitializeJobSystem();
+}
+
+void BM_RendererUpdateAll_Ours(benchmark::State& state)
+{
+    RestartJobSystem(int(state.range(0)));
+    UpdateScene& scene = GetUpdateScene();
+    RendererTypeRegistry& registry = GetRendererTypeRegistry();
+    RendererScene& rendererScene = GetRendererScene();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        scene.Move();
+        registry.AdvanceFrame();
+        state.ResumeTiming();
+        registry.UpdateAll(rendererScene);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kHierarchies * kMovedPerHierarchy);
+}
+
+void BM_RendererUpdateAll_Anchor(benchmark::State& state)
+{
+    UpdateScene& scene = GetUpdateScene();
+    RendererTypeRegistry& registry = GetRendererTypeRegistry();
+    RendererScene& rendererScene = GetRendererScene();
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    const TransformChangeSystemHandle system = registry.GetSystemID(kRendererMesh);
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    int32_t lastCopied = 0;
+    int64_t copied = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        scene.Move();
+        registry.AdvanceFrame();
+        const int32_t frame = registry.GetCurrentFrame();
+        state.ResumeTiming();
+        changed.clear();
+        dispatch.GetChangedTransforms(system, changed);
+        AABB* bounds = rendererScene.GetBounds();
+        for (const TransformAccess& access : changed)
+        {
+            Transform* transform = access.hierarchy->transforms[access.index];
+            MeshRenderer* renderer = transform->GetGameObjectPtr()->QueryComponent<MeshRenderer>();
+            MeshRenderer::ComputeTransformData(*renderer, access, frame, bounds);
+        }
+        // Renderers stamped in the last copied frame that did not move since.
+        const SceneNode* nodes = rendererScene.GetNodes();
+        for (int i = 0; i < rendererScene.GetNodeCount(); ++i)
+            if (nodes[i].renderer != nullptr && nodes[i].renderer->GetTransformUpdateStamp() == lastCopied)
+            {
+                static_cast<MeshRenderer*>(nodes[i].renderer)->CopyCachedMatrix();
+                ++copied;
+            }
+        lastCopied = frame;
+        benchmark::ClobberMemory();
+    }
+    state.counters["copied per frame"] = benchmark::Counter(double(copied) / double(state.iterations()));
+    state.SetItemsProcessed(state.iterations() * kHierarchies * kMovedPerHierarchy);
+}
+// ratio-target: RendererUpdateAll/1/real_time <= 1.2
+// ratio-target: RendererUpdateAll/4/real_time <= 0.6
+BENCHMARK(BM_RendererUpdateAll_Ours)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RendererUpdateAll_Anchor)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// ---- Render node fill ----
+
+struct FillInput
+{
+    Material* material = nullptr;
+    MeshRenderer* renderer = nullptr;
+    PageAllocator pages{"RendererBench", kMemTempAlloc};
+
+    explicit FillInput(int slots)
+    {
+        material = Material::CreateFromShader(nullptr, 0);
+        renderer = CreateObject<MeshRenderer>();
+        renderer->SetMaterialCount(slots);
+        for (int i = 0; i < slots; ++i)
+        {
+            renderer->SetMaterial(material, i);
+            renderer->GetOrCreatePerMaterialCustomProperties(i);
+        }
+        renderer->GetOrCreateCustomProperties();
+        // Built once, as a rendered material is.
+        material->RetainSharedData()->Release();
+    }
+};
+
+FillInput& GetFillInput(int slots)
+{
+    static FillInput four(4);
+    static FillInput many(249);
+    return slots == 4 ? four : many;
+}
+
+// A page for this many fills at a time; the page is replaced (untimed) when it is used up.
+constexpr int kFillsPerPage = 1024;
+
+void FreshPage(FillInput& input, PagedLinearAllocator& allocator, int slots)
+{
+    input.pages.ReleaseAllPages();
+    allocator = PagedLinearAllocator(nullptr);
+    allocator = PagedLinearAllocator(&input.pages);
+    allocator.NewPage(size_t(kFillsPerPage) * size_t(slots) * (sizeof(ShaderPropertySheet*) + sizeof(RenderNodeMaterial)) + 64);
+}
+
+// After a page's worth of fills, a fresh page outside the timing.
+void CountFill(benchmark::State& state, FillInput& input, PagedLinearAllocator& allocator, int slots, int& fills)
+{
+    if (++fills < kFillsPerPage)
+        return;
+    state.PauseTiming();
+    FreshPage(input, allocator, slots);
+    fills = 0;
+    state.ResumeTiming();
+}
+
+void BM_FillRenderNode_Ours(benchmark::State& state)
+{
+    const int slots = int(state.range(0));
+    FillInput& input = GetFillInput(slots);
+    PagedLinearAllocator allocator(nullptr);
+    FreshPage(input, allocator, slots);
+    RenderNode node;
+    Renderer::FillParameters parameters;
+    parameters.allocator = &allocator;
+    // Counted apart from the timing: fills and releases that take nothing from the heap.
+    StartCountingAllocations();
+    for (int i = 0; i < kFillsPerPage; ++i)
+    {
+        input.renderer->FillRenderNode(&node, parameters);
+        ReleaseRenderNode(node);
+    }
+    const uint64_t allocations = StopCountingAllocations();
+    state.counters["heap allocations"] = benchmark::Counter(double(allocations));
+    if (allocations != 0)
+        state.SkipWithError("the fill allocated from the heap");
+    FreshPage(input, allocator, slots);
+    int fills = 0;
+    for (auto _ : state)
+    {
+        input.renderer->FillRenderNode(&node, parameters);
+        benchmark::DoNotOptimize(node.materials);
+        ReleaseRenderNode(node);
+        CountFill(state, input, allocator, slots, fills);
+    }
+    if (node.materialCount != 0 || node.customPropertyCount != 0)
+        state.SkipWithError("the node kept references");
+}
+
+void BM_FillRenderNode_Anchor(benchmark::State& state)
+{
+    const int slots = int(state.range(0));
+    FillInput& input = GetFillInput(slots);
+    PagedLinearAllocator allocator(nullptr);
+    FreshPage(input, allocator, slots);
+    const Renderer& renderer = *input.renderer;
+    RenderNode node;
+    int fills = 0;
+    for (auto _ : state)
+    {
+        node = RenderNode();
+        node.worldMatrix = renderer.GetCachedWorldMatrix();
+        node.previousWorldMatrix = renderer.GetPreviousWorldMatrix();
+        node.worldAABB = renderer.GetCachedWorldAABB();
+        node.lightmapTilingOffset = renderer.GetLightmapTilingOffset();
+        node.rendererFlags = renderer.GetRendererFlags();
+        node.sortKey = renderer.GetSortKey();
+        node.sortingGroupWord = uint32_t(renderer.GetSortingData());
+        node.renderingLayerMask = renderer.GetRenderingLayerMask();
+        node.firstSubMesh = renderer.GetFirstSubMesh();
+        node.subMeshCount = renderer.GetSubMeshCount();
+        node.lightmapIndex = renderer.GetLightmapIndex();
+        node.lightmapIndexDynamic = renderer.GetLightmapIndexDynamic();
+        node.rendererType = uint8_t(renderer.GetRendererType());
+        node.instanceID = renderer.GetInstanceID();
+        node.probeAnchorID = renderer.GetProbeAnchor();
+        const int count = renderer.GetMaterialCount();
+        node.customPropertyList = static_cast<ShaderPropertySheet**>(allocator.Allocate(sizeof(ShaderPropertySheet*) * size_t(count)));
+        node.customPropertyCount = count;
+        node.materials = static_cast<RenderNodeMaterial*>(allocator.Allocate(sizeof(RenderNodeMaterial) * size_t(count)));
+        node.materialCount = count;
+        for (int i = 0; i < count; ++i)
+        {
+            ShaderPropertySheet* sheet = renderer.GetPerMaterialCustomProperties(i);
+            sheet->AddRef();
+            node.customPropertyList[i] = sheet;
+            Material* material = renderer.GetMaterial(i);
+            node.materials[i] = RenderNodeMaterial{material->RetainSharedData(), material->GetCustomRenderQueue()};
+        }
+        benchmark::DoNotOptimize(node.materials);
+        ReleaseRenderNode(node);
+        CountFill(state, input, allocator, slots, fills);
+    }
+}
+// ratio-target: FillRenderNode/4/real_time <= 1.5
+BENCHMARK(BM_FillRenderNode_Ours)->Arg(4)->Arg(249)->UseRealTime()->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_FillRenderNode_Anchor)->Arg(4)->Arg(249)->UseRealTime()->Unit(benchmark::kNanosecond);
+}
