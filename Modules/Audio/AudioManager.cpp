@@ -7,6 +7,7 @@
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioEffect.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/AudioScriptingClasses.h"
 #include "Modules/Audio/Public/ScriptSampleBuffers.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -533,8 +534,9 @@ void AudioManager::CloseFMOD()
         customFilter->Release(); // leaves the list
         m_ResetFilters.push_back(customFilter);
     }
-    // Sources, listeners, reverb zones, mixers and sample-provider channels are released here
-    // once the manager keeps them.
+    // Reverb zones, mixers and sample-provider channels are released here once the manager keeps
+    // them.
+    ReleaseSourcesAndListeners();
     ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                &m_ChannelGroup_NoFX_UseVolume};
     for (ChannelGroup** group : groups)
@@ -585,6 +587,7 @@ void AudioManager::CleanupBeforeDestroy()
         ZELKO_DELETE(m_OutputRecorder, kMemAudio);
     }
     m_ResetFilters.clear();
+    UnlinkSourcesAndListeners();
     if (m_ScriptSampleBuffers != nullptr)
         ZELKO_DELETE(m_ScriptSampleBuffers, kMemAudio);
     ReleaseEffectDefinitions();
@@ -621,8 +624,9 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Mixers, scheduled sources, listeners, sources and reverb zones get their frame here once the
-    // manager keeps them.
+    // Mixers and reverb zones get their frame here once the manager keeps them.
+    ProcessScheduledSources();
+    UpdateSourcesAndListeners(false);
     AudioHostInfo& host = GetAudioHostInfo();
     host.sampleRate.store(GetOutputSampleRate(), std::memory_order_relaxed);
     uint32_t flags = host.flags.load(std::memory_order_relaxed) | 1u;
@@ -642,7 +646,9 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners' and sources' fixed steps run here once the manager keeps them.
+    if (m_FMODSystem == nullptr)
+        return;
+    UpdateSourcesAndListeners(true);
 }
 
 void AudioManager::SetPause(bool paused)
@@ -687,7 +693,8 @@ void AudioManager::UpdatePauseState()
         m_PausedDSPTicks += clock - m_PauseStartDSPClock;
         m_PauseStartDSPClock = 0;
     }
-    // Every source updates its pause state here once the manager keeps them.
+    for (ListElement* e = m_Sources.First(); e != m_Sources.GetHead(); e = e->GetNext())
+        static_cast<ListNode<AudioSource>*>(e)->GetData()->UpdatePauseState();
 }
 
 uint64_t AudioManager::GetDSPClock() const
@@ -881,8 +888,8 @@ void AudioManager::ResetSoundSystem()
         if (clip->IsPersistent() && IsPersistentManagerCreated())
             GetPersistentManager().ReloadFromDisk(*clip);
     }
-    // Sources wake again, listeners re-attach their filters and reverb
-    // zones get their reverbs here once the manager keeps them.
+    // Reverb zones get their reverbs here once the manager keeps them.
+    RestoreSourcesAndListeners();
     RestoreCustomFilters();
     m_ConfigurationChangedPending = true;
     ProcessConfigurationChanged();
