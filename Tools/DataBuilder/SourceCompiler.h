@@ -210,6 +210,10 @@ private:
 
     bool CheckRequiredNames();
 
+    // Every built scene holds exactly one audio listener: the mix has one pair of ears.
+    static size_t CountListeners(const SourceObject& object);
+    bool CheckOneListenerPerScene();
+
     fs::path m_Folder;
     ClassLayouts& m_Layouts;
     ShaderCompiler* m_Shaders;

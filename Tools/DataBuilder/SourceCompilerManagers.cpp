@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 #include "Game/Names/GameNames.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -318,6 +319,29 @@ bool SourceCompiler::CheckRequiredNames()
                                    name->kind == kGameNameObject ? "named" : "tagged", name->text, name->identifier,
                                    kRequiredNamesName));
         }
+    }
+    return true;
+}
+
+size_t SourceCompiler::CountListeners(const SourceObject& object)
+{
+    size_t count = 0;
+    for (const SourceComponent& component : object.components)
+        count += component.type == AudioListener::GetTypeStatic() ? 1 : 0;
+    for (const SourceObject* child : object.children)
+        count += CountListeners(*child);
+    return count;
+}
+
+bool SourceCompiler::CheckOneListenerPerScene()
+{
+    for (size_t scene = 0; scene < m_Scenes.size(); ++scene)
+    {
+        size_t count = 0;
+        for (const SourceObject* root : *m_SceneRoots[scene])
+            count += CountListeners(*root);
+        if (count != 1)
+            return Fail(SourcePath(m_Scenes[scene]), Format("the scene holds %zu audio listeners; a scene has exactly one, on its main camera", count));
     }
     return true;
 }
