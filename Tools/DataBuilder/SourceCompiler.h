@@ -210,8 +210,9 @@ private:
 
     bool CheckRequiredNames();
 
-    // Every built scene holds exactly one audio listener: the mix has one pair of ears.
-    static size_t CountListeners(const SourceObject& object);
+    // No built scene holds two audio listeners, and a scene with an object tagged as its main
+    // camera holds one, on that object: the mix has one pair of ears.
+    static size_t CountListenersOn(const SourceObject& object);
     bool CheckOneListenerPerScene();
 
     fs::path m_Folder;

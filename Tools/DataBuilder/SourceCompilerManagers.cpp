@@ -323,25 +323,41 @@ bool SourceCompiler::CheckRequiredNames()
     return true;
 }
 
-size_t SourceCompiler::CountListeners(const SourceObject& object)
+size_t SourceCompiler::CountListenersOn(const SourceObject& object)
 {
     size_t count = 0;
     for (const SourceComponent& component : object.components)
         count += component.type == AudioListener::GetTypeStatic() ? 1 : 0;
-    for (const SourceObject* child : object.children)
-        count += CountListeners(*child);
     return count;
 }
 
 bool SourceCompiler::CheckOneListenerPerScene()
 {
+    // No scene has two pairs of ears; a scene with a main camera has them on that camera's object.
+    int mainCameraTag = -1;
+    TagID("MainCamera", mainCameraTag);
     for (size_t scene = 0; scene < m_Scenes.size(); ++scene)
     {
-        size_t count = 0;
-        for (const SourceObject* root : *m_SceneRoots[scene])
-            count += CountListeners(*root);
-        if (count != 1)
-            return Fail(SourcePath(m_Scenes[scene]), Format("the scene holds %zu audio listeners; a scene has exactly one, on its main camera", count));
+        size_t count = 0, onCamera = 0;
+        bool hasCamera = false;
+        std::vector<const SourceObject*> open(m_SceneRoots[scene]->begin(), m_SceneRoots[scene]->end());
+        while (!open.empty())
+        {
+            const SourceObject* object = open.back();
+            open.pop_back();
+            const size_t here = CountListenersOn(*object);
+            count += here;
+            if (object->tag == mainCameraTag)
+            {
+                hasCamera = true;
+                onCamera += here;
+            }
+            open.insert(open.end(), object->children.begin(), object->children.end());
+        }
+        if (count > 1 || (hasCamera && onCamera != 1))
+            return Fail(SourcePath(m_Scenes[scene]),
+                        Format("the scene holds %zu audio listeners, %zu on its main camera; a scene has exactly one, on its main camera", count,
+                               onCamera));
     }
     return true;
 }
