@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioEffect.h"
 #include "Modules/Audio/Public/AudioMixer.h"
 #include "Modules/Audio/Public/AudioSampleProviderChannel.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/AudioScriptingClasses.h"
 #include "Modules/Audio/Public/ScriptSampleBuffers.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -535,7 +536,8 @@ void AudioManager::CloseFMOD()
         customFilter->Release(); // leaves the list
         m_ResetFilters.push_back(customFilter);
     }
-    // Sources, listeners and reverb zones are released here once the manager keeps them.
+    // Reverb zones are released here once the manager keeps them.
+    ReleaseSourcesAndListeners();
     ReleaseAudioMixerRuntimes();
     DetachAllProviderChannels();
     ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
@@ -588,6 +590,7 @@ void AudioManager::CleanupBeforeDestroy()
         ZELKO_DELETE(m_OutputRecorder, kMemAudio);
     }
     m_ResetFilters.clear();
+    UnlinkSourcesAndListeners();
     if (m_ScriptSampleBuffers != nullptr)
         ZELKO_DELETE(m_ScriptSampleBuffers, kMemAudio);
     ReleaseEffectDefinitions();
@@ -624,8 +627,9 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Scheduled sources, listeners, sources and reverb zones get their frame here once the manager
-    // keeps them.
+    // Reverb zones get their frame here once the manager keeps them.
+    ProcessScheduledSources();
+    UpdateSourcesAndListeners(false);
     UpdateMixers();
     AudioHostInfo& host = GetAudioHostInfo();
     host.sampleRate.store(GetOutputSampleRate(), std::memory_order_relaxed);
@@ -654,7 +658,9 @@ void AudioManager::UpdateMixers()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners' and sources' fixed steps run here once the manager keeps them.
+    if (m_FMODSystem == nullptr)
+        return;
+    UpdateSourcesAndListeners(true);
 }
 
 void AudioManager::SetPause(bool paused)
@@ -699,7 +705,8 @@ void AudioManager::UpdatePauseState()
         m_PausedDSPTicks += clock - m_PauseStartDSPClock;
         m_PauseStartDSPClock = 0;
     }
-    // Every source updates its pause state here once the manager keeps them.
+    for (ListElement* e = m_Sources.First(); e != m_Sources.GetHead(); e = e->GetNext())
+        static_cast<ListNode<AudioSource>*>(e)->GetData()->UpdatePauseState();
 }
 
 uint64_t AudioManager::GetDSPClock() const
@@ -893,8 +900,8 @@ void AudioManager::ResetSoundSystem()
         if (clip->IsPersistent() && IsPersistentManagerCreated())
             GetPersistentManager().ReloadFromDisk(*clip);
     }
-    // Sources wake again, listeners re-attach their filters and reverb
-    // zones get their reverbs here once the manager keeps them.
+    // Reverb zones get their reverbs here once the manager keeps them.
+    RestoreSourcesAndListeners();
     RestoreCustomFilters();
     m_ConfigurationChangedPending = true;
     ProcessConfigurationChanged();

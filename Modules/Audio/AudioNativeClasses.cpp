@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/NativeClassTable.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
 
 namespace

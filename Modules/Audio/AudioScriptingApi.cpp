@@ -12,7 +12,7 @@ namespace ZelkoEngine
         ManagedInternalCall<float(Ptr)> s_GetVolume("ZelkoEngine.AudioSource::get_volume()");
         ManagedInternalCall<void(Ptr, float)> s_SetVolume("ZelkoEngine.AudioSource::set_volume(System.Single)");
         ManagedInternalCall<bool(Ptr)> s_IsPlaying("ZelkoEngine.AudioSource::get_isPlaying()");
-        ManagedInternalCall<void(Ptr)> s_Play("ZelkoEngine.AudioSource::Play()");
+        ManagedInternalCall<void(Ptr, uint64_t)> s_Play("ZelkoEngine.AudioSource::Play(System.UInt64)");
         ManagedInternalCall<void(Ptr)> s_Stop("ZelkoEngine.AudioSource::Stop()");
         ManagedInternalCall<Ptr(Ptr)> s_GetClip("ZelkoEngine.AudioSource::get_clip()");
         ManagedInternalCall<void(Ptr, Ptr)> s_SetClip("ZelkoEngine.AudioSource::set_clip(ZelkoEngine.AudioClip)");
@@ -29,7 +29,8 @@ namespace ZelkoEngine
     float AudioSource::get_volume() { return s_GetVolume(this); }
     void AudioSource::set_volume(float value) { s_SetVolume(this, value); }
     bool AudioSource::get_isPlaying() { return s_IsPlaying(this); }
-    void AudioSource::Play() { s_Play(this); }
+    void AudioSource::Play() { Play(0); }
+    void AudioSource::Play(uint64_t delay) { s_Play(this, delay); }
     void AudioSource::Stop() { s_Stop(this); }
     void AudioListener::set_volume(float value) { s_SetListenerVolume(value); }
 }
@@ -51,7 +52,8 @@ ZELKO_BEGIN_MANAGED_CLASS(AudioSource, AUDIO_MODULE, "ZelkoEngine", "AudioSource
     ZELKO_METHOD(get_volume, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(set_volume, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(get_isPlaying, kManagedMethodPublic | kManagedMethodSpecialName)
-    ZELKO_METHOD(Play, kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(static_cast<void (AudioSource::*)()>(&AudioSource::Play), "Play", kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(static_cast<void (AudioSource::*)(uint64_t)>(&AudioSource::Play), "Play", kManagedMethodPublic)
     ZELKO_METHOD(Stop, kManagedMethodPublic)
     // the extension members, defined with the extension framework
     ZELKO_FIELD(m_SpatializerExtension, kManagedFieldPrivate | kManagedFieldNotSerialized)

@@ -116,6 +116,8 @@ public:
     // module; null without that method or an audio module. Bypassed while the behaviour is off.
     void* GetOrCreateAudioCustomFilterDSP();
     void* GetAudioCustomFilterDSPIfCreated() const;
+    // The filter behind that DSP, null until the DSP was first asked for.
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
     void SetAudioFilterBypass(bool bypass);
 
     // Before an unused scriptable object is deleted: false when the script destroyed it.

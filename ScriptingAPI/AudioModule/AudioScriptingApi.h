@@ -33,7 +33,9 @@ namespace ZelkoEngine
         float get_volume();
         void set_volume(float value);
         bool get_isPlaying();
+        // Play() is Play(0); a delay (samples at 44100 Hz) is deprecated and warns.
         void Play();
+        void Play(uint64_t delay);
         void Stop();
 
         // The audio extensions a plug-in attaches (see AudioModuleClasses.h).

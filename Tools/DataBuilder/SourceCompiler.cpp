@@ -64,7 +64,7 @@ bool SourceCompiler::Run(dynamic_array<CompiledFile>& out, const ContentCheckedB
     for (size_t i = 0; i < m_Scenes.size(); ++i)
         if (!CompileScene(i))
             return false;
-    if (!CheckRequiredNames() || !CheckTextTables() || !CheckGeneratedAssets() || !WriteScriptFile() || !WriteManagers())
+    if (!CheckRequiredNames() || !CheckOneListenerPerScene() || !CheckTextTables() || !CheckGeneratedAssets() || !WriteScriptFile() || !WriteManagers())
         return false;
     for (OutFile* file : m_Files)
     {

@@ -210,6 +210,11 @@ private:
 
     bool CheckRequiredNames();
 
+    // No built scene holds two audio listeners, and a scene with an object tagged as its main
+    // camera holds one, on that object: the mix has one pair of ears.
+    static size_t CountListenersOn(const SourceObject& object);
+    bool CheckOneListenerPerScene();
+
     fs::path m_Folder;
     ClassLayouts& m_Layouts;
     ShaderCompiler* m_Shaders;

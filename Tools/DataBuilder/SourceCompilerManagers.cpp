@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 #include "Game/Names/GameNames.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -318,6 +319,45 @@ bool SourceCompiler::CheckRequiredNames()
                                    name->kind == kGameNameObject ? "named" : "tagged", name->text, name->identifier,
                                    kRequiredNamesName));
         }
+    }
+    return true;
+}
+
+size_t SourceCompiler::CountListenersOn(const SourceObject& object)
+{
+    size_t count = 0;
+    for (const SourceComponent& component : object.components)
+        count += component.type == AudioListener::GetTypeStatic() ? 1 : 0;
+    return count;
+}
+
+bool SourceCompiler::CheckOneListenerPerScene()
+{
+    // No scene has two pairs of ears; a scene with a main camera has them on that camera's object.
+    int mainCameraTag = -1;
+    TagID("MainCamera", mainCameraTag);
+    for (size_t scene = 0; scene < m_Scenes.size(); ++scene)
+    {
+        size_t count = 0, onCamera = 0;
+        bool hasCamera = false;
+        std::vector<const SourceObject*> open(m_SceneRoots[scene]->begin(), m_SceneRoots[scene]->end());
+        while (!open.empty())
+        {
+            const SourceObject* object = open.back();
+            open.pop_back();
+            const size_t here = CountListenersOn(*object);
+            count += here;
+            if (object->tag == mainCameraTag)
+            {
+                hasCamera = true;
+                onCamera += here;
+            }
+            open.insert(open.end(), object->children.begin(), object->children.end());
+        }
+        if (count > 1 || (hasCamera && onCamera != 1))
+            return Fail(SourcePath(m_Scenes[scene]),
+                        Format("the scene holds %zu audio listeners, %zu on its main camera; a scene has exactly one, on its main camera", count,
+                               onCamera));
     }
     return true;
 }

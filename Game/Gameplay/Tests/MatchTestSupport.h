@@ -401,10 +401,8 @@ protected:
             m_StateMaterials[state] = static_cast<ZelkoEngine::Material*>(GetOrCreateScriptingWrapper(material));
         }
         // The roll clip every ball's audio source plays at an impact.
-        ::AudioClip* roll = CreateObject<::AudioClip>();
-        m_Assets.push_back(roll);
         m_Sounds = ZGameObject::Find(Text(GameNames::SoundObjectName))->GetComponent<SoundEffects>();
-        m_Sounds->rollClip = static_cast<ZelkoEngine::AudioClip*>(GetOrCreateScriptingWrapper(roll));
+        m_Sounds->rollClip = NewPlayableClip();
         for (int32_t type = 0; type < 5; ++type)
         {
             ZGameObject* prefab = m_Prefabs->prefabs->At<ZGameObject*>(type);

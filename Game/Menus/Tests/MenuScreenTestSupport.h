@@ -57,8 +57,8 @@ protected:
     static size_t OneShotsOn(ZelkoEngine::AudioSource* source, ZelkoEngine::AudioClip* clip)
     {
         size_t count = 0;
-        for (const ::AudioSource::OneShot& shot : static_cast<::AudioSource*>(source->GetNativePointer())->GetOneShots())
-            count += shot.clip == IdOf(clip) ? 1 : 0;
+        for (int32_t played : LiveOneShotClips(source))
+            count += played == IdOf(clip) ? 1 : 0;
         return count;
     }
 };

@@ -192,12 +192,7 @@ protected:
         return static_cast<ZelkoEngine::TextAsset*>(GetOrCreateScriptingWrapper(native));
     }
 
-    ZelkoEngine::AudioClip* NewClip()
-    {
-        ::AudioClip* clip = CreateObject<::AudioClip>();
-        m_Assets.push_back(clip);
-        return static_cast<ZelkoEngine::AudioClip*>(GetOrCreateScriptingWrapper(clip));
-    }
+    ZelkoEngine::AudioClip* NewClip() { return NewPlayableClip(); }
 
     // A square texture (drawn with any scale mode it fills a square rect exactly).
     ZelkoEngine::Texture* NewTexture()
@@ -360,8 +355,8 @@ protected:
     static size_t OneShotsOf(ZelkoEngine::AudioClip* clip, ZelkoEngine::AudioSource* source)
     {
         size_t count = 0;
-        for (const ::AudioSource::OneShot& shot : static_cast<::AudioSource*>(source->GetNativePointer())->GetOneShots())
-            count += shot.clip == IdOf(clip) ? 1 : 0;
+        for (int32_t played : LiveOneShotClips(source))
+            count += played == IdOf(clip) ? 1 : 0;
         return count;
     }
 

@@ -35,8 +35,7 @@ protected:
         ZelkoEngine::GameObject* sound = Make(GameNames::SoundObjectName);
         m_Source = sound->AddComponent<ZelkoEngine::AudioSource>();
         m_Sounds = sound->AddComponent<SoundEffects>();
-        m_Clip = CreateObject<::AudioClip>();
-        m_Sounds->coinClip = static_cast<ZelkoEngine::AudioClip*>(GetOrCreateScriptingWrapper(m_Clip));
+        m_Sounds->coinClip = NewPlayableClip();
         m_Facade = Make(GameNames::ProgressObjectName)->AddComponent<ProgressFacade>();
         auto* texts = Make(GameNames::TextsObjectName)->AddComponent<LocalizedTexts>();
         m_Assets.Fill(texts, kShopTexts, kShopTexts);
@@ -49,11 +48,6 @@ protected:
         ASSERT_TRUE(m_Hints->initialized);
         m_Flags = m_Facade->GetProgressFlags();
     }
-    void TearDown() override
-    {
-        ServicesTest::TearDown();
-        DestroyObjectImmediately(m_Clip);
-    }
 
     // The record as the next run loads it.
     ProgressFlagsRecord* Reloaded()
@@ -65,12 +59,11 @@ protected:
     void Forget() { SaveManager::DeleteKey(Text(Key::ProgressFlags)); }
     bool Saved() { return Stored(Key::ProgressFlags) != "<absent>"; }
 
-    size_t CoinSounds() { return static_cast<::AudioSource*>(m_Source->GetNativePointer())->GetOneShots().size(); }
+    size_t CoinSounds() { return LiveOneShotClips(m_Source).size(); }
 
     SceneRegistry* m_Registry = nullptr;
     ZelkoEngine::AudioSource* m_Source = nullptr;
     SoundEffects* m_Sounds = nullptr;
-    ::AudioClip* m_Clip = nullptr;
     ProgressFacade* m_Facade = nullptr;
     HintBuilder* m_Hints = nullptr;
     ProgressFlagsRecord* m_Flags = nullptr;

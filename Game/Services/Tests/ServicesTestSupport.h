@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Tests/SilentAudioScope.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Platform/Shell/PreferencesStore.h"
@@ -26,6 +29,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Utilities/BootConfigData.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ServicesTestSupport
@@ -50,6 +54,8 @@ protected:
     void SetUp() override
     {
         RegisterAllInternalCalls();
+        // The game's sources play real channels on the silent output.
+        m_Audio = std::make_unique<SilentAudioScope>(Root());
         m_PreviousTags = GetManagerFromTable(kTagManagerSlot);
         m_Tags = CreateObject<TagManager>();
         m_Tags->Reset();
@@ -92,6 +98,22 @@ protected:
         m_Store.reset();
         SetManagerInTable(kTagManagerSlot, m_PreviousTags);
         DeleteObject(m_Tags);
+        m_Audio.reset();
+    }
+
+    // A clip whose plays are real channels (a second of silence); it goes with the test.
+    ZelkoEngine::AudioClip* NewPlayableClip()
+    {
+        return static_cast<ZelkoEngine::AudioClip*>(GetOrCreateScriptingWrapper(m_Audio->MakeClip()));
+    }
+
+    // The clips of the source's one-shots that still play, in play order.
+    static std::vector<int32_t> LiveOneShotClips(ZelkoEngine::AudioSource* source)
+    {
+        std::vector<int32_t> clips;
+        for (const ::AudioSource::LiveOneShot& shot : static_cast<::AudioSource*>(source->GetNativePointer())->GetLiveOneShots())
+            clips.push_back(shot.clip);
+        return clips;
     }
 
     // A store over the test's file, read again from the file (as a second run reads it).
@@ -141,6 +163,7 @@ protected:
     TagManager* m_Tags = nullptr;
     GameManager* m_PreviousTags = nullptr;
     std::unique_ptr<PreferencesStore> m_Store;
+    std::unique_ptr<SilentAudioScope> m_Audio;
     std::vector<InstanceID> m_Objects;
     core::string m_PreviousScenePath;
     ZelkoScene* m_CreatedScene = nullptr;

@@ -193,6 +193,7 @@ public:
         m_LoadInBackground = background;
     }
     void SetTrackerFormat(bool tracker) { m_IsTrackerFormat = tracker; }
+    void SetLegacy3DForTests(bool legacy3D) { m_Legacy3D = legacy3D; }
 
 private:
     LegacyData& GetOrCreateLegacyData();

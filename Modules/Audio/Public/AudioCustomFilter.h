@@ -10,6 +10,8 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+class AudioListener;
+class AudioSource;
 class MonoBehaviour;
 class ScriptSampleBuffers;
 
@@ -33,6 +35,10 @@ public:
 
     // The bypass a reset keeps: read before the system closes, set again on the new DSP.
     bool m_SavedBypassState = true;
+    // Who the filter's DSP is attached to: a source playing it as its sound, or a listener
+    // hosting it. A filter serves one of them at a time.
+    AudioSource* m_OwnerSource = nullptr;
+    AudioListener* m_OwnerListener = nullptr;
 
 private:
     struct CallbackState

@@ -13,12 +13,15 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/Utilities/CoreString.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Modules/Audio/Public/sound/SoundHandle.h"
 
 class AudioClip;
 class AudioCustomFilter;
+class AudioListener;
+class AudioSource;
 class SoundManager;
 class AudioOutputRecorder;
 class ScriptSampleBuffers;
@@ -133,6 +136,25 @@ public:
     static audiokit::FMOD_RESULT SystemCallback(audiokit::FMOD_SYSTEM* system, audiokit::FMOD_SYSTEM_CALLBACKTYPE type, void* data1,
                                                 void* data2);
 
+    // ---- Sources and listeners ----
+
+    // Active sources (each at most once, appended at the tail); Remove unlinks both of its links.
+    void AddSource(AudioSource& source);
+    void RemoveSource(AudioSource& source);
+    // The source waits for the next update to start its main channel at time (seconds: 0 at once,
+    // negative a delay from then, positive an absolute time on the DSP clock without the paused
+    // ticks); Unschedule drops it from the wait.
+    void ScheduleSource(AudioSource& source, double time);
+    void UnscheduleSource(AudioSource& source);
+    // Every waiting source with a live main channel gets its start delay, joins the active list and
+    // updates its pause state; the wait list is emptied.
+    void ProcessScheduledSources();
+    void AddListener(AudioListener& listener);
+    // The last listener activated that is still active; null without one.
+    AudioListener* GetActiveListener();
+    size_t GetSourceCount() const;
+    size_t GetListenerCount() const;
+
     // ---- Effect plug-ins ----
 
     // The wrappers of every native plug-in's definitions, one per name; nothing while audio is off.
@@ -160,6 +182,11 @@ public:
     {
         m_SpatializerPlugin = spatializer;
         m_AmbisonicDecoderPlugin = ambisonicDecoder;
+    }
+    void Set3DSettingsForTests(float rolloffScale, float dopplerFactor)
+    {
+        m_RolloffScale = rolloffScale;
+        m_DopplerFactor = dopplerFactor;
     }
     // The five numeric settings a configuration holds, as a project file would give them.
     void SetSettingsForTests(const Configuration& settings)
@@ -237,7 +264,14 @@ private:
     std::vector<AudioCustomFilter*> m_CustomFilters; // with a DSP
     std::vector<AudioCustomFilter*> m_ResetFilters;  // their DSP released by CloseFMOD
     void RestoreCustomFilters();
+    void ReleaseSourcesAndListeners();
+    void UpdateSourcesAndListeners(bool fixedStep);
+    void UnlinkSourcesAndListeners();
+    void RestoreSourcesAndListeners();
     EngineClock m_Clock;
+    List m_Sources;
+    List m_ScheduledSources;
+    List m_Listeners;
 };
 
 // The call-text report of a kit call whose failure does not stop its caller: the error

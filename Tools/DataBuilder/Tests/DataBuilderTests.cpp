@@ -875,6 +875,11 @@ const ContentCase kContentCases[] = {
      "Managers.settings: the top-level object names the member \"TagManager\" twice"},
     {"SoundWithARepeatedSetting", "Sounds/Beep.sound", R"({"kind": "tone", "frequency": 440, "duration": 0.1, "frequency": 880})",
      "Sounds/Beep.sound: the top-level object names the member \"frequency\" twice"},
+    {"MainCameraWithoutAListener", "Scenes/A.scene", R"({"objects": [{"name": "Eye", "tag": "MainCamera", "components": [{"class": "Camera"}]}]})",
+     "Scenes/A.scene: the scene holds 0 audio listeners, 0 on its main camera; a scene has exactly one, on its main camera"},
+    {"TwoListeners", "Scenes/A.scene",
+     R"({"objects": [{"name": "Eye", "tag": "MainCamera", "components": [{"class": "AudioListener"}]}, {"name": "Ear", "components": [{"class": "AudioListener"}]}]})",
+     "Scenes/A.scene: the scene holds 2 audio listeners, 1 on its main camera"},
 };
 
 class ContentErrorTest : public ::testing::TestWithParam<ContentCase>
