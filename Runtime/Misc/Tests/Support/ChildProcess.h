@@ -4,7 +4,8 @@
 
 // Programs that tests start, each with the user's folders of its own: HOME and the XDG data,
 // config, cache and state folders all inside a folder the test owns, so no test run reads or
-// writes the real user's saved game, settings or caches. Any thread.
+// writes the real user's saved game, settings or caches. Children run without the sanitizer's
+// leak check at exit (see ChildProcess.cpp). Any thread.
 struct ChildRun
 {
     int exitCode = -1; // -1 when the program did not exit by itself
