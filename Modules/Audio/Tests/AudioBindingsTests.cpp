@@ -104,7 +104,9 @@ TEST_F(AudioBindingsTest, ThePitchSetterRefusesInfinityAndNaNBeforeSelfIsChecked
             EXPECT_EQ(log.Entries()[0].instanceID, c.destroyed ? 0 : id) << c.what;
         }
         if (!c.destroyed)
+        {
             EXPECT_EQ(m_Source->GetPitch(), c.stored) << c.what;
+        }
     }
 }
 

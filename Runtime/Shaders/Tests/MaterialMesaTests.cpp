@@ -183,7 +183,13 @@ protected:
         const uint8_t* p = &rows[(size_t(y) * kSide + size_t(x)) * 4];
         return {p[0], p[1], p[2], p[3]};
     }
-    static std::string Reference(const char* name) { return std::string(ZELKO_SHADER_REFERENCES_FOLDER) + "/" + name; }
+    static std::string Reference(const char* name)
+    {
+        std::string path = ZELKO_SHADER_REFERENCES_FOLDER;
+        path += '/';
+        path += name;
+        return path;
+    }
 
     Shader* m_Error = nullptr;
     Shader* m_Grab = nullptr;
