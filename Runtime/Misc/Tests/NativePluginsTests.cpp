@@ -18,13 +18,15 @@ namespace
 
 TEST(NativePlugins, DeviceEventsReachEveryListenerAndOnlyCreationSetsTheRenderer)
 {
-    EXPECT_EQ(GetNativePluginRendererType(), 4) << "before any device";
+    // Another test of the program may have started a device and stored its renderer, so the
+    // stored type is whatever it left: a shutdown must keep exactly that.
+    const int32_t stored = GetNativePluginRendererType();
     s_Heard.clear();
     CallbackArray<int>& listeners = GetGlobalCallbacks().gfxDeviceEvent;
     listeners.Register(&OneShotListener);
     listeners.Register(&Listener);
     NotifyGfxDeviceEvent(nullptr, 16, kGfxDeviceEventShutdown);
-    EXPECT_EQ(GetNativePluginRendererType(), 4) << "a shutdown leaves the stored type";
+    EXPECT_EQ(GetNativePluginRendererType(), stored) << "a shutdown leaves the stored type";
     NotifyGfxDeviceEvent(nullptr, 16, kGfxDeviceEventInitialize);
     EXPECT_EQ(GetNativePluginRendererType(), 16);
     NotifyGfxDeviceEvent(nullptr, 4, kGfxDeviceEventInitialize);
