@@ -108,7 +108,15 @@ TlsKey* ParseKeyDer(const uint8_t* buffer, size_t length, const char* password, 
                                             passwordLength);
     if (result != 0)
     {
-        const int reported = password == nullptr && IsEncryptedKeyInfo(buffer, length) ? MBEDTLS_ERR_PK_PASSWORD_REQUIRED : result;
+        // A wrong password leaves valid block padding about once in 256 tries; the library then
+        // reports the garbage it decrypted as a key of unknown format. An encrypted container that
+        // was opened with a password and holds no key fails because of the password.
+        const bool encrypted = IsEncryptedKeyInfo(buffer, length);
+        int reported = result;
+        if (encrypted && password == nullptr)
+            reported = MBEDTLS_ERR_PK_PASSWORD_REQUIRED;
+        else if (encrypted && result == MBEDTLS_ERR_PK_KEY_INVALID_FORMAT)
+            reported = MBEDTLS_ERR_PK_PASSWORD_MISMATCH;
         const bool passwordError = (reported | 0x80) == MBEDTLS_ERR_PK_PASSWORD_MISMATCH;
         Raise(state, passwordError ? TlsErrorCode_InvalidPassword : TlsErrorCode_InvalidFormat,
                              LibraryCode(reported));

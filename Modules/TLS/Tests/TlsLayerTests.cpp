@@ -158,6 +158,31 @@ TEST(TlsKeys, ParseDerAndPemWithAndWithoutPasswords)
     }
 }
 
+// A wrong password leaves valid block padding about once in 256 tries, and what it decrypts is no
+// key: that too must read as a wrong password, not as a malformed file.
+TEST(TlsKeys, EveryWrongPasswordReadsAsOne)
+{
+    const TlsTestFiles& files = GetTlsTestFiles();
+    ScopedBootOption option(kTlsDefaultKeyPasswordOption, "");
+    const std::string bytes = files.Text("server-encrypted-fast.der");
+    const uint8_t* der = reinterpret_cast<const uint8_t*>(bytes.data());
+    TlsErrorState state = Fresh();
+    TlsKey* key = Tls().ParseKeyDer(der, bytes.size(), files.password.c_str(), files.password.size(), &state);
+    EXPECT_NE(key, nullptr);
+    Tls().FreeKey(key);
+    int wrongAsFormat = 0;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const std::string wrong = "wrong-" + std::to_string(i);
+        state = Fresh();
+        key = Tls().ParseKeyDer(der, bytes.size(), wrong.c_str(), wrong.size(), &state);
+        EXPECT_EQ(key, nullptr);
+        Tls().FreeKey(key);
+        wrongAsFormat += state.code != uint32_t(TlsErrorCode_InvalidPassword);
+    }
+    EXPECT_EQ(wrongAsFormat, 0);
+}
+
 TEST(TlsKeys, GarbageAndEmptyInputs)
 {
     const uint8_t garbage[] = {0x30, 0x03, 0x02, 0x01, 0x05, 0xFF};

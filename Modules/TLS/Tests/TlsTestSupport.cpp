@@ -103,6 +103,9 @@ const TlsTestFiles& GetTlsTestFiles()
             {"openssl", "pkey", "-in", d + "server.key", "-outform", "DER", "-out", d + "server-key.der"},
             {"openssl", "pkcs8", "-topk8", "-in", d + "server.key", "-v2", "des3", "-v2prf", "hmacWithSHA256", "-passout",
              "pass:" + s_Files.password, "-outform", "DER", "-out", d + "server-encrypted.der"},
+            // One key derivation round, so that a test can try thousands of wrong passwords.
+            {"openssl", "pkcs8", "-topk8", "-in", d + "server.key", "-v2", "des3", "-iter", "1", "-passout",
+             "pass:" + s_Files.password, "-outform", "DER", "-out", d + "server-encrypted-fast.der"},
         };
         for (const std::vector<std::string>& step : conversions)
             made = made && LoopbackPeer::Run(step, s_Files.folder) == 0;
