@@ -434,13 +434,24 @@ void Material::EnsureSharedData()
         m_SharedData = ZELKO_NEW(SharedMaterialData, kMemMaterial)(kMemMaterial);
 }
 
+namespace
+{
+// Every setter asks: the data held by this material alone is the case to be quick, without a call.
+inline bool HeldAlone(const SharedMaterialData* data)
+{
+    return data != nullptr && data->GetRefCount() == 1;
+}
+}
+
 void Material::UnshareMaterialData()
 {
-    // Every setter comes here: the data held by this material alone is the case to be quick.
-    if (m_SharedData == nullptr)
-        EnsureSharedData();
-    if (m_SharedData->GetRefCount() == 1)
+    if (HeldAlone(m_SharedData))
         return;
+    if (m_SharedData == nullptr)
+    {
+        EnsureSharedData();
+        return;
+    }
     SharedMaterialData* copy = SharedMaterialData::CopyConstruct(*m_SharedData);
     m_SharedData->Release();
     m_SharedData = copy;
@@ -516,28 +527,25 @@ void Material::UpdateHashes()
     runtime.PrepareStateObjects(int32_t(data.stateHash), &data.properties, &global.m_Properties);
 }
 
+inline void Material::MarkHashesIfRead(FastPropertyName name)
+{
+    // Built and held alone: the callers saw to both.
+    Shader* shader = CurrentShader();
+    if (shader == nullptr)
+        return;
+    m_SharedData->shader = shader;
+    // One search answers both questions: does the shadow caster's pass read the name, does the
+    // render state.
+    if (shader->FeedsMaterialHashes(name.index))
+        m_SharedData->flags |= SharedMaterialData::kFlagHashesDirty;
+}
+
 void Material::OnPropertyChanged(FastPropertyName name)
 {
     if (m_SharedData == nullptr || !m_SharedData->IsBuilt())
         return;
-    Shader* shader = CurrentShader();
-    if (shader == nullptr)
-        return;
     UnshareMaterialData();
-    m_SharedData->shader = shader;
-    bool feedsHash = false;
-    if (Tessik::Pass* caster = shader->GetShadowCasterPass())
-    {
-        const std::vector<int32_t>& used = caster->GetUsedPropertyIds();
-        feedsHash = std::binary_search(used.begin(), used.end(), name.index);
-    }
-    if (!feedsHash && shader->GetRuntimeShader() != nullptr)
-    {
-        const dynamic_array<int32_t>& state = shader->GetRuntimeShader()->GetStatePropertyIds();
-        feedsHash = std::find(state.begin(), state.end(), name.index) != state.end();
-    }
-    if (feedsHash)
-        m_SharedData->flags |= SharedMaterialData::kFlagHashesDirty;
+    MarkHashesIfRead(name);
 }
 
 SharedMaterialData* Material::RetainSharedData()
@@ -618,9 +626,18 @@ template<class Write>
 void Material::WriteLiveProperty(FastPropertyName name, Write&& write)
 {
     EnsureBuilt();
-    UnshareMaterialData();
+    WriteBuiltLiveProperty(name, write);
+}
+
+template<class Write>
+void Material::WriteBuiltLiveProperty(FastPropertyName name, Write&& write)
+{
+    // The data is unshared once; the change check then needs no second look.
+    if (!HeldAlone(m_SharedData))
+        UnshareMaterialData();
     write(m_SharedData->properties);
-    OnPropertyChanged(name);
+    if (m_SharedData->IsBuilt())
+        MarkHashesIfRead(name);
     SetChanged();
 }
 
@@ -631,7 +648,7 @@ void Material::SetFloat(FastPropertyName name, float value)
     auto saved = m_SavedProperties->m_Floats.find(name);
     if (saved != m_SavedProperties->m_Floats.end())
         saved->second = value;
-    WriteLiveProperty(name, [&](ShaderPropertySheet& sheet) { sheet.SetFloat(name, 0, value); });
+    WriteBuiltLiveProperty(name, [&](ShaderPropertySheet& sheet) { sheet.SetFloat(name, 0, value); });
 }
 
 void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)

@@ -178,6 +178,11 @@ private:
     // A setter's steps around the sheet write: build when needed, unshare, write, note the change.
     template<class Write>
     void WriteLiveProperty(FastPropertyName name, Write&& write);
+    // The same for a material EnsureBuilt has seen to.
+    template<class Write>
+    void WriteBuiltLiveProperty(FastPropertyName name, Write&& write);
+    // OnPropertyChanged's check on built data held alone.
+    void MarkHashesIfRead(FastPropertyName name);
     void EnsureSharedData();
     void EnsureBuilt();
     // The dereferenced m_Shader; null when it does not resolve.

@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tessik/Pass.h"
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
 #include "Runtime/Shaders/Tessik/ShaderProgramBlob.h"
 #include "Runtime/Utilities/TextFormatting.h"
@@ -86,6 +87,8 @@ Shader::Shader(MemLabelId label, ObjectCreationMode mode)
     }
     if (mode != kCreateObjectFromNonMainThread)
         UpdateDerivedState();
+    else
+        UpdateHashInputIds();
 }
 
 Shader::~Shader()
@@ -105,6 +108,7 @@ void Shader::ReleaseRuntimeShader()
     m_RuntimeShader = nullptr;
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;
+    UpdateHashInputIds();
 }
 
 void Shader::CleanupBeforeDestroy()
@@ -229,6 +233,7 @@ void Shader::OnAfterLoadThreaded()
         m_RuntimeShader = nullptr;
         m_ShadowCasterPass = nullptr;
         m_ShadowCasterPassIndex = 0;
+        UpdateHashInputIds();
         m_NeedsParse = true;
     }
 }
@@ -254,10 +259,12 @@ void Shader::CreateFromParsedForm()
     if (created != nullptr)
     {
         m_RuntimeShader = created;
+        UpdateHashInputIds();
         return;
     }
     PrintfConsole("WARNING: Shader Unsupported: '%s' - Setting to default shader.\n", m_Name.c_str());
     m_RuntimeShader = s_ErrorRuntimeShader;
+    UpdateHashInputIds();
 }
 
 void Shader::UpdateDerivedState()
@@ -267,6 +274,7 @@ void Shader::UpdateDerivedState()
     {
         m_ShadowCasterPassIndex = 0;
         m_ShadowCasterPass = nullptr;
+        UpdateHashInputIds();
         return;
     }
     // The error model was finished by its own shader; it is shared, never recomputed.
@@ -283,6 +291,18 @@ void Shader::FindShadowCasterPass()
     int index = 0;
     m_ShadowCasterPass = m_RuntimeShader != nullptr ? m_RuntimeShader->FindShadowCasterPass(index) : nullptr;
     m_ShadowCasterPassIndex = index;
+    UpdateHashInputIds();
+}
+
+void Shader::UpdateHashInputIds()
+{
+    m_HashInputIds.clear();
+    if (m_ShadowCasterPass != nullptr)
+        m_HashInputIds = m_ShadowCasterPass->GetUsedPropertyIds();
+    if (m_RuntimeShader != nullptr)
+        m_HashInputIds.insert(m_HashInputIds.end(), m_RuntimeShader->GetStatePropertyIds().begin(), m_RuntimeShader->GetStatePropertyIds().end());
+    std::sort(m_HashInputIds.begin(), m_HashInputIds.end());
+    m_HashInputIds.erase(std::unique(m_HashInputIds.begin(), m_HashInputIds.end()), m_HashInputIds.end());
 }
 
 bool Shader::IsSupported() const
@@ -397,6 +417,7 @@ void Shader::CleanupBuiltinShaders()
                 shader->m_RuntimeShader = nullptr;
                 shader->m_ShadowCasterPass = nullptr;
                 shader->m_ShadowCasterPassIndex = 0;
+                shader->UpdateHashInputIds();
             }
         }
         ZELKO_DELETE(s_ErrorRuntimeShader, kMemShader);
@@ -446,6 +467,7 @@ void Shader::ProcessQueuedShaders()
             continue;
         shader->ReleaseRuntimeShader();
         shader->m_RuntimeShader = s_ErrorRuntimeShader;
+        shader->UpdateHashInputIds();
     }
     FreeList(s_ReplacementList);
     Material::ReplaceShaderInAllMaterials(nullptr);

@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <map>
+#include <vector>
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -76,6 +78,13 @@ public:
     Tessik::Pass* GetShadowCasterPass(int subShaderIndex, int& passIndex) const;
     // The model's own shadow caster (found once the model is made); null without one.
     Tessik::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
+    // Whether a material's hashes read the property: the shadow caster's values hash reads the
+    // caster's used properties, the state hash the model's state properties. One sorted list of
+    // both, kept in step with the model and its caster, so a setter asks once.
+    bool FeedsMaterialHashes(int32_t propertyID) const
+    {
+        return std::binary_search(m_HashInputIds.begin(), m_HashInputIds.end(), propertyID);
+    }
     int FindSubShaderWithTag(ShaderTagID name, ShaderTagID value) const;
     ShaderPropertySheet* MakeDefaultPropertySheet(MemLabelId label) const;
     // The texture properties the model declares, in declaration order.
@@ -105,6 +114,7 @@ public:
 private:
     void ReleaseRuntimeShader();
     void FindShadowCasterPass();
+    void UpdateHashInputIds();
 
     Tessik::IntShader* m_RuntimeShader;
     Tessik::Pass* m_ShadowCasterPass;
@@ -117,5 +127,6 @@ private:
     SerializedShader* m_ParsedForm;
     NonModifiableTextureMap m_NonModifiableTextures;
     dynamic_array<FastPropertyName> m_TextureProperties;
+    std::vector<int32_t> m_HashInputIds;
 };
 

@@ -178,28 +178,6 @@ ShaderPropertySheet& ShaderPropertySheet::MakePrivate(ShaderPropertySheet*& shee
     return *sheet;
 }
 
-int ShaderPropertySheet::FindPropertyInRange(FastPropertyName name, ShaderPropertyType type) const
-{
-    // Every parameter of every draw searches here: four names a step, then the rest.
-    const FastPropertyName* names = m_Names.data();
-    const int end = m_RangeBegin[type + 1];
-    int i = m_RangeBegin[type];
-    for (; i + 4 <= end; i += 4)
-    {
-        if (names[i] == name)
-            return i;
-        if (names[i + 1] == name)
-            return i + 1;
-        if (names[i + 2] == name)
-            return i + 2;
-        if (names[i + 3] == name)
-            return i + 3;
-    }
-    for (; i < end; ++i)
-        if (names[i] == name)
-            return i;
-    return -1;
-}
 
 int ShaderPropertySheet::FindValueOffset(FastPropertyName name, ShaderPropertyType type) const
 {
@@ -274,7 +252,7 @@ void ShaderPropertySheet::StoreConverted(float* to, const float* from, int count
         memcpy(to, from, size_t(count) * sizeof(float));
 }
 
-int ShaderPropertySheet::SetFloat(FastPropertyName name, int flags, float value)
+int ShaderPropertySheet::SetFloatSlow(FastPropertyName name, int flags, float value)
 {
     const int index = GetOrAddProperty(name, kShaderPropFloat, 1, flags);
     if (index < 0)
@@ -282,11 +260,7 @@ int ShaderPropertySheet::SetFloat(FastPropertyName name, int flags, float value)
     if (flags & kFlagGammaSpace)
         m_Descriptors[index] |= kGammaMark;
     float* to = reinterpret_cast<float*>(m_ValueBuffer.data() + GetValueOffset(index));
-    // Most floats are not colours: their value is stored as it is, without the conversion's call.
-    if (IsGammaMarked(index))
-        StoreConverted(to, &value, 1, true);
-    else
-        memcpy(to, &value, sizeof(value));
+    StoreConverted(to, &value, 1, IsGammaMarked(index));
     return index;
 }
 

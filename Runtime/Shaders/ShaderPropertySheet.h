@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
@@ -125,7 +126,21 @@ public:
     // Setters find or add the property and answer its index (-1 when it cannot be added).
     // kFlagGammaSpace marks the property for good; a marked float or vector x, y, z is stored
     // linear while the linear colour space is active.
-    int SetFloat(FastPropertyName name, int flags, float value);
+    int SetFloat(FastPropertyName name, int flags, float value)
+    {
+        // Most sets store into a float the sheet holds that is no colour: stored as it is, without
+        // a call.
+        if (flags == 0)
+        {
+            const int index = FindPropertyInRange(name, kShaderPropFloat);
+            if (index >= 0 && !IsGammaMarked(index))
+            {
+                memcpy(m_ValueBuffer.data() + GetValueOffset(index), &value, sizeof(value));
+                return index;
+            }
+        }
+        return SetFloatSlow(name, flags, value);
+    }
     int SetVector(FastPropertyName name, const Vector4f& value, int flags);
     // component 0 to 3; the vector starts from its stored value, or from defaultValue when new.
     int SetVectorComponent(FastPropertyName name, int component, const Vector4f& defaultValue, int flags, float value);
@@ -224,6 +239,8 @@ protected:
     int m_RangeBegin[kShaderPropTypeCount + 1];
 
 private:
+    // SetFloat past its common case: adding the property, flags, a gamma-marked value.
+    int SetFloatSlow(FastPropertyName name, int flags, float value);
     void DropBorrowedStorage();
     Tessik::TextureBinding& BindingAt(int valueOffset) { return *reinterpret_cast<Tessik::TextureBinding*>(m_ValueBuffer.data() + valueOffset); }
     // Finds or adds the companion vector (building its name from suffix when companionName is -1),
@@ -239,6 +256,29 @@ private:
     uint32_t m_LayoutHash;
     uint64_t m_LayoutStamp;
 };
+
+inline int ShaderPropertySheet::FindPropertyInRange(FastPropertyName name, ShaderPropertyType type) const
+{
+    // Every parameter of every draw searches here: four names a step, then the rest.
+    const FastPropertyName* names = m_Names.data();
+    const int end = m_RangeBegin[type + 1];
+    int i = m_RangeBegin[type];
+    for (; i + 4 <= end; i += 4)
+    {
+        if (names[i] == name)
+            return i;
+        if (names[i + 1] == name)
+            return i + 1;
+        if (names[i + 2] == name)
+            return i + 2;
+        if (names[i + 3] == name)
+            return i + 3;
+    }
+    for (; i < end; ++i)
+        if (names[i] == name)
+            return i;
+    return -1;
+}
 
 // The sheet of the global ShaderContext (textures and values every material may read); the context
 // lives from graphics start-up to graphics shutdown, and is made on first use where graphics have

@@ -393,6 +393,29 @@ TEST_F(MaterialTest, HashesGoStaleOnlyForTheNamesTheyRead)
     EXPECT_EQ(bare->TryRetainSharedData(), nullptr) << "never built";
 }
 
+// The names that mark the hashes stale follow the shader's model: once the shader falls back to
+// the error model, which reads neither name, setting them leaves the hashes as they are.
+TEST_F(MaterialTest, TheNamesThatMarkTheHashesFollowTheShadersModel)
+{
+    Shader* shader = HashedShader();
+    Material* material = Keep(Material::CreateFromShader(shader, 0));
+    EXPECT_TRUE(shader->FeedsMaterialHashes(Name("_Ref").index));
+    EXPECT_TRUE(shader->FeedsMaterialHashes(Name("_CasterRef").index));
+    EXPECT_FALSE(shader->FeedsMaterialHashes(Name("_Unread").index));
+
+    shader->QueueForReplacement();
+    Shader::ProcessQueuedShaders();
+    ASSERT_EQ(shader->GetRuntimeShader(), Shader::GetErrorRuntimeShader());
+    for (const char* name : {"_Ref", "_CasterRef"})
+    {
+        SCOPED_TRACE(name);
+        SharedMaterialData* retained = material->RetainSharedData();
+        retained->Release();
+        material->SetFloat(Name(name), 7.0f);
+        EXPECT_FALSE(material->GetSharedData()->HashesNeedUpdate());
+    }
+}
+
 // Binding through the material: the caller's keywords are back as they were, the device learns
 // the material, and the pass's render state for the material's state hash exists.
 TEST_F(MaterialTest, SetPassRestoresTheCallersKeywordsAndNamesTheMaterial)
