@@ -5,7 +5,8 @@
 // plain custom styles, square textures, layout descriptors, and GUI passes driven by scripted
 // events. What the screens drew is read back from the recording device: which style (told apart
 // by a background texture of its own) or texture was drawn at which rect, in whole pixels of the
-// screen with the groups' origins included.
+// screen with the groups' origins included. A fixture over it may draw on a real device instead
+// (SetUpDrawing), its textures then painted in colours of their own.
 #include <cmath>
 #include <map>
 #include <memory>
@@ -104,13 +105,7 @@ protected:
         ServicesTest::SetUp();
         ResetGUITestDoubles();
         GetGUIEventManager().Clear();
-        // The recording device the styles and textures draw through, with the GUI's shaders;
-        // the blit and rounded-rectangle materials over one-pass shaders of their names.
-        m_Drawing = std::make_unique<GUIDrawingScope>();
-        for (const char* name : {"Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect"})
-        {
-            m_Shaders.push_back(CreateShaderWithPasses(name, 1));
-        }
+        SetUpDrawing();
         ResetGUIClipGlobals();
         ScreenManager& screen = ScreenManager::Instance();
         m_ScreenWidth = screen.GetWidth();
@@ -163,6 +158,18 @@ protected:
         ScreenManager::Instance().SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
     }
 
+    // The recording device the styles and textures draw through, with the GUI's shaders; the
+    // blit and rounded-rectangle materials over one-pass shaders of their names. A fixture that
+    // draws for real makes the drawing form of the scope over its own device and shaders instead.
+    virtual void SetUpDrawing()
+    {
+        m_Drawing = std::make_unique<GUIDrawingScope>();
+        for (const char* name : {"Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUIRoundedRect"})
+        {
+            m_Shaders.push_back(CreateShaderWithPasses(name, 1));
+        }
+    }
+
     // ---- data
     static constexpr char kCaption[] = "Caption at 0";
 
@@ -199,6 +206,7 @@ protected:
     {
         Texture2D* texture = CreateObject<Texture2D>();
         EXPECT_TRUE(texture->ValidateAndAllocate(16, 16, kTexFormatRGBA32, 0, 1, 1));
+        m_Drawing->Paint(*texture);
         m_Assets.push_back(texture);
         return static_cast<ZelkoEngine::Texture*>(GetOrCreateScriptingWrapper(texture));
     }

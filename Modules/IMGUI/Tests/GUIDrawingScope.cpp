@@ -29,20 +29,18 @@ void ForgetGUIMaterials()
 }
 }
 
-GUIDrawingScope::GUIDrawingScope()
+GUIDrawingScope::GUIDrawingScope() : m_Device(std::make_unique<RecordingGfxDevice>()), m_DeviceScope(std::make_unique<GfxDeviceScope>(*m_Device))
 {
     ResetGUIClipGlobals();
     ResetGUITextureDrawing();
     // The GUI binds its shaders' passes: the device makes the passes' codeless programs as it
     // would a compiled one, without a word on their type.
-    m_Device.SetCreatesRecordedPrograms(true);
+    m_Device->SetCreatesRecordedPrograms(true);
     for (const char* name : kShaders)
     {
         m_Objects.push_back(CreateShaderWithPasses(name, 1, {"_MainTex"}));
     }
-    m_StartedTextRendering = GetTextRenderingInterface() == nullptr;
-    if (m_StartedTextRendering)
-        TextRendering::StartTextRenderingModule();
+    StartText();
     m_Font = TextRenderingTests::MakeStaticFont();
     // The font's texture goes with the font.
     Texture2D* fontTexture = CreateObject<Texture2D>();
@@ -50,6 +48,32 @@ GUIDrawingScope::GUIDrawingScope()
     m_Font->m_Texture = PPtr<Texture>(fontTexture->GetInstanceID());
     m_PreviousDefaultFont = GUIStyle::GetDefaultFontInstanceID();
     GUIStyle::SetDefaultFontInstanceID(m_Font->GetInstanceID());
+}
+
+GUIDrawingScope::GUIDrawingScope(OnCurrentDevice)
+{
+    ResetGUIClipGlobals();
+    ResetGUITextureDrawing();
+    StartText();
+    // No face bytes: the face comes from the system's fonts by name, as the player's fonts do.
+    m_Font = CreateObject<TextRendering::Font>();
+    m_Font->Reset();
+    m_Font->m_FontSize = 16;
+    TextRendering::FontCore& core = m_Font->GetCore();
+    core.m_ConvertCase = TextRendering::FontCore::kDynamicFont;
+    core.m_FontNames.push_back(core::string("Liberation Sans"));
+    Texture2D* atlas = CreateObject<Texture2D>();
+    m_Font->m_Texture = PPtr<Texture>(atlas->GetInstanceID());
+    m_Font->OnAfterLoad(kDidLoadFromDisk);
+    m_PreviousDefaultFont = GUIStyle::GetDefaultFontInstanceID();
+    GUIStyle::SetDefaultFontInstanceID(m_Font->GetInstanceID());
+}
+
+void GUIDrawingScope::StartText()
+{
+    m_StartedTextRendering = GetTextRenderingInterface() == nullptr;
+    if (m_StartedTextRendering)
+        TextRendering::StartTextRenderingModule();
 }
 
 GUIDrawingScope::~GUIDrawingScope()
@@ -75,7 +99,27 @@ Texture2D* GUIDrawingScope::MakeTexture(int width, int height)
     Texture2D* texture = CreateObject<Texture2D>();
     texture->ValidateAndAllocate(width, height, kTexFormatRGBA32, 0, 1, 1);
     m_Objects.push_back(texture);
+    Paint(*texture);
     return texture;
+}
+
+void GUIDrawingScope::Paint(Texture2D& texture)
+{
+    if (!Draws())
+        return;
+    // Light colours far apart from one texture to the next, under the styles' black text.
+    const int n = int(m_Painted.size());
+    const ColorRGBA32 color(uint8_t(110 + (n * 67) % 140), uint8_t(110 + (n * 101 + 50) % 140), uint8_t(110 + (n * 37 + 90) % 140), 255);
+    std::vector<ColorRGBA32> texels(size_t(texture.GetDataWidth()) * size_t(texture.GetDataHeight()), color);
+    texture.SetPixels32(0, texels.data(), int(texels.size()));
+    texture.Apply();
+    m_Painted[texture.GetInstanceID()] = color;
+}
+
+ColorRGBA32 GUIDrawingScope::PaintedColor(int32_t instanceID) const
+{
+    const auto painted = m_Painted.find(instanceID);
+    return painted != m_Painted.end() ? painted->second : ColorRGBA32(0, 0, 0, 0);
 }
 
 void GUIDrawingScope::GiveEveryStateABackground(GUIStyle& style)

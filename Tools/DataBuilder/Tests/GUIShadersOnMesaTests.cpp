@@ -7,8 +7,6 @@
 // blend of the two within 1.
 #include <gtest/gtest.h>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,15 +17,9 @@
 #include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
-#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Tools/DataBuilder/DataBuilder.h"
-#include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
-#include "Tools/DataBuilder/Tests/MountedDataFolder.h"
-
-namespace fs = std::filesystem;
+#include "Tools/DataBuilder/Tests/BuiltGUIShaders.h"
 
 namespace
 {
@@ -45,60 +37,6 @@ ColorRGBA32 CellColor(int column, int row)
 {
     return ColorRGBA32(uint8_t(40 + 60 * column), uint8_t(230 - 60 * row), (column + row) % 2 == 0 ? 20 : 250, 255);
 }
-
-// The GUI shaders' sources as the repository has them, each used by a material of its own, in a
-// content folder of one scene; built, mounted, and the materials loaded with their shaders.
-class BuiltGUIShaders
-{
-public:
-    BuiltGUIShaders()
-    {
-        const fs::path content = fs::path(m_Sources.Path()) / "Assets/Content";
-        const fs::path ours = fs::path(ZELKO_ASSETS_FOLDER) / "Content/Shaders";
-        fs::create_directories(content / "Shaders");
-        for (const char* file : {"GUITexture.shader", "GUITextureClip.shader", "GUITexture.glsl"})
-            fs::copy_file(ours / file, content / "Shaders" / file);
-        Write(content / "Scenes.list", "Scenes/A.scene\n");
-        Write(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
-        Write(content / "Scenes/A.scene", R"({"objects": [{"name": "Quad", "components": [{"class": "MeshRenderer",
-            "fields": {"m_Materials": ["Materials/Texture.material", "Materials/Clip.material"]}}]}]})");
-        Write(content / "Materials/Texture.material", R"({"shader": "Hidden/Internal-GUITexture"})");
-        Write(content / "Materials/Clip.material", R"({"shader": "Hidden/Internal-GUITextureClip"})");
-        const std::string data = m_Sources.PathOf("Data");
-        m_Built = BuildDataFolder(core::string((m_Sources.Path() + "/Assets").c_str()), core::string(data.c_str()));
-        EXPECT_TRUE(m_Built) << "the content builds";
-        m_Built = m_Built && m_Mounted.Mount(data);
-        m_Opened = std::make_unique<OpenedFilesScope>();
-    }
-
-    // The loaded material whose shader has that name; null when there is none.
-    Material* MaterialOf(const char* shaderName) const
-    {
-        if (!m_Built)
-            return nullptr;
-        for (const auto& [id, className] : BuiltFileObjects::ListObjects("sharedassets0.assets"))
-            if (className == "Material")
-                if (Material* material = BuiltFileObjects::Load<Material>("sharedassets0.assets", id))
-                    if (material->GetShader() != nullptr && material->GetShader()->GetShaderName() == shaderName)
-                        return material;
-        return nullptr;
-    }
-
-    // Destroys what was loaded (the programs the device made go while it exists).
-    void Unload() { m_Opened.reset(); }
-
-private:
-    static void Write(const fs::path& path, const std::string& text)
-    {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << text;
-    }
-
-    TemporaryFolder m_Sources{"gui-shaders"};
-    MountedDataFolder m_Mounted;
-    std::unique_ptr<OpenedFilesScope> m_Opened;
-    bool m_Built = false;
-};
 
 class GUIShadersOnMesa : public ::testing::Test
 {

@@ -22,8 +22,9 @@ public:
 };
 
 // A device made by the factory for renderer 11 at the selected API (3: ES 3.0, 4: ES 3.1, 5: ES 3.1
-// with the extension pack) on the shell's headless master context, with a square system
-// framebuffer of side pixels (kMesaScreen unless asked), installed as the current device.
+// with the extension pack) on the shell's headless master context, with a system framebuffer of
+// side x side pixels (kMesaScreen unless asked) or of width x height, installed as the current
+// device.
 struct MesaDevice
 {
     GraphicsCapsScope caps;
@@ -32,13 +33,14 @@ struct MesaDevice
     GfxDeviceGLES* device = nullptr;
     int size;
 
-    explicit MesaDevice(int selectedAPI = kZelkoApiOpenGLES3, int side = kMesaScreen) : api(selectedAPI), size(side)
+    explicit MesaDevice(int selectedAPI = kZelkoApiOpenGLES3, int side = kMesaScreen) : MesaDevice(selectedAPI, side, side) {}
+    MesaDevice(int selectedAPI, int width, int height) : api(selectedAPI), size(width)
     {
         device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
         if (device == nullptr)
             return;
         SetGfxDevice(device);
-        ZelkoRecreateSystemFramebufferGLES(side, side, false);
+        ZelkoRecreateSystemFramebufferGLES(width, height, false);
     }
     ~MesaDevice()
     {
