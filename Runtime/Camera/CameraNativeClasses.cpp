@@ -2,6 +2,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
@@ -18,6 +19,7 @@ const NativeClassEntry kEntries[] = {
     ZELKO_NATIVE_CLASS(92, GUILayer),
     ZELKO_NATIVE_CLASS(30, GraphicsSettings),
     ZELKO_NATIVE_CLASS(104, RenderSettings),
+    ZELKO_NATIVE_CLASS(157, LightmapSettings),
 };
 const NativeClassTable s_Table(kEntries);
 }

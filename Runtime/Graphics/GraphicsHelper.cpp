@@ -4,8 +4,10 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
@@ -176,4 +178,58 @@ bool SetRenderTargetsFromArrays(GfxDevice& device, int colorCount, RenderSurface
     setup.flags = flags;
     device.SetRenderTargets(setup);
     return true;
+}
+
+void PrepareStageParameterValues(dynamic_array<uint8_t>& buffer, GfxShaderSet& shaders, const uint8_t* values[kShaderTypeCount],
+                                 const StageParameterEntry entries[kShaderTypeCount], const ShaderPropertySheet* sheet,
+                                 const ShaderContext& context)
+{
+    size_t offsets[kShaderTypeCount] = {};
+    for (int s = 0; s < kShaderTypeCount; ++s)
+    {
+        shaders.programs[s] = nullptr;
+        shaders.params[s] = nullptr;
+        shaders.streamSizes[s] = 0;
+        values[s] = nullptr;
+        const StageParameterEntry& entry = entries[s];
+        if (entry.parameters == nullptr)
+            continue;
+        offsets[s] = buffer.size();
+        entry.parameters->WriteShaderState(sheet, &context.m_Properties, buffer, 0, nullptr, nullptr);
+        shaders.programs[s] = entry.program;
+        shaders.params[s] = entry.parameters;
+        shaders.streamSizes[s] = uint32_t(buffer.size() - offsets[s]);
+    }
+    for (int s = 0; s < kShaderTypeCount; ++s)
+        if (shaders.params[s] != nullptr)
+            values[s] = buffer.data() + offsets[s];
+}
+
+// ---- Drawing values ----
+
+namespace
+{
+constexpr uint32_t kUnlitChunkChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+constexpr uint32_t kLitChunkChannels = kUnlitChunkChannels | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
+PredeclaredVertexFormat s_UnlitChunkFormat(kUnlitChunkChannels);
+PredeclaredVertexFormat s_LitChunkFormat(kLitChunkChannels);
+Rectf s_SplashLogoTextureRect(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+const ColorRGBAf DrawingValues::kOpaqueWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const ColorRGBAf DrawingValues::kOpaqueBlack(0.0f, 0.0f, 0.0f, 1.0f);
+
+Rectf& DrawingValues::SplashLogoTextureRect()
+{
+    return s_SplashLogoTextureRect;
+}
+
+const ColorRGBAf& DrawingValues::EngineLogoTint(int logoStyle)
+{
+    return logoStyle == 0 ? kOpaqueBlack : kOpaqueWhite;
+}
+
+const PredeclaredVertexFormat& DrawingValues::ChunkVertexFormat(bool lit)
+{
+    return lit ? s_LitChunkFormat : s_UnlitChunkFormat;
 }

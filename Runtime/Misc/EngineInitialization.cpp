@@ -70,7 +70,9 @@ void DestroyRootGameObjects(bool firstPass)
     for (InstanceID id : ids)
     {
         GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::FindObjectInMemory(id));
-        if (gameObject == nullptr || gameObject->IsPersistent())
+        // The members of a hierarchy destroyed earlier in the loop wait for the batch deleter,
+        // already detached from their root: they are on their way out, not roots to destroy again.
+        if (gameObject == nullptr || gameObject->IsPersistent() || gameObject->IsDestroying())
             continue;
         Transform* transform = gameObject->QueryComponent<Transform>();
         if (transform != nullptr ? transform->GetParent() != nullptr : !firstPass)

@@ -95,7 +95,7 @@ const NativeClass kNativeClasses[] = {
     {303, nullptr, "", 0, "ZelkoAnalytics", 0, false},
     {124, "FlareLayer", "", 8, "Core", 0, false},
     {3, nullptr, "", 0, "Core", 0, false},
-    {157, "LightmapSettings", "", 3, "Core", 0, false},
+    {157, nullptr, "", 0, "Core", 0, false},
     {104, nullptr, "", 0, "Core", 0, false},
     {207, nullptr, "", 0, "Animation", 0, false},
     {74, nullptr, "", 0, "Animation", 0, false},

@@ -1,5 +1,4 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
-#include <alloca.h>
 #include <algorithm>
 #include <atomic>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -7,10 +6,10 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/JobSystem/JobBatchDispatcher.h"
 #include "Runtime/JobSystem/JobRanges.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/BatchRanges.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -37,7 +36,6 @@ constexpr int64_t kMinBlocksPerJob = 4;
 // Walking fewer nodes than this costs less than starting the jobs and waiting for them (a node
 // takes nanoseconds, waking a worker microseconds), however many blocks hold them.
 constexpr int64_t kMinNodesForJobs = 8192;
-constexpr size_t kStackScratchLimit = 2000;
 
 // What the collection jobs share: written on the calling thread before they start; each job
 // writes only its own range of the queue and its own kept count.
@@ -51,12 +49,8 @@ struct CollectionJobData
     int jobCount;
     void* userData;
     TransformChangeDispatch::BatchCallback batchCallback;
-};
-
-struct CollectionJobArgument
-{
-    CollectionJobData* data;
-    int jobIndex;
+    // The next range to collect, taken by the calling thread and the helping jobs.
+    std::atomic<int> nextRange{0};
 };
 
 // Collects the changed nodes of one range of the queue; kept blocks move to the range's front.
@@ -103,10 +97,16 @@ void CollectRange(CollectionJobData& data, int jobIndex)
     data.keptCounts[jobIndex] = kept;
 }
 
-void CollectRangeJob(void* argument)
+void CollectClaimedRanges(CollectionJobData& data)
 {
-    CollectionJobArgument& job = *static_cast<CollectionJobArgument*>(argument);
-    CollectRange(*job.data, job.jobIndex);
+    for (int range = data.nextRange.fetch_add(1, std::memory_order_relaxed); range < data.jobCount;
+         range = data.nextRange.fetch_add(1, std::memory_order_relaxed))
+        CollectRange(data, range);
+}
+
+void CollectClaimedRangesJob(void* argument)
+{
+    CollectClaimedRanges(*static_cast<CollectionJobData*>(argument));
 }
 
 // Output of a collection: jobs reserve their positions with the atomic counter.
@@ -303,7 +303,7 @@ void TransformChangeDispatch::GetChangedInJobs(uint64_t systems, BatchCallback b
             completion(userData);
         return;
     }
-    CollectionJobData* data = static_cast<CollectionJobData*>(ZELKO_MALLOC(kMemTempAlloc, sizeof(CollectionJobData)));
+    CollectionJobData* data = new (ZELKO_MALLOC(kMemTempAlloc, sizeof(CollectionJobData))) CollectionJobData();
     data->systems = systems;
     data->hasChangedSystems = hasChangedSystems;
     data->queue = queue.data();
@@ -317,52 +317,30 @@ void TransformChangeDispatch::GetChangedInJobs(uint64_t systems, BatchCallback b
     data->jobCount = GetGlobalJobBatchDispatcher() != nullptr && nodes >= kMinNodesForJobs
                          ? CalculateAndConfigureRanges(data->ranges, queued, kMinBlocksPerJob)
                          : 0;
+    // The blocks' pending writers finish first; the call waits for the collection anyway, so
+    // nothing is gained by starting ranges whose blocks are ready before the others.
+    for (TransformHierarchy* block : queue)
+        TransformHierarchy::Sync(*block);
     if (data->jobCount <= 1)
     {
         // One range, or few nodes: the calling thread would only wait for the jobs, so it collects itself.
         data->jobCount = 1;
         data->ranges[0] = JobRange{0, queued, 1};
-        for (TransformHierarchy* block : queue)
-            TransformHierarchy::Sync(*block);
         CollectRange(*data, 0);
     }
     else
     {
-        // The fences of each range's blocks, repeated ones dropped, become that job's dependency.
-        size_t scratchBytes = size_t(queued) * (2 * sizeof(PointerIntegerPair) + sizeof(JobFence) + sizeof(PointerIntegerPair*));
-        bool scratchOnHeap = scratchBytes > kStackScratchLimit;
-        void* scratch = scratchOnHeap ? ZELKO_MALLOC(kMemTempAlloc, scratchBytes) : alloca(scratchBytes);
-        PointerIntegerPair* pairs = static_cast<PointerIntegerPair*>(scratch);
-        PointerIntegerPair* distinct = pairs + queued;
-        JobFence* dependencies = reinterpret_cast<JobFence*>(distinct + queued);
-        PointerIntegerPair** pointers = reinterpret_cast<PointerIntegerPair**>(dependencies + queued);
-        CollectionJobArgument arguments[kMaxCollectionJobs];
+        // Every worker that can help and the calling thread take ranges from one counter until
+        // none is left, so no thread waits while another has several ranges to go. A range keeps
+        // its index (the callbacks' job index) whichever thread collects it.
+        const int helpers = std::min(GetJobQueueThreadCount(), data->jobCount - 1);
         JobFence fences[kMaxCollectionJobs];
         JobBatchDispatcher dispatcher;
-        for (int job = 0; job < data->jobCount; ++job)
-        {
-            const JobRange& range = data->ranges[job];
-            for (int64_t i = 0; i < range.rangeSize; ++i)
-            {
-                const JobFence& fence = queue[range.startIndex + i]->fence;
-                pairs[range.startIndex + i] = PointerIntegerPair{fence.group, fence.version};
-                pointers[i] = &pairs[range.startIndex + i];
-            }
-            int distinctCount = CompactPairs(pointers, int(range.rangeSize), distinct);
-            JobFence dependency;
-            if (distinctCount > 0)
-            {
-                for (int i = 0; i < distinctCount; ++i)
-                    dependencies[i] = JobFence(static_cast<JobGroup*>(distinct[i].pointer), distinct[i].value);
-                dispatcher.CombineDependencies(dependency, dependencies, distinctCount);
-            }
-            arguments[job] = CollectionJobArgument{data, job};
-            dispatcher.ScheduleJobDepends(fences[job], &CollectRangeJob, &arguments[job], dependency);
-        }
+        for (int job = 0; job < helpers; ++job)
+            dispatcher.ScheduleJobDepends(fences[job], &CollectClaimedRangesJob, data, JobFence());
         dispatcher.KickJobs();
-        SyncFences(fences, data->jobCount);
-        if (scratchOnHeap)
-            ZELKO_FREE(kMemTempAlloc, scratch);
+        CollectClaimedRanges(*data);
+        SyncFences(fences, helpers);
     }
 
     pendingSystems &= ~systems;

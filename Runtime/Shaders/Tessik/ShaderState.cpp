@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -479,34 +480,32 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
 
     GfxDevice& device = GetGfxDevice();
     const ShaderPropertySheet* global = &context.m_Properties;
-    GfxShaderSet shaders;
+    StageParameterEntry entries[kStageCount];
     for (int s = 0; s < kStageCount; ++s)
         if (SubProgram* subProgram = chosen.subPrograms[s])
         {
-            shaders.programs[s] = subProgram->GetGpuProgram();
-            shaders.params[s] = &subProgram->GetParameters();
+            entries[s].program = subProgram->GetGpuProgram();
+            entries[s].parameters = &subProgram->GetParameters();
         }
+    GfxShaderSet shaders;
     if (device.IsThreadable())
     {
         // Each slot's bytes follow the previous slot's in one buffer the render thread reads as
         // data, so it never touches a property sheet.
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        size_t starts[kStageCount] = {};
-        for (int s = 0; s < kStageCount; ++s)
-        {
-            starts[s] = bytes.size();
-            if (shaders.params[s] != nullptr)
-                shaders.params[s]->WriteShaderState(material, global, bytes, 0, nullptr, nullptr);
-            shaders.streamSizes[s] = uint32_t(bytes.size() - starts[s]);
-        }
         const uint8_t* streams[kStageCount] = {};
-        for (int s = 0; s < kStageCount; ++s)
-            if (shaders.params[s] != nullptr)
-                streams[s] = bytes.data() + starts[s];
+        PrepareStageParameterValues(bytes, shaders, streams, entries, material, context);
         static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(shaders, streams);
     }
     else
+    {
+        for (int s = 0; s < kStageCount; ++s)
+        {
+            shaders.programs[s] = entries[s].program;
+            shaders.params[s] = entries[s].parameters;
+        }
         device.SetShadersMainThread(shaders, material, global);
+    }
     device.SetBuiltinTransformResendMask(0);
     const int result = chosen.subPrograms[1] != nullptr ? chosen.subPrograms[1]->GetVertexInputMask() : -1;
 

@@ -53,6 +53,7 @@
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -1564,6 +1565,50 @@ TEST_F(BuiltDataTest, TheBallPrefabsShowTheStoredBallMesh)
     for (uint32_t index : indices)
         ASSERT_LT(index, shown->GetVertexCount());
     EXPECT_NEAR(shown->GetLocalAABB().m_Extent.y, 0.5f, 1e-5f);
+}
+
+// The builder writes the renderers through the engine's transfer: the fields the sources name
+// come back as written, every other field with the renderer's defaults.
+TEST_F(BuiltDataTest, TheBuiltRenderersReadBackWithTheirMaterialsAndTheDefaults)
+{
+    PrefabSet* balls = BehaviourOf<PrefabSet>(FirstLevelFile(), "BallPrefabs");
+    ASSERT_NE(balls, nullptr);
+    ASSERT_NE(balls->prefabs, nullptr);
+    ASSERT_GT(balls->prefabs->length, 0);
+    for (int32_t i = 0; i < balls->prefabs->length; ++i)
+    {
+        SCOPED_TRACE(i);
+        ZelkoEngine::GameObject* wrapper = balls->prefabs->At<ZelkoEngine::GameObject*>(i);
+        GameObject* ball = wrapper != nullptr ? dynamic_pptr_cast<GameObject>(static_cast<Object*>(wrapper->GetNativePointer())) : nullptr;
+        ASSERT_NE(ball, nullptr);
+        const MeshRenderer* renderer = ball->QueryComponent<MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_TRUE(renderer->GetEnabled());
+        ASSERT_EQ(renderer->GetMaterialCount(), 1);
+        ASSERT_NE(renderer->GetMaterialID(0), 0);
+        const ::Material* skin = dynamic_pptr_cast<::Material>(Object::IDToPointer(renderer->GetMaterialID(0)));
+        ASSERT_NE(skin, nullptr);
+        EXPECT_STREQ(skin->GetName(), "BallSkin");
+        EXPECT_EQ(renderer->GetCastShadows(), 1u);
+        EXPECT_TRUE(renderer->GetReceiveShadows());
+        EXPECT_TRUE(renderer->GetDynamicOccludee());
+        EXPECT_EQ(renderer->GetMotionVectors(), 1u);
+        EXPECT_EQ(renderer->GetLightProbeUsage(), 1u);
+        EXPECT_EQ(renderer->GetReflectionProbeUsage(), 1u);
+        EXPECT_EQ(renderer->GetRendererType(), kRendererMesh);
+        EXPECT_EQ(renderer->GetLightmapIndex(), 0xFFFFu);
+        EXPECT_EQ(renderer->GetLightmapIndexDynamic(), 0xFFFFu);
+        EXPECT_EQ(renderer->GetRenderingLayerMask(), 0xFFFFFFFFu);
+        EXPECT_EQ(renderer->GetLightmapTilingOffset(), Vector4f(1, 1, 0, 0));
+        EXPECT_EQ(renderer->GetSortingLayerID(), 0);
+        EXPECT_EQ(renderer->GetSortingOrder(), 0);
+        EXPECT_EQ(renderer->GetFirstSubMesh(), 0u);
+        EXPECT_EQ(renderer->GetSubMeshCount(), 0u);
+        EXPECT_EQ(renderer->GetStaticBatchRoot(), 0);
+        EXPECT_EQ(renderer->GetProbeAnchor(), 0);
+        EXPECT_EQ(renderer->GetLightProbeVolumeOverride(), 0);
+        EXPECT_EQ(renderer->GetAdditionalVertexStreams(), 0);
+    }
 }
 
 // ---------------------------------------------------------------- shaders
