@@ -53,6 +53,18 @@ struct Group
     bool needsSetup;
 };
 
+// Says once per layout build that the layout leaves no room for an instance; false then.
+bool CanDrawInstanced(InstancingProps& layout)
+{
+    if (layout.GetMaxInstances() >= 1)
+        return true;
+    // A runtime-sized layout whose buffers leave no room (or no layout at all) would cut the list
+    // into empty chunks.
+    if (layout.TakeUnusableWarning())
+        WarningString("Instancing: the pass's instancing layout holds no instance; its instanced draws are skipped.");
+    return false;
+}
+
 const BatchItem& ItemAt(const InstancedNodeList& list, uint32_t instance, uint32_t stride)
 {
     return *reinterpret_cast<const BatchItem*>(list.instanceItems + size_t(instance) * stride);
@@ -95,15 +107,9 @@ int PrepareInstanceBuffers(const InstancingProps& layout, GfxDevice& device, voi
 
 void InstancedDrawNodes(InstancingProps& layout, const InstancedNodeList& list, uint32_t channelMask, InstancedPrepareCallback prepare)
 {
-    const int maxPerChunk = layout.GetMaxInstances();
-    if (maxPerChunk < 1)
-    {
-        // A runtime-sized layout whose buffers leave no room (or no layout at all) would cut the
-        // list into empty chunks.
-        if (layout.TakeUnusableWarning())
-            WarningString("Instancing: the pass's instancing layout holds no instance; its instanced draws are skipped.");
+    if (!CanDrawInstanced(layout))
         return;
-    }
+    const int maxPerChunk = layout.GetMaxInstances();
     uint32_t stride = 1;
     Instancing::RenderLoopArgs args;
     const bool hasSH = (layout.GetBuiltinMask() & 0x3F8u) != 0;
@@ -195,4 +201,90 @@ void InstancedDrawNodes(InstancingProps& layout, const InstancedNodeList& list, 
     }
     if (layout.IsRuntimeSized())
         device.SetInstancingConstantBuffers(layout.GetBufferKeys().data(), layout.GetBufferKeys().data(), bufferCount, 0);
+}
+
+void InstancedDrawAPI(InstancingProps& layout, ShaderPropertySheet* callSheet, const Instancing::DrawAPIArgs& lightProbes, const MeshBuffers& buffers,
+                      const DrawBuffersRange& range)
+{
+    if (!CanDrawInstanced(layout))
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetInvertFrontFace(false);
+    const FastPropertyName worldName(GetBuiltinInstancedProperties()[kInstancedObjectToWorld].nameID);
+    const int worldIndex = callSheet != nullptr ? callSheet->FindPropertyInRange(worldName, kShaderPropMatrix) : -1;
+    const uint32_t instances = worldIndex >= 0 ? uint32_t(callSheet->GetArraySize(worldIndex)) : 0;
+    Instancing::DrawAPIArgs args;
+    const uint8_t given = lightProbes.flags;
+    args.Setup(callSheet, (given & Instancing::DrawAPIArgs::kSHAGiven) != 0 ? lightProbes.shA : nullptr,
+               (given & Instancing::DrawAPIArgs::kSHBGiven) != 0 ? lightProbes.shB : nullptr,
+               (given & Instancing::DrawAPIArgs::kOcclusionGiven) != 0 ? &lightProbes.occlusion : nullptr, lightProbes.occlusionChannel);
+
+    // The per-draw sheet: the base instance, what the pass reads per draw, textures and buffers.
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    const FastPropertyName baseInstanceName(GetBaseInstanceIDName());
+    sheet.SetFloat(baseInstanceName, 0, 0.0f);
+    if (callSheet != nullptr)
+        for (int i = 0; i < callSheet->GetPropertyCount(); ++i)
+        {
+            const FastPropertyName name = callSheet->GetName(i);
+            if (i >= callSheet->GetRangeBegin(kShaderPropTexture) && i < callSheet->GetRangeEnd(kShaderPropTexture))
+            {
+                const Tessik::TextureBinding& binding = callSheet->GetTextureBinding(i);
+                sheet.SetTextureWithID(name, binding.textureID, binding.dimension, binding.extraValue);
+                continue;
+            }
+            if (i >= callSheet->GetRangeBegin(kShaderPropBuffer))
+            {
+                sheet.SetBuffer(name, callSheet->GetBufferValue(i), 0);
+                continue;
+            }
+            const InstancingProps::NameKindEntry* kind = layout.FindNameKind(name.index);
+            if (kind == nullptr || kind->kind != InstancingProps::kNamePerDraw)
+                continue;
+            const float* value = callSheet->GetValuePtr(i);
+            if (i < callSheet->GetRangeEnd(kShaderPropFloat))
+                sheet.SetFloat(name, 0, value[0]);
+            else if (i < callSheet->GetRangeEnd(kShaderPropVector))
+                sheet.SetVector(name, Vector4f(value[0], value[1], value[2], value[3]), 0);
+            else
+                sheet.SetMatrix(name, *reinterpret_cast<const Matrix4x4f*>(value), 0);
+        }
+    device.SetShaderProperties(sheet);
+
+    ChunkBuffers chunkBuffers(layout);
+    const int bufferCount = int(layout.GetBufferKeys().size());
+    const uint32_t chunk = uint32_t(layout.GetMaxInstances());
+    for (uint32_t first = 0; first < instances; first += chunk)
+    {
+        const uint32_t count = std::min(chunk, instances - first);
+        PrepareInstanceBuffers(layout, device, chunkBuffers.pointers, chunkBuffers.keys, chunkBuffers.sizes, int(count));
+        JobFence fence;
+        Instancing::ScheduleInstanceFill(layout, fence, chunkBuffers.pointers, first, count, args);
+        device.UpdateAndFreeTempConstantBuffers(&fence, chunkBuffers.pointers, chunkBuffers.ids, chunkBuffers.sizes, bufferCount);
+        DrawBuffersRange draw = range;
+        draw.instanceCount = count;
+        device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &draw, 1, buffers.vertexDecl, 0);
+    }
+    if (layout.IsRuntimeSized())
+        device.SetInstancingConstantBuffers(layout.GetBufferKeys().data(), layout.GetBufferKeys().data(), bufferCount, 0);
+    args.Release();
+}
+
+bool PrepareProceduralInstancing(InstancingProps& layout)
+{
+    if (!layout.IsRuntimeSized() || !CanDrawInstanced(layout))
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    ChunkBuffers chunkBuffers(layout);
+    const int bufferCount = int(layout.GetBufferKeys().size());
+    PrepareInstanceBuffers(layout, device, chunkBuffers.pointers, chunkBuffers.keys, chunkBuffers.sizes, layout.GetMaxInstances());
+    ShaderPropertySheet empty(kMemTempAlloc);
+    Instancing::DrawAPIArgs args;
+    args.Setup(&empty, nullptr, nullptr, nullptr, -1);
+    args.missingMask = (1u << 1) | (1u << 11);
+    const Instancing::FillLayout fill{layout.GetProperties().data(), uint32_t(layout.GetProperties().size()), layout.GetBlockMask()};
+    Instancing::FillInstanceBuffers(fill, chunkBuffers.pointers, 0, 1, nullptr, args);
+    args.Release();
+    device.UpdateAndFreeTempConstantBuffers(nullptr, chunkBuffers.pointers, chunkBuffers.ids, chunkBuffers.sizes, bufferCount);
+    return true;
 }

@@ -9,6 +9,10 @@ struct DrawBuffersRange;
 struct JobFence;
 struct MeshBuffers;
 struct RenderNode;
+namespace Instancing
+{
+struct DrawAPIArgs;
+}
 
 // The per-node prepare step of an instanced draw: the buffers and the draw range of one node's
 // submesh; false when it cannot be drawn.
@@ -43,3 +47,14 @@ void InstancedDrawNodes(InstancingProps& layout, const InstancedNodeList& list, 
 // options say exact) serve the declared buffers with the chunk's array size. Answers the array
 // size.
 int PrepareInstanceBuffers(const InstancingProps& layout, GfxDevice& device, void** pointers, uint64_t* keys, int* sizes, int instanceCount);
+
+// An explicit instanced draw of the range: one instance per element of the call sheet's matrix
+// array zelko_ObjectToWorldArray (none without it), in chunks of at most the layout's maximum,
+// each filled from the call sheet's arrays and the light-probe data by a job; the sheet's values
+// the pass reads per draw (their first elements), textures and buffers are applied once.
+void InstancedDrawAPI(InstancingProps& layout, ShaderPropertySheet* callSheet, const Instancing::DrawAPIArgs& lightProbes, const MeshBuffers& buffers,
+                      const DrawBuffersRange& range);
+
+// In runtime-sized mode, reserves the blocks for the layout's maximum count, writes instance 0
+// (default light probes, no per-instance values) and uploads them: true. False otherwise.
+bool PrepareProceduralInstancing(InstancingProps& layout);

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/BatchItem.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/InstanceBufferFill.h"
 #include "Runtime/GfxDevice/InstancedDraws.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -12,6 +13,7 @@
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -209,5 +211,92 @@ TEST_F(InstancedDraws, ALayoutWithoutRoomForOneInstanceDrawsNothingAndSaysSoOnce
     EXPECT_EQ(s_Prepares, 0);
     EXPECT_TRUE(m_Device.GetConstantBufferUploads().empty());
     EXPECT_EQ(log.Entries().size(), 1u);
+}
+}
+
+namespace
+{
+class InstancedDrawCalls : public InstancedDraws
+{
+protected:
+    MeshBuffers m_Buffers;
+    DrawBuffersRange m_Range;
+    Instancing::DrawAPIArgs m_NoProbes;
+
+    void LayoutWithPerDrawValue(int arraySize)
+    {
+        m_Program.AddVectorParam("_PerDraw", 0, 1, 0, 4, -1, -1, nullptr);
+        Layout(arraySize);
+    }
+};
+
+TEST_F(InstancedDrawCalls, OneDrawPerChunkOfTheCallSheetsMatrices)
+{
+    LayoutWithPerDrawValue(128);
+    ShaderPropertySheet* call = new ShaderPropertySheet();
+    std::vector<Matrix4x4f> matrices(300);
+    for (size_t i = 0; i < matrices.size(); ++i)
+    {
+        matrices[i].SetIdentity();
+        matrices[i][12] = float(i);
+    }
+    call->SetArray(FastPropertyName(FastPropertyName::Make("zelko_ObjectToWorldArray")), kShaderPropMatrix, matrices.data(), 300);
+    call->SetVector(FastPropertyName(FastPropertyName::Make("_Color")), Vector4f(1, 0, 0, 1), 0);
+    call->SetVector(FastPropertyName(FastPropertyName::Make("_PerDraw")), Vector4f(4, 3, 2, 1), 0);
+    call->SetVector(FastPropertyName(FastPropertyName::Make("_Unused")), Vector4f(5, 5, 5, 5), 0);
+    call->SetTextureWithID(FastPropertyName(FastPropertyName::Make("_MainTex")), 77, 2, 0);
+    m_Range.indexCount = 6;
+    InstancedDrawAPI(m_Props, call, m_NoProbes, m_Buffers, m_Range);
+    call->Release();
+
+    ASSERT_EQ(m_Device.GetBufferDraws().size(), 3u);
+    EXPECT_EQ(m_Device.GetBufferDraws()[0].ranges[0].instanceCount, 128u);
+    EXPECT_EQ(m_Device.GetBufferDraws()[2].ranges[0].instanceCount, 44u);
+    EXPECT_EQ(m_Device.GetBufferDraws()[2].ranges[0].indexCount, 6u);
+    const std::vector<RecordingGfxDevice::ConstantBufferUpload>& uploads = m_Device.GetConstantBufferUploads();
+    ASSERT_EQ(uploads.size(), 3u);
+    float translation = 0, red = 0;
+    memcpy(&translation, uploads[2].bytes.data() + 5 * 80 + 12 * 4, 4);
+    memcpy(&red, uploads[2].bytes.data() + 5 * 80 + 64, 4);
+    EXPECT_EQ(translation, 261.0f) << "the draw-API fill reads the instance's own element";
+    EXPECT_EQ(red, 0.0f) << "a single colour is not an array for 300 instances: element 0 only";
+
+    // The per-draw sheet: the base instance, the value the pass reads per draw and the texture.
+    ASSERT_EQ(m_Device.GetShaderPropertyCalls().size(), 1u);
+    const RecordingGfxDevice::PropertyValues& values = m_Device.GetShaderPropertyCalls()[0];
+    EXPECT_EQ(values.count(GetBaseInstanceIDName()), 1u);
+    ASSERT_EQ(values.count(FastPropertyName::Make("_PerDraw")), 1u);
+    EXPECT_EQ(values.at(FastPropertyName::Make("_PerDraw"))[0], 4.0f);
+    EXPECT_EQ(values.count(FastPropertyName::Make("_Color")), 0u) << "a per-instance value is not applied per draw";
+    EXPECT_EQ(values.count(FastPropertyName::Make("_Unused")), 0u);
+}
+
+TEST_F(InstancedDrawCalls, ACallSheetWithoutMatricesDrawsNothing)
+{
+    Layout(128);
+    ShaderPropertySheet* call = new ShaderPropertySheet();
+    call->SetVector(FastPropertyName(FastPropertyName::Make("_Color")), Vector4f(1, 0, 0, 1), 0);
+    InstancedDrawAPI(m_Props, call, m_NoProbes, m_Buffers, m_Range);
+    call->Release();
+    EXPECT_TRUE(m_Device.GetBufferDraws().empty());
+    EXPECT_TRUE(m_Device.GetConstantBufferUploads().empty());
+}
+
+TEST_F(InstancedDrawCalls, ProceduralInstancingFillsInstanceZeroOnlyInRuntimeSizedMode)
+{
+    Layout(128);
+    EXPECT_FALSE(PrepareProceduralInstancing(m_Props));
+    m_Props = InstancingProps();
+    m_Program = GpuProgramParameters();
+    m_Caps.Caps().hasInstancing = true;
+    m_Caps.Caps().maxConstantBufferSize = 65536;
+    m_Device.SetRendererForTests(kGfxRendererOpenGLES3x);
+    UpdateInstancingOptions();
+    Layout(2);
+    ASSERT_TRUE(PrepareProceduralInstancing(m_Props));
+    ASSERT_EQ(m_Device.GetConstantBufferUploads().size(), 1u);
+    const std::vector<uint8_t>& bytes = m_Device.GetConstantBufferUploads()[0].bytes;
+    EXPECT_EQ(bytes.size(), size_t(m_Props.GetMaxInstances() - 1) * 80u + 80u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 80), std::vector<uint8_t>(80, 0)) << "instance 0: zero matrix and colour";
 }
 }
