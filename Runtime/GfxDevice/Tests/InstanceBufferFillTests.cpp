@@ -85,7 +85,7 @@ struct Instances
             nodes[size_t(i)].worldMatrix.SetIdentity();
             BatchItem item;
             item.nodeIndex = uint32_t(i);
-            memcpy(&items[size_t(i) * itemStride], &item, sizeof(item));
+            memcpy(static_cast<void*>(&items[size_t(i) * itemStride]), &item, sizeof(item));
         }
         args.itemStride = itemStride;
         Refresh();

@@ -76,7 +76,7 @@ protected:
             m_Nodes[i].worldMatrix[12] = float(i);
             BatchItem item;
             item.nodeIndex = uint32_t(i);
-            memcpy(&m_Items[i], &item, sizeof(item));
+            memcpy(static_cast<void*>(&m_Items[i]), &item, sizeof(item));
         }
     }
     void Draw()
