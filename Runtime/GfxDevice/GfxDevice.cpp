@@ -8,12 +8,15 @@
 #include <vector>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/TransformBatchVertices.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -265,7 +268,9 @@ void GfxDevice::AllocateTempConstantBufferMemory(void** out, const int* sizes, i
 
 void GfxDevice::UpdateAndFreeTempConstantBuffers(JobFence* fence, void** data, const int* ids, const int* sizes, int count)
 {
-    (void)fence;  // Constant-buffer jobs complete before they hand their memory over.
+    // The blocks are read once the job that fills them is done.
+    if (fence != nullptr)
+        SyncFence(*fence);
     for (int i = 0; i < count; ++i)
     {
         UpdateConstantBuffer(ids[i], data[i], sizes[i]);
@@ -275,10 +280,173 @@ void GfxDevice::UpdateAndFreeTempConstantBuffers(JobFence* fence, void** data, c
 
 // ---- Buffers, draws and jobs ----
 
-GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount)
+namespace
 {
-    (void)vertexCount;
-    return kind >= 0 && kind < 2 ? m_DefaultVertexBuffers[kind] : nullptr;
+const uint8_t kDefaultRecord0[16] = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
+const float kDefaultRecord1[7] = {0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f, -1.0f};
+constexpr int kQuadIndexBuffer16Quads = 16384;
+constexpr size_t kStackScratchBytes = 1999;
+
+uint32_t DefaultRecordSize(int kind)
+{
+    return kind == 1 ? 28u : 16u;
+}
+
+template<class Index>
+void WriteQuadIndices(Index* out, int quadCount)
+{
+    for (int q = 0; q < quadCount; ++q, out += 6)
+    {
+        const Index base = Index(4 * q);
+        out[0] = base;
+        out[1] = Index(base + 1);
+        out[2] = Index(base + 2);
+        out[3] = base;
+        out[4] = Index(base + 2);
+        out[5] = Index(base + 3);
+    }
+}
+
+uint32_t DynamicBatchPrimitives(int topology, uint32_t indices)
+{
+    switch (topology)
+    {
+    case kDynamicVBOTriangles:
+    case kDynamicVBOQuads:
+        return indices / 3;
+    case kDynamicVBOTriangleStrip:
+        return indices >= 2 ? indices - 2 : 0;
+    case kDynamicVBOLines:
+        return indices / 2;
+    case kDynamicVBOLineStrip:
+        return indices >= 1 ? indices - 1 : 0;
+    case kDynamicVBOPoints:
+        return indices;
+    default:
+        return 0;
+    }
+}
+}
+
+VertexStreamSource GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount)
+{
+    VertexStreamSource stream;
+    if (kind < 0 || kind > 1)
+        return stream;
+    GfxBuffer*& buffer = m_DefaultVertexBuffers[kind];
+    if (GraphicsCaps::Instance().disableDefaultVertexBuffers)
+    {
+        stream.buffer = buffer;
+        return stream;
+    }
+    uint32_t count = uint32_t(std::max(vertexCount, 1));
+    const uint32_t stride = DefaultRecordSize(kind);
+    stream.stride = stride;
+    if (buffer != nullptr && buffer->desc.size >= uint64_t(count) * stride)
+    {
+        stream.buffer = buffer;
+        return stream;
+    }
+    if (buffer != nullptr)
+    {
+        DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
+    --count;
+    count |= count >> 1;
+    count |= count >> 2;
+    count |= count >> 4;
+    count |= count >> 8;
+    count |= count >> 16;
+    ++count;
+    buffer = CreateDefaultVertexBuffer(kind, int(count));
+    stream.buffer = buffer;
+    return stream;
+}
+
+GfxBuffer* GfxDevice::CreateDefaultVertexBuffer(int kind, int count)
+{
+    const uint32_t stride = DefaultRecordSize(kind);
+    const size_t bytes = size_t(std::max(count, 0)) * stride;
+    alignas(16) uint8_t stackScratch[kStackScratchBytes + 1];
+    uint8_t* scratch = bytes + 3 <= kStackScratchBytes ? stackScratch : static_cast<uint8_t*>(ZELKO_MALLOC(kMemTempAlloc, bytes));
+    const void* record = kind == 1 ? static_cast<const void*>(kDefaultRecord1) : static_cast<const void*>(kDefaultRecord0);
+    for (size_t at = 0; at < bytes; at += stride)
+        memcpy(scratch + at, record, stride);
+    GfxBufferDesc desc;
+    desc.size = bytes;
+    desc.target = 1;
+    desc.usage = 0;
+    desc.stride = stride;
+    GfxBuffer* buffer = CreateBuffer(desc);
+    if (buffer != nullptr)
+        UpdateBuffer(buffer, scratch, 0);
+    if (scratch != stackScratch)
+        ZELKO_FREE(kMemTempAlloc, scratch);
+    return buffer;
+}
+
+void GfxDevice::CreateDefaultVertexBuffers()
+{
+    for (int kind = 0; kind < 2; ++kind)
+        if (m_DefaultVertexBuffers[kind] == nullptr)
+            m_DefaultVertexBuffers[kind] = CreateDefaultVertexBuffer(kind, 1);
+}
+
+namespace
+{
+// A static index buffer of quadCount quads as triangle pairs, of 16- or 32-bit indices.
+template<class Index>
+GfxBuffer* CreateQuadIndexBuffer(GfxDevice& device, int quadCount)
+{
+    const size_t count = size_t(quadCount) * 6;
+    Index* indices = static_cast<Index*>(ZELKO_MALLOC(kMemTempAlloc, count * sizeof(Index)));
+    WriteQuadIndices(indices, quadCount);
+    GfxBufferDesc desc;
+    desc.size = count * sizeof(Index);
+    desc.target = 2;
+    desc.stride = sizeof(Index);
+    GfxBuffer* buffer = device.CreateBuffer(desc);
+    if (buffer != nullptr)
+        device.UpdateBuffer(buffer, indices, 0);
+    ZELKO_FREE(kMemTempAlloc, indices);
+    return buffer;
+}
+}
+
+GfxBuffer* GfxDevice::GetQuadIndexBuffer(int quadCount)
+{
+    if (quadCount <= kQuadIndexBuffer16Quads)
+    {
+        if (m_QuadIndexBuffer16 == nullptr)
+            m_QuadIndexBuffer16 = CreateQuadIndexBuffer<uint16_t>(*this, kQuadIndexBuffer16Quads);
+        return m_QuadIndexBuffer16;
+    }
+    if (!GraphicsCaps::Instance().has32BitIndices)
+        return nullptr;
+    if (m_QuadIndexBuffer32 != nullptr && m_QuadIndexBuffer32Quads >= quadCount)
+        return m_QuadIndexBuffer32;
+    if (m_QuadIndexBuffer32 != nullptr)
+        DeleteBuffer(m_QuadIndexBuffer32);
+    m_QuadIndexBuffer32 = CreateQuadIndexBuffer<uint32_t>(*this, quadCount);
+    m_QuadIndexBuffer32Quads = m_QuadIndexBuffer32 != nullptr ? quadCount : 0;
+    return m_QuadIndexBuffer32;
+}
+
+void GfxDevice::DestroyDeviceBuffers()
+{
+    for (GfxBuffer*& buffer : m_DefaultVertexBuffers)
+    {
+        if (buffer != nullptr)
+            DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
+    if (m_QuadIndexBuffer16 != nullptr)
+        DeleteBuffer(m_QuadIndexBuffer16);
+    if (m_QuadIndexBuffer32 != nullptr)
+        DeleteBuffer(m_QuadIndexBuffer32);
+    m_QuadIndexBuffer16 = m_QuadIndexBuffer32 = nullptr;
+    m_QuadIndexBuffer32Quads = 0;
 }
 
 VertexStreamSource GfxDevice::GetOrCreateTempBuffer(int, uint32_t, uint32_t, uint32_t)
@@ -320,15 +488,118 @@ void GfxDevice::SyncAsyncJobs()
         GpuFencePool::Poll(pool);
 }
 
-void GfxDevice::BeginDynamicBatch(int, uint32_t, size_t, int, int) {}
-
-void GfxDevice::AddDynamicBatchGeometry(const void*, int, const uint16_t*, int) {}
-
-void GfxDevice::EndDynamicBatch() {}
-
-void GfxDevice::AddBatchStatistic(int primitives, int vertices, int batchedCalls)
+void GfxDevice::BeginDynamicBatch(uint32_t requestChannels, uint32_t batchedChannels, uint32_t vertexStride, VertexDeclaration* declaration,
+                                  int maxVertices, int maxIndices, int topology)
 {
-    (void)primitives, (void)vertices, (void)batchedCalls;
+    m_Batch = DynamicBatchState();
+    m_Batch.startTicks = GetClockTicks();
+    m_Batch.requestChannels = requestChannels;
+    m_Batch.batchedChannels = batchedChannels;
+    m_Batch.stride = vertexStride;
+    m_Batch.declaration = declaration;
+    m_Batch.maxVertices = std::max(maxVertices, 0);
+    m_Batch.topology = topology;
+    const int indices = std::max(maxIndices, 0);
+    m_Batch.indexCapacity = topology == kDynamicVBOQuads ? indices / 4 * 6 : indices;
+    const int renderMode = topology == kDynamicVBOQuads ? int(kDynamicVBOTriangles) : topology;
+    if (!GetDynamicVBO().AcquireChunk16(vertexStride, uint32_t(m_Batch.maxVertices), uint32_t(m_Batch.indexCapacity), renderMode, m_Batch.chunk))
+    {
+        m_Batch = DynamicBatchState();
+        return;
+    }
+    m_Batch.active = true;
+    m_Batch.vertexWrite = static_cast<uint8_t*>(m_Batch.chunk.vertexPointer);
+    m_Batch.indexWrite = static_cast<uint16_t*>(m_Batch.chunk.indexPointer);
+}
+
+void GfxDevice::AddDynamicBatchGeometry(const Matrix4x4f& worldMatrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount,
+                                        const uint16_t* indices, uint32_t indexCount, uint64_t packedLayout, uint32_t flagsWord,
+                                        uint32_t extraWord)
+{
+    if (!m_Batch.active)
+        return;
+    const bool quads = m_Batch.topology == kDynamicVBOQuads;
+    const uint32_t sourceCount = quads ? indexCount / 4 * 6 : indexCount;
+    const bool stitch = m_Batch.topology == kDynamicVBOTriangleStrip;
+    const uint32_t vertexBase = uint32_t(m_Batch.vertexTotal);
+    // A strip joins the strip before it through that strip's last index; after geometry without
+    // indices there is none to read, and the strip only keeps its winding.
+    const bool joinsPrevious = m_Batch.indexTotal != 0;
+    const uint64_t indicesAfter =
+        uint64_t(m_Batch.indexTotal) + CountIndicesWithOffset(sourceCount, joinsPrevious ? vertexBase : 0, stitch);
+    const uint64_t verticesAfter = m_Batch.vertexTotal + vertexCount;
+    const uint32_t vertexBytes = GetBatchVertexSize(uint64_t(extraWord) << 32 | flagsWord, GetBatchCopyBytes(packedLayout));
+    if (indicesAfter > uint64_t(m_Batch.indexCapacity) || verticesAfter > uint64_t(m_Batch.maxVertices) || vertexBytes > m_Batch.stride)
+    {
+        ErrorString(Format("Dynamic batch geometry of %u vertices and %u indices does not fit the batch's chunk (%d vertices of %u bytes, %d indices "
+                           "with %llu vertices and %u indices written); it is left out",
+                           vertexCount, indexCount, m_Batch.maxVertices, m_Batch.stride, m_Batch.indexCapacity,
+                           static_cast<unsigned long long>(m_Batch.vertexTotal), m_Batch.indexTotal)
+                        .c_str());
+        return;
+    }
+    if (sourceCount != 0 && indices == nullptr)
+        return;
+    uint32_t written = 0;
+    if (quads && sourceCount != 0)
+    {
+        const size_t bytes = size_t(sourceCount) * sizeof(uint16_t);
+        uint16_t* triangles = static_cast<uint16_t*>(ZELKO_MALLOC(kMemTempAlloc, bytes));
+        for (uint32_t q = 0, out = 0; out < sourceCount; q += 4, out += 6)
+        {
+            triangles[out + 0] = indices[q + 0];
+            triangles[out + 1] = indices[q + 1];
+            triangles[out + 2] = indices[q + 2];
+            triangles[out + 3] = indices[q + 0];
+            triangles[out + 4] = indices[q + 2];
+            triangles[out + 5] = indices[q + 3];
+        }
+        written = CopyIndicesWithOffset(m_Batch.indexWrite, triangles, 0, sourceCount, firstVertex, vertexBase, false);
+        ZELKO_FREE(kMemTempAlloc, triangles);
+    }
+    else if (sourceCount != 0 && (joinsPrevious || !stitch))
+    {
+        written = CopyIndicesWithOffset(m_Batch.indexWrite, indices, 0, sourceCount, firstVertex, vertexBase, stitch);
+    }
+    else if (sourceCount != 0)
+    {
+        written = CopyIndicesWithOffset(m_Batch.indexWrite, indices, 0, sourceCount, firstVertex, vertexBase, false);
+        if ((sourceCount & 1) != 0)
+        {
+            m_Batch.indexWrite[written] = m_Batch.indexWrite[written - 1];
+            ++written;
+        }
+    }
+    if (vertexCount != 0)
+        CopyBatchVertices(m_Batch.vertexWrite, worldMatrix, vertexData, firstVertex, vertexCount, packedLayout, flagsWord, extraWord);
+    m_Batch.indexWrite += written;
+    m_Batch.vertexWrite += size_t(vertexCount) * m_Batch.stride;
+    m_Batch.indexTotal += written;
+    m_Batch.vertexTotal += vertexCount;
+    ++m_Batch.mergedDraws;
+}
+
+void GfxDevice::EndDynamicBatch(int transformType)
+{
+    if (!m_Batch.active)
+        return;
+    DynamicVBO& vbo = GetDynamicVBO();
+    vbo.CommitChunk(m_Batch.chunk, uint32_t(m_Batch.vertexTotal), m_Batch.indexTotal);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    SetWorldMatrixAndType(identity, transformType);
+    vbo.SubmitChunk(m_Batch.chunk, m_Batch.declaration, nullptr, 0);
+    const uint64_t elapsed = GetClockTicks() - m_Batch.startTicks;
+    m_Stats.dynamicBatches += 1;
+    m_Stats.dynamicBatchedDrawCalls += m_Batch.mergedDraws;
+    m_Stats.dynamicBatchingTicks += elapsed;
+    m_Stats.dynamicBatchedPrimitives += int32_t(DynamicBatchPrimitives(m_Batch.topology, m_Batch.indexTotal));
+    m_Stats.dynamicBatchedVertices += int32_t(m_Batch.vertexTotal);
+    m_Batch = DynamicBatchState();
+}
+
+void GfxDevice::AddBatchStatistic()
+{
     ++m_Stats.batches;
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryLabels.h"
@@ -172,7 +173,11 @@ public:
     virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
     virtual void DrawBatchedItems(const void* batch) { (void)batch; }
     virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) { (void)channels; return nullptr; }
-    virtual GfxBuffer* GetDefaultVertexBuffer(int kind, int vertexCount);
+    // The shared buffer of default vertex values of a kind (0: 16-byte records, 1: 28-byte records
+    // of a normal (0, 0, -1) and a tangent (1, 0, 0, -1)) holding at least vertexCount records, and
+    // its stride; it grows to powers of two. Where the caps switch default buffers off, the stored
+    // buffer as it stands with stride 0.
+    virtual VertexStreamSource GetDefaultVertexBuffer(int kind, int vertexCount);
     // The device's stream of default vertex values (kind 0: Normal at 0, Tangent at 4, Color at 8,
     // texture coordinates at 12, 16 bytes a vertex; kind 1: 28 bytes a vertex) for at least that
     // many vertices, and its stride; empty where the device keeps none.
@@ -188,10 +193,20 @@ public:
     virtual void CompleteGeometryJob(uint32_t fence) { (void)fence; }
     virtual void CompleteAllGeometryJobs() {}
     virtual void SyncAsyncJobs();
-    virtual void BeginDynamicBatch(int topology, uint32_t channels, size_t vertexStride, int maxVertices, int maxIndices);
-    virtual void AddDynamicBatchGeometry(const void* vertices, int vertexCount, const uint16_t* indices, int indexCount);
-    virtual void EndDynamicBatch();
-    virtual void AddBatchStatistic(int primitives, int vertices, int batchedCalls);
+    // The dynamic batcher: Begin asks the dynamic buffer for one chunk of maxVertices vertices of
+    // the stride and room for maxIndices 16-bit indices (quads stored as triangle pairs, 6 per 4);
+    // each Add copies one mesh's vertices, transformed by its world matrix (BatchRendering.h), and
+    // its indices rebased onto the batch (strips stitched) into the chunk, refusing with an error
+    // what would pass the chunk; End draws the chunk once and counts the batch. Without a granted
+    // chunk, Add and End do nothing. Topologies: 0 triangles, 1 strip, 2 quads, 3 lines, 4 line
+    // strip, 5 points.
+    virtual void BeginDynamicBatch(uint32_t requestChannels, uint32_t batchedChannels, uint32_t vertexStride, VertexDeclaration* declaration,
+                                   int maxVertices, int maxIndices, int topology);
+    virtual void AddDynamicBatchGeometry(const Matrix4x4f& worldMatrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount,
+                                         const uint16_t* indices, uint32_t indexCount, uint64_t packedLayout, uint32_t flagsWord,
+                                         uint32_t extraWord);
+    virtual void EndDynamicBatch(int transformType);
+    virtual void AddBatchStatistic();
     virtual void ReleaseSharedMeshData(GfxThreadSharedObject* data) { ReleaseThreadShared(data); }
     virtual void ReleaseSharedTextureData(GfxThreadSharedObject* data) { ReleaseThreadShared(data); }
     virtual void ReleaseSharedObject(GfxThreadSharedObject* object) { ReleaseThreadShared(object); }
@@ -434,6 +449,14 @@ public:
     virtual void SetBackBufferActive();
     virtual void BindPassForDraw(const GfxBoundPass& pass) { (void)pass; }
     virtual void SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix);
+    // Instanced draws in runtime-sized mode: the programs' declared instancing constant buffers
+    // (keys: size << 32 | name ID) are served by the buffers of the replacement keys, whose
+    // instance arrays hold arraySize elements; given the declared keys as replacements (array
+    // size 0) the declared buffers serve again.
+    virtual void SetInstancingConstantBuffers(const uint64_t* declaredKeys, const uint64_t* replacementKeys, int count, int arraySize)
+    {
+        (void)declaredKeys, (void)replacementKeys, (void)count, (void)arraySize;
+    }
 
     // ---- Non-virtual members ----
     void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB) { ProcessAsyncTextureUploads(timeSliceMs, bufferSizeMB); }
@@ -454,6 +477,17 @@ public:
     void ReloadResourcesAfterContextLoss(uint32_t flags);
     void DrawBuffersWrapper(GfxBuffer* indexBuffer, int indexTopology, const VertexStreamSource* streams, int streamCount,
                             const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration, uint32_t channels);
+    // A static vertex buffer of count default records of the kind; both kinds with one record.
+    GfxBuffer* CreateDefaultVertexBuffer(int kind, int count);
+    void CreateDefaultVertexBuffers();
+    // The shared index buffer that draws quadCount quads as triangle pairs (4q, 4q+1, 4q+2, 4q,
+    // 4q+2, 4q+3): the 16-bit one for up to 16,384 quads, else a 32-bit one grown to the count;
+    // null above 16,384 quads where the caps lack 32-bit indices.
+    GfxBuffer* GetQuadIndexBuffer(int quadCount);
+    // Deletes the default vertex buffers and the quad index buffers; called by a device's
+    // shutdown while its DeleteBuffer still works.
+    void DestroyDeviceBuffers();
+    bool IsDynamicBatchActive() const { return m_Batch.active; }
     void LinkBuffer(GfxBuffer* buffer);
     void UnlinkBuffer(GfxBuffer* buffer);
     GfxBuffer* GetLiveBuffers() const { return m_LiveBuffers.nextLive != &m_LiveBuffers ? m_LiveBuffers.nextLive : nullptr; }
@@ -535,6 +569,29 @@ protected:
     GfxDeviceStats m_SavedStats;
     int m_FrameStatsResets = 0;
     GfxBuffer* m_DefaultVertexBuffers[2] = {};
+    GfxBuffer* m_QuadIndexBuffer16 = nullptr;
+    GfxBuffer* m_QuadIndexBuffer32 = nullptr;
+    int32_t m_QuadIndexBuffer32Quads = 0;
+    // The dynamic batch between BeginDynamicBatch and EndDynamicBatch.
+    struct DynamicBatchState
+    {
+        bool active = false;
+        uint64_t startTicks = 0;
+        uint32_t requestChannels = 0;
+        uint32_t batchedChannels = 0;
+        int32_t maxVertices = 0;
+        int32_t indexCapacity = 0;
+        uint32_t stride = 0;
+        int32_t topology = 0;
+        VertexDeclaration* declaration = nullptr;
+        DynamicVBOChunkHandle chunk;
+        uint8_t* vertexWrite = nullptr;
+        uint16_t* indexWrite = nullptr;
+        uint32_t indexTotal = 0;
+        uint64_t vertexTotal = 0;
+        int32_t mergedDraws = 0;
+    };
+    DynamicBatchState m_Batch;
     int32_t m_StencilRef = 0;
     bool m_IsThreadable = false;
     int32_t m_MaxBufferedFrames = 1;

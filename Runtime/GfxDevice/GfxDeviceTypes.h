@@ -339,6 +339,8 @@ struct DrawBuffersRange
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
     uint32_t instanceCount = 0;
+    // The first instance's number as the draw's instance IDs start from it.
+    uint32_t baseInstance = 0;
 };
 
 struct VertexStreamSource

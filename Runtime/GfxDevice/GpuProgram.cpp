@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -257,6 +258,11 @@ RegisterInitCleanup s_InstancingOptionsRegistration(s_InstancingOptionsNode, &Re
 uint32_t GetInstancingOptionsBit0()
 {
     return s_InstancingOptions.load(std::memory_order_relaxed) & 1u;
+}
+
+uint32_t GetInstancingOptions()
+{
+    return s_InstancingOptions.load(std::memory_order_relaxed);
 }
 
 void SetInstancingOptions(uint32_t options)

@@ -73,6 +73,7 @@ void NullGfxDevice::DescribeLimits(GraphicsCaps& caps)
 
 NullGfxDevice::~NullGfxDevice()
 {
+    DestroyDeviceBuffers();
     DestroyDeviceStates(m_BlendStates, m_MemLabel);
     DestroyDeviceStates(m_DepthStates, m_MemLabel);
     DestroyDeviceStates(m_StencilStates, m_MemLabel);

@@ -63,3 +63,11 @@ void SphericalHarmonicsL2::GetShaderConstants(Vector4f out[kShaderConstantCount]
     }
     out[6] = Vector4f(GetCoefficient(0, 8), GetCoefficient(1, 8), GetCoefficient(2, 8), 1.0f);
 }
+
+const Vector4f* DefaultLightProbeCoefficients()
+{
+    static const Vector4f kDefault[SphericalHarmonicsL2::kShaderConstantCount] = {
+        Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0),
+        Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 1)};
+    return kDefault;
+}

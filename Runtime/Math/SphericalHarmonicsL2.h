@@ -30,3 +30,7 @@ struct SphericalHarmonicsL2
     // "zelko_SHAr", "zelko_SHAg", "zelko_SHAb", "zelko_SHBr", "zelko_SHBg", "zelko_SHBb", "zelko_SHC".
     void GetShaderConstants(Vector4f out[kShaderConstantCount]) const;
 };
+
+// The seven shader constants ("zelko_SHAr" to "zelko_SHC") of a draw without light-probe data:
+// all zero except the w of the last, which is 1.
+const Vector4f* DefaultLightProbeCoefficients();

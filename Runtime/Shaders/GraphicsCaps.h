@@ -119,6 +119,8 @@ struct GraphicsCaps
     bool usesReversedDepth = false;
     bool usesBottomLeftTextureOrigin = false;
     bool has32BitIndices = true;
+    // The device binds no default vertex buffers for channels a mesh lacks.
+    bool disableDefaultVertexBuffers = false;
     bool hasMemorylessRenderTextures = false;
     bool hasGPUFences = false;
 

@@ -120,6 +120,7 @@ RecordingGfxDevice::RecordingGfxDevice()
 
 RecordingGfxDevice::~RecordingGfxDevice()
 {
+    DestroyDeviceBuffers();
     DestroyDeviceStates(m_Blend, m_MemLabel);
     DestroyDeviceStates(m_Depth, m_MemLabel);
     DestroyDeviceStates(m_Stencil, m_MemLabel);
@@ -783,6 +784,24 @@ VertexStreamSource RecordingGfxDevice::GetOrCreateTempBuffer(int kind, uint32_t 
     return stream;
 }
 
+void RecordingGfxDevice::UpdateConstantBuffer(int id, const void* data, int size)
+{
+    Record("UpdateConstantBuffer", Args(id, size));
+    ConstantBufferUpload upload;
+    upload.id = id;
+    if (data != nullptr && size > 0)
+        upload.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    m_ConstantBufferUploads.push_back(std::move(upload));
+}
+
+void RecordingGfxDevice::SetInstancingConstantBuffers(const uint64_t* declaredKeys, const uint64_t* replacementKeys, int count, int arraySize)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += Args(declaredKeys[i] >> 32, replacementKeys[i] >> 32) + ";";
+    Record("SetInstancingConstantBuffers", text + Args(count, arraySize));
+}
+
 VertexDeclaration* RecordingGfxDevice::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
     // The layout by the mask of its present channels.
@@ -893,6 +912,7 @@ void RecordingGfxDevice::ClearRecords()
     m_Calls.clear();
     m_DynamicDraws.clear();
     m_BufferDraws.clear();
+    m_ConstantBufferUploads.clear();
     m_Draws.clear();
     m_RecordedCalls.clear();
 }

@@ -267,6 +267,16 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                      VertexDeclaration* declaration, uint32_t channels) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    // Constant-buffer uploads are recorded ("UpdateConstantBuffer" with the id and size) and kept
+    // with their bytes; the instancing buffer mapping as "SetInstancingConstantBuffers".
+    struct ConstantBufferUpload
+    {
+        int id = 0;
+        std::vector<uint8_t> bytes;
+    };
+    void UpdateConstantBuffer(int id, const void* data, int size) override;
+    void SetInstancingConstantBuffers(const uint64_t* declaredKeys, const uint64_t* replacementKeys, int count, int arraySize) override;
+    const std::vector<ConstantBufferUpload>& GetConstantBufferUploads() const { return m_ConstantBufferUploads; }
     // Kept per kind and grown to the next power of two of the vertex count, 16 or 28 bytes a vertex.
     VertexStreamSource GetOrCreateTempBuffer(int kind, uint32_t vertexCount, uint32_t requestedChannels, uint32_t availableChannels) override;
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
@@ -312,6 +322,7 @@ private:
     std::vector<PropertyValues> m_PropertyCalls;
     std::vector<DynamicDraw> m_DynamicDraws;
     std::vector<BufferDraw> m_BufferDraws;
+    std::vector<ConstantBufferUpload> m_ConstantBufferUploads;
     Buffer* m_TempBuffers[2] = {};
     std::vector<RecordedDraw> m_Draws;
     std::vector<RecordedCall> m_RecordedCalls;

@@ -211,6 +211,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ZelkoReleasePresentBlitterGLES();
         // Buffers and the streaming buffer hold GL buffers of the pool: they go before it.
         DestroyDynamicVBO();
+        DestroyDeviceBuffers();
         while (GfxBuffer* buffer = GetLiveBuffers())
             DeleteBuffer(buffer);
         m_StateRecord->constantBuffers.Clear();

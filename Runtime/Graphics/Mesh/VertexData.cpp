@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/VertexFormatConversion.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/FloatConversion.h"
@@ -349,31 +350,7 @@ void VertexData::UpdateStreams()
 
 void VertexData::UpdateBatchableLayout()
 {
-    static const uint32_t kSizes[3] = {12, 12, 16};
-    static const uint8_t kDimensions[3] = {3, 3, 4};
-    bool batchable = true;
-    uint32_t end = 0;
-    for (int c = 0; c < 3 && batchable; ++c)
-    {
-        const ChannelInfo& info = m_Channels.channels[c];
-        if (!info.IsPresent())
-            continue;
-        batchable = info.format == kVertexFormatFloat && info.GetDimension() == kDimensions[c] && info.stream == 0 && info.offset == end;
-        end += kSizes[c];
-    }
-    bool first = true;
-    uint32_t otherBytes = 0;
-    for (int c = kShaderChannelColor; c <= kShaderChannelTexCoord7 && batchable; ++c)
-    {
-        const ChannelInfo& info = m_Channels.channels[c];
-        if (!info.IsPresent())
-            continue;
-        batchable = info.stream == 0 && (first || info.offset == end);
-        first = false;
-        end = info.offset + ChannelSize(info);
-        otherBytes += ChannelSize(info);
-    }
-    m_BatchableLayout = batchable && otherBytes % 4 == 0;
+    m_BatchableLayout = IsDynamicBatchVertexLayout(*this);
 }
 
 void VertexData::Resize(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t channelsToRemove, const VertexStreamsLayout& streams,

@@ -166,7 +166,7 @@ int Pass::BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, Sha
                       GrabSet* grabSet, SubProgramSet* out, const RenderStateOverride* stateOverride)
 {
     (void)passIndex;
-    GetGfxDevice().AddBatchStatistic(0, 0, 0);
+    GetGfxDevice().AddBatchStatistic();
     if (m_Kind == kKindNormal)
         return m_State.ApplyForDraw(stateKey, material, context, shader, this, out, stateOverride);
     // A grab pass copies the target for the passes after it: with the render loop's prepared

@@ -6,6 +6,7 @@
 #include <vector>
 // Called by name here, to give the scenes their textures.
 #include <GLES3/gl32.h>
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/GfxDevice/opengles/GLESConstantBufferList.h"
@@ -75,6 +76,17 @@ struct SceneTexture
     ~SceneTexture() { device.DeleteTexture(id); }
 };
 
+// The property stream of the constant-colour program: its block's colour and tint.
+void StripColors(PropertyBuffer& properties, const ConstantBufferParam& block, const std::vector<float>& color, const std::vector<float>& tint)
+{
+    properties.End()
+        .Values(IndexOf(block.members, "_StripColor"), 1, color)
+        .Values(IndexOf(block.members, "_StripTint"), 1, tint)
+        .End()
+        .Textures({})
+        .Finish();
+}
+
 // Begins a frame on the cleared back buffer; the draw count so far.
 int BeginScene(GfxDeviceGLES& device)
 {
@@ -109,15 +121,8 @@ TEST(GlslScenesOnMesa, AStripColouredByAConstantBuffer)
     GfxBuffer* vertices = MakeBuffer(*device, 1, positions, sizeof(positions), 8);
     VertexStreamSource stream{vertices, 8};
     VertexDeclaration* declaration = device->GetVertexDeclaration(Layout({{0, {0, 0, kFormatFloat, 2}}}));
-    const std::vector<float> color = {1.0f, 0.5f, 0.25f, 1.0f};
-    const std::vector<float> tint = {0.8f, 1.0f, 0.8f, 1.0f};
     PropertyBuffer properties;
-    properties.End()
-        .Values(IndexOf(block.members, "_StripColor"), 1, color)
-        .Values(IndexOf(block.members, "_StripTint"), 1, tint)
-        .End()
-        .Textures({})
-        .Finish();
+    StripColors(properties, block, {1.0f, 0.5f, 0.25f, 1.0f}, {0.8f, 1.0f, 0.8f, 1.0f});
 
     const int drawsBefore = BeginScene(*device);
     Apply(*device, program, properties);
@@ -385,4 +390,49 @@ TEST(GlslScenesOnMesa, GUIQuadsWrittenThroughTheStreamingBuffer)
     // The right half of the green quad: its colour times the modulation.
     const uint8_t green[4] = {Byte(60 / 255.0f), Byte(200 / 255.0f * 0.9f), Byte(90 / 255.0f * 0.8f), 255};
     EXPECT_TRUE(PixelIs(frame, int((0.7 + 1.0) * 0.5 * kSide), kSide - 1 - int((-0.5 + 1.0) * 0.5 * kSide), green));
+}
+
+TEST(GlslScenesOnMesa, AHundredQuadsDynamicallyBatchedIntoOneDraw)
+{
+    GlslMesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    Program program(ShaderText("ConstantColorStrip.glsl"));
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const ConstantBufferParam& block = program.Parameters().GetConstantBuffers().at(0);
+    PropertyBuffer properties;
+    StripColors(properties, block, {0.3f, 0.8f, 0.5f, 1.0f}, {1.0f, 1.0f, 0.6f, 1.0f});
+
+    // One unit quad (position and normal, clockwise), placed by each world matrix in a 10 x 10 grid
+    // of cells 0.2 wide, 0.12 wide quads a little off the cell's corner.
+    const float quad[4][6] = {{0, 0, 0, 0, 0, -1}, {0, 1, 0, 0, 0, -1}, {1, 1, 0, 0, 0, -1}, {1, 0, 0, 0, 0, -1}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    auto worldOf = [](int q) {
+        Matrix4x4f m;
+        m.SetIdentity();
+        m[0] = 0.12f;
+        m[5] = 0.12f;
+        m[12] = -1.0f + 0.2f * float(q % 10) + 0.04f;
+        m[13] = -1.0f + 0.2f * float(q / 10) + 0.04f;
+        return m;
+    };
+    VertexDeclaration* declaration = device->GetVertexDeclaration(Layout({{0, {0, 0, kFormatFloat, 3}}, {1, {0, 12, kFormatFloat, 3}}}));
+
+    const int drawsBefore = BeginScene(*device);
+    Apply(*device, program, properties);
+    device->BeginDynamicBatch(3, 3, 24, declaration, 400, 600, kDynamicVBOTriangles);
+    ASSERT_TRUE(device->IsDynamicBatchActive());
+    for (int q = 0; q < 100; ++q)
+        device->AddDynamicBatchGeometry(worldOf(q), reinterpret_cast<const uint8_t*>(quad), 0, 4, indices, 6, PackBatchSourceLayout(0, 0, 0, 24), 1,
+                                        0xFFFFFFFFu);
+    device->EndDynamicBatch(0);
+    EXPECT_EQ(device->GetFrameStats().dynamicBatches, 1);
+    EXPECT_EQ(device->GetFrameStats().dynamicBatchedDrawCalls, 100);
+    const RGBAImage frame = EndScene(device, drawsBefore, 1, "GlslDynamicBatchQuads.png");
+    // The centre of quad 57 from its matrix, and the gap beside it.
+    const Matrix4x4f world = worldOf(57);
+    const double cx = world[12] + 0.5 * world[0], cy = world[13] + 0.5 * world[5];
+    const uint8_t expected[4] = {Byte(0.3f), Byte(0.8f), Byte(0.5f * 0.6f), 255};
+    EXPECT_TRUE(PixelIs(frame, int((cx + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), expected));
+    const uint8_t clear[4] = {Byte(kClear.r), Byte(kClear.g), Byte(kClear.b), 255};
+    EXPECT_TRUE(PixelIs(frame, int((world[12] - 0.02 + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), clear));
 }
