@@ -1,6 +1,6 @@
 // Script filters: a behaviour's OnAudioFilterRead as a DSP on the mixer thread, its capture
-// against a computed expectation, exceptions, releasing while a block runs, and the bypass that a
-// reset keeps.
+// against a computed expectation, exceptions, releasing while a block runs, the bypass that a
+// reset keeps, and a filter a source and a listener of one object would share.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <atomic>
@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Tests/AudioManagerTestSupport.h"
 #include "Platform/AudioKit/Tests/AudioKitTestSupport.h"
 #include "Platform/AudioKit/Tests/RecordingAudioOutput.h"
@@ -215,4 +217,41 @@ TEST_F(AudioCustomFilterTest, AResetKeepsTheFiltersBypass)
         again->getBypass(&bypass);
         EXPECT_EQ(bypass, bypassed);
     }
+}
+
+// A filter the object's source already holds stays on the source: each ApplyFilters of a listener
+// on the same object warns once, naming the listener, and leaves the filter where it is.
+TEST_F(AudioCustomFilterTest, AListenerBesideASourceLeavesItsFilterAndWarnsOncePerApply)
+{
+    core::string error;
+    AudioSource* source = static_cast<AudioSource*>(AddComponentByName(*m_GameObject, "AudioSource", &error));
+    ASSERT_NE(source, nullptr) << error.c_str();
+    source->Reset();
+    source->SetPlayOnAwake(false);
+    source->Play(); // no clip: the filter becomes the source's sound
+    AudioCustomFilter* filter = m_Behaviour->GetAudioCustomFilter();
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(filter->m_OwnerSource, source);
+    LogCapture log;
+    AudioListener* listener = static_cast<AudioListener*>(AddComponentByName(*m_GameObject, "AudioListener", &error));
+    ASSERT_NE(listener, nullptr) << error.c_str();
+    const std::string warning = "GameObject has both an AudioSource and an AudioListener attached.";
+    auto warnings = [&] {
+        size_t count = 0;
+        for (const auto& entry : log.Entries())
+            if (entry.message.find(warning) != std::string::npos)
+            {
+                ++count;
+                EXPECT_EQ(entry.instanceID, listener->GetInstanceID());
+            }
+        return count;
+    };
+    // Adding the listener applies its filters (as the new component and as it joins the manager).
+    const size_t added = warnings();
+    EXPECT_GE(added, 1u) << log.Text();
+    listener->ApplyFilters();
+    EXPECT_EQ(warnings(), added + 1) << log.Text();
+    EXPECT_EQ(filter->m_OwnerSource, source);
+    EXPECT_EQ(filter->m_OwnerListener, nullptr);
+    source->Stop(true);
 }
