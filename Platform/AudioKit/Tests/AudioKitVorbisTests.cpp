@@ -292,7 +292,9 @@ TEST_F(SilentOutputTest, AVorbisStreamOpensOverFilesThatRefuseASeekToTheirEnd)
             ASSERT_EQ(m_System->createSound(path.c_str(), mode | FMOD_LOOP_NORMAL | FMOD_SOFTWARE, &info, &sound), FMOD_OK) << mode;
             Sound* played = sound;
             if (c.type == FMOD_SOUND_TYPE_FSB)
+            {
                 ASSERT_EQ(sound->getSubSound(0, &played), FMOD_OK);
+            }
             unsigned int length = 0;
             ASSERT_EQ(played->getLength(&length, FMOD_TIMEUNIT_PCM), FMOD_OK);
             EXPECT_EQ(length, frames);
