@@ -2,7 +2,12 @@
 // known volume by a 2D source on a scene that plays nothing by itself comes out as its samples
 // resampled to the output rate by the kit's linear rule, at that volume and the centre pan's
 // gains, from a block's start, with silence before and after (and the scene without it is all
-// silence); with the saved settings' sound off a level run records silence only.
+// silence); with the saved settings' sound off a level run records silence only. The built game's
+// first goal of world 1 level 1 is heard as its reference capture, the goal's clip starting at the
+// block the goal's frame mixed first, the level's loop from the scene's first block, the same
+// bytes in every run, and the loop fading to silence with the level's end. A windowed run plays
+// through SDL's disk audio driver exactly what the recorder captured.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -11,10 +16,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "Game/Tests/GameProcessSupport.h"
 #include "Modules/JSON/JSONDocument.h"
+#include "Platform/AudioKit/Tests/RecordingAudioOutput.h"
+#include "Platform/AudioKit/WavFile.h"
+#include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 
@@ -34,42 +43,21 @@ struct Capture
 Capture ReadCapture(const fs::path& path)
 {
     Capture capture;
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
-        return capture;
-    size_t at = 12;
-    while (at + 8 <= bytes.size())
-    {
-        uint32_t size;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        const std::string id = bytes.substr(at, 4);
-        if (id == "fmt " && at + 24 <= bytes.size())
-        {
-            uint16_t channels;
-            uint32_t rate;
-            std::memcpy(&channels, bytes.data() + at + 10, 2);
-            std::memcpy(&rate, bytes.data() + at + 12, 4);
-            capture.channels = channels;
-            capture.rate = int(rate);
-        }
-        else if (id == "data")
-        {
-            const size_t count = std::min<size_t>(size, bytes.size() - at - 8) / 4;
-            capture.samples.resize(count);
-            std::memcpy(capture.samples.data(), bytes.data() + at + 8, count * 4);
-            capture.read = true;
-            return capture;
-        }
-        at += 8 + size + (size & 1);
-    }
+    audiokit::WavFile file;
+    std::string error;
+    capture.read = audiokit::WavFile::Load(path.string(), file, error);
+    EXPECT_TRUE(capture.read) << path << ": " << error;
+    capture.channels = int(file.channels);
+    capture.rate = int(file.sampleRate);
+    capture.samples = std::move(file.samples);
     return capture;
 }
 
-// The click clip's samples as the data builder makes them from its description.
-std::vector<int16_t> ClickSamples(int& rate)
+// A clip's samples as the data builder makes them from its description ("Click" for
+// Sounds/Click.sound).
+std::vector<int16_t> SoundSamples(const char* name, int& rate)
 {
-    const std::string description = ReadAll(fs::path(ZELKO_ASSETS_FOLDER) / "Content/Sounds/Click.sound");
+    const std::string description = ReadAll(fs::path(ZELKO_ASSETS_FOLDER) / "Content/Sounds" / (std::string(name) + ".sound"));
     JSONDocument document;
     ParseJSON(document, description.c_str());
     GeneratedSound sound;
@@ -77,6 +65,29 @@ std::vector<int16_t> ClickSamples(int& rate)
     EXPECT_TRUE(MakeSound(document, sound, error)) << error.c_str();
     rate = sound.rate;
     return std::vector<int16_t>(sound.samples.begin(), sound.samples.end());
+}
+
+constexpr int kOutputRate = 48000;
+constexpr size_t kBlockFrames = 1024;
+constexpr float kQuarterPi = 0.785398163397448309616f;
+
+// The kit's documented plain loop over a clip played at volume: position steps by the clip's rate
+// over the output's, i = int(position), f = position - i, v = (s[i] + (s[i + 1] - s[i]) f) x volume;
+// one value an output frame, before the pan's gains, while the position is before the last sample.
+std::vector<float> Resampled(const std::vector<int16_t>& clip, int clipRate, float volume)
+{
+    std::vector<float> source(clip.size());
+    for (size_t i = 0; i < clip.size(); ++i)
+        source[i] = float(clip[i]) / 32768.0f;
+    std::vector<float> out;
+    const double step = double(clipRate) / double(kOutputRate);
+    for (double position = 0; clip.size() > 1 && position < double(clip.size() - 1); position += step)
+    {
+        const size_t i = size_t(position);
+        const float f = float(position - double(i));
+        out.push_back((source[i] + (source[i + 1] - source[i]) * f) * volume);
+    }
+    return out;
 }
 
 // A 2D source on an object of its own that plays the clip on awake at the volume.
@@ -126,7 +137,7 @@ TEST(AudioCaptureProcess, AClipAtAKnownVolumeIsHeardAsItsResampledSamples)
     ASSERT_EQ(click.channels, 2);
     ASSERT_EQ(click.rate, 48000);
     int clipRate = 0;
-    const std::vector<int16_t> clip = ClickSamples(clipRate);
+    const std::vector<int16_t> clip = SoundSamples("Click", clipRate);
     ASSERT_GT(clip.size(), 2u);
 
     size_t firstHeard = click.samples.size();
@@ -138,25 +149,16 @@ TEST(AudioCaptureProcess, AClipAtAKnownVolumeIsHeardAsItsResampledSamples)
         }
     ASSERT_LT(firstHeard, click.samples.size() / 2) << "the click was not heard";
     // The clip starts with its block: the frame of the block the update that started it mixed.
-    const size_t onset = firstHeard / 1024 * 1024;
+    const size_t onset = firstHeard / kBlockFrames * kBlockFrames;
 
-    // The kit's documented plain loop: i = int(position), f = position - i,
-    // v = (s[i] + (s[i + 1] - s[i]) f) x volume, left = v x cos(pi / 4), right = v x sin(pi / 4).
-    const double step = double(clipRate) / 48000.0;
-    const float angle = 1.0f * 0.785398163397448309616f;
-    const float left = std::cos(angle), right = std::sin(angle);
-    double position = 0;
+    // At the centre pan: left = v x cos(pi / 4), right = v x sin(pi / 4).
+    const float left = std::cos(kQuarterPi), right = std::sin(kQuarterPi);
+    const std::vector<float> expected = Resampled(clip, clipRate, 0.5f);
     size_t frame = onset;
-    std::vector<float> source(clip.size());
-    for (size_t i = 0; i < clip.size(); ++i)
-        source[i] = float(clip[i]) / 32768.0f;
-    for (; position < double(clip.size() - 1) && frame < click.samples.size() / 2; ++frame, position += step)
+    for (size_t k = 0; k < expected.size() && frame < click.samples.size() / 2; ++k, ++frame)
     {
-        const size_t i = size_t(position);
-        const float f = float(position - double(i));
-        const float v = (source[i] + (source[i + 1] - source[i]) * f) * 0.5f;
-        ASSERT_NEAR(click.samples[2 * frame], v * left, 1e-6f) << "frame " << frame - onset << " of the clip";
-        ASSERT_NEAR(click.samples[2 * frame + 1], v * right, 1e-6f) << "frame " << frame - onset << " of the clip";
+        ASSERT_NEAR(click.samples[2 * frame], expected[k] * left, 1e-6f) << "frame " << frame - onset << " of the clip";
+        ASSERT_NEAR(click.samples[2 * frame + 1], expected[k] * right, 1e-6f) << "frame " << frame - onset << " of the clip";
     }
     for (size_t i = 0; i < 2 * onset; ++i)
         ASSERT_EQ(click.samples[i], 0.0f) << "before the clip, sample " << i;
@@ -193,4 +195,236 @@ TEST(AudioCaptureProcess, WithTheSoundOffALevelRecordsSilence)
         else
             EXPECT_EQ(peak, 0.0f) << "silence with the sound off";
     }
+}
+
+namespace
+{
+// A run of the build's own player on its Data folder (beside which it finds it), from a folder of
+// its own with the user's folders there: headless, on the virtual clock, starting at the scene
+// with the run command's recorded tilt, writing its mix and its frames' clock.
+struct LevelRun
+{
+    int exitStatus = -1;
+    std::string output;
+    std::string wav;
+    std::vector<std::pair<long long, double>> clock; // frame, seconds of the engine's clock
+};
+
+LevelRun RunBuiltLevel(const TemporaryFolder& folder, const std::string& name, int frames, const std::string& environment = std::string(),
+                       const std::string& options = "-nographics -no-frame-pacing")
+{
+    LevelRun run;
+    const fs::path place = fs::path(folder.Path()) / name;
+    fs::create_directories(place / "home");
+    std::error_code error;
+    fs::create_symlink(ZELKO_PLAYER_PATH, place / "ZelkoPlayer", error);
+    fs::create_directory_symlink(fs::path(ZELKO_PLAYER_PATH).parent_path() / "Data", place / "Data", error);
+    const ChildRun child = RunWithOwnUserFolders(
+        place.string(), (place / "home").string(),
+        environment + " ./ZelkoPlayer " + options + " -play-trace -scene Level-1-1 -input-events '" +
+            (fs::path(ZELKO_ASSETS_FOLDER) / "../Tools/run-player-level-1-1.events").string() + "' -frame-count " + std::to_string(frames) +
+            " -state-hash hashes.txt -audio-record out.wav");
+    run.exitStatus = child.exitCode;
+    run.output = child.output;
+    run.wav = (place / "out.wav").string();
+    std::istringstream hashes(ReadAll(place / "hashes.txt"));
+    for (std::string line; std::getline(hashes, line);)
+    {
+        std::istringstream in(line);
+        long long frame = 0;
+        double seconds = 0;
+        if (in >> frame >> seconds)
+            run.clock.emplace_back(frame, seconds);
+    }
+    return run;
+}
+
+// The frame a trace line that starts with the text names ("... (frame N)"); -1 without one.
+long long TraceFrame(const std::string& output, const std::string& start)
+{
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0 && line.find("(frame ") != std::string::npos)
+            return std::stoll(line.substr(line.find("(frame ") + 7));
+    return -1;
+}
+
+// The headless player's virtual clock: it stands at zero up to a frame, then moves one
+// display-link step a frame. Each frame's audio update mixes every whole block due by its clock,
+// so the first block a frame's update mixes is the first not yet due by the frame before.
+struct VirtualClock
+{
+    long long zeroFrame = 0;
+    long long framesPerSecond = 0;
+
+    explicit VirtualClock(const std::vector<std::pair<long long, double>>& clock)
+    {
+        for (const auto& [frame, seconds] : clock)
+            if (seconds == 0.0)
+                zeroFrame = frame;
+        if (!clock.empty() && clock.back().second > 0.0)
+            framesPerSecond = std::llround(double(clock.back().first - zeroFrame) / clock.back().second);
+    }
+    // The output frame of the first block the update of the frame mixes.
+    size_t FirstMixedIn(long long frame) const
+    {
+        const long long moved = std::max(0LL, frame - 1 - zeroFrame);
+        const long long due = framesPerSecond > 0 ? moved * kOutputRate / framesPerSecond : 0;
+        return size_t(due) / kBlockFrames * kBlockFrames;
+    }
+};
+
+// The largest sample magnitude of the frames [from, to) over both channels.
+float Peak(const Capture& capture, size_t from, size_t to)
+{
+    float peak = 0.0f;
+    for (size_t i = 2 * from; i < 2 * to && i < capture.samples.size(); ++i)
+        peak = std::max(peak, std::fabs(capture.samples[i]));
+    return peak;
+}
+} // namespace
+
+// The first goal of world 1 level 1, as the run command plays it: the second that starts at the
+// first block the goal's frame mixed is the reference capture (sample for sample on x86-64). What
+// trusts no reference: the normalized cross-correlation of the capture's left channel with the goal
+// clip's own samples peaks exactly at that block; nothing is heard before the scene's first block
+// and the level's loop is heard from it; two runs write the same bytes.
+TEST(AudioCaptureProcess, TheFirstGoalIsHeardAsItsReferenceFromTheGoalsFrame)
+{
+    TemporaryFolder folder("audiofirstgoal");
+    const LevelRun run = RunBuiltLevel(folder, "first", 420);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const long long goal = TraceFrame(run.output, "Goal for side A: 1-0 ");
+    const long long scene = TraceFrame(run.output, "Scene loaded: Level-1-1 ");
+    ASSERT_GT(goal, 0) << run.output;
+    ASSERT_GT(scene, 0) << run.output;
+    const VirtualClock clock(run.clock);
+    ASSERT_GT(clock.framesPerSecond, 0) << "the run's clock moved";
+    const Capture capture = ReadCapture(run.wav);
+    ASSERT_EQ(capture.channels, 2);
+    ASSERT_EQ(capture.rate, kOutputRate);
+    const size_t onset = clock.FirstMixedIn(goal);
+    ASSERT_LE(2 * (onset + kOutputRate), capture.samples.size()) << "the second after the goal is in the capture";
+
+    audiokit::WavFile second;
+    second.channels = 2;
+    second.sampleRate = uint32_t(kOutputRate);
+    second.samples.assign(capture.samples.begin() + long(2 * onset), capture.samples.begin() + long(2 * (onset + kOutputRate)));
+    EXPECT_TRUE(RecordingAudioOutput::MatchesReferenceFile(second, ZELKO_GAME_AUDIO_REFERENCES "/Level-1-1-first-goal.wav"));
+
+    // The goal clip plays on the 2D sound object at full volume: its resampled samples, searched for
+    // two blocks on either side of the computed onset, frame by frame.
+    int clipRate = 0;
+    const std::vector<float> clip = Resampled(SoundSamples("GoalA", clipRate), clipRate, 1.0f);
+    ASSERT_GT(clip.size(), kBlockFrames);
+    double clipEnergy = 0;
+    for (float v : clip)
+        clipEnergy += double(v) * double(v);
+    const size_t span = 2 * kBlockFrames;
+    ASSERT_GE(onset, span);
+    ASSERT_LE(2 * (onset + span + clip.size()), capture.samples.size());
+    size_t best = 0;
+    double bestScore = -2.0;
+    for (size_t at = onset - span; at <= onset + span; ++at)
+    {
+        double product = 0, energy = 0;
+        for (size_t k = 0; k < clip.size(); ++k)
+        {
+            const double x = capture.samples[2 * (at + k)];
+            product += x * double(clip[k]);
+            energy += x * x;
+        }
+        const double score = energy > 0 ? product / std::sqrt(energy * clipEnergy) : 0.0;
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = at;
+        }
+    }
+    EXPECT_EQ(best, onset) << "the goal's clip starts with the first block of the goal's frame (frame " << goal << ")";
+    EXPECT_GT(bestScore, 0.5) << "the goal's clip is what is heard there";
+
+    // The level's first sound is its loop, started on awake in the scene's first frame.
+    const size_t sceneStart = clock.FirstMixedIn(scene);
+    size_t firstHeard = 0;
+    while (firstHeard < capture.samples.size() && capture.samples[firstHeard] == 0.0f)
+        ++firstHeard;
+    firstHeard /= 2;
+    EXPECT_GE(firstHeard, sceneStart) << "nothing is heard before the scene";
+    EXPECT_LT(firstHeard, sceneStart + kBlockFrames) << "the loop is heard from the scene's first block";
+    EXPECT_GT(Peak(capture, sceneStart, sceneStart + kOutputRate / 2), 0.05f) << "the loop plays through the level's first half second";
+
+    const LevelRun again = RunBuiltLevel(folder, "again", 420);
+    ASSERT_EQ(again.exitStatus, 0) << again.output;
+    EXPECT_TRUE(ReadAll(run.wav) == ReadAll(again.wav)) << "two runs write the same file";
+}
+
+// A whole level: the level's audio fades with the tween of its end, 4 s from the frame the level
+// is won, heard before, fading through and silent from the end of the tween on.
+TEST(AudioCaptureProcess, TheLevelsAudioFadesToSilenceOverTheFourSecondsOfItsTween)
+{
+    TemporaryFolder folder("audiofade");
+    const LevelRun run = RunBuiltLevel(folder, "whole", 900);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const long long won = TraceFrame(run.output, "Level won: ");
+    ASSERT_GT(won, 0) << run.output;
+    const VirtualClock clock(run.clock);
+    ASSERT_GT(clock.framesPerSecond, 0);
+    const Capture capture = ReadCapture(run.wav);
+    ASSERT_EQ(capture.channels, 2);
+    const size_t start = clock.FirstMixedIn(won);
+    const size_t end = clock.FirstMixedIn(won + 4 * clock.framesPerSecond + 1);
+    ASSERT_LT(2 * (end + kOutputRate), capture.samples.size()) << "the run goes on a second past the fade";
+    EXPECT_GT(Peak(capture, start - kOutputRate, start), 0.05f) << "heard before the end";
+    // A quarter second a window, at 1 s and 3 s into the fade (after the win's own sounds).
+    const float early = Peak(capture, start + kOutputRate, start + kOutputRate + kOutputRate / 4);
+    const float late = Peak(capture, start + 3 * kOutputRate, start + 3 * kOutputRate + kOutputRate / 4);
+    EXPECT_GT(late, 0.0f) << "still fading 3 s in";
+    EXPECT_LT(late, early * 0.75f) << "quieter 3 s into the fade than 1 s in";
+    for (size_t i = 2 * end; i < capture.samples.size(); ++i)
+        ASSERT_EQ(capture.samples[i], 0.0f) << "silent after the fade, frame " << i / 2 - end << " after its end";
+}
+
+// The device carries the mix: a windowed run in real time under SDL's offscreen video and disk
+// audio drivers leaves, in the disk driver's file, the samples the output recorder captured of the
+// same run, from the first block the device pulled on, and they are the level's sound, not
+// silence.
+TEST(AudioCaptureProcess, AWindowedRunPlaysTheRecordedMixThroughTheDevice)
+{
+    bool hasDisk = false;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)
+        hasDisk = hasDisk || std::strcmp(SDL_GetAudioDriver(i), "disk") == 0;
+    if (!hasDisk)
+        GTEST_SKIP() << "this build of SDL2 has no disk audio driver";
+    TemporaryFolder folder("audiodevice");
+    const std::string disk = folder.PathOf("device.raw");
+    // Under SDL the sanitizers' leak check stays off (its libraries keep what they allocate).
+    const LevelRun run = RunBuiltLevel(folder, "windowed", 150,
+                                       "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + disk +
+                                           "' LP_NUM_THREADS=2 ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"",
+                                       "-window");
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_TRUE(fs::exists(disk)) << run.output;
+    const std::string bytes = ReadAll(disk);
+    std::vector<float> pulled(bytes.size() / sizeof(float));
+    std::memcpy(pulled.data(), bytes.data(), pulled.size() * sizeof(float));
+    const Capture capture = ReadCapture(run.wav);
+    ASSERT_EQ(capture.channels, 2);
+    ASSERT_GT(pulled.size(), size_t(2 * kOutputRate)) << "the device pulled more than a second";
+    // The recorder may have seen blocks before the device's first pull: the file is found in the
+    // capture at a block's start, and from there on the two agree sample for sample.
+    const size_t overlapFrames = std::min(pulled.size(), capture.samples.size()) / 2 - kBlockFrames;
+    size_t aligned = capture.samples.size();
+    for (size_t at = 0; aligned == capture.samples.size() && 2 * (at + kOutputRate) <= capture.samples.size(); at += kBlockFrames)
+        if (std::equal(pulled.begin(), pulled.begin() + long(2 * kOutputRate), capture.samples.begin() + long(2 * at)))
+            aligned = at;
+    ASSERT_LT(aligned, capture.samples.size()) << "the device's first second is nowhere in the capture";
+    const size_t compared = std::min(overlapFrames, capture.samples.size() / 2 - aligned);
+    ASSERT_GT(compared, size_t(3 * kOutputRate)) << "the run was heard for more than 3 s";
+    for (size_t i = 0; i < 2 * compared; ++i)
+        ASSERT_EQ(pulled[i], capture.samples[2 * aligned + i]) << "sample " << i << " the device played";
+    float peak = 0.0f;
+    for (size_t i = 0; i < 2 * compared; ++i)
+        peak = std::max(peak, std::fabs(pulled[i]));
+    EXPECT_GT(peak, 0.05f) << "the device carried the level's sound";
 }

@@ -993,14 +993,18 @@ float AudioSource::EvaluateDistanceCurve(AnimationCurve& curve, float distance) 
 
 float AudioSource::ComputeRolloffAttenuation(float distance) const
 {
+    AudioManager* manager = GetAudioManagerPtr();
+    return ComputeRolloffAttenuation(distance, manager != nullptr ? manager->GetRolloffScale() : 1.0f);
+}
+
+float AudioSource::ComputeRolloffAttenuation(float distance, float scale) const
+{
     const float m = m_MinDistance, M = m_MaxDistance;
     float result = 1.0f;
     switch (m_RolloffMode)
     {
         case kRolloffLogarithmic:
         {
-            AudioManager* manager = GetAudioManagerPtr();
-            const float scale = manager != nullptr ? manager->GetRolloffScale() : 1.0f;
             if (scale != 1.0f && m < distance)
                 distance = m + scale * (distance - m);
             result = m / std::max(distance, 0.000001f);
@@ -1092,7 +1096,7 @@ void AudioSource::UpdateParameterCache()
     c.outputChannels = manager != nullptr ? manager->GetSpeakerModeChannelCount() : 2;
 
     // 9. attenuation, with the spatializer's own when it has one
-    c.attenuation = ComputeRolloffAttenuation(c.distance);
+    c.attenuation = ComputeRolloffAttenuation(c.distance, manager != nullptr ? manager->GetRolloffScale() : 1.0f);
     typedef int (*AttenuationCallback)(void* state, float distance, float attenuation, float* out);
     AttenuationCallback callback = nullptr;
     if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)

@@ -407,7 +407,7 @@ void SystemImpl::RenderChannel(ChannelImpl* channel, float* into, bool accumulat
         // A unit as the source: one block in its own channel count, read from position 0 at
         // the mixer rate (each frame a whole step: the value is the unit's own).
         DSPImpl* unit = channel->generator;
-        const int channels = unit->description.channels;
+        const int channels = unit->description.channels > 0 ? unit->description.channels : outChannels;
         float* silence = channel->generated.data;
         float* block = silence + size_t(frames) * 8;
         memset(silence, 0, sizeof(float) * frames * unsigned(channels));

@@ -599,8 +599,8 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
 {
     KIT_CALL(Impl(this)->system, "Channel::setPosition", position, postype);
     KIT_CHANNEL_LOCKED();
-    if (self->sound == nullptr)
-        return FMOD_ERR_INVALID_PARAM; // a unit's channel has no position
+    if (self->sound == nullptr) // a unit's channel is read from 0 every block: it has no other position
+        return position == 0 ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
     const SoundData& data = self->sound->data;
     uint64_t frame = position;
     if (postype == FMOD_TIMEUNIT_MS)

@@ -1087,8 +1087,10 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, 
     KIT_CALL(Impl(this), "System::playDSP", channelid, dsp, paused, channel);
     if (dsp == nullptr || channel == nullptr || channelid != FMOD_CHANNEL_FREE || Impl(dsp)->Internal())
         return FMOD_ERR_INVALID_PARAM;
+    // A unit that names no channel count (a filter's description leaves it 0) plays in the
+    // output's.
     const int channels = Impl(dsp)->description.channels;
-    if (channels < 1 || channels > 8 || Impl(dsp)->description.read == nullptr)
+    if (channels < 0 || channels > 8 || Impl(dsp)->description.read == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     ChannelImpl* started = nullptr;
     const FMOD_RESULT result = Impl(this)->StartChannel(nullptr, Impl(dsp), paused, &started);

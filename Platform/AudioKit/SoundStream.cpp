@@ -224,7 +224,11 @@ int SoundStream::VorbisSeek(void* source, int64_t offset, int whence)
     uint64_t to = 0;
     if (!VorbisDecoder::SeekTarget(self->m_VorbisPosition, self->m_DataSize, offset, whence, to))
         return -1;
-    if (self->m_Hooks.seek(self->m_Handle, unsigned(self->m_DataStart + to), self->m_HandleData) != FMOD_OK)
+    // The decoder finds the stream's length by seeking to its end, where nothing is read. A stream
+    // that ends its file stands there without moving the file: file systems that refuse a position
+    // at the file's end (the engine's archive members) would otherwise fail every such open. The
+    // next seek inside the stream places the file again.
+    if (to < self->m_DataSize && self->m_Hooks.seek(self->m_Handle, unsigned(self->m_DataStart + to), self->m_HandleData) != FMOD_OK)
         return -1;
     self->m_VorbisPosition = to;
     return 0;

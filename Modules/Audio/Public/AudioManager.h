@@ -283,7 +283,9 @@ void ReportKitCallFailure(audiokit::FMOD_RESULT result, const char* unit, int li
 #define AUDIO_KIT_CALL(unit, call) ReportedKitCall((call), (unit), __LINE__, #call)
 inline audiokit::FMOD_RESULT ReportedKitCall(audiokit::FMOD_RESULT result, const char* unit, int line, const char* call)
 {
-    ReportKitCallFailure(result, unit, line, call);
+    // Tested here, so that a call that succeeds (nearly every one, many a frame) costs no call.
+    if (result != audiokit::FMOD_OK)
+        ReportKitCallFailure(result, unit, line, call);
     return result;
 }
 

@@ -206,6 +206,8 @@ public:
     bool ApplyCachedParameters(const SoundChannel& channel);
     void UpdateSource();
     float ComputeRolloffAttenuation(float distance) const;
+    // The same with the manager's rolloff scale given (the per-frame update reads it once).
+    float ComputeRolloffAttenuation(float distance, float rolloffScale) const;
     const AudioParameterCache& GetCache() const { return m_Cache; }
     // Stops everything the source plays and releases its DSPs and groups (disable, kit shutdown).
     void Deactivate();

@@ -1,6 +1,7 @@
 // Script filters: a behaviour's OnAudioFilterRead as a DSP on the mixer thread, its capture
-// against a computed expectation, exceptions, releasing while a block runs, and the bypass that a
-// reset keeps.
+// against a computed expectation, exceptions, releasing while a block runs, the bypass that a
+// reset keeps, a filter played as a clipless source's sound, and a filter a source and a listener
+// of one object would share.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <atomic>
@@ -9,8 +10,10 @@
 #include <thread>
 #include <vector>
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Tests/AudioManagerTestSupport.h"
 #include "Platform/AudioKit/Tests/AudioKitTestSupport.h"
 #include "Platform/AudioKit/Tests/RecordingAudioOutput.h"
@@ -27,12 +30,14 @@ using namespace audiokit;
 
 namespace AudioFilterTests
 {
-// Halves every sample; notes the thread it ran on; throws or holds the block when asked.
+// Halves every sample (or, generating, writes 0.25 into each); notes the thread it ran on; throws
+// or holds the block when asked.
 struct Halving : ZelkoEngine::MonoBehaviour
 {
     static std::atomic<int> s_Calls;
     static std::atomic<bool> s_OnMixerThread;
     static std::atomic<bool> s_Throw;
+    static std::atomic<bool> s_Generate;
     static std::atomic<bool> s_Hold, s_Held, s_ReleaseAsked, s_Finished;
     void OnAudioFilterRead(ManagedArrayOf<float>* data, int32_t channels);
     ZELKO_MANAGED_CLASS();
@@ -40,6 +45,7 @@ struct Halving : ZelkoEngine::MonoBehaviour
 std::atomic<int> Halving::s_Calls{0};
 std::atomic<bool> Halving::s_OnMixerThread{false};
 std::atomic<bool> Halving::s_Throw{false};
+std::atomic<bool> Halving::s_Generate{false};
 std::atomic<bool> Halving::s_Hold{false}, Halving::s_Held{false}, Halving::s_ReleaseAsked{false}, Halving::s_Finished{false};
 
 void Halving::OnAudioFilterRead(ManagedArrayOf<float>* data, int32_t channels)
@@ -63,7 +69,7 @@ void Halving::OnAudioFilterRead(ManagedArrayOf<float>* data, int32_t channels)
         RaiseManagedExceptionByName("System", "InvalidOperationException", "the filter gave up");
     (void)channels;
     for (int32_t i = 0; i < data->length; ++i)
-        data->At<float>(i) *= 0.5f;
+        data->At<float>(i) = s_Generate.load() ? 0.25f : data->At<float>(i) * 0.5f;
 }
 } // namespace AudioFilterTests
 
@@ -81,7 +87,7 @@ protected:
     void SetUp() override
     {
         Halving::s_Calls = 0;
-        Halving::s_Throw = Halving::s_Hold = Halving::s_Held = Halving::s_ReleaseAsked = Halving::s_Finished = false;
+        Halving::s_Throw = Halving::s_Generate = Halving::s_Hold = Halving::s_Held = Halving::s_ReleaseAsked = Halving::s_Finished = false;
         AudioManagerFixture::SetUp();
         ASSERT_TRUE(m_Capture.Attach(AdoptSystem()));
         ASSERT_TRUE(m_Manager->InitFMOD(0));
@@ -215,4 +221,87 @@ TEST_F(AudioCustomFilterTest, AResetKeepsTheFiltersBypass)
         again->getBypass(&bypass);
         EXPECT_EQ(bypass, bypassed);
     }
+}
+
+// Without a clip a source plays its object's script filter as its sound: the filter's DSP is the
+// channel, in the output's two channels, so what the script writes is heard as it is at the 2D
+// source's centre; the filter is the source's while it plays, and Stop silences it and gives the
+// filter back.
+TEST_F(AudioCustomFilterTest, ASourceWithoutAClipPlaysItsScriptFilterAsItsSound)
+{
+    Halving::s_Generate = true;
+    // Set up while the object is inactive, so that its awake does not play on its own.
+    m_GameObject->Deactivate(0);
+    core::string error;
+    AudioSource* source = static_cast<AudioSource*>(AddComponentByName(*m_GameObject, "AudioSource", &error));
+    ASSERT_NE(source, nullptr) << error.c_str();
+    source->Reset(); // 2D
+    source->SetPlayOnAwake(false);
+    m_GameObject->Activate();
+    source->Play();
+    m_Behaviour->SetAudioFilterBypass(false);
+    AudioCustomFilter* filter = m_Behaviour->GetAudioCustomFilter();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->m_OwnerSource, source);
+    EXPECT_TRUE(source->IsPlaying());
+    AdvanceBlocks(3);
+    const std::vector<float> left = m_Capture.Channel(0), right = m_Capture.Channel(1);
+    size_t first = 0;
+    while (first < left.size() && left[first] == 0.0f)
+        ++first;
+    ASSERT_LT(first, left.size()) << "the filter's sound is heard";
+    ASSERT_EQ(first % 1024, 0u) << "from a block's start";
+    ASSERT_GE(left.size(), first + 1024);
+    for (size_t i = first; i < first + 1024; ++i)
+    {
+        ASSERT_EQ(left[i], 0.25f) << "frame " << i;
+        ASSERT_EQ(right[i], 0.25f) << "frame " << i;
+    }
+    EXPECT_GT(Halving::s_Calls.load(), 0);
+
+    source->Stop(true);
+    EXPECT_EQ(filter->m_OwnerSource, nullptr);
+    EXPECT_FALSE(source->IsPlaying());
+    const size_t stopped = m_Capture.Frames();
+    AdvanceBlocks(2);
+    const std::vector<float> after = m_Capture.Channel(0);
+    for (size_t i = stopped; i < after.size(); ++i)
+        ASSERT_EQ(after[i], 0.0f) << "silent after Stop, frame " << i;
+}
+
+// A filter the object's source already holds stays on the source: each ApplyFilters of a listener
+// on the same object warns once, naming the listener, and leaves the filter where it is.
+TEST_F(AudioCustomFilterTest, AListenerBesideASourceLeavesItsFilterAndWarnsOncePerApply)
+{
+    core::string error;
+    AudioSource* source = static_cast<AudioSource*>(AddComponentByName(*m_GameObject, "AudioSource", &error));
+    ASSERT_NE(source, nullptr) << error.c_str();
+    source->Reset();
+    source->SetPlayOnAwake(false);
+    source->Play(); // no clip: the filter becomes the source's sound
+    AudioCustomFilter* filter = m_Behaviour->GetAudioCustomFilter();
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(filter->m_OwnerSource, source);
+    LogCapture log;
+    AudioListener* listener = static_cast<AudioListener*>(AddComponentByName(*m_GameObject, "AudioListener", &error));
+    ASSERT_NE(listener, nullptr) << error.c_str();
+    const std::string warning = "GameObject has both an AudioSource and an AudioListener attached.";
+    auto warnings = [&] {
+        size_t count = 0;
+        for (const auto& entry : log.Entries())
+            if (entry.message.find(warning) != std::string::npos)
+            {
+                ++count;
+                EXPECT_EQ(entry.instanceID, listener->GetInstanceID());
+            }
+        return count;
+    };
+    // Adding the listener applies its filters (as the new component and as it joins the manager).
+    const size_t added = warnings();
+    EXPECT_GE(added, 1u) << log.Text();
+    listener->ApplyFilters();
+    EXPECT_EQ(warnings(), added + 1) << log.Text();
+    EXPECT_EQ(filter->m_OwnerSource, source);
+    EXPECT_EQ(filter->m_OwnerListener, nullptr);
+    source->Stop(true);
 }

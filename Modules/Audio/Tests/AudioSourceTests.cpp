@@ -1,10 +1,13 @@
 // Audio sources and the listener over the audio kit on the silent output with a capture: the
 // properties and their refusals, the routing to the manager's four groups, playback (resume,
 // restart, delays, stop, one-shots, play on awake, the pause shift), the per-frame 3D cache as
-// tables, the listener's attributes, and what the capture hears of it all.
+// tables, the listener's attributes, a test spatializer plug-in, and what the capture hears of it
+// all.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioEffect.h"
@@ -16,6 +19,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/NativePlugins.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
@@ -593,4 +597,91 @@ TEST_F(AudioSourceTest, ASourceFourUnitsAwayIsHeardAtAQuarter)
     const float far = level(4.0f);
     ASSERT_GT(near, 0.0f);
     EXPECT_NEAR(far / near, 0.25f, 1e-5f);
+}
+
+// ---- a spatializer plug-in ----
+
+namespace
+{
+// A test spatializer: its process halves the block, so what passes through it is heard at half.
+int HalveBlock(AudioEffectState*, float* in, float* out, unsigned int length, int inChannels, int)
+{
+    for (size_t i = 0; i < size_t(length) * size_t(inChannels); ++i)
+        out[i] = in[i] * 0.5f;
+    return 0;
+}
+int Succeed(AudioEffectState*)
+{
+    return 0;
+}
+std::vector<AudioEffectDefinition*> s_Plugin;
+int32_t PluginDefinitions(void** table)
+{
+    *table = s_Plugin.data();
+    return int32_t(s_Plugin.size());
+}
+} // namespace
+
+// A spatialized 3D source 4 units from the listener (logarithmic rolloff, minimum distance 1:
+// attenuation 0.25), spatializer before the effects: a plug-in whose definition lacks flag 8 gets
+// the attenuation through the source's volume, with the dry group's audibility factor 1; one with
+// flag 8 attenuates by itself, so the source plays at full volume and the dry group carries the
+// audibility. Either way the plug-in is in the signal's path and the kit's own panning is off.
+TEST_F(AudioSourceTest, ASpatializerWithoutFlag8IsGivenTheAttenuationThroughTheVolume)
+{
+    struct Case
+    {
+        uint64_t flags;
+        float gain, audibility;
+    } const cases[] = {
+        {kAudioEffectSpatializer, 0.25f, 1.0f},
+        {kAudioEffectSpatializer | 8u, 1.0f, 0.25f},
+    };
+    MakeListener();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        AudioEffectDefinition definition{};
+        definition.structSize = AudioEffectDefinition::kSize;
+        definition.parameterStructSize = AudioEffectDefinition::kParameterSize;
+        definition.flags = c.flags;
+        std::memcpy(definition.name, "TestSpatializer", 15);
+        definition.create = Succeed;
+        definition.release = Succeed;
+        definition.process = HalveBlock;
+        s_Plugin = {&definition};
+        AddNativePluginForTests({nullptr, nullptr, PluginDefinitions});
+        size_t count = 0;
+        m_Manager->RefreshRegisteredEffects(&count);
+        m_Manager->SetPluginNamesForTests("TestSpatializer", "");
+
+        AudioSource& source = MakeSource(Vector3f(0, 0, 4)); // logarithmic, minimum 1
+        const Keyframe threeD(0.0f, 1.0f);
+        source.GetPanLevelCurve().Assign(&threeD, &threeD + 1);
+        source.SetDopplerLevel(0.0f);
+        source.SetSpatialize(true);
+        source.Play();
+        m_Calls->Watch(source.GetDryGroup());
+        m_Capture.Clear();
+        Step(4);
+        EXPECT_FLOAT_EQ(source.GetCache().attenuation, 0.25f);
+        EXPECT_FLOAT_EQ(source.GetCache().volume, c.gain);
+        const std::vector<float> left = m_Capture.Channel(0), right = m_Capture.Channel(1);
+        // The clip's 8192 / 32768 through the plug-in's half, at the centre's gains.
+        EXPECT_NEAR(Peak(left), 0.25f * c.gain * 0.5f * std::cos(0.785398163f), 1e-6f);
+        EXPECT_NEAR(Peak(right), 0.25f * c.gain * 0.5f * std::sin(0.785398163f), 1e-6f);
+        float audibility = -1.0f;
+        for (const std::string& call : m_Calls->Calls())
+            if (call.find("setAudibilityFactor(") != std::string::npos)
+                audibility = std::stof(call.substr(call.find('(') + 1));
+        EXPECT_FLOAT_EQ(audibility, c.audibility) << "the dry group's last audibility factor";
+        source.Stop(true);
+        Step();
+        DestroyObjectImmediately(source.GetGameObjectPtr());
+        m_Objects.pop_back();
+        RemoveNativePluginsForTests();
+        m_Manager->SetPluginNamesForTests("", "");
+        m_Manager->RefreshRegisteredEffects(&count);
+    }
+    s_Plugin.clear();
 }

@@ -549,11 +549,13 @@ FMOD_RESULT Ramp(FMOD_DSP_STATE*, float*, float* out, unsigned int length, int, 
 }
 } // namespace
 
-// A unit played as a channel is read in its own channel count at the mixer rate and panned like
-// a sound of that many channels; the global reverb unit waits, silent, below the output.
+// A unit played as a channel is read in its own channel count (the output's when it names none,
+// as a filter's description does) at the mixer rate and panned like a sound of that many
+// channels; its channel stands at position 0; the global reverb unit waits, silent, below the
+// output.
 TEST_F(SilentOutputTest, AUnitPlaysAsAChannelOfItsOwnChannelCount)
 {
-    for (const int channels : {1, 6})
+    for (const int channels : {1, 6, 0})
     {
         SCOPED_TRACE(channels);
         m_Recorder.Clear();
@@ -565,6 +567,8 @@ TEST_F(SilentOutputTest, AUnitPlaysAsAChannelOfItsOwnChannelCount)
         ASSERT_EQ(m_System->createDSP(&description, &dsp), FMOD_OK);
         Channel* channel = nullptr;
         ASSERT_EQ(m_System->playDSP(FMOD_CHANNEL_FREE, dsp, true, &channel), FMOD_OK);
+        EXPECT_EQ(channel->setPosition(0, FMOD_TIMEUNIT_PCM), FMOD_OK);
+        EXPECT_EQ(channel->setPosition(1, FMOD_TIMEUNIT_PCM), FMOD_ERR_INVALID_PARAM);
         channel->setPaused(false);
         AdvanceBlocks(2);
         const std::vector<float> left = Left(), right = Right();
@@ -579,7 +583,7 @@ TEST_F(SilentOutputTest, AUnitPlaysAsAChannelOfItsOwnChannelCount)
             }
             else
             {
-                // Six channels onto two: the first two, channel to channel.
+                // Six channels onto two: the first two, channel to channel (two of two the same).
                 ASSERT_EQ(left[i], float(k + 1) * 1.0f / 8192.0f * 1.0f) << i;
                 ASSERT_EQ(right[i], float(k + 1) * 2.0f / 8192.0f * 1.0f) << i;
             }

@@ -3,6 +3,7 @@
 // declarations disagree with themselves, with the kit's limits or with their container refused.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -199,6 +200,122 @@ TEST_F(SilentOutputTest, DamagedOggStreamsAndContainersThatDisagreeWithTheirStre
 }
 
 // The same samples, quality and serial number encode to the same bytes; another serial differs.
+namespace
+{
+// stdio file hooks that refuse a position at or past the file's end, as the engine's archive
+// members do.
+struct BoundedFile
+{
+    FILE* file = nullptr;
+    unsigned size = 0;
+};
+
+FMOD_RESULT BoundedOpen(const char* name, int, unsigned int* size, void** handle, void**)
+{
+    void* file = nullptr;
+    const FMOD_RESULT opened = OpenStdioFile(name, size, &file);
+    if (opened == FMOD_OK)
+        *handle = new BoundedFile{static_cast<FILE*>(file), *size};
+    return opened;
+}
+
+FMOD_RESULT BoundedClose(void* handle, void*)
+{
+    fclose(static_cast<BoundedFile*>(handle)->file);
+    delete static_cast<BoundedFile*>(handle);
+    return FMOD_OK;
+}
+
+FMOD_RESULT BoundedRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    *read = unsigned(fread(buffer, 1, size, static_cast<BoundedFile*>(handle)->file));
+    return *read == size ? FMOD_OK : FMOD_ERR_FILE_EOF;
+}
+
+FMOD_RESULT BoundedSeek(void* handle, unsigned int position, void*)
+{
+    const BoundedFile* bounded = static_cast<BoundedFile*>(handle);
+    if (position >= bounded->size)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    return fseek(bounded->file, long(position), SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_COULDNOTSEEK;
+}
+} // namespace
+
+// A Vorbis stream, an Ogg file or a container's range, streams over file hooks that refuse a
+// position at the file's end, whether the stream ends its file or other bytes follow it: it opens
+// with its own length and plays as the same bytes opened as a compressed sample, on across the
+// loop's end.
+TEST_F(SilentOutputTest, AVorbisStreamOpensOverFilesThatRefuseASeekToTheirEnd)
+{
+    ASSERT_EQ(m_System->setFileSystem(BoundedOpen, BoundedClose, BoundedRead, BoundedSeek, nullptr, nullptr, 0), FMOD_OK);
+    // Longer than the decoder's first reads, so that it must seek to the end to find its length.
+    // Noise, which the codec cannot squeeze below that.
+    const uint32_t frames = 48000 * 8;
+    std::vector<float> noise(frames);
+    uint32_t state = 12345;
+    for (float& sample : noise)
+    {
+        state = state * 1664525u + 1013904223u;
+        sample = float(int32_t(state >> 8) - (1 << 23)) / float(1 << 24);
+    }
+    const std::vector<uint8_t> ogg = Ogg(noise, 1, 48000);
+    ASSERT_GT(ogg.size(), 100000u);
+    const std::vector<uint8_t> bank = VorbisBank(ogg, 1, 48000, frames);
+    struct Case
+    {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+        FMOD_SOUND_TYPE type;
+        size_t trailing; // bytes after the stream's range in its file
+    };
+    const Case cases[] = {
+        {"an Ogg file", &ogg, FMOD_SOUND_TYPE_OGGVORBIS, 0},
+        {"a container ending its file", &bank, FMOD_SOUND_TYPE_FSB, 0},
+        {"a container with bytes after it", &bank, FMOD_SOUND_TYPE_FSB, 100},
+    };
+    const int blocks = int(frames / kBlock) + 8; // across the loop's end
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file = *c.bytes;
+        file.resize(file.size() + c.trailing, 0x33);
+        const std::string path = m_Folder.Write("bounded.bin", file.data(), file.size());
+        FMOD_CREATESOUNDEXINFO info;
+        memset(&info, 0, sizeof(info));
+        info.cbsize = sizeof(info);
+        info.suggestedsoundtype = c.type;
+        info.length = unsigned(c.bytes->size());
+        std::vector<std::vector<float>> renders;
+        for (const FMOD_MODE mode : {FMOD_CREATECOMPRESSEDSAMPLE, FMOD_CREATESTREAM})
+        {
+            Sound* sound = nullptr;
+            ASSERT_EQ(m_System->createSound(path.c_str(), mode | FMOD_LOOP_NORMAL | FMOD_SOFTWARE, &info, &sound), FMOD_OK) << mode;
+            Sound* played = sound;
+            if (c.type == FMOD_SOUND_TYPE_FSB)
+            {
+                ASSERT_EQ(sound->getSubSound(0, &played), FMOD_OK);
+            }
+            unsigned int length = 0;
+            ASSERT_EQ(played->getLength(&length, FMOD_TIMEUNIT_PCM), FMOD_OK);
+            EXPECT_EQ(length, frames);
+            m_Recorder.Clear();
+            Channel* channel = Play(played);
+            ASSERT_NE(channel, nullptr);
+            AdvanceBlocks(blocks);
+            channel->stop();
+            renders.push_back(Left());
+            EXPECT_EQ(sound->release(), FMOD_OK);
+        }
+        ASSERT_EQ(renders[0].size(), renders[1].size());
+        EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(renders[1], renders[0], 0.0f));
+        double energy = 0;
+        for (float sample : renders[1])
+            energy += double(sample) * double(sample);
+        EXPECT_GT(energy, 100.0) << "the stream is heard, not silence";
+    }
+    ASSERT_EQ(m_System->setFileSystem(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), FMOD_OK);
+}
+
 TEST(VorbisEncoderTest, TheSameInputEncodesToTheSameBytes)
 {
     const std::vector<float> source = Sine(440, 44100, 8820, 2);

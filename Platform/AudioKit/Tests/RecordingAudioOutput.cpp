@@ -134,19 +134,33 @@ float RecordingAudioOutput::ReferenceTolerance()
 {
     std::string path = ZELKO_AUDIO_REFERENCES;
     path.append("/").append(name).append(".wav");
+    WavFile capture;
+    {
+        std::lock_guard<std::mutex> held(m_Lock);
+        capture.channels = uint32_t(m_Channels);
+        capture.sampleRate = uint32_t(m_Rate);
+        capture.samples = m_Samples;
+    }
+    return MatchesReferenceFile(capture, path);
+}
+
+::testing::AssertionResult RecordingAudioOutput::MatchesReferenceFile(const WavFile& capture, const std::string& path)
+{
     const char* update = getenv("ZELKO_UPDATE_REFERENCES");
     std::string error;
     if (update != nullptr && std::string(update) == "1")
     {
-        if (!WriteWav(path, error))
+        WavFile written = capture;
+        written.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        if (!written.Save(path, error))
             return ::testing::AssertionFailure() << error;
         return ::testing::AssertionSuccess() << "rewrote " << path;
     }
     WavFile reference;
     if (!WavFile::Load(path, reference, error))
         return ::testing::AssertionFailure() << error << " (ZELKO_UPDATE_REFERENCES=1 renders it)";
-    if (int(reference.channels) != Channels() || int(reference.sampleRate) != Rate())
+    if (reference.channels != capture.channels || reference.sampleRate != capture.sampleRate)
         return ::testing::AssertionFailure() << path << " holds " << reference.channels << " channels at " << reference.sampleRate
-                                             << " Hz; the capture " << Channels() << " at " << Rate();
-    return SamplesMatch(Samples(), reference.samples, ReferenceTolerance()) << " against " << path;
+                                             << " Hz; the capture " << capture.channels << " at " << capture.sampleRate;
+    return SamplesMatch(capture.samples, reference.samples, ReferenceTolerance()) << " against " << path;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/WavFile.h"
 
 class RecordingAudioOutput
 {
@@ -34,6 +35,9 @@ public:
     bool WriteWav(const std::string& path, std::string& error) const;
     // The capture against References/<name>.wav.
     ::testing::AssertionResult MatchesReference(const std::string& name) const;
+    // Any capture (interleaved float samples) against the reference WAV file at path, by the same
+    // rule; ZELKO_UPDATE_REFERENCES=1 writes the capture there instead.
+    static ::testing::AssertionResult MatchesReferenceFile(const audiokit::WavFile& capture, const std::string& path);
     static float ReferenceTolerance();
     // Sample for sample; tolerance 0 is exact.
     static ::testing::AssertionResult SamplesMatch(const std::vector<float>& actual, const std::vector<float>& expected, float tolerance);
