@@ -15,28 +15,42 @@
 namespace
 {
 // Four lanes of the fast power of two, step for step as FastExp2 does it (the same operations in
-// the same order, so each lane's result is the scalar one). Selections are bit masks, which both
-// compilers accept on these vector types.
+// the same order, so each lane's result is the scalar one); the lane-wise selections become the
+// processor's min and max.
 typedef float Float4 __attribute__((vector_size(16)));
 typedef int32_t Int4 __attribute__((vector_size(16)));
 
-inline Float4 Select(Int4 mask, Float4 a, Float4 b)
+// a > b ? a : b and a < b ? a : b lane by lane (b where a is NaN). The compilers blend these
+// against a constant instead of using the instructions that do exactly this.
+inline Float4 Max4(Float4 a, Float4 b)
 {
-    return std::bit_cast<Float4>((mask & std::bit_cast<Int4>(a)) | (~mask & std::bit_cast<Int4>(b)));
+#if defined(__SSE__)
+    return __builtin_ia32_maxps(a, b);
+#else
+    return a > b ? a : b;
+#endif
+}
+
+inline Float4 Min4(Float4 a, Float4 b)
+{
+#if defined(__SSE__)
+    return __builtin_ia32_minps(a, b);
+#else
+    return a < b ? a : b;
+#endif
 }
 
 inline Float4 FastExp2x4(Float4 x)
 {
     const Float4 low = {-127.0f, -127.0f, -127.0f, -127.0f};
     const Float4 high = {128.0f, 128.0f, 128.0f, 128.0f};
-    x = Select(x > low, x, low); // NaN takes -127, as in the scalar form
-    x = Select(x < high, x, high);
+    x = Max4(x, low); // NaN takes -127, as in the scalar form
+    x = Min4(x, high);
     Int4 i = __builtin_convertvector(x, Int4);
     i += __builtin_convertvector(i, Float4) > x; // true is -1: floor without a library call
     const Float4 f = x - __builtin_convertvector(i, Float4);
     Int4 exponent = i + 127;
-    const Int4 inRange = exponent < 254;
-    exponent = (inRange & exponent) | (~inRange & 254);
+    exponent = exponent < 254 ? exponent : 254;
     const Float4 power = std::bit_cast<Float4>(exponent << 23);
     return (0.31772992f * f * f + 0.6822701f * f + 1.0f) * power;
 }
@@ -71,7 +85,7 @@ void DecibelsToLinearBlock(const float* decibels, float* gains, size_t n)
     for (; i + 4 <= n; i += 4)
     {
         const Float4 d = Load4(decibels + i);
-        Store4(gains + i, Select(d <= silence, zero, FastExp2x4(3.322996f * (d / 20.0f))));
+        Store4(gains + i, d <= silence ? zero : FastExp2x4(3.322996f * (d / 20.0f)));
     }
     for (; i < n; ++i)
         gains[i] = DecibelsToLinear(decibels[i]);
