@@ -542,7 +542,7 @@ TEST_F(AudioSampleProviderChannelTest, AnUnderrunAndADiscardAreHeardAsFadesSilen
     AdvanceBlocks(2); // 64 frames faded out, the rest dropped; then padding
 
     std::vector<float> expected;
-    auto silence = [&](size_t n) { expected.insert(expected.end(), n, 0.0f); };
+    auto silence = [&](size_t n) { expected.resize(expected.size() + n, 0.0f); };
     auto play = [&](const std::vector<float>& from, uint32_t at, uint32_t n, bool fadeIn, uint32_t fadeOut) {
         for (uint32_t j = 0; j < n; ++j)
         {
