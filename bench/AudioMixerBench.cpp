@@ -6,8 +6,9 @@
 // - UpdateAudioMixer of a mixer of 32 groups, 64 effects and 256 parameters with nothing changed,
 //   against a plain loop over the same group and effect records testing the same dirty flags and
 //   comparing each parameter value with its applied copy.
-// - The runtime's fast power of two against std::exp2 over the same inputs (not a peer pair:
-//   std::exp2 is exact; the approximation must pay for itself, at least 3 times faster).
+// - The runtime's fast power of two, four at a time as its update converts its values, against
+//   std::exp2 over the same inputs (not a peer pair: std::exp2 is exact; the approximation must
+//   pay for itself, at least 3 times faster). The one-at-a-time form is measured beside them.
 // ratio-target: ProviderBlock <= 2
 // ratio-target: ProviderBlockOneThread <= 2
 // ratio-target: UpdateAudioMixerClean <= 1.5
@@ -286,6 +287,20 @@ void BM_FastExp2_Ours(benchmark::State& state)
     std::vector<float> y(x.size());
     for (auto _ : state)
     {
+        FastExp2Block(x.data(), y.data(), x.size());
+        benchmark::DoNotOptimize(y.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(x.size()));
+}
+BENCHMARK(BM_FastExp2_Ours);
+
+void BM_FastExp2OneAtATime(benchmark::State& state)
+{
+    const std::vector<float> x = Exponents();
+    std::vector<float> y(x.size());
+    for (auto _ : state)
+    {
         for (size_t i = 0; i < x.size(); ++i)
             y[i] = FastExp2(x[i]);
         benchmark::DoNotOptimize(y.data());
@@ -293,7 +308,7 @@ void BM_FastExp2_Ours(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(x.size()));
 }
-BENCHMARK(BM_FastExp2_Ours);
+BENCHMARK(BM_FastExp2OneAtATime);
 
 void BM_FastExp2_Anchor(benchmark::State& state)
 {

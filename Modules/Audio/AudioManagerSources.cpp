@@ -90,6 +90,15 @@ size_t AudioManager::GetSourceCount() const
     return CountOf(m_Sources);
 }
 
+std::vector<AudioSource*> AudioManager::GetActiveSources() const
+{
+    std::vector<AudioSource*> sources;
+    List& walked = const_cast<List&>(m_Sources);
+    for (ListElement* e = walked.First(); e != walked.GetHead(); e = e->GetNext())
+        sources.push_back(Owner<AudioSource>(e));
+    return sources;
+}
+
 size_t AudioManager::GetListenerCount() const
 {
     return CountOf(m_Listeners);

@@ -5,6 +5,7 @@
 #include <map>
 #include "Modules/Audio/Public/AudioEffect.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -51,6 +52,23 @@ AudioManager* RunningManager()
     if (manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr)
         return nullptr;
     return manager;
+}
+
+// Every active source redoes its routing: all of them with every, else those whose output group
+// belongs to mixer (null: those whose named group or its mixer has gone).
+void RerouteSources(const AudioMixer* mixer, bool every)
+{
+    AudioManager* manager = RunningManager();
+    if (manager == nullptr)
+        return;
+    for (AudioSource* source : manager->GetActiveSources())
+    {
+        const int32_t named = source->GetOutputAudioMixerGroup().GetInstanceID();
+        AudioMixerGroup* group = AudioMixerGroup::Find(named);
+        const AudioMixer* owner = group != nullptr ? group->m_Mixer : nullptr;
+        if (every || (named != 0 && owner == mixer))
+            source->ApplyOutputRouting();
+    }
 }
 
 bool EnsureOrReport(AudioMixer& mixer)
@@ -125,11 +143,25 @@ AudioMixer::AudioMixer(const char* name) : m_Allocator(&GetDefaultAudioMixerAllo
 
 AudioMixer::~AudioMixer()
 {
+    UnregisterAudioMixer(this);
+    // Groups that outlive their mixer must not lead back to it.
+    if (s_Registry != nullptr)
+        for (auto& entry : s_Registry->groups)
+            if (entry.second->m_Mixer == this)
+                entry.second->m_Mixer = nullptr;
     ReleaseMixerRuntime(*this);
     for (MixerSink* sink : m_Sinks)
         ZELKO_DELETE(sink, kMemAudio);
     m_Sinks.clear();
-    UnregisterAudioMixer(this);
+    // Sources and mixers that played into it go back to the listener path, not to the kit's master
+    // where the kit leaves the children of a released group.
+    RerouteSources(nullptr, false);
+    if (RunningManager() == nullptr)
+        return;
+    const std::vector<AudioMixer*> mixers = GetAudioMixers();
+    for (AudioMixer* other : mixers)
+        if (other->m_Runtime != nullptr && other->m_OutputGroup != 0 && GetOutputGroupMixer(*other) == nullptr)
+            SetMixerOutput(*other);
 }
 
 MixerSink* AudioMixer::AddSink(AudioMixerGroup* group, float* buffer, uint32_t capacity, bool muteOutput)
@@ -281,12 +313,27 @@ void RerouteMixerDependents(AudioMixer* mixer)
 {
     if (RunningManager() == nullptr)
         return;
-    // Sources redo their routing here once the manager keeps them. The list is copied: routing
-    // may create runtimes but never adds or removes mixers.
+    RerouteSources(mixer, mixer == nullptr);
+    // The list is copied: routing may create runtimes but never adds or removes mixers.
     const std::vector<AudioMixer*> mixers = GetAudioMixers();
     for (AudioMixer* other : mixers)
         if (mixer == nullptr || GetOutputGroupMixer(*other) == mixer)
             SetMixerOutput(*other);
+}
+
+ChannelGroup* GetSourceOutputChannelGroup(int32_t outputGroupInstanceID)
+{
+    AudioMixerGroup* group = AudioMixerGroup::Find(outputGroupInstanceID);
+    if (group == nullptr || group->m_Mixer == nullptr || RunningManager() == nullptr)
+        return nullptr;
+    return GetMixerGroupChannelGroup(*group->m_Mixer, group->m_GUID);
+}
+
+void WakeSourceOutputMixer(int32_t outputGroupInstanceID)
+{
+    AudioMixerGroup* group = AudioMixerGroup::Find(outputGroupInstanceID);
+    if (group != nullptr && group->m_Mixer != nullptr && group->m_Mixer->m_Runtime != nullptr)
+        PropagateMixerChain(*group->m_Mixer);
 }
 
 void InitSinks(AudioMixer& mixer)

@@ -3,6 +3,7 @@
 // DSPs through the ordinary effect-instance creation.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include "Modules/Audio/Public/AudioEffect.h"
@@ -10,6 +11,85 @@
 #include "Runtime/Memory/MemoryManager.h"
 
 // ---- Arithmetic ----
+
+namespace
+{
+// Four lanes of the fast power of two, step for step as FastExp2 does it (the same operations in
+// the same order, so each lane's result is the scalar one); the lane-wise selections become the
+// processor's min and max.
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// a > b ? a : b and a < b ? a : b lane by lane (b where a is NaN). The compilers blend these
+// against a constant instead of using the instructions that do exactly this.
+inline Float4 Max4(Float4 a, Float4 b)
+{
+#if defined(__SSE__)
+    return __builtin_ia32_maxps(a, b);
+#else
+    return a > b ? a : b;
+#endif
+}
+
+inline Float4 Min4(Float4 a, Float4 b)
+{
+#if defined(__SSE__)
+    return __builtin_ia32_minps(a, b);
+#else
+    return a < b ? a : b;
+#endif
+}
+
+inline Float4 FastExp2x4(Float4 x)
+{
+    const Float4 low = {-127.0f, -127.0f, -127.0f, -127.0f};
+    const Float4 high = {128.0f, 128.0f, 128.0f, 128.0f};
+    x = Max4(x, low); // NaN takes -127, as in the scalar form
+    x = Min4(x, high);
+    Int4 i = __builtin_convertvector(x, Int4);
+    i += __builtin_convertvector(i, Float4) > x; // true is -1: floor without a library call
+    const Float4 f = x - __builtin_convertvector(i, Float4);
+    Int4 exponent = i + 127;
+    exponent = exponent < 254 ? exponent : 254;
+    const Float4 power = std::bit_cast<Float4>(exponent << 23);
+    return (0.31772992f * f * f + 0.6822701f * f + 1.0f) * power;
+}
+
+inline Float4 Load4(const float* from)
+{
+    Float4 v;
+    memcpy(&v, from, sizeof(v));
+    return v;
+}
+
+inline void Store4(float* to, Float4 v)
+{
+    memcpy(to, &v, sizeof(v));
+}
+} // namespace
+
+void FastExp2Block(const float* x, float* y, size_t n)
+{
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        Store4(y + i, FastExp2x4(Load4(x + i)));
+    for (; i < n; ++i)
+        y[i] = FastExp2(x[i]);
+}
+
+void DecibelsToLinearBlock(const float* decibels, float* gains, size_t n)
+{
+    const Float4 silence = {-80.0f, -80.0f, -80.0f, -80.0f};
+    const Float4 zero = {};
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const Float4 d = Load4(decibels + i);
+        Store4(gains + i, d <= silence ? zero : FastExp2x4(3.322996f * (d / 20.0f)));
+    }
+    for (; i < n; ++i)
+        gains[i] = DecibelsToLinear(decibels[i]);
+}
 
 float FastPow10(float y)
 {

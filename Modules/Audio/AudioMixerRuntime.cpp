@@ -335,6 +335,7 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant* constant, siz
     memory->values = AllocateZeroed<float>(allocator, n);
     memory->snapshotValues = AllocateZeroed<float>(allocator, n);
     memory->appliedValues = AllocateZeroed<float>(allocator, n);
+    memory->linearValues = AllocateZeroed<float>(allocator, n);
     memory->dirty = AllocateZeroed<uint8_t>(allocator, n);
     memory->targetValues = AllocateZeroed<float>(allocator, n);
     memory->exposedValues = AllocateZeroed<float>(allocator, c.exposedParameterCount);
@@ -418,6 +419,9 @@ void UpdateAudioMixer(const AudioMixerConstant& constant, AudioMixerMemory& memo
         memory.dirty[i] = dirty;
         anyDirty = anyDirty || dirty;
     }
+    // The gains of steps 6 and 7, four at a time: a transition changes most values at once.
+    if (anyDirty)
+        DecibelsToLinearBlock(memory.values, memory.linearValues, n);
 
     // 6. Group volume and pitch.
     const AudioMixerGroupConstant* groups = constant.groups.Get();
@@ -426,7 +430,7 @@ void UpdateAudioMixer(const AudioMixerConstant& constant, AudioMixerMemory& memo
         ChannelGroup* group = memory.groupChannelGroups[g];
         if (memory.dirty[groups[g].volumeIndex])
         {
-            const float gain = DecibelsToLinear(memory.values[groups[g].volumeIndex]);
+            const float gain = memory.linearValues[groups[g].volumeIndex];
             MixerMeterState* states[] = {&memory.faderStates[g], &memory.meterStates[g]};
             for (MixerMeterState* state : states)
                 if ((state->GetFlags() & MixerMeterState::kAppliesVolume) != 0)
@@ -448,7 +452,7 @@ void UpdateAudioMixer(const AudioMixerConstant& constant, AudioMixerMemory& memo
             continue;
         if (effect.wetLevelIndex != kAudioMixerNoIndex && memory.dirty[effect.wetLevelIndex])
         {
-            const float level = DecibelsToLinear(memory.values[effect.wetLevelIndex]);
+            const float level = memory.linearValues[effect.wetLevelIndex];
             state.SetLevel(level);
             // The named effect's level is stored linear: it scales the dry path as it is.
             float dryFactor = 1.0f;
@@ -507,8 +511,8 @@ void DestroyAudioMixerMemory(AudioMixerMemory* memory, const AudioMixerConstant&
     if (system != nullptr)
         MIXER_KIT_CALL(system->update());
     void* arrays[] = {memory->groupChannelGroups, memory->groupMeterDSPs, memory->faderStates, memory->meterStates, memory->effectStates,
-                      memory->startValues, memory->values, memory->snapshotValues, memory->appliedValues, memory->dirty, memory->exposedValues,
-                      memory->targetValues, memory->silenced, memory->sideChainBuffers};
+                      memory->startValues, memory->values, memory->snapshotValues, memory->appliedValues, memory->linearValues,
+                      memory->dirty, memory->exposedValues, memory->targetValues, memory->silenced, memory->sideChainBuffers};
     for (void* array : arrays)
         if (array != nullptr)
             allocator.Free(array);

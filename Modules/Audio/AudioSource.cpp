@@ -7,8 +7,10 @@
 #include "Modules/Audio/Public/AudioEffect.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioMixer.h"
 #include "Modules/Audio/Public/AudioScriptingClasses.h"
 #include "Modules/Audio/Public/AudioSampleProvider.h"
+#include "Modules/Audio/Public/AudioSampleProviderChannel.h"
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -142,7 +144,7 @@ AudioSource::~AudioSource()
 void AudioSource::Reset()
 {
     Super::Reset();
-    m_OutputAudioMixerGroup = PPtr<AudioMixerGroupReferenceTag>();
+    m_OutputAudioMixerGroup = PPtr<AudioMixerGroup>();
     m_AudioClip = PPtr<AudioClip>();
     m_PlayOnAwake = true;
     m_Volume = 1.0f;
@@ -371,7 +373,7 @@ void AudioSource::SetSpatialize(bool spatialize)
         ++m_ChangeCount;
 }
 
-void AudioSource::SetOutputAudioMixerGroup(PPtr<AudioMixerGroupReferenceTag> group)
+void AudioSource::SetOutputAudioMixerGroup(PPtr<AudioMixerGroup> group)
 {
     m_OutputAudioMixerGroup = group;
     ApplyOutputRouting();
@@ -573,10 +575,11 @@ void AudioSource::ApplyOutputRouting()
     AudioManager* manager = GetAudioManagerPtr();
     if (m_DryGroup == nullptr || m_WetGroup == nullptr || manager == nullptr)
         return;
-    // Mixer groups answer no group while the program has no mixers: the manager's groups route.
-    ChannelGroup* newParentGroup = m_BypassListenerEffects
-                                       ? (m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume() : manager->GetChannelGroup_NoFX_UseVolume())
-                                       : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume() : manager->GetChannelGroup_FX_UseVolume());
+    ChannelGroup* newParentGroup = GetSourceOutputChannelGroup(m_OutputAudioMixerGroup.GetInstanceID());
+    if (newParentGroup == nullptr)
+        newParentGroup = m_BypassListenerEffects
+                             ? (m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume() : manager->GetChannelGroup_NoFX_UseVolume())
+                             : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume() : manager->GetChannelGroup_FX_UseVolume());
     if (newParentGroup == nullptr)
         return;
     ChannelGroup* parentGroup = nullptr;
@@ -714,6 +717,7 @@ void AudioSource::Play(double scheduledTime)
             CopySpatializerAndAmbisonicData();
             m_Paused = false;
             UpdatePauseState();
+            WakeSourceOutputMixer(m_OutputAudioMixerGroup.GetInstanceID());
             return;
         }
         Stop(false);
@@ -778,6 +782,7 @@ void AudioSource::Play(double scheduledTime)
         m_Paused = false;
         SOURCE_CALL(main->SetPositionPCM(m_StartPositionPCM));
         GetAudioManager().ScheduleSource(*this, scheduledTime);
+        WakeSourceOutputMixer(m_OutputAudioMixerGroup.GetInstanceID());
     }
     RunPlayHook();
 }
@@ -824,6 +829,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     GetAudioManager().AddSource(*this);
     m_Paused = false;
     UpdatePauseState();
+    WakeSourceOutputMixer(m_OutputAudioMixerGroup.GetInstanceID());
     RunPlayHook();
 }
 
@@ -947,14 +953,15 @@ void AudioSource::AddExternalChannel(const SoundChannel& channel)
     CopySpatializerAndAmbisonicData();
     GetAudioManager().AddSource(*this);
     m_ExternalChannels.push_back(channel);
+    WakeSourceOutputMixer(m_OutputAudioMixerGroup.GetInstanceID());
 }
 
 void AudioSource::PlaySampleProviderChannel(Object& source, AudioSampleProviderChannel* channel)
 {
-    // A provider channel carries no kit channel of its own yet: there is nothing to route until
-    // the mixer runtime gives it one, which then goes through AddExternalChannel.
+    // The provider's kit channel plays through the source beside whatever the source plays.
     if (channel == nullptr || !source.Is<AudioSource>())
         return;
+    static_cast<AudioSource&>(source).AddExternalChannel(channel->GetSoundChannel());
 }
 
 dynamic_array<AudioSource::LiveOneShot> AudioSource::GetLiveOneShots() const

@@ -153,6 +153,8 @@ public:
     // The last listener activated that is still active; null without one.
     AudioListener* GetActiveListener();
     size_t GetSourceCount() const;
+    // The active sources in list order, copied: a walk over them may reroute them.
+    std::vector<AudioSource*> GetActiveSources() const;
     size_t GetListenerCount() const;
 
     // ---- Effect plug-ins ----

@@ -16,7 +16,9 @@
 class AudioMixer;
 class AudioManager;
 
-// A group of a mixer: its owner and the GUID the runtime knows it by.
+// A group of a mixer: its owner and the GUID the runtime knows it by. A source's output-group
+// reference names it by its instance ID; a mixer that goes before its groups leaves them ownerless
+// (m_Mixer null), and whatever named them routes to the manager's groups.
 class AudioMixerGroup
 {
 public:
@@ -25,6 +27,8 @@ public:
     AudioMixerGroup(const AudioMixerGroup&) = delete;
     AudioMixerGroup& operator=(const AudioMixerGroup&) = delete;
 
+    // The class name a stored reference to a group carries.
+    static const char* GetTypeString() { return "AudioMixerGroup"; }
     int32_t GetInstanceID() const { return m_InstanceID; }
     // The live group of that instance ID, or null.
     static AudioMixerGroup* Find(int32_t instanceID);
@@ -99,8 +103,15 @@ void ApplyMuteSolo(AudioMixer& mixer);
 audiokit::ChannelGroup* GetMixerGroupChannelGroup(AudioMixer& mixer, const AudioMixerGroupGUID& guid);
 // Wakes the mixer and every mixer down its output chain (once each).
 void PropagateMixerChain(AudioMixer& mixer);
-// With a mixer: every mixer whose output group belongs to it is routed again; with null: all.
+// With a mixer: every active source and every mixer whose output group belongs to it is routed
+// again; with null: all of them.
 void RerouteMixerDependents(AudioMixer* mixer);
+// The source routing's side: the channel group a source whose output names the group of that
+// instance ID plays into (the "MuteGroup" while that group is silenced), or null when the group
+// does not resolve or its mixer cannot start, and the manager's groups take the output.
+audiokit::ChannelGroup* GetSourceOutputChannelGroup(int32_t outputGroupInstanceID);
+// A source starts into that group: its mixer and every mixer down its output chain wake.
+void WakeSourceOutputMixer(int32_t outputGroupInstanceID);
 void InitSinks(AudioMixer& mixer);
 void ReleaseSinks(AudioMixer& mixer);
 void ReleaseMixerRuntime(AudioMixer& mixer);

@@ -18,15 +18,9 @@
 
 class AudioClip;
 class AudioCustomFilter;
+class AudioMixerGroup;
 class AudioSampleProviderChannel;
 struct SpatializerData;
-
-// Stands for the mixer's group class in the stored reference until mixers exist: the reference
-// keeps its stored form and resolves to nothing, so every source routes to the manager's groups.
-struct AudioMixerGroupReferenceTag
-{
-    static const char* GetTypeString() { return "AudioMixerGroup"; }
-};
 
 // One extension property of a source or a listener: two interned name ids and a value.
 struct AudioExtensionProperty
@@ -156,10 +150,10 @@ public:
     AnimationCurve& GetPanLevelCurve() { return m_PanLevelCustomCurve; }
     AnimationCurve& GetSpreadCurve() { return m_SpreadCustomCurve; }
     AnimationCurve& GetReverbZoneMixCurve() { return m_ReverbZoneMixCustomCurve; }
-    // The output mixer group: a stored reference that resolves to no group while the program has
-    // no mixers, so the manager's groups take the output.
-    PPtr<AudioMixerGroupReferenceTag> GetOutputAudioMixerGroup() const { return m_OutputAudioMixerGroup; }
-    void SetOutputAudioMixerGroup(PPtr<AudioMixerGroupReferenceTag> group);
+    // The output mixer group: where it resolves to a live group whose mixer answers a channel
+    // group, the source plays into that; otherwise into one of the manager's four groups.
+    PPtr<AudioMixerGroup> GetOutputAudioMixerGroup() const { return m_OutputAudioMixerGroup; }
+    void SetOutputAudioMixerGroup(PPtr<AudioMixerGroup> group);
     int GetChangeCount() const { return m_ChangeCount; }
 
     dynamic_array<AudioExtensionProperty>& GetExtensionProperties() { return m_ExtensionProperties; }
@@ -231,7 +225,7 @@ private:
     void ConvertOldRolloff(float minVolume, float maxVolume, float rolloffFactor);
 
     // stored
-    PPtr<AudioMixerGroupReferenceTag> m_OutputAudioMixerGroup;
+    PPtr<AudioMixerGroup> m_OutputAudioMixerGroup;
     PPtr<AudioClip> m_AudioClip;
     bool m_PlayOnAwake = true;
     float m_Volume = 1.0f;

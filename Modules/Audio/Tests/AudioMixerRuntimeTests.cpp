@@ -77,6 +77,28 @@ TEST(AudioMixerArithmetic, FastPowersFollowTheirFormulas)
     EXPECT_FLOAT_EQ(FastLog2(8.0f), 3.0f);
 }
 
+TEST(AudioMixerArithmetic, FourAtATimeThePowersAreTheScalarOnes)
+{
+    // Every kind of input, in a count that leaves a tail after the groups of four.
+    std::vector<float> x = {std::numeric_limits<float>::quiet_NaN(), -1e9f, -400.0f, -127.0f, -126.5f, -26.6f, -1.0f, -0.25f, 0.0f,
+                            0.999f, 1.0f, 7.5f, 127.0f, 127.9f, 128.0f, 1e9f, std::numeric_limits<float>::infinity()};
+    for (int i = 0; i < 200; ++i)
+        x.push_back(-30.0f + 0.173f * float(i));
+    ASSERT_NE(x.size() % 4, 0u);
+    std::vector<float> y(x.size(), -1.0f);
+    FastExp2Block(x.data(), y.data(), x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ(y[i], FastExp2(x[i])) << x[i];
+
+    std::vector<float> decibels = {-200.0f, -80.0f, -79.99f, -60.0f, -6.0f, 0.0f, 6.0f, 24.0f, -40.0f};
+    std::vector<float> gains(decibels.size(), -1.0f);
+    DecibelsToLinearBlock(decibels.data(), gains.data(), decibels.size());
+    for (size_t i = 0; i < decibels.size(); ++i)
+        ASSERT_EQ(gains[i], DecibelsToLinear(decibels[i])) << decibels[i];
+    EXPECT_EQ(gains[1], 0.0f);
+    EXPECT_NEAR(gains[4], 0.50106f, 1e-5f);
+}
+
 TEST(AudioMixerArithmetic, TransitionsByType)
 {
     struct Case

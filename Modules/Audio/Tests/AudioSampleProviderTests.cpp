@@ -1,7 +1,7 @@
 // Sample providers: the ring, its fades, lead-ins, padding, discards, speeds and notifications on
 // the test's thread; producer, consumer and registry readers on threads of their own; the provider
-// channel over the running kit, its failures, and a tone queued from a producer thread heard in the
-// capture.
+// channel over the running kit, its failures, and what the capture hears: a tone queued from a
+// producer thread, an underrun and a discard.
 #include <gtest/gtest.h>
 #include <atomic>
 #include <string>
@@ -517,6 +517,56 @@ TEST_F(AudioSampleProviderChannelTest, AToneFromAProducerThreadIsHeardFadedInAft
     EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(std::vector<float>(right.begin() + long(start), right.end()), expected, 0.0f));
     DestroyAudioSampleProviderChannel(channel);
     EXPECT_EQ(GetAudioSampleProviderChannelCount(), 0u);
+}
+
+TEST_F(AudioSampleProviderChannelTest, AnUnderrunAndADiscardAreHeardAsFadesSilenceAndALeadIn)
+{
+    AudioSampleProviderRef provider = MakeProvider(2, 48000);
+    // Stereo frames whose value says where they came from: first + i on both channels.
+    auto frames = [](float first, float step, uint32_t count) {
+        std::vector<float> samples(2 * count);
+        for (uint32_t i = 0; i < count; ++i)
+            samples[2 * i] = samples[2 * i + 1] = first + step * float(i);
+        return samples;
+    };
+    const std::vector<float> first = frames(0.001f, 0.0001f, 2000), second = frames(-0.002f, -0.0001f, 2000);
+    ASSERT_EQ(provider->QueueSampleFrames(first.data(), 2000), 2000u);
+    AudioSampleProviderChannel* channel = CreateAudioSampleProviderChannel(provider->GetId());
+    ASSERT_NE(channel, nullptr);
+    ASSERT_EQ(channel->GetSoundChannel()->GetFMODChannel()->setChannelGroup(m_Manager->GetChannelGroup_FX_UseVolume()), FMOD_OK);
+    m_Capture.Clear();
+    AdvanceBlocks(4); // the lead-in, 2000 frames and an underrun, then a block of padding
+    ASSERT_EQ(provider->QueueSampleFrames(second.data(), 2000), 2000u);
+    AdvanceBlocks(1); // a lead-in again and 960 frames
+    provider->DiscardBufferedFrames();
+    AdvanceBlocks(2); // 64 frames faded out, the rest dropped; then padding
+
+    std::vector<float> expected;
+    auto silence = [&](size_t n) { expected.resize(expected.size() + n, 0.0f); };
+    auto play = [&](const std::vector<float>& from, uint32_t at, uint32_t n, bool fadeIn, uint32_t fadeOut) {
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            float v = from[2 * (at + j)];
+            if (fadeIn && j < kFade)
+                v *= Window(j);
+            if (j + fadeOut >= n) // backwards through the window over the last fadeOut frames
+                v *= AudioSampleProvider::FadeWindowAt(float(n - 1 - j) * float(kFade) / float(fadeOut));
+            expected.push_back(v);
+        }
+    };
+    silence(kFade);
+    play(first, 0, 1024 - kFade, true, 0);
+    play(first, 1024 - kFade, 1024, false, 0);
+    play(first, 2048 - kFade, 16, false, 16); // the underrun: the last 16 frames fade out
+    silence(1024 - 16 + 1024);
+    silence(kFade);
+    play(second, 0, 1024 - kFade, true, 0);
+    play(second, 1024 - kFade, kFade, false, kFade); // the discard
+    silence(1024 - kFade + 1024);
+    EXPECT_EQ(provider->GetBufferedFrames(), 0u) << "the rest was dropped";
+    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(m_Capture.Channel(0), expected, 0.0f));
+    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(m_Capture.Channel(1), expected, 0.0f));
+    DestroyAudioSampleProviderChannel(channel);
 }
 
 TEST_F(AudioSampleProviderChannelTest, KitFailuresFreeWhatWasMadeAndAreReported)

@@ -107,6 +107,7 @@ struct AudioMixerMemory
     float* values;
     float* snapshotValues; // the interpolation's result before exposed values replace some
     float* appliedValues;
+    float* linearValues; // every value as a gain from dB, made when anything changed
     uint8_t* dirty;
     float* exposedValues;
     float* targetValues;
@@ -166,6 +167,10 @@ inline float FastExp2(float x)
     return (0.31772992f * f * f + 0.6822701f * f + 1.0f) * power;
 }
 
+// FastExp2 of n values, four at a time: every result is exactly FastExp2's.
+void FastExp2Block(const float* x, float* y, size_t n);
+// DecibelsToLinear of n values, four at a time, with the same results.
+void DecibelsToLinearBlock(const float* decibels, float* gains, size_t n);
 // 10^(y) as 2^(3.322996 y) through FastExp2 (the runtime's own multiplier).
 float FastPow10(float y);
 // A level in dB as a linear gain: 0 at or below -80 dB.
