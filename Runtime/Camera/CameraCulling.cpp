@@ -11,6 +11,11 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include <algorithm>
@@ -40,6 +45,22 @@ Vector3f CameraForward(const Matrix4x4f& cameraToWorld)
     if (length <= 0.00001f)
         return Vector3f(0.0f, 0.0f, 1.0f);
     return axis / length;
+}
+
+// The script delegates of a camera event, when the managed runtime is up.
+void InvokeManagedCameraEvent(ScriptingMethodPtr CoreScriptingClasses::*method, Camera& camera)
+{
+    if (GetMonoManager() == nullptr)
+        return;
+    const ScriptingMethodPtr fire = GetCoreScriptingClasses().*method;
+    if (fire == nullptr)
+        return;
+    ScriptingInvocation invocation(fire);
+    invocation.AddObject(GetOrCreateScriptingWrapper(&camera));
+    ScriptingExceptionPtr exception = SCRIPTING_NULL;
+    invocation.Invoke(&exception);
+    if (exception != SCRIPTING_NULL)
+        LogScriptingException(exception, camera.GetInstanceID(), nullptr);
 }
 
 void RunRendererUpdate()
@@ -93,6 +114,7 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
             MessageData none;
             GetGameObject().SendMessage(kPreCullMessage, none);
         }
+        InvokeManagedCameraEvent(&CoreScriptingClasses::camera_FireOnPreCull, *this);
         const bool active = GetGameObjectPtr() != nullptr && GetGameObject().IsActive() && GetEnabled();
         if (!active && (request.cullingFlags & kCullFlagForceEvenIfCameraIsNotActive) == 0)
             return;

@@ -1,6 +1,8 @@
 #include "Runtime/Camera/NodeCulling.h"
 #include "Runtime/Geometry/PlanesSoA.h"
 #include "Runtime/Math/Float4.h"
+#include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -28,14 +30,15 @@ struct PlaneGroupsInRegisters
 
     // The scalar test's order per lane: ((nx cx + ny cy) + nz cz) + d, plus the reach
     // ((|nx| ex + |ny| ey) + |nz| ez); culled when a lane is below zero. Stops at the first group
-    // that culls.
-    bool IsBoxInside(const AABB& box) const
+    // that culls. lastD, when given, stands for the last group's distances.
+    bool IsBoxInside(const AABB& box, const typename Ops::Type* lastD) const
     {
         const typename Ops::Type cx = Ops::Splat(box.m_Center.x), cy = Ops::Splat(box.m_Center.y), cz = Ops::Splat(box.m_Center.z);
         const typename Ops::Type ex = Ops::Splat(box.m_Extent.x), ey = Ops::Splat(box.m_Extent.y), ez = Ops::Splat(box.m_Extent.z);
         for (int g = 0; g < kGroups; ++g)
         {
-            typename Ops::Type distance = Ops::Add(Ops::Add(Ops::Add(Ops::Mul(x[g], cx), Ops::Mul(y[g], cy)), Ops::Mul(z[g], cz)), d[g]);
+            const typename Ops::Type& dg = g == kGroups - 1 && lastD != nullptr ? *lastD : d[g];
+            typename Ops::Type distance = Ops::Add(Ops::Add(Ops::Add(Ops::Mul(x[g], cx), Ops::Mul(y[g], cy)), Ops::Mul(z[g], cz)), dg);
             typename Ops::Type reach = Ops::Add(Ops::Add(Ops::Mul(ax[g], ex), Ops::Mul(ay[g], ey)), Ops::Mul(az[g], ez));
             if (Ops::AnyLessThanZero(Ops::Add(distance, reach)))
                 return false;
@@ -44,12 +47,35 @@ struct PlaneGroupsInRegisters
     }
 };
 
+// The planar layer test is one more plane (the far plane's normal at the layer's distance): with
+// a free lane in the last group it rides along there, the group's distances taken per layer.
+template<class Ops>
+struct LayerPlaneDistances
+{
+    typename Ops::Type perLayer[SceneCullingParameters::kLayerCount];
+
+    LayerPlaneDistances(const PlaneGroupSoA& lastGroup, int firstLayerLane, const SceneCullingParameters& parameters)
+    {
+        for (int layer = 0; layer < SceneCullingParameters::kLayerCount; ++layer)
+        {
+            float lanes[4];
+            for (int lane = 0; lane < 4; ++lane)
+                lanes[lane] = lane >= firstLayerLane ? parameters.layerFarCullDistances[layer] : lastGroup.d[lane];
+            perLayer[layer] = Ops::Load(lanes);
+        }
+    }
+};
+
 // One of the functions per plane-group count and layer mode: no branch on either in the loop.
-template<class Ops, int kGroups, int kLayerMode, bool kDropShadowsOnly>
+// With kFoldedLayer the planar layer test is the last group's layer lanes.
+template<class Ops, int kGroups, int kLayerMode, bool kDropShadowsOnly, bool kFoldedLayer>
 void CullRange(IndexList& output, const SceneCullingParameters& parameters, const PlaneGroupSoA* groups, const SceneNode* nodes,
                const AABB* bounds, int32_t first, int32_t end)
 {
     const PlaneGroupsInRegisters<Ops, kGroups> planes(groups);
+    std::optional<LayerPlaneDistances<Ops>> layerDistances;
+    if (kFoldedLayer)
+        layerDistances.emplace(groups[kGroups - 1], parameters.cullingPlaneCount % 4, parameters);
     int32_t* out = output.indices;
     int32_t count = 0;
     for (int32_t i = first; i < end; ++i)
@@ -59,29 +85,33 @@ void CullRange(IndexList& output, const SceneCullingParameters& parameters, cons
             continue;
         if (!IsNodeVisibleByMasks(node, parameters))
             continue;
-        if (kLayerMode == kLayerCullPlanar || kLayerMode == kLayerCullSpherical)
+        if (!kFoldedLayer && (kLayerMode == kLayerCullPlanar || kLayerMode == kLayerCullSpherical))
             if (!IsNodeWithinLayerCullDistance(node, bounds[i], parameters))
                 continue;
-        if (planes.IsBoxInside(bounds[i]))
+        const typename Ops::Type* lastD = kFoldedLayer ? &layerDistances->perLayer[uint32_t(node.layer) & 31u] : nullptr;
+        if (planes.IsBoxInside(bounds[i], lastD))
             out[count++] = i;
     }
     output.size = count;
 }
 
 template<class Ops, int kGroups, bool kDropShadowsOnly>
-void CullRangeByMode(IndexList& output, const SceneCullingParameters& parameters, const PlaneGroupSoA* groups, const SceneNode* nodes,
-                     const AABB* bounds, int32_t first, int32_t end)
+void CullRangeByMode(IndexList& output, const SceneCullingParameters& parameters, const PlaneGroupSoA* groups, bool foldedLayer,
+                     const SceneNode* nodes, const AABB* bounds, int32_t first, int32_t end)
 {
     switch (parameters.layerCullMode)
     {
         case kLayerCullPlanar:
-            CullRange<Ops, kGroups, kLayerCullPlanar, kDropShadowsOnly>(output, parameters, groups, nodes, bounds, first, end);
+            if (foldedLayer)
+                CullRange<Ops, kGroups, kLayerCullPlanar, kDropShadowsOnly, true>(output, parameters, groups, nodes, bounds, first, end);
+            else
+                CullRange<Ops, kGroups, kLayerCullPlanar, kDropShadowsOnly, false>(output, parameters, groups, nodes, bounds, first, end);
             break;
         case kLayerCullSpherical:
-            CullRange<Ops, kGroups, kLayerCullSpherical, kDropShadowsOnly>(output, parameters, groups, nodes, bounds, first, end);
+            CullRange<Ops, kGroups, kLayerCullSpherical, kDropShadowsOnly, false>(output, parameters, groups, nodes, bounds, first, end);
             break;
         default:
-            CullRange<Ops, kGroups, kLayerCullNone, kDropShadowsOnly>(output, parameters, groups, nodes, bounds, first, end);
+            CullRange<Ops, kGroups, kLayerCullNone, kDropShadowsOnly, false>(output, parameters, groups, nodes, bounds, first, end);
             break;
     }
 }
@@ -91,21 +121,28 @@ void CullByPlanes(IndexList& output, const SceneCullingParameters& parameters, c
 {
     if (parameters.cullingPlaneCount <= 0)
         return;
-    PlaneGroupSoA groups[3];
     const int planeCount = parameters.cullingPlaneCount < 12 ? parameters.cullingPlaneCount : 12;
-    switch (PreparePlanesSoA(parameters.cullingPlanes, planeCount, groups))
+    Plane planes[12];
+    std::copy(parameters.cullingPlanes, parameters.cullingPlanes + planeCount, planes);
+    // Planar layer distances with a free lane: the far plane's normal joins as the last plane.
+    const bool foldedLayer = parameters.layerCullMode == kLayerCullPlanar && planeCount % 4 != 0;
+    if (foldedLayer)
+        planes[planeCount] = Plane(parameters.cullingPlanes[SceneCullingParameters::kFarPlaneIndex].normal, 0.0f);
+    PlaneGroupSoA groups[3];
+    switch (PreparePlanesSoA(planes, planeCount + (foldedLayer ? 1 : 0), groups))
     {
         case 1:
-            CullRangeByMode<Ops, 1, kDropShadowsOnly>(output, parameters, groups, nodes, bounds, first, end);
+            CullRangeByMode<Ops, 1, kDropShadowsOnly>(output, parameters, groups, foldedLayer, nodes, bounds, first, end);
             break;
         case 2:
-            CullRangeByMode<Ops, 2, kDropShadowsOnly>(output, parameters, groups, nodes, bounds, first, end);
+            CullRangeByMode<Ops, 2, kDropShadowsOnly>(output, parameters, groups, foldedLayer, nodes, bounds, first, end);
             break;
         default:
-            CullRangeByMode<Ops, 3, kDropShadowsOnly>(output, parameters, groups, nodes, bounds, first, end);
+            CullRangeByMode<Ops, 3, kDropShadowsOnly>(output, parameters, groups, foldedLayer, nodes, bounds, first, end);
             break;
     }
 }
+
 }
 
 void CullNodesByPlanes(IndexList& output, const SceneCullingParameters& parameters, const SceneNode* nodes, const AABB* bounds, int32_t first, int32_t end)

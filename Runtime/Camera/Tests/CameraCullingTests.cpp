@@ -18,8 +18,11 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +47,20 @@ struct CullingScript : ZelkoEngine::MonoBehaviour
     ZELKO_MANAGED_CLASS();
 };
 std::function<void()> CullingScript::s_OnPreCull;
+
+// The script delegate of the managed camera's pre-cull event.
+struct PreCullReceiver : ManagedObject
+{
+    static std::vector<ZelkoEngine::Camera*> s_Cameras;
+    static void OnPreCull(ZelkoEngine::Camera* camera) { s_Cameras.push_back(camera); }
+    ZELKO_MANAGED_CLASS();
+};
+std::vector<ZelkoEngine::Camera*> PreCullReceiver::s_Cameras;
 }
+
+ZELKO_BEGIN_MANAGED_CLASS(CameraTests::PreCullReceiver, "Assembly-CSharp.dll", "CameraTests", "PreCullReceiver", ManagedObject)
+    ZELKO_METHOD(OnPreCull, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(CameraTests::CullingScript, "Assembly-CSharp.dll", "CameraTests", "CullingScript", ZelkoEngine::MonoBehaviour)
     ZELKO_FIELD(willRenderObject, kManagedFieldPublic)
@@ -245,6 +261,22 @@ TEST_F(CameraCullingTest, EachEntryCullsWithItsFlags)
         EXPECT_TRUE(results.visibleLights.lights.empty());
         EXPECT_EQ(VisibleIntermediates(results).size(), 0u) << "an empty intermediate list is culled as kind 3";
     }
+}
+
+TEST_F(CameraCullingTest, OnPreCullReachesTheScriptsAndTheManagedDelegatesOnce)
+{
+    using CameraTests::PreCullReceiver;
+    int messages = 0;
+    CullingScript::s_OnPreCull = [&] { ++messages; };
+    PreCullReceiver::s_Cameras.clear();
+    ZelkoEngine::Camera::s_PreCullHandlers = static_cast<ZelkoEngine::Camera::CameraHandler*>(System::CreateManagedDelegateByName(
+        &ZelkoEngine::Camera::CameraHandler::s_ManagedClass, nullptr, &PreCullReceiver::s_ManagedClass, "OnPreCull"));
+    CullResults results;
+    m_Camera->Cull(results);
+    ZelkoEngine::Camera::s_PreCullHandlers = nullptr;
+    EXPECT_EQ(messages, 1);
+    ASSERT_EQ(PreCullReceiver::s_Cameras.size(), 1u);
+    EXPECT_EQ(reinterpret_cast<ManagedObject*>(PreCullReceiver::s_Cameras[0]), reinterpret_cast<ManagedObject*>(GetOrCreateScriptingWrapper(m_Camera)));
 }
 
 TEST_F(CameraCullingTest, CullingItselfFromOnPreCullIsRefusedOnceWithTheMessage)
