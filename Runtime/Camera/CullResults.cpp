@@ -220,8 +220,10 @@ void CullScene(SceneCullingParameters& parameters, CullResults& results)
     // No light, no reflection probe and no global culling callback exists in this system: light
     // and probe culling schedule nothing and their lists stay empty.
     SyncFence(results.sceneVisibilityFence);
-    GetGlobalCallbacks().cullingDone.Invoke(&results.visibleRenderers);
+    // The gathering jobs read each visible renderer's type from its flags word, which the
+    // culling-finished callbacks write (the visible bit): they finish first.
     SyncFence(results.cullingCallbacksFence);
+    GetGlobalCallbacks().cullingDone.Invoke(&results.visibleRenderers);
 
     if (!results.willRenderObjectRenderers.empty())
     {

@@ -43,30 +43,36 @@ struct RenderNodePreparationContext
 
 namespace
 {
-// Prepares the block's run of the concatenated visible lists with each type's job callback.
+// Prepares the block's run of the concatenated visible lists with each type's job callback. The
+// counts live in locals while the block runs: blocks of other jobs share cache lines with it.
 void PrepareBlock(void* userData, unsigned blockIndex)
 {
     RenderNodePreparationContext& context = *static_cast<RenderNodePreparationContext*>(userData);
     RenderNodeQueueBuilder::JobBlock& block = context.blocks[blockIndex];
-    block.written = 0;
+    RenderNode* const nodes = block.nodes;
+    PagedLinearAllocator& allocator = *block.allocator;
+    int32_t written = 0;
     int32_t kind = 0;
     int32_t kindStart = 0;
-    const int32_t end = block.start + block.count;
-    for (int32_t i = block.start; i < end; ++i)
+    const int32_t start = block.start;
+    const int32_t end = start + block.count;
+    for (int32_t i = start; i < end; ++i)
     {
         while (i - kindStart >= context.visible[kind].size)
             kindStart += context.visible[kind++].size;
         const SceneNode& sceneNode = context.sources.nodes[kind][context.visible[kind].indices[i - kindStart]];
         BaseRenderer* renderer = sceneNode.renderer;
-        block.currentVisibleIndex = i;
         const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(uint32_t(renderer->GetRendererType()));
         RenderNodePrepareCallbacks::Callback prepare = callbacks.prepareStrict;
-        if (prepare != nullptr &&
-            prepare(*renderer, block.nodes, block.start + block.written, 0.0f, *block.allocator, callbacks.userWord0, callbacks.userWord1))
-            ++block.written;
+        if (prepare != nullptr && prepare(*renderer, nodes, start + written, 0.0f, allocator, callbacks.userWord0, callbacks.userWord1))
+            ++written;
         else
+        {
+            block.currentVisibleIndex = i;
             RenderNodeQueueBuilder::RecordSkippedNode(block);
+        }
     }
+    block.written = written;
 }
 
 // Moves the blocks' nodes together behind the nodes the queue held before.
@@ -153,7 +159,7 @@ RenderNodePreparationContext* ScheduleRenderNodePreparation(RenderNodeQueue& que
     if (visibleCount == 0)
         return nullptr;
 
-    void* memory = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(RenderNodePreparationContext), 16);
+    void* memory = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(RenderNodePreparationContext), alignof(RenderNodePreparationContext));
     RenderNodePreparationContext* context = new (memory) RenderNodePreparationContext();
     for (uint32_t type = 0; type < RenderNodePrepareCallbacks::kTableSize; ++type)
     {

@@ -75,7 +75,8 @@ struct RenderNodeQueueBuilder
         int32_t visibleIndex;
     };
 
-    struct JobBlock
+    // One cache line or more apart, so that jobs writing their blocks share no line.
+    struct alignas(64) JobBlock
     {
         RenderNode* nodes = nullptr;
         PagedLinearAllocator* allocator = nullptr;

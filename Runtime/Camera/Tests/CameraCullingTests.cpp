@@ -434,8 +434,12 @@ TEST_F(CameraCullingTest, VisibleRenderersOfTypesWithAWillRenderCallbackAreListe
     ASSERT_EQ(results.willRenderRenderersPerType[kRendererTilemap].size(), 1u);
     EXPECT_EQ(results.willRenderRenderersPerType[kRendererTilemap][0], &inside);
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+    {
         if (type != kRendererTilemap)
+        {
             EXPECT_TRUE(results.willRenderRenderersPerType[type].empty()) << type;
+        }
+    }
 
     // One renderer alone, with the view of the camera being rendered; none without one.
     inside.NotifyWillRender();
