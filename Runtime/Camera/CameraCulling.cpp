@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
-MessageDefinition kPreCullMessage("OnPreCull", kMessageSendToScripts);
+MessageDefinition kPreCullMessage("OnPreCull", kMessageSendToScripts | kMessageDontSendToDisabled);
 
 namespace
 {
