@@ -1,4 +1,8 @@
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -59,6 +63,7 @@ void BaseRenderer::FillRenderNodeBasics(RenderNode& node, float lodFade) const
     node.worldMatrix = m_WorldMatrix;
     node.previousWorldMatrix = m_PreviousWorldMatrix;
     node.worldAABB = m_WorldAABB;
+    node.localAABB = m_LocalAABB;
     node.lightmapTilingOffset = m_LightmapTilingOffset;
     node.lightmapTilingOffsetDynamic = m_LightmapTilingOffsetDynamic;
     node.rendererFlags = m_RendererFlags;
@@ -73,21 +78,67 @@ void BaseRenderer::FillRenderNodeBasics(RenderNode& node, float lodFade) const
     node.rendererType = uint8_t(GetRendererType());
     // Scale-kind bit 2 is the odd-negative-scale kind of the transform hierarchy.
     node.transformType = (m_TransformScaleKind & kTransformTypeOddNegativeScale) != 0 ? kTransformTypeOddNegativeScale : 0;
+    node.layer = GetLayer();
+    node.renderer = const_cast<BaseRenderer*>(this);
 }
 
 void BaseRenderer::FillRenderNodeProbes(RenderNode& node, int32_t probeAnchorID, int32_t& lightProbeHint,
                                         int proxyVolumeIndex, const RenderNodeProbeContext& context) const
 {
     node.probeAnchorID = probeAnchorID;
+    // No reflection probe exists in this system: an anchor is never a registered probe, so the
+    // sampling box is the world box, centred on the anchor when there is one.
+    node.anchorReflectionProbe = -1;
+    node.anchorReflectionProbeImportance = -1;
+    node.probeSamplingBounds = m_WorldAABB;
     node.proxyVolumeIndex = proxyVolumeIndex;
-    const uint32_t usage = GetLightProbeUsage();
-    // A proxy-volume renderer without a volume blends probes instead.
-    const bool blends = usage == 1 || (usage == 2 && proxyVolumeIndex == -1);
-    node.usesLightProbes = blends && context.hasLightProbes ? 1 : 0;
-    // No probe set holds tetrahedra yet: the walk finds no cell.
-    if (node.usesLightProbes == 0)
-        lightProbeHint = -1;
-    node.lightProbeCell = lightProbeHint;
+    uint32_t usage = (node.rendererFlags >> kLightProbeUsageShift) & 7u;
+    if (usage == 2 && proxyVolumeIndex == -1)
+    {
+        // A proxy-volume renderer without a volume interpolates the probes instead.
+        usage = 1;
+        node.rendererFlags = (node.rendererFlags & ~(7u << kLightProbeUsageShift)) | (usage << kLightProbeUsageShift);
+    }
+    if (usage == 3)
+    {
+        for (float& weight : node.lightProbeWeights)
+            weight = 0.0f;
+        node.lightProbeCell = lightProbeHint;
+        node.lightProbeSampleValid = 0;
+        node.usesLightProbes = 0;
+        return;
+    }
+    if (usage != 1 && usage != 2 && usage != 4)
+    {
+        node.usesLightProbes = 0;
+        return;
+    }
+    node.usesLightProbes = usage != 2 && context.hasLightProbes ? 1 : 0;
+    // No probe set holds tetrahedra yet: the lookup finds none, and the hint follows it.
+    node.lightProbeCell = -1;
+    lightProbeHint = node.lightProbeCell;
+}
+
+void BaseRenderer::FillRenderNodeCustomProperties(ShaderPropertySheet* const* sheets, int count, PagedLinearAllocator& allocator,
+                                                  RenderNode& node)
+{
+    if (count > 1 && StoreRenderNodeCustomPropertiesList(allocator, node, sheets, count))
+        return;
+    StoreRenderNodeCustomProperties(node, count >= 1 ? sheets[0] : nullptr);
+}
+
+void BaseRenderer::NotifyWillRender()
+{
+    const Camera* camera = GetRenderManager().GetCurrentCamera();
+    if (camera == nullptr)
+        return;
+    const uint32_t type = uint32_t(GetRendererType());
+    if (type >= kRendererTypeCount)
+        return;
+    CameraViewData view;
+    CameraViewData::FromCamera(view, *camera, camera->GetWorldToCameraMatrix());
+    BaseRenderer* self = this;
+    GetGlobalCallbacks().rendererTypeCallbacks[type].Invoke(&self, 1, &view);
 }
 
 namespace
@@ -138,10 +189,17 @@ bool BaseRenderer::FillRenderNodeMaterialsChecked(PagedLinearAllocator& allocato
 void StoreRenderNodeCustomProperties(RenderNode& node, ShaderPropertySheet* sheet)
 {
     node.customPropertyList = nullptr;
+    node.customPropertyHashes = nullptr;
     node.customProperties = sheet;
     node.customPropertyCount = 1;
+    node.customPropertiesHash = 0;
+    node.customPropertiesLayoutHash = 0;
     if (sheet != nullptr)
+    {
         sheet->AddRef();
+        node.customPropertiesHash = sheet->GetValueHash() << 1;
+        node.customPropertiesLayoutHash = sheet->GetLayoutHash();
+    }
 }
 
 bool StoreRenderNodeCustomPropertiesList(PagedLinearAllocator& allocator, RenderNode& node,
@@ -150,18 +208,47 @@ bool StoreRenderNodeCustomPropertiesList(PagedLinearAllocator& allocator, Render
     if (count <= 0)
         return false;
     ShaderPropertySheet** list = static_cast<ShaderPropertySheet**>(allocator.Allocate(sizeof(ShaderPropertySheet*) * size_t(count)));
-    if (list == nullptr)
+    uint32_t* hashes = static_cast<uint32_t*>(allocator.Allocate(sizeof(uint32_t) * 2 * size_t(count)));
+    if (list == nullptr || hashes == nullptr)
         return false;
     for (int i = 0; i < count; ++i)
     {
         list[i] = sheets[i];
+        hashes[2 * i] = 0;
+        hashes[2 * i + 1] = 0;
         if (list[i] != nullptr)
+        {
             list[i]->AddRef();
+            hashes[2 * i] = list[i]->GetValueHash() << 1;
+            hashes[2 * i + 1] = list[i]->GetLayoutHash();
+        }
     }
     node.customProperties = nullptr;
     node.customPropertyList = list;
+    node.customPropertyHashes = hashes;
     node.customPropertyCount = count;
+    node.customPropertiesHash = 1;
+    node.customPropertiesLayoutHash = 0;
     return true;
+}
+
+RenderNodeCustomPropertiesView GetRenderNodeCustomProperties(const RenderNode& node, int subMeshIndex)
+{
+    RenderNodeCustomPropertiesView view;
+    if (node.customPropertyList == nullptr)
+    {
+        view.sheet = node.customProperties;
+        view.hash = node.customPropertiesHash;
+        view.layoutHash = node.customPropertiesLayoutHash;
+        return view;
+    }
+    const int entry = subMeshIndex - int(node.firstSubMesh);
+    if (entry < 0 || entry >= node.customPropertyCount)
+        return view;
+    view.sheet = node.customPropertyList[entry];
+    view.hash = node.customPropertyHashes[2 * entry];
+    view.layoutHash = node.customPropertyHashes[2 * entry + 1];
+    return view;
 }
 
 ShaderPropertySheet& GetWritableCustomProperties(ShaderPropertySheet*& slot)
@@ -187,4 +274,7 @@ void ReleaseRenderNode(RenderNode& node)
     node.customPropertyCount = 0;
     node.customProperties = nullptr;
     node.customPropertyList = nullptr;
+    node.customPropertyHashes = nullptr;
+    node.customPropertiesHash = 0;
+    node.customPropertiesLayoutHash = 0;
 }

@@ -139,12 +139,22 @@ public:
         m_SortingGroupWord = uint32_t(data);
     }
 
+    // Runs the will-render callbacks of this renderer's type for it alone, with the view of the
+    // camera being rendered; nothing without one or for a type outside the 13.
+    void NotifyWillRender();
+
     // ---- Render node fill steps (the concrete renderer's FillRenderNode runs them in order) ----
     // Matrices, bounds, flags, sort data, lightmap fields, static batch range, the LOD fade and
     // the renderer type; every other field of the node starts empty.
     void FillRenderNodeBasics(RenderNode& node, float lodFade) const;
+    // The custom properties of count sheets (null entries allowed): with more than one, an array
+    // from the frame allocator with each entry's hashes and the array flag; else the one sheet
+    // (or none) inline. One reference on each non-null sheet.
+    static void FillRenderNodeCustomProperties(ShaderPropertySheet* const* sheets, int count, PagedLinearAllocator& allocator,
+                                               RenderNode& node);
     // The probe fields: the anchor, the light-probe cell remembered in hint (written back), the
-    // proxy volume (light-probe usage 2 falls back to blending probes without one).
+    // proxy volume (light-probe usage 2 falls back to interpolating probes without one, and the
+    // node's usage bits say so), the sampling box; usage 3 keeps the hint with no valid sample.
     void FillRenderNodeProbes(RenderNode& node, int32_t probeAnchorID, int32_t& lightProbeHint, int proxyVolumeIndex,
                               const RenderNodeProbeContext& context) const;
     // One entry per material slot from the frame allocator, each retaining the material's shared

@@ -23,6 +23,9 @@
 class GameObject;
 class RenderTexture;
 class Shader;
+struct CameraCullingRequest;
+struct CullResults;
+struct SceneCullingParameters;
 struct RenderSurfaceBase;
 
 class Camera : public Behaviour
@@ -129,6 +132,7 @@ public:
     // How many command buffers the camera's events hold in all; cameras have no lists yet.
     int GetCommandBufferCount() const { return 0; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetOcclusionCulling(bool value) { m_OcclusionCulling = value; }
     // Per-layer far distances (0: the far clip plane), spheres around the camera when spherical.
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
     void SetLayerCullDistances(const float distances[32]) { std::copy(distances, distances + 32, m_LayerCullDistances); }
@@ -196,6 +200,19 @@ public:
     const Vector3f& GetVelocity() const { return m_Velocity; }
     // False for a degenerate viewport, clip range, orthographic size or field of view.
     bool IsValidToRender() const;
+
+    // ---- culling (CameraCulling.cpp) ----
+    // Culls with the flags extraFlags | 0xC (| 0x2 with occlusion culling), sending "OnPreCull".
+    void Cull(CullResults& results, uint32_t extraFlags = 0);
+    // The same with a replacement shader (may be null) and its tag: flags 0xD (0xF with
+    // occlusion culling).
+    void CullWithReplacement(Shader* replacementShader, int32_t replacementTag, CullResults& results);
+    // The culling sequence: refuses recursion on this camera (logged) and an invalid camera; a
+    // camera disabled in "OnPreCull" is culled only with flag 0x1; sets the results' culling done.
+    void CustomCull(const CameraCullingRequest& request, CullResults& results, bool sendOnPreCull);
+    // Planes, LOD parameters and layer distances of this camera.
+    void CalculateCullingParameters(SceneCullingParameters& parameters) const;
+    bool IsCulling() const { return m_IsCulling; }
 
     // ---- target ----
     RenderTexture* GetTargetTexture() const;
@@ -303,6 +320,7 @@ private:
     float m_LayerCullDistances[32];
     bool m_LayerCullSpherical;
     bool m_IsRendering;
+    bool m_IsCulling = false;
     bool m_ImplicitWorldToCameraMatrix;
     bool m_ImplicitNonJitteredProjection;
     PPtr<Shader> m_ReplacementShader;

@@ -4,6 +4,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 
+class BaseRenderer;
 class ShaderPropertySheet;
 class SharedMaterialData;
 
@@ -24,6 +25,7 @@ struct RenderNode
     Matrix4x4f worldMatrix;
     Matrix4x4f previousWorldMatrix;
     AABB worldAABB;
+    AABB localAABB;
     Vector4f lightmapTilingOffset;
     Vector4f lightmapTilingOffsetDynamic;
     uint32_t rendererFlags = 0;
@@ -42,10 +44,22 @@ struct RenderNode
     uint8_t lodMask = 0;
 
     // Custom properties: none (count 0), one sheet inline (count 1, customProperties) or one per
-    // material (customPropertyList, count entries, each may be null).
+    // material (customPropertyList, count entries, each may be null). The hash word holds the
+    // array flag in bit 0 and the single sheet's full hash in bits 1-31; the per-entry hashes of
+    // a list are in customPropertyHashes (full hash << 1, layout hash; 0 and 0 for a null entry).
     int32_t customPropertyCount = 0;
     ShaderPropertySheet* customProperties = nullptr;
     ShaderPropertySheet** customPropertyList = nullptr;
+    uint32_t customPropertiesHash = 0;
+    uint32_t customPropertiesLayoutHash = 0;
+    uint32_t* customPropertyHashes = nullptr;
+
+    // What the basic fill copies from the renderer or zeroes: the projector draw mark, the
+    // game-object layer, the mesh handle of a mesh renderer, the depth-sort offset.
+    uint32_t projectorDrawMark = 0;
+    int32_t layer = 0;
+    uint32_t meshHandle = 0;
+    float sortDistanceOffset = 0.0f;
 
     int32_t materialCount = 0;
     RenderNodeMaterial* materials = nullptr;
@@ -56,6 +70,13 @@ struct RenderNode
     int32_t lightProbeCell = -1;
     int32_t proxyVolumeIndex = -1;
     uint8_t usesLightProbes = 0;
+    // The anchor's reflection probe and its importance (-1 when the anchor is none), the box the
+    // reflection probes are chosen with, and the light-probe weights with their valid flag.
+    int16_t anchorReflectionProbe = -1;
+    int16_t anchorReflectionProbeImportance = -1;
+    AABB probeSamplingBounds;
+    float lightProbeWeights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint8_t lightProbeSampleValid = 0;
 
     // What a renderer with drawing of its own sets: the custom data and callbacks words.
     void* customData = nullptr;
@@ -64,7 +85,22 @@ struct RenderNode
     void* cleanupCallback = nullptr;
     uintptr_t userData = 0;
     uintptr_t batchKey = 0;
+    // Two words owned by the renderer type.
+    uint32_t typeFlags[2] = {0, 0};
+    // The renderer the node was made from (main thread only, for call-backs to the component).
+    BaseRenderer* renderer = nullptr;
 };
+
+// The custom properties a sub-mesh of the node draws with: the single sheet, or the list entry of
+// (sub-mesh index - static batch first sub-mesh); an index outside the list gives none (null
+// sheet, both hash words 0).
+struct RenderNodeCustomPropertiesView
+{
+    ShaderPropertySheet* sheet = nullptr;
+    uint32_t hash = 0;
+    uint32_t layoutHash = 0;
+};
+RenderNodeCustomPropertiesView GetRenderNodeCustomProperties(const RenderNode& node, int subMeshIndex);
 
 // Gives back every reference the node holds and empties its material and property entries.
 void ReleaseRenderNode(RenderNode& node);

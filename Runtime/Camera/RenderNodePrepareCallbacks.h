@@ -4,21 +4,44 @@
 
 struct RenderNode;
 
-// What the render loops call to turn a visible renderer of a type into a render node: a plain
-// callback (always succeeds) and a strict one (fails when the renderer's data is not ready), with
-// two words of the registrant's. Filled while classes initialise, read by culling afterwards.
+// What the render-node preparation calls to turn a visible renderer of a type into a render
+// node: a main-thread callback (always succeeds) and a job callback (fails when the renderer's
+// data is not ready, so the node is prepared again on the main thread), two words of the
+// registrant's, and optional begin and end callbacks run once around each preparation (begin's
+// result is handed to end). A table of 16 types, filled while classes initialise and read by the
+// preparation afterwards; a type without callbacks, or outside the table, gets the default ones,
+// which fill nothing and fail, so its nodes are skipped.
 struct RenderNodePrepareCallbacks
 {
+    static constexpr uint32_t kTableSize = 16;
+
     typedef bool (*Callback)(BaseRenderer& renderer, RenderNode* nodes, int nodeIndex, float lodFade,
                              PagedLinearAllocator& allocator, uintptr_t userWord0, uintptr_t userWord1);
+    typedef void* (*BeginCallback)();
+    typedef void (*EndCallback)(void* userData);
     Callback prepare = nullptr;
     Callback prepareStrict = nullptr;
     uintptr_t userWord0 = 0;
     uintptr_t userWord1 = 0;
+    BeginCallback begin = nullptr;
+    EndCallback end = nullptr;
+    bool registered = false;
+
+    // Whether the type registered its callbacks (false for the defaults).
+    bool IsRegistered() const { return registered; }
 };
 
+// Fills the type's entry (clears its begin and end callbacks); a type above 15 is refused with a
+// logged error.
 void RegisterRenderNodePrepareCallbacks(uint32_t rendererType, RenderNodePrepareCallbacks::Callback prepare,
                                         RenderNodePrepareCallbacks::Callback prepareStrict, uintptr_t userWord0,
                                         uintptr_t userWord1);
-// The type's callbacks; empty ones for a type that registered none or a type past the table.
+// Sets the begin and end callbacks of a registered type; false (nothing set) for a type outside
+// the table.
+bool SetRenderNodePrepareBeginEnd(uint32_t rendererType, RenderNodePrepareCallbacks::BeginCallback begin,
+                                  RenderNodePrepareCallbacks::EndCallback end);
+// The type's callbacks: the registered ones, or the defaults (both prepare callbacks fill
+// nothing and fail) for a type that registered none or lies outside the table.
 const RenderNodePrepareCallbacks& GetRenderNodePrepareCallbacks(uint32_t rendererType);
+// Forgets the type's callbacks (the registrant's class clean-up, and tests).
+void UnregisterRenderNodePrepareCallbacks(uint32_t rendererType);

@@ -35,9 +35,8 @@ void CullListRange(void* userData, unsigned rangeIndex)
     SceneCullingListJob& job = *static_cast<SceneCullingListJob*>(userData);
     SceneCullingListJob::Range& range = job.ranges[rangeIndex];
     IndexList rangeOutput(job.output->indices + range.start, 0, range.count);
-    // The node visibility test and the culling volume in one pass over the range's nodes.
+    // The node visibility tests (masks, layer distance, culling volume) in one pass over the range.
     CullVisibleNodesByPlanes(rangeOutput, *job.parameters, job.nodeList.nodes, job.nodeList.bounds, range.start, range.start + range.count);
-    ProcessNodesAfterCulling(rangeOutput, *job.parameters, job.nodeList.nodes, job.nodeList.bounds);
     const CameraCullingContext& context = *job.context;
     if (context.cullingCallback != nullptr)
         context.cullingCallback(job.nodeList, job.nodeList.nodes, rangeOutput, context.cullingCallbackUserData);

@@ -14,6 +14,8 @@ struct SceneNode
     static constexpr uint32_t kLODGroupIndexMask = 0x0FFFFFFFu;
     static constexpr uint32_t kHandlesWillRenderObject = 1u << 28;
     static constexpr uint32_t kRemovalPending = 1u << 29;
+    // Culling never keeps a node with this bit: the removal-pending bit.
+    static constexpr uint32_t kNeverVisible = kRemovalPending;
     static constexpr int kCastShadowsShift = 30;
     static constexpr uint32_t kCastShadowsMask = 3u << kCastShadowsShift;
     static constexpr uint64_t kDefaultSceneCullingMask = 0x8000000000000000ull;

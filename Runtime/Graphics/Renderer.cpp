@@ -7,6 +7,7 @@
 #include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/ReflectionProbeAnchorManager.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GameCode/SortingGroupsManager.h"
@@ -325,9 +326,11 @@ void Renderer::WriteShadowFieldsToNode()
 
 void Renderer::WriteWillRenderObjectToNode()
 {
-    // The engine defines no "OnWillRenderObject" message, so no game object can handle it: the
-    // bit stays clear until a module that sends it defines the message.
-    GetRendererScene().GetNodes()[m_SceneHandle].flags &= ~SceneNode::kHandlesWillRenderObject;
+    // Culling gathers the renderers whose game object has a script that handles the message.
+    SceneNode& node = GetRendererScene().GetNodes()[m_SceneHandle];
+    const int32_t id = kWillRenderObjectMessage.id;
+    const bool handles = id >= 0 && GetGameObjectPtr() != nullptr && (GetGameObject().GetSupportedMessages() & (1u << (uint32_t(id) % 32))) != 0;
+    node.flags = handles ? node.flags | SceneNode::kHandlesWillRenderObject : node.flags & ~SceneNode::kHandlesWillRenderObject;
 }
 
 void Renderer::OnSupportedMessagesChanged(uint32_t)

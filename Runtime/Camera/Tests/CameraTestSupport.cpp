@@ -5,6 +5,10 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
 #include "Runtime/Threading/ProcessorCount.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include <atomic>
 
 ZELKO_BEGIN_MANAGED_CLASS(CameraTests::VisibilityProbe, "Assembly-CSharp.dll", "CameraTests", "VisibilityProbe",
                           ZelkoEngine::MonoBehaviour)
@@ -69,4 +73,98 @@ JobWorkersScope::~JobWorkersScope()
     CleanupJobSystem();
     SetProcessorCountOverride(0);
     InitializeJobSystem();
+}
+
+namespace
+{
+std::atomic<int> s_JobPrepareCalls{0};
+std::atomic<int> s_MainPrepareCalls{0};
+
+bool PrepareTestNode(BaseRenderer& base, RenderNode* nodes, int index, float lodFade, PagedLinearAllocator& allocator, bool job)
+{
+    PreparedTestRenderer& renderer = static_cast<PreparedTestRenderer&>(base);
+    RenderNode& node = nodes[index];
+    renderer.FillRenderNodeBasics(node, lodFade);
+    if (renderer.perMaterialSheets.empty())
+    {
+        ShaderPropertySheet* sheet = renderer.GetCustomProperties();
+        BaseRenderer::FillRenderNodeCustomProperties(&sheet, 1, allocator, node);
+    }
+    else
+    {
+        std::vector<ShaderPropertySheet*> sheets = renderer.perMaterialSheets;
+        for (ShaderPropertySheet*& sheet : sheets)
+            if (sheet == nullptr)
+                sheet = renderer.GetCustomProperties();
+        BaseRenderer::FillRenderNodeCustomProperties(sheets.data(), int(sheets.size()), allocator, node);
+    }
+    node.instanceID = 1000 + index;
+    static const RenderNodeProbeContext kNoProbes;
+    renderer.FillRenderNodeProbes(node, 0, renderer.lightProbeHint, -1, kNoProbes);
+    const bool filled = job ? renderer.FillRenderNodeMaterialsChecked(allocator, node) : renderer.FillRenderNodeMaterials(allocator, node);
+    if (!filled)
+    {
+        // Nothing the failed node referenced may stay counted: its slot is filled again later.
+        ReleaseRenderNode(node);
+        return false;
+    }
+    return true;
+}
+
+bool PrepareOnMainThread(BaseRenderer& renderer, RenderNode* nodes, int index, float lodFade, PagedLinearAllocator& allocator, uintptr_t, uintptr_t)
+{
+    ++s_MainPrepareCalls;
+    return PrepareTestNode(renderer, nodes, index, lodFade, allocator, false);
+}
+
+bool PrepareInJob(BaseRenderer& renderer, RenderNode* nodes, int index, float lodFade, PagedLinearAllocator& allocator, uintptr_t, uintptr_t)
+{
+    ++s_JobPrepareCalls;
+    return PrepareTestNode(renderer, nodes, index, lodFade, allocator, true);
+}
+}
+
+void PreparedTestRenderer::SetCustomProperties(ShaderPropertySheet* sheet)
+{
+    if (sheet != nullptr)
+        sheet->AddRef();
+    if (m_CustomProperties != nullptr)
+        m_CustomProperties->Release();
+    m_CustomProperties = sheet;
+}
+
+SharedMaterialData* PreparedTestRenderer::RetainMaterialData(int index, bool onlyIfReady, int32_t& renderQueue) const
+{
+    const Slot& slot = slots[size_t(index)];
+    renderQueue = slot.renderQueue;
+    if (slot.data == nullptr || (onlyIfReady && !slot.ready))
+        return nullptr;
+    slot.data->AddRef();
+    return slot.data;
+}
+
+void PreparedTestRenderer::RegisterCallbacks()
+{
+    RegisterRenderNodePrepareCallbacks(kRendererTilemap, &PrepareOnMainThread, &PrepareInJob, 0, 0);
+}
+
+void PreparedTestRenderer::UnregisterCallbacks()
+{
+    UnregisterRenderNodePrepareCallbacks(kRendererTilemap);
+}
+
+int PreparedTestRenderer::JobPrepareCalls()
+{
+    return s_JobPrepareCalls.load();
+}
+
+int PreparedTestRenderer::MainPrepareCalls()
+{
+    return s_MainPrepareCalls.load();
+}
+
+void PreparedTestRenderer::ResetCallCounts()
+{
+    s_JobPrepareCalls = 0;
+    s_MainPrepareCalls = 0;
 }

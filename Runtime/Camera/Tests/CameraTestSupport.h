@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include <string>
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include <vector>
 
 class GameObject;
@@ -36,11 +37,50 @@ struct ProbedRenderer
 };
 ProbedRenderer MakeProbedRenderer(const char* name);
 
-// A drawable that only culling sees: renderer type 4, which no component of this system uses.
+// A drawable that only culling sees: renderer type 4, which no component of this system uses
+// (or another type, for the tests of types without callbacks).
 class CullingTestRenderer : public BaseRenderer
 {
 public:
-    CullingTestRenderer() : BaseRenderer(kRendererTilemap) {}
+    explicit CullingTestRenderer(RendererType type = kRendererTilemap) : BaseRenderer(type) {}
+    void SetTypeForTest(RendererType type) { SetFlagBits(0, 6, uint32_t(type)); }
+};
+
+// A test drawable with materials: each slot names shared material data the test owns (null: a
+// material that is not loaded) and whether its data is ready for a job. Its prepare callbacks
+// (type 4) run the four fill operations in the prepare order; the job one uses the job-safe
+// materials fill and, when that fails, releases what the node took.
+class PreparedTestRenderer : public CullingTestRenderer
+{
+public:
+    struct Slot
+    {
+        SharedMaterialData* data = nullptr;
+        bool ready = true;
+        int32_t renderQueue = -1;
+    };
+    std::vector<Slot> slots;
+    std::vector<ShaderPropertySheet*> perMaterialSheets;
+    int32_t lightProbeHint = 5;
+    int32_t layer = 0;
+
+    int GetLayer() const override { return layer; }
+    int GetMaterialCount() const override { return int(slots.size()); }
+    int32_t GetMaterialID(int index) const override { return slots[size_t(index)].data != nullptr ? index + 1 : 0; }
+    void SetCustomProperties(ShaderPropertySheet* sheet);
+    void SetTransformForTest(const AABB& world) { m_WorldAABB = world; }
+    void SetLightProbeUsage(uint32_t usage) { SetFlagBits(kLightProbeUsageShift, 3, usage); }
+
+    // Registers the type-4 callbacks (the destructor-free table entry stays until Unregister).
+    static void RegisterCallbacks();
+    static void UnregisterCallbacks();
+    // Prepare calls so far, by kind, across threads.
+    static int JobPrepareCalls();
+    static int MainPrepareCalls();
+    static void ResetCallCounts();
+
+protected:
+    SharedMaterialData* RetainMaterialData(int index, bool onlyIfReady, int32_t& renderQueue) const override;
 };
 
 // Nodes and boxes for a culling list, with room for the visible indices of every node.

@@ -1,0 +1,238 @@
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageDefinition.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CullingGroupManager.h"
+#include "Runtime/Camera/IntermediateRendererManager.h"
+#include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RendererTypeRegistry.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/TextFormatting.h"
+#include <algorithm>
+#include <cmath>
+
+MessageDefinition kPreCullMessage("OnPreCull", kMessageSendToScripts | kMessageDontSendToDisabled);
+
+namespace
+{
+// The culling flags every camera culling asks for: lights and shadow casters, reflection probes.
+constexpr uint32_t kCullLightsAndProbes = kCullFlagNeedsLighting | kCullFlagNeedsReflectionProbes;
+
+// Clears the camera's culling guard however the culling sequence ends.
+struct CullingGuard
+{
+    bool& guard;
+    explicit CullingGuard(bool& flag) : guard(flag) { guard = true; }
+    ~CullingGuard() { guard = false; }
+};
+
+// The camera's forward axis (the negated Z axis of its camera-to-world matrix), normalized; the
+// default axis for a degenerate matrix.
+Vector3f CameraForward(const Matrix4x4f& cameraToWorld)
+{
+    const Vector3f axis(-cameraToWorld.Get(0, 2), -cameraToWorld.Get(1, 2), -cameraToWorld.Get(2, 2));
+    const float length = Magnitude(axis);
+    if (length <= 0.00001f)
+        return Vector3f(0.0f, 0.0f, 1.0f);
+    return axis / length;
+}
+
+// The script delegates of a camera event, when the managed runtime is up.
+void InvokeManagedCameraEvent(ScriptingMethodPtr CoreScriptingClasses::*method, Camera& camera)
+{
+    if (GetMonoManager() == nullptr)
+        return;
+    const ScriptingMethodPtr fire = GetCoreScriptingClasses().*method;
+    if (fire == nullptr)
+        return;
+    ScriptingInvocation invocation(fire);
+    invocation.AddObject(GetOrCreateScriptingWrapper(&camera));
+    ScriptingExceptionPtr exception = SCRIPTING_NULL;
+    invocation.Invoke(&exception);
+    if (exception != SCRIPTING_NULL)
+        LogScriptingException(exception, camera.GetInstanceID(), nullptr);
+}
+
+void RunRendererUpdate()
+{
+    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
+        registry->UpdateAll(GetRendererScene());
+}
+}
+
+void Camera::Cull(CullResults& results, uint32_t extraFlags)
+{
+    CameraCullingRequest request;
+    request.camera = this;
+    request.cullingFlags = extraFlags | kCullLightsAndProbes | (m_OcclusionCulling ? kCullFlagOcclusionCull : 0u);
+    CustomCull(request, results, true);
+}
+
+void Camera::CullWithReplacement(Shader* replacementShader, int32_t replacementTag, CullResults& results)
+{
+    CameraCullingRequest request;
+    request.camera = this;
+    request.replacementShader = replacementShader;
+    request.replacementTag = replacementTag;
+    request.cullingFlags = kCullFlagForceEvenIfCameraIsNotActive | kCullLightsAndProbes |
+                           (m_OcclusionCulling ? kCullFlagOcclusionCull : 0u);
+    CustomCull(request, results, true);
+}
+
+void Camera::CustomCull(const CameraCullingRequest& request, CullResults& results, bool sendOnPreCull)
+{
+    if (m_IsCulling)
+    {
+        const char* name = GetGameObjectPtr() != nullptr ? GetGameObject().GetName() : "";
+        ErrorStringObject(Format("Recursive culling with the same camera is not possible for camera with name '%s'.", name).c_str(),
+                          GetInstanceID());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+
+    // The guard is up from "OnPreCull" on, so a script that culls this camera from there is
+    // refused too instead of culling it twice.
+    CullingGuard guard(m_IsCulling);
+    if (sendOnPreCull)
+    {
+        RenderManager& manager = GetRenderManager();
+        Camera* const currentCamera = manager.GetCurrentCamera();
+        CameraStackRenderingState* const currentStack = manager.GetCurrentCameraStack();
+        if (GetGameObjectPtr() != nullptr)
+        {
+            MessageData none;
+            GetGameObject().SendMessage(kPreCullMessage, none);
+        }
+        InvokeManagedCameraEvent(&CoreScriptingClasses::camera_FireOnPreCull, *this);
+        const bool active = GetGameObjectPtr() != nullptr && GetGameObject().IsActive() && GetEnabled();
+        if (!active && (request.cullingFlags & kCullFlagForceEvenIfCameraIsNotActive) == 0)
+            return;
+        // A script may have rendered another camera from "OnPreCull".
+        if (manager.GetCurrentCamera() != currentCamera || manager.GetCurrentCameraStack() != currentStack)
+        {
+            manager.SetCurrentCamera(currentCamera);
+            manager.SetCurrentCameraStack(currentStack);
+        }
+    }
+
+    results.cullingFlags = request.cullingFlags;
+    SceneCullingParameters& parameters = results.sceneCullParameters;
+    RendererScene& scene = GetRendererScene();
+
+    // No occlusion data is ever loaded on this platform, so flag 0x2 culls by volume alone.
+    results.useOcclusionCulling = false;
+    CalculateCullingParameters(parameters);
+    parameters.customCullingCallback = request.customCullCallback;
+    parameters.customCullingUserData = request.customCullUserData;
+    parameters.occlusionData = nullptr;
+    parameters.rendererSceneData = &scene;
+    parameters.cullFlags = request.cullingFlags & (SceneCullingParameters::kCullShadows | SceneCullingParameters::kCullReflectionProbes |
+                                                   SceneCullingParameters::kCullStereo);
+    // No lightmap settings of this system ask for the shadow mask.
+    parameters.useShadowMask = false;
+    parameters.renderingPath = GetRenderingPath();
+    parameters.word256 = 256;
+
+    GetCullingGroupManager().CullAndSendEvents(parameters);
+    RunRendererUpdate();
+
+    // The five node sources: the renderer scene's static and dynamic renderers, its second node
+    // set, the camera's intermediate renderers, and the (absent) terrain renderers.
+    CameraCullingContext& context = results.cullingContext;
+    context.renderers[0] = RendererCullData{scene.GetNodes(), scene.GetBounds(), scene.GetStaticObjectCount()};
+    context.renderers[1] = RendererCullData{scene.GetDynamicNodes(), scene.GetDynamicBounds(), scene.GetDynamicObjectCount()};
+    IntermediateRenderers& immediate = scene.GetImmediateRenderers();
+    context.renderers[2] = RendererCullData{immediate.nodes.data(), immediate.bounds.data(), immediate.GetCount()};
+    IntermediateRenderers& intermediate = IntermediateRendererManager::GetIntermediateRenderers(GetInstanceID());
+    context.renderers[3] = RendererCullData{intermediate.nodes.data(), intermediate.bounds.data(), intermediate.GetCount()};
+    context.renderers[4] = RendererCullData{};
+    context.useOcclusionCulling = results.useOcclusionCulling;
+    for (int kind = 0; kind < kVisibleListCount; ++kind)
+        results.ReserveVisibleList(kind, context.renderers[kind].rendererCount);
+    // One LOD group manager, which holds no LOD data: every node's level passes.
+    results.lodData.resize_initialized(1, CullResultsLODData());
+    parameters.lodDataSets = nullptr;
+    parameters.lodDataSetCount = 0;
+
+    if (request.replacementShader != nullptr)
+    {
+        results.replacementShader = request.replacementShader;
+        results.replacementTag = request.replacementTag;
+    }
+    else
+    {
+        results.replacementShader = GetReplacementShader();
+        results.replacementTag = 0;
+    }
+
+    if ((request.cullingFlags & kCullFlagNeedsLighting) != 0)
+    {
+        QualitySettings* quality = GetQualitySettingsPtr();
+        ShadowCullData* shadow = static_cast<ShadowCullData*>(ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowCullData), 16));
+        new (shadow) ShadowCullData();
+        shadow->position = parameters.position;
+        shadow->viewDirection = CameraForward(GetCameraToWorldMatrix());
+        shadow->nearPlane = m_NearClip;
+        shadow->farPlane = m_FarClip;
+        shadow->shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 1;
+        shadow->shadowDistance = std::min(m_FarClip, quality != nullptr ? quality->GetCurrentShadowDistance() : m_FarClip);
+        shadow->cullingMask = parameters.cullingMask;
+        results.shadowCullData = shadow;
+    }
+
+    CullScene(parameters, results);
+    results.cullingDone = true;
+}
+
+void Camera::CalculateCullingParameters(SceneCullingParameters& parameters) const
+{
+    parameters.cullingMatrix = GetWorldToClipMatrix();
+    Plane planes[kPlaneFrustumNum];
+    ExtractProjectionPlanes(parameters.cullingMatrix, planes);
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    const Vector3f position = cameraToWorld.GetPosition();
+    const Vector3f forward = CameraForward(cameraToWorld);
+    const float farReference = Dot(position, forward);
+    if (m_ImplicitWorldToCameraMatrix)
+    {
+        planes[kPlaneFrustumNear] = Plane(forward, -farReference - m_NearClip);
+        planes[kPlaneFrustumFar] = Plane(-forward, farReference + m_FarClip);
+    }
+    std::copy(planes, planes + kPlaneFrustumNum, parameters.cullingPlanes);
+    parameters.cullingPlaneCount = kPlaneFrustumNum;
+    parameters.cullingMask = GetCullingMask();
+    parameters.sceneMask = SceneNode::kDefaultSceneCullingMask;
+    parameters.position = position;
+
+    parameters.lodIsOrthographic = m_Orthographic;
+    parameters.lodOrthoSize = m_OrthographicSize;
+    parameters.lodFieldOfView = m_FieldOfView;
+    parameters.lodPosition = position;
+    parameters.lodCameraPixelHeight = GetPixelHeight();
+
+    if (m_LayerCullSpherical)
+    {
+        std::copy(m_LayerCullDistances, m_LayerCullDistances + SceneCullingParameters::kLayerCount, parameters.layerFarCullDistances);
+        parameters.layerCullMode = kLayerCullSpherical;
+    }
+    else
+    {
+        for (int layer = 0; layer < SceneCullingParameters::kLayerCount; ++layer)
+        {
+            const float distance = m_LayerCullDistances[layer] != 0.0f ? m_LayerCullDistances[layer] : m_FarClip;
+            parameters.layerFarCullDistances[layer] = farReference + distance;
+        }
+        parameters.layerCullMode = kLayerCullPlanar;
+    }
+}

@@ -1,0 +1,260 @@
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RendererTypeRegistry.h"
+#include "Runtime/JobSystem/JobBatchDispatcher.h"
+#include "Runtime/JobSystem/JobRanges.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace
+{
+typedef void (*RenderNodeCleanupFunction)(RenderNode* nodes, int index);
+
+constexpr int32_t kNodesPerPreparationJob = 128;
+constexpr int kMaxPreparationBlocks = 16;
+}
+
+// One preparation: written by the main thread before the jobs, then each block job writes its
+// own block and its part of the node array, the combine job the produced count; the main thread
+// reads it again after the fence.
+struct RenderNodePreparationContext
+{
+    RenderNodeQueue* queue = nullptr;
+    RenderNodeSourceNodes sources;
+    IndexList visible[kVisibleListCount];
+    uint32_t flags = 0;
+    int32_t nodeCountBefore = 0;
+    int32_t visibleCount = 0;
+    int32_t produced = 0;
+    const void* sceneData = nullptr;
+    void* typeUserData[RenderNodePrepareCallbacks::kTableSize] = {};
+    JobFence fence;
+    RenderNodeQueueBuilder::JobBlock blocks[kMaxPreparationBlocks];
+    std::optional<PagedLinearAllocator> allocators[kMaxPreparationBlocks];
+    int32_t blockCount = 0;
+};
+
+namespace
+{
+// Prepares the block's run of the concatenated visible lists with each type's job callback. The
+// counts live in locals while the block runs: blocks of other jobs share cache lines with it.
+void PrepareBlock(void* userData, unsigned blockIndex)
+{
+    RenderNodePreparationContext& context = *static_cast<RenderNodePreparationContext*>(userData);
+    RenderNodeQueueBuilder::JobBlock& block = context.blocks[blockIndex];
+    RenderNode* const nodes = block.nodes;
+    PagedLinearAllocator& allocator = *block.allocator;
+    int32_t written = 0;
+    int32_t kind = 0;
+    int32_t kindStart = 0;
+    const int32_t start = block.start;
+    const int32_t end = start + block.count;
+    for (int32_t i = start; i < end; ++i)
+    {
+        while (i - kindStart >= context.visible[kind].size)
+            kindStart += context.visible[kind++].size;
+        const SceneNode& sceneNode = context.sources.nodes[kind][context.visible[kind].indices[i - kindStart]];
+        BaseRenderer* renderer = sceneNode.renderer;
+        const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(uint32_t(renderer->GetRendererType()));
+        RenderNodePrepareCallbacks::Callback prepare = callbacks.prepareStrict;
+        if (prepare != nullptr && prepare(*renderer, nodes, start + written, 0.0f, allocator, callbacks.userWord0, callbacks.userWord1))
+            ++written;
+        else
+        {
+            block.currentVisibleIndex = i;
+            RenderNodeQueueBuilder::RecordSkippedNode(block);
+        }
+    }
+    block.written = written;
+}
+
+// Moves the blocks' nodes together behind the nodes the queue held before.
+void CombineBlocks(void* userData)
+{
+    RenderNodePreparationContext& context = *static_cast<RenderNodePreparationContext*>(userData);
+    int32_t total = 0;
+    for (int32_t b = 0; b < context.blockCount; ++b)
+    {
+        const RenderNodeQueueBuilder::JobBlock& block = context.blocks[b];
+        if (block.written > 0 && block.start != total)
+            std::memmove(static_cast<void*>(block.nodes + total), block.nodes + block.start, sizeof(RenderNode) * size_t(block.written));
+        total += block.written;
+    }
+    context.produced = total;
+}
+
+// The node of a concatenated visible index.
+const SceneNode& VisibleSceneNode(const RenderNodePreparationContext& context, int32_t index)
+{
+    int32_t kind = 0;
+    while (index >= context.visible[kind].size)
+        index -= context.visible[kind++].size;
+    return context.sources.nodes[kind][context.visible[kind].indices[index]];
+}
+}
+
+RenderNodeQueue::RenderNodeQueue(MemLabelId label)
+    : m_Nodes(label), m_Pages("RenderNodeQueue", label), m_Allocator(&m_Pages), m_JobFences(label)
+{
+}
+
+RenderNodeQueue::~RenderNodeQueue()
+{
+    SyncJobFences();
+    Clear(false);
+}
+
+void RenderNodeQueue::Clear(bool keepStorage)
+{
+    RenderNode* nodes = m_Nodes.data();
+    for (int32_t i = 0; i < GetSize(); ++i)
+    {
+        if (nodes[i].cleanupCallback != nullptr)
+            reinterpret_cast<RenderNodeCleanupFunction>(nodes[i].cleanupCallback)(nodes, i);
+        ReleaseRenderNode(nodes[i]);
+    }
+    if (keepStorage)
+        m_Nodes.resize_uninitialized(0);
+    else
+        m_Nodes.clear_dealloc();
+    m_PreparedNodeCount = 0;
+    m_ProjectorNodeCount = 0;
+    m_Allocator.Clear();
+    m_Pages.ReleaseAllPages();
+    m_Allocator = PagedLinearAllocator(&m_Pages);
+}
+
+void RenderNodeQueue::AddJobFence(const JobFence& fence)
+{
+    m_JobFences.push_back(fence);
+}
+
+void RenderNodeQueue::SyncJobFences()
+{
+    for (JobFence& fence : m_JobFences)
+        if (!fence.IsEmpty())
+            SyncFence(fence);
+    m_JobFences.clear();
+}
+
+void RenderNodeQueueBuilder::RecordSkippedNode(JobBlock& block)
+{
+    block.skipped.push_back(SkippedNode{block.blockIndex, block.currentVisibleIndex});
+}
+
+RenderNodePreparationContext* ScheduleRenderNodePreparation(RenderNodeQueue& queue, const RenderNodeSourceNodes& sources,
+                                                            const IndexList* visibleLists, const void* sceneData,
+                                                            uint32_t flags, const JobFence* dependsOn)
+{
+    int32_t visibleCount = 0;
+    for (int kind = 0; kind < kVisibleListCount; ++kind)
+        visibleCount += visibleLists[kind].size;
+    if (visibleCount == 0)
+        return nullptr;
+
+    void* memory = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(RenderNodePreparationContext), alignof(RenderNodePreparationContext));
+    RenderNodePreparationContext* context = new (memory) RenderNodePreparationContext();
+    for (uint32_t type = 0; type < RenderNodePrepareCallbacks::kTableSize; ++type)
+    {
+        const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(type);
+        context->typeUserData[type] = callbacks.begin != nullptr ? callbacks.begin() : nullptr;
+    }
+    context->flags = flags;
+    context->sources = sources;
+    for (int kind = 0; kind < kVisibleListCount; ++kind)
+        context->visible[kind] = visibleLists[kind];
+    context->sceneData = sceneData;
+    context->queue = &queue;
+    context->visibleCount = visibleCount;
+
+    // No projector is registered in this system, so flag bit 0 reserves no further room.
+    context->nodeCountBefore = queue.GetSize();
+    dynamic_array<RenderNode>& nodes = queue.GetNodeArray();
+    nodes.resize_uninitialized(size_t(context->nodeCountBefore + visibleCount));
+    RenderNode* blockNodes = nodes.data() + context->nodeCountBefore;
+
+    JobRange ranges[kMaxPreparationBlocks];
+    context->blockCount = CalculateAndConfigureRanges(ranges, visibleCount, kNodesPerPreparationJob);
+    for (int32_t b = 0; b < context->blockCount; ++b)
+    {
+        RenderNodeQueueBuilder::JobBlock& block = context->blocks[b];
+        context->allocators[b].emplace(&queue.GetPageAllocator());
+        block.nodes = blockNodes;
+        block.allocator = &*context->allocators[b];
+        block.blockIndex = b;
+        block.start = int32_t(ranges[b].startIndex);
+        block.count = int32_t(ranges[b].rangeSize);
+    }
+
+    JobBatchDispatcher dispatcher(kScheduleJobsDefault, -1);
+    dispatcher.ScheduleJobForEachDepends(context->fence, &PrepareBlock, context, context->blockCount, &CombineBlocks,
+                                         dependsOn != nullptr ? *dependsOn : JobFence());
+    return context;
+}
+
+int GetRenderNodePreparationBlockCount(const RenderNodePreparationContext* context)
+{
+    return context != nullptr ? context->blockCount : 0;
+}
+
+bool FinishRenderNodePreparation(RenderNodePreparationContext* context)
+{
+    if (context == nullptr)
+        return false;
+    SyncFence(context->fence);
+    RenderNodeQueue& queue = *context->queue;
+    RenderNode* nodes = queue.GetNodes() + context->nodeCountBefore;
+    int32_t produced = context->produced;
+    PagedLinearAllocator& allocator = queue.GetAllocator();
+    for (int32_t b = 0; b < context->blockCount; ++b)
+        for (const RenderNodeQueueBuilder::SkippedNode& skipped : context->blocks[b].skipped)
+        {
+            BaseRenderer* renderer = VisibleSceneNode(*context, skipped.visibleIndex).renderer;
+            const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(uint32_t(renderer->GetRendererType()));
+            if (callbacks.prepare(*renderer, nodes, produced, 0.0f, allocator, callbacks.userWord0, callbacks.userWord1))
+                ++produced;
+        }
+    queue.SetPreparedNodeCount(produced);
+    queue.SetProjectorNodeCount(0);
+    queue.GetNodeArray().resize_uninitialized(size_t(context->nodeCountBefore + produced));
+
+    for (uint32_t type = 0; type < RenderNodePrepareCallbacks::kTableSize; ++type)
+    {
+        const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(type);
+        if (callbacks.end != nullptr)
+            callbacks.end(context->typeUserData[type]);
+    }
+    const bool changed = queue.GetSize() != context->nodeCountBefore;
+    context->~RenderNodePreparationContext();
+    ZELKO_FREE(kMemTempJobAlloc, context);
+    return changed;
+}
+
+bool PrepareRenderNodeQueue(CullResults& results, uint32_t flags, RenderNodeQueue& queue)
+{
+    RenderNodeSourceNodes sources;
+    for (int kind = 0; kind < kVisibleListCount; ++kind)
+        sources.nodes[kind] = results.cullingContext.renderers[kind].nodes;
+    RenderNodePreparationContext* context =
+        ScheduleRenderNodePreparation(queue, sources, results.visibleRenderers.visible, results.sceneCullParameters.rendererSceneData, flags);
+    return FinishRenderNodePreparation(context);
+}
+
+void PrepareSceneForRendering()
+{
+    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
+        registry->UpdateAll(GetRendererScene());
+}
+
+void ApplyObjectToWorldMatrix(const Matrix4x4f& matrix, uint32_t transformType)
+{
+    if (IsGfxDevice())
+        GetGfxDevice().SetWorldMatrixAndType(matrix, int(transformType));
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The render nodes of one camera render: a growable array of RenderNode records with the
+// "RenderNodeQueue" page allocator their per-node data (material and custom-property arrays,
+// type data) comes from, the number of nodes the preparation produced and the number projectors
+// appended, and the job fences that must finish before the queue is reused. Clearing releases
+// every node (cleanup callback, custom property and material references) and resets the pages.
+// Main thread, except that preparation jobs write disjoint ranges of the node array while the
+// main thread waits for their fence.
+#include <cstdint>
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+struct CullResults;
+struct IndexList;
+struct SceneNode;
+
+class RenderNodeQueue
+{
+public:
+    explicit RenderNodeQueue(MemLabelId label = kMemTempJobAlloc);
+    ~RenderNodeQueue();
+    RenderNodeQueue(const RenderNodeQueue&) = delete;
+    RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
+
+    // Releases every node below the size; with keepStorage the size becomes 0 and the array
+    // stays, else it is freed. The allocator's pages go back either way.
+    void Clear(bool keepStorage);
+    void AddJobFence(const JobFence& fence);
+    // Waits for every non-empty fence and empties the list.
+    void SyncJobFences();
+
+    int32_t GetSize() const { return int32_t(m_Nodes.size()); }
+    RenderNode* GetNodes() { return m_Nodes.data(); }
+    const RenderNode* GetNodes() const { return m_Nodes.data(); }
+    RenderNode& GetNode(int32_t index) { return m_Nodes[size_t(index)]; }
+    const RenderNode& GetNode(int32_t index) const { return m_Nodes[size_t(index)]; }
+    int32_t GetPreparedNodeCount() const { return m_PreparedNodeCount; }
+    int32_t GetProjectorNodeCount() const { return m_ProjectorNodeCount; }
+    int32_t GetJobFenceCount() const { return int32_t(m_JobFences.size()); }
+
+    // What the preparation steps use: the array, the page allocator blocks allocate from, and
+    // the counts they record.
+    dynamic_array<RenderNode>& GetNodeArray() { return m_Nodes; }
+    PageAllocator& GetPageAllocator() { return m_Pages; }
+    PagedLinearAllocator& GetAllocator() { return m_Allocator; }
+    void SetPreparedNodeCount(int32_t count) { m_PreparedNodeCount = count; }
+    void SetProjectorNodeCount(int32_t count) { m_ProjectorNodeCount = count; }
+
+private:
+    dynamic_array<RenderNode> m_Nodes;
+    PageAllocator m_Pages;
+    PagedLinearAllocator m_Allocator;
+    int32_t m_PreparedNodeCount = 0;
+    int32_t m_ProjectorNodeCount = 0;
+    dynamic_array<JobFence> m_JobFences;
+};
+
+// Flag bits of a preparation.
+enum RenderNodePreparationFlags : uint32_t
+{
+    kPrepareRenderNodesAppendProjectors = 1,
+    kPrepareRenderNodesFillProbes = 2
+};
+
+// The jobs' side of a preparation: each block prepares a run of the concatenated visible lists
+// into its part of the queue with an allocator of its own, and lists the nodes its job prepare
+// callback could not fill.
+struct RenderNodeQueueBuilder
+{
+    struct SkippedNode
+    {
+        int32_t blockIndex;
+        int32_t visibleIndex;
+    };
+
+    // One cache line or more apart, so that jobs writing their blocks share no line.
+    struct alignas(64) JobBlock
+    {
+        RenderNode* nodes = nullptr;
+        PagedLinearAllocator* allocator = nullptr;
+        int32_t blockIndex = 0;
+        int32_t start = 0;
+        int32_t count = 0;
+        // Nodes the block wrote, at nodes[start .. start + written).
+        int32_t written = 0;
+        // The concatenated visible index being prepared (what RecordSkippedNode records).
+        int32_t currentVisibleIndex = 0;
+        dynamic_array<SkippedNode> skipped{kMemTempJobAlloc};
+    };
+
+    // Appends (block index, current visible index) to the block's skipped list.
+    static void RecordSkippedNode(JobBlock& block);
+};
+
+struct RenderNodePreparationContext;
+
+// The visible lists' nodes and counts a preparation walks: per kind the source's nodes.
+struct RenderNodeSourceNodes
+{
+    const SceneNode* nodes[5] = {};
+};
+
+// Schedules the preparation of the visible renderers of the five lists into the queue (null
+// when no renderer is visible: nothing to prepare, queue unchanged). The lists and nodes must
+// stay unchanged until FinishRenderNodePreparation returns. Main thread.
+RenderNodePreparationContext* ScheduleRenderNodePreparation(RenderNodeQueue& queue, const RenderNodeSourceNodes& sources,
+                                                            const IndexList* visibleLists, const void* sceneData,
+                                                            uint32_t flags, const JobFence* dependsOn = nullptr);
+// How many job blocks the preparation was split into (0 for null).
+int GetRenderNodePreparationBlockCount(const RenderNodePreparationContext* context);
+// Waits for the jobs, prepares the skipped nodes again on the main thread, appends projector
+// nodes, sets the queue's size and frees the context. True when the queue's size changed; false
+// for a null context.
+bool FinishRenderNodePreparation(RenderNodePreparationContext* context);
+// Both at once for a culling result's visible lists.
+bool PrepareRenderNodeQueue(CullResults& results, uint32_t flags, RenderNodeQueue& queue);
+
+// Before a camera render: brings the renderers of the renderer scene up to date (each type's
+// changed transforms). No particle module, light transform or proxy volume needs it here.
+void PrepareSceneForRendering();
+
+// Sets the object-to-world matrix with its transform-type flags on the current device.
+void ApplyObjectToWorldMatrix(const Matrix4x4f& matrix, uint32_t transformType);

@@ -1,0 +1,49 @@
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include <new>
+
+SharedRendererScene::SharedRendererScene(MemLabelId label)
+    : ThreadSharedObject<SharedRendererScene>(label), renderNodes(label), extraRenderNodes(label),
+      visibleReflectionProbes(label), perObjectLights(label), perObjectLightOffsets(label), perObjectReflectionProbes(label),
+      perObjectReflectionProbeOffsets(label), unusedPerObjectData(label), sortingGroups(label)
+{
+    visibleLights.lights.set_memory_label(label);
+}
+
+SharedRendererScene::~SharedRendererScene()
+{
+    renderNodes.SyncJobFences();
+    SyncFence(perObjectLightsFence);
+    SyncFence(perObjectReflectionProbesFence);
+    // No lightmap settings data is shared with the snapshot yet (see BuildSharedRendererScene).
+    for (ActiveLight& light : visibleLights.lights)
+        if (light.lightData != nullptr)
+            light.lightData->Release();
+    visibleLights.lights.clear();
+    renderNodes.Clear(false);
+    extraRenderNodes.Clear(false);
+}
+
+SharedRendererScene* BuildSharedRendererScene(CullResults& results)
+{
+    void* memory = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SharedRendererScene), alignof(SharedRendererScene));
+    SharedRendererScene* scene = new (memory) SharedRendererScene(kMemTempJobAlloc);
+    PrepareRenderNodeQueue(results, kPrepareRenderNodesAppendProjectors | kPrepareRenderNodesFillProbes, scene->renderNodes);
+
+    SyncFence(results.lightCullingFence);
+    scene->visibleLights.lights.assign(results.visibleLights.lights.begin(), results.visibleLights.lights.end());
+    for (int i = 0; i < ActiveLightList::kRangeCount; ++i)
+        scene->visibleLights.rangeSizes[i] = results.visibleLights.rangeSizes[i];
+    for (ActiveLight& light : scene->visibleLights.lights)
+        if (light.lightData != nullptr)
+            light.lightData->AddRef();
+    // No camera of this system asks for per-object lighting: the per-object lists stay empty and
+    // their fences unset.
+
+    SyncFence(results.reflectionProbeCullingFence);
+    scene->visibleReflectionProbes.assign(results.visibleReflectionProbes.begin(), results.visibleReflectionProbes.end());
+    // The proxy volumes, probe render data, ambient and lightmap state and sorting groups have no
+    // source in this system yet; the snapshot keeps them empty.
+    return scene;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The frozen scene of one camera render: the render nodes of the visible renderers, the visible
+// lights (one reference on each light's data) and reflection probes, the per-object light and
+// probe lists with their job fences, and the lightmap state, so that the passes read this
+// snapshot on workers while the main thread changes the scene. Reference counted: the culling
+// results hold the first reference, the render loop context a second; the last release waits for
+// every job that could still touch it, then destroys it. Built on the main thread; after the build
+// only the per-object list jobs write it.
+#include <cstdint>
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Utilities/SharedObject.h"
+
+class SharedLightmapSettingsData;
+
+// A light and its score in a render node's light list.
+struct PerObjectLightEntry
+{
+    int32_t visibleLightIndex;
+    float score;
+};
+
+// One sorting group's world bounds and sort key, named by the sorting group id of a node.
+struct SortingGroupRecord
+{
+    AABB bounds;
+    uint32_t sortKey = 0;
+};
+
+class SharedRendererScene : public ThreadSharedObject<SharedRendererScene>
+{
+public:
+    explicit SharedRendererScene(MemLabelId label);
+    ~SharedRendererScene() override;
+
+    RenderNodeQueue renderNodes;
+    RenderNodeQueue extraRenderNodes;
+    ActiveLightList visibleLights;
+    dynamic_array<VisibleReflectionProbe> visibleReflectionProbes;
+    JobFence perObjectLightsFence;
+    JobFence perObjectReflectionProbesFence;
+    dynamic_array<PerObjectLightEntry> perObjectLights;
+    dynamic_array<int32_t> perObjectLightOffsets;
+    dynamic_array<int32_t> perObjectReflectionProbes;
+    dynamic_array<int32_t> perObjectReflectionProbeOffsets;
+    dynamic_array<int32_t> unusedPerObjectData;
+    dynamic_array<SortingGroupRecord> sortingGroups;
+    SharedLightmapSettingsData* lightmapSettingsData = nullptr;
+    bool realtimeGIEnabled = false;
+};
+
+// Builds the snapshot of culling results: the render nodes (projectors appended, probes
+// filled), the visible lights and probes, the lightmap state. Main thread.
+SharedRendererScene* BuildSharedRendererScene(CullResults& results);
