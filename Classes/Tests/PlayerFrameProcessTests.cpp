@@ -1,4 +1,5 @@
-// Frames the player renders on Mesa and captures: a scene built here whose two cameras clear the
+// Frames the player renders on Mesa and captures: the game's title menu at frame 195 of the
+// recorded intro against its reference, and a scene built here whose two cameras clear the
 // screen red and a centred rectangle blue, checked pixel by pixel against the rectangle the
 // viewport rounds to.
 #include <gtest/gtest.h>
@@ -50,6 +51,26 @@ bool Is(const uint8_t* pixel, uint8_t r, uint8_t g, uint8_t b)
 {
     return pixel[0] == r && pixel[1] == g && pixel[2] == b;
 }
+}
+
+// The recorded intro reaches the title menu, on screen from frame 95; frame 195 shows it over the
+// menu camera's clear colour.
+TEST(PlayerFrameProcess, TheTitleMenuAtFrame195MatchesItsReference)
+{
+    std::string folder = ZELKO_PLAYER_PATH;
+    folder.erase(folder.rfind('/'));
+    RGBAImage frame;
+    std::string output;
+    ASSERT_TRUE(RunAndCapture(folder, "-input-events " ZELKO_ASSETS_FOLDER "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 196", 195,
+                              &frame, &output))
+        << output;
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    // The menu camera clears to its background colour (49, 77, 121) where no GUI draws: the
+    // frame's bottom-left corner.
+    EXPECT_TRUE(Is(frame.At(2, kHeight - 3), 49, 77, 121))
+        << int(frame.At(2, kHeight - 3)[0]) << ", " << int(frame.At(2, kHeight - 3)[1]) << ", " << int(frame.At(2, kHeight - 3)[2]);
+    EXPECT_TRUE(MatchesReference(frame, ZELKO_CLASSES_REFERENCES_FOLDER "/MainMenu-0195.png"));
 }
 
 // Two cameras of a scene built here: depth -1 clears the whole screen red, depth 0 clears its
