@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Dynamics/ContactMessages.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -20,10 +21,6 @@ RTTI& Simple(SimpleTypeKind kind) { return GetSimpleTypeRecord(kind); }
 
 MessageDefinition kAnimatorIK("OnAnimatorIK", 13, &Simple(kSimpleTypeInt));
 MessageDefinition kAnimatorMove("OnAnimatorMove", 13);
-MessageDefinition kWillRenderObject("OnWillRenderObject", 13);
-MessageDefinition kPreCull("OnPreCull", 5);
-MessageDefinition kPostRender("OnPostRender", 5);
-MessageDefinition kPreRender("OnPreRender", 5);
 MessageDefinition kParticleCollision("OnParticleCollision", 1, &GameObject::s_TypeRecord);
 MessageDefinition kParticleSystemStopped("OnParticleSystemStopped", 1);
 MessageDefinition kParticleTrigger("OnParticleTrigger", 1);
@@ -194,7 +191,7 @@ TEST(Messages, DeliveryFollowsHandlersInheritanceAndTheMask)
     EXPECT_TRUE(go.CanReceiveMessage(kTransformParentChanged));
     EXPECT_FALSE(go.CanReceiveMessage(kBecameVisible));
 
-    base.handledMask = 1u << kWillRenderObject.id;
+    base.handledMask = 1u << kWillRenderObjectMessage.id;
     go.UpdateMessageMask();
     EXPECT_EQ(go.GetSupportedMessages(), 1u << 10);
     EXPECT_EQ(base.lastSupportedMask, 1u << 10);
