@@ -595,7 +595,8 @@ void GfxDevice::ImmediateEnd()
         vbo.CommitChunk(chunk, count, 0);
         vbo.SubmitChunk(chunk, PositionColorUV0VertexFormat.GetVertexDeclaration(*this, m_ImmediateChannels), nullptr, 0);
     }
-    m_ImmediateVertices.clear();
+    // The storage goes with each draw: a device may outlive the memory manager.
+    m_ImmediateVertices.clear_dealloc();
 }
 
 DynamicVBO& GfxDevice::GetDynamicVBO()
