@@ -7,7 +7,7 @@
 #include "Runtime/Camera/CameraStackRenderingState.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
-#include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/SceneQuery.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -150,6 +150,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
       m_ImplicitAspect(true), m_DirtyProjectionMatrix(true), m_DirtyWorldToClipMatrix(true), m_PhysicalFieldOfView(60.0f),
       m_PhysicalLensShift(0.0f, 0.0f)
 {
+    m_RenderLoop = new CameraRenderLoop(*this);
     m_WorldToCameraMatrix.SetIdentity();
     m_PreviousViewProjection.SetIdentity();
     m_CurrentViewProjection.SetIdentity();
@@ -170,6 +171,8 @@ Camera::~Camera()
     // A camera destroyed without its clean-up step still leaves the list of cameras.
     LeaveAllCameras();
     ReleaseCameraLightingData(*this);
+    ReleaseRenderLoopContext(m_RenderLoopContext);
+    delete m_RenderLoop;
 }
 
 const std::vector<Camera*>& Camera::GetAllCameras()
@@ -297,6 +300,7 @@ void Camera::CleanupBeforeDestroy()
         target->Release();
     LeaveAllCameras();
     IntermediateRendererManager::RemoveCameraEntry(GetInstanceID());
+    ReleaseTemporaryTextures();
     Super::CleanupBeforeDestroy();
 }
 
@@ -848,7 +852,7 @@ void Camera::AddImageFilter(const ImageFilter& filter)
         const Zelko::Component* component = dynamic_pptr_cast<Zelko::Component>(f.component);
         return component != nullptr && component->GetGameObjectPtr() != nullptr ? component->GetGameObject().GetComponentIndex(component) : -1;
     };
-    std::vector<ImageFilter>& list = filter.orderClass == 0 ? m_OpaqueImageFilters : m_ImageFilters;
+    std::vector<ImageFilter>& list = filter.orderClass == 0 ? m_RenderLoop->opaqueImageFilters : m_RenderLoop->imageFilters;
     const int index = componentIndex(filter);
     auto position = list.begin();
     for (auto it = list.begin(); it != list.end(); ++it)
@@ -862,8 +866,18 @@ void Camera::AddImageFilter(const ImageFilter& filter)
 
 void Camera::RemoveImageFilter(const ImageFilter& filter)
 {
-    for (std::vector<ImageFilter>* list : {&m_OpaqueImageFilters, &m_ImageFilters})
+    for (std::vector<ImageFilter>* list : {&m_RenderLoop->opaqueImageFilters, &m_RenderLoop->imageFilters})
         list->erase(std::remove(list->begin(), list->end(), filter), list->end());
+}
+
+const std::vector<Camera::ImageFilter>& Camera::GetOpaqueImageFilters() const
+{
+    return m_RenderLoop->opaqueImageFilters;
+}
+
+const std::vector<Camera::ImageFilter>& Camera::GetImageFilters() const
+{
+    return m_RenderLoop->imageFilters;
 }
 
 // ---- conversions and rays ----------------------------------------------------------------------
@@ -1043,20 +1057,6 @@ GameObject* Camera::RaycastTry2D(const Ray&, float, int32_t) const
 }
 
 // ---- life cycle --------------------------------------------------------------------------------
-
-void Camera::RenderGUIElements()
-{
-    GUILayer* layer = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<GUILayer>() : nullptr;
-    if (layer == nullptr || !layer->IsAddedToManager())
-        return;
-    Rectf rect = GetScreenViewportRect();
-    if ((m_RenderFlags & kRenderFlagsUseDeviceViewport) != 0 && IsGfxDevice())
-    {
-        const GfxDisplayRect viewport = GetGfxDevice().GetViewport();
-        rect = Rectf(float(viewport.x), float(viewport.y), float(viewport.width), float(viewport.height));
-    }
-    RenderGUIElementsForCamera(*layer, m_CullingMask.m_Bits, rect);
-}
 
 void Camera::ReRegister()
 {

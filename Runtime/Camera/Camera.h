@@ -19,12 +19,16 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 
+struct CullResults;
 class GameObject;
 class RenderTexture;
 class Shader;
+class ShaderContext;
 struct CameraCullingRequest;
-struct CullResults;
+struct CameraRenderLoop;
+struct RenderLoopContext;
 struct SceneCullingParameters;
 struct RenderSurfaceBase;
 
@@ -35,6 +39,18 @@ class Camera : public Behaviour
 public:
     // Render flags that make the GUI elements use the device's current viewport.
     static constexpr uint32_t kRenderFlagsUseDeviceViewport = 0x302;
+    // Render flags of the render entries: 0x1 render a disabled camera too (script and cube-map
+    // renders), 0x4 apply the camera's viewport with its matrices, 0x10 a script render keeps the
+    // device state as the render leaves it, 0x40 no script messages and no GUI layer (a
+    // replacement-shader render).
+    static constexpr uint32_t kRenderFlagExplicitRender = 0x1;
+    static constexpr uint32_t kRenderFlagSetViewport = 0x4;
+    static constexpr uint32_t kRenderFlagDontRestoreState = 0x10;
+    static constexpr uint32_t kRenderFlagNoScriptMessages = 0x40;
+    // The numbered rendering events that command buffers attach to.
+    static constexpr int kCameraEventCount = 25;
+    // Hide flag a camera carries while its "OnPreRender" runs.
+    static constexpr uint32_t kHideFlagRendering = 0x40;
     static constexpr int kMaxTargetBuffers = 8;
     // The eye of a conversion: 0 left, 1 right (the stereo matrices), 2 the camera's own.
     enum Eye { kLeftEye = 0, kRightEye = 1, kMonoEye = 2 };
@@ -51,6 +67,33 @@ public:
         int32_t orderClass = 1;
         bool operator==(const ImageFilter& o) const { return component == o.component && callback == o.callback; }
     };
+
+    // What SetupRender loads: the view, the projection, the camera's position and its stereo
+    // separation.
+    struct RenderMatrices
+    {
+        Matrix4x4f worldToCamera;
+        Matrix4x4f projection;
+        Vector3f position;
+        float stereoSeparation;
+    };
+
+    // A render's loop run: Perform draws the camera's view of the culling result.
+    class PerformRenderFunction
+    {
+    public:
+        virtual void Perform(Camera& camera, int renderingPath, CullResults& results) = 0;
+        virtual ~PerformRenderFunction() = default;
+    };
+    // Runs the camera's render loop for its path; does nothing for a result without a camera.
+    class DefaultPerformRenderFunction : public PerformRenderFunction
+    {
+    public:
+        void Perform(Camera& camera, int renderingPath, CullResults& results) override;
+    };
+    static PerformRenderFunction& GetDefaultPerformRenderFunction();
+    // Called after the post layers of each camera a loop renders (may be null).
+    typedef void (*PerCameraCallback)(Camera& camera);
 
     // The matrices and projection state SaveMatrices keeps and RestoreMatrices puts back.
     struct SavedMatrices
@@ -242,8 +285,9 @@ public:
     // ---- image filters ----
     void AddImageFilter(const ImageFilter& filter);
     void RemoveImageFilter(const ImageFilter& filter);
-    const std::vector<ImageFilter>& GetOpaqueImageFilters() const { return m_OpaqueImageFilters; }
-    const std::vector<ImageFilter>& GetImageFilters() const { return m_ImageFilters; }
+    const std::vector<ImageFilter>& GetOpaqueImageFilters() const;
+    const std::vector<ImageFilter>& GetImageFilters() const;
+    CameraRenderLoop& GetRenderLoop() { return *m_RenderLoop; }
 
     // ---- conversions and rays (eye: kMonoEye on this platform) ----
     Vector3f WorldToScreen(const Vector3f& world, int eye = kMonoEye, bool* ok = nullptr) const;
@@ -263,9 +307,43 @@ public:
     GameObject* RaycastTry(const Ray& ray, float distance, int32_t layerMask) const;
     GameObject* RaycastTry2D(const Ray& ray, float distance, int32_t layerMask) const;
 
-    // Draws the GUI elements for this camera when its game object has an enabled GUI layer; the
-    // render loop calls it after the camera rendered.
-    void RenderGUIElements();
+    // ---- rendering (culled first; see the render manager's loops) ----
+    // Renders a culled camera with the default loop run; nothing for an invalid camera or a
+    // result whose culling was not done, an error while the camera already renders.
+    void Render(CullResults& results, ShaderContext& context, uint32_t renderFlags, PerCameraCallback callback);
+    void RenderInternal(CullResults& results, ShaderContext& context, const RenderMatrices* matrices, uint32_t renderFlags,
+                        PerformRenderFunction& perform, PerCameraCallback callback);
+    void RenderWithPerformFunction(CullResults& results, uint32_t renderFlags, PerformRenderFunction& perform);
+    void SetupRenderLoopContext(CullResults& results, uint32_t renderFlags);
+    // "OnPostRender" and the managed post-render delegates (unless flag 0x40), then the queued
+    // shaders' errors.
+    void FinishRender(uint32_t renderFlags);
+    // A script's render of this camera now: culled and rendered inside a one-camera stack, the
+    // device state saved around it unless flag 0x10.
+    void RenderFromScript(uint32_t renderFlags, Shader* replacementShader, const char* replacementTag, PerformRenderFunction& perform);
+    // The managed "Camera.Render()".
+    void RenderFromManagedCall();
+    // Targets (with flag 0x4) and viewport, device matrices and the per-camera built-in constants.
+    void SetupRender(ShaderContext& context, const RenderMatrices& matrices, uint32_t renderFlags);
+    RenderMatrices GetRenderMatrices() const;
+    // Clears the current target by the clear flags, within the camera's viewport; with colorOnly
+    // no depth or stencil.
+    void ClearTarget(bool colorOnly);
+    // The depth and depth-normals textures the mode, the path and the lights ask for.
+    void RenderDepthTextures(CullResults& results, uint32_t renderFlags);
+    void RenderPostLayers(ShaderContext& context, uint32_t renderFlags, PerCameraCallback callback);
+    // Draws the GUI elements for this camera when its game object has an enabled GUI layer.
+    void RenderGUILayer(ShaderContext& context, uint32_t renderFlags);
+    // Runs the command buffers attached to one camera event (none can be attached yet).
+    void InvokeCommandBuffers(int cameraEvent);
+    const std::vector<RenderingCommandBuffer*>& GetCommandBuffers(int cameraEvent) const { return m_RenderEvents[cameraEvent]; }
+    // The current render target's surfaces, else the explicit target buffers, else the back buffer.
+    void SetActiveTargets();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    bool IsRenderingFromScript() const { return m_IsRenderingFromScript; }
+    // Gives the render's temporary depth textures back to the pool.
+    void ReleaseTemporaryTextures();
 
     void AddToManager() override;
     void RemoveFromManager() override;
@@ -334,8 +412,13 @@ private:
     int32_t m_TargetColorBufferCount;
     RenderSurfaceBase* m_TargetDepthBuffer;
     RenderTexture* m_CurrentTargetTexture;
-    std::vector<ImageFilter> m_OpaqueImageFilters;
-    std::vector<ImageFilter> m_ImageFilters;
+    // Owned; made with the camera.
+    CameraRenderLoop* m_RenderLoop;
+    RenderLoopContext* m_RenderLoopContext = nullptr;
+    std::vector<RenderingCommandBuffer*> m_RenderEvents[kCameraEventCount];
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
+    bool m_IsRenderingFromScript = false;
     // In the process-wide list of cameras (main thread only).
     bool m_ListedInAllCameras = false;
 

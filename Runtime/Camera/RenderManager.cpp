@@ -1,11 +1,22 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CameraStackRenderingState.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/IntermediateRendererManager.h"
+#include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Camera/RenderLoopSupport.h"
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RendererTypeRegistry.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
+#include "Runtime/Interfaces/ImageFilterHooks.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include <algorithm>
@@ -175,6 +186,91 @@ void RenderManager::BuildCameraStacks(const CameraList& cameras, std::vector<Cam
     }
 }
 
+namespace
+{
+// One camera of a stack: culled, and rendered when no script disabled it meanwhile.
+void CullAndRenderCamera(RenderManager& manager, Camera& camera, void (*callback)(Camera& camera))
+{
+    RendererScene& scene = GetRendererScene();
+    scene.ApplyPendingAddRemove();
+    manager.SetCurrentCamera(&camera);
+    {
+        CullResults results;
+        if (camera.GetEnabled())
+            camera.Cull(results, 0);
+        if (camera.GetEnabled())
+        {
+            camera.UpdateVelocity();
+            camera.Render(results, GetGlobalShaderContext(), Camera::kRenderFlagSetViewport, callback);
+        }
+    }
+    IntermediateRendererManager::ClearIntermediateRenderers(camera.GetInstanceID(), 0);
+}
+
+// Renders a list stack by stack; cameras gone or disabled are skipped.
+void RenderCameraList(RenderManager& manager, const RenderManager::CameraList& cameras, void (*callback)(Camera& camera))
+{
+    manager.SetInsideRenderOrCull(true);
+    std::vector<CameraStack> stacks;
+    RenderManager::BuildCameraStacks(cameras, stacks);
+    CameraStackRenderingState state;
+    for (size_t i = 0; i < stacks.size(); ++i)
+    {
+        state.Reset();
+        manager.SetCurrentCameraStack(&state);
+        state.BeginStack(stacks[i], i == 0);
+        for (int32_t id : stacks[i].cameras)
+        {
+            Camera* camera = Resolve(id);
+            state.SetCurrentCamera(camera);
+            if (camera == nullptr || !camera->GetEnabled())
+                continue;
+            CullAndRenderCamera(manager, *camera, callback);
+        }
+        state.EndStack();
+        state.ReleaseTextures();
+        manager.SetCurrentCameraStack(nullptr);
+    }
+}
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    // A scriptable pipeline never takes over here: no hand-off exists yet.
+    if (IsScriptableRenderPipelineActive())
+        return;
+    RenderCameraList(*this, m_OffscreenCameras, nullptr);
+    ReflectionProbes::Update();
+    m_InsideRenderOrCull = false;
+    ApplyPendingCameraChanges();
+}
+
+void RenderManager::RenderOnscreenCameras(int, void (*callback)(Camera& camera))
+{
+    // One display: every camera belongs to display 0.
+    if (IsScriptableRenderPipelineActive())
+        return;
+    RenderCameraList(*this, m_Cameras, callback);
+    m_InsideRenderOrCull = false;
+    ApplyPendingCameraChanges();
+}
+
+void RenderManager::AddOnRenderObjectScript(BehaviourListNode& node)
+{
+    m_OnRenderObjectScripts.PushBack(node);
+}
+
+void RenderManager::InvokeOnRenderObject()
+{
+    SafeListIterator it(m_OnRenderObjectScripts);
+    while (ListElement* element = it.Next())
+    {
+        Behaviour* behaviour = static_cast<BehaviourListNode*>(element)->GetData();
+        if (MonoBehaviour* script = dynamic_pptr_cast<MonoBehaviour>(behaviour))
+            script->RenderObject();
+    }
+}
+
 Camera* RenderManager::GetCurrentCamera() const
 {
     return Resolve(m_CurrentCamera);
@@ -224,8 +320,38 @@ FlareManager* GetFlareManagerPtr()
     return s_FlareManager.Get();
 }
 
+void ClearAllIntermediateRenderersCallback()
+{
+    IntermediateRendererManager::ClearAllIntermediateRenderers();
+}
+
+void UpdateCameraMotionVectors()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr || !manager->AnyCameraNeedsMotionVectors())
+        return;
+    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
+        registry->AdvanceFrame();
+    manager->UpdatePreviousViewProjections();
+}
+
+bool AreShadowsRenderedWithDistance()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return CheckPlatformSupportsShadows() && quality != nullptr && quality->GetCurrent().shadows != 0 && quality->GetCurrentShadowDistance() > 0.0f;
+}
+
+namespace
+{
+void AddOnRenderObjectScript(BehaviourListNode& node)
+{
+    GetRenderManager().AddOnRenderObjectScript(node);
+}
+}
+
 void InitializeRenderManager()
 {
+    GetRenderObjectHooks().add = &AddOnRenderObjectScript;
     s_RenderManager.EnsureCreated();
     s_HaloManager.EnsureCreated();
     s_FlareManager.EnsureCreated();
@@ -233,6 +359,7 @@ void InitializeRenderManager()
 
 void CleanupRenderManager()
 {
+    GetRenderObjectHooks() = RenderObjectHooks();
     s_FlareManager.Destroy();
     s_HaloManager.Destroy();
     s_RenderManager.Destroy();

@@ -9,7 +9,9 @@
 // Main thread only.
 #include <cstdint>
 #include <vector>
+#include "Runtime/Utilities/LinkedList.h"
 
+class BehaviourListNode;
 class Camera;
 class CameraStackRenderingState;
 struct CameraStack;
@@ -41,6 +43,19 @@ public:
     // keys, in list order (empty when no camera of the list is enabled).
     static void BuildCameraStacks(const CameraList& cameras, std::vector<CameraStack>& stacks);
 
+    // Once per frame from the render step: the cameras with a target texture, stack by stack in
+    // depth order, each culled and rendered; list changes made meanwhile apply at the end.
+    void RenderOffscreenCameras();
+    // The same for the on-screen cameras of a display (-1: all; every camera shows on display 0
+    // here), each rendered with the per-camera callback (may be null).
+    void RenderOnscreenCameras(int displayIndex, void (*callback)(Camera& camera));
+    // "OnRenderObject" on every linked script whose game object is active; scripts may link or
+    // unlink themselves meanwhile.
+    void InvokeOnRenderObject();
+    // Links a script that has "OnRenderObject" (it unlinks its own node when it goes).
+    void AddOnRenderObjectScript(BehaviourListNode& node);
+    bool HasOnRenderObjectScripts() const { return !m_OnRenderObjectScripts.IsEmpty(); }
+
     // The camera being rendered, or the last one rendered (null when none or gone).
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);
@@ -65,6 +80,7 @@ private:
     CameraList m_CamerasToAdd;
     CameraList m_CamerasToRemove;
     bool m_InsideRenderOrCull = false;
+    List m_OnRenderObjectScripts;
 };
 
 RenderManager& GetRenderManager();
@@ -73,3 +89,12 @@ RenderManager* GetRenderManagerPtr();
 // flare managers.
 void InitializeRenderManager();
 void CleanupRenderManager();
+// Before a camera renders: the renderers' transform data brought up to date with the scene.
+void PrepareSceneForRendering();
+// The player-loop step that empties every camera's intermediate renderers.
+void ClearAllIntermediateRenderersCallback();
+// The player-loop step of the cameras' motion vectors: when a camera wants them, a new renderer
+// frame and every camera's previous view-projection.
+void UpdateCameraMotionVectors();
+// Shadows are on and the current quality level draws them to a distance above 0.
+bool AreShadowsRenderedWithDistance();

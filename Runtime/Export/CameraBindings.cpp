@@ -99,6 +99,12 @@ ScriptingObjectPtr Camera_RaycastTry2D_Injected(ScriptingObjectPtr self, const Z
 }
 }
 
+// Renders the camera now, as a script asks, with the device state kept around it.
+void Camera_Render(ScriptingObjectPtr self)
+{
+    GetScriptingObjectSelf<Camera>(self).RenderFromManagedCall();
+}
+
 #define ZELKO_REGISTER_CAMERA_CALL(METHOD)                                                                             \
     void Register_Camera_##METHOD() { RegisterInternalCall("ZelkoEngine.Camera::" #METHOD, &Camera_##METHOD); }
 ZELKO_REGISTER_CAMERA_CALL(get_worldToCameraMatrix_Injected)
@@ -114,4 +120,5 @@ ZELKO_REGISTER_CAMERA_CALL(get_targetDisplay)
 ZELKO_REGISTER_CAMERA_CALL(get_pixelRect_Injected)
 ZELKO_REGISTER_CAMERA_CALL(RaycastTry_Injected)
 ZELKO_REGISTER_CAMERA_CALL(RaycastTry2D_Injected)
+ZELKO_REGISTER_CAMERA_CALL(Render)
 #undef ZELKO_REGISTER_CAMERA_CALL

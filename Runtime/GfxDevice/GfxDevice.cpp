@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
 #include <algorithm>
 #include <atomic>
@@ -819,6 +820,55 @@ void GfxDevice::SetBackBufferActive()
 }
 
 // ---- Non-virtual members ----
+
+void GfxDevice::ImmediateBegin(int topology, uint32_t channels)
+{
+    m_ImmediateTopology = topology;
+    m_ImmediateChannels = channels;
+    m_ImmediateVertices.clear();
+}
+
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    auto toByte = [](float value) { return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    m_ImmediateCurrent.color[0] = toByte(r);
+    m_ImmediateCurrent.color[1] = toByte(g);
+    m_ImmediateCurrent.color[2] = toByte(b);
+    m_ImmediateCurrent.color[3] = toByte(a);
+}
+
+void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float)
+{
+    if (unit != 0)
+        return;
+    m_ImmediateCurrent.u = x;
+    m_ImmediateCurrent.v = y;
+}
+
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    m_ImmediateCurrent.x = x;
+    m_ImmediateCurrent.y = y;
+    m_ImmediateCurrent.z = z;
+    m_ImmediateVertices.push_back(m_ImmediateCurrent);
+}
+
+void GfxDevice::ImmediateEnd()
+{
+    const uint32_t count = uint32_t(m_ImmediateVertices.size());
+    if (count == 0)
+        return;
+    DynamicVBO& vbo = GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    if (vbo.AcquireChunk16(sizeof(ImmediateVertexRecord), count, 0, m_ImmediateTopology, chunk) && chunk.vertexPointer != nullptr)
+    {
+        std::memcpy(chunk.vertexPointer, m_ImmediateVertices.data(), count * sizeof(ImmediateVertexRecord));
+        vbo.CommitChunk(chunk, count, 0);
+        vbo.SubmitChunk(chunk, PositionColorUV0VertexFormat.GetVertexDeclaration(*this, m_ImmediateChannels), nullptr, 0);
+    }
+    // The storage goes with each draw: a device may outlive the memory manager.
+    m_ImmediateVertices.clear_dealloc();
+}
 
 DynamicVBO& GfxDevice::GetDynamicVBO()
 {

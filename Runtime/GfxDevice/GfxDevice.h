@@ -314,13 +314,16 @@ public:
     virtual void ReleaseThreadOwnership() {}
 
     // ---- Immediate mode ----
-    virtual void ImmediateVertex(float x, float y, float z) { (void)x, (void)y, (void)z; }
+    // Vertices collected between Begin and End with the current colour and first texture
+    // coordinate (normals are not kept), drawn at End through the dynamic vertex buffer in the
+    // position, colour and texture-coordinate format under the bound pass.
+    virtual void ImmediateVertex(float x, float y, float z);
     virtual void ImmediateNormal(float x, float y, float z) { (void)x, (void)y, (void)z; }
-    virtual void ImmediateColor(float r, float g, float b, float a) { (void)r, (void)g, (void)b, (void)a; }
-    virtual void ImmediateTexCoordAll(float x, float y, float z) { (void)x, (void)y, (void)z; }
-    virtual void ImmediateTexCoord(int unit, float x, float y, float z) { (void)unit, (void)x, (void)y, (void)z; }
-    virtual void ImmediateBegin(int topology, uint32_t channels) { (void)topology, (void)channels; }
-    virtual void ImmediateEnd() {}
+    virtual void ImmediateColor(float r, float g, float b, float a);
+    virtual void ImmediateTexCoordAll(float x, float y, float z) { ImmediateTexCoord(0, x, y, z); }
+    virtual void ImmediateTexCoord(int unit, float x, float y, float z);
+    virtual void ImmediateBegin(int topology, uint32_t channels);
+    virtual void ImmediateEnd();
 
     // ---- Readback, per-draw and statistics ----
     virtual bool ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination) = 0;
@@ -598,6 +601,16 @@ protected:
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
     int32_t m_CurrentSubPass = -1;
+    struct ImmediateVertexRecord
+    {
+        float x, y, z;
+        uint8_t color[4];
+        float u, v;
+    };
+    dynamic_array<ImmediateVertexRecord> m_ImmediateVertices;
+    ImmediateVertexRecord m_ImmediateCurrent = {};
+    int32_t m_ImmediateTopology = 0;
+    uint32_t m_ImmediateChannels = 0;
     dynamic_array<CopiedSubPass> m_SubPasses;
     dynamic_array<RenderPassAttachment> m_Attachments;
     int32_t m_DepthAttachment = -1;

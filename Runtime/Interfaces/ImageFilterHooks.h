@@ -13,3 +13,15 @@ struct ImageFilterHooks
     void (*remove)(Object& component, const void* callback) = nullptr;
 };
 ImageFilterHooks& GetImageFilterHooks();
+
+class BehaviourListNode;
+
+// How the scripting bridge links an enabled script that has "OnRenderObject" into the render
+// manager's list: the camera module installs the function at its class initialisation (null until
+// then, and nothing is linked). A script leaves the list by unlinking its node when it is disabled
+// or destroyed. Main thread only.
+struct RenderObjectHooks
+{
+    void (*add)(BehaviourListNode& node) = nullptr;
+};
+RenderObjectHooks& GetRenderObjectHooks();

@@ -30,6 +30,12 @@ ImageFilterHooks& GetImageFilterHooks()
     return hooks;
 }
 
+RenderObjectHooks& GetRenderObjectHooks()
+{
+    static RenderObjectHooks hooks;
+    return hooks;
+}
+
 AnimatedPropertyBindingFactory& GetAnimatedPropertyBindingFactory()
 {
     static AnimatedPropertyBindingFactory factory;

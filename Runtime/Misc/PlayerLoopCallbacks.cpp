@@ -3,12 +3,14 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/SendMessageQueue.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -207,7 +209,8 @@ void FinishFrameRendering()
 
 void BatchModeUpdate()
 {
-    // Intermediate renderers arrive with the render loops; until then there are none to clear.
+    if (IsPlayerLoopRenderingEnabled() && IsBatchMode())
+        ClearAllIntermediateRenderersCallback();
 }
 
 void PlayerSendFrameComplete()
@@ -309,7 +312,12 @@ void PlayerRenderFrame(bool presentNow)
         }
     }
     device.SetSRGBWrite(IsLinearColorSpace());
-    device.SetBackBufferActive();
+    // Last frame's view-projections become the previous ones before any camera renders again.
+    UpdateCameraMotionVectors();
+    RenderManager* cameras = GetRenderManagerPtr();
+    if (cameras != nullptr)
+        cameras->RenderOffscreenCameras();
+    RenderTexture::SetActive(nullptr);
     if (!device.IsInsideFrame())
         device.BeginFrame();
 
@@ -322,6 +330,8 @@ void PlayerRenderFrame(bool presentNow)
         if (screen != nullptr)
             screen->GetDisplayRect(display, rect);
         device.SetDisplayTarget(display, rect);
+        if (display == 0 && cameras != nullptr)
+            cameras->RenderOnscreenCameras(0, nullptr);
         InvokeDisplayFrameHook(5, display);
         const bool sRGBWrite = device.GetSRGBWrite();
         device.SetSRGBWrite(false);
@@ -353,9 +363,11 @@ RendererSceneHooks& GetRendererSceneHooks()
 
 namespace
 {
-// Temporary render textures and buffers not asked for during 15 frames are destroyed.
-void SweepTemporaryRenderBuffers()
+// Every camera's intermediate renderers of the last frame go; temporary render textures and
+// buffers not asked for during 15 frames are destroyed.
+void ClearIntermediateRenderersAndSweep()
 {
+    ClearAllIntermediateRenderersCallback();
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr(); pool != nullptr)
         pool->GarbageCollect(15);
 }
@@ -368,7 +380,7 @@ void RegisterNativePlayerLoopCallbacks()
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateGpuTimestamp, &NoStep);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateExecuteMainThreadJobs, &ExecuteMainThreadJobs);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateProcessMouseInWindow, &ProcessMouseInWindow);
-    InstallPlayerLoopStep(kPlayerLoopEarlyUpdateClearIntermediateRenderers, &SweepTemporaryRenderBuffers);
+    InstallPlayerLoopStep(kPlayerLoopEarlyUpdateClearIntermediateRenderers, &ClearIntermediateRenderersAndSweep);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateClearLines, &NoStep);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdatePresentBeforeUpdate, &PresentBeforeUpdate);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateResetFrameStatsAfterPresent, &ResetFrameStatsAfterPresent);

@@ -381,6 +381,9 @@ void MonoBehaviour::RegisterWithManagers()
         else
             PrintConsoleLines("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
     }
+    if (GetMethod(kSlotRenderObject) != nullptr)
+        if (void (*add)(BehaviourListNode&) = GetRenderObjectHooks().add)
+            add(m_RenderObjectNode);
     AddImageFilterToCamera();
 }
 

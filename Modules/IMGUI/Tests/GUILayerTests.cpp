@@ -20,6 +20,7 @@
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
@@ -294,21 +295,21 @@ TEST_F(GUILayerTest, ACameraDrawsItsElementsOnlyWithAnEnabledLayerAndOverTheDevi
     Transform& transform = *element.GetGameObject().QueryComponent<Transform>();
     transform.SetLocalScale(Vector3f(1, 1, 1));
 
-    camera->RenderGUIElements();
+    camera->RenderGUILayer(GetGlobalShaderContext(), 0);
     ASSERT_EQ(m_Drawing.Device().GetDraws().size(), 1u);
     EXPECT_FLOAT_EQ(m_Drawing.Device().GetDraws()[0].projection.MultiplyVector4(Vector4f(640, 480, 0, 1)).x, 1.0f);
 
     m_Drawing.ClearRecords();
     m_Drawing.Device().SetViewport(GfxDisplayRect{0, 0, 200, 100});
     camera->SetRenderFlags(Camera::kRenderFlagsUseDeviceViewport);
-    camera->RenderGUIElements();
+    camera->RenderGUILayer(GetGlobalShaderContext(), 0);
     ASSERT_EQ(m_Drawing.Device().GetDraws().size(), 1u);
     EXPECT_FLOAT_EQ(m_Drawing.Device().GetDraws()[0].projection.MultiplyVector4(Vector4f(200, 100, 0, 1)).x, 1.0f);
     EXPECT_EQ(element.GetScreenRect(Rectf(0, 0, 200, 100)), Rectf(0, 0, 210, 110));
 
     m_Drawing.ClearRecords();
     layer.SetEnabled(false);
-    camera->RenderGUIElements();
+    camera->RenderGUILayer(GetGlobalShaderContext(), 0);
     EXPECT_TRUE(m_Drawing.Device().GetDraws().empty());
 }
 

@@ -21,8 +21,6 @@ RTTI& Simple(SimpleTypeKind kind) { return GetSimpleTypeRecord(kind); }
 
 MessageDefinition kAnimatorIK("OnAnimatorIK", 13, &Simple(kSimpleTypeInt));
 MessageDefinition kAnimatorMove("OnAnimatorMove", 13);
-MessageDefinition kPostRender("OnPostRender", 5);
-MessageDefinition kPreRender("OnPreRender", 5);
 MessageDefinition kParticleCollision("OnParticleCollision", 1, &GameObject::s_TypeRecord);
 MessageDefinition kParticleSystemStopped("OnParticleSystemStopped", 1);
 MessageDefinition kParticleTrigger("OnParticleTrigger", 1);

@@ -1,0 +1,643 @@
+// A camera's render: the pre- and post-render messages, the frozen renderer scene, the depth
+// textures, the targets, viewport, matrices and per-camera constants, the loop run, the post
+// layers and the GUI layer, and a script's render of one camera with the device state kept.
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/MessageDefinition.h"
+#include "Runtime/Camera/CameraStackRenderingState.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/IntermediateRendererManager.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
+#include "Runtime/Shaders/Tessik/ShaderTagMap.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+namespace
+{
+MessageDefinition kPreRenderMessage("OnPreRender", kMessageSendToScripts | kMessageDontSendToDisabled);
+MessageDefinition kPostRenderMessage("OnPostRender", kMessageSendToScripts | kMessageDontSendToDisabled);
+
+// A reciprocal that takes 0 as 1, so a camera with a zero clip distance keeps finite constants.
+float SafeReciprocal(float value)
+{
+    return value != 0.0f ? 1.0f / value : 1.0f;
+}
+
+void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+{
+    int index = -1;
+    if (FindBuiltinVector(name, index))
+        device.GetBuiltinParamValues().vectors[index] = value;
+}
+
+void SetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& value)
+{
+    int index = -1;
+    if (FindBuiltinMatrix(name, index))
+        device.SetBuiltinMatrixParam(index, value);
+}
+
+void SetKeyword(ShaderContext& context, const char* name, bool enabled)
+{
+    const int index = GetShaderKeywordIndex(name);
+    if (index < 0)
+        return;
+    if (enabled)
+        context.m_Keywords.Enable(index);
+    else
+        context.m_Keywords.Disable(index);
+}
+
+// Invokes one of the managed camera delegates once the script manager has built the core class
+// cache; the render never builds the cache itself.
+void InvokeManagedCameraDelegate(ScriptingMethodPtr CoreScriptingClasses::*member, Camera& camera)
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClassesIfBuilt();
+    if (core == nullptr || core->*member == nullptr)
+        return;
+    ScriptingInvocation invocation(core->*member);
+    invocation.AddObject(GetOrCreateScriptingWrapper(&camera));
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+void SendToGameObject(Camera& camera, const MessageDefinition& message)
+{
+    if (camera.GetGameObjectPtr() == nullptr)
+        return;
+    MessageData data;
+    camera.GetGameObject().SendMessage(message, data);
+}
+
+const char* CameraName(const Camera& camera)
+{
+    return camera.GetGameObjectPtr() != nullptr ? camera.GetGameObject().GetName() : "";
+}
+
+bool IsAffine(const Matrix4x4f& m)
+{
+    return m.Get(3, 0) == 0.0f && m.Get(3, 1) == 0.0f && m.Get(3, 2) == 0.0f && m.Get(3, 3) == 1.0f;
+}
+
+bool IsHDRRenderTextureFormat(int format)
+{
+    return format == 2 || format == 9 || format == 11 || format == 12 || format == 14 || format == 15 || format == 22;
+}
+
+// A temporary texture of the camera's pixel size under a name, or null when the pool gives none.
+RenderTexture* TakeCameraTexture(const Camera& camera, int depthFormat, int colorFormat, const char* name)
+{
+    const int width = std::max(camera.GetPixelWidth(), 1), height = std::max(camera.GetPixelHeight(), 1);
+    RenderTexture* texture = GetRenderBufferManager().GetTempBuffer(width, height, depthFormat, colorFormat, 0, 0, 1, 0);
+    if (texture != nullptr)
+        texture->SetName(name);
+    return texture;
+}
+
+void BindGlobalTexture(const char* name, const char* lastName, RenderTexture* texture)
+{
+    ShaderPropertySheet& sheet = GetGlobalShaderContext().m_Properties;
+    sheet.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make(name))), texture);
+    sheet.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make(lastName))), texture);
+}
+
+// Each renderer type with visible renderers and a will-render callback hears of them once.
+void RunWillRenderCallbacks(Camera& camera, CullResults& results)
+{
+    CameraViewData view;
+    CameraViewData::FromCamera(view, camera, camera.GetWorldToCameraMatrix());
+    for (int type = 0; type < int(kRendererTypeCount); ++type)
+    {
+        dynamic_array<BaseRenderer*>& renderers = results.willRenderRenderersPerType[type];
+        if (!renderers.empty())
+            GetGlobalCallbacks().rendererTypeCallbacks[type].Invoke(renderers.data(), int(renderers.size()), &view);
+    }
+}
+
+// A visible directional light casts shadows (directional lights are the first range).
+bool HasShadowedDirectionalLight(const CullResults& results)
+{
+    const ActiveLightList& lights = results.visibleLights;
+    const int32_t directional = std::min<int32_t>(lights.rangeSizes[0], int32_t(lights.lights.size()));
+    for (int32_t i = 0; i < directional; ++i)
+        if (const SharedLightData* light = lights.lights[i].lightData; light != nullptr && light->m_Shadows.m_Type != 0)
+            return true;
+    return false;
+}
+
+// What a script render puts back: the viewport and scissor, the active texture, sRGB write, the
+// render manager's camera and stack, the device's three matrices and the two depth globals.
+struct CameraRenderStateSnapshot
+{
+    GfxDisplayRect viewport;
+    GfxDisplayRect scissor;
+    bool scissorEnabled = false;
+    int32_t activeTexture = 0;
+    bool sRGBWrite = false;
+    Camera* currentCamera = nullptr;
+    CameraStackRenderingState* currentStack = nullptr;
+    SavedDeviceMatrices matrices;
+    Tessik::TextureBinding depthTexture{};
+    Tessik::TextureBinding depthNormalsTexture{};
+    bool hasDepthTexture = false;
+    bool hasDepthNormalsTexture = false;
+
+    void Save(GfxDevice& device)
+    {
+        viewport = device.GetViewport();
+        scissor = device.GetScissorRect();
+        scissorEnabled = device.IsScissorEnabled();
+        RenderTexture* active = RenderTexture::GetActive();
+        activeTexture = active != nullptr ? active->GetInstanceID() : 0;
+        sRGBWrite = device.GetSRGBWrite();
+        RenderManager& manager = GetRenderManager();
+        currentCamera = manager.GetCurrentCamera();
+        currentStack = manager.GetCurrentCameraStack();
+        matrices.Save(device);
+        const ShaderPropertySheet& sheet = GetGlobalShaderContext().m_Properties;
+        if (const Tessik::TextureBinding* binding = sheet.FindTextureBinding(FastPropertyName(FastPropertyName::Make("_CameraDepthTexture"))))
+        {
+            depthTexture = *binding;
+            hasDepthTexture = true;
+        }
+        if (const Tessik::TextureBinding* binding =
+                sheet.FindTextureBinding(FastPropertyName(FastPropertyName::Make("_CameraDepthNormalsTexture"))))
+        {
+            depthNormalsTexture = *binding;
+            hasDepthNormalsTexture = true;
+        }
+    }
+
+    void Restore(GfxDevice& device, ShaderContext& context)
+    {
+        RenderManager& manager = GetRenderManager();
+        manager.SetCurrentCamera(currentCamera);
+        manager.SetCurrentCameraStack(currentStack);
+        if (Camera* camera = manager.GetCurrentCamera())
+            camera->SetupRender(context, camera->GetRenderMatrices(), 0);
+        RenderTexture::SetActive(dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(activeTexture)));
+        device.SetSRGBWrite(sRGBWrite);
+        device.SetViewport(viewport);
+        if (scissorEnabled)
+            device.SetScissorRect(scissor);
+        else
+            device.DisableScissor();
+        matrices.Restore();
+        ShaderPropertySheet& sheet = context.m_Properties;
+        if (hasDepthTexture)
+            sheet.SetTextureRecord(FastPropertyName(FastPropertyName::Make("_CameraDepthTexture")), depthTexture);
+        if (hasDepthNormalsTexture)
+            sheet.SetTextureRecord(FastPropertyName(FastPropertyName::Make("_CameraDepthNormalsTexture")), depthNormalsTexture);
+    }
+};
+}
+
+// ---- perform functions -------------------------------------------------------------------------
+
+void Camera::DefaultPerformRenderFunction::Perform(Camera& camera, int renderingPath, CullResults& results)
+{
+    RunRenderLoop(camera.GetRenderLoop(), renderingPath, results, nullptr);
+}
+
+Camera::PerformRenderFunction& Camera::GetDefaultPerformRenderFunction()
+{
+    // Stateless, so one instance serves every render for the process's life.
+    static DefaultPerformRenderFunction s_Default;
+    return s_Default;
+}
+
+// ---- the render --------------------------------------------------------------------------------
+
+void Camera::Render(CullResults& results, ShaderContext& context, uint32_t renderFlags, PerCameraCallback callback)
+{
+    RenderInternal(results, context, nullptr, renderFlags, GetDefaultPerformRenderFunction(), callback);
+}
+
+void Camera::RenderInternal(CullResults& results, ShaderContext& context, const RenderMatrices* matrices, uint32_t renderFlags,
+                            PerformRenderFunction& perform, PerCameraCallback callback)
+{
+    if (!IsValidToRender() || !results.cullingDone)
+        return;
+    if (m_IsRendering)
+    {
+        ErrorStringObject(Format("Attempting to render from camera '%s' that is currently being used to render. Create a copy of the "
+                                 "camera (Camera.CopyFrom) if you wish to do this.",
+                                 CameraName(*this))
+                              .c_str(),
+                          GetInstanceID());
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    m_IsRendering = true;
+    GetGlobalCallbacks().beforeCameraRender.Invoke(*this);
+
+    if ((renderFlags & kRenderFlagNoScriptMessages) == 0)
+    {
+        RendererScene& scene = GetRendererScene();
+        scene.SetPreventAddRemove(true);
+        const uint32_t hideFlags = GetHideFlags();
+        SetHideFlags(hideFlags | kHideFlagRendering);
+        RenderTexture* const target = m_CurrentTargetTexture;
+        SendToGameObject(*this, kPreRenderMessage);
+        if (m_CurrentTargetTexture != target)
+            SetViewportFromRect(GetScreenViewportRect());
+        InvokeManagedCameraDelegate(&CoreScriptingClasses::camera_FireOnPreRender, *this);
+        if ((hideFlags & kHideFlagRendering) == 0)
+            SetHideFlags(GetHideFlags() & ~kHideFlagRendering);
+        scene.SetPreventAddRemove(false);
+    }
+    if (!IsValidToRender())
+    {
+        ErrorStringObject(Format("After executing OnPreRender callback, Camera '%s' is no longer valid to use for rendering.", CameraName(*this)).c_str(),
+                          GetInstanceID());
+        m_IsRendering = false;
+        return;
+    }
+
+    RunWillRenderCallbacks(*this, results);
+    PrepareSceneForRendering();
+
+    m_CurrentTargetTexture = GetTargetTexture();
+    results.GetSharedRendererScene();
+    RenderDepthTextures(results, renderFlags);
+
+    CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+    m_CurrentTargetTexture = stack != nullptr ? stack->GetCurrentTarget() : GetTargetTexture();
+    SetupRender(context, matrices != nullptr ? *matrices : GetRenderMatrices(), renderFlags);
+    RenderWithPerformFunction(results, renderFlags, perform);
+
+    const bool explicitOrEnabled = (renderFlags & kRenderFlagExplicitRender) != 0 || GetEnabled();
+    if (explicitOrEnabled)
+    {
+        if (results.replacementShader == nullptr)
+            RenderPostLayers(context, renderFlags, callback);
+        InvokeCommandBuffers(18);
+        InvokeCommandBuffers(19);
+    }
+    m_CurrentTargetTexture = GetTargetTexture();
+    m_IsRendering = false;
+    if (explicitOrEnabled)
+    {
+        if ((renderFlags & kRenderFlagNoScriptMessages) == 0)
+            RenderGUILayer(context, renderFlags);
+        InvokeCommandBuffers(20);
+    }
+    results.SyncFences();
+    ReleaseTemporaryTextures();
+}
+
+void Camera::RenderWithPerformFunction(CullResults& results, uint32_t renderFlags, PerformRenderFunction& perform)
+{
+    if (!IsValidToRender())
+        return;
+    SetupRenderLoopContext(results, renderFlags);
+    perform.Perform(*this, GetRenderingPath(), results);
+    FinishRender(renderFlags);
+}
+
+void Camera::SetupRenderLoopContext(CullResults& results, uint32_t)
+{
+    ReleaseRenderLoopContext(m_RenderLoopContext);
+    m_RenderLoopContext = CreateRenderLoopContext(*this, results.GetSharedRendererScene());
+    CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+    if (stack == nullptr || stack->GetFirstCamera() != this || (m_ClearFlags != kClearDepth && m_ClearFlags != kClearNothing))
+        return;
+    const int mode = stack->GetTargetMode();
+    if (mode == CameraStackRenderingState::kTargetStackTexture || mode == CameraStackRenderingState::kTargetBackBuffer)
+        return;
+    RenderTexture* intermediate = stack->GetCurrentTarget();
+    if (intermediate == nullptr)
+        return;
+    // The first camera keeps what the final target holds under its rect: copy it into the
+    // intermediate texture the stack draws into.
+    const Rectf rect = RoundRectToPixels(GetScreenViewportRect());
+    RenderTexture* finalTarget = stack->GetFinalTargetTexture();
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(finalTarget);
+    const int targetHeight = finalTarget != nullptr ? finalTarget->GetHeight() : int(GetRenderTargetSize().y);
+    int y = int(rect.y);
+    if (finalTarget != nullptr && !GraphicsCaps::Instance().usesBottomLeftTextureOrigin)
+        y = targetHeight - y - int(rect.height);
+    if (intermediate->GetColorSurface() != nullptr)
+        device.GrabIntoRenderTexture(intermediate->GetColorSurface(), int(rect.x), y, int(rect.width), int(rect.height));
+    RenderTexture::SetActive(intermediate);
+    if (m_ClearFlags == kClearNothing)
+        device.Clear(kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+}
+
+void Camera::FinishRender(uint32_t renderFlags)
+{
+    if ((renderFlags & kRenderFlagNoScriptMessages) == 0)
+    {
+        SendToGameObject(*this, kPostRenderMessage);
+        InvokeManagedCameraDelegate(&CoreScriptingClasses::camera_FireOnPostRender, *this);
+    }
+    ReleaseRenderLoopContext(m_RenderLoopContext);
+    m_RenderLoopContext = nullptr;
+    if (IsGfxDevice())
+        GetGfxDevice().SetInvertFrontFace(false);
+    Shader::ProcessQueuedShaders();
+}
+
+// ---- targets, matrices and constants ------------------------------------------------------------
+
+Camera::RenderMatrices Camera::GetRenderMatrices() const
+{
+    RenderMatrices matrices;
+    matrices.worldToCamera = GetWorldToCameraMatrix();
+    matrices.projection = GetProjectionMatrix();
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    matrices.position = Vector3f(cameraToWorld.Get(0, 3), cameraToWorld.Get(1, 3), cameraToWorld.Get(2, 3));
+    matrices.stereoSeparation = m_StereoSeparation;
+    return matrices;
+}
+
+void Camera::SetActiveTargets()
+{
+    if (m_CurrentTargetTexture != nullptr)
+    {
+        RenderTexture::SetActive(m_CurrentTargetTexture);
+        return;
+    }
+    if (m_TargetColorBufferCount > 0 || m_TargetDepthBuffer != nullptr)
+    {
+        GfxDevice& device = GetGfxDevice();
+        RenderSurfaceBase* colors[kMaxTargetBuffers];
+        const int count = std::max(m_TargetColorBufferCount, 1);
+        for (int i = 0; i < count; ++i)
+            colors[i] = i < m_TargetColorBufferCount && m_TargetColorBuffers[i] != nullptr ? m_TargetColorBuffers[i] : device.GetBackBufferColorSurface();
+        RenderSurfaceBase* depth = m_TargetDepthBuffer != nullptr ? m_TargetDepthBuffer : device.GetBackBufferDepthSurface();
+        RenderTexture::SetActiveMRT(count, colors, depth, m_TargetOriginatingTextures[0], 0, -1, 0, 0);
+        return;
+    }
+    RenderTexture::SetBackBufferActive();
+}
+
+void Camera::SetupRender(ShaderContext& context, const RenderMatrices& matrices, uint32_t renderFlags)
+{
+    GfxDevice& device = GetGfxDevice();
+    SetKeyword(context, "ZELKO_HDR_ON", m_CurrentTargetTexture != nullptr && IsHDRRenderTextureFormat(m_CurrentTargetTexture->GetColorFormat()));
+
+    if ((renderFlags & kRenderFlagSetViewport) != 0)
+    {
+        SetActiveTargets();
+        CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+        const bool intermediate = m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != GetTargetTexture() && stack != nullptr &&
+                                  stack->GetTargetMode() == CameraStackRenderingState::kTargetIntermediate;
+        const Rectf rect = intermediate ? Rectf(0.0f, 0.0f, float(m_CurrentTargetTexture->GetWidth()), float(m_CurrentTargetTexture->GetHeight()))
+                                        : GetScreenViewportRect();
+        SetViewportFromRect(rect);
+    }
+
+    device.SetProjectionMatrix(matrices.projection);
+    device.SetViewMatrix(matrices.worldToCamera);
+
+    const float nearPlane = GetProjectionNear(), farPlane = GetProjectionFar();
+    const Rectf pixels = GetScreenViewportRect();
+    SetBuiltinVector(device, "_WorldSpaceCameraPos", Vector4f(matrices.position.x, matrices.position.y, matrices.position.z, 0.0f));
+    Matrix4x4f flipZ;
+    flipZ.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    Matrix4x4f worldToCamera;
+    MultiplyMatrices4x4(flipZ, matrices.worldToCamera, worldToCamera);
+    Matrix4x4f cameraToWorld, inverseProjection;
+    if (!Matrix4x4f::Invert(worldToCamera, cameraToWorld))
+        cameraToWorld = Matrix4x4f::identity;
+    if (!Matrix4x4f::Invert(matrices.projection, inverseProjection))
+        inverseProjection = Matrix4x4f::identity;
+    SetBuiltinMatrix(device, "zelko_WorldToCamera", worldToCamera);
+    SetBuiltinMatrix(device, "zelko_CameraToWorld", cameraToWorld);
+    SetBuiltinMatrix(device, "zelko_CameraProjection", matrices.projection);
+    SetBuiltinMatrix(device, "zelko_CameraInvProjection", inverseProjection);
+    SetBuiltinVector(device, "_ProjectionParams",
+                     Vector4f(device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, nearPlane, farPlane, SafeReciprocal(farPlane)));
+    SetBuiltinVector(device, "_ScreenParams",
+                     Vector4f(pixels.width, pixels.height, 1.0f + SafeReciprocal(pixels.width), 1.0f + SafeReciprocal(pixels.height)));
+    const float farOverNear = farPlane * SafeReciprocal(nearPlane);
+    if (GraphicsCaps::Instance().usesReversedDepth)
+        SetBuiltinVector(device, "_ZBufferParams",
+                         Vector4f(-1.0f + farOverNear, 1.0f, (-1.0f + farOverNear) * SafeReciprocal(farPlane), SafeReciprocal(farPlane)));
+    else
+        SetBuiltinVector(device, "_ZBufferParams",
+                         Vector4f(1.0f - farOverNear, farOverNear, (1.0f - farOverNear) * SafeReciprocal(farPlane), SafeReciprocal(nearPlane)));
+    SetBuiltinVector(device, "zelko_OrthoParams",
+                     Vector4f(m_OrthographicSize * GetAspect(), m_OrthographicSize, 0.0f, IsAffine(matrices.projection) ? 1.0f : 0.0f));
+
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(device.GetProjectionMatrix(), device.GetViewMatrix(), viewProjection);
+    Plane planes[kPlaneFrustumNum];
+    ExtractFrustumPlanes(viewProjection, planes);
+    for (int i = 0; i < kPlaneFrustumNum; ++i)
+    {
+        const std::string name = "zelko_CameraWorldClipPlanes" + std::to_string(i);
+        SetBuiltinVector(device, name.c_str(), Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
+    }
+}
+
+void Camera::ClearTarget(bool colorOnly)
+{
+    GfxDevice& device = GetGfxDevice();
+    uint32_t clearBits = 0;
+    ColorRGBAf color = m_BackGroundColor;
+    switch (m_ClearFlags)
+    {
+        // No skybox material exists until the render settings carry one, so a skybox camera
+        // clears like a solid-colour one.
+        case kClearSkybox:
+        case kClearSolidColor: clearBits = kGfxClearColor | kGfxClearDepthStencil; break;
+        case kClearDepth: clearBits = kGfxClearDepthStencil; break;
+        default: clearBits = 0; break;
+    }
+    if (colorOnly)
+        clearBits &= kGfxClearColor;
+    if (device.GetSRGBWrite())
+        color = ColorRGBAf(ShaderPropertySheet::GammaToLinear(color.r), ShaderPropertySheet::GammaToLinear(color.g),
+                           ShaderPropertySheet::GammaToLinear(color.b), color.a);
+    const Rectf rect = RoundRectToPixels(GetScreenViewportRect());
+    device.SetScissorRect(GfxDisplayRect{int(rect.x), int(rect.y), int(rect.width), int(rect.height)});
+    if (clearBits != 0)
+        GraphicsHelper::ClearTarget(clearBits, color, 1.0f, 0, GetGlobalShaderContext());
+    device.DisableScissor();
+}
+
+// ---- depth textures -----------------------------------------------------------------------------
+
+void Camera::RenderDepthTextures(CullResults& results, uint32_t)
+{
+    ShaderContext& context = GetGlobalShaderContext();
+    SetKeyword(context, "SOFTPARTICLES_ON", false);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const bool softParticles = !m_Orthographic && quality != nullptr && quality->GetCurrent().softParticles;
+    const int path = GetRenderingPath();
+    const bool deferred = IsDeferredRenderingPath(path);
+    if (deferred && softParticles)
+        SetKeyword(context, "SOFTPARTICLES_ON", true);
+
+    bool depth = (m_DepthTextureMode & 1u) != 0;
+    bool depthNormals = (m_DepthTextureMode & 2u) != 0;
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    if (deferred)
+    {
+        depth = !caps.hasSampleableDepthBuffer;
+        depthNormals = false;
+    }
+    else if (GetReplacementShader() == nullptr && HasShadowedDirectionalLight(results) && AreShadowsRenderedWithDistance())
+    {
+        depth = true;
+    }
+    if ((!depth && !depthNormals) || !caps.hasDepthTextures || !IsValidToRender())
+        return;
+    if (softParticles && depth)
+        SetKeyword(context, "SOFTPARTICLES_ON", true);
+    if (depth)
+    {
+        if (m_DepthTexture != nullptr)
+            GetRenderBufferManager().ReleaseTempBuffer(m_DepthTexture);
+        m_DepthTexture = TakeCameraTexture(*this, 2, kRTFormatDepth, "Camera DepthTexture");
+        if (m_DepthTexture != nullptr)
+        {
+            RenderTexture::SetActive(m_DepthTexture);
+            GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+            SetupRender(context, GetRenderMatrices(), 0);
+            InvokeCommandBuffers(0);
+            RenderDepthPass(*this, results, GetReplacementShader());
+            BindGlobalTexture("_CameraDepthTexture", "_LastCameraDepthTexture", m_DepthTexture);
+            InvokeCommandBuffers(1);
+        }
+    }
+    if (depthNormals)
+    {
+        if (m_DepthNormalsTexture != nullptr)
+            GetRenderBufferManager().ReleaseTempBuffer(m_DepthNormalsTexture);
+        m_DepthNormalsTexture = TakeCameraTexture(*this, 0, 2, "Camera DepthNormalsTexture");
+        if (m_DepthNormalsTexture != nullptr)
+        {
+            RenderTexture::SetActive(m_DepthNormalsTexture);
+            GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
+            SetupRender(context, GetRenderMatrices(), 0);
+            InvokeCommandBuffers(2);
+            BindGlobalTexture("_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture", m_DepthNormalsTexture);
+            InvokeCommandBuffers(3);
+        }
+    }
+}
+
+void Camera::ReleaseTemporaryTextures()
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    for (RenderTexture** texture : {&m_DepthTexture, &m_DepthNormalsTexture})
+    {
+        if (*texture != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(*texture);
+        *texture = nullptr;
+    }
+}
+
+// ---- layers and events ---------------------------------------------------------------------------
+
+void Camera::RenderPostLayers(ShaderContext&, uint32_t, PerCameraCallback callback)
+{
+    InvokeCommandBuffers(23);
+    if (callback != nullptr)
+        callback(*this);
+    InvokeCommandBuffers(24);
+    GetRenderManager().InvokeOnRenderObject();
+}
+
+void Camera::RenderGUILayer(ShaderContext&, uint32_t)
+{
+    GUILayer* layer = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<GUILayer>() : nullptr;
+    if (layer == nullptr || !layer->IsAddedToManager())
+        return;
+    Rectf rect = GetScreenViewportRect();
+    if ((m_RenderFlags & kRenderFlagsUseDeviceViewport) != 0 && IsGfxDevice())
+    {
+        const GfxDisplayRect viewport = GetGfxDevice().GetViewport();
+        rect = Rectf(float(viewport.x), float(viewport.y), float(viewport.width), float(viewport.height));
+    }
+    RenderGUIElementsForCamera(*layer, m_CullingMask.m_Bits, rect);
+}
+
+void Camera::InvokeCommandBuffers(int cameraEvent)
+{
+    if (cameraEvent < 0 || cameraEvent >= kCameraEventCount)
+        return;
+    for (const RenderingCommandBuffer* buffer : m_RenderEvents[cameraEvent])
+        buffer->Execute();
+}
+
+// ---- script rendering ----------------------------------------------------------------------------
+
+void Camera::RenderFromScript(uint32_t renderFlags, Shader* replacementShader, const char* replacementTag, PerformRenderFunction& perform)
+{
+    if (m_IsRenderingFromScript || !IsGfxDevice())
+        return;
+    m_IsRenderingFromScript = true;
+    PrepareSceneForRendering();
+    if (m_CameraType != 4)
+    {
+        InvokeCanvasHooks();
+        GetGlobalCallbacks().beforeScriptCameraRender.Invoke(*this);
+    }
+
+    GfxDevice& device = GetGfxDevice();
+    ShaderContext& context = GetGlobalShaderContext();
+    const bool keepState = (renderFlags & kRenderFlagDontRestoreState) == 0;
+    CameraRenderStateSnapshot snapshot;
+    if (keepState)
+        snapshot.Save(device);
+    {
+        SingleCameraRenderScope scope(*this);
+        if (m_ImplicitAspect)
+            ResetAspect();
+        const bool openedFrame = !device.IsInsideFrame();
+        if (openedFrame)
+            device.BeginFrame();
+        if (!device.IsValidState())
+        {
+            m_IsRenderingFromScript = false;
+            if (openedFrame)
+                device.EndFrame();
+            return;
+        }
+        UpdateVelocity();
+        CullResults results;
+        CullWithReplacement(replacementShader, replacementTag != nullptr && replacementTag[0] != 0 ? GetShaderTagID(replacementTag).id : 0, results);
+        const uint32_t flags = renderFlags | (replacementShader != nullptr ? kRenderFlagExplicitRender | kRenderFlagNoScriptMessages : kRenderFlagExplicitRender);
+        RenderInternal(results, context, nullptr, flags, perform, nullptr);
+        IntermediateRendererManager::ClearIntermediateRenderers(GetInstanceID(), 0);
+        if (keepState)
+            snapshot.Restore(device, context);
+        if (openedFrame)
+            device.EndFrame();
+    }
+    m_IsRenderingFromScript = false;
+}
+
+void Camera::RenderFromManagedCall()
+{
+    RenderFromScript(kRenderFlagSetViewport, nullptr, "", GetDefaultPerformRenderFunction());
+}

@@ -1,0 +1,5 @@
+#include "Runtime/Camera/ReflectionProbes.h"
+
+void ReflectionProbes::Update()
+{
+}

@@ -1,0 +1,6 @@
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
+
+bool IsScriptableRenderPipelineActive()
+{
+    return false;
+}
