@@ -1,20 +1,21 @@
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include <memory>
 #include <unordered_map>
 
 namespace
 {
-std::unordered_map<int32_t, std::unique_ptr<IntermediateRenderers>>& GetSets()
-{
-    static std::unordered_map<int32_t, std::unique_ptr<IntermediateRenderers>> sets;
-    return sets;
-}
+typedef std::unordered_map<int32_t, std::unique_ptr<IntermediateRenderers>> IntermediateRendererSets;
+// Freed at the engine's clean-up, before the memory manager shuts down; made by the first camera
+// that asks for its list. Only that call creates it, so a camera going away after the clean-up
+// finds nothing to erase.
+LazyStaticObject<IntermediateRendererSets> s_Sets(kMemRenderer, "Managers", "IntermediateRendererSets", false);
 }
 
 IntermediateRenderers& IntermediateRendererManager::GetIntermediateRenderers(int32_t cameraInstanceID)
 {
-    std::unique_ptr<IntermediateRenderers>& set = GetSets()[cameraInstanceID];
+    std::unique_ptr<IntermediateRenderers>& set = s_Sets.GetOrCreate()[cameraInstanceID];
     if (set == nullptr)
         set = std::make_unique<IntermediateRenderers>();
     return *set;
@@ -22,23 +23,29 @@ IntermediateRenderers& IntermediateRendererManager::GetIntermediateRenderers(int
 
 void IntermediateRendererManager::ClearIntermediateRenderers(int32_t cameraInstanceID, int start)
 {
-    auto found = GetSets().find(cameraInstanceID);
-    if (found != GetSets().end())
+    IntermediateRendererSets* sets = s_Sets.Get();
+    if (sets == nullptr)
+        return;
+    auto found = sets->find(cameraInstanceID);
+    if (found != sets->end())
         found->second->Clear(size_t(start < 0 ? 0 : start));
 }
 
 void IntermediateRendererManager::ClearAllIntermediateRenderers()
 {
-    for (auto& entry : GetSets())
-        entry.second->Clear(0);
+    if (IntermediateRendererSets* sets = s_Sets.Get())
+        for (auto& entry : *sets)
+            entry.second->Clear(0);
 }
 
 void IntermediateRendererManager::RemoveCameraEntry(int32_t cameraInstanceID)
 {
-    GetSets().erase(cameraInstanceID);
+    if (IntermediateRendererSets* sets = s_Sets.Get())
+        sets->erase(cameraInstanceID);
 }
 
 int IntermediateRendererManager::GetCameraEntryCount()
 {
-    return int(GetSets().size());
+    const IntermediateRendererSets* sets = s_Sets.Get();
+    return sets != nullptr ? int(sets->size()) : 0;
 }
