@@ -170,6 +170,12 @@ void LightmapData::Transfer(TransferFunction& transfer)
         if (transfer.IsStoredVersionAtMost(1))
             transfer.Transfer(m_DirLightmap, "m_IndirectLightmap");
 }
+// The stored-form tests transfer one lightmap entry on its own; an optimised build inlines the
+// settings' uses and would emit none of these.
+template void LightmapData::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
+template void LightmapData::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
+template void LightmapData::Transfer<SafeReadTransfer>(SafeReadTransfer&);
+template void LightmapData::Transfer<TypeTreeTransfer>(TypeTreeTransfer&);
 
 template<class TransferFunction>
 void LightmapSettings::Transfer(TransferFunction& transfer)
