@@ -196,7 +196,8 @@ void FreshPage(FillInput& input, PagedLinearAllocator& allocator, int slots)
     input.pages.ReleaseAllPages();
     allocator = PagedLinearAllocator(nullptr);
     allocator = PagedLinearAllocator(&input.pages);
-    allocator.NewPage(size_t(kFillsPerPage) * size_t(slots) * (sizeof(ShaderPropertySheet*) + sizeof(RenderNodeMaterial)) + 64);
+    // Per slot: the sheet, its value and layout hashes, and the material entry.
+    allocator.NewPage(size_t(kFillsPerPage) * size_t(slots) * (sizeof(ShaderPropertySheet*) + 2 * sizeof(uint32_t) + sizeof(RenderNodeMaterial)) + 64);
 }
 
 // After a page's worth of fills, a fresh page outside the timing.
@@ -272,6 +273,7 @@ void BM_FillRenderNode_Anchor(benchmark::State& state)
         node.probeAnchorID = renderer.GetProbeAnchor();
         const int count = renderer.GetMaterialCount();
         node.customPropertyList = static_cast<ShaderPropertySheet**>(allocator.Allocate(sizeof(ShaderPropertySheet*) * size_t(count)));
+        node.customPropertyHashes = static_cast<uint32_t*>(allocator.Allocate(sizeof(uint32_t) * 2 * size_t(count)));
         node.customPropertyCount = count;
         node.materials = static_cast<RenderNodeMaterial*>(allocator.Allocate(sizeof(RenderNodeMaterial) * size_t(count)));
         node.materialCount = count;
@@ -280,6 +282,8 @@ void BM_FillRenderNode_Anchor(benchmark::State& state)
             ShaderPropertySheet* sheet = renderer.GetPerMaterialCustomProperties(i);
             sheet->AddRef();
             node.customPropertyList[i] = sheet;
+            node.customPropertyHashes[2 * i] = sheet->GetValueHash() << 1;
+            node.customPropertyHashes[2 * i + 1] = sheet->GetLayoutHash();
             Material* material = renderer.GetMaterial(i);
             node.materials[i] = RenderNodeMaterial{material->RetainSharedData(), material->GetCustomRenderQueue()};
         }
