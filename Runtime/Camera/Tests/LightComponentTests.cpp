@@ -75,13 +75,15 @@ TEST(Light, SettersClampAndNaNBecomesTheLowerBoundOfTheField)
         {"bounce NaN", [](Light& l, float v) { l.SetBounceIntensity(v); }, [](const Light& l) { return l.GetBounceIntensity(); }, kNaN, 0.0f},
         {"strength NaN", [](Light& l, float v) { l.SetShadowStrength(v); }, [](const Light& l) { return l.GetShadowStrength(); }, kNaN, 0.0f},
         {"bias NaN", [](Light& l, float v) { l.SetShadowBias(v); }, [](const Light& l) { return l.GetShadowBias(); }, kNaN, 0.0f},
+        {"near plane NaN, then checked", [](Light& l, float v) { l.SetShadowNearPlane(v); l.CheckConsistency(); },
+         [](const Light& l) { return l.GetShadowNearPlane(); }, kNaN, 0.1f},
         {"area x NaN", [](Light& l, float v) { l.SetAreaSize(Vector2f(v, 2.0f)); }, [](const Light& l) { return l.GetAreaSize().x; }, kNaN, 0.0f},
     };
     for (const Case& c : cases)
     {
         LightScope light;
         c.set(*light.light, c.given);
-        EXPECT_EQ(c.get(*light.light), c.stored) << c.what;
+        EXPECT_FLOAT_EQ(c.get(*light.light), c.stored) << c.what;
     }
 }
 
@@ -139,6 +141,23 @@ TEST(Light, TheFinalColourFollowsTheIntensity)
     const ColorRGBAf linear = light->GetFinalColor(true);
     EXPECT_FLOAT_EQ(linear.r, ShaderPropertySheet::GammaToLinear(0.5f) * 2.0f);
     EXPECT_FLOAT_EQ(linear.b, 2.0f);
+}
+
+TEST(Light, TheGraphicsSettingsIntensitySwitchRefreshesTheFinalColour)
+{
+    GameManager* previousSettings = GetManagerFromTable(kGraphicsSettingsSlot);
+    GraphicsSettings* settings = CreateObject<GraphicsSettings>();
+    SetManagerInTable(kGraphicsSettingsSlot, settings);
+    ASSERT_EQ(GetGraphicsSettingsPtr(), settings);
+    LightScope light;
+    light->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    light->SetIntensity(2.0f);
+    settings->SetLightsUseLinearIntensity(true);
+    EXPECT_FLOAT_EQ(light->GetSharedLightData().finalColor.r, ShaderPropertySheet::GammaToLinear(0.5f) * 2.0f);
+    settings->SetLightsUseLinearIntensity(false);
+    EXPECT_FLOAT_EQ(light->GetSharedLightData().finalColor.r, 1.0f) << "gamma intensity: the converted product 2 x 0.5";
+    SetManagerInTable(kGraphicsSettingsSlot, previousSettings);
+    DestroyObjectImmediately(settings);
 }
 
 namespace
