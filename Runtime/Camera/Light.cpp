@@ -469,6 +469,9 @@ void Light::OnAfterLoad(AwakeFromLoadMode mode)
     Behaviour::OnAfterLoad(mode);
     SharedLightData& data = Unshare();
     data.lightInstanceID = GetInstanceID();
+    // The loaders run no consistency step of their own: loaded values (NaN included) are brought
+    // into range here, before anything derives from them.
+    data.CheckConsistency();
     if ((mode & 1) == 0 && IsLit())
         if (Transform* transform = TransformOf(*this))
             data.UpdateTransform(*transform);

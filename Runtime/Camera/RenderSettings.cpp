@@ -112,11 +112,12 @@ RenderSettings::RenderSettings(MemLabelId label, ObjectCreationMode mode) : Leve
 {
     m_AmbientProbe.Clear();
     m_FinalAmbientProbe.Clear();
-    m_SkyboxMaterial = PPtr<Material>();
-    m_GeneratedSkyboxReflection = PPtr<Cubemap>();
-    m_Sun = PPtr<Light>();
-    // The rest is what Reset writes; a loaded object overwrites it.
-    m_SpotCookie = PPtr<Texture2D>();
+    // A loaded object overwrites these; the spot cookie stays empty until Reset or the first apply.
+    SetResetValues();
+}
+
+void RenderSettings::SetResetValues()
+{
     m_AmbientSkyColor = ColorRGBAf(0.212f, 0.227f, 0.259f, 1.0f);
     m_AmbientEquatorColor = ColorRGBAf(0.114f, 0.125f, 0.133f, 1.0f);
     m_AmbientGroundColor = ColorRGBAf(0.047f, 0.043f, 0.035f, 1.0f);
@@ -133,6 +134,8 @@ RenderSettings::RenderSettings(MemLabelId label, ObjectCreationMode mode) : Leve
     m_LinearFogStart = 0.0f;
     m_LinearFogEnd = 300.0f;
     m_FogDensity = 0.01f;
+    m_HaloTexture = PPtr<Texture2D>();
+    m_CustomReflection = PPtr<Cubemap>();
     m_ReflectionIntensity = 1.0f;
     m_DefaultReflectionMode = 0;
     m_DefaultReflectionResolution = 128;
@@ -143,31 +146,9 @@ RenderSettings::RenderSettings(MemLabelId label, ObjectCreationMode mode) : Leve
 void RenderSettings::Reset()
 {
     Super::Reset();
-    m_AmbientSkyColor = ColorRGBAf(0.212f, 0.227f, 0.259f, 1.0f);
-    m_AmbientEquatorColor = ColorRGBAf(0.114f, 0.125f, 0.133f, 1.0f);
-    m_AmbientGroundColor = ColorRGBAf(0.047f, 0.043f, 0.035f, 1.0f);
-    m_AmbientIntensity = 1.0f;
-    m_AmbientMode = kAmbientSkybox;
-    m_UseRadianceAmbientProbe = 0;
-    m_SubtractiveShadowColor = ColorRGBAf(0.42f, 0.478f, 0.627f, 1.0f);
-    m_HaloStrength = kDefaultHaloStrength;
-    m_FlareStrength = kDefaultFlareStrength;
-    m_FlareFadeSpeed = kDefaultFlareFadeSpeed;
-    m_Fog = 0;
-    m_FogMode = kFogExponentialSquared;
-    m_FogColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
-    m_LinearFogStart = 0.0f;
-    m_LinearFogEnd = 300.0f;
-    m_FogDensity = 0.01f;
+    SetResetValues();
     const int32_t softID = GetBuiltinResourceManager().GetResourceInstanceID(Texture2D::GetTypeStatic(), "Soft.psd");
     m_SpotCookie = PPtr<Texture2D>(softID);
-    m_HaloTexture = PPtr<Texture2D>();
-    m_CustomReflection = PPtr<Cubemap>();
-    m_ReflectionIntensity = 1.0f;
-    m_DefaultReflectionMode = 0;
-    m_DefaultReflectionResolution = 128;
-    m_ReflectionBounces = 1;
-    m_IndirectSpecularColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 int32_t RoundReflectionResolution(int32_t resolution)

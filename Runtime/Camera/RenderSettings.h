@@ -122,6 +122,9 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    // The values Reset writes, but the spot cookie (which Reset looks up).
+    void SetResetValues();
+
     ColorRGBAf m_AmbientSkyColor;
     ColorRGBAf m_AmbientEquatorColor;
     ColorRGBAf m_AmbientGroundColor;

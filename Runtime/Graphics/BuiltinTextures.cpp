@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Camera/LightManager.h"
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -114,17 +115,13 @@ void HaloFalloff(Texture2D*, uint8_t* pixel, int x, int y, int width, int height
 }
 
 // The light falloff over the normalised distance d.
+// The light manager's falloff of the texel's normalized squared distance; the last texel is 0 so
+// that a clamped lookup past the range gives no light.
 float AttenuationAt(int x, int width)
 {
     if (x >= width - 1)
         return 0.0f;
-    const float d = float(x) / float(width);
-    const float falloff = 1.0f / (1.0f + 25.0f * d);
-    if (d < 0.64000005f)
-        return falloff;
-    if (d <= 1.0f)
-        return falloff * (1.0f + (d - 0.64000005f) / -0.35999995f);
-    return 0.0f;
+    return ComputeLightFalloff(float(x) / float(width));
 }
 
 void AttenuationR16(Texture2D*, uint8_t* pixel, int x, int, int width, int)

@@ -302,12 +302,32 @@ bool MakeImage(const JSONValue& description, GeneratedImage& out, core::string& 
         if (!ReadInteger(description, "points", 3, 64, 8, points, error) || !ReadInteger(description, "lit", 0, points - 1, 0, lit, error))
             return false;
     }
+    else if (strcmp(kind, "softSpot") == 0)
+    {
+        if (!ReadNumber(description, "inner", 0, 0.95, 0.25, inner, error))
+            return false;
+    }
     else if (strcmp(kind, "circle") != 0)
     {
-        error = Format("no image kind is named \"%s\" (solid, gradient, roundedRectangle, circle, star, spinner, icon)", kind);
+        error = Format("no image kind is named \"%s\" (solid, gradient, roundedRectangle, circle, star, spinner, softSpot, icon)", kind);
         return false;
     }
     const double outer = std::min(width, height) * 0.5;
+    if (strcmp(kind, "softSpot") == 0)
+    {
+        // Full colour out to the inner fraction of the radius, then a smooth fall to the background
+        // that reaches it one pixel inside the edge, so a cookie spills nothing past its border.
+        const double start = outer * inner, end = std::max(start + 1.0, outer - 1.0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                const double t = std::clamp((r - start) / (end - start), 0.0, 1.0);
+                const float weight = float(1.0 - t * t * (3.0 - 2.0 * t));
+                Put(out, x, y, Mix(background, color, weight));
+            }
+        return true;
+    }
     if (strcmp(kind, "spinner") == 0)
     {
         // Spokes from the middle outward, the first straight up and the rest clockwise; the lit

@@ -304,6 +304,20 @@ TEST(Light, AVersionFourIntensityIsDoubledAndEncodedInLinearSpace)
     EXPECT_NEAR(light->GetIntensity(), 0.7353570f, 1e-6f);
 }
 
+TEST(Light, ALoadedLightIsBroughtIntoRange)
+{
+    OldLightForm form{8, true, true, 0, 0, true};
+    form.intensity = kNaN;
+    form.spotAngle = 400.0f;
+    const StoredData stored = Store(form);
+    LightScope light;
+    ASSERT_TRUE(ReadObjectTolerantly(*light.light, stored));
+    light->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(light->GetIntensity(), 0.0f);
+    EXPECT_EQ(light->GetSpotAngle(), 179.0f);
+    EXPECT_FALSE(std::isnan(light->GetSharedLightData().finalColor.r));
+}
+
 TEST(Light, VersionEightRoundTripsByteForByteInTheDocumentedOrder)
 {
     LightScope source;
@@ -395,6 +409,20 @@ TEST(LightManager, ListsEnabledLightsInOrderAndHoldsHaloAndFlareHandlesWhileLit)
     second->SetEnabled(true);
     EXPECT_NE(second->GetHaloHandle(), 0);
     EXPECT_EQ(&LightManager::LightOf(*manager->GetLights().Last()), second);
+
+    // Any object that resolves stands in for the flare asset here.
+    second->SetLightType(Light::kDirectional);
+    second->SetFlare(PPtr<Flare>(a->GetInstanceID()));
+    const int32_t flare = second->GetFlareHandle();
+    ASSERT_NE(flare, -1);
+    ASSERT_NE(GetFlareManagerPtr()->FindFlare(flare), nullptr);
+    EXPECT_TRUE(GetFlareManagerPtr()->FindFlare(flare)->directional);
+    EXPECT_EQ(GetFlareManagerPtr()->FindFlare(flare)->ignoreLayerMask, 6u);
+    b->SetSelfActive(false);
+    EXPECT_EQ(second->GetFlareHandle(), -1) << "an inactive light keeps no flare";
+    EXPECT_EQ(GetFlareManagerPtr()->FindFlare(flare), nullptr);
+    b->SetSelfActive(true);
+    EXPECT_NE(second->GetFlareHandle(), -1);
 
     DestroyObjectImmediately(a);
     DestroyObjectImmediately(b);

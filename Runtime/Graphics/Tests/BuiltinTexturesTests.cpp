@@ -3,6 +3,7 @@
 // the dither patterns, the attenuation curve, the random rotations following their generator),
 // the capability-dependent formats and textures, the default textures and bindings of every
 // dimension, the device's defaults of the built-in texture properties, and Reset.
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
@@ -219,6 +220,14 @@ TEST_F(BuiltinTexturesTest, EveryTextureMatchesItsReferenceAndItsTablePixels)
     EXPECT_EQ(first, 65535);
     EXPECT_EQ(last, 0);
     EXPECT_EQ(quarter, uint16_t(65535.0f / (1.0f + 25.0f * 0.25f) + 0.5f));
+    // Every texel but the last is the light manager's falloff of its normalized squared distance.
+    ASSERT_EQ(attenuation.size(), 2u * 1024u);
+    for (int x = 0; x < 1023; ++x)
+    {
+        uint16_t texel = 0;
+        std::memcpy(&texel, &attenuation[2 * size_t(x)], 2);
+        ASSERT_EQ(texel, uint16_t(ComputeLightFalloff(float(x) / 1024.0f) * 65535.0f + 0.5f)) << "texel " << x;
+    }
 
     const Texture2D* red = Named<Texture2D>("ZelkoRed");
     ASSERT_NE(red, nullptr);

@@ -484,13 +484,20 @@ TEST_F(BuiltDataTest, FirstSceneHoldsTheGameObjectWithItsBehaviourAndScript)
 TEST_F(BuiltDataTest, BuiltinResourcesHoldTheErrorAndClearShadersTheDefaultFontAndTheScriptsUnderTheirTableIDs)
 {
     const auto objects = ListObjects((s_Data + "/zelko default resources").c_str());
-    std::vector<std::pair<int64_t, std::string> > expected{{17, "Shader"},      {68, "Shader"},   {10100, "Material"}, {10101, "Shader"}, {10102, "Font"},
+    std::vector<std::pair<int64_t, std::string> > expected{{17, "Shader"},      {68, "Shader"},       {10001, "Texture2D"},
+                                                           {10100, "Material"},  {10101, "Shader"},    {10102, "Font"},
                                                            {10103, "Texture2D"}, {10104, "Material"}, {11000, "MonoBehaviour"}};
     for (int64_t skinTexture = 11001; skinTexture <= 11026; ++skinTexture)
         expected.emplace_back(skinTexture, "Texture2D");
     for (int64_t script : {11994, 11996, 11997, 12001, 13312, 13313})
         expected.emplace_back(script, "MonoScript");
     EXPECT_EQ(objects, expected);
+    // The soft spot cookie the render settings default to: square, as spot cookies must be.
+    Texture2D* soft = Load<Texture2D>((s_Data + "/zelko default resources").c_str(), 10001);
+    ASSERT_NE(soft, nullptr);
+    EXPECT_STREQ(soft->GetName(), "Soft.psd");
+    EXPECT_EQ(soft->GetDataWidth(), 64);
+    EXPECT_EQ(soft->GetDataHeight(), 64);
     // The error shader: one subshader of one pass; the clear shader: one pass per combination of
     // the clear flags (colour 1, depth 2, stencil 4), each writing just what its flags name.
     for (const auto& [id, name, passes] : {std::tuple<int64_t, const char*, int>{17, "Hidden/InternalErrorShader", 1},

@@ -56,6 +56,10 @@ TEST(GeneratedImage, ShapesAreDrawnWhereTheirDescriptionsSay)
         {R"({"kind": "spinner", "width": 40, "height": 40, "points": 4, "lit": 0})", 20, 5, {255, 255, 255, 255}},
         {R"({"kind": "spinner", "width": 40, "height": 40, "points": 4, "lit": 2})", 20, 34, {255, 255, 255, 255}},
         {R"({"kind": "spinner", "width": 40, "height": 40, "points": 4, "lit": 0})", 20, 20, {0, 0, 0, 0}},
+        // a soft spot is full inside its inner radius, clear at its border and corners
+        {R"({"kind": "softSpot", "width": 32, "height": 32, "inner": 0.25})", 16, 16, {255, 255, 255, 255}},
+        {R"({"kind": "softSpot", "width": 32, "height": 32, "inner": 0.25})", 16, 0, {0, 0, 0, 0}},
+        {R"({"kind": "softSpot", "width": 32, "height": 32, "inner": 0.25})", 0, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -87,6 +91,7 @@ TEST(GeneratedImage, RefusesDescriptionsItCannotDraw)
         {R"({"kind": "icon", "rows": ["a"], "palette": {"a": [1, 1, 1, 1]}, "scale": 100})", "\"scale\" must be an integer"},
         {R"({"kind": "spinner", "width": 8, "height": 8, "points": 4, "lit": 4})", "\"lit\" must be an integer from 0 to 3"},
         {R"({"kind": "roundedRectangle", "width": 8, "height": 8, "border": 5})", "\"border\" must be a number from 0 to 4"},
+        {R"({"kind": "softSpot", "width": 8, "height": 8, "inner": 1})", "\"inner\" must be a number from 0 to 0.95"},
     };
     for (const Case& c : cases)
     {
