@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderLoopSupport.h"
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RendererTypeRegistry.h"
@@ -283,6 +284,9 @@ void RenderManager::SetCurrentCamera(Camera* camera)
 
 void RenderManager::UpdateAllRenderers()
 {
+    // Lights moved this frame take their new matrices in one batch before any camera reads them.
+    if (LightManager* lights = LightManager::Get())
+        lights->ProcessTransformChanges();
     RendererTypeRegistry* registry = GetRendererTypeRegistryPtr();
     if (registry == nullptr)
         return;

@@ -41,6 +41,7 @@ SharedLightData::SharedLightData(MemLabelId label, const SharedLightData& other)
 
 SharedLightData::~SharedLightData()
 {
+    ReleaseCommandBuffers();
     FreeLayerShadowCullDistances();
 }
 
@@ -100,7 +101,8 @@ void SharedLightData::CheckConsistency()
     m_Shadows.m_Bias = Within(m_Shadows.m_Bias, 0.0f, 10.0f);
     m_Shadows.m_NormalBias = Within(m_Shadows.m_NormalBias, 0.0f, 3.0f);
     const float lowestNearPlane = std::min(0.01f * m_Range, 0.1f);
-    m_Shadows.m_NearPlane = m_Shadows.m_NearPlane < lowestNearPlane ? lowestNearPlane : std::min(m_Shadows.m_NearPlane, 10.0f);
+    // NaN takes the lower bound, as for every other clamped field.
+    m_Shadows.m_NearPlane = Within(m_Shadows.m_NearPlane, lowestNearPlane, 10.0f);
 
     m_BounceIntensity = AtLeast(m_BounceIntensity, 0.0f);
 }
@@ -192,4 +194,18 @@ SharedLightData& UnshareLightData(SharedLightData*& data)
         data = copy;
     }
     return *data;
+}
+
+int32_t LightEventCommandBuffers::GetCount() const
+{
+    size_t count = 0;
+    for (const std::vector<RenderingCommandBuffer*>& list : events)
+        count += list.size();
+    return int32_t(count);
+}
+
+void LightEventCommandBuffers::Release()
+{
+    for (std::vector<RenderingCommandBuffer*>& list : events)
+        std::vector<RenderingCommandBuffer*>().swap(list);
 }

@@ -126,6 +126,8 @@ private:
     void InsertObject(OutFile& file, int64_t id, const char* className, const char* script, JSONValue& fields);
 
     bool EmitObject(SourceObject& object, OutFile& file, const core::string& path);
+    // A scene's "renderSettings": its RenderSettings object in the level file.
+    bool EmitRenderSettings(const JSONValue& given, OutFile& file, Scope* scope);
 
     // The object-list loader checks the fields against the layout too; its message names the
     // field, this one the place.

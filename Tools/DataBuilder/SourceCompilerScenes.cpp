@@ -12,6 +12,7 @@
 #include "Game/Names/GameNames.h"
 #include "Modules/JSON/JSONDocument.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -408,8 +409,11 @@ bool SourceCompiler::CompileScene(size_t index)
     Scope* scope = NewScope();
     scope->source = SourcePath(relative);
     for (JSONValue::ConstMemberIterator m = document->MemberBegin(); m != document->MemberEnd(); ++m)
-        if (strcmp(m->name.GetString(), "objects") != 0)
-            return Fail(scope->source, Format("unknown member \"%s\" (a scene source holds \"objects\")", m->name.GetString()));
+        if (strcmp(m->name.GetString(), "objects") != 0 && strcmp(m->name.GetString(), "renderSettings") != 0)
+            return Fail(scope->source, Format("unknown member \"%s\" (a scene source holds \"objects\" and \"renderSettings\")",
+                                              m->name.GetString()));
+    if (document->HasMember("renderSettings") && !(*document)["renderSettings"].IsObject())
+        return Fail(scope->source, "\"renderSettings\" must be an object of the render settings' fields");
     if (!document->HasMember("objects") || !(*document)["objects"].IsArray())
         return Fail(scope->source, "\"objects\" must be an array of game objects");
     std::vector<SourceObject*>* roots = ZELKO_NEW(std::vector<SourceObject*>, kMemBuildRecords)();
@@ -434,6 +438,8 @@ bool SourceCompiler::CompileScene(size_t index)
     for (SourceObject* root : *roots)
         if (!EmitObject(*root, *level, root->name))
             return false;
+    if (document->HasMember("renderSettings") && !EmitRenderSettings((*document)["renderSettings"], *level, scope))
+        return false;
     // Assets first asked for by this scene live beside it; making one may ask for more.
     while (m_Pending < m_PendingAssets.size())
     {
@@ -570,6 +576,34 @@ bool SourceCompiler::EmitObject(SourceObject& object, OutFile& file, const core:
     for (SourceObject* child : object.children)
         if (!EmitObject(*child, file, path + "/" + child->name))
             return false;
+    return true;
+}
+
+bool SourceCompiler::EmitRenderSettings(const JSONValue& given, OutFile& file, Scope* scope)
+{
+    // The scene's level manager of slot 24, its fields by their stored names; references name
+    // assets and the scene's objects as component fields do.
+    const ClassLayout* layout = m_Layouts.Of(RenderSettings::GetTypeStatic(), nullptr);
+    if (layout == nullptr)
+        return Fail(scope->source, "renderSettings: the render settings have no stored layout");
+    JSONAllocator& allocator = file.document->GetAllocator();
+    JSONValue fields(given, allocator);
+    core::string error;
+    m_Current = &file;
+    m_CurrentScope = scope;
+    const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
+                                                   int32_t& fileID, int64_t& pathID, core::string& message) {
+        return Resolve(text, className, fieldPath, fileID, pathID, message);
+    };
+    if (!ResolveNamedReferences(layout->tree, fields, allocator, resolve, error))
+        return Fail(scope->source, Format("renderSettings: %s", error.c_str()));
+    InsertObject(file, file.nextID++, "RenderSettings", nullptr, fields);
+    FieldCheck check;
+    check.layout = layout;
+    check.object = (*file.document)["objects"].Size() - 1;
+    check.where = "renderSettings";
+    check.source = scope->source;
+    file.checks.push_back(check);
     return true;
 }
 

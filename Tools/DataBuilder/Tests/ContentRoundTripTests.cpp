@@ -1,6 +1,8 @@
 // Content built from readable sources and read back through the player's reader, in this
 // process: every kind of script field, references inside a scene, across files and to assets,
 // prefab instances with overrides and prefab assets, text assets and the text table.
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <filesystem>
@@ -96,8 +98,11 @@ const char kScene[] = R"({"objects": [
     ]},
     {"prefab": "Prefabs/Ball.prefab", "name": "Ball", "position": [0, 5, 0],
      "overrides": {":ProbeBehaviour": {"count": 99, "mood": 5, "target": "Level/Spawner"}, "Shell": {"active": false}}},
-    {"name": "Pad", "components": [{"class": "BoxCollider", "fields": {"m_Material": "Materials/Bouncy.physicmaterial"}}]}
-]})";
+    {"name": "Pad", "components": [{"class": "BoxCollider", "fields": {"m_Material": "Materials/Bouncy.physicmaterial"}}]},
+    {"name": "Sun", "components": [{"class": "Light", "fields": {"m_Type": 1, "m_Intensity": 0.75}}]}
+],
+"renderSettings": {"m_Fog": true, "m_FogMode": 1, "m_LinearFogStart": 5, "m_LinearFogEnd": 50, "m_AmbientMode": 3,
+                   "m_AmbientSkyColor": {"r": 0.25, "g": 0.5, "b": 0.75, "a": 1}, "m_Sun": "Sun:Light"}})";
 
 // A GUI skin asset: its stored fields by name, the custom styles partly given.
 const char kSkin[] = R"({"m_CustomStyles": [{"m_Name": "screen", "m_Normal": {"m_Background": "Textures/Wide.texture"}},
@@ -211,7 +216,8 @@ TEST_F(ContentRoundTripTest, SceneObjectsAreNumberedDepthFirstWithThePrefabExpan
                                          {1, "GameObject"}, {2, "Transform"}, {3, "GameObject"}, {4, "Transform"},
                                          {5, "MonoBehaviour"}, {6, "GameObject"}, {7, "Transform"}, {8, "GameObject"},
                                          {9, "Transform"}, {10, "MonoBehaviour"}, {11, "GameObject"}, {12, "Transform"},
-                                         {13, "GameObject"}, {14, "Transform"}, {15, "BoxCollider"}}));
+                                         {13, "GameObject"}, {14, "Transform"}, {15, "BoxCollider"}, {16, "GameObject"},
+                                         {17, "Transform"}, {18, "Light"}, {19, "RenderSettings"}}));
     GameObject* level = Load<GameObject>("level0", 1);
     ASSERT_NE(level, nullptr);
     EXPECT_STREQ(level->GetName(), "Level");
@@ -231,6 +237,27 @@ TEST_F(ContentRoundTripTest, SceneObjectsAreNumberedDepthFirstWithThePrefabExpan
     EXPECT_STREQ(ball->GetName(), "Ball") << "the instance's name replaces the prefab root's";
     EXPECT_FLOAT_EQ(Load<Transform>("level0", 9)->GetLocalPosition().y, 5.0f);
     EXPECT_FALSE(Load<GameObject>("level0", 11)->IsSelfActive()) << "the override of the prefab's child";
+}
+
+// A scene's "renderSettings" is its slot-24 manager, written after its objects with the fields the
+// source names and the defaults elsewhere; its sun names the scene's light.
+TEST_F(ContentRoundTripTest, TheScenesRenderSettingsReadBackWithTheirFogAmbientAndSun)
+{
+    RenderSettings* settings = Load<RenderSettings>("level0", 19);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->GetUseFog());
+    EXPECT_EQ(settings->GetFogMode(), RenderSettings::kFogLinear);
+    EXPECT_FLOAT_EQ(settings->GetLinearFogStart(), 5.0f);
+    EXPECT_FLOAT_EQ(settings->GetLinearFogEnd(), 50.0f);
+    EXPECT_EQ(settings->GetAmbientMode(), RenderSettings::kAmbientFlat);
+    EXPECT_EQ(settings->GetAmbientSkyColor(), ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_FLOAT_EQ(settings->GetFogDensity(), 0.01f) << "a field the source leaves out keeps its default";
+    EXPECT_FLOAT_EQ(settings->GetHaloStrength(), 0.5f);
+    Light* sun = Load<Light>("level0", 18);
+    ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(sun->GetLightType(), Light::kDirectional);
+    EXPECT_FLOAT_EQ(sun->GetIntensity(), 0.75f);
+    EXPECT_EQ(settings->GetSun(), sun);
 }
 
 TEST_F(ContentRoundTripTest, ScriptReadsEveryFieldBackAsWritten)

@@ -1,0 +1,262 @@
+// The render settings: the final ambient probe of each ambient mode (checked against what a
+// uniform or two-sided sky must give, not against the projection code), fog vectors and keywords,
+// the reflection resolution rounding, older stored versions, and an empty slot 24.
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/GfxDevice/CubeFaceSphericalHarmonics.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialization/SerializeMathTypes.h"
+#include "Runtime/Serialization/Tests/StoredTransferSupport.h"
+#include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <gtest/gtest.h>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+// Installs the recording device for the scope (and restores the previous one).
+class DeviceScope
+{
+public:
+    DeviceScope() : m_Previous(IsGfxDevice() ? &GetGfxDevice() : nullptr) { SetGfxDevice(&m_Device); }
+    ~DeviceScope() { SetGfxDevice(m_Previous); }
+
+private:
+    RecordingGfxDevice m_Device;
+    GfxDevice* m_Previous;
+};
+
+struct SettingsScope
+{
+    RenderSettings* settings = CreateObject<RenderSettings>();
+    ~SettingsScope() { DestroyObjectImmediately(settings); }
+    RenderSettings* operator->() { return settings; }
+};
+
+// Puts the settings in slot 24 for the scope.
+struct SlotScope
+{
+    GameManager* previous = GetManagerFromTable(kRenderSettingsSlot);
+    explicit SlotScope(RenderSettings* settings) { SetManagerInTable(kRenderSettingsSlot, settings); }
+    ~SlotScope() { SetManagerInTable(kRenderSettingsSlot, previous); }
+};
+
+Vector4f BuiltinVector(const char* name)
+{
+    int index = 0;
+    EXPECT_TRUE(FindBuiltinVector(name, index)) << name;
+    return GetGfxDevice().GetBuiltinParamValues().vectors[index];
+}
+
+float Quantized(float c)
+{
+    return float(int(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f)) / 255.0f;
+}
+
+constexpr int kFogLinear = 17, kFogExp = 18, kFogExp2 = 19;
+}
+
+TEST(CubeFaceSphericalHarmonics, AWhiteTexelAddsTheConstantTermAndOtherFormatsAddNothing)
+{
+    const float white[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+    SphericalHarmonicsL2 sh;
+    sh.Clear();
+    AddCubeFaceToSphericalHarmonics(sh, CubeFaceImage{kCubeFaceFormatARGBFloat, 1, 16, reinterpret_cast<const uint8_t*>(white)},
+                                    kCubeFaceBases[0], false);
+    EXPECT_NEAR(sh.sh[0], 0.2820948f * 0.2820948f * 12.566371f / 6.0f, 1e-6f);
+    EXPECT_NEAR(sh.sh[9], sh.sh[0], 1e-7f);
+    SphericalHarmonicsL2 other;
+    other.Clear();
+    AddCubeFaceToSphericalHarmonics(other, CubeFaceImage{4, 1, 16, reinterpret_cast<const uint8_t*>(white)}, kCubeFaceBases[0], false);
+    for (float c : other.sh)
+        EXPECT_EQ(c, 0.0f);
+}
+
+TEST(RenderSettings, TheFinalAmbientProbeOfEachMode)
+{
+    SettingsScope settings;
+    const ColorRGBAf sky(0.8f, 0.6f, 0.4f, 1.0f), equator(0.3f, 0.3f, 0.3f, 1.0f), ground(0.1f, 0.05f, 0.0f, 1.0f);
+    settings->SetAmbientColors(sky, equator, ground);
+    const float linearSkyR = ShaderPropertySheet::GammaToLinear(sky.r);
+
+    // Flat and sky without a material: a uniform sky, so only the constant term (the radiance
+    // itself, quantized to the 8-bit faces) is left.
+    for (int mode : {int(RenderSettings::kAmbientFlat), int(RenderSettings::kAmbientSkybox)})
+    {
+        settings->SetAmbientMode(mode);
+        settings->SetUseRadianceAmbientProbe(false);
+        settings->ComputeFinalAmbientProbe();
+        const SphericalHarmonicsL2& probe = settings->GetFinalAmbientProbe();
+        EXPECT_NEAR(probe.sh[0], Quantized(linearSkyR), 2e-3f) << mode;
+        for (int k = 1; k < 9; ++k)
+            EXPECT_NEAR(probe.GetCoefficient(0, k), 0.0f, 1e-4f) << mode << " coefficient " << k;
+        settings->SetUseRadianceAmbientProbe(true);
+        settings->ComputeFinalAmbientProbe();
+        EXPECT_FLOAT_EQ(settings->GetFinalAmbientProbe().sh[0], linearSkyR) << mode;
+        for (int k = 1; k < 9; ++k)
+            EXPECT_EQ(settings->GetFinalAmbientProbe().GetCoefficient(1, k), 0.0f) << mode;
+    }
+
+    // Trilight: brighter above than below gives a vertical term; the radiance form builds the
+    // same constant from the equator.
+    settings->SetAmbientMode(RenderSettings::kAmbientTrilight);
+    settings->SetUseRadianceAmbientProbe(false);
+    settings->ComputeFinalAmbientProbe();
+    const SphericalHarmonicsL2 cube = settings->GetFinalAmbientProbe();
+    EXPECT_GT(cube.GetCoefficient(0, 1), 0.05f) << "the y term of a sky brighter than the ground";
+    settings->SetUseRadianceAmbientProbe(true);
+    settings->ComputeFinalAmbientProbe();
+    EXPECT_GT(settings->GetFinalAmbientProbe().GetCoefficient(0, 1), 0.05f);
+
+    // Custom: the stored probe as it is.
+    SphericalHarmonicsL2 custom;
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        custom.sh[i] = float(i) * 0.5f;
+    settings->SetAmbientProbe(custom);
+    settings->SetAmbientMode(RenderSettings::kAmbientCustom);
+    settings->ComputeFinalAmbientProbe();
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        EXPECT_EQ(settings->GetFinalAmbientProbe().sh[i], custom.sh[i]);
+}
+
+TEST(RenderSettings, FogWritesItsVectorsAndOneKeywordPerMode)
+{
+    DeviceScope device;
+    SettingsScope settings;
+    ShaderKeywordSet& keywords = GetGlobalShaderContext().m_Keywords;
+    struct Case
+    {
+        bool fog;
+        int32_t mode;
+        int keyword;
+    };
+    const Case cases[] = {{true, 1, kFogLinear}, {true, 2, kFogExp}, {true, 3, kFogExp2}, {true, 0, -1}, {false, 2, -1}};
+    settings->SetLinearFog(10.0f, 30.0f);
+    settings->SetFogDensity(0.5f);
+    for (const Case& c : cases)
+    {
+        settings->SetFogMode(c.mode);
+        settings->SetUseFog(c.fog);
+        for (int k : {kFogLinear, kFogExp, kFogExp2})
+            EXPECT_EQ(keywords.IsEnabled(k), k == c.keyword) << c.mode << " keyword " << k;
+        const Vector4f params = BuiltinVector("zelko_FogParams");
+        if (c.keyword < 0)
+        {
+            EXPECT_EQ(BuiltinVector("zelko_FogStart").x, 10000.0f);
+            EXPECT_EQ(BuiltinVector("zelko_FogEnd").w, 20000.0f);
+            EXPECT_EQ(params, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+            continue;
+        }
+        EXPECT_EQ(BuiltinVector("zelko_FogStart").y, 10.0f);
+        EXPECT_FLOAT_EQ(params.x, 0.5f * 1.2011224f);
+        EXPECT_FLOAT_EQ(params.y, 0.5f * 1.4426950f);
+        EXPECT_FLOAT_EQ(params.z, c.mode == 1 ? -1.0f / 20.0f : 0.0f);
+        EXPECT_FLOAT_EQ(params.w, c.mode == 1 ? 30.0f / 20.0f : 0.0f);
+    }
+    settings->SetFogMode(1);
+    settings->SetLinearFog(5.0f, 5.0f);
+    settings->SetUseFog(true);
+    EXPECT_EQ(BuiltinVector("zelko_FogParams").z, 0.0f);
+    EXPECT_EQ(BuiltinVector("zelko_FogParams").w, 0.0f);
+    settings->SetUseFog(false);
+}
+
+TEST(RenderSettings, TheReflectionResolutionIsClampedBeforeItIsRounded)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{0, 16},     {3, 16},       {-5, 16},  {INT_MIN, 16}, {80, 64},
+                                                 {96, 128},   {100, 128},    {128, 128}, {3000, 2048}, {INT_MAX, 2048}};
+    for (const auto& [given, expected] : cases)
+        EXPECT_EQ(RoundReflectionResolution(given), expected) << given;
+    SettingsScope settings;
+    settings->SetDefaultReflectionResolution(-1);
+    settings->CheckConsistency();
+    EXPECT_EQ(settings->GetDefaultReflectionResolution(), 16);
+}
+
+namespace
+{
+// The settings' stored form of an older version: the old ambient colour and mixed shadow colour.
+struct OldRenderSettingsForm
+{
+    int32_t version;
+    ColorRGBAf ambient{0.4f, 0.2f, 0.8f, 1.0f};
+    float intensity = 0.5f;
+    int32_t mode = 1;
+    ColorRGBAf mixedShadow{0.1f, 0.2f, 0.3f, 1.0f};
+    static const char* GetTypeString() { return "RenderSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        if (version <= 1)
+            transfer.Transfer(ambient, "m_AmbientLight");
+        transfer.Transfer(intensity, "m_AmbientIntensity");
+        transfer.Transfer(mode, "m_AmbientMode");
+        if (version <= 7)
+            transfer.Transfer(mixedShadow, "m_MixedShadowColor");
+        uint8_t radiance = 1;
+        transfer.Transfer(radiance, "m_UseRadianceAmbientProbe");
+    }
+};
+}
+
+TEST(RenderSettings, OlderStoredVersionsConvert)
+{
+    {
+        OldRenderSettingsForm form{1};
+        SettingsScope settings;
+        ASSERT_TRUE(ReadObjectTolerantly(*settings.settings, Store(form)));
+        EXPECT_EQ(settings->GetAmbientMode(), RenderSettings::kAmbientFlat);
+        const ColorRGBAf scaled(0.2f, 0.1f, 0.4f, 0.5f);
+        EXPECT_EQ(settings->GetAmbientSkyColor(), scaled);
+        EXPECT_EQ(settings->GetAmbientEquatorColor(), scaled);
+        EXPECT_EQ(settings->GetAmbientGroundColor(), scaled);
+        EXPECT_EQ(settings->GetSubtractiveShadowColor(), ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f));
+        EXPECT_FALSE(settings->GetUseRadianceAmbientProbe());
+    }
+    {
+        OldRenderSettingsForm form{8};
+        SettingsScope settings;
+        ASSERT_TRUE(ReadObjectTolerantly(*settings.settings, Store(form)));
+        EXPECT_EQ(settings->GetAmbientMode(), RenderSettings::kAmbientTrilight);
+        EXPECT_EQ(settings->GetSubtractiveShadowColor(), ColorRGBAf(0.42f, 0.478f, 0.627f, 1.0f));
+        EXPECT_FALSE(settings->GetUseRadianceAmbientProbe());
+    }
+    {
+        OldRenderSettingsForm form{9};
+        SettingsScope settings;
+        ASSERT_TRUE(ReadObjectTolerantly(*settings.settings, Store(form)));
+        EXPECT_TRUE(settings->GetUseRadianceAmbientProbe());
+    }
+}
+
+TEST(RenderSettings, ASceneChangeAppliesSlot24AndAnEmptySlotAppliesNothing)
+{
+    DeviceScope device;
+    ShaderKeywordSet& keywords = GetGlobalShaderContext().m_Keywords;
+    SettingsScope settings;
+    settings->SetFogMode(2);
+    settings->SetUseFog(true);
+    settings->SetCustomReflection(PPtr<Cubemap>(1234));
+    keywords.Disable(kFogExp);
+    {
+        SlotScope slot(nullptr);
+        GetGlobalCallbacks().activeSceneChanged.Invoke(nullptr, nullptr, nullptr);
+        EXPECT_FALSE(keywords.IsEnabled(kFogExp)) << "no settings in slot 24: nothing applied";
+    }
+    {
+        SlotScope slot(settings.settings);
+        GetGlobalCallbacks().activeSceneChanged.Invoke(nullptr, nullptr, nullptr);
+        EXPECT_TRUE(keywords.IsEnabled(kFogExp));
+        ASSERT_NE(ReflectionProbes::Get(), nullptr);
+        EXPECT_EQ(ReflectionProbes::Get()->GetDefaultReflection(), 0) << "mode 0 hands the generated reflection over";
+    }
+    settings->SetUseFog(false);
+    EXPECT_FALSE(keywords.IsEnabled(kFogExp));
+}
