@@ -16,6 +16,8 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Shaders/Material.h"
@@ -2079,5 +2081,39 @@ TEST_F(BuiltDataTest, OneMeshOfEachShapeReadsBackWithItsSizeAndSubMeshes)
         EXPECT_NEAR(mesh.GetLocalAABB().m_Center.x, 0.0f, 1e-4f) << "centred like the colliders";
         EXPECT_NEAR(mesh.GetLocalAABB().m_Center.y, 0.0f, 1e-4f);
         EXPECT_GT(mesh.GetPrimitiveCount(), 0u);
+    }
+}
+
+// Every kind of scene carries its render settings: flat ambient light, no fog, and the sun named
+// (the scene's own directional light, nested in the level and item-stage prefabs).
+TEST_F(BuiltDataTest, EverySceneKindHasItsRenderSettingsWithTheSun)
+{
+    for (const char* scene : {"Scenes/Level-1-1.scene", "Scenes/Level-2-3.scene", "Scenes/World-3.scene", "Scenes/Item-4-1.scene",
+                              "Scenes/Hub.scene", "Scenes/MainMenu.scene"})
+    {
+        SCOPED_TRACE(scene);
+        const std::string file = SceneFileOf(scene);
+        RenderSettings* settings = nullptr;
+        int suns = 0;
+        for (const auto& [id, className] : ListObjects(file.c_str()))
+        {
+            if (className == "RenderSettings")
+                settings = Load<RenderSettings>(file.c_str(), id);
+            if (className == "Light")
+                if (Light* light = Load<Light>(file.c_str(), id); light != nullptr && light->GetLightType() == Light::kDirectional)
+                    ++suns;
+        }
+        EXPECT_EQ(suns, 1) << "one directional light";
+        ASSERT_NE(settings, nullptr);
+        EXPECT_FALSE(settings->GetUseFog());
+        EXPECT_EQ(settings->GetAmbientMode(), RenderSettings::kAmbientFlat);
+        EXPECT_NEAR(settings->GetAmbientSkyColor().r, 0.36f, 1e-5f);
+        EXPECT_NEAR(settings->GetAmbientSkyColor().b, 0.45f, 1e-5f);
+        Light* sun = settings->GetSun();
+        ASSERT_NE(sun, nullptr);
+        EXPECT_STREQ(sun->GetGameObject().GetName(), "Sun");
+        EXPECT_EQ(sun->GetLightType(), Light::kDirectional);
+        EXPECT_FLOAT_EQ(sun->GetIntensity(), 1.0f);
+        EXPECT_NEAR(sun->GetColor().b, 0.88f, 1e-5f);
     }
 }
