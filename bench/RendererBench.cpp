@@ -11,17 +11,27 @@
 // FillRenderNode: a renderer with 4 material slots (and 249 for the allocation count) and a sheet
 // per material, filled and released; the anchor fills the same node fields with the same
 // reference counts taken and given back. Neither allocates from the heap once warm.
+// MeshRendererPrepare: 10,000 visible mesh renderers (one uploaded mesh, one built material, a
+// sheet each) turned into nodes through the mesh renderer type's job prepare callback, against a
+// plain loop filling the same node fields (basic fill, the sheet, the material with its shared
+// data, the mesh record) from the same renderers into the same node array, sized once. One
+// thread; the release of the nodes is outside the timing in both.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Threading/ProcessorCount.h"
@@ -31,6 +41,7 @@
 #include "bench/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
+#include <new>
 #include <vector>
 
 namespace
@@ -162,13 +173,17 @@ BENCHMARK(BM_RendererUpdateAll_Anchor)->Arg(1)->Arg(4)->UseRealTime()->Unit(benc
 struct FillInput
 {
     Material* material = nullptr;
+    Mesh* mesh = nullptr;
     MeshRenderer* renderer = nullptr;
     PageAllocator pages{"RendererBench", kMemTempAlloc};
 
     explicit FillInput(int slots)
     {
         material = Material::CreateFromShader(nullptr, 0);
+        mesh = CreateObject<Mesh>();
         renderer = CreateObject<MeshRenderer>();
+        // A mesh renderer without a mesh fills no node.
+        renderer->SetSharedMesh(mesh->GetInstanceID());
         renderer->SetMaterialCount(slots);
         for (int i = 0; i < slots; ++i)
         {
@@ -188,6 +203,15 @@ FillInput& GetFillInput(int slots)
     return slots == 4 ? four : many;
 }
 
+// Gives back what a mesh renderer's node holds: its mesh record, then the common references.
+void ReleaseMeshNode(RenderNode& node)
+{
+    if (node.cleanupCallback != nullptr)
+        reinterpret_cast<void (*)(RenderNode*, int)>(node.cleanupCallback)(&node, 0);
+    node.cleanupCallback = nullptr;
+    ReleaseRenderNode(node);
+}
+
 // A page for this many fills at a time; the page is replaced (untimed) when it is used up.
 constexpr int kFillsPerPage = 1024;
 
@@ -196,8 +220,9 @@ void FreshPage(FillInput& input, PagedLinearAllocator& allocator, int slots)
     input.pages.ReleaseAllPages();
     allocator = PagedLinearAllocator(nullptr);
     allocator = PagedLinearAllocator(&input.pages);
-    // Per slot: the sheet, its value and layout hashes, and the material entry.
-    allocator.NewPage(size_t(kFillsPerPage) * size_t(slots) * (sizeof(ShaderPropertySheet*) + 2 * sizeof(uint32_t) + sizeof(RenderNodeMaterial)) + 64);
+    // Per slot: the sheet, its value and layout hashes, and the material entry; per fill the mesh
+    // renderer's record of the mesh.
+    allocator.NewPage(size_t(kFillsPerPage) * (size_t(slots) * (sizeof(ShaderPropertySheet*) + 2 * sizeof(uint32_t) + sizeof(RenderNodeMaterial)) + 64) + 64);
 }
 
 // After a page's worth of fills, a fresh page outside the timing.
@@ -225,7 +250,7 @@ void BM_FillRenderNode_Ours(benchmark::State& state)
     for (int i = 0; i < kFillsPerPage; ++i)
     {
         input.renderer->FillRenderNode(&node, parameters);
-        ReleaseRenderNode(node);
+        ReleaseMeshNode(node);
     }
     const uint64_t allocations = StopCountingAllocations();
     state.counters["heap allocations"] = benchmark::Counter(double(allocations));
@@ -237,7 +262,7 @@ void BM_FillRenderNode_Ours(benchmark::State& state)
     {
         input.renderer->FillRenderNode(&node, parameters);
         benchmark::DoNotOptimize(node.materials);
-        ReleaseRenderNode(node);
+        ReleaseMeshNode(node);
         CountFill(state, input, allocator, slots, fills);
     }
     if (node.materialCount != 0 || node.customPropertyCount != 0)
@@ -287,7 +312,12 @@ void BM_FillRenderNode_Anchor(benchmark::State& state)
             Material* material = renderer.GetMaterial(i);
             node.materials[i] = RenderNodeMaterial{material->RetainSharedData(), material->GetCustomRenderQueue()};
         }
+        MeshRenderingData* data = new (allocator.Allocate(sizeof(MeshRenderingData))) MeshRenderingData();
+        MeshRenderingData::Init(*data, *input.mesh, nullptr, node.instanceID, nullptr, nullptr);
+        node.customData = data;
+        node.meshHandle = input.mesh->GetMeshHandle();
         benchmark::DoNotOptimize(node.materials);
+        data->Release();
         ReleaseRenderNode(node);
         CountFill(state, input, allocator, slots, fills);
     }
@@ -295,4 +325,155 @@ void BM_FillRenderNode_Anchor(benchmark::State& state)
 // ratio-target: FillRenderNode/4/real_time <= 1.5
 BENCHMARK(BM_FillRenderNode_Ours)->Arg(4)->Arg(249)->UseRealTime()->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_FillRenderNode_Anchor)->Arg(4)->Arg(249)->UseRealTime()->Unit(benchmark::kNanosecond);
+
+// ---- Mesh renderer node preparation ----
+
+constexpr int kPreparedRenderers = 10000;
+
+// 10,000 visible mesh renderers sharing one uploaded mesh and one built material, each with its
+// own custom property sheet, and a node array sized once for all of them.
+struct PrepareInput
+{
+    NullGfxDevice* device = nullptr;
+    Mesh* mesh = nullptr;
+    Shader* shader = nullptr;
+    Material* material = nullptr;
+    std::vector<MeshRenderer*> renderers;
+    dynamic_array<RenderNode> nodes{kMemTempAlloc};
+    PageAllocator pages{"RendererBench", kMemTempAlloc};
+
+    PrepareInput()
+    {
+        // A device, so the mesh uploads and the job callback takes it.
+        if (!IsGfxDevice())
+        {
+            device = ZELKO_NEW(NullGfxDevice, kMemGfxDevice)();
+            SetGfxDevice(device);
+        }
+        mesh = CreateObject<Mesh>();
+        const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+        mesh->ResizeVertices(3, 1u << kShaderChannelVertex);
+        StrideIterator<Vector3f> at = mesh->GetChannelBegin<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3);
+        for (int v = 0; v < 3; ++v)
+            at[v] = positions[v];
+        const uint32_t triangle[] = {0, 1, 2};
+        mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, 0, 0);
+        mesh->RecalculateBounds();
+        mesh->UploadToDevice();
+        // A shader that builds, so the material is ready for the job callback.
+        shader = CreateShaderWithPasses("Bench/Mesh Renderer", 1);
+        material = Material::CreateFromShader(shader, 0);
+        material->RetainSharedData()->Release();
+        for (int i = 0; i < kPreparedRenderers; ++i)
+        {
+            GameObject* object = CreateGameObject("shown", true, "Transform", "MeshRenderer", nullptr);
+            MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+            renderer->SetSharedMesh(mesh->GetInstanceID());
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(material, 0);
+            renderer->GetOrCreateCustomProperties();
+            renderers.push_back(renderer);
+        }
+        nodes.resize_initialized(kPreparedRenderers, RenderNode());
+    }
+};
+
+PrepareInput& GetPrepareInput()
+{
+    static PrepareInput input;
+    return input;
+}
+
+// Nodes and pages back (outside the timing).
+void ReleasePreparedNodes(PrepareInput& input, PagedLinearAllocator& allocator, int count)
+{
+    for (int i = 0; i < count; ++i)
+        ReleaseMeshNode(input.nodes[size_t(i)]);
+    input.pages.ReleaseAllPages();
+    allocator = PagedLinearAllocator(nullptr);
+    allocator = PagedLinearAllocator(&input.pages);
+}
+
+void BM_MeshRendererPrepare_Ours(benchmark::State& state)
+{
+    PrepareInput& input = GetPrepareInput();
+    const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererMesh);
+    PagedLinearAllocator allocator(&input.pages);
+    int written = 0;
+    for (auto _ : state)
+    {
+        written = 0;
+        RenderNode* nodes = input.nodes.data();
+        for (MeshRenderer* renderer : input.renderers)
+            if (callbacks.prepareStrict(*renderer, nodes, written, 0.0f, allocator, callbacks.userWord0, callbacks.userWord1))
+                ++written;
+        benchmark::DoNotOptimize(nodes);
+        state.PauseTiming();
+        ReleasePreparedNodes(input, allocator, written);
+        state.ResumeTiming();
+    }
+    if (written != kPreparedRenderers)
+        state.SkipWithError("the job callback skipped renderers");
+    state.SetItemsProcessed(state.iterations() * kPreparedRenderers);
+}
+
+void BM_MeshRendererPrepare_Anchor(benchmark::State& state)
+{
+    PrepareInput& input = GetPrepareInput();
+    PagedLinearAllocator allocator(&input.pages);
+    for (auto _ : state)
+    {
+        RenderNode* nodes = input.nodes.data();
+        int written = 0;
+        for (MeshRenderer* renderer : input.renderers)
+        {
+            Mesh* mesh = renderer->GetCachedMesh();
+            if (mesh == nullptr || (mesh->GetChangeFlags() & (Mesh::kVertexDataChanged | Mesh::kIndexDataChanged)) != 0)
+                continue;
+            RenderNode& node = nodes[written++];
+            node = RenderNode();
+            node.worldMatrix = renderer->GetCachedWorldMatrix();
+            node.previousWorldMatrix = renderer->GetPreviousWorldMatrix();
+            node.worldAABB = renderer->GetCachedWorldAABB();
+            node.localAABB = renderer->GetCachedLocalAABB();
+            node.lightmapTilingOffset = renderer->GetLightmapTilingOffset();
+            node.rendererFlags = renderer->GetRendererFlags();
+            node.sortKey = renderer->GetSortKey();
+            node.sortingGroupWord = uint32_t(renderer->GetSortingData());
+            node.renderingLayerMask = renderer->GetRenderingLayerMask();
+            node.firstSubMesh = renderer->GetFirstSubMesh();
+            node.subMeshCount = renderer->GetSubMeshCount();
+            node.lightmapIndex = renderer->GetLightmapIndex();
+            node.lightmapIndexDynamic = renderer->GetLightmapIndexDynamic();
+            node.rendererType = uint8_t(renderer->GetRendererType());
+            node.instanceID = renderer->GetInstanceID();
+            node.probeAnchorID = renderer->GetProbeAnchor();
+            ShaderPropertySheet* sheet = renderer->GetCustomProperties();
+            sheet->AddRef();
+            node.customProperties = sheet;
+            node.customPropertyCount = 1;
+            node.customPropertiesHash = sheet->GetValueHash() << 1;
+            node.customPropertiesLayoutHash = sheet->GetLayoutHash();
+            node.materials = static_cast<RenderNodeMaterial*>(allocator.Allocate(sizeof(RenderNodeMaterial)));
+            node.materialCount = 1;
+            Material* material = renderer->GetMaterial(0);
+            node.materials[0] = RenderNodeMaterial{material->TryRetainSharedData(), material->GetCustomRenderQueue()};
+            MeshRenderingData* data = new (allocator.Allocate(sizeof(MeshRenderingData))) MeshRenderingData();
+            MeshRenderingData::Init(*data, *mesh, renderer->GetCachedAdditionalVertexStreams(), node.instanceID, nullptr, nullptr);
+            node.customData = data;
+            node.meshHandle = mesh->GetMeshHandle();
+            node.singleDrawCallback = reinterpret_cast<void*>(&DrawMeshRenderNode);
+            node.cleanupCallback = reinterpret_cast<void*>(&CleanupMeshRenderNode);
+            node.typeFlags[0] = MeshRenderer::kNodeNotFlagged | MeshRenderer::kNodeNotStaticBatched;
+        }
+        benchmark::DoNotOptimize(nodes);
+        state.PauseTiming();
+        ReleasePreparedNodes(input, allocator, written);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPreparedRenderers);
+}
+// ratio-target: MeshRendererPrepare/real_time <= 1.3
+BENCHMARK(BM_MeshRendererPrepare_Ours)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshRendererPrepare_Anchor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }

@@ -32,7 +32,6 @@
 #include "Runtime/Transform/TransformWorldSpace.h"
 
 RTTI Renderer::s_TypeRecord;
-RTTI MeshRenderer::s_TypeRecord;
 RTTI TrailRenderer::s_TypeRecord;
 
 MessageDefinition kBecameVisible("OnBecameVisible", kMessageSendToScripts);
@@ -658,7 +657,16 @@ int Renderer::FillRenderNode(RenderNode* nodes, const FillParameters& parameters
                          LightProbeProxyVolumeManager::FindRendererVolumeIndex(*this),
                          parameters.probeContext != nullptr ? *parameters.probeContext : kNoProbes);
     if (parameters.allocator != nullptr)
-        FillRenderNodeMaterials(*parameters.allocator, node);
+    {
+        if (!parameters.materialsMustBeReady)
+            FillRenderNodeMaterials(*parameters.allocator, node);
+        else if (!FillRenderNodeMaterialsChecked(*parameters.allocator, node))
+        {
+            // The node would hold the sheets' references while the slot is refilled later.
+            ReleaseRenderNode(node);
+            return -1;
+        }
+    }
     node.customData = nullptr;
     node.singleDrawCallback = nullptr;
     node.batchDrawCallback = nullptr;
@@ -746,163 +754,6 @@ void Renderer::RegisterClass()
     callbacks.postInitialize = &Renderer::PostInitializeClass;
     callbacks.cleanup = &Renderer::CleanupClass;
     RegisterObjectClassOf<Renderer>("Renderer", "", "Core", 25, kClassFlagAbstract, callbacks);
-}
-
-// ---- Mesh renderer ----
-
-namespace
-{
-// The mesh renderer type's job data: the shared header and the statically batched renderers the
-// jobs leave to the main thread (their rendering transform lies in another hierarchy, which may
-// have to be made), appended through an atomic counter.
-struct MeshRendererJobData
-{
-    RendererJobDataHeader header;
-    std::atomic<int> deferredCount{0};
-    int deferredCapacity = 0;
-    MeshRenderer** deferred = nullptr;
-};
-
-MeshRendererJobData* CreateMeshRendererData(RendererScene& scene, int capacity)
-{
-    MeshRendererJobData* data = ZELKO_NEW(MeshRendererJobData, kMemTempJobAlloc)();
-    InitializeRendererJobDataHeader(data->header, scene);
-    data->deferredCapacity = capacity;
-    if (capacity > 0)
-        data->deferred = static_cast<MeshRenderer**>(ZELKO_MALLOC(kMemTempJobAlloc, sizeof(MeshRenderer*) * size_t(capacity)));
-    return data;
-}
-
-RendererJobDataHeader* CreateMeshRendererBatchData(RendererScene& scene, int)
-{
-    // At most one deferral per renderer in the scene.
-    return &CreateMeshRendererData(scene, scene.GetNodeCount())->header;
-}
-
-RendererJobDataHeader* CreateMeshRendererSingleData(RendererScene& scene, Renderer&, int)
-{
-    return &CreateMeshRendererData(scene, 1)->header;
-}
-
-void FinishMeshRendererData(RendererJobDataHeader* header, int)
-{
-    MeshRendererJobData* data = reinterpret_cast<MeshRendererJobData*>(header);
-    const int deferred = std::min(data->deferredCount.load(std::memory_order_acquire), data->deferredCapacity);
-    for (int i = 0; i < deferred; ++i)
-        if (Transform* transform = data->deferred[i]->GetTransform())
-            MeshRenderer::ComputeTransformData(*data->deferred[i], transform->GetTransformAccess(), header->frame, header->sceneBounds);
-    if (data->deferred != nullptr)
-        ZELKO_FREE(kMemTempJobAlloc, data->deferred);
-    ZELKO_DELETE(data, kMemTempJobAlloc);
-}
-
-void MeshRendererTransformJob(RendererJobDataHeader* header, int, const TransformAccess* accesses, const uint64_t* masks, int count)
-{
-    MeshRendererJobData* data = reinterpret_cast<MeshRendererJobData*>(header);
-    for (int i = 0; i < count; ++i)
-    {
-        if ((masks[i] & header->systemBit) == 0)
-            continue;
-        Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
-        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        MeshRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<MeshRenderer>() : nullptr;
-        if (renderer == nullptr)
-            continue;
-        if (renderer->IsStaticBatched())
-        {
-            const int slot = data->deferredCount.fetch_add(1, std::memory_order_relaxed);
-            if (slot < data->deferredCapacity)
-                data->deferred[slot] = renderer;
-            continue;
-        }
-        MeshRenderer::ComputeTransformData(*renderer, accesses[i], header->frame, header->sceneBounds);
-    }
-}
-}
-
-namespace
-{
-bool PrepareMeshRendererNode(BaseRenderer& renderer, RenderNode* nodes, int nodeIndex, float lodFade,
-                             PagedLinearAllocator& allocator, uintptr_t, uintptr_t)
-{
-    Renderer::FillParameters parameters;
-    parameters.lodFade = lodFade;
-    parameters.nodeIndex = nodeIndex;
-    parameters.allocator = &allocator;
-    static_cast<MeshRenderer&>(renderer).FillRenderNode(nodes, parameters);
-    return true;
-}
-
-bool PrepareMeshRendererNodeStrict(BaseRenderer& renderer, RenderNode* nodes, int nodeIndex, float lodFade,
-                                   PagedLinearAllocator& allocator, uintptr_t word0, uintptr_t word1)
-{
-    // The strict form refuses a renderer whose materials are not ready to draw, before filling.
-    RenderNode probe;
-    if (!renderer.FillRenderNodeMaterialsChecked(allocator, probe))
-        return false;
-    ReleaseRenderNode(probe);
-    return PrepareMeshRendererNode(renderer, nodes, nodeIndex, lodFade, allocator, word0, word1);
-}
-}
-
-void MeshRenderer::ComputeTransformData(MeshRenderer& renderer, const TransformAccess& access, int32_t frame, AABB* sceneBounds)
-{
-    TransformAccess rendering = access;
-    if (renderer.IsStaticBatched())
-    {
-        // Main thread only (the job defers these): the batch root, or the identity transform.
-        Transform* transform = renderer.GetTransformForRendering();
-        if (transform == nullptr)
-            return;
-        rendering = transform->GetTransformAccess();
-    }
-    Matrix4x4f world;
-    CalculateLocalToWorldMatrix(*rendering.hierarchy, int32_t(rendering.index), world);
-    AABB local;
-    if (Object* mesh = Object::FindObjectInMemory(renderer.m_Mesh.GetInstanceID()); mesh != nullptr && mesh->Is<Mesh>())
-        local = static_cast<Mesh*>(mesh)->GetLocalAABB();
-    AABB worldBounds;
-    TransformAABB(local, world, worldBounds);
-    renderer.WriteTransformData(frame, world, worldBounds, local,
-                                TransformHierarchy::GetCombinedScaleKind(*rendering.hierarchy, rendering.index));
-    if (sceneBounds != nullptr && renderer.IsInScene())
-        sceneBounds[renderer.GetSceneHandle()] = worldBounds;
-}
-
-void MeshRenderer::SetSharedMesh(InstanceID mesh)
-{
-    m_Mesh = PPtr<Mesh>(mesh);
-    MarkTransformDirty();
-}
-
-void MeshRenderer::InitializeClass()
-{
-    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
-        registry->Register(kRendererMesh, 0, &MeshRendererTransformJob, &CreateMeshRendererBatchData,
-                           &CreateMeshRendererSingleData, &FinishMeshRendererData);
-    RegisterRenderNodePrepareCallbacks(kRendererMesh, &PrepareMeshRendererNode, &PrepareMeshRendererNodeStrict, 0, 0);
-}
-
-void MeshRenderer::CleanupClass()
-{
-    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
-        registry->Unregister(kRendererMesh);
-}
-
-template<class TransferFunction>
-void MeshRenderer::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams");
-}
-ZELKO_IMPLEMENT_OBJECT_TRANSFER(MeshRenderer)
-
-void MeshRenderer::RegisterClass()
-{
-    ObjectClassCallbacks callbacks;
-    callbacks.initialize = &MeshRenderer::InitializeClass;
-    callbacks.cleanup = &MeshRenderer::CleanupClass;
-    RegisterObjectClassOf<MeshRenderer>("MeshRenderer", "", "Core", 23, kClassFlagSealed, callbacks);
 }
 
 void TrailRenderer::RegisterClass()

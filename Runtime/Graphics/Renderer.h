@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Utilities/DynamicArray.h"
+#include "Runtime/Utilities/ListNode.h"
 
 class LODGroup;
 class Material;
@@ -135,13 +136,15 @@ public:
 
     // The render node's fill: basics, custom sheets (one list entry per slot when per-material
     // sheets exist), LOD mask and instance ID, probes, materials; the node's custom draw words
-    // end empty. Returns the node index.
+    // end empty. Returns the node index; -1 (nothing held by the node) when materials must be
+    // ready and one is not.
     struct FillParameters
     {
         float lodFade = 0.0f;
         int nodeIndex = 0;
         PagedLinearAllocator* allocator = nullptr;
         const RenderNodeProbeContext* probeContext = nullptr;
+        bool materialsMustBeReady = false;
     };
     virtual int FillRenderNode(RenderNode* nodes, const FillParameters& parameters);
 
@@ -192,27 +195,68 @@ private:
     int16_t m_SortingLayer = 0;
 };
 
-// The renderer of a mesh filter's mesh: the sibling filter hands it the mesh to draw (a
-// reference that is not stored); a second, stored mesh may supply extra vertex streams. Its
-// type's transform job computes the world matrix, the world and local bounds from the mesh's
-// bounds (empty without a mesh) and the scale kind. Main thread only, except that job.
+// The renderer of a mesh filter's mesh: the sibling filter hands it the mesh reference to draw
+// (not stored); a second, stored mesh may supply extra vertex streams. Both references are kept
+// resolved (null when none or destroyed), and while resolved the renderer is linked into that
+// mesh's user list, so mesh edits refresh its local bounds (the mesh's, or the union of the
+// static-batch sub-meshes that exist) and a destroyed mesh leaves it without a mesh, bounds zero
+// and no render nodes. Its type's transform job computes world matrix and bounds from those local
+// bounds; its prepare callbacks make one node per renderer with a MeshRenderingData record, the
+// job one leaving renderers whose mesh awaits its upload to the main thread. Main thread only,
+// except those jobs.
 class MeshRenderer : public Renderer
 {
     ZELKO_DECLARE_OBJECT_CLASS(MeshRenderer, Renderer)
     ZELKO_DECLARE_OBJECT_TRANSFER
 public:
-    MeshRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
+    // The first type-flags word of a node: bit 0 not flagged, bit 1 not statically batched.
+    static constexpr uint32_t kNodeNotFlagged = 1;
+    static constexpr uint32_t kNodeNotStaticBatched = 2;
+
+    MeshRenderer(MemLabelId label, ObjectCreationMode mode);
+    ~MeshRenderer() override;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
+    void CleanupBeforeDestroy() override;
+    void RegisterProbeAnchor() override;
+    void UnregisterProbeAnchor() override;
+
     // The mesh the filter gave; 0 for none.
     InstanceID GetSharedMeshInstanceID() const { return m_Mesh.GetInstanceID(); }
-    // A new mesh has new bounds: the transform data is computed again.
+    // Stores the reference and resolves both meshes again.
     void SetSharedMesh(InstanceID mesh);
     InstanceID GetAdditionalVertexStreams() const { return m_AdditionalVertexStreams.GetInstanceID(); }
-    void SetAdditionalVertexStreams(InstanceID mesh) { m_AdditionalVertexStreams = PPtr<Mesh>(mesh); }
+    void SetAdditionalVertexStreams(InstanceID mesh);
+    // The resolved meshes; null when none or destroyed. A mesh deleted without its clean-up
+    // message still unlinks the user node, which is why the node decides.
+    Mesh* GetCachedMesh() const { return m_MeshNode.IsInList() ? m_CachedMesh : nullptr; }
+    Mesh* GetCachedAdditionalVertexStreams() const { return m_AdditionalStreamsNode.IsInList() ? m_CachedAdditionalVertexStreams : nullptr; }
+    // Re-resolves both references, relinks the user nodes (a changed mesh resets the static batch
+    // range) and recomputes the local bounds.
+    void UpdateCachedMesh();
+    // The local bounds from the cached mesh and the static batch range, then the transform data
+    // is marked for its next update.
+    void UpdateLocalAABB();
+    // The meshes were destroyed: none cached, bounds zero.
+    void ClearCachedMeshes();
+    // The cached mesh's instance ID for a statically batched renderer with a mesh, else 0.
+    InstanceID GetStaticBatchMeshID() const;
 
+    // The node fill outside the prepared queues (command buffers, shadow casters): -1 without a
+    // mesh; the mesh uploaded when it changed; the renderer's fill, then the mesh fields. The
+    // type-flags word is left as it is.
+    int FillRenderNode(RenderNode* nodes, const FillParameters& parameters) override;
+    // One prepared node, as the prepare callbacks make it. onMainThread uploads a changed mesh
+    // and takes materials as they are; off it a changed mesh or a material not ready fails (the
+    // node is then prepared again on the main thread). False without a mesh: no node.
+    bool PrepareRenderNode(RenderNode* nodes, int nodeIndex, float lodFade, PagedLinearAllocator& allocator, bool onMainThread);
+
+    // The mesh renderers counted in through RegisterProbeAnchor (the deferred-list size of the
+    // transform update).
+    static int GetRegisteredCount();
     // The mesh renderer type's job over changed transforms (public for the benchmark's anchor).
     static void ComputeTransformData(MeshRenderer& renderer, const TransformAccess& access, int32_t frame,
                                      AABB* sceneBounds);
@@ -220,7 +264,17 @@ public:
 private:
     static void InitializeClass();
     static void CleanupClass();
+    // Writes the mesh handle and the MeshRenderingData record and the node functions; false when
+    // the allocator has no room.
+    bool FillMeshFields(RenderNode& node, const Mesh& mesh, const Mesh* additional, PagedLinearAllocator& allocator) const;
 
+    Mesh* m_CachedMesh = nullptr;
+    Mesh* m_CachedAdditionalVertexStreams = nullptr;
+    // Not changed here; its negation is bit 0 of the node's type flags.
+    uint8_t m_NodeFlag = 0;
+    bool m_CountedRegistered = false;
+    ListNode<Object> m_MeshNode;
+    ListNode<Object> m_AdditionalStreamsNode;
     PPtr<Mesh> m_Mesh;
     PPtr<Mesh> m_AdditionalVertexStreams;
 };

@@ -1,14 +1,18 @@
 #pragma once
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
-// A property sheet that a render loop fills per draw: a new vector's value bytes are appended at
-// once, but its name and descriptor wait in a pending list, so that the draw pays one merge
-// (Flush) instead of one array shift per addition. Pending additions are vectors, floats or
-// matrices; lookups by name do not see them until Flush. Belongs to one render-loop job at a time.
+// The short-lived property sheet a drawing job or render-loop function keeps on its stack to
+// collect per-draw values: a new vector's value bytes are appended at once, but its name and
+// descriptor wait in the list of dynamic entries, so that the draw pays one merge (Flush) instead
+// of one array shift per addition. Dynamic entries are vectors, floats or matrices; lookups by
+// name do not see them until Flush, and HasDynamicEntries tells the device layer that some wait.
+// Made with reference count 1 and the temporary label for both the sheet's arrays and the entry
+// list; destroyed (storage freed, also when the job leaves early) when its scope ends, never
+// released to zero by a holder. Belongs to one job; never shared across threads.
 class DynamicPropertySheet : public ShaderPropertySheet
 {
 public:
-    explicit DynamicPropertySheet(MemLabelId label = kMemShader);
+    explicit DynamicPropertySheet(MemLabelId label = kMemTempAlloc);
     ~DynamicPropertySheet() override;
     bool HasDynamicEntries() const override { return !m_Pending.empty(); }
 

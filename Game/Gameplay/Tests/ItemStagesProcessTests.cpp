@@ -42,10 +42,11 @@ void BuildStage(const TemporaryFolder& folder)
                                     [](const std::filesystem::path& sources) {
                                         const std::filesystem::path scene = sources / "Content/Scenes" / (std::string(kStage) + ".scene");
                                         std::string text = LevelRunSupport::ReadAll(scene);
-                                        LevelRunSupport::Replace(text, "{\"prefab\": \"Prefabs/MapItemStage.prefab\"}",
+                                        // The stage's own overrides (the board's theme) follow these.
+                                        LevelRunSupport::Replace(text, "{\"prefab\": \"Prefabs/MapItemStage.prefab\", \"overrides\": {",
                                                                  "{\"prefab\": \"Prefabs/MapItemStage.prefab\", \"overrides\": {"
                                                                  "\"CountedItems/Item-1\": {\"position\": [0, 0.5, 0]}, "
-                                                                 "\"CountedItems/Item-2\": {\"position\": [-8, 0.5, 0]}}}");
+                                                                 "\"CountedItems/Item-2\": {\"position\": [-8, 0.5, 0]}, ");
                                         std::ofstream(scene) << text;
                                     });
 }

@@ -305,9 +305,10 @@ TEST_P(ItemStage, LeavingThroughThePauseMenuStoresTheFoundItemsAndPaysForTheNewO
     const StageVisit& c = GetParam();
     GameBundle bundle("itemstage");
     bundle.KeepScenes({"Item-1-1"});
-    bundle.Edit("Content/Scenes/Item-1-1.scene", "{\"prefab\": \"Prefabs/MapItemStage.prefab\"}",
+    // The stage's own overrides (the board's theme) follow the one added here.
+    bundle.Edit("Content/Scenes/Item-1-1.scene", "{\"prefab\": \"Prefabs/MapItemStage.prefab\", \"overrides\": {",
                 std::string("{\"prefab\": \"Prefabs/MapItemStage.prefab\", \"overrides\": {\"CountedItems/Item-1\": {\"position\": ") + c.itemPlace +
-                    "}}}");
+                    "}, ");
     // The ball has dropped well before.
     const int pause = 250;
     const PlayerRun run =

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include <cstring>
 #include <type_traits>
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
@@ -261,4 +262,29 @@ bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDe
     if (__builtin_expect(subMesh.topology == kPrimitiveQuads || subMesh.topology == kPrimitiveTriangleStrip, 0))
         UseConvertedRange(range, subMesh, device);
     return true;
+}
+
+void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex)
+{
+    const RenderNode& node = nodes[nodeIndex];
+    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.customData);
+    if (data == nullptr || !IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    MeshBuffers buffers;
+    DrawBuffersRange range;
+    range.topology = -1;
+    if (!PrepareMeshDrawBuffers(buffers, range, device, *data, requestedChannels, subMeshIndex, 0))
+        return;
+    const RenderNodeCustomPropertiesView properties = GetRenderNodeCustomProperties(node, subMeshIndex);
+    if (properties.sheet != nullptr)
+        device.SetShaderProperties(*properties.sheet);
+    device.DrawBuffersWrapper(buffers.indexBuffer, range.topology, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDecl,
+                              requestedChannels);
+}
+
+void CleanupMeshRenderNode(RenderNode* nodes, int nodeIndex)
+{
+    if (MeshRenderingData* data = static_cast<MeshRenderingData*>(nodes[nodeIndex].customData))
+        data->Release();
 }

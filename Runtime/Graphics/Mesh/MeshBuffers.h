@@ -68,3 +68,11 @@ DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationAc
 // negative one draws nothing); false when there is nothing to draw.
 bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDevice& device, const MeshRenderingData& data,
                             uint32_t requestedChannels, int32_t subMeshIndex, uint32_t flags);
+
+// The functions of a mesh render node, whose customData is its MeshRenderingData. The draw
+// function draws one sub-mesh with the node's custom properties for it (the caller has set the
+// world matrix and the pass); nothing without a device or a record. The cleanup function drops
+// the record's references.
+struct RenderNode;
+void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex);
+void CleanupMeshRenderNode(RenderNode* nodes, int nodeIndex);

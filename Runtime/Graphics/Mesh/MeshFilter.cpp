@@ -40,6 +40,8 @@ void MeshFilter::OnMeshChanged()
     MeshRenderer* renderer = m_GameObject->QueryComponent<MeshRenderer>();
     if (renderer != nullptr && renderer->GetSharedMeshInstanceID() != m_Mesh.GetInstanceID())
         renderer->SetSharedMesh(m_Mesh.GetInstanceID());
+    MessageData data;
+    m_GameObject->SendMessage(kMeshFilterChanged, data);
 }
 
 void MeshFilter::WillDestroyComponent()
@@ -48,6 +50,11 @@ void MeshFilter::WillDestroyComponent()
     MeshRenderer* renderer = m_GameObject != nullptr ? m_GameObject->QueryComponent<MeshRenderer>() : nullptr;
     if (renderer != nullptr && renderer->GetSharedMeshInstanceID() != 0)
         renderer->SetSharedMesh(0);
+    if (m_GameObject != nullptr)
+    {
+        MessageData data;
+        m_GameObject->SendMessage(kMeshFilterChanged, data);
+    }
 }
 
 namespace

@@ -23,8 +23,10 @@ public:
 
     // The instance ID of the mesh; 0 for none.
     InstanceID GetSharedMesh() const { return m_Mesh.GetInstanceID(); }
+    InstanceID GetSharedMeshInstanceID() const { return m_Mesh.GetInstanceID(); }
     void SetSharedMesh(PPtr<Mesh> mesh);
-    // Gives the mesh to the game object's mesh renderer, when it has one.
+    // Gives the mesh to the game object's mesh renderer, when it has one, then tells the game
+    // object ("OnMeshFilterChanged").
     void OnMeshChanged();
 
 private:

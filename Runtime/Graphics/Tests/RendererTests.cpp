@@ -11,6 +11,8 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GameCode/SortingGroupsManager.h"
 #include "Runtime/Graphics/Mesh/LODGroup.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Graphics/TextureStreamingManager.h"
@@ -353,6 +355,9 @@ TEST(RendererNode, FillRenderNodeTakesOneReferencePerSheetAndMaterialData)
         SCOPED_TRACE(perMaterial ? "per-material sheets" : "one per-renderer sheet");
         PagedLinearAllocator allocator(&pages);
         MeshRenderer* renderer = CreateObject<MeshRenderer>();
+        // A mesh renderer without a mesh fills no node.
+        Mesh* mesh = CreateObject<Mesh>();
+        renderer->SetSharedMesh(mesh->GetInstanceID());
         Material* material = Material::CreateFromShader(nullptr, 0);
         renderer->SetMaterialCount(3);
         renderer->SetMaterial(material, 0);
@@ -372,7 +377,7 @@ TEST(RendererNode, FillRenderNodeTakesOneReferencePerSheetAndMaterialData)
         EXPECT_EQ(node.sortKey, renderer->GetSortKey());
         EXPECT_EQ(node.lodFade, 0.25f);
         EXPECT_EQ(node.rendererType, uint8_t(kRendererMesh));
-        EXPECT_EQ(node.singleDrawCallback, nullptr);
+        EXPECT_EQ(node.singleDrawCallback, reinterpret_cast<void*>(&DrawMeshRenderNode));
         if (perMaterial)
         {
             ASSERT_EQ(node.customPropertyCount, 3);
@@ -393,6 +398,7 @@ TEST(RendererNode, FillRenderNodeTakesOneReferencePerSheetAndMaterialData)
         ASSERT_NE(node.materials[0].sharedData, nullptr);
         EXPECT_EQ(node.materials[0].sharedData, node.materials[2].sharedData);
         const int32_t dataRefs = node.materials[0].sharedData->GetRefCount();
+        CleanupMeshRenderNode(nodes, 1);
         ReleaseRenderNode(nodes[1]);
         EXPECT_EQ(shared.GetRefCount(), 1);
         if (own != nullptr)
@@ -402,6 +408,7 @@ TEST(RendererNode, FillRenderNodeTakesOneReferencePerSheetAndMaterialData)
         EXPECT_EQ(material->GetSharedData()->GetRefCount(), dataRefs - 2);
         DestroyObjectImmediately(renderer);
         DestroyObjectImmediately(material);
+        DestroyObjectImmediately(mesh);
         pages.ReleaseAllPages();
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <vector>
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Shaders/DynamicPropertySheet.h"
 
 namespace
@@ -101,4 +102,59 @@ TEST(DynamicPropertySheet, FlushPlacesEachTypeAfterItsOwnRange)
     EXPECT_TRUE(sheet.IsGammaMarked(3));
     EXPECT_EQ(sheet.GetValueOffset(4), m);
     EXPECT_EQ(sheet.GetBufferValue(5), 5u);
+}
+
+// The device layer asks through the plain sheet: a dynamic sheet answers from its waiting
+// entries, a plain sheet never has any.
+TEST(DynamicPropertySheet, DynamicEntriesAnswerThroughThePlainSheet)
+{
+    DynamicPropertySheet dynamic;
+    ShaderPropertySheet plain;
+    EXPECT_EQ(dynamic.GetRefCount(), 1);
+    EXPECT_EQ(dynamic.GetMemoryLabel().identifier, kMemTempAlloc.identifier);
+    const ShaderPropertySheet* sheets[] = {&dynamic, &plain};
+    for (const ShaderPropertySheet* sheet : sheets)
+        EXPECT_FALSE(sheet->HasDynamicEntries());
+    dynamic.SetVector(Name("_Dyn0"), Vector4f(1, 2, 3, 4), 0);
+    plain.SetVector(Name("_Dyn0"), Vector4f(1, 2, 3, 4), 0);
+    EXPECT_TRUE(sheets[0]->HasDynamicEntries());
+    EXPECT_FALSE(sheets[1]->HasDynamicEntries());
+    dynamic.Flush();
+    EXPECT_FALSE(sheets[0]->HasDynamicEntries());
+}
+
+namespace
+{
+// What one drawing job does with its sheet: fill, flush for one draw, fill again and leave with
+// entries still waiting (an early exit).
+struct DrawJobs
+{
+    static constexpr int kJobs = 8;
+    int answered[kJobs] = {};
+    static void Run(void* userData, unsigned index)
+    {
+        DrawJobs& jobs = *static_cast<DrawJobs*>(userData);
+        DynamicPropertySheet sheet;
+        for (int i = 0; i < 20; ++i)
+            sheet.SetVector(Name(i % 2 == 0 ? "_JobA" : "_JobB"), Vector4f(float(index), float(i), 0, 1), 0);
+        sheet.Flush();
+        if (sheet.FindVector(Name("_JobA")) != nullptr && sheet.FindVector(Name("_JobA"))->x == float(index))
+            ++jobs.answered[index];
+        sheet.SetVector(Name("_JobC"), Vector4f(1, 1, 1, 1), 0);
+        if (sheet.HasDynamicEntries())
+            ++jobs.answered[index];
+    }
+};
+}
+
+// Sheets live on the stacks of jobs on the workers: each answers its own values, and leaving the
+// job, with entries waiting or not, frees everything (the leak check of the sanitized run).
+TEST(DynamicPropertySheet, EachJobKeepsItsOwnSheetOnItsStack)
+{
+    DrawJobs jobs;
+    JobFence fence;
+    ScheduleJobForEach(fence, &DrawJobs::Run, &jobs, DrawJobs::kJobs);
+    SyncFence(fence);
+    for (int answered : jobs.answered)
+        EXPECT_EQ(answered, 2);
 }

@@ -16,6 +16,8 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Shaders/Material.h"
@@ -51,6 +53,7 @@
 #include "Modules/IMGUI/GUIStyle.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
+#include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -1366,7 +1369,8 @@ TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
     std::sort(registered.begin(), registered.end());
     EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/Internal-GUIRoundedRect", "Hidden/Internal-GUITexture",
                                                     "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
-                                                    "Hidden/Internal-GUITextureClipText", "Hidden/Internal-StencilWrite", "Standard"}));
+                                                    "Hidden/Internal-GUITextureClipText", "Hidden/Internal-StencilWrite", "Standard",
+                                                    "Unlit/Transparent Color"}));
     SetManagerInTable(kScriptMapperSlot, previous);
 }
 
@@ -1878,4 +1882,245 @@ TEST_F(BuiltDataTest, ABuiltShaderReadsBackWithTheParsedFormTheBuilderMade)
     PrintJSON(loaded["m_ParsedForm"], actual, kJSONPrintIndented);
     EXPECT_EQ(std::string(actual.c_str()), std::string(expected.c_str()));
     EXPECT_FALSE(made["m_ParsedForm"]["m_SubShaders"].Empty());
+}
+
+// ---------------------------------------------------------------- the shown objects
+
+namespace
+{
+// The built scene file of a scene source, by its place in the scene list.
+std::string SceneFileOf(const char* source)
+{
+    std::ifstream list(std::string(ZELKO_ASSETS_FOLDER) + "/Content/Scenes.list");
+    std::string line;
+    size_t index = 0;
+    while (std::getline(list, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line == source)
+            return LevelFile(index);
+        ++index;
+    }
+    return std::string();
+}
+
+const char* MaterialName(const Renderer& renderer, int slot)
+{
+    const ::Material* material = dynamic_pptr_cast<::Material>(Object::IDToPointer(renderer.GetMaterialID(slot)));
+    return material != nullptr ? material->GetName() : "";
+}
+
+// The triggers a player sees, by the script that makes them what they are, with the material they
+// are drawn with; a trigger of any other script is logic only.
+const std::map<std::string, std::string>& ShownTriggerScripts()
+{
+    static const std::map<std::string, std::string> shown = [] {
+        std::map<std::string, std::string> scripts{{"GoalTrigger", "Goal"}, {"FocusZone", "ExitZone"}, {"LevelItemsPad", "Pad"},
+                                                   {"LevelPad", "Pad"}, {"WorldPad", "Pad"}, {"Pad", "BallSkin"}};
+        for (const char* pickup : {"LevelCollectible", "CountedPickup", "FlagPickup", "UnlockFlagPickup", "StatePickup"})
+            scripts[pickup] = "Pickup";
+        for (const char* booster : {"DirectionalBooster", "TiltBoostZone", "Launcher", "SlowingLauncher", "StrongLauncher", "ThrowingLauncher",
+                                    "DampingZone", "SpeedCapZone", "VelocityChanger", "Teleporter", "TimedSwitch"})
+            scripts[booster] = "Booster";
+        return scripts;
+    }();
+    return shown;
+}
+
+// The material a shown trigger of the object is drawn with, or null for a logic trigger.
+const std::string* ShownTriggerMaterial(const GameObject& object)
+{
+    for (int i = 0; i < object.GetComponentCount(); ++i)
+        if (const MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(object.GetComponentAtIndex(i)))
+            if (const MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(behaviour->GetScript().GetInstanceID())))
+            {
+                const auto found = ShownTriggerScripts().find(script->GetScriptClassName().c_str());
+                if (found != ShownTriggerScripts().end())
+                    return &found->second;
+            }
+    return nullptr;
+}
+}
+
+// One scene of each kind: every renderer's mesh has a sub-mesh for each material slot, every solid
+// collider is drawn (the actor's capsule by its body), the shown triggers are drawn with their
+// material and no logic trigger is, and the floor and walls wear the theme of the scene's world.
+TEST_F(BuiltDataTest, EveryShownObjectHasAMeshAMaterialAndOnlyTheShownTriggersAreDrawn)
+{
+    struct Case
+    {
+        const char* scene;
+        int theme;
+    };
+    const Case cases[] = {{"Scenes/Level-1-1.scene", 1}, {"Scenes/Level-2-3.scene", 2}, {"Scenes/World-3.scene", 3},
+                          {"Scenes/Item-4-1.scene", 4}, {"Scenes/Hub.scene", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.scene);
+        const std::string file = SceneFileOf(c.scene);
+        ASSERT_FALSE(file.empty());
+        int renderers = 0, shownTriggers = 0, themed = 0;
+        for (const auto& [id, className] : ListObjects(file.c_str()))
+        {
+            if (className != "GameObject")
+                continue;
+            GameObject* object = Load<GameObject>(file.c_str(), id);
+            ASSERT_NE(object, nullptr);
+            const std::string name = object->GetName();
+            SCOPED_TRACE(name);
+            const MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+            const Collider* collider = object->QueryComponent<Collider>();
+            if (renderer != nullptr)
+            {
+                ++renderers;
+                const MeshFilter* filter = object->QueryComponent<MeshFilter>();
+                ASSERT_NE(filter, nullptr);
+                const Mesh* mesh = dynamic_pptr_cast<Mesh>(Object::IDToPointer(filter->GetSharedMesh()));
+                ASSERT_NE(mesh, nullptr);
+                EXPECT_GE(int(mesh->GetSubMeshCount()), renderer->GetMaterialCount()) << mesh->GetName();
+                for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
+                    EXPECT_STRNE(MaterialName(*renderer, slot), "") << "slot " << slot;
+            }
+            if (collider == nullptr)
+                continue;
+            const std::string* shown = ShownTriggerMaterial(*object);
+            if (!collider->GetIsTrigger())
+            {
+                const bool actorCapsule = name == "Actor";
+                EXPECT_TRUE(renderer != nullptr || actorCapsule) << "a solid collider is drawn";
+                if (renderer != nullptr && (name == "Floor" || name.compare(0, 4, "Wall") == 0))
+                {
+                    const std::string expected = "Theme" + std::to_string(c.theme) + (name == "Floor" ? "Floor" : "Wall");
+                    EXPECT_EQ(MaterialName(*renderer, 0), expected);
+                    ++themed;
+                }
+            }
+            else if (shown != nullptr)
+            {
+                ASSERT_NE(renderer, nullptr) << "a trigger the player must see";
+                ASSERT_EQ(renderer->GetMaterialCount(), 1);
+                EXPECT_EQ(MaterialName(*renderer, 0), *shown);
+                ++shownTriggers;
+            }
+            else
+            {
+                EXPECT_EQ(renderer, nullptr) << "a logic trigger stays invisible";
+            }
+        }
+        EXPECT_GT(renderers, 0);
+        EXPECT_GT(shownTriggers, 0);
+        EXPECT_EQ(themed, 5) << "the floor and four walls";
+    }
+}
+
+// Level 1-1 holds its own arena: both goals are drawn with the goal material, the camera's zone is
+// not drawn at all.
+TEST_F(BuiltDataTest, TheFirstLevelsGoalsAreDrawnAndItsCameraZoneIsNot)
+{
+    const std::string file = SceneFileOf("Scenes/Level-1-1.scene");
+    std::map<std::string, const GameObject*> found;
+    for (const auto& [id, className] : ListObjects(file.c_str()))
+        if (className == "GameObject")
+            if (GameObject* object = Load<GameObject>(file.c_str(), id))
+                found[object->GetName()] = object;
+    for (const char* goal : {"GoalA", "GoalB"})
+    {
+        SCOPED_TRACE(goal);
+        ASSERT_EQ(found.count(goal), 1u);
+        const MeshRenderer* renderer = found[goal]->QueryComponent<MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_EQ(renderer->GetMaterialCount(), 1);
+        ::Material* material = dynamic_pptr_cast<::Material>(Object::IDToPointer(renderer->GetMaterialID(0)));
+        ASSERT_NE(material, nullptr);
+        EXPECT_STREQ(material->GetName(), "Goal");
+        EXPECT_STREQ(material->GetShader()->GetName(), "Unlit/Transparent Color");
+        const ColorRGBAf color = material->GetColor(PropertyName("_Color"));
+        EXPECT_NEAR(color.g, 0.85f, 1e-5f);
+        EXPECT_NEAR(color.a, 0.35f, 1e-5f);
+        const Mesh* mesh = dynamic_pptr_cast<Mesh>(Object::IDToPointer(found[goal]->QueryComponent<MeshFilter>()->GetSharedMesh()));
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_STREQ(mesh->GetName(), "Box-13x3x2");
+    }
+    ASSERT_EQ(found.count("CameraTarget"), 1u);
+    EXPECT_EQ(found["CameraTarget"]->QueryComponent<MeshRenderer>(), nullptr);
+    EXPECT_EQ(found["CameraTarget"]->QueryComponent<MeshFilter>(), nullptr);
+}
+
+// One built mesh of each shape reads back with the size and sub-meshes its source gives.
+TEST_F(BuiltDataTest, OneMeshOfEachShapeReadsBackWithItsSizeAndSubMeshes)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f extents;
+        size_t subMeshes;
+    };
+    const Case cases[] = {{"Box-14x1x28", Vector3f(7, 0.5f, 14), 1},
+                          {"Sphere-0.6", Vector3f(0.6f, 0.6f, 0.6f), 1},
+                          {"ActorBody", Vector3f(0.5f, 1, 0.5f), 5},
+                          {"ActorTrim", Vector3f(0.4f, 0.125f, 0.25f), 5},
+                          {"Belt", Vector3f(1, 0, 3), 2}};
+    std::map<std::string, Mesh*> meshes;
+    for (const char* scene : {"Scenes/Level-1-1.scene", "Scenes/Level-1-9.scene", "Scenes/Item-1-1.scene"})
+    {
+        const std::string file = SceneFileOf(scene);
+        for (const auto& [id, className] : ListObjects(file.c_str()))
+            if (className == "GameObject")
+                if (GameObject* object = Load<GameObject>(file.c_str(), id))
+                    if (MeshFilter* filter = object->QueryComponent<MeshFilter>())
+                        if (Mesh* mesh = dynamic_pptr_cast<Mesh>(Object::IDToPointer(filter->GetSharedMesh())))
+                            meshes[mesh->GetName()] = mesh;
+    }
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (meshes.count(c.name) == 0)
+        {
+            ADD_FAILURE() << "no shown object of these scenes names it";
+            continue;
+        }
+        const Mesh& mesh = *meshes[c.name];
+        EXPECT_EQ(mesh.GetSubMeshCount(), c.subMeshes);
+        EXPECT_NEAR(mesh.GetLocalAABB().m_Extent.x, c.extents.x, 1e-4f);
+        EXPECT_NEAR(mesh.GetLocalAABB().m_Extent.y, c.extents.y, 1e-4f);
+        EXPECT_NEAR(mesh.GetLocalAABB().m_Extent.z, c.extents.z, 1e-4f);
+        EXPECT_NEAR(mesh.GetLocalAABB().m_Center.x, 0.0f, 1e-4f) << "centred like the colliders";
+        EXPECT_NEAR(mesh.GetLocalAABB().m_Center.y, 0.0f, 1e-4f);
+        EXPECT_GT(mesh.GetPrimitiveCount(), 0u);
+    }
+}
+
+// Every kind of scene carries its render settings: flat ambient light, no fog, and the sun named
+// (the scene's own directional light, nested in the level and item-stage prefabs).
+TEST_F(BuiltDataTest, EverySceneKindHasItsRenderSettingsWithTheSun)
+{
+    for (const char* scene : {"Scenes/Level-1-1.scene", "Scenes/Level-2-3.scene", "Scenes/World-3.scene", "Scenes/Item-4-1.scene",
+                              "Scenes/Hub.scene", "Scenes/MainMenu.scene"})
+    {
+        SCOPED_TRACE(scene);
+        const std::string file = SceneFileOf(scene);
+        RenderSettings* settings = nullptr;
+        int suns = 0;
+        for (const auto& [id, className] : ListObjects(file.c_str()))
+        {
+            if (className == "RenderSettings")
+                settings = Load<RenderSettings>(file.c_str(), id);
+            if (className == "Light")
+                if (Light* light = Load<Light>(file.c_str(), id); light != nullptr && light->GetLightType() == Light::kDirectional)
+                    ++suns;
+        }
+        EXPECT_EQ(suns, 1) << "one directional light";
+        ASSERT_NE(settings, nullptr);
+        EXPECT_FALSE(settings->GetUseFog());
+        EXPECT_EQ(settings->GetAmbientMode(), RenderSettings::kAmbientFlat);
+        EXPECT_NEAR(settings->GetAmbientSkyColor().r, 0.36f, 1e-5f);
+        EXPECT_NEAR(settings->GetAmbientSkyColor().b, 0.45f, 1e-5f);
+        Light* sun = settings->GetSun();
+        ASSERT_NE(sun, nullptr);
+        EXPECT_STREQ(sun->GetGameObject().GetName(), "Sun");
+        EXPECT_EQ(sun->GetLightType(), Light::kDirectional);
+        EXPECT_FLOAT_EQ(sun->GetIntensity(), 1.0f);
+        EXPECT_NEAR(sun->GetColor().b, 0.88f, 1e-5f);
+    }
 }

@@ -1,0 +1,311 @@
+// The mesh renderer follows its filter's mesh and the mesh's own life (bounds, edits,
+// destruction), keeps local bounds equal to the mesh's or to its static-batch sub-meshes, and
+// turns into render nodes that carry the mesh's record, node functions and type flags; the job
+// callback leaves a renderer whose mesh changed this frame to the main thread.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void ExpectSameBox(const AABB& actual, const AABB& expected, const char* what)
+{
+    EXPECT_EQ(actual.m_Center, expected.m_Center) << what;
+    EXPECT_EQ(actual.m_Extent, expected.m_Extent) << what;
+}
+
+AABB BoxFromMinMax(const Vector3f& low, const Vector3f& high)
+{
+    return AABB((low + high) * 0.5f, (high - low) * 0.5f);
+}
+
+// A mesh of four sub-meshes, sub-mesh i a triangle spanning x in [10i, 10i + 1 + i], y in
+// [0, 1] at z = i.
+Mesh* MakeFourPartMesh()
+{
+    Mesh* mesh = Mesh::CreateFromScript(nullptr);
+    Vector3f positions[12];
+    for (int i = 0; i < 4; ++i)
+    {
+        positions[3 * i] = Vector3f(10.0f * float(i), 0.0f, float(i));
+        positions[3 * i + 1] = Vector3f(10.0f * float(i) + 1.0f + float(i), 0.0f, float(i));
+        positions[3 * i + 2] = Vector3f(10.0f * float(i), 1.0f, float(i));
+    }
+    SetMeshVertices(*mesh, positions, 12);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        const uint32_t triangle[] = {3 * i, 3 * i + 1, 3 * i + 2};
+        SetMeshTriangles(*mesh, i, triangle, 3);
+    }
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+AABB SubMeshBox(int i)
+{
+    return BoxFromMinMax(Vector3f(10.0f * float(i), 0.0f, float(i)), Vector3f(10.0f * float(i) + 1.0f + float(i), 1.0f, float(i)));
+}
+
+// A shown object: a filter and a renderer with one material, a page allocator for nodes.
+struct ShownObject
+{
+    Mesh* mesh = MakeFourPartMesh();
+    Shader* shader = CreateShaderWithPasses("MeshRendererTests", 1);
+    Material* material = Material::CreateFromShader(shader, 0);
+    GameObject* object = CreateGameObject("shown", true, "Transform", "MeshFilter", nullptr);
+    MeshFilter* filter = object->QueryComponent<MeshFilter>();
+    MeshRenderer* renderer = nullptr;
+    PageAllocator pages{"MeshRendererTests", kMemTempAlloc};
+    PagedLinearAllocator allocator{&pages};
+    RenderNode nodes[2];
+
+    ShownObject()
+    {
+        // The handlers (the filter's of an added component, the renderer's of mesh changes) reach
+        // the classes once the dispatch table is built, which graphics start does; building it
+        // again changes nothing for other tests.
+        GetMessageDispatchTable().Build();
+        filter->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
+        renderer = static_cast<MeshRenderer*>(AddComponentByName(*object, "MeshRenderer", nullptr));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material, 0);
+        // Built before any device exists, as a material drawn before is.
+        material->RetainSharedData()->Release();
+    }
+    ~ShownObject()
+    {
+        for (RenderNode& node : nodes)
+            Release(node);
+        DestroyObjectImmediately(object);
+        if (Object::FindObjectInMemory(meshID) != nullptr)
+            DestroyObjectImmediately(mesh);
+        DestroyObjectImmediately(material);
+        DestroyObjectImmediately(shader);
+        pages.ReleaseAllPages();
+    }
+    InstanceID meshID = mesh->GetInstanceID();
+
+    static void Release(RenderNode& node)
+    {
+        if (node.cleanupCallback != nullptr)
+            reinterpret_cast<void (*)(RenderNode*, int)>(node.cleanupCallback)(&node, 0);
+        ReleaseRenderNode(node);
+        node = RenderNode();
+    }
+    bool Prepare(bool onMainThread, int index = 0)
+    {
+        const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererMesh);
+        auto callback = onMainThread ? callbacks.prepare : callbacks.prepareStrict;
+        return callback(*renderer, nodes, index, 0.0f, allocator, callbacks.userWord0, callbacks.userWord1);
+    }
+};
+}
+
+TEST(MeshRenderer, FollowsItsFilterAddedFirstAndLosesTheMeshWithTheFilter)
+{
+    ShownObject shown;
+    ASSERT_NE(shown.renderer, nullptr);
+    EXPECT_EQ(shown.renderer->GetSharedMeshInstanceID(), shown.mesh->GetInstanceID()) << "the filter was there first";
+    EXPECT_EQ(shown.renderer->GetCachedMesh(), shown.mesh);
+    ExpectSameBox(shown.renderer->GetCachedLocalAABB(), shown.mesh->GetLocalAABB(), "the local bounds are the mesh's");
+    EXPECT_TRUE(shown.Prepare(true));
+
+    DestroyObjectImmediately(shown.filter);
+    EXPECT_EQ(shown.renderer->GetSharedMeshInstanceID(), 0);
+    EXPECT_EQ(shown.renderer->GetCachedMesh(), nullptr);
+    ExpectSameBox(shown.renderer->GetCachedLocalAABB(), AABB::zero, "without a mesh");
+    EXPECT_FALSE(shown.Prepare(true, 1)) << "no node without a mesh";
+    EXPECT_FALSE(shown.Prepare(false, 1));
+    Renderer::FillParameters parameters;
+    parameters.allocator = &shown.allocator;
+    parameters.nodeIndex = 1;
+    EXPECT_EQ(shown.renderer->FillRenderNode(shown.nodes, parameters), -1);
+}
+
+TEST(MeshRenderer, MeshEditsRefreshTheBoundsAndADestroyedMeshLeavesNoNode)
+{
+    for (bool withCleanUp : {true, false})
+    {
+        SCOPED_TRACE(withCleanUp ? "destroyed" : "deleted without its clean-up");
+        ShownObject shown;
+        Vector3f far[12];
+        for (int v = 0; v < 12; ++v)
+            far[v] = Vector3f(float(v), -5.0f, 2.0f);
+        SetMeshVertices(*shown.mesh, far, 12);
+        shown.mesh->RecalculateBounds();
+        ExpectSameBox(shown.renderer->GetCachedLocalAABB(), shown.mesh->GetLocalAABB(), "after the edit");
+        EXPECT_EQ(shown.renderer->GetCachedLocalAABB().m_Center.y, -5.0f);
+
+        if (withCleanUp)
+            DestroyObjectImmediately(shown.mesh);
+        else
+            DeleteObject(shown.mesh);
+        EXPECT_EQ(shown.renderer->GetCachedMesh(), nullptr);
+        if (withCleanUp)
+            ExpectSameBox(shown.renderer->GetCachedLocalAABB(), AABB::zero, "the destroyed mesh's");
+        EXPECT_NE(shown.renderer->GetSharedMeshInstanceID(), 0) << "the reference still names the mesh";
+        EXPECT_FALSE(shown.Prepare(true));
+        EXPECT_EQ(shown.renderer->GetStaticBatchMeshID(), 0);
+    }
+}
+
+TEST(MeshRenderer, StaticBatchBoundsUniteOnlyTheSubMeshesTheMeshHas)
+{
+    struct Case
+    {
+        uint16_t first;
+        uint16_t count;
+        AABB expected;
+    };
+    MinMaxAABB twoAndThree;
+    for (int i : {2, 3})
+    {
+        twoAndThree.Encapsulate(SubMeshBox(i).GetMin());
+        twoAndThree.Encapsulate(SubMeshBox(i).GetMax());
+    }
+    ShownObject shown;
+    shown.renderer->SetMaterialCount(4);
+    const Case cases[] = {
+        {0, 0, shown.mesh->GetLocalAABB()},
+        {1, 1, SubMeshBox(1)},
+        {2, 2, AABB(twoAndThree)},
+        {3, 3, SubMeshBox(3)},  // sub-meshes 4 and 5 do not exist
+        {5, 2, AABB::zero},     // none exists
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "sub-meshes " << c.first << " + " << c.count);
+        shown.renderer->SetStaticBatchInfo(c.first, c.count);
+        shown.renderer->UpdateLocalAABB();
+        ExpectSameBox(shown.renderer->GetCachedLocalAABB(), c.expected, "local bounds");
+        EXPECT_EQ(shown.renderer->GetStaticBatchMeshID(), c.count != 0 ? shown.mesh->GetInstanceID() : 0);
+    }
+}
+
+TEST(MeshRenderer, NodesCarryTheMeshRecordTheNodeFunctionsAndTheTypeFlags)
+{
+    ShownObject shown;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    Mesh* streams = MakeFourPartMesh();
+    shown.renderer->SetAdditionalVertexStreams(streams->GetInstanceID());
+    shown.renderer->SetMaterialCount(4);
+    struct Case
+    {
+        const char* name;
+        uint16_t staticBatchCount;
+        uint32_t typeFlags;
+        bool additionalStreams;
+    };
+    const Case cases[] = {{"not batched", 0, MeshRenderer::kNodeNotFlagged | MeshRenderer::kNodeNotStaticBatched, true},
+                          {"statically batched (sub-meshes 2 and 3)", 2, MeshRenderer::kNodeNotFlagged, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        shown.renderer->SetStaticBatchInfo(c.staticBatchCount != 0 ? 2 : 0, c.staticBatchCount);
+        const int meshReferences = shown.mesh->GetSharedMeshData().GetRefCount();
+        ASSERT_TRUE(shown.Prepare(true));
+        const RenderNode& node = shown.nodes[0];
+        EXPECT_EQ(node.meshHandle, shown.mesh->GetMeshHandle());
+        EXPECT_NE(node.meshHandle, 0u);
+        EXPECT_EQ(node.instanceID, shown.renderer->GetInstanceID());
+        EXPECT_EQ(node.typeFlags[0], c.typeFlags);
+        EXPECT_EQ(node.singleDrawCallback, reinterpret_cast<void*>(&DrawMeshRenderNode));
+        EXPECT_EQ(node.cleanupCallback, reinterpret_cast<void*>(&CleanupMeshRenderNode));
+        const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.customData);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->sharedMeshData, &shown.mesh->GetSharedMeshData());
+        EXPECT_EQ(data->instanceID, shown.renderer->GetInstanceID());
+        EXPECT_EQ(data->additionalSharedMeshData, c.additionalStreams ? &streams->GetSharedMeshData() : nullptr);
+        EXPECT_EQ(shown.mesh->GetSharedMeshData().GetRefCount(), meshReferences + 1) << "the node holds the geometry";
+        ShownObject::Release(shown.nodes[0]);
+        EXPECT_EQ(shown.mesh->GetSharedMeshData().GetRefCount(), meshReferences) << "and gives it back when cleaned up";
+    }
+    DestroyObjectImmediately(streams);
+    // The device buffers go while the device does.
+    DestroyObjectImmediately(shown.mesh);
+}
+
+TEST(MeshRenderer, AMeshEditedThisFrameIsPreparedOnTheMainThreadNotInTheJob)
+{
+    ShownObject shown;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    ASSERT_TRUE(shown.Prepare(true)) << "the main thread uploads the new mesh";
+    EXPECT_EQ(shown.mesh->GetChangeFlags() & (Mesh::kVertexDataChanged | Mesh::kIndexDataChanged), 0);
+    ShownObject::Release(shown.nodes[0]);
+    EXPECT_TRUE(shown.Prepare(false)) << "an uploaded mesh is prepared in the job";
+    ShownObject::Release(shown.nodes[0]);
+
+    Vector3f moved[12] = {};
+    SetMeshVertices(*shown.mesh, moved, 12);
+    EXPECT_FALSE(shown.Prepare(false)) << "edited this frame: left to the main thread";
+    EXPECT_EQ(shown.nodes[0].customData, nullptr);
+    EXPECT_EQ(shown.nodes[0].materialCount, 0) << "the refused node holds nothing";
+    EXPECT_TRUE(shown.Prepare(true));
+    EXPECT_NE(shown.nodes[0].customData, nullptr);
+    ShownObject::Release(shown.nodes[0]);
+    DestroyObjectImmediately(shown.mesh);
+}
+
+TEST(MeshRenderer, MeshRenderersInTheSceneAreCountedOnce)
+{
+    const int before = MeshRenderer::GetRegisteredCount();
+    {
+        ShownObject shown;
+        EXPECT_EQ(MeshRenderer::GetRegisteredCount(), before + 1);
+        shown.renderer->SetEnabled(false);
+        EXPECT_EQ(MeshRenderer::GetRegisteredCount(), before);
+        shown.renderer->SetEnabled(true);
+        shown.renderer->RegisterProbeAnchor();
+        EXPECT_EQ(MeshRenderer::GetRegisteredCount(), before + 1);
+    }
+    EXPECT_EQ(MeshRenderer::GetRegisteredCount(), before);
+}
+
+TEST(LODCrossFade, TheFadeOfARenderersLevelsAgainstTheActiveOnes)
+{
+    struct Case
+    {
+        uint8_t rendererMask;
+        uint8_t activeMask;
+        float fade;
+        float expected;
+    };
+    const Case cases[] = {
+        {0x1, 0x1, 0.3f, -0.3f},    // one active level fades by itself
+        {0x1, 0x1, -0.2f, 0.0f},    // negative fade with one level
+        {0x3, 0x3, 0.4f, 0.0f},     // the renderer is in both active levels
+        {0x1, 0x7, 0.4f, 0.0f},     // three active levels
+        {0x2, 0x3, 0.3f, 0.7f},     // level 0 is finer than the renderer's level 1: 1 - f
+        {0x1, 0x3, 0.3f, 0.3f},     // the renderer holds the finer level: f
+        {0x1, 0x3, 0.0f, 0.001f},   // clamped below a half
+        {0x1, 0x3, 0.5f, 0.499f},
+        {0x1, 0x3, 0.51f, 0.51f},
+        {0x1, 0x3, 1.0f, 0.999f},   // clamped above a half
+        {0x2, 0x3, 1.0f, 1.0f - 0.999f},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_FLOAT_EQ(ComputeLODCrossFade(c.rendererMask, c.activeMask, c.fade), c.expected)
+            << "renderer " << int(c.rendererMask) << " active " << int(c.activeMask) << " fade " << c.fade;
+    }
+}
