@@ -6,7 +6,10 @@
 #include <vector>
 // Called by name here, to give the scenes their textures.
 #include <GLES3/gl32.h>
+#include "Runtime/Camera/BatchItem.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include "Runtime/Graphics/Mesh/SubMesh.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/GfxDevice/opengles/GLESConstantBufferList.h"
@@ -435,4 +438,64 @@ TEST(GlslScenesOnMesa, AHundredQuadsDynamicallyBatchedIntoOneDraw)
     EXPECT_TRUE(PixelIs(frame, int((cx + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), expected));
     const uint8_t clear[4] = {Byte(kClear.r), Byte(kClear.g), Byte(kClear.b), 255};
     EXPECT_TRUE(PixelIs(frame, int((world[12] - 0.02 + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), clear));
+}
+
+TEST(GlslScenesOnMesa, TwentyQuadsOfAStaticRunDrawAsOneCall)
+{
+    GlslMesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    Program program(ShaderText("ConstantColorStrip.glsl"));
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const ConstantBufferParam& block = program.Parameters().GetConstantBuffers().at(0);
+    PropertyBuffer properties;
+    StripColors(properties, block, {0.9f, 0.4f, 0.2f, 1.0f}, {1.0f, 0.8f, 1.0f, 1.0f});
+
+    // A combined mesh of 20 quads on a 5 x 4 grid of cells 0.4 wide (clockwise, clip-space
+    // positions), one submesh each; quads 10-19 lie after a gap of 6 unused indices.
+    constexpr int kQuads = 20;
+    auto cornerOf = [](int q) { return std::pair<float, float>{-1.0f + 0.4f * float(q % 5) + 0.05f, -1.0f + 0.5f * float(q / 5) + 0.05f}; };
+    constexpr float kQuadSide = 0.3f;
+    std::vector<float> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<SubMesh> subMeshes(kQuads);
+    for (int q = 0; q < kQuads; ++q)
+    {
+        const auto [x, y] = cornerOf(q);
+        const float corners[4][2] = {{x, y}, {x, y + kQuadSide}, {x + kQuadSide, y + kQuadSide}, {x + kQuadSide, y}};
+        for (const auto& corner : corners)
+            vertices.insert(vertices.end(), {corner[0], corner[1], 0.0f});
+        if (q == 10)
+            indices.insert(indices.end(), 6, 0);
+        SubMesh& subMesh = subMeshes[size_t(q)];
+        subMesh.firstByte = uint32_t(indices.size() * 2);
+        subMesh.indexCount = 6;
+        subMesh.firstVertex = uint32_t(q * 4);
+        subMesh.vertexCount = 4;
+        const uint16_t base = uint16_t(q * 4);
+        indices.insert(indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
+    }
+    MeshBuffers buffers;
+    buffers.indexBuffer = MakeBuffer(*device, 2, indices.data(), indices.size() * 2, 2);
+    buffers.streams[0] = VertexStreamSource{MakeBuffer(*device, 1, vertices.data(), vertices.size() * 4, 12), 12};
+    buffers.streamCount = 1;
+    buffers.vertexDecl = device->GetVertexDeclaration(Layout({{0, {0, 0, kFormatFloat, 3}}}));
+    std::vector<BatchItem> items(kQuads);
+    for (int q = 0; q < kQuads; ++q)
+        items[size_t(q)].subMeshIndex = uint32_t(q);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+
+    const int drawsBefore = BeginScene(*device);
+    Apply(*device, program, properties);
+    DrawStaticBatchRun(*device, identity, subMeshes.data(), kQuads, buffers, items.data(), kQuads, 1);
+    const RGBAImage frame = EndScene(device, drawsBefore, 1, "GlslStaticRunQuads.png");
+    // The centre of quad 13 (after the gap) in the run's colour, the gap beside it cleared.
+    const auto [x, y] = cornerOf(13);
+    const double cx = x + 0.5 * kQuadSide, cy = y + 0.5 * kQuadSide;
+    const uint8_t expected[4] = {Byte(0.9f), Byte(0.4f * 0.8f), Byte(0.2f), 255};
+    EXPECT_TRUE(PixelIs(frame, int((cx + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), expected));
+    const uint8_t clear[4] = {Byte(kClear.r), Byte(kClear.g), Byte(kClear.b), 255};
+    EXPECT_TRUE(PixelIs(frame, int((x - 0.025 + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), clear));
+    device->DeleteBuffer(buffers.indexBuffer);
+    device->DeleteBuffer(buffers.streams[0].buffer);
 }
