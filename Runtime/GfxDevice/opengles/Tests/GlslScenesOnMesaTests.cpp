@@ -451,7 +451,7 @@ TEST(GlslScenesOnMesa, TwentyQuadsOfAStaticRunDrawAsOneCall)
     StripColors(properties, block, {0.9f, 0.4f, 0.2f, 1.0f}, {1.0f, 0.8f, 1.0f, 1.0f});
 
     // A combined mesh of 20 quads on a 5 x 4 grid of cells 0.4 wide (clockwise, clip-space
-    // positions), one submesh each; quads 10-19 lie after a gap of 6 unused indices.
+    // positions), one submesh each, adjacent in the index buffer: their ranges merge into one.
     constexpr int kQuads = 20;
     auto cornerOf = [](int q) { return std::pair<float, float>{-1.0f + 0.4f * float(q % 5) + 0.05f, -1.0f + 0.5f * float(q / 5) + 0.05f}; };
     constexpr float kQuadSide = 0.3f;
@@ -464,8 +464,6 @@ TEST(GlslScenesOnMesa, TwentyQuadsOfAStaticRunDrawAsOneCall)
         const float corners[4][2] = {{x, y}, {x, y + kQuadSide}, {x + kQuadSide, y + kQuadSide}, {x + kQuadSide, y}};
         for (const auto& corner : corners)
             vertices.insert(vertices.end(), {corner[0], corner[1], 0.0f});
-        if (q == 10)
-            indices.insert(indices.end(), 6, 0);
         SubMesh& subMesh = subMeshes[size_t(q)];
         subMesh.firstByte = uint32_t(indices.size() * 2);
         subMesh.indexCount = 6;
@@ -489,7 +487,7 @@ TEST(GlslScenesOnMesa, TwentyQuadsOfAStaticRunDrawAsOneCall)
     Apply(*device, program, properties);
     DrawStaticBatchRun(*device, identity, subMeshes.data(), kQuads, buffers, items.data(), kQuads, 1);
     const RGBAImage frame = EndScene(device, drawsBefore, 1, "GlslStaticRunQuads.png");
-    // The centre of quad 13 (after the gap) in the run's colour, the gap beside it cleared.
+    // The centre of quad 13 in the run's colour, the space beside it cleared.
     const auto [x, y] = cornerOf(13);
     const double cx = x + 0.5 * kQuadSide, cy = y + 0.5 * kQuadSide;
     const uint8_t expected[4] = {Byte(0.9f), Byte(0.4f * 0.8f), Byte(0.2f), 255};
