@@ -196,12 +196,12 @@ void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const BatchIte
         missing |= 1u << kShaderChannelTexCoord0;
     auto has = [](uint32_t mask, int channel) { return (mask & (1u << channel)) != 0; };
     uint32_t flags = 0;
-    flags |= has(batchedChannels, kShaderChannelNormal) ? kBatchSourceNormals : 0;
-    flags |= has(batchedChannels, kShaderChannelTangent) ? kBatchSourceTangents : 0;
-    flags |= has(missing, kShaderChannelNormal) ? kBatchGenerateNormal : 0;
-    flags |= has(missing, kShaderChannelColor) ? kBatchWriteColor : 0;
-    flags |= has(missing, kShaderChannelTexCoord0) ? kBatchPadding : 0;
-    flags |= has(missing, kShaderChannelTangent) ? kBatchGenerateTangent : 0;
+    flags |= has(batchedChannels, kShaderChannelNormal) ? uint32_t(kBatchSourceNormals) : 0u;
+    flags |= has(batchedChannels, kShaderChannelTangent) ? uint32_t(kBatchSourceTangents) : 0u;
+    flags |= has(missing, kShaderChannelNormal) ? uint32_t(kBatchGenerateNormal) : 0u;
+    flags |= has(missing, kShaderChannelColor) ? uint32_t(kBatchWriteColor) : 0u;
+    flags |= has(missing, kShaderChannelTexCoord0) ? uint32_t(kBatchPadding) : 0u;
+    flags |= has(missing, kShaderChannelTangent) ? uint32_t(kBatchGenerateTangent) : 0u;
 
     ChannelFormat formats[kShaderChannelCount];
     firstMesh.m_VertexData.GetChannelFormats(formats);
