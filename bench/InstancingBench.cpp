@@ -77,16 +77,27 @@ struct InstanceScene
         void* buffers[1] = {out};
         Instancing::FillInstanceBuffers(layout, buffers, 0, kInstances, &material, args);
     }
+    // The same inputs as the fill: each instance's node through its instance item, the colour
+    // from a node's own custom properties when it has them, else the material's (looked up once).
     void FillAnchor(uint8_t* out) const
     {
-        for (uint32_t i = 0; i < kInstances; ++i, out += kInstanceStride)
+        const FastPropertyName colorName(FastPropertyName::Make("_Color"));
+        const int colorIndex = material.FindPropertyInRange(colorName, kShaderPropVector);
+        const float* materialColor = material.GetValuePtr(colorIndex);
+        const Vector4f* item = args.instanceItems;
+        for (uint32_t i = 0; i < kInstances; ++i, out += kInstanceStride, item += args.itemStride)
         {
-            const Matrix4x4f& world = nodes[i].worldMatrix;
+            const RenderNode& node = args.nodes[reinterpret_cast<const BatchItem*>(item)->nodeIndex];
+            const Matrix4x4f& world = node.worldMatrix;
             memcpy(out, world.m_Data, 64);
             Matrix4x4f inverse;
             Matrix4x4f::InvertAffine(world, inverse);
             memcpy(out + 64, inverse.m_Data, 64);
-            memcpy(out + 128, &color, 16);
+            const float* value = materialColor;
+            if (node.customPropertyCount == 1 && node.customProperties != nullptr)
+                if (const int own = node.customProperties->FindPropertyInRange(colorName, kShaderPropVector); own >= 0)
+                    value = node.customProperties->GetValuePtr(own);
+            memcpy(out + 128, value, 16);
         }
     }
 };

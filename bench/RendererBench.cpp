@@ -291,6 +291,7 @@ void BM_FillRenderNode_Anchor(benchmark::State& state)
         node.renderingLayerMask = renderer.GetRenderingLayerMask();
         node.firstSubMesh = renderer.GetFirstSubMesh();
         node.subMeshCount = renderer.GetSubMeshCount();
+        node.staticBatch = renderer.GetSubMeshCount() != 0 ? 1 : 0;
         node.lightmapIndex = renderer.GetLightmapIndex();
         node.lightmapIndexDynamic = renderer.GetLightmapIndexDynamic();
         node.rendererType = uint8_t(renderer.GetRendererType());

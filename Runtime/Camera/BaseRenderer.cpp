@@ -73,6 +73,7 @@ void BaseRenderer::FillRenderNodeBasics(RenderNode& node, float lodFade) const
     node.lodFade = lodFade;
     node.firstSubMesh = m_FirstSubMesh;
     node.subMeshCount = m_SubMeshCount;
+    node.staticBatch = m_SubMeshCount != 0 ? 1 : 0;
     node.lightmapIndex = m_LightmapIndex;
     node.lightmapIndexDynamic = m_LightmapIndexDynamic;
     node.rendererType = uint8_t(GetRendererType());

@@ -2,6 +2,8 @@
 #include <cstdint>
 
 class InstancingProps;
+class RenderNodeQueue;
+struct RenderNode;
 
 // One item of a render loop's batch: which node of the frame's node array, which of its submeshes
 // and with which of its materials (the index its renderer property block is found by). Sixteen
@@ -22,3 +24,19 @@ struct DrawBatchSettings
     uint8_t dynamicBatchingAllowed = 0;
     InstancingProps* instancing = nullptr;
 };
+
+// What a render loop hands a node's multi-draw callback: items of the frame's node queue that
+// share one material pass. Drawn plainly, the items are BatchItem records; drawn instanced (the
+// settings carry an instancing context), each is an instance item whose first block is its
+// BatchItem, followed by the blocks that context's layout asks for.
+struct BatchDescription
+{
+    const BatchItem* items = nullptr;
+    uint32_t count = 0;
+    const DrawBatchSettings* settings = nullptr;
+};
+
+// A node's draw of one of its submeshes alone, with the shader channels the pass reads.
+typedef void (*RenderNodeDrawCallback)(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, uint32_t subMeshIndex);
+// A node's draw of a batch of nodes of its kind.
+typedef void (*RenderNodeBatchDrawCallback)(RenderNodeQueue& queue, const BatchDescription& batch, uint32_t channelMask);

@@ -89,6 +89,12 @@ struct RenderNode
     uint32_t typeFlags[2] = {0, 0};
     // The renderer the node was made from (main thread only, for call-backs to the component).
     BaseRenderer* renderer = nullptr;
+
+    // What the mesh multi-draw groups nodes by: non-zero when the renderer draws part of a
+    // statically combined mesh, and the identity of the mesh the node draws (0 none), which
+    // nodes of one combined mesh or one instanced mesh share.
+    uint16_t staticBatch = 0;
+    int32_t meshIdentity = 0;
 };
 
 // The custom properties a sub-mesh of the node draws with: the single sheet, or the list entry of

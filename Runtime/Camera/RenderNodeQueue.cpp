@@ -258,3 +258,10 @@ void ApplyObjectToWorldMatrix(const Matrix4x4f& matrix, uint32_t transformType)
     if (IsGfxDevice())
         GetGfxDevice().SetWorldMatrixAndType(matrix, int(transformType));
 }
+
+void ApplyRenderNodeCustomProperties(const RenderNode& node, int subMeshIndex)
+{
+    const RenderNodeCustomPropertiesView properties = GetRenderNodeCustomProperties(node, subMeshIndex);
+    if (properties.sheet != nullptr && IsGfxDevice())
+        GetGfxDevice().SetShaderPropertiesShared(*properties.sheet);
+}

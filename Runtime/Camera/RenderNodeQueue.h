@@ -123,3 +123,6 @@ void PrepareSceneForRendering();
 
 // Sets the object-to-world matrix with its transform-type flags on the current device.
 void ApplyObjectToWorldMatrix(const Matrix4x4f& matrix, uint32_t transformType);
+// Sets the node's custom property sheet for the submesh (GetRenderNodeCustomProperties) on the
+// current device; nothing when it has none.
+void ApplyRenderNodeCustomProperties(const RenderNode& node, int subMeshIndex);

@@ -81,7 +81,23 @@ inline void Store(uint8_t* out, const float* values, uint32_t components)
 {
     if constexpr (Class == InstancedProperty::kFloat32)
     {
-        memcpy(out, values, size_t(components) * 4);
+        // The usual sizes as fixed-size copies, which compile to a few vector moves instead of a
+        // library call per instance.
+        switch (components)
+        {
+        case 4:
+            memcpy(out, values, 16);
+            break;
+        case 16:
+            memcpy(out, values, 64);
+            break;
+        case 32:
+            memcpy(out, values, 128);
+            break;
+        default:
+            memcpy(out, values, size_t(components) * 4);
+            break;
+        }
     }
     else if constexpr (Class == InstancedProperty::kFloat16)
     {

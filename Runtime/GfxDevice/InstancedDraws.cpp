@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "Runtime/Camera/BatchItem.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstanceBufferFill.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
@@ -65,6 +66,38 @@ bool CanDrawInstanced(InstancingProps& layout)
     return false;
 }
 
+// Where each group of blocks lies in an instance item.
+struct ItemBlocks
+{
+    uint32_t shOffset;
+    uint32_t occlusionOffset;
+    uint32_t lightmapOffset;
+    uint32_t stride;
+};
+
+ItemBlocks GetItemBlocks(const InstancingProps& layout)
+{
+    const bool hasSH = (layout.GetBuiltinMask() & 0x3F8u) != 0;
+    const bool hasOcclusion = layout.HasBuiltin(kInstancedProbesOcclusion);
+    const bool hasLightmaps = layout.HasBuiltin(kInstancedLightmapST) || layout.HasBuiltin(kInstancedDynamicLightmapST);
+    ItemBlocks blocks;
+    blocks.shOffset = 1;
+    blocks.occlusionOffset = blocks.shOffset + (hasSH ? 7 : 0);
+    blocks.lightmapOffset = blocks.occlusionOffset + (hasOcclusion ? 1 : 0);
+    blocks.stride = blocks.lightmapOffset + (hasLightmaps ? 2 : 0);
+    return blocks;
+}
+
+int32_t NodeMeshIdentity(const RenderNode& node)
+{
+    return node.meshIdentity;
+}
+
+void AddQueueJobFence(void* queue, const JobFence& fence)
+{
+    static_cast<RenderNodeQueue*>(queue)->AddJobFence(fence);
+}
+
 const BatchItem& ItemAt(const InstancedNodeList& list, uint32_t instance, uint32_t stride)
 {
     return *reinterpret_cast<const BatchItem*>(list.instanceItems + size_t(instance) * stride);
@@ -110,17 +143,12 @@ void InstancedDrawNodes(InstancingProps& layout, const InstancedNodeList& list, 
     if (!CanDrawInstanced(layout))
         return;
     const int maxPerChunk = layout.GetMaxInstances();
-    uint32_t stride = 1;
     Instancing::RenderLoopArgs args;
-    const bool hasSH = (layout.GetBuiltinMask() & 0x3F8u) != 0;
-    const bool hasOcclusion = layout.HasBuiltin(kInstancedProbesOcclusion);
-    const bool hasLightmaps = layout.HasBuiltin(kInstancedLightmapST) || layout.HasBuiltin(kInstancedDynamicLightmapST);
-    args.shOffset = stride;
-    stride += hasSH ? 7 : 0;
-    args.occlusionOffset = stride;
-    stride += hasOcclusion ? 1 : 0;
-    args.lightmapOffset = stride;
-    stride += hasLightmaps ? 2 : 0;
+    const ItemBlocks blocks = GetItemBlocks(layout);
+    const uint32_t stride = blocks.stride;
+    args.shOffset = blocks.shOffset;
+    args.occlusionOffset = blocks.occlusionOffset;
+    args.lightmapOffset = blocks.lightmapOffset;
     args.itemStride = stride;
     args.instanceItems = list.instanceItems;
     args.nodes = list.nodes;
@@ -201,6 +229,24 @@ void InstancedDrawNodes(InstancingProps& layout, const InstancedNodeList& list, 
     }
     if (layout.IsRuntimeSized())
         device.SetInstancingConstantBuffers(layout.GetBufferKeys().data(), layout.GetBufferKeys().data(), bufferCount, 0);
+}
+
+uint32_t GetInstanceItemBlockCount(const InstancingProps& layout)
+{
+    return GetItemBlocks(layout).stride;
+}
+
+void InstancedDrawNodes(InstancingProps& layout, RenderNodeQueue& queue, const BatchDescription& batch, uint32_t channelMask,
+                        InstancedPrepareCallback prepare)
+{
+    InstancedNodeList list;
+    list.nodes = queue.GetNodes();
+    list.instanceItems = reinterpret_cast<const Vector4f*>(batch.items);
+    list.itemBlockCount = batch.count * GetInstanceItemBlockCount(layout);
+    list.meshIdentity = &NodeMeshIdentity;
+    list.addJobFence = &AddQueueJobFence;
+    list.fenceOwner = &queue;
+    InstancedDrawNodes(layout, list, channelMask, prepare);
 }
 
 void InstancedDrawAPI(InstancingProps& layout, ShaderPropertySheet* callSheet, const Instancing::DrawAPIArgs& lightProbes, const MeshBuffers& buffers,

@@ -4,6 +4,8 @@
 
 class GfxDevice;
 class InstancingProps;
+class RenderNodeQueue;
+struct BatchDescription;
 class ShaderPropertySheet;
 struct DrawBuffersRange;
 struct JobFence;
@@ -41,6 +43,13 @@ struct InstancedNodeList
 // A group whose prepare fails is not drawn, nor are the groups after it that share its setup. A
 // layout without room for one instance draws nothing and says so once. Main or render thread.
 void InstancedDrawNodes(InstancingProps& layout, const InstancedNodeList& list, uint32_t channelMask, InstancedPrepareCallback prepare);
+// The same over a render loop's batch of instance items from the queue's nodes: the nodes'
+// mesh identity words group them, and the fill jobs' fences go to the queue.
+void InstancedDrawNodes(InstancingProps& layout, RenderNodeQueue& queue, const BatchDescription& batch, uint32_t channelMask,
+                        InstancedPrepareCallback prepare);
+// The 16-byte blocks of one instance item for the layout: the BatchItem, then 7 light-probe
+// blocks, the occlusion block and the two lightmap blocks, each group when the layout has it.
+uint32_t GetInstanceItemBlockCount(const InstancingProps& layout);
 
 // Reserves the blocks of one chunk of instanceCount instances: sizes from each buffer's last
 // member; in runtime-sized mode new buffer keys (sizes rounded up to 2,048 bytes unless the

@@ -428,9 +428,9 @@ void RecordingGfxDevice::SetShaderProperties(const ShaderPropertySheet& properti
     Record("SetShaderProperties", Args(properties.GetPropertyCount()));
 }
 
-bool RecordingGfxDevice::IsShaderActive(ShaderType) const
+bool RecordingGfxDevice::IsShaderActive(ShaderType stage) const
 {
-    return false;
+    return (m_ActiveStagesForTests & (1u << (int(stage) & 31))) != 0;
 }
 
 void RecordingGfxDevice::MarkProgramCodeUnsupported(const std::string& code)

@@ -160,6 +160,12 @@ public:
     void SetSurfaceRecordSize(size_t size) { m_SurfaceRecordSize = size; }
     void SetPlatformSurfaceFails(bool fails) { m_PlatformSurfaceFails = fails; }
     void SetEndsFrameInPlayerLoop(bool value) { m_EndsFrameInPlayerLoop = value; }
+    // Which program stages IsShaderActive reports (none unless set).
+    void SetShaderActiveForTests(ShaderType stage, bool active)
+    {
+        const uint32_t bit = 1u << (int(stage) & 31);
+        m_ActiveStagesForTests = active ? (m_ActiveStagesForTests | bit) : (m_ActiveStagesForTests & ~bit);
+    }
     // Programs: with recorded programs on, every creation (of any type) gives a program that
     // reports supported unless its code was marked unsupported, counted and recorded as
     // "CreateGpuProgram" with the type and code; off, creation is the base device's. Creation and
@@ -347,6 +353,7 @@ private:
     bool m_Wireframe = false;
     bool m_PlatformSurfaceFails = false;
     bool m_EndsFrameInPlayerLoop = true;
+    uint32_t m_ActiveStagesForTests = 0;
     size_t m_SurfaceRecordSize = sizeof(RenderSurfaceBase);
     RenderSurfaceBase* m_ActiveColor[kMaxSupportedRenderTargets] = {};
     RenderSurfaceBase* m_ActiveDepth = nullptr;

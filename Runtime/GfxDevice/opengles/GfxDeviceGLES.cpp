@@ -849,9 +849,20 @@ void GfxDeviceGLES::UpdateConstantBuffer(int id, const void* data, int size)
 {
     if (size <= 0)
         return;
-    const uint64_t key = GLESConstantBufferList::MakeKey(uint32_t(id), uint32_t(size));
+    const auto pass = m_PassConstantBuffers.find(id);
+    const uint32_t keySize = pass != m_PassConstantBuffers.end() ? std::max(uint32_t(size), pass->second.size) : uint32_t(size);
+    const uint64_t key = GLESConstantBufferList::MakeKey(uint32_t(id), keySize);
+    GLESConstantBufferList& buffers = m_StateRecord->constantBuffers;
+    const auto previous = m_ConstantBufferKeys.find(id);
+    const uint64_t previousKey = previous != m_ConstantBufferKeys.end() ? previous->second : 0;
     m_ConstantBufferKeys[id] = key;
-    m_StateRecord->constantBuffers.GetOrCreate(key, data, uint32_t(size));
+    const int index = buffers.GetOrCreate(key, data, uint32_t(size));
+    if (pass == m_PassConstantBuffers.end())
+        return;
+    // One block of the name at the pass's bind index: the one just written.
+    if (previousKey != 0 && previousKey != key)
+        buffers.SetBindIndex(buffers.Find(previousKey), -1);
+    buffers.SetBindIndex(index, pass->second.bindIndex);
 }
 
 void GfxDeviceGLES::SetConstantBuffers(int count, const int* ids, const int* bindIndices)

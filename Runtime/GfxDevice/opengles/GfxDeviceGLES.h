@@ -297,6 +297,10 @@ public:
     GLESContextTable& GetContextTable() const { return *m_ContextTable; }
     GLESApiLayer& GetApi() { return m_Api; }
     GLESStateRecord& GetStateRecord() { return *m_StateRecord; }
+    // The applied pass reads the constant buffer of that name at the bind index with the size
+    // it declares: a block of that name uploaded later (an instancing block filled per chunk) is
+    // bound there at the declared size (shorter data padded with zeros). Cleared per pass.
+    void NotePassConstantBuffer(int nameID, int bindIndex, uint32_t declaredSize) { m_PassConstantBuffers[nameID] = PassConstantBuffer{bindIndex, declaredSize}; }
     const GLESDeviceCounters& GetCounters() const { return m_Counters; }
     GLESDeviceLevel GetContextLevel() const { return m_Level; }
     const DeviceBlendState* GetCurrentBlendState() const { return m_CurrentBlend; }
@@ -395,6 +399,12 @@ private:
     bool m_SRGBWriteRequested = false;
     // By constant buffer id, the key of its last update (size in the high 32 bits).
     std::map<int, uint64_t> m_ConstantBufferKeys;
+    struct PassConstantBuffer
+    {
+        int bindIndex;
+        uint32_t size;
+    };
+    std::map<int, PassConstantBuffer> m_PassConstantBuffers;
     std::map<GfxBuffer*, BufferWrite> m_BufferWrites;
     std::vector<RenderSurfaceBase*> m_PendingMipSurfaces;
     GLESDeviceCounters m_Counters;

@@ -56,6 +56,7 @@ void GfxDeviceGLES::SetShadersThreadable(const GfxShaderSet& shaders, const uint
     m_ActiveProgram = glsl;
     m_ActiveParameters = parameters;
     m_StateRecord->constantBuffers.ResetBindIndices();
+    m_PassConstantBuffers.clear();
     glsl->ApplyParameters(int32_t(m_ParametersGeneration), *parameters, streams != nullptr ? streams[kShaderVertex] : nullptr, true);
     glsl->MarkMakeCurrent();
     ++m_ParametersGeneration;

@@ -113,6 +113,8 @@ void GlslGpuProgramGLES::ApplyParameters(int32_t stamp, const GpuProgramParamete
         const int index = buffers.Find(GLESConstantBufferList::MakeKey(uint32_t(cb.nameID), cb.size));
         if (bindConstantBuffers && index >= 0)
             buffers.SetBindIndex(index, cb.bindIndex);
+        if (bindConstantBuffers)
+            device->NotePassConstantBuffer(cb.nameID, cb.bindIndex, cb.size);
         // A buffer the device does not know takes no values, rather than the cache's.
         at = ApplyValueStream(at, cb.members, stamp, index >= 0 ? index : -2);
     }

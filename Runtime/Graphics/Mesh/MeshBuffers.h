@@ -60,6 +60,12 @@ bool GetMeshBuffers(MeshBuffers& buffers, const SharedMeshData* mesh, const Shar
                     uint32_t flags);
 bool GetMeshBuffersForDraw(MeshBuffers& buffers, const MeshRenderingData& data, uint32_t requestedChannels, uint32_t flags,
                            bool withPreviousPositions);
+// The buffers a multi-draw compares and draws a node's mesh with: GetMeshBuffersForDraw for the
+// request, no previous positions. False when the mesh cannot be drawn.
+inline bool GatherMeshBuffers(MeshBuffers& buffers, const MeshRenderingData& data, uint32_t requestedChannels)
+{
+    return GetMeshBuffersForDraw(buffers, data, requestedChannels, 0, false);
+}
 struct SubMesh;
 // The range a sub-mesh draws: its own, or for quads (and strips under tessellation) the triangle
 // list the upload made of it.

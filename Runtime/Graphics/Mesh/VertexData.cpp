@@ -548,3 +548,27 @@ uint32_t BuildVertexChannelsInfo(VertexChannelsInfo& out, const ChannelFormat* f
 {
     return BuildVertexChannelsInfoWithDefaults(out, formats, channelMask, 0, aliasMask);
 }
+
+uint32_t BuildBatchVertexLayout(VertexChannelsInfo& out, const ChannelFormat* sourceFormats, uint32_t batchedChannels, uint32_t missingChannels)
+{
+    out = VertexChannelsInfo();
+    uint32_t offset = 0;
+    auto place = [&](int channel, uint8_t format, uint8_t dimension) {
+        out.channels[channel] = ChannelInfo{0, uint8_t(offset), format, dimension};
+        offset += uint32_t(GetVertexFormatSize(format)) * dimension;
+    };
+    place(kShaderChannelVertex, kVertexFormatFloat, 3);
+    const uint32_t written = batchedChannels | missingChannels;
+    if ((written & (1u << kShaderChannelNormal)) != 0)
+        place(kShaderChannelNormal, kVertexFormatFloat, 3);
+    if ((written & (1u << kShaderChannelTangent)) != 0)
+        place(kShaderChannelTangent, kVertexFormatFloat, 4);
+    if ((missingChannels & (1u << kShaderChannelColor)) != 0)
+        place(kShaderChannelColor, kVertexFormatColor, 4);
+    for (int c = kShaderChannelColor; c <= kShaderChannelTexCoord7; ++c)
+        if ((batchedChannels & (1u << c)) != 0)
+            place(c, sourceFormats[c].format, sourceFormats[c].dimension);
+    if ((missingChannels & (1u << kShaderChannelTexCoord0)) != 0)
+        place(kShaderChannelTexCoord0, kVertexFormatFloat, 2);
+    return offset;
+}

@@ -208,3 +208,12 @@ uint32_t BuildVertexChannelsInfo(VertexChannelsInfo& out, const ChannelFormat* f
 // dimension from the default table.
 uint32_t BuildVertexChannelsInfoWithDefaults(VertexChannelsInfo& out, const ChannelFormat* formats, uint32_t channelMask, uint32_t defaultMask,
                                              uint32_t aliasMask);
+
+// The vertex layout of a dynamic batch in stream 0, as the batch transform writes it: position (3
+// floats), normal and tangent (3 and 4 floats) when batched or generated for missing ones, a
+// colour (4 colour bytes) written for a missing one, the batched colour and texture-coordinate
+// channels in channel order with their source formats (sourceFormats, a mesh's
+// GetChannelFormats), and texture coordinate 0 as 2 floats after them when it is missing.
+// batchedChannels are the channels the batch copies, missingChannels those among normal, tangent,
+// colour and texture coordinate 0 it fills in. Returns the vertex stride.
+uint32_t BuildBatchVertexLayout(VertexChannelsInfo& out, const ChannelFormat* sourceFormats, uint32_t batchedChannels, uint32_t missingChannels);

@@ -2,11 +2,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 // Called by name here, to give the scenes their textures.
 #include <GLES3/gl32.h>
+#include "Runtime/Camera/BatchItem.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/InstancedDraws.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include "Runtime/Graphics/Mesh/SubMesh.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/GfxDevice/opengles/GLESConstantBufferList.h"
@@ -435,4 +443,159 @@ TEST(GlslScenesOnMesa, AHundredQuadsDynamicallyBatchedIntoOneDraw)
     EXPECT_TRUE(PixelIs(frame, int((cx + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), expected));
     const uint8_t clear[4] = {Byte(kClear.r), Byte(kClear.g), Byte(kClear.b), 255};
     EXPECT_TRUE(PixelIs(frame, int((world[12] - 0.02 + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), clear));
+}
+
+TEST(GlslScenesOnMesa, TwentyQuadsOfAStaticRunDrawAsOneCall)
+{
+    GlslMesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    Program program(ShaderText("ConstantColorStrip.glsl"));
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const ConstantBufferParam& block = program.Parameters().GetConstantBuffers().at(0);
+    PropertyBuffer properties;
+    StripColors(properties, block, {0.9f, 0.4f, 0.2f, 1.0f}, {1.0f, 0.8f, 1.0f, 1.0f});
+
+    // A combined mesh of 20 quads on a 5 x 4 grid of cells 0.4 wide (clockwise, clip-space
+    // positions), one submesh each, adjacent in the index buffer: their ranges merge into one.
+    constexpr int kQuads = 20;
+    auto cornerOf = [](int q) { return std::pair<float, float>{-1.0f + 0.4f * float(q % 5) + 0.05f, -1.0f + 0.5f * float(q / 5) + 0.05f}; };
+    constexpr float kQuadSide = 0.3f;
+    std::vector<float> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<SubMesh> subMeshes(kQuads);
+    for (int q = 0; q < kQuads; ++q)
+    {
+        const auto [x, y] = cornerOf(q);
+        const float corners[4][2] = {{x, y}, {x, y + kQuadSide}, {x + kQuadSide, y + kQuadSide}, {x + kQuadSide, y}};
+        for (const auto& corner : corners)
+            vertices.insert(vertices.end(), {corner[0], corner[1], 0.0f});
+        SubMesh& subMesh = subMeshes[size_t(q)];
+        subMesh.firstByte = uint32_t(indices.size() * 2);
+        subMesh.indexCount = 6;
+        subMesh.firstVertex = uint32_t(q * 4);
+        subMesh.vertexCount = 4;
+        const uint16_t base = uint16_t(q * 4);
+        indices.insert(indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
+    }
+    MeshBuffers buffers;
+    buffers.indexBuffer = MakeBuffer(*device, 2, indices.data(), indices.size() * 2, 2);
+    buffers.streams[0] = VertexStreamSource{MakeBuffer(*device, 1, vertices.data(), vertices.size() * 4, 12), 12};
+    buffers.streamCount = 1;
+    buffers.vertexDecl = device->GetVertexDeclaration(Layout({{0, {0, 0, kFormatFloat, 3}}}));
+    std::vector<BatchItem> items(kQuads);
+    for (int q = 0; q < kQuads; ++q)
+        items[size_t(q)].subMeshIndex = uint32_t(q);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+
+    const int drawsBefore = BeginScene(*device);
+    Apply(*device, program, properties);
+    DrawStaticBatchRun(*device, identity, subMeshes.data(), kQuads, buffers, items.data(), kQuads, 1);
+    const RGBAImage frame = EndScene(device, drawsBefore, 1, "GlslStaticRunQuads.png");
+    // The centre of quad 13 in the run's colour, the space beside it cleared.
+    const auto [x, y] = cornerOf(13);
+    const double cx = x + 0.5 * kQuadSide, cy = y + 0.5 * kQuadSide;
+    const uint8_t expected[4] = {Byte(0.9f), Byte(0.4f * 0.8f), Byte(0.2f), 255};
+    EXPECT_TRUE(PixelIs(frame, int((cx + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), expected));
+    const uint8_t clear[4] = {Byte(kClear.r), Byte(kClear.g), Byte(kClear.b), 255};
+    EXPECT_TRUE(PixelIs(frame, int((x - 0.025 + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), clear));
+    device->DeleteBuffer(buffers.indexBuffer);
+    device->DeleteBuffer(buffers.streams[0].buffer);
+}
+
+namespace
+{
+// The buffers every instanced node below draws: one quad.
+MeshBuffers s_InstancedQuad;
+bool PrepareInstancedQuad(const RenderNode&, uint32_t, uint32_t, MeshBuffers& buffers, DrawBuffersRange& range)
+{
+    buffers = s_InstancedQuad;
+    range = DrawBuffersRange();
+    range.topology = 0;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    return true;
+}
+}
+
+TEST(GlslScenesOnMesa, ThreeHundredInstancedNodesDrawInThreeChunksWithTheirFilledBlocks)
+{
+    // Instancing on, with the fixed array size the program declares (not runtime-sized), before
+    // the program's structs are read.
+    struct InstancingOn
+    {
+        uint32_t saved = GetInstancingOptions();
+        InstancingOn() { SetInstancingOptions(kInstancingAvailable); }
+        ~InstancingOn() { SetInstancingOptions(saved); }
+    } instancing;
+    GlslMesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    Program program(ShaderText("InstancedNodes.glsl"));
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const GpuProgramParameters* programs[6] = {&program.Parameters(), nullptr, nullptr, nullptr, nullptr, nullptr};
+    InstancingProps layout;
+    layout.InitFromPrograms(programs, nullptr);
+    ASSERT_EQ(layout.GetMaxInstances(), 128);
+    PropertyBuffer properties;
+    properties.End().End().Textures({}).Finish();
+
+    // 300 nodes on a 20 x 15 grid, each a unit quad scaled into its cell by its world matrix, with
+    // a colour of its own in its custom properties.
+    constexpr int kNodes = 300;
+    auto worldOf = [](int i) {
+        Matrix4x4f m;
+        m.SetIdentity();
+        m[0] = 0.06f;
+        m[5] = 0.08f;
+        m[12] = -1.0f + 0.1f * float(i % 20) + 0.02f;
+        m[13] = -1.0f + 0.4f / 3.0f * float(i / 20) + 0.02f;
+        return m;
+    };
+    auto colorOf = [](int i) { return Vector4f(float(i % 20) / 19.0f, float(i / 20) / 14.0f, float(i % 7) / 6.0f, 1.0f); };
+    const FastPropertyName colorName(FastPropertyName::Make("_Color"));
+    std::vector<std::unique_ptr<ShaderPropertySheet>> sheets;
+    std::vector<RenderNode> nodes(kNodes);
+    const uint32_t blocks = GetInstanceItemBlockCount(layout);
+    std::vector<Vector4f> items(size_t(kNodes) * blocks);
+    for (int i = 0; i < kNodes; ++i)
+    {
+        sheets.push_back(std::make_unique<ShaderPropertySheet>(kMemTempAlloc));
+        sheets.back()->SetVector(colorName, colorOf(i), 0);
+        nodes[size_t(i)].worldMatrix = worldOf(i);
+        nodes[size_t(i)].customProperties = sheets.back().get();
+        nodes[size_t(i)].customPropertyCount = 1;
+        BatchItem item;
+        item.nodeIndex = uint32_t(i);
+        memcpy(static_cast<void*>(&items[size_t(i) * blocks]), &item, sizeof(item));
+    }
+    const float quad[] = {0, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0};
+    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+    s_InstancedQuad = MeshBuffers();
+    s_InstancedQuad.indexBuffer = MakeBuffer(*device, 2, indices, sizeof(indices), 2);
+    s_InstancedQuad.streams[0] = VertexStreamSource{MakeBuffer(*device, 1, quad, sizeof(quad), 12), 12};
+    s_InstancedQuad.streamCount = 1;
+    s_InstancedQuad.vertexDecl = device->GetVertexDeclaration(Layout({{0, {0, 0, kFormatFloat, 3}}}));
+    InstancedNodeList list;
+    list.nodes = nodes.data();
+    list.instanceItems = items.data();
+    list.itemBlockCount = uint32_t(items.size());
+
+    const int drawsBefore = BeginScene(*device);
+    Apply(*device, program, properties);
+    InstancedDrawNodes(layout, list, 1, &PrepareInstancedQuad);
+    const RGBAImage frame = EndScene(device, drawsBefore, 3, "GlslInstancedNodes.png");
+    // Instances of each chunk at their centres, computed from their matrices: the first, one in
+    // the middle chunk and the last.
+    for (int i : {0, 200, 299})
+    {
+        SCOPED_TRACE(i);
+        const Matrix4x4f world = worldOf(i);
+        const double cx = world[12] + 0.5 * world[0], cy = world[13] + 0.5 * world[5];
+        const Vector4f color = colorOf(i);
+        const uint8_t expected[4] = {Byte(color.x), Byte(color.y), Byte(color.z), 255};
+        EXPECT_TRUE(PixelIs(frame, int((cx + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), expected));
+    }
+    device->DeleteBuffer(s_InstancedQuad.indexBuffer);
+    device->DeleteBuffer(s_InstancedQuad.streams[0].buffer);
+    s_InstancedQuad = MeshBuffers();
 }
