@@ -14,6 +14,7 @@
 // with the boundary fade, the rest into the SH through AddDirectionalLight) into a plain struct of
 // the block's size. The "allocations" counter counts the C-heap calls of the packing itself.
 #include "AllocationCounter.h"
+#include "JobWorkers.h"
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/LightCulling.h"
@@ -80,14 +81,6 @@ CullingScene& GetCullingScene()
 {
     static CullingScene scene;
     return scene;
-}
-
-void RestartJobSystem(int workers)
-{
-    StopJobWorkers();
-    CleanupJobSystem();
-    SetProcessorCountOverride(workers + 1);
-    InitializeJobSystem();
 }
 
 void BM_LightCulling_Ours(benchmark::State& state)
@@ -226,20 +219,22 @@ void BM_PackForwardObjectLights_Ours(benchmark::State& state)
     ForwardLightInput list[kPackedLights];
     ForwardObjectData object;
     object.worldBounds = &scene.bounds;
-    uint64_t allocations = 0;
     for (auto _ : state)
     {
         std::copy(scene.input.begin(), scene.input.end(), list);
         buffer.clear();
-        StartCountingAllocations();
         std::sort(list, list + kPackedLights, ByImportance);
         const size_t offset = PackForwardObjectLights(buffer, list, kPackedLights, scene.active, object, nullptr, false, scene.settings, 0.0f, nullptr);
-        allocations += StopCountingAllocations();
         benchmark::DoNotOptimize(ForwardLightsBlock::At(buffer, offset).vertexLightCount);
     }
     if (ForwardLightsBlock::At(buffer, 0).vertexLightCount != 4)
         state.SkipWithError("not four vertex lights");
-    state.counters["allocations"] = benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
+    // Counted outside the timing: one more packing of the same object.
+    std::copy(scene.input.begin(), scene.input.end(), list);
+    buffer.clear();
+    StartCountingAllocations();
+    PackForwardObjectLights(buffer, list, kPackedLights, scene.active, object, nullptr, false, scene.settings, 0.0f, nullptr);
+    state.counters["allocations"] = double(StopCountingAllocations());
 }
 
 // The block's size: seven SH vectors, the header, and a pointer and an occlusion per light.
@@ -303,6 +298,12 @@ void PackPlain(ForwardLightInput* list, int count, const ActiveLights& active, c
         vertexCount = std::min(vertexCount + 1, 4);
     }
     out.lastVertexFade = 1.0f;
+    const int last = pixelCount + vertexCount - 1;
+    if (vertexCount > 0 && last > 0 && last < count - 1)
+    {
+        const float f = (list[last].importance - list[last + 1].importance) / (list[last - 1].importance - list[last + 1].importance + 0.001f);
+        out.lastVertexFade = std::min(std::max(f, 0.0f), 1.0f);
+    }
     sh.GetShaderConstants(out.sh);
     out.probeMode = 0;
     out.mainLightOcclusion = 1.0f;

@@ -11,6 +11,7 @@
 // FillRenderNode: a renderer with 4 material slots (and 249 for the allocation count) and a sheet
 // per material, filled and released; the anchor fills the same node fields with the same
 // reference counts taken and given back. Neither allocates from the heap once warm.
+#include "JobWorkers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -84,14 +85,6 @@ UpdateScene& GetUpdateScene()
 {
     static UpdateScene scene;
     return scene;
-}
-
-void RestartJobSystem(int workers)
-{
-    StopJobWorkers();
-    CleanupJobSystem();
-    SetProcessorCountOverride(workers + 1);
-    InitializeJobSystem();
 }
 
 void BM_RendererUpdateAll_Ours(benchmark::State& state)

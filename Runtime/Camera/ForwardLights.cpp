@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -126,7 +127,13 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
     dynamic_array<ForwardLightInput> heapList(kMemTempAlloc);
     const ForwardLightInput* list = lightList;
     int32_t count = std::max(lightCount, 0);
+    int32_t firstFading = count;
     if (!vertexLit && !listIsFiltered)
+        for (int32_t i = 0; i < count && firstFading == count; ++i)
+            if (records[lightList[i].lightIndex].fadingOnly)
+                firstFading = i;
+    // Only a list that holds fading-only lights is copied.
+    if (firstFading < count)
     {
         ForwardLightInput* filtered = inlineList;
         if (count > kInlineFilteredLights)
@@ -143,10 +150,14 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
     }
 
     // 2.-7. Choose the lights into small local arrays, then write the block in one go.
-    ForwardLightsBlock header;
-    header.probeMode = probeMode;
+    const ActiveLight* mainLight = nullptr;
+    float lastPixelLightFade = 1.0f;
+    float lastVertexLightFade = 1.0f;
     SphericalHarmonicsL2 localSH;
-    localSH.Clear();
+    if (vertexLit || probeMode >= 2)
+        localSH.Clear();
+    else
+        localSH = settings.ambientSH;
 
     const int32_t maxLights = std::max(count, 1) + 1;
     const ActiveLight* inlinePixel[kInlineFilteredLights + 1];
@@ -171,9 +182,7 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
     {
         const ActiveLight* mainRecord = activeLights.GetMainLight();
         if (mainRecord != nullptr && (mainRecord->cullingMask & (1u << (object.layer & 31))) != 0 && !mainRecord->hasCookie)
-            header.mainLight = mainRecord;
-        if (probeMode < 2)
-            localSH = settings.ambientSH;
+            mainLight = mainRecord;
 
         int32_t boundary = -1;
         if ((settings.flags & ForwardLightSettings::kNoAdditionalLights) == 0)
@@ -182,12 +191,12 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
             for (int32_t i = 0; i < count; ++i)
             {
                 const ActiveLight& light = records[list[i].lightIndex];
-                if (header.mainLight == &light)
+                if (mainLight == &light)
                     continue;
                 const int32_t mode = light.renderMode;
-                if (header.mainLight == nullptr && light.type == 1 && !light.hasCookie && mode != 2)
+                if (mainLight == nullptr && light.type == 1 && !light.hasCookie && mode != 2)
                 {
-                    header.mainLight = &light;
+                    mainLight = &light;
                     continue;
                 }
                 if (pixelAllowed && (mode == 1 || (mode == 0 && pixelCount < settings.maxPixelLights)))
@@ -212,7 +221,7 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
             float fade = 1.0f;
             if (ComputeBoundaryFade(list, boundary, fade))
             {
-                header.lastPixelLightFade = fade;
+                lastPixelLightFade = fade;
                 if (!bakedLightmap)
                 {
                     const ActiveLight& light = records[list[boundary].lightIndex];
@@ -237,7 +246,7 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
         {
             float fade = 1.0f;
             if (ComputeBoundaryFade(list, last, fade))
-                header.lastVertexLightFade = fade;
+                lastVertexLightFade = fade;
         }
 
         // 8. The light probes at the object replace the ambient term in modes 2-4.
@@ -245,36 +254,48 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
             localSH.Add(*probes->probeSH);
     }
 
-    // 9. SH output.
-    if (probeMode == ForwardLightSettings::kProbeModeFromRenderer)
-        GetSHConstantsFromPropertySheet(header.shConstants, rendererProperties);
-    else
-        localSH.GetShaderConstants(header.shConstants);
-
-    // 10. Occlusion.
-    Vector4f rendererOcclusionValue;
-    const Vector4f* rendererOcclusion = nullptr;
-    if (probeMode == ForwardLightSettings::kProbeModeFromRenderer && FindRendererProbesOcclusion(rendererProperties, rendererOcclusionValue))
-        rendererOcclusion = &rendererOcclusionValue;
-    if (header.mainLight != nullptr)
-        header.mainLightOcclusion = ClampOcclusion(ComputeLightOcclusion(*header.mainLight, probeMode, settings, rendererOcclusion, probes), occlusionBias);
-    else
-        header.mainLightOcclusion = ClampOcclusion(1.0f, occlusionBias);
-    header.pixelLightCount = pixelCount;
-    header.vertexLightCount = vertexCount;
-
     const int32_t total = pixelCount + vertexCount;
     const size_t offset = (buffer.size() + 7) & ~size_t(7);
     const size_t bytes = sizeof(ForwardLightsBlock) + size_t(total) * (sizeof(const ActiveLight*) + sizeof(float));
     buffer.resize_uninitialized(offset + bytes);
     uint8_t* const start = buffer.data() + offset;
-    std::memcpy(start, &header, sizeof(header));
+    ForwardLightsBlock* const block = new (start) ForwardLightsBlock;
+    block->probeMode = probeMode;
+    block->mainLight = mainLight;
+    block->pixelLightCount = pixelCount;
+    block->vertexLightCount = vertexCount;
+    block->lastPixelLightFade = lastPixelLightFade;
+    block->lastVertexLightFade = lastVertexLightFade;
     const ActiveLight** lights = reinterpret_cast<const ActiveLight**>(start + sizeof(ForwardLightsBlock));
     float* occlusions = reinterpret_cast<float*>(lights + total);
     for (int32_t i = 0; i < pixelCount; ++i)
         lights[i] = pixel[i];
     for (int32_t i = 0; i < vertexCount; ++i)
         lights[pixelCount + i] = vertex[i];
+
+    // 9. SH output.
+    if (probeMode == ForwardLightSettings::kProbeModeFromRenderer)
+        GetSHConstantsFromPropertySheet(block->shConstants, rendererProperties);
+    else
+        localSH.GetShaderConstants(block->shConstants);
+
+    // 10. Occlusion: only the renderer's own values and the probes' differ from 1.
+    const bool probeOcclusion = probeMode >= 2 && (settings.probeFlags & ForwardLightSettings::kProbeOcclusionAvailable) != 0 &&
+                                probes != nullptr && probes->probeOcclusion != nullptr;
+    if (probeMode != ForwardLightSettings::kProbeModeFromRenderer && !probeOcclusion)
+    {
+        const float occlusion = ClampOcclusion(1.0f, occlusionBias);
+        block->mainLightOcclusion = occlusion;
+        for (int32_t i = 0; i < total; ++i)
+            occlusions[i] = occlusion;
+        return offset;
+    }
+    Vector4f rendererOcclusionValue;
+    const Vector4f* rendererOcclusion = nullptr;
+    if (probeMode == ForwardLightSettings::kProbeModeFromRenderer && FindRendererProbesOcclusion(rendererProperties, rendererOcclusionValue))
+        rendererOcclusion = &rendererOcclusionValue;
+    block->mainLightOcclusion = ClampOcclusion(
+        mainLight != nullptr ? ComputeLightOcclusion(*mainLight, probeMode, settings, rendererOcclusion, probes) : 1.0f, occlusionBias);
     for (int32_t i = 0; i < total; ++i)
         occlusions[i] = ClampOcclusion(ComputeLightOcclusion(*lights[i], probeMode, settings, rendererOcclusion, probes), occlusionBias);
     return offset;

@@ -367,6 +367,10 @@ void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, Light
     jobData.rangeVisible.resize_uninitialized(size_t(count));
     jobData.rangeFading.resize_uninitialized(size_t(count));
     jobData.rangeFades.resize_uninitialized(size_t(count));
+    // The combine and the record building append without growing.
+    jobData.visibleIndices.reserve(size_t(count) + jobData.extraVisibleIndices.size());
+    jobData.fadingIndices.reserve(size_t(count));
+    jobData.fadeValues.reserve(size_t(count));
     jobData.rangeCount = CalculateAndConfigureRanges(jobData.ranges, count, LightCullingJobData::kLightsPerRange);
     ScheduleJobForEachDepends(fence, CullLightRange, &jobData, jobData.rangeCount, CombineLightRanges, dependency);
 }
@@ -377,8 +381,7 @@ void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out)
     const LightCullingParameters& parameters = *jobData.parameters;
     const bool stereo = parameters.eyeCount > 1;
     out.isLocalLightMixedMode2 = false;
-    // Visible lights whose rects are empty for every eye only fade, at full strength.
-    dynamic_array<int32_t> lateFading(kMemTempJobAlloc);
+    out.lights.reserve(out.lights.size() + size_t(lightCount) + jobData.extraRecords[0].size() + jobData.extraRecords[1].size());
     const int32_t lightTypes[2] = {0, 2};
     for (int t = 0; t < 2; ++t)
     {
@@ -390,9 +393,11 @@ void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out)
             SharedLightData& light = *jobData.lights[size_t(index)];
             if (light.m_Type != lightTypes[t])
                 continue;
+            // A visible light whose rects are empty for every eye only fades, at full strength.
             if (jobData.eyeMasks[size_t(index)] == 0)
             {
-                lateFading.push_back(index);
+                jobData.fadingIndices.push_back(index);
+                jobData.fadeValues.push_back(1.0f);
                 continue;
             }
             ActiveLight& record = out.lights.emplace_back();
@@ -408,11 +413,6 @@ void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out)
                 extra.lightData->AddRef();
         }
         (t == 0 ? out.numSpotLights : out.numPointLights) = out.lights.size() - first;
-    }
-    for (int32_t index : lateFading)
-    {
-        jobData.fadingIndices.push_back(index);
-        jobData.fadeValues.push_back(1.0f);
     }
     for (int t = 0; t < 2; ++t)
     {
