@@ -1,8 +1,14 @@
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/LightShaderData.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Geometry/GeometryUtility.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include <algorithm>
 #include <cmath>
 
@@ -464,4 +470,103 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     ScheduleLightCullingJobs(culling, JobFence(), jobData);
     jobData.buildTarget = &out;
     ScheduleJobDepends(fence, BuildActiveLightsJob, &jobData, culling);
+}
+
+namespace
+{
+// One camera's light culling, in temporary job memory until its last job has run.
+struct CameraLightCulling
+{
+    LightCullingParameters parameters;
+    LightCullingJobData jobData;
+    dynamic_array<SharedLightData*> directionalLights{kMemTempJobAlloc};
+};
+
+void FinishCameraLightCulling(void* userData)
+{
+    CameraLightCulling* culling = static_cast<CameraLightCulling*>(userData);
+    ReleaseLightCullingJobData(culling->jobData);
+    culling->~CameraLightCulling();
+    ZELKO_FREE(kMemTempJobAlloc, culling);
+}
+
+Vector3f CameraForwardAxis(const Camera& camera)
+{
+    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+    const Vector3f axis(-cameraToWorld.Get(0, 2), -cameraToWorld.Get(1, 2), -cameraToWorld.Get(2, 2));
+    const float length = Magnitude(axis);
+    return length > 0.00001f ? axis / length : Vector3f(0.0f, 0.0f, 1.0f);
+}
+}
+
+void CollectSceneLights(const LightCullingParameters& parameters, dynamic_array<SharedLightData*>& directionalLights, LightCullingJobData& jobData)
+{
+    LightManager* manager = LightManager::Get();
+    if (manager == nullptr)
+        return;
+    List& lights = manager->GetLights();
+    for (ListElement* element = lights.First(); element != lights.GetHead(); element = element->GetNext())
+    {
+        Light& light = LightManager::LightOf(*element);
+        if (light.GetGameObjectPtr() != nullptr && (light.GetGameObject().GetCullSceneMask() & parameters.sceneCullingMask) == 0)
+            continue;
+        light.EnsureTransformUpToDate();
+        SharedLightData& data = *light.GetSharedLightDataPtr();
+        if (!IsLightRealtimeVisible(data, parameters.cullingMask))
+            continue;
+        AddCollectedLight(data, directionalLights, jobData);
+    }
+}
+
+Light* FindMainDirectionalLight(bool requireVisible)
+{
+    LightManager* manager = LightManager::Get();
+    if (manager == nullptr)
+        return nullptr;
+    dynamic_array<Light*> candidates(kMemTempAlloc);
+    dynamic_array<SharedLightData*> data(kMemTempAlloc);
+    List& lights = manager->GetLights();
+    for (ListElement* element = lights.First(); element != lights.GetHead(); element = element->GetNext())
+    {
+        Light& light = LightManager::LightOf(*element);
+        if (light.GetLightType() != 1)
+            continue;
+        if (requireVisible)
+        {
+            light.EnsureTransformUpToDate();
+            if (!IsLightRealtimeVisible(light.GetSharedLightData(), 0xFFFFFFFFu))
+                continue;
+        }
+        candidates.push_back(&light);
+        data.push_back(light.GetSharedLightDataPtr());
+    }
+    const int32_t main = FindBrightestLight(data.data(), int32_t(data.size()));
+    return main >= 0 ? candidates[size_t(main)] : nullptr;
+}
+
+void CullLightsForCamera(Camera& camera, CullResults& results)
+{
+    void* memory = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(CameraLightCulling), alignof(CameraLightCulling));
+    CameraLightCulling* culling = new (memory) CameraLightCulling();
+    LightCullingParameters& parameters = culling->parameters;
+    const SceneCullingParameters& scene = results.sceneCullParameters;
+    parameters.cullingPlaneCount = std::min<int32_t>(scene.cullingPlaneCount, LightCullingParameters::kMaxPlanes);
+    std::copy(scene.cullingPlanes, scene.cullingPlanes + parameters.cullingPlaneCount, parameters.cullingPlanes);
+    parameters.cullingMask = scene.cullingMask;
+    parameters.sceneCullingMask = scene.sceneMask;
+    parameters.viewProjection[0] = camera.GetWorldToClipMatrix();
+    parameters.viewProjection[1] = parameters.viewProjection[0];
+    parameters.eyeCount = 1;
+    parameters.cameraPosition = scene.position;
+    parameters.cameraForward = CameraForwardAxis(camera);
+    parameters.nearPlane = camera.GetNear();
+    parameters.farPlane = camera.GetFar();
+    parameters.shadowDistance = results.shadowCullData != nullptr ? results.shadowCullData->shadowDistance : 0.0f;
+    culling->jobData.parameters = &parameters;
+
+    CollectSceneLights(parameters, culling->directionalLights, culling->jobData);
+    JobFence built;
+    ScheduleActiveLightsBuild(built, culling->jobData, culling->directionalLights, results.visibleLights, &results);
+    // The collected references go back once the records hold their own.
+    ScheduleJobDepends(results.lightCullingFence, FinishCameraLightCulling, culling, built);
 }

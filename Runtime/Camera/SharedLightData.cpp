@@ -41,6 +41,7 @@ SharedLightData::SharedLightData(MemLabelId label, const SharedLightData& other)
 
 SharedLightData::~SharedLightData()
 {
+    ReleaseCommandBuffers();
     FreeLayerShadowCullDistances();
 }
 
@@ -194,4 +195,18 @@ SharedLightData& UnshareLightData(SharedLightData*& data)
         data = copy;
     }
     return *data;
+}
+
+int32_t LightEventCommandBuffers::GetCount() const
+{
+    size_t count = 0;
+    for (const std::vector<RenderingCommandBuffer*>& list : events)
+        count += list.size();
+    return int32_t(count);
+}
+
+void LightEventCommandBuffers::Release()
+{
+    for (std::vector<RenderingCommandBuffer*>& list : events)
+        std::vector<RenderingCommandBuffer*>().swap(list);
 }

@@ -6,6 +6,7 @@
 // starts at 1 and changes atomically; the last release destroys the record and frees it with its
 // label.
 #include <cstdint>
+#include <vector>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/LightShaderData.h"
 #include "Runtime/Graphics/Texture.h"
@@ -14,13 +15,29 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/SharedObject.h"
 
+class RenderingCommandBuffer;
 class Transform;
+
+// The command buffers a light runs at each of its six events (around its shadow passes), in the
+// order they were added. The buffers are not owned: copying copies the lists, releasing empties them.
+struct LightEventCommandBuffers
+{
+    static constexpr int kLightEventCount = 6;
+    std::vector<RenderingCommandBuffer*> events[kLightEventCount];
+
+    int32_t GetCount() const;
+    void Release();
+};
 
 // How a light was baked: 4 realtime, 2 mixed, 1 baked; the mixed mode of a mixed light.
 struct LightmapBakeMode
 {
     int32_t lightmapBakeType = 4;
     int32_t mixedLightingMode = 2;
+
+    static const char* GetTypeString() { return "LightmapBakeMode"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 struct LightBakingOutput
@@ -29,6 +46,11 @@ struct LightBakingOutput
     int32_t occlusionMaskChannel = -1;
     LightmapBakeMode lightmapBakeMode;
     uint8_t isBaked = 0;
+
+    // Stored as version 2; a version-1 record held a bake mask, converted on a tolerant read.
+    static const char* GetTypeString() { return "LightBakingOutput"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 // Shadow type 0 none, 1 hard, 2 soft. Resolution, bias and near plane are read by the shadow
@@ -42,9 +64,13 @@ struct LightShadowSettings
     float m_Bias = 0.05f;
     float m_NormalBias = 0.4f;
     float m_NearPlane = 0.2f;
+
+    static const char* GetTypeString() { return "ShadowSettings"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
-// The values of the record that copy as they are, in their order. Plain data.
+// The values of the record that copy as they are, in their order (the event lists copy as lists).
 struct SharedLightValues
 {
     static constexpr float kDefaultSpotAngle = 30.0f;
@@ -83,6 +109,7 @@ struct SharedLightValues
     float m_BounceIntensity = 1.0f;
     // What shaders read, refreshed with the derived values and the transform.
     LightShaderData shaderData;
+    LightEventCommandBuffers commandBuffers;
 };
 
 class SharedLightData : public ThreadSharedObject<SharedLightData>, public SharedLightValues
@@ -105,6 +132,7 @@ public:
     // The cookie's binding, or zero without a cookie.
     void UpdateCookieBinding();
     void UpdateFinalColor(bool linearIntensity);
+    void ReleaseCommandBuffers() { commandBuffers.Release(); }
     // Final colour (after the graphics settings' intensity convention), spot values and area range.
     void UpdateDerivedValues();
     // Area lights bake as mixed (2); a baked light as it was baked, any other as realtime (4).

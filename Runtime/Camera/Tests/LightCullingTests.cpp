@@ -2,15 +2,22 @@
 // records, the culling of spot and point lights with fading at up to two radii and empty screen
 // rects, the record order and counts, the light-culling callbacks' extra records, and the same
 // results whatever the number of job workers.
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/LightShaderData.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -378,4 +385,69 @@ TEST(LightCulling, WorkersSplitTheLightsWithoutChangingTheRecords)
     EXPECT_GT(singleCounts[0] + singleCounts[1], 100u);
     for (const auto& record : records)
         EXPECT_EQ((*record)->GetRefCount(), 1) << "every reference went back";
+}
+
+namespace
+{
+// Lights as game objects: type, place and facing, intensity; enabled unless asked.
+struct SceneLight
+{
+    GameObject* object;
+    Light* light;
+    SceneLight(const char* name, int32_t type, const Vector3f& position, const Vector3f& forward, float intensity = 1.0f, bool enabled = true)
+        : object(CreateGameObject(name, true, "Transform", "Light", nullptr)), light(object->QueryComponent<Light>())
+    {
+        light->SetLightType(type);
+        light->SetIntensity(intensity);
+        object->GetTransformPtr()->SetPosition(position);
+        Quaternionf rotation;
+        const Vector3f up = std::fabs(Normalize(forward).y) > 0.99f ? Vector3f(0, 0, 1) : Vector3f(0, 1, 0);
+        if (LookRotationToQuaternion(Normalize(forward), up, rotation))
+            object->GetTransformPtr()->SetRotation(rotation);
+        if (!enabled)
+            light->SetEnabled(false);
+    }
+    ~SceneLight() { DestroyObjectImmediately(object); }
+    const SharedLightData* Data() const { return light->GetSharedLightDataPtr(); }
+};
+}
+
+TEST(LightCulling, SceneLightsAreCollectedFromTheLightManagerWithTheirMovedTransforms)
+{
+    ASSERT_NE(LightManager::Get(), nullptr);
+    SceneLight dimSun("Dim sun", Light::kDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0), 0.5f);
+    SceneLight sun("Sun", Light::kDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 1), 2.0f);
+    SceneLight lamp("Lamp", Light::kPoint, Vector3f(50, 0, 0), Vector3f(0, 0, 1));
+    SceneLight faint("Faint", Light::kPoint, Vector3f(0, 0, 20), Vector3f(0, 0, 1), 0.0005f);
+    SceneLight off("Off", Light::kPoint, Vector3f(0, 0, 20), Vector3f(0, 0, 1), 1.0f, false);
+    // The lamp moves into view: only its transform is marked until collection brings it up to date.
+    lamp.object->GetTransformPtr()->SetPosition(Vector3f(1, 0, 20));
+
+    const LightCullingParameters camera = OrthographicCamera();
+    LightCullingJobData data;
+    data.parameters = &camera;
+    dynamic_array<SharedLightData*> directional(kMemTempJobAlloc);
+    CollectSceneLights(camera, directional, data);
+    auto holds = [](const auto& list, const SharedLightData* light) { return std::find(list.begin(), list.end(), light) != list.end(); };
+    EXPECT_TRUE(holds(directional, dimSun.Data()));
+    EXPECT_TRUE(holds(directional, sun.Data()));
+    EXPECT_TRUE(holds(data.lights, lamp.Data()));
+    EXPECT_FALSE(holds(data.lights, faint.Data())) << "too faint";
+    EXPECT_FALSE(holds(data.lights, off.Data())) << "disabled";
+
+    ActiveLights active;
+    JobFence fence;
+    ScheduleActiveLightsBuild(fence, data, directional, active, nullptr);
+    SyncFence(fence);
+    ReleaseLightCullingJobData(data);
+    ASSERT_TRUE(active.hasMainLight);
+    EXPECT_EQ(active.lights[0].lightData, sun.Data()) << "the brightest directional light is main";
+    const ActiveLight* record = FindRecord(active, lamp.Data());
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->visible);
+    EXPECT_EQ(record->position, Vector3f(1, 0, 20));
+
+    EXPECT_EQ(FindMainDirectionalLight(true), sun.light);
+    sun.light->SetRenderMode(Light::kRenderNotImportant);
+    EXPECT_EQ(FindMainDirectionalLight(false), dimSun.light) << "a render-mode-2 light is never the sun";
 }

@@ -1,0 +1,14 @@
+#pragma once
+// The manager of custom render textures (updated textures a material draws into). No custom
+// render texture exists yet: the manager holds nothing. The rendering module's class start makes
+// it after the light, reflection-probe and proxy-volume managers; its cleanup frees it. Main
+// thread only.
+class CustomRenderTextureManager
+{
+public:
+    // Null outside the rendering module's class life.
+    static CustomRenderTextureManager* Get();
+};
+
+void InitializeCustomRenderTextureManager();
+void CleanupCustomRenderTextureManager();
