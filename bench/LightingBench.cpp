@@ -77,10 +77,11 @@ struct CullingScene
     }
 };
 
+// Made once and never destroyed: its records would outlive the engine's memory at exit.
 CullingScene& GetCullingScene()
 {
-    static CullingScene scene;
-    return scene;
+    static CullingScene* scene = new CullingScene();
+    return *scene;
 }
 
 void BM_LightCulling_Ours(benchmark::State& state)
@@ -202,8 +203,8 @@ struct PackingScene
 
 PackingScene& GetPackingScene()
 {
-    static PackingScene scene;
-    return scene;
+    static PackingScene* scene = new PackingScene();
+    return *scene;
 }
 
 bool ByImportance(const ForwardLightInput& a, const ForwardLightInput& b)
