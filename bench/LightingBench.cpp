@@ -84,6 +84,21 @@ CullingScene& GetCullingScene()
     return *scene;
 }
 
+// The end of one culling pass on either side: the collected references go back.
+size_t FinishPass(LightCullingJobData& data, const ActiveLights& active)
+{
+    ReleaseLightCullingJobData(data);
+    benchmark::DoNotOptimize(active.lights.data());
+    return active.lights.size();
+}
+
+void ReportCulling(benchmark::State& state, size_t records)
+{
+    if (records < size_t(kCulledLights) / 2)
+        state.SkipWithError("fewer than two thirds of the lights kept");
+    state.SetItemsProcessed(state.iterations() * kCulledLights);
+}
+
 void BM_LightCulling_Ours(benchmark::State& state)
 {
     RestartJobSystem(int(state.range(0)));
@@ -100,13 +115,9 @@ void BM_LightCulling_Ours(benchmark::State& state)
         JobFence fence;
         ScheduleActiveLightsBuild(fence, data, directional, active, nullptr);
         SyncFence(fence);
-        ReleaseLightCullingJobData(data);
-        records = active.lights.size();
-        benchmark::DoNotOptimize(active.lights.data());
+        records = FinishPass(data, active);
     }
-    if (records < size_t(kCulledLights) / 2)
-        state.SkipWithError("fewer than two thirds of the lights kept");
-    state.SetItemsProcessed(state.iterations() * kCulledLights);
+    ReportCulling(state, records);
 }
 
 void BM_LightCulling_Anchor(benchmark::State& state)
@@ -154,13 +165,9 @@ void BM_LightCulling_Anchor(benchmark::State& state)
                 if (data.lights[size_t(fading[k])]->m_Type == type)
                     FillLocalActiveLight(cameraPlane, parameters, data.spheres[size_t(fading[k])], nullptr, false, false,
                                          *data.lights[size_t(fading[k])], active.lights.emplace_back(), fades[k]);
-        ReleaseLightCullingJobData(data);
-        records = active.lights.size();
-        benchmark::DoNotOptimize(active.lights.data());
+        records = FinishPass(data, active);
     }
-    if (records < size_t(kCulledLights) / 2)
-        state.SkipWithError("fewer than two thirds of the lights kept");
-    state.SetItemsProcessed(state.iterations() * kCulledLights);
+    ReportCulling(state, records);
 }
 // ratio-target: LightCulling/1/real_time <= 1.15
 // ratio-target: LightCulling/4/real_time <= 0.6
