@@ -16,6 +16,7 @@
 // plain loop filling the same node fields (basic fill, the sheet, the material with its shared
 // data, the mesh record) from the same renderers into the same node array, sized once. One
 // thread; the release of the nodes is outside the timing in both.
+#include "JobWorkers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -95,14 +96,6 @@ UpdateScene& GetUpdateScene()
 {
     static UpdateScene scene;
     return scene;
-}
-
-void RestartJobSystem(int workers)
-{
-    StopJobWorkers();
-    CleanupJobSystem();
-    SetProcessorCountOverride(workers + 1);
-    InitializeJobSystem();
 }
 
 void BM_RendererUpdateAll_Ours(benchmark::State& state)

@@ -17,6 +17,7 @@
 // up each node, takes its type and calls the same job prepare function into a node array sized
 // once. Both release the nodes at the end of each pass, outside the timing.
 #include "AllocationCounter.h"
+#include "JobWorkers.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/NodeCulling.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -79,14 +80,6 @@ CullingInput& GetCullingInput()
 {
     static CullingInput input;
     return input;
-}
-
-void RestartJobSystem(int workers)
-{
-    StopJobWorkers();
-    CleanupJobSystem();
-    SetProcessorCountOverride(workers + 1);
-    InitializeJobSystem();
 }
 
 void BM_SceneCulling_Ours(benchmark::State& state)

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingGroupManager.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -189,6 +190,8 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
         shadow->shadowDistance = std::min(m_FarClip, quality != nullptr ? quality->GetCurrentShadowDistance() : m_FarClip);
         shadow->cullingMask = parameters.cullingMask;
         results.shadowCullData = shadow;
+        // The camera's active lights, on job workers while the scene culls.
+        CullLightsForCamera(*this, results);
     }
 
     CullScene(parameters, results);

@@ -139,8 +139,8 @@ void RunWillRenderCallbacks(Camera& camera, CullResults& results)
 // A visible directional light casts shadows (directional lights are the first range).
 bool HasShadowedDirectionalLight(const CullResults& results)
 {
-    const ActiveLightList& lights = results.visibleLights;
-    const int32_t directional = std::min<int32_t>(lights.rangeSizes[0], int32_t(lights.lights.size()));
+    const ActiveLights& lights = results.visibleLights;
+    const int32_t directional = int32_t(std::min<uint64_t>(lights.numDirLights, lights.lights.size()));
     for (int32_t i = 0; i < directional; ++i)
         if (const SharedLightData* light = lights.lights[i].lightData; light != nullptr && light->m_Shadows.m_Type != 0)
             return true;

@@ -132,9 +132,7 @@ CullResults::~CullResults()
     SyncFences();
     if (sharedRendererScene != nullptr)
         sharedRendererScene->Release();
-    for (ActiveLight& light : visibleLights.lights)
-        if (light.lightData != nullptr)
-            light.lightData->Release();
+    visibleLights.ReleaseLights();
     for (IndexList& list : visibleRenderers.visible)
         if (list.indices != nullptr)
             ZELKO_FREE(kMemTempJobAlloc, list.indices);

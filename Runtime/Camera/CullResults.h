@@ -7,6 +7,7 @@
 // and destroyed after it. Main thread only; culling jobs write the visible lists and the callback
 // lists until SyncFences returns.
 #include <cstdint>
+#include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/JobSystem/JobSystem.h"
@@ -37,23 +38,6 @@ struct CameraCullingRequest
     uint32_t cullingFlags = 0;
     void* customCullCallback = nullptr;
     void* customCullUserData = nullptr;
-};
-
-// One visible light as the render loops read it; the list holds one reference on its light data.
-struct ActiveLight
-{
-    SharedLightData* lightData = nullptr;
-    int32_t shadowCasterIndex = -1;
-    uint8_t shadowFlags[2] = {0, 0};
-};
-
-// The visible lights in five consecutive ranges (directional, spot, point, spot outside the
-// view, point outside the view) whose sizes follow the records.
-struct ActiveLightList
-{
-    static constexpr int kRangeCount = 5;
-    dynamic_array<ActiveLight> lights{kMemTempJobAlloc};
-    int32_t rangeSizes[kRangeCount] = {};
 };
 
 // A visible reflection probe: its world bounds and probe index.
@@ -112,7 +96,7 @@ struct CullResults
     dynamic_array<BaseRenderer*> willRenderObjectRenderers{kMemTempJobAlloc};
     dynamic_array<BaseRenderer*> willRenderRenderersPerType[kRendererTypeCount];
 
-    ActiveLightList visibleLights;
+    ActiveLights visibleLights;
     JobFence reflectionProbeCullingFence;
     dynamic_array<VisibleReflectionProbe> visibleReflectionProbes{kMemTempJobAlloc};
 

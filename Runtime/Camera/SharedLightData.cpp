@@ -111,6 +111,7 @@ void SharedLightData::UpdateTransform(Transform& transform)
 {
     localToWorld = transform.GetLocalToWorldMatrix();
     worldToLocal = transform.GetWorldToLocalMatrix();
+    FillLightShaderData(*this, shaderData);
 }
 
 void SharedLightData::UpdateCookieBinding()
@@ -145,6 +146,7 @@ void SharedLightData::UpdateDerivedValues()
     spotCotangent = std::cos(half) / std::sin(half);
     spotInverseCosine = 1.0f / std::cos(half);
     areaRange = ComputeAreaLightRange(m_Intensity, m_AreaSize);
+    FillLightShaderData(*this, shaderData);
 }
 
 LightmapBakeMode SharedLightData::GetBakeMode() const

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/LightShaderData.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -106,6 +107,8 @@ struct SharedLightValues
     Matrix4x4f localToWorld = Matrix4x4f::identity;
     Matrix4x4f worldToLocal = Matrix4x4f::identity;
     float m_BounceIntensity = 1.0f;
+    // What shaders read, refreshed with the derived values and the transform.
+    LightShaderData shaderData;
     LightEventCommandBuffers commandBuffers;
 };
 

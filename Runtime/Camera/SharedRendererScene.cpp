@@ -17,10 +17,7 @@ SharedRendererScene::~SharedRendererScene()
     SyncFence(perObjectLightsFence);
     SyncFence(perObjectReflectionProbesFence);
     // No lightmap settings data is shared with the snapshot yet (see BuildSharedRendererScene).
-    for (ActiveLight& light : visibleLights.lights)
-        if (light.lightData != nullptr)
-            light.lightData->Release();
-    visibleLights.lights.clear();
+    visibleLights.ReleaseLights();
     renderNodes.Clear(false);
     extraRenderNodes.Clear(false);
 }
@@ -32,12 +29,7 @@ SharedRendererScene* BuildSharedRendererScene(CullResults& results)
     PrepareRenderNodeQueue(results, kPrepareRenderNodesAppendProjectors | kPrepareRenderNodesFillProbes, scene->renderNodes);
 
     SyncFence(results.lightCullingFence);
-    scene->visibleLights.lights.assign(results.visibleLights.lights.begin(), results.visibleLights.lights.end());
-    for (int i = 0; i < ActiveLightList::kRangeCount; ++i)
-        scene->visibleLights.rangeSizes[i] = results.visibleLights.rangeSizes[i];
-    for (ActiveLight& light : scene->visibleLights.lights)
-        if (light.lightData != nullptr)
-            light.lightData->AddRef();
+    scene->visibleLights.CopyWithReferences(results.visibleLights);
     // No camera of this system asks for per-object lighting: the per-object lists stay empty and
     // their fences unset.
 

@@ -35,7 +35,7 @@ public:
 
     RenderNodeQueue renderNodes;
     RenderNodeQueue extraRenderNodes;
-    ActiveLightList visibleLights;
+    ActiveLights visibleLights;
     dynamic_array<VisibleReflectionProbe> visibleReflectionProbes;
     JobFence perObjectLightsFence;
     JobFence perObjectReflectionProbesFence;

@@ -79,6 +79,9 @@ public:
     const QualitySetting& GetCurrent() const;
 
     float GetCurrentShadowDistance() const { return GetCurrent().shadowDistance; }
+    // How many additional lights the forward path may draw per pixel, and the shadow-map quality.
+    int GetCurrentPixelLightCount() const { return GetCurrent().pixelLightCount; }
+    int GetCurrentShadowResolution() const { return GetCurrent().shadowResolution; }
     void SetCurrentShadowDistance(float value);
     int GetAsyncUploadTimeSlice() const { return GetCurrent().asyncUploadTimeSlice; }
     int GetAsyncUploadBufferSize() const { return GetCurrent().asyncUploadBufferSize; }

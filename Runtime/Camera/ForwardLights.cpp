@@ -1,0 +1,475 @@
+#include "Runtime/Camera/ForwardLights.h"
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/LightShaderData.h"
+#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Math/FloatConversion.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/SphericalHarmonicsConstants.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace
+{
+constexpr int kInlineFilteredLights = 32;
+constexpr float kImportanceGapWithoutFade = 1000.0f;
+
+Vector4f ScaledColor(const ColorRGBAf& color, float scale)
+{
+    return Vector4f(color.r * scale, color.g * scale, color.b * scale, color.a * scale);
+}
+
+// The fade between the lights at b and b + 1 of the list, from their importances; false when the
+// gap to b - 1 is too large to fade across.
+bool ComputeBoundaryFade(const ForwardLightInput* list, int32_t b, float& fade)
+{
+    const float span = list[b - 1].importance - list[b + 1].importance;
+    if (span >= kImportanceGapWithoutFade)
+        return false;
+    const float f = (list[b].importance - list[b + 1].importance) / (span + 0.001f);
+    fade = std::min(std::max(f, 0.0f), 1.0f);
+    return true;
+}
+
+float ClampOcclusion(float value, float bias)
+{
+    return std::min(std::max(value + bias, 0.0f), 1.0f);
+}
+
+// The occlusion of one light for the object (before the bias).
+float ComputeLightOcclusion(const ActiveLight& light, int32_t probeMode, const ForwardLightSettings& settings, const Vector4f* rendererOcclusion,
+                            const ForwardProbeLighting* probes)
+{
+    if (probeMode == ForwardLightSettings::kProbeModeFromRenderer)
+    {
+        // The channel comes from the scene file: anything but 0..3 reads as "no channel".
+        const int32_t channel = light.bakingOutput[1];
+        if (channel < 0 || channel > 3 || rendererOcclusion == nullptr)
+            return 1.0f;
+        return (*rendererOcclusion)[channel];
+    }
+    if (probeMode >= 2 && (settings.probeFlags & ForwardLightSettings::kProbeOcclusionAvailable) != 0 && probes != nullptr &&
+        probes->probeOcclusion != nullptr)
+    {
+        const int32_t index = light.bakingOutput[0];
+        if (index >= 0 && index < probes->probeOcclusionCount)
+            return probes->probeOcclusion[index];
+    }
+    return 1.0f;
+}
+
+bool FindRendererProbesOcclusion(const ShaderPropertySheet* sheet, Vector4f& out)
+{
+    if (sheet == nullptr)
+        return false;
+    const int index = sheet->FindVectorIndex(MakeBuiltinVectorName(kBuiltinVecProbesOcclusion));
+    if (index < 0)
+        return false;
+    const float* value = sheet->GetValuePtr(index);
+    out = Vector4f(value[0], value[1], value[2], value[3]);
+    return true;
+}
+
+void SetBuiltinVector(BuiltinShaderParamValues& builtins, int index, const Vector4f& value)
+{
+    builtins.vectors[index] = value;
+    builtins.dirty = 1;
+}
+
+void SetLightTexture(ShaderPropertySheet* sheet, const TextureBindingInfo& binding)
+{
+    static const int32_t kLightTexture0 = FastPropertyName::Make("_LightTexture0");
+    if (sheet != nullptr)
+        sheet->SetTextureWithID(FastPropertyName(kLightTexture0), binding.textureID, binding.dimension, 0);
+}
+}
+
+void AddLightToSH(const AABB& objectBounds, const SharedLightData& light, SphericalHarmonicsL2& sh, float weight)
+{
+    const Vector3f lightPosition = light.localToWorld.GetPosition();
+    Vector3f direction;
+    ColorRGBAf color = light.finalColor;
+    if (light.m_Type == 1)
+    {
+        direction = -light.localToWorld.GetAxisZ();
+    }
+    else
+    {
+        const Vector3f toLight = lightPosition - objectBounds.m_Center;
+        const float squaredLength = SqrMagnitude(toLight);
+        direction = squaredLength > 1e-30f ? toLight / std::sqrt(squaredLength) : Vector3f(0.0f, 0.0f, 0.0f);
+        const float range = GetLightReachRange(light);
+        const float squaredRange = range * range;
+        const float squaredExtents = SqrMagnitude(objectBounds.m_Extent);
+        const float attenuation = 1.0f / (25.0f * std::max(squaredLength, squaredExtents) / squaredRange + 1.0f);
+        const float sizeFactor = squaredRange < squaredExtents ? squaredRange / squaredExtents : 1.0f;
+        color = color * (attenuation * sizeFactor);
+    }
+    sh.AddDirectionalLight(direction, color * weight);
+}
+
+size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLightInput* lightList, int32_t lightCount,
+                               const ActiveLights& activeLights, const ForwardObjectData& object, const ShaderPropertySheet* rendererProperties,
+                               bool listIsFiltered, const ForwardLightSettings& settings, float occlusionBias,
+                               const ForwardProbeLighting* probes)
+{
+    const ActiveLight* const records = activeLights.lights.data();
+    const bool vertexLit = (settings.flags & ForwardLightSettings::kVertexLitPass) != 0;
+    const bool bakedLightmap = (settings.flags & ForwardLightSettings::kUsesBakedLightmap) != 0;
+    const int32_t probeMode = settings.GetProbeMode();
+
+    // 1. Fading-only lights light no object of the forward path.
+    ForwardLightInput inlineList[kInlineFilteredLights];
+    dynamic_array<ForwardLightInput> heapList(kMemTempAlloc);
+    const ForwardLightInput* list = lightList;
+    int32_t count = std::max(lightCount, 0);
+    int32_t firstFading = count;
+    if (!vertexLit && !listIsFiltered)
+        for (int32_t i = 0; i < count && firstFading == count; ++i)
+            if (records[lightList[i].lightIndex].fadingOnly)
+                firstFading = i;
+    // Only a list that holds fading-only lights is copied.
+    if (firstFading < count)
+    {
+        ForwardLightInput* filtered = inlineList;
+        if (count > kInlineFilteredLights)
+        {
+            heapList.resize_uninitialized(size_t(count));
+            filtered = heapList.data();
+        }
+        int32_t kept = 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (!records[lightList[i].lightIndex].fadingOnly)
+                filtered[kept++] = lightList[i];
+        list = filtered;
+        count = kept;
+    }
+
+    // 2.-7. Choose the lights into small local arrays, then write the block in one go.
+    const ActiveLight* mainLight = nullptr;
+    float lastPixelLightFade = 1.0f;
+    float lastVertexLightFade = 1.0f;
+    SphericalHarmonicsL2 localSH;
+    if (vertexLit || probeMode >= 2)
+        localSH.Clear();
+    else
+        localSH = settings.ambientSH;
+
+    const int32_t maxLights = std::max(count, 1) + 1;
+    const ActiveLight* inlinePixel[kInlineFilteredLights + 1];
+    dynamic_array<const ActiveLight*> heapPixel(kMemTempAlloc);
+    const ActiveLight** pixel = inlinePixel;
+    if (maxLights > kInlineFilteredLights + 1)
+    {
+        heapPixel.resize_uninitialized(size_t(maxLights));
+        pixel = heapPixel.data();
+    }
+    const ActiveLight* vertex[ForwardLightsBlock::kMaxVertexLitLights + 1];
+    int32_t pixelCount = 0;
+    int32_t vertexCount = 0;
+
+    if (vertexLit)
+    {
+        vertexCount = std::min(count, int32_t(ForwardLightsBlock::kMaxVertexLitLights));
+        for (int32_t i = 0; i < vertexCount; ++i)
+            vertex[i] = &records[list[i].lightIndex];
+    }
+    else
+    {
+        const ActiveLight* mainRecord = activeLights.GetMainLight();
+        if (mainRecord != nullptr && (mainRecord->cullingMask & (1u << (object.layer & 31))) != 0 && !mainRecord->hasCookie)
+            mainLight = mainRecord;
+
+        int32_t boundary = -1;
+        if ((settings.flags & ForwardLightSettings::kNoAdditionalLights) == 0)
+        {
+            const bool pixelAllowed = (settings.flags & ForwardLightSettings::kNoPixelAdditionalLights) == 0;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const ActiveLight& light = records[list[i].lightIndex];
+                if (mainLight == &light)
+                    continue;
+                const int32_t mode = light.renderMode;
+                if (mainLight == nullptr && light.type == 1 && !light.hasCookie && mode != 2)
+                {
+                    mainLight = &light;
+                    continue;
+                }
+                if (pixelAllowed && (mode == 1 || (mode == 0 && pixelCount < settings.maxPixelLights)))
+                {
+                    pixel[pixelCount++] = &light;
+                    if (pixelCount == settings.maxPixelLights && mode != 1)
+                        boundary = i;
+                    continue;
+                }
+                if (bakedLightmap)
+                    continue;
+                if (light.type == 1 || vertexCount == ForwardLightsBlock::kMaxForwardVertexLights)
+                    AddLightToSH(*object.worldBounds, *light.lightData, localSH, 1.0f);
+                else
+                    vertex[vertexCount++] = &light;
+            }
+        }
+
+        bool pushedOut = false;
+        if (boundary > 0 && boundary < count - 1)
+        {
+            float fade = 1.0f;
+            if (ComputeBoundaryFade(list, boundary, fade))
+            {
+                lastPixelLightFade = fade;
+                if (!bakedLightmap)
+                {
+                    const ActiveLight& light = records[list[boundary].lightIndex];
+                    if (light.type == 1)
+                    {
+                        AddLightToSH(*object.worldBounds, *light.lightData, localSH, 1.0f - fade);
+                    }
+                    else
+                    {
+                        pushedOut = vertexCount == ForwardLightsBlock::kMaxForwardVertexLights;
+                        for (int32_t v = std::min(vertexCount, int32_t(ForwardLightsBlock::kMaxForwardVertexLights) - 1); v > 0; --v)
+                            vertex[v] = vertex[v - 1];
+                        vertex[0] = &light;
+                        vertexCount = std::min(vertexCount + 1, int32_t(ForwardLightsBlock::kMaxForwardVertexLights));
+                    }
+                }
+            }
+        }
+
+        const int32_t last = pixelCount + vertexCount - 1 - (pushedOut ? 1 : 0);
+        if (vertexCount > 0 && last > 0 && last < count - 1)
+        {
+            float fade = 1.0f;
+            if (ComputeBoundaryFade(list, last, fade))
+                lastVertexLightFade = fade;
+        }
+
+        // 8. The light probes at the object replace the ambient term in modes 2-4.
+        if (probeMode >= 2 && probeMode <= 4 && probes != nullptr && probes->probeSH != nullptr && probes->addProbeSH)
+            localSH.Add(*probes->probeSH);
+    }
+
+    const int32_t total = pixelCount + vertexCount;
+    const size_t offset = (buffer.size() + 7) & ~size_t(7);
+    const size_t bytes = sizeof(ForwardLightsBlock) + size_t(total) * (sizeof(const ActiveLight*) + sizeof(float));
+    buffer.resize_uninitialized(offset + bytes);
+    uint8_t* const start = buffer.data() + offset;
+    ForwardLightsBlock* const block = new (start) ForwardLightsBlock;
+    block->probeMode = probeMode;
+    block->mainLight = mainLight;
+    block->pixelLightCount = pixelCount;
+    block->vertexLightCount = vertexCount;
+    block->lastPixelLightFade = lastPixelLightFade;
+    block->lastVertexLightFade = lastVertexLightFade;
+    const ActiveLight** lights = reinterpret_cast<const ActiveLight**>(start + sizeof(ForwardLightsBlock));
+    float* occlusions = reinterpret_cast<float*>(lights + total);
+    for (int32_t i = 0; i < pixelCount; ++i)
+        lights[i] = pixel[i];
+    for (int32_t i = 0; i < vertexCount; ++i)
+        lights[pixelCount + i] = vertex[i];
+
+    // 9. SH output.
+    if (probeMode == ForwardLightSettings::kProbeModeFromRenderer)
+        GetSHConstantsFromPropertySheet(block->shConstants, rendererProperties);
+    else
+        localSH.GetShaderConstants(block->shConstants);
+
+    // 10. Occlusion: only the renderer's own values and the probes' differ from 1.
+    const bool probeOcclusion = probeMode >= 2 && (settings.probeFlags & ForwardLightSettings::kProbeOcclusionAvailable) != 0 &&
+                                probes != nullptr && probes->probeOcclusion != nullptr;
+    if (probeMode != ForwardLightSettings::kProbeModeFromRenderer && !probeOcclusion)
+    {
+        const float occlusion = ClampOcclusion(1.0f, occlusionBias);
+        block->mainLightOcclusion = occlusion;
+        for (int32_t i = 0; i < total; ++i)
+            occlusions[i] = occlusion;
+        return offset;
+    }
+    Vector4f rendererOcclusionValue;
+    const Vector4f* rendererOcclusion = nullptr;
+    if (probeMode == ForwardLightSettings::kProbeModeFromRenderer && FindRendererProbesOcclusion(rendererProperties, rendererOcclusionValue))
+        rendererOcclusion = &rendererOcclusionValue;
+    block->mainLightOcclusion = ClampOcclusion(
+        mainLight != nullptr ? ComputeLightOcclusion(*mainLight, probeMode, settings, rendererOcclusion, probes) : 1.0f, occlusionBias);
+    for (int32_t i = 0; i < total; ++i)
+        occlusions[i] = ClampOcclusion(ComputeLightOcclusion(*lights[i], probeMode, settings, rendererOcclusion, probes), occlusionBias);
+    return offset;
+}
+
+void SetLightColorAndTexture(const SharedLightData& light, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
+                             const TextureBindingInfo* defaultPointTexture, float fade)
+{
+    const ColorRGBAf& color = light.shaderData.color;
+    SetBuiltinVector(*state.builtins, kBuiltinVecMainLightColor0, ScaledColor(color, fade));
+    if (LightHasCookie(light))
+        SetLightTexture(state.properties, light.cookieBinding);
+    else if (light.m_Type == 0 && defaultSpotCookie != nullptr)
+        SetLightTexture(state.properties, *defaultSpotCookie);
+    else if (light.m_Type == 2 && defaultPointTexture != nullptr)
+        SetLightTexture(state.properties, *defaultPointTexture);
+}
+
+void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
+                                 const TextureBindingInfo* defaultPointTexture, float fade)
+{
+    BuiltinShaderParamValues& builtins = *state.builtins;
+    if (light.m_Type == 1)
+    {
+        const Vector3f forward = light.localToWorld.GetAxisZ();
+        SetBuiltinVector(builtins, kBuiltinVecWorldSpaceLightPos0, Vector4f(-forward.x, -forward.y, -forward.z, 0.0f));
+    }
+    else
+    {
+        const Vector3f position = light.localToWorld.GetPosition();
+        SetBuiltinVector(builtins, kBuiltinVecWorldSpaceLightPos0, Vector4f(position.x, position.y, position.z, 1.0f));
+    }
+    Matrix4x4f worldToLight;
+    if (ComputeLightTextureMatrix(light, worldToLight))
+    {
+        builtins.matrices[kBuiltinMatWorldToLight] = worldToLight;
+        builtins.dirty = 1;
+    }
+    if (state.keywords != nullptr)
+        SetLightKeywords(light, *state.keywords);
+    SetLightColorAndTexture(light, state, defaultSpotCookie, defaultPointTexture, fade);
+}
+
+void SetupVertexLights(const ForwardLightsBlock& block, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
+                       const TextureBindingInfo* defaultPointTexture)
+{
+    BuiltinShaderParamValues& builtins = *state.builtins;
+    const int32_t n = std::min(block.vertexLightCount, int32_t(ForwardLightsBlock::kMaxForwardVertexLights));
+    if (n > 0)
+    {
+        Vector4f x(0.0f, 0.0f, 0.0f, 0.0f), y(0.0f, 0.0f, 0.0f, 0.0f), z(0.0f, 0.0f, 0.0f, 0.0f), attenuation(1.0f, 1.0f, 1.0f, 1.0f);
+        const ActiveLight* const* lights = block.GetLights() + block.pixelLightCount;
+        const float* occlusions = block.GetLightOcclusions() + block.pixelLightCount;
+        for (int32_t i = 0; i < ForwardLightsBlock::kMaxForwardVertexLights; ++i)
+        {
+            if (i >= n)
+            {
+                SetBuiltinVector(builtins, kBuiltinVecLightColor0 + i, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+                continue;
+            }
+            const SharedLightData& light = *lights[i]->lightData;
+            const Vector3f position = light.localToWorld.GetPosition();
+            x[i] = position.x;
+            y[i] = position.y;
+            z[i] = position.z;
+            const float range = GetLightReachRange(light);
+            attenuation[i] = 25.0f / (range * range);
+            float weight = 1.0f;
+            if (i == 0 && block.lastPixelLightFade != 1.0f)
+                weight = 1.0f - block.lastPixelLightFade;
+            else if (i == n - 1)
+                weight = block.lastVertexLightFade;
+            SetBuiltinVector(builtins, kBuiltinVecLightColor0 + i, ScaledColor(light.shaderData.color, weight * occlusions[i]));
+        }
+        SetBuiltinVector(builtins, kBuiltinVec4LightPosX0, x);
+        SetBuiltinVector(builtins, kBuiltinVec4LightPosY0, y);
+        SetBuiltinVector(builtins, kBuiltinVec4LightPosZ0, z);
+        SetBuiltinVector(builtins, kBuiltinVec4LightAtten0, attenuation);
+        if (state.keywords != nullptr)
+            state.keywords->Enable(kLightKeywordVertexLightOn);
+    }
+    else if (state.keywords != nullptr)
+    {
+        state.keywords->Disable(kLightKeywordVertexLightOn);
+    }
+
+    if (block.mainLight != nullptr)
+    {
+        const SharedLightData& light = *block.mainLight->lightData;
+        SetupPixelLightShaderParams(light, state, defaultSpotCookie, defaultPointTexture, block.mainLightOcclusion);
+        // The main light is directional whatever its type says: its direction, never a position.
+        const Vector3f forward = light.localToWorld.GetAxisZ();
+        SetBuiltinVector(builtins, kBuiltinVecWorldSpaceLightPos0, Vector4f(-forward.x, -forward.y, -forward.z, 0.0f));
+    }
+    else
+    {
+        SetBuiltinVector(builtins, kBuiltinVecMainLightColor0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        SetBuiltinVector(builtins, kBuiltinVecWorldSpaceLightPos0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    }
+}
+
+void SetupVertexLitDeviceLights(const ForwardLightsBlock& block, BuiltinShaderParamValues& builtins, ShaderKeywordSet& keywords)
+{
+    VertexLightRecord records[ForwardLightsBlock::kMaxVertexLitLights];
+    const int32_t count = std::min(block.vertexLightCount, int32_t(ForwardLightsBlock::kMaxVertexLitLights));
+    const ActiveLight* const* lights = block.GetLights() + block.pixelLightCount;
+    const float* occlusions = block.GetLightOcclusions() + block.pixelLightCount;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ActiveLight& active = *lights[i];
+        const LightShaderData& data = active.lightData->shaderData;
+        VertexLightRecord& record = records[i];
+        record.position = data.position;
+        record.spotDirection = data.direction;
+        const float scale = active.fade * occlusions[i];
+        record.color = Vector4f(data.color.r * scale, data.color.g * scale, data.color.b * scale, 1.0f);
+        record.range = data.range;
+        record.attenuation = data.attenuation;
+        record.spotAngle = data.spotAngle;
+        record.type = data.type;
+    }
+    SetupDeviceVertexLights(count, records, builtins, keywords);
+}
+
+void SetupDeviceVertexLights(int32_t count, const VertexLightRecord* lights, BuiltinShaderParamValues& builtins, ShaderKeywordSet& keywords)
+{
+    const Matrix4x4f& view = builtins.matrices[kBuiltinMatView];
+    count = std::min(std::max(count, 0), int32_t(ForwardLightsBlock::kMaxVertexLitLights));
+    bool anySpot = false;
+    bool anyLocal = false;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const VertexLightRecord& light = lights[i];
+        builtins.vectors[kBuiltinVecLightColor0 + i] = light.color;
+        const Vector3f p(light.position.x, light.position.y, light.position.z);
+        if (light.type == 1)
+        {
+            const Vector3f d = view.MultiplyVector3(p);
+            builtins.vectors[kBuiltinVecLightPosition0 + i] = Vector4f(-d.x, -d.y, -d.z, 0.0f);
+        }
+        else
+        {
+            const Vector3f v = view.MultiplyPoint3(p);
+            builtins.vectors[kBuiltinVecLightPosition0 + i] = Vector4f(v.x, v.y, v.z, 1.0f);
+            anyLocal = true;
+        }
+        if (light.spotAngle > 0.0f)
+        {
+            const Vector3f d = view.MultiplyVector3(Vector3f(light.spotDirection.x, light.spotDirection.y, light.spotDirection.z));
+            builtins.vectors[kBuiltinVecSpotDirection0 + i] = Vector4f(-d.x, -d.y, -d.z, 0.0f);
+            const float angle = light.spotAngle * kDeg2Rad;
+            const float cosHalf = std::cos(angle * 0.5f);
+            const float cosQuarter = std::cos(angle * 0.25f);
+            const float spread = cosQuarter != cosHalf ? 1.0f / (cosQuarter - cosHalf) : 1.0f;
+            builtins.vectors[kBuiltinVecLightAtten0 + i] = Vector4f(cosHalf, spread, light.attenuation, light.range * light.range);
+            anySpot = true;
+        }
+        else
+        {
+            builtins.vectors[kBuiltinVecSpotDirection0 + i] = Vector4f(0.0f, 0.0f, 1.0f, 0.0f);
+            builtins.vectors[kBuiltinVecLightAtten0 + i] = Vector4f(-1.0f, 1.0f, light.attenuation, light.range * light.range);
+        }
+    }
+    for (int32_t i = count; i < ForwardLightsBlock::kMaxVertexLitLights; ++i)
+    {
+        builtins.vectors[kBuiltinVecLightColor0 + i] = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+        builtins.vectors[kBuiltinVecLightPosition0 + i] = Vector4f(0.0f, 0.0f, 1.0f, 0.0f);
+    }
+    builtins.vectors[kBuiltinVecVertexLightParams] = Vector4f(float(count), 0.0f, 1.0f, 0.0f);
+    builtins.dirty = 1;
+    for (int bit = kLightKeywordSpot; bit <= kLightKeywordPointCookie; ++bit)
+        keywords.Disable(bit);
+    if (anySpot)
+        keywords.Enable(kLightKeywordSpot);
+    else if (anyLocal)
+        keywords.Enable(kLightKeywordPoint);
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The forward path's per-object lights: which of a camera's active lights light an object per
+// pixel, which per vertex and which fold into its spherical-harmonics term, packed as one
+// ForwardLightsBlock per object into a byte buffer; and the built-in shader values of one pixel
+// light, of the four vertex lights of a base pass and of the eight fixed-function lights of a
+// vertex-lit pass. Packing runs in the forward loop's per-object jobs: it only appends to the
+// caller's buffer, reads immutable SharedLightData snapshots and allocates nothing but the filtered
+// list (temporary label, and only past 32 entries). The set-up functions write the pass state given
+// them (the render thread's device values).
+#include <cstdint>
+#include "Runtime/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+class AABB;
+class ShaderKeywordSet;
+class ShaderPropertySheet;
+class SharedLightData;
+struct ActiveLight;
+struct ActiveLights;
+struct BuiltinShaderParamValues;
+struct LightShaderData;
+struct TextureBindingInfo;
+
+// One light that reaches an object: its ActiveLight record's index and its importance. The list
+// is sorted by importance, largest first.
+struct ForwardLightInput
+{
+    int32_t lightIndex;
+    float importance;
+};
+
+// What the forward loop knows of one object's lighting.
+struct ForwardLightSettings
+{
+    enum Flags : uint32_t
+    {
+        kUsesBakedLightmap = 1u << 0,
+        kVertexLitPass = 1u << 1,
+        kProbeModeShift = 2,
+        kProbeModeMask = 7u << kProbeModeShift,
+        kNoPixelAdditionalLights = 1u << 5,
+        kNoAdditionalLights = 1u << 6
+    };
+    enum ProbeFlags : uint32_t
+    {
+        kProbeOcclusionAvailable = 1u << 1
+    };
+    static constexpr int kProbeModeFromRenderer = 5;
+
+    uint32_t flags = 0;
+    int32_t maxPixelLights = 0;
+    SphericalHarmonicsL2 ambientSH{};
+    uint32_t probeFlags = 0;
+
+    int32_t GetProbeMode() const { return int32_t((flags & kProbeModeMask) >> kProbeModeShift); }
+};
+
+// The interpolated light-probe values at the object, when the caller has them: the SH added in
+// probe modes 2-4 (when addProbeSH; a proxy volume may turn it off), and per probe-occlusion light
+// index the occlusion used with the probe-occlusion flag.
+struct ForwardProbeLighting
+{
+    const SphericalHarmonicsL2* probeSH = nullptr;
+    bool addProbeSH = true;
+    const float* probeOcclusion = nullptr;
+    int32_t probeOcclusionCount = 0;
+};
+
+// One object's packed lights; the light pointers (pixel lights first, then vertex lights) and one
+// occlusion per light follow the header in the buffer.
+struct ForwardLightsBlock
+{
+    static constexpr int kMaxForwardVertexLights = 4;
+    static constexpr int kMaxVertexLitLights = 8;
+
+    Vector4f shConstants[SphericalHarmonicsL2::kShaderConstantCount];
+    int32_t probeMode = 0;
+    const ActiveLight* mainLight = nullptr;
+    float mainLightOcclusion = 1.0f;
+    int32_t pixelLightCount = 0;
+    int32_t vertexLightCount = 0;
+    float lastPixelLightFade = 1.0f;
+    float lastVertexLightFade = 1.0f;
+
+    int32_t GetLightCount() const { return pixelLightCount + vertexLightCount; }
+    const ActiveLight* const* GetLights() const { return reinterpret_cast<const ActiveLight* const*>(this + 1); }
+    const float* GetLightOcclusions() const { return reinterpret_cast<const float*>(GetLights() + GetLightCount()); }
+    // The block at that offset of a packing buffer.
+    static const ForwardLightsBlock& At(const dynamic_array<uint8_t>& buffer, size_t offset)
+    {
+        return *reinterpret_cast<const ForwardLightsBlock*>(buffer.data() + offset);
+    }
+};
+
+// What the object is to its lights: its world box and layer.
+struct ForwardObjectData
+{
+    const AABB* worldBounds = nullptr;
+    int32_t layer = 0;
+};
+
+// Appends the object's block to the buffer (8-byte aligned) and returns its offset. listIsFiltered
+// says fading-only lights were already dropped from the list; occlusionBias is added to every
+// occlusion before it is clamped to [0, 1]; rendererProperties feeds probe mode 5.
+size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLightInput* lightList, int32_t lightCount,
+                               const ActiveLights& activeLights, const ForwardObjectData& object, const ShaderPropertySheet* rendererProperties,
+                               bool listIsFiltered, const ForwardLightSettings& settings, float occlusionBias,
+                               const ForwardProbeLighting* probes);
+
+// Folds one light into the SH with the weight: a directional light from minus its forward axis,
+// any other from its direction seen from the box centre, attenuated by distance and box size.
+void AddLightToSH(const AABB& objectBounds, const SharedLightData& light, SphericalHarmonicsL2& sh, float weight);
+
+// The state a light pass writes: the device's built-in values, the pass's keywords and its sheet.
+struct LightPassState
+{
+    BuiltinShaderParamValues* builtins = nullptr;
+    ShaderKeywordSet* keywords = nullptr;
+    ShaderPropertySheet* properties = nullptr;
+};
+
+// "_LightColor0" = shader colour × fade; "_LightTexture0" in the pass sheet = the light's cookie,
+// else the default spot cookie (spot) or point texture (point); left alone otherwise.
+void SetLightColorAndTexture(const SharedLightData& light, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
+                             const TextureBindingInfo* defaultPointTexture, float fade);
+// "_WorldSpaceLightPos0", "zelko_WorldToLight" (when the light has one), keywords, colour, texture.
+void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
+                                 const TextureBindingInfo* defaultPointTexture, float fade);
+// The base pass: the block's (at most four) vertex lights and its main light.
+void SetupVertexLights(const ForwardLightsBlock& block, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
+                       const TextureBindingInfo* defaultPointTexture);
+
+// One fixed-function light of a vertex-lit pass, in world space.
+struct VertexLightRecord
+{
+    Vector4f position;
+    Vector4f spotDirection;
+    Vector4f color;
+    float range = 0.0f;
+    float attenuation = 0.0f;
+    float spotAngle = -1.0f;
+    int32_t type = 2;
+};
+// The first min(vertex count, 8) lights of the block as fixed-function lights.
+void SetupVertexLitDeviceLights(const ForwardLightsBlock& block, BuiltinShaderParamValues& builtins, ShaderKeywordSet& keywords);
+// Writes the records in view space ("zelko_MatrixV" of the values), clears the rest of the eight,
+// "zelko_VertexLightParams" and the SPOT or POINT keyword.
+void SetupDeviceVertexLights(int32_t count, const VertexLightRecord* lights, BuiltinShaderParamValues& builtins, ShaderKeywordSet& keywords);
+
+// Built-in vector and matrix indices these passes write.
+enum ForwardLightBuiltin
+{
+    kBuiltinVecLightColor0 = 0,
+    kBuiltinVecLightPosition0 = 8,
+    kBuiltinVecSpotDirection0 = 16,
+    kBuiltinVecLightAtten0 = 24,
+    kBuiltinVecVertexLightParams = 32,
+    kBuiltinVecWorldSpaceLightPos0 = 34,
+    kBuiltinVecMainLightColor0 = 35,
+    kBuiltinVecProbesOcclusion = 47,
+    kBuiltinVec4LightPosX0 = 80,
+    kBuiltinVec4LightPosY0 = 81,
+    kBuiltinVec4LightPosZ0 = 82,
+    kBuiltinVec4LightAtten0 = 83,
+    kBuiltinMatView = 1,
+    kBuiltinMatWorldToLight = 15
+};

@@ -1,0 +1,139 @@
+#pragma once
+// The light side of a camera's culling: the scene's lights reduced to the ones that matter for
+// the camera, its main light, the culling jobs that test each spot and point light's bounding
+// sphere against the view and compute its screen rectangles, and the filling of the camera's
+// ActiveLights. Collection and the directional records run on the main thread; the culling jobs
+// run on job workers over disjoint ranges, then one combine job; the record building runs in a job
+// after the combine. The job data holds one counted reference per collected spot and point light
+// until ReleaseLightCullingJobData.
+#include <cstdint>
+#include "Runtime/BaseClasses/CallbackArray.h"
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Geometry/Plane.h"
+#include "Runtime/JobSystem/JobRanges.h"
+#include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+class Camera;
+class Light;
+class SharedLightData;
+struct CullResults;
+
+// What light culling reads of the camera. Plain data.
+struct LightCullingParameters
+{
+    static constexpr int kMaxPlanes = 10;
+    Plane cullingPlanes[kMaxPlanes];
+    int32_t cullingPlaneCount = 0;
+    uint32_t cullingMask = 0xFFFFFFFFu;
+    uint64_t sceneCullingMask = ~uint64_t(0);
+    // One view-projection per eye; two with single-pass stereo.
+    Matrix4x4f viewProjection[2];
+    int32_t eyeCount = 1;
+    Vector3f cameraPosition;
+    // The camera's forward axis, unit length.
+    Vector3f cameraForward{0.0f, 0.0f, 1.0f};
+    float nearPlane = 0.3f;
+    float farPlane = 1000.0f;
+    // The quality level's shadow distance (at most the far plane); shadows need it above near.
+    float shadowDistance = 0.0f;
+    // A sphere the shadowed lights must reach (xyz centre, w radius), when hasShadowCullingSphere.
+    bool hasShadowCullingSphere = false;
+    Vector4f shadowCullingSphere;
+};
+
+// The camera plane: normal = forward, through the camera position; a point's depth is its
+// distance to it.
+void FillLightCullingPlane(const LightCullingParameters& parameters, Plane& out);
+
+// The collected spot and point lights of one camera and what their culling produces.
+struct LightCullingJobData
+{
+    static constexpr int kMaxRanges = 16;
+    static constexpr int kLightsPerRange = 16;
+
+    const LightCullingParameters* parameters = nullptr;
+    dynamic_array<SharedLightData*> lights{kMemTempJobAlloc};
+    // Centre in xyz, radius in w.
+    dynamic_array<Vector4f> spheres{kMemTempJobAlloc};
+    dynamic_array<uint8_t> fullStrengthShadows{kMemTempJobAlloc};
+    // Two rects per light (x, y, width, height in viewport fractions), and the eyes whose rect is
+    // not empty.
+    dynamic_array<Vector4f> screenRects{kMemTempJobAlloc};
+    dynamic_array<uint8_t> eyeMasks{kMemTempJobAlloc};
+
+    // Per range: its visible and fading lights, at the range's start in the scratch arrays.
+    JobRange ranges[kMaxRanges];
+    int32_t rangeCount = 0;
+    int32_t rangeVisibleCounts[kMaxRanges] = {};
+    int32_t rangeFadingCounts[kMaxRanges] = {};
+    dynamic_array<int32_t> rangeVisible{kMemTempJobAlloc};
+    dynamic_array<int32_t> rangeFading{kMemTempJobAlloc};
+    dynamic_array<float> rangeFades{kMemTempJobAlloc};
+
+    // The combined results, in range order. Indices past the collected lights are extra records
+    // the light-culling callbacks appended.
+    dynamic_array<int32_t> visibleIndices{kMemTempJobAlloc};
+    dynamic_array<int32_t> extraVisibleIndices{kMemTempJobAlloc};
+    dynamic_array<int32_t> fadingIndices{kMemTempJobAlloc};
+    dynamic_array<float> fadeValues{kMemTempJobAlloc};
+    // Extra records of the callbacks, per light type (0 spot, 1 point), each holding a reference.
+    dynamic_array<ActiveLight> extraRecords[2];
+
+    Plane cameraPlane;
+    // Where the record-building job writes.
+    ActiveLights* buildTarget = nullptr;
+
+    LightCullingJobData();
+};
+
+// Step 2 of collection for one light whose scene test passed and whose transform is up to date.
+bool IsLightRealtimeVisible(const SharedLightData& light, uint32_t cullingMask);
+// Step 3: appends a directional light to the directional list, a spot or point light (with a
+// reference) to the job data; logs "Unsupported light type" for any other.
+void AddCollectedLight(SharedLightData& light, dynamic_array<SharedLightData*>& directionalLights, LightCullingJobData& jobData);
+// Walks the light manager's list for the camera (scene mask, transform, realtime visibility).
+void CollectSceneLights(const LightCullingParameters& parameters, dynamic_array<SharedLightData*>& directionalLights, LightCullingJobData& jobData);
+
+// The main-light candidate among the lights, or -1: the highest brightness (×16 with shadows) of
+// a light whose render mode is not 2; ties keep the earlier light.
+int32_t FindBrightestLight(SharedLightData* const* lights, int32_t count);
+// The directional records, the main light first.
+void SetupDirectionalActiveLights(SharedLightData* const* directionalLights, int32_t count, ActiveLights& out);
+void FillDirectionalActiveLight(SharedLightData& light, ActiveLight& out);
+void FillLocalActiveLight(const Plane& cameraPlane, const LightCullingParameters& parameters, const Vector4f& sphere, const Vector4f* rects,
+                          bool stereo, bool visible, SharedLightData& light, ActiveLight& out, float fade);
+
+// The light's screen rects per eye and the mask of eyes whose rect is not empty.
+void ComputeLightScreenRect(const LightCullingParameters& parameters, const SharedLightData& light, Vector4f outRects[2], uint8_t& outEyeMask);
+
+// The systems that add lights of their own to every camera's culling (particle lights): each is
+// called with the job data (LightCullingJobData), the cull results (CullResults, may be null), the
+// extra-record list (dynamic_array<ActiveLight>) and a light type (0 spot, 2 point), appends
+// records of that type (each with a reference of its own) and adds how many it appended to the
+// count. Registered and invoked on the main thread.
+typedef CallbackArray<const void*, const void*, void*, int, int*> LightCullingCallbacks;
+LightCullingCallbacks& GetLightCullingCallbacks();
+// Runs the callbacks for spot (type 0) and then point lights (type 2); the visible list gains one
+// new index per record a callback really appended, whatever count it claims.
+void InvokeLightCullingCallbacks(LightCullingJobData& jobData, const CullResults* cullResults);
+
+// The culling jobs over the collected lights after dependency, and the combine job; nothing is
+// scheduled (fence unchanged) when there are no spot or point lights.
+void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, LightCullingJobData& jobData);
+// The spot and point records from the culling results, after the directional ones.
+void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out);
+// Gives back the collected lights' references and the extra records'.
+void ReleaseLightCullingJobData(LightCullingJobData& jobData);
+
+// The whole light culling of one set of lights into out, finished when fence is done: the
+// directional records now, the culling jobs, then a job that builds the local records. jobData
+// must outlive the fence.
+void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dynamic_array<SharedLightData*>& directionalLights,
+                               ActiveLights& out, const CullResults* cullResults);
+
+// The camera's light culling into the results' visible lights (fence: lightCullingFence).
+void CullLightsForCamera(Camera& camera, CullResults& results);
+// The scene's brightest directional light; with requireVisible only realtime-visible ones.
+Light* FindMainDirectionalLight(bool requireVisible);

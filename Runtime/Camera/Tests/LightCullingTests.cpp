@@ -1,0 +1,453 @@
+// A camera's active lights: the main-light choice, the collection filters, the directional
+// records, the culling of spot and point lights with fading at up to two radii and empty screen
+// rects, the record order and counts, the light-culling callbacks' extra records, and the same
+// results whatever the number of job workers.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightShaderData.h"
+#include "Runtime/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Camera/Tests/LightTestSupport.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// An orthographic camera at the origin looking down +z over -10..10 in x and y, clip 0.3 to 100.
+LightCullingParameters OrthographicCamera()
+{
+    LightCullingParameters parameters;
+    Matrix4x4f projection;
+    projection.SetOrtho(-10.0f, 10.0f, -10.0f, 10.0f, 0.3f, 100.0f);
+    Matrix4x4f view;
+    view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    MultiplyMatrices4x4(projection, view, parameters.viewProjection[0]);
+    parameters.viewProjection[1] = parameters.viewProjection[0];
+    Plane planes[kPlaneFrustumNum];
+    ExtractProjectionPlanes(parameters.viewProjection[0], planes);
+    std::copy(planes, planes + kPlaneFrustumNum, parameters.cullingPlanes);
+    parameters.cullingPlaneCount = kPlaneFrustumNum;
+    parameters.cameraPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    parameters.cameraForward = Vector3f(0.0f, 0.0f, 1.0f);
+    parameters.nearPlane = 0.3f;
+    parameters.farPlane = 100.0f;
+    parameters.shadowDistance = 50.0f;
+    return parameters;
+}
+
+// The whole culling of the lights, waited for; the job data gives its references back.
+void CullLights(const LightCullingParameters& parameters, const std::vector<SharedLightData*>& lights, ActiveLights& out,
+                bool* scheduled = nullptr)
+{
+    LightCullingJobData data;
+    data.parameters = &parameters;
+    dynamic_array<SharedLightData*> directional(kMemTempJobAlloc);
+    for (SharedLightData* light : lights)
+        AddCollectedLight(*light, directional, data);
+    JobFence fence;
+    ScheduleActiveLightsBuild(fence, data, directional, out, nullptr);
+    if (scheduled != nullptr)
+        *scheduled = !fence.IsEmpty();
+    SyncFence(fence);
+    ReleaseLightCullingJobData(data);
+}
+
+const ActiveLight* FindRecord(const ActiveLights& lights, const SharedLightData* light)
+{
+    for (const ActiveLight& record : lights.lights)
+        if (record.lightData == light)
+            return &record;
+    return nullptr;
+}
+}
+
+TEST(LightCulling, TheMainLightIsTheBrightestShadowedOneAndNeverARenderMode2Light)
+{
+    struct Candidate
+    {
+        float intensity;
+        int32_t shadows;
+        int32_t renderMode;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Candidate> lights;
+        int32_t main;
+    };
+    const Case cases[] = {
+        {"the brightest", {{0.5f, 0, 0}, {2.0f, 0, 0}, {1.0f, 0, 0}}, 1},
+        {"equal brightness keeps the earlier", {{1.0f, 0, 0}, {1.0f, 0, 0}}, 0},
+        {"shadows count sixteen times", {{4.0f, 0, 0}, {0.5f, 1, 0}}, 1},
+        {"render mode 2 never qualifies", {{5.0f, 0, 2}, {0.1f, 0, 1}}, 1},
+        {"a lone render-mode-2 light leaves no main light", {{5.0f, 0, 2}}, -1},
+        {"a black light still qualifies", {{0.0f, 0, 0}}, 0},
+        {"no lights", {}, -1},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::unique_ptr<TestLightRecord>> records;
+        std::vector<SharedLightData*> lights;
+        for (const Candidate& candidate : c.lights)
+        {
+            records.push_back(std::make_unique<TestLightRecord>(1, Vector3f(0, 0, 0), Vector3f(0, -1, 0), 10.0f, candidate.intensity));
+            (*records.back())->m_Shadows.m_Type = candidate.shadows;
+            (*records.back())->m_RenderMode = candidate.renderMode;
+            lights.push_back(records.back()->Get());
+        }
+        EXPECT_EQ(FindBrightestLight(lights.data(), int32_t(lights.size())), c.main) << c.what;
+
+        ActiveLights active;
+        SetupDirectionalActiveLights(lights.data(), int32_t(lights.size()), active);
+        ASSERT_EQ(active.numDirLights, lights.size()) << c.what;
+        EXPECT_EQ(active.hasMainLight, c.main >= 0) << c.what;
+        if (c.main >= 0)
+            EXPECT_EQ(active.lights[0].lightData, lights[size_t(c.main)]) << c.what << ": the main light comes first";
+        for (const ActiveLight& record : active.lights)
+        {
+            EXPECT_TRUE(record.visible && record.castsShadows && !record.fadingOnly) << c.what;
+            EXPECT_EQ(record.fade, 1.0f) << c.what;
+            EXPECT_EQ(record.screenRects[0], Vector4f(0, 0, 1, 1)) << c.what;
+            EXPECT_EQ(record.lightData->GetRefCount(), 2) << c.what << ": the record holds a reference";
+        }
+    }
+}
+
+TEST(LightCulling, DirectionalRecordsKeepListOrderAfterTheMainLightAndRaiseTheirFlags)
+{
+    TestLightRecord dim(1, Vector3f(0, 0, 0), Vector3f(0, -1, 0), 10.0f, 0.2f);
+    TestLightRecord bright(1, Vector3f(0, 0, 0), Vector3f(0, -1, 0), 10.0f, 3.0f);
+    TestLightRecord mixed(1, Vector3f(0, 0, 0), Vector3f(1, 0, 0), 10.0f, 0.1f);
+    mixed->m_BakingOutput.lightmapBakeMode = LightmapBakeMode{1, 2};
+    dim->m_Shadows.m_Type = 2;
+    // dim scores 0.2 x 16 = 3.2 > 3.
+    SharedLightData* lights[3] = {bright.Get(), dim.Get(), mixed.Get()};
+    ActiveLights active;
+    SetupDirectionalActiveLights(lights, 3, active);
+    ASSERT_EQ(active.lights.size(), 3u);
+    EXPECT_EQ(active.lights[0].lightData, dim.Get());
+    EXPECT_EQ(active.lights[1].lightData, bright.Get());
+    EXPECT_EQ(active.lights[2].lightData, mixed.Get());
+    EXPECT_TRUE(active.hasDirectionalShadowLights);
+    EXPECT_TRUE(active.isDirectionalLightMixedMode2);
+    EXPECT_FLOAT_EQ(active.lights[1].brightness, 3.0f);
+}
+
+TEST(LightCulling, CollectionSkipsFaintBakedMaskedAndReachlessLightsAndNamesUnknownTypes)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        float intensity;
+        float spotAngle;
+        uint32_t cullingMask;
+        bool baked;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"a plain point light", 2, 1.0f, 30.0f, 1u, false, true},
+        {"intensity 0.0005", 2, 0.0005f, 30.0f, 1u, false, false},
+        {"intensity 0.001", 2, 0.001f, 30.0f, 1u, false, true},
+        {"baked", 2, 1.0f, 30.0f, 1u, true, false},
+        {"outside the camera's mask", 2, 1.0f, 30.0f, 2u, false, false},
+        {"a spot light of angle 0.0005", 0, 1.0f, 0.0005f, 1u, false, false},
+        {"an area light", 3, 1.0f, 30.0f, 1u, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        TestLightRecord light(c.type, Vector3f(0, 0, 5));
+        light->m_SpotAngle = c.spotAngle;
+        light->m_CullingMask = c.cullingMask;
+        light->m_Intensity = c.intensity;
+        if (c.baked)
+        {
+            light->m_BakingOutput.isBaked = 1;
+            light->m_BakingOutput.lightmapBakeMode.lightmapBakeType = 2;
+        }
+        EXPECT_EQ(IsLightRealtimeVisible(*light, 1u), c.visible) << c.what;
+    }
+
+    TestLightRecord strange(2, Vector3f(0, 0, 5));
+    strange->m_Type = 7;
+    strange->lightInstanceID = 1234;
+    LightCullingJobData data;
+    dynamic_array<SharedLightData*> directional(kMemTempJobAlloc);
+    LogCapture log;
+    AddCollectedLight(*strange, directional, data);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Unsupported light type");
+    EXPECT_EQ(log.Entries()[0].instanceID, 1234);
+    EXPECT_TRUE(data.lights.empty());
+    EXPECT_EQ(strange->GetRefCount(), 1) << "nothing holds the skipped light";
+}
+
+TEST(LightCulling, NoLightsGiveAnEmptyListWithoutJobs)
+{
+    const LightCullingParameters camera = OrthographicCamera();
+    ActiveLights active;
+    bool scheduled = true;
+    CullLights(camera, {}, active, &scheduled);
+    EXPECT_FALSE(scheduled);
+    EXPECT_TRUE(active.lights.empty());
+    EXPECT_FALSE(active.hasMainLight);
+    EXPECT_EQ(active.numSpotLights + active.numPointLights + active.numOffscreenSpotLights + active.numOffscreenPointLights, 0u);
+}
+
+TEST(LightCulling, LightsJustOutsideTheViewFadeAndTheRecordsLieInTheirFiveRanges)
+{
+    const LightCullingParameters camera = OrthographicCamera();
+    // Radius 2 everywhere (spot radius is range x the inverse cosine of the half angle).
+    TestLightRecord sun(1, Vector3f(0, 0, 0), Vector3f(0, -1, 0));
+    TestLightRecord inside(2, Vector3f(2, 0, 20), Vector3f(0, 0, 1), 2.0f);
+    // 1.5 radii outside the left plane (x = -10): fade 1 - (3 - 2) / 2.
+    TestLightRecord halfFaded(2, Vector3f(-13, 0, 20), Vector3f(0, 0, 1), 2.0f);
+    // Less than one radius outside: still visible.
+    TestLightRecord touching(2, Vector3f(-11, 0, 20), Vector3f(0, 0, 1), 2.0f);
+    // Two radii outside or more: dropped.
+    TestLightRecord dropped(2, Vector3f(-14, 0, 20), Vector3f(0, 0, 1), 2.0f);
+    TestLightRecord spot(0, Vector3f(0, 0, 10), Vector3f(0, 0, 1), 2.0f);
+    TestLightRecord fadingSpot(0, Vector3f(0, 13.5f, 10), Vector3f(0, 0, 1), 2.0f);
+    const float spotRadius = 2.0f * spot->spotInverseCosine;
+    fadingSpot.Place(Vector3f(0, 10.0f + 1.25f * spotRadius, 10), Vector3f(0, 0, 1));
+    spot->m_BakingOutput.lightmapBakeMode = LightmapBakeMode{1, 2};
+
+    ActiveLights active;
+    CullLights(camera, {fadingSpot.Get(), halfFaded.Get(), inside.Get(), sun.Get(), dropped.Get(), touching.Get(), spot.Get()}, active);
+    ASSERT_EQ(active.lights.size(), 6u);
+    EXPECT_EQ(active.numDirLights, 1u);
+    EXPECT_EQ(active.numSpotLights, 1u);
+    EXPECT_EQ(active.numPointLights, 2u);
+    EXPECT_EQ(active.numOffscreenSpotLights, 1u);
+    EXPECT_EQ(active.numOffscreenPointLights, 1u);
+    EXPECT_TRUE(active.hasMainLight);
+    EXPECT_TRUE(active.isLocalLightMixedMode2);
+    EXPECT_EQ(FindRecord(active, dropped.Get()), nullptr);
+
+    const SharedLightData* order[6] = {sun.Get(), spot.Get(), inside.Get(), touching.Get(), fadingSpot.Get(), halfFaded.Get()};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(active.lights[size_t(i)].lightData, order[i]) << "record " << i;
+
+    const ActiveLight& faded = active.lights[5];
+    EXPECT_FALSE(faded.visible);
+    EXPECT_TRUE(faded.fadingOnly);
+    EXPECT_FLOAT_EQ(faded.fade, 0.5f);
+    EXPECT_EQ(faded.screenRects[0], Vector4f(0, 0, 0, 0));
+    EXPECT_FLOAT_EQ(active.lights[4].fade, 0.75f);
+
+    // The point light at x = 2 covers x 0..4 and y -2..2 of the -10..10 view.
+    const ActiveLight& point = active.lights[2];
+    EXPECT_TRUE(point.visible && !point.fadingOnly);
+    EXPECT_EQ(point.fade, 1.0f);
+    EXPECT_NEAR(point.screenRects[0].x, 0.5f, 1e-5f);
+    EXPECT_NEAR(point.screenRects[0].y, 0.4f, 1e-5f);
+    EXPECT_NEAR(point.screenRects[0].z, 0.2f, 1e-5f);
+    EXPECT_NEAR(point.screenRects[0].w, 0.2f, 1e-5f);
+    EXPECT_EQ(point.bounds.m_Extent, Vector3f(2, 2, 2));
+    EXPECT_TRUE(point.castsShadows) << "nearer than the shadow distance";
+    EXPECT_EQ(inside->GetRefCount(), 2) << "the record's reference; the job data's went back";
+}
+
+TEST(LightCulling, SpotRecordsTakeTheirBoundsAndPlaneCrossingsFromTheConeCorners)
+{
+    LightCullingParameters camera = OrthographicCamera();
+    // From z = 0.1 (before the near plane) facing +z: the cone reaches z = 4.1.
+    TestLightRecord spot(0, Vector3f(0, 0, 0.1f), Vector3f(0, 0, 1), 4.0f);
+    TestLightRecord far(2, Vector3f(0, 0, 99.0f), Vector3f(0, 0, 1), 1.0f);
+    camera.shadowDistance = 0.35f;
+    ActiveLights active;
+    CullLights(camera, {spot.Get(), far.Get()}, active);
+    const ActiveLight* cone = FindRecord(active, spot.Get());
+    ASSERT_NE(cone, nullptr);
+    EXPECT_TRUE(cone->crossesNearPlane);
+    EXPECT_FALSE(cone->crossesFarPlane);
+    const float halfSize = 4.0f / spot->spotCotangent;
+    EXPECT_NEAR(cone->bounds.m_Center.z, 2.1f, 1e-5f);
+    EXPECT_NEAR(cone->bounds.m_Extent.x, halfSize, 1e-5f);
+    EXPECT_NEAR(cone->bounds.m_Extent.z, 2.0f, 1e-5f);
+    EXPECT_TRUE(cone->castsShadows) << "its nearest depth is before the shadow distance";
+
+    const ActiveLight* point = FindRecord(active, far.Get());
+    ASSERT_NE(point, nullptr);
+    EXPECT_TRUE(point->crossesFarPlane);
+    EXPECT_FALSE(point->crossesNearPlane);
+    EXPECT_FALSE(point->castsShadows) << "beyond the shadow distance";
+}
+
+TEST(LightCulling, AVisibleLightWhoseRectIsEmptyForEveryEyeBecomesAFullStrengthFadingRecord)
+{
+    LightCullingParameters camera = OrthographicCamera();
+    // The culling volume still holds the light, but the eye looks elsewhere.
+    Matrix4x4f shifted;
+    shifted.SetTranslate(Vector3f(100.0f, 0.0f, 0.0f));
+    Matrix4x4f eye;
+    MultiplyMatrices4x4(camera.viewProjection[0], shifted, eye);
+    camera.viewProjection[0] = eye;
+    TestLightRecord point(2, Vector3f(0, 0, 20), Vector3f(0, 0, 1), 2.0f);
+    ActiveLights active;
+    CullLights(camera, {point.Get()}, active);
+    ASSERT_EQ(active.lights.size(), 1u);
+    EXPECT_EQ(active.numPointLights, 0u);
+    EXPECT_EQ(active.numOffscreenPointLights, 1u);
+    EXPECT_TRUE(active.lights[0].fadingOnly);
+    EXPECT_EQ(active.lights[0].fade, 1.0f);
+}
+
+namespace
+{
+// Appends one point-light record and claims more than it appended.
+SharedLightData* s_ExtraLight = nullptr;
+void AddOneExtraPointLight(const void*, const void*, void* records, int type, int* added)
+{
+    if (type != 2)
+        return;
+    ActiveLight record;
+    record.lightData = s_ExtraLight;
+    record.type = 2;
+    record.visible = true;
+    s_ExtraLight->AddRef();
+    static_cast<dynamic_array<ActiveLight>*>(records)->push_back(record);
+    *added += 5;
+}
+}
+
+TEST(LightCulling, CallbackRecordsJoinTheirTypeAndOnlyTheAppendedOnesGetVisibleIndices)
+{
+    const LightCullingParameters camera = OrthographicCamera();
+    TestLightRecord extra(2, Vector3f(0, 0, 30), Vector3f(0, 0, 1), 1.0f);
+    TestLightRecord point(2, Vector3f(1, 0, 20), Vector3f(0, 0, 1), 1.0f);
+    s_ExtraLight = extra.Get();
+    GetLightCullingCallbacks().Register(AddOneExtraPointLight);
+    {
+        LightCullingJobData data;
+        data.parameters = &camera;
+        dynamic_array<SharedLightData*> directional(kMemTempJobAlloc);
+        AddCollectedLight(*point, directional, data);
+        ActiveLights active;
+        JobFence fence;
+        ScheduleActiveLightsBuild(fence, data, directional, active, nullptr);
+        SyncFence(fence);
+        EXPECT_EQ(data.extraVisibleIndices.size(), 1u) << "one record appended, five claimed";
+        EXPECT_EQ(data.visibleIndices.size(), 2u);
+        ASSERT_EQ(active.lights.size(), 2u);
+        EXPECT_EQ(active.numPointLights, 2u);
+        EXPECT_EQ(active.lights[0].lightData, point.Get());
+        EXPECT_EQ(active.lights[1].lightData, extra.Get());
+        ReleaseLightCullingJobData(data);
+        EXPECT_EQ(extra->GetRefCount(), 2) << "the active list's reference";
+    }
+    GetLightCullingCallbacks().Unregister(AddOneExtraPointLight);
+    s_ExtraLight = nullptr;
+    EXPECT_EQ(extra->GetRefCount(), 1);
+}
+
+TEST(LightCulling, WorkersSplitTheLightsWithoutChangingTheRecords)
+{
+    const LightCullingParameters camera = OrthographicCamera();
+    std::vector<std::unique_ptr<TestLightRecord>> records;
+    std::vector<SharedLightData*> lights;
+    for (int i = 0; i < 300; ++i)
+    {
+        const float x = float(i % 20) * 1.6f - 16.0f;
+        const float y = float(i / 20) * 1.5f - 11.0f;
+        records.push_back(std::make_unique<TestLightRecord>(i % 3 == 0 ? 0 : 2, Vector3f(x, y, 10.0f + float(i % 7)), Vector3f(0, 0, 1), 1.0f + float(i % 4) * 0.5f));
+        lights.push_back(records.back()->Get());
+    }
+    auto run = [&](int workers, std::vector<std::pair<const SharedLightData*, float>>& out, uint64_t counts[4]) {
+        JobWorkersScope scope(workers);
+        ActiveLights active;
+        CullLights(camera, lights, active);
+        for (const ActiveLight& record : active.lights)
+            out.emplace_back(record.lightData, record.fade);
+        counts[0] = active.numSpotLights;
+        counts[1] = active.numPointLights;
+        counts[2] = active.numOffscreenSpotLights;
+        counts[3] = active.numOffscreenPointLights;
+    };
+    std::vector<std::pair<const SharedLightData*, float>> single, parallel;
+    uint64_t singleCounts[4], parallelCounts[4];
+    run(0, single, singleCounts);
+    run(3, parallel, parallelCounts);
+    EXPECT_EQ(single, parallel);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(singleCounts[i], parallelCounts[i]) << i;
+    EXPECT_GT(singleCounts[2] + singleCounts[3], 0u) << "the grid reaches past the view";
+    EXPECT_GT(singleCounts[0] + singleCounts[1], 100u);
+    for (const auto& record : records)
+        EXPECT_EQ((*record)->GetRefCount(), 1) << "every reference went back";
+}
+
+namespace
+{
+// Lights as game objects: type, place and facing, intensity; enabled unless asked.
+struct SceneLight
+{
+    GameObject* object;
+    Light* light;
+    SceneLight(const char* name, int32_t type, const Vector3f& position, const Vector3f& forward, float intensity = 1.0f, bool enabled = true)
+        : object(CreateGameObject(name, true, "Transform", "Light", nullptr)), light(object->QueryComponent<Light>())
+    {
+        light->SetLightType(type);
+        light->SetIntensity(intensity);
+        object->GetTransformPtr()->SetPosition(position);
+        Quaternionf rotation;
+        const Vector3f up = std::fabs(Normalize(forward).y) > 0.99f ? Vector3f(0, 0, 1) : Vector3f(0, 1, 0);
+        if (LookRotationToQuaternion(Normalize(forward), up, rotation))
+            object->GetTransformPtr()->SetRotation(rotation);
+        if (!enabled)
+            light->SetEnabled(false);
+    }
+    ~SceneLight() { DestroyObjectImmediately(object); }
+    const SharedLightData* Data() const { return light->GetSharedLightDataPtr(); }
+};
+}
+
+TEST(LightCulling, SceneLightsAreCollectedFromTheLightManagerWithTheirMovedTransforms)
+{
+    ASSERT_NE(LightManager::Get(), nullptr);
+    SceneLight dimSun("Dim sun", Light::kDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 0), 0.5f);
+    SceneLight sun("Sun", Light::kDirectional, Vector3f(0, 0, 0), Vector3f(0, -1, 1), 2.0f);
+    SceneLight lamp("Lamp", Light::kPoint, Vector3f(50, 0, 0), Vector3f(0, 0, 1));
+    SceneLight faint("Faint", Light::kPoint, Vector3f(0, 0, 20), Vector3f(0, 0, 1), 0.0005f);
+    SceneLight off("Off", Light::kPoint, Vector3f(0, 0, 20), Vector3f(0, 0, 1), 1.0f, false);
+    // The lamp moves into view: only its transform is marked until collection brings it up to date.
+    lamp.object->GetTransformPtr()->SetPosition(Vector3f(1, 0, 20));
+
+    const LightCullingParameters camera = OrthographicCamera();
+    LightCullingJobData data;
+    data.parameters = &camera;
+    dynamic_array<SharedLightData*> directional(kMemTempJobAlloc);
+    CollectSceneLights(camera, directional, data);
+    auto holds = [](const auto& list, const SharedLightData* light) { return std::find(list.begin(), list.end(), light) != list.end(); };
+    EXPECT_TRUE(holds(directional, dimSun.Data()));
+    EXPECT_TRUE(holds(directional, sun.Data()));
+    EXPECT_TRUE(holds(data.lights, lamp.Data()));
+    EXPECT_FALSE(holds(data.lights, faint.Data())) << "too faint";
+    EXPECT_FALSE(holds(data.lights, off.Data())) << "disabled";
+
+    ActiveLights active;
+    JobFence fence;
+    ScheduleActiveLightsBuild(fence, data, directional, active, nullptr);
+    SyncFence(fence);
+    ReleaseLightCullingJobData(data);
+    ASSERT_TRUE(active.hasMainLight);
+    EXPECT_EQ(active.lights[0].lightData, sun.Data()) << "the brightest directional light is main";
+    const ActiveLight* record = FindRecord(active, lamp.Data());
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->visible);
+    EXPECT_EQ(record->position, Vector3f(1, 0, 20));
+
+    EXPECT_EQ(FindMainDirectionalLight(true), sun.light);
+    sun.light->SetRenderMode(Light::kRenderNotImportant);
+    EXPECT_EQ(FindMainDirectionalLight(false), dimSun.light) << "a render-mode-2 light is never the sun";
+}

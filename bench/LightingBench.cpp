@@ -1,0 +1,346 @@
+// Light culling and the forward path's per-object light packing against plain code doing the
+// same work.
+//
+// LightCulling: 512 spot and point lights (half each) on a grid around an orthographic view, a
+// third inside it, a third just outside and fading, the rest dropped; culled through
+// ScheduleLightCullingJobs, the combine job and BuildLocalActiveLights on 1, 2 and 4 workers (the
+// argument) and waited for. The anchor calls the same culling functions (distance outside the
+// planes, the screen rects, FillLocalActiveLight) in one loop on the main thread over the same
+// collected lights into the same kind of record list. Both collect the lights and release them in
+// the timed loop.
+// PackForwardObjectLights: one object lit by eight point lights (two per pixel), its list sorted by
+// importance with std::sort, packed by PackForwardObjectLights into a reused buffer; the anchor is
+// a plain function doing the same steps (sort, main-light choice, pixel lights, four vertex lights
+// with the boundary fade, the rest into the SH through AddDirectionalLight) into a plain struct of
+// the block's size. The "allocations" counter counts the C-heap calls of the packing itself.
+#include "AllocationCounter.h"
+#include "JobWorkers.h"
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/ForwardLights.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/LightShaderData.h"
+#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Geometry/GeometryUtility.h"
+#include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threading/ProcessorCount.h"
+
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int kCulledLights = 512;
+constexpr int kPackedLights = 8;
+
+SharedLightData* MakeLight(int32_t type, const Vector3f& position, float range)
+{
+    SharedLightData* light = ZELKO_NEW(SharedLightData, kMemShadow)(kMemShadow);
+    light->m_Type = type;
+    light->m_Range = range;
+    light->localToWorld.SetPositionAndBasis(position, Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
+    Matrix4x4f::InvertAffine(light->localToWorld, light->worldToLocal);
+    light->UpdateDerivedValues();
+    return light;
+}
+
+struct CullingScene
+{
+    LightCullingParameters parameters;
+    std::vector<SharedLightData*> lights;
+
+    CullingScene()
+    {
+        Matrix4x4f projection;
+        projection.SetOrtho(-10.0f, 10.0f, -10.0f, 10.0f, 0.3f, 100.0f);
+        Matrix4x4f view;
+        view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+        MultiplyMatrices4x4(projection, view, parameters.viewProjection[0]);
+        const Plane planes[6] = {Plane(1, 0, 0, 10), Plane(-1, 0, 0, 10), Plane(0, 1, 0, 10), Plane(0, -1, 0, 10), Plane(0, 0, 1, -0.3f),
+                                 Plane(0, 0, -1, 100)};
+        std::copy(planes, planes + 6, parameters.cullingPlanes);
+        parameters.cullingPlaneCount = 6;
+        parameters.cameraForward = Vector3f(0, 0, 1);
+        parameters.shadowDistance = 40.0f;
+        for (int i = 0; i < kCulledLights; ++i)
+        {
+            // A third inside, a third 1.5 radii beyond the right plane, a third beyond two radii.
+            const float y = float(i % 16) - 8.0f;
+            const float z = 5.0f + float(i % 13);
+            const int band = i % 3;
+            const float x = band == 0 ? float(i % 9) - 4.0f : (band == 1 ? 13.0f : 16.0f);
+            lights.push_back(MakeLight(i % 2 == 0 ? 0 : 2, Vector3f(x, y, z), 2.0f));
+        }
+    }
+};
+
+// Made once and never destroyed: its records would outlive the engine's memory at exit.
+CullingScene& GetCullingScene()
+{
+    static CullingScene* scene = new CullingScene();
+    return *scene;
+}
+
+// The end of one culling pass on either side: the collected references go back.
+size_t FinishPass(LightCullingJobData& data, const ActiveLights& active)
+{
+    ReleaseLightCullingJobData(data);
+    benchmark::DoNotOptimize(active.lights.data());
+    return active.lights.size();
+}
+
+void ReportCulling(benchmark::State& state, size_t records)
+{
+    if (records < size_t(kCulledLights) / 2)
+        state.SkipWithError("fewer than two thirds of the lights kept");
+    state.SetItemsProcessed(state.iterations() * kCulledLights);
+}
+
+void BM_LightCulling_Ours(benchmark::State& state)
+{
+    RestartJobSystem(int(state.range(0)));
+    CullingScene& scene = GetCullingScene();
+    size_t records = 0;
+    for (auto _ : state)
+    {
+        LightCullingJobData data;
+        data.parameters = &scene.parameters;
+        dynamic_array<SharedLightData*> directional(kMemTempJobAlloc);
+        for (SharedLightData* light : scene.lights)
+            AddCollectedLight(*light, directional, data);
+        ActiveLights active;
+        JobFence fence;
+        ScheduleActiveLightsBuild(fence, data, directional, active, nullptr);
+        SyncFence(fence);
+        records = FinishPass(data, active);
+    }
+    ReportCulling(state, records);
+}
+
+void BM_LightCulling_Anchor(benchmark::State& state)
+{
+    CullingScene& scene = GetCullingScene();
+    const LightCullingParameters& parameters = scene.parameters;
+    size_t records = 0;
+    for (auto _ : state)
+    {
+        LightCullingJobData data;
+        data.parameters = &parameters;
+        dynamic_array<SharedLightData*> directional(kMemTempJobAlloc);
+        for (SharedLightData* light : scene.lights)
+            AddCollectedLight(*light, directional, data);
+        Plane cameraPlane;
+        FillLightCullingPlane(parameters, cameraPlane);
+        const size_t count = data.lights.size();
+        std::vector<int32_t> visible, fading;
+        std::vector<float> fades;
+        std::vector<Vector4f> rects(count * 2);
+        std::vector<uint8_t> masks(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Vector4f& sphere = data.spheres[i];
+            const float d = CalculateDistanceOutsidePlanes(parameters.cullingPlanes, parameters.cullingPlaneCount, Vector3f(sphere.x, sphere.y, sphere.z));
+            if (d < sphere.w)
+            {
+                ComputeLightScreenRect(parameters, *data.lights[i], &rects[i * 2], masks[i]);
+                visible.push_back(int32_t(i));
+            }
+            else if (d < 2.0f * sphere.w)
+            {
+                fading.push_back(int32_t(i));
+                fades.push_back(1.0f - (d - sphere.w) / sphere.w);
+            }
+        }
+        ActiveLights active;
+        for (int32_t type : {0, 2})
+            for (int32_t i : visible)
+                if (data.lights[size_t(i)]->m_Type == type && masks[size_t(i)] != 0)
+                    FillLocalActiveLight(cameraPlane, parameters, data.spheres[size_t(i)], &rects[size_t(i) * 2], false, true, *data.lights[size_t(i)],
+                                         active.lights.emplace_back(), 1.0f);
+        for (int32_t type : {0, 2})
+            for (size_t k = 0; k < fading.size(); ++k)
+                if (data.lights[size_t(fading[k])]->m_Type == type)
+                    FillLocalActiveLight(cameraPlane, parameters, data.spheres[size_t(fading[k])], nullptr, false, false,
+                                         *data.lights[size_t(fading[k])], active.lights.emplace_back(), fades[k]);
+        records = FinishPass(data, active);
+    }
+    ReportCulling(state, records);
+}
+// ratio-target: LightCulling/1/real_time <= 1.15
+// ratio-target: LightCulling/4/real_time <= 0.6
+BENCHMARK(BM_LightCulling_Ours)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LightCulling_Anchor)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+struct PackingScene
+{
+    std::vector<SharedLightData*> lights;
+    ActiveLights active;
+    std::vector<ForwardLightInput> input;
+    AABB bounds{Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)};
+    ForwardLightSettings settings;
+
+    PackingScene()
+    {
+        for (int i = 0; i < kPackedLights; ++i)
+        {
+            SharedLightData* light = MakeLight(2, Vector3f(float(i) - 3.5f, 1.0f + float(i % 3), 2.0f), 8.0f);
+            lights.push_back(light);
+            light->AddRef();
+            ActiveLight& record = active.lights.emplace_back();
+            record.lightData = light;
+            record.type = 2;
+            record.position = light->localToWorld.GetPosition();
+            record.range = 8.0f;
+            record.brightness = 1.0f;
+        }
+        settings.maxPixelLights = 2;
+        settings.ambientSH.Clear();
+        settings.ambientSH.AddAmbient(ColorRGBAf(0.2f, 0.2f, 0.25f, 1.0f));
+        // Importances from the distances, in reverse order so the sort has work to do.
+        for (int i = kPackedLights - 1; i >= 0; --i)
+        {
+            const Vector3f d = active.lights[size_t(i)].position - bounds.m_Center;
+            input.push_back({i, 1.0f / (25.0f * SqrMagnitude(d) / 64.0f + 1.0f)});
+        }
+    }
+};
+
+PackingScene& GetPackingScene()
+{
+    static PackingScene* scene = new PackingScene();
+    return *scene;
+}
+
+bool ByImportance(const ForwardLightInput& a, const ForwardLightInput& b)
+{
+    return a.importance > b.importance;
+}
+
+void BM_PackForwardObjectLights_Ours(benchmark::State& state)
+{
+    PackingScene& scene = GetPackingScene();
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    buffer.reserve(4096);
+    ForwardLightInput list[kPackedLights];
+    ForwardObjectData object;
+    object.worldBounds = &scene.bounds;
+    for (auto _ : state)
+    {
+        std::copy(scene.input.begin(), scene.input.end(), list);
+        buffer.clear();
+        std::sort(list, list + kPackedLights, ByImportance);
+        const size_t offset = PackForwardObjectLights(buffer, list, kPackedLights, scene.active, object, nullptr, false, scene.settings, 0.0f, nullptr);
+        benchmark::DoNotOptimize(ForwardLightsBlock::At(buffer, offset).vertexLightCount);
+    }
+    if (ForwardLightsBlock::At(buffer, 0).vertexLightCount != 4)
+        state.SkipWithError("not four vertex lights");
+    // Counted outside the timing: one more packing of the same object.
+    std::copy(scene.input.begin(), scene.input.end(), list);
+    buffer.clear();
+    StartCountingAllocations();
+    PackForwardObjectLights(buffer, list, kPackedLights, scene.active, object, nullptr, false, scene.settings, 0.0f, nullptr);
+    state.counters["allocations"] = double(StopCountingAllocations());
+}
+
+// The block's size: seven SH vectors, the header, and a pointer and an occlusion per light.
+struct PlainForwardBlock
+{
+    Vector4f sh[7];
+    int32_t probeMode;
+    const ActiveLight* mainLight;
+    float mainLightOcclusion;
+    int32_t pixelCount;
+    int32_t vertexCount;
+    float lastPixelFade;
+    float lastVertexFade;
+    const ActiveLight* lights[kPackedLights + 1];
+    float occlusion[kPackedLights + 1];
+};
+
+void PackPlain(ForwardLightInput* list, int count, const ActiveLights& active, const AABB& bounds, const ForwardLightSettings& settings,
+               PlainForwardBlock& out)
+{
+    std::sort(list, list + count, ByImportance);
+    SphericalHarmonicsL2 sh = settings.ambientSH;
+    out.mainLight = active.hasMainLight && !active.lights[0].hasCookie ? &active.lights[0] : nullptr;
+    const ActiveLight* pixel[kPackedLights];
+    const ActiveLight* vertex[5];
+    int pixelCount = 0, vertexCount = 0, boundary = -1;
+    for (int i = 0; i < count; ++i)
+    {
+        const ActiveLight& light = active.lights[size_t(list[i].lightIndex)];
+        if (light.fadingOnly || &light == out.mainLight)
+            continue;
+        if (pixelCount < settings.maxPixelLights)
+        {
+            pixel[pixelCount++] = &light;
+            if (pixelCount == settings.maxPixelLights)
+                boundary = i;
+        }
+        else if (vertexCount < 4)
+        {
+            vertex[vertexCount++] = &light;
+        }
+        else
+        {
+            const SharedLightData& data = *light.lightData;
+            const Vector3f toLight = data.localToWorld.GetPosition() - bounds.m_Center;
+            const float d2 = SqrMagnitude(toLight);
+            const float r2 = data.m_Range * data.m_Range;
+            const float e2 = SqrMagnitude(bounds.m_Extent);
+            const float attenuation = 1.0f / (25.0f * std::max(d2, e2) / r2 + 1.0f);
+            sh.AddDirectionalLight(toLight / std::sqrt(d2), data.finalColor * (attenuation * (r2 < e2 ? r2 / e2 : 1.0f)));
+        }
+    }
+    out.lastPixelFade = 1.0f;
+    if (boundary > 0 && boundary < count - 1)
+    {
+        const float f = (list[boundary].importance - list[boundary + 1].importance) / (list[boundary - 1].importance - list[boundary + 1].importance + 0.001f);
+        out.lastPixelFade = std::min(std::max(f, 0.0f), 1.0f);
+        for (int v = std::min(vertexCount, 3); v > 0; --v)
+            vertex[v] = vertex[v - 1];
+        vertex[0] = &active.lights[size_t(list[boundary].lightIndex)];
+        vertexCount = std::min(vertexCount + 1, 4);
+    }
+    out.lastVertexFade = 1.0f;
+    const int last = pixelCount + vertexCount - 1;
+    if (vertexCount > 0 && last > 0 && last < count - 1)
+    {
+        const float f = (list[last].importance - list[last + 1].importance) / (list[last - 1].importance - list[last + 1].importance + 0.001f);
+        out.lastVertexFade = std::min(std::max(f, 0.0f), 1.0f);
+    }
+    sh.GetShaderConstants(out.sh);
+    out.probeMode = 0;
+    out.mainLightOcclusion = 1.0f;
+    out.pixelCount = pixelCount;
+    out.vertexCount = vertexCount;
+    for (int i = 0; i < pixelCount; ++i)
+        out.lights[i] = pixel[i];
+    for (int i = 0; i < vertexCount; ++i)
+        out.lights[pixelCount + i] = vertex[i];
+    for (int i = 0; i < pixelCount + vertexCount; ++i)
+        out.occlusion[i] = 1.0f;
+}
+
+void BM_PackForwardObjectLights_Anchor(benchmark::State& state)
+{
+    PackingScene& scene = GetPackingScene();
+    ForwardLightInput list[kPackedLights];
+    PlainForwardBlock block;
+    for (auto _ : state)
+    {
+        std::copy(scene.input.begin(), scene.input.end(), list);
+        PackPlain(list, kPackedLights, scene.active, scene.bounds, scene.settings, block);
+        benchmark::DoNotOptimize(block.vertexCount);
+        benchmark::ClobberMemory();
+    }
+    if (block.vertexCount != 4)
+        state.SkipWithError("not four vertex lights");
+}
+// ratio-target: PackForwardObjectLights <= 1.5
+BENCHMARK(BM_PackForwardObjectLights_Ours);
+BENCHMARK(BM_PackForwardObjectLights_Anchor);
+}
