@@ -38,6 +38,8 @@ struct RenderNode
     uint16_t subMeshCount = 0;
     uint16_t lightmapIndex = 0xFFFF;
     uint16_t lightmapIndexDynamic = 0xFFFF;
+    // The renderer's priority word: of objects that tie in a pass's order, the larger draws first.
+    uint16_t priority = 0;
     uint8_t rendererType = 0;
     // bit 2: an odd number of negative scales (front faces invert).
     uint8_t transformType = 0;
