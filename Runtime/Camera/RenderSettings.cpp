@@ -10,3 +10,8 @@ void RenderSettings::RegisterClass()
     callbacks.cleanup = &BuiltinTextures::Reset;
     RegisterObjectClassOf<RenderSettings>("RenderSettings", "", "Core", 104, kClassFlagNone, callbacks);
 }
+
+RenderSettings* GetRenderSettingsPtr()
+{
+    return dynamic_pptr_cast<RenderSettings>(GetManagerFromTable(kRenderSettingsSlot));
+}
