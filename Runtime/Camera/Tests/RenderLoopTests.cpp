@@ -611,6 +611,63 @@ TEST_F(RenderLoopTest, AnEmptySceneStillCallsTheForwardLoopForBothListsAndTheDep
     EXPECT_EQ(m_Device.CountCalls("step:ReplacementPass"), 0);
 }
 
+TEST_F(RenderLoopTest, TheInLoopDepthStepNeedsATextureObjectsNativeDepthAndTheModeBit)
+{
+    const bool hadRegistry = IsRenderTextureRegistryCreated();
+    CreateRenderTextureRegistry();
+    RenderTexture* depth = CreateObject<RenderTexture>();
+    RenderTextureDescriptor desc;
+    desc.width = 64;
+    desc.height = 32;
+    desc.colorFormat = kRTFormatARGB32;
+    depth->SetRenderTextureDesc(desc);
+    CullResults results;
+    Run(0, results);
+    RenderLoopContext& context = *m_Camera->GetRenderLoop().context;
+    RenderLoopObjectList objects(kMemTempJobAlloc);
+    objects.push_back(RenderLoopObject{});
+    const RenderLoopObjectList none(kMemTempJobAlloc);
+    struct Case
+    {
+        const char* name;
+        bool texture;
+        bool empty;
+        bool native;
+        uint32_t mode;
+        bool skipDepth;
+        bool standalone;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"standalone depth", true, false, true, 1, false, true, true},
+        {"depth with the camera's depth surface", true, false, true, 3, false, false, true},
+        {"no texture", false, false, true, 1, false, true, false},
+        {"no objects", true, true, true, 1, false, true, false},
+        {"no native depth textures", true, false, false, 1, false, true, false},
+        {"mode without the depth bit", true, false, true, 2, false, true, false},
+        {"depth skipped", true, false, true, 1, true, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Caps.Caps().hasNativeDepthTexture = c.native;
+        m_Camera->SetDepthTextureMode(c.mode);
+        m_Log.steps.clear();
+        RenderDepthTexturesInLoop(context, c.texture ? depth : nullptr, nullptr, c.empty ? none : objects, c.standalone, c.skipDepth, false,
+                                  GetGlobalShaderContext());
+        ASSERT_EQ(m_Log.steps.size(), c.draws ? 1u : 0u);
+        if (c.draws)
+        {
+            EXPECT_EQ(m_Log.steps[0].kind, kRenderLoopStepDepthPass);
+            EXPECT_EQ(m_Log.steps[0].objects, &objects);
+            EXPECT_EQ(m_Log.steps[0].shader, nullptr) << "the in-loop depth pass draws without replacement";
+        }
+    }
+    DestroyObjectImmediately(depth);
+    if (!hadRegistry)
+        DestroyRenderTextureRegistry();
+}
+
 TEST_F(RenderLoopTest, TransparentObjectsGetTheJitteredOrPlainProjectionAndTheLoopEndsJittered)
 {
     // A projection without jitter terms is kept as the plain one; the jittered one set after it
