@@ -80,7 +80,12 @@ struct RenderNode
     float lightProbeWeights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     uint8_t lightProbeSampleValid = 0;
 
-    // What a renderer with drawing of its own sets: the custom data and callbacks words.
+    // A node that draws itself through singleDrawCallback instead of by its materials (a
+    // projector's), at the render queue it names.
+    uint8_t customDraw = 0;
+    int32_t customRenderQueue = 0;
+    // What a renderer with drawing of its own sets: the custom data and callbacks words (a
+    // RenderNodeDrawCallback and a RenderNodeCleanupCallback).
     void* customData = nullptr;
     void* singleDrawCallback = nullptr;
     void* batchDrawCallback = nullptr;
@@ -92,6 +97,11 @@ struct RenderNode
     // The renderer the node was made from (main thread only, for call-backs to the component).
     BaseRenderer* renderer = nullptr;
 };
+
+// A node's own draw of one sub-mesh with the pass bound (the vertex channels it reads), and the
+// release of what its custom data holds, run when the node queue is cleared.
+typedef void (*RenderNodeDrawCallback)(RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
+typedef void (*RenderNodeCleanupCallback)(RenderNode* nodes, int nodeIndex);
 
 // The custom properties a sub-mesh of the node draws with: the single sheet, or the list entry of
 // (sub-mesh index - static batch first sub-mesh); an index outside the list gives none (null
