@@ -8,6 +8,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/SceneQuery.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include <algorithm>
@@ -171,7 +173,7 @@ Camera::~Camera()
     // A camera destroyed without its clean-up step still leaves the list of cameras.
     LeaveAllCameras();
     ReleaseCameraLightingData(*this);
-    ReleaseRenderLoopContext(m_RenderLoopContext);
+    ReleaseRenderLoopContext(*m_RenderLoop);
     delete m_RenderLoop;
 }
 
@@ -199,6 +201,7 @@ void Camera::Reset()
     m_ForceIntoRT = false;
     m_TransparencySortMode = 0;
     m_TransparencySortAxis = Vector3f(0.0f, 0.0f, 1.0f);
+    m_TransparencySortUsesDefaults = true;
     if (const GraphicsSettings* settings = GetGraphicsSettingsPtr())
     {
         m_TransparencySortMode = settings->GetTransparencySortMode();
@@ -868,6 +871,60 @@ void Camera::RemoveImageFilter(const ImageFilter& filter)
 {
     for (std::vector<ImageFilter>* list : {&m_RenderLoop->opaqueImageFilters, &m_RenderLoop->imageFilters})
         list->erase(std::remove(list->begin(), list->end(), filter), list->end());
+}
+
+void Camera::DefaultPerformEyeRenderFunction::Perform(Camera* camera, CullResults* results, uint32_t renderFlags)
+{
+    if (camera == nullptr || results == nullptr)
+        return;
+    const RenderMatrices matrices = camera->GetRenderMatrices();
+    camera->RenderInternal(*results, GetGlobalShaderContext(), &matrices, renderFlags, GetDefaultPerformRenderFunction(), nullptr);
+}
+
+Camera::PerformEyeRenderFunction& Camera::GetDefaultPerformEyeRenderFunction()
+{
+    // Stateless, so one instance serves every eye render for the process's life.
+    static DefaultPerformEyeRenderFunction s_Default;
+    return s_Default;
+}
+
+RenderTexture* Camera::RunImageFilters(bool)
+{
+    return m_CurrentTargetTexture;
+}
+
+void Camera::RunEvent(int cameraEvent, ShaderContext&, RenderNodeQueue*)
+{
+    InvokeCommandBuffers(cameraEvent);
+    NotifyRenderLoopStep(kRenderLoopStepCameraEvent, cameraEvent);
+}
+
+void Camera::RenderSkybox(ShaderContext& context)
+{
+    RunEvent(14, context, nullptr);
+    if (m_ClearFlags == kClearSkybox)
+        NotifyRenderLoopStep(kRenderLoopStepSkybox, 0);
+    RunEvent(15, context, nullptr);
+}
+
+Matrix4x4f Camera::GetStereoViewMatrix(int eye) const
+{
+    // The left eye sits half the separation to the camera's left, so the world moves right in
+    // its view.
+    Matrix4x4f shift;
+    shift.SetIdentity();
+    shift.Get(0, 3) = (eye == kLeftEye ? 0.5f : -0.5f) * m_StereoSeparation;
+    return shift *= GetWorldToCameraMatrix();
+}
+
+Matrix4x4f Camera::GetStereoProjectionMatrix(int) const
+{
+    return GetProjectionMatrix();
+}
+
+Matrix4x4f Camera::GetStereoNonJitteredProjectionMatrix(int) const
+{
+    return GetNonJitteredProjectionMatrix();
 }
 
 const std::vector<Camera::ImageFilter>& Camera::GetOpaqueImageFilters() const

@@ -28,7 +28,7 @@ class Shader;
 class ShaderContext;
 struct CameraCullingRequest;
 struct CameraRenderLoop;
-struct RenderLoopContext;
+class RenderNodeQueue;
 struct SceneCullingParameters;
 struct RenderSurfaceBase;
 
@@ -92,6 +92,21 @@ public:
         void Perform(Camera& camera, int renderingPath, CullResults& results) override;
     };
     static PerformRenderFunction& GetDefaultPerformRenderFunction();
+    // One eye's render of stereo camera rendering.
+    class PerformEyeRenderFunction
+    {
+    public:
+        virtual void Perform(Camera* camera, CullResults* results, uint32_t renderFlags) = 0;
+        virtual ~PerformEyeRenderFunction() = default;
+    };
+    // Renders the camera with the global shader context, a snapshot of its matrices and the
+    // flags, without the per-camera callback; nothing unless both camera and results are given.
+    class DefaultPerformEyeRenderFunction : public PerformEyeRenderFunction
+    {
+    public:
+        void Perform(Camera* camera, CullResults* results, uint32_t renderFlags) override;
+    };
+    static PerformEyeRenderFunction& GetDefaultPerformEyeRenderFunction();
     // Called after the post layers of each camera a loop renders (may be null).
     typedef void (*PerCameraCallback)(Camera& camera);
 
@@ -169,9 +184,21 @@ public:
     void SetAllowDynamicResolution(bool value) { m_AllowDynamicResolution = value; }
     bool GetForceIntoRenderTexture() const { return m_ForceIntoRT; }
     void SetForceIntoRenderTexture(bool value) { m_ForceIntoRT = value; }
-    // No camera of this platform renders in stereo (there is no VR device), so no single-pass mode.
-    bool GetStereoEnabled() const { return false; }
-    int32_t GetSinglePassStereo() const { return 0; }
+    // No camera of this platform renders in stereo by itself (there is no VR device); the render
+    // loops' stereo steps read these, which only a caller that drives stereo (and tests) sets.
+    // Single-pass mode: 0 none, else the single-pass kind.
+    bool GetStereoEnabled() const { return m_StereoEnabled; }
+    int32_t GetSinglePassStereo() const { return m_StereoEnabled ? m_SinglePassStereo : 0; }
+    void SetStereoRendering(bool enabled, int32_t singlePassMode)
+    {
+        m_StereoEnabled = enabled;
+        m_SinglePassStereo = singlePassMode;
+    }
+    // An eye's (0 left, 1 right) view: the camera's view moved half the stereo separation along
+    // its x axis; its projection and non-jittered projection are the camera's.
+    Matrix4x4f GetStereoViewMatrix(int eye) const;
+    Matrix4x4f GetStereoProjectionMatrix(int eye) const;
+    Matrix4x4f GetStereoNonJitteredProjectionMatrix(int eye) const;
     // How many command buffers the camera's events hold in all; cameras have no lists yet.
     int GetCommandBufferCount() const { return 0; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
@@ -183,6 +210,22 @@ public:
     void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
     int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
     const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
+    // Set at creation: the render loops sort by the graphics settings' mode and axis. Setting the
+    // camera's own mode or axis clears it.
+    bool GetUsesDefaultTransparencySort() const { return m_TransparencySortUsesDefaults; }
+    void SetTransparencySortMode(int32_t mode)
+    {
+        m_TransparencySortMode = mode;
+        m_TransparencySortUsesDefaults = false;
+    }
+    void SetTransparencySortAxis(const Vector3f& axis)
+    {
+        m_TransparencySortAxis = axis;
+        m_TransparencySortUsesDefaults = false;
+    }
+    // Set (the default): transparent objects are drawn with the jittered projection too.
+    bool GetUseJitteredProjectionForTransparent() const { return m_UseJitteredProjectionForTransparent; }
+    void SetUseJitteredProjectionForTransparent(bool value) { m_UseJitteredProjectionForTransparent = value; }
     int32_t GetCameraType() const { return m_CameraType; }
     void SetCameraType(int32_t type) { m_CameraType = type; }
     // -1 the graphics settings' path of the device tier; deferred paths fall back to forward where
@@ -336,6 +379,16 @@ public:
     void RenderGUILayer(ShaderContext& context, uint32_t renderFlags);
     // Runs the command buffers attached to one camera event (none can be attached yet).
     void InvokeCommandBuffers(int cameraEvent);
+    // A render loop's camera event: its command buffers, with the shader context and the node
+    // queue they draw with.
+    void RunEvent(int cameraEvent, ShaderContext& context, RenderNodeQueue* queue);
+    // Camera events 14 and 15, with the sky drawn between them for a camera that clears with the
+    // skybox (no skybox material exists yet, so that draws nothing).
+    void RenderSkybox(ShaderContext& context);
+    // The filters of one stage (opaque: those after the opaque objects) run over the current
+    // target; the texture the rest of the render draws into. Script filters do not run yet, so
+    // this is the current target texture.
+    RenderTexture* RunImageFilters(bool opaqueStage);
     const std::vector<RenderingCommandBuffer*>& GetCommandBuffers(int cameraEvent) const { return m_RenderEvents[cameraEvent]; }
     // The current render target's surfaces, else the explicit target buffers, else the back buffer.
     void SetActiveTargets();
@@ -413,12 +466,16 @@ private:
     RenderSurfaceBase* m_TargetDepthBuffer;
     RenderTexture* m_CurrentTargetTexture;
     // Owned; made with the camera.
+    // Holds the context of the render in progress.
     CameraRenderLoop* m_RenderLoop;
-    RenderLoopContext* m_RenderLoopContext = nullptr;
     std::vector<RenderingCommandBuffer*> m_RenderEvents[kCameraEventCount];
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
     bool m_IsRenderingFromScript = false;
+    bool m_TransparencySortUsesDefaults = true;
+    bool m_UseJitteredProjectionForTransparent = true;
+    bool m_StereoEnabled = false;
+    int32_t m_SinglePassStereo = 0;
     // In the process-wide list of cameras (main thread only).
     bool m_ListedInAllCameras = false;
 

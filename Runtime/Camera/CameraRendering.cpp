@@ -218,7 +218,7 @@ struct CameraRenderStateSnapshot
 
 void Camera::DefaultPerformRenderFunction::Perform(Camera& camera, int renderingPath, CullResults& results)
 {
-    RunRenderLoop(camera.GetRenderLoop(), renderingPath, results, nullptr);
+    RunRenderLoop(camera.GetRenderLoop(), renderingPath, results, nullptr, false);
 }
 
 Camera::PerformRenderFunction& Camera::GetDefaultPerformRenderFunction()
@@ -321,8 +321,7 @@ void Camera::RenderWithPerformFunction(CullResults& results, uint32_t renderFlag
 
 void Camera::SetupRenderLoopContext(CullResults& results, uint32_t)
 {
-    ReleaseRenderLoopContext(m_RenderLoopContext);
-    m_RenderLoopContext = CreateRenderLoopContext(*this, results.GetSharedRendererScene());
+    CreateRenderLoopContext(*this, results.GetSharedRendererScene(), m_RenderLoop->context);
     CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
     if (stack == nullptr || stack->GetFirstCamera() != this || (m_ClearFlags != kClearDepth && m_ClearFlags != kClearNothing))
         return;
@@ -356,8 +355,7 @@ void Camera::FinishRender(uint32_t renderFlags)
         SendToGameObject(*this, kPostRenderMessage);
         InvokeManagedCameraDelegate(&CoreScriptingClasses::camera_FireOnPostRender, *this);
     }
-    ReleaseRenderLoopContext(m_RenderLoopContext);
-    m_RenderLoopContext = nullptr;
+    ReleaseRenderLoopContext(*m_RenderLoop);
     if (IsGfxDevice())
         GetGfxDevice().SetInvertFrontFace(false);
     Shader::ProcessQueuedShaders();

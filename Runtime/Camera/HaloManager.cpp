@@ -1,4 +1,5 @@
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include <algorithm>
 
 int32_t HaloManager::AddHalo()
@@ -30,4 +31,9 @@ const HaloManager::Halo* HaloManager::FindHalo(int32_t handle) const
 {
     auto found = std::find_if(m_Halos.begin(), m_Halos.end(), [handle](const Halo& h) { return h.handle == handle; });
     return found != m_Halos.end() ? &*found : nullptr;
+}
+
+void RenderHalos(const HaloManager& halos, const CullResults&, ShaderContext&, const Matrix4x4f&)
+{
+    NotifyRenderLoopStep(kRenderLoopStepHalos, int32_t(halos.GetHaloCount()));
 }

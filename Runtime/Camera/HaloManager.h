@@ -7,7 +7,10 @@
 #include "Runtime/Math/Color.h"
 
 class Light;
+class Matrix4x4f;
+class ShaderContext;
 class Transform;
+struct CullResults;
 
 class HaloManager
 {
@@ -30,6 +33,8 @@ public:
     // The record of a handle, or null.
     const Halo* FindHalo(int32_t handle) const;
     const std::vector<Halo>& GetHalos() const { return m_Halos; }
+    bool IsEmpty() const { return m_Halos.empty(); }
+    size_t GetHaloCount() const { return m_Halos.size(); }
 
 private:
     std::vector<Halo> m_Halos;
@@ -37,3 +42,7 @@ private:
 };
 
 HaloManager* GetHaloManagerPtr();
+
+// Draws the manager's halos with the view matrix (halo geometry is not drawn yet: the render-loop
+// step observer hears each draw).
+void RenderHalos(const HaloManager& halos, const CullResults& results, ShaderContext& context, const Matrix4x4f& viewMatrix);

@@ -38,6 +38,8 @@ struct RenderNode
     uint16_t subMeshCount = 0;
     uint16_t lightmapIndex = 0xFFFF;
     uint16_t lightmapIndexDynamic = 0xFFFF;
+    // The renderer's priority word: of objects that tie in a pass's order, the larger draws first.
+    uint16_t priority = 0;
     uint8_t rendererType = 0;
     // bit 2: an odd number of negative scales (front faces invert).
     uint8_t transformType = 0;
@@ -78,7 +80,12 @@ struct RenderNode
     float lightProbeWeights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     uint8_t lightProbeSampleValid = 0;
 
-    // What a renderer with drawing of its own sets: the custom data and callbacks words.
+    // A node that draws itself through singleDrawCallback instead of by its materials (a
+    // projector's), at the render queue it names.
+    uint8_t customDraw = 0;
+    int32_t customRenderQueue = 0;
+    // What a renderer with drawing of its own sets: the custom data and callbacks words (a
+    // RenderNodeDrawCallback and a RenderNodeCleanupCallback).
     void* customData = nullptr;
     void* singleDrawCallback = nullptr;
     void* batchDrawCallback = nullptr;
@@ -96,6 +103,11 @@ struct RenderNode
     uint16_t staticBatch = 0;
     int32_t meshIdentity = 0;
 };
+
+// A node's own draw of one sub-mesh with the pass bound (the vertex channels it reads), and the
+// release of what its custom data holds, run when the node queue is cleared.
+typedef void (*RenderNodeDrawCallback)(RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
+typedef void (*RenderNodeCleanupCallback)(RenderNode* nodes, int nodeIndex);
 
 // The custom properties a sub-mesh of the node draws with: the single sheet, or the list entry of
 // (sub-mesh index - static batch first sub-mesh); an index outside the list gives none (null

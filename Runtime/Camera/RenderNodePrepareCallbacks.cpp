@@ -1,6 +1,9 @@
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#include <algorithm>
 
 namespace
 {
@@ -11,6 +14,22 @@ bool PrepareNothing(BaseRenderer&, RenderNode*, int, float, PagedLinearAllocator
 
 RenderNodePrepareCallbacks s_Callbacks[RenderNodePrepareCallbacks::kTableSize];
 const RenderNodePrepareCallbacks kDefault{&PrepareNothing, &PrepareNothing, 0, 0, nullptr, nullptr, false};
+
+constexpr uint32_t kRendererTypeBits = 0x3F;
+constexpr uint32_t kNodeNeedsNoPreparation = 0x20;
+
+uint32_t RendererTypeOf(const SceneNode& node)
+{
+    return uint32_t(node.renderer->GetRendererType()) & kRendererTypeBits;
+}
+
+float LODCrossFade(const RenderNodePreparationState& state, const SceneNode& node)
+{
+    const uint32_t group = node.flags & SceneNode::kLODGroupIndexMask;
+    if (group == 0 || node.lodMask == 0 || state.lodFades == nullptr || group >= uint32_t(state.lodFadeCount))
+        return 0.0f;
+    return state.lodFades[group];
+}
 }
 
 void RegisterRenderNodePrepareCallbacks(uint32_t rendererType, RenderNodePrepareCallbacks::Callback prepare,
@@ -46,4 +65,55 @@ void UnregisterRenderNodePrepareCallbacks(uint32_t rendererType)
 {
     if (rendererType < RenderNodePrepareCallbacks::kTableSize)
         s_Callbacks[rendererType] = RenderNodePrepareCallbacks();
+}
+
+void PrepareRenderNodesOfType(RenderNodePreparationState& state)
+{
+    if (state.position >= state.end)
+        return;
+    const uint32_t type = RendererTypeOf(state.nodes[state.nodeIndices[state.position]]);
+    const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(type);
+    dynamic_array<RenderNode>& array = state.queue->GetNodeArray();
+    const size_t sizeBefore = array.size();
+    int32_t position = state.position;
+    int32_t output = state.outputPosition;
+    for (; position < state.end; ++position)
+    {
+        const SceneNode& node = state.nodes[state.nodeIndices[position]];
+        if (RendererTypeOf(node) != type)
+            break;
+        // The callback writes the node at the output position: the queue has a record there.
+        while (array.size() <= size_t(output))
+            array.push_back(RenderNode());
+        const float fade = LODCrossFade(state, node);
+        if (callbacks.prepare(*node.renderer, array.data(), output, fade, state.queue->GetAllocator(), callbacks.userWord0, callbacks.userWord1))
+            ++output;
+    }
+    // Records made for a node the callback did not fill are dropped again.
+    if (array.size() > sizeBefore && array.size() > size_t(output))
+        array.resize_uninitialized(std::max(sizeBefore, size_t(output)));
+    state.position = position;
+    state.outputPosition = output;
+}
+
+void QueueUnpreparedRenderNodes(RenderNodePreparationState& state)
+{
+    if (state.position >= state.end)
+        return;
+    const uint32_t type = RendererTypeOf(state.nodes[state.nodeIndices[state.position]]);
+    int32_t position = state.position;
+    for (; position < state.end; ++position)
+    {
+        const SceneNode& node = state.nodes[state.nodeIndices[position]];
+        if (RendererTypeOf(node) != type)
+            break;
+        if ((node.flags & kNodeNeedsNoPreparation) == 0 && state.pending != nullptr)
+            state.pending->push_back(PendingRenderNode{state.queueValue, position});
+    }
+    state.position = position;
+}
+
+RenderNodeRunPreparation GetRenderNodeRunPreparation(uint32_t rendererType)
+{
+    return GetRenderNodePrepareCallbacks(rendererType).IsRegistered() ? &PrepareRenderNodesOfType : &QueueUnpreparedRenderNodes;
 }

@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Utilities/DynamicArray.h"
 
 struct RenderNode;
+class RenderNodeQueue;
+struct SceneNode;
 
 // What the render-node preparation calls to turn a visible renderer of a type into a render
 // node: a main-thread callback (always succeeds) and a job callback (fails when the renderer's
@@ -45,3 +48,41 @@ bool SetRenderNodePrepareBeginEnd(uint32_t rendererType, RenderNodePrepareCallba
 const RenderNodePrepareCallbacks& GetRenderNodePrepareCallbacks(uint32_t rendererType);
 // Forgets the type's callbacks (the registrant's class clean-up, and tests).
 void UnregisterRenderNodePrepareCallbacks(uint32_t rendererType);
+
+// A visible node the preparation left for later: the state's queue value and its position in the
+// index list.
+struct PendingRenderNode
+{
+    int32_t queueValue;
+    int32_t position;
+};
+
+// One run of a per-type preparation over a list of visible node indices: the run starts at
+// position and stops at end or at the first node of another renderer type (the type of the node
+// at the start); prepared nodes go to the queue from outputPosition on. LOD data: the cross-fade
+// value of each LOD group by its index (a node outside the table, or without a LOD group and mask,
+// fades by 0). Main thread.
+struct RenderNodePreparationState
+{
+    const int32_t* nodeIndices = nullptr;
+    int32_t position = 0;
+    int32_t end = 0;
+    const SceneNode* nodes = nullptr;
+    const float* lodFades = nullptr;
+    int32_t lodFadeCount = 0;
+    int32_t outputPosition = 0;
+    RenderNodeQueue* queue = nullptr;
+    int32_t queueValue = 0;
+    dynamic_array<PendingRenderNode>* pending = nullptr;
+};
+
+typedef void (*RenderNodeRunPreparation)(RenderNodePreparationState& state);
+
+// The default run preparation: each node of the run through its type's main-thread callback with
+// its LOD cross-fade, a node the callback filled advancing the output position.
+void PrepareRenderNodesOfType(RenderNodePreparationState& state);
+// The fallback for types without callbacks: each node of the run whose scene flags lack bit 0x20
+// is appended to the pending list; no node is prepared.
+void QueueUnpreparedRenderNodes(RenderNodePreparationState& state);
+// PrepareRenderNodesOfType for a type that registered callbacks, else QueueUnpreparedRenderNodes.
+RenderNodeRunPreparation GetRenderNodeRunPreparation(uint32_t rendererType);

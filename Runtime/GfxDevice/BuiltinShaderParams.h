@@ -19,6 +19,9 @@ enum BuiltinMatrixIndex
     kShaderMatView = 1,
     kShaderMatInvView = 2,
     kShaderMatViewProj = 3,
+    kShaderMatProjector = 11,
+    kShaderMatProjectorDistance = 12,
+    kShaderMatProjectorClip = 13,
     kShaderMatGUIClip = 14
 };
 

@@ -799,12 +799,18 @@ void GfxDevice::CopyStateFrom(const GfxDevice& other)
     RestoreDeviceState(state);
 }
 
-void GfxDevice::ExecuteAsyncJobs(int count, GfxAsyncJobCallback callback, void** jobs, void* userData, JobFence* fence)
+void GfxDevice::ExecuteAsyncJobs(int count, GfxAsyncJobFunc job, GfxDeviceAsyncCommand::ArgScratch* const* scratches,
+                                 const GfxDeviceAsyncCommand::Arg* arg, const JobFence& dependsOn)
 {
-    (void)fence;
+    // The pass's entries are written by its sort job until the fence is done.
+    WaitForFence(dependsOn);
     for (int i = 0; i < count; ++i)
-        if (callback != nullptr)
-            callback(jobs[i], userData);
+    {
+        GfxDeviceAsyncCommand::ArgScratch* scratch = scratches[i];
+        scratch->device = this;
+        job(scratch, arg);
+        scratch->ThreadedCleanup();
+    }
 }
 
 void GfxDevice::SetBackBufferActive()

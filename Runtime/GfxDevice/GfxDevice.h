@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
@@ -66,7 +67,6 @@ struct GfxDeviceState
 
 typedef void (*GfxPluginCallback)(int eventID, void* data);
 typedef void (*GfxPluginEventFunc)(int eventID);
-typedef void (*GfxAsyncJobCallback)(void* job, void* userData);
 typedef void (*GfxGeometryJobFunc)(void* jobData);
 
 // The one interface every renderer, texture, mesh, shader and camera talks to the GPU through.
@@ -428,7 +428,11 @@ public:
     virtual void CopyStateFrom(const GfxDevice& other);
     virtual bool EndsFrameInPlayerLoop() const { return true; }
     virtual void OnRenderThreadChanged(uint64_t thread) { (void)thread; }
-    virtual void ExecuteAsyncJobs(int count, GfxAsyncJobCallback callback, void** jobs, void* userData, JobFence* fence);
+    // Runs a pass's jobs once dependsOn is done: for each scratch in order, stores this device
+    // in it, calls job (scratch, arg), then the scratch's ThreadedCleanup. The caller keeps its
+    // references on the scratches and the argument.
+    virtual void ExecuteAsyncJobs(int count, GfxAsyncJobFunc job, GfxDeviceAsyncCommand::ArgScratch* const* scratches,
+                                  const GfxDeviceAsyncCommand::Arg* arg, const JobFence& dependsOn);
     virtual GfxGPUFence* CreateGPUFence() { return nullptr; }
     virtual void InitGPUFence(GfxGPUFence** out, GfxGPUFence* source, uint64_t value) { (void)value, *out = source; }
     virtual void DestroyGPUFence(GfxGPUFence** fence) { *fence = nullptr; }

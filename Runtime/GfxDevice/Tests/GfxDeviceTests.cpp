@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
+#include <vector>
 #include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace
@@ -404,4 +409,76 @@ TEST(NullGfxDevice, DrawsNothingButAnswersWhatCallersReadBack)
     EXPECT_TRUE(device.GetDynamicVBO().AcquireChunk16(12, 3, 3, kDynamicVBOTriangles, chunk));
     EXPECT_NE(chunk.vertexPointer, nullptr);
     EXPECT_NE(chunk.indexPointer, nullptr);
+}
+
+namespace
+{
+// A scratch that logs its job and its clean-up with the device it holds at each.
+struct LoggingScratch : GfxDeviceAsyncCommand::ArgScratch
+{
+    LoggingScratch(int index, std::vector<std::string>& log) : ArgScratch(kMemTempJobAlloc), index(index), log(log) {}
+    void ThreadedCleanup() override
+    {
+        log.push_back("cleanup " + std::to_string(index) + (device != nullptr ? " with device" : " without device"));
+        ArgScratch::ThreadedCleanup();
+    }
+    int index;
+    std::vector<std::string>& log;
+};
+
+// What the pass's jobs read: written by a job the pass depends on.
+struct FilledPass : GfxDeviceAsyncCommand::Arg
+{
+    FilledPass() : Arg(kMemTempJobAlloc) {}
+    std::vector<int> values;
+    const GfxDevice* expectedDevice = nullptr;
+};
+
+void LogJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* arg)
+{
+    LoggingScratch& logging = static_cast<LoggingScratch&>(*scratch);
+    const FilledPass& pass = static_cast<const FilledPass&>(*arg);
+    const bool filled = std::all_of(pass.values.begin(), pass.values.end(), [](int v) { return v == 7; });
+    logging.log.push_back("job " + std::to_string(logging.index) + (scratch->device == pass.expectedDevice ? " on the device" : " elsewhere") +
+                          (filled ? " after the fill" : " before the fill"));
+}
+
+void FillJob(void* data)
+{
+    std::vector<int>& values = *static_cast<std::vector<int>*>(data);
+    for (int& v : values)
+        v = 7;
+}
+}
+
+TEST(GfxDeviceAsyncJobs, EachScratchRunsItsJobThenItsCleanupInOrderAfterTheFence)
+{
+    GraphicsCapsScope caps;
+    NullGfxDevice device;
+    FilledPass* pass = ZELKO_NEW(FilledPass, kMemTempJobAlloc)();
+    pass->values.assign(200000, 0);
+    pass->expectedDevice = &device;
+    std::vector<std::string> log;
+    std::vector<LoggingScratch*> scratches;
+    for (int i = 0; i < 3; ++i)
+        scratches.push_back(ZELKO_NEW(LoggingScratch, kMemTempJobAlloc)(i, log));
+
+    JobFence fill;
+    ScheduleJob(fill, &FillJob, &pass->values);
+    std::vector<GfxDeviceAsyncCommand::ArgScratch*> handed(scratches.begin(), scratches.end());
+    device.ExecuteAsyncJobs(3, &LogJob, handed.data(), pass, fill);
+    EXPECT_TRUE(IsFenceDone(fill));
+    EXPECT_EQ(log, (std::vector<std::string>{"job 0 on the device after the fill", "cleanup 0 with device",
+                                             "job 1 on the device after the fill", "cleanup 1 with device",
+                                             "job 2 on the device after the fill", "cleanup 2 with device"}));
+    for (LoggingScratch* scratch : scratches)
+    {
+        EXPECT_EQ(scratch->device, nullptr);
+        // The device takes no reference of its own: the caller's is the last.
+        EXPECT_EQ(scratch->GetRefCount(), 1);
+        scratch->Release();
+    }
+    EXPECT_EQ(pass->GetRefCount(), 1);
+    pass->Release();
+    SyncFence(fill);
 }

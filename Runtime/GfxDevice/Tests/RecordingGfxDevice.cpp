@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -321,6 +322,21 @@ void RecordingGfxDevice::SetWireframe(bool enable)
 {
     m_Wireframe = enable;
     Record("SetWireframe", Args(enable));
+}
+
+void RecordingGfxDevice::ExecuteAsyncJobs(int count, GfxAsyncJobFunc job, GfxDeviceAsyncCommand::ArgScratch* const* scratches,
+                                          const GfxDeviceAsyncCommand::Arg* arg, const JobFence& dependsOn)
+{
+    WaitForFence(dependsOn);
+    AsyncPass pass;
+    pass.arg = arg;
+    pass.job = job;
+    pass.jobCount = count;
+    m_AsyncPasses.push_back(pass);
+    Record("ExecuteAsyncJobs", Args(count));
+    if (m_AsyncPassObserver)
+        m_AsyncPassObserver(pass);
+    GfxDevice::ExecuteAsyncJobs(count, job, scratches, arg, JobFence());
 }
 
 void RecordingGfxDevice::SetInvertFrontFace(bool invert) { Record("SetInvertFrontFace", Args(invert)); }
@@ -915,6 +931,7 @@ void RecordingGfxDevice::ClearRecords()
     m_ConstantBufferUploads.clear();
     m_Draws.clear();
     m_RecordedCalls.clear();
+    m_AsyncPasses.clear();
 }
 
 void RecordingGfxDevice::SetFencePending(GfxGPUFence* fence, bool pending)

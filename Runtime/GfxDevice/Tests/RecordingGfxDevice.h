@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -205,6 +206,8 @@ public:
     void SetForceCullMode(int cullMode) override;
     void SetWireframe(bool enable) override;
     bool GetWireframe() const override { return m_Wireframe; }
+    void ExecuteAsyncJobs(int count, GfxAsyncJobFunc job, GfxDeviceAsyncCommand::ArgScratch* const* scratches,
+                          const GfxDeviceAsyncCommand::Arg* arg, const JobFence& dependsOn) override;
     void SetInvertFrontFace(bool invert) override;
     void SetViewport(const GfxDisplayRect& rect) override;
     GfxDisplayRect GetViewport() const override { return m_Viewport; }
@@ -303,6 +306,19 @@ public:
     const DeviceRasterState* GetLastRasterState() const { return m_LastRaster; }
     const DeviceStencilState* GetLastStencilState() const { return m_LastStencil; }
     const std::vector<uint8_t>& GetLastShaderStream(int slot) const { return m_LastShaderStreams[slot]; }
+    // A pass handed to ExecuteAsyncJobs: its argument and job function (for identity only: the
+    // pass may be gone by the time a test reads this) and its job count.
+    struct AsyncPass
+    {
+        const GfxDeviceAsyncCommand::Arg* arg = nullptr;
+        GfxAsyncJobFunc job = nullptr;
+        int jobCount = 0;
+    };
+    const std::vector<AsyncPass>& GetAsyncPasses() const { return m_AsyncPasses; }
+    // Called with each pass once its dependency fence is done and before its jobs run, while the
+    // pass is alive (a test reads its sorted entries there). Null stops it.
+    void SetAsyncPassObserver(std::function<void(const AsyncPass&)> observer) { m_AsyncPassObserver = std::move(observer); }
+
     // The last render-target set-up applied.
     const RenderTargetSetup& GetLastRenderTargets() const { return m_LastSetup; }
     // Keeps a drawn chunk, and its typed record under the bound pass and the current state.
@@ -351,6 +367,8 @@ private:
     bool m_ScissorEnabled = false;
     bool m_SRGBWrite = false;
     bool m_Wireframe = false;
+    std::vector<AsyncPass> m_AsyncPasses;
+    std::function<void(const AsyncPass&)> m_AsyncPassObserver;
     bool m_PlatformSurfaceFails = false;
     bool m_EndsFrameInPlayerLoop = true;
     uint32_t m_ActiveStagesForTests = 0;

@@ -13,6 +13,7 @@ enum BuiltinShaderKeyword
     kShaderKeywordEmission = 20,
     kShaderKeywordInstancingOn = 25,
     kShaderKeywordProceduralInstancingOn = 26,
+    kShaderKeywordStereoCubemapRenderOn = 31,
     kShaderKeywordEditorVisualization = 32,
     kBuiltinShaderKeywordCount = 33
 };

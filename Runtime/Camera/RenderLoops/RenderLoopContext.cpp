@@ -1,0 +1,170 @@
+#include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderReplacement.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Transform/Transform.h"
+#include <cmath>
+
+namespace
+{
+constexpr int32_t kLastOpaqueQueue = 2500;
+constexpr uint32_t kNoSortingGroup = 0xFFFFF;
+constexpr uint32_t kCastShadowsShift = 6;
+constexpr uint32_t kShadowsOnly = 3;
+
+// The word the node's custom-property block carries for material j: the single block's hash word,
+// or the entry of the per-material array (bit 0 of the hash word tells them apart).
+uint32_t CustomPropertyWord(const RenderNode& node, int j)
+{
+    if ((node.customPropertiesHash & 1u) == 0)
+        return node.customPropertiesHash;
+    if (node.customPropertyHashes == nullptr || j >= node.customPropertyCount)
+        return 0;
+    return node.customPropertyHashes[2 * j];
+}
+}
+
+RenderLoopContext::RenderLoopContext(MemLabelId label) : ThreadSharedObject<RenderLoopContext>(label)
+{
+}
+
+RenderLoopContext::~RenderLoopContext()
+{
+    if (scene != nullptr)
+        scene->Release();
+    opaque.clear_dealloc();
+    transparent.clear_dealloc();
+}
+
+void RenderLoopContext::SetupCameraData(bool caller, bool replacement)
+{
+    Camera& cam = *camera;
+    viewMatrix = cam.GetWorldToCameraMatrix();
+    RenderTexture* current = cam.GetCurrentTargetTexture();
+    if (current != nullptr && current != cam.GetTargetTexture())
+        renderRect = Rectf(0.0f, 0.0f, float(current->GetWidth()), float(current->GetHeight()));
+    else
+        renderRect = RoundRectToPixels(cam.GetScreenViewportRect());
+    Transform* transform = cam.GetGameObjectPtr() != nullptr ? cam.GetGameObject().GetTransformPtr() : nullptr;
+    cameraPosition = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    stereoWord = cam.GetSinglePassStereo();
+
+    sortMode = cam.GetTransparencySortMode();
+    sortAxis = cam.GetTransparencySortAxis();
+    if (cam.GetUsesDefaultTransparencySort())
+    {
+        if (const GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        {
+            sortMode = settings->GetTransparencySortMode();
+            sortAxis = settings->GetTransparencySortAxis();
+        }
+    }
+    // A stored mode past the known ones would leave every distance unset; it sorts as the default.
+    if (sortMode < kTransparencySortPerspective || sortMode > kTransparencySortCustomAxis)
+        sortMode = cam.GetOrthographic() ? kTransparencySortOrthographic : kTransparencySortPerspective;
+    callerFlag = caller;
+    hasReplacement = replacement;
+}
+
+RenderLoopContext::SortDistance RenderLoopContext::ComputeSortDistance(const Vector3f& p, float bias) const
+{
+    const Matrix4x4f& m = viewMatrix;
+    const float viewZ = m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3);
+    SortDistance out{0.0f, viewZ};
+    switch (sortMode)
+    {
+        case kTransparencySortOrthographic: out.sortDistance = viewZ - bias; break;
+        case kTransparencySortCustomAxis: out.sortDistance = -(sortAxis.x * p.x + sortAxis.y * p.y + sortAxis.z * p.z + bias); break;
+        default:
+        {
+            const float dx = p.x - cameraPosition.x, dy = p.y - cameraPosition.y, dz = p.z - cameraPosition.z;
+            const float squared = dx * dx + dy * dy + dz * dz;
+            if (bias == 0.0f)
+                out.sortDistance = -squared;
+            else
+            {
+                const float h = std::sqrt(squared) + bias;
+                out.sortDistance = -(h * h * (h < 0.0f ? -1.0f : 1.0f));
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+void BuildRenderLoopObjectLists(RenderLoopContext& context, const CullResults& results)
+{
+    if (context.nodes == nullptr)
+        return;
+    const RenderNodeQueue& queue = *context.nodes;
+    const RenderNode* nodes = queue.GetNodes();
+    const int32_t nodeCount = queue.GetSize();
+    const SortingGroupRecord* groups = context.scene != nullptr ? context.scene->sortingGroups.data() : nullptr;
+    const uint32_t groupCount = context.scene != nullptr ? uint32_t(context.scene->sortingGroups.size()) : 0;
+    Shader* const replacement = results.replacementShader;
+    for (int32_t i = 0; i < nodeCount; ++i)
+    {
+        const RenderNode& node = nodes[i];
+        if (((node.rendererFlags >> kCastShadowsShift) & 3u) == kShadowsOnly)
+            continue;
+        Vector3f position = node.worldAABB.m_Center;
+        int32_t sortingValue = int32_t(node.sortKey);
+        const uint32_t group = node.sortingGroupWord >> 12;
+        if (group != kNoSortingGroup && group < groupCount)
+        {
+            position = groups[group].bounds.m_Center;
+            sortingValue = int32_t(groups[group].sortKey);
+        }
+        const RenderLoopContext::SortDistance distance = context.ComputeSortDistance(position, node.sortDistanceOffset);
+        for (int j = 0; j < node.materialCount; ++j)
+        {
+            const RenderNodeMaterial& entry = node.materials[j];
+            const SharedMaterialData* material = entry.sharedData;
+            if (material == nullptr)
+                continue;
+            Shader* const materialShader = material->shader;
+            int subShader = -1;
+            if (replacement != nullptr)
+            {
+                subShader = FindReplacementSubShader(materialShader, replacement, results.replacementTag, *material);
+                if (subShader < 0)
+                    continue;
+            }
+            int32_t renderQueue = entry.renderQueue;
+            if (renderQueue < 0)
+            {
+                if (replacement != nullptr)
+                    renderQueue = GetSubShaderRenderQueue(*replacement, subShader);
+                else
+                    renderQueue = materialShader != nullptr ? GetSubShaderRenderQueue(*materialShader, materialShader->GetActiveSubShaderIndex()) : 2000;
+            }
+            RenderLoopObject object;
+            object.shader = replacement != nullptr ? replacement : materialShader;
+            const bool instanced = (material->flags & SharedMaterialData::kFlagInstancing) != 0;
+            object.batchingKey = (uint32_t(material->owningMaterial) << 20) |
+                                 (instanced ? 0u : ((CustomPropertyWord(node, j) >> 1) & 0xFFFFFu));
+            object.nodeIndex = uint32_t(i);
+            object.renderQueue = uint16_t(renderQueue);
+            uint32_t subMesh = uint32_t(node.firstSubMesh) + uint32_t(j);
+            if (node.subMeshCount != 0 && j >= int(node.subMeshCount))
+                subMesh = uint32_t(node.firstSubMesh) + uint32_t(node.subMeshCount) - 1;
+            object.subMesh = uint16_t(subMesh);
+            object.subShader = int16_t(subShader);
+            object.SetMaterialIndex(j);
+            object.sortDistance = distance.sortDistance;
+            object.viewDepth = -distance.viewDepth;
+            object.instancingKey = instanced ? (node.meshHandle << 16) | (subMesh & 0xFFFFu) : 0u;
+            object.sortingValue = sortingValue;
+            object.sortingGroup = node.sortingGroupWord;
+            if (renderQueue <= kLastOpaqueQueue)
+                context.opaque.push_back(object);
+            else
+                context.transparent.push_back(object);
+        }
+    }
+}
