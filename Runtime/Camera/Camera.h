@@ -47,6 +47,11 @@ public:
     static constexpr uint32_t kRenderFlagSetViewport = 0x4;
     static constexpr uint32_t kRenderFlagDontRestoreState = 0x10;
     static constexpr uint32_t kRenderFlagNoScriptMessages = 0x40;
+    // The stereo render flags (single pass, single pass instanced, multiview); no VR device sets
+    // them on this platform.
+    static constexpr uint32_t kRenderFlagStereoSinglePass = 0x2;
+    static constexpr uint32_t kRenderFlagStereoInstancing = 0x100;
+    static constexpr uint32_t kRenderFlagStereoMultiview = 0x200;
     // The numbered rendering events that command buffers attach to.
     static constexpr int kCameraEventCount = 25;
     // Hide flag a camera carries while its "OnPreRender" runs.
@@ -109,6 +114,9 @@ public:
     static PerformEyeRenderFunction& GetDefaultPerformEyeRenderFunction();
     // Called after the post layers of each camera a loop renders (may be null).
     typedef void (*PerCameraCallback)(Camera& camera);
+    // A render callback: kind 0 runs at camera event 16, kind 1 at event 10, kind 2 at event 17,
+    // each before that event's command buffers, in the order they were added.
+    typedef void (*RenderCallback)(Camera& camera, void* userData);
 
     // The matrices and projection state SaveMatrices keeps and RestoreMatrices puts back.
     struct SavedMatrices
@@ -366,6 +374,20 @@ public:
     void RenderFromScript(uint32_t renderFlags, Shader* replacementShader, const char* replacementTag, PerformRenderFunction& perform);
     // The managed "Camera.Render()".
     void RenderFromManagedCall();
+    // A script's render while a scriptable render pipeline is active: the camera goes to the
+    // pipeline with the callback and its data, then the GUI layer and event 20 follow.
+    void StandaloneRender(ShaderContext& context, uint32_t renderFlags, void* pipelineCallback, void* pipelineCallbackData);
+    // The image-effect step of the camera's render loop: events 18 and 19 around the ordinary
+    // filters (12 and 13 around the opaque-only ones, which the render loops call); the chain's
+    // output becomes the current target and the matrices and viewport are set again.
+    void RenderImageEffects(ShaderContext& context, bool opaqueOnly);
+    // With a stereo render flag: the device's single-pass stereo mode and its keyword on (off
+    // again at the end); without one (always on this platform) nothing.
+    void BeginStereoRendering(ShaderContext& context, uint32_t renderFlags);
+    void EndStereoRendering(ShaderContext& context, uint32_t renderFlags);
+    void AddRenderCallback(RenderCallback callback, void* userData, int32_t kind);
+    // Removes every entry of the callback with that user data.
+    void RemoveRenderCallback(RenderCallback callback, void* userData);
     // Targets (with flag 0x4) and viewport, device matrices and the per-camera built-in constants.
     void SetupRender(ShaderContext& context, const RenderMatrices& matrices, uint32_t renderFlags);
     RenderMatrices GetRenderMatrices() const;
@@ -405,6 +427,13 @@ public:
     static const std::vector<Camera*>& GetAllCameras();
 
 private:
+    // The start of a render: with the rendering guard up, the busy message (a format naming the
+    // camera) logged and false; else a device frame opened when none is, the guard set and the
+    // global before-render callbacks called.
+    bool EnterRender(const char* busyMessageFormat);
+    // The world-position texture of an omni-directional stereo capture, when the keyword
+    // "STEREO_CUBEMAP_RENDER_ON" is set.
+    void RenderODSWorldTexture(ShaderContext& context, CullResults& results);
     void MarkProjectionDirty() { m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true; }
     void UpdateImplicitAspect() const;
     void UpdatePhysicalDerivedValues() const;
@@ -471,6 +500,14 @@ private:
     std::vector<RenderingCommandBuffer*> m_RenderEvents[kCameraEventCount];
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
+    RenderTexture* m_ODSWorldTexture = nullptr;
+    struct RenderCallbackEntry
+    {
+        RenderCallback callback;
+        void* userData;
+        int32_t kind;
+    };
+    std::vector<RenderCallbackEntry> m_RenderCallbacks;
     bool m_IsRenderingFromScript = false;
     bool m_TransparencySortUsesDefaults = true;
     bool m_UseJitteredProjectionForTransparent = true;

@@ -131,12 +131,17 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     SceneCullingParameters& parameters = results.sceneCullParameters;
     RendererScene& scene = GetRendererScene();
 
-    // No occlusion data is ever loaded on this platform, so flag 0x2 culls by volume alone.
-    results.useOcclusionCulling = false;
+    // Occlusion culling asked for and data covering the static renderers: a visibility byte per
+    // static renderer for the query. No occlusion data loads on this platform, so flag 0x2 culls
+    // by volume alone.
+    const void* occlusionData = (request.cullingFlags & kCullFlagOcclusionCull) != 0 ? scene.GetOcclusionData() : nullptr;
+    results.useOcclusionCulling = occlusionData != nullptr;
+    if (results.useOcclusionCulling && results.occlusionVisibility == nullptr)
+        results.occlusionVisibility = static_cast<uint8_t*>(ZELKO_MALLOC(kMemTempJobAlloc, size_t(std::max(scene.GetStaticObjectCount(), 1))));
     CalculateCullingParameters(parameters);
     parameters.customCullingCallback = request.customCullCallback;
     parameters.customCullingUserData = request.customCullUserData;
-    parameters.occlusionData = nullptr;
+    parameters.occlusionData = occlusionData;
     parameters.rendererSceneData = &scene;
     parameters.cullFlags = request.cullingFlags & (SceneCullingParameters::kCullShadows | SceneCullingParameters::kCullReflectionProbes |
                                                    SceneCullingParameters::kCullStereo);
@@ -144,6 +149,10 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     parameters.useShadowMask = false;
     parameters.renderingPath = GetRenderingPath();
     parameters.word256 = 256;
+
+    // No terrain system or render pipeline reads the record; the results keep it. The occlusion
+    // query would run here, with data to run it on.
+    FillCameraCullingProperties(*this, false, results.cullingProperties);
 
     GetCullingGroupManager().CullAndSendEvents(parameters);
     RunRendererUpdate();

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraStackRenderingState.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -16,10 +17,12 @@
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Billboard/BillboardRenderer.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
@@ -27,6 +30,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
@@ -57,6 +61,12 @@ void SetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& val
     int index = -1;
     if (FindBuiltinMatrix(name, index))
         device.SetBuiltinMatrixParam(index, value);
+}
+
+bool IsKeywordEnabled(const ShaderContext& context, const char* name)
+{
+    const int index = GetShaderKeywordIndex(name);
+    return index >= 0 && context.m_Keywords.IsEnabled(index);
 }
 
 void SetKeyword(ShaderContext& context, const char* name, bool enabled)
@@ -135,6 +145,31 @@ void RunWillRenderCallbacks(Camera& camera, CullResults& results)
             GetGlobalCallbacks().rendererTypeCallbacks[type].Invoke(renderers.data(), int(renderers.size()), &view);
     }
 }
+
+// The keyword of a stereo render flag, or null for none.
+const char* StereoKeyword(uint32_t renderFlags)
+{
+    if ((renderFlags & Camera::kRenderFlagStereoSinglePass) != 0)
+        return "ZELKO_SINGLE_PASS_STEREO";
+    if ((renderFlags & Camera::kRenderFlagStereoInstancing) != 0)
+        return "STEREO_INSTANCING_ON";
+    if ((renderFlags & Camera::kRenderFlagStereoMultiview) != 0)
+        return "STEREO_MULTIVIEW_ON";
+    return nullptr;
+}
+
+int StereoMode(uint32_t renderFlags)
+{
+    if ((renderFlags & Camera::kRenderFlagStereoSinglePass) != 0)
+        return kSinglePassStereoSideBySide;
+    if ((renderFlags & Camera::kRenderFlagStereoInstancing) != 0)
+        return kSinglePassStereoInstancing;
+    if ((renderFlags & Camera::kRenderFlagStereoMultiview) != 0)
+        return kSinglePassStereoMultiview;
+    return kSinglePassStereoNone;
+}
+
+constexpr const char* kCubemapStereoKeyword = "STEREO_CUBEMAP_RENDER_ON";
 
 // A visible directional light casts shadows (directional lights are the first range).
 bool HasShadowedDirectionalLight(const CullResults& results)
@@ -240,20 +275,9 @@ void Camera::RenderInternal(CullResults& results, ShaderContext& context, const 
 {
     if (!IsValidToRender() || !results.cullingDone)
         return;
-    if (m_IsRendering)
-    {
-        ErrorStringObject(Format("Attempting to render from camera '%s' that is currently being used to render. Create a copy of the "
-                                 "camera (Camera.CopyFrom) if you wish to do this.",
-                                 CameraName(*this))
-                              .c_str(),
-                          GetInstanceID());
+    if (!EnterRender("Attempting to render from camera '%s' that is currently being used to render. Create a copy of the camera "
+                     "(Camera.CopyFrom) if you wish to do this."))
         return;
-    }
-    GfxDevice& device = GetGfxDevice();
-    if (!device.IsInsideFrame())
-        device.BeginFrame();
-    m_IsRendering = true;
-    GetGlobalCallbacks().beforeCameraRender.Invoke(*this);
 
     if ((renderFlags & kRenderFlagNoScriptMessages) == 0)
     {
@@ -284,6 +308,8 @@ void Camera::RenderInternal(CullResults& results, ShaderContext& context, const 
     m_CurrentTargetTexture = GetTargetTexture();
     results.GetSharedRendererScene();
     RenderDepthTextures(results, renderFlags);
+    if (IsKeywordEnabled(context, kCubemapStereoKeyword))
+        RenderODSWorldTexture(context, results);
 
     CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
     m_CurrentTargetTexture = stack != nullptr ? stack->GetCurrentTarget() : GetTargetTexture();
@@ -293,21 +319,41 @@ void Camera::RenderInternal(CullResults& results, ShaderContext& context, const 
     const bool explicitOrEnabled = (renderFlags & kRenderFlagExplicitRender) != 0 || GetEnabled();
     if (explicitOrEnabled)
     {
+        BeginStereoRendering(context, renderFlags);
         if (results.replacementShader == nullptr)
             RenderPostLayers(context, renderFlags, callback);
-        InvokeCommandBuffers(18);
-        InvokeCommandBuffers(19);
+        RenderImageEffects(context, false);
+        EndStereoRendering(context, renderFlags);
     }
     m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     if (explicitOrEnabled)
     {
         if ((renderFlags & kRenderFlagNoScriptMessages) == 0)
+        {
+            BeginStereoRendering(context, renderFlags);
             RenderGUILayer(context, renderFlags);
+            EndStereoRendering(context, renderFlags);
+        }
         InvokeCommandBuffers(20);
     }
     results.SyncFences();
     ReleaseTemporaryTextures();
+}
+
+bool Camera::EnterRender(const char* busyMessageFormat)
+{
+    if (m_IsRendering)
+    {
+        ErrorStringObject(Format(busyMessageFormat, CameraName(*this)).c_str(), GetInstanceID());
+        return false;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    m_IsRendering = true;
+    GetGlobalCallbacks().beforeCameraRender.Invoke(*this);
+    return true;
 }
 
 void Camera::RenderWithPerformFunction(CullResults& results, uint32_t renderFlags, PerformRenderFunction& perform)
@@ -446,6 +492,16 @@ void Camera::SetupRender(ShaderContext& context, const RenderMatrices& matrices,
 
     Matrix4x4f viewProjection;
     MultiplyMatrices4x4(device.GetProjectionMatrix(), device.GetViewMatrix(), viewProjection);
+    // A planar reflection renders through a mirrored view: its clip planes are those of the view
+    // taken after the "_Reflection" matrix.
+    const ShaderPropertySheet& global = GetGlobalShaderContext().m_Properties;
+    const int reflection = global.FindPropertyInRange(FastPropertyName(FastPropertyName::Make("_Reflection")), kShaderPropMatrix);
+    if (reflection >= 0)
+    {
+        const Matrix4x4f reflectionMatrix(global.GetValuePtr(reflection));
+        const Matrix4x4f unreflected = viewProjection;
+        MultiplyMatrices4x4(unreflected, reflectionMatrix, viewProjection);
+    }
     Plane planes[kPlaneFrustumNum];
     ExtractFrustumPlanes(viewProjection, planes);
     for (int i = 0; i < kPlaneFrustumNum; ++i)
@@ -453,6 +509,18 @@ void Camera::SetupRender(ShaderContext& context, const RenderMatrices& matrices,
         const std::string name = "zelko_CameraWorldClipPlanes" + std::to_string(i);
         SetBuiltinVector(device, name.c_str(), Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
     }
+
+    if (IsKeywordEnabled(context, kCubemapStereoKeyword))
+    {
+        int eyeIndex = -1;
+        const bool leftEye = !FindBuiltinVector("zelko_StereoEyeIndex", eyeIndex) || device.GetBuiltinParamValues().vectors[eyeIndex].x == 0.0f;
+        const float half = matrices.stereoSeparation * 0.5f;
+        SetBuiltinVector(device, "zelko_HalfStereoSeparation", Vector4f(leftEye ? -half : half, 0.0f, 0.0f, 0.0f));
+    }
+
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    SetBillboardParams(context.m_Keywords, device.GetBuiltinParamValues(), quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition,
+                       matrices.worldToCamera, matrices.position);
 }
 
 void Camera::ClearTarget(bool colorOnly)
@@ -546,7 +614,7 @@ void Camera::RenderDepthTextures(CullResults& results, uint32_t)
 void Camera::ReleaseTemporaryTextures()
 {
     RenderBufferManager* pool = GetRenderBufferManagerPtr();
-    for (RenderTexture** texture : {&m_DepthTexture, &m_DepthNormalsTexture})
+    for (RenderTexture** texture : {&m_DepthTexture, &m_DepthNormalsTexture, &m_ODSWorldTexture})
     {
         if (*texture != nullptr && pool != nullptr)
             pool->ReleaseTempBuffer(*texture);
@@ -554,7 +622,77 @@ void Camera::ReleaseTemporaryTextures()
     }
 }
 
+void Camera::RenderODSWorldTexture(ShaderContext& context, CullResults&)
+{
+    // Looked up once per camera render; without it the stock diffuse shader stands in.
+    Shader* shader = ScriptMapper::LookupShader("Hidden/Internal-ODSWorldTexture");
+    if (shader == nullptr)
+    {
+        ErrorStringObject("Unable to find ODSWorldTexture shader", GetInstanceID());
+        shader = ScriptMapper::LookupShader("Diffuse");
+    }
+    (void)shader;
+    if (m_ODSWorldTexture != nullptr)
+        GetRenderBufferManager().ReleaseTempBuffer(m_ODSWorldTexture);
+    m_ODSWorldTexture = TakeCameraTexture(*this, 2, 11, "Camera ODSWorldTexture");
+    if (m_ODSWorldTexture == nullptr)
+        return;
+    // The replacement pass: cleared, the matrices set, the objects drawn with the shader's
+    // "RenderType" sub-shaders by the render loops (which draw no node yet), then bound.
+    RenderTexture::SetActive(m_ODSWorldTexture);
+    GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    SetupRender(context, GetRenderMatrices(), 0);
+    InvokeCommandBuffers(2);
+    GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make("_CameraODSWorldTexture"))),
+                                                     m_ODSWorldTexture);
+    InvokeCommandBuffers(3);
+}
+
 // ---- layers and events ---------------------------------------------------------------------------
+
+void Camera::RenderImageEffects(ShaderContext& context, bool opaqueOnly)
+{
+    // An omni-directional stereo capture's eye offset stays out of the effects' passes.
+    const bool cubemapStereo = IsKeywordEnabled(context, kCubemapStereoKeyword);
+    if (cubemapStereo)
+        SetKeyword(context, kCubemapStereoKeyword, false);
+    InvokeCommandBuffers(opaqueOnly ? 12 : 18);
+    m_CurrentTargetTexture =
+        opaqueOnly ? ImageFilters::RenderOpaqueImageFilters(*m_RenderLoop) : ImageFilters::RenderImageFilters(*m_RenderLoop);
+    SetupRender(context, GetRenderMatrices(), kRenderFlagSetViewport);
+    InvokeCommandBuffers(opaqueOnly ? 13 : 19);
+    if (cubemapStereo)
+        SetKeyword(context, kCubemapStereoKeyword, true);
+}
+
+void Camera::BeginStereoRendering(ShaderContext& context, uint32_t renderFlags)
+{
+    const char* keyword = StereoKeyword(renderFlags);
+    if (keyword == nullptr)
+        return;
+    GetGfxDevice().SetSinglePassStereoMode(StereoMode(renderFlags));
+    SetKeyword(context, keyword, true);
+}
+
+void Camera::EndStereoRendering(ShaderContext& context, uint32_t renderFlags)
+{
+    const char* keyword = StereoKeyword(renderFlags);
+    if (keyword == nullptr)
+        return;
+    GetGfxDevice().SetSinglePassStereoMode(kSinglePassStereoNone);
+    SetKeyword(context, keyword, false);
+}
+
+void Camera::AddRenderCallback(RenderCallback callback, void* userData, int32_t kind)
+{
+    if (callback != nullptr)
+        m_RenderCallbacks.push_back(RenderCallbackEntry{callback, userData, kind});
+}
+
+void Camera::RemoveRenderCallback(RenderCallback callback, void* userData)
+{
+    std::erase_if(m_RenderCallbacks, [&](const RenderCallbackEntry& entry) { return entry.callback == callback && entry.userData == userData; });
+}
 
 void Camera::RenderPostLayers(ShaderContext&, uint32_t, PerCameraCallback callback)
 {
@@ -583,6 +721,15 @@ void Camera::InvokeCommandBuffers(int cameraEvent)
 {
     if (cameraEvent < 0 || cameraEvent >= kCameraEventCount)
         return;
+    const int kind = cameraEvent == 16 ? 0 : cameraEvent == 10 ? 1 : cameraEvent == 17 ? 2 : -1;
+    if (kind >= 0 && !m_RenderCallbacks.empty())
+    {
+        // A copy: a callback may add or remove callbacks.
+        const std::vector<RenderCallbackEntry> callbacks = m_RenderCallbacks;
+        for (const RenderCallbackEntry& entry : callbacks)
+            if (entry.kind == kind)
+                entry.callback(*this, entry.userData);
+    }
     for (const RenderingCommandBuffer* buffer : m_RenderEvents[cameraEvent])
         buffer->Execute();
 }
@@ -622,17 +769,49 @@ void Camera::RenderFromScript(uint32_t renderFlags, Shader* replacementShader, c
             return;
         }
         UpdateVelocity();
-        CullResults results;
-        CullWithReplacement(replacementShader, replacementTag != nullptr && replacementTag[0] != 0 ? GetShaderTagID(replacementTag).id : 0, results);
-        const uint32_t flags = renderFlags | (replacementShader != nullptr ? kRenderFlagExplicitRender | kRenderFlagNoScriptMessages : kRenderFlagExplicitRender);
-        RenderInternal(results, context, nullptr, flags, perform, nullptr);
-        IntermediateRendererManager::ClearIntermediateRenderers(GetInstanceID(), 0);
+        if (IsScriptableRenderPipelineActive())
+            StandaloneRender(context, renderFlags | kRenderFlagExplicitRender, nullptr, nullptr);
+        else
+        {
+            CullResults results;
+            CullWithReplacement(replacementShader, replacementTag != nullptr && replacementTag[0] != 0 ? GetShaderTagID(replacementTag).id : 0,
+                                results);
+            const uint32_t flags =
+                renderFlags | (replacementShader != nullptr ? kRenderFlagExplicitRender | kRenderFlagNoScriptMessages : kRenderFlagExplicitRender);
+            RenderInternal(results, context, nullptr, flags, perform, nullptr);
+            IntermediateRendererManager::ClearIntermediateRenderers(GetInstanceID(), 0);
+        }
         if (keepState)
             snapshot.Restore(device, context);
         if (openedFrame)
             device.EndFrame();
     }
     m_IsRenderingFromScript = false;
+}
+
+void Camera::StandaloneRender(ShaderContext& context, uint32_t renderFlags, void* pipelineCallback, void* pipelineCallbackData)
+{
+    if (!IsValidToRender())
+        return;
+    if (!EnterRender("Attempting to render from camera '%s' that is current being used for rendering. Create a copy of the camera "
+                     "(Camera.CopyFrom) if you wish to do this."))
+        return;
+    if (!IsValidToRender())
+    {
+        ErrorStringObject(Format("After executing OnPreRender callback, camera '%s' is no longer valid to use for rendering.", CameraName(*this)).c_str(),
+                          GetInstanceID());
+        m_IsRendering = false;
+        return;
+    }
+    PrepareSceneForRendering();
+    Camera* cameras[] = {this};
+    ExecuteScriptableRenderPipeline(cameras, 1, pipelineCallback, pipelineCallbackData);
+    m_CurrentTargetTexture = GetTargetTexture();
+    m_IsRendering = false;
+    BeginStereoRendering(context, renderFlags);
+    RenderGUILayer(context, renderFlags);
+    EndStereoRendering(context, renderFlags);
+    InvokeCommandBuffers(20);
 }
 
 void Camera::RenderFromManagedCall()

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/CameraCullingProperties.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
@@ -101,6 +102,8 @@ struct CullResults
     dynamic_array<VisibleReflectionProbe> visibleReflectionProbes{kMemTempJobAlloc};
 
     SceneCullingParameters sceneCullParameters;
+    // What the cull tells a culling client (a render pipeline or terrain system; none exists).
+    CameraCullingProperties cullingProperties;
     // The node sources of the five kinds culling read (nodes, bounds, count).
     CameraCullingContext cullingContext;
 

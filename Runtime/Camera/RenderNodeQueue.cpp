@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/JobSystem/JobBatchDispatcher.h"
 #include "Runtime/JobSystem/JobRanges.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include <cstring>
 #include <new>
@@ -120,15 +121,29 @@ void RenderNodeQueue::Clear(bool keepStorage)
             reinterpret_cast<RenderNodeCleanupFunction>(nodes[i].cleanupCallback)(nodes, i);
         ReleaseRenderNode(nodes[i]);
     }
-    if (keepStorage)
-        m_Nodes.resize_uninitialized(0);
-    else
+    m_Size = 0;
+    if (!keepStorage)
         m_Nodes.clear_dealloc();
     m_PreparedNodeCount = 0;
     m_ProjectorNodeCount = 0;
     m_Allocator.Clear();
     m_Pages.ReleaseAllPages();
     m_Allocator = PagedLinearAllocator(&m_Pages);
+}
+
+RenderNode* RenderNodeQueue::ReserveNodes(int32_t count)
+{
+    Assert(count >= 0);
+    const size_t needed = size_t(m_Size) + size_t(count);
+    if (needed > m_Nodes.size())
+        m_Nodes.resize_uninitialized(needed);
+    return m_Nodes.data() + m_Size;
+}
+
+void RenderNodeQueue::SetSize(int32_t size)
+{
+    Assert(size >= 0 && size_t(size) <= m_Nodes.size());
+    m_Size = size;
 }
 
 void RenderNodeQueue::AddJobFence(const JobFence& fence)
@@ -176,9 +191,7 @@ RenderNodePreparationContext* ScheduleRenderNodePreparation(RenderNodeQueue& que
 
     // No projector is registered in this system, so flag bit 0 reserves no further room.
     context->nodeCountBefore = queue.GetSize();
-    dynamic_array<RenderNode>& nodes = queue.GetNodeArray();
-    nodes.resize_uninitialized(size_t(context->nodeCountBefore + visibleCount));
-    RenderNode* blockNodes = nodes.data() + context->nodeCountBefore;
+    RenderNode* blockNodes = queue.ReserveNodes(visibleCount);
 
     JobRange ranges[kMaxPreparationBlocks];
     context->blockCount = CalculateAndConfigureRanges(ranges, visibleCount, kNodesPerPreparationJob);
@@ -223,7 +236,7 @@ bool FinishRenderNodePreparation(RenderNodePreparationContext* context)
         }
     queue.SetPreparedNodeCount(produced);
     queue.SetProjectorNodeCount(0);
-    queue.GetNodeArray().resize_uninitialized(size_t(context->nodeCountBefore + produced));
+    queue.SetSize(context->nodeCountBefore + produced);
 
     for (uint32_t type = 0; type < RenderNodePrepareCallbacks::kTableSize; ++type)
     {

@@ -4,6 +4,9 @@
 // type data) comes from, the number of nodes the preparation produced and the number projectors
 // appended, and the job fences that must finish before the queue is reused. Clearing releases
 // every node (cleanup callback, custom property and material references) and resets the pages.
+// The array keeps the records it ever held past the size (plain data, never read there), so a
+// reused queue hands a preparation its room without writing 10,000 records on the main thread:
+// each job overwrites the records it prepares. Invariant: size <= the array's length.
 // Main thread, except that preparation jobs write disjoint ranges of the node array while the
 // main thread waits for their fence.
 #include <cstdint>
@@ -31,7 +34,7 @@ public:
     // Waits for every non-empty fence and empties the list.
     void SyncJobFences();
 
-    int32_t GetSize() const { return int32_t(m_Nodes.size()); }
+    int32_t GetSize() const { return m_Size; }
     RenderNode* GetNodes() { return m_Nodes.data(); }
     const RenderNode* GetNodes() const { return m_Nodes.data(); }
     RenderNode& GetNode(int32_t index) { return m_Nodes[size_t(index)]; }
@@ -40,9 +43,11 @@ public:
     int32_t GetProjectorNodeCount() const { return m_ProjectorNodeCount; }
     int32_t GetJobFenceCount() const { return int32_t(m_JobFences.size()); }
 
-    // What the preparation steps use: the array, the page allocator blocks allocate from, and
-    // the counts they record.
-    dynamic_array<RenderNode>& GetNodeArray() { return m_Nodes; }
+    // What the preparation steps use: room for count more records behind the size (the size
+    // stays; the records there hold whatever they held), the new size once they are written,
+    // the page allocator blocks allocate from, and the counts they record.
+    RenderNode* ReserveNodes(int32_t count);
+    void SetSize(int32_t size);
     PageAllocator& GetPageAllocator() { return m_Pages; }
     PagedLinearAllocator& GetAllocator() { return m_Allocator; }
     void SetPreparedNodeCount(int32_t count) { m_PreparedNodeCount = count; }
@@ -50,6 +55,7 @@ public:
 
 private:
     dynamic_array<RenderNode> m_Nodes;
+    int32_t m_Size = 0;
     PageAllocator m_Pages;
     PagedLinearAllocator m_Allocator;
     int32_t m_PreparedNodeCount = 0;

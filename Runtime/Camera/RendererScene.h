@@ -74,6 +74,8 @@ public:
     // The static section serves an occlusion-culling interface this system does not install: it
     // is always empty, so the dynamic section is the whole node array.
     int GetStaticObjectCount() const { return 0; }
+    // The occlusion data covering the static section: null, since no occlusion data loads here.
+    const void* GetOcclusionData() const { return m_OcclusionData; }
     SceneNode* GetDynamicNodes() { return m_Nodes.data() + GetStaticObjectCount(); }
     const AABB* GetDynamicBounds() const { return m_Bounds.data() + GetStaticObjectCount(); }
     int GetDynamicObjectCount() const { return GetNodeCount() - GetStaticObjectCount(); }

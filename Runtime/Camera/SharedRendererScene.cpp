@@ -1,4 +1,7 @@
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include <new>
@@ -16,7 +19,9 @@ SharedRendererScene::~SharedRendererScene()
     renderNodes.SyncJobFences();
     SyncFence(perObjectLightsFence);
     SyncFence(perObjectReflectionProbesFence);
-    // No lightmap settings data is shared with the snapshot yet (see BuildSharedRendererScene).
+    if (lightmapSettingsData != nullptr)
+        lightmapSettingsData->Release();
+    lightmapSettingsData = nullptr;
     visibleLights.ReleaseLights();
     renderNodes.Clear(false);
     extraRenderNodes.Clear(false);
@@ -35,7 +40,13 @@ SharedRendererScene* BuildSharedRendererScene(CullResults& results)
 
     SyncFence(results.reflectionProbeCullingFence);
     scene->visibleReflectionProbes.assign(results.visibleReflectionProbes.begin(), results.visibleReflectionProbes.end());
-    // The proxy volumes, probe render data, ambient and lightmap state and sorting groups have no
-    // source in this system yet; the snapshot keeps them empty.
+    // The proxy volumes, probe render data and sorting groups have no source in this system yet;
+    // the snapshot keeps them empty.
+    CopyAmbientAndLightmapState(GetRenderSettings(), scene->ambientAndLightmapState);
+    if (LightmapSettings* lightmapSettings = GetLightmapSettings())
+    {
+        scene->lightmapSettingsData = lightmapSettings->GetSharedData();
+        scene->realtimeGIEnabled = LightmapSettings::IsRealtimeGIEnabled(scene->lightmapSettingsData->m_GISettings);
+    }
     return scene;
 }

@@ -7,11 +7,12 @@
 // every job that could still touch it, then destroys it. Built on the main thread; after the build
 // only the per-object list jobs write it.
 #include <cstdint>
+#include "Runtime/Camera/AmbientAndLightmapState.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Utilities/SharedObject.h"
 
-class SharedLightmapSettingsData;
+struct SharedLightmapSettingsData;
 
 // A light and its score in a render node's light list.
 struct PerObjectLightEntry
@@ -45,10 +46,14 @@ public:
     dynamic_array<int32_t> perObjectReflectionProbeOffsets;
     dynamic_array<int32_t> unusedPerObjectData;
     dynamic_array<SortingGroupRecord> sortingGroups;
+    AmbientAndLightmapState ambientAndLightmapState;
+    // One reference on the active scene's lightmap record; null while no scene has lightmap
+    // settings.
     SharedLightmapSettingsData* lightmapSettingsData = nullptr;
     bool realtimeGIEnabled = false;
 };
 
 // Builds the snapshot of culling results: the render nodes (projectors appended, probes
-// filled), the visible lights and probes, the lightmap state. Main thread.
+// filled), the visible lights and probes, the ambient and lightmap state with a reference on the
+// lightmap settings' shared record and their realtime-GI answer. Main thread.
 SharedRendererScene* BuildSharedRendererScene(CullResults& results);

@@ -9,10 +9,14 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/NodeCulling.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Camera/Tests/ActiveLightmapSettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/CameraCullingProperties.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -233,6 +237,142 @@ TEST_F(CameraCullingTest, TwoHundredRenderersReachTheVisibleListsAsAPlainLoopFin
     EXPECT_EQ(material->GetRefCount(), 1);
     material->Release();
     PreparedTestRenderer::UnregisterCallbacks();
+}
+
+namespace
+{
+bool s_RealtimeBakeSupported = false;
+bool AnswerRealtimeBake(int32_t) { return s_RealtimeBakeSupported; }
+}
+
+TEST_F(CameraCullingTest, TheSharedSceneHoldsTheLightmapRecordAndTheAmbientState)
+{
+    const int kLastConstant = SphericalHarmonicsL2::kShaderConstantCount - 1;
+    {
+        ActiveLightmapSettings none(false);
+        CullResults results;
+        m_Camera->Cull(results);
+        SharedRendererScene* scene = results.GetSharedRendererScene();
+        EXPECT_EQ(scene->lightmapSettingsData, nullptr) << "no scene has lightmap settings";
+        EXPECT_FALSE(scene->realtimeGIEnabled);
+        EXPECT_EQ(scene->ambientAndLightmapState.flags, 0u);
+        EXPECT_EQ(scene->ambientAndLightmapState.ambientShaderConstants[kLastConstant], Vector4f(0, 0, 0, 1)) << "the unlit ambient state";
+    }
+
+    LightmapSettings::SetBakeTypeQuery(&AnswerRealtimeBake);
+    for (bool supported : {false, true})
+    {
+        SCOPED_TRACE(supported ? "realtime GI supported" : "realtime GI not supported");
+        s_RealtimeBakeSupported = supported;
+        ActiveLightmapSettings active;
+        SharedLightmapSettingsData* record = nullptr;
+        {
+            CullResults results;
+            m_Camera->Cull(results);
+            SharedRendererScene* scene = results.GetSharedRendererScene();
+            record = active.settings->GetOrCreateSharedData();
+            ASSERT_EQ(scene->lightmapSettingsData, record);
+            EXPECT_EQ(record->GetRefCount(), 2) << "the settings' reference and the snapshot's";
+            EXPECT_EQ(scene->realtimeGIEnabled, supported);
+
+            // A write to the settings while the snapshot holds the record goes to a copy.
+            const LightmapTextureIDs realtime[] = {{1, 2, 3}};
+            active.settings->SetRealtimeLightmapTextures(realtime, 1);
+            EXPECT_NE(active.settings->GetOrCreateSharedData(), record);
+            EXPECT_EQ(scene->lightmapSettingsData->m_RealtimeLightmapCount, 0);
+            EXPECT_EQ(record->GetRefCount(), 1);
+            record->AddRef();
+        }
+        EXPECT_EQ(record->GetRefCount(), 1) << "the snapshot released its reference";
+        record->Release();
+    }
+    LightmapSettings::SetBakeTypeQuery(nullptr);
+}
+
+namespace
+{
+void ExpectMatricesNear(const Matrix4x4f& actual, const Matrix4x4f& expected, const char* what)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(actual.m_Data[i], expected.m_Data[i], 1e-4f * std::max(1.0f, std::fabs(expected.m_Data[i]))) << what << " element " << i;
+}
+}
+
+TEST_F(CameraCullingTest, TheCullingPropertiesDescribeTheCameraAndChooseItsCullingMatrix)
+{
+    m_CameraObject->GetTransformPtr()->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    m_Camera->SetCullingMask(0x00F0F0F0u);
+    float distances[32] = {};
+    distances[4] = 12.0f;
+    m_Camera->SetLayerCullDistances(distances);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const float shadowDistance = quality != nullptr ? std::min(kFar, quality->GetCurrentShadowDistance()) : kFar;
+
+    // A camera's own projection is its frustum from its position; a projection whose depth is
+    // tilted is not, and culling takes the projection rebuilt from the lens instead.
+    Matrix4x4f tilted;
+    tilted.SetPerspective(60.0f, m_Camera->GetAspect(), 0.3f, kFar);
+    tilted.Get(2, 0) += 0.5f;
+    const struct
+    {
+        const char* what;
+        bool tiltedProjection;
+    } cases[] = {{"own projection", false}, {"tilted projection", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.tiltedProjection)
+            m_Camera->SetProjectionMatrix(tilted);
+        CullResults results;
+        m_Camera->Cull(results);
+        ASSERT_TRUE(results.cullingDone);
+        const CameraCullingProperties& properties = results.cullingProperties;
+        EXPECT_EQ(properties.identity.reserved, 0u);
+        EXPECT_EQ(properties.identity.cullingMask, 0x00F0F0F0u);
+        EXPECT_EQ(properties.identity.instanceID, m_Camera->GetInstanceID());
+        EXPECT_EQ(properties.identity.nodeSource, 0u);
+        EXPECT_EQ(properties.cullingParameters.cullFlags, 0xCu);
+        EXPECT_EQ(properties.cullingParameters.cullingMask, 0x00F0F0F0u);
+        EXPECT_EQ(properties.cullingParameters.cullingPlaneCount, 6);
+        EXPECT_EQ(properties.farClip, kFar);
+        EXPECT_EQ(properties.viewport, m_Camera->GetScreenViewportRect());
+        EXPECT_EQ(properties.viewDirection, Vector3f(0.0f, 0.0f, 1.0f));
+        EXPECT_EQ(properties.forward, Vector3f(0.0f, 0.0f, 1.0f));
+        EXPECT_EQ(properties.up, Vector3f(0.0f, 1.0f, 0.0f));
+        EXPECT_EQ(properties.right, Vector3f(1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(properties.eulerAngles, Vector3f(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(properties.layerCullDistances[4], 12.0f);
+        EXPECT_FALSE(properties.layerCullSpherical);
+        ExpectMatricesNear(properties.worldToClip, m_Camera->GetWorldToClipMatrix(), "world to clip");
+        Matrix4x4f rebuilt;
+        rebuilt.SetPerspective(m_Camera->GetFieldOfView(), m_Camera->GetAspect(), m_Camera->GetProjectionNear(), m_Camera->GetProjectionFar());
+        ExpectMatricesNear(properties.implicitProjection, rebuilt, "rebuilt projection");
+        Matrix4x4f expectedCulling = m_Camera->GetWorldToClipMatrix();
+        if (c.tiltedProjection)
+            MultiplyMatrices4x4(rebuilt, m_Camera->GetWorldToCameraMatrix(), expectedCulling);
+        ExpectMatricesNear(properties.cullingWorldToClip, expectedCulling, "culling world to clip");
+        Matrix4x4f roundTrip;
+        MultiplyMatrices4x4(properties.clipToWorld, properties.cullingWorldToClip, roundTrip);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        ExpectMatricesNear(roundTrip, identity, "clip to world is the culling matrix's inverse");
+
+        // The shadow planes end at the shadow distance past the camera along its view.
+        EXPECT_FLOAT_EQ(properties.shadowFarReference, 3.0f);
+        EXPECT_FLOAT_EQ(properties.shadowDistance, shadowDistance);
+        const Plane& far = properties.shadowCullingPlanes[kPlaneFrustumFar];
+        EXPECT_EQ(far.normal, Vector3f(0.0f, 0.0f, -1.0f));
+        EXPECT_FLOAT_EQ(far.distance, 3.0f + shadowDistance);
+        for (int i = 0; i < CameraCullingProperties::kShadowPlaneCount; ++i)
+            EXPECT_EQ(properties.shadowCullingPlanesCopy[i].distance, properties.shadowCullingPlanes[i].distance) << i;
+    }
+
+    // A camera that is not valid to render leaves the record as it was.
+    CameraCullingProperties untouched;
+    untouched.farClip = -7.0f;
+    m_Camera->SetNormalizedViewportRect(Rectf(0.2f, 0.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(FillCameraCullingProperties(*m_Camera, false, untouched));
+    EXPECT_EQ(untouched.farClip, -7.0f);
 }
 
 TEST_F(CameraCullingTest, EachEntryCullsWithItsFlags)

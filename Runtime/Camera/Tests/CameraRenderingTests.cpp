@@ -16,7 +16,11 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/IntermediateRendererManager.h"
+#include "Runtime/Camera/IntermediateRenderers.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Billboard/BillboardRenderer.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -29,6 +33,7 @@
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -531,4 +536,226 @@ TEST_F(CameraRenderTest, FrameLoopsRenderOffscreenFirstThenByDepthWithChangesFro
     EXPECT_FALSE(manager.IsInsideRenderOrCull());
     EXPECT_EQ(manager.GetCurrentCameraStack(), nullptr);
     (void)offscreen;
+}
+
+namespace
+{
+bool KeywordOn(const char* name)
+{
+    return GetGlobalShaderContext().m_Keywords.IsEnabled(GetShaderKeywordIndex(name));
+}
+
+void SetGlobalKeyword(const char* name, bool on)
+{
+    ShaderKeywordSet& keywords = GetGlobalShaderContext().m_Keywords;
+    if (on)
+        keywords.Enable(GetShaderKeywordIndex(name));
+    else
+        keywords.Disable(GetShaderKeywordIndex(name));
+}
+}
+
+TEST(BillboardParams, TheVectorsFollowTheViewAndTheKeywordTheSwitch)
+{
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    // Looking straight down: the view's z row is the up axis, and the x row stands unnormalised.
+    Matrix4x4f down;
+    down.SetIdentity();
+    down.Get(0, 0) = 2.0f;
+    down.Get(1, 1) = 0.0f;
+    down.Get(1, 2) = -1.0f;
+    down.Get(2, 1) = 1.0f;
+    down.Get(2, 2) = 0.0f;
+    const struct
+    {
+        const char* what;
+        const Matrix4x4f& view;
+        bool faceCamera;
+        Vector3f tangent, normal;
+        float angle;
+    } cases[] = {
+        {"identity view", identity, false, Vector3f(-1, 0, 0), Vector3f(0, 0, 1), 1.5707964f},
+        {"looking straight down", down, true, Vector3f(2, 0, 0), Vector3f(0, 0, -1), 4.712389f},
+    };
+    const int keyword = GetShaderKeywordIndex("BILLBOARD_FACE_CAMERA_POS");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ShaderKeywordSet keywords;
+        if (!c.faceCamera)
+            keywords.Enable(keyword);
+        BuiltinShaderParamValues values;
+        values.dirty = 0;
+        const float angle = SetBillboardParams(keywords, values, c.faceCamera, c.view, Vector3f(4, 5, 6));
+        EXPECT_NEAR(angle, c.angle, 1e-5f);
+        EXPECT_EQ(keywords.IsEnabled(keyword), c.faceCamera);
+        EXPECT_EQ(values.dirty, 1);
+        int tangent = -1, normal = -1, params = -1;
+        ASSERT_TRUE(FindBuiltinVector("zelko_BillboardTangent", tangent) && FindBuiltinVector("zelko_BillboardNormal", normal) &&
+                    FindBuiltinVector("zelko_BillboardCameraParams", params));
+        EXPECT_TRUE(Near(values.vectors[tangent], Vector4f(c.tangent.x, c.tangent.y, c.tangent.z, 0))) << Text(values.vectors[tangent]);
+        EXPECT_TRUE(Near(values.vectors[normal], Vector4f(c.normal.x, c.normal.y, c.normal.z, 0))) << Text(values.vectors[normal]);
+        EXPECT_TRUE(Near(values.vectors[params], Vector4f(4, 5, 6, c.angle))) << Text(values.vectors[params]);
+    }
+}
+
+TEST_F(CameraRenderTest, TheMatricesSetTheBillboardVectorsAndAReflectionMirrorsTheClipPlanes)
+{
+    Camera* camera = Make("Cam");
+    camera->GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+    m_Quality->GetLevels()[size_t(m_Quality->GetCurrentIndex())].billboardsFaceCameraPosition = true;
+    camera->SetupRender(GetGlobalShaderContext(), camera->GetRenderMatrices(), Camera::kRenderFlagSetViewport);
+    // The camera's view looks down +z with its z row flipped: the billboards' tangent is +x.
+    EXPECT_TRUE(Near(Builtin("zelko_BillboardTangent"), Vector4f(1, 0, 0, 0))) << Text(Builtin("zelko_BillboardTangent"));
+    EXPECT_TRUE(Near(Builtin("zelko_BillboardNormal"), Vector4f(0, 0, -1, 0))) << Text(Builtin("zelko_BillboardNormal"));
+    EXPECT_TRUE(Near(Builtin("zelko_BillboardCameraParams"), Vector4f(1, 2, 3, 4.712389f))) << Text(Builtin("zelko_BillboardCameraParams"));
+    EXPECT_TRUE(KeywordOn("BILLBOARD_FACE_CAMERA_POS"));
+    m_Quality->GetLevels()[size_t(m_Quality->GetCurrentIndex())].billboardsFaceCameraPosition = false;
+
+    // Mirrored in y = 0, the clip planes hold the mirror image of a point in the camera's view
+    // (y 6 at distance 10, inside the 60 degree view) and no longer the point itself.
+    Matrix4x4f mirror;
+    mirror.SetScale(Vector3f(1, -1, 1));
+    ShaderPropertySheet& global = GetGlobalShaderContext().m_Properties;
+    const FastPropertyName reflection(FastPropertyName::Make("_Reflection"));
+    global.SetMatrix(reflection, mirror, 0);
+    camera->SetupRender(GetGlobalShaderContext(), camera->GetRenderMatrices(), Camera::kRenderFlagSetViewport);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    global.SetMatrix(reflection, identity, 0);
+    EXPECT_FALSE(KeywordOn("BILLBOARD_FACE_CAMERA_POS"));
+    auto insideAll = [&](const Vector3f& p) {
+        for (int i = 0; i < kPlaneFrustumNum; ++i)
+        {
+            const Vector4f plane = Builtin(("zelko_CameraWorldClipPlanes" + std::to_string(i)).c_str());
+            if (plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w <= 0.0f)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(insideAll(Vector3f(1, -6, 13)));
+    EXPECT_FALSE(insideAll(Vector3f(1, 6, 13)));
+}
+
+TEST_F(CameraRenderTest, RenderCallbacksRunAtTheEventsOfTheirKindBeforeTheCommandBuffers)
+{
+    Camera* camera = Make("Cam");
+    static std::vector<std::string> s_Calls;
+    s_Calls.clear();
+    const Camera::RenderCallback record = [](Camera& c, void* data) {
+        s_Calls.push_back(std::string(c.GetGameObject().GetName()) + ":" + static_cast<const char*>(data));
+    };
+    // Removes itself while the callbacks run: the run goes on over the entries it started with.
+    static Camera::RenderCallback s_Once = nullptr;
+    s_Once = [](Camera& c, void* data) {
+        s_Calls.push_back(static_cast<const char*>(data));
+        c.RemoveRenderCallback(s_Once, data);
+    };
+    const Camera::RenderCallback once = s_Once;
+    char zero[] = "kind 0", one[] = "kind 1", two[] = "kind 2", twoAgain[] = "kind 2 again", other[] = "kind 7";
+    camera->AddRenderCallback(record, two, 2);
+    camera->AddRenderCallback(record, zero, 0);
+    camera->AddRenderCallback(record, one, 1);
+    camera->AddRenderCallback(record, twoAgain, 2);
+    camera->AddRenderCallback(record, other, 7);
+    camera->AddRenderCallback(once, zero, 0);
+    camera->AddRenderCallback(nullptr, one, 1);
+    const struct
+    {
+        int cameraEvent;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {16, {"Cam:kind 0", "kind 0"}}, {10, {"Cam:kind 1"}}, {17, {"Cam:kind 2", "Cam:kind 2 again"}}, {18, {}}, {0, {}}, {25, {}},
+    };
+    for (const auto& c : cases)
+    {
+        s_Calls.clear();
+        camera->InvokeCommandBuffers(c.cameraEvent);
+        EXPECT_EQ(s_Calls, c.calls) << "event " << c.cameraEvent;
+    }
+    camera->RemoveRenderCallback(record, two);
+    s_Calls.clear();
+    camera->InvokeCommandBuffers(17);
+    camera->InvokeCommandBuffers(16);
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"Cam:kind 2 again", "Cam:kind 0"}));
+}
+
+TEST_F(CameraRenderTest, StereoRenderFlagsSwitchTheDeviceModeAndTheirKeywordForTheirSpanOnly)
+{
+    Camera* camera = Make("Cam");
+    const struct
+    {
+        uint32_t flags;
+        const char* keyword;
+        int mode;
+    } cases[] = {
+        {Camera::kRenderFlagStereoSinglePass, "ZELKO_SINGLE_PASS_STEREO", 1},
+        {Camera::kRenderFlagStereoInstancing, "STEREO_INSTANCING_ON", 2},
+        {Camera::kRenderFlagStereoMultiview, "STEREO_MULTIVIEW_ON", 3},
+    };
+    ShaderContext& context = GetGlobalShaderContext();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.keyword);
+        camera->BeginStereoRendering(context, c.flags | Camera::kRenderFlagSetViewport);
+        EXPECT_TRUE(KeywordOn(c.keyword));
+        EXPECT_EQ(m_Device.GetSinglePassStereoMode(), c.mode);
+        camera->EndStereoRendering(context, c.flags | Camera::kRenderFlagSetViewport);
+        EXPECT_FALSE(KeywordOn(c.keyword));
+        EXPECT_EQ(m_Device.GetSinglePassStereoMode(), 0);
+    }
+    // The render manager's flags carry none: a frame's render leaves the device mono.
+    const ShaderKeywordSet before = context.m_Keywords;
+    camera->BeginStereoRendering(context, Camera::kRenderFlagSetViewport);
+    EXPECT_EQ(m_Device.GetSinglePassStereoMode(), 0);
+    EXPECT_TRUE(context.m_Keywords == before);
+}
+
+TEST_F(CameraRenderTest, AnOmnidirectionalStereoCaptureRendersItsWorldTextureAndOffsetsTheEye)
+{
+    Camera* camera = Make("Cam");
+    SetGlobalKeyword("STEREO_CUBEMAP_RENDER_ON", true);
+    LogCapture log;
+    CullAndRender(*camera);
+    const Vector4f halfSeparation = Builtin("zelko_HalfStereoSeparation");
+    SetGlobalKeyword("STEREO_CUBEMAP_RENDER_ON", false);
+    // No capture shader is in the data: the error, and the stand-in that is not there either.
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Unable to find ODSWorldTexture shader"}));
+    const Tessik::TextureBinding* bound =
+        GetGlobalShaderContext().m_Properties.FindTextureBinding(FastPropertyName(FastPropertyName::Make("_CameraODSWorldTexture")));
+    ASSERT_NE(bound, nullptr) << "the world texture is bound for the passes";
+    EXPECT_NE(bound->textureID, 0u);
+    EXPECT_TRUE(Near(halfSeparation, Vector4f(-camera->GetRenderMatrices().stereoSeparation / 2, 0, 0, 0))) << Text(halfSeparation);
+    EXPECT_EQ(RenderProbe::s_Log.back(), "Cam.OnRenderObject") << "the render completes";
+}
+
+TEST_F(CameraRenderTest, AStandaloneRenderHandsTheCameraOverAndDrawsItsGuiLayerOnly)
+{
+    Camera* camera = Make("Cam");
+    {
+        SCOPED_TRACE("a camera rendering already");
+        LogCapture log;
+        camera->SetIsRendering(true);
+        camera->StandaloneRender(GetGlobalShaderContext(), Camera::kRenderFlagExplicitRender, nullptr, nullptr);
+        camera->SetIsRendering(false);
+        EXPECT_EQ(log.Messages(),
+                  (std::vector<std::string>{"Attempting to render from camera 'Cam' that is current being used for rendering. Create a copy of "
+                                            "the camera (Camera.CopyFrom) if you wish to do this."}));
+    }
+    {
+        SCOPED_TRACE("a valid camera");
+        LogCapture log;
+        IntermediateRenderers& intermediate = IntermediateRendererManager::GetIntermediateRenderers(camera->GetInstanceID());
+        SceneNode node;
+        intermediate.nodes.push_back(node);
+        intermediate.bounds.push_back(AABB());
+        camera->StandaloneRender(GetGlobalShaderContext(), Camera::kRenderFlagExplicitRender, nullptr, nullptr);
+        EXPECT_TRUE(log.Entries().empty()) << log.Text();
+        EXPECT_EQ(IntermediateRendererManager::GetIntermediateRenderers(camera->GetInstanceID()).GetCount(), 0)
+            << "the hand-off clears every camera's intermediate renderers";
+        EXPECT_FALSE(camera->IsRendering());
+        EXPECT_TRUE(RenderProbe::s_Log.empty()) << "no culling and no render messages of the built-in loops";
+        EXPECT_EQ(m_Device.CountCalls("Clear"), 0);
+    }
 }

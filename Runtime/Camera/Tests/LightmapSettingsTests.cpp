@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/Camera/AmbientAndLightmapState.h"
 #include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/Tests/ActiveLightmapSettings.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -131,19 +132,6 @@ TEST(LightingRoutines, SortUniqueByKeyKeepsTheFirstPairOfEachKeyInKeyOrder)
 
 namespace
 {
-// Puts settings into the active scene's slot for the test's length.
-struct ActiveLightmapSettings
-{
-    LightmapSettings* settings = CreateObject<LightmapSettings>();
-    GameManager* previous = GetManagerFromTable(kLightmapSettingsSlot);
-    ActiveLightmapSettings() { SetManagerInTable(kLightmapSettingsSlot, settings); }
-    ~ActiveLightmapSettings()
-    {
-        SetManagerInTable(kLightmapSettingsSlot, previous);
-        DestroyObjectImmediately(settings);
-    }
-};
-
 // Lightmap settings as older data stored them, at a chosen version and with the older fields.
 struct OlderLightmapSettings
 {

@@ -352,6 +352,51 @@ TEST(RenderNodes, PreparationRunsInBlocksOf128AndPreparesSkippedNodesAgainOnTheM
     }
 }
 
+TEST(RenderNodes, AReusedQueueTakesFreshNodesAndAPreparationAppendsBehindWhatTheQueueHolds)
+{
+    PrepareCallbacksScope callbacks;
+    JobWorkersScope workers(3);
+    PreparationFixture fixture(600, 0, 1);
+    RenderNodeSourceNodes sources;
+    sources.nodes[1] = fixture.list.nodes.data();
+    RenderNodeQueue queue;
+    // Prepares the visible renderers from first to first + count (visible every step-th).
+    auto prepare = [&](int first, int count, int step) {
+        std::vector<int32_t> indices;
+        for (int i = first; i < first + count; i += step)
+            indices.push_back(i);
+        IndexList lists[kVisibleListCount];
+        lists[1] = IndexList(indices.data(), int32_t(indices.size()), int32_t(indices.size()));
+        EXPECT_TRUE(FinishRenderNodePreparation(ScheduleRenderNodePreparation(queue, sources, lists, nullptr, 0)));
+        return indices;
+    };
+    auto expectNodes = [&](const std::vector<int32_t>& indices) {
+        ASSERT_EQ(queue.GetSize(), int32_t(indices.size()));
+        for (int32_t i = 0; i < queue.GetSize(); ++i)
+        {
+            const RenderNode& node = queue.GetNode(i);
+            ASSERT_EQ(node.renderer, fixture.renderers[size_t(indices[size_t(i)])].get()) << i;
+            EXPECT_EQ(node.layer, indices[size_t(i)]) << i;
+            EXPECT_EQ(node.materialCount, 1) << i;
+        }
+        EXPECT_EQ(fixture.owned.materials[0]->GetRefCount(), 1 + queue.GetSize());
+    };
+
+    expectNodes(prepare(0, 600, 1));
+    // Kept storage holds the last preparation's records past the size; a smaller one must not
+    // show them, and one appended behind it must not overwrite what the queue holds.
+    queue.Clear(true);
+    EXPECT_EQ(fixture.owned.materials[0]->GetRefCount(), 1);
+    std::vector<int32_t> expected = prepare(100, 300, 2);
+    expectNodes(expected);
+    const std::vector<int32_t> appended = prepare(0, 40, 1);
+    expected.insert(expected.end(), appended.begin(), appended.end());
+    expectNodes(expected);
+    queue.Clear(false);
+    EXPECT_EQ(queue.GetSize(), 0);
+    fixture.owned.ExpectOnlyOwnReferences();
+}
+
 TEST(RenderNodes, NothingVisibleIsNoPreparationAndARendererOfAnUnregisteredTypeIsDropped)
 {
     PrepareCallbacksScope callbacks;

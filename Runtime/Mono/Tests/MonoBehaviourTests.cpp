@@ -1,3 +1,4 @@
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Dynamics/ContactMessages.h"
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -18,8 +19,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include "Runtime/Misc/Player.h"
-
-extern MessageDefinition kTestPreCull;
 
 namespace
 {
@@ -153,15 +152,15 @@ TEST_F(ScriptBehaviourTest, EngineMessagesReachTheirSlotsWithTheirArguments)
     force.floatValue = 12.5f;
     m_GameObject->SendMessage(kJointBreakMessage, force);
     MessageData none;
-    m_GameObject->SendMessage(kTestPreCull, none);
+    m_GameObject->SendMessage(kPreCullMessage, none);
     EXPECT_EQ(TakeEvents(), (Events{"Receiver.OnApplicationPause(true)", "Receiver.OnJointBreak", "Receiver.OnPreCull"}));
     EXPECT_EQ(BehaviourTests::Receiver::s_LastFloat, 12.5f);
 
-    EXPECT_TRUE(MonoBehaviour::AcceptsMessage(&behaviour, kTestPreCull.id));
+    EXPECT_TRUE(MonoBehaviour::AcceptsMessage(&behaviour, kPreCullMessage.id));
     EXPECT_FALSE(MonoBehaviour::AcceptsMessage(&behaviour, kApplicationQuitMessage.id));
     behaviour.SetEnabled(false);
     m_GameObject->SendMessage(kJointBreakMessage, force);
-    m_GameObject->SendMessage(kTestPreCull, none);
+    m_GameObject->SendMessage(kPreCullMessage, none);
     EXPECT_EQ(TakeEvents(), (Events{"Receiver.OnJointBreak"})) << "options bit 4 keeps a message from disabled behaviours";
 }
 

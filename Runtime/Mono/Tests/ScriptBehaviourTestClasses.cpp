@@ -30,9 +30,6 @@ void Record(const char* className, const char* method)
 }
 }
 
-// The engine messages the tests send; their senders belong to modules not built here.
-MessageDefinition kTestPreCull("OnPreCull", 5);
-
 namespace BehaviourTests
 {
     void LifeCycle::Awake() { Record("LifeCycle", "Awake"); }
