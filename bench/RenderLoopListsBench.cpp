@@ -55,7 +55,6 @@ struct ListScene
         for (int g = 0; g < 8; ++g)
             scene->sortingGroups.push_back(SortingGroupRecord{AABB(Vector3f(float(g), 0.0f, -10.0f), Vector3f(1, 1, 1)), uint32_t(g)});
         entries.resize(kNodes);
-        dynamic_array<RenderNode>& nodes = scene->renderNodes.GetNodeArray();
         for (int i = 0; i < kNodes; ++i)
         {
             SharedMaterialData* material = materials[size_t(i % kMaterials)];
@@ -70,7 +69,7 @@ struct ListScene
             node.meshHandle = uint32_t(i % 64);
             node.materialCount = 1;
             node.materials = &entries[size_t(i)];
-            nodes.push_back(node);
+            scene->renderNodes.AppendNode(node);
         }
     }
     ~ListScene()

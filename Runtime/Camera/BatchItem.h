@@ -36,7 +36,6 @@ struct BatchDescription
     const DrawBatchSettings* settings = nullptr;
 };
 
-// A node's draw of one of its submeshes alone, with the shader channels the pass reads.
-typedef void (*RenderNodeDrawCallback)(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, uint32_t subMeshIndex);
+// A node's draw of one of its submeshes alone is RenderNodeDrawCallback (RenderNode.h).
 // A node's draw of a batch of nodes of its kind.
 typedef void (*RenderNodeBatchDrawCallback)(RenderNodeQueue& queue, const BatchDescription& batch, uint32_t channelMask);

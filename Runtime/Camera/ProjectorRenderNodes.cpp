@@ -157,7 +157,7 @@ int AddProjectorRenderNode(int32_t queueValue, int32_t nodeIndex, const Projecto
     return 1;
 }
 
-void DrawProjectorNode(RenderNode* nodes, int nodeIndex, uint32_t, int)
+void DrawProjectorNode(const RenderNode* nodes, int nodeIndex, uint32_t, int)
 {
     const ProjectorNodeData& data = *static_cast<const ProjectorNodeData*>(nodes[nodeIndex].customData);
     if (!IsGfxDevice() || data.materialData == nullptr)
@@ -173,7 +173,7 @@ void DrawProjectorNode(RenderNode* nodes, int nodeIndex, uint32_t, int)
     for (uint64_t r = 0; r < data.receiverCount; ++r)
     {
         const int receiverIndex = data.receivers[r];
-        RenderNode& receiver = nodes[receiverIndex];
+        const RenderNode& receiver = nodes[receiverIndex];
         device.SetBuiltinMatrixParam(kShaderMatProjector, Product(data.textureMatrix, receiver.worldMatrix));
         device.SetBuiltinMatrixParam(kShaderMatProjectorDistance, Product(data.distanceMatrix, receiver.worldMatrix));
         device.SetBuiltinMatrixParam(kShaderMatProjectorClip, Product(data.clipMatrix, receiver.worldMatrix));

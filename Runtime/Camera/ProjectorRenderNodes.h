@@ -73,6 +73,6 @@ int AddProjectorRenderNode(int32_t queueValue, int32_t nodeIndex, const Projecto
 // matrix and that matrix itself, then per pass of the material every receiver material slot not
 // marked to ignore projectors, through the receiver's own draw callback. The device's world and
 // view matrices are as before when it returns.
-void DrawProjectorNode(RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
+void DrawProjectorNode(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
 // The node's release callback: drops the material data reference.
 void ReleaseProjectorNode(RenderNode* nodes, int nodeIndex);

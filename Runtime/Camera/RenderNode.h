@@ -106,7 +106,7 @@ struct RenderNode
 
 // A node's own draw of one sub-mesh with the pass bound (the vertex channels it reads), and the
 // release of what its custom data holds, run when the node queue is cleared.
-typedef void (*RenderNodeDrawCallback)(RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
+typedef void (*RenderNodeDrawCallback)(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
 typedef void (*RenderNodeCleanupCallback)(RenderNode* nodes, int nodeIndex);
 
 // The custom properties a sub-mesh of the node draws with: the single sheet, or the list entry of

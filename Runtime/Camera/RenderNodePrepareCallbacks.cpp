@@ -73,8 +73,8 @@ void PrepareRenderNodesOfType(RenderNodePreparationState& state)
         return;
     const uint32_t type = RendererTypeOf(state.nodes[state.nodeIndices[state.position]]);
     const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(type);
-    dynamic_array<RenderNode>& array = state.queue->GetNodeArray();
-    const size_t sizeBefore = array.size();
+    RenderNodeQueue& queue = *state.queue;
+    const int32_t sizeBefore = queue.GetSize();
     int32_t position = state.position;
     int32_t output = state.outputPosition;
     for (; position < state.end; ++position)
@@ -82,16 +82,16 @@ void PrepareRenderNodesOfType(RenderNodePreparationState& state)
         const SceneNode& node = state.nodes[state.nodeIndices[position]];
         if (RendererTypeOf(node) != type)
             break;
-        // The callback writes the node at the output position: the queue has a record there.
-        while (array.size() <= size_t(output))
-            array.push_back(RenderNode());
+        // The callback writes the node at the output position: the queue has room there (the
+        // callback overwrites the whole record).
+        if (output >= queue.GetSize())
+            queue.ReserveNodes(output + 1 - queue.GetSize());
         const float fade = LODCrossFade(state, node);
-        if (callbacks.prepare(*node.renderer, array.data(), output, fade, state.queue->GetAllocator(), callbacks.userWord0, callbacks.userWord1))
+        if (callbacks.prepare(*node.renderer, queue.GetNodes(), output, fade, queue.GetAllocator(), callbacks.userWord0, callbacks.userWord1))
             ++output;
     }
-    // Records made for a node the callback did not fill are dropped again.
-    if (array.size() > sizeBefore && array.size() > size_t(output))
-        array.resize_uninitialized(std::max(sizeBefore, size_t(output)));
+    // Room made for a node the callback did not fill stays outside the size.
+    queue.SetSize(std::max(sizeBefore, output));
     state.position = position;
     state.outputPosition = output;
 }

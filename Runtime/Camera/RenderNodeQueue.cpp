@@ -146,6 +146,14 @@ void RenderNodeQueue::SetSize(int32_t size)
     m_Size = size;
 }
 
+RenderNode& RenderNodeQueue::AppendNode(const RenderNode& node)
+{
+    RenderNode* slot = ReserveNodes(1);
+    *slot = node;
+    ++m_Size;
+    return *slot;
+}
+
 void RenderNodeQueue::AddJobFence(const JobFence& fence)
 {
     m_JobFences.push_back(fence);

@@ -48,6 +48,8 @@ public:
     // the page allocator blocks allocate from, and the counts they record.
     RenderNode* ReserveNodes(int32_t count);
     void SetSize(int32_t size);
+    // One record copied behind the size, which grows by one (scenes made by hand, appended nodes).
+    RenderNode& AppendNode(const RenderNode& node);
     PageAllocator& GetPageAllocator() { return m_Pages; }
     PagedLinearAllocator& GetAllocator() { return m_Allocator; }
     void SetPreparedNodeCount(int32_t count) { m_PreparedNodeCount = count; }

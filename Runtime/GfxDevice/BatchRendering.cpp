@@ -146,7 +146,7 @@ void DrawNodeAlone(const RenderNode* nodes, const BatchItem& item, uint32_t chan
     const RenderNode& node = nodes[item.nodeIndex];
     ApplyObjectToWorldMatrix(node.worldMatrix, node.transformType);
     if (node.singleDrawCallback != nullptr)
-        reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback)(nodes, item.nodeIndex, channelMask, item.subMeshIndex);
+        reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback)(nodes, int(item.nodeIndex), channelMask, int(item.subMeshIndex));
 }
 
 // Channels 3-11 of the batching mask with the same format and component count in both layouts.

@@ -251,7 +251,7 @@ protected:
             }
             node.materialCount = int32_t(spec.materials.size());
             node.materials = spec.materials.empty() ? nullptr : &m_NodeMaterials[first];
-            m_Scene->renderNodes.GetNodeArray().push_back(node);
+            m_Scene->renderNodes.AppendNode(node);
         }
     }
     void Run(int path, CullResults& results)

@@ -23,7 +23,7 @@ constexpr uint32_t kPositionNormal = kMeshChannelPosition | kMeshChannelNormal;
 
 // The single-node draws, as the device's call list sees them.
 RecordingGfxDevice* s_Device = nullptr;
-void DrawAloneForTest(const RenderNode*, uint32_t nodeIndex, uint32_t channelMask, uint32_t subMeshIndex)
+void DrawAloneForTest(const RenderNode*, int nodeIndex, uint32_t channelMask, int subMeshIndex)
 {
     s_Device->Record("DrawAlone", std::to_string(nodeIndex) + "," + std::to_string(subMeshIndex) + "," + std::to_string(channelMask));
 }
@@ -90,7 +90,6 @@ protected:
     {
         m_Queue.Clear(true);
         m_Items.clear();
-        dynamic_array<RenderNode>& nodes = m_Queue.GetNodeArray();
         for (size_t i = 0; i < specs.size(); ++i)
         {
             RenderNode node;
@@ -105,7 +104,7 @@ protected:
                 node.customData = m_Data[size_t(specs[i].mesh)].get();
                 node.meshIdentity = m_Meshes[size_t(specs[i].mesh)]->GetInstanceID();
             }
-            nodes.push_back(node);
+            m_Queue.AppendNode(node);
             BatchItem item;
             item.nodeIndex = uint32_t(i);
             item.subMeshIndex = specs[i].subMesh;
