@@ -5,8 +5,9 @@
 // check, the unshare check, the saved entry, the live sheet, then the change check with its two
 // searches: the shadow caster's sorted ids, the state's ids), against the same steps in standard
 // containers (std::map::find on the saved floats, a store into a flat sorted std::vector of
-// (id, value) pairs found with std::lower_bound, std::binary_search over the sorted shadow-caster
-// ids, std::find over the state ids).
+// (id, value) pairs found with std::lower_bound that reads the value's gamma mark, the shader
+// pointer checked against the material's shader ID, std::binary_search over the sorted
+// shadow-caster ids, std::find over the state ids).
 
 // ratio-target: MaterialRetain <= 1.5
 // ratio-target: MaterialSetFloat <= 1.5
@@ -19,6 +20,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
 #include "Runtime/Shaders/Tessik/Pass.h"
@@ -124,6 +126,13 @@ void BM_MaterialSetFloat_Anchor(benchmark::State& state)
         sheet.emplace_back(FastPropertyName::Make(name), 0.0f);
     }
     std::sort(sheet.begin(), sheet.end());
+    // The sheet keeps a gamma mark per value: a marked float is stored linear (none is marked
+    // here, so the mark is only read).
+    const std::vector<uint8_t> gammaMarks(sheet.size(), 0);
+    // The material names its shader by instance ID; its record keeps the resolved pointer, which
+    // the change check verifies against the ID before it searches.
+    const int32_t shaderID = bench.shader->GetInstanceID();
+    Shader* recordShader = bench.shader;
     int passIndex = 0;
     std::vector<int32_t> casterIds = bench.shader->GetShadowCasterPass(0, passIndex)->GetUsedPropertyIds();
     std::sort(casterIds.begin(), casterIds.end());
@@ -142,9 +151,13 @@ void BM_MaterialSetFloat_Anchor(benchmark::State& state)
             entry->second = value;
         auto slot = std::lower_bound(sheet.begin(), sheet.end(), name, [](const auto& e, int32_t key) { return e.first < key; });
         if (slot != sheet.end() && slot->first == name)
-            slot->second = value;
-        if (!std::binary_search(casterIds.begin(), casterIds.end(), name) && std::find(state_.begin(), state_.end(), name) != state_.end())
-            dirty = true;
+            slot->second = gammaMarks[size_t(slot - sheet.begin())] != 0 ? ShaderPropertySheet::GammaToLinear(value) : value;
+        benchmark::DoNotOptimize(recordShader);
+        if (recordShader != nullptr && recordShader->GetInstanceID() == shaderID)
+        {
+            if (std::binary_search(casterIds.begin(), casterIds.end(), name) || std::find(state_.begin(), state_.end(), name) != state_.end())
+                dirty = true;
+        }
         benchmark::DoNotOptimize(dirty);
         benchmark::ClobberMemory();
         value += 1.0f;
