@@ -378,7 +378,9 @@ TEST(Light, TheAnimationTableListsFourteenPropertiesThatReachTheSetters)
             EXPECT_FLOAT_EQ(table[i].get(*light.light), 179.0f);
         }
         if (path == "m_DrawHalo" || path == "m_ColorTemperature")
+        {
             EXPECT_EQ(table[i].kind, LightAnimatedProperty::kBool) << path;
+        }
     }
 }
 

@@ -112,7 +112,9 @@ TEST(LightCulling, TheMainLightIsTheBrightestShadowedOneAndNeverARenderMode2Ligh
         ASSERT_EQ(active.numDirLights, lights.size()) << c.what;
         EXPECT_EQ(active.hasMainLight, c.main >= 0) << c.what;
         if (c.main >= 0)
+        {
             EXPECT_EQ(active.lights[0].lightData, lights[size_t(c.main)]) << c.what << ": the main light comes first";
+        }
         for (const ActiveLight& record : active.lights)
         {
             EXPECT_TRUE(record.visible && record.castsShadows && !record.fadingOnly) << c.what;
