@@ -808,7 +808,8 @@ void GfxDevice::ExecuteAsyncJobs(int count, GfxAsyncJobFunc job, GfxDeviceAsyncC
     {
         GfxDeviceAsyncCommand::ArgScratch* scratch = scratches[i];
         scratch->device = this;
-        job(scratch, arg);
+        if (job != nullptr)
+            job(scratch, arg);
         scratch->ThreadedCleanup();
     }
 }

@@ -196,6 +196,62 @@ TEST(RenderLoopSort, DrawSortKeyPacksItsFields)
     EXPECT_LT(MakeDrawSortKey(node, 2, -1.0f, 0), MakeDrawSortKey(node, 2, -8.0f, 0));
 }
 
+namespace
+{
+// The object and node fields the motion-vector and legacy deferred orders read.
+struct ObjectFields
+{
+    int32_t sortingValue = 0;
+    uint16_t queue = 2000;
+    float distance = -1.0f;
+    uint32_t instancing = 4;
+    uint16_t priority = 0;
+    uint16_t subMeshCount = 0;
+    uint32_t batching = 3;
+    uint32_t mesh = 7;
+    uint16_t firstSubMesh = 0;
+    uint16_t lightmap = 0;
+    uint16_t dynamicLightmap = 0;
+};
+
+// Two objects (list indices 0 and 1) on nodes 0 and 1, and whether the first orders first.
+struct FieldsPair
+{
+    const char* rule;
+    bool aFirst;
+    bool distanceSort;
+    ObjectFields a, b;
+};
+
+struct TwoObjects
+{
+    std::vector<RenderLoopObject> objects;
+    std::vector<RenderNode> nodes = std::vector<RenderNode>(2);
+
+    TwoObjects(const ObjectFields& a, const ObjectFields& b)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            const ObjectFields& f = i == 0 ? a : b;
+            RenderLoopObject object = MakeObject(uint32_t(i));
+            object.sortingValue = f.sortingValue;
+            object.renderQueue = f.queue;
+            object.sortDistance = f.distance;
+            object.batchingKey = f.batching;
+            object.instancingKey = f.instancing;
+            objects.push_back(object);
+            RenderNode& node = nodes[size_t(i)];
+            node.priority = f.priority;
+            node.subMeshCount = f.subMeshCount;
+            node.meshHandle = f.mesh;
+            node.firstSubMesh = f.firstSubMesh;
+            node.lightmapIndex = f.lightmap;
+            node.lightmapIndexDynamic = f.dynamicLightmap;
+        }
+    }
+};
+}
+
 TEST(RenderLoopSort, EachOrderBreaksTiesRuleByRule)
 {
     struct Case
@@ -228,126 +284,48 @@ TEST(RenderLoopSort, EachOrderBreaksTiesRuleByRule)
     }
     // Motion-vector entries, through their objects and nodes.
     {
-        struct Fields
-        {
-            int32_t sortingValue;
-            uint16_t queue;
-            float distance;
-            uint32_t instancing;
-            uint16_t priority;
+        const FieldsPair pairs[] = {
+            {"sorting value compares unsigned", false, false, {.sortingValue = -5}, {.sortingValue = 3}},
+            {"render queue compares signed", true, false, {.queue = 0xFFFF}, {}},
+            {"top 8 bits of the distance ascending", true, false, {.distance = 1.0f}, {.distance = 4.0f, .instancing = 9, .priority = 9}},
+            {"instancing key descending", true, false, {.instancing = 5}, {.priority = 9}},
+            {"distance descending", true, false, {.distance = -1.5f}, {.distance = -1.75f, .priority = 9}},
+            {"a NaN distance after a number of the same top bits", true, false, {.distance = INFINITY}, {.distance = kNaN, .priority = 9}},
+            {"priority descending", true, false, {.distance = -1.5f, .priority = 3}, {.distance = -1.5f, .priority = 2}},
+            {"then the list index", true, false, {.distance = kNaN, .priority = 3}, {.distance = kNaN, .priority = 3}},
         };
-        struct Pair
+        for (const FieldsPair& p : pairs)
         {
-            Case c;
-            Fields a, b;
-        };
-        const Pair pairs[] = {
-            {{"sorting value compares unsigned", false}, {-5, 2000, -1.0f, 0, 0}, {3, 2000, -1.0f, 0, 0}},
-            {{"render queue compares signed", true}, {0, 0xFFFF, -1.0f, 0, 0}, {0, 2000, -1.0f, 0, 0}},
-            {{"top 8 bits of the distance ascending", true}, {0, 2000, 1.0f, 0, 0}, {0, 2000, 4.0f, 9, 9}},
-            {{"instancing key descending", true}, {0, 2000, -1.0f, 5, 0}, {0, 2000, -1.0f, 4, 9}},
-            {{"distance descending", true}, {0, 2000, -1.5f, 4, 0}, {0, 2000, -1.75f, 4, 9}},
-            {{"a NaN distance after a number of the same top bits", true}, {0, 2000, INFINITY, 4, 0}, {0, 2000, kNaN, 4, 9}},
-            {{"priority descending", true}, {0, 2000, -1.5f, 4, 3}, {0, 2000, -1.5f, 4, 2}},
-            {{"then the list index", true}, {0, 2000, kNaN, 4, 3}, {0, 2000, kNaN, 4, 3}},
-        };
-        for (const Pair& p : pairs)
-        {
-            std::vector<RenderLoopObject> objects;
-            std::vector<RenderNode> nodes(2);
-            for (int i = 0; i < 2; ++i)
-            {
-                const Fields& f = i == 0 ? p.a : p.b;
-                RenderLoopObject object = MakeObject(uint32_t(i));
-                object.sortingValue = f.sortingValue;
-                object.renderQueue = f.queue;
-                object.sortDistance = f.distance;
-                object.instancingKey = f.instancing;
-                objects.push_back(object);
-                nodes[size_t(i)].priority = f.priority;
-            }
-            const MotionVectorEntryOrder order{objects.data(), nodes.data()};
-            EXPECT_EQ(order.ObjectOrdersBefore(0, 1), p.c.aFirst) << p.c.rule;
-            EXPECT_EQ(order.ObjectOrdersBefore(1, 0), !p.c.aFirst) << p.c.rule;
+            TwoObjects two(p.a, p.b);
+            const MotionVectorEntryOrder order{two.objects.data(), two.nodes.data()};
+            EXPECT_EQ(order.ObjectOrdersBefore(0, 1), p.aFirst) << p.rule;
+            EXPECT_EQ(order.ObjectOrdersBefore(1, 0), !p.aFirst) << p.rule;
         }
     }
     // Legacy deferred objects, with the node fields that decide them.
     {
-        struct Fields
+        const FieldsPair pairs[] = {
+            {"sorting value compares unsigned", false, true, {.sortingValue = -1}, {}},
+            {"render queue compares signed", true, true, {.queue = 0x8000}, {}},
+            {"with distance sorting, top 8 bits ascending", true, true, {.distance = 1.0f, .lightmap = 9}, {.distance = 4.0f}},
+            {"without it the top bits are skipped", false, false, {.distance = 1.0f, .lightmap = 9}, {.distance = 4.0f}},
+            {"batched: batching key", true, true, {.subMeshCount = 1, .batching = 1, .mesh = 9}, {.subMeshCount = 2, .batching = 2, .mesh = 1}},
+            {"batched: mesh compares signed", true, true, {.subMeshCount = 1, .mesh = 0x80000000u}, {.subMeshCount = 1, .mesh = 1}},
+            {"batched: first submesh", true, true, {.subMeshCount = 1, .firstSubMesh = 0}, {.priority = 5, .subMeshCount = 1, .firstSubMesh = 1}},
+            {"a batched object before an unbatched one", true, true, {.subMeshCount = 1, .batching = 9}, {.batching = 0}},
+            {"unbatched: lightmap word, dynamic index high", true, true, {.lightmap = 9}, {.dynamicLightmap = 1}},
+            {"unbatched: batching key", true, true, {.batching = 1}, {}},
+            {"unbatched: instancing key descending", true, true, {.instancing = 5}, {}},
+            {"unbatched: distance descending", true, true, {.distance = -0.75f}, {}},
+            {"unbatched: a NaN distance after a number", true, false, {}, {.distance = kNaN}},
+            {"unbatched: at equal distances, priority descending", true, true, {.priority = 2}, {}},
+        };
+        for (const FieldsPair& p : pairs)
         {
-            int32_t sortingValue;
-            uint16_t queue;
-            float distance;
-            uint16_t subMeshCount;
-            uint32_t batching;
-            uint32_t mesh;
-            uint16_t firstSubMesh;
-            uint16_t lightmap;
-            uint16_t dynamicLightmap;
-            uint32_t instancing;
-            uint16_t priority;
-        };
-        struct Pair
-        {
-            Case c;
-            bool distanceSort;
-            Fields a, b;
-        };
-        const Fields base = {0, 2000, -1.0f, 0, 3, 7, 0, 0, 0, 4, 0};
-        auto with = [&base](auto change) {
-            Fields f = base;
-            change(f);
-            return f;
-        };
-        const Pair pairs[] = {
-            {{"sorting value compares unsigned", false}, true, with([](Fields& f) { f.sortingValue = -1; }), base},
-            {{"render queue compares signed", true}, true, with([](Fields& f) { f.queue = 0x8000; }), base},
-            {{"with distance sorting, top 8 bits ascending", true}, true, with([](Fields& f) { f.distance = 1.0f; f.lightmap = 9; }),
-             with([](Fields& f) { f.distance = 4.0f; })},
-            {{"without it the top bits are skipped", false}, false, with([](Fields& f) { f.distance = 1.0f; f.lightmap = 9; }),
-             with([](Fields& f) { f.distance = 4.0f; })},
-            {{"batched: batching key", true}, true, with([](Fields& f) { f.subMeshCount = 1; f.batching = 1; f.mesh = 9; }),
-             with([](Fields& f) { f.subMeshCount = 2; f.batching = 2; f.mesh = 1; })},
-            {{"batched: mesh compares signed", true}, true, with([](Fields& f) { f.subMeshCount = 1; f.mesh = 0x80000000u; }),
-             with([](Fields& f) { f.subMeshCount = 1; f.mesh = 1; })},
-            {{"batched: first submesh", true}, true, with([](Fields& f) { f.subMeshCount = 1; f.firstSubMesh = 0; f.priority = 0; }),
-             with([](Fields& f) { f.subMeshCount = 1; f.firstSubMesh = 1; f.priority = 5; })},
-            {{"a batched object before an unbatched one", true}, true, with([](Fields& f) { f.subMeshCount = 1; f.batching = 9; }),
-             with([](Fields& f) { f.batching = 0; })},
-            {{"unbatched: lightmap word, dynamic index high", true}, true, with([](Fields& f) { f.lightmap = 9; f.dynamicLightmap = 0; }),
-             with([](Fields& f) { f.lightmap = 0; f.dynamicLightmap = 1; })},
-            {{"unbatched: batching key", true}, true, with([](Fields& f) { f.batching = 1; }), base},
-            {{"unbatched: instancing key descending", true}, true, with([](Fields& f) { f.instancing = 5; }), base},
-            {{"unbatched: distance descending", true}, true, with([](Fields& f) { f.distance = -0.75f; }), base},
-            {{"unbatched: a NaN distance after a number", true}, false, with([](Fields& f) { f.distance = -1.0f; }),
-             with([](Fields& f) { f.distance = kNaN; })},
-            {{"unbatched: at equal distances, priority descending", true}, true, with([](Fields& f) { f.priority = 2; }), base},
-        };
-        for (const Pair& p : pairs)
-        {
-            std::vector<RenderLoopObject> objects;
-            std::vector<RenderNode> nodes(2);
-            for (int i = 0; i < 2; ++i)
-            {
-                const Fields& f = i == 0 ? p.a : p.b;
-                RenderLoopObject object = MakeObject(uint32_t(i));
-                object.sortingValue = f.sortingValue;
-                object.renderQueue = f.queue;
-                object.sortDistance = f.distance;
-                object.batchingKey = f.batching;
-                object.instancingKey = f.instancing;
-                objects.push_back(object);
-                RenderNode& node = nodes[size_t(i)];
-                node.subMeshCount = f.subMeshCount;
-                node.meshHandle = f.mesh;
-                node.firstSubMesh = f.firstSubMesh;
-                node.lightmapIndex = f.lightmap;
-                node.lightmapIndexDynamic = f.dynamicLightmap;
-                node.priority = f.priority;
-            }
-            const LegacyDeferredObjectOrder order{nodes.data(), p.distanceSort};
-            EXPECT_EQ(order(objects[0], objects[1]), p.c.aFirst) << p.c.rule;
-            EXPECT_EQ(order(objects[1], objects[0]), !p.c.aFirst) << p.c.rule;
+            TwoObjects two(p.a, p.b);
+            const LegacyDeferredObjectOrder order{two.nodes.data(), p.distanceSort};
+            EXPECT_EQ(order(two.objects[0], two.objects[1]), p.aFirst) << p.rule;
+            EXPECT_EQ(order(two.objects[1], two.objects[0]), !p.aFirst) << p.rule;
         }
     }
     // The distance flag by the camera's opaque sort mode.
