@@ -8,7 +8,8 @@
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
+#include "Runtime/Camera/RenderLoops/RenderObjectSort.h"
+#include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedLightData.h"
@@ -76,149 +77,6 @@ SharedMaterialData* ObjectMaterial(const RenderNode& node, const RenderLoopObjec
     if (slot < 0 || slot >= node.materialCount)
         return nullptr;
     return node.materials[slot].sharedData;
-}
-
-uint32_t LightmapWord(const RenderNode& node)
-{
-    return uint32_t(node.lightmapIndex) | (uint32_t(node.lightmapIndexDynamic) << 16);
-}
-
-// The draw orders of the two lists (see the comparator steps): both read the loop's object copy
-// and the scene's nodes, which nothing writes while the sort job runs.
-struct ForwardDrawOrderBase
-{
-    const RenderLoopObject* objects;
-    const RenderNode* nodes;
-    bool roughFrontToBack;
-
-    // The static-batching steps: 1 a before b, -1 b before a, 0 undecided.
-    int StaticBatchOrder(const RenderLoopObject& a, const RenderLoopObject& b, const RenderNode& na, const RenderNode& nb) const
-    {
-        const bool batchedA = na.subMeshCount != 0, batchedB = nb.subMeshCount != 0;
-        if (batchedA && batchedB)
-        {
-            if (a.batchingKey != b.batchingKey)
-                return a.batchingKey < b.batchingKey ? 1 : -1;
-            if (na.meshHandle != nb.meshHandle)
-                return int32_t(na.meshHandle) < int32_t(nb.meshHandle) ? 1 : -1;
-            if (na.firstSubMesh != nb.firstSubMesh)
-                return na.firstSubMesh < nb.firstSubMesh ? 1 : -1;
-            return 0;
-        }
-        if (batchedA != batchedB)
-            return batchedA ? 1 : -1;
-        return 0;
-    }
-    static int32_t ShaderID(const Shader* shader) { return shader != nullptr ? int32_t(shader->GetInstanceID()) : 0; }
-};
-
-struct ForwardOpaqueDrawOrder : ForwardDrawOrderBase
-{
-    bool operator()(const ForwardDrawEntry& x, const ForwardDrawEntry& y) const
-    {
-        using namespace render_loop_sort_detail;
-        const RenderLoopObject& a = objects[x.objectIndex];
-        const RenderLoopObject& b = objects[y.objectIndex];
-        if (a.sortingValue != b.sortingValue)
-            return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
-        if (a.renderQueue != b.renderQueue)
-            return int16_t(a.renderQueue) < int16_t(b.renderQueue);
-        const bool firstA = (x.key & ForwardDrawEntry::kFirstPass) != 0, firstB = (y.key & ForwardDrawEntry::kFirstPass) != 0;
-        if (firstA != firstB)
-            return firstA;
-        if (roughFrontToBack)
-        {
-            const uint32_t topA = DistanceTopBits(a.sortDistance), topB = DistanceTopBits(b.sortDistance);
-            if (topA != topB)
-                return topA < topB;
-        }
-        const RenderNode& na = nodes[a.nodeIndex];
-        const RenderNode& nb = nodes[b.nodeIndex];
-        if (const int batched = StaticBatchOrder(a, b, na, nb))
-            return batched > 0;
-        if (na.subMeshCount != 0 && nb.subMeshCount != 0)
-            return false;
-        if (LightmapWord(na) != LightmapWord(nb))
-            return LightmapWord(na) < LightmapWord(nb);
-        if (a.shader != b.shader)
-            return ShaderID(a.shader) < ShaderID(b.shader);
-        if (a.batchingKey != b.batchingKey)
-            return a.batchingKey < b.batchingKey;
-        if (x.GetPassIndex() != y.GetPassIndex())
-            return x.GetPassIndex() < y.GetPassIndex();
-        if (a.instancingKey != b.instancingKey)
-            return a.instancingKey > b.instancingKey;
-        if (!DistancesTie(a.sortDistance, b.sortDistance))
-            return DistanceOrdersBefore(a.sortDistance, b.sortDistance);
-        if (na.priority != nb.priority)
-            return na.priority > nb.priority;
-        return int32_t(x.objectIndex) < int32_t(y.objectIndex);
-    }
-};
-
-struct ForwardTransparentDrawOrder : ForwardDrawOrderBase
-{
-    bool operator()(const ForwardDrawEntry& x, const ForwardDrawEntry& y) const
-    {
-        using namespace render_loop_sort_detail;
-        const RenderLoopObject& a = objects[x.objectIndex];
-        const RenderLoopObject& b = objects[y.objectIndex];
-        if (a.sortingValue != b.sortingValue)
-            return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
-        if (a.renderQueue != b.renderQueue)
-            return int16_t(a.renderQueue) < int16_t(b.renderQueue);
-        // Farther first: sort distances are more negative farther away.
-        if (a.sortDistance != b.sortDistance)
-            return a.sortDistance < b.sortDistance;
-        const uint32_t groupA = a.sortingGroup >> 12, groupB = b.sortingGroup >> 12;
-        if (groupA != groupB && !(groupA == 0xFFFFFu && groupB == 0xFFFFFu))
-            return groupA < groupB;
-        const RenderNode& na = nodes[a.nodeIndex];
-        const RenderNode& nb = nodes[b.nodeIndex];
-        if (na.priority != nb.priority)
-            return na.priority < nb.priority;
-        if (a.nodeIndex == b.nodeIndex && a.batchingKey != b.batchingKey && a.materialSlot != b.materialSlot)
-            return a.materialSlot < b.materialSlot;
-        const bool firstA = (x.key & ForwardDrawEntry::kFirstPass) != 0, firstB = (y.key & ForwardDrawEntry::kFirstPass) != 0;
-        if (firstA != firstB)
-            return firstA;
-        if (const int batched = StaticBatchOrder(a, b, na, nb))
-            return batched > 0;
-        if (na.subMeshCount != 0 && nb.subMeshCount != 0)
-            return false;
-        if (LightmapWord(na) != LightmapWord(nb))
-            return LightmapWord(na) < LightmapWord(nb);
-        if (a.shader != b.shader)
-            return ShaderID(a.shader) < ShaderID(b.shader);
-        if (a.batchingKey != b.batchingKey)
-            return a.batchingKey < b.batchingKey;
-        if (x.GetPassIndex() != y.GetPassIndex())
-            return x.GetPassIndex() < y.GetPassIndex();
-        return int32_t(x.objectIndex) < int32_t(y.objectIndex);
-    }
-};
-
-template<class Order>
-struct ForwardSortJob
-{
-    ForwardDrawEntry* first;
-    ForwardDrawEntry* end;
-    Order order;
-    static void Run(void* data)
-    {
-        ForwardSortJob* job = static_cast<ForwardSortJob*>(data);
-        IntroSort(job->first, job->end, job->end - job->first, job->order);
-        render_loop_sort_detail::FreeSortJob(job);
-    }
-};
-
-template<class Order>
-void ScheduleForwardSort(JobFence& fence, dynamic_array<ForwardDrawEntry>& draws, const Order& order)
-{
-    typedef ForwardSortJob<Order> Job;
-    void* memory = render_loop_sort_detail::AllocateSortJob(sizeof(Job), alignof(Job));
-    Job* job = new (memory) Job{draws.data(), draws.data() + draws.size(), order};
-    ScheduleJobDepends(fence, &Job::Run, job, JobFence());
 }
 
 // What one draw job keeps between draws: the last applied draw state and the pass binding, with
@@ -383,7 +241,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     for (uint32_t d = scratch.firstDraw; d < scratch.endDraw && d < uint32_t(loop.draws.size()); ++d)
     {
         const ForwardDrawEntry& draw = loop.draws[d];
-        const RenderLoopObject& object = loop.objects[draw.objectIndex];
+        const RenderLoopObject& object = loop.objects[draw.position];
         const RenderNode& node = nodes[object.nodeIndex];
         const int32_t objectQueue = int16_t(object.renderQueue);
         if (objectQueue > currentQueue)
@@ -396,7 +254,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             currentQueue = objectQueue;
         }
 
-        const uint32_t blockOffset = loop.lightBlockOffsets[draw.objectIndex];
+        const uint32_t blockOffset = loop.lightBlockOffsets[draw.position];
         const ForwardLightsBlock* block =
             blockOffset != ForwardShaderRenderLoop::kNoLightBlock ? &ForwardLightsBlock::At(loop.lightBlocks, blockOffset) : nullptr;
         const int passType = draw.GetPassType();
@@ -407,7 +265,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         state.material = ObjectMaterial(node, object);
         state.subShaderAndFlags = uint32_t(uint16_t(object.subShader)) | ((node.transformType & 4u) != 0 ? 1u << 15 : 0u) |
                                   (node.lodFade > 0.0f ? 1u << 16 : 0u);
-        state.lightmapWord = LightmapWord(node);
+        state.lightmapWord = render_object_sort_detail::LightmapWord(node);
         state.lights = block;
         state.valid = true;
         const bool applyAgain = passType == kForwardPassForwardAdd || previousWasAdd || !SameDrawState(state, previous);
@@ -598,7 +456,6 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     const RenderNode* nodes = context.nodes != nullptr ? context.nodes->GetNodes() : nullptr;
     const ActiveLights emptyLights;
     const ActiveLights& visibleLights = scene != nullptr ? scene->visibleLights : emptyLights;
-    dynamic_array<ForwardLightInput> lightList(kMemTempAlloc);
 
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
@@ -632,22 +489,13 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         settings.maxPixelLights = pixelLightCount;
         settings.ambientSH = loop->ambientAndLightmapState.ambientProbe;
 
-        lightList.resize_uninitialized(0);
-        bool listHasOutsideLights = false;
-        if (scene != nullptr && object.nodeIndex + 1 < scene->perObjectLightOffsets.size())
-        {
-            const int32_t begin = scene->perObjectLightOffsets[object.nodeIndex] & 0x7FFFFFFF;
-            const int32_t end = scene->perObjectLightOffsets[object.nodeIndex + 1] & 0x7FFFFFFF;
-            listHasOutsideLights = (uint32_t(scene->perObjectLightOffsets[object.nodeIndex]) & 0x80000000u) != 0;
-            for (int32_t e = begin; e < end && size_t(e) < scene->perObjectLights.size(); ++e)
-                lightList.push_back(ForwardLightInput{scene->perObjectLights[size_t(e)].visibleLightIndex, scene->perObjectLights[size_t(e)].score});
-        }
+        const PerObjectLighting lighting = scene != nullptr ? GetPerObjectLighting(*scene, int32_t(object.nodeIndex)) : PerObjectLighting();
         ForwardObjectData objectData;
         objectData.worldBounds = &node.worldAABB;
         objectData.layer = node.layer;
         const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, object.subMesh);
-        const size_t offset = PackForwardObjectLights(loop->lightBlocks, lightList.data(), int32_t(lightList.size()), visibleLights, objectData,
-                                                      custom.sheet, !listHasOutsideLights, settings, 0.0f, nullptr);
+        const size_t offset = PackForwardObjectLights(loop->lightBlocks, lighting.lights, lighting.lightCount, visibleLights, objectData,
+                                                      custom.sheet, !lighting.hasOutsideViewLights, settings, 0.0f, nullptr);
         loop->lightBlockOffsets[i] = uint32_t(offset);
         const ForwardLightsBlock& block = ForwardLightsBlock::At(loop->lightBlocks, offset);
         const bool hasAdditive = block.pixelLightCount > 0;
@@ -666,12 +514,12 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
                 continue;
             ForwardDrawEntry entry;
             entry.pass = pass;
-            entry.objectIndex = uint32_t(i);
-            entry.key = uint32_t(p & 0xFF) | (uint32_t(pass->GetState().GetPassType() & 0xFF) << 8) |
+            entry.position = uint32_t(i);
+            entry.drawKey = uint32_t(p & 0xFF) | (uint32_t(pass->GetState().GetPassType() & 0xFF) << 8) |
                         (first ? ForwardDrawEntry::kFirstPass : 0u) | (kept > 1 ? ForwardDrawEntry::kMultiPass : 0u);
             if (pass->GetKind() == Tessik::Pass::kKindGrab && camera != nullptr && GrabPass::PrepareGrabTexture(loop->grabs, *pass, *camera))
             {
-                entry.key |= ForwardDrawEntry::kPreparedGrab;
+                entry.drawKey |= ForwardDrawEntry::kPreparedGrab;
                 loop->flags |= ForwardShaderRenderLoop::kHasGrabPass;
             }
             loop->draws.push_back(entry);
@@ -684,13 +532,15 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     JobFence sortFence;
     // Cameras keep no opaque sort mode of their own (mode 0) and no device of this system removes
     // hidden surfaces itself.
-    const bool rough = LegacyDeferredSortsByDistance(0, false);
+    const bool rough = RenderObjectsSortRoughlyFrontToBack(0, false);
     if (loop->draws.size() > 1 && nodes != nullptr)
     {
+        ForwardDrawEntry* first = loop->draws.data();
+        ForwardDrawEntry* last = first + loop->draws.size();
         if (opaque)
-            ScheduleForwardSort(sortFence, loop->draws, ForwardOpaqueDrawOrder{{loop->objects.data(), nodes, rough}});
+            ScheduleSortRenderLoopEntries(sortFence, first, last, ForwardOpaqueObjectOrder{loop->objects.data(), nodes, rough});
         else
-            ScheduleForwardSort(sortFence, loop->draws, ForwardTransparentDrawOrder{{loop->objects.data(), nodes, rough}});
+            ScheduleSortRenderLoopEntries(sortFence, first, last, ForwardTransparentObjectOrder{loop->objects.data(), nodes, rough});
     }
 
     // Execute: the target's clear, camera event 10 or 16, the jobs, event 11 or 17.
@@ -752,7 +602,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
                 ForwardShaderRenderLoopScratch& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(base);
                 if (scratch.firstDraw >= drawCount)
                     continue;
-                const RenderLoopObject& object = loop->objects[loop->draws[scratch.firstDraw].objectIndex];
+                const RenderLoopObject& object = loop->objects[loop->draws[scratch.firstDraw].position];
                 scratch.currentQueue = std::max(scratch.currentQueue, int32_t(int16_t(object.renderQueue)));
             }
         }

@@ -39,11 +39,12 @@ struct ForwardDrawEntry
         kPreparedGrab = 1u << 26
     };
     Tessik::Pass* pass = nullptr;
-    uint32_t objectIndex = 0;
-    uint32_t key = 0;
+    // The object's position in the list.
+    uint32_t position = 0;
+    uint32_t drawKey = 0;
 
-    int GetPassIndex() const { return int(key & 0xFFu); }
-    int GetPassType() const { return int((key >> 8) & 0xFFu); }
+    int GetPassIndex() const { return int(drawKey & 0xFFu); }
+    int GetPassType() const { return int((drawKey >> 8) & 0xFFu); }
 };
 
 // The pass types of the forward and vertex-lit paths.
