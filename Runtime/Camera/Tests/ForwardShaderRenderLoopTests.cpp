@@ -1,7 +1,8 @@
 // The forward loop over the recording device: which subshader and passes each object draws on the
 // forward and the vertex-lit path, additive passes only for objects with additive lights and each
 // drawn alone, the split of the sorted draws into device jobs (the device's job-count answer below
-// 1 taken as 1, a grab pass forcing one job), and projector nodes drawn also for an empty list.
+// 1 taken as 1, a grab pass forcing one job), projector nodes drawn also for an empty list, and
+// the per-draw caches writing only changed values.
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -10,12 +11,14 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -24,11 +27,13 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
 #include "Runtime/Shaders/Tessik/ShaderTagMap.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -467,5 +472,86 @@ TEST_F(ForwardLoopTest, ProjectorNodesAreDrawnByTheListOfTheirQueueAlsoWhenItIsE
     EXPECT_EQ(m_Draws[1].node, 1);
     ASSERT_EQ(m_Device.GetAsyncPasses().size(), passesBefore + 2);
     EXPECT_EQ(m_Device.GetAsyncPasses()[passesBefore].jobCount, 1) << "an empty list still has its job";
+}
+}
+
+namespace
+{
+// The per-draw caches write a value only when it changes, and flush the pending draws first.
+struct CacheTarget
+{
+    BuiltinShaderParamValues builtins;
+    int flushes = 0;
+    // The number of flushes seen when each vector was written last, by built-in index.
+    std::vector<int> writtenAt = std::vector<int>(kBuiltinVectorCount, -1);
+
+    static void Flush(void* data) { ++static_cast<CacheTarget*>(data)->flushes; }
+    PerDrawStateTarget Target()
+    {
+        PerDrawStateTarget target;
+        target.builtins = &builtins;
+        target.flush = &Flush;
+        target.flushData = this;
+        return target;
+    }
+};
+
+int VectorIndex(const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinVector(name, index)) << name;
+    return index;
+}
+
+TEST(PerDrawStateCaches, AChangedValueFlushesOnceAndIsWrittenAnEqualOneIsNot)
+{
+    CacheTarget target;
+    const int lodFade = VectorIndex("zelko_LODFade");
+    const int lightmapST = VectorIndex("zelko_LightmapST");
+    const int shAr = VectorIndex("zelko_SHAr");
+    const int shC = VectorIndex("zelko_SHC");
+    ShaderKeywordSet keywords;
+    LODFadeCache lod;
+    LightmapSTCache lightmap;
+    SHCache sh;
+    lod.Init(target.Target());
+    lightmap.Init(target.Target());
+    sh.Init(target.Target(), &keywords);
+    EXPECT_EQ(target.flushes, 0) << "the start values flush nothing";
+    EXPECT_EQ(target.builtins.vectors[lightmapST], Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(target.builtins.vectors[shC], Vector4f(0.0f, 0.0f, 0.0f, 1.0f)) << "the default harmonics carry the main-light fade 1";
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> set;
+        int flushes;
+    };
+    const Vector4f shVectors[7] = {{0.1f, 0.2f, 0.3f, 0.4f}, {0, 0, 0, 0.5f}, {0, 0, 0, 0.6f}, {}, {}, {}, {0.01f, 0.02f, 0.03f, 1.0f}};
+    const Step steps[] = {
+        {"same fade", [&] { lod.Set(0.0f); }, 0},
+        {"new fade", [&] { lod.Set(0.5f); }, 1},
+        {"same new fade", [&] { lod.Set(0.5f); }, 1},
+        {"same lightmap", [&] { lightmap.Set(Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0)); }, 1},
+        {"lightmap offset", [&] { lightmap.Set(Vector4f(0.5f, 0.5f, 0.25f, 0), Vector4f(1, 1, 0, 0)); }, 2},
+        {"default harmonics again", [&] { sh.SetDefault(1.0f); }, 2},
+        {"probe harmonics", [&] { sh.Set(shVectors, true); }, 3},
+        {"same probe harmonics", [&] { sh.Set(shVectors, true); }, 3},
+        {"same vectors, keyword off", [&] { sh.Set(shVectors, false); }, 4},
+        {"default with a faded main light", [&] { sh.SetDefault(0.25f); }, 5},
+    };
+    for (const Step& step : steps)
+    {
+        step.set();
+        EXPECT_EQ(target.flushes, step.flushes) << step.what;
+    }
+    EXPECT_EQ(target.builtins.vectors[lodFade], Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(target.builtins.vectors[lightmapST], Vector4f(0.5f, 0.5f, 0.25f, 0.0f));
+    EXPECT_EQ(target.builtins.vectors[shAr], Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(target.builtins.vectors[shC], Vector4f(0.0f, 0.0f, 0.0f, 0.25f));
+    EXPECT_FALSE(keywords.IsEnabled(16)) << "the default set clears \"LIGHTPROBE_SH\"";
+    sh.Set(shVectors, true);
+    EXPECT_TRUE(keywords.IsEnabled(16));
+    EXPECT_EQ(target.builtins.vectors[shAr], shVectors[0]);
 }
 }
