@@ -156,11 +156,14 @@ LightProbeSample LocateLightProbeSample(const AmbientAndLightmapState& state, co
         state.probePositions == nullptr || state.tetrahedronCount <= 0)
         return result;
 
-    // The hint first (objects rarely leave their cell between frames), then every cell; a point
-    // in no cell (outside every outer cell's triangle too) takes the cell it lies least outside,
-    // its weights clamped to the cell.
+    // A point inside the hull lies in one of the tetrahedra; only outside it do the outer cells
+    // (hull faces) take it, by its projection onto the face. Each pass tries the hint first,
+    // since objects rarely leave their cell between frames. A point in no cell takes the one it
+    // lies least outside, its weights clamped to the cell.
     float bestSmallest = -INFINITY;
-    auto consider = [&](int32_t cell) {
+    auto consider = [&](int32_t cell, bool outer) {
+        if ((state.tetrahedra[cell].indices[3] < 0) != outer)
+            return false;
         float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         float smallest = 0.0f;
         if (!CellWeights(state, cell, anchor, weights, smallest) || !(smallest > bestSmallest))
@@ -172,11 +175,15 @@ LightProbeSample LocateLightProbeSample(const AmbientAndLightmapState& state, co
             result.weights[i] = weights[i];
         return smallest >= kInsideTolerance;
     };
-    if (hintCell >= 0 && hintCell < state.tetrahedronCount && consider(hintCell))
-        return result;
-    for (int32_t cell = 0; cell < state.tetrahedronCount; ++cell)
-        if (cell != hintCell && consider(cell))
+    const bool hintValid = hintCell >= 0 && hintCell < state.tetrahedronCount;
+    for (bool outer : {false, true})
+    {
+        if (hintValid && consider(hintCell, outer))
             return result;
+        for (int32_t cell = 0; cell < state.tetrahedronCount; ++cell)
+            if (cell != hintCell && consider(cell, outer))
+                return result;
+    }
     if (result.index >= 0 && bestSmallest < kInsideTolerance)
     {
         float sum = 0.0f;
