@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
@@ -172,6 +173,8 @@ protected:
         for (Shader* shader : m_Shaders)
             DestroyObjectImmediately(shader);
         GetRenderManager().ApplyPendingCameraChanges();
+        // What the frame's end does with the grab passes' textures, before the pool goes.
+        GrabPass::ReleaseFrameTextures();
         GetRenderBufferManager().Cleanup();
         GetScreenManagerPtr()->SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
         s_Device = nullptr;
