@@ -1,6 +1,7 @@
 #include "Modules/ZelkoConnect/ZelkoConnectSettings.h"
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -1915,8 +1916,10 @@ TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
     for (const SerializedSubShader& subShader : stored->GetParsedForm()->m_SubShaders)
         for (const SerializedPass& pass : subShader.m_Passes)
         {
-            auto mode = pass.m_Tags.tags.find(GetShaderTagID("LIGHTMODE"));
-            const std::string lightMode = mode != pass.m_Tags.tags.end() ? GetShaderTagName(mode->second).c_str() : "";
+            auto mode = pass.m_State.m_Tags.tags.find(GetShaderTagID("LIGHTMODE"));
+            std::string lightMode = mode != pass.m_State.m_Tags.tags.end() ? GetShaderTagName(mode->second).c_str() : "";
+            // Tag values are one name whatever their letter case; the text kept is the first spelling met.
+            std::transform(lightMode.begin(), lightMode.end(), lightMode.begin(), [](unsigned char c) { return char(std::toupper(c)); });
             lightModes.push_back(lightMode);
             SCOPED_TRACE(lightMode);
             const Expected* want = nullptr;
@@ -1931,6 +1934,9 @@ TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
             const size_t variantCount = pass.m_Programs[kShaderStageVertex].m_SubPrograms.size();
             for (size_t v = 0; v < variantCount; ++v)
             {
+                // The OpenGL ES programs (the records read here are that platform's blob).
+                if (pass.m_Programs[kShaderStageVertex].m_SubPrograms[v].m_GpuProgramType != 4)
+                    continue;
                 std::set<std::string> names;
                 for (int stage : {kShaderStageVertex, kShaderStageFragment})
                 {
@@ -1943,6 +1949,14 @@ TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
                         names.insert(p.m_Name.c_str());
                     for (const TextureParameter& p : parsed.m_TextureParams)
                         names.insert(p.m_Name.c_str());
+                    // Values kept in constant buffers count too.
+                    for (const ConstantBuffer& buffer : parsed.m_ConstantBuffers)
+                    {
+                        for (const VectorParameter& p : buffer.m_VectorParams)
+                            names.insert(p.m_Name.c_str());
+                        for (const MatrixParameter& p : buffer.m_MatrixParams)
+                            names.insert(p.m_Name.c_str());
+                    }
                 }
                 for (const char* name : want->everyVariant)
                     EXPECT_EQ(names.count(name), 1u) << name << " in variant " << v;
