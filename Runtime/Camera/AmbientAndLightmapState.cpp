@@ -7,9 +7,13 @@ void CopyAmbientAndLightmapState(const RenderSettings*, AmbientAndLightmapState&
     out.ambientProbe.Clear();
     out.ambientProbe.GetShaderConstants(out.ambientShaderConstants);
     out.realtimeProbeWeight = 0.0f;
-    out.lightProbeData = nullptr;
+    out.tetrahedra = nullptr;
+    out.tetrahedronCount = 0;
+    out.probePositions = nullptr;
+    out.probeCount = 0;
     out.bakedCoefficients = nullptr;
     out.bakedLightOcclusion = nullptr;
     out.realtimeCoefficients = nullptr;
+    out.realtimeProbeCount = 0;
     out.flags = 0;
 }

@@ -8,6 +8,7 @@
 // list (temporary label, and only past 32 entries). The set-up functions write the pass state given
 // them (the render thread's device values).
 #include <cstdint>
+#include "Runtime/Camera/ForwardLightInput.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -22,13 +23,6 @@ struct BuiltinShaderParamValues;
 struct LightShaderData;
 struct TextureBindingInfo;
 
-// One light that reaches an object: its ActiveLight record's index and its importance. The list
-// is sorted by importance, largest first.
-struct ForwardLightInput
-{
-    int32_t lightIndex;
-    float importance;
-};
 
 // What the forward loop knows of one object's lighting.
 struct ForwardLightSettings

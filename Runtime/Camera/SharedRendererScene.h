@@ -9,17 +9,14 @@
 #include <cstdint>
 #include "Runtime/Camera/AmbientAndLightmapState.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardLightInput.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Utilities/SharedObject.h"
 
 struct SharedLightmapSettingsData;
 
-// A light and its score in a render node's light list.
-struct PerObjectLightEntry
-{
-    int32_t visibleLightIndex;
-    float score;
-};
+// A light and its score in a render node's light list: the record the forward packing reads.
+typedef ForwardLightInput PerObjectLightEntry;
 
 // One sorting group's world bounds and sort key, named by the sorting group id of a node.
 struct SortingGroupRecord

@@ -1,8 +1,12 @@
 #version 300 es
-// The one lit shader of the forward path: the albedo texture times _Color, lit by the main light
-// (_WorldSpaceLightPos0: a direction when w is 0, else a position; _LightColor0) with a
-// Blinn-Phong highlight whose sharpness and strength grow with _Glossiness, plus the ambient sky
-// colour.
+// The one lit shader, one text for its three passes (the pass defines which):
+// FORWARD_BASE: the albedo texture times _Color, lit by the main light (_WorldSpaceLightPos0, a
+//   direction; _LightColor0) with a Blinn-Phong highlight whose sharpness and strength grow with
+//   _Glossiness, by the ambient and probe light of the object's seven spherical-harmonics vectors
+//   and, with VERTEXLIGHT_ON, by up to four point lights evaluated per vertex.
+// FORWARD_ADD: one point or spot light per pixel (_WorldSpaceLightPos0 its position), attenuated
+//   by _LightTexture0 at the squared distance the light's matrix gives; added to the base pass.
+// VERTEX_LIT: the vertex-lit path, the device's eight lights in view space evaluated per vertex.
 #ifdef VERTEX
 uniform highp mat4 zelko_ObjectToWorld;
 uniform highp mat4 zelko_WorldToObject;
@@ -14,6 +18,59 @@ in highp vec2 in_TEXCOORD0;
 out highp vec2 vs_TEXCOORD0;
 out highp vec3 vs_TEXCOORD1;
 out highp vec3 vs_TEXCOORD2;
+out mediump vec3 vs_COLOR0;
+#ifdef FORWARD_BASE
+uniform highp vec4 zelko_4LightPosX0;
+uniform highp vec4 zelko_4LightPosY0;
+uniform highp vec4 zelko_4LightPosZ0;
+uniform mediump vec4 zelko_4LightAtten0;
+uniform mediump vec4 zelko_LightColor[8];
+// The four vertex lights: Lambert over 1 / (1 + d^2 x attenuation).
+vec3 ShadeFourPointLights(vec3 position, vec3 normal)
+{
+    vec4 toLightX = zelko_4LightPosX0 - position.x;
+    vec4 toLightY = zelko_4LightPosY0 - position.y;
+    vec4 toLightZ = zelko_4LightPosZ0 - position.z;
+    vec4 lengthSq = toLightX * toLightX + toLightY * toLightY + toLightZ * toLightZ;
+    lengthSq = max(lengthSq, vec4(0.000001));
+    vec4 ndotl = max(vec4(0.0), (toLightX * normal.x + toLightY * normal.y + toLightZ * normal.z) * inversesqrt(lengthSq));
+    vec4 diffuse = ndotl / (1.0 + lengthSq * zelko_4LightAtten0);
+    return zelko_LightColor[0].rgb * diffuse.x + zelko_LightColor[1].rgb * diffuse.y + zelko_LightColor[2].rgb * diffuse.z +
+           zelko_LightColor[3].rgb * diffuse.w;
+}
+#endif
+#ifdef VERTEX_LIT
+uniform highp mat4 zelko_MatrixV;
+uniform highp vec4 zelko_LightPosition[8];
+uniform mediump vec4 zelko_LightColor[8];
+uniform highp vec4 zelko_LightAtten[8];
+uniform highp vec4 zelko_SpotDirection[8];
+uniform highp vec4 zelko_VertexLightParams;
+uniform mediump vec4 glstate_lightmodel_ambient;
+// The fixed-function lights in view space: a direction when w is 0, else a position whose
+// attenuation is 1 / (1 + d^2 x atten.z), cut off at the range (atten.w, squared) and shaped by the
+// spot cone (atten.x, atten.y against the spot direction).
+vec3 ShadeVertexLights(vec3 viewPosition, vec3 viewNormal)
+{
+    vec3 lit = glstate_lightmodel_ambient.rgb * 2.0;
+    int count = int(zelko_VertexLightParams.x);
+    for (int i = 0; i < 8; ++i)
+    {
+        if (i >= count)
+            break;
+        vec3 toLight = zelko_LightPosition[i].xyz - viewPosition * zelko_LightPosition[i].w;
+        float lengthSq = max(dot(toLight, toLight), 0.000001);
+        toLight *= inversesqrt(lengthSq);
+        float attenuation = 1.0 / (1.0 + lengthSq * zelko_LightAtten[i].z);
+        if (zelko_LightPosition[i].w != 0.0 && lengthSq > zelko_LightAtten[i].w)
+            attenuation = 0.0;
+        float rho = max(dot(toLight, zelko_SpotDirection[i].xyz), 0.0);
+        attenuation *= clamp((rho - zelko_LightAtten[i].x) * zelko_LightAtten[i].y, 0.0, 1.0);
+        lit += zelko_LightColor[i].rgb * max(dot(viewNormal, toLight), 0.0) * attenuation;
+    }
+    return lit;
+}
+#endif
 void main()
 {
     highp vec4 world = zelko_ObjectToWorld * in_POSITION0;
@@ -22,6 +79,13 @@ void main()
     // Normals go to world space by the inverse transpose: the row vector times the inverse.
     vs_TEXCOORD1 = normalize((vec4(in_NORMAL0, 0.0) * zelko_WorldToObject).xyz);
     vs_TEXCOORD2 = world.xyz;
+    vs_COLOR0 = vec3(0.0);
+#if defined(FORWARD_BASE) && defined(VERTEXLIGHT_ON)
+    vs_COLOR0 = ShadeFourPointLights(world.xyz, vs_TEXCOORD1);
+#endif
+#ifdef VERTEX_LIT
+    vs_COLOR0 = ShadeVertexLights((zelko_MatrixV * world).xyz, normalize((zelko_MatrixV * vec4(vs_TEXCOORD1, 0.0)).xyz));
+#endif
 }
 #endif
 #ifdef FRAGMENT
@@ -32,20 +96,56 @@ uniform mediump float _Glossiness;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform mediump vec4 _LightColor0;
 uniform highp vec3 _WorldSpaceCameraPos;
-uniform mediump vec4 zelko_AmbientSky;
 in highp vec2 vs_TEXCOORD0;
 in highp vec3 vs_TEXCOORD1;
 in highp vec3 vs_TEXCOORD2;
+in mediump vec3 vs_COLOR0;
 layout(location = 0) out lowp vec4 SV_Target0;
+#ifdef FORWARD_BASE
+uniform mediump vec4 zelko_SHAr;
+uniform mediump vec4 zelko_SHAg;
+uniform mediump vec4 zelko_SHAb;
+uniform mediump vec4 zelko_SHBr;
+uniform mediump vec4 zelko_SHBg;
+uniform mediump vec4 zelko_SHBb;
+uniform mediump vec4 zelko_SHC;
+// The second-order spherical harmonics of the object at the normal (w 1).
+vec3 ShadeSH9(vec4 normal)
+{
+    vec3 first = vec3(dot(zelko_SHAr, normal), dot(zelko_SHAg, normal), dot(zelko_SHAb, normal));
+    vec4 products = normal.xyzz * normal.yzzx;
+    vec3 second = vec3(dot(zelko_SHBr, products), dot(zelko_SHBg, products), dot(zelko_SHBb, products));
+    return max(first + second + zelko_SHC.rgb * (normal.x * normal.x - normal.y * normal.y), vec3(0.0));
+}
+#endif
+#ifdef FORWARD_ADD
+uniform highp mat4 zelko_WorldToLight;
+uniform lowp sampler2D _LightTexture0;
+#endif
+// Lambert and the highlight of one light of direction l and colour c.
+vec3 ShadeLight(vec3 albedo, vec3 n, vec3 l, vec3 c)
+{
+    vec3 v = normalize(_WorldSpaceCameraPos - vs_TEXCOORD2);
+    float diffuse = max(dot(n, l), 0.0);
+    float specular = diffuse > 0.0 ? pow(max(dot(n, normalize(l + v)), 0.0), exp2(10.0 * _Glossiness + 1.0)) * _Glossiness : 0.0;
+    return albedo * c * diffuse + c * specular;
+}
 void main()
 {
     vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
     vec3 n = normalize(vs_TEXCOORD1);
-    vec3 l = normalize(_WorldSpaceLightPos0.xyz - vs_TEXCOORD2 * _WorldSpaceLightPos0.w);
-    vec3 v = normalize(_WorldSpaceCameraPos - vs_TEXCOORD2);
-    float diffuse = max(dot(n, l), 0.0);
-    float specular = diffuse > 0.0 ? pow(max(dot(n, normalize(l + v)), 0.0), exp2(10.0 * _Glossiness + 1.0)) * _Glossiness : 0.0;
-    vec3 lit = albedo.rgb * (zelko_AmbientSky.rgb + _LightColor0.rgb * diffuse) + _LightColor0.rgb * specular;
+#ifdef FORWARD_BASE
+    vec3 lit = albedo.rgb * (ShadeSH9(vec4(n, 1.0)) + vs_COLOR0) + ShadeLight(albedo.rgb, n, normalize(_WorldSpaceLightPos0.xyz), _LightColor0.rgb);
     SV_Target0 = vec4(lit, albedo.a);
+#endif
+#ifdef FORWARD_ADD
+    vec3 lightCoord = (zelko_WorldToLight * vec4(vs_TEXCOORD2, 1.0)).xyz;
+    float attenuation = texture(_LightTexture0, vec2(dot(lightCoord, lightCoord))).r;
+    vec3 l = normalize(_WorldSpaceLightPos0.xyz - vs_TEXCOORD2);
+    SV_Target0 = vec4(ShadeLight(albedo.rgb, n, l, _LightColor0.rgb) * attenuation, 0.0);
+#endif
+#ifdef VERTEX_LIT
+    SV_Target0 = vec4(albedo.rgb * vs_COLOR0, albedo.a);
+#endif
 }
 #endif

@@ -42,7 +42,50 @@
                     "tags": {
                         "LIGHTMODE": "FORWARDBASE"
                     },
-                    "program": "Standard.glsl"
+                    "program": "Standard.glsl",
+                    "defines": [
+                        "FORWARD_BASE"
+                    ],
+                    "keywords": [
+                        [
+                            "none",
+                            "VERTEXLIGHT_ON"
+                        ]
+                    ]
+                },
+                {
+                    "name": "FORWARD_DELTA",
+                    "tags": {
+                        "LIGHTMODE": "FORWARDADD"
+                    },
+                    "blend": {
+                        "src": 1,
+                        "dst": 1
+                    },
+                    "zWrite": 0,
+                    "zTest": 3,
+                    "program": "Standard.glsl",
+                    "defines": [
+                        "FORWARD_ADD"
+                    ]
+                }
+            ]
+        },
+        {
+            "tags": {
+                "RenderType": "Opaque"
+            },
+            "lod": 100,
+            "passes": [
+                {
+                    "name": "VERTEX",
+                    "tags": {
+                        "LIGHTMODE": "VERTEX"
+                    },
+                    "program": "Standard.glsl",
+                    "defines": [
+                        "VERTEX_LIT"
+                    ]
                 }
             ]
         }

@@ -42,21 +42,6 @@ void NotifyRenderLoopStep(RenderLoopStepKind kind, int32_t value)
     NotifyRenderLoopStep(step);
 }
 
-void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectList& objects, CullResults&, bool opaque,
-                             bool noDynamicBatching, bool clearCameraTarget, uint32_t renderFlags)
-{
-    if (clearCameraTarget && context.camera != nullptr)
-        context.camera->ClearTarget(false);
-    RenderLoopStep step;
-    step.kind = kRenderLoopStepForward;
-    step.value = int32_t(renderFlags);
-    step.opaque = opaque;
-    step.noDynamicBatching = noDynamicBatching;
-    step.clearTarget = clearCameraTarget;
-    step.objects = &objects;
-    NotifyRenderLoopStep(step);
-}
-
 void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectList& opaque, RenderLoopObjectList& handBack,
                            CullResults&, RenderTexture*&, RenderTexture*&, bool&)
 {

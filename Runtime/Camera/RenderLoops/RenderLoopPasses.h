@@ -1,12 +1,11 @@
 #pragma once
-// The passes the render-loop dispatcher calls whose drawing comes later, under their own names and
-// signatures: the forward loop, the deferred-shading and legacy deferred-lighting paths, the
-// motion vectors and the in-loop depth and replacement passes. None draws anything yet: the
-// forward loop clears the camera's target when asked to (what every path starts with), the
-// deferred paths clear it and hand no object back. Each tells the render-loop step observer what
-// it was called with, as do the camera events, the skybox step and the halo draw, so that one
-// process-wide observer (tests install it; null by default) sees the whole step order and the
-// lists. Main thread.
+// The passes the render-loop dispatcher calls, under their own names and signatures: the forward
+// loop (ForwardShaderRenderLoop.cpp draws it), the deferred-shading and legacy deferred-lighting
+// paths, the motion vectors and the in-loop depth and replacement passes. The deferred paths and
+// the other passes draw nothing yet: the deferred paths clear the camera's target and hand no
+// object back. Each tells the render-loop step observer what it was called with, as do the camera
+// events, the skybox step and the halo draw, so that one process-wide observer (tests install it;
+// null by default) sees the whole step order and the lists. Main thread.
 #include <cstdint>
 #include "Runtime/Camera/RenderLoops/RenderLoopObject.h"
 #include "Runtime/Utilities/DynamicArray.h"

@@ -392,10 +392,12 @@ TEST(LightmapSettings, TheAmbientAndLightmapStateHasNoProbesAndNoAmbientLight)
     AmbientAndLightmapState state;
     state.flags = ~0u;
     state.ambientProbe.sh[4] = 9.0f;
-    state.bakedCoefficients = &state.realtimeProbeWeight;
+    state.bakedCoefficients = &state.ambientProbe;
+    state.probeCount = 3;
     CopyAmbientAndLightmapState(nullptr, state);
     EXPECT_EQ(state.flags, 0u);
-    EXPECT_EQ(state.lightProbeData, nullptr);
+    EXPECT_EQ(state.tetrahedra, nullptr);
+    EXPECT_EQ(state.probeCount, 0);
     EXPECT_EQ(state.bakedCoefficients, nullptr);
     EXPECT_EQ(state.bakedLightOcclusion, nullptr);
     EXPECT_EQ(state.realtimeCoefficients, nullptr);

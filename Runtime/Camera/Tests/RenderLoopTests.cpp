@@ -533,18 +533,19 @@ TEST_F(RenderLoopTest, EachPathRunsTheFixedStepsInOrderAndHandsLeftOversToTheFor
     m_Log.handBack = {leftOver};
     m_RenderSettings->SetUseFog(true);
 
-    const std::vector<std::string> tail = {"Skybox", "Event15", "MotionVectors", "Event12", "Event13", "Forward transparent flags 0",
-                                           "SetWireframe(0)"};
+    // The forward loop draws between camera events 10 and 11 (opaque) or 16 and 17 (transparent).
+    const std::vector<std::string> tail = {"Skybox",  "Event15", "MotionVectors", "Event12", "Event13", "Forward transparent flags 0",
+                                           "Event16", "Event17", "SetWireframe(0)"};
     struct Case
     {
         int path;
         std::vector<std::string> head;
     };
     const Case cases[] = {
-        {0, {"Forward opaque flags 0 clear", "Event14"}},
-        {1, {"Forward opaque flags 0 clear", "Event14"}},
-        {2, {"LegacyDeferred", "Forward opaque flags 128 nobatch", "Event14"}},
-        {3, {"DeferredShading", "Forward opaque flags 128 nobatch", "Event14"}},
+        {0, {"Forward opaque flags 0 clear", "Event10", "Event11", "Event14"}},
+        {1, {"Forward opaque flags 0 clear", "Event10", "Event11", "Event14"}},
+        {2, {"LegacyDeferred", "Forward opaque flags 128 nobatch", "Event10", "Event11", "Event14"}},
+        {3, {"DeferredShading", "Forward opaque flags 128 nobatch", "Event10", "Event11", "Event14"}},
     };
     for (const Case& c : cases)
     {

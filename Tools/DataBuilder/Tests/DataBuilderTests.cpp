@@ -11,6 +11,7 @@
 #include <sstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include "Modules/Audio/Public/AudioManager.h"
@@ -1882,6 +1883,84 @@ TEST_F(BuiltDataTest, ABuiltShaderReadsBackWithTheParsedFormTheBuilderMade)
     PrintJSON(loaded["m_ParsedForm"], actual, kJSONPrintIndented);
     EXPECT_EQ(std::string(actual.c_str()), std::string(expected.c_str()));
     EXPECT_FALSE(made["m_ParsedForm"]["m_SubShaders"].Empty());
+}
+
+// "Standard" draws the forward path's base and additive passes and the vertex-lit path's pass: each
+// pass has its light mode, the additive one adds itself over the base pass (one-one, depth equal,
+// no depth write), and every variant's programs read the lighting values that pass is given.
+TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
+{
+    Shader* standard = LoadStandardShader();
+    ASSERT_NE(standard, nullptr);
+    Shader* stored = BuiltFileObjects::ReadStored(*standard);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored->GetParsedForm(), nullptr);
+    const auto records = ProgramRecords(*stored);
+    struct Expected
+    {
+        const char* lightMode;
+        std::vector<const char*> everyVariant;
+        // Names read by some variant only (the vertex lights' keyword).
+        std::vector<const char*> someVariant;
+    };
+    const Expected expected[] = {
+        {"FORWARDBASE",
+         {"_WorldSpaceLightPos0", "_LightColor0", "zelko_SHAr", "zelko_SHAg", "zelko_SHAb", "zelko_SHBr", "zelko_SHBg", "zelko_SHBb",
+          "zelko_SHC", "_MainTex", "_Color"},
+         {"zelko_4LightPosX0", "zelko_4LightPosY0", "zelko_4LightPosZ0", "zelko_4LightAtten0", "zelko_LightColor"}},
+        {"FORWARDADD", {"_WorldSpaceLightPos0", "_LightColor0", "_LightTexture0", "zelko_WorldToLight", "_MainTex", "_Color"}, {}},
+        {"VERTEX", {"zelko_LightPosition", "zelko_LightColor", "zelko_LightAtten", "zelko_VertexLightParams", "_MainTex"}, {}},
+    };
+    std::vector<std::string> lightModes;
+    for (const SerializedSubShader& subShader : stored->GetParsedForm()->m_SubShaders)
+        for (const SerializedPass& pass : subShader.m_Passes)
+        {
+            auto mode = pass.m_Tags.tags.find(GetShaderTagID("LIGHTMODE"));
+            const std::string lightMode = mode != pass.m_Tags.tags.end() ? GetShaderTagName(mode->second).c_str() : "";
+            lightModes.push_back(lightMode);
+            SCOPED_TRACE(lightMode);
+            const Expected* want = nullptr;
+            for (const Expected& e : expected)
+                if (lightMode == e.lightMode)
+                    want = &e;
+            ASSERT_NE(want, nullptr);
+            std::set<std::string> anyVariant;
+            size_t variants = 0;
+            for (int stage : {kShaderStageVertex, kShaderStageFragment})
+                ASSERT_NE(pass.m_ProgramMask & (1u << stage), 0u);
+            const size_t variantCount = pass.m_Programs[kShaderStageVertex].m_SubPrograms.size();
+            for (size_t v = 0; v < variantCount; ++v)
+            {
+                std::set<std::string> names;
+                for (int stage : {kShaderStageVertex, kShaderStageFragment})
+                {
+                    const SerializedSubProgram& sub = pass.m_Programs[stage].m_SubPrograms[v];
+                    ASSERT_LT(sub.m_BlobIndex, records.size());
+                    const SerializedSubProgram& parsed = records[sub.m_BlobIndex]->subProgram;
+                    for (const VectorParameter& p : parsed.m_VectorParams)
+                        names.insert(p.m_Name.c_str());
+                    for (const MatrixParameter& p : parsed.m_MatrixParams)
+                        names.insert(p.m_Name.c_str());
+                    for (const TextureParameter& p : parsed.m_TextureParams)
+                        names.insert(p.m_Name.c_str());
+                }
+                for (const char* name : want->everyVariant)
+                    EXPECT_EQ(names.count(name), 1u) << name << " in variant " << v;
+                anyVariant.insert(names.begin(), names.end());
+                ++variants;
+            }
+            EXPECT_GT(variants, 0u);
+            for (const char* name : want->someVariant)
+                EXPECT_EQ(anyVariant.count(name), 1u) << name;
+            if (lightMode == "FORWARDADD")
+            {
+                EXPECT_EQ(pass.m_State.rtBlend[0].srcBlend.val, 1.0f);
+                EXPECT_EQ(pass.m_State.rtBlend[0].destBlend.val, 1.0f);
+                EXPECT_EQ(pass.m_State.zTest.val, 3.0f) << "depth test equal";
+                EXPECT_EQ(pass.m_State.zWrite.val, 0.0f);
+            }
+        }
+    EXPECT_EQ(lightModes, (std::vector<std::string>{"FORWARDBASE", "FORWARDADD", "VERTEX"}));
 }
 
 // ---------------------------------------------------------------- the shown objects

@@ -1,0 +1,622 @@
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include <algorithm>
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardLights.h"
+#include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
+#include "Runtime/Camera/RenderLoops/RenderObjectSort.h"
+#include "Runtime/Camera/PerObjectLights.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/GfxBoundPass.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tessik/Pass.h"
+#include "Runtime/Shaders/Tessik/ShaderTagMap.h"
+#include "Runtime/Shaders/Tessik/SubShader.h"
+
+namespace
+{
+// The pass groups the shader model chooses a subshader for.
+constexpr int kPassGroupVertexLit = 0;
+constexpr int kPassGroupVertexLitLightmapped = 1;
+constexpr int kPassGroupForward = 2;
+constexpr int kOpaqueQueueEnd = 2501;
+constexpr int kTransparentQueueEnd = 5000;
+constexpr uint16_t kFirstUnlightmappedIndex = 0xFFFE;
+
+bool IsLightmapped(const RenderNode& node)
+{
+    return node.lightmapIndex < kFirstUnlightmappedIndex;
+}
+
+// 0 lightmapped, 4 blended light probes (when the scene has probes), else 1 ambient only.
+int32_t ObjectProbeMode(const AmbientAndLightmapState& ambient, const RenderNode& node)
+{
+    if (IsLightmapped(node))
+        return 0;
+    if (node.usesLightProbes != 0 && (ambient.flags & AmbientAndLightmapState::kHasProbes) != 0)
+        return 4;
+    return 1;
+}
+
+const Tessik::SubShader* GetSubShader(const Shader* shader, int index)
+{
+    const Tessik::IntShader* model = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (model == nullptr || index < 0 || size_t(index) >= model->GetSubShaders().size())
+        return nullptr;
+    return model->GetSubShaders()[size_t(index)];
+}
+
+bool MaterialDisablesPassType(const SharedMaterialData* material, int passType)
+{
+    if (material == nullptr || passType < 0 || passType >= kShaderPassTypeCount)
+        return false;
+    const ShaderTagID lightMode = PassLightModeTagIDs[passType];
+    for (const ShaderTagID& disabled : material->disabledPasses)
+        if (disabled == lightMode)
+            return true;
+    return false;
+}
+
+SharedMaterialData* ObjectMaterial(const RenderNode& node, const RenderLoopObject& object)
+{
+    const int slot = object.GetMaterialIndex();
+    if (slot < 0 || slot >= node.materialCount)
+        return nullptr;
+    return node.materials[slot].sharedData;
+}
+
+// What one draw job keeps between draws: the last applied draw state and the pass binding, with
+// which the objects' submeshes are drawn as they come.
+struct ForwardDrawState
+{
+    const Tessik::Pass* pass = nullptr;
+    const Shader* shader = nullptr;
+    // The material's values go with its pass: another material binds the pass again.
+    const SharedMaterialData* material = nullptr;
+    uint32_t subShaderAndFlags = 0;
+    uint32_t lightmapWord = 0;
+    const ForwardLightsBlock* lights = nullptr;
+    bool valid = false;
+};
+
+bool SameLightBlocks(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a->mainLight != b->mainLight || a->pixelLightCount != b->pixelLightCount || a->vertexLightCount != b->vertexLightCount)
+        return false;
+    auto near = [](float x, float y) { return std::abs(x - y) <= 1e-6f; };
+    if (!near(a->lastPixelLightFade, b->lastPixelLightFade) || !near(a->lastVertexLightFade, b->lastVertexLightFade))
+        return false;
+    const int count = a->GetLightCount();
+    for (int i = 0; i < count; ++i)
+        if (a->GetLights()[i] != b->GetLights()[i] || !near(a->GetLightOcclusions()[i], b->GetLightOcclusions()[i]))
+            return false;
+    return true;
+}
+
+bool SameDrawState(const ForwardDrawState& a, const ForwardDrawState& b)
+{
+    return a.valid && b.valid && a.pass == b.pass && a.shader == b.shader && a.material == b.material && a.subShaderAndFlags == b.subShaderAndFlags &&
+           a.lightmapWord == b.lightmapWord && SameLightBlocks(a.lights, b.lights);
+}
+
+int ApplyForwardPass(const RenderLoopObject& object, const RenderNode& node, const ForwardDrawEntry& draw, ShaderContext& context,
+                     GrabSet* grabs)
+{
+    SharedMaterialData* material = ObjectMaterial(node, object);
+    if (material == nullptr || draw.pass == nullptr || !IsGfxDevice())
+        return -1;
+    Shader* shader = object.shader != nullptr ? object.shader : material->shader;
+    const int channels = SharedMaterialData::SetPass(*material, context, shader, *draw.pass, draw.GetPassIndex(), grabs, nullptr, nullptr);
+    GetGfxDevice().BindPassForDraw(GfxBoundPass{nullptr, shader, draw.GetPassIndex(), &material->properties});
+    return channels;
+}
+
+void DrawNodeSubMesh(const RenderNode* nodes, uint32_t nodeIndex, int subMesh, int channels)
+{
+    const RenderNode& node = nodes[nodeIndex];
+    const RenderNodeDrawCallback draw = reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback);
+    if (draw == nullptr || channels < 0)
+        return;
+    ApplyObjectToWorldMatrix(node.worldMatrix, node.transformType);
+    draw(nodes, int(nodeIndex), uint32_t(channels), subMesh);
+}
+
+// The w of "zelko_WorldTransformParams": -1 for inverted winding, else 1.
+void SetWorldTransformSign(GfxDevice& device, bool inverted)
+{
+    static const int index = [] {
+        int found = -1;
+        return FindBuiltinVector("zelko_WorldTransformParams", found) ? found : -1;
+    }();
+    if (index < 0)
+        return;
+    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    builtins.vectors[index] = Vector4f(0.0f, 0.0f, 0.0f, inverted ? -1.0f : 1.0f);
+    builtins.dirty = 1;
+}
+
+int32_t ProjectorQueue(const RenderNode& node)
+{
+    return node.customRenderQueue;
+}
+
+// Draws the projector nodes from the cursor on whose queue is at most maxQueue (below it when
+// strictlyBelow); the cursor moves past them.
+void DrawProjectorNodes(RenderNodeQueue& queue, uint32_t& cursor, int32_t maxQueue, bool strictlyBelow, ShaderContext& context)
+{
+    const uint32_t first = uint32_t(queue.GetPreparedNodeCount());
+    const uint32_t end = first + uint32_t(queue.GetProjectorNodeCount());
+    RenderNode* nodes = queue.GetNodes();
+    if (cursor < first)
+        cursor = first;
+    while (cursor < end && cursor < uint32_t(queue.GetSize()))
+    {
+        const RenderNode& node = nodes[cursor];
+        const int32_t nodeQueue = ProjectorQueue(node);
+        if (strictlyBelow ? nodeQueue >= maxQueue : nodeQueue > maxQueue)
+            break;
+        if (node.customDraw == 1 && node.singleDrawCallback != nullptr)
+        {
+            (void)context;
+            reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback)(nodes, int(cursor), 0, 0);
+        }
+        ++cursor;
+    }
+}
+
+void SkipProjectorNodesBelow(const RenderNodeQueue& queue, uint32_t& cursor, int32_t queueValue)
+{
+    const uint32_t first = uint32_t(queue.GetPreparedNodeCount());
+    const uint32_t end = std::min(first + uint32_t(queue.GetProjectorNodeCount()), uint32_t(queue.GetSize()));
+    if (cursor < first)
+        cursor = first;
+    while (cursor < end && ProjectorQueue(queue.GetNode(int32_t(cursor))) < queueValue)
+        ++cursor;
+}
+
+void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const GfxDeviceAsyncCommand::Arg* argBase)
+{
+    ForwardShaderRenderLoopScratch& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(scratchBase);
+    const ForwardShaderRenderLoop& loop = *static_cast<const ForwardShaderRenderLoop*>(argBase);
+    if (scratch.device == nullptr || loop.context == nullptr || loop.context->nodes == nullptr)
+        return;
+    GfxDevice& device = *scratch.device;
+    RenderNodeQueue& queue = *loop.context->nodes;
+    const RenderNode* nodes = queue.GetNodes();
+    ShaderContext& context = scratch.shaderContext;
+    GrabSet* grabs = (loop.flags & ForwardShaderRenderLoop::kHasGrabPass) != 0 ? const_cast<GrabSet*>(&loop.grabs) : nullptr;
+
+    PerDrawStateTarget target;
+    target.builtins = &device.GetBuiltinParamValues();
+    LightmapSTCache lightmapST;
+    LODFadeCache lodFade;
+    SHCache sh;
+    ReflectionProbeCache reflectionProbes;
+    ProxyVolumeCache proxyVolume;
+    MainLightColorCache mainLightColor;
+    lightmapST.Init(target);
+    lodFade.Init(target);
+    sh.Init(target, &context.m_Keywords);
+    reflectionProbes.Init(target);
+    proxyVolume.Init(target);
+    mainLightColor.Init(target);
+
+    TextureBindingInfo spotCookie, attenuation;
+    spotCookie.textureID = loop.spotCookieTexture;
+    spotCookie.dimension = 2;
+    attenuation.textureID = loop.attenuationTexture;
+    attenuation.dimension = 2;
+    LightPassState lightState;
+    lightState.builtins = &device.GetBuiltinParamValues();
+    lightState.keywords = &context.m_Keywords;
+    lightState.properties = &context.m_Properties;
+
+    const bool projectorsDisabled = loop.context->hasReplacement;
+    uint32_t projectorCursor = scratch.projectorCursor;
+    int32_t currentQueue = scratch.currentQueue;
+    // Projector nodes of an earlier queue belong to an earlier list.
+    SkipProjectorNodesBelow(queue, projectorCursor, currentQueue);
+    ForwardDrawState previous;
+    bool previousWasAdd = false;
+    int boundChannels = -1;
+
+    for (uint32_t d = scratch.firstDraw; d < scratch.endDraw && d < uint32_t(loop.draws.size()); ++d)
+    {
+        const ForwardDrawEntry& draw = loop.draws[d];
+        const RenderLoopObject& object = loop.objects[draw.position];
+        const RenderNode& node = nodes[object.nodeIndex];
+        const int32_t objectQueue = int16_t(object.renderQueue);
+        if (objectQueue > currentQueue)
+        {
+            if (!projectorsDisabled)
+            {
+                DrawProjectorNodes(queue, projectorCursor, objectQueue, false, context);
+                previous.valid = false;
+            }
+            currentQueue = objectQueue;
+        }
+
+        const uint32_t blockOffset = loop.lightBlockOffsets[draw.position];
+        const ForwardLightsBlock* block =
+            blockOffset != ForwardShaderRenderLoop::kNoLightBlock ? &ForwardLightsBlock::At(loop.lightBlocks, blockOffset) : nullptr;
+        const int passType = draw.GetPassType();
+
+        ForwardDrawState state;
+        state.pass = draw.pass;
+        state.shader = object.shader;
+        state.material = ObjectMaterial(node, object);
+        state.subShaderAndFlags = uint32_t(uint16_t(object.subShader)) | ((node.transformType & 4u) != 0 ? 1u << 15 : 0u) |
+                                  (node.lodFade > 0.0f ? 1u << 16 : 0u);
+        state.lightmapWord = render_object_sort_detail::LightmapWord(node);
+        state.lights = block;
+        state.valid = true;
+        const bool applyAgain = passType == kForwardPassForwardAdd || previousWasAdd || !SameDrawState(state, previous);
+
+        // Per-object values for every draw.
+        const bool hasLightmap = IsLightmapped(node) || node.lightmapIndexDynamic < kFirstUnlightmappedIndex;
+        if (hasLightmap && node.subMeshCount == 0)
+            lightmapST.Set(node.lightmapTilingOffset, node.lightmapTilingOffsetDynamic);
+        else
+            lightmapST.Set(Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+        lodFade.Set(node.lodFade);
+        if (passType == kForwardPassForwardBase && block != nullptr)
+        {
+            mainLightColor.Set(*block);
+            sh.Set(block->shConstants, block->probeMode != 0);
+        }
+        else
+            sh.SetDefault(block != nullptr ? block->mainLightOcclusion : 1.0f);
+        if ((loop.ambientAndLightmapState.flags & AmbientAndLightmapState::kHasProbes) != 0)
+            proxyVolume.Set(node.proxyVolumeIndex, block != nullptr ? block->probeMode : 1);
+        reflectionProbes.Set(node.anchorReflectionProbe, -1);
+
+        if (passType == kForwardPassForwardAdd)
+        {
+            // One draw of the object alone per additive light.
+            if (block != nullptr)
+                for (int32_t j = 0; j < block->pixelLightCount; ++j)
+                {
+                    const ActiveLight* light = block->GetLights()[j];
+                    if (light == nullptr || light->lightData == nullptr)
+                        continue;
+                    float fade = block->GetLightOcclusions()[j];
+                    if (j == block->pixelLightCount - 1)
+                        fade *= block->lastPixelLightFade;
+                    SetupPixelLightShaderParams(*light->lightData, lightState, &spotCookie, &attenuation, fade);
+                    const int channels = ApplyForwardPass(object, node, draw, context, grabs);
+                    DrawNodeSubMesh(nodes, object.nodeIndex, object.subMesh, channels);
+                }
+            previous.valid = false;
+            previousWasAdd = true;
+            continue;
+        }
+
+        if (applyAgain)
+        {
+            SetWorldTransformSign(device, (state.subShaderAndFlags & (1u << 15)) != 0);
+            if (passType == kForwardPassForwardBase && block != nullptr)
+                SetupVertexLights(*block, lightState, &spotCookie, &attenuation);
+            else if ((passType == kForwardPassVertex || passType == kForwardPassVertexLM) && block != nullptr)
+                SetupVertexLitDeviceLights(*block, device.GetBuiltinParamValues(), context.m_Keywords);
+            boundChannels = ApplyForwardPass(object, node, draw, context, grabs);
+            previous = state;
+        }
+        previousWasAdd = false;
+        DrawNodeSubMesh(nodes, object.nodeIndex, object.subMesh, boundChannels);
+    }
+
+    if (scratch.isLastJob != 0 && !projectorsDisabled)
+        DrawProjectorNodes(queue, projectorCursor, scratch.queueEnd, true, context);
+}
+
+int32_t RenderTargetDimension(const Camera* camera, bool width)
+{
+    if (camera == nullptr)
+        return 0;
+    if (const RenderTexture* target = camera->GetCurrentTargetTexture())
+        return width ? target->GetWidth() : target->GetHeight();
+    const Rectf rect = camera->GetScreenViewportRect();
+    return int32_t(width ? rect.width : rect.height);
+}
+}
+
+ForwardShaderRenderLoop::ForwardShaderRenderLoop(MemLabelId label)
+    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlockOffsets(label), lightBlocks(label), draws(label), grabs(label)
+{
+}
+
+ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
+{
+    if (lightmapSettings != nullptr)
+        lightmapSettings->Release();
+    if (context != nullptr)
+        context->Release();
+}
+
+ForwardShaderRenderLoopScratch::ForwardShaderRenderLoopScratch(MemLabelId label) : GfxDeviceAsyncCommand::ArgScratch(label) {}
+
+ForwardShaderRenderLoopScratch::~ForwardShaderRenderLoopScratch()
+{
+    if (context != nullptr)
+        context->Release();
+}
+
+void ForwardShaderRenderLoopScratch::ThreadedCleanup()
+{
+    if (context != nullptr)
+    {
+        RenderLoopContext* held = context;
+        context = nullptr;
+        held->Release();
+    }
+    GfxDeviceAsyncCommand::ArgScratch::ThreadedCleanup();
+}
+
+void ComputeForwardJobSlices(uint32_t drawCount, int jobCountAnswer, int minimumPerJob, bool hasGrabPass, dynamic_array<ForwardJobSlice>& out)
+{
+    out.resize_uninitialized(0);
+    // A device answering no jobs (or fewer) still gets its draws: one job.
+    const uint32_t jobs = hasGrabPass ? 1u : uint32_t(std::max(jobCountAnswer, 1));
+    const uint32_t perJob = std::max(uint32_t(std::max(minimumPerJob, 1)), drawCount / jobs + 1);
+    uint32_t first = 0;
+    do
+    {
+        const uint32_t end = std::min(drawCount, first + perJob);
+        out.push_back(ForwardJobSlice{first, end});
+        first = end;
+    } while (first < drawCount);
+}
+
+int ChooseForwardSubShader(const Shader& shader, bool vertexLitPath, bool lightmapped, bool& vertexLit)
+{
+    vertexLit = false;
+    const Tessik::IntShader* model = shader.GetRuntimeShader();
+    if (model == nullptr)
+        return -1;
+    const int forward = model->GetSubShaderIndexForPassGroup(kPassGroupForward);
+    if (!vertexLitPath && forward >= 0)
+        return forward;
+    const int vertex = model->GetSubShaderIndexForPassGroup(lightmapped ? kPassGroupVertexLitLightmapped : kPassGroupVertexLit);
+    if (vertex < 0)
+        return -1;
+    vertexLit = true;
+    return vertex;
+}
+
+bool ForwardPassIsDrawn(const Tessik::Pass& pass, const SharedMaterialData* material, bool vertexLitPath, bool lightmapped,
+                        bool hasAdditiveLights, bool softVegetation)
+{
+    if ((pass.GetFlags() & Tessik::Pass::kFlagSoftVegetation) != 0 && !softVegetation)
+        return false;
+    const int type = pass.GetState().GetPassType();
+    bool drawn;
+    if (vertexLitPath)
+        drawn = type == kForwardPassAlways || (type == kForwardPassVertex && !lightmapped) || (type == kForwardPassVertexLM && lightmapped);
+    else
+        drawn = type == kForwardPassAlways || type == kForwardPassForwardBase || (type == kForwardPassForwardAdd && hasAdditiveLights);
+    return drawn && !MaterialDisablesPassType(material, type);
+}
+
+void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectList& objects, CullResults& results, bool opaque,
+                             bool noDynamicBatching, bool clearCameraTarget, uint32_t renderFlags)
+{
+    RenderLoopStep step;
+    step.kind = kRenderLoopStepForward;
+    step.value = int32_t(renderFlags);
+    step.opaque = opaque;
+    step.noDynamicBatching = noDynamicBatching;
+    step.clearTarget = clearCameraTarget;
+    step.objects = &objects;
+    NotifyRenderLoopStep(step);
+
+    Camera* camera = context.camera;
+    SharedRendererScene* scene = context.scene;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const bool vertexLitPath = results.sceneCullParameters.renderingPath == 0;
+    const int32_t pixelLightCount = vertexLitPath || quality == nullptr ? 0 : quality->GetCurrent().pixelLightCount;
+    const bool softVegetation = quality != nullptr && quality->GetCurrent().softVegetation;
+
+    ForwardShaderRenderLoop* loop = ZELKO_NEW(ForwardShaderRenderLoop, kMemTempJobAlloc)(kMemTempJobAlloc);
+    context.AddRef();
+    loop->context = &context;
+    if (scene != nullptr && scene->lightmapSettingsData != nullptr)
+    {
+        scene->lightmapSettingsData->AddRef();
+        loop->lightmapSettings = scene->lightmapSettingsData;
+    }
+    loop->objects.assign(objects.begin(), objects.end());
+    loop->lightBlockOffsets.resize_uninitialized(objects.size());
+    loop->shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
+    if (scene != nullptr)
+        loop->ambientAndLightmapState = scene->ambientAndLightmapState;
+
+    if (scene != nullptr)
+    {
+        WaitForFence(scene->perObjectLightsFence);
+        WaitForFence(scene->perObjectReflectionProbesFence);
+    }
+    const RenderNode* nodes = context.nodes != nullptr ? context.nodes->GetNodes() : nullptr;
+    const ActiveLights emptyLights;
+    const ActiveLights& visibleLights = scene != nullptr ? scene->visibleLights : emptyLights;
+
+    for (size_t i = 0; i < loop->objects.size(); ++i)
+    {
+        loop->lightBlockOffsets[i] = ForwardShaderRenderLoop::kNoLightBlock;
+        RenderLoopObject& object = loop->objects[i];
+        if (nodes == nullptr || object.shader == nullptr)
+            continue;
+        const RenderNode& node = nodes[object.nodeIndex];
+        const bool lightmapped = IsLightmapped(node);
+        bool vertexLit = vertexLitPath;
+        if (object.subShader < 0)
+        {
+            const int chosen = ChooseForwardSubShader(*object.shader, vertexLitPath, lightmapped, vertexLit);
+            if (chosen < 0)
+                continue;
+            object.subShader = int16_t(chosen);
+            // The dispatcher's entry learns the choice too.
+            if (i < objects.size())
+                const_cast<RenderLoopObject&>(objects[i]).subShader = int16_t(chosen);
+        }
+        const Tessik::SubShader* subShader = GetSubShader(object.shader, object.subShader);
+        if (subShader == nullptr)
+            continue;
+
+        ForwardLightSettings settings;
+        settings.flags = (lightmapped ? ForwardLightSettings::kUsesBakedLightmap : 0u) |
+                         (vertexLit ? ForwardLightSettings::kVertexLitPass : 0u) |
+                         (uint32_t(ObjectProbeMode(loop->ambientAndLightmapState, node)) << ForwardLightSettings::kProbeModeShift);
+        if (!vertexLit && !subShader->HasForwardAdd())
+            settings.flags |= ForwardLightSettings::kNoPixelAdditionalLights;
+        settings.maxPixelLights = pixelLightCount;
+        settings.ambientSH = loop->ambientAndLightmapState.ambientProbe;
+
+        const PerObjectLighting lighting = scene != nullptr ? GetPerObjectLighting(*scene, int32_t(object.nodeIndex)) : PerObjectLighting();
+        ForwardObjectData objectData;
+        objectData.worldBounds = &node.worldAABB;
+        objectData.layer = node.layer;
+        const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, object.subMesh);
+        const size_t offset = PackForwardObjectLights(loop->lightBlocks, lighting.lights, lighting.lightCount, visibleLights, objectData,
+                                                      custom.sheet, !lighting.hasOutsideViewLights, settings, 0.0f, nullptr);
+        loop->lightBlockOffsets[i] = uint32_t(offset);
+        const ForwardLightsBlock& block = ForwardLightsBlock::At(loop->lightBlocks, offset);
+        const bool hasAdditive = block.pixelLightCount > 0;
+
+        SharedMaterialData* material = ObjectMaterial(node, object);
+        // Counted once (stopping at two) and once to emit.
+        int kept = 0;
+        for (int p = 0; p < subShader->GetPassCount() && kept < 2; ++p)
+            if (ForwardPassIsDrawn(*subShader->GetPass(p), material, vertexLit, lightmapped, hasAdditive, softVegetation))
+                ++kept;
+        bool first = true;
+        for (int p = 0; p < subShader->GetPassCount(); ++p)
+        {
+            Tessik::Pass* pass = subShader->GetPass(p);
+            if (!ForwardPassIsDrawn(*pass, material, vertexLit, lightmapped, hasAdditive, softVegetation))
+                continue;
+            ForwardDrawEntry entry;
+            entry.pass = pass;
+            entry.position = uint32_t(i);
+            entry.drawKey = uint32_t(p & 0xFF) | (uint32_t(pass->GetState().GetPassType() & 0xFF) << 8) |
+                        (first ? ForwardDrawEntry::kFirstPass : 0u) | (kept > 1 ? ForwardDrawEntry::kMultiPass : 0u);
+            if (pass->GetKind() == Tessik::Pass::kKindGrab && camera != nullptr && GrabPass::PrepareGrabTexture(loop->grabs, *pass, *camera))
+            {
+                entry.drawKey |= ForwardDrawEntry::kPreparedGrab;
+                loop->flags |= ForwardShaderRenderLoop::kHasGrabPass;
+            }
+            loop->draws.push_back(entry);
+            first = false;
+        }
+    }
+
+    // The sort as a job: the camera's opaque sort mode 1 sorts front to back roughly, 2 does not,
+    // 0 does unless the device removes hidden surfaces itself.
+    JobFence sortFence;
+    // Cameras keep no opaque sort mode of their own (mode 0) and no device of this system removes
+    // hidden surfaces itself.
+    const bool rough = RenderObjectsSortRoughlyFrontToBack(0, false);
+    if (loop->draws.size() > 1 && nodes != nullptr)
+    {
+        ForwardDrawEntry* first = loop->draws.data();
+        ForwardDrawEntry* last = first + loop->draws.size();
+        if (opaque)
+            ScheduleSortRenderLoopEntries(sortFence, first, last, ForwardOpaqueObjectOrder{loop->objects.data(), nodes, rough});
+        else
+            ScheduleSortRenderLoopEntries(sortFence, first, last, ForwardTransparentObjectOrder{loop->objects.data(), nodes, rough});
+    }
+
+    // Execute: the target's clear, camera event 10 or 16, the jobs, event 11 or 17.
+    if (clearCameraTarget && camera != nullptr)
+        camera->ClearTarget(false);
+    if (RenderSettings* settings = GetRenderSettings())
+        settings->SetupAmbient();
+    ShaderContext& globalContext = GetGlobalShaderContext();
+    if (camera != nullptr)
+    {
+        RenderNodeQueue eventQueue(kMemTempJobAlloc);
+        camera->RunEvent(opaque ? 10 : 16, globalContext, &eventQueue);
+    }
+    const BuildSettings& build = GetBuildSettings();
+    if (build.enableDynamicBatching && !noDynamicBatching)
+        loop->flags |= ForwardShaderRenderLoop::kDynamicBatching;
+    if (camera == nullptr || camera->GetCameraType() != 4)
+        loop->flags |= ForwardShaderRenderLoop::kInstancing;
+    if (RenderSettings* settings = GetRenderSettings())
+        if (Texture2D* cookie = settings->GetSpotCookie())
+            loop->spotCookieTexture = uint32_t(cookie->GetTextureID());
+    if (Texture2D* attenuation = BuiltinTextures::Attenuation())
+        loop->attenuationTexture = uint32_t(attenuation->GetTextureID());
+
+    if (IsGfxDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        const uint32_t drawCount = uint32_t(loop->draws.size());
+        dynamic_array<ForwardJobSlice> slices(kMemTempAlloc);
+        ComputeForwardJobSlices(drawCount, device.GetParallelRenderJobCount(int(drawCount)), device.GetMinRenderNodesPerJob(int(drawCount)),
+                                (loop->flags & ForwardShaderRenderLoop::kHasGrabPass) != 0, slices);
+        dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemTempAlloc);
+        const int32_t queueStart = opaque ? 0 : kOpaqueQueueEnd;
+        const int32_t queueEnd = opaque ? kOpaqueQueueEnd : kTransparentQueueEnd;
+        const QualitySettings* q = quality;
+        for (size_t s = 0; s < slices.size(); ++s)
+        {
+            ForwardShaderRenderLoopScratch* scratch = ZELKO_NEW(ForwardShaderRenderLoopScratch, kMemTempJobAlloc)(kMemTempJobAlloc);
+            scratch->shaderContext.CopyFrom(globalContext);
+            context.AddRef();
+            scratch->context = &context;
+            scratch->firstDraw = slices[s].first;
+            scratch->endDraw = slices[s].end;
+            scratch->queueStart = scratch->currentQueue = queueStart;
+            scratch->queueEnd = queueEnd;
+            scratch->projectorCursor = context.nodes != nullptr ? uint32_t(context.nodes->GetPreparedNodeCount()) : 0;
+            scratch->targetWidth = RenderTargetDimension(camera, true);
+            scratch->targetHeight = RenderTargetDimension(camera, false);
+            scratch->isLastJob = s + 1 == slices.size() ? 1 : 0;
+            scratch->noShadowmask = q != nullptr && q->GetCurrent().shadowmaskMode == 0 ? 1 : 0;
+            scratches.push_back(scratch);
+        }
+        // With several jobs each starts from the projector nodes and queue its first draw finds.
+        if (scratches.size() > 1 && context.nodes != nullptr && context.nodes->GetProjectorNodeCount() > 0)
+        {
+            WaitForFence(sortFence);
+            for (GfxDeviceAsyncCommand::ArgScratch* base : scratches)
+            {
+                ForwardShaderRenderLoopScratch& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(base);
+                if (scratch.firstDraw >= drawCount)
+                    continue;
+                const RenderLoopObject& object = loop->objects[loop->draws[scratch.firstDraw].position];
+                scratch.currentQueue = std::max(scratch.currentQueue, int32_t(int16_t(object.renderQueue)));
+            }
+        }
+        device.ExecuteAsyncJobs(int(scratches.size()), &RunForwardDrawJob, scratches.data(), loop, sortFence);
+        for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
+            scratch->Release();
+    }
+    else
+        WaitForFence(sortFence);
+
+    if (camera != nullptr)
+    {
+        RenderNodeQueue eventQueue(kMemTempJobAlloc);
+        camera->RunEvent(opaque ? 11 : 17, globalContext, &eventQueue);
+    }
+    loop->Release();
+}

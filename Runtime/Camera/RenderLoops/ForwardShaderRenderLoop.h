@@ -1,0 +1,138 @@
+#pragma once
+// The forward render loop: RenderForwardShaderLoop draws one sorted list of a camera render's
+// visible objects (the opaque list, then the transparent one, and the objects a deferred path
+// hands back) with forward shading. On the main thread it chooses every object's subshader and
+// passes, packs each object's lights into one ForwardLightsBlock, emits one ForwardDrawEntry per
+// pass that survives the pass filter and sorts those draws as a job; the draws themselves are
+// recorded by device async jobs over slices of the sorted list: one ForwardShaderRenderLoop
+// argument shared by every job, one ForwardShaderRenderLoopScratch per job. The argument and the
+// scratches are reference counted; each scratch holds a reference on the render loop context,
+// so the context outlives the jobs.
+#include <cstdint>
+#include "Runtime/Camera/AmbientAndLightmapState.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopObject.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
+#include "Runtime/Shaders/GrabPass.h"
+#include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+struct CullResults;
+struct RenderLoopContext;
+struct SharedLightmapSettingsData;
+class Shader;
+class SharedMaterialData;
+namespace Tessik
+{
+class Pass;
+class SubShader;
+}
+
+// One pass to draw for one object of the list. Key bits: 0-7 the pass index in the subshader,
+// 8-15 the pass type, 24 the object's first drawn pass, 25 more than one pass of the object
+// survives the filter, 26 a grab pass whose texture was prepared for this camera.
+struct ForwardDrawEntry
+{
+    enum KeyBits : uint32_t
+    {
+        kFirstPass = 1u << 24,
+        kMultiPass = 1u << 25,
+        kPreparedGrab = 1u << 26
+    };
+    Tessik::Pass* pass = nullptr;
+    // The object's position in the list.
+    uint32_t position = 0;
+    uint32_t drawKey = 0;
+
+    int GetPassIndex() const { return int(drawKey & 0xFFu); }
+    int GetPassType() const { return int((drawKey >> 8) & 0xFFu); }
+};
+
+// The pass types of the forward and vertex-lit paths.
+enum ForwardPassType
+{
+    kForwardPassAlways = 0,
+    kForwardPassVertex = 1,
+    kForwardPassVertexLM = 2,
+    kForwardPassForwardBase = 4,
+    kForwardPassForwardAdd = 5
+};
+
+// What every draw job of one list reads. Written on the main thread before the jobs are handed to
+// the device, only read by them.
+class ForwardShaderRenderLoop : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    enum LoopFlags : uint8_t
+    {
+        kDrawShadows = 1u << 0,
+        kDynamicBatching = 1u << 1,
+        kInstancing = 1u << 2,
+        kSoftShadows = 1u << 3,
+        kHasGrabPass = 1u << 4
+    };
+
+    explicit ForwardShaderRenderLoop(MemLabelId label);
+    ~ForwardShaderRenderLoop() override;
+
+    // One reference each, released with the object.
+    RenderLoopContext* context = nullptr;
+    SharedLightmapSettingsData* lightmapSettings = nullptr;
+    uint32_t spotCookieTexture = 0;
+    uint32_t attenuationTexture = 0;
+    dynamic_array<RenderLoopObject> objects;
+    // Byte offset of each object's light block in lightBlocks (kNoLightBlock for a skipped object).
+    dynamic_array<uint32_t> lightBlockOffsets;
+    dynamic_array<uint8_t> lightBlocks;
+    dynamic_array<ForwardDrawEntry> draws;
+    float shadowFadeParams[2] = {0.0f, 0.0f};
+    int32_t shadowProjection = 0;
+    AmbientAndLightmapState ambientAndLightmapState;
+    uint8_t flags = 0;
+    // The grab textures prepared for the list's grab passes.
+    GrabSet grabs;
+
+    static constexpr uint32_t kNoLightBlock = 0xFFFFFFFFu;
+};
+
+// One draw job's own state: the caller's keywords and properties copied, its slice of the sorted
+// draws and where the projector nodes stand at its first draw.
+class ForwardShaderRenderLoopScratch : public GfxDeviceAsyncCommand::ArgScratch
+{
+public:
+    explicit ForwardShaderRenderLoopScratch(MemLabelId label);
+    ~ForwardShaderRenderLoopScratch() override;
+    // Gives back the context reference (the last one destroys the context) and forgets the device.
+    void ThreadedCleanup() override;
+
+    ShaderContext shaderContext;
+    RenderLoopContext* context = nullptr;
+    uint32_t firstDraw = 0;
+    uint32_t endDraw = 0;
+    uint32_t projectorCursor = 0;
+    int32_t currentQueue = 0;
+    int32_t queueStart = 0;
+    int32_t queueEnd = 0;
+    int32_t targetWidth = 0;
+    int32_t targetHeight = 0;
+    uint8_t isLastJob = 0;
+    uint8_t noShadowmask = 0;
+};
+
+// The slice [first, end) of each draw job for a list of drawCount draws: the device's job-count
+// answer (taken as 1 below 1; 1 for a list with a grab pass) and its minimum per job give
+// max(minimum, drawCount / jobs + 1) draws a job. Always at least one slice, also for no draws.
+struct ForwardJobSlice
+{
+    uint32_t first;
+    uint32_t end;
+};
+void ComputeForwardJobSlices(uint32_t drawCount, int jobCountAnswer, int minimumPerJob, bool hasGrabPass, dynamic_array<ForwardJobSlice>& out);
+
+// The subshader an object draws with when it names none: the shader's forward one, or on the
+// vertex-lit path (or without a forward one) the vertex-lit one for lightmapped or unlightmapped
+// objects, which sets vertexLit. -1 when the shader has neither.
+int ChooseForwardSubShader(const Shader& shader, bool vertexLitPath, bool lightmapped, bool& vertexLit);
+
+// Whether a pass of an object's subshader is drawn on that path (see the pass filter in the .cpp).
+bool ForwardPassIsDrawn(const Tessik::Pass& pass, const SharedMaterialData* material, bool vertexLitPath, bool lightmapped,
+                        bool hasAdditiveLights, bool softVegetation);

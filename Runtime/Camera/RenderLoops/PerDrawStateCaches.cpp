@@ -1,0 +1,198 @@
+#include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/ForwardLights.h"
+#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
+
+namespace
+{
+constexpr int kKeywordLightProbeSH = 16;
+constexpr int kSHCount = SphericalHarmonicsL2::kShaderConstantCount;
+
+int BuiltinVectorIndex(const char* name)
+{
+    int index = -1;
+    return FindBuiltinVector(name, index) ? index : -1;
+}
+
+bool SameVector(const Vector4f& a, const Vector4f& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+void DefaultSH(Vector4f* vectors, float mainLightFade)
+{
+    for (int i = 0; i < kSHCount; ++i)
+        vectors[i] = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    vectors[kSHCount - 1].w = mainLightFade;
+}
+}
+
+void PerDrawStateTarget::SetVector(int index, const Vector4f& value) const
+{
+    if (builtins == nullptr || index < 0)
+        return;
+    builtins->vectors[index] = value;
+    builtins->dirty = 1;
+}
+
+const PerDrawBuiltinIndices& PerDrawBuiltinIndices::Get()
+{
+    static const PerDrawBuiltinIndices indices = [] {
+        PerDrawBuiltinIndices result;
+        result.lightmapST = BuiltinVectorIndex("zelko_LightmapST");
+        result.dynamicLightmapST = BuiltinVectorIndex("zelko_DynamicLightmapST");
+        result.lodFade = BuiltinVectorIndex("zelko_LODFade");
+        result.lightColor0 = BuiltinVectorIndex("_LightColor0");
+        result.probesOcclusion = BuiltinVectorIndex("zelko_ProbesOcclusion");
+        static const char* const kSHNames[kSHCount] = {"zelko_SHAr", "zelko_SHAg", "zelko_SHAb", "zelko_SHBr",
+                                                       "zelko_SHBg", "zelko_SHBb", "zelko_SHC"};
+        for (int i = 0; i < kSHCount; ++i)
+            result.sh[i] = BuiltinVectorIndex(kSHNames[i]);
+        result.specCube0HDR = BuiltinVectorIndex("zelko_SpecCube0_HDR");
+        result.specCube1HDR = BuiltinVectorIndex("zelko_SpecCube1_HDR");
+        result.probeVolumeParams = BuiltinVectorIndex("zelko_ProbeVolumeParams");
+        return result;
+    }();
+    return indices;
+}
+
+void LightmapSTCache::Init(const PerDrawStateTarget& target)
+{
+    m_Target = target;
+    m_Baked = m_Realtime = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
+    m_Target.SetVector(names.lightmapST, m_Baked);
+    m_Target.SetVector(names.dynamicLightmapST, m_Realtime);
+}
+
+void LightmapSTCache::Set(const Vector4f& baked, const Vector4f& realtime)
+{
+    if (SameVector(baked, m_Baked) && SameVector(realtime, m_Realtime))
+        return;
+    m_Target.Flush();
+    m_Baked = baked;
+    m_Realtime = realtime;
+    const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
+    m_Target.SetVector(names.lightmapST, m_Baked);
+    m_Target.SetVector(names.dynamicLightmapST, m_Realtime);
+}
+
+void LODFadeCache::Init(const PerDrawStateTarget& target)
+{
+    m_Target = target;
+    m_Fade = 0.0f;
+    m_Target.SetVector(PerDrawBuiltinIndices::Get().lodFade, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
+void LODFadeCache::Set(float fade)
+{
+    if (fade == m_Fade)
+        return;
+    m_Target.Flush();
+    m_Fade = fade;
+    m_Target.SetVector(PerDrawBuiltinIndices::Get().lodFade, Vector4f(fade, fade, fade, fade));
+}
+
+void SHCache::Init(const PerDrawStateTarget& target, ShaderKeywordSet* keywords)
+{
+    m_Target = target;
+    m_Keywords = keywords;
+    Vector4f vectors[kSHCount];
+    DefaultSH(vectors, 1.0f);
+    Write(vectors, false);
+}
+
+void SHCache::Set(const Vector4f* vectors, bool keywordOn)
+{
+    bool same = keywordOn == m_KeywordOn;
+    for (int i = 0; same && i < kSHCount; ++i)
+        same = SameVector(vectors[i], m_Vectors[i]);
+    if (same)
+        return;
+    m_Target.Flush();
+    Write(vectors, keywordOn);
+}
+
+void SHCache::SetDefault(float mainLightFade)
+{
+    Vector4f vectors[kSHCount];
+    DefaultSH(vectors, mainLightFade);
+    Set(vectors, false);
+}
+
+void SHCache::Write(const Vector4f* vectors, bool keywordOn)
+{
+    const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
+    for (int i = 0; i < kSHCount; ++i)
+    {
+        m_Vectors[i] = vectors[i];
+        m_Target.SetVector(names.sh[i], vectors[i]);
+    }
+    m_KeywordOn = keywordOn;
+    if (m_Keywords == nullptr)
+        return;
+    if (keywordOn)
+        m_Keywords->Enable(kKeywordLightProbeSH);
+    else
+        m_Keywords->Disable(kKeywordLightProbeSH);
+}
+
+void ReflectionProbeCache::Init(const PerDrawStateTarget& target)
+{
+    m_Target = target;
+    m_Probe0 = m_Probe1 = -1;
+    // No probe yet: the default reflection decodes as plain (1, 1, 0, 0) in both slots.
+    const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
+    m_Target.SetVector(names.specCube0HDR, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    m_Target.SetVector(names.specCube1HDR, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+}
+
+void ReflectionProbeCache::Set(int32_t probe0, int32_t probe1)
+{
+    if (probe0 == m_Probe0 && probe1 == m_Probe1)
+        return;
+    m_Target.Flush();
+    m_Probe0 = probe0;
+    m_Probe1 = probe1;
+}
+
+void ProxyVolumeCache::Init(const PerDrawStateTarget& target)
+{
+    m_Target = target;
+    m_VolumeIndex = -1;
+    m_ProbeMode = 4;
+    // The default record: the whole space, sampled with texel size 1.
+    m_Target.SetVector(PerDrawBuiltinIndices::Get().probeVolumeParams, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+}
+
+void ProxyVolumeCache::Set(int32_t volumeIndex, int32_t probeMode)
+{
+    if (int16_t(volumeIndex) == m_VolumeIndex && probeMode == m_ProbeMode)
+        return;
+    m_Target.Flush();
+    m_VolumeIndex = int16_t(volumeIndex);
+    m_ProbeMode = probeMode;
+    m_Target.SetVector(PerDrawBuiltinIndices::Get().probeVolumeParams, Vector4f(volumeIndex >= 0 ? 1.0f : 0.0f, 0.0f, 1.0f, 0.0f));
+}
+
+void MainLightColorCache::Init(const PerDrawStateTarget& target)
+{
+    m_Target = target;
+    m_Fade = 0.0f;
+    m_Light = nullptr;
+}
+
+void MainLightColorCache::Set(const ForwardLightsBlock& block)
+{
+    if (block.mainLight == nullptr || block.mainLight->lightData == nullptr)
+        return;
+    if (block.mainLight == m_Light && block.mainLightOcclusion == m_Fade)
+        return;
+    m_Target.Flush();
+    m_Light = block.mainLight;
+    m_Fade = block.mainLightOcclusion;
+    const ColorRGBAf& color = block.mainLight->lightData->shaderData.color;
+    m_Target.SetVector(PerDrawBuiltinIndices::Get().lightColor0, Vector4f(color.r * m_Fade, color.g * m_Fade, color.b * m_Fade, color.a * m_Fade));
+}

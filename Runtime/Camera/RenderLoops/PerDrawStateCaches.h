@@ -1,0 +1,125 @@
+#pragma once
+// The per-object built-in values a draw job hands the device between draws, one small cache per
+// kind: the lightmap scale and offset, the level-of-detail fade, the seven spherical-harmonics
+// vectors, the reflection probes, the light-probe proxy volume and the main light's per-object
+// shadow fade. A cache remembers what it wrote last and writes again only when the value differs,
+// so that runs of objects with equal values keep one batch; before it writes a changed value it
+// flushes the draws the job has pending, so those are drawn with the old one. One set per draw job,
+// on the job's stack; nothing is shared.
+#include <cstdint>
+#include "Runtime/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Math/Vector4.h"
+
+struct BuiltinShaderParamValues;
+class ShaderKeywordSet;
+struct ForwardLightsBlock;
+
+// What a cache writes into: the device's built-in values and the hook that draws what is pending.
+struct PerDrawStateTarget
+{
+    BuiltinShaderParamValues* builtins = nullptr;
+    void (*flush)(void* data) = nullptr;
+    void* flushData = nullptr;
+
+    void Flush() const
+    {
+        if (flush != nullptr)
+            flush(flushData);
+    }
+    void SetVector(int index, const Vector4f& value) const;
+};
+
+// Built-in vector indices of the cached values, looked up by name once.
+struct PerDrawBuiltinIndices
+{
+    int lightmapST, dynamicLightmapST, lodFade, lightColor0, probesOcclusion;
+    int sh[SphericalHarmonicsL2::kShaderConstantCount];
+    int specCube0HDR, specCube1HDR;
+    int probeVolumeParams;
+    static const PerDrawBuiltinIndices& Get();
+};
+
+// "zelko_LightmapST" and "zelko_DynamicLightmapST"; (1, 1, 0, 0) after Init.
+class LightmapSTCache
+{
+public:
+    void Init(const PerDrawStateTarget& target);
+    void Set(const Vector4f& baked, const Vector4f& realtime);
+    const Vector4f& GetBaked() const { return m_Baked; }
+
+private:
+    PerDrawStateTarget m_Target;
+    Vector4f m_Baked;
+    Vector4f m_Realtime;
+};
+
+// "zelko_LODFade" = (fade, fade, fade, fade); 0 after Init.
+class LODFadeCache
+{
+public:
+    void Init(const PerDrawStateTarget& target);
+    void Set(float fade);
+
+private:
+    PerDrawStateTarget m_Target;
+    float m_Fade = 0.0f;
+};
+
+// The seven vectors "zelko_SHAr" to "zelko_SHC" with "LIGHTPROBE_SH"; after Init the default set
+// (all zero but the w of "zelko_SHC", 1) with the keyword cleared.
+class SHCache
+{
+public:
+    void Init(const PerDrawStateTarget& target, ShaderKeywordSet* keywords);
+    void Set(const Vector4f* vectors, bool keywordOn);
+    void SetDefault(float mainLightFade);
+
+private:
+    void Write(const Vector4f* vectors, bool keywordOn);
+
+    PerDrawStateTarget m_Target;
+    ShaderKeywordSet* m_Keywords = nullptr;
+    Vector4f m_Vectors[SphericalHarmonicsL2::kShaderConstantCount];
+    bool m_KeywordOn = false;
+};
+
+// The two reflection probes of an object, by the indices of the visible probes (-1 none): the
+// default reflection while no probe is visible; written when the pair changes.
+class ReflectionProbeCache
+{
+public:
+    void Init(const PerDrawStateTarget& target);
+    void Set(int32_t probe0, int32_t probe1);
+
+private:
+    PerDrawStateTarget m_Target;
+    int32_t m_Probe0 = -1;
+    int32_t m_Probe1 = -1;
+};
+
+// The light-probe proxy volume of an object (-1 none) and its probe mode.
+class ProxyVolumeCache
+{
+public:
+    void Init(const PerDrawStateTarget& target);
+    void Set(int32_t volumeIndex, int32_t probeMode);
+
+private:
+    PerDrawStateTarget m_Target;
+    int16_t m_VolumeIndex = -1;
+    int32_t m_ProbeMode = 4;
+};
+
+// The main light's colour times the object's main-light shadow fade, "_LightColor0" of the base
+// pass; written when the fade of the block differs from the last one.
+class MainLightColorCache
+{
+public:
+    void Init(const PerDrawStateTarget& target);
+    void Set(const ForwardLightsBlock& block);
+
+private:
+    PerDrawStateTarget m_Target;
+    float m_Fade = 0.0f;
+    const void* m_Light = nullptr;
+};

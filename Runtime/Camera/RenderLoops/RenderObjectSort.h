@@ -1,0 +1,306 @@
+#pragma once
+// The orders the forward and deferred loops draw a render's objects in, and the order deferred
+// reflections draw probes in. The forward orders compare pass draws (an object's position in its
+// list and the draw key: bit 24 the object's first pass, bits 0-7 the pass index) and, applied to
+// the objects themselves, each object as its own first draw of pass 0. Opaque draws go front to
+// back by a rough distance bucket (the top byte of the sort distance's bit pattern) when the rough
+// flag is set, then by state; transparent draws strictly back to front. Every order is a strict
+// weak ordering also with NaN sort distances, which order as the farthest value (last in the
+// front-to-back orders, first back to front), so the one IntroSort never sees an inconsistent
+// answer. Comparators read the objects and the scene's nodes, which nothing writes while a sort
+// runs; any thread.
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
+#include "Runtime/Math/Vector3.h"
+
+struct RenderLoopContext;
+
+// The shader's instance ID (0 for none), read out of line so this header needs no shader type.
+int32_t GetRenderObjectShaderID(const Shader* shader);
+
+namespace render_object_sort_detail
+{
+constexpr uint32_t kFirstPassBit = 1u << 24;
+constexpr uint32_t kPassIndexMask = 0xFFu;
+constexpr uint32_t kNoSortingGroup = 0xFFFFF000u;
+
+// The top byte of the distance's bit pattern; a NaN after every byte.
+inline uint32_t DistanceBucket(float distance)
+{
+    if (distance != distance)
+        return 0x100u;
+    return render_loop_sort_detail::DistanceTopBits(distance);
+}
+
+// Smaller distances (farther) first; NaN before every number and tied with NaN.
+inline bool DistanceOrdersBackToFront(float a, float b)
+{
+    if (a != a)
+        return b == b;
+    return a < b;
+}
+
+inline uint32_t LightmapWord(const RenderNode& node)
+{
+    return uint32_t(node.lightmapIndex) | (uint32_t(node.lightmapIndexDynamic) << 16);
+}
+
+// The static-batching steps every object order shares: 0 when neither node is statically
+// batched (the comparison goes on), else the comparison ends: positive when a orders first,
+// negative when it does not (b first, or two batched objects that tie).
+inline int CompareStaticBatches(const RenderLoopObject& a, const RenderNode& nodeA, const RenderLoopObject& b, const RenderNode& nodeB)
+{
+    const bool batchedA = nodeA.subMeshCount != 0, batchedB = nodeB.subMeshCount != 0;
+    if (batchedA != batchedB)
+        return batchedA ? 1 : -1;
+    if (!batchedA)
+        return 0;
+    bool before = false;
+    if (a.batchingKey != b.batchingKey)
+        before = a.batchingKey < b.batchingKey;
+    else if (nodeA.meshHandle != nodeB.meshHandle)
+        before = int32_t(nodeA.meshHandle) < int32_t(nodeB.meshHandle);
+    else
+        before = nodeA.firstSubMesh < nodeB.firstSubMesh;
+    return before ? 1 : -1;
+}
+
+// The shader step of the forward orders: 0 for one shader (or two of one ID), else positive when
+// a's ID is the smaller.
+inline int CompareShaders(const Shader* a, const Shader* b)
+{
+    if (a == b)
+        return 0;
+    const int32_t idA = GetRenderObjectShaderID(a), idB = GetRenderObjectShaderID(b);
+    if (idA == idB)
+        return 0;
+    return idA < idB ? 1 : -1;
+}
+}
+
+
+// Whether the orders sort roughly front to back: opaque sort mode 1 does, 2 does not, 0 does
+// unless the device removes hidden surfaces itself.
+inline bool RenderObjectsSortRoughlyFrontToBack(int opaqueSortMode, bool deviceRemovesHiddenSurfaces)
+{
+    return LegacyDeferredSortsByDistance(opaqueSortMode, deviceRemovesHiddenSurfaces);
+}
+
+// Opaque forward draws: sort key, render queue (signed), first passes first, with the rough flag
+// the distance bucket; then statically batched objects by material key, mesh (signed) and first
+// sub-mesh, ahead of the others, which go by lightmap word, shader ID (signed) when the shaders
+// differ, material key, pass index, instancing key descending, sort distance descending, the
+// node's priority descending and the position in the list.
+struct ForwardOpaqueObjectOrder
+{
+    // The list the draws' positions index; unused when objects are compared directly.
+    const RenderLoopObject* objects;
+    const RenderNode* nodes;
+    bool roughFrontToBack;
+
+    bool DrawOrdersBefore(const RenderLoopObject& a, uint32_t keyA, uint32_t positionA, const RenderLoopObject& b, uint32_t keyB,
+                          uint32_t positionB) const
+    {
+        using namespace render_object_sort_detail;
+        if (a.sortingValue != b.sortingValue)
+            return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
+        if (a.renderQueue != b.renderQueue)
+            return int16_t(a.renderQueue) < int16_t(b.renderQueue);
+        if ((keyA & kFirstPassBit) != (keyB & kFirstPassBit))
+            return (keyA & kFirstPassBit) != 0;
+        if (roughFrontToBack)
+        {
+            const uint32_t bucketA = DistanceBucket(a.sortDistance), bucketB = DistanceBucket(b.sortDistance);
+            if (bucketA != bucketB)
+                return bucketA < bucketB;
+        }
+        const RenderNode& nodeA = nodes[a.nodeIndex];
+        const RenderNode& nodeB = nodes[b.nodeIndex];
+        if (const int batched = CompareStaticBatches(a, nodeA, b, nodeB))
+            return batched > 0;
+        const uint32_t lightmapA = LightmapWord(nodeA), lightmapB = LightmapWord(nodeB);
+        if (lightmapA != lightmapB)
+            return lightmapA < lightmapB;
+        if (const int shaders = CompareShaders(a.shader, b.shader))
+            return shaders > 0;
+        if (a.batchingKey != b.batchingKey)
+            return a.batchingKey < b.batchingKey;
+        if ((keyA & kPassIndexMask) != (keyB & kPassIndexMask))
+            return (keyA & kPassIndexMask) < (keyB & kPassIndexMask);
+        if (a.instancingKey != b.instancingKey)
+            return a.instancingKey > b.instancingKey;
+        if (!render_loop_sort_detail::DistancesTie(a.sortDistance, b.sortDistance))
+            return render_loop_sort_detail::DistanceOrdersBefore(a.sortDistance, b.sortDistance);
+        if (nodeA.priority != nodeB.priority)
+            return nodeA.priority > nodeB.priority;
+        return int32_t(positionA) < int32_t(positionB);
+    }
+
+    bool operator()(const RenderLoopObject& a, const RenderLoopObject& b) const
+    {
+        return DrawOrdersBefore(a, render_object_sort_detail::kFirstPassBit, 0, b, render_object_sort_detail::kFirstPassBit, 0);
+    }
+
+    // A pass draw of any record type with a uint32 position into objects and a uint32 drawKey.
+    template<class Draw>
+    bool operator()(const Draw& a, const Draw& b) const
+    {
+        return DrawOrdersBefore(objects[a.position], a.drawKey, a.position, objects[b.position], b.drawKey, b.position);
+    }
+};
+
+// Transparent forward draws: sort key, render queue (signed), sort distance ascending (farther
+// first), sorting-group word (two draws without a group tie), the node's priority ascending, for
+// two draws of one node with different material keys the material slot, first passes first, with
+// the rough flag the distance bucket, static batching as the opaque order, lightmap word, shader
+// ID when the shaders differ, material key, pass index and the position in the list.
+struct ForwardTransparentObjectOrder
+{
+    const RenderLoopObject* objects;
+    const RenderNode* nodes;
+    bool roughFrontToBack;
+
+    bool DrawOrdersBefore(const RenderLoopObject& a, uint32_t keyA, uint32_t positionA, const RenderLoopObject& b, uint32_t keyB,
+                          uint32_t positionB) const
+    {
+        using namespace render_object_sort_detail;
+        if (a.sortingValue != b.sortingValue)
+            return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
+        if (a.renderQueue != b.renderQueue)
+            return int16_t(a.renderQueue) < int16_t(b.renderQueue);
+        if (!render_loop_sort_detail::DistancesTie(a.sortDistance, b.sortDistance))
+            return DistanceOrdersBackToFront(a.sortDistance, b.sortDistance);
+        if (a.sortingGroup != b.sortingGroup && (a.sortingGroup < kNoSortingGroup || b.sortingGroup < kNoSortingGroup))
+            return a.sortingGroup < b.sortingGroup;
+        const RenderNode& nodeA = nodes[a.nodeIndex];
+        const RenderNode& nodeB = nodes[b.nodeIndex];
+        if (nodeA.priority != nodeB.priority)
+            return nodeA.priority < nodeB.priority;
+        if (a.nodeIndex == b.nodeIndex && a.batchingKey != b.batchingKey && a.materialSlot != b.materialSlot)
+            return a.GetMaterialIndex() < b.GetMaterialIndex();
+        if ((keyA & kFirstPassBit) != (keyB & kFirstPassBit))
+            return (keyA & kFirstPassBit) != 0;
+        if (roughFrontToBack)
+        {
+            const uint32_t bucketA = DistanceBucket(a.sortDistance), bucketB = DistanceBucket(b.sortDistance);
+            if (bucketA != bucketB)
+                return bucketA < bucketB;
+        }
+        if (const int batched = CompareStaticBatches(a, nodeA, b, nodeB))
+            return batched > 0;
+        const uint32_t lightmapA = LightmapWord(nodeA), lightmapB = LightmapWord(nodeB);
+        if (lightmapA != lightmapB)
+            return lightmapA < lightmapB;
+        if (const int shaders = CompareShaders(a.shader, b.shader))
+            return shaders > 0;
+        if (a.batchingKey != b.batchingKey)
+            return a.batchingKey < b.batchingKey;
+        if ((keyA & kPassIndexMask) != (keyB & kPassIndexMask))
+            return (keyA & kPassIndexMask) < (keyB & kPassIndexMask);
+        return int32_t(positionA) < int32_t(positionB);
+    }
+
+    bool operator()(const RenderLoopObject& a, const RenderLoopObject& b) const
+    {
+        return DrawOrdersBefore(a, render_object_sort_detail::kFirstPassBit, 0, b, render_object_sort_detail::kFirstPassBit, 0);
+    }
+
+    template<class Draw>
+    bool operator()(const Draw& a, const Draw& b) const
+    {
+        return DrawOrdersBefore(objects[a.position], a.drawKey, a.position, objects[b.position], b.drawKey, b.position);
+    }
+};
+
+// The deferred loop's copy of the opaque objects: sort key, render queue (signed), with the rough
+// flag the distance bucket, static batching as the opaque order, lightmap word, material key,
+// instancing key descending, sort distance descending; fully equal objects are unordered.
+struct DeferredObjectOrder
+{
+    const RenderNode* nodes;
+    bool roughFrontToBack;
+
+    bool operator()(const RenderLoopObject& a, const RenderLoopObject& b) const
+    {
+        using namespace render_object_sort_detail;
+        if (a.sortingValue != b.sortingValue)
+            return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
+        if (a.renderQueue != b.renderQueue)
+            return int16_t(a.renderQueue) < int16_t(b.renderQueue);
+        if (roughFrontToBack)
+        {
+            const uint32_t bucketA = DistanceBucket(a.sortDistance), bucketB = DistanceBucket(b.sortDistance);
+            if (bucketA != bucketB)
+                return bucketA < bucketB;
+        }
+        const RenderNode& nodeA = nodes[a.nodeIndex];
+        const RenderNode& nodeB = nodes[b.nodeIndex];
+        if (const int batched = CompareStaticBatches(a, nodeA, b, nodeB))
+            return batched > 0;
+        const uint32_t lightmapA = LightmapWord(nodeA), lightmapB = LightmapWord(nodeB);
+        if (lightmapA != lightmapB)
+            return lightmapA < lightmapB;
+        if (a.batchingKey != b.batchingKey)
+            return a.batchingKey < b.batchingKey;
+        if (a.instancingKey != b.instancingKey)
+            return a.instancingKey > b.instancingKey;
+        return render_loop_sort_detail::DistanceOrdersBefore(a.sortDistance, b.sortDistance);
+    }
+};
+
+// What the reflection-probe order reads of a probe.
+struct ReflectionProbeSortData
+{
+    int16_t importance;
+    Vector3f boxSize;
+};
+
+// Probes by importance ascending (signed; a missing probe counts as 1), then by the squared
+// length of the box half-size descending (a missing probe's is 0; a NaN size after every number).
+struct ReflectionProbeOrder
+{
+    bool operator()(const ReflectionProbeSortData* a, const ReflectionProbeSortData* b) const
+    {
+        const int importanceA = a != nullptr ? a->importance : 1, importanceB = b != nullptr ? b->importance : 1;
+        if (importanceA != importanceB)
+            return importanceA < importanceB;
+        return render_loop_sort_detail::DistanceOrdersBefore(SquaredHalfSize(a), SquaredHalfSize(b));
+    }
+
+    static float SquaredHalfSize(const ReflectionProbeSortData* probe)
+    {
+        if (probe == nullptr)
+            return 0.0f;
+        const float x = probe->boxSize.x * 0.5f, y = probe->boxSize.y * 0.5f, z = probe->boxSize.z * 0.5f;
+        return x * x + y * y + z * z;
+    }
+};
+
+// The orders run through the one sort, in place or as a job (ScheduleSortRenderLoopEntries); the
+// forward orders also over pass draws (records with position and drawKey).
+void SortRenderLoopEntries(RenderLoopObject* first, RenderLoopObject* last, size_t budget, const ForwardOpaqueObjectOrder& order);
+void SortRenderLoopEntries(RenderLoopObject* first, RenderLoopObject* last, size_t budget, const ForwardTransparentObjectOrder& order);
+void SortRenderLoopEntries(RenderLoopObject* first, RenderLoopObject* last, size_t budget, const DeferredObjectOrder& order);
+void SortRenderLoopEntries(const ReflectionProbeSortData** first, const ReflectionProbeSortData** last, size_t budget,
+                           const ReflectionProbeOrder& order);
+template<class Draw>
+void SortRenderLoopEntries(Draw* first, Draw* last, size_t budget, const ForwardOpaqueObjectOrder& order)
+{
+    IntroSort(first, last, ptrdiff_t(budget), order);
+}
+template<class Draw>
+void SortRenderLoopEntries(Draw* first, Draw* last, size_t budget, const ForwardTransparentObjectOrder& order)
+{
+    IntroSort(first, last, ptrdiff_t(budget), order);
+}
+
+// Sorts objects of a forward list in place, the opaque order or the transparent one, with the
+// nodes their node indices name.
+void SortRenderObjects(RenderLoopObject* first, RenderLoopObject* last, const RenderNode* nodes, bool opaque, bool roughFrontToBack);
+// The same over a list of the context's render, with the nodes of its scene. The rough flag is
+// the opaque sort mode 0 answer: cameras keep no opaque sort mode and no device here removes
+// hidden surfaces itself.
+void SortRenderObjects(const RenderLoopContext& context, RenderLoopObject* first, RenderLoopObject* last, bool opaque);
+// Probes in the reflection-probe order (null entries allowed).
+void SortReflectionProbes(const ReflectionProbeSortData** first, const ReflectionProbeSortData** last);

@@ -1,0 +1,557 @@
+// The forward loop over the recording device: which subshader and passes each object draws on the
+// forward and the vertex-lit path, additive passes only for objects with additive lights and each
+// drawn alone, the split of the sorted draws into device jobs (the device's job-count answer below
+// 1 taken as 1, a grab pass forcing one job), projector nodes drawn also for an empty list, and
+// the per-draw caches writing only changed values.
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Camera/Tests/LightTestSupport.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxBoundPass.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Tessik/SerializedShader.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
+#include "Runtime/Shaders/Tessik/ShaderTagMap.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+TEST(ForwardJobSlices, SlicesCoverTheDrawsByTheDeviceAnswers)
+{
+    struct Case
+    {
+        uint32_t draws;
+        int jobs;
+        int minimum;
+        bool grab;
+        std::vector<std::pair<uint32_t, uint32_t>> slices;
+    };
+    const Case cases[] = {
+        {0, 1, 128, false, {{0, 0}}},
+        {1, 1, 128, false, {{0, 1}}},
+        {127, 1, 128, false, {{0, 127}}},
+        {128, 1, 128, false, {{0, 128}}},
+        {10000, 1, 128, false, {{0, 10000}}},
+        // More jobs: draws / jobs + 1 a slice, never fewer than the minimum.
+        {10000, 4, 128, false, {{0, 2501}, {2501, 5002}, {5002, 7503}, {7503, 10000}}},
+        {300, 8, 128, false, {{0, 128}, {128, 256}, {256, 300}}},
+        {0, 4, 128, false, {{0, 0}}},
+        // A grab pass keeps the list in one job.
+        {10000, 4, 128, true, {{0, 10000}}},
+        // A device answering no job, or a negative count, still draws everything in one.
+        {300, 0, 128, false, {{0, 300}}},
+        {300, -3, 1, false, {{0, 300}}},
+        {5, 2, 0, false, {{0, 3}, {3, 5}}},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<ForwardJobSlice> slices(kMemTempAlloc);
+        ComputeForwardJobSlices(c.draws, c.jobs, c.minimum, c.grab, slices);
+        const std::string at = std::to_string(c.draws) + " draws, " + std::to_string(c.jobs) + " jobs, minimum " + std::to_string(c.minimum);
+        ASSERT_EQ(slices.size(), c.slices.size()) << at;
+        for (size_t i = 0; i < slices.size(); ++i)
+        {
+            EXPECT_EQ(slices[i].first, c.slices[i].first) << at << " slice " << i;
+            EXPECT_EQ(slices[i].end, c.slices[i].second) << at << " slice " << i;
+        }
+    }
+}
+
+// The recording device answering a settable job count, remembering the pass bound last.
+class ForwardRecordingDevice : public RecordingGfxDevice
+{
+public:
+    int GetParallelRenderJobCount(int) const override { return jobAnswer; }
+    int GetMinRenderNodesPerJob(int) const override { return minimumPerJob; }
+    void BindPassForDraw(const GfxBoundPass& pass) override
+    {
+        RecordingGfxDevice::BindPassForDraw(pass);
+        boundShader = pass.shader;
+        boundPass = pass.passIndex;
+        ++binds;
+    }
+
+    int jobAnswer = 1;
+    int minimumPerJob = 128;
+    const Shader* boundShader = nullptr;
+    int boundPass = -1;
+    int binds = 0;
+};
+
+// One draw as a node's callback saw it.
+struct LoggedDraw
+{
+    int node;
+    int subMesh;
+    const Shader* shader;
+    int pass;
+    // The device's pass binds up to this draw.
+    int binds;
+};
+ForwardRecordingDevice* s_Device = nullptr;
+std::vector<LoggedDraw>* s_Draws = nullptr;
+
+void LogDraw(const RenderNode*, int nodeIndex, uint32_t, int subMeshIndex)
+{
+    s_Draws->push_back(LoggedDraw{nodeIndex, subMeshIndex, s_Device->boundShader, s_Device->boundPass, s_Device->binds});
+}
+
+// A pass of a test shader: its light mode ("" none) and whether it grabs.
+struct PassSpec
+{
+    const char* lightMode;
+    bool grab = false;
+};
+
+class ForwardLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsCaps& caps = m_Caps.Caps();
+        for (uint32_t& usage : caps.formatUsage)
+            usage = 0xFFFFFFFFu;
+        RenderSurfaceBase color = {};
+        color.isColor = 1;
+        color.samples = 1;
+        color.width = 320;
+        color.height = 240;
+        RenderSurfaceBase depth = color;
+        depth.isColor = 0;
+        m_Device.SetBackBufferSurfaces(&color, &depth);
+        m_ScreenWidth = GetScreenManagerPtr()->GetWidth();
+        m_ScreenHeight = GetScreenManagerPtr()->GetHeight();
+        GetScreenManagerPtr()->SetRenderingSize(320, 240);
+        GetRenderManager().SetCurrentCameraStack(nullptr);
+        GetQualitySettingsPtr()->GetLevels().resize_initialized(1);
+        GetQualitySettingsPtr()->SetCurrentIndex(0);
+        GetQualitySettingsPtr()->GetLevels()[0].pixelLightCount = 2;
+        s_Device = &m_Device;
+        s_Draws = &m_Draws;
+
+        GameObject* object = CreateGameObject("Forward camera", false, "Transform", "Camera", nullptr);
+        m_Objects.push_back(object);
+        m_Camera = object->QueryComponent<Camera>();
+        m_Camera->SetRenderingPath(1);
+        object->Activate();
+        m_Scene = ZELKO_NEW(SharedRendererScene, kMemTempJobAlloc)(kMemTempJobAlloc);
+    }
+    void TearDown() override
+    {
+        ReleaseRenderLoopContext(m_Camera->GetRenderLoop());
+        m_Scene->Release();
+        for (SharedMaterialData* material : m_Materials)
+            material->Release();
+        for (GameObject* object : m_Objects)
+            DestroyObjectImmediately(object);
+        for (Shader* shader : m_Shaders)
+            DestroyObjectImmediately(shader);
+        GetRenderManager().ApplyPendingCameraChanges();
+        GetRenderBufferManager().Cleanup();
+        GetScreenManagerPtr()->SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
+        s_Device = nullptr;
+        s_Draws = nullptr;
+    }
+
+    // One subshader per entry, each with its passes.
+    Shader* MakeShader(const char* name, const std::vector<std::vector<PassSpec>>& subShaders)
+    {
+        Shader* shader = CreateObject<Shader>();
+        shader->SetName(name);
+        SerializedShader& form = *shader->GetParsedForm();
+        FillShaderFormWithPasses(form, name, 1, {});
+        const SerializedPass plain = form.m_SubShaders[0].m_Passes[0];
+        form.m_SubShaders.clear();
+        for (const std::vector<PassSpec>& passes : subShaders)
+        {
+            SerializedSubShader sub;
+            for (const PassSpec& spec : passes)
+            {
+                SerializedPass pass = plain;
+                if (spec.grab)
+                {
+                    pass = SerializedPass();
+                    pass.m_Type = kSerializedPassGrab;
+                }
+                if (spec.lightMode[0] != 0)
+                    pass.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID(spec.lightMode);
+                sub.m_Passes.push_back(pass);
+            }
+            form.m_SubShaders.push_back(sub);
+        }
+        BuildRuntimeModel(*shader);
+        m_Shaders.push_back(shader);
+        return shader;
+    }
+    SharedMaterialData* MakeMaterial(Shader* shader)
+    {
+        SharedMaterialData* material = ZELKO_NEW(SharedMaterialData, kMemShader)(kMemShader);
+        material->shader = shader;
+        material->owningMaterial = 100 + int32_t(m_Materials.size());
+        m_Materials.push_back(material);
+        return material;
+    }
+    // A node drawing the material at the queue, at z in front of the camera.
+    void AddNode(SharedMaterialData* material, int32_t queue, float z, uint16_t lightmapIndex = 0xFFFF)
+    {
+        RenderNode node;
+        node.worldAABB = AABB(Vector3f(0.0f, 0.0f, z), Vector3f(0.5f, 0.5f, 0.5f));
+        node.lightmapIndex = lightmapIndex;
+        node.singleDrawCallback = reinterpret_cast<void*>(&LogDraw);
+        material->AddRef();
+        m_NodeMaterials.push_back(std::make_unique<RenderNodeMaterial>(RenderNodeMaterial{material, queue}));
+        node.materialCount = 1;
+        node.materials = m_NodeMaterials.back().get();
+        m_Scene->renderNodes.AppendNode(node);
+        m_Scene->renderNodes.SetPreparedNodeCount(m_Scene->renderNodes.GetSize());
+    }
+    // Point lights of render mode 1 (always per pixel) that every node lists.
+    void AddImportantPointLights(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m_Lights.push_back(std::make_unique<TestLightRecord>(2, Vector3f(float(i), 1.0f, 2.0f)));
+            SharedLightData* data = m_Lights.back()->Get();
+            data->m_RenderMode = 1;
+            data->AddRef();
+            ActiveLight& record = m_Scene->visibleLights.lights.emplace_back();
+            record.lightData = data;
+            record.type = 2;
+            record.renderMode = 1;
+            record.range = 10.0f;
+        }
+        m_Scene->visibleLights.numPointLights = uint64_t(count);
+        m_Scene->perObjectLightOffsets.resize_uninitialized(0);
+        m_Scene->perObjectLights.resize_uninitialized(0);
+        for (int32_t n = 0; n < m_Scene->renderNodes.GetSize(); ++n)
+        {
+            m_Scene->perObjectLightOffsets.push_back(int32_t(m_Scene->perObjectLights.size()));
+            for (int i = 0; i < count; ++i)
+                m_Scene->perObjectLights.push_back(PerObjectLightEntry{i, float(count - i)});
+        }
+        m_Scene->perObjectLightOffsets.push_back(int32_t(m_Scene->perObjectLights.size()));
+    }
+    void Run(int path)
+    {
+        CullResults results;
+        results.sceneCullParameters.renderingPath = path;
+        CreateRenderLoopContext(*m_Camera, m_Scene, m_Camera->GetRenderLoop().context);
+        RunRenderLoop(m_Camera->GetRenderLoop(), path, results, nullptr, false);
+    }
+    // "node:pass" of every draw of the shader, in draw order.
+    std::vector<std::string> DrawsOf(const Shader* shader) const
+    {
+        std::vector<std::string> out;
+        for (const LoggedDraw& draw : m_Draws)
+            if (draw.shader == shader)
+                out.push_back(std::to_string(draw.node) + ":" + std::to_string(draw.pass));
+        return out;
+    }
+
+    GraphicsCapsScope m_Caps;
+    ForwardRecordingDevice m_Device;
+    GfxDeviceScope m_DeviceScope{m_Device};
+    ManagerScope<GraphicsSettings> m_Graphics{kGraphicsSettingsSlot};
+    ManagerScope<QualitySettings> m_Quality{kQualitySettingsSlot};
+    ManagerScope<RenderSettings> m_RenderSettings{kRenderSettingsSlot};
+    Camera* m_Camera = nullptr;
+    SharedRendererScene* m_Scene = nullptr;
+    std::vector<LoggedDraw> m_Draws;
+    std::vector<GameObject*> m_Objects;
+    std::vector<Shader*> m_Shaders;
+    std::vector<SharedMaterialData*> m_Materials;
+    std::vector<std::unique_ptr<RenderNodeMaterial>> m_NodeMaterials;
+    std::vector<std::unique_ptr<TestLightRecord>> m_Lights;
+    int m_ScreenWidth = 0;
+    int m_ScreenHeight = 0;
+};
+
+// Subshader 0 lit forward, subshader 1 vertex lit; each with a pass that always draws.
+std::vector<std::vector<PassSpec>> LitShaderPasses()
+{
+    return {{{"FORWARDBASE"}, {"FORWARDADD"}, {"ALWAYS"}}, {{"VERTEX"}, {"VERTEXLM"}, {"ALWAYS"}}};
+}
+
+TEST_F(ForwardLoopTest, EachPathChoosesItsSubshaderAndDrawsThePassesItsFilterKeeps)
+{
+    struct Case
+    {
+        int path;
+        int lights;
+        std::vector<std::string> unlit;       // node 0, no lightmap
+        std::vector<std::string> lightmapped; // node 1, lightmap 0
+        int16_t subShaderOfUnlit;
+    };
+    const Case cases[] = {
+        // Forward: the base pass and the always pass; the additive one only with additive lights,
+        // once per light, and lightmapped objects get theirs too (important lights stay per pixel).
+        {1, 0, {"0:0", "0:2"}, {"1:0", "1:2"}, 0},
+        {1, 2, {"0:0", "0:1", "0:1", "0:2"}, {"1:0", "1:1", "1:1", "1:2"}, 0},
+        // Vertex lit: the vertex-lit subshader, "VERTEX" for the unlit and "VERTEXLM" for the
+        // lightmapped object, never a forward pass even with lights.
+        {0, 0, {"0:0", "0:2"}, {"1:1", "1:2"}, 1},
+        {0, 2, {"0:0", "0:2"}, {"1:1", "1:2"}, 1},
+    };
+    Shader* shader = MakeShader("Forward/Lit", LitShaderPasses());
+    SharedMaterialData* material = MakeMaterial(shader);
+    AddNode(material, 2000, 5.0f);
+    AddNode(material, 2000, 6.0f, 0);
+    for (const Case& c : cases)
+    {
+        const std::string at = "path " + std::to_string(c.path) + " with " + std::to_string(c.lights) + " lights";
+        m_Draws.clear();
+        m_Scene->visibleLights.ReleaseLights();
+        m_Scene->perObjectLightOffsets.resize_uninitialized(0);
+        if (c.lights > 0)
+            AddImportantPointLights(c.lights);
+        Run(c.path);
+        std::vector<std::string> unlit, lightmapped;
+        for (const std::string& draw : DrawsOf(shader))
+            (draw[0] == '0' ? unlit : lightmapped).push_back(draw);
+        EXPECT_EQ(unlit, c.unlit) << at;
+        EXPECT_EQ(lightmapped, c.lightmapped) << at;
+        const RenderLoopContext& context = *m_Camera->GetRenderLoop().context;
+        ASSERT_EQ(context.opaque.size(), 2u) << at;
+        EXPECT_EQ(context.opaque[0].subShader, c.subShaderOfUnlit) << at << ": the choice is written back into the list";
+    }
+}
+
+TEST_F(ForwardLoopTest, ObjectsWithoutAUsableSubshaderOrWithDisabledPassesDrawLess)
+{
+    // Only forward passes: nothing on the vertex-lit path. A material disabling "ALWAYS" keeps
+    // the base pass alone.
+    Shader* forwardOnly = MakeShader("Forward/Only", {{{"FORWARDBASE"}, {"ALWAYS"}}});
+    SharedMaterialData* plain = MakeMaterial(forwardOnly);
+    SharedMaterialData* noAlways = MakeMaterial(forwardOnly);
+    noAlways->disabledPasses.push_back(GetShaderTagID("ALWAYS"));
+    AddNode(plain, 2000, 5.0f);
+    AddNode(noAlways, 2000, 7.0f);
+
+    Run(1);
+    std::vector<std::string> draws = DrawsOf(forwardOnly);
+    std::sort(draws.begin(), draws.end());
+    EXPECT_EQ(draws, (std::vector<std::string>{"0:0", "0:1", "1:0"}));
+
+    m_Draws.clear();
+    Run(0);
+    EXPECT_TRUE(DrawsOf(forwardOnly).empty()) << "no vertex-lit subshader: the object is skipped";
+}
+
+TEST_F(ForwardLoopTest, EveryAdditiveDrawBindsItsPassAgainAndDrawsTheObjectAlone)
+{
+    Shader* shader = MakeShader("Forward/Additive", {{{"FORWARDBASE"}, {"FORWARDADD"}}});
+    SharedMaterialData* material = MakeMaterial(shader);
+    for (int i = 0; i < 4; ++i)
+        AddNode(material, 2000, 5.0f + float(i));
+    AddImportantPointLights(2);
+    Run(1);
+    ASSERT_FALSE(m_Draws.empty());
+    int additive = 0;
+    int previousBinds = 0;
+    for (const LoggedDraw& draw : m_Draws)
+    {
+        if (draw.shader == shader && draw.pass == 1)
+        {
+            ++additive;
+            EXPECT_EQ(draw.binds, previousBinds + 1) << "an additive draw of node " << draw.node << " has a bind of its own";
+        }
+        previousBinds = draw.binds;
+    }
+    EXPECT_EQ(additive, 8) << "two additive lights for each of four objects";
+
+    // Without lights the same objects draw their base pass only, and equal base draws share
+    // one bind.
+    m_Draws.clear();
+    m_Scene->visibleLights.ReleaseLights();
+    m_Scene->perObjectLightOffsets.resize_uninitialized(0);
+    const int bindsBefore = m_Device.binds;
+    Run(1);
+    EXPECT_EQ(DrawsOf(shader).size(), 4u);
+    for (const LoggedDraw& draw : m_Draws)
+        EXPECT_EQ(draw.pass, 0);
+    EXPECT_EQ(m_Device.binds - bindsBefore, 1) << "consecutive draws of one material and pass are not bound again";
+}
+
+TEST_F(ForwardLoopTest, DeviceJobAnswersSplitTheDrawsAndEveryDrawRunsOnce)
+{
+    struct Case
+    {
+        int jobAnswer;
+        int minimum;
+        int expectedJobs;
+    };
+    // 300 draws: one job at the usual answers, four at four jobs with a minimum of 1, and one
+    // for answers below 1.
+    const Case cases[] = {{1, 128, 1}, {4, 1, 4}, {4, 128, 3}, {0, 128, 1}, {-2, 1, 1}};
+    Shader* shader = MakeShader("Forward/Many", {{{"FORWARDBASE"}}});
+    SharedMaterialData* material = MakeMaterial(shader);
+    for (int i = 0; i < 300; ++i)
+        AddNode(material, 2000, 2.0f + 0.01f * float(i));
+    for (const Case& c : cases)
+    {
+        const std::string at = "answer " + std::to_string(c.jobAnswer) + ", minimum " + std::to_string(c.minimum);
+        m_Draws.clear();
+        m_Device.jobAnswer = c.jobAnswer;
+        m_Device.minimumPerJob = c.minimum;
+        const size_t passesBefore = m_Device.GetAsyncPasses().size();
+        Run(1);
+        ASSERT_EQ(m_Device.GetAsyncPasses().size(), passesBefore + 2) << at << ": one pass for each list";
+        EXPECT_EQ(m_Device.GetAsyncPasses()[passesBefore].jobCount, c.expectedJobs) << at;
+        EXPECT_EQ(m_Device.GetAsyncPasses()[passesBefore + 1].jobCount, 1) << at << ": the empty transparent list";
+        std::vector<int> seen(300, 0);
+        for (const LoggedDraw& draw : m_Draws)
+            if (draw.shader == shader)
+                ++seen[size_t(draw.node)];
+        for (int i = 0; i < 300; ++i)
+            EXPECT_EQ(seen[size_t(i)], 1) << at << ": node " << i;
+        // Opaque draws go front to back.
+        for (size_t k = 1; k < m_Draws.size(); ++k)
+            EXPECT_LT(m_Draws[k - 1].node, m_Draws[k].node) << at << " at draw " << k;
+    }
+}
+
+TEST_F(ForwardLoopTest, AGrabPassKeepsTheListInOneJob)
+{
+    Shader* plainShader = MakeShader("Forward/Plain", {{{"FORWARDBASE"}}});
+    Shader* grabShader = MakeShader("Forward/Grab", {{{"ALWAYS", true}, {"FORWARDBASE"}}});
+    SharedMaterialData* plain = MakeMaterial(plainShader);
+    SharedMaterialData* grab = MakeMaterial(grabShader);
+    for (int i = 0; i < 300; ++i)
+        AddNode(plain, 2000, 2.0f + 0.01f * float(i));
+    AddNode(grab, 2000, 9.0f);
+    m_Device.jobAnswer = 4;
+    m_Device.minimumPerJob = 1;
+    const size_t passesBefore = m_Device.GetAsyncPasses().size();
+    Run(1);
+    ASSERT_GE(m_Device.GetAsyncPasses().size(), passesBefore + 1);
+    EXPECT_EQ(m_Device.GetAsyncPasses()[passesBefore].jobCount, 1);
+    EXPECT_EQ(DrawsOf(grabShader).size(), 2u) << "the grab and the base pass of the grabbing object";
+}
+
+TEST_F(ForwardLoopTest, ProjectorNodesAreDrawnByTheListOfTheirQueueAlsoWhenItIsEmpty)
+{
+    // No visible object; two projector nodes, one in each list's queue range.
+    for (int32_t queue : {2000, 3000})
+    {
+        RenderNode node;
+        node.customDraw = 1;
+        node.customRenderQueue = queue;
+        node.singleDrawCallback = reinterpret_cast<void*>(&LogDraw);
+        m_Scene->renderNodes.AppendNode(node);
+    }
+    m_Scene->renderNodes.SetPreparedNodeCount(0);
+    m_Scene->renderNodes.SetProjectorNodeCount(2);
+    const size_t passesBefore = m_Device.GetAsyncPasses().size();
+    Run(1);
+    ASSERT_EQ(m_Draws.size(), 2u);
+    EXPECT_EQ(m_Draws[0].node, 0);
+    EXPECT_EQ(m_Draws[1].node, 1);
+    ASSERT_EQ(m_Device.GetAsyncPasses().size(), passesBefore + 2);
+    EXPECT_EQ(m_Device.GetAsyncPasses()[passesBefore].jobCount, 1) << "an empty list still has its job";
+}
+}
+
+namespace
+{
+// The per-draw caches write a value only when it changes, and flush the pending draws first.
+struct CacheTarget
+{
+    BuiltinShaderParamValues builtins;
+    int flushes = 0;
+    // The number of flushes seen when each vector was written last, by built-in index.
+    std::vector<int> writtenAt = std::vector<int>(kBuiltinVectorCount, -1);
+
+    static void Flush(void* data) { ++static_cast<CacheTarget*>(data)->flushes; }
+    PerDrawStateTarget Target()
+    {
+        PerDrawStateTarget target;
+        target.builtins = &builtins;
+        target.flush = &Flush;
+        target.flushData = this;
+        return target;
+    }
+};
+
+int VectorIndex(const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinVector(name, index)) << name;
+    return index;
+}
+
+TEST(PerDrawStateCaches, AChangedValueFlushesOnceAndIsWrittenAnEqualOneIsNot)
+{
+    CacheTarget target;
+    const int lodFade = VectorIndex("zelko_LODFade");
+    const int lightmapST = VectorIndex("zelko_LightmapST");
+    const int shAr = VectorIndex("zelko_SHAr");
+    const int shC = VectorIndex("zelko_SHC");
+    ShaderKeywordSet keywords;
+    LODFadeCache lod;
+    LightmapSTCache lightmap;
+    SHCache sh;
+    lod.Init(target.Target());
+    lightmap.Init(target.Target());
+    sh.Init(target.Target(), &keywords);
+    EXPECT_EQ(target.flushes, 0) << "the start values flush nothing";
+    EXPECT_EQ(target.builtins.vectors[lightmapST], Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(target.builtins.vectors[shC], Vector4f(0.0f, 0.0f, 0.0f, 1.0f)) << "the default harmonics carry the main-light fade 1";
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> set;
+        int flushes;
+    };
+    const Vector4f shVectors[7] = {{0.1f, 0.2f, 0.3f, 0.4f}, {0, 0, 0, 0.5f}, {0, 0, 0, 0.6f}, {}, {}, {}, {0.01f, 0.02f, 0.03f, 1.0f}};
+    const Step steps[] = {
+        {"same fade", [&] { lod.Set(0.0f); }, 0},
+        {"new fade", [&] { lod.Set(0.5f); }, 1},
+        {"same new fade", [&] { lod.Set(0.5f); }, 1},
+        {"same lightmap", [&] { lightmap.Set(Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0)); }, 1},
+        {"lightmap offset", [&] { lightmap.Set(Vector4f(0.5f, 0.5f, 0.25f, 0), Vector4f(1, 1, 0, 0)); }, 2},
+        {"default harmonics again", [&] { sh.SetDefault(1.0f); }, 2},
+        {"probe harmonics", [&] { sh.Set(shVectors, true); }, 3},
+        {"same probe harmonics", [&] { sh.Set(shVectors, true); }, 3},
+        {"same vectors, keyword off", [&] { sh.Set(shVectors, false); }, 4},
+        {"default with a faded main light", [&] { sh.SetDefault(0.25f); }, 5},
+    };
+    for (const Step& step : steps)
+    {
+        step.set();
+        EXPECT_EQ(target.flushes, step.flushes) << step.what;
+    }
+    EXPECT_EQ(target.builtins.vectors[lodFade], Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(target.builtins.vectors[lightmapST], Vector4f(0.5f, 0.5f, 0.25f, 0.0f));
+    EXPECT_EQ(target.builtins.vectors[shAr], Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(target.builtins.vectors[shC], Vector4f(0.0f, 0.0f, 0.0f, 0.25f));
+    EXPECT_FALSE(keywords.IsEnabled(16)) << "the default set clears \"LIGHTPROBE_SH\"";
+    sh.Set(shVectors, true);
+    EXPECT_TRUE(keywords.IsEnabled(16));
+    EXPECT_EQ(target.builtins.vectors[shAr], shVectors[0]);
+}
+}
