@@ -23,6 +23,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 
 constexpr int kShotWidth = 320, kShotHeight = 240;
 const ColorRGBAf kBackground(0.2f, 0.4f, 0.6f, 1.0f);
-const ColorRGBAf kOtherBackground(0.8f, 0.1f, 0.3f, 1.0f);
+const ColorRGBAf kOtherBackground(0.8f, 0.2f, 0.4f, 1.0f);
 constexpr char kPrefix[] = "Took screenshot to: ";
 // What the fixed clock's names are, in the working folder.
 constexpr char kStampedName[] = "./screen_320x240_2026-12-20_09-05-03.png";
@@ -67,6 +68,12 @@ protected:
         m_PreviousInput = GetManagerFromTable(kInputManagerSlot);
         m_Input = CreateObject<InputManager>();
         SetManagerInTable(kInputManagerSlot, m_Input);
+        // The render loop reads the build's settings, which a player always has.
+        if (GetManagerFromTable(kBuildSettingsSlot) == nullptr)
+        {
+            m_BuildSettings = CreateObject<BuildSettings>();
+            SetManagerInTable(kBuildSettingsSlot, m_BuildSettings);
+        }
         m_HadRegistry = IsRenderTextureRegistryCreated();
         CreateRenderTextureRegistry();
         if (GetSceneManager().GetActiveScene() == nullptr)
@@ -97,6 +104,11 @@ protected:
             GetSceneManager().DestroyScene();
         SetManagerInTable(kInputManagerSlot, m_PreviousInput);
         DeleteObject(m_Input);
+        if (m_BuildSettings != nullptr)
+        {
+            SetManagerInTable(kBuildSettingsSlot, nullptr);
+            DeleteObject(m_BuildSettings);
+        }
         EXPECT_EQ(chdir(m_PreviousFolder.c_str()), 0);
         m_Mesa.reset();
     }
@@ -186,6 +198,7 @@ protected:
     std::unique_ptr<MesaDevice> m_Mesa;
     InputManager* m_Input = nullptr;
     GameManager* m_PreviousInput = nullptr;
+    BuildSettings* m_BuildSettings = nullptr;
     bool m_HadRegistry = false;
     ZelkoScene* m_CreatedScene = nullptr;
     std::string m_PreviousFolder;

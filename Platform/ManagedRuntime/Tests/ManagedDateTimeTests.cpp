@@ -86,7 +86,7 @@ TEST(ManagedDateTime, CustomFormatsWriteTheFieldsPaddedAndCopyLiteralsAndRefuseW
         {date, "f ff fffffff", "0 08 0891234"},
         {afternoon, "yyyy yy hh h", "0012 12 01 1"},
         {afternoon, "'yyyy' \\H \"mm\" HH", "yyyy H mm 13"},
-        {afternoon, "at [HH] ok", "at [13] ok"},
+        {afternoon, "on [HH] ok", "on [13] ok"},
         {afternoon, "", "11/30/0012 13:45:59"},
     };
     for (const Case& c : cases)
