@@ -13,12 +13,22 @@
 // a plain function doing the same steps (sort, main-light choice, pixel lights, four vertex lights
 // with the boundary fade, the rest into the SH through AddDirectionalLight) into a plain struct of
 // the block's size. The "allocations" counter counts the C-heap calls of the packing itself.
+// PerObjectLightLists: 2,000 objects on a grid under 16 lights (one directional, eleven point and
+// four spot lights, one point light important and one not important), listed by
+// BuildPerObjectLightLists on 1 and 4 workers (the argument) and waited for. The anchor does the
+// same per object in one plain loop on the main thread with the same geometry tests: the lights
+// its layer and bounds take, their scores, a std::sort of the object's list by score, into one
+// std::vector of pairs with one offset per object.
 #include "AllocationCounter.h"
 #include "JobWorkers.h"
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/LightShaderData.h"
+#include "Runtime/Camera/PerObjectLights.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/GeometryUtility.h"
@@ -29,6 +39,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace
@@ -343,4 +354,158 @@ void BM_PackForwardObjectLights_Anchor(benchmark::State& state)
 // ratio-target: PackForwardObjectLights <= 1.5
 BENCHMARK(BM_PackForwardObjectLights_Ours);
 BENCHMARK(BM_PackForwardObjectLights_Anchor);
+
+constexpr int kListedObjects = 2000;
+constexpr int kListedLights = 16;
+
+struct ListingScene
+{
+    std::vector<SharedLightData*> lights;
+    SharedRendererScene* scene = nullptr;
+
+    ListingScene()
+    {
+        void* memory = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(SharedRendererScene), alignof(SharedRendererScene));
+        scene = new (memory) SharedRendererScene(kMemTempJobAlloc);
+        ActiveLights& active = scene->visibleLights;
+        auto add = [&](int32_t type, const Vector3f& position, float range, int32_t renderMode) {
+            SharedLightData* light = MakeLight(type, position, range);
+            lights.push_back(light);
+            light->AddRef();
+            ActiveLight& record = active.lights.emplace_back();
+            record.lightData = light;
+            record.type = type;
+            record.position = position;
+            record.range = range;
+            record.brightness = 1.0f + 0.1f * float(lights.size());
+            record.renderMode = renderMode;
+            record.boundingSphere = Vector4f(position.x, position.y, position.z, range);
+            record.bounds = AABB(position, Vector3f(range, range, range));
+        };
+        add(1, Vector3f(0, 20, 0), 10.0f, 0);
+        for (int i = 0; i < 4; ++i)
+            add(0, Vector3f(10.0f + 20.0f * float(i), 4.0f, 5.0f), 12.0f, 0);
+        for (int i = 0; i < 11; ++i)
+            add(2, Vector3f(float(i * 9 % 80), 1.0f, float(i * 5 % 25)), 8.0f, i == 3 ? 1 : (i == 7 ? 2 : 0));
+        active.numDirLights = 1;
+        active.numSpotLights = 4;
+        active.numPointLights = 11;
+        for (int i = 0; i < kListedObjects; ++i)
+        {
+            RenderNode node;
+            const Vector3f center(float(i % 80), float(i / 80 % 2), float(i / 160) * 2.0f);
+            node.worldMatrix.SetPositionAndBasis(center, Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
+            node.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+            node.worldAABB = AABB(center, Vector3f(0.5f, 0.5f, 0.5f));
+            node.layer = i % 3;
+            scene->renderNodes.AppendNode(node);
+        }
+    }
+};
+
+// Made once and never destroyed, like the culling scene.
+ListingScene& GetListingScene()
+{
+    static ListingScene* scene = new ListingScene();
+    return *scene;
+}
+
+void ReportListing(benchmark::State& state, size_t entries)
+{
+    // Every object is lit by the directional light at least.
+    if (entries < size_t(kListedObjects))
+        state.SkipWithError("an object lost its lights");
+    state.SetItemsProcessed(state.iterations() * kListedObjects);
+}
+
+void BM_PerObjectLightLists_Ours(benchmark::State& state)
+{
+    RestartJobSystem(int(state.range(0)));
+    SharedRendererScene& scene = *GetListingScene().scene;
+    for (auto _ : state)
+    {
+        BuildPerObjectLightLists(1, scene.renderNodes, scene.visibleLights, scene);
+        SyncFence(scene.perObjectLightsFence);
+        benchmark::DoNotOptimize(scene.perObjectLights.data());
+    }
+    ReportListing(state, scene.perObjectLights.size());
+}
+
+float PlainScore(const ActiveLight& light, const Vector3f& center)
+{
+    float score = light.brightness;
+    if (light.type == 1)
+        score *= light.lightData->m_Shadows.m_Type != 0 ? 16.0f : 1.0f;
+    else
+        score *= light.range > 0.0f ? 1.0f / (1.0f + 25.0f * SqrMagnitude(center - light.position) / (light.range * light.range)) : 0.0f;
+    return score + (light.renderMode == 1 ? 1000.0f : (light.renderMode == 2 ? -1000.0f : 0.0f));
+}
+
+bool PlainSpotTest(const ActiveLight& light, const RenderNode& node)
+{
+    if (!IntersectAABBAABB(node.worldAABB, light.bounds))
+        return false;
+    const float nearPlane = std::max(1e-5f * light.range, 1e-4f);
+    Matrix4x4f projection, objectToLight, objectToClip;
+    projection.SetPerspectiveCotan(light.lightData->spotCotangent, nearPlane, nearPlane >= light.range ? nearPlane + 1e-4f : light.range);
+    projection.ScaleColumns(Vector3f(1.0f, 1.0f, -1.0f));
+    MultiplyMatrices4x4(light.lightData->worldToLocal, node.worldMatrix, objectToLight);
+    MultiplyMatrices4x4(projection, objectToLight, objectToClip);
+    Plane planes[kPlaneFrustumNum];
+    ExtractProjectionPlanes(objectToClip, planes);
+    return IntersectAABBPlanes(node.localAABB, planes, kPlaneFrustumNum);
+}
+
+void BM_PerObjectLightLists_Anchor(benchmark::State& state)
+{
+    const SharedRendererScene& scene = *GetListingScene().scene;
+    const ActiveLights& active = scene.visibleLights;
+    std::vector<ForwardLightInput> entries;
+    std::vector<int32_t> offsets;
+    for (auto _ : state)
+    {
+        entries.clear();
+        offsets.clear();
+        for (int32_t n = 0; n < scene.renderNodes.GetSize(); ++n)
+        {
+            const RenderNode& node = scene.renderNodes.GetNode(n);
+            const size_t first = entries.size();
+            offsets.push_back(int32_t(first));
+            const Vector3f center = node.worldAABB.m_Center;
+            const uint32_t layer = 1u << uint32_t(node.layer);
+            int scaleKind = -1;
+            for (int32_t i = 0; i < int32_t(active.lights.size()); ++i)
+            {
+                const ActiveLight& light = active.lights[size_t(i)];
+                if ((light.cullingMask & layer) == 0 || (node.lightmapIndex <= 0xFFFD && light.isBaked != 0))
+                    continue;
+                bool taken = true;
+                if (light.type == 0)
+                    taken = PlainSpotTest(light, node);
+                else if (light.type == 2)
+                {
+                    const Sphere sphere(Vector3f(light.boundingSphere.x, light.boundingSphere.y, light.boundingSphere.z), light.boundingSphere.w);
+                    taken = IntersectAABBSphere(node.worldAABB, sphere);
+                    if (taken)
+                    {
+                        if (scaleKind < 0)
+                            scaleKind = node.worldMatrix.ClassifyScale(1e-5f);
+                        taken = IntersectTransformedAABBSphere(node.localAABB, node.worldMatrix, scaleKind, sphere);
+                    }
+                }
+                if (taken)
+                    entries.push_back(ForwardLightInput{i, PlainScore(light, center)});
+            }
+            std::sort(entries.begin() + ptrdiff_t(first), entries.end(),
+                      [](const ForwardLightInput& a, const ForwardLightInput& b) { return a.importance > b.importance; });
+        }
+        offsets.push_back(int32_t(entries.size()));
+        benchmark::DoNotOptimize(entries.data());
+    }
+    ReportListing(state, entries.size());
+}
+// ratio-target: PerObjectLightLists/1/real_time <= 1.15
+// ratio-target: PerObjectLightLists/4/real_time <= 0.6
+BENCHMARK(BM_PerObjectLightLists_Ours)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PerObjectLightLists_Anchor)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }

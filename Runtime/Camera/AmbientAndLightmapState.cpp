@@ -1,10 +1,14 @@
 #include "Runtime/Camera/AmbientAndLightmapState.h"
+#include "Runtime/Camera/RenderSettings.h"
 
-void CopyAmbientAndLightmapState(const RenderSettings*, AmbientAndLightmapState& out)
+void CopyAmbientAndLightmapState(const RenderSettings* renderSettings, AmbientAndLightmapState& out)
 {
-    // The render settings keep no ambient probe yet, and no light-probe asset loads: the state is
-    // the unlit one with an empty probe set.
-    out.ambientProbe.Clear();
+    // Objects lit by the ambient probe take the render settings' final one. No light-probe asset
+    // loads yet: the probe set is empty, so probe-lit objects find no cell.
+    if (renderSettings != nullptr)
+        out.ambientProbe = renderSettings->GetFinalAmbientProbe();
+    else
+        out.ambientProbe.Clear();
     out.ambientProbe.GetShaderConstants(out.ambientShaderConstants);
     out.realtimeProbeWeight = 0.0f;
     out.tetrahedra = nullptr;

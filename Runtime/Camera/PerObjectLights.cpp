@@ -1,12 +1,372 @@
 #include "Runtime/Camera/PerObjectLights.h"
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/JobSystem/JobRanges.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderReplacement.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tessik/ShaderTagMap.h"
+#include "Runtime/Shaders/Tessik/SubShader.h"
+#include "Runtime/Utilities/IntroSort.h"
+#include <algorithm>
 
-void BuildPerObjectLightLists(int32_t, const RenderNodeQueue&, const ActiveLights&, SharedRendererScene&)
+namespace
 {
+constexpr int kMaxListBlocks = 16;
+constexpr int64_t kLightPairsPerUnit = 500;
+constexpr int64_t kProbePairsPerUnit = 2000;
+constexpr uint16_t kLastLightmapIndex = 0xFFFD;
+constexpr uint16_t kLightmapIndexRealtimeOnly = 0xFFFE;
+constexpr uint16_t kNoLightmap = 0xFFFF;
+constexpr int32_t kLastOpaqueQueue = 2500;
+constexpr float kDirectionalShadowBoost = 16.0f;
+constexpr float kRenderModeBias = 1000.0f;
+constexpr float kMinimumProbeOverlap = 1e-5f;
+constexpr int kPassTypePrePassBase = 6;
+constexpr int kPassTypeDeferred = 10;
+constexpr int kLightTypeDirectional = 1;
+
+// One block of nodes: its entries, and its slice of the shared offsets (block-relative values
+// until the combine job rebases them).
+struct ListBlock
+{
+    int32_t firstNode = 0;
+    int32_t nodeCount = 0;
+    dynamic_array<ForwardLightInput> lightEntries{kMemTempJobAlloc};
+    dynamic_array<int32_t> probeEntries{kMemTempJobAlloc};
+    int32_t* offsets = nullptr;
+};
+
+// Everything one builder's jobs read and write; freed by its combine job.
+struct ListJobHeader
+{
+    // One byte per node: 1 when it needs a light list; empty when every node does.
+    dynamic_array<uint8_t> needsList{kMemTempJobAlloc};
+    int32_t renderingPath = 1;
+    const RenderNode* nodes = nullptr;
+    const ActiveLights* lights = nullptr;
+    const VisibleReflectionProbe* probes = nullptr;
+    int32_t probeCount = 0;
+    int32_t nodeCount = 0;
+    SharedRendererScene* output = nullptr;
+    int32_t blockCount = 0;
+    ListBlock blocks[kMaxListBlocks];
+    dynamic_array<int32_t> offsets{kMemTempJobAlloc};
+};
+
+// Cuts the nodes into at most 16 blocks of about pairsPerUnit node-item pairs each.
+void ConfigureListBlocks(ListJobHeader& header, int64_t itemCount, int64_t pairsPerUnit)
+{
+    const int64_t n = header.nodeCount;
+    const int64_t units = (n * itemCount + pairsPerUnit - 1) / pairsPerUnit;
+    const int64_t perBlock = std::max<int64_t>(1, n / std::max<int64_t>(1, units));
+    const int64_t wanted = std::min<int64_t>(kMaxListBlocks, (n + perBlock - 1) / perBlock);
+    JobRange ranges[kMaxListBlocks];
+    header.blockCount = ConfigureBlockRanges(ranges, n, int(wanted));
+    header.offsets.resize_uninitialized(size_t(n));
+    for (int b = 0; b < header.blockCount; ++b)
+    {
+        ListBlock& block = header.blocks[b];
+        block.firstNode = int32_t(ranges[b].startIndex);
+        block.nodeCount = int32_t(ranges[b].rangeSize);
+        block.offsets = header.offsets.data() + block.firstNode;
+    }
 }
 
-void BuildPerObjectReflectionProbeLists(const RenderNodeQueue&, const VisibleReflectionProbe*, int32_t, SharedRendererScene&)
+bool ShaderHasPassForPath(const Shader* shader, int32_t renderingPath)
 {
+    if (shader == nullptr || shader->GetRuntimeShader() == nullptr)
+        return false;
+    const Tessik::SubShader* subShader = shader->GetRuntimeShader()->GetActiveSubShader();
+    if (subShader == nullptr)
+        return false;
+    const int passType = renderingPath == 2 ? kPassTypePrePassBase : kPassTypeDeferred;
+    return subShader->FindPassWithLightMode(PassLightModeTagIDs[passType]) >= 0;
+}
+
+// Whether a node of a deferred path still needs its lights listed (the forward fallback draws it,
+// or its lightmaps, probes or transparency take lights).
+bool DeferredNodeNeedsLightList(const RenderNode& node, int32_t renderingPath, const ActiveLights& lights, int maxRenderTargets)
+{
+    if (maxRenderTargets <= 4 && node.lightmapIndex != kNoLightmap)
+        return true;
+    if (lights.hasMainLight && !lights.lights.empty() && lights.lights[0].isBaked == 1 && node.lightmapIndex < kLightmapIndexRealtimeOnly)
+        return true;
+    if (((node.rendererFlags >> BaseRenderer::kLightProbeUsageShift) & 7u) != 0)
+        return true;
+    for (int i = 0; i < node.materialCount; ++i)
+    {
+        const SharedMaterialData* material = node.materials[i].sharedData;
+        if (material == nullptr)
+            continue;
+        const Shader* shader = material->shader;
+        int32_t queue = node.materials[i].renderQueue;
+        if (queue == -1)
+            queue = shader != nullptr ? GetSubShaderRenderQueue(*shader, shader->GetActiveSubShaderIndex()) : 2000;
+        if (queue > kLastOpaqueQueue || !ShaderHasPassForPath(shader, renderingPath))
+            return true;
+    }
+    return false;
+}
+
+float RenderModeBias(int32_t renderMode)
+{
+    if (renderMode == 1)
+        return kRenderModeBias;
+    if (renderMode == 2)
+        return -kRenderModeBias;
+    return 0.0f;
+}
+
+float ScoreLight(const ActiveLight& light, const Vector3f& objectCenter)
+{
+    float score = light.brightness;
+    if (light.type == kLightTypeDirectional)
+    {
+        if (light.lightData != nullptr && light.lightData->m_Shadows.m_Type != 0)
+            score *= kDirectionalShadowBoost;
+    }
+    else
+    {
+        // A light without reach lights nothing: 0/0 at its own position would give NaN, which
+        // breaks the descending order of the whole list.
+        const float rangeSqr = light.range * light.range;
+        const float attenuation = rangeSqr > 0.0f ? 1.0f / (1.0f + 25.0f * SqrMagnitude(objectCenter - light.position) / rangeSqr) : 0.0f;
+        score *= attenuation;
+    }
+    return score + RenderModeBias(light.renderMode);
+}
+
+bool SpotLightReachesNode(const ActiveLight& light, const RenderNode& node)
+{
+    if (!IntersectAABBAABB(node.worldAABB, light.bounds))
+        return false;
+    if (light.lightData == nullptr)
+        return true;
+    const float range = light.range;
+    const float nearPlane = std::max(1e-5f * range, 1e-4f);
+    const float farPlane = nearPlane >= range ? nearPlane + 1e-4f : range;
+    Matrix4x4f projection;
+    projection.SetPerspectiveCotan(light.lightData->spotCotangent, nearPlane, farPlane);
+    // projection × scale(1, 1, -1) × world-to-light × object-to-world.
+    projection.ScaleColumns(Vector3f(1.0f, 1.0f, -1.0f));
+    Matrix4x4f objectToLight;
+    MultiplyMatrices4x4(light.lightData->worldToLocal, node.worldMatrix, objectToLight);
+    Matrix4x4f objectToClip;
+    MultiplyMatrices4x4(projection, objectToLight, objectToClip);
+    Plane planes[kPlaneFrustumNum];
+    ExtractProjectionPlanes(objectToClip, planes);
+    return IntersectAABBPlanes(node.localAABB, planes, kPlaneFrustumNum);
+}
+
+bool PointLightReachesNode(const ActiveLight& light, const RenderNode& node, int& scaleKind)
+{
+    const Sphere sphere(Vector3f(light.boundingSphere.x, light.boundingSphere.y, light.boundingSphere.z), light.boundingSphere.w);
+    if (!IntersectAABBSphere(node.worldAABB, sphere))
+        return false;
+    if (scaleKind < 0)
+        scaleKind = node.worldMatrix.ClassifyScale(1e-5f);
+    return IntersectTransformedAABBSphere(node.localAABB, node.worldMatrix, scaleKind, sphere);
+}
+
+void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, ListBlock& block)
+{
+    const int32_t c0 = int32_t(block.lightEntries.size());
+    int32_t& offset = block.offsets[nodeIndex - block.firstNode];
+    offset = c0;
+    if (!header.needsList.empty() && header.needsList[size_t(nodeIndex)] == 0)
+        return;
+
+    const RenderNode& node = header.nodes[nodeIndex];
+    const ActiveLights& visible = *header.lights;
+    const ActiveLight* lights = visible.lights.data();
+    const Vector3f center = node.worldAABB.m_Center;
+    const uint32_t layerBit = 1u << (uint32_t(node.layer) & 31u);
+    const bool lightmapped = node.lightmapIndex <= kLastLightmapIndex;
+    auto takes = [&](const ActiveLight& light) { return !(lightmapped && light.isBaked != 0) && (light.cullingMask & layerBit) != 0; };
+    auto append = [&](int32_t index) { block.lightEntries.push_back(ForwardLightInput{index, ScoreLight(lights[index], center)}); };
+
+    const int32_t total = int32_t(visible.lights.size());
+    const int32_t dirEnd = std::min<int32_t>(total, int32_t(visible.numDirLights));
+    const int32_t spotEnd = std::min<int32_t>(total, dirEnd + int32_t(visible.numSpotLights));
+    const int32_t pointEnd = std::min<int32_t>(total, spotEnd + int32_t(visible.numPointLights));
+    const int32_t outsideSpotEnd = std::min<int32_t>(total, pointEnd + int32_t(visible.numOffscreenSpotLights));
+    const int32_t outsidePointEnd = std::min<int32_t>(total, outsideSpotEnd + int32_t(visible.numOffscreenPointLights));
+    int scaleKind = -1;
+
+    for (int32_t i = 0; i < dirEnd; ++i)
+        if (takes(lights[i]))
+            append(i);
+    auto addLocal = [&](int32_t begin, int32_t end, bool spot) {
+        for (int32_t i = begin; i < end; ++i)
+        {
+            const ActiveLight& light = lights[i];
+            if (takes(light) && (spot ? SpotLightReachesNode(light, node) : PointLightReachesNode(light, node, scaleKind)))
+                append(i);
+        }
+    };
+    addLocal(dirEnd, spotEnd, true);
+    addLocal(spotEnd, pointEnd, false);
+    const int32_t beforeOutside = int32_t(block.lightEntries.size());
+    addLocal(pointEnd, outsideSpotEnd, true);
+    addLocal(outsideSpotEnd, outsidePointEnd, false);
+    const int32_t count = int32_t(block.lightEntries.size());
+    if (count > c0)
+        IntroSort(block.lightEntries.data() + c0, block.lightEntries.data() + count,
+                  [](const ForwardLightInput& a, const ForwardLightInput& b) { return a.importance > b.importance; });
+    if (count > beforeOutside)
+        offset = int32_t(uint32_t(c0) | kPerObjectLightsOutsideViewBit);
+}
+
+void LightListBlockJob(void* userData, unsigned blockIndex)
+{
+    ListJobHeader& header = *static_cast<ListJobHeader*>(userData);
+    ListBlock& block = header.blocks[blockIndex];
+    block.lightEntries.reserve(size_t(block.nodeCount) * 5);
+    for (int32_t i = 0; i < block.nodeCount; ++i)
+        BuildNodeLightList(header, block.firstNode + i, block);
+}
+
+// Appends the blocks' entries to out in block order, rebasing each block's offsets by the entries
+// before it (keeping the flag bits given), and ends the offsets with the total.
+template<class Entry>
+void CombineBlocks(ListJobHeader& header, dynamic_array<Entry> ListBlock::*entries,
+                   dynamic_array<Entry>& out, dynamic_array<int32_t>& outOffsets, uint32_t keptBits)
+{
+    size_t total = 0;
+    for (int b = 0; b < header.blockCount; ++b)
+        total += (header.blocks[b].*entries).size();
+    out.clear();
+    out.reserve(total);
+    outOffsets.resize_uninitialized(size_t(header.nodeCount) + 1);
+    for (int b = 0; b < header.blockCount; ++b)
+    {
+        ListBlock& block = header.blocks[b];
+        const uint32_t base = uint32_t(out.size());
+        for (int32_t i = 0; i < block.nodeCount; ++i)
+        {
+            const uint32_t value = uint32_t(block.offsets[i]);
+            outOffsets[size_t(block.firstNode + i)] = int32_t((base + (value & ~keptBits)) | (value & keptBits));
+        }
+        const dynamic_array<Entry>& blockEntries = block.*entries;
+        out.insert(out.end(), blockEntries.begin(), blockEntries.end());
+    }
+    outOffsets[size_t(header.nodeCount)] = int32_t(out.size());
+}
+
+void LightListCombineJob(void* userData)
+{
+    ListJobHeader* header = static_cast<ListJobHeader*>(userData);
+    SharedRendererScene& output = *header->output;
+    CombineBlocks(*header, &ListBlock::lightEntries, output.perObjectLights, output.perObjectLightOffsets,
+                  kPerObjectLightsOutsideViewBit);
+    ZELKO_DELETE(header, kMemTempJobAlloc);
+}
+
+bool ProbeOverlapsNode(const AABB& probeBounds, const AABB& sampling)
+{
+    float volume = 1.0f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float low = std::max(probeBounds.m_Center[axis] - probeBounds.m_Extent[axis], sampling.m_Center[axis] - sampling.m_Extent[axis]);
+        const float high = std::min(probeBounds.m_Center[axis] + probeBounds.m_Extent[axis], sampling.m_Center[axis] + sampling.m_Extent[axis]);
+        if (!(high >= low))
+            return false;
+        volume *= high - low;
+    }
+    return std::max(volume, kMinimumProbeOverlap) > 0.0f;
+}
+
+void ReflectionProbeBlockJob(void* userData, unsigned blockIndex)
+{
+    ListJobHeader& header = *static_cast<ListJobHeader*>(userData);
+    ListBlock& block = header.blocks[blockIndex];
+    block.probeEntries.reserve(size_t(block.nodeCount) * 2);
+    for (int32_t i = 0; i < block.nodeCount; ++i)
+    {
+        block.offsets[i] = int32_t(block.probeEntries.size());
+        const RenderNode& node = header.nodes[block.firstNode + i];
+        if (((node.rendererFlags >> BaseRenderer::kReflectionProbeUsageShift) & 3u) == 0)
+            continue;
+        if (header.probeCount > 0 && node.anchorReflectionProbe != -1)
+        {
+            int32_t found = -1;
+            for (int32_t p = 0; p < header.probeCount && found < 0; ++p)
+                if (header.probes[p].probeIndex == node.anchorReflectionProbe)
+                    found = p;
+            if (found >= 0)
+            {
+                block.probeEntries.push_back(found);
+                continue;
+            }
+        }
+        for (int32_t p = 0; p < header.probeCount; ++p)
+            if (ProbeOverlapsNode(header.probes[p].bounds, node.probeSamplingBounds))
+                block.probeEntries.push_back(p);
+    }
+}
+
+void ReflectionProbeCombineJob(void* userData)
+{
+    ListJobHeader* header = static_cast<ListJobHeader*>(userData);
+    SharedRendererScene& output = *header->output;
+    CombineBlocks(*header, &ListBlock::probeEntries, output.perObjectReflectionProbes, output.perObjectReflectionProbeOffsets, 0u);
+    ZELKO_DELETE(header, kMemTempJobAlloc);
+}
+}
+
+void BuildPerObjectLightLists(int32_t renderingPath, const RenderNodeQueue& nodes, const ActiveLights& visibleLights,
+                              SharedRendererScene& output)
+{
+    const int32_t nodeCount = nodes.GetSize();
+    if (nodeCount <= 0 || visibleLights.lights.empty())
+        return;
+    // A list is rebuilt only after its previous jobs are done with the output.
+    SyncFence(output.perObjectLightsFence);
+
+    ListJobHeader* header = ZELKO_NEW(ListJobHeader, kMemTempJobAlloc)();
+    header->renderingPath = renderingPath;
+    header->nodes = nodes.GetNodes();
+    header->lights = &visibleLights;
+    header->nodeCount = nodeCount;
+    header->output = &output;
+    if (renderingPath == 2 || renderingPath == 3)
+    {
+        // Materials and shaders are objects of the main thread: decide here which nodes need a
+        // list, and hand the jobs only the answers.
+        const int maxRenderTargets = GraphicsCaps::Instance().maxRenderTargets;
+        header->needsList.resize_uninitialized(size_t(nodeCount));
+        for (int32_t i = 0; i < nodeCount; ++i)
+            header->needsList[size_t(i)] = DeferredNodeNeedsLightList(nodes.GetNode(i), renderingPath, visibleLights, maxRenderTargets) ? 1 : 0;
+    }
+    ConfigureListBlocks(*header, int64_t(visibleLights.lights.size()), kLightPairsPerUnit);
+    ScheduleJobForEach(output.perObjectLightsFence, LightListBlockJob, header, header->blockCount, LightListCombineJob);
+}
+
+void BuildPerObjectReflectionProbeLists(const RenderNodeQueue& nodes, const VisibleReflectionProbe* visibleProbes,
+                                        int32_t visibleProbeCount, SharedRendererScene& output)
+{
+    const int32_t nodeCount = nodes.GetSize();
+    if (nodeCount <= 0 || visibleProbeCount <= 0 || visibleProbes == nullptr)
+        return;
+    SyncFence(output.perObjectReflectionProbesFence);
+
+    ListJobHeader* header = ZELKO_NEW(ListJobHeader, kMemTempJobAlloc)();
+    header->nodes = nodes.GetNodes();
+    header->probes = visibleProbes;
+    header->probeCount = visibleProbeCount;
+    header->nodeCount = nodeCount;
+    header->output = &output;
+    ConfigureListBlocks(*header, visibleProbeCount, kProbePairsPerUnit);
+    ScheduleJobForEach(output.perObjectReflectionProbesFence, ReflectionProbeBlockJob, header, header->blockCount,
+                       ReflectionProbeCombineJob);
 }
 
 PerObjectLighting GetPerObjectLighting(const SharedRendererScene& scene, int32_t nodeIndex)
@@ -37,7 +397,16 @@ PerObjectLighting GetPerObjectLighting(const SharedRendererScene& scene, int32_t
     return result;
 }
 
-bool IntersectsCullingRegion(const CullingRegion&, const AABB&)
+bool IntersectsCullingRegion(const CullingRegion& region, const AABB& worldBounds)
 {
-    return true;
+    const Vector4f& v = region.planeOrSphere;
+    if (region.isSphere)
+    {
+        const Vector3f center(v.x, v.y, v.z);
+        if (SqrMagnitude(worldBounds.m_Center - center) < region.innerRadiusSquared)
+            return true;
+        return IntersectAABBSphere(worldBounds, Sphere(center, v.w));
+    }
+    const Plane plane(v.x, v.y, v.z, v.w);
+    return IntersectAABBPlanes(worldBounds, &plane, 1);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -35,11 +36,12 @@ SharedRendererScene* BuildSharedRendererScene(CullResults& results)
 
     SyncFence(results.lightCullingFence);
     scene->visibleLights.CopyWithReferences(results.visibleLights);
-    // No camera of this system asks for per-object lighting: the per-object lists stay empty and
-    // their fences unset.
+    BuildPerObjectLightLists(results.sceneCullParameters.renderingPath, scene->renderNodes, scene->visibleLights, *scene);
 
     SyncFence(results.reflectionProbeCullingFence);
     scene->visibleReflectionProbes.assign(results.visibleReflectionProbes.begin(), results.visibleReflectionProbes.end());
+    BuildPerObjectReflectionProbeLists(scene->renderNodes, scene->visibleReflectionProbes.data(),
+                                       int32_t(scene->visibleReflectionProbes.size()), *scene);
     // The proxy volumes, probe render data and sorting groups have no source in this system yet;
     // the snapshot keeps them empty.
     CopyAmbientAndLightmapState(GetRenderSettings(), scene->ambientAndLightmapState);

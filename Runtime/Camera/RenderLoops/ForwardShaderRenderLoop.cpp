@@ -554,8 +554,8 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         RenderNodeQueue eventQueue(kMemTempJobAlloc);
         camera->RunEvent(opaque ? 10 : 16, globalContext, &eventQueue);
     }
-    const BuildSettings& build = GetBuildSettings();
-    if (build.enableDynamicBatching && !noDynamicBatching)
+    const BuildSettings* build = FindBuildSettings();
+    if (build != nullptr && build->enableDynamicBatching && !noDynamicBatching)
         loop->flags |= ForwardShaderRenderLoop::kDynamicBatching;
     if (camera == nullptr || camera->GetCameraType() != 4)
         loop->flags |= ForwardShaderRenderLoop::kInstancing;

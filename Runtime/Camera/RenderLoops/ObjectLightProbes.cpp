@@ -1,6 +1,143 @@
 #include "Runtime/Camera/RenderLoops/ObjectLightProbes.h"
 #include "Runtime/Camera/AmbientAndLightmapState.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Shaders/DynamicPropertySheet.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/SphericalHarmonicsConstants.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+constexpr int kSHVectorCount = SphericalHarmonicsL2::kShaderConstantCount;
+constexpr int kSHBuiltinVectors[kSHVectorCount] = {kShaderVecSHAr, kShaderVecSHAg, kShaderVecSHAb, kShaderVecSHBr,
+                                                   kShaderVecSHBg, kShaderVecSHBb, kShaderVecSHC};
+constexpr int kProbesOcclusionBuiltin = 47;
+constexpr uint16_t kLastLightmapIndex = 0xFFFD;
+// A barycentric weight this far below zero still counts as inside the cell (rounding on faces).
+constexpr float kInsideTolerance = -1e-4f;
+
+bool ProbeIndexValid(const AmbientAndLightmapState& state, int32_t probe)
+{
+    return probe >= 0 && probe < state.probeCount;
+}
+
+// The probes a sample blends with their weights; 0 probes for no sample or an index past the data.
+int GetSampleProbes(const AmbientAndLightmapState& state, const LightProbeSample& sample, int32_t probes[4], float weights[4])
+{
+    if (sample.inside == 0)
+    {
+        if (sample.index < 0)
+            return 0;
+        probes[0] = sample.index;
+        weights[0] = 1.0f;
+        return 1;
+    }
+    if (state.tetrahedra == nullptr || sample.index < 0 || sample.index >= state.tetrahedronCount)
+        return 0;
+    const LightProbeTetrahedron& cell = state.tetrahedra[sample.index];
+    const int count = cell.indices[3] < 0 ? 3 : 4;
+    for (int i = 0; i < count; ++i)
+    {
+        probes[i] = cell.indices[i];
+        weights[i] = sample.weights[i];
+    }
+    return count;
+}
+
+void AddProbeCoefficients(const AmbientAndLightmapState& state, int32_t probe, int32_t probeMode, float weight, SphericalHarmonicsL2& out)
+{
+    if ((probeMode == kProbeModeProbes2 || probeMode == kProbeModeProbes) && state.bakedCoefficients != nullptr && ProbeIndexValid(state, probe))
+        out.AddWeighted(state.bakedCoefficients[probe], weight);
+    if ((probeMode == kProbeModeLightmappedRealtimeProbes || probeMode == kProbeModeProbes) && state.realtimeCoefficients != nullptr &&
+        probe >= 0 && probe < state.realtimeProbeCount)
+        out.AddWeighted(state.realtimeCoefficients[probe], weight * state.realtimeProbeWeight);
+}
+
+// The occlusion value of the light at one probe: 1 when the probe has no entry for it.
+float ProbeLightOcclusion(const AmbientAndLightmapState& state, int32_t probe, int32_t probeOcclusionLightIndex)
+{
+    if (state.bakedLightOcclusion == nullptr || !ProbeIndexValid(state, probe))
+        return 1.0f;
+    const LightProbeOcclusion& record = state.bakedLightOcclusion[probe];
+    for (int i = 0; i < 4; ++i)
+        if (record.probeOcclusionLightIndex[i] == probeOcclusionLightIndex)
+            return record.occlusion[i];
+    return 1.0f;
+}
+
+// Barycentric weights of p in the tetrahedron a, b, c, d; false for a flat one.
+bool TetrahedronWeights(const Vector3f& p, const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& d, float out[4])
+{
+    const Vector3f ab = b - a, ac = c - a, ad = d - a, ap = p - a;
+    const float volume = Dot(ab, Cross(ac, ad));
+    if (std::fabs(volume) < 1e-12f)
+        return false;
+    out[1] = Dot(ap, Cross(ac, ad)) / volume;
+    out[2] = Dot(ab, Cross(ap, ad)) / volume;
+    out[3] = Dot(ab, Cross(ac, ap)) / volume;
+    out[0] = 1.0f - out[1] - out[2] - out[3];
+    return true;
+}
+
+// Weights of p's projection onto the triangle a, b, c; false for a degenerate one.
+bool TriangleWeights(const Vector3f& p, const Vector3f& a, const Vector3f& b, const Vector3f& c, float out[4])
+{
+    const Vector3f ab = b - a, ac = c - a, ap = p - a;
+    const float d00 = Dot(ab, ab), d01 = Dot(ab, ac), d11 = Dot(ac, ac);
+    const float d20 = Dot(ap, ab), d21 = Dot(ap, ac);
+    const float denominator = d00 * d11 - d01 * d01;
+    if (std::fabs(denominator) < 1e-12f)
+        return false;
+    out[1] = (d11 * d20 - d01 * d21) / denominator;
+    out[2] = (d00 * d21 - d01 * d20) / denominator;
+    out[0] = 1.0f - out[1] - out[2];
+    out[3] = 0.0f;
+    return true;
+}
+
+// The cell's weights for p and the smallest of them (how far outside the cell p lies).
+bool CellWeights(const AmbientAndLightmapState& state, int32_t cellIndex, const Vector3f& p, float weights[4], float& smallest)
+{
+    const LightProbeTetrahedron& cell = state.tetrahedra[cellIndex];
+    const int count = cell.indices[3] < 0 ? 3 : 4;
+    for (int i = 0; i < count; ++i)
+        if (!ProbeIndexValid(state, cell.indices[i]))
+            return false;
+    const Vector3f* positions = state.probePositions;
+    const bool ok = count == 4 ? TetrahedronWeights(p, positions[cell.indices[0]], positions[cell.indices[1]], positions[cell.indices[2]],
+                                                    positions[cell.indices[3]], weights)
+                               : TriangleWeights(p, positions[cell.indices[0]], positions[cell.indices[1]], positions[cell.indices[2]], weights);
+    if (!ok)
+        return false;
+    smallest = weights[0];
+    for (int i = 1; i < count; ++i)
+        smallest = std::fmin(smallest, weights[i]);
+    return true;
+}
+
+uint32_t FloatWord(float value)
+{
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof(word));
+    return word;
+}
+
+void SetKeyword(ShaderKeywordSet* keywords, bool on)
+{
+    if (keywords == nullptr)
+        return;
+    if (on)
+        keywords->Enable(kShaderKeywordLightProbeSH);
+    else
+        keywords->Disable(kShaderKeywordLightProbeSH);
+}
+}
 
 LightProbeSample GetRenderNodeLightProbeSample(const RenderNode& node)
 {
@@ -12,35 +149,188 @@ LightProbeSample GetRenderNodeLightProbeSample(const RenderNode& node)
     return sample;
 }
 
-LightProbeSample LocateLightProbeSample(const AmbientAndLightmapState&, const Vector3f&, int32_t)
+LightProbeSample LocateLightProbeSample(const AmbientAndLightmapState& state, const Vector3f& anchor, int32_t hintCell)
 {
-    return LightProbeSample();
+    LightProbeSample result;
+    if ((state.flags & AmbientAndLightmapState::kHasProbesAndTetrahedra) == 0 || state.tetrahedra == nullptr ||
+        state.probePositions == nullptr || state.tetrahedronCount <= 0)
+        return result;
+
+    // A point inside the hull lies in one of the tetrahedra; only outside it do the outer cells
+    // (hull faces) take it, by its projection onto the face. Each pass tries the hint first,
+    // since objects rarely leave their cell between frames. A point in no cell takes the one it
+    // lies least outside, its weights clamped to the cell.
+    float bestSmallest = -INFINITY;
+    auto consider = [&](int32_t cell, bool outer) {
+        if ((state.tetrahedra[cell].indices[3] < 0) != outer)
+            return false;
+        float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        float smallest = 0.0f;
+        if (!CellWeights(state, cell, anchor, weights, smallest) || !(smallest > bestSmallest))
+            return false;
+        bestSmallest = smallest;
+        result.index = cell;
+        result.inside = 1;
+        for (int i = 0; i < 4; ++i)
+            result.weights[i] = weights[i];
+        return smallest >= kInsideTolerance;
+    };
+    const bool hintValid = hintCell >= 0 && hintCell < state.tetrahedronCount;
+    for (bool outer : {false, true})
+    {
+        if (hintValid && consider(hintCell, outer))
+            return result;
+        for (int32_t cell = 0; cell < state.tetrahedronCount; ++cell)
+            if (cell != hintCell && consider(cell, outer))
+                return result;
+    }
+    if (result.index >= 0 && bestSmallest < kInsideTolerance)
+    {
+        float sum = 0.0f;
+        for (float& weight : result.weights)
+        {
+            weight = std::fmax(weight, 0.0f);
+            sum += weight;
+        }
+        for (float& weight : result.weights)
+            weight = sum > 0.0f ? weight / sum : 0.0f;
+    }
+    return result;
 }
 
-void GetObjectLightProbeCoefficients(const AmbientAndLightmapState&, const LightProbeSample&, int32_t, SphericalHarmonicsL2& out)
+void GetObjectLightProbeCoefficients(const AmbientAndLightmapState& state, const LightProbeSample& sample, int32_t probeMode,
+                                     SphericalHarmonicsL2& out)
 {
     out.Clear();
+    int32_t probes[4];
+    float weights[4];
+    const int count = GetSampleProbes(state, sample, probes, weights);
+    for (int i = 0; i < count; ++i)
+        AddProbeCoefficients(state, probes[i], probeMode, weights[i], out);
 }
 
-Vector4f GetObjectProbeOcclusion(const AmbientAndLightmapState&, const LightProbeSample&)
+Vector4f GetObjectProbeOcclusion(const AmbientAndLightmapState& state, const LightProbeSample& sample)
 {
-    return Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
+    Vector4f result(1.0f, 1.0f, 1.0f, 1.0f);
+    int32_t probes[4];
+    float weights[4];
+    const int count = state.bakedLightOcclusion != nullptr ? GetSampleProbes(state, sample, probes, weights) : 0;
+    bool received[4] = {false, false, false, false};
+    for (int i = 0; i < count; ++i)
+    {
+        if (!ProbeIndexValid(state, probes[i]))
+            continue;
+        const LightProbeOcclusion& record = state.bakedLightOcclusion[probes[i]];
+        for (int entry = 0; entry < 4; ++entry)
+        {
+            const int channel = record.occlusionMaskChannel[entry];
+            if (channel < 0 || channel > 3)
+                continue;
+            if (!received[channel])
+                result[channel] = 0.0f;
+            received[channel] = true;
+            result[channel] += weights[i] * record.occlusion[entry];
+        }
+    }
+    return result;
 }
 
-float GetLightProbeOcclusion(const AmbientAndLightmapState&, const LightProbeSample&, int32_t)
+float GetLightProbeOcclusion(const AmbientAndLightmapState& state, const LightProbeSample& sample, int32_t probeOcclusionLightIndex)
 {
-    return 1.0f;
+    if (probeOcclusionLightIndex == -1)
+        return 1.0f;
+    int32_t probes[4];
+    float weights[4];
+    const int count = GetSampleProbes(state, sample, probes, weights);
+    if (count == 0)
+        return 1.0f;
+    if (sample.inside == 0)
+        return ProbeLightOcclusion(state, probes[0], probeOcclusionLightIndex);
+    float sum = 0.0f;
+    for (int i = 0; i < count; ++i)
+        sum += weights[i] * ProbeLightOcclusion(state, probes[i], probeOcclusionLightIndex);
+    return sum;
 }
 
-bool ObjectLightProbeSetter::SetObjectCoefficients(const AmbientAndLightmapState&, const RenderNode&, int32_t, bool,
-                                                   const ShaderPropertySheet*, ObjectLightProbeTarget&)
+bool ObjectLightProbeSetter::SetObjectCoefficients(const AmbientAndLightmapState& state, const RenderNode& node, int32_t probeMode,
+                                                   bool proxyVolumeLights, const ShaderPropertySheet* customProperties,
+                                                   ObjectLightProbeTarget& target)
 {
-    m_Previous[0] = 0;
-    m_HasPrevious = false;
-    return false;
+    // What decides the vectors, and nothing else: objects lit alike share a key.
+    const bool probeLit = !proxyVolumeLights && (probeMode == kProbeModeProbes2 || probeMode == kProbeModeLightmappedRealtimeProbes ||
+                                                 probeMode == kProbeModeProbes);
+    const bool custom = !proxyVolumeLights && probeMode == kProbeModeCustom;
+    const LightProbeSample sample = probeLit ? GetRenderNodeLightProbeSample(node) : LightProbeSample();
+    const uintptr_t sheetWord = custom ? reinterpret_cast<uintptr_t>(customProperties) : 0;
+    const uintptr_t stateWord = reinterpret_cast<uintptr_t>(&state);
+    uint32_t key[kKeyWords] = {uint32_t(probeMode),
+                               proxyVolumeLights ? 1u : 0u,
+                               uint32_t(sample.index),
+                               sample.inside,
+                               FloatWord(sample.weights[0]),
+                               FloatWord(sample.weights[1]),
+                               FloatWord(sample.weights[2]),
+                               FloatWord(sample.weights[3]),
+                               uint32_t(sheetWord),
+                               uint32_t(uint64_t(sheetWord) >> 32),
+                               custom ? node.customPropertiesHash : 0u,
+                               uint32_t(stateWord),
+                               uint32_t(uint64_t(stateWord) >> 32),
+                               target.perInstanceCoefficients ? 1u : 0u};
+    if (m_HasPrevious && std::memcmp(key, m_Previous, sizeof(key)) == 0)
+        return false;
+    std::memcpy(m_Previous, key, sizeof(key));
+    m_HasPrevious = true;
+
+    Vector4f vectors[kSHVectorCount];
+    bool keywordOn = true;
+    if (proxyVolumeLights)
+        std::memcpy(vectors, DefaultLightProbeCoefficients(), sizeof(vectors));
+    else if (probeLit)
+    {
+        SphericalHarmonicsL2 sh;
+        GetObjectLightProbeCoefficients(state, sample, probeMode, sh);
+        sh.GetShaderConstants(vectors);
+    }
+    else if (custom)
+        GetSHConstantsFromPropertySheet(vectors, customProperties);
+    else if (probeMode == kProbeModeAmbient)
+        std::memcpy(vectors, state.ambientShaderConstants, sizeof(vectors));
+    else
+    {
+        std::memcpy(vectors, DefaultLightProbeCoefficients(), sizeof(vectors));
+        keywordOn = false;
+    }
+
+    if (target.perInstanceCoefficients && target.builtins != nullptr)
+    {
+        for (int i = 0; i < kSHVectorCount; ++i)
+            target.builtins->vectors[kSHBuiltinVectors[i]] = vectors[i];
+        target.builtins->dirty = 1;
+    }
+    else
+    {
+        if (target.flushBatch != nullptr)
+            target.flushBatch(target.flushUserData);
+        if (target.batchProperties != nullptr)
+            for (int i = 0; i < kSHVectorCount; ++i)
+                target.batchProperties->SetVector(MakeBuiltinVectorName(kSHBuiltinVectors[i]), vectors[i], 0);
+    }
+    SetKeyword(target.keywords, keywordOn);
+    return true;
 }
 
-Vector4f GetGBufferProbeOcclusion(const AmbientAndLightmapState&, const RenderNode&, int32_t, int32_t, const ShaderPropertySheet*)
+Vector4f GetGBufferProbeOcclusion(const AmbientAndLightmapState& state, const RenderNode& node, int32_t probeMode,
+                                  int32_t shadowmaskMode, const ShaderPropertySheet* customProperties)
 {
-    return Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
+    const Vector4f none(1.0f, 1.0f, 1.0f, 1.0f);
+    if (shadowmaskMode != 1 || node.lightmapIndex <= kLastLightmapIndex || probeMode < kProbeModeProbes2)
+        return none;
+    if (probeMode == kProbeModeCustom && customProperties != nullptr)
+    {
+        const int index = customProperties->FindVectorIndex(MakeBuiltinVectorName(kProbesOcclusionBuiltin));
+        if (index >= 0)
+            return customProperties->GetVector(index);
+    }
+    return GetObjectProbeOcclusion(state, GetRenderNodeLightProbeSample(node));
 }

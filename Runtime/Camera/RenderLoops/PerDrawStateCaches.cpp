@@ -3,11 +3,11 @@
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
 
 namespace
 {
-constexpr int kKeywordLightProbeSH = 16;
 constexpr int kSHCount = SphericalHarmonicsL2::kShaderConstantCount;
 
 int BuiltinVectorIndex(const char* name)
@@ -134,9 +134,9 @@ void SHCache::Write(const Vector4f* vectors, bool keywordOn)
     if (m_Keywords == nullptr)
         return;
     if (keywordOn)
-        m_Keywords->Enable(kKeywordLightProbeSH);
+        m_Keywords->Enable(kShaderKeywordLightProbeSH);
     else
-        m_Keywords->Disable(kKeywordLightProbeSH);
+        m_Keywords->Disable(kShaderKeywordLightProbeSH);
 }
 
 void ReflectionProbeCache::Init(const PerDrawStateTarget& target)

@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
@@ -135,6 +136,7 @@ protected:
         GraphicsCaps& caps = m_Caps.Caps();
         for (uint32_t& usage : caps.formatUsage)
             usage = 0xFFFFFFFFu;
+        caps.hasScissoredClear = true;
         RenderSurfaceBase color = {};
         color.isColor = 1;
         color.samples = 1;
@@ -171,6 +173,8 @@ protected:
         for (Shader* shader : m_Shaders)
             DestroyObjectImmediately(shader);
         GetRenderManager().ApplyPendingCameraChanges();
+        // What the frame's end does with the grab passes' textures, before the pool goes.
+        GrabPass::ReleaseFrameTextures();
         GetRenderBufferManager().Cleanup();
         GetScreenManagerPtr()->SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
         s_Device = nullptr;
@@ -184,7 +188,11 @@ protected:
         shader->SetName(name);
         SerializedShader& form = *shader->GetParsedForm();
         FillShaderFormWithPasses(form, name, 1, {});
-        const SerializedPass plain = form.m_SubShaders[0].m_Passes[0];
+        SerializedPass plain = form.m_SubShaders[0].m_Passes[0];
+        // GLSL programs, which a device other than OpenGL ES leaves without a GPU program quietly.
+        for (SerializedProgram& program : plain.m_Programs)
+            for (SerializedSubProgram& sub : program.m_SubPrograms)
+                sub.m_GpuProgramType = 4;
         form.m_SubShaders.clear();
         for (const std::vector<PassSpec>& passes : subShaders)
         {
@@ -198,7 +206,7 @@ protected:
                     pass.m_Type = kSerializedPassGrab;
                 }
                 if (spec.lightMode[0] != 0)
-                    pass.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID(spec.lightMode);
+                    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID(spec.lightMode);
                 sub.m_Passes.push_back(pass);
             }
             form.m_SubShaders.push_back(sub);
@@ -449,7 +457,9 @@ TEST_F(ForwardLoopTest, AGrabPassKeepsTheListInOneJob)
     Run(1);
     ASSERT_GE(m_Device.GetAsyncPasses().size(), passesBefore + 1);
     EXPECT_EQ(m_Device.GetAsyncPasses()[passesBefore].jobCount, 1);
-    EXPECT_EQ(DrawsOf(grabShader).size(), 2u) << "the grab and the base pass of the grabbing object";
+    // The grab pass copies the target and draws nothing itself: the grabbing object's one draw is
+    // its base pass, after the grab.
+    EXPECT_EQ(DrawsOf(grabShader), (std::vector<std::string>{"300:1"}));
 }
 
 TEST_F(ForwardLoopTest, ProjectorNodesAreDrawnByTheListOfTheirQueueAlsoWhenItIsEmpty)

@@ -206,6 +206,11 @@ protected:
         shader->SetName(name);
         SerializedShader& form = *shader->GetParsedForm();
         FillShaderFormWithPasses(form, name, 1, {});
+        // GLSL programs, which the recording device leaves without a GPU program quietly now that
+        // the forward loop binds the passes.
+        for (SerializedProgram& program : form.m_SubShaders[0].m_Passes[0].m_Programs)
+            for (SerializedSubProgram& sub : program.m_SubPrograms)
+                sub.m_GpuProgramType = 4;
         const SerializedSubShader first = form.m_SubShaders[0];
         form.m_SubShaders.clear();
         for (const auto& tags : subShaderTags)

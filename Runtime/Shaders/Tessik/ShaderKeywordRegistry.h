@@ -9,6 +9,7 @@ enum BuiltinShaderKeyword
 {
     kShaderKeywordSpot = 0,
     kShaderKeywordDirectional = 1,
+    kShaderKeywordLightProbeSH = 16,
     kShaderKeywordFogLinear = 17,
     kShaderKeywordEmission = 20,
     kShaderKeywordInstancingOn = 25,
