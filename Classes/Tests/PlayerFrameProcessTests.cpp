@@ -1,19 +1,32 @@
-// Frames the player renders on Mesa and captures: the game's title menu at frame 195 of the
-// recorded intro against its reference, and a scene built here whose two cameras clear the
-// screen red and a centred rectangle blue, checked pixel by pixel against the rectangle the
-// viewport rounds to.
+// Frames the player renders on Mesa and captures: the recorded intro into the first level at
+// frames 195, 500, 725 and 760 against their references; a scene built here whose two cameras
+// clear the screen red and a centred rectangle blue, checked pixel by pixel against the rectangle
+// the viewport rounds to; a lit scene built here checked against colours computed in the test;
+// and the game's menus presented in a window for 120 frames.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Misc/Tests/Support/ChildProcess.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
+#include "Runtime/Transform/Transform.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 namespace fs = std::filesystem;
@@ -31,20 +44,64 @@ Rectf RoundToPixels(const Rectf& rect)
 }
 
 // Runs the player in the folder (which holds its Data) with its user folders under a temporary
-// home and reads the one captured frame.
-bool RunAndCapture(const std::string& folder, const std::string& arguments, int frame, RGBAImage* image, std::string* output)
+// home and reads the captured frames of the list, in its order.
+bool RunAndCapture(const std::string& folder, const std::string& arguments, const std::vector<int>& list, std::vector<RGBAImage>* images,
+                   std::string* output)
 {
     TemporaryFolder home("framehome");
     TemporaryFolder captures("frames");
+    std::string listed;
+    for (int frame : list)
+        listed += (listed.empty() ? "" : ",") + std::to_string(frame);
     const ChildRun run = RunWithOwnUserFolders(folder, home.Path(),
                                                "./ZelkoPlayer " + arguments + " -capture-frames " + captures.Path() +
-                                                   " -capture-frame-list " + std::to_string(frame));
+                                                   " -capture-frame-list " + listed);
     *output = run.output;
     if (run.exitCode != 0)
         return false;
-    char name[32];
-    std::snprintf(name, sizeof(name), "frame-%05d.png", frame);
-    return ReadPNG(captures.PathOf(name), image);
+    images->clear();
+    for (int frame : list)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "frame-%05d.png", frame);
+        images->emplace_back();
+        if (!ReadPNG(captures.PathOf(name), &images->back()))
+            return false;
+    }
+    return true;
+}
+
+// The same for one frame.
+bool RunAndCapture(const std::string& folder, const std::string& arguments, int frame, RGBAImage* image, std::string* output)
+{
+    std::vector<RGBAImage> images;
+    if (!RunAndCapture(folder, arguments, std::vector<int>{frame}, &images, output))
+        return false;
+    *image = std::move(images[0]);
+    return true;
+}
+
+// The game's sources in the bundle folder with their scenes replaced by the one given, built into
+// its Data, and the player beside it.
+::testing::AssertionResult MakeOneSceneBundle(const TemporaryFolder& bundle, const std::string& scene,
+                                              const std::map<std::string, std::string>& moreSources = {})
+{
+    const fs::path sources = fs::path(bundle.Path()) / "Assets";
+    fs::copy(ZELKO_ASSETS_FOLDER, sources, fs::copy_options::recursive);
+    const fs::path scenes = sources / "Content/Scenes";
+    for (const fs::directory_entry& entry : fs::directory_iterator(scenes))
+        fs::remove(entry.path());
+    std::ofstream(scenes / "Only.scene") << scene;
+    std::ofstream(sources / "Content/Scenes.list") << "Scenes/Only.scene\n";
+    std::ofstream(sources / "Content/RequiredNames.list") << "";
+    for (const auto& [name, text] : moreSources)
+        std::ofstream(sources / name) << text;
+    RegisterAllInternalCalls();
+    if (!BuildDataFolder(core::string(sources.c_str()), core::string(bundle.PathOf("Data").c_str())))
+        return ::testing::AssertionFailure() << "the data did not build";
+    if (symlink(ZELKO_PLAYER_PATH, bundle.PathOf("ZelkoPlayer").c_str()) != 0)
+        return ::testing::AssertionFailure() << "no player in the bundle";
+    return ::testing::AssertionSuccess();
 }
 
 bool Is(const uint8_t* pixel, uint8_t r, uint8_t g, uint8_t b)
@@ -53,24 +110,40 @@ bool Is(const uint8_t* pixel, uint8_t r, uint8_t g, uint8_t b)
 }
 }
 
-// The recorded intro reaches the title menu, on screen from frame 95; frame 195 shows it over the
-// menu camera's clear colour.
-TEST(PlayerFrameProcess, TheTitleMenuAtFrame195MatchesItsReference)
+// The recorded intro played into world 1 level 1: the title menu (on screen from frame 95) at
+// frame 195, the level's intro flight at 500, the first ball in play at 725 and the field after the
+// first goal (frame 740) at 760, each against its reference; the title menu's corner also shows
+// the menu camera's clear colour exactly. The run logs the goal and plays on as the run without
+// graphics does.
+TEST(PlayerFrameProcess, TheRecordedIntroIntoTheFirstLevelMatchesItsReferenceFrames)
 {
     std::string folder = ZELKO_PLAYER_PATH;
     folder.erase(folder.rfind('/'));
-    RGBAImage frame;
+    const std::vector<std::pair<int, const char*>> frames = {
+        {195, "MainMenu-0195.png"}, {500, "Level-1-1-0500.png"}, {725, "Level-1-1-0725.png"}, {760, "Level-1-1-0760.png"}};
+    std::vector<RGBAImage> captured;
     std::string output;
-    ASSERT_TRUE(RunAndCapture(folder, "-input-events " ZELKO_ASSETS_FOLDER "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 196", 195,
-                              &frame, &output))
+    ASSERT_TRUE(RunAndCapture(folder,
+                              "-play-trace -input-events " ZELKO_ASSETS_FOLDER "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761",
+                              {195, 500, 725, 760}, &captured, &output))
         << output;
-    ASSERT_EQ(frame.width, kWidth);
-    ASSERT_EQ(frame.height, kHeight);
+    ASSERT_EQ(captured.size(), frames.size());
+    for (const RGBAImage& frame : captured)
+    {
+        ASSERT_EQ(frame.width, kWidth);
+        ASSERT_EQ(frame.height, kHeight);
+    }
     // The menu camera clears to its background colour (49, 77, 121) where no GUI draws: the
     // frame's bottom-left corner.
-    EXPECT_TRUE(Is(frame.At(2, kHeight - 3), 49, 77, 121))
-        << int(frame.At(2, kHeight - 3)[0]) << ", " << int(frame.At(2, kHeight - 3)[1]) << ", " << int(frame.At(2, kHeight - 3)[2]);
-    EXPECT_TRUE(MatchesReference(frame, ZELKO_CLASSES_REFERENCES_FOLDER "/MainMenu-0195.png"));
+    const uint8_t* corner = captured[0].At(2, kHeight - 3);
+    EXPECT_TRUE(Is(corner, 49, 77, 121)) << int(corner[0]) << ", " << int(corner[1]) << ", " << int(corner[2]);
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_TRUE(MatchesReference(captured[i], std::string(ZELKO_CLASSES_REFERENCES_FOLDER "/") + frames[i].second)) << frames[i].first;
+
+    EXPECT_NE(output.find("\nScene loaded: Level-1-1"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nGoal for side A: 1-0"), std::string::npos) << output;
+    EXPECT_EQ(output.find("\nLevel lost"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
 }
 
 // Two cameras of a scene built here: depth -1 clears the whole screen red, depth 0 clears its
@@ -83,23 +156,15 @@ TEST(PlayerFrameProcess, TwoCamerasClearTheScreenRedAndTheirViewportBlueInDepthO
     {
         SCOPED_TRACE("blue camera depth " + std::to_string(blueDepth));
         TemporaryFolder bundle("twocameras");
-        const fs::path sources = fs::path(bundle.Path()) / "Assets";
-        fs::copy(ZELKO_ASSETS_FOLDER, sources, fs::copy_options::recursive);
-        const fs::path scenes = sources / "Content/Scenes";
-        for (const fs::directory_entry& entry : fs::directory_iterator(scenes))
-            fs::remove(entry.path());
-        std::ofstream(scenes / "Cameras.scene") << R"({"objects": [
+        std::ostringstream scene;
+        scene << R"({"objects": [
             {"name": "Red", "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2, "m_Depth": -1, "m_HDR": false, "m_AllowMSAA": false,
                 "m_BackGroundColor": {"r": 1, "g": 0, "b": 0, "a": 1}}}]},
             {"name": "Blue", "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2, "m_Depth": )"
-                                                << blueDepth << R"(, "m_HDR": false, "m_AllowMSAA": false,
+              << blueDepth << R"(, "m_HDR": false, "m_AllowMSAA": false,
                 "m_BackGroundColor": {"r": 0, "g": 0, "b": 1, "a": 1},
                 "m_NormalizedViewPortRect": {"x": 0.25, "y": 0.25, "width": 0.5, "height": 0.5}}}]}]})";
-        std::ofstream(sources / "Content/Scenes.list") << "Scenes/Cameras.scene\n";
-        std::ofstream(sources / "Content/RequiredNames.list") << "";
-        RegisterAllInternalCalls();
-        ASSERT_TRUE(BuildDataFolder(core::string(sources.c_str()), core::string(bundle.PathOf("Data").c_str())));
-        ASSERT_EQ(symlink(ZELKO_PLAYER_PATH, bundle.PathOf("ZelkoPlayer").c_str()), 0);
+        ASSERT_TRUE(MakeOneSceneBundle(bundle, scene.str()));
 
         RGBAImage frame;
         std::string output;
@@ -122,4 +187,183 @@ TEST(PlayerFrameProcess, TwoCamerasClearTheScreenRedAndTheirViewportBlueInDepthO
             }
         EXPECT_EQ(wrong, 0u) << "first wrong pixel " << first;
     }
+}
+
+// A scene built here as the forward path lights it, checked against colours computed here: a
+// camera looks straight down on two plates of one colour under the sun (50 degrees high, so N.L is
+// 0.766 on their tops) and a flat ambient colour; a point light hangs one unit above the second
+// plate's centre. The first plate's centre is colour x (ambient + N.L x sun); the second's adds
+// colour x lamp x the attenuation texture's texel at the squared distance over the squared range;
+// every pixel outside both plates is the camera's background colour.
+TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLampAndTheRestTheBackground)
+{
+    const float albedo[3] = {0.8f, 0.6f, 0.4f};
+    const float ambient[3] = {0.2f, 0.25f, 0.3f};
+    const float sun[3] = {1.0f, 0.9f, 0.8f};
+    const float lamp[3] = {0.5f, 0.4f, 0.3f};
+    const uint8_t background[3] = {51, 102, 153}; // 0.2, 0.4, 0.6
+    const float lampRange = 4.0f, lampHeight = 1.0f;
+    const float nDotL = std::sin(50.0f * 3.14159265f / 180.0f);
+    // Plates: the 1.2 x 0.2 x 1.2 box scaled twice along x and z, tops at y 0.1.
+    const float plateX[2] = {-2.5f, 2.5f}, halfSide = 1.2f, top = 0.1f, bottom = -0.1f;
+    std::ostringstream scene;
+    auto plate = [&](const char* name, float x) {
+        scene << R"(,
+        {"name": ")" << name << R"(", "position": [)" << x << R"(, 0, 0], "scale": [2, 1, 2], "components": [
+                {"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Box-1.2x0.2x1.2.mesh"}},
+                {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Plate.material"]}}]})";
+    };
+    scene << R"({"objects": [
+        {"name": "Eye", "position": [0, 10, 0], "rotation": [90, 0, 0], "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2,
+            "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100,
+            "field of view": 60, "m_HDR": false, "m_AllowMSAA": false}}]},
+        {"name": "Sun", "rotation": [50, 0, 0], "components": [{"class": "Light", "fields": {"m_Type": 1,
+            "m_Color": {"r": 1, "g": 0.9, "b": 0.8, "a": 1}, "m_Intensity": 1}}]},
+        {"name": "Lamp", "position": [)" << plateX[1] << ", " << top + lampHeight << R"(, 0], "components": [{"class": "Light", "fields": {
+            "m_Type": 2, "m_RenderMode": 1, "m_Range": )" << lampRange << R"(, "m_Color": {"r": 0.5, "g": 0.4, "b": 0.3, "a": 1}, "m_Intensity": 1}}]})";
+    plate("PlateA", plateX[0]);
+    plate("PlateB", plateX[1]);
+    scene << R"(
+        ], "renderSettings": {"m_Fog": false, "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.2, "g": 0.25, "b": 0.3, "a": 1},
+            "m_Sun": "Sun:Light"}})";
+    TemporaryFolder bundle("litplates");
+    ASSERT_TRUE(MakeOneSceneBundle(bundle, scene.str(),
+                                   {{"Content/Materials/Plate.material",
+                                     R"({"shader": "Standard", "floats": {"_Glossiness": 0}, "colors": {"_Color": [0.8, 0.6, 0.4, 1]}})"}}));
+    RGBAImage frame;
+    std::string output;
+    ASSERT_TRUE(RunAndCapture(bundle.Path(), "-frame-count 8 -no-frame-pacing", 5, &frame, &output)) << output;
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+
+    // Where the player's camera puts the plates on its screen: the same camera here.
+    ScreenManager& screen = ScreenManager::Instance();
+    const int screenWidth = screen.GetWidth(), screenHeight = screen.GetHeight();
+    screen.SetRenderingSize(kWidth, kHeight);
+    GameObject* eye = CreateGameObject("Eye", true, "Transform", "Camera", nullptr);
+    Camera& camera = *eye->QueryComponent<Camera>();
+    eye->QueryComponent<Transform>()->SetPositionAndRotation(Vector3f(0, 10, 0), EulerToQuaternion(Vector3f(90, 0, 0) * (3.14159265f / 180.0f)));
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+    camera.SetFieldOfView(60.0f);
+    struct Pixel
+    {
+        int x, row;
+    };
+    auto onScreen = [&](const Vector3f& world) {
+        const Vector3f point = camera.WorldToScreen(world);
+        return Pixel{int(point.x), kHeight - 1 - int(point.y)};
+    };
+    const Pixel centres[2] = {onScreen(Vector3f(plateX[0], top, 0)), onScreen(Vector3f(plateX[1], top, 0))};
+    // Each plate's corners bound what it covers, a pixel more for the rasteriser's edges.
+    struct Bounds
+    {
+        float left, right, low, high;
+        bool Has(int x, int row) const { return x >= left && x <= right && row >= low && row <= high; }
+    } covered[2];
+    for (int p = 0; p < 2; ++p)
+    {
+        float left = 1e9f, right = -1e9f, low = 1e9f, high = -1e9f;
+        for (float dx : {-halfSide, halfSide})
+            for (float dz : {-halfSide, halfSide})
+                for (float y : {top, bottom})
+                {
+                    const Pixel corner = onScreen(Vector3f(plateX[p] + dx, y, dz));
+                    left = std::min(left, float(corner.x));
+                    right = std::max(right, float(corner.x));
+                    low = std::min(low, float(corner.row));
+                    high = std::max(high, float(corner.row));
+                }
+        covered[p] = Bounds{left - 1, right + 1, low - 1, high + 1};
+    }
+    DestroyObjectImmediately(eye);
+    screen.SetRenderingSize(screenWidth, screenHeight);
+
+    float lit[3], lampLit[3];
+    // The attenuation texture holds the falloff at 1024 squared distances over the squared range.
+    const float squared = lampHeight * lampHeight / (lampRange * lampRange);
+    const float attenuation = ComputeLightFalloff(float(int(squared * 1024.0f)) / 1024.0f);
+    for (int c = 0; c < 3; ++c)
+    {
+        lit[c] = albedo[c] * (ambient[c] + nDotL * sun[c]);
+        lampLit[c] = lit[c] + albedo[c] * lamp[c] * attenuation;
+    }
+    const struct
+    {
+        const char* what;
+        Pixel at;
+        const float* color;
+        float tolerance;
+    } expected[] = {{"the first plate's centre", centres[0], lit, 2.0f}, {"the second plate's centre", centres[1], lampLit, 3.0f}};
+    for (const auto& e : expected)
+    {
+        const uint8_t* pixel = frame.At(e.at.x, e.at.row);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(float(pixel[c]), std::min(e.color[c], 1.0f) * 255.0f, e.tolerance)
+                << e.what << " at " << e.at.x << ", " << e.at.row << ", channel " << c;
+    }
+    size_t wrong = 0;
+    std::string first;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            if (covered[0].Has(x, row) || covered[1].Has(x, row))
+                continue;
+            const uint8_t* pixel = frame.At(x, row);
+            if (!Is(pixel, background[0], background[1], background[2]) && wrong++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(row) + ") is " + std::to_string(pixel[0]) + ", " +
+                        std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]);
+        }
+    EXPECT_EQ(wrong, 0u) << "first pixel off the plates that is not the background: " << first;
+}
+
+// The window needs no display server under SDL's offscreen video driver, which gives a real OpenGL
+// ES context through Mesa. Windowed frames follow real time, so what they show is not compared:
+// the run plays the recorded intro into the menus, presents its 120 frames (and the two of the
+// start, one state line each), names the OpenGL ES device and the driver's renderer once at
+// start-up and prints no line per frame.
+TEST(PlayerFrameProcess, TheMenusPlayInAWindowForTheirFramesWithoutALinePerFrame)
+{
+    std::string folder = ZELKO_PLAYER_PATH;
+    folder.erase(folder.rfind('/'));
+    TemporaryFolder home("windowhome");
+    const std::string hashes = home.PathOf("hashes.txt");
+    // Mesa's compiler keeps allocations to the end of the process: the leak check is off for this
+    // child alone.
+    const ChildRun run = RunWithOwnUserFolders(folder, home.Path(),
+                                               "SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "
+                                               "./ZelkoPlayer -play-trace -window -frame-count 120 -input-events " ZELKO_ASSETS_FOLDER
+                                               "/Content/Inputs/Intro-To-Level-1-1.events -state-hash " +
+                                                   hashes);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::ifstream in(hashes);
+    size_t frames = 0;
+    for (std::string line; std::getline(in, line);)
+        ++frames;
+    EXPECT_EQ(frames, 122u) << "120 frames and the two the start draws";
+
+    std::map<std::string, int> lines;
+    std::istringstream output(run.output);
+    for (std::string line; std::getline(output, line);)
+        ++lines[line];
+    EXPECT_EQ(lines.count("   window intialization failed"), 0u) << run.output;
+    int deviceLines = 0, rendererLines = 0;
+    for (const auto& [line, count] : lines)
+    {
+        if (line.rfind("OPENGL LOG: Creating OpenGL ES 3.2 graphics device ; Context level  <OpenGL ES 3.0> ; Context handle ", 0) == 0)
+            deviceLines += count;
+        if (line.rfind("Renderer: ", 0) == 0 && line.size() > std::strlen("Renderer: "))
+            rendererLines += count;
+    }
+    // The title menu comes some 75 frames in (the splash waits in real time): its frames to the end
+    // print nothing but the end.
+    const std::string menu = "\nScene loaded: MainMenu (frame ";
+    const size_t menuAt = run.output.find(menu);
+    ASSERT_NE(menuAt, std::string::npos) << run.output;
+    const int menuFrame = std::atoi(run.output.c_str() + menuAt + menu.size());
+    EXPECT_LT(menuFrame, 100) << "the menu's frames are too few to show a line per frame";
+    const std::string after = run.output.substr(run.output.find('\n', menuAt + 1) + 1);
+    EXPECT_EQ(after, "-> applicationWillTerminate()\n") << "the menu's frames print no line of their own";
+    EXPECT_EQ(deviceLines, 1) << run.output;
+    EXPECT_EQ(rendererLines, 1) << run.output;
 }

@@ -890,6 +890,77 @@ namespace System
                                          int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60));
         return NewManagedString(text, size_t(length));
     }
+
+    ManagedString* DateTime::ToStringFormatted(ManagedString* format) const
+    {
+        if (format == nullptr || format->length == 0)
+            return ToString();
+        const int64_t ticks = get_Ticks();
+        int64_t year = 0, month = 0, day = 0;
+        CivilFromDays(ticks / kTicksPerDay - kDaysToUnixEpoch, year, month, day);
+        const int64_t tickOfDay = ticks % kTicksPerDay;
+        const int64_t secondOfDay = tickOfDay / kTicksPerSecond;
+        const int64_t hour = secondOfDay / 3600;
+        const char16_t* chars = format->chars;
+        const int32_t length = format->length;
+        std::u16string out;
+        auto number = [&out](int64_t value, int digits) {
+            char text[24];
+            const int written = std::snprintf(text, sizeof(text), "%0*lld", digits, static_cast<long long>(value));
+            out.append(text, text + written);
+        };
+        auto refuse = [] { RaiseManagedExceptionByName("System", "FormatException", "Input string was not in a correct format."); };
+        for (int32_t i = 0; i < length;)
+        {
+            const char16_t c = chars[i];
+            if (c == u'\'' || c == u'"')
+            {
+                int32_t end = i + 1;
+                while (end < length && chars[end] != c)
+                    ++end;
+                if (end == length)
+                    refuse();
+                out.append(chars + i + 1, chars + end);
+                i = end + 1;
+                continue;
+            }
+            if (c == u'\\')
+            {
+                if (i + 1 == length)
+                    refuse();
+                out += chars[i + 1];
+                i += 2;
+                continue;
+            }
+            int32_t run = 1;
+            while (i + run < length && chars[i + run] == c)
+                ++run;
+            switch (c)
+            {
+            case u'y': if (run > 5) refuse(); number(run <= 2 ? year % 100 : year, run == 1 ? 1 : run); break;
+            case u'M': if (run > 2) refuse(); number(month, run); break;
+            case u'd': if (run > 2) refuse(); number(day, run); break;
+            case u'H': if (run > 2) refuse(); number(hour, run); break;
+            case u'h': if (run > 2) refuse(); number(hour % 12 == 0 ? 12 : hour % 12, run); break;
+            case u'm': if (run > 2) refuse(); number(secondOfDay / 60 % 60, run); break;
+            case u's': if (run > 2) refuse(); number(secondOfDay % 60, run); break;
+            case u'f':
+            {
+                if (run > 7)
+                    refuse();
+                int64_t fraction = tickOfDay % kTicksPerSecond;
+                for (int32_t cut = run; cut < 7; ++cut)
+                    fraction /= 10;
+                number(fraction, run);
+                break;
+            }
+            case u't': case u'z': case u'K': case u'g': case u'F': refuse(); break;
+            default: out.append(size_t(run), c); break;
+            }
+            i += run;
+        }
+        return NewManagedStringUtf16(out.data(), int32_t(out.size()));
+    }
 }
 
 ZELKO_BEGIN_MANAGED_VALUE_TYPE(System::DateTime, CORLIB, "System", "DateTime")
@@ -901,4 +972,5 @@ ZELKO_BEGIN_MANAGED_VALUE_TYPE(System::DateTime, CORLIB, "System", "DateTime")
     ZELKO_METHOD(get_Ticks, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(get_Kind, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_VIRTUAL_METHOD(ToString, kManagedMethodPublic)
+    ZELKO_METHOD_NAMED(&Self::ToStringFormatted, "ToString", kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()

@@ -279,6 +279,12 @@ namespace System
         int32_t get_Kind() const { return int32_t(dateData >> 62); }
         // The invariant culture's general form, "MM/dd/yyyy HH:mm:ss".
         ManagedString* ToString() const;
+        // A custom numeric format of the invariant culture: "y" to "yyyyy", "M", "MM", "d", "dd",
+        // "H", "HH", "h", "hh", "m", "mm", "s", "ss" and "f" to "fffffff"; quoted text and a
+        // character after "\\" are copied, as is every other character. A null or empty format is
+        // the general form; longer runs, month and day names, "t", "z", "K", "g" and "F" raise
+        // FormatException.
+        ManagedString* ToStringFormatted(ManagedString* format) const;
         ZELKO_MANAGED_CLASS();
     };
 

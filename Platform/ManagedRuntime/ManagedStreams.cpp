@@ -3,9 +3,13 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "Platform/ManagedRuntime/ManagedStrings.h"
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #define CORLIB "mscorlib.dll"
 
@@ -48,7 +52,33 @@ namespace System
             RaiseManagedException(CreateManagedException(&IOException::s_ManagedClass, message));
         }
 
+        [[noreturn]] void RaiseWriteFailure(const std::string& path, int error)
+        {
+            const std::string message = "Could not write the file \"" + path + "\": " + std::strerror(error);
+            RaiseIO(message.c_str());
+        }
+
         uint8_t* BytesOf(ManagedArray* array) { return static_cast<uint8_t*>(array->Elements()); }
+        }
+
+        void File::WriteAllBytes(ManagedString* path, ManagedArray* bytes)
+        {
+            if (path == nullptr)
+                RaiseManagedArgumentNull("path");
+            if (bytes == nullptr)
+                RaiseManagedArgumentNull("bytes");
+            if (path->length == 0)
+                RaiseManagedExceptionByName("System", "ArgumentException", "Empty path name is not legal.");
+            const std::string name = ManagedStringToUtf8(path);
+            FILE* file = std::fopen(name.c_str(), "wb");
+            if (file == nullptr)
+                RaiseWriteFailure(name, errno);
+            const size_t count = size_t(bytes->length);
+            const bool written = count == 0 || std::fwrite(BytesOf(bytes), 1, count, file) == count;
+            const int writeError = errno;
+            const bool closed = std::fclose(file) == 0;
+            if (!written || !closed)
+                RaiseWriteFailure(name, written ? errno : writeError);
         }
 
         void MemoryStream::Ctor()
@@ -182,6 +212,11 @@ ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(System::IO::IOException, CORLIB, "System.IO", "IOException", System::SystemException)
     ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrSerializable)
+ZELKO_END_MANAGED_CLASS()
+
+ZELKO_BEGIN_MANAGED_CLASS(System::IO::File, CORLIB, "System.IO", "File", ManagedObject)
+    ZELKO_TYPE_ATTRIBUTES(kManagedTypeAttrPublic | kManagedTypeAttrAbstract | kManagedTypeAttrSealed)
+    ZELKO_METHOD(WriteAllBytes, kManagedMethodPublic | kManagedMethodStatic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(System::IO::Stream, CORLIB, "System.IO", "Stream", ManagedObject)

@@ -19,6 +19,17 @@ namespace System
             ZELKO_MANAGED_CLASS();
         };
 
+        // Whole-file operations on the file system (a relative path is relative to the working
+        // folder); any thread.
+        struct File : ManagedObject
+        {
+            // Creates the file or truncates an existing one and writes every byte. A null path or
+            // array raises ArgumentNullException, an empty path ArgumentException, a file that
+            // cannot be opened or written IOException naming the path and the system's reason.
+            static void WriteAllBytes(ManagedString* path, ManagedArray* bytes);
+            ZELKO_MANAGED_CLASS();
+        };
+
         // A sequence of bytes. Streams override what they can do; the base answers that it can
         // neither read nor seek, and its reads, seeks and length raise NotSupportedException.
         struct Stream : ManagedObject

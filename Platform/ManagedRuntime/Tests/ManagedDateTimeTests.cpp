@@ -1,10 +1,13 @@
-// The class library's dates: calendar construction, seconds arithmetic and the general text form.
+// The class library's dates: calendar construction, seconds arithmetic, the general text form and
+// the custom formats.
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 
 #include <gtest/gtest.h>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -60,5 +63,42 @@ TEST(ManagedDateTime, AddedSecondsAreRoundedToMillisecondsKeepTheKindAndStayInRa
     EXPECT_TRUE(RaisesOutOfRange([&] { first.AddSeconds(-0.001); }));
     EXPECT_TRUE(RaisesOutOfRange([&] { first.AddSeconds(std::nan("")); }));
     EXPECT_TRUE(RaisesOutOfRange([&] { first.AddSeconds(1e300); }));
+}
+
+TEST(ManagedDateTime, CustomFormatsWriteTheFieldsPaddedAndCopyLiteralsAndRefuseWhatTheyCannotWrite)
+{
+    // 2007-03-04 05:06:07 and 0.0891234 s: every field of a value below ten, so padding shows.
+    System::DateTime date{};
+    date.Ctor(2007, 3, 4, 5, 6, 7);
+    date.dateData += 891234;
+    System::DateTime afternoon{};
+    afternoon.Ctor(12, 11, 30, 13, 45, 59);
+    struct Case
+    {
+        System::DateTime value;
+        const char* format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {date, "yyyy-MM-dd_HH-mm-ss", "2007-03-04_05-06-07"},
+        {date, "y yy yyy yyyyy", "7 07 2007 02007"},
+        {date, "M/d H:m:s h", "3/4 5:6:7 5"},
+        {date, "f ff fffffff", "0 08 0891234"},
+        {afternoon, "yyyy yy hh h", "0012 12 01 1"},
+        {afternoon, "'yyyy' \\H \"mm\" HH", "yyyy H mm 13"},
+        {afternoon, "on [HH] ok", "on [13] ok"},
+        {afternoon, "", "11/30/0012 13:45:59"},
+    };
+    for (const Case& c : cases)
+    {
+        ManagedString* format = NewManagedString(c.format, std::strlen(c.format));
+        EXPECT_EQ(ManagedStringToUtf8(c.value.ToStringFormatted(format)), c.text) << c.format;
+    }
+    EXPECT_EQ(TextOf(date), ManagedStringToUtf8(date.ToStringFormatted(nullptr))) << "no format is the general form";
+
+    for (const char* refused : {"MMM", "dddd", "yyyyyy", "ffffffff", "HHH", "tt", "zz", "'open", "HH\\"})
+        EXPECT_EQ(RaisedBy([&] { date.ToStringFormatted(NewManagedString(refused, std::strlen(refused))); }),
+                  "FormatException: Input string was not in a correct format.")
+            << refused;
 }
 }
