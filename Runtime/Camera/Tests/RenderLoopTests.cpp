@@ -494,11 +494,11 @@ TEST_F(RenderLoopTest, ListsMatchTheEntriesComputedFromTheNodeFieldsForEachSortM
 
 TEST_F(RenderLoopTest, TheListsOfASceneSortFrontToBackBackToFrontAndByTheSortingGroup)
 {
-    Shader* geometry = MakeShader("Loop/Geometry", {{{"RenderType", "Opaque"}}});
-    Shader* transparent = MakeShader("Loop/Transparent", {{{"RenderType", "Transparent"}, {"Queue", "Transparent"}}});
-    MakeMaterial(geometry, 100, false);
-    MakeMaterial(transparent, 101, false);
-    MakeMaterial(geometry, 104, false);
+    // The queues come from the material entries (2000 for materials 0 and 2, 3000 for material 1),
+    // so the materials need no shader.
+    MakeMaterial(nullptr, 100, false);
+    MakeMaterial(nullptr, 101, false);
+    MakeMaterial(nullptr, 104, false);
     // The camera at the origin; everything lies on the z axis, so each distance is |z|.
     // Cubes: squared distances 16, 100, 81, 225 and 900 fall in the rough buckets of [8, 32),
     // [32, 128) twice, [128, 512) and [512, 2048); in the shared bucket the material decides, so
@@ -521,7 +521,7 @@ TEST_F(RenderLoopTest, TheListsOfASceneSortFrontToBackBackToFrontAndByTheSorting
         NodeSpec spec;
         spec.center = Vector3f(0.0f, 0.0f, p.z);
         spec.sortingGroup = p.group;
-        spec.materials = {{p.material, -1}};
+        spec.materials = {{p.material, p.material == 1 ? 3000 : 2000}};
         nodes.push_back(spec);
     }
     AddNodes(nodes);
