@@ -11,7 +11,6 @@ int32_t GetRenderObjectShaderID(const Shader* shader)
 bool ForwardTransparentObjectOrder::TiedDistanceOrdersBefore(const RenderLoopObject& a, uint32_t keyA, uint32_t positionA,
                                                              const RenderLoopObject& b, uint32_t keyB, uint32_t positionB) const
 {
-    using namespace render_loop_sort_detail;
     using namespace render_object_sort_detail;
     if (a.sortingGroup != b.sortingGroup && (a.sortingGroup < kNoSortingGroup || b.sortingGroup < kNoSortingGroup))
         return a.sortingGroup < b.sortingGroup;
@@ -29,17 +28,8 @@ bool ForwardTransparentObjectOrder::TiedDistanceOrdersBefore(const RenderLoopObj
         if (bucketA != bucketB)
             return bucketA < bucketB;
     }
-    if (const int batched = CompareStaticBatches(a, nodeA, b, nodeB))
-        return batched > 0;
-    const uint32_t lightmapA = LightmapWord(nodeA), lightmapB = LightmapWord(nodeB);
-    if (lightmapA != lightmapB)
-        return lightmapA < lightmapB;
-    if (const int shaders = CompareShaders(a.shader, b.shader))
-        return shaders > 0;
-    if (a.batchingKey != b.batchingKey)
-        return a.batchingKey < b.batchingKey;
-    if ((keyA & kPassIndexMask) != (keyB & kPassIndexMask))
-        return (keyA & kPassIndexMask) < (keyB & kPassIndexMask);
+    if (const int state = CompareDrawState(a, nodeA, keyA, b, nodeB, keyB))
+        return state > 0;
     return int32_t(positionA) < int32_t(positionB);
 }
 

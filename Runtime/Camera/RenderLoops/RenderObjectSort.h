@@ -52,6 +52,27 @@ inline int CompareShaders(const Shader* a, const Shader* b)
         return 0;
     return idA < idB ? 1 : -1;
 }
+
+// The state steps of the forward orders: static batching (which ends the comparison for batched
+// objects), lightmap word, shader ID when the shaders differ, material key and pass index. 0 when
+// all tie (the comparison goes on), else positive when a orders first, negative when it does not.
+inline int CompareDrawState(const RenderLoopObject& a, const RenderNode& nodeA, uint32_t keyA, const RenderLoopObject& b,
+                            const RenderNode& nodeB, uint32_t keyB)
+{
+    using namespace render_loop_sort_detail;
+    if (const int batched = CompareStaticBatches(a, nodeA, b, nodeB))
+        return batched;
+    const uint32_t lightmapA = LightmapWord(nodeA), lightmapB = LightmapWord(nodeB);
+    if (lightmapA != lightmapB)
+        return lightmapA < lightmapB ? 1 : -1;
+    if (const int shaders = CompareShaders(a.shader, b.shader))
+        return shaders;
+    if (a.batchingKey != b.batchingKey)
+        return a.batchingKey < b.batchingKey ? 1 : -1;
+    if ((keyA & kPassIndexMask) != (keyB & kPassIndexMask))
+        return (keyA & kPassIndexMask) < (keyB & kPassIndexMask) ? 1 : -1;
+    return 0;
+}
 }
 
 // Whether the orders sort roughly front to back: opaque sort mode 1 does, 2 does not, 0 does
@@ -92,17 +113,8 @@ struct ForwardOpaqueObjectOrder
         }
         const RenderNode& nodeA = nodes[a.nodeIndex];
         const RenderNode& nodeB = nodes[b.nodeIndex];
-        if (const int batched = CompareStaticBatches(a, nodeA, b, nodeB))
-            return batched > 0;
-        const uint32_t lightmapA = LightmapWord(nodeA), lightmapB = LightmapWord(nodeB);
-        if (lightmapA != lightmapB)
-            return lightmapA < lightmapB;
-        if (const int shaders = CompareShaders(a.shader, b.shader))
-            return shaders > 0;
-        if (a.batchingKey != b.batchingKey)
-            return a.batchingKey < b.batchingKey;
-        if ((keyA & kPassIndexMask) != (keyB & kPassIndexMask))
-            return (keyA & kPassIndexMask) < (keyB & kPassIndexMask);
+        if (const int state = CompareDrawState(a, nodeA, keyA, b, nodeB, keyB))
+            return state > 0;
         if (a.instancingKey != b.instancingKey)
             return a.instancingKey > b.instancingKey;
         if (!DistancesTie(a.sortDistance, b.sortDistance))
