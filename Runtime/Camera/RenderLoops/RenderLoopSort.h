@@ -34,6 +34,31 @@ inline uint32_t DistanceTopBits(float distance)
     std::memcpy(&bits, &distance, sizeof(bits));
     return bits >> 24;
 }
+
+inline uint32_t LightmapWord(const RenderNode& node)
+{
+    return uint32_t(node.lightmapIndex) | (uint32_t(node.lightmapIndexDynamic) << 16);
+}
+
+// The static-batching steps every object order shares: 0 when neither node is statically
+// batched (the comparison goes on), else the comparison ends: positive when a orders first,
+// negative when it does not (b first, or two batched objects that tie).
+inline int CompareStaticBatches(const RenderLoopObject& a, const RenderNode& nodeA, const RenderLoopObject& b, const RenderNode& nodeB)
+{
+    const bool batchedA = nodeA.subMeshCount != 0, batchedB = nodeB.subMeshCount != 0;
+    if (batchedA != batchedB)
+        return batchedA ? 1 : -1;
+    if (!batchedA)
+        return 0;
+    bool before = false;
+    if (a.batchingKey != b.batchingKey)
+        before = a.batchingKey < b.batchingKey;
+    else if (nodeA.meshHandle != nodeB.meshHandle)
+        before = int32_t(nodeA.meshHandle) < int32_t(nodeB.meshHandle);
+    else
+        before = nodeA.firstSubMesh < nodeB.firstSubMesh;
+    return before ? 1 : -1;
+}
 }
 
 // Depth entries: key ascending, then material index ascending.
@@ -123,19 +148,9 @@ struct LegacyDeferredObjectOrder
         }
         const RenderNode& nodeA = nodes[a.nodeIndex];
         const RenderNode& nodeB = nodes[b.nodeIndex];
-        const bool batchedA = nodeA.subMeshCount != 0, batchedB = nodeB.subMeshCount != 0;
-        if (batchedA && batchedB)
-        {
-            if (a.batchingKey != b.batchingKey)
-                return a.batchingKey < b.batchingKey;
-            if (nodeA.meshHandle != nodeB.meshHandle)
-                return int32_t(nodeA.meshHandle) < int32_t(nodeB.meshHandle);
-            return nodeA.firstSubMesh < nodeB.firstSubMesh;
-        }
-        if (batchedA != batchedB)
-            return batchedA;
-        const uint32_t lightmapA = uint32_t(nodeA.lightmapIndex) | (uint32_t(nodeA.lightmapIndexDynamic) << 16);
-        const uint32_t lightmapB = uint32_t(nodeB.lightmapIndex) | (uint32_t(nodeB.lightmapIndexDynamic) << 16);
+        if (const int batched = CompareStaticBatches(a, nodeA, b, nodeB))
+            return batched > 0;
+        const uint32_t lightmapA = LightmapWord(nodeA), lightmapB = LightmapWord(nodeB);
         if (lightmapA != lightmapB)
             return lightmapA < lightmapB;
         if (a.batchingKey != b.batchingKey)

@@ -8,6 +8,31 @@ int32_t GetRenderObjectShaderID(const Shader* shader)
     return shader != nullptr ? shader->GetInstanceID() : 0;
 }
 
+bool ForwardTransparentObjectOrder::TiedDistanceOrdersBefore(const RenderLoopObject& a, uint32_t keyA, uint32_t positionA,
+                                                             const RenderLoopObject& b, uint32_t keyB, uint32_t positionB) const
+{
+    using namespace render_object_sort_detail;
+    if (a.sortingGroup != b.sortingGroup && (a.sortingGroup < kNoSortingGroup || b.sortingGroup < kNoSortingGroup))
+        return a.sortingGroup < b.sortingGroup;
+    const RenderNode& nodeA = nodes[a.nodeIndex];
+    const RenderNode& nodeB = nodes[b.nodeIndex];
+    if (nodeA.priority != nodeB.priority)
+        return nodeA.priority < nodeB.priority;
+    if (a.nodeIndex == b.nodeIndex && a.batchingKey != b.batchingKey && a.materialSlot != b.materialSlot)
+        return a.GetMaterialIndex() < b.GetMaterialIndex();
+    if ((keyA & kFirstPassBit) != (keyB & kFirstPassBit))
+        return (keyA & kFirstPassBit) != 0;
+    if (roughFrontToBack)
+    {
+        const uint32_t bucketA = DistanceBucket(a.sortDistance), bucketB = DistanceBucket(b.sortDistance);
+        if (bucketA != bucketB)
+            return bucketA < bucketB;
+    }
+    if (const int state = CompareDrawState(a, nodeA, keyA, b, nodeB, keyB))
+        return state > 0;
+    return int32_t(positionA) < int32_t(positionB);
+}
+
 void SortRenderLoopEntries(RenderLoopObject* first, RenderLoopObject* last, size_t budget, const ForwardOpaqueObjectOrder& order)
 {
     IntroSort(first, last, ptrdiff_t(budget), order);

@@ -41,31 +41,6 @@ inline bool DistanceOrdersBackToFront(float a, float b)
     return a < b;
 }
 
-inline uint32_t LightmapWord(const RenderNode& node)
-{
-    return uint32_t(node.lightmapIndex) | (uint32_t(node.lightmapIndexDynamic) << 16);
-}
-
-// The static-batching steps every object order shares: 0 when neither node is statically
-// batched (the comparison goes on), else the comparison ends: positive when a orders first,
-// negative when it does not (b first, or two batched objects that tie).
-inline int CompareStaticBatches(const RenderLoopObject& a, const RenderNode& nodeA, const RenderLoopObject& b, const RenderNode& nodeB)
-{
-    const bool batchedA = nodeA.subMeshCount != 0, batchedB = nodeB.subMeshCount != 0;
-    if (batchedA != batchedB)
-        return batchedA ? 1 : -1;
-    if (!batchedA)
-        return 0;
-    bool before = false;
-    if (a.batchingKey != b.batchingKey)
-        before = a.batchingKey < b.batchingKey;
-    else if (nodeA.meshHandle != nodeB.meshHandle)
-        before = int32_t(nodeA.meshHandle) < int32_t(nodeB.meshHandle);
-    else
-        before = nodeA.firstSubMesh < nodeB.firstSubMesh;
-    return before ? 1 : -1;
-}
-
 // The shader step of the forward orders: 0 for one shader (or two of one ID), else positive when
 // a's ID is the smaller.
 inline int CompareShaders(const Shader* a, const Shader* b)
@@ -77,8 +52,28 @@ inline int CompareShaders(const Shader* a, const Shader* b)
         return 0;
     return idA < idB ? 1 : -1;
 }
-}
 
+// The state steps of the forward orders: static batching (which ends the comparison for batched
+// objects), lightmap word, shader ID when the shaders differ, material key and pass index. 0 when
+// all tie (the comparison goes on), else positive when a orders first, negative when it does not.
+inline int CompareDrawState(const RenderLoopObject& a, const RenderNode& nodeA, uint32_t keyA, const RenderLoopObject& b,
+                            const RenderNode& nodeB, uint32_t keyB)
+{
+    using namespace render_loop_sort_detail;
+    if (const int batched = CompareStaticBatches(a, nodeA, b, nodeB))
+        return batched;
+    const uint32_t lightmapA = LightmapWord(nodeA), lightmapB = LightmapWord(nodeB);
+    if (lightmapA != lightmapB)
+        return lightmapA < lightmapB ? 1 : -1;
+    if (const int shaders = CompareShaders(a.shader, b.shader))
+        return shaders;
+    if (a.batchingKey != b.batchingKey)
+        return a.batchingKey < b.batchingKey ? 1 : -1;
+    if ((keyA & kPassIndexMask) != (keyB & kPassIndexMask))
+        return (keyA & kPassIndexMask) < (keyB & kPassIndexMask) ? 1 : -1;
+    return 0;
+}
+}
 
 // Whether the orders sort roughly front to back: opaque sort mode 1 does, 2 does not, 0 does
 // unless the device removes hidden surfaces itself.
@@ -102,6 +97,7 @@ struct ForwardOpaqueObjectOrder
     bool DrawOrdersBefore(const RenderLoopObject& a, uint32_t keyA, uint32_t positionA, const RenderLoopObject& b, uint32_t keyB,
                           uint32_t positionB) const
     {
+        using namespace render_loop_sort_detail;
         using namespace render_object_sort_detail;
         if (a.sortingValue != b.sortingValue)
             return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
@@ -117,21 +113,12 @@ struct ForwardOpaqueObjectOrder
         }
         const RenderNode& nodeA = nodes[a.nodeIndex];
         const RenderNode& nodeB = nodes[b.nodeIndex];
-        if (const int batched = CompareStaticBatches(a, nodeA, b, nodeB))
-            return batched > 0;
-        const uint32_t lightmapA = LightmapWord(nodeA), lightmapB = LightmapWord(nodeB);
-        if (lightmapA != lightmapB)
-            return lightmapA < lightmapB;
-        if (const int shaders = CompareShaders(a.shader, b.shader))
-            return shaders > 0;
-        if (a.batchingKey != b.batchingKey)
-            return a.batchingKey < b.batchingKey;
-        if ((keyA & kPassIndexMask) != (keyB & kPassIndexMask))
-            return (keyA & kPassIndexMask) < (keyB & kPassIndexMask);
+        if (const int state = CompareDrawState(a, nodeA, keyA, b, nodeB, keyB))
+            return state > 0;
         if (a.instancingKey != b.instancingKey)
             return a.instancingKey > b.instancingKey;
-        if (!render_loop_sort_detail::DistancesTie(a.sortDistance, b.sortDistance))
-            return render_loop_sort_detail::DistanceOrdersBefore(a.sortDistance, b.sortDistance);
+        if (!DistancesTie(a.sortDistance, b.sortDistance))
+            return DistanceOrdersBefore(a.sortDistance, b.sortDistance);
         if (nodeA.priority != nodeB.priority)
             return nodeA.priority > nodeB.priority;
         return int32_t(positionA) < int32_t(positionB);
@@ -164,42 +151,21 @@ struct ForwardTransparentObjectOrder
     bool DrawOrdersBefore(const RenderLoopObject& a, uint32_t keyA, uint32_t positionA, const RenderLoopObject& b, uint32_t keyB,
                           uint32_t positionB) const
     {
+        using namespace render_loop_sort_detail;
         using namespace render_object_sort_detail;
         if (a.sortingValue != b.sortingValue)
             return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
         if (a.renderQueue != b.renderQueue)
             return int16_t(a.renderQueue) < int16_t(b.renderQueue);
-        if (!render_loop_sort_detail::DistancesTie(a.sortDistance, b.sortDistance))
+        if (!DistancesTie(a.sortDistance, b.sortDistance))
             return DistanceOrdersBackToFront(a.sortDistance, b.sortDistance);
-        if (a.sortingGroup != b.sortingGroup && (a.sortingGroup < kNoSortingGroup || b.sortingGroup < kNoSortingGroup))
-            return a.sortingGroup < b.sortingGroup;
-        const RenderNode& nodeA = nodes[a.nodeIndex];
-        const RenderNode& nodeB = nodes[b.nodeIndex];
-        if (nodeA.priority != nodeB.priority)
-            return nodeA.priority < nodeB.priority;
-        if (a.nodeIndex == b.nodeIndex && a.batchingKey != b.batchingKey && a.materialSlot != b.materialSlot)
-            return a.GetMaterialIndex() < b.GetMaterialIndex();
-        if ((keyA & kFirstPassBit) != (keyB & kFirstPassBit))
-            return (keyA & kFirstPassBit) != 0;
-        if (roughFrontToBack)
-        {
-            const uint32_t bucketA = DistanceBucket(a.sortDistance), bucketB = DistanceBucket(b.sortDistance);
-            if (bucketA != bucketB)
-                return bucketA < bucketB;
-        }
-        if (const int batched = CompareStaticBatches(a, nodeA, b, nodeB))
-            return batched > 0;
-        const uint32_t lightmapA = LightmapWord(nodeA), lightmapB = LightmapWord(nodeB);
-        if (lightmapA != lightmapB)
-            return lightmapA < lightmapB;
-        if (const int shaders = CompareShaders(a.shader, b.shader))
-            return shaders > 0;
-        if (a.batchingKey != b.batchingKey)
-            return a.batchingKey < b.batchingKey;
-        if ((keyA & kPassIndexMask) != (keyB & kPassIndexMask))
-            return (keyA & kPassIndexMask) < (keyB & kPassIndexMask);
-        return int32_t(positionA) < int32_t(positionB);
+        return TiedDistanceOrdersBefore(a, keyA, positionA, b, keyB, positionB);
     }
+
+    // The steps after the distance, which draws at one distance reach: out of line, so that the
+    // sort's loops keep only the first steps inline.
+    bool TiedDistanceOrdersBefore(const RenderLoopObject& a, uint32_t keyA, uint32_t positionA, const RenderLoopObject& b, uint32_t keyB,
+                                  uint32_t positionB) const;
 
     bool operator()(const RenderLoopObject& a, const RenderLoopObject& b) const
     {
@@ -223,6 +189,7 @@ struct DeferredObjectOrder
 
     bool operator()(const RenderLoopObject& a, const RenderLoopObject& b) const
     {
+        using namespace render_loop_sort_detail;
         using namespace render_object_sort_detail;
         if (a.sortingValue != b.sortingValue)
             return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
@@ -245,7 +212,7 @@ struct DeferredObjectOrder
             return a.batchingKey < b.batchingKey;
         if (a.instancingKey != b.instancingKey)
             return a.instancingKey > b.instancingKey;
-        return render_loop_sort_detail::DistanceOrdersBefore(a.sortDistance, b.sortDistance);
+        return DistanceOrdersBefore(a.sortDistance, b.sortDistance);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Camera/RenderLoops/RenderObjectSort.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -494,6 +495,89 @@ TEST_F(RenderLoopTest, ListsMatchTheEntriesComputedFromTheNodeFieldsForEachSortM
     EXPECT_EQ(find(opaque, 0, 0)->batchingKey, (100u << 20) | (0xABCDE6u >> 1 & 0xFFFFFu));
     EXPECT_EQ(find(transparentList, 5, 0)->sortingValue, 77) << "group 0 exists";
     EXPECT_EQ(find(transparentList, 6, 0)->sortingValue, 6) << "group 1 is past the records";
+}
+
+TEST_F(RenderLoopTest, TheListsOfASceneSortFrontToBackBackToFrontAndByTheSortingGroup)
+{
+    // The queues come from the material entries (2000 for materials 0 and 2, 3000 for material 1),
+    // so the materials need no shader.
+    MakeMaterial(nullptr, 100, false);
+    MakeMaterial(nullptr, 101, false);
+    MakeMaterial(nullptr, 104, false);
+    // The camera at the origin; everything lies on the z axis, so each distance is |z|.
+    // Cubes: squared distances 16, 100, 81, 225 and 900 fall in the rough buckets of [8, 32),
+    // [32, 128) twice, [128, 512) and [512, 2048); in the shared bucket the material decides, so
+    // the cube at 10 (material 100) draws before the nearer one at 9 (material 104).
+    // Transparent: two overlapping quads at 6 and 7, and two renderers of one sorting group whose
+    // record lies at 20, ordered inside the group by the low bits of their group words.
+    m_Scene->sortingGroups.push_back(SortingGroupRecord{AABB(Vector3f(0, 0, -20), Vector3f(2, 2, 2)), 0});
+    struct Placed
+    {
+        float z;
+        int material;
+        uint32_t group;
+        uint32_t orderInGroup;
+    };
+    const Placed placed[] = {{-15, 0, 0xFFFFF, 5}, {-4, 0, 0xFFFFF, 5}, {-30, 0, 0xFFFFF, 5}, {-10, 0, 0xFFFFF, 5}, {-9, 2, 0xFFFFF, 5},
+                             {-6, 1, 0xFFFFF, 5},  {-7, 1, 0xFFFFF, 5}, {-3, 1, 0, 2},         {-25, 1, 0, 1}};
+    std::vector<NodeSpec> nodes;
+    for (const Placed& p : placed)
+    {
+        NodeSpec spec;
+        spec.center = Vector3f(0.0f, 0.0f, p.z);
+        spec.sortingGroup = p.group;
+        spec.materials = {{p.material, p.material == 1 ? 3000 : 2000}};
+        nodes.push_back(spec);
+    }
+    AddNodes(nodes);
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        RenderNode& node = m_Scene->renderNodes.GetNode(int32_t(i));
+        node.sortingGroupWord = (node.sortingGroupWord & ~0xFFFu) | placed[i].orderInGroup;
+    }
+
+    CullResults results;
+    Run(1, results);
+    ASSERT_EQ(m_Log.forwardLists.size(), 2u);
+    const RenderLoopContext& context = *m_Camera->GetRenderLoop().context;
+    RenderLoopObjectList opaque = m_Log.forwardLists[0], transparentList = m_Log.forwardLists[1];
+    SortRenderObjects(context, opaque.begin(), opaque.end(), true);
+    SortRenderObjects(context, transparentList.begin(), transparentList.end(), false);
+    auto order = [](const RenderLoopObjectList& list) {
+        std::vector<uint32_t> nodes;
+        for (const RenderLoopObject& o : list)
+            nodes.push_back(o.nodeIndex);
+        return nodes;
+    };
+    EXPECT_EQ(order(opaque), (std::vector<uint32_t>{1, 3, 4, 0, 2}));
+    EXPECT_EQ(order(transparentList), (std::vector<uint32_t>{8, 7, 6, 5}));
+
+    // The same orders through the forward orders as the loop's sort job runs them, over one draw
+    // per object in list order.
+    struct Draw
+    {
+        uint32_t position;
+        uint32_t drawKey;
+    };
+    for (bool isOpaque : {true, false})
+    {
+        const RenderLoopObjectList& built = m_Log.forwardLists[isOpaque ? 0 : 1];
+        std::vector<Draw> draws;
+        for (uint32_t k = 0; k < uint32_t(built.size()); ++k)
+            draws.push_back(Draw{k, 1u << 24});
+        JobFence fence;
+        const RenderNode* sceneNodes = m_Scene->renderNodes.GetNodes();
+        if (isOpaque)
+            ScheduleSortRenderLoopEntries(fence, draws.data(), draws.data() + draws.size(), ForwardOpaqueObjectOrder{built.data(), sceneNodes, true});
+        else
+            ScheduleSortRenderLoopEntries(fence, draws.data(), draws.data() + draws.size(),
+                                          ForwardTransparentObjectOrder{built.data(), sceneNodes, true});
+        SyncFence(fence);
+        std::vector<uint32_t> drawn;
+        for (const Draw& d : draws)
+            drawn.push_back(built[d.position].nodeIndex);
+        EXPECT_EQ(drawn, isOpaque ? order(opaque) : order(transparentList)) << (isOpaque ? "opaque draws" : "transparent draws");
+    }
 }
 
 TEST_F(RenderLoopTest, AReplacementShaderKeepsOnlyMaterialsWithAMatchingSubShader)

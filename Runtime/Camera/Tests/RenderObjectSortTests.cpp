@@ -1,0 +1,572 @@
+// The forward, deferred and reflection-probe orders: each order's tie-breaks rule by rule, the
+// rough front-to-back bucket, static batching, transparent draws back to front, NaN sort
+// distances as the farthest value, lists of 31 and 32 entries on both sides of the insertion-sort
+// limit, larger lists of every key mix sorted through the one sort, pass draws sorted as a job on
+// the job system's workers, and probes by importance and then size.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+#include "Runtime/Camera/RenderLoops/RenderObjectSort.h"
+#include "Runtime/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Shader.h"
+
+namespace
+{
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr uint32_t kFirstPass = 1u << 24;
+constexpr uint32_t kNoGroup = 0xFFFFF000u;
+
+// One pass draw as the forward loop hands it to the sort.
+struct TestDraw
+{
+    uint32_t position;
+    uint32_t drawKey;
+};
+
+// The object, draw and node fields the orders read; shader 1 and 2 name the fixture's shaders
+// (1 the one with the smaller instance ID), 0 none.
+struct Fields
+{
+    int32_t sortKey = 0;
+    uint16_t queue = 2000;
+    uint32_t drawKey = kFirstPass;
+    uint32_t position = 0;
+    float distance = -1.0f;
+    uint16_t subMeshCount = 0;
+    uint32_t material = 3;
+    uint32_t mesh = 7;
+    uint16_t firstSubMesh = 0;
+    uint16_t lightmap = 0;
+    uint16_t dynamicLightmap = 0;
+    int shader = 1;
+    uint32_t instancing = 4;
+    uint16_t priority = 0;
+    uint32_t group = kNoGroup;
+    int slot = 0;
+    // Both objects on node 0 (they then share the node fields of a).
+    bool sameNode = false;
+};
+
+// What an order answers for a pair: a first, b first, or neither.
+enum Expect
+{
+    kAFirst,
+    kBFirst,
+    kTie
+};
+
+struct PairCase
+{
+    const char* rule;
+    Expect expect;
+    bool rough;
+    Fields a, b;
+};
+
+RenderLoopObject BlankObject(uint32_t nodeIndex)
+{
+    RenderLoopObject object;
+    std::memset(&object, 0, sizeof(object));
+    object.nodeIndex = nodeIndex;
+    object.subShader = -1;
+    return object;
+}
+
+class RenderObjectSortTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Shader* one = CreateObject<Shader>();
+        Shader* two = CreateObject<Shader>();
+        if (two->GetInstanceID() < one->GetInstanceID())
+            std::swap(one, two);
+        m_Shaders[1] = one;
+        m_Shaders[2] = two;
+    }
+    void TearDown() override
+    {
+        DestroyObjectImmediately(m_Shaders[1]);
+        DestroyObjectImmediately(m_Shaders[2]);
+    }
+
+    RenderLoopObject ObjectFrom(const Fields& f, uint32_t nodeIndex) const
+    {
+        RenderLoopObject object = BlankObject(nodeIndex);
+        object.sortingValue = f.sortKey;
+        object.renderQueue = f.queue;
+        object.sortDistance = f.distance;
+        object.batchingKey = f.material;
+        object.instancingKey = f.instancing;
+        object.shader = m_Shaders[f.shader];
+        object.sortingGroup = f.group;
+        object.SetMaterialIndex(f.slot);
+        return object;
+    }
+
+    static void FillNode(RenderNode& node, const Fields& f)
+    {
+        node.subMeshCount = f.subMeshCount;
+        node.meshHandle = f.mesh;
+        node.firstSubMesh = f.firstSubMesh;
+        node.lightmapIndex = f.lightmap;
+        node.lightmapIndexDynamic = f.dynamicLightmap;
+        node.priority = f.priority;
+    }
+
+    // Checks the order both ways round for every case of the table.
+    template<class Answer>
+    void ExpectPairs(const char* order, const std::vector<PairCase>& cases, Answer answer)
+    {
+        for (const PairCase& c : cases)
+        {
+            RenderNode nodes[2];
+            FillNode(nodes[0], c.a);
+            FillNode(nodes[1], c.b);
+            const RenderLoopObject a = ObjectFrom(c.a, 0), b = ObjectFrom(c.b, c.b.sameNode ? 0 : 1);
+            const bool ab = answer(nodes, c.rough, a, c.a, b, c.b);
+            const bool ba = answer(nodes, c.rough, b, c.b, a, c.a);
+            EXPECT_EQ(ab, c.expect == kAFirst) << order << ": " << c.rule;
+            EXPECT_EQ(ba, c.expect == kBFirst) << order << ": " << c.rule;
+        }
+    }
+
+    Shader* m_Shaders[3] = {nullptr, nullptr, nullptr};
+};
+
+template<class Order>
+bool DrawAnswer(const RenderNode* nodes, bool rough, const RenderLoopObject& a, const Fields& fa, const RenderLoopObject& b,
+                const Fields& fb)
+{
+    return Order{nullptr, nodes, rough}.DrawOrdersBefore(a, fa.drawKey, fa.position, b, fb.drawKey, fb.position);
+}
+}
+
+TEST_F(RenderObjectSortTest, ForwardOpaqueDrawsBreakTiesRuleByRule)
+{
+    // -2.5 and -7.5 share the top byte of their bit pattern (one bucket spans a factor of four);
+    // -1.5 lies in the bucket before them.
+    const std::vector<PairCase> cases = {
+        {"sort key compares unsigned", kBFirst, true, {.sortKey = -1}, {.sortKey = 1, .queue = 0}},
+        {"render queue compares signed", kAFirst, true, {.queue = 0x8000}, {.drawKey = 0}},
+        {"first passes before later ones", kAFirst, true, {.drawKey = kFirstPass | 3, .distance = -7.5f}, {.drawKey = 0, .distance = -1.5f}},
+        {"rough flag: the nearer bucket first", kAFirst, true, {.distance = -1.5f, .lightmap = 9}, {.distance = -2.5f}},
+        {"one bucket: state decides, not distance", kBFirst, true, {.distance = -2.5f, .lightmap = 9}, {.distance = -7.5f}},
+        {"no rough flag: state decides across buckets", kBFirst, false, {.distance = -1.5f, .lightmap = 9}, {.distance = -30.0f}},
+        {"a NaN distance in the farthest bucket", kAFirst, true, {.distance = -3e38f, .lightmap = 9}, {.distance = kNaN}},
+        {"batched: material key", kAFirst, true, {.subMeshCount = 1, .material = 1, .mesh = 9}, {.subMeshCount = 2, .material = 2, .mesh = 1}},
+        {"batched: mesh compares signed", kAFirst, true, {.subMeshCount = 1, .mesh = 0x80000000u}, {.subMeshCount = 1, .mesh = 1}},
+        {"batched: first sub-mesh", kAFirst, true, {.subMeshCount = 1, .firstSubMesh = 0}, {.subMeshCount = 1, .firstSubMesh = 1, .priority = 5}},
+        {"batched and equal: the order ends there", kTie, true, {.position = 0, .subMeshCount = 1, .priority = 5}, {.position = 1, .subMeshCount = 1}},
+        {"a batched draw before an unbatched one", kAFirst, true, {.subMeshCount = 1, .material = 9}, {.material = 0}},
+        {"lightmap word, the dynamic index high", kAFirst, true, {.lightmap = 9}, {.dynamicLightmap = 1}},
+        {"shader ID ascending when the shaders differ", kAFirst, true, {.material = 9, .shader = 1}, {.material = 0, .shader = 2}},
+        {"material key", kAFirst, true, {.material = 1}, {.drawKey = kFirstPass}},
+        {"pass index", kAFirst, true, {.drawKey = kFirstPass | 1}, {.drawKey = kFirstPass | 2, .instancing = 9}},
+        {"instancing key descending", kAFirst, true, {.instancing = 5}, {.distance = -0.5f}},
+        {"sort distance descending (nearer first)", kAFirst, true, {.distance = -1.25f}, {.distance = -1.75f, .priority = 9}},
+        {"a NaN distance after a number", kAFirst, false, {.distance = -3e38f}, {.distance = kNaN}},
+        {"the node's priority descending", kAFirst, true, {.position = 4, .priority = 2}, {.position = 1, .priority = 1}},
+        {"position in the list, signed", kAFirst, true, {.position = 0x80000000u}, {.position = 1}},
+        {"two NaN distances fall to the position", kAFirst, true, {.position = 0, .distance = kNaN}, {.position = 1, .distance = kNaN}},
+    };
+    ExpectPairs("opaque", cases, DrawAnswer<ForwardOpaqueObjectOrder>);
+}
+
+TEST_F(RenderObjectSortTest, ForwardTransparentDrawsBreakTiesRuleByRule)
+{
+    const std::vector<PairCase> cases = {
+        {"sort key compares unsigned", kBFirst, true, {.sortKey = -1}, {.sortKey = 1, .queue = 0}},
+        {"render queue compares signed", kAFirst, true, {.queue = 0x8000}, {.distance = -9.0f}},
+        {"farther first, exact float comparison", kAFirst, true, {.distance = -2.0000002f}, {.distance = -2.0f, .group = 1}},
+        {"a NaN distance is the farthest", kAFirst, true, {.distance = kNaN}, {.distance = -3e38f, .group = 1}},
+        {"sorting-group word", kAFirst, true, {.group = 0x5000}, {.group = 0x6000}},
+        {"a group before no group", kAFirst, true, {.priority = 9, .group = 0xFFFFEFFFu}, {.group = kNoGroup}},
+        {"no group ties with no group", kAFirst, true, {.priority = 0, .group = 0xFFFFFFFFu}, {.priority = 1, .group = kNoGroup}},
+        {"the node's priority ascending", kAFirst, true, {.priority = 1}, {.priority = 2}},
+        {"one node, two material keys: material slot", kAFirst, true, {.drawKey = 0, .material = 9, .slot = 1}, {.material = 2, .slot = 2, .sameNode = true}},
+        {"first passes before later ones", kAFirst, true, {.drawKey = kFirstPass, .material = 9}, {.drawKey = 0}},
+        {"batched before unbatched", kAFirst, true, {.subMeshCount = 1, .lightmap = 9}, {}},
+        {"batched: mesh compares signed", kAFirst, true, {.subMeshCount = 1, .mesh = 0xFFFFFFFFu}, {.subMeshCount = 1, .mesh = 0}},
+        {"lightmap word", kAFirst, true, {.material = 9, .lightmap = 1}, {.lightmap = 2}},
+        {"shader ID when the shaders differ", kAFirst, true, {.material = 9, .shader = 1}, {.shader = 2}},
+        {"material key", kAFirst, true, {.drawKey = kFirstPass | 7, .material = 1}, {.material = 2}},
+        {"pass index", kAFirst, true, {.drawKey = kFirstPass | 1, .position = 3}, {.drawKey = kFirstPass | 2}},
+        {"instancing key does not count", kAFirst, true, {.position = 0, .instancing = 0}, {.position = 1, .instancing = 9}},
+        {"position in the list", kAFirst, true, {.position = 2}, {.position = 3}},
+    };
+    ExpectPairs("transparent", cases, DrawAnswer<ForwardTransparentObjectOrder>);
+}
+
+TEST_F(RenderObjectSortTest, DeferredObjectsBreakTiesRuleByRule)
+{
+    const std::vector<PairCase> cases = {
+        {"sort key compares unsigned", kBFirst, true, {.sortKey = -1}, {}},
+        {"render queue compares signed", kAFirst, true, {.queue = 0xFFFF}, {}},
+        {"rough flag: the nearer bucket first", kAFirst, true, {.distance = -1.5f, .lightmap = 9}, {.distance = -2.5f}},
+        {"one bucket: state decides", kBFirst, true, {.distance = -2.5f, .lightmap = 9}, {.distance = -7.5f}},
+        {"batched: first sub-mesh", kAFirst, true, {.subMeshCount = 3, .firstSubMesh = 1}, {.subMeshCount = 3, .firstSubMesh = 2}},
+        {"a batched object before an unbatched one", kBFirst, true, {}, {.subMeshCount = 1, .material = 99}},
+        {"lightmap word", kAFirst, true, {.dynamicLightmap = 1}, {.dynamicLightmap = 2}},
+        {"shaders do not count", kAFirst, true, {.material = 1, .shader = 2}, {.material = 2, .shader = 1}},
+        {"material key", kAFirst, true, {.material = 1, .instancing = 0}, {.material = 2, .instancing = 9}},
+        {"instancing key descending", kAFirst, true, {.instancing = 5}, {}},
+        {"sort distance descending", kAFirst, false, {.distance = -1.0f}, {.distance = -1.5f}},
+        {"a NaN distance after a number", kAFirst, false, {.distance = -3e38f}, {.distance = kNaN}},
+        {"equal objects stay unordered", kTie, true, {.position = 0, .priority = 1}, {.position = 1, .priority = 2}},
+        {"two NaN distances tie", kTie, true, {.distance = kNaN}, {.distance = kNaN}},
+    };
+    ExpectPairs("deferred", cases,
+                [](const RenderNode* nodes, bool rough, const RenderLoopObject& a, const Fields&, const RenderLoopObject& b, const Fields&) {
+                    return DeferredObjectOrder{nodes, rough}(a, b);
+                });
+}
+
+TEST(RenderObjectSort, TheRoughFlagFollowsTheOpaqueSortMode)
+{
+    struct Case
+    {
+        int mode;
+        bool deviceRemovesHiddenSurfaces;
+        bool rough;
+    };
+    const Case cases[] = {{0, false, true}, {0, true, false}, {1, true, true}, {1, false, true}, {2, false, false}, {2, true, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(RenderObjectsSortRoughlyFrontToBack(c.mode, c.deviceRemovesHiddenSurfaces), c.rough)
+            << "mode " << c.mode << (c.deviceRemovesHiddenSurfaces ? " with" : " without") << " hidden-surface removal";
+}
+
+namespace
+{
+// A list of objects with one node each, named by their node index.
+struct ObjectList
+{
+    std::vector<RenderLoopObject> objects;
+    std::vector<RenderNode> nodes;
+
+    RenderLoopObject& Add()
+    {
+        nodes.emplace_back();
+        objects.push_back(BlankObject(uint32_t(objects.size())));
+        objects.back().renderQueue = 2000;
+        objects.back().sortDistance = -1.0f;
+        objects.back().sortingGroup = kNoGroup;
+        return objects.back();
+    }
+    std::vector<uint32_t> Names() const
+    {
+        std::vector<uint32_t> names;
+        for (const RenderLoopObject& o : objects)
+            names.push_back(o.nodeIndex);
+        return names;
+    }
+};
+
+uint32_t NextRandom(uint32_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+template<class T>
+void Shuffle(std::vector<T>& items, uint32_t seed)
+{
+    for (size_t i = items.size(); i > 1; --i)
+        std::swap(items[i - 1], items[NextRandom(seed) % i]);
+}
+}
+
+TEST(RenderObjectSort, StaticallyBatchedOpaqueDrawsOfOneMaterialComeGroupedByMeshAndSubMeshBeforeTheUnbatched)
+{
+    // One material, one sort key, queue and pass rank; the unbatched objects are nearer, so
+    // only the batching rule puts them last.
+    ObjectList list;
+    struct Batched
+    {
+        uint32_t mesh;
+        uint16_t firstSubMesh;
+    };
+    const Batched batched[] = {{12, 1}, {5, 2}, {12, 0}, {5, 0}, {0x80000001u, 3}, {5, 1}};
+    for (const Batched& b : batched)
+    {
+        list.Add().sortDistance = -4.0f;
+        RenderNode& node = list.nodes.back();
+        node.subMeshCount = 1;
+        node.meshHandle = b.mesh;
+        node.firstSubMesh = b.firstSubMesh;
+    }
+    for (float distance : {-2.5f, -3.5f})
+        list.Add().sortDistance = distance;
+    Shuffle(list.objects, 7);
+    SortRenderObjects(list.objects.data(), list.objects.data() + list.objects.size(), list.nodes.data(), true, true);
+    // The mesh handle with the top bit set compares below the others (signed); the unbatched go by
+    // distance, nearer first.
+    EXPECT_EQ(list.Names(), (std::vector<uint32_t>{4, 3, 5, 1, 2, 0, 6, 7}));
+}
+
+TEST(RenderObjectSort, TransparentObjectsGoStrictlyBackToFrontThenByGroupThenByPriority)
+{
+    ObjectList list;
+    struct Object
+    {
+        float distance;
+        uint32_t group;
+        uint16_t priority;
+    };
+    // Objects 1 and 2 differ in distance by one unit in the last place; 3, 4 and 5 tie in distance
+    // and fall to the group (no group last), 5 and 6 tie in group and fall to the priority.
+    const Object objects[] = {{-1.0f, kNoGroup, 0},        {-9.0000010f, kNoGroup, 9}, {-9.0f, 0x3000, 0}, {-4.0f, 0x2000, 5},
+                              {-4.0f, 0x1000, 9},        {-4.0f, kNoGroup, 3},       {-4.0f, 0xFFFFF800u, 1}, {kNaN, kNoGroup, 0}};
+    for (const Object& o : objects)
+    {
+        RenderLoopObject& object = list.Add();
+        object.renderQueue = 3000;
+        object.sortDistance = o.distance;
+        object.sortingGroup = o.group;
+        list.nodes.back().priority = o.priority;
+    }
+    Shuffle(list.objects, 11);
+    SortRenderObjects(list.objects.data(), list.objects.data() + list.objects.size(), list.nodes.data(), false, true);
+    EXPECT_EQ(list.Names(), (std::vector<uint32_t>{7, 1, 2, 4, 3, 6, 5, 0}));
+}
+
+TEST(RenderObjectSort, NaNDistancesSortAsTheFarthestValueInEveryOrder)
+{
+    // Distances spread over many buckets, every third one NaN, with all other keys equal.
+    std::vector<float> distances;
+    for (int i = 0; i < 200; ++i)
+        distances.push_back(i % 3 == 0 ? kNaN : -float(i * i) * 0.37f + (i % 5 == 0 ? 1e6f : 0.0f));
+    for (bool rough : {false, true})
+    {
+        for (int which = 0; which < 3; ++which)
+        {
+            ObjectList list;
+            for (float d : distances)
+                list.Add().sortDistance = d;
+            Shuffle(list.objects, 31u + uint32_t(which));
+            RenderLoopObject* first = list.objects.data();
+            RenderLoopObject* last = first + list.objects.size();
+            const char* name = which == 0 ? "opaque" : which == 1 ? "transparent" : "deferred";
+            if (which == 2)
+                SortRenderLoopEntries(first, last, list.objects.size(), DeferredObjectOrder{list.nodes.data(), rough});
+            else
+                SortRenderObjects(first, last, list.nodes.data(), which == 0, rough);
+            // Front to back the NaN ones come last, back to front first; the numbers between are
+            // in order (by bucket first when rough, which for these all-negative distances is the
+            // same direction).
+            std::vector<float> numbers;
+            size_t nanCount = 0;
+            bool nanSeenThenNumber = false, numberSeenThenNaN = false;
+            for (const RenderLoopObject& o : list.objects)
+            {
+                if (std::isnan(o.sortDistance))
+                {
+                    ++nanCount;
+                    numberSeenThenNaN = numberSeenThenNaN || !numbers.empty();
+                }
+                else
+                {
+                    nanSeenThenNumber = nanSeenThenNumber || nanCount != 0;
+                    numbers.push_back(o.sortDistance);
+                }
+            }
+            EXPECT_EQ(nanCount, size_t(67)) << name;
+            if (which == 1)
+            {
+                EXPECT_FALSE(numberSeenThenNaN) << name << (rough ? " rough" : "");
+                EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << name << (rough ? " rough" : "");
+            }
+            else
+            {
+                EXPECT_FALSE(nanSeenThenNumber) << name << (rough ? " rough" : "");
+                EXPECT_TRUE(std::is_sorted(numbers.rbegin(), numbers.rend())) << name << (rough ? " rough" : "");
+            }
+        }
+    }
+}
+
+TEST(RenderObjectSort, ThirtyOneEntriesAreInsertionSortedAndThirtyTwoPartitioned)
+{
+    // Entries that every rule finds equal: insertion sort moves an element only past those it
+    // orders before, so 31 keep their order; the partition's two-sided scans swap equal entries,
+    // so 32 do not. Either way a shuffled list of distinct distances comes out front to back.
+    for (size_t n : {size_t(31), size_t(32)})
+    {
+        ObjectList equal;
+        for (size_t i = 0; i < n; ++i)
+            equal.Add();
+        const std::vector<uint32_t> before = equal.Names();
+        SortRenderObjects(equal.objects.data(), equal.objects.data() + n, equal.nodes.data(), true, true);
+        if (n == 31)
+            EXPECT_EQ(equal.Names(), before);
+        else
+            EXPECT_NE(equal.Names(), before);
+
+        ObjectList spread;
+        for (size_t i = 0; i < n; ++i)
+            spread.Add().sortDistance = -float(i + 1);
+        Shuffle(spread.objects, uint32_t(n));
+        SortRenderObjects(spread.objects.data(), spread.objects.data() + n, spread.nodes.data(), true, false);
+        std::vector<uint32_t> expected;
+        for (size_t i = 0; i < n; ++i)
+            expected.push_back(uint32_t(i));
+        EXPECT_EQ(spread.Names(), expected) << n;
+    }
+}
+
+namespace
+{
+// A list whose order-relevant fields come from one key per object; each object has a node of its
+// own, so the transparent order's same-node rule never meets objects it would order against the
+// rest of the order.
+ObjectList KeyedList(size_t n, uint32_t distinct, uint32_t seed, Shader* const shaders[2])
+{
+    ObjectList list;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const uint32_t k = distinct == 0 ? NextRandom(seed) : NextRandom(seed) % distinct;
+        RenderLoopObject& o = list.Add();
+        o.sortingValue = int32_t((k % 3) * 0x40000000u);
+        o.renderQueue = uint16_t(k % 5 == 0 ? 0xFFF0u : 2000 + k % 4);
+        o.batchingKey = (k >> 5) % 3;
+        o.instancingKey = (k >> 3) % 4;
+        o.sortDistance = k % 13 == 0 ? kNaN : -float(k % 1000) * 0.75f;
+        o.sortingGroup = (k >> 8) % 2 == 0 ? kNoGroup : 0x1000u * ((k >> 9) % 3);
+        o.shader = shaders[(k >> 11) % 2];
+        RenderNode& node = list.nodes.back();
+        node.priority = uint16_t((k >> 7) % 3);
+        node.subMeshCount = uint16_t((k >> 2) % 2);
+        node.meshHandle = (k >> 10) % 2 == 0 ? 5u : 0x80000005u;
+        node.firstSubMesh = uint16_t((k >> 4) % 2);
+        node.lightmapIndex = uint16_t((k >> 6) % 2);
+    }
+    return list;
+}
+}
+
+TEST_F(RenderObjectSortTest, EveryOrderSortsListsOfEverySizeAndKeyMix)
+{
+    Shader* const shaders[2] = {m_Shaders[1], m_Shaders[2]};
+    for (size_t n : {size_t(0), size_t(1), size_t(31), size_t(32), size_t(65), size_t(10000)})
+    {
+        for (uint32_t distinct : {0u, 16u, 1u})
+        {
+            for (bool rough : {false, true})
+            {
+                const std::string what = std::to_string(n) + " objects, " + std::to_string(distinct) + " distinct keys" + (rough ? ", rough" : "");
+                const ObjectList input = KeyedList(n, distinct, 0x51ED27u ^ uint32_t(n) ^ (distinct << 20), shaders);
+                for (int which = 0; which < 3; ++which)
+                {
+                    ObjectList list = input;
+                    RenderLoopObject* first = list.objects.data();
+                    RenderLoopObject* last = first + n;
+                    bool sorted = false;
+                    if (which == 0)
+                    {
+                        SortRenderObjects(first, last, list.nodes.data(), true, rough);
+                        sorted = std::is_sorted(first, last, ForwardOpaqueObjectOrder{first, list.nodes.data(), rough});
+                    }
+                    else if (which == 1)
+                    {
+                        SortRenderObjects(first, last, list.nodes.data(), false, rough);
+                        sorted = std::is_sorted(first, last, ForwardTransparentObjectOrder{first, list.nodes.data(), rough});
+                    }
+                    else
+                    {
+                        const DeferredObjectOrder order{list.nodes.data(), rough};
+                        SortRenderLoopEntries(first, last, n, order);
+                        sorted = std::is_sorted(first, last, order);
+                    }
+                    EXPECT_TRUE(sorted) << what << ", order " << which;
+                    std::vector<uint32_t> names = list.Names();
+                    std::sort(names.begin(), names.end());
+                    std::vector<uint32_t> all = input.Names();
+                    std::sort(all.begin(), all.end());
+                    EXPECT_EQ(names, all) << what << ", order " << which;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(RenderObjectSortTest, PassDrawsSortAsAJobWithFirstPassesFirstAndTheListPositionLast)
+{
+    JobWorkersScope workers(2);
+    // Three objects of two passes each, nearest first in the list; their second passes come after
+    // every first pass, and draws equal in everything else keep their positions.
+    ObjectList list;
+    for (float distance : {-1.0f, -20.0f, -300.0f})
+    {
+        RenderLoopObject& o = list.Add();
+        o.sortDistance = distance;
+        o.shader = m_Shaders[1];
+    }
+    std::vector<TestDraw> opaque, transparent;
+    for (uint32_t pass = 0; pass < 2; ++pass)
+        for (uint32_t position = 0; position < 3; ++position)
+            opaque.push_back(TestDraw{position, (pass == 0 ? kFirstPass : 0u) | pass});
+    Shuffle(opaque, 3);
+    transparent = opaque;
+
+    JobFence opaqueFence, transparentFence;
+    ScheduleSortRenderLoopEntries(opaqueFence, opaque.data(), opaque.data() + opaque.size(),
+                                  ForwardOpaqueObjectOrder{list.objects.data(), list.nodes.data(), true});
+    ScheduleSortRenderLoopEntries(transparentFence, transparent.data(), transparent.data() + transparent.size(),
+                                  ForwardTransparentObjectOrder{list.objects.data(), list.nodes.data(), true}, opaqueFence);
+    SyncFence(transparentFence);
+    SyncFence(opaqueFence);
+
+    auto text = [](const std::vector<TestDraw>& draws) {
+        std::string s;
+        for (const TestDraw& d : draws)
+            s += std::to_string(d.position) + ":" + std::to_string(d.drawKey & 0xFF) + " ";
+        return s;
+    };
+    EXPECT_EQ(text(opaque), "0:0 1:0 2:0 0:1 1:1 2:1 ");
+    // Back to front the distance comes before the pass rank.
+    EXPECT_EQ(text(transparent), "2:0 2:1 1:0 1:1 0:0 0:1 ");
+}
+
+TEST(RenderObjectSort, ReflectionProbesGoByImportanceThenByBoxSize)
+{
+    struct Case
+    {
+        const char* rule;
+        Expect expect;
+        int16_t importanceA;
+        Vector3f sizeA;
+        int16_t importanceB;
+        Vector3f sizeB;
+    };
+    const Case cases[] = {
+        {"importance ascending", kAFirst, 1, Vector3f(1, 1, 1), 2, Vector3f(50, 50, 50)},
+        {"importance compares signed", kAFirst, -3, Vector3f(1, 1, 1), 0, Vector3f(9, 9, 9)},
+        {"then larger boxes first", kAFirst, 1, Vector3f(2, 2, 2), 1, Vector3f(1, 3, 1)},
+        {"the half-size is taken absolute", kAFirst, 1, Vector3f(-4, 0, 0), 1, Vector3f(3, 0, 0)},
+        {"a NaN size after every number", kAFirst, 1, Vector3f(0, 0, 0), 1, Vector3f(kNaN, 1, 1)},
+        {"equal probes tie", kTie, 4, Vector3f(1, 2, 3), 4, Vector3f(3, 2, 1)},
+    };
+    const ReflectionProbeOrder order;
+    for (const Case& c : cases)
+    {
+        const ReflectionProbeSortData a{c.importanceA, c.sizeA}, b{c.importanceB, c.sizeB};
+        EXPECT_EQ(order(&a, &b), c.expect == kAFirst) << c.rule;
+        EXPECT_EQ(order(&b, &a), c.expect == kBFirst) << c.rule;
+    }
+
+    // A missing probe counts as importance 1 with no size; importance 2 draws after every probe of
+    // importance 1, whatever its size.
+    const ReflectionProbeSortData small2{2, Vector3f(0.5f, 0.5f, 0.5f)}, huge1{1, Vector3f(100, 100, 100)},
+        tiny1{1, Vector3f(0.1f, 0.1f, 0.1f)}, huge2{2, Vector3f(1000, 1, 1)}, first0{0, Vector3f(0, 0, 0)};
+    std::vector<const ReflectionProbeSortData*> probes = {&small2, nullptr, &huge1, &tiny1, &huge2, &first0};
+    SortReflectionProbes(probes.data(), probes.data() + probes.size());
+    EXPECT_EQ(probes, (std::vector<const ReflectionProbeSortData*>{&first0, &huge1, &tiny1, nullptr, &huge2, &small2}));
+}
