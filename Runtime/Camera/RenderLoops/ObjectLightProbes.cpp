@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLoops/ObjectLightProbes.h"
 #include "Runtime/Camera/AmbientAndLightmapState.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Shaders/DynamicPropertySheet.h"
@@ -19,6 +20,8 @@ constexpr int kSHBuiltinVectors[kSHVectorCount] = {kShaderVecSHAr, kShaderVecSHA
                                                    kShaderVecSHBg, kShaderVecSHBb, kShaderVecSHC};
 constexpr int kProbesOcclusionBuiltin = 47;
 constexpr uint16_t kLastLightmapIndex = 0xFFFD;
+// The light-probe usage of a renderer that supplies its own coefficients.
+constexpr uint32_t kLightProbeUsageCustom = 4;
 // A barycentric weight this far below zero still counts as inside the cell (rounding on faces).
 constexpr float kInsideTolerance = -1e-4f;
 
@@ -137,6 +140,17 @@ void SetKeyword(ShaderKeywordSet* keywords, bool on)
     else
         keywords->Disable(kShaderKeywordLightProbeSH);
 }
+}
+
+int32_t GetObjectProbeMode(const AmbientAndLightmapState& state, const RenderNode& node, bool realtimeGI)
+{
+    const uint32_t usage = (node.rendererFlags >> BaseRenderer::kLightProbeUsageShift) & 7u;
+    if (usage == kLightProbeUsageCustom)
+        return kProbeModeCustom;
+    const bool probes = usage != 0 && (state.flags & AmbientAndLightmapState::kHasProbes) != 0;
+    if (node.lightmapIndex <= kLastLightmapIndex)
+        return realtimeGI && probes ? kProbeModeLightmappedRealtimeProbes : kProbeModeLightmapped;
+    return probes ? kProbeModeProbes : kProbeModeAmbient;
 }
 
 LightProbeSample GetRenderNodeLightProbeSample(const RenderNode& node)

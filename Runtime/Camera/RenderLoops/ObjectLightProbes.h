@@ -37,6 +37,12 @@ enum ObjectProbeMode : int32_t
     kProbeModeCustom = 5
 };
 
+// The node's probe mode: 5 when its renderer supplies its own coefficients (light-probe usage 4);
+// a lightmapped node 0, or 3 when realtime GI is on and it uses probes the state holds; an
+// unlightmapped node that uses probes the state holds 4; any other 1, lit by the ambient probe
+// alone (so every object while no scene holds light probes).
+int32_t GetObjectProbeMode(const AmbientAndLightmapState& state, const RenderNode& node, bool realtimeGI);
+
 // The sample a render node carries (its cell, weights and flag).
 LightProbeSample GetRenderNodeLightProbeSample(const RenderNode& node);
 

@@ -282,3 +282,36 @@ TEST(ObjectLightProbes, PushingTheSameCoefficientsAgainFlushesNothing)
     EXPECT_EQ(builtins.vectors[kShaderVecSHAr], set.state.ambientShaderConstants[0]);
     EXPECT_EQ(builtins.dirty, 1);
 }
+
+TEST(ObjectLightProbes, ProbeModesFollowLightmapsProbeUsageAndTheProbeSet)
+{
+    ProbeSet withProbes;
+    AmbientAndLightmapState noProbes;
+    struct Case
+    {
+        const char* what;
+        uint32_t usage;
+        uint16_t lightmapIndex;
+        bool probesExist;
+        bool realtimeGI;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"probes off", 0, 0xFFFF, true, false, kProbeModeAmbient},
+        {"blending probes", 1, 0xFFFF, true, false, kProbeModeProbes},
+        {"blending probes that do not exist", 1, 0xFFFF, false, false, kProbeModeAmbient},
+        {"realtime lightmap index", 1, 0xFFFE, true, true, kProbeModeProbes},
+        {"lightmapped", 1, 0, true, false, kProbeModeLightmapped},
+        {"lightmapped with realtime GI", 1, 0xFFFD, true, true, kProbeModeLightmappedRealtimeProbes},
+        {"lightmapped with realtime GI, probes off", 0, 3, true, true, kProbeModeLightmapped},
+        {"lightmapped with realtime GI, no probes", 1, 3, false, true, kProbeModeLightmapped},
+        {"custom coefficients", 4, 0, false, false, kProbeModeCustom},
+    };
+    for (const Case& c : cases)
+    {
+        RenderNode node;
+        node.rendererFlags = c.usage << 15;
+        node.lightmapIndex = c.lightmapIndex;
+        EXPECT_EQ(GetObjectProbeMode(c.probesExist ? withProbes.state : noProbes, node, c.realtimeGI), c.expected) << c.what;
+    }
+}

@@ -35,7 +35,7 @@ enum LightRange
     kOutsidePoint
 };
 
-struct LightSpec
+struct LightSetup
 {
     LightRange range;
     Vector3f position;
@@ -71,28 +71,28 @@ protected:
     }
 
     // Lights must be added range by range, in range order.
-    int32_t AddLight(const LightSpec& spec)
+    int32_t AddLight(const LightSetup& setup)
     {
-        const int32_t type = spec.range == kDirectional ? 1 : (spec.range == kSpot || spec.range == kOutsideSpot) ? 0 : 2;
-        m_Records.push_back(std::make_unique<TestLightRecord>(type, spec.position, spec.forward, spec.reach));
+        const int32_t type = setup.range == kDirectional ? 1 : (setup.range == kSpot || setup.range == kOutsideSpot) ? 0 : 2;
+        m_Records.push_back(std::make_unique<TestLightRecord>(type, setup.position, setup.forward, setup.reach));
         SharedLightData* data = m_Records.back()->Get();
-        data->m_Shadows.m_Type = spec.shadows ? 1 : 0;
+        data->m_Shadows.m_Type = setup.shadows ? 1 : 0;
         data->AddRef();
         ActiveLights& lights = m_Scene.visibleLights;
         ActiveLight& record = lights.lights.emplace_back();
         record.lightData = data;
         record.type = type;
-        record.position = spec.position;
-        record.range = spec.reach;
-        record.brightness = spec.brightness;
-        record.renderMode = spec.renderMode;
-        record.isBaked = spec.baked;
-        record.cullingMask = spec.cullingMask;
-        record.boundingSphere = Vector4f(spec.position.x, spec.position.y, spec.position.z, spec.reach);
-        record.bounds = AABB(spec.position, Vector3f(spec.reach, spec.reach, spec.reach));
+        record.position = setup.position;
+        record.range = setup.reach;
+        record.brightness = setup.brightness;
+        record.renderMode = setup.renderMode;
+        record.isBaked = setup.baked;
+        record.cullingMask = setup.cullingMask;
+        record.boundingSphere = Vector4f(setup.position.x, setup.position.y, setup.position.z, setup.reach);
+        record.bounds = AABB(setup.position, Vector3f(setup.reach, setup.reach, setup.reach));
         uint64_t* counts[5] = {&lights.numDirLights, &lights.numSpotLights, &lights.numPointLights, &lights.numOffscreenSpotLights,
                                &lights.numOffscreenPointLights};
-        ++*counts[spec.range];
+        ++*counts[setup.range];
         return int32_t(lights.lights.size()) - 1;
     }
 

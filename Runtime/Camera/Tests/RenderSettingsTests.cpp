@@ -1,16 +1,23 @@
 // The render settings: the final ambient probe of each ambient mode (checked against what a
 // uniform or two-sided sky must give, not against the projection code), fog vectors and keywords,
-// the reflection resolution rounding, older stored versions, and an empty slot 24.
+// the reflection resolution rounding, older stored versions, an empty slot 24, and the final
+// ambient probe as the render loops' ambient state hands it to probe-lit objects.
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/AmbientAndLightmapState.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Camera/RenderLoops/ObjectLightProbes.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/CubeFaceSphericalHarmonics.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
+#include "Runtime/Shaders/DynamicPropertySheet.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -123,6 +130,40 @@ TEST(RenderSettings, TheFinalAmbientProbeOfEachMode)
     settings->ComputeFinalAmbientProbe();
     for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
         EXPECT_EQ(settings->GetFinalAmbientProbe().sh[i], custom.sh[i]);
+}
+
+// While no scene holds light probes every object is lit by the ambient probe: the render loop's
+// state carries the final ambient probe, and a probe-lit object gets its seven vectors.
+TEST(RenderSettings, ObjectsOfASceneWithoutLightProbesTakeTheFinalAmbientProbe)
+{
+    SettingsScope settings;
+    SphericalHarmonicsL2 custom;
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        custom.sh[i] = 0.1f + float(i) * 0.01f;
+    settings->SetAmbientProbe(custom);
+    settings->SetAmbientMode(RenderSettings::kAmbientCustom);
+    settings->ComputeFinalAmbientProbe();
+    AmbientAndLightmapState state;
+    CopyAmbientAndLightmapState(settings.settings, state);
+    EXPECT_EQ(state.flags, 0u);
+    Vector4f expected[SphericalHarmonicsL2::kShaderConstantCount];
+    custom.GetShaderConstants(expected);
+    for (int i = 0; i < SphericalHarmonicsL2::kShaderConstantCount; ++i)
+        EXPECT_EQ(state.ambientShaderConstants[i], expected[i]) << i;
+
+    RenderNode node;
+    node.rendererFlags = 1u << BaseRenderer::kLightProbeUsageShift;
+    const int32_t mode = GetObjectProbeMode(state, node, false);
+    EXPECT_EQ(mode, kProbeModeAmbient) << "blending probes that do not exist";
+    DynamicPropertySheet sheet;
+    ObjectLightProbeTarget target;
+    target.batchProperties = &sheet;
+    ObjectLightProbeSetter setter;
+    ASSERT_TRUE(setter.SetObjectCoefficients(state, node, mode, false, nullptr, target));
+    sheet.Flush();
+    const int shc = sheet.FindVectorIndex(MakeBuiltinVectorName(kShaderVecSHC));
+    ASSERT_GE(shc, 0);
+    EXPECT_EQ(sheet.GetVector(shc), expected[6]);
 }
 
 TEST(RenderSettings, FogWritesItsVectorsAndOneKeywordPerMode)
