@@ -557,6 +557,16 @@ void CullLightsForCamera(Camera& camera, CullResults& results)
     parameters.viewProjection[0] = camera.GetWorldToClipMatrix();
     parameters.viewProjection[1] = parameters.viewProjection[0];
     parameters.eyeCount = 1;
+    if (camera.GetSinglePassStereo() != 0)
+    {
+        // Single-pass stereo draws both eyes at once: every light gets a rect per eye.
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            parameters.viewProjection[eye] = camera.GetStereoProjectionMatrix(eye);
+            parameters.viewProjection[eye] *= camera.GetStereoViewMatrix(eye);
+        }
+        parameters.eyeCount = 2;
+    }
     parameters.cameraPosition = scene.position;
     parameters.cameraForward = CameraForwardAxis(camera);
     parameters.nearPlane = camera.GetNear();
