@@ -62,6 +62,12 @@ struct LightCullingJobData
     // not empty.
     dynamic_array<Vector4f> screenRects{kMemTempJobAlloc};
     dynamic_array<uint8_t> eyeMasks{kMemTempJobAlloc};
+    // Per light: its record, filled by the culling job that found it visible or fading (holding a
+    // reference of its own, recordHeld set) so that the records are built on every worker, and
+    // moved into the camera's list by the record building (recordHeld cleared). Records of other
+    // lights are never read.
+    dynamic_array<ActiveLight> records{kMemTempJobAlloc};
+    dynamic_array<uint8_t> recordHeld{kMemTempJobAlloc};
 
     // Per range: its visible and fading lights, at the range's start in the scratch arrays.
     JobRange ranges[kMaxRanges];
@@ -120,11 +126,13 @@ LightCullingCallbacks& GetLightCullingCallbacks();
 void InvokeLightCullingCallbacks(LightCullingJobData& jobData, const CullResults* cullResults);
 
 // The culling jobs over the collected lights after dependency, and the combine job; nothing is
-// scheduled (fence unchanged) when there are no spot or point lights.
+// scheduled (fence unchanged) when there are no spot or point lights. The jobs also build each
+// visible or fading light's record against jobData.cameraPlane (FillLightCullingPlane first).
 void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, LightCullingJobData& jobData);
 // The spot and point records from the culling results, after the directional ones.
 void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out);
-// Gives back the collected lights' references and the extra records'.
+// Gives back the collected lights' references, the extra records' and those of records the
+// culling jobs built that no record building took.
 void ReleaseLightCullingJobData(LightCullingJobData& jobData);
 
 // The whole light culling of one set of lights into out, finished when fence is done: the
