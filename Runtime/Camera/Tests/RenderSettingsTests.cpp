@@ -1,13 +1,18 @@
 // The render settings: the final ambient probe of each ambient mode (checked against what a
 // uniform or two-sided sky must give, not against the projection code), fog vectors and keywords,
-// the reflection resolution rounding, older stored versions, and an empty slot 24.
+// the reflection resolution rounding, older stored versions, an empty slot 24, and the managers
+// the class start makes.
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Camera/CustomRenderTextureManager.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ReflectionProbeAnchorManager.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/GfxDevice/CubeFaceSphericalHarmonics.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
@@ -259,4 +264,36 @@ TEST(RenderSettings, ASceneChangeAppliesSlot24AndAnEmptySlotAppliesNothing)
     }
     settings->SetUseFog(false);
     EXPECT_FALSE(keywords.IsEnabled(kFogExp));
+}
+
+// The managers the render settings' class start makes exist from that start to its cleanup and
+// at no other time: nothing makes one on first use.
+TEST(RenderSettings, TheClassStartMakesItsManagersAndItsCleanupDestroysThem)
+{
+    struct Manager
+    {
+        const char* name;
+        const void* (*get)();
+    };
+    const Manager managers[] = {
+        {"reflection probes", [] { return static_cast<const void*>(ReflectionProbes::Get()); }},
+        {"probe anchors", [] { return static_cast<const void*>(GetReflectionProbeAnchorManagerPtr()); }},
+        {"proxy volumes", [] { return static_cast<const void*>(LightProbeProxyVolumeManager::Get()); }},
+        {"custom render textures", [] { return static_cast<const void*>(CustomRenderTextureManager::Get()); }},
+        {"asynchronous uploads", [] { return static_cast<const void*>(AsyncUploadManager::Get()); }},
+    };
+    for (const Manager& manager : managers)
+        EXPECT_NE(manager.get(), nullptr) << manager.name << " while the engine runs";
+    GetReflectionProbeAnchorManager().AddRenderer(12345);
+
+    RenderSettings::CleanupClass();
+    for (const Manager& manager : managers)
+        EXPECT_EQ(manager.get(), nullptr) << manager.name << " after the cleanup";
+    EXPECT_EQ(GetReflectionProbeAnchorManagerPtr(), nullptr) << "asking makes none";
+
+    RenderSettings::InitializeClass();
+    RenderSettings::PostInitializeClass();
+    for (const Manager& manager : managers)
+        EXPECT_NE(manager.get(), nullptr) << manager.name << " after a new start";
+    EXPECT_EQ(GetReflectionProbeAnchorManager().GetRendererCount(12345), 0) << "a new start begins with no anchor";
 }
