@@ -73,8 +73,14 @@ int BuildLightVolumePolygons(const SharedLightData& light, Vector3f* vertices, i
     return 0;
 }
 
-// The jobs fill records in place in uninitialised slots and the building copies them out.
-static_assert(std::is_trivially_copyable_v<ActiveLight>);
+// The jobs make records in raw room and the building copies them out; nothing destroys them.
+static_assert(std::is_trivially_copyable_v<ActiveLight> && std::is_trivially_destructible_v<ActiveLight>);
+
+ActiveLight& MakeRecord(LightCullingJobData& data, size_t light)
+{
+    data.recordHeld[light] = 1;
+    return *new (data.records[light].bytes) ActiveLight;
+}
 
 void CullLightRange(void* userData, unsigned rangeIndex)
 {
@@ -100,8 +106,7 @@ void CullLightRange(void* userData, unsigned rangeIndex)
             // A visible light whose rects are empty for every eye only fades, at full strength.
             const bool shown = data.eyeMasks[size_t(i)] != 0;
             FillLocalActiveLight(data.cameraPlane, parameters, sphere, shown ? &data.screenRects[size_t(i) * 2] : nullptr, stereo, shown,
-                                 *data.lights[size_t(i)], data.records[size_t(i)], 1.0f);
-            data.recordHeld[size_t(i)] = 1;
+                                 *data.lights[size_t(i)], MakeRecord(data, size_t(i)), 1.0f);
         }
         else if (distance < 2.0f * radius)
         {
@@ -109,8 +114,8 @@ void CullLightRange(void* userData, unsigned rangeIndex)
             const float fade = 1.0f - (distance - radius) / radius;
             data.rangeFading[slot] = int32_t(i);
             data.rangeFades[slot] = fade;
-            FillLocalActiveLight(data.cameraPlane, parameters, sphere, nullptr, stereo, false, *data.lights[size_t(i)], data.records[size_t(i)], fade);
-            data.recordHeld[size_t(i)] = 1;
+            FillLocalActiveLight(data.cameraPlane, parameters, sphere, nullptr, stereo, false, *data.lights[size_t(i)], MakeRecord(data, size_t(i)),
+                                 fade);
         }
     }
     data.rangeVisibleCounts[rangeIndex] = visibleCount;
@@ -384,7 +389,7 @@ void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, Light
         return;
     jobData.screenRects.resize_initialized(size_t(count) * 2, kZeroRect);
     jobData.eyeMasks.resize_initialized(size_t(count), 0);
-    // Written by the jobs before anything reads them (records only where recordHeld is set).
+    // Written by the jobs before anything reads them (a record only where recordHeld is set).
     jobData.records.resize_uninitialized(size_t(count));
     jobData.recordHeld.resize_uninitialized(size_t(count));
     jobData.rangeVisible.resize_uninitialized(size_t(count));
@@ -407,7 +412,7 @@ void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out)
     auto take = [&jobData, &out](int32_t index) -> ActiveLight& {
         Assert(jobData.recordHeld[size_t(index)] != 0);
         jobData.recordHeld[size_t(index)] = 0;
-        return out.lights.emplace_back(jobData.records[size_t(index)]);
+        return out.lights.emplace_back(jobData.records[size_t(index)].Record());
     };
     const int32_t lightTypes[2] = {0, 2};
     for (int t = 0; t < 2; ++t)
@@ -458,7 +463,7 @@ void ReleaseLightCullingJobData(LightCullingJobData& jobData)
     for (size_t i = 0; i < jobData.recordHeld.size(); ++i)
         if (jobData.recordHeld[i] != 0)
         {
-            jobData.records[i].lightData->Release();
+            jobData.records[i].Record().lightData->Release();
             jobData.recordHeld[i] = 0;
         }
     for (SharedLightData* light : jobData.lights)

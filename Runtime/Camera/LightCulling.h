@@ -7,6 +7,7 @@
 // after the combine. The job data holds one counted reference per collected spot and point light
 // until ReleaseLightCullingJobData.
 #include <cstdint>
+#include <new>
 #include "Runtime/BaseClasses/CallbackArray.h"
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Geometry/Plane.h"
@@ -62,11 +63,16 @@ struct LightCullingJobData
     // not empty.
     dynamic_array<Vector4f> screenRects{kMemTempJobAlloc};
     dynamic_array<uint8_t> eyeMasks{kMemTempJobAlloc};
-    // Per light: its record, filled by the culling job that found it visible or fading (holding a
-    // reference of its own, recordHeld set) so that the records are built on every worker, and
-    // moved into the camera's list by the record building (recordHeld cleared). Records of other
-    // lights are never read.
-    dynamic_array<ActiveLight> records{kMemTempJobAlloc};
+    // Per light: room for its record, made by the culling job that found it visible or fading
+    // (holding a reference of its own, recordHeld set) so that the records are built on every
+    // worker, and moved into the camera's list by the record building (recordHeld cleared). The
+    // room of other lights holds no record. (Raw room: sizing it constructs nothing.)
+    struct RecordRoom
+    {
+        alignas(ActiveLight) unsigned char bytes[sizeof(ActiveLight)];
+        ActiveLight& Record() { return *std::launder(reinterpret_cast<ActiveLight*>(bytes)); }
+    };
+    dynamic_array<RecordRoom> records{kMemTempJobAlloc};
     dynamic_array<uint8_t> recordHeld{kMemTempJobAlloc};
 
     // Per range: its visible and fading lights, at the range's start in the scratch arrays.
