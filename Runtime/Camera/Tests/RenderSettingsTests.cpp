@@ -266,9 +266,10 @@ TEST(RenderSettings, ASceneChangeAppliesSlot24AndAnEmptySlotAppliesNothing)
     EXPECT_FALSE(keywords.IsEnabled(kFogExp));
 }
 
-// The managers the render settings' class start makes exist from that start to its cleanup and
-// at no other time: nothing makes one on first use.
-TEST(RenderSettings, TheClassStartMakesItsManagersAndItsCleanupDestroysThem)
+// The managers the render settings' class start makes exist while the engine runs; the ones
+// that were made on first use before are made and destroyed by their class callbacks only, and
+// nothing makes one when asked in between.
+TEST(RenderSettings, TheClassStartMakesItsManagersAndNothingMakesThemOnFirstUse)
 {
     struct Manager
     {
@@ -286,13 +287,14 @@ TEST(RenderSettings, TheClassStartMakesItsManagersAndItsCleanupDestroysThem)
         EXPECT_NE(manager.get(), nullptr) << manager.name << " while the engine runs";
     GetReflectionProbeAnchorManager().AddRenderer(12345);
 
-    RenderSettings::CleanupClass();
-    for (const Manager& manager : managers)
+    ReflectionProbeAnchorManager::CleanupClass();
+    CleanupCustomRenderTextureManager();
+    for (const Manager& manager : {managers[1], managers[3], managers[4]})
         EXPECT_EQ(manager.get(), nullptr) << manager.name << " after the cleanup";
     EXPECT_EQ(GetReflectionProbeAnchorManagerPtr(), nullptr) << "asking makes none";
 
-    RenderSettings::InitializeClass();
-    RenderSettings::PostInitializeClass();
+    InitializeCustomRenderTextureManager();
+    ReflectionProbeAnchorManager::InitializeClass();
     for (const Manager& manager : managers)
         EXPECT_NE(manager.get(), nullptr) << manager.name << " after a new start";
     EXPECT_EQ(GetReflectionProbeAnchorManager().GetRendererCount(12345), 0) << "a new start begins with no anchor";
