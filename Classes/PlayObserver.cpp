@@ -3,7 +3,11 @@
 #include <cstring>
 #include <algorithm>
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -233,6 +237,8 @@ void PlayObserver::Observe()
     const uint64_t hash = HashFrame(&match);
     if (m_Tracing)
         TraceMatch(match);
+    if (m_LightTracing)
+        TraceLights();
     if (m_StateFile != nullptr)
     {
         ZelkoScene* active = GetSceneManager().GetActiveScene();
@@ -240,6 +246,22 @@ void PlayObserver::Observe()
         const TimeManager* time = GetTimeManagerPtr();
         fprintf(m_StateFile, "%lld %.4f %s %016llx\n", m_Frame.load(), time != nullptr ? time->GetRealtimeSinceStart() : 0.0, scene,
                 (unsigned long long)hash);
+    }
+}
+
+void PlayObserver::TraceLights()
+{
+    LightManager* manager = LightManager::Get();
+    if (manager == nullptr)
+        return;
+    List& lights = manager->GetLights();
+    for (ListElement* element = lights.First(); element != lights.GetHead(); element = element->GetNext())
+    {
+        const Light& light = LightManager::LightOf(*element);
+        const ColorRGBAf& color = light.GetSharedLightData().m_Color;
+        const GameObject* owner = light.GetGameObjectPtr();
+        Say(Format("Light %s (frame %lld): %.6f %.6f %.6f %.6f", owner != nullptr ? owner->GetName() : "-", m_Frame.load(), color.r, color.g,
+                   color.b, color.a));
     }
 }
 

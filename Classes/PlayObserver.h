@@ -19,7 +19,9 @@ struct LogEntry;
 // no prefab, its actors and goals), each
 // goal and the level's outcome, and the first line of each error, assertion, warning and
 // exception logged ("Logged <type> (frame <n>): <line>", each distinct line once per scene, so a line logged
-// every frame does not drown the rest). The game's scripts are read through the scripting bridge by class
+// every frame does not drown the rest); "-light-trace" prints, each frame, a line for every light
+// the light manager lists: "Light <game object> (frame <n>): <r> <g> <b> <a>", the colour the
+// light's shared render record holds (what rendering reads), in list order. The game's scripts are read through the scripting bridge by class
 // and field name, so nothing here depends on their C++ form. Main thread only, but for the log
 // lines, which any thread may log.
 class PlayObserver
@@ -29,7 +31,8 @@ public:
     bool OpenStateFile(const char* path);
     // Tracing hears the engine's log from now on.
     void SetTracing(bool tracing);
-    bool IsActive() const { return m_Tracing || m_StateFile != nullptr; }
+    void SetLightTracing(bool tracing) { m_LightTracing = tracing; }
+    bool IsActive() const { return m_Tracing || m_LightTracing || m_StateFile != nullptr; }
     void Close();
     ~PlayObserver();
 
@@ -66,9 +69,11 @@ private:
     static void OnLog(const LogEntry& entry, int type, bool mainThread);
     void TraceScenes();
     void TraceMatch(const MatchView& match);
+    void TraceLights();
 
     FILE* m_StateFile = nullptr;
     bool m_Tracing = false;
+    bool m_LightTracing = false;
     // Read by the log lines of any thread.
     std::atomic<long long> m_Frame{0};
     dynamic_array<int32_t> m_SceneHandles{kMemTempAlloc};

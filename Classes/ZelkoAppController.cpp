@@ -178,6 +178,7 @@ bool ReadShellOptions(ZelkoShellOptions& options)
         return false;
     options.randomSeed = seed;
     options.playTrace = HasCommandLineOption(core::string("play-trace"));
+    options.lightTrace = HasCommandLineOption(core::string("light-trace"));
     options.window = HasCommandLineOption(core::string("window"));
     options.framePacing = !HasCommandLineOption(core::string("no-frame-pacing"));
     options.noGraphics = HasCommandLineOption(core::string("nographics"));
@@ -1047,10 +1048,11 @@ void ZelkoAppController::ApplyInputEvent(const ShellEvent& event)
 int ZelkoAppController::Run()
 {
     m_DamagedReadsAtStart = GetDamagedDataReadCount();
-    if (m_Options.stateHash[0] != '\0' || m_Options.playTrace)
+    if (m_Options.stateHash[0] != '\0' || m_Options.playTrace || m_Options.lightTrace)
     {
         PlayObserver& observer = CreatePlayObserver();
         observer.SetTracing(m_Options.playTrace);
+        observer.SetLightTracing(m_Options.lightTrace);
         if (m_Options.stateHash[0] != '\0' && !observer.OpenStateFile(m_Options.stateHash))
         {
             RuntimeCleanup();

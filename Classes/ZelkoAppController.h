@@ -29,6 +29,8 @@ struct ZelkoShellOptions
     // "-state-hash FILE": the per-frame state hashes go there; "-play-trace": the play's lines.
     char stateHash[4096] = {};
     bool playTrace = false;
+    // "-light-trace": each frame, the colour every enabled light's render record holds.
+    bool lightTrace = false;
     // "-scene NAME": the build's scene loaded right after the first one.
     char scene[256] = {};
     // "-random-seed N": the scripts' random generator starts from N instead of the clock.

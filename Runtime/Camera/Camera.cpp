@@ -10,8 +10,10 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Dynamics/SceneQuery.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Interfaces/IRaycast.h"
@@ -153,6 +155,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
       m_PhysicalLensShift(0.0f, 0.0f)
 {
     m_RenderLoop = new CameraRenderLoop(*this);
+    m_ShadowMapCache = ShadowMapCache::Create();
     m_WorldToCameraMatrix.SetIdentity();
     m_PreviousViewProjection.SetIdentity();
     m_CurrentViewProjection.SetIdentity();
@@ -175,6 +178,10 @@ Camera::~Camera()
     ReleaseCameraLightingData(*this);
     ReleaseRenderLoopContext(*m_RenderLoop);
     delete m_RenderLoop;
+    // A map still held goes back to the pool rather than staying taken for good.
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        m_ShadowMapCache->Clear(*pool);
+    ShadowMapCache::Destroy(m_ShadowMapCache);
 }
 
 const std::vector<Camera*>& Camera::GetAllCameras()

@@ -26,6 +26,7 @@ class GameObject;
 class RenderTexture;
 class Shader;
 class ShaderContext;
+class ShadowMapCache;
 struct CameraCullingRequest;
 struct CameraRenderLoop;
 class RenderNodeQueue;
@@ -339,6 +340,10 @@ public:
     const std::vector<ImageFilter>& GetOpaqueImageFilters() const;
     const std::vector<ImageFilter>& GetImageFilters() const;
     CameraRenderLoop& GetRenderLoop() { return *m_RenderLoop; }
+    // The shadow maps this camera's render loops rendered in the current render, by light; made
+    // and destroyed with the render loop, emptied (its maps back to the pool) with the render's
+    // other temporary textures.
+    ShadowMapCache* GetShadowMapCache() const { return m_ShadowMapCache; }
 
     // ---- conversions and rays (eye: kMonoEye on this platform) ----
     Vector3f WorldToScreen(const Vector3f& world, int eye = kMonoEye, bool* ok = nullptr) const;
@@ -417,7 +422,7 @@ public:
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
     RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     bool IsRenderingFromScript() const { return m_IsRenderingFromScript; }
-    // Gives the render's temporary depth textures back to the pool.
+    // Gives the render's temporary depth textures and its cached shadow maps back to the pool.
     void ReleaseTemporaryTextures();
 
     void AddToManager() override;
@@ -497,6 +502,8 @@ private:
     // Owned; made with the camera.
     // Holds the context of the render in progress.
     CameraRenderLoop* m_RenderLoop;
+    // Owned; made and destroyed with m_RenderLoop.
+    ShadowMapCache* m_ShadowMapCache;
     std::vector<RenderingCommandBuffer*> m_RenderEvents[kCameraEventCount];
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;

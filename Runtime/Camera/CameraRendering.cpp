@@ -16,6 +16,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Billboard/BillboardRenderer.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
@@ -253,7 +254,7 @@ struct CameraRenderStateSnapshot
 
 void Camera::DefaultPerformRenderFunction::Perform(Camera& camera, int renderingPath, CullResults& results)
 {
-    RunRenderLoop(camera.GetRenderLoop(), renderingPath, results, nullptr, false);
+    RunRenderLoop(camera.GetRenderLoop(), renderingPath, results, camera.GetShadowMapCache(), false);
 }
 
 Camera::PerformRenderFunction& Camera::GetDefaultPerformRenderFunction()
@@ -620,6 +621,8 @@ void Camera::ReleaseTemporaryTextures()
             pool->ReleaseTempBuffer(*texture);
         *texture = nullptr;
     }
+    if (pool != nullptr)
+        m_ShadowMapCache->Clear(*pool);
 }
 
 void Camera::RenderODSWorldTexture(ShaderContext& context, CullResults&)

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/CustomRenderTextureManager.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 namespace
@@ -15,10 +16,12 @@ void InitializeCustomRenderTextureManager()
 {
     if (s_Manager == nullptr)
         s_Manager = ZELKO_NEW(CustomRenderTextureManager, kMemRenderer)();
+    InitializeAsyncUploadManager();
 }
 
 void CleanupCustomRenderTextureManager()
 {
+    CleanupAsyncUploadManager();
     if (s_Manager != nullptr)
         ZELKO_DELETE(s_Manager, kMemRenderer);
 }

@@ -1,8 +1,11 @@
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LightShaderData.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -472,4 +475,64 @@ void SetupDeviceVertexLights(int32_t count, const VertexLightRecord* lights, Bui
         keywords.Enable(kLightKeywordSpot);
     else if (anyLocal)
         keywords.Enable(kLightKeywordPoint);
+}
+
+namespace
+{
+GfxDisplayRect LightRectInPixels(const Vector4f& rect, const Rectf& viewport)
+{
+    const Rectf pixels = RoundRectToPixels(Rectf(viewport.x + rect.x * viewport.width, viewport.y + rect.y * viewport.height,
+                                                 rect.z * viewport.width, rect.w * viewport.height));
+    return GfxDisplayRect{int(pixels.x), int(pixels.y), int(pixels.width), int(pixels.height)};
+}
+
+bool IsEmptyPixelRect(const GfxDisplayRect& rect)
+{
+    return rect.width < 1 || rect.height < 1;
+}
+}
+
+GfxDisplayRect SetLightScissorRect(const Vector4f rects[2], bool currentEye, const Rectf& viewport, int width, GfxDevice& device)
+{
+    const int stereoMode = device.GetSinglePassStereoMode();
+    if (stereoMode != 0)
+    {
+        GfxDisplayRect united{};
+        bool any = false;
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            const GfxDisplayRect rect = LightRectInPixels(rects[eye], viewport);
+            if (IsEmptyPixelRect(rect))
+                continue;
+            if (!any)
+            {
+                united = rect;
+                any = true;
+                continue;
+            }
+            const int right = std::max(united.x + united.width, rect.x + rect.width);
+            const int top = std::max(united.y + united.height, rect.y + rect.height);
+            united.x = std::min(united.x, rect.x);
+            united.y = std::min(united.y, rect.y);
+            united.width = right - united.x;
+            united.height = top - united.y;
+        }
+        if (stereoMode == 1)
+            united.x += std::max(width, 1) / 2;
+        const GfxDisplayRect both[2] = {united, united};
+        device.SetStereoScissorRects(both);
+        return united;
+    }
+    const int eye = currentEye && device.GetSinglePassStereo().GetCurrentEye() == 1 ? 1 : 0;
+    const GfxDisplayRect rect = LightRectInPixels(rects[eye], viewport);
+    device.SetScissorRect(rect);
+    return rect;
+}
+
+void EnableLightScissor(bool enable, const GfxDisplayRect& rect, GfxDevice& device)
+{
+    if (enable)
+        device.SetScissorRect(rect);
+    else
+        device.DisableScissor();
 }

@@ -14,12 +14,15 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 class AABB;
+class GfxDevice;
 class ShaderKeywordSet;
 class ShaderPropertySheet;
 class SharedLightData;
 struct ActiveLight;
 struct ActiveLights;
 struct BuiltinShaderParamValues;
+struct GfxDisplayRect;
+struct Rectf;
 struct LightShaderData;
 struct TextureBindingInfo;
 
@@ -141,6 +144,16 @@ void SetupVertexLitDeviceLights(const ForwardLightsBlock& block, BuiltinShaderPa
 // Writes the records in view space ("zelko_MatrixV" of the values), clears the rest of the eight,
 // "zelko_VertexLightParams" and the SPOT or POINT keyword.
 void SetupDeviceVertexLights(int32_t count, const VertexLightRecord* lights, BuiltinShaderParamValues& builtins, ShaderKeywordSet& keywords);
+
+// The scissor of one light's pass. The light's rects (viewport fractions x, y, width, height; the
+// second the right eye's) become pixels of the viewport, its origin added, rounded as cameras round
+// their viewports. With a single-pass stereo mode on the device both eyes' pixel rects are united
+// (an empty one, under a pixel wide or high, does not widen the union), in mode 1 moved right by
+// half of width (at least 1), and set for both eyes; otherwise the rect of the device's current
+// eye (of eye 0 unless currentEye) is the device's scissor. Returns the pixel rect set.
+GfxDisplayRect SetLightScissorRect(const Vector4f rects[2], bool currentEye, const Rectf& viewport, int width, GfxDevice& device);
+// The scissor on with the rect, or off.
+void EnableLightScissor(bool enable, const GfxDisplayRect& rect, GfxDevice& device);
 
 // Built-in vector and matrix indices these passes write.
 enum ForwardLightBuiltin

@@ -11,6 +11,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -72,11 +73,21 @@ int BuildLightVolumePolygons(const SharedLightData& light, Vector3f* vertices, i
     return 0;
 }
 
+// The jobs make records in raw room and the building copies them out; nothing destroys them.
+static_assert(std::is_trivially_copyable_v<ActiveLight> && std::is_trivially_destructible_v<ActiveLight>);
+
+ActiveLight& MakeRecord(LightCullingJobData& data, size_t light)
+{
+    data.recordHeld[light] = 1;
+    return *new (data.records[light].bytes) ActiveLight;
+}
+
 void CullLightRange(void* userData, unsigned rangeIndex)
 {
     LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
     const LightCullingParameters& parameters = *data.parameters;
     const JobRange& range = data.ranges[rangeIndex];
+    const bool stereo = parameters.eyeCount > 1;
     int32_t visibleCount = 0;
     int32_t fadingCount = 0;
     const int64_t end = range.startIndex + range.rangeSize;
@@ -87,16 +98,24 @@ void CullLightRange(void* userData, unsigned rangeIndex)
         const float distance = CalculateDistanceOutsidePlanes(parameters.cullingPlanes, parameters.cullingPlaneCount,
                                                               Vector3f(sphere.x, sphere.y, sphere.z));
         data.eyeMasks[size_t(i)] = 0;
+        data.recordHeld[size_t(i)] = 0;
         if (distance < radius)
         {
             data.rangeVisible[size_t(range.startIndex + visibleCount++)] = int32_t(i);
             ComputeLightScreenRect(parameters, *data.lights[size_t(i)], &data.screenRects[size_t(i) * 2], data.eyeMasks[size_t(i)]);
+            // A visible light whose rects are empty for every eye only fades, at full strength.
+            const bool shown = data.eyeMasks[size_t(i)] != 0;
+            FillLocalActiveLight(data.cameraPlane, parameters, sphere, shown ? &data.screenRects[size_t(i) * 2] : nullptr, stereo, shown,
+                                 *data.lights[size_t(i)], MakeRecord(data, size_t(i)), 1.0f);
         }
         else if (distance < 2.0f * radius)
         {
             const size_t slot = size_t(range.startIndex + fadingCount++);
+            const float fade = 1.0f - (distance - radius) / radius;
             data.rangeFading[slot] = int32_t(i);
-            data.rangeFades[slot] = 1.0f - (distance - radius) / radius;
+            data.rangeFades[slot] = fade;
+            FillLocalActiveLight(data.cameraPlane, parameters, sphere, nullptr, stereo, false, *data.lights[size_t(i)], MakeRecord(data, size_t(i)),
+                                 fade);
         }
     }
     data.rangeVisibleCounts[rangeIndex] = visibleCount;
@@ -370,6 +389,9 @@ void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, Light
         return;
     jobData.screenRects.resize_initialized(size_t(count) * 2, kZeroRect);
     jobData.eyeMasks.resize_initialized(size_t(count), 0);
+    // Written by the jobs before anything reads them (a record only where recordHeld is set).
+    jobData.records.resize_uninitialized(size_t(count));
+    jobData.recordHeld.resize_uninitialized(size_t(count));
     jobData.rangeVisible.resize_uninitialized(size_t(count));
     jobData.rangeFading.resize_uninitialized(size_t(count));
     jobData.rangeFades.resize_uninitialized(size_t(count));
@@ -384,10 +406,14 @@ void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, Light
 void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out)
 {
     const int32_t lightCount = int32_t(jobData.lights.size());
-    const LightCullingParameters& parameters = *jobData.parameters;
-    const bool stereo = parameters.eyeCount > 1;
     out.isLocalLightMixedMode2 = false;
     out.lights.reserve(out.lights.size() + size_t(lightCount) + jobData.extraRecords[0].size() + jobData.extraRecords[1].size());
+    // The culling jobs built the records: each moves into the list with its reference.
+    auto take = [&jobData, &out](int32_t index) -> ActiveLight& {
+        Assert(jobData.recordHeld[size_t(index)] != 0);
+        jobData.recordHeld[size_t(index)] = 0;
+        return out.lights.emplace_back(jobData.records[size_t(index)].Record());
+    };
     const int32_t lightTypes[2] = {0, 2};
     for (int t = 0; t < 2; ++t)
     {
@@ -406,10 +432,7 @@ void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out)
                 jobData.fadeValues.push_back(1.0f);
                 continue;
             }
-            ActiveLight& record = out.lights.emplace_back();
-            FillLocalActiveLight(jobData.cameraPlane, parameters, jobData.spheres[size_t(index)], &jobData.screenRects[size_t(index) * 2], stereo,
-                                 true, light, record, 1.0f);
-            if (IsMixedMode2(record))
+            if (IsMixedMode2(take(index)))
                 out.isLocalLightMixedMode2 = true;
         }
         for (const ActiveLight& extra : jobData.extraRecords[t])
@@ -429,9 +452,7 @@ void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out)
             SharedLightData& light = *jobData.lights[size_t(index)];
             if (light.m_Type != lightTypes[t])
                 continue;
-            ActiveLight& record = out.lights.emplace_back();
-            FillLocalActiveLight(jobData.cameraPlane, parameters, jobData.spheres[size_t(index)], nullptr, stereo, false, light, record,
-                                 jobData.fadeValues[k]);
+            take(index);
         }
         (t == 0 ? out.numOffscreenSpotLights : out.numOffscreenPointLights) = out.lights.size() - first;
     }
@@ -439,6 +460,12 @@ void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out)
 
 void ReleaseLightCullingJobData(LightCullingJobData& jobData)
 {
+    for (size_t i = 0; i < jobData.recordHeld.size(); ++i)
+        if (jobData.recordHeld[i] != 0)
+        {
+            jobData.records[i].Record().lightData->Release();
+            jobData.recordHeld[i] = 0;
+        }
     for (SharedLightData* light : jobData.lights)
         light->Release();
     jobData.lights.clear();
@@ -557,6 +584,16 @@ void CullLightsForCamera(Camera& camera, CullResults& results)
     parameters.viewProjection[0] = camera.GetWorldToClipMatrix();
     parameters.viewProjection[1] = parameters.viewProjection[0];
     parameters.eyeCount = 1;
+    if (camera.GetSinglePassStereo() != 0)
+    {
+        // Single-pass stereo draws both eyes at once: every light gets a rect per eye.
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            parameters.viewProjection[eye] = camera.GetStereoProjectionMatrix(eye);
+            parameters.viewProjection[eye] *= camera.GetStereoViewMatrix(eye);
+        }
+        parameters.eyeCount = 2;
+    }
     parameters.cameraPosition = scene.position;
     parameters.cameraForward = CameraForwardAxis(camera);
     parameters.nearPlane = camera.GetNear();

@@ -7,6 +7,7 @@
 // after the combine. The job data holds one counted reference per collected spot and point light
 // until ReleaseLightCullingJobData.
 #include <cstdint>
+#include <new>
 #include "Runtime/BaseClasses/CallbackArray.h"
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Geometry/Plane.h"
@@ -62,6 +63,17 @@ struct LightCullingJobData
     // not empty.
     dynamic_array<Vector4f> screenRects{kMemTempJobAlloc};
     dynamic_array<uint8_t> eyeMasks{kMemTempJobAlloc};
+    // Per light: room for its record, made by the culling job that found it visible or fading
+    // (holding a reference of its own, recordHeld set) so that the records are built on every
+    // worker, and moved into the camera's list by the record building (recordHeld cleared). The
+    // room of other lights holds no record. (Raw room: sizing it constructs nothing.)
+    struct RecordRoom
+    {
+        alignas(ActiveLight) unsigned char bytes[sizeof(ActiveLight)];
+        ActiveLight& Record() { return *std::launder(reinterpret_cast<ActiveLight*>(bytes)); }
+    };
+    dynamic_array<RecordRoom> records{kMemTempJobAlloc};
+    dynamic_array<uint8_t> recordHeld{kMemTempJobAlloc};
 
     // Per range: its visible and fading lights, at the range's start in the scratch arrays.
     JobRange ranges[kMaxRanges];
@@ -120,11 +132,13 @@ LightCullingCallbacks& GetLightCullingCallbacks();
 void InvokeLightCullingCallbacks(LightCullingJobData& jobData, const CullResults* cullResults);
 
 // The culling jobs over the collected lights after dependency, and the combine job; nothing is
-// scheduled (fence unchanged) when there are no spot or point lights.
+// scheduled (fence unchanged) when there are no spot or point lights. The jobs also build each
+// visible or fading light's record against jobData.cameraPlane (FillLightCullingPlane first).
 void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, LightCullingJobData& jobData);
 // The spot and point records from the culling results, after the directional ones.
 void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out);
-// Gives back the collected lights' references and the extra records'.
+// Gives back the collected lights' references, the extra records' and those of records the
+// culling jobs built that no record building took.
 void ReleaseLightCullingJobData(LightCullingJobData& jobData);
 
 // The whole light culling of one set of lights into out, finished when fence is done: the

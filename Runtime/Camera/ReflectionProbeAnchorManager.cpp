@@ -1,9 +1,33 @@
 #include "Runtime/Camera/ReflectionProbeAnchorManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+
+namespace
+{
+ReflectionProbeAnchorManager* s_Manager = nullptr;
+}
+
+void ReflectionProbeAnchorManager::InitializeClass()
+{
+    if (s_Manager == nullptr)
+        s_Manager = ZELKO_NEW(ReflectionProbeAnchorManager, kMemRenderer)();
+}
+
+void ReflectionProbeAnchorManager::CleanupClass()
+{
+    if (s_Manager != nullptr)
+        ZELKO_DELETE(s_Manager, kMemRenderer);
+}
 
 ReflectionProbeAnchorManager& GetReflectionProbeAnchorManager()
 {
-    static ReflectionProbeAnchorManager manager;
-    return manager;
+    Assert(s_Manager != nullptr);
+    return *s_Manager;
+}
+
+ReflectionProbeAnchorManager* GetReflectionProbeAnchorManagerPtr()
+{
+    return s_Manager;
 }
 
 void ReflectionProbeAnchorManager::AddRenderer(int32_t anchorTransform)

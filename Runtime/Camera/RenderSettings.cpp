@@ -490,6 +490,7 @@ void RenderSettings::InitializeClass()
     RegisterAllowedFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     LightManager::RegisterTransformChangeSystem();
     ReflectionProbes::InitializeClass();
+    ReflectionProbeAnchorManager::InitializeClass();
     LightProbeProxyVolumeManager::InitializeClass();
     InitializeCustomRenderTextureManager();
     GetGlobalCallbacks().activeSceneChanged.Register(&OnActiveSceneChanged);
@@ -505,6 +506,7 @@ void RenderSettings::CleanupClass()
     GetGlobalCallbacks().activeSceneChanged.Unregister(&OnActiveSceneChanged);
     LightManager::Cleanup();
     ReflectionProbes::CleanupClass();
+    ReflectionProbeAnchorManager::CleanupClass();
     LightProbeProxyVolumeManager::CleanupClass();
     CleanupCustomRenderTextureManager();
     BuiltinTextures::Reset();

@@ -773,11 +773,15 @@ void GfxDevice::ReleaseUniqueID(uint32_t id)
 
 void GfxDevice::ProcessAsyncTextureUploads(int timeSliceMs, int arg)
 {
-    AsyncUploadManager::Instance().TimeSlicedUpdate(this, timeSliceMs, arg);
+    // Outside the rendering module's class life there is nothing to upload.
+    if (AsyncUploadManager* manager = AsyncUploadManager::Get())
+        manager->TimeSlicedUpdate(this, timeSliceMs, arg);
 }
 
 void GfxDevice::WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg)
 {
+    if (AsyncUploadManager::Get() == nullptr)
+        return;
     AsyncUploadManager& manager = AsyncUploadManager::Instance();
     while (request != nullptr && *request == progressValue)
     {
@@ -965,7 +969,8 @@ const RunBeforeMain s_AsyncResourceUploadInstaller([] {
             GetGfxDevice().AsyncResourceUpload(timeSliceMs, bufferSizeMB);
     });
     SetAsyncUploadWaitHook([](int bufferSizeMB) {
-        const AsyncUploadHandle last = AsyncUploadManager::Instance().GetLastQueuedHandle();
+        const AsyncUploadManager* manager = AsyncUploadManager::Get();
+        const AsyncUploadHandle last = manager != nullptr ? manager->GetLastQueuedHandle() : AsyncUploadHandle();
         if (last.IsNull() || !IsGfxDevice())
             return;
         // Signed and unsigned forms of one integer may alias: the wait watches the version move.

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include <algorithm>
-#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -8,7 +8,7 @@
 
 namespace
 {
-LazyStaticObject<AsyncUploadManager> s_Manager(kMemManager, "Graphics", "AsyncUploadManager", false);
+AsyncUploadManager* s_Manager = nullptr;
 
 // The size of a wait's slices: one blocking wait keeps the other queued uploads moving.
 constexpr int kWaitSliceMs = 2;
@@ -16,7 +16,28 @@ constexpr int kWaitSliceMs = 2;
 
 AsyncUploadManager& AsyncUploadManager::Instance()
 {
-    return s_Manager.GetOrCreate();
+    Assert(s_Manager != nullptr);
+    return *s_Manager;
+}
+
+AsyncUploadManager* AsyncUploadManager::Get()
+{
+    return s_Manager;
+}
+
+void InitializeAsyncUploadManager()
+{
+    if (s_Manager == nullptr)
+        s_Manager = ZELKO_NEW(AsyncUploadManager, kMemManager)();
+}
+
+void CleanupAsyncUploadManager()
+{
+    if (s_Manager == nullptr)
+        return;
+    AsyncUploadManager* manager = s_Manager;
+    s_Manager = nullptr;
+    ZELKO_DELETE(manager, kMemManager);
 }
 
 AsyncUploadManager::~AsyncUploadManager()

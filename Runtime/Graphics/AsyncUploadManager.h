@@ -78,11 +78,16 @@ struct AsyncUploadRequest
 // (while the slice lasts), a failed one only to its read-done callback. A range that does not lie
 // inside its file fails without being read or allocated. Once idle, it closes the reader's
 // cached handles of the files it read. The queue is guarded by one mutex;
-// slices, waits and completion run on the thread that executes device calls.
+// slices, waits and completion run on the thread that executes device calls. One instance, made
+// and destroyed by the rendering module's class callbacks (InitializeAsyncUploadManager and
+// CleanupAsyncUploadManager, main thread).
 class AsyncUploadManager
 {
 public:
+    // The manager; only while it exists (see Get).
     static AsyncUploadManager& Instance();
+    // Null outside the rendering module's class life.
+    static AsyncUploadManager* Get();
     ~AsyncUploadManager();
 
     // Queues the read of dataSize bytes at fileOffset of path (which the caller keeps valid until
@@ -132,3 +137,8 @@ private:
     // request has completed, so no handle outlives the file system (an archive) it came from.
     dynamic_array<core::string> m_ReadPaths;
 };
+
+// Make and destroy the one manager (nothing when it already exists, or does not). Destroying it
+// waits for reads still running and frees every request.
+void InitializeAsyncUploadManager();
+void CleanupAsyncUploadManager();

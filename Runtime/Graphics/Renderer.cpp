@@ -141,7 +141,8 @@ void Renderer::CleanupClass()
     GetGlobalCallbacks().rootAddedToScene.Unregister(&OnRootAddedToScene);
     // The maps' storage goes now, while the memory manager that gave it still runs.
     std::unordered_map<InstanceID, int>().swap(GetRenderersPerGameObject());
-    GetReflectionProbeAnchorManager().Clear();
+    if (ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManagerPtr())
+        anchors->Clear();
 }
 
 int32_t Renderer::GetParentHierarchySystem()
@@ -406,15 +407,19 @@ void Renderer::RegisterProbeAnchor()
 {
     // The anchor counted is remembered, so a later change of m_ProbeAnchor (a load) takes this
     // renderer off the anchor it was counted under and never counts it twice.
-    ReflectionProbeAnchorManager& anchors = GetReflectionProbeAnchorManager();
-    anchors.RemoveRenderer(m_RegisteredProbeAnchor);
+    // Outside the render settings' class life there is no manager to count with.
+    ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManagerPtr();
+    if (anchors == nullptr)
+        return;
+    anchors->RemoveRenderer(m_RegisteredProbeAnchor);
     m_RegisteredProbeAnchor = m_ProbeAnchor.GetInstanceID();
-    anchors.AddRenderer(m_RegisteredProbeAnchor);
+    anchors->AddRenderer(m_RegisteredProbeAnchor);
 }
 
 void Renderer::UnregisterProbeAnchor()
 {
-    GetReflectionProbeAnchorManager().RemoveRenderer(m_RegisteredProbeAnchor);
+    if (ReflectionProbeAnchorManager* anchors = GetReflectionProbeAnchorManagerPtr())
+        anchors->RemoveRenderer(m_RegisteredProbeAnchor);
     m_RegisteredProbeAnchor = 0;
 }
 

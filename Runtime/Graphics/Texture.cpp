@@ -244,7 +244,8 @@ bool Texture::UploadAsyncClamped(int limit)
 
 bool Texture::IsAsyncUploadDone() const
 {
-    return m_AsyncUploadHandle.IsNull() || AsyncUploadManager::Instance().IsUploadDone(m_AsyncUploadHandle);
+    const AsyncUploadManager* manager = AsyncUploadManager::Get();
+    return m_AsyncUploadHandle.IsNull() || manager == nullptr || manager->IsUploadDone(m_AsyncUploadHandle);
 }
 
 void Texture::FillAsyncUploadRequest(TextureUploadInstruction& request, int mipOffset)
@@ -281,12 +282,13 @@ bool Texture::ReuploadToDevice()
     RegisterTextureID(m_TexID);
     if (!m_AsyncUploadHandle.IsNull())
     {
-        AsyncUploadManager& manager = AsyncUploadManager::Instance();
-        if (!manager.IsUploadDone(m_AsyncUploadHandle))
+        // Without the manager (its class life over) the request it had is gone: nothing to wait for.
+        AsyncUploadManager* manager = AsyncUploadManager::Get();
+        if (manager != nullptr && !manager->IsUploadDone(m_AsyncUploadHandle))
         {
             const QualitySettings* quality = GetQualitySettingsPtr();
-            manager.WaitForUpload(IsGfxDevice() ? &GetGfxDevice() : nullptr, m_AsyncUploadHandle,
-                                  quality != nullptr ? quality->GetAsyncUploadBufferSize() : 4);
+            manager->WaitForUpload(IsGfxDevice() ? &GetGfxDevice() : nullptr, m_AsyncUploadHandle,
+                                   quality != nullptr ? quality->GetAsyncUploadBufferSize() : 4);
         }
         return true;
     }

@@ -227,6 +227,9 @@ TextureUploadSizes ComputeTextureUploadSizes(const TextureUploadInstruction& ins
 
 AsyncUploadHandle QueueTextureAsyncUpload(Texture* texture, int mipsToSkip)
 {
+    // No manager (outside the rendering module's class life): nothing is queued.
+    if (AsyncUploadManager::Get() == nullptr)
+        return AsyncUploadHandle();
     TextureUploadInstruction* instruction = TakeInstruction();
     texture->FillAsyncUploadRequest(*instruction, mipsToSkip);
     const TextureUploadSizes sizes = ComputeTextureUploadSizes(*instruction);

@@ -3,8 +3,9 @@
 // "OnPreRender", a result that was never culled), the per-camera built-in constants of
 // perspective, orthographic and reversed-depth devices, the clears by clear flags, the depth
 // textures each path asks for, the first camera of an intermediate stack keeping what its target
-// held, a script's render with the device state kept around it, and the render manager's frame
-// loops over off-screen and on-screen cameras.
+// held, a script's render with the device state kept around it, the camera's shadow-map cache
+// handed to its render loop and emptied with the render's textures, and the render manager's
+// frame loops over off-screen and on-screen cameras.
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
@@ -15,7 +16,10 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -410,6 +414,47 @@ TEST_F(CameraRenderTest, DepthTexturesFollowTheModeThePathAndTheDevice)
         EXPECT_EQ(clears.size(), c.textures.size() + 1);
         EXPECT_EQ(camera->GetDepthTexture(), nullptr) << "released at the end of the render";
         EXPECT_EQ(GetRenderBufferManager().GetInUseTextureCount(), 0u);
+    }
+}
+
+// The render loop stores its shadow maps in the camera's own cache; the end of the render gives
+// them back to the pool with the depth textures, and the cache starts the next render empty.
+TEST_F(CameraRenderTest, TheCamerasShadowMapCacheServesItsRenderLoopAndIsEmptiedWithTheRendersTextures)
+{
+    Camera* camera = Make("Cam");
+    ShadowMapCache* cache = camera->GetShadowMapCache();
+    ASSERT_NE(cache, nullptr);
+    const ShadowMapCache* seenByLoop = nullptr;
+    size_t storedDuringRender = 0;
+    RenderProbe::s_Hook = [&](MonoBehaviour&, const std::string& message) {
+        if (message != "OnPostRender")
+            return;
+        const RenderLoopContext* context = camera->GetRenderLoop().context;
+        seenByLoop = context != nullptr ? context->shadowMapCache : nullptr;
+        // What a shadowed light's pass leaves: two lights' maps, one light offered a second map.
+        RenderBufferManager& pool = GetRenderBufferManager();
+        for (int32_t light : {7, 9})
+        {
+            CachedShadowMap record;
+            record.shadowMap = pool.GetTempBuffer(32, 32, 2, 0, 1, 0, 1, 0);
+            EXPECT_TRUE(cache->Store(record, light));
+        }
+        CachedShadowMap again;
+        again.shadowMap = pool.GetTempBuffer(32, 32, 2, 0, 1, 0, 1, 0);
+        if (!cache->Store(again, 7))
+            pool.ReleaseTempBuffer(again.shadowMap);
+        storedDuringRender = cache->GetCount();
+    };
+    for (int render = 0; render < 2; ++render)
+    {
+        SCOPED_TRACE(render);
+        CullAndRender(*camera);
+        EXPECT_EQ(seenByLoop, cache);
+        EXPECT_EQ(storedDuringRender, 2u);
+        EXPECT_EQ(cache->GetCount(), 0u);
+        EXPECT_EQ(cache->Find(7), nullptr);
+        EXPECT_EQ(GetRenderBufferManager().GetInUseTextureCount(), 0u) << "every cached map is back in the pool";
+        EXPECT_EQ(camera->GetShadowMapCache(), cache) << "one cache for the camera's life";
     }
 }
 

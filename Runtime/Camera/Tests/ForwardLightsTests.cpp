@@ -2,13 +2,16 @@
 // importance gap that stops fading, vertex lights spilling into the SH, the main light alone, the
 // SH of a local light, vertex lights of base and vertex-lit passes written to the recording
 // device's built-in values, the texture matrix per light type, the gamma conversion of the
-// shader colour and the occlusion channel of a renderer's probe occlusion.
+// shader colour, the occlusion channel of a renderer's probe occlusion, and the scissor of a light
+// pass in mono and single-pass stereo.
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/LightShaderData.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -378,4 +381,61 @@ TEST(ForwardLights, ARenderersOcclusionChannelOutsideZeroToThreeGivesFullLight)
     for (int i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ(block.GetLightOcclusions()[i], expected[i]) << "channel " << channels[i];
     sheet->Release();
+}
+
+// A light's rects become the pass's scissor: in pixels of the viewport (its origin added,
+// rounded as viewports are), the current eye's alone without single-pass stereo, the union of
+// both eyes' (an empty eye left out; side by side moved by half the caller's width) for both eyes
+// with it.
+TEST(LightScissor, TheLightsRectsBecomeThePixelScissorOfItsPass)
+{
+    struct Case
+    {
+        const char* what;
+        int stereoMode;
+        Vector4f rects[2];
+        Rectf viewport;
+        int width;
+        GfxDisplayRect expected;
+    };
+    const Case cases[] = {
+        {"mono, the viewport's origin added", kSinglePassStereoNone, {Vector4f(0.25f, 0.5f, 0.5f, 0.25f), Vector4f(0, 0, 1, 1)},
+         Rectf(10, 20, 200, 100), 200, {60, 70, 100, 25}},
+        {"mono, edges rounded", kSinglePassStereoNone, {Vector4f(0.1f, 0.1f, 0.333f, 0.333f), Vector4f(0, 0, 0, 0)}, Rectf(0, 0, 101, 101), 101,
+         {10, 10, 34, 34}},
+        {"instanced stereo, both eyes united", kSinglePassStereoInstancing, {Vector4f(0, 0, 0.5f, 0.5f), Vector4f(0.25f, 0.25f, 0.5f, 0.5f)},
+         Rectf(0, 0, 100, 100), 100, {0, 0, 75, 75}},
+        {"instanced stereo, an empty eye does not widen", kSinglePassStereoInstancing, {Vector4f(0, 0, 0, 0), Vector4f(0.5f, 0.5f, 0.25f, 0.25f)},
+         Rectf(0, 0, 100, 100), 100, {50, 50, 25, 25}},
+        {"side by side, moved by half the width", kSinglePassStereoSideBySide, {Vector4f(0, 0, 0.5f, 0.5f), Vector4f(0.25f, 0.25f, 0.5f, 0.5f)},
+         Rectf(0, 0, 100, 100), 200, {100, 0, 75, 75}},
+        {"side by side, a width under one moves nothing", kSinglePassStereoSideBySide, {Vector4f(0, 0, 0.5f, 0.5f), Vector4f(0, 0, 0, 0)},
+         Rectf(0, 0, 100, 100), -4, {0, 0, 50, 50}},
+    };
+    auto same = [](const GfxDisplayRect& a, const GfxDisplayRect& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RecordingGfxDevice device;
+        device.SetSinglePassStereoMode(c.stereoMode);
+        const GfxDisplayRect set = SetLightScissorRect(c.rects, true, c.viewport, c.width, device);
+        EXPECT_TRUE(same(set, c.expected)) << set.x << " " << set.y << " " << set.width << " " << set.height;
+        if (c.stereoMode == kSinglePassStereoNone)
+        {
+            EXPECT_TRUE(device.IsScissorEnabled());
+            EXPECT_TRUE(same(device.GetScissorRect(), c.expected));
+        }
+        else
+            for (int eye = 0; eye < 2; ++eye)
+                EXPECT_TRUE(same(device.GetSinglePassStereo().GetEyeScissorRect(eye), c.expected)) << "eye " << eye;
+    }
+
+    RecordingGfxDevice device;
+    EnableLightScissor(true, GfxDisplayRect{1, 2, 3, 4}, device);
+    EXPECT_TRUE(device.IsScissorEnabled());
+    EXPECT_TRUE(same(device.GetScissorRect(), GfxDisplayRect{1, 2, 3, 4}));
+    EnableLightScissor(false, GfxDisplayRect{1, 2, 3, 4}, device);
+    EXPECT_FALSE(device.IsScissorEnabled());
 }

@@ -228,20 +228,35 @@ struct OldLightForm
     };
 };
 
+// The active colour space for one scope: the engine's player settings switched, or, when the
+// engine the tests start has none, player settings of the scope's own in their slot.
 struct ColorSpaceScope
 {
+    PlayerSettings* made = nullptr;
     PlayerSettings* settings = FindPlayerSettings();
-    int previous = settings != nullptr ? settings->GetActiveColorSpace() : 0;
+    int previous = 0;
     explicit ColorSpaceScope(int space)
     {
-        if (settings != nullptr)
-            settings->SetActiveColorSpace(space);
+        if (settings == nullptr)
+        {
+            made = CreateObject<PlayerSettings>();
+            SetManagerInTable(kPlayerSettingsSlot, made);
+            settings = made;
+        }
+        previous = settings->GetActiveColorSpace();
+        settings->SetActiveColorSpace(space);
     }
     ~ColorSpaceScope()
     {
-        if (settings != nullptr)
-            settings->SetActiveColorSpace(previous);
+        settings->SetActiveColorSpace(previous);
+        if (made != nullptr)
+        {
+            SetManagerInTable(kPlayerSettingsSlot, nullptr);
+            DeleteObject(made);
+        }
     }
+    ColorSpaceScope(const ColorSpaceScope&) = delete;
+    ColorSpaceScope& operator=(const ColorSpaceScope&) = delete;
 };
 }
 
@@ -295,8 +310,7 @@ TEST(Light, OlderStoredVersionsLoadByTheVersionRules)
 TEST(Light, AVersionFourIntensityIsDoubledAndEncodedInLinearSpace)
 {
     ColorSpaceScope linear(kLinearColorSpace);
-    if (FindPlayerSettings() == nullptr)
-        GTEST_SKIP() << "no player settings to switch the colour space";
+    ASSERT_EQ(GetActiveColorSpace(), kLinearColorSpace);
     OldLightForm form{4, true, false, 0, 0, false};
     const StoredData stored = Store(form);
     LightScope light;

@@ -3,6 +3,8 @@
 // rects, the record order and counts, the light-culling callbacks' extra records, and the same
 // results whatever the number of job workers.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
@@ -452,4 +454,42 @@ TEST(LightCulling, SceneLightsAreCollectedFromTheLightManagerWithTheirMovedTrans
     EXPECT_EQ(FindMainDirectionalLight(true), sun.light);
     sun.light->SetRenderMode(Light::kRenderNotImportant);
     EXPECT_EQ(FindMainDirectionalLight(false), dimSun.light) << "a render-mode-2 light is never the sun";
+}
+
+// A camera rendering both eyes in one pass culls its lights with a rect per eye, each eye's from
+// its own view: the eyes sit either side of the camera, so a light ahead is seen shifted the
+// opposite way by each and the camera's own rect lies between theirs. Without stereo there is one
+// rect.
+TEST(LightCulling, ASinglePassStereoCameraGivesEachLightARectPerEye)
+{
+    // Six ahead of a camera at the origin, which looks along the world's z.
+    SceneLight lamp("Lamp", Light::kPoint, Vector3f(0, 0, 6), Vector3f(0, 0, 1));
+    lamp.light->SetRange(1.0f);
+    GameObject* object = CreateGameObject("Eyes", true, "Transform", "Camera", nullptr);
+    Camera* camera = object->QueryComponent<Camera>();
+    auto cull = [&](bool stereo) {
+        camera->SetStereoRendering(stereo, stereo ? 2 : 0);
+        CullResults results;
+        camera->Cull(results);
+        results.SyncFences();
+        const ActiveLight* record = FindRecord(results.visibleLights, lamp.Data());
+        EXPECT_NE(record, nullptr);
+        return record != nullptr ? *record : ActiveLight();
+    };
+    const ActiveLight mono = cull(false);
+    const ActiveLight eyes = cull(true);
+    DestroyObjectImmediately(object);
+
+    EXPECT_FALSE(mono.stereo);
+    EXPECT_EQ(mono.screenRects[1], Vector4f(0, 0, 0, 0)) << "no second eye";
+    ASSERT_TRUE(eyes.stereo);
+    const Vector4f& left = eyes.screenRects[0];
+    const Vector4f& right = eyes.screenRects[1];
+    EXPECT_GT(left.z, 0.0f);
+    EXPECT_GT(right.z, 0.0f);
+    EXPECT_NE(left.x, right.x) << "each eye sees the light from its own place";
+    EXPECT_LT(std::min(left.x, right.x), mono.screenRects[0].x);
+    EXPECT_GT(std::max(left.x, right.x), mono.screenRects[0].x);
+    EXPECT_NEAR(left.y, mono.screenRects[0].y, 1e-4f) << "the eyes differ only sideways";
+    EXPECT_NEAR(right.y, mono.screenRects[0].y, 1e-4f);
 }

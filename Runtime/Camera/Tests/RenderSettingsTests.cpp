@@ -1,11 +1,15 @@
 // The render settings: the final ambient probe of each ambient mode (checked against what a
 // uniform or two-sided sky must give, not against the projection code), fog vectors and keywords,
-// the reflection resolution rounding, older stored versions, an empty slot 24, and the final
-// ambient probe as the render loops' ambient state hands it to probe-lit objects.
+// the reflection resolution rounding, older stored versions, an empty slot 24, the managers the
+// class start makes, and the final ambient probe as the render loops' ambient state hands it to
+// probe-lit objects.
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Camera/AmbientAndLightmapState.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/CustomRenderTextureManager.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Camera/ReflectionProbeAnchorManager.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/ObjectLightProbes.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -13,6 +17,7 @@
 #include "Runtime/GfxDevice/CubeFaceSphericalHarmonics.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
@@ -300,4 +305,38 @@ TEST(RenderSettings, ASceneChangeAppliesSlot24AndAnEmptySlotAppliesNothing)
     }
     settings->SetUseFog(false);
     EXPECT_FALSE(keywords.IsEnabled(kFogExp));
+}
+
+// The managers the render settings' class start makes exist while the engine runs; the ones
+// that were made on first use before are made and destroyed by their class callbacks only, and
+// nothing makes one when asked in between.
+TEST(RenderSettings, TheClassStartMakesItsManagersAndNothingMakesThemOnFirstUse)
+{
+    struct Manager
+    {
+        const char* name;
+        const void* (*get)();
+    };
+    const Manager managers[] = {
+        {"reflection probes", [] { return static_cast<const void*>(ReflectionProbes::Get()); }},
+        {"probe anchors", [] { return static_cast<const void*>(GetReflectionProbeAnchorManagerPtr()); }},
+        {"proxy volumes", [] { return static_cast<const void*>(LightProbeProxyVolumeManager::Get()); }},
+        {"custom render textures", [] { return static_cast<const void*>(CustomRenderTextureManager::Get()); }},
+        {"asynchronous uploads", [] { return static_cast<const void*>(AsyncUploadManager::Get()); }},
+    };
+    for (const Manager& manager : managers)
+        EXPECT_NE(manager.get(), nullptr) << manager.name << " while the engine runs";
+    GetReflectionProbeAnchorManager().AddRenderer(12345);
+
+    ReflectionProbeAnchorManager::CleanupClass();
+    CleanupCustomRenderTextureManager();
+    for (const Manager& manager : {managers[1], managers[3], managers[4]})
+        EXPECT_EQ(manager.get(), nullptr) << manager.name << " after the cleanup";
+    EXPECT_EQ(GetReflectionProbeAnchorManagerPtr(), nullptr) << "asking makes none";
+
+    InitializeCustomRenderTextureManager();
+    ReflectionProbeAnchorManager::InitializeClass();
+    for (const Manager& manager : managers)
+        EXPECT_NE(manager.get(), nullptr) << manager.name << " after a new start";
+    EXPECT_EQ(GetReflectionProbeAnchorManager().GetRendererCount(12345), 0) << "a new start begins with no anchor";
 }

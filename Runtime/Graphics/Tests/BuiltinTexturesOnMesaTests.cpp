@@ -50,22 +50,6 @@ void main()
 }
 )";
 
-GLuint Compile(GLenum type, const char* source)
-{
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint compiled = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled == 0)
-    {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        ADD_FAILURE() << log;
-    }
-    return shader;
-}
-
 struct Cell
 {
     const char* name;
@@ -119,14 +103,8 @@ TEST_F(BuiltinTexturesOnMesa, AGridOfEveryBuiltinTextureMatchesItsReferenceAndTh
     BuiltinTextures::Create();
     ASSERT_TRUE(GraphicsCaps::Instance().has3DTextures && GraphicsCaps::Instance().has2DArrayTextures) << "Mesa has both";
 
-    const GLuint program = glCreateProgram();
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexSource), fragment = Compile(GL_FRAGMENT_SHADER, kFragmentSource);
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    ASSERT_NE(linked, 0);
+    const GLuint program = BuildTestProgram(kVertexSource, kFragmentSource);
+    ASSERT_NE(program, 0u);
 
     GLuint framebuffer = 0, color = 0, vertexArray = 0;
     glGenFramebuffers(1, &framebuffer);
@@ -194,8 +172,6 @@ TEST_F(BuiltinTexturesOnMesa, AGridOfEveryBuiltinTextureMatchesItsReferenceAndTh
     glDeleteVertexArrays(1, &vertexArray);
     glDeleteRenderbuffers(1, &color);
     glDeleteFramebuffers(1, &framebuffer);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
     glDeleteProgram(program);
     DestroyMade();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

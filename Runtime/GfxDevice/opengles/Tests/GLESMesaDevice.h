@@ -50,6 +50,45 @@ inline std::string ReferencePath(const char* name)
     return path;
 }
 
+// A GL program of a test's own from its two stages' sources, its stages already flagged for
+// deletion with it; 0, with the compiler's or linker's log as a test failure, when a stage or the
+// link fails. The test deletes the program.
+inline GLuint BuildTestProgram(const char* vertexSource, const char* fragmentSource)
+{
+    auto compile = [](GLenum type, const char* source) {
+        const GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        GLint compiled = 0;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+        if (compiled == 0)
+        {
+            char log[1024] = {};
+            glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+            ADD_FAILURE() << log;
+        }
+        return shader;
+    };
+    const GLuint program = glCreateProgram();
+    const GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource), fragment = compile(GL_FRAGMENT_SHADER, fragmentSource);
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == 0)
+    {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+        ADD_FAILURE() << log;
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
 inline RenderTargetSetup OneTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     return GLESFramebufferManager::MakeSetup(color, depth);
