@@ -96,7 +96,11 @@ public:
     void SetWorldTransformParamsSign(float sign);
 
     // The break test for an unchanged pass: whether adding this draw with the bound pass kept
-    // must start a new batch (the loop flushes first when it does).
+    // must start a new batch (the loop flushes first when it does). With the instancing variant
+    // in use, a node whose instancing flags (bits 1-2 of its first type-flag word, what the loops
+    // pass as node flags) differ from those the pass was applied with breaks it; the pending
+    // custom block keeps it; without an instancing layout any other block breaks it; with one, a
+    // block carried wholly per instance keeps it when the pending block is carried so too.
     bool BreaksBatch(uint32_t nodeIndex, int32_t subMeshIndex) const;
 
     // ---- What callers and tests read ----
@@ -121,6 +125,9 @@ private:
     void UpdateBatchIdentity(const RenderNode& node);
     bool DrawsAlone(const RenderNode& node) const;
     void AppendInstanceBuiltins();
+    // The instancing variant for the node flags (0 none, 1 instancing, 2 procedural), with the
+    // batch flags that go with it.
+    int ChooseInstancingVariant(const SharedMaterialData& material, const Tessik::Pass& pass, uint32_t nodeFlags);
     int BindPass(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
                  int variant, bool multiPass, bool wantsProbeData, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding);
     void SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs, Shader* shader);
@@ -147,4 +154,11 @@ private:
     int32_t m_PendingCustomCount = 0;
     uint8_t m_BatchFlags = 0;
     uint8_t m_InstancingVariant = 0;
+    // The device's built-in vector slots the instanced draws copy per instance (-1 when absent):
+    // the seven spherical-harmonics vectors, probe occlusion, the two lightmap scale-offsets; and
+    // the world-transform parameters.
+    int m_SHVectors[7];
+    int m_ProbesOcclusionVector = -1;
+    int m_LightmapVectors[2] = {-1, -1};
+    int m_WorldTransformParamsVector = -1;
 };
