@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
@@ -270,6 +271,58 @@ TEST_F(BatchRendererTest, TheBreakTestKeepsTheBatchOnlyForThePendingCustomBlock)
     EXPECT_FALSE(renderer.BreaksBatch(3, 0)) << "a node without a block after one without";
     EXPECT_TRUE(renderer.BreaksBatch(2, 0));
     renderer.Flush();
+}
+
+// The instancing variant: chosen when instancing is on, the material and the pass have it and the
+// node flags allow it, marked in the keyword state; while it is in use a node whose instancing
+// flags differ from those the pass was applied with breaks the batch, and otherwise they do not
+// count.
+TEST_F(BatchRendererTest, TheInstancingVariantBreaksBatchesOfNodesWithOtherInstancingFlags)
+{
+    const bool hadInstancing = m_Caps.Caps().hasInstancing;
+    m_Caps.Caps().hasInstancing = true;
+    UpdateInstancingOptions();
+    Shader* shader = CreateObject<Shader>();
+    shader->SetName("Test/Instanced");
+    FillShaderFormWithPasses(*shader->GetParsedForm(), "Test/Instanced", 1, {});
+    shader->GetParsedForm()->m_SubShaders[0].m_Passes[0].m_HasInstancingVariant = true;
+    BuildRuntimeModel(*shader);
+    m_Shaders.push_back(shader);
+    NodeSpec instancable, single;
+    instancable.typeFlags = 3;
+    single.typeFlags = 1;
+    SetNodes({instancable, instancable, single});
+    struct Case
+    {
+        const char* name;
+        bool materialInstanced;
+        bool instancingAllowed;
+        uint32_t nodeFlags;
+        int variant;
+        bool otherFlagsBreak;
+    };
+    const Case cases[] = {
+        {"instanced", true, true, 3, 1, true},
+        {"the material without instancing", false, true, 3, 0, false},
+        {"the caller without instancing", true, false, 3, 0, false},
+        {"the node flags without instancing", true, true, 1, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SharedMaterialData& material = MakeMaterial(shader);
+        material.flags = c.materialInstanced ? SharedMaterialData::kFlagInstancing : 0;
+        BatchRenderer renderer(nullptr, m_Queue, true, c.instancingAllowed, false);
+        renderer.ApplyPass(m_Context, material, PassOf(shader), shader, 0, c.nodeFlags, false, false, nullptr, nullptr);
+        EXPECT_EQ(renderer.GetInstancingVariant(), c.variant);
+        EXPECT_EQ(m_Context.m_Keywords.IsEnabled(25), c.variant == 1) << "the instancing keyword";
+        renderer.AddDraw(0, 0);
+        EXPECT_FALSE(renderer.BreaksBatch(1, 0)) << "same flags, same block";
+        EXPECT_EQ(renderer.BreaksBatch(2, 0), c.otherFlagsBreak);
+        renderer.Flush();
+    }
+    m_Caps.Caps().hasInstancing = hadInstancing;
+    UpdateInstancingOptions();
 }
 
 // Batch values reach the device with the next draw; a colour is converted from gamma to linear

@@ -229,9 +229,13 @@ TEST_F(ShaderModelTest, PassTypesPathSubShadersAndBatchingValue)
     EXPECT_EQ(paths->GetVertexLitSubShaderIndex(true), 2);
     EXPECT_TRUE(paths->GetRuntimeShader()->GetSubShader(0)->HasForwardAdd());
     EXPECT_EQ(paths->GetRuntimeShader()->GetSubShader(3), nullptr);
+    // A subshader whose passes belong to no path serves every path.
     Shader* unlit = Built(Form("Test/UnlitPaths", {SubShader({Pass("U")})}));
-    EXPECT_EQ(unlit->GetForwardSubShaderIndex(), -1);
-    EXPECT_EQ(unlit->GetVertexLitSubShaderIndex(false), -1);
+    EXPECT_EQ(unlit->GetForwardSubShaderIndex(), 0);
+    EXPECT_EQ(unlit->GetVertexLitSubShaderIndex(false), 0);
+    Shader* vertexOnly = Built(Form("Test/VertexOnlyPaths", {SubShader({Pass("V", {{"LightMode", "Vertex"}})})}));
+    EXPECT_EQ(vertexOnly->GetForwardSubShaderIndex(), -1) << "a vertex-lit subshader does not draw the forward path";
+    EXPECT_EQ(vertexOnly->GetVertexLitSubShaderIndex(false), 0);
 
     struct BatchingCase
     {
