@@ -167,7 +167,10 @@ TEST(BatchRendererOnMesa, TwoBallsAndABoxLitByTheSunMatchTheirReferenceAndTheCom
     SetMesaOpaqueState(pass.GetState());
     pass.GetState().GetValues().zTest = Tessik::ShaderFloatValue(4.0f);
     pass.GetState().GetValues().zWrite = Tessik::ShaderFloatValue(1.0f);
-    const std::string program = ReadText(std::string(ZELKO_ASSETS_FOLDER) + "/Content/Shaders/Standard.glsl");
+    // Appended in steps: GCC's bounds warning misreads the one-expression form.
+    std::string programPath = ZELKO_ASSETS_FOLDER;
+    programPath += "/Content/Shaders/Standard.glsl";
+    const std::string program = ReadText(programPath);
     ASSERT_FALSE(program.empty());
     SetMesaStagePrograms(pass, {{ShaderKeywordSet(), program}});
 
