@@ -17,11 +17,15 @@ struct BatchItem
 };
 static_assert(sizeof(BatchItem) == 16, "a batch item is one 16-byte block");
 
-// How a node's multi-draw callback may draw its batch: with dynamic batching or not, and
-// instanced through the context's layout when there is one (null otherwise).
+// How a node's multi-draw callback may draw its batch: with dynamic batching or not, whether the
+// object is drawn in one pass, whether per-instance probe occlusion is wanted but missing from the
+// layout, and instanced through the context's layout when there is one (null otherwise).
 struct DrawBatchSettings
 {
     uint8_t dynamicBatchingAllowed = 0;
+    uint8_t reserved = 0;
+    uint8_t singlePass = 1;
+    uint8_t probeOcclusionMissing = 0;
     InstancingProps* instancing = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -275,8 +276,8 @@ bool MeshRenderer::FillMeshFields(RenderNode& node, const Mesh& mesh, const Mesh
     node.meshHandle = mesh.GetMeshHandle();
     node.customData = data;
     node.singleDrawCallback = reinterpret_cast<void*>(&DrawMeshRenderNode);
-    // Instanced and dynamically batched drawing of mesh nodes belongs to the device's batching.
-    node.batchDrawCallback = nullptr;
+    // Batches of mesh nodes go to the device's batching: instanced, static runs, dynamic batches.
+    node.batchDrawCallback = reinterpret_cast<void*>(&DrawMeshNodesBatched);
     node.cleanupCallback = reinterpret_cast<void*>(&CleanupMeshRenderNode);
     return true;
 }

@@ -321,6 +321,21 @@ int Shader::GetActiveSubShaderIndex() const
     return m_RuntimeShader != nullptr ? m_RuntimeShader->GetActiveSubShaderIndex() : 0;
 }
 
+int Shader::GetForwardSubShaderIndex() const
+{
+    return m_RuntimeShader != nullptr ? m_RuntimeShader->GetForwardSubShaderIndex() : -1;
+}
+
+int Shader::GetVertexLitSubShaderIndex(bool lightmapped) const
+{
+    return m_RuntimeShader != nullptr ? m_RuntimeShader->GetVertexLitSubShaderIndex(lightmapped) : -1;
+}
+
+int Shader::GetDisableBatching() const
+{
+    return m_RuntimeShader != nullptr ? m_RuntimeShader->GetDisableBatching() : 0;
+}
+
 Tessik::Pass* Shader::GetShadowCasterPass(int subShaderIndex, int& passIndex) const
 {
     passIndex = 0;

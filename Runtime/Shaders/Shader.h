@@ -75,6 +75,12 @@ public:
     // The pass count of the active subshader; 0 without one.
     int GetActivePassCount() const;
     int GetActiveSubShaderIndex() const;
+    // The subshaders the forward and vertex-lit paths draw with (-1 when none, or without a
+    // model), and the "DisableBatching" value of the active subshader (0 off, 1 on, 2 only while
+    // level-of-detail fading; 0 without a model).
+    int GetForwardSubShaderIndex() const;
+    int GetVertexLitSubShaderIndex(bool lightmapped) const;
+    int GetDisableBatching() const;
     Tessik::Pass* GetShadowCasterPass(int subShaderIndex, int& passIndex) const;
     // The model's own shadow caster (found once the model is made); null without one.
     Tessik::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }

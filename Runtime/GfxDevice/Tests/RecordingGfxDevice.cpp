@@ -440,6 +440,8 @@ void RecordingGfxDevice::SetShaderProperties(const ShaderPropertySheet& properti
             const float* v = properties.GetValuePtr(i);
             values[properties.GetName(i).index].assign(v, v + floatsPer[type] * properties.GetArraySize(i));
         }
+    for (const auto& [name, value] : values)
+        m_DrawProperties[name] = value;
     m_PropertyCalls.push_back(std::move(values));
     Record("SetShaderProperties", Args(properties.GetPropertyCount()));
 }
@@ -670,6 +672,7 @@ void RecordingGfxDevice::DeleteTexture(TextureID texture)
 
 void RecordingGfxDevice::BeginFrame()
 {
+    ++m_FrameIndex;
     SetInsideFrame(true);
     Record("BeginFrame");
 }
@@ -762,7 +765,23 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
         draw.ranges.assign(ranges, ranges + rangeCount);
     draw.declaration = declaration;
     draw.channels = channels;
+    draw.materialName = m_BoundPass.materialName;
+    draw.shaderName = m_BoundPass.shaderName;
+    draw.passIndex = m_BoundPass.passIndex;
+    draw.properties = m_DrawProperties;
+    draw.world = GetWorldMatrix();
+    const BuiltinShaderParamValues& builtins = GetBuiltinParamValues();
+    draw.builtinVectors.assign(builtins.vectors, builtins.vectors + kBuiltinVectorCount);
+    draw.frame = m_FrameIndex;
     m_BufferDraws.push_back(std::move(draw));
+}
+
+int RecordingGfxDevice::CountBufferDraws(int frame) const
+{
+    int count = 0;
+    for (const BufferDraw& draw : m_BufferDraws)
+        count += draw.frame == frame ? 1 : 0;
+    return count;
 }
 
 void RecordingGfxDevice::SetBufferName(GfxBuffer* buffer, const char* name)
@@ -873,6 +892,7 @@ void RecordingGfxDevice::SetBuiltinMatrixParam(int index, const Matrix4x4f& matr
 void RecordingGfxDevice::BindPassForDraw(const GfxBoundPass& pass)
 {
     m_BoundPass = RecordedDraw();
+    m_DrawProperties.clear();
     m_BoundPass.materialName = pass.material != nullptr ? pass.material->GetName() : "";
     m_BoundPass.shaderName = pass.shader != nullptr ? pass.shader->GetName() : "";
     m_BoundPass.passIndex = pass.passIndex;

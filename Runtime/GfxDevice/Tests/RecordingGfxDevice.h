@@ -81,8 +81,13 @@ public:
         // The last name given through SetBufferName.
         std::string name;
     };
+    // The float, vector and matrix values of one SetShaderProperties call, by name ID.
+    typedef std::map<int, std::vector<float>> PropertyValues;
     // One DrawBuffers call: the index buffer, the streams with their strides, the ranges and the
-    // declaration.
+    // declaration; the pass bound for it ("" and -1 when none was), the property values the
+    // SetShaderProperties calls since that bind left in effect (the last value of each name),
+    // the world matrix and built-in vectors it ran under, and the frame it belongs to (the
+    // number of BeginFrame calls before it).
     struct BufferDraw
     {
         const GfxBuffer* indexBuffer = nullptr;
@@ -90,6 +95,13 @@ public:
         std::vector<DrawBuffersRange> ranges;
         const VertexDeclaration* declaration = nullptr;
         uint32_t channels = 0;
+        std::string materialName;
+        std::string shaderName;
+        int passIndex = -1;
+        PropertyValues properties;
+        Matrix4x4f world;
+        std::vector<Vector4f> builtinVectors;
+        int frame = 0;
     };
     // The last upload of a texture: its graphics format, sizes, mip count, flags and bytes (level
     // after level, LevelBytes cuts one out).
@@ -124,9 +136,6 @@ public:
         std::vector<uint8_t> vertices;
         std::vector<uint16_t> indices;
     };
-    // The float, vector and matrix values of one SetShaderProperties call, by name ID.
-    typedef std::map<int, std::vector<float>> PropertyValues;
-
     RecordingGfxDevice();
     ~RecordingGfxDevice() override;
 
@@ -147,6 +156,9 @@ public:
     const std::vector<PropertyValues>& GetShaderPropertyCalls() const { return m_PropertyCalls; }
     const std::vector<DynamicDraw>& GetDynamicDraws() const { return m_DynamicDraws; }
     const std::vector<BufferDraw>& GetBufferDraws() const { return m_BufferDraws; }
+    // The DrawBuffers calls of one frame (numbered as BufferDraw::frame), and the frame now.
+    int CountBufferDraws(int frame) const;
+    int GetFrameIndex() const { return m_FrameIndex; }
     // The default-values stream of a kind (null until asked for).
     const Buffer* GetTempBuffer(int kind) const { return m_TempBuffers[kind & 1]; }
     // The typed records: the draws with their bound pass and state, and the calls of one kind.
@@ -344,6 +356,8 @@ private:
     std::vector<PropertyValues> m_PropertyCalls;
     std::vector<DynamicDraw> m_DynamicDraws;
     std::vector<BufferDraw> m_BufferDraws;
+    PropertyValues m_DrawProperties;
+    int m_FrameIndex = 0;
     std::vector<ConstantBufferUpload> m_ConstantBufferUploads;
     Buffer* m_TempBuffers[2] = {};
     std::vector<RecordedDraw> m_Draws;

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
@@ -229,6 +230,7 @@ TEST(MeshRenderer, NodesCarryTheMeshRecordTheNodeFunctionsAndTheTypeFlags)
         EXPECT_EQ(node.instanceID, shown.renderer->GetInstanceID());
         EXPECT_EQ(node.typeFlags[0], c.typeFlags);
         EXPECT_EQ(node.singleDrawCallback, reinterpret_cast<void*>(&DrawMeshRenderNode));
+        EXPECT_EQ(node.batchDrawCallback, reinterpret_cast<void*>(&DrawMeshNodesBatched));
         EXPECT_EQ(node.cleanupCallback, reinterpret_cast<void*>(&CleanupMeshRenderNode));
         const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.customData);
         ASSERT_NE(data, nullptr);

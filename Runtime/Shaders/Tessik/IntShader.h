@@ -58,6 +58,30 @@ public:
     dynamic_array<SubShader*>& GetSubShaders() { return m_SubShaders; }
     const dynamic_array<SubShader*>& GetRemovedSubShaders() const { return m_RemovedSubShaders; }
     int32_t GetSubShaderIndexForPassGroup(int group) const { return m_SubShaderIndexForPassGroup[group]; }
+    // The subshaders the render paths draw with, by pass group (-1 when none draws that path):
+    // vertex-lit ("VERTEX"), vertex-lit with lightmaps ("VERTEXLM", "VERTEXLMRGBM"), forward
+    // ("FORWARDBASE", "FORWARDADD"), the light pre-pass and deferred.
+    enum PassGroup
+    {
+        kPassGroupVertexLit = 0,
+        kPassGroupVertexLitLightmapped = 1,
+        kPassGroupForward = 2,
+        kPassGroupLightPrePass = 3,
+        kPassGroupDeferred = 4,
+        kPassGroupMotionVectors = 5
+    };
+    int32_t GetForwardSubShaderIndex() const { return m_SubShaderIndexForPassGroup[kPassGroupForward]; }
+    int32_t GetVertexLitSubShaderIndex(bool lightmapped) const
+    {
+        return m_SubShaderIndexForPassGroup[lightmapped ? kPassGroupVertexLitLightmapped : kPassGroupVertexLit];
+    }
+    int32_t GetLightPrePassSubShaderIndex() const { return m_SubShaderIndexForPassGroup[kPassGroupLightPrePass]; }
+    int32_t GetDeferredSubShaderIndex() const { return m_SubShaderIndexForPassGroup[kPassGroupDeferred]; }
+    // The subshader at an index, null outside the active list.
+    SubShader* GetSubShader(int index) const
+    {
+        return index >= 0 && size_t(index) < m_SubShaders.size() ? m_SubShaders[size_t(index)] : nullptr;
+    }
     int32_t GetActiveSubShaderIndex() const { return m_ActiveSubShaderIndex; }
     SubShader* GetActiveSubShader() const
     {

@@ -89,7 +89,7 @@ Pass* Pass::CreateFromSerialized(const SerializedPass& serialized, const Shader*
     pass->m_Tags = stateTags;
     if (serialized.m_State.lighting && FindTag(pass->m_Tags, gShaderTagLightMode).id == 0)
         pass->m_Tags[gShaderTagLightMode] = gShaderTagVertex;
-    pass->m_State.SetPassType(GetPassType(pass->m_Tags, 0));
+    pass->m_State.SetPassType(Tessik::GetPassType(pass->m_Tags, 0));
     pass->m_HasInstancingVariant = serialized.m_HasInstancingVariant;
     pass->m_HasProceduralInstancingVariant = serialized.m_HasProceduralInstancingVariant;
     pass->m_Name = serialized.m_State.m_Name;
@@ -107,7 +107,7 @@ Pass* Pass::CreateFromSerialized(const SerializedPass& serialized, const Shader*
 
 void Pass::UpdatePassType()
 {
-    m_State.SetPassType(GetPassType(m_Tags, 0));
+    m_State.SetPassType(Tessik::GetPassType(m_Tags, 0));
     auto tagContains = [this](ShaderTagID name, const char* word) {
         const ShaderTagID value = FindTag(m_Tags, name);
         if (value.id == 0)
@@ -185,7 +185,7 @@ int Pass::BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, Sha
 
 Pass* Pass::CreateGrabPass(const SerializedPass& serialized)
 {
-    Pass* pass = ZELKO_NEW(Pass, kMemShader)(kKindGrab, GetPassType(serialized.m_Tags.tags, 0));
+    Pass* pass = ZELKO_NEW(Pass, kMemShader)(kKindGrab, Tessik::GetPassType(serialized.m_Tags.tags, 0));
     pass->m_Name = serialized.m_Name;
     pass->m_Tags = serialized.m_Tags.tags;
     if (!serialized.m_TextureName.empty())

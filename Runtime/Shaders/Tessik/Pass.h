@@ -76,6 +76,8 @@ public:
 
     ShaderState& GetState() { return m_State; }
     const ShaderState& GetState() const { return m_State; }
+    // The ShaderPassType of the pass's "LIGHTMODE" tag.
+    int GetPassType() const { return m_State.GetPassType(); }
     const core::string& GetName() const { return m_Name; }
     void SetName(const core::string& name) { m_Name = name; }
     Kind GetKind() const { return m_Kind; }

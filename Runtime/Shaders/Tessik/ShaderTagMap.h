@@ -21,6 +21,26 @@ struct ShaderTagID
 constexpr int kShaderPassTypeCount = 15;
 constexpr int kBuiltinShaderTagCount = 28;
 
+// A pass's type: the index of its "LIGHTMODE" value in PassLightModeTagIDs.
+enum ShaderPassType : int
+{
+    kShaderPassAlways = 0,
+    kShaderPassVertex = 1,
+    kShaderPassVertexLM = 2,
+    kShaderPassVertexLMRGBM = 3,
+    kShaderPassForwardBase = 4,
+    kShaderPassForwardAdd = 5,
+    kShaderPassLightPrePassBase = 6,
+    kShaderPassLightPrePassFinal = 7,
+    kShaderPassShadowCaster = 8,
+    kShaderPassShadowCollector = 9,
+    kShaderPassDeferred = 10,
+    kShaderPassMeta = 11,
+    kShaderPassMotionVectors = 12,
+    kShaderPassNeverExecuted = 13,
+    kShaderPassSRPDefaultUnlit = 14
+};
+
 void InitShaderTags();
 void CleanupShaderTags();
 // The id of the name, registering it when new; "" is 0 and touches nothing.

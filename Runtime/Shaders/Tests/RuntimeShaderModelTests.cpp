@@ -194,3 +194,59 @@ TEST_F(ShaderModelTest, TagsAndTheShadowCasterPass)
     EXPECT_EQ(index, 0);
     EXPECT_EQ(model.GetSubShaders()[0]->FindPassWithLightMode(GetShaderTagID("ShadowCaster")), 1);
 }
+
+// The pass type a "LightMode" value gives (an unknown value never executes, no tag is "ALWAYS"),
+// the forward and vertex-lit subshaders the paths read through the shader, and the
+// "DisableBatching" value of the active subshader.
+TEST_F(ShaderModelTest, PassTypesPathSubShadersAndBatchingValue)
+{
+    struct PassCase
+    {
+        const char* lightMode;
+        int passType;
+    };
+    const PassCase passCases[] = {
+        {"", kShaderPassAlways},           {"Always", kShaderPassAlways},
+        {"Vertex", kShaderPassVertex},     {"VertexLM", kShaderPassVertexLM},
+        {"ForwardBase", kShaderPassForwardBase}, {"FORWARDADD", kShaderPassForwardAdd},
+        {"ShadowCaster", kShaderPassShadowCaster}, {"MotionVectors", kShaderPassMotionVectors},
+        {"NoSuchMode", kShaderPassNeverExecuted},
+    };
+    for (const PassCase& c : passCases)
+    {
+        const std::string name = std::string("Test/Type") + c.lightMode;
+        Shader* shader = Built(Form(name.c_str(), {SubShader({*c.lightMode != 0 ? Pass("P", {{"LightMode", c.lightMode}}) : Pass("P")})}));
+        const Tessik::SubShader* active = shader->GetRuntimeShader()->GetActiveSubShader();
+        ASSERT_NE(active, nullptr) << c.lightMode;
+        EXPECT_EQ(active->GetPass(0)->GetPassType(), c.passType) << c.lightMode;
+    }
+
+    Shader* paths = Built(Form("Test/Paths", {SubShader({Pass("F", {{"LightMode", "ForwardBase"}}), Pass("A", {{"LightMode", "ForwardAdd"}})}),
+                                              SubShader({Pass("V", {{"LightMode", "Vertex"}})}),
+                                              SubShader({Pass("L", {{"LightMode", "VertexLM"}})})}));
+    EXPECT_EQ(paths->GetForwardSubShaderIndex(), 0);
+    EXPECT_EQ(paths->GetVertexLitSubShaderIndex(false), 1);
+    EXPECT_EQ(paths->GetVertexLitSubShaderIndex(true), 2);
+    EXPECT_TRUE(paths->GetRuntimeShader()->GetSubShader(0)->HasForwardAdd());
+    EXPECT_EQ(paths->GetRuntimeShader()->GetSubShader(3), nullptr);
+    // A subshader whose passes belong to no path serves every path.
+    Shader* unlit = Built(Form("Test/UnlitPaths", {SubShader({Pass("U")})}));
+    EXPECT_EQ(unlit->GetForwardSubShaderIndex(), 0);
+    EXPECT_EQ(unlit->GetVertexLitSubShaderIndex(false), 0);
+    Shader* vertexOnly = Built(Form("Test/VertexOnlyPaths", {SubShader({Pass("V", {{"LightMode", "Vertex"}})})}));
+    EXPECT_EQ(vertexOnly->GetForwardSubShaderIndex(), -1) << "a vertex-lit subshader does not draw the forward path";
+    EXPECT_EQ(vertexOnly->GetVertexLitSubShaderIndex(false), 0);
+
+    struct BatchingCase
+    {
+        const char* value;
+        int expected;
+    };
+    const BatchingCase batchingCases[] = {{"", 0}, {"False", 0}, {"True", 1}, {"LodFading", 2}};
+    for (const BatchingCase& c : batchingCases)
+    {
+        const std::string name = std::string("Test/Batching") + c.value;
+        Shader* shader = Built(Form(name.c_str(), {*c.value != 0 ? SubShader({Pass("P")}, {{"DisableBatching", c.value}}) : SubShader({Pass("P")})}));
+        EXPECT_EQ(shader->GetDisableBatching(), c.expected) << c.value;
+    }
+}

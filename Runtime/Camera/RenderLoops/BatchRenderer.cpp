@@ -1,0 +1,375 @@
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include <cstring>
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxBoundPass.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Tessik/Pass.h"
+#include "Runtime/Shaders/Tessik/ShaderState.h"
+#include "Runtime/Shaders/Tessik/SubProgram.h"
+
+namespace
+{
+// Keyword bits of the two instancing forms in the first keyword word.
+constexpr int kInstancingKeyword = 25;
+constexpr int kProceduralInstancingKeyword = 26;
+// Layout bits: spherical harmonics (3-9), probe occlusion (10), lightmap scale-offsets (11-12).
+constexpr uint32_t kLayoutSHBits = 0x3F8u;
+
+int FindVector(const char* name)
+{
+    int index = -1;
+    return FindBuiltinVector(name, index) ? index : -1;
+}
+
+void SetRenderType(ShaderKeywordSet& keywords, int variant)
+{
+    const uint64_t word = SetRenderTypeBits(keywords.GetWord(0), variant);
+    for (int bit : {kInstancingKeyword, kProceduralInstancingKeyword})
+    {
+        if ((word >> bit & 1u) != 0)
+            keywords.Enable(bit);
+        else
+            keywords.Disable(bit);
+    }
+}
+
+// A pending-list record: the draw's BatchItem in one four-word block.
+Vector4f MakeDrawRecord(uint32_t nodeIndex, int32_t subMeshIndex)
+{
+    static_assert(sizeof(BatchItem) == sizeof(Vector4f), "a draw record is one four-word block");
+    BatchItem item;
+    item.nodeIndex = nodeIndex;
+    item.subMeshIndex = uint32_t(subMeshIndex);
+    Vector4f record;
+    memcpy(static_cast<void*>(&record), &item, sizeof(record));
+    return record;
+}
+
+// The node's instancing flags as the loops pass them in a node-flags word (bits 1 and 2).
+uint32_t NodeInstancingFlags(const RenderNode& node)
+{
+    return (node.typeFlags[0] >> 1) & 3u;
+}
+}
+
+BatchRenderer::BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dynamicBatchingAllowed, bool instancingAllowed, bool batchingDisabled)
+    : m_Builtins(GetGfxDevice().GetBuiltinParamValues()), m_Device(GetGfxDevice()), m_BatchSheet(kMemTempAlloc), m_Pending(kMemTempAlloc),
+      m_DynamicBatchingAllowed(dynamicBatchingAllowed ? 1 : 0),
+      m_InstancingEnabled(instancingAllowed && !batchingDisabled && (GetInstancingOptions() & kInstancingAvailable) != 0 ? 1 : 0),
+      m_BatchingDisabled(batchingDisabled ? 1 : 0), m_CallerData(callerData), m_Nodes(nodes)
+{
+    m_Pending.reserve(kReservedRecords);
+    const char* const shNames[7] = {"zelko_SHAr", "zelko_SHAg", "zelko_SHAb", "zelko_SHBr", "zelko_SHBg", "zelko_SHBb", "zelko_SHC"};
+    for (int i = 0; i < 7; ++i)
+        m_SHVectors[i] = FindVector(shNames[i]);
+    m_ProbesOcclusionVector = FindVector("zelko_ProbesOcclusion");
+    m_LightmapVectors[0] = FindVector("zelko_LightmapST");
+    m_LightmapVectors[1] = FindVector("zelko_DynamicLightmapST");
+    m_WorldTransformParamsVector = FindVector("zelko_WorldTransformParams");
+}
+
+BatchRenderer::~BatchRenderer() = default;
+
+const InstancingProps* BatchRenderer::GetInstancingLayout() const
+{
+    return m_Layout.GetMaxInstances() < 0 ? nullptr : &m_Layout;
+}
+
+int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
+                            int variant, bool multiPass, bool wantsProbeData, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding)
+{
+    m_InstancingVariant = uint8_t(variant);
+    SetRenderType(keywordState.m_Keywords, variant);
+    Tessik::SubProgramSet programs;
+    Tessik::SubProgramSet& bound = outputBinding != nullptr ? *outputBinding : programs;
+    m_PassResult = SharedMaterialData::SetPass(material, keywordState, shader, pass, passIndex, grabSet, &bound, nullptr);
+    // The device hears of the bind as after every material bind; the material object itself is
+    // not looked up here, where a job may be drawing.
+    if (m_PassResult >= 0)
+        m_Device.BindPassForDraw(GfxBoundPass{nullptr, shader, passIndex, &material.properties});
+
+    // The pass result is the bound vertex program's input mask: its lowest bit (positions read)
+    // is what lets the renderers combine the draws.
+    const int disableBatching = shader != nullptr ? shader->GetDisableBatching() : 0;
+    m_PassFlags = uint8_t((m_PassResult >= 0 && (m_PassResult & 1) != 0 ? kPassAllowsBatching : 0) | (multiPass ? kPassMultiPass : 0) |
+                          ((disableBatching & 3) << kPassDisableBatchingShift));
+
+    if (m_PassResult >= 0 && keywordState.m_Keywords.IsEnabled(kInstancingKeyword))
+        SetUpInstancingLayout(material, bound, shader);
+    else
+    {
+        m_Layout.Reset();
+        for (const GpuProgramParameters*& program : m_LastPrograms)
+            program = nullptr;
+    }
+
+    const InstancingProps* layout = GetInstancingLayout();
+    const bool occlusionMissing = wantsProbeData && layout != nullptr && (layout->GetBuiltinMask() & kLayoutSHBits) != 0 &&
+                                  !layout->HasBuiltin(kInstancedProbesOcclusion);
+    m_BatchFlags = uint8_t((m_BatchFlags & ~kBatchProbeOcclusionMissing) | (occlusionMissing ? kBatchProbeOcclusionMissing : 0));
+    return m_PassResult;
+}
+
+void BatchRenderer::SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs, Shader* shader)
+{
+    const GpuProgramParameters* parameters[6] = {};
+    bool changed = false;
+    for (int stage = 0; stage < 6; ++stage)
+    {
+        const Tessik::SubProgram* subProgram = programs.subPrograms[stage];
+        parameters[stage] = subProgram != nullptr ? &subProgram->GetParameters() : nullptr;
+        changed = changed || parameters[stage] != m_LastPrograms[stage];
+    }
+    if (changed || m_Layout.GetMaxInstances() < 0)
+    {
+        m_Layout.Clear();
+        m_Layout.InitFromPrograms(parameters, shader);
+        for (int stage = 0; stage < 6; ++stage)
+            m_LastPrograms[stage] = parameters[stage];
+    }
+    m_Layout.materialSheet = &material.properties;
+}
+
+int BatchRenderer::ChooseInstancingVariant(const SharedMaterialData& material, const Tessik::Pass& pass, uint32_t nodeFlags)
+{
+    int variant = 0;
+    if (m_InstancingEnabled != 0 && (material.flags & SharedMaterialData::kFlagInstancing) != 0 && pass.HasInstancingVariant() &&
+        (nodeFlags & kNodeAllowsInstancing) != 0)
+        variant = 1;
+    else if ((nodeFlags & kNodeAllowsProceduralInstancing) != 0 && pass.HasProceduralInstancingVariant())
+        variant = 2;
+    m_BatchFlags = uint8_t((variant == 1 ? kBatchInstancingVariant : 0) | (pass.HasProceduralInstancingVariant() ? kBatchProceduralSupported : 0) |
+                           (((nodeFlags >> 1) & 3u) << kBatchNodeInstancingShift));
+    return variant;
+}
+
+int BatchRenderer::ApplyPass(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
+                             uint32_t nodeFlags, bool multiPass, bool wantsProbeData, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding)
+{
+    Flush();
+    const int variant = ChooseInstancingVariant(material, pass, nodeFlags);
+    return BindPass(keywordState, material, pass, shader, passIndex, variant, multiPass, wantsProbeData, grabSet, outputBinding);
+}
+
+int BatchRenderer::ApplyPassAndDraw(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader,
+                                    int passIndex, uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet,
+                                    Tessik::SubProgramSet* outputBinding)
+{
+    Flush();
+    // The single draw may not use instancing at all unless the node says so.
+    const uint32_t flags = (nodeFlags & kNodeAllowsSingleDrawInstancing) != 0 ? nodeFlags : nodeFlags & ~(kNodeAllowsInstancing | kNodeAllowsProceduralInstancing);
+    const int variant = ChooseInstancingVariant(material, pass, flags);
+    const int result = BindPass(keywordState, material, pass, shader, passIndex, variant, false, false, grabSet, outputBinding);
+    if (!PushPendingProperties() || nodeIndex >= uint32_t(m_Nodes.GetSize()))
+        return result;
+    const RenderNode& node = m_Nodes.GetNodes()[nodeIndex];
+    UpdateBatchIdentity(node);
+    const Vector4f record = MakeDrawRecord(nodeIndex, subMeshIndex);
+    m_Pending.push_back(record);
+    ++m_PendingDrawCount;
+    m_PendingCustomHash = GetRenderNodeCustomProperties(node, subMeshIndex).hash;
+    if (GetInstancingLayout() != nullptr)
+        AppendInstanceBuiltins();
+    Flush();
+    return result;
+}
+
+bool BatchRenderer::PushPendingProperties()
+{
+    if (m_PassResult < 0)
+    {
+        // Merged first so that the additions still waiting go with the rest.
+        m_BatchSheet.Flush();
+        m_BatchSheet.Clear(true);
+        return false;
+    }
+    if (m_BatchSheet.GetPropertyCount() != 0 || m_BatchSheet.HasDynamicEntries() || m_Builtins.dirty != 0)
+    {
+        m_BatchSheet.Flush();
+        m_Device.SetShaderProperties(m_BatchSheet);
+        m_BatchSheet.Clear(true);
+    }
+    return true;
+}
+
+void BatchRenderer::UpdateBatchIdentity(const RenderNode& node)
+{
+    if (node.singleDrawCallback == m_DrawFunction && node.batchDrawCallback == m_BatchDrawFunction && node.typeFlags[0] == m_TypeFlags[0] &&
+        node.typeFlags[1] == m_TypeFlags[1])
+        return;
+    Flush();
+    m_DrawFunction = node.singleDrawCallback;
+    m_BatchDrawFunction = node.batchDrawCallback;
+    m_TypeFlags[0] = node.typeFlags[0];
+    m_TypeFlags[1] = node.typeFlags[1];
+}
+
+bool BatchRenderer::DrawsAlone(const RenderNode& node) const
+{
+    if (m_BatchingDisabled != 0)
+        return true;
+    if (GetInstancingLayout() != nullptr)
+        return false;
+    const int disableBatching = (m_PassFlags >> kPassDisableBatchingShift) & 3;
+    return (m_PassFlags & kPassAllowsBatching) == 0 || (node.typeFlags[0] & 1u) == 0 || disableBatching == 1 || disableBatching == 3 ||
+           (disableBatching == 2 && node.lodFade != 0.0f);
+}
+
+void BatchRenderer::AppendInstanceBuiltins()
+{
+    const InstancingProps& layout = m_Layout;
+    const uint32_t mask = layout.GetBuiltinMask();
+    auto append = [&](int vector) { m_Pending.push_back(vector >= 0 ? m_Builtins.vectors[vector] : Vector4f(0.0f, 0.0f, 0.0f, 0.0f)); };
+    if ((mask & kLayoutSHBits) != 0)
+        for (int vector : m_SHVectors)
+            append(vector);
+    if (layout.HasBuiltin(kInstancedProbesOcclusion))
+        append(m_ProbesOcclusionVector);
+    if (layout.HasBuiltin(kInstancedLightmapST) || layout.HasBuiltin(kInstancedDynamicLightmapST))
+        for (int vector : m_LightmapVectors)
+            append(vector);
+}
+
+void BatchRenderer::AddDraw(uint32_t nodeIndex, int32_t subMeshIndex)
+{
+    if (!PushPendingProperties())
+        return;
+    if (nodeIndex >= uint32_t(m_Nodes.GetSize()))
+    {
+        ErrorString("A batch draw names a render node outside the node queue.");
+        return;
+    }
+    const RenderNode& node = m_Nodes.GetNodes()[nodeIndex];
+    const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, subMeshIndex);
+    UpdateBatchIdentity(node);
+
+    const Vector4f record = MakeDrawRecord(nodeIndex, subMeshIndex);
+
+    const InstancingProps* layout = GetInstancingLayout();
+    if (DrawsAlone(node))
+    {
+        Flush();
+        m_Pending.push_back(record);
+        m_PendingDrawCount = 1;
+        Flush();
+        m_PendingCustomHash = custom.hash;
+        return;
+    }
+    if (m_PendingDrawCount == 0)
+    {
+        m_PendingCustomHash = custom.hash;
+        m_PendingCustomCount = 0;
+        m_BatchFlags &= uint8_t(~kBatchCustomAllPerInstance);
+        if (layout != nullptr && custom.sheet != nullptr)
+        {
+            m_PendingCustomCount = custom.sheet->GetPropertyCount();
+            if (m_PendingCustomCount != 0)
+            {
+                if (layout->IsSheetCompatible(*custom.sheet))
+                    m_BatchFlags |= kBatchCustomAllPerInstance;
+                else
+                    m_Device.SetShaderPropertiesShared(*custom.sheet);
+            }
+        }
+    }
+    m_Pending.push_back(record);
+    ++m_PendingDrawCount;
+    if (layout != nullptr)
+        AppendInstanceBuiltins();
+}
+
+void BatchRenderer::Flush()
+{
+    if (m_PendingDrawCount == 0)
+    {
+        m_Pending.clear();
+        return;
+    }
+    const RenderNode* nodes = m_Nodes.GetNodes();
+    const BatchItem* items = reinterpret_cast<const BatchItem*>(m_Pending.data());
+    InstancingProps* layout = m_Layout.GetMaxInstances() < 0 ? nullptr : &m_Layout;
+    const uint32_t channelMask = uint32_t(m_PassResult);
+    const RenderNodeBatchDrawCallback batchDraw = reinterpret_cast<RenderNodeBatchDrawCallback>(m_BatchDrawFunction);
+    if (m_PendingDrawCount == 1 && layout == nullptr)
+    {
+        const RenderNode& node = nodes[items[0].nodeIndex];
+        ApplyObjectToWorldMatrix(node.worldMatrix, node.transformType);
+        const RenderNodeDrawCallback draw = reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback);
+        if (draw != nullptr)
+            draw(nodes, int(items[0].nodeIndex), channelMask, int(items[0].subMeshIndex));
+    }
+    else if (batchDraw != nullptr)
+    {
+        const bool multiPass = (m_PassFlags & kPassMultiPass) != 0;
+        DrawBatchSettings settings;
+        settings.dynamicBatchingAllowed = m_DynamicBatchingAllowed != 0 && !multiPass ? 1 : 0;
+        settings.reserved = 0;
+        settings.singlePass = multiPass ? 0 : 1;
+        settings.probeOcclusionMissing = (m_BatchFlags & kBatchProbeOcclusionMissing) != 0 ? 1 : 0;
+        settings.instancing = layout;
+        BatchDescription batch;
+        batch.items = items;
+        batch.count = m_PendingDrawCount;
+        batch.settings = &settings;
+        batchDraw(m_Nodes, batch, channelMask);
+    }
+    else if (layout == nullptr)
+    {
+        // A node kind without a batched draw still draws every pending sub-mesh, one at a time.
+        for (uint32_t i = 0; i < m_PendingDrawCount; ++i)
+        {
+            const RenderNode& node = nodes[items[i].nodeIndex];
+            const RenderNodeDrawCallback draw = reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback);
+            if (draw == nullptr)
+                continue;
+            ApplyObjectToWorldMatrix(node.worldMatrix, node.transformType);
+            draw(nodes, int(items[i].nodeIndex), channelMask, int(items[i].subMeshIndex));
+        }
+    }
+    m_Pending.clear();
+    m_PendingDrawCount = 0;
+}
+
+void BatchRenderer::SetBatchProperty(FastPropertyName id, const Vector4f& value, uint32_t flags)
+{
+    m_BatchSheet.SetVector(id, value, (flags & kBatchPropertyColor) != 0 ? ShaderPropertySheet::kFlagGammaSpace : 0);
+}
+
+void BatchRenderer::SetWorldTransformParamsSign(float sign)
+{
+    if (m_WorldTransformParamsVector < 0)
+        return;
+    Vector4f& params = m_Builtins.vectors[m_WorldTransformParamsVector];
+    const float w = sign < 0.0f ? -1.0f : 1.0f;
+    if (params.w == w)
+        return;
+    params.w = w;
+    m_Builtins.dirty = 1;
+}
+
+bool BatchRenderer::BreaksBatch(uint32_t nodeIndex, int32_t subMeshIndex) const
+{
+    if (nodeIndex >= uint32_t(m_Nodes.GetSize()))
+        return true;
+    const RenderNode& node = m_Nodes.GetNodes()[nodeIndex];
+    if ((m_BatchFlags & kBatchInstancingVariant) != 0 && NodeInstancingFlags(node) != ((m_BatchFlags >> kBatchNodeInstancingShift) & 3u))
+        return true;
+    const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, subMeshIndex);
+    if (custom.hash == m_PendingCustomHash)
+        return false;
+    const InstancingProps* layout = GetInstancingLayout();
+    if (layout == nullptr)
+        return true;
+    // Values carried per instance may differ between the draws; values pushed once for the
+    // batch may not, so a pending block that went to the device shared breaks it too.
+    const bool pendingPerInstance = m_PendingCustomCount == 0 || (m_BatchFlags & kBatchCustomAllPerInstance) != 0;
+    const bool blockPerInstance = custom.sheet == nullptr || custom.sheet->GetPropertyCount() == 0 || layout->IsSheetCompatible(*custom.sheet);
+    return !(pendingPerInstance && blockPerInstance);
+}

@@ -1,0 +1,164 @@
+#pragma once
+#include <cstdint>
+#include "Runtime/Camera/BatchItem.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/DynamicPropertySheet.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+class GfxDevice;
+class GpuProgramParameters;
+class GrabSet;
+class RenderNodeQueue;
+class Shader;
+class ShaderContext;
+class SharedMaterialData;
+struct BuiltinShaderParamValues;
+struct RenderNode;
+namespace Tessik
+{
+class Pass;
+struct SubProgramSet;
+}
+
+// The drawing component a render-loop job owns: the loop binds a material pass through it, then
+// adds node sub-meshes; consecutive draws of one identity (draw functions and type flags) and one
+// custom property block collect in the pending list and reach the node's batched draw function
+// as one batch (instanced through the pass's layout, or batched by the renderer), otherwise each
+// is drawn alone through the node's draw function. Per-batch values set through SetBatchProperty
+// go to the device before the next draw. A draw with no pass bound is skipped. One per job: it
+// writes only to the current device and its own sheet, on the thread that owns it.
+class BatchRenderer
+{
+public:
+    // Room the pending list reserves once, in draw records.
+    static constexpr uint32_t kReservedRecords = 128;
+    // Node flags the loops pass to ApplyPass: bit 1 the node may draw instanced, bit 2 it may use
+    // the second (procedural) instancing form, bit 3 the single draw may use instancing at all.
+    enum NodeFlags : uint32_t
+    {
+        kNodeAllowsInstancing = 1u << 1,
+        kNodeAllowsProceduralInstancing = 1u << 2,
+        kNodeAllowsSingleDrawInstancing = 1u << 3
+    };
+    // The flag of SetBatchProperty that marks the value as a colour.
+    enum BatchPropertyFlags : uint32_t
+    {
+        kBatchPropertyColor = 1u << 0
+    };
+    // Pass flags: the vertex program allows batching, the object is drawn in several passes, the
+    // shader's "DisableBatching" value (0 off, 1 on, 2 only while fading) in bits 2-3.
+    enum PassFlags : uint8_t
+    {
+        kPassAllowsBatching = 1u << 0,
+        kPassMultiPass = 1u << 1,
+        kPassDisableBatchingShift = 2
+    };
+    // Batch state flags.
+    enum BatchFlags : uint8_t
+    {
+        kBatchInstancingVariant = 1u << 0,
+        kBatchProceduralSupported = 1u << 1,
+        kBatchProbeOcclusionMissing = 1u << 3,
+        kBatchNodeInstancingShift = 4,
+        kBatchCustomAllPerInstance = 1u << 6
+    };
+
+    // callerData is the owning job's, handed on to pass binding; nodes must outlive the renderer.
+    // Instancing is enabled only when instancingAllowed, batching is not disabled and the global
+    // instancing option says it is available.
+    BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dynamicBatchingAllowed, bool instancingAllowed, bool batchingDisabled);
+    // Flushes nothing: the owner calls Flush before its draws must be done.
+    ~BatchRenderer();
+    BatchRenderer(const BatchRenderer&) = delete;
+    BatchRenderer& operator=(const BatchRenderer&) = delete;
+
+    // Chooses the instancing variant, binds the material's pass with the keyword state (material
+    // keywords merged in for the call), records the pass result (-1 when nothing was bound) and
+    // the pass flags, and sets up the instancing layout. Draws still pending belong to the pass
+    // bound before, so they are flushed first. grabSet and outputBinding go to pass binding
+    // (either may be null). Answers the pass result.
+    int ApplyPass(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
+                  uint32_t nodeFlags, bool multiPass, bool wantsProbeData, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding);
+    // The single-draw variant (additive lights): flushes what is pending, binds the pass like
+    // ApplyPass (instancing only with node flag bit 3) and draws the one node sub-mesh at once.
+    // Answers the pass result.
+    int ApplyPassAndDraw(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
+                         uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding);
+
+    void AddDraw(uint32_t nodeIndex, int32_t subMeshIndex);
+    void Flush();
+
+    // Writes a float4 into the per-batch sheet; a colour (flags bit 0, or a property stored as a
+    // colour) is converted from gamma to linear in linear colour space.
+    void SetBatchProperty(FastPropertyName id, const Vector4f& value, uint32_t flags);
+    // The w of "zelko_WorldTransformParams": -1 for inverted winding, 1 otherwise.
+    void SetWorldTransformParamsSign(float sign);
+
+    // The break test for an unchanged pass: whether adding this draw with the bound pass kept
+    // must start a new batch (the loop flushes first when it does). With the instancing variant
+    // in use, a node whose instancing flags (bits 1-2 of its first type-flag word, what the loops
+    // pass as node flags) differ from those the pass was applied with breaks it; the pending
+    // custom block keeps it; without an instancing layout any other block breaks it; with one, a
+    // block carried wholly per instance keeps it when the pending block is carried so too.
+    bool BreaksBatch(uint32_t nodeIndex, int32_t subMeshIndex) const;
+
+    // ---- What callers and tests read ----
+    int GetPassResult() const { return m_PassResult; }
+    uint8_t GetPassFlags() const { return m_PassFlags; }
+    uint8_t GetBatchFlags() const { return m_BatchFlags; }
+    // The instancing variant of the last pass applied: 0 none, 1 instancing, 2 procedural.
+    int GetInstancingVariant() const { return m_InstancingVariant; }
+    bool IsInstancingEnabled() const { return m_InstancingEnabled != 0; }
+    // Null when the pass applied last has no instancing layout.
+    const InstancingProps* GetInstancingLayout() const;
+    // Draw records pending (instance blocks not counted).
+    uint32_t GetPendingDrawCount() const { return m_PendingDrawCount; }
+    DynamicPropertySheet& GetBatchSheet() { return m_BatchSheet; }
+    void* GetCallerData() const { return m_CallerData; }
+    RenderNodeQueue& GetNodes() const { return m_Nodes; }
+
+private:
+    // Sends the batch sheet (and dirty built-ins) before a draw; false when no pass is bound.
+    bool PushPendingProperties();
+    // Adopts the node's draw identity, flushing first when it differs from the current one.
+    void UpdateBatchIdentity(const RenderNode& node);
+    bool DrawsAlone(const RenderNode& node) const;
+    void AppendInstanceBuiltins();
+    // The instancing variant for the node flags (0 none, 1 instancing, 2 procedural), with the
+    // batch flags that go with it.
+    int ChooseInstancingVariant(const SharedMaterialData& material, const Tessik::Pass& pass, uint32_t nodeFlags);
+    int BindPass(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
+                 int variant, bool multiPass, bool wantsProbeData, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding);
+    void SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs, Shader* shader);
+
+    BuiltinShaderParamValues& m_Builtins;
+    GfxDevice& m_Device;
+    DynamicPropertySheet m_BatchSheet;
+    // Four-word records: a BatchItem, then with instancing the per-instance built-in blocks.
+    dynamic_array<Vector4f> m_Pending;
+    uint32_t m_PendingDrawCount = 0;
+    uint8_t m_DynamicBatchingAllowed;
+    uint8_t m_InstancingEnabled;
+    uint8_t m_BatchingDisabled;
+    void* m_CallerData;
+    RenderNodeQueue& m_Nodes;
+    void* m_DrawFunction = nullptr;
+    void* m_BatchDrawFunction = nullptr;
+    uint32_t m_TypeFlags[2] = {0, 0};
+    int32_t m_PassResult = -1;
+    uint8_t m_PassFlags = 0;
+    uint32_t m_PendingCustomHash = 0;
+    const GpuProgramParameters* m_LastPrograms[6] = {};
+    InstancingProps m_Layout;
+    int32_t m_PendingCustomCount = 0;
+    uint8_t m_BatchFlags = 0;
+    uint8_t m_InstancingVariant = 0;
+    // The device's built-in vector slots the instanced draws copy per instance (-1 when absent):
+    // the seven spherical-harmonics vectors, probe occlusion, the two lightmap scale-offsets; and
+    // the world-transform parameters.
+    int m_SHVectors[7];
+    int m_ProbesOcclusionVector = -1;
+    int m_LightmapVectors[2] = {-1, -1};
+    int m_WorldTransformParamsVector = -1;
+};
