@@ -24,8 +24,9 @@
 #include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
 #include "Runtime/Math/Matrix4x4.h"
 
-// Scenes drawn through the OpenGL ES device with GLSL programs into a 128 x 128 back buffer on
-// Mesa, each compared with its reference and checked at one pixel the test computes.
+// Scenes drawn through the OpenGL ES device with GLSL programs into a square back buffer on Mesa
+// (128 pixels, 256 for the batched draws), each compared with its reference and checked at pixels
+// the test computes.
 using namespace glsltest;
 
 // Front faces wind clockwise on the device (its default raster state culls the others), so every
@@ -33,6 +34,8 @@ using namespace glsltest;
 namespace
 {
 constexpr int kSide = 128;
+// The batched scenes draw many small quads: a larger frame keeps each several pixels wide.
+constexpr int kBatchSide = 256;
 constexpr uint8_t kFormatFloat = 0;
 constexpr uint8_t kFormatUNorm8 = 2;
 const ColorRGBAf kClear(0.1f, 0.1f, 0.15f, 1.0f);
@@ -96,12 +99,22 @@ void StripColors(PropertyBuffer& properties, const ConstantBufferParam& block, c
 }
 
 // Begins a frame on the cleared back buffer; the draw count so far.
-int BeginScene(GfxDeviceGLES& device)
+int BeginScene(GlslMesaDevice& device)
 {
-    device.BeginFrame();
-    device.SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
-    device.Clear(kGfxClearColor | kGfxClearDepthStencil, kClear, 1.0f, 0);
-    return device.GetFrameStats().drawCalls;
+    device->BeginFrame();
+    device->SetViewport(GfxDisplayRect{0, 0, device.size, device.size});
+    device->Clear(kGfxClearColor | kGfxClearDepthStencil, kClear, 1.0f, 0);
+    return device->GetFrameStats().drawCalls;
+}
+
+// The frame pixel (top row 0) that a clip-space point falls in, in a frame of the side.
+int ColumnOf(double x, int side)
+{
+    return int((x + 1.0) * 0.5 * side);
+}
+int RowOf(double y, int side)
+{
+    return side - 1 - int((y + 1.0) * 0.5 * side);
 }
 
 // Ends the frame begun with drawsBefore draws: the frame, after checking its draw count and
@@ -132,7 +145,7 @@ TEST(GlslScenesOnMesa, AStripColouredByAConstantBuffer)
     PropertyBuffer properties;
     StripColors(properties, block, {1.0f, 0.5f, 0.25f, 1.0f}, {0.8f, 1.0f, 0.8f, 1.0f});
 
-    const int drawsBefore = BeginScene(*device);
+    const int drawsBefore = BeginScene(device);
     Apply(*device, program, properties);
     DrawBuffersRange range;
     range.topology = 1;
@@ -178,7 +191,7 @@ TEST(GlslScenesOnMesa, AQuadSamplingTwoTextures)
     PropertyBuffer properties;
     properties.End().Textures(bindings).Finish();
 
-    const int drawsBefore = BeginScene(*device);
+    const int drawsBefore = BeginScene(device);
     Apply(*device, program, properties);
     DrawBuffersRange range;
     range.topology = 0;
@@ -260,7 +273,7 @@ TEST(GlslScenesOnMesa, AMeshPlacedByTheBuiltInMatrices)
         .Textures({})
         .Finish();
 
-    const int drawsBefore = BeginScene(*device);
+    const int drawsBefore = BeginScene(device);
     Apply(*device, program, properties);
     DrawBuffersRange range;
     range.topology = 0;
@@ -305,7 +318,7 @@ TEST(GlslScenesOnMesa, InstancedQuadsDrawThroughAVariantOfTheirArraySize)
     PropertyBuffer properties;
     properties.End().End().Textures({}).Finish();
 
-    const int drawsBefore = BeginScene(*device);
+    const int drawsBefore = BeginScene(device);
     Apply(*device, program, properties);
     // The instancing block of the size the variant declares, bound where the program reads it.
     GLESConstantBufferList& buffers = device->GetStateRecord().constantBuffers;
@@ -369,7 +382,7 @@ TEST(GlslScenesOnMesa, GUIQuadsWrittenThroughTheStreamingBuffer)
                                {{-0.9f, 0.1f, 0.9f, 0.8f, {70, 110, 230, 255}}, {-0.4f, 0.3f, 0.4f, 0.6f, {250, 230, 120, 255}}}};
     VertexDeclaration* declaration = PositionColorUV0VertexFormat.GetVertexDeclaration(*device);
 
-    const int drawsBefore = BeginScene(*device);
+    const int drawsBefore = BeginScene(device);
     Apply(*device, program, properties);
     DynamicVBO& vbo = device->GetDynamicVBO();
     for (const auto& chunk : chunks)
@@ -402,7 +415,7 @@ TEST(GlslScenesOnMesa, GUIQuadsWrittenThroughTheStreamingBuffer)
 
 TEST(GlslScenesOnMesa, AHundredQuadsDynamicallyBatchedIntoOneDraw)
 {
-    GlslMesaDevice device;
+    GlslMesaDevice device(kZelkoApiOpenGLES3, kBatchSide);
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     Program program(ShaderText("ConstantColorStrip.glsl"));
     ASSERT_TRUE(program->IsSupported()) << device.log.Text();
@@ -411,21 +424,22 @@ TEST(GlslScenesOnMesa, AHundredQuadsDynamicallyBatchedIntoOneDraw)
     StripColors(properties, block, {0.3f, 0.8f, 0.5f, 1.0f}, {1.0f, 1.0f, 0.6f, 1.0f});
 
     // One unit quad (position and normal, clockwise), placed by each world matrix in a 10 x 10 grid
-    // of cells 0.2 wide, 0.12 wide quads a little off the cell's corner.
+    // of cells 0.2 wide, a little off the cell's corner; the sizes differ from quad to quad (0.06 to
+    // 0.12 wide, 0.08 to 0.12 high), so only each quad's own matrix puts its edges where they are.
     const float quad[4][6] = {{0, 0, 0, 0, 0, -1}, {0, 1, 0, 0, 0, -1}, {1, 1, 0, 0, 0, -1}, {1, 0, 0, 0, 0, -1}};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     auto worldOf = [](int q) {
         Matrix4x4f m;
         m.SetIdentity();
-        m[0] = 0.12f;
-        m[5] = 0.12f;
+        m[0] = 0.06f + 0.01f * float(q % 7);
+        m[5] = 0.12f - 0.01f * float(q % 5);
         m[12] = -1.0f + 0.2f * float(q % 10) + 0.04f;
         m[13] = -1.0f + 0.2f * float(q / 10) + 0.04f;
         return m;
     };
     VertexDeclaration* declaration = device->GetVertexDeclaration(Layout({{0, {0, 0, kFormatFloat, 3}}, {1, {0, 12, kFormatFloat, 3}}}));
 
-    const int drawsBefore = BeginScene(*device);
+    const int drawsBefore = BeginScene(device);
     Apply(*device, program, properties);
     device->BeginDynamicBatch(3, 3, 24, declaration, 400, 600, kDynamicVBOTriangles);
     ASSERT_TRUE(device->IsDynamicBatchActive());
@@ -436,18 +450,29 @@ TEST(GlslScenesOnMesa, AHundredQuadsDynamicallyBatchedIntoOneDraw)
     EXPECT_EQ(device->GetFrameStats().dynamicBatches, 1);
     EXPECT_EQ(device->GetFrameStats().dynamicBatchedDrawCalls, 100);
     const RGBAImage frame = EndScene(device, drawsBefore, 1, "GlslDynamicBatchQuads.png");
-    // The centre of quad 57 from its matrix, and the gap beside it.
-    const Matrix4x4f world = worldOf(57);
-    const double cx = world[12] + 0.5 * world[0], cy = world[13] + 0.5 * world[5];
-    const uint8_t expected[4] = {Byte(0.3f), Byte(0.8f), Byte(0.5f * 0.6f), 255};
-    EXPECT_TRUE(PixelIs(frame, int((cx + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), expected));
+    // Quads of the first and last rows and columns and one inside, from their matrices: the centre
+    // and a pixel just inside the right and top edges in the batch's colour, the pixels just past
+    // those edges cleared (the next quad starts 0.08 further on or more).
+    const uint8_t colour[4] = {Byte(0.3f), Byte(0.8f), Byte(0.5f * 0.6f), 255};
     const uint8_t clear[4] = {Byte(kClear.r), Byte(kClear.g), Byte(kClear.b), 255};
-    EXPECT_TRUE(PixelIs(frame, int((world[12] - 0.02 + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), clear));
+    constexpr double kPixel = 2.0 / kBatchSide;
+    for (int q : {0, 9, 57, 90, 99})
+    {
+        SCOPED_TRACE(q);
+        const Matrix4x4f world = worldOf(q);
+        const double left = world[12], bottom = world[13], right = left + world[0], top = bottom + world[5];
+        const double cx = 0.5 * (left + right), cy = 0.5 * (bottom + top);
+        EXPECT_TRUE(PixelIs(frame, ColumnOf(cx, kBatchSide), RowOf(cy, kBatchSide), colour));
+        EXPECT_TRUE(PixelIs(frame, ColumnOf(right - 1.5 * kPixel, kBatchSide), RowOf(cy, kBatchSide), colour));
+        EXPECT_TRUE(PixelIs(frame, ColumnOf(right + 1.5 * kPixel, kBatchSide), RowOf(cy, kBatchSide), clear));
+        EXPECT_TRUE(PixelIs(frame, ColumnOf(cx, kBatchSide), RowOf(top - 1.5 * kPixel, kBatchSide), colour));
+        EXPECT_TRUE(PixelIs(frame, ColumnOf(cx, kBatchSide), RowOf(top + 1.5 * kPixel, kBatchSide), clear));
+    }
 }
 
 TEST(GlslScenesOnMesa, TwentyQuadsOfAStaticRunDrawAsOneCall)
 {
-    GlslMesaDevice device;
+    GlslMesaDevice device(kZelkoApiOpenGLES3, kBatchSide);
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     Program program(ShaderText("ConstantColorStrip.glsl"));
     ASSERT_TRUE(program->IsSupported()) << device.log.Text();
@@ -488,7 +513,7 @@ TEST(GlslScenesOnMesa, TwentyQuadsOfAStaticRunDrawAsOneCall)
     Matrix4x4f identity;
     identity.SetIdentity();
 
-    const int drawsBefore = BeginScene(*device);
+    const int drawsBefore = BeginScene(device);
     Apply(*device, program, properties);
     DrawStaticBatchRun(*device, identity, subMeshes.data(), kQuads, buffers, items.data(), kQuads, 1);
     const RGBAImage frame = EndScene(device, drawsBefore, 1, "GlslStaticRunQuads.png");
@@ -496,9 +521,9 @@ TEST(GlslScenesOnMesa, TwentyQuadsOfAStaticRunDrawAsOneCall)
     const auto [x, y] = cornerOf(13);
     const double cx = x + 0.5 * kQuadSide, cy = y + 0.5 * kQuadSide;
     const uint8_t expected[4] = {Byte(0.9f), Byte(0.4f * 0.8f), Byte(0.2f), 255};
-    EXPECT_TRUE(PixelIs(frame, int((cx + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), expected));
+    EXPECT_TRUE(PixelIs(frame, ColumnOf(cx, kBatchSide), RowOf(cy, kBatchSide), expected));
     const uint8_t clear[4] = {Byte(kClear.r), Byte(kClear.g), Byte(kClear.b), 255};
-    EXPECT_TRUE(PixelIs(frame, int((x - 0.025 + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), clear));
+    EXPECT_TRUE(PixelIs(frame, ColumnOf(x - 0.025, kBatchSide), RowOf(cy, kBatchSide), clear));
     device->DeleteBuffer(buffers.indexBuffer);
     device->DeleteBuffer(buffers.streams[0].buffer);
 }
@@ -528,7 +553,7 @@ TEST(GlslScenesOnMesa, ThreeHundredInstancedNodesDrawInThreeChunksWithTheirFille
         InstancingOn() { SetInstancingOptions(kInstancingAvailable); }
         ~InstancingOn() { SetInstancingOptions(saved); }
     } instancing;
-    GlslMesaDevice device;
+    GlslMesaDevice device(kZelkoApiOpenGLES3, kBatchSide);
     ASSERT_NE(device.device, nullptr) << device.log.Text();
     Program program(ShaderText("InstancedNodes.glsl"));
     ASSERT_TRUE(program->IsSupported()) << device.log.Text();
@@ -580,7 +605,7 @@ TEST(GlslScenesOnMesa, ThreeHundredInstancedNodesDrawInThreeChunksWithTheirFille
     list.instanceItems = items.data();
     list.itemBlockCount = uint32_t(items.size());
 
-    const int drawsBefore = BeginScene(*device);
+    const int drawsBefore = BeginScene(device);
     Apply(*device, program, properties);
     InstancedDrawNodes(layout, list, 1, &PrepareInstancedQuad);
     const RGBAImage frame = EndScene(device, drawsBefore, 3, "GlslInstancedNodes.png");
@@ -593,7 +618,7 @@ TEST(GlslScenesOnMesa, ThreeHundredInstancedNodesDrawInThreeChunksWithTheirFille
         const double cx = world[12] + 0.5 * world[0], cy = world[13] + 0.5 * world[5];
         const Vector4f color = colorOf(i);
         const uint8_t expected[4] = {Byte(color.x), Byte(color.y), Byte(color.z), 255};
-        EXPECT_TRUE(PixelIs(frame, int((cx + 1.0) * 0.5 * kSide), kSide - 1 - int((cy + 1.0) * 0.5 * kSide), expected));
+        EXPECT_TRUE(PixelIs(frame, ColumnOf(cx, kBatchSide), RowOf(cy, kBatchSide), expected));
     }
     device->DeleteBuffer(s_InstancedQuad.indexBuffer);
     device->DeleteBuffer(s_InstancedQuad.streams[0].buffer);
