@@ -8,7 +8,6 @@
 #include "Runtime/Camera/CameraStackRenderingState.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -657,8 +656,7 @@ void Camera::RenderImageEffects(ShaderContext& context, bool opaqueOnly)
     if (cubemapStereo)
         SetKeyword(context, kCubemapStereoKeyword, false);
     InvokeCommandBuffers(opaqueOnly ? 12 : 18);
-    m_CurrentTargetTexture =
-        opaqueOnly ? ImageFilters::RenderOpaqueImageFilters(*m_RenderLoop) : ImageFilters::RenderImageFilters(*m_RenderLoop);
+    m_CurrentTargetTexture = RunImageFilters(opaqueOnly);
     SetupRender(context, GetRenderMatrices(), kRenderFlagSetViewport);
     InvokeCommandBuffers(opaqueOnly ? 13 : 19);
     if (cubemapStereo)

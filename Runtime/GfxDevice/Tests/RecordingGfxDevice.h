@@ -126,6 +126,8 @@ public:
     };
     // The float, vector and matrix values of one SetShaderProperties call, by name ID.
     typedef std::map<int, std::vector<float>> PropertyValues;
+    // The device textures of one SetShaderProperties call, by name ID (0 where nothing is bound).
+    typedef std::map<int, uint32_t> PropertyTextures;
 
     RecordingGfxDevice();
     ~RecordingGfxDevice() override;
@@ -145,6 +147,8 @@ public:
     // The handles given back, in order (kept apart from the calls, which many tests compare).
     const std::vector<TextureID>& GetFreedTextureIDs() const { return m_FreedTextureIDs; }
     const std::vector<PropertyValues>& GetShaderPropertyCalls() const { return m_PropertyCalls; }
+    // Beside each entry of GetShaderPropertyCalls, at the same index.
+    const std::vector<PropertyTextures>& GetShaderPropertyTextureCalls() const { return m_PropertyTextureCalls; }
     const std::vector<DynamicDraw>& GetDynamicDraws() const { return m_DynamicDraws; }
     const std::vector<BufferDraw>& GetBufferDraws() const { return m_BufferDraws; }
     // The default-values stream of a kind (null until asked for).
@@ -342,6 +346,7 @@ private:
     std::atomic<int> m_DestroyedPrograms{0};
     std::vector<Call> m_Calls;
     std::vector<PropertyValues> m_PropertyCalls;
+    std::vector<PropertyTextures> m_PropertyTextureCalls;
     std::vector<DynamicDraw> m_DynamicDraws;
     std::vector<BufferDraw> m_BufferDraws;
     std::vector<ConstantBufferUpload> m_ConstantBufferUploads;
