@@ -79,6 +79,17 @@ void SetKeyword(ShaderContext& context, const char* name, bool enabled)
         context.m_Keywords.Disable(index);
 }
 
+// Where the camera draws on its current target: the whole of a stack's intermediate texture
+// (which holds only the camera's rect), else the camera's pixel rect.
+Rectf CurrentTargetViewportRect(const Camera& camera)
+{
+    RenderTexture* current = camera.GetCurrentTargetTexture();
+    const CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+    const bool intermediate = current != nullptr && current != camera.GetTargetTexture() && stack != nullptr &&
+                              stack->GetTargetMode() == CameraStackRenderingState::kTargetIntermediate;
+    return intermediate ? Rectf(0.0f, 0.0f, float(current->GetWidth()), float(current->GetHeight())) : camera.GetScreenViewportRect();
+}
+
 // Invokes one of the managed camera delegates once the script manager has built the core class
 // cache; the render never builds the cache itself.
 void InvokeManagedCameraDelegate(ScriptingMethodPtr CoreScriptingClasses::*member, Camera& camera)
@@ -448,12 +459,7 @@ void Camera::SetupRender(ShaderContext& context, const RenderMatrices& matrices,
     if ((renderFlags & kRenderFlagSetViewport) != 0)
     {
         SetActiveTargets();
-        CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
-        const bool intermediate = m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != GetTargetTexture() && stack != nullptr &&
-                                  stack->GetTargetMode() == CameraStackRenderingState::kTargetIntermediate;
-        const Rectf rect = intermediate ? Rectf(0.0f, 0.0f, float(m_CurrentTargetTexture->GetWidth()), float(m_CurrentTargetTexture->GetHeight()))
-                                        : GetScreenViewportRect();
-        SetViewportFromRect(rect);
+        SetViewportFromRect(CurrentTargetViewportRect(*this));
     }
 
     device.SetProjectionMatrix(matrices.projection);
@@ -541,7 +547,7 @@ void Camera::ClearTarget(bool colorOnly)
     if (device.GetSRGBWrite())
         color = ColorRGBAf(ShaderPropertySheet::GammaToLinear(color.r), ShaderPropertySheet::GammaToLinear(color.g),
                            ShaderPropertySheet::GammaToLinear(color.b), color.a);
-    const Rectf rect = RoundRectToPixels(GetScreenViewportRect());
+    const Rectf rect = RoundRectToPixels(CurrentTargetViewportRect(*this));
     device.SetScissorRect(GfxDisplayRect{int(rect.x), int(rect.y), int(rect.width), int(rect.height)});
     if (clearBits != 0)
         GraphicsHelper::ClearTarget(clearBits, color, 1.0f, 0, GetGlobalShaderContext());

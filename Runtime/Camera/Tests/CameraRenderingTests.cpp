@@ -118,6 +118,7 @@ protected:
         manager.SetCurrentCamera(nullptr);
         manager.SetCurrentCameraStack(nullptr);
         // An intermediate stack ends with a copy through the data's copy shader.
+        m_Device.SetCreatesRecordedPrograms(true);
         ImageFilters::CleanupBlitMaterials();
         m_Copy = CreateShaderWithPasses("Hidden/BlitCopy", 1, {"_MainTex"});
     }

@@ -103,9 +103,10 @@ protected:
         ImageFilters::CleanupBlitMaterials();
         Material::CleanupClass();
         Material::InitializeClass();
-        m_Mesa.reset();
+        // The shader's render states are the device's: it goes first.
         DestroyObjectImmediately(m_Copy);
         Shader::CleanupBuiltinShaders();
+        m_Mesa.reset();
     }
 
     Camera* MakeCamera(const char* name, float depth, const Rectf& viewport, int clearFlags, const ColorRGBAf& background, bool intermediate)

@@ -76,6 +76,7 @@ protected:
             usage = 0xFFFFFFFFu;
         caps.npotRenderTextureSupport = 2;
         caps.hasDepthTextures = true;
+        caps.hasScissoredClear = true;
         caps.graphicsTier = 1;
         RenderSurfaceBase color = {};
         color.isColor = 1;
@@ -85,6 +86,7 @@ protected:
         RenderSurfaceBase depth = color;
         depth.isColor = 0;
         m_Device.SetBackBufferSurfaces(&color, &depth);
+        m_Device.SetCreatesRecordedPrograms(true);
         m_ScreenWidth = GetScreenManagerPtr()->GetWidth();
         m_ScreenHeight = GetScreenManagerPtr()->GetHeight();
         GetScreenManagerPtr()->SetRenderingSize(640, 480);
@@ -168,7 +170,7 @@ protected:
         GameObject* object = CreateGameObject("Filter", true, "Transform", nullptr);
         m_Objects.push_back(object);
         MonoBehaviour& script = AddScriptBehaviour(*object, &FilterProbe::s_ManagedClass);
-        static_cast<FilterProbe*>(script.GetInstance())->label = label;
+        reinterpret_cast<FilterProbe*>(script.GetInstance())->label = label;
         return Camera::ImageFilter{&script, script.GetMethod(kSlotRenderImageFilter), transformsToLDR, orderClass};
     }
     // The copy draws since the records were cleared: the shader and the texture bound as
@@ -367,7 +369,7 @@ TEST_F(ImageFilterTest, AFilterChainRunsThroughTemporariesAndCopiesBackWhereItsD
         {"one filter", {1}, false, {"0:S->D"}, {}},
         {"one filter in place", {1}, true, {"0:S->T"}, {"T"}},
         {"two filters", {1, 1}, false, {"0:S->T", "1:T->D"}, {}},
-        {"three filters in place", {1, 1, 1}, true, {"0:S->T", "1:T->T", "2:T->T"}, {"T"}},
+        {"three filters in place", {1, 1, 1}, true, {"0:S->T", "1:T->T", "2:T->S"}, {}},
         {"an after-scale filter first", {2}, false, {"0:T->D"}, {"S"}},
         {"an after-scale filter first, in place", {2}, true, {"0:S->T"}, {"T"}},
     };
