@@ -149,18 +149,9 @@ void ImageFilters::Blit(ShaderContext& context, Texture* source, RenderTexture* 
     {
         // No source: what the current target holds goes into the destination.
         const Camera* camera = GetRenderManager().GetCurrentCamera();
-        Rectf rect = camera != nullptr ? RoundRectToPixels(camera->GetScreenViewportRect())
-                                       : Rectf(0.0f, 0.0f, float(destination->GetWidth()), float(destination->GetHeight()));
-        if (rect.x < 0.0f)
-        {
-            rect.width += rect.x;
-            rect.x = 0.0f;
-        }
-        if (rect.y < 0.0f)
-        {
-            rect.height += rect.y;
-            rect.y = 0.0f;
-        }
+        const Rectf rect = camera != nullptr ? RoundRectToPixels(camera->GetScreenViewportRect())
+                                             : Rectf(0.0f, 0.0f, float(destination->GetWidth()), float(destination->GetHeight()));
+        // Moved inside the target at 0 and cut to what the destination holds.
         int x = int(rect.x), y = int(rect.y), width = int(rect.width), height = int(rect.height);
         RenderTexture::ClampRectToRenderTexture(*destination, x, y, width, height);
         if (width <= 0 || height <= 0 || RenderTexture::CreateIfNeeded(destination) == nullptr)
