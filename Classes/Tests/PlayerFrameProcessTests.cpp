@@ -148,20 +148,28 @@ TEST(PlayerFrameProcess, TheRecordedIntroIntoTheFirstLevelMatchesItsReferenceFra
 
 // Two cameras of a scene built here: depth -1 clears the whole screen red, depth 0 clears its
 // viewport (0.25, 0.25, 0.5, 0.5) blue. With the second camera's depth at -2 it clears first and
-// the red camera covers it.
+// the red camera covers it. Forced into a render texture, the blue camera clears an intermediate
+// texture that the data's copy shader puts into the same rect of the screen.
 TEST(PlayerFrameProcess, TwoCamerasClearTheScreenRedAndTheirViewportBlueInDepthOrder)
 {
     const Rectf inner = RoundToPixels(Rectf(0.25f * kWidth, 0.25f * kHeight, 0.5f * kWidth, 0.5f * kHeight));
-    for (const int blueDepth : {0, -2})
+    struct Case
     {
-        SCOPED_TRACE("blue camera depth " + std::to_string(blueDepth));
+        int blueDepth;
+        bool intermediate;
+    };
+    for (const Case c : {Case{0, false}, Case{-2, false}, Case{0, true}})
+    {
+        const int blueDepth = c.blueDepth;
+        SCOPED_TRACE("blue camera depth " + std::to_string(blueDepth) + (c.intermediate ? ", through an intermediate texture" : ""));
         TemporaryFolder bundle("twocameras");
         std::ostringstream scene;
         scene << R"({"objects": [
             {"name": "Red", "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2, "m_Depth": -1, "m_HDR": false, "m_AllowMSAA": false,
                 "m_BackGroundColor": {"r": 1, "g": 0, "b": 0, "a": 1}}}]},
             {"name": "Blue", "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2, "m_Depth": )"
-              << blueDepth << R"(, "m_HDR": false, "m_AllowMSAA": false,
+              << blueDepth << R"(, "m_HDR": false, "m_AllowMSAA": false, "m_ForceIntoRT": )"
+              << (c.intermediate ? "true" : "false") << R"(,
                 "m_BackGroundColor": {"r": 0, "g": 0, "b": 1, "a": 1},
                 "m_NormalizedViewPortRect": {"x": 0.25, "y": 0.25, "width": 0.5, "height": 0.5}}}]}]})";
         ASSERT_TRUE(MakeOneSceneBundle(bundle, scene.str()));

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CameraLightingData.h"
 #include "Runtime/Camera/CameraStackRenderingState.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
@@ -895,9 +896,9 @@ Camera::PerformEyeRenderFunction& Camera::GetDefaultPerformEyeRenderFunction()
     return s_Default;
 }
 
-RenderTexture* Camera::RunImageFilters(bool)
+RenderTexture* Camera::RunImageFilters(bool opaqueStage)
 {
-    return m_CurrentTargetTexture;
+    return opaqueStage ? ImageFilters::RenderOpaqueImageFilters(*m_RenderLoop) : ImageFilters::RenderImageFilters(*m_RenderLoop);
 }
 
 void Camera::RunEvent(int cameraEvent, ShaderContext&, RenderNodeQueue*)

@@ -412,9 +412,9 @@ public:
     // Camera events 14 and 15, with the sky drawn between them for a camera that clears with the
     // skybox (no skybox material exists yet, so that draws nothing).
     void RenderSkybox(ShaderContext& context);
-    // The filters of one stage (opaque: those after the opaque objects) run over the current
-    // target; the texture the rest of the render draws into. Script filters do not run yet, so
-    // this is the current target texture.
+    // The filters of one stage (opaque: those after the opaque objects, in place) run over the
+    // current stack's textures; the texture the rest of the render draws into. The ordinary
+    // stage of a stack's last camera ends with the stack's final target.
     RenderTexture* RunImageFilters(bool opaqueStage);
     const std::vector<RenderingCommandBuffer*>& GetCommandBuffers(int cameraEvent) const { return m_RenderEvents[cameraEvent]; }
     // The current render target's surfaces, else the explicit target buffers, else the back buffer.

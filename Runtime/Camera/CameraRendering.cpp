@@ -8,7 +8,6 @@
 #include "Runtime/Camera/CameraStackRenderingState.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -79,6 +78,17 @@ void SetKeyword(ShaderContext& context, const char* name, bool enabled)
         context.m_Keywords.Enable(index);
     else
         context.m_Keywords.Disable(index);
+}
+
+// Where the camera draws on its current target: the whole of a stack's intermediate texture
+// (which holds only the camera's rect), else the camera's pixel rect.
+Rectf CurrentTargetViewportRect(const Camera& camera)
+{
+    RenderTexture* current = camera.GetCurrentTargetTexture();
+    const CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
+    const bool intermediate = current != nullptr && current != camera.GetTargetTexture() && stack != nullptr &&
+                              stack->GetTargetMode() == CameraStackRenderingState::kTargetIntermediate;
+    return intermediate ? Rectf(0.0f, 0.0f, float(current->GetWidth()), float(current->GetHeight())) : camera.GetScreenViewportRect();
 }
 
 // Invokes one of the managed camera delegates once the script manager has built the core class
@@ -450,12 +460,7 @@ void Camera::SetupRender(ShaderContext& context, const RenderMatrices& matrices,
     if ((renderFlags & kRenderFlagSetViewport) != 0)
     {
         SetActiveTargets();
-        CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraStack();
-        const bool intermediate = m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture != GetTargetTexture() && stack != nullptr &&
-                                  stack->GetTargetMode() == CameraStackRenderingState::kTargetIntermediate;
-        const Rectf rect = intermediate ? Rectf(0.0f, 0.0f, float(m_CurrentTargetTexture->GetWidth()), float(m_CurrentTargetTexture->GetHeight()))
-                                        : GetScreenViewportRect();
-        SetViewportFromRect(rect);
+        SetViewportFromRect(CurrentTargetViewportRect(*this));
     }
 
     device.SetProjectionMatrix(matrices.projection);
@@ -543,7 +548,7 @@ void Camera::ClearTarget(bool colorOnly)
     if (device.GetSRGBWrite())
         color = ColorRGBAf(ShaderPropertySheet::GammaToLinear(color.r), ShaderPropertySheet::GammaToLinear(color.g),
                            ShaderPropertySheet::GammaToLinear(color.b), color.a);
-    const Rectf rect = RoundRectToPixels(GetScreenViewportRect());
+    const Rectf rect = RoundRectToPixels(CurrentTargetViewportRect(*this));
     device.SetScissorRect(GfxDisplayRect{int(rect.x), int(rect.y), int(rect.width), int(rect.height)});
     if (clearBits != 0)
         GraphicsHelper::ClearTarget(clearBits, color, 1.0f, 0, GetGlobalShaderContext());
@@ -660,8 +665,7 @@ void Camera::RenderImageEffects(ShaderContext& context, bool opaqueOnly)
     if (cubemapStereo)
         SetKeyword(context, kCubemapStereoKeyword, false);
     InvokeCommandBuffers(opaqueOnly ? 12 : 18);
-    m_CurrentTargetTexture =
-        opaqueOnly ? ImageFilters::RenderOpaqueImageFilters(*m_RenderLoop) : ImageFilters::RenderImageFilters(*m_RenderLoop);
+    m_CurrentTargetTexture = RunImageFilters(opaqueOnly);
     SetupRender(context, GetRenderMatrices(), kRenderFlagSetViewport);
     InvokeCommandBuffers(opaqueOnly ? 13 : 19);
     if (cubemapStereo)

@@ -16,6 +16,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -36,8 +37,11 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +121,10 @@ protected:
         RenderManager& manager = GetRenderManager();
         manager.SetCurrentCamera(nullptr);
         manager.SetCurrentCameraStack(nullptr);
+        // An intermediate stack ends with a copy through the data's copy shader.
+        m_Device.SetCreatesRecordedPrograms(true);
+        ImageFilters::CleanupBlitMaterials();
+        m_Copy = CreateShaderWithPasses("Hidden/BlitCopy", 1, {"_MainTex"});
     }
     void TearDown() override
     {
@@ -135,6 +143,10 @@ protected:
         if (!m_HadRegistry)
             DestroyRenderTextureRegistry();
         GetScreenManagerPtr()->SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
+        if (Material* copy = ImageFilters::GetBlitMaterial(ImageFilters::kBlitCopy))
+            DestroyObjectImmediately(copy);
+        ImageFilters::CleanupBlitMaterials();
+        DestroyObjectImmediately(m_Copy);
     }
 
     // An active camera at the origin looking down -z, with a probe script.
@@ -181,6 +193,7 @@ protected:
     GfxDeviceScope m_DeviceScope{m_Device};
     ManagerScope<GraphicsSettings> m_Graphics{kGraphicsSettingsSlot};
     ManagerScope<QualitySettings> m_Quality{kQualitySettingsSlot};
+    Shader* m_Copy = nullptr;
     std::vector<GameObject*> m_Objects;
     std::vector<RenderTexture*> m_Textures;
     bool m_HadRegistry = false;

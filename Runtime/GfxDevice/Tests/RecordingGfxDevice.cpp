@@ -443,6 +443,10 @@ void RecordingGfxDevice::SetShaderProperties(const ShaderPropertySheet& properti
     for (const auto& [name, value] : values)
         m_DrawProperties[name] = value;
     m_PropertyCalls.push_back(std::move(values));
+    PropertyTextures textures;
+    for (int i = properties.GetRangeBegin(kShaderPropTexture); i < properties.GetRangeEnd(kShaderPropTexture); ++i)
+        textures[properties.GetName(i).index] = properties.GetTextureBinding(i).textureID;
+    m_PropertyTextureCalls.push_back(std::move(textures));
     Record("SetShaderProperties", Args(properties.GetPropertyCount()));
 }
 

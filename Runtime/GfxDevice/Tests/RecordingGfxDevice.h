@@ -136,6 +136,9 @@ public:
         std::vector<uint8_t> vertices;
         std::vector<uint16_t> indices;
     };
+    // The device textures of one SetShaderProperties call, by name ID (0 where nothing is bound).
+    typedef std::map<int, uint32_t> PropertyTextures;
+
     RecordingGfxDevice();
     ~RecordingGfxDevice() override;
 
@@ -154,6 +157,8 @@ public:
     // The handles given back, in order (kept apart from the calls, which many tests compare).
     const std::vector<TextureID>& GetFreedTextureIDs() const { return m_FreedTextureIDs; }
     const std::vector<PropertyValues>& GetShaderPropertyCalls() const { return m_PropertyCalls; }
+    // Beside each entry of GetShaderPropertyCalls, at the same index.
+    const std::vector<PropertyTextures>& GetShaderPropertyTextureCalls() const { return m_PropertyTextureCalls; }
     const std::vector<DynamicDraw>& GetDynamicDraws() const { return m_DynamicDraws; }
     const std::vector<BufferDraw>& GetBufferDraws() const { return m_BufferDraws; }
     // The DrawBuffers calls of one frame (numbered as BufferDraw::frame), and the frame now.
@@ -354,6 +359,7 @@ private:
     std::atomic<int> m_DestroyedPrograms{0};
     std::vector<Call> m_Calls;
     std::vector<PropertyValues> m_PropertyCalls;
+    std::vector<PropertyTextures> m_PropertyTextureCalls;
     std::vector<DynamicDraw> m_DynamicDraws;
     std::vector<BufferDraw> m_BufferDraws;
     PropertyValues m_DrawProperties;

@@ -1369,8 +1369,8 @@ TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
         EXPECT_TRUE(found->IsSupported()) << name.c_str();
     }
     std::sort(registered.begin(), registered.end());
-    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/Internal-GUIRoundedRect", "Hidden/Internal-GUITexture",
-                                                    "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
+    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/Internal-GUIRoundedRect",
+                                                    "Hidden/Internal-GUITexture", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
                                                     "Hidden/Internal-GUITextureClipText", "Hidden/Internal-StencilWrite", "Standard",
                                                     "Unlit/Transparent Color"}));
     SetManagerInTable(kScriptMapperSlot, previous);
