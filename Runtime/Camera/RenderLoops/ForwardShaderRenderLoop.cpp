@@ -265,7 +265,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         state.material = ObjectMaterial(node, object);
         state.subShaderAndFlags = uint32_t(uint16_t(object.subShader)) | ((node.transformType & 4u) != 0 ? 1u << 15 : 0u) |
                                   (node.lodFade > 0.0f ? 1u << 16 : 0u);
-        state.lightmapWord = render_object_sort_detail::LightmapWord(node);
+        state.lightmapWord = render_loop_sort_detail::LightmapWord(node);
         state.lights = block;
         state.valid = true;
         const bool applyAgain = passType == kForwardPassForwardAdd || previousWasAdd || !SameDrawState(state, previous);
