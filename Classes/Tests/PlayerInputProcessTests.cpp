@@ -37,8 +37,13 @@ public:
         std::ofstream(sources / "Content/Scenes/Intro.scene") << scene;
         std::ifstream in(sources / "Content/Managers.settings");
         std::string managers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string given = "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false}";
-        managers.replace(managers.find(given), given.size(), "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false" + playerSettings + "}");
+        // The probe's settings go in after the splash switch, before whatever else the data sets.
+        const std::string given = "\"PlayerSettings\": {\"m_ShowZelkoSplashScreen\": false";
+        const size_t at = managers.find(given);
+        // Data whose player settings do not start so leaves the bundle unbuilt (IsReady is false).
+        if (at == std::string::npos)
+            return;
+        managers.insert(at + given.size(), playerSettings);
         std::ofstream(sources / "Content/Managers.settings") << managers;
         m_Built = BuildDataFolder(core::string(sources.c_str()), core::string(m_Folder.PathOf("Data").c_str()));
         m_Linked = symlink(ZELKO_INPUT_PROBE_PLAYER_PATH, m_Folder.PathOf("ZelkoPlayer").c_str()) == 0;

@@ -170,8 +170,12 @@ TEST(BatchRendererOnMesa, TwoBallsAndABoxLitByTheSunMatchTheirReferenceAndTheCom
     // Appended in steps: GCC's bounds warning misreads the one-expression form.
     std::string programPath = ZELKO_ASSETS_FOLDER;
     programPath += "/Content/Shaders/Standard.glsl";
-    const std::string program = ReadText(programPath);
+    std::string program = ReadText(programPath);
     ASSERT_FALSE(program.empty());
+    // The base pass's variant: the one text holds the base, additive and vertex-lit passes.
+    const size_t firstLine = program.find('\n');
+    ASSERT_NE(firstLine, std::string::npos);
+    program.insert(firstLine + 1, "#define FORWARD_BASE\n");
     SetMesaStagePrograms(pass, {{ShaderKeywordSet(), program}});
 
     Texture2D* white = CreateObject<Texture2D>();
@@ -233,7 +237,12 @@ TEST(BatchRendererOnMesa, TwoBallsAndABoxLitByTheSunMatchTheirReferenceAndTheCom
     BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
     SetBuiltinVector(builtins, "_WorldSpaceLightPos0", Vector4f(toLight.x, toLight.y, toLight.z, 0.0f));
     SetBuiltinVector(builtins, "_LightColor0", Vector4f(kLightColor.r, kLightColor.g, kLightColor.b, 1.0f));
-    SetBuiltinVector(builtins, "zelko_AmbientSky", Vector4f(kAmbient.r, kAmbient.g, kAmbient.b, 1.0f));
+    // The ambient as the base pass reads it: the constant term of its harmonics, nothing else.
+    SetBuiltinVector(builtins, "zelko_SHAr", Vector4f(0.0f, 0.0f, 0.0f, kAmbient.r));
+    SetBuiltinVector(builtins, "zelko_SHAg", Vector4f(0.0f, 0.0f, 0.0f, kAmbient.g));
+    SetBuiltinVector(builtins, "zelko_SHAb", Vector4f(0.0f, 0.0f, 0.0f, kAmbient.b));
+    for (const char* name : {"zelko_SHBr", "zelko_SHBg", "zelko_SHBb", "zelko_SHC"})
+        SetBuiltinVector(builtins, name, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
     SetBuiltinVector(builtins, "_WorldSpaceCameraPos", Vector4f(0.0f, 0.0f, 10.0f, 1.0f));
 
     device.BeginFrame();
