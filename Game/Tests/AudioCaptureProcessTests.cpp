@@ -80,6 +80,9 @@ std::vector<float> Resampled(const std::vector<int16_t>& clip, int clipRate, flo
     for (size_t i = 0; i < clip.size(); ++i)
         source[i] = float(clip[i]) / 32768.0f;
     std::vector<float> out;
+    // A rate of 0 would never move the position (and never end the loop).
+    if (clipRate <= 0)
+        return out;
     const double step = double(clipRate) / double(kOutputRate);
     for (double position = 0; clip.size() > 1 && position < double(clip.size() - 1); position += step)
     {
@@ -314,8 +317,10 @@ TEST(AudioCaptureProcess, TheFirstGoalIsHeardAsItsReferenceFromTheGoalsFrame)
 
     // The goal clip plays on the 2D sound object at full volume: its resampled samples, searched for
     // two blocks on either side of the computed onset, frame by frame.
+    // The samples first: as arguments of one call, the rate could be read before they set it.
     int clipRate = 0;
-    const std::vector<float> clip = Resampled(SoundSamples("GoalA", clipRate), clipRate, 1.0f);
+    const std::vector<int16_t> goalSamples = SoundSamples("GoalA", clipRate);
+    const std::vector<float> clip = Resampled(goalSamples, clipRate, 1.0f);
     ASSERT_GT(clip.size(), kBlockFrames);
     double clipEnergy = 0;
     for (float v : clip)
