@@ -1047,6 +1047,15 @@ void ZelkoAppController::ApplyInputEvent(const ShellEvent& event)
 
 int ZelkoAppController::Run()
 {
+    const int refused = Launch();
+    if (refused != 0)
+        return refused;
+    RunUntilTick(m_Options.frameLimit);
+    return Finish();
+}
+
+int ZelkoAppController::Launch()
+{
     m_DamagedReadsAtStart = GetDamagedDataReadCount();
     if (m_Options.stateHash[0] != '\0' || m_Options.playTrace || m_Options.lightTrace)
     {
@@ -1068,7 +1077,6 @@ int ZelkoAppController::Run()
     // The accelerometer has something to feed it: the event file's tilts or the window's input.
     ShellMotionSource::Get().SetAvailable(m_Options.inputEvents[0] != '\0' || m_Options.window);
     SetShellInputRealTime(m_Options.window);
-    m_RunLoop.SetTickLimit(m_Options.frameLimit);
     m_RunLoop.SetTurnHook(&OnTurn, this);
     ApplicationWillFinishLaunching();
     {
@@ -1084,7 +1092,22 @@ int ZelkoAppController::Run()
             ApplicationDidFinishLaunching();
     }
     ApplicationDidBecomeActive();
-    m_RunLoop.Run();
+    return 0;
+}
+
+bool ZelkoAppController::RunUntilTick(long long tick)
+{
+    if (m_Finished)
+        return false;
+    m_RunLoop.SetTickLimit(tick);
+    return m_RunLoop.Run() == ShellRunLoop::kTickLimitReached;
+}
+
+int ZelkoAppController::Finish()
+{
+    if (m_Finished)
+        return m_ExitCode;
+    m_Finished = true;
     m_RunLoop.SetDisplayLink(nullptr);
     // A quit the scripts agreed to has taken the engine down already.
     if (!m_Terminated)

@@ -161,6 +161,15 @@ public:
     // Runs the application: launching, the first activation, then the run loop until the
     // application terminates or quits. Returns the process's exit code.
     int Run();
+    // Run in its three steps, for a caller in the same process that looks at the engine between
+    // frames. Launch prepares the run and starts the application: 0, or the exit code of a refused
+    // run (nothing else is called then). RunUntilTick runs the run loop until the display-link
+    // tick of that number is due (true; the engine is up and the next call goes on from there),
+    // or until the application ended (false). Finish terminates the application, once.
+    int Launch();
+    bool RunUntilTick(long long tick);
+    int Finish();
+    long long GetTickCount() const { return m_RunLoop.GetTickCount(); }
 
 private:
     static void OnDisplayLink(void* target);
@@ -193,6 +202,7 @@ private:
     bool m_TouchPump = false;
     bool m_Terminated = false;
     bool m_TerminateRequested = false;
+    bool m_Finished = false;
     // What Run returns: 1 once the run stopped on damaged data, which it sees by the count of
     // damaged data reads growing past its value when the run began.
     int m_ExitCode = 0;

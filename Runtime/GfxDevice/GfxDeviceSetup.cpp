@@ -22,6 +22,7 @@ namespace
 {
 GfxThreadingMode s_ThreadingMode = kGfxThreadingModeDirect;
 int s_NoGraphicsOverride = -1;
+GfxDeviceFactoryForTests s_DeviceFactoryForTests = nullptr;
 
 bool BootFlag(const char* key)
 {
@@ -117,9 +118,16 @@ void SetNoGraphicsRunOverride(int value)
     s_NoGraphicsOverride = value;
 }
 
+void SetGfxDeviceFactoryForTests(GfxDeviceFactoryForTests factory)
+{
+    s_DeviceFactoryForTests = factory;
+}
+
 GfxDevice* CreateRealGfxDevice(int renderer)
 {
     SetRenderThread(GetCurrentGfxThreadID());
+    if (s_DeviceFactoryForTests != nullptr)
+        return s_DeviceFactoryForTests(renderer);
     if (IsGLESRenderer(renderer))
     {
         if (GfxDevice* device = CreateGfxDeviceGLES(renderer))

@@ -38,6 +38,11 @@ GfxDevice* CreateClientGfxDevice(int renderer, int flags);
 // not built falls back to the null device; renderer 4 gets the null device only in a run
 // without graphics ("-nographics").
 GfxDevice* CreateRealGfxDevice(int renderer);
+// Tests that run the whole player in their own process: the device CreateRealGfxDevice makes in
+// place of the API's, for any renderer (null gives the API's back). Its device is the engine's
+// from then on, destroyed as any device the start-up made.
+typedef GfxDevice* (*GfxDeviceFactoryForTests)(int renderer);
+void SetGfxDeviceFactoryForTests(GfxDeviceFactoryForTests factory);
 
 // Whether the run was asked to go without graphics; tests override the command line with 0 or
 // 1, and -1 gives the command line back.

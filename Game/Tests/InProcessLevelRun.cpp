@@ -1,0 +1,184 @@
+#include "Game/Tests/InProcessLevelRun.h"
+#include <stdlib.h>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include "Classes/ZelkoAppController.h"
+#include "Classes/ZelkoShellStartup.h"
+#include "PlatformDependent/dEviruVuzido/ZelkoBootConfig.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The engine keeps its managed runtime to the process's end, so it starts once per process.
+bool s_EngineStartedInProcess = false;
+
+const char* const kUserFolderVariables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"};
+
+GfxDevice* MakeRecordingDevice(int)
+{
+    return ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+}
+
+// Copies text into a fixed option buffer; false when it does not fit.
+template<size_t N>
+bool CopyOption(char (&out)[N], const std::string& text)
+{
+    if (text.size() >= N)
+        return false;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return true;
+}
+}
+
+InProcessLevelRun::InProcessLevelRun(const Settings& settings)
+    : m_Settings(settings)
+{
+}
+
+InProcessLevelRun::~InProcessLevelRun()
+{
+    Finish();
+}
+
+bool InProcessLevelRun::Fail(const std::string& reason)
+{
+    m_Failure = reason;
+    return false;
+}
+
+bool InProcessLevelRun::Start()
+{
+    if (s_EngineStartedInProcess)
+        return Fail("the engine started in this process before: it starts once per process");
+    std::error_code error;
+    if (!fs::is_regular_file(fs::path(m_Settings.bundle) / "Data" / "data.zelko3d", error))
+        return Fail("no built data in " + m_Settings.bundle + "/Data");
+    ZelkoShellOptions options;
+    if (!CopyOption(options.inputEvents, m_Settings.inputEvents))
+        return Fail("the event file's path is too long");
+    options.framePacing = false;
+    options.playTrace = m_Settings.playTrace;
+    options.screenWidth = m_Settings.screenWidth;
+    options.screenHeight = m_Settings.screenHeight;
+    options.screenScale = m_Settings.screenScale;
+    // The recording device stands in for the API's device, so no OpenGL ES context is made.
+    options.noGraphics = m_Settings.device == kRecordingDevice;
+
+    // The player's saves and settings go to a folder of this run.
+    std::string pattern = (fs::temp_directory_path(error) / "zelko-levelrun-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return Fail("no temporary folder for the run's user folders");
+    m_Home = pattern;
+    m_SavedVariables.clear();
+    for (const char* name : kUserFolderVariables)
+    {
+        const char* value = getenv(name);
+        m_SavedVariables.push_back(SavedVariable{name, value != nullptr ? value : "", value != nullptr});
+        setenv(name, (fs::path(m_Home) / name).c_str(), 1);
+    }
+
+    s_EngineStartedInProcess = true;
+    m_Log = std::make_unique<LogCapture>();
+    // The program entry's steps, without its console and crash handlers: the capture keeps the
+    // run's lines, and the test program keeps its own handlers.
+    const std::string program = (fs::path(m_Settings.bundle) / "ZelkoPlayer").string();
+    const char* arguments[] = {program.c_str()};
+    ZelkoInitStartupTime();
+    ZelkoInitBootConfig(1, arguments);
+    ZelkoRegisterManagedModules();
+    ZelkoConfigureFeatures();
+    SetGfxDeviceFactoryForTests(m_Settings.device == kRecordingDevice ? &MakeRecordingDevice : nullptr);
+
+    m_Controller = std::make_unique<ZelkoAppController>(options);
+    // A script's quit ends the run instead of the process.
+    m_Controller->SetQuitHandler([] {});
+    if (const int refused = m_Controller->Launch(); refused != 0)
+    {
+        m_Controller.reset();
+        SetGfxDeviceFactoryForTests(nullptr);
+        RestoreUserFolders();
+        return Fail("the player refused the run (exit code " + std::to_string(refused) + ")");
+    }
+    m_Up = true;
+    return true;
+}
+
+bool InProcessLevelRun::RunUntilFrame(long long frame)
+{
+    if (!m_Up)
+        return Fail("the run is not up");
+    while (m_Controller->GetTickCount() < frame)
+    {
+        if (RecordingGfxDevice* device = GetRecordingDevice())
+            device->ClearRecords();
+        if (!m_Controller->RunUntilTick(m_Controller->GetTickCount() + 1))
+            return Fail("the application ended before frame " + std::to_string(frame) + " (at frame " +
+                        std::to_string(m_Controller->GetTickCount()) + ")");
+    }
+    return true;
+}
+
+bool InProcessLevelRun::RunFrame()
+{
+    return RunUntilFrame(GetNextFrame() + 1);
+}
+
+long long InProcessLevelRun::GetNextFrame() const
+{
+    return m_Controller ? m_Controller->GetTickCount() : 0;
+}
+
+RecordingGfxDevice* InProcessLevelRun::GetRecordingDevice() const
+{
+    if (!m_Up || m_Settings.device != kRecordingDevice || !IsRealGfxDevicePresent())
+        return nullptr;
+    return dynamic_cast<RecordingGfxDevice*>(&GetRealGfxDevice());
+}
+
+int InProcessLevelRun::Finish()
+{
+    if (!m_Controller)
+        return 0;
+    const int code = m_Controller->Finish();
+    m_Up = false;
+    m_Controller.reset();
+    SetGfxDeviceFactoryForTests(nullptr);
+    RestoreUserFolders();
+    return code;
+}
+
+void InProcessLevelRun::RestoreUserFolders()
+{
+    for (const SavedVariable& saved : m_SavedVariables)
+    {
+        if (saved.set)
+            setenv(saved.name.c_str(), saved.value.c_str(), 1);
+        else
+            unsetenv(saved.name.c_str());
+    }
+    m_SavedVariables.clear();
+    std::error_code error;
+    if (!m_Home.empty())
+        fs::remove_all(m_Home, error);
+    m_Home.clear();
+}
+
+std::string InProcessLevelRun::GetConsoleText() const
+{
+    std::string text;
+    if (m_Log)
+        for (const LogCapture::Line& line : m_Log->Lines())
+        {
+            text += line.text;
+            if (text.empty() || text.back() != '\n')
+                text += '\n';
+        }
+    return text;
+}

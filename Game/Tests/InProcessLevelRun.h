@@ -1,0 +1,94 @@
+#pragma once
+// The player run inside the calling process, frame by frame, through the application controller's
+// own start-up and frames: the engine starts on a built bundle (the folder that holds "Data") with
+// the graphics device the caller chose, plays a scripted event file through the same input path
+// as the player's -input-events, and stops before a requested display-link frame (the frame
+// numbers of the event file and of -capture-frames), so that a caller can look at the scene and
+// at what the device was handed in one frame. Headless at the player's default screen (1334 x 750
+// at scale 2) unless the settings say otherwise. The console lines of the run are kept off the
+// console and at hand. The run's user folders are a temporary folder of its own.
+//
+// The engine starts once per process (its managed runtime is never taken down): a second Start in
+// the same process, after a first one, is refused. Main thread only; the engine's objects may be
+// read between frames.
+#include <memory>
+#include <string>
+#include <vector>
+
+class LogCapture;
+class RecordingGfxDevice;
+class ZelkoAppController;
+
+class InProcessLevelRun
+{
+public:
+    enum Device
+    {
+        // The recording device of the graphics tests: nothing is rasterised, every DrawBuffers is
+        // kept with its streams, ranges, bound pass and property values. The records of one frame
+        // are what the device holds after RunFrame (each frame starts with the records cleared).
+        kRecordingDevice,
+        // The player's own OpenGL ES device, headless on Mesa.
+        kOpenGLESDevice
+    };
+    struct Settings
+    {
+        // The folder holding the built "Data" (the player's bundle).
+        std::string bundle;
+        // The scripted events, as -input-events takes them; empty for none.
+        std::string inputEvents;
+        Device device = kRecordingDevice;
+        // The player's -play-trace: the play's lines (scene loads, goals, a level's end) on the
+        // console.
+        bool playTrace = false;
+        int screenWidth = 1334;
+        int screenHeight = 750;
+        float screenScale = 2.0f;
+    };
+
+    explicit InProcessLevelRun(const Settings& settings);
+    // Finishes the run when it is still up.
+    ~InProcessLevelRun();
+    InProcessLevelRun(const InProcessLevelRun&) = delete;
+    InProcessLevelRun& operator=(const InProcessLevelRun&) = delete;
+
+    // Starts the engine and the application up to its first display-link frame (0). False, with
+    // the reason in GetFailure, when the bundle has no data, the run was refused or the engine
+    // started in this process before.
+    bool Start();
+    // Runs the frames before that one: afterwards the next frame to run is `frame`. False when
+    // the application ended before (the reason in GetFailure).
+    bool RunUntilFrame(long long frame);
+    // Runs the next frame alone.
+    bool RunFrame();
+    // The number of the next frame to run.
+    long long GetNextFrame() const;
+    // The recording device while the run is up on it, else null.
+    RecordingGfxDevice* GetRecordingDevice() const;
+    // Terminates the application and takes the engine down; its exit code (the player's).
+    int Finish();
+    bool IsUp() const { return m_Up; }
+
+    // The console lines of the run so far, each followed by a line break.
+    std::string GetConsoleText() const;
+    const std::string& GetFailure() const { return m_Failure; }
+
+private:
+    bool Fail(const std::string& reason);
+    void RestoreUserFolders();
+
+    Settings m_Settings;
+    std::unique_ptr<LogCapture> m_Log;
+    std::unique_ptr<ZelkoAppController> m_Controller;
+    std::string m_Home;
+    // The user-folder variables as they were before the run (name, value, whether set).
+    struct SavedVariable
+    {
+        std::string name;
+        std::string value;
+        bool set = false;
+    };
+    std::vector<SavedVariable> m_SavedVariables;
+    std::string m_Failure;
+    bool m_Up = false;
+};
