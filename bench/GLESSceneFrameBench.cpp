@@ -13,10 +13,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "bench/GLESBenchDevice.h"
+#include "bench/GLESEntryPointStubs.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
@@ -85,44 +85,6 @@ Matrix4x4f WorldOf(int draw)
     world.Get(1, 3) = -0.95f + 0.1f * float(draw / 20);
     return world;
 }
-
-// A no-op of each entry point's own signature, answering zero.
-template<typename Slot>
-struct NoOpEntry;
-template<typename Result, typename... Arguments>
-struct NoOpEntry<Result(GL_APIENTRY*)(Arguments...)>
-{
-    static Result GL_APIENTRY Call(Arguments...)
-    {
-        if constexpr (!std::is_void_v<Result>)
-            return Result{};
-    }
-};
-
-// While it lives, the layer's every slot holds its no-op; the old entries come back after, and
-// the device's shadow, which then describes nothing GL has, is invalidated.
-class StubbedEntryPoints
-{
-public:
-    explicit StubbedEntryPoints(GfxDeviceGLES& device) : m_Device(device), m_Saved(device.GetApi().gl)
-    {
-        GLESEntryPoints& gl = device.GetApi().gl;
-#define ZELKO_STUB_ENTRY(name, type) gl.name = &NoOpEntry<type>::Call;
-        GLES_ENTRY_POINTS(ZELKO_STUB_ENTRY)
-#undef ZELKO_STUB_ENTRY
-    }
-    ~StubbedEntryPoints()
-    {
-        m_Device.GetApi().gl = m_Saved;
-        m_Device.InvalidateState();
-    }
-    StubbedEntryPoints(const StubbedEntryPoints&) = delete;
-    StubbedEntryPoints& operator=(const StubbedEntryPoints&) = delete;
-
-private:
-    GfxDeviceGLES& m_Device;
-    GLESEntryPoints m_Saved;
-};
 
 const float kTints[kPrograms][4] = {{1.0f, 0.9f, 0.8f, 1.0f}, {0.7f, 0.9f, 1.0f, 1.0f}};
 
