@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,10 +88,25 @@ int s_DrawCalls = 0;
 GLint s_LastDrawFramebuffer = -1;
 GLESEntryPoints s_Real;
 
+// The textures the draws had on their albedo sampler ("_MainTex").
+std::set<GLuint> s_AlbedoTextures;
+
 void NoteDraw()
 {
     ++s_DrawCalls;
     s_Real.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s_LastDrawFramebuffer);
+    GLint program = 0;
+    s_Real.glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    const GLint location = program != 0 ? s_Real.glGetUniformLocation(GLuint(program), "_MainTex") : -1;
+    if (location < 0)
+        return;
+    GLint unit = 0, active = 0, texture = 0;
+    s_Real.glGetUniformiv(GLuint(program), location, &unit);
+    s_Real.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    s_Real.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    s_Real.glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    s_Real.glActiveTexture(GLenum(active));
+    s_AlbedoTextures.insert(GLuint(texture));
 }
 
 template<typename Slot, Slot GLESEntryPoints::*Member>
@@ -106,7 +122,8 @@ struct CountingEntry<void(GL_APIENTRY*)(Arguments...), Member>
 };
 
 // While it lives, every draw entry point of the layer counts its calls and notes the framebuffer
-// the last one drew into (the on-screen cameras render after the off-screen ones).
+// the last one drew into (the on-screen cameras render after the off-screen ones) and the texture
+// on its albedo sampler.
 class CountedDraws
 {
 public:
@@ -116,6 +133,7 @@ public:
         s_Real = gl;
         s_DrawCalls = 0;
         s_LastDrawFramebuffer = -1;
+        s_AlbedoTextures.clear();
 #define ZELKO_COUNT_ENTRY(name) gl.name = &CountingEntry<decltype(gl.name), &GLESEntryPoints::name>::Call;
         ZELKO_COUNT_ENTRY(glDrawArrays)
         ZELKO_COUNT_ENTRY(glDrawArraysInstanced)
@@ -610,11 +628,29 @@ private:
         return int(programs.size()) - 1;
     }
 
-    // The texture the engine draws a material's unset 2D texture with: the default of its kind.
-    GLuint DefaultAlbedo()
+    // The texture the engine drew the materials without an albedo of their own with: of the
+    // built-in white (the default the shader declares) and the grey default of the kind, the one
+    // its draws had on the albedo sampler.
+    void FillDefaultAlbedo()
     {
-        const uint32_t id = BuiltinTextures::DefaultTextureIDForDimension(2);
-        return id != 0 ? GetOrCreateTextureRecordGLES(TextureID(id))->name : whiteTexture;
+        std::set<GLuint> named;
+        for (const AnchorMaterial& material : materials)
+            if (material.texture != 0)
+                named.insert(material.texture);
+        auto nameOf = [](uint32_t id) { return id != 0 ? GetOrCreateTextureRecordGLES(TextureID(id))->name : 0u; };
+        Texture2D* white = BuiltinTextures::White();
+        const GLuint candidates[2] = {white != nullptr ? nameOf(uint32_t(white->GetTextureID())) : 0u,
+                                      nameOf(BuiltinTextures::DefaultTextureIDForDimension(2))};
+        GLuint fallback = candidates[1] != 0 ? candidates[1] : whiteTexture;
+        for (GLuint candidate : candidates)
+            if (candidate != 0 && named.count(candidate) == 0 && s_AlbedoTextures.count(candidate) != 0)
+            {
+                fallback = candidate;
+                break;
+            }
+        for (AnchorMaterial& material : materials)
+            if (material.texture == 0)
+                material.texture = fallback;
     }
 
     int MaterialFor(Material* material)
@@ -644,7 +680,8 @@ private:
         }
         const FastPropertyName mainTex(FastPropertyName::Make("_MainTex"));
         Texture* texture = material->GetTexture(mainTex);
-        out.texture = texture != nullptr ? GetOrCreateTextureRecordGLES(TextureID(texture->GetTextureID()))->name : DefaultAlbedo();
+        // 0 until FillDefaultAlbedo, for a material without its own.
+        out.texture = texture != nullptr ? GetOrCreateTextureRecordGLES(TextureID(texture->GetTextureID()))->name : 0;
         const Vector4f st = material->GetTextureScaleAndOffset(mainTex);
         const float s[4] = {st.x, st.y, st.z, st.w};
         std::memcpy(out.mainTexST, s, sizeof(s));
@@ -794,6 +831,7 @@ private:
             objects.push_back(out);
         }
         BindAttributes();
+        FillDefaultAlbedo();
         if (objects.empty())
             problem = "the scene holds no mesh renderer";
         return problem.empty();
