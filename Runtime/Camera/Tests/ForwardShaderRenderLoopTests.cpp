@@ -553,6 +553,25 @@ TEST_F(ForwardLoopTest, AnAdditiveLightThatIsNotDirectionalDrawsInsideItsScreenR
     }
     m_Device.DisableScissor();
 }
+
+TEST_F(ForwardLoopTest, GrabTexturesGoBackToThePoolWhenTheCameraReleasesItsLoop)
+{
+    Shader* grabShader = MakeShader("Forward/Grabbing", {{{"ALWAYS", true}, {"FORWARDBASE"}}});
+    AddNode(MakeMaterial(grabShader), 2000, 5.0f);
+    RenderBufferManager& pool = GetRenderBufferManager();
+    const size_t inUseBefore = pool.GetInUseTextureCount();
+    Run(1);
+    ASSERT_EQ(DrawsOf(grabShader), (std::vector<std::string>{"0:1"}));
+    EXPECT_EQ(pool.GetInUseTextureCount(), inUseBefore + 1) << "the grab's texture, taken for the camera";
+    ReleaseRenderLoopContext(m_Camera->GetRenderLoop());
+    EXPECT_EQ(pool.GetInUseTextureCount(), inUseBefore);
+    // The next render takes it again from the pool instead of making another.
+    const int created = pool.GetCreatedTextureCount();
+    Run(1);
+    EXPECT_EQ(pool.GetCreatedTextureCount(), created);
+    ReleaseRenderLoopContext(m_Camera->GetRenderLoop());
+    EXPECT_EQ(pool.GetInUseTextureCount(), inUseBefore);
+}
 }
 
 namespace
