@@ -59,11 +59,11 @@ bool InProcessLevelRun::Fail(const std::string& reason)
 
 bool InProcessLevelRun::Start()
 {
-    if (s_EngineStartedInProcess)
-        return Fail("the engine started in this process before: it starts once per process");
     std::error_code error;
     if (!fs::is_regular_file(fs::path(m_Settings.bundle) / "Data" / "data.zelko3d", error))
         return Fail("no built data in " + m_Settings.bundle + "/Data");
+    if (s_EngineStartedInProcess)
+        return Fail("the engine started in this process before: it starts once per process");
     ZelkoShellOptions options;
     if (!CopyOption(options.inputEvents, m_Settings.inputEvents))
         return Fail("the event file's path is too long");
@@ -88,6 +88,10 @@ bool InProcessLevelRun::Start()
         setenv(name, (fs::path(m_Home) / name).c_str(), 1);
     }
 
+    // Mesa keeps a shader cache in the user's cache folder and writes it up to the process's end,
+    // after the run's folder is gone: the run's device keeps none.
+    if (m_Settings.device == kOpenGLESDevice)
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     s_EngineStartedInProcess = true;
     m_OutputFile = (fs::path(m_Home) / "output.txt").string();
     CaptureOutput();

@@ -28,7 +28,8 @@ public:
         // kept with its streams, ranges, bound pass and property values. The records of one frame
         // are what the device holds after RunFrame (each frame starts with the records cleared).
         kRecordingDevice,
-        // The player's own OpenGL ES device, headless on Mesa.
+        // The player's own OpenGL ES device, headless on Mesa (without Mesa's shader cache, which
+        // would write into the user's cache folder).
         kOpenGLESDevice
     };
     struct Settings

@@ -26,6 +26,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
@@ -364,13 +365,37 @@ std::vector<const ObservedPass*> LevelCameraPasses(const ObservedFrame& frame)
 }
 }
 
+// The play trace's lines are the player's own run of the same events: the level at frame 462,
+// the first goal at 740.
 TEST(LevelFrame, TheRunPlaysTheIntroIntoTheFirstGoalAsThePlayerDoes)
 {
     const std::string log = LevelRun().run.GetConsoleText();
-    EXPECT_NE(log.find("\nScene loaded: Level-1-1"), std::string::npos) << log;
-    EXPECT_NE(log.find("\nGoal for side A: 1-0"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nScene loaded: Level-1-1 (frame 462)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nGoal for side A: 1-0 (frame 740)\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nGoal for side B"), std::string::npos) << log;
     EXPECT_EQ(log.find("\nLevel lost"), std::string::npos) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    EXPECT_EQ(LevelRun().run.GetNextFrame(), kObservedFrame + 1);
+}
+
+// The engine starts once per process: a second run is refused, and so is a bundle without built
+// data, before anything starts.
+TEST(LevelFrame, ASecondRunAndABundleWithoutDataAreRefused)
+{
+    TemporaryFolder empty("nodata");
+    InProcessLevelRun::Settings settings = LevelRunAtFrame::Settings();
+    settings.bundle = empty.Path();
+    InProcessLevelRun withoutData(settings);
+    EXPECT_FALSE(withoutData.Start());
+    EXPECT_NE(withoutData.GetFailure().find("no built data"), std::string::npos) << withoutData.GetFailure();
+    EXPECT_FALSE(withoutData.IsUp());
+
+    ASSERT_TRUE(LevelRun().played);
+    InProcessLevelRun second(LevelRunAtFrame::Settings());
+    EXPECT_FALSE(second.Start());
+    EXPECT_NE(second.GetFailure().find("once per process"), std::string::npos) << second.GetFailure();
+    EXPECT_FALSE(second.RunFrame());
+    EXPECT_EQ(second.GetRecordingDevice(), nullptr);
 }
 
 // Culling keeps exactly the renderers whose world bounds the camera's six planes reach, and each
@@ -482,7 +507,10 @@ typedef std::map<std::tuple<int, int, int>, int> DrawCounts; // (renderer, slot,
 // shader's forward passes once, "FORWARDADD" once per additive pixel light of the object (the
 // lights that reach it beyond the main light, at most the two of quality "High"); opaque draws come
 // first passes first, front to back by the distance bucket, and transparent ones back to front —
-// all as the test works them out from the scene it saw.
+// all as the test works them out from the scene it saw. The batch renderer joins no draws in this
+// frame (every opaque object draws more than one pass, which keeps dynamic batching off, and the
+// one transparent object is alone), so each draw is one object's, placed by its world matrix and
+// sub-mesh; a joined draw would be one the test cannot place.
 TEST(LevelFrame, TheFrameDrawsEachVisibleSlotsPassesWithItsAdditiveLightsInTheSortedOrder)
 {
     const LevelRunAtFrame& run = LevelRun();
