@@ -1,5 +1,10 @@
 #include "Game/Tests/InProcessLevelRun.h"
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -10,7 +15,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -55,11 +59,11 @@ bool InProcessLevelRun::Fail(const std::string& reason)
 
 bool InProcessLevelRun::Start()
 {
-    if (s_EngineStartedInProcess)
-        return Fail("the engine started in this process before: it starts once per process");
     std::error_code error;
     if (!fs::is_regular_file(fs::path(m_Settings.bundle) / "Data" / "data.zelko3d", error))
         return Fail("no built data in " + m_Settings.bundle + "/Data");
+    if (s_EngineStartedInProcess)
+        return Fail("the engine started in this process before: it starts once per process");
     ZelkoShellOptions options;
     if (!CopyOption(options.inputEvents, m_Settings.inputEvents))
         return Fail("the event file's path is too long");
@@ -84,14 +88,28 @@ bool InProcessLevelRun::Start()
         setenv(name, (fs::path(m_Home) / name).c_str(), 1);
     }
 
+    // Mesa keeps a shader cache in the user's cache folder and writes it up to the process's end,
+    // after the run's folder is gone: the run's device keeps none.
+    if (m_Settings.device == kOpenGLESDevice)
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     s_EngineStartedInProcess = true;
-    m_Log = std::make_unique<LogCapture>();
-    // The program entry's steps, without its console and crash handlers: the capture keeps the
-    // run's lines, and the test program keeps its own handlers.
+    m_OutputFile = (fs::path(m_Home) / "output.txt").string();
+    CaptureOutput();
+    // The program entry's steps, without its console and crash handlers: the test program keeps
+    // its own handlers.
     const std::string program = (fs::path(m_Settings.bundle) / "ZelkoPlayer").string();
     const char* arguments[] = {program.c_str()};
     ZelkoInitStartupTime();
-    ZelkoInitBootConfig(1, arguments);
+    {
+        // The program's banner goes to standard error, with the rest of the run's output.
+        fflush(stderr);
+        const int savedError = dup(STDERR_FILENO);
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+        ZelkoInitBootConfig(1, arguments);
+        fflush(stderr);
+        dup2(savedError, STDERR_FILENO);
+        close(savedError);
+    }
     ZelkoRegisterManagedModules();
     ZelkoConfigureFeatures();
     SetGfxDeviceFactoryForTests(m_Settings.device == kRecordingDevice ? &MakeRecordingDevice : nullptr);
@@ -103,9 +121,11 @@ bool InProcessLevelRun::Start()
     {
         m_Controller.reset();
         SetGfxDeviceFactoryForTests(nullptr);
+        ReleaseOutput();
         RestoreUserFolders();
         return Fail("the player refused the run (exit code " + std::to_string(refused) + ")");
     }
+    ReleaseOutput();
     m_Up = true;
     return true;
 }
@@ -114,14 +134,18 @@ bool InProcessLevelRun::RunUntilFrame(long long frame)
 {
     if (!m_Up)
         return Fail("the run is not up");
-    while (m_Controller->GetTickCount() < frame)
+    CaptureOutput();
+    bool running = true;
+    while (running && m_Controller->GetTickCount() < frame)
     {
         if (RecordingGfxDevice* device = GetRecordingDevice())
             device->ClearRecords();
-        if (!m_Controller->RunUntilTick(m_Controller->GetTickCount() + 1))
-            return Fail("the application ended before frame " + std::to_string(frame) + " (at frame " +
-                        std::to_string(m_Controller->GetTickCount()) + ")");
+        running = m_Controller->RunUntilTick(m_Controller->GetTickCount() + 1);
     }
+    ReleaseOutput();
+    if (!running)
+        return Fail("the application ended before frame " + std::to_string(frame) + " (at frame " +
+                    std::to_string(m_Controller->GetTickCount()) + ")");
     return true;
 }
 
@@ -146,12 +170,37 @@ int InProcessLevelRun::Finish()
 {
     if (!m_Controller)
         return 0;
+    CaptureOutput();
     const int code = m_Controller->Finish();
     m_Up = false;
     m_Controller.reset();
     SetGfxDeviceFactoryForTests(nullptr);
+    ReleaseOutput();
     RestoreUserFolders();
     return code;
+}
+
+void InProcessLevelRun::CaptureOutput()
+{
+    fflush(stdout);
+    const int file = open(m_OutputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (file < 0)
+        return;
+    m_SavedOutput = dup(STDOUT_FILENO);
+    dup2(file, STDOUT_FILENO);
+    close(file);
+}
+
+void InProcessLevelRun::ReleaseOutput()
+{
+    if (m_SavedOutput < 0)
+        return;
+    fflush(stdout);
+    dup2(m_SavedOutput, STDOUT_FILENO);
+    close(m_SavedOutput);
+    m_SavedOutput = -1;
+    std::ifstream in(m_OutputFile);
+    m_Console.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void InProcessLevelRun::RestoreUserFolders()
@@ -168,17 +217,4 @@ void InProcessLevelRun::RestoreUserFolders()
     if (!m_Home.empty())
         fs::remove_all(m_Home, error);
     m_Home.clear();
-}
-
-std::string InProcessLevelRun::GetConsoleText() const
-{
-    std::string text;
-    if (m_Log)
-        for (const LogCapture::Line& line : m_Log->Lines())
-        {
-            text += line.text;
-            if (text.empty() || text.back() != '\n')
-                text += '\n';
-        }
-    return text;
 }

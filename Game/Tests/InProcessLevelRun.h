@@ -5,8 +5,9 @@
 // as the player's -input-events, and stops before a requested display-link frame (the frame
 // numbers of the event file and of -capture-frames), so that a caller can look at the scene and
 // at what the device was handed in one frame. Headless at the player's default screen (1334 x 750
-// at scale 2) unless the settings say otherwise. The console lines of the run are kept off the
-// console and at hand. The run's user folders are a temporary folder of its own.
+// at scale 2) unless the settings say otherwise. What the run prints on standard output while it
+// starts, plays and finishes is kept off the console and at hand, with the program's banner on
+// standard error (the rest of standard error, where the sanitizers report, stays the caller's). The run's user folders are a temporary folder of its own.
 //
 // The engine starts once per process (its managed runtime is never taken down): a second Start in
 // the same process, after a first one, is refused. Main thread only; the engine's objects may be
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-class LogCapture;
 class RecordingGfxDevice;
 class ZelkoAppController;
 
@@ -28,7 +28,8 @@ public:
         // kept with its streams, ranges, bound pass and property values. The records of one frame
         // are what the device holds after RunFrame (each frame starts with the records cleared).
         kRecordingDevice,
-        // The player's own OpenGL ES device, headless on Mesa.
+        // The player's own OpenGL ES device, headless on Mesa (without Mesa's shader cache, which
+        // would write into the user's cache folder).
         kOpenGLESDevice
     };
     struct Settings
@@ -69,16 +70,18 @@ public:
     int Finish();
     bool IsUp() const { return m_Up; }
 
-    // The console lines of the run so far, each followed by a line break.
-    std::string GetConsoleText() const;
+    // What the run printed on standard output so far.
+    const std::string& GetConsoleText() const { return m_Console; }
     const std::string& GetFailure() const { return m_Failure; }
 
 private:
     bool Fail(const std::string& reason);
     void RestoreUserFolders();
+    // Standard output goes to the run's file while the engine runs, and comes back after.
+    void CaptureOutput();
+    void ReleaseOutput();
 
     Settings m_Settings;
-    std::unique_ptr<LogCapture> m_Log;
     std::unique_ptr<ZelkoAppController> m_Controller;
     std::string m_Home;
     // The user-folder variables as they were before the run (name, value, whether set).
@@ -90,5 +93,8 @@ private:
     };
     std::vector<SavedVariable> m_SavedVariables;
     std::string m_Failure;
+    std::string m_Console;
+    std::string m_OutputFile;
+    int m_SavedOutput = -1;
     bool m_Up = false;
 };

@@ -1,35 +1,625 @@
 // Level 1-1 played in this process over the recording device, from the title menu through the
 // intro flight to frame 760 (after the first goal at frame 740), as the player plays the recorded
-// intro: the run plays as the player does.
+// intro. While frame 760 renders, each forward pass handed to the device is observed: what the
+// scene holds at that moment is taken apart by the tests' own arithmetic (the camera's frustum
+// planes from its matrices, each renderer's world bounds, each object's lights), and compared with
+// the render nodes culling made and with the draws the device was handed.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 #include "Game/Tests/InProcessLevelRun.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ForwardLights.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tessik/Pass.h"
+#include "Runtime/Shaders/Tessik/SubShader.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
 constexpr long long kObservedFrame = 760;
+// Queues above this one are drawn back to front.
+constexpr int kLastOpaqueQueue = 2500;
+// The quality level "High" the data runs at: two additive pixel lights an object.
+constexpr int kPixelLightCount = 2;
+
+// One renderer of the scene as the test finds it while a pass is handed to the device.
+struct SeenRenderer
+{
+    int instanceID = 0;
+    std::string name;
+    Matrix4x4f world;
+    AABB bounds;
+    AABB localBounds;
+    int layer = 0;
+    int subMeshCount = 0;
+    // Each sub-mesh's first index byte and index count, as a draw of it hands them to the device.
+    std::vector<std::pair<uint32_t, uint32_t>> subMeshRanges;
+    struct Slot
+    {
+        std::string material;
+        const Shader* shader = nullptr;
+        int queue = 0;
+    };
+    std::vector<Slot> slots;
+};
+
+struct SeenLight
+{
+    int type = 0;
+    Vector3f position;
+    float range = 0.0f;
+    int renderMode = 0;
+    uint32_t cullingMask = 0;
+    // Intensity times the colour's luminance (0.3, 0.59, 0.11).
+    float brightness = 0.0f;
+};
+
+// One forward pass of one camera, as it was handed to the device.
+struct ObservedPass
+{
+    const Camera* camera = nullptr;
+    Matrix4x4f worldToClip;
+    Vector3f cameraPosition;
+    uint32_t cullingMask = 0;
+    // The device's buffer draws before the pass's jobs ran.
+    size_t firstDraw = 0;
+    // The renderers of the scene's render nodes (culling's visible renderers), in node order.
+    std::vector<int> nodeRenderers;
+    // The pass's objects: node renderer, material slot and sub-mesh.
+    struct Object
+    {
+        int renderer = 0;
+        int material = 0;
+        int subMesh = 0;
+    };
+    std::vector<Object> objects;
+    // Every mesh renderer in the scene with a mesh, and every enabled light.
+    std::map<int, SeenRenderer> renderers;
+    std::vector<SeenLight> lights;
+};
+
+struct ObservedFrame
+{
+    std::vector<ObservedPass> passes;
+    std::vector<RecordingGfxDevice::BufferDraw> draws;
+};
+
+std::string NameOf(const Zelko::Component& component)
+{
+    return component.GetGameObjectPtr() != nullptr ? component.GetGameObject().GetName() : "?";
+}
+
+int QueueOf(const Material& material, const Shader* shader)
+{
+    if (material.GetCustomRenderQueue() >= 0)
+        return material.GetCustomRenderQueue();
+    const Tessik::IntShader* model = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (model == nullptr)
+        return Tessik::IntShader::kDefaultRenderQueue;
+    bool vertexLit = false;
+    return model->GetRenderQueue(std::max(0, ChooseForwardSubShader(*shader, false, false, vertexLit)));
+}
+
+void SeeScene(ObservedPass& pass)
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(MeshRenderer::GetTypeStatic(), found, false);
+    for (Object* object : found)
+    {
+        MeshRenderer& renderer = *static_cast<MeshRenderer*>(object);
+        Mesh* mesh = renderer.GetCachedMesh();
+        if (!renderer.IsInScene() || mesh == nullptr)
+            continue;
+        SeenRenderer seen;
+        seen.instanceID = renderer.GetInstanceID();
+        seen.name = NameOf(renderer);
+        seen.world = renderer.GetWorldMatrix();
+        renderer.GetWorldAABB(seen.bounds);
+        renderer.GetLocalAABB(seen.localBounds);
+        seen.layer = renderer.GetLayer();
+        seen.subMeshCount = int(mesh->GetSubMeshCount());
+        for (size_t i = 0; i < mesh->GetSubMeshCount(); ++i)
+        {
+            const DrawBuffersRange range = mesh->GetSubMeshDrawRange(i, false);
+            seen.subMeshRanges.push_back({range.firstIndexByte, range.indexCount});
+        }
+        for (int i = 0; i < renderer.GetMaterialCount(); ++i)
+        {
+            SeenRenderer::Slot slot;
+            if (const Material* material = renderer.GetMaterial(i))
+            {
+                slot.material = material->GetName();
+                slot.shader = material->GetShader();
+                slot.queue = QueueOf(*material, slot.shader);
+            }
+            seen.slots.push_back(slot);
+        }
+        pass.renderers[seen.instanceID] = seen;
+    }
+    found.clear();
+    Object::FindObjectsOfType(Light::GetTypeStatic(), found, false);
+    for (Object* object : found)
+    {
+        Light& light = *static_cast<Light*>(object);
+        if (!light.GetEnabled() || light.GetGameObjectPtr() == nullptr || !light.GetGameObject().IsActive())
+            continue;
+        SeenLight seen;
+        seen.type = light.GetLightType();
+        seen.position = light.GetGameObject().QueryComponent<Transform>()->GetPosition();
+        seen.range = light.GetRange();
+        seen.renderMode = light.GetRenderMode();
+        seen.cullingMask = light.GetCullingMask();
+        const ColorRGBAf& colour = light.GetColor();
+        seen.brightness = light.GetIntensity() * (0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b);
+        pass.lights.push_back(seen);
+    }
+}
+
+// Takes frame kObservedFrame's forward passes apart while they are handed to the device.
+void ObservePass(RecordingGfxDevice& device, const RecordingGfxDevice::AsyncPass& asyncPass, ObservedFrame& frame)
+{
+    const ForwardShaderRenderLoop* loop = dynamic_cast<const ForwardShaderRenderLoop*>(asyncPass.arg);
+    if (loop == nullptr || loop->context == nullptr || loop->context->camera == nullptr)
+        return;
+    const RenderLoopContext& context = *loop->context;
+    ObservedPass pass;
+    pass.camera = context.camera;
+    pass.worldToClip = context.camera->GetWorldToClipMatrix();
+    pass.cameraPosition = context.camera->GetGameObject().QueryComponent<Transform>()->GetPosition();
+    pass.cullingMask = context.camera->GetCullingMask();
+    pass.firstDraw = device.GetBufferDraws().size();
+    if (context.nodes != nullptr)
+    {
+        const int32_t count = context.nodes->GetSize() - context.nodes->GetProjectorNodeCount();
+        for (int32_t i = 0; i < count; ++i)
+            pass.nodeRenderers.push_back(context.nodes->GetNode(i).instanceID);
+        for (const RenderLoopObject& object : loop->objects)
+            pass.objects.push_back(ObservedPass::Object{context.nodes->GetNode(int32_t(object.nodeIndex)).instanceID, object.GetMaterialIndex(),
+                                                        int(object.subMesh)});
+    }
+    SeeScene(pass);
+    frame.passes.push_back(std::move(pass));
+}
 
 // The one run of the process (the engine starts once per process), played on first use to the
-// observed frame and kept up to the process's end.
-InProcessLevelRun& LevelRun()
+// observed frame and kept up to the process's end, and what was seen in that frame.
+struct LevelRunAtFrame
 {
-    static InProcessLevelRun run([] {
+    InProcessLevelRun run;
+    ObservedFrame frame;
+    bool played = false;
+
+    LevelRunAtFrame() : run(Settings())
+    {
+        played = run.Start() && run.RunUntilFrame(kObservedFrame);
+        RecordingGfxDevice* device = played ? run.GetRecordingDevice() : nullptr;
+        if (device == nullptr)
+            return;
+        device->SetAsyncPassObserver([this, device](const RecordingGfxDevice::AsyncPass& pass) { ObservePass(*device, pass, frame); });
+        played = run.RunFrame();
+        device->SetAsyncPassObserver(nullptr);
+        frame.draws = device->GetBufferDraws();
+    }
+
+    static InProcessLevelRun::Settings Settings()
+    {
         InProcessLevelRun::Settings settings;
         settings.bundle = ZELKO_PLAYER_BUNDLE;
         settings.inputEvents = ZELKO_ASSETS_FOLDER "/Content/Inputs/Intro-To-Level-1-1.events";
         settings.playTrace = true;
         return settings;
-    }());
-    static const bool played = run.Start() && run.RunUntilFrame(kObservedFrame) && run.RunFrame();
-    EXPECT_TRUE(played) << run.GetFailure() << "\n" << run.GetConsoleText();
+    }
+};
+
+const LevelRunAtFrame& LevelRun()
+{
+    static LevelRunAtFrame run;
+    EXPECT_TRUE(run.played) << run.run.GetFailure() << "\n" << run.run.GetConsoleText();
     return run;
+}
+
+// The six planes (x, y, z, w: inside where x·p + w >= 0) of a world-to-clip matrix whose clip
+// volume is -w <= x, y, z <= w.
+std::vector<Vector4f> FrustumPlanes(const Matrix4x4f& m)
+{
+    std::vector<Vector4f> planes;
+    const Vector4f w = m.GetRow(3);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const Vector4f r = m.GetRow(axis);
+        planes.push_back(Vector4f(w.x + r.x, w.y + r.y, w.z + r.z, w.w + r.w));
+        planes.push_back(Vector4f(w.x - r.x, w.y - r.y, w.z - r.z, w.w - r.w));
+    }
+    return planes;
+}
+
+// A box is outside when it lies wholly on the outer side of one plane.
+bool BoxInFrustum(const AABB& box, const std::vector<Vector4f>& planes)
+{
+    for (const Vector4f& p : planes)
+    {
+        const float centre = p.x * box.m_Center.x + p.y * box.m_Center.y + p.z * box.m_Center.z + p.w;
+        const float reach = std::fabs(p.x) * box.m_Extent.x + std::fabs(p.y) * box.m_Extent.y + std::fabs(p.z) * box.m_Extent.z;
+        if (centre + reach < 0.0f)
+            return false;
+    }
+    return true;
+}
+
+// The renderers whose world bounds the camera's frustum reaches and whose layer it draws.
+std::set<int> RenderersInFrustum(const ObservedPass& pass)
+{
+    const std::vector<Vector4f> planes = FrustumPlanes(pass.worldToClip);
+    std::set<int> inside;
+    for (const auto& [id, renderer] : pass.renderers)
+        if ((pass.cullingMask & (1u << renderer.layer)) != 0 && BoxInFrustum(renderer.bounds, planes))
+            inside.insert(id);
+    return inside;
+}
+
+// Whether a sphere reaches a renderer's oriented box: its mesh's local bounds under its world
+// matrix (whose axes are at right angles, scaled or not).
+bool SphereReachesRenderer(const Vector3f& centre, float radius, const SeenRenderer& renderer)
+{
+    const Vector3f boxCentre = renderer.world.MultiplyPoint3(renderer.localBounds.m_Center);
+    const Vector3f toSphere = centre - boxCentre;
+    Vector3f closest = boxCentre;
+    const float localHalf[3] = {renderer.localBounds.m_Extent.x, renderer.localBounds.m_Extent.y, renderer.localBounds.m_Extent.z};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        Vector3f direction = renderer.world.GetAxis(axis);
+        const float length = Magnitude(direction);
+        if (length <= 0.0f)
+            return false;
+        direction /= length;
+        const float half = localHalf[axis] * length;
+        closest += direction * std::clamp(Dot(toSphere, direction), -half, half);
+    }
+    return SqrMagnitude(centre - closest) <= radius * radius;
+}
+
+// The lights beyond the main (directional) light that reach an object, with their scores: the
+// brightness over 1 + 25 d² / r² (d from the centre of the object's bounds), plus 1000 for an
+// important light and minus 1000 for a not important one; best first.
+struct ScoredLight
+{
+    const SeenLight* light;
+    float score;
+};
+std::vector<ScoredLight> ReachingLights(const ObservedPass& pass, const SeenRenderer& renderer)
+{
+    std::vector<ScoredLight> reaching;
+    for (const SeenLight& light : pass.lights)
+    {
+        if (light.type == 1 || (light.cullingMask & (1u << renderer.layer)) == 0 || light.range <= 0.0f)
+            continue;
+        if (!SphereReachesRenderer(light.position, light.range, renderer))
+            continue;
+        const float d2 = SqrMagnitude(renderer.bounds.m_Center - light.position);
+        const float bias = light.renderMode == 1 ? 1000.0f : light.renderMode == 2 ? -1000.0f : 0.0f;
+        reaching.push_back(ScoredLight{&light, light.brightness / (1.0f + 25.0f * d2 / (light.range * light.range)) + bias});
+    }
+    std::sort(reaching.begin(), reaching.end(), [](const ScoredLight& a, const ScoredLight& b) { return a.score > b.score; });
+    return reaching;
+}
+
+// How many additive pixel lights an object gets: important ones always, automatic ones while
+// fewer than the pixel light count were taken, not important ones never.
+int AdditiveLightCount(const ObservedPass& pass, const SeenRenderer& renderer)
+{
+    int taken = 0;
+    for (const ScoredLight& scored : ReachingLights(pass, renderer))
+        if (scored.light->renderMode == 1 || (scored.light->renderMode == 0 && taken < kPixelLightCount))
+            ++taken;
+    return taken;
+}
+
+int PassTypeOf(const Shader* shader, int passIndex)
+{
+    if (shader == nullptr || shader->GetRuntimeShader() == nullptr)
+        return -1;
+    bool vertexLit = false;
+    const int chosen = ChooseForwardSubShader(*shader, false, false, vertexLit);
+    const auto& subShaders = shader->GetRuntimeShader()->GetSubShaders();
+    if (chosen < 0 || size_t(chosen) >= subShaders.size() || passIndex < 0 || passIndex >= subShaders[size_t(chosen)]->GetPassCount())
+        return -1;
+    return subShaders[size_t(chosen)]->GetPass(passIndex)->GetState().GetPassType();
+}
+
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (std::fabs(a[i] - b[i]) > 1e-4f)
+            return false;
+    return true;
+}
+
+// The passes of the camera that draws the level: the one whose frustum holds renderers.
+std::vector<const ObservedPass*> LevelCameraPasses(const ObservedFrame& frame)
+{
+    std::vector<const ObservedPass*> passes;
+    for (const ObservedPass& pass : frame.passes)
+        if (!pass.nodeRenderers.empty())
+            passes.push_back(&pass);
+    return passes;
 }
 }
 
+// The play trace's lines are the player's own run of the same events: the level at frame 462,
+// the first goal at 740.
 TEST(LevelFrame, TheRunPlaysTheIntroIntoTheFirstGoalAsThePlayerDoes)
 {
-    const std::string log = LevelRun().GetConsoleText();
-    EXPECT_NE(log.find("\nScene loaded: Level-1-1"), std::string::npos) << log;
-    EXPECT_NE(log.find("\nGoal for side A: 1-0"), std::string::npos) << log;
+    const std::string log = LevelRun().run.GetConsoleText();
+    EXPECT_NE(log.find("\nScene loaded: Level-1-1 (frame 462)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nGoal for side A: 1-0 (frame 740)\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nGoal for side B"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nLevel lost"), std::string::npos) << log;
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
+    EXPECT_EQ(LevelRun().run.GetNextFrame(), kObservedFrame + 1);
+}
+
+// The engine starts once per process: a second run is refused, and so is a bundle without built
+// data, before anything starts.
+TEST(LevelFrame, ASecondRunAndABundleWithoutDataAreRefused)
+{
+    TemporaryFolder empty("nodata");
+    InProcessLevelRun::Settings settings = LevelRunAtFrame::Settings();
+    settings.bundle = empty.Path();
+    InProcessLevelRun withoutData(settings);
+    EXPECT_FALSE(withoutData.Start());
+    EXPECT_NE(withoutData.GetFailure().find("no built data"), std::string::npos) << withoutData.GetFailure();
+    EXPECT_FALSE(withoutData.IsUp());
+
+    ASSERT_TRUE(LevelRun().played);
+    InProcessLevelRun second(LevelRunAtFrame::Settings());
+    EXPECT_FALSE(second.Start());
+    EXPECT_NE(second.GetFailure().find("once per process"), std::string::npos) << second.GetFailure();
+    EXPECT_FALSE(second.RunFrame());
+    EXPECT_EQ(second.GetRecordingDevice(), nullptr);
+}
+
+// Culling keeps exactly the renderers whose world bounds the camera's six planes reach, and each
+// becomes one render node that the pass draws once per material slot, with the slot's sub-mesh.
+TEST(LevelFrame, CullingKeepsTheRenderersInTheFrustumAndEachDrawsItsSubMeshesAndMaterials)
+{
+    const std::vector<const ObservedPass*> passes = LevelCameraPasses(LevelRun().frame);
+    ASSERT_FALSE(passes.empty()) << "no forward pass of frame " << kObservedFrame << " drew renderers";
+    for (const ObservedPass* pass : passes)
+    {
+        const std::set<int> inside = RenderersInFrustum(*pass);
+        std::multiset<int> nodes(pass->nodeRenderers.begin(), pass->nodeRenderers.end());
+        for (const auto& [id, renderer] : pass->renderers)
+        {
+            EXPECT_EQ(nodes.count(id), inside.count(id)) << renderer.name << (inside.count(id) != 0 ? " is in the frustum" : " is outside the frustum");
+        }
+        for (int id : nodes)
+            EXPECT_EQ(pass->renderers.count(id), 1u) << "a render node of instance " << id << " has no mesh renderer with a mesh in the scene";
+        EXPECT_GT(inside.size(), 1u) << "the level's floor, walls and ball are in view";
+    }
+    // Each visible renderer's slots, over the camera's opaque and transparent passes together.
+    const ObservedPass& first = *passes.front();
+    std::map<int, std::multiset<std::pair<int, int>>> drawnSlots;
+    for (const ObservedPass* pass : passes)
+        for (const ObservedPass::Object& object : pass->objects)
+            drawnSlots[object.renderer].insert({object.material, object.subMesh});
+    for (int id : RenderersInFrustum(first))
+    {
+        const SeenRenderer& renderer = first.renderers.at(id);
+        std::multiset<std::pair<int, int>> expected;
+        for (int slot = 0; slot < int(renderer.slots.size()); ++slot)
+            if (renderer.slots[size_t(slot)].shader != nullptr)
+                expected.insert({slot, slot});
+        EXPECT_EQ(drawnSlots[id], expected) << renderer.name;
+        EXPECT_LE(int(renderer.slots.size()), renderer.subMeshCount) << renderer.name << ": a slot without a sub-mesh";
+    }
+}
+
+namespace
+{
+// A draw of the level camera's passes as the test places it: the renderer and slot whose world
+// matrix and material it drew with, and the pass type of the pass it drew.
+struct PlacedDraw
+{
+    int renderer = 0;
+    int slot = -1;
+    int passType = -1;
+    int queue = 0;
+    float squaredDistance = 0.0f;
+    // The light position the draw ran with ("_WorldSpaceLightPos0").
+    Vector4f lightPosition;
+};
+
+// The top byte of a sort distance's bit pattern (-d² for a perspective camera): the coarse
+// bucket opaque draws are ordered by, nearer first.
+uint32_t DistanceBucket(float squaredDistance)
+{
+    const float sortDistance = -squaredDistance;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &sortDistance, sizeof(bits));
+    return bits >> 24;
+}
+
+// The level camera's draws in the order the device was handed them, placed on the renderers the
+// test saw; draws it cannot place are listed in unplaced.
+std::vector<PlacedDraw> PlaceDraws(const ObservedFrame& frame, const ObservedPass& pass, size_t endDraw, std::vector<std::string>& unplaced)
+{
+    std::vector<PlacedDraw> placed;
+    for (size_t i = pass.firstDraw; i < endDraw && i < frame.draws.size(); ++i)
+    {
+        const RecordingGfxDevice::BufferDraw& draw = frame.draws[i];
+        PlacedDraw place;
+        // The draw's world matrix names the renderer, its index range the sub-mesh, which is the
+        // slot's (one sub-mesh per material), and the slot's shader the pass it bound.
+        const std::pair<uint32_t, uint32_t> range =
+            draw.ranges.size() == 1 ? std::make_pair(draw.ranges[0].firstIndexByte, draw.ranges[0].indexCount) : std::make_pair(0u, 0u);
+        for (const auto& [id, renderer] : pass.renderers)
+        {
+            if (!SameMatrix(renderer.world, draw.world))
+                continue;
+            for (size_t slot = 0; slot < renderer.slots.size() && slot < renderer.subMeshRanges.size(); ++slot)
+                if (renderer.subMeshRanges[slot] == range && renderer.slots[slot].shader != nullptr &&
+                    draw.shaderName == renderer.slots[slot].shader->GetName())
+                {
+                    place.renderer = id;
+                    place.slot = int(slot);
+                    place.passType = PassTypeOf(renderer.slots[slot].shader, draw.passIndex);
+                    place.queue = renderer.slots[slot].queue;
+                    place.squaredDistance = SqrMagnitude(renderer.bounds.m_Center - pass.cameraPosition);
+                    if (draw.builtinVectors.size() > size_t(kBuiltinVecWorldSpaceLightPos0))
+                        place.lightPosition = draw.builtinVectors[size_t(kBuiltinVecWorldSpaceLightPos0)];
+                    break;
+                }
+            if (place.slot >= 0)
+                break;
+        }
+        if (place.slot < 0)
+            unplaced.push_back(draw.materialName + " / " + draw.shaderName + " pass " + std::to_string(draw.passIndex));
+        else
+            placed.push_back(place);
+    }
+    return placed;
+}
+
+typedef std::map<std::tuple<int, int, int>, int> DrawCounts; // (renderer, slot, pass type) -> draws
+}
+
+// Frame 760 over the recording device: every visible renderer's material slot draws each of its
+// shader's forward passes once, "FORWARDADD" once per additive pixel light of the object (the
+// lights that reach it beyond the main light, at most the two of quality "High"); opaque draws come
+// first passes first, front to back by the distance bucket, and transparent ones back to front —
+// all as the test works them out from the scene it saw. The batch renderer joins no draws in this
+// frame (every opaque object draws more than one pass, which keeps dynamic batching off, and the
+// one transparent object is alone), so each draw is one object's, placed by its world matrix and
+// sub-mesh; a joined draw would be one the test cannot place.
+TEST(LevelFrame, TheFrameDrawsEachVisibleSlotsPassesWithItsAdditiveLightsInTheSortedOrder)
+{
+    const LevelRunAtFrame& run = LevelRun();
+    const ObservedFrame& frame = run.frame;
+    const std::vector<const ObservedPass*> passes = LevelCameraPasses(frame);
+    ASSERT_FALSE(passes.empty());
+    const ObservedPass& first = *passes.front();
+
+    DrawCounts expected;
+    int additiveDraws = 0;
+    for (int id : RenderersInFrustum(first))
+    {
+        const SeenRenderer& renderer = first.renderers.at(id);
+        const int additive = AdditiveLightCount(first, renderer);
+        for (size_t slot = 0; slot < renderer.slots.size(); ++slot)
+        {
+            const Shader* shader = renderer.slots[slot].shader;
+            if (shader == nullptr || shader->GetRuntimeShader() == nullptr)
+                continue;
+            bool vertexLit = false;
+            const int chosen = ChooseForwardSubShader(*shader, false, false, vertexLit);
+            ASSERT_GE(chosen, 0) << renderer.name << ": " << shader->GetName();
+            const Tessik::SubShader& subShader = *shader->GetRuntimeShader()->GetSubShaders()[size_t(chosen)];
+            for (int p = 0; p < subShader.GetPassCount(); ++p)
+            {
+                const int type = subShader.GetPass(p)->GetState().GetPassType();
+                const int draws = type == kForwardPassForwardAdd ? additive : type == kForwardPassAlways || type == kForwardPassForwardBase ? 1 : 0;
+                if (draws > 0)
+                    expected[{id, int(slot), type}] += draws;
+                if (type == kForwardPassForwardAdd)
+                    additiveDraws += draws;
+            }
+        }
+    }
+    EXPECT_GT(additiveDraws, 0) << "the goal lamps and the marker light the field";
+
+    DrawCounts drawn;
+    std::vector<std::string> unplaced;
+    // Each slot's additive draws' light positions, in draw order.
+    std::map<std::pair<int, int>, std::vector<Vector3f>> additiveLights;
+    for (size_t p = 0; p < passes.size(); ++p)
+    {
+        const ObservedPass& pass = *passes[p];
+        // The pass's draws end where the next observed pass began.
+        size_t end = frame.draws.size();
+        for (const ObservedPass& other : frame.passes)
+            if (other.firstDraw > pass.firstDraw)
+                end = std::min(end, other.firstDraw);
+        const std::vector<PlacedDraw> placed = PlaceDraws(frame, pass, end, unplaced);
+        for (const PlacedDraw& draw : placed)
+        {
+            ++drawn[{draw.renderer, draw.slot, draw.passType}];
+            if (draw.passType == kForwardPassForwardAdd)
+                additiveLights[{draw.renderer, draw.slot}].push_back(Vector3f(draw.lightPosition.x, draw.lightPosition.y, draw.lightPosition.z));
+        }
+        // The order: opaque draws by (queue, first passes first, distance bucket), transparent ones
+        // by (queue, farther first).
+        for (size_t i = 1; i < placed.size(); ++i)
+        {
+            const PlacedDraw& a = placed[i - 1];
+            const PlacedDraw& b = placed[i];
+            const std::string where = first.renderers.at(a.renderer).name + " then " + first.renderers.at(b.renderer).name;
+            if (a.queue <= kLastOpaqueQueue && b.queue <= kLastOpaqueQueue)
+            {
+                const auto keyA = std::make_tuple(a.queue, a.passType == kForwardPassForwardAdd, DistanceBucket(a.squaredDistance));
+                const auto keyB = std::make_tuple(b.queue, b.passType == kForwardPassForwardAdd, DistanceBucket(b.squaredDistance));
+                EXPECT_LE(keyA, keyB) << "opaque draw " << i << ": " << where;
+            }
+            else if (a.queue > kLastOpaqueQueue && b.queue > kLastOpaqueQueue)
+            {
+                EXPECT_LE(std::make_tuple(a.queue, -a.squaredDistance), std::make_tuple(b.queue, -b.squaredDistance))
+                    << "transparent draw " << i << ": " << where;
+            }
+            else
+                EXPECT_LE(a.queue, b.queue) << "draw " << i << ": " << where;
+        }
+    }
+    EXPECT_TRUE(unplaced.empty()) << unplaced.size() << " draws on no visible renderer's slot, first " << (unplaced.empty() ? "" : unplaced.front());
+    std::ostringstream differences;
+    for (const auto& [key, count] : expected)
+        if (drawn[key] != count)
+            differences << first.renderers.at(std::get<0>(key)).name << " slot " << std::get<1>(key) << " pass type " << std::get<2>(key)
+                        << ": " << drawn[key] << " draws, " << count << " expected\n";
+    for (const auto& [key, count] : drawn)
+        if (count != 0 && expected.count(key) == 0)
+            differences << first.renderers.at(std::get<0>(key)).name << " slot " << std::get<1>(key) << " pass type " << std::get<2>(key)
+                        << ": " << count << " draws, none expected\n";
+    EXPECT_EQ(differences.str(), "");
+
+    // The additive draws light the object with its best lights, best first: each drawn light
+    // reaches it, scores no lower than the best light left out, and no higher than the one before.
+    for (const auto& [slot, positions] : additiveLights)
+    {
+        const SeenRenderer& renderer = first.renderers.at(slot.first);
+        const std::vector<ScoredLight> reaching = ReachingLights(first, renderer);
+        std::vector<float> scores;
+        for (const Vector3f& position : positions)
+        {
+            auto found = std::find_if(reaching.begin(), reaching.end(),
+                                      [&](const ScoredLight& scored) { return SqrMagnitude(scored.light->position - position) < 1e-6f; });
+            ASSERT_NE(found, reaching.end()) << renderer.name << " slot " << slot.second << ": an additive draw with a light that does not reach it at ("
+                                             << position.x << ", " << position.y << ", " << position.z << ")";
+            scores.push_back(found->score);
+        }
+        const float tolerance = 1e-4f;
+        for (size_t i = 1; i < scores.size(); ++i)
+            EXPECT_GE(scores[i - 1] + tolerance, scores[i]) << renderer.name << " slot " << slot.second << ": light " << i << " outranks the one before";
+        if (!scores.empty() && reaching.size() > scores.size())
+            EXPECT_GE(*std::min_element(scores.begin(), scores.end()) + tolerance, reaching[scores.size()].score)
+                << renderer.name << " slot " << slot.second << ": a better light was left out";
+    }
 }

@@ -156,6 +156,9 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     GfxDevice& real = s_RealGfxDevice != nullptr ? *s_RealGfxDevice : *this;
     real.CalculateDeviceProjection(builtins.matrices[kShaderMatProj], GraphicsCaps::Instance().clipDepthMinusOneToOne, m_State.invertProjection != 0);
     m_State.projection = matrix;
+    // A caller that set its view first reads the view-projection of this projection, not of the
+    // one before.
+    MultiplyMatrices4x4(builtins.matrices[kShaderMatProj], builtins.matrices[kShaderMatView], builtins.matrices[kShaderMatViewProj]);
     m_State.transformChanges |= kGfxProjectionChanged;
     if (m_State.stereoMode != 0)
     {

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
-#include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -29,13 +29,11 @@
 
 namespace
 {
-// The pass groups the shader model chooses a subshader for.
-constexpr int kPassGroupVertexLit = 0;
-constexpr int kPassGroupVertexLitLightmapped = 1;
-constexpr int kPassGroupForward = 2;
 constexpr int kOpaqueQueueEnd = 2501;
 constexpr int kTransparentQueueEnd = 5000;
 constexpr uint16_t kFirstUnlightmappedIndex = 0xFFFE;
+// The light type of directional lights, which light the whole screen.
+constexpr int32_t kDirectionalLightType = 1;
 
 bool IsLightmapped(const RenderNode& node)
 {
@@ -55,9 +53,7 @@ int32_t ObjectProbeMode(const AmbientAndLightmapState& ambient, const RenderNode
 const Tessik::SubShader* GetSubShader(const Shader* shader, int index)
 {
     const Tessik::IntShader* model = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-    if (model == nullptr || index < 0 || size_t(index) >= model->GetSubShaders().size())
-        return nullptr;
-    return model->GetSubShaders()[size_t(index)];
+    return model != nullptr ? model->GetSubShader(index) : nullptr;
 }
 
 bool MaterialDisablesPassType(const SharedMaterialData* material, int passType)
@@ -117,40 +113,31 @@ bool SameDrawState(const ForwardDrawState& a, const ForwardDrawState& b)
            a.lightmapWord == b.lightmapWord && SameLightBlocks(a.lights, b.lights);
 }
 
-int ApplyForwardPass(const RenderLoopObject& object, const RenderNode& node, const ForwardDrawEntry& draw, ShaderContext& context,
-                     GrabSet* grabs)
+// The flush hook of the per-draw caches: the draws pending in the job's batch are drawn with the
+// values they were added under before a cache writes a new one.
+void FlushPendingDraws(void* batch)
 {
-    SharedMaterialData* material = ObjectMaterial(node, object);
-    if (material == nullptr || draw.pass == nullptr || !IsGfxDevice())
-        return -1;
-    Shader* shader = object.shader != nullptr ? object.shader : material->shader;
-    const int channels = SharedMaterialData::SetPass(*material, context, shader, *draw.pass, draw.GetPassIndex(), grabs, nullptr, nullptr);
-    GetGfxDevice().BindPassForDraw(GfxBoundPass{nullptr, shader, draw.GetPassIndex(), &material->properties});
-    return channels;
+    static_cast<BatchRenderer*>(batch)->Flush();
 }
 
-void DrawNodeSubMesh(const RenderNode* nodes, uint32_t nodeIndex, int subMesh, int channels)
+// The scissor a draw job found, put back after each light that drew under a rectangle of its own.
+struct SavedScissor
 {
-    const RenderNode& node = nodes[nodeIndex];
-    const RenderNodeDrawCallback draw = reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback);
-    if (draw == nullptr || channels < 0)
-        return;
-    ApplyObjectToWorldMatrix(node.worldMatrix, node.transformType);
-    draw(nodes, int(nodeIndex), uint32_t(channels), subMesh);
-}
+    bool enabled = false;
+    GfxDisplayRect rect;
 
-// The w of "zelko_WorldTransformParams": -1 for inverted winding, else 1.
-void SetWorldTransformSign(GfxDevice& device, bool inverted)
+    void Save(const GfxDevice& device)
+    {
+        enabled = device.IsScissorEnabled();
+        rect = device.GetScissorRect();
+    }
+    void Restore(GfxDevice& device) const { EnableLightScissor(enabled, rect, device); }
+};
+
+Rectf ViewportRect(const GfxDevice& device)
 {
-    static const int index = [] {
-        int found = -1;
-        return FindBuiltinVector("zelko_WorldTransformParams", found) ? found : -1;
-    }();
-    if (index < 0)
-        return;
-    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
-    builtins.vectors[index] = Vector4f(0.0f, 0.0f, 0.0f, inverted ? -1.0f : 1.0f);
-    builtins.dirty = 1;
+    const GfxDisplayRect viewport = device.GetViewport();
+    return Rectf(float(viewport.x), float(viewport.y), float(viewport.width), float(viewport.height));
 }
 
 int32_t ProjectorQueue(const RenderNode& node)
@@ -204,8 +191,14 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     ShaderContext& context = scratch.shaderContext;
     GrabSet* grabs = (loop.flags & ForwardShaderRenderLoop::kHasGrabPass) != 0 ? const_cast<GrabSet*>(&loop.grabs) : nullptr;
 
+    SavedScissor scissor;
+    scissor.Save(device);
+    BatchRenderer batch(&scratch, queue, (loop.flags & ForwardShaderRenderLoop::kDynamicBatching) != 0,
+                        (loop.flags & ForwardShaderRenderLoop::kInstancing) != 0, false);
     PerDrawStateTarget target;
     target.builtins = &device.GetBuiltinParamValues();
+    target.flush = &FlushPendingDraws;
+    target.flushData = &batch;
     LightmapSTCache lightmapST;
     LODFadeCache lodFade;
     SHCache sh;
@@ -236,7 +229,6 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     SkipProjectorNodesBelow(queue, projectorCursor, currentQueue);
     ForwardDrawState previous;
     bool previousWasAdd = false;
-    int boundChannels = -1;
 
     for (uint32_t d = scratch.firstDraw; d < scratch.endDraw && d < uint32_t(loop.draws.size()); ++d)
     {
@@ -246,6 +238,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         const int32_t objectQueue = int16_t(object.renderQueue);
         if (objectQueue > currentQueue)
         {
+            batch.Flush();
             if (!projectorsDisabled)
             {
                 DrawProjectorNodes(queue, projectorCursor, objectQueue, false, context);
@@ -253,24 +246,29 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             }
             currentQueue = objectQueue;
         }
+        SharedMaterialData* material = ObjectMaterial(node, object);
+        if (material == nullptr || draw.pass == nullptr)
+            continue;
 
         const uint32_t blockOffset = loop.lightBlockOffsets[draw.position];
         const ForwardLightsBlock* block =
             blockOffset != ForwardShaderRenderLoop::kNoLightBlock ? &ForwardLightsBlock::At(loop.lightBlocks, blockOffset) : nullptr;
         const int passType = draw.GetPassType();
+        Shader* shader = object.shader != nullptr ? object.shader : material->shader;
 
         ForwardDrawState state;
         state.pass = draw.pass;
         state.shader = object.shader;
-        state.material = ObjectMaterial(node, object);
+        state.material = material;
         state.subShaderAndFlags = uint32_t(uint16_t(object.subShader)) | ((node.transformType & 4u) != 0 ? 1u << 15 : 0u) |
                                   (node.lodFade > 0.0f ? 1u << 16 : 0u);
         state.lightmapWord = render_loop_sort_detail::LightmapWord(node);
         state.lights = block;
         state.valid = true;
-        const bool applyAgain = passType == kForwardPassForwardAdd || previousWasAdd || !SameDrawState(state, previous);
+        const bool applyAgain = passType == kForwardPassForwardAdd || previousWasAdd || !SameDrawState(state, previous) ||
+                                batch.BreaksBatch(object.nodeIndex, object.subMesh);
 
-        // Per-object values for every draw.
+        // Per-object values for every draw; a changed one draws what is pending first.
         const bool hasLightmap = IsLightmapped(node) || node.lightmapIndexDynamic < kFirstUnlightmappedIndex;
         if (hasLightmap && node.subMeshCount == 0)
             lightmapST.Set(node.lightmapTilingOffset, node.lightmapTilingOffsetDynamic);
@@ -290,7 +288,10 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
 
         if (passType == kForwardPassForwardAdd)
         {
-            // One draw of the object alone per additive light.
+            // The light values below are not those of the draws still pending.
+            batch.Flush();
+            // One draw of the object alone per additive light, a light that is not directional
+            // scissored to its rectangle on the screen.
             if (block != nullptr)
                 for (int32_t j = 0; j < block->pixelLightCount; ++j)
                 {
@@ -301,8 +302,13 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
                     if (j == block->pixelLightCount - 1)
                         fade *= block->lastPixelLightFade;
                     SetupPixelLightShaderParams(*light->lightData, lightState, &spotCookie, &attenuation, fade);
-                    const int channels = ApplyForwardPass(object, node, draw, context, grabs);
-                    DrawNodeSubMesh(nodes, object.nodeIndex, object.subMesh, channels);
+                    const bool scissored = light->type != kDirectionalLightType;
+                    if (scissored)
+                        SetLightScissorRect(light->screenRects, true, ViewportRect(device), scratch.targetWidth, device);
+                    batch.ApplyPassAndDraw(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0], object.nodeIndex,
+                                           object.subMesh, grabs, nullptr);
+                    if (scissored)
+                        scissor.Restore(device);
                 }
             previous.valid = false;
             previousWasAdd = true;
@@ -311,17 +317,23 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
 
         if (applyAgain)
         {
-            SetWorldTransformSign(device, (state.subShaderAndFlags & (1u << 15)) != 0);
+            // What follows changes built-ins the pending draws were added under.
+            batch.Flush();
+            batch.SetWorldTransformParamsSign((state.subShaderAndFlags & (1u << 15)) != 0 ? -1.0f : 1.0f);
             if (passType == kForwardPassForwardBase && block != nullptr)
                 SetupVertexLights(*block, lightState, &spotCookie, &attenuation);
             else if ((passType == kForwardPassVertex || passType == kForwardPassVertexLM) && block != nullptr)
                 SetupVertexLitDeviceLights(*block, device.GetBuiltinParamValues(), context.m_Keywords);
-            boundChannels = ApplyForwardPass(object, node, draw, context, grabs);
+            const bool wantsProbeData = passType == kForwardPassForwardBase && block != nullptr && block->probeMode == 4;
+            batch.ApplyPass(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0],
+                            (draw.drawKey & ForwardDrawEntry::kMultiPass) != 0, wantsProbeData, grabs, nullptr);
             previous = state;
         }
         previousWasAdd = false;
-        DrawNodeSubMesh(nodes, object.nodeIndex, object.subMesh, boundChannels);
+        batch.AddDraw(object.nodeIndex, object.subMesh);
     }
+    batch.Flush();
+    scissor.Restore(device);
 
     if (scratch.isLastJob != 0 && !projectorsDisabled)
         DrawProjectorNodes(queue, projectorCursor, scratch.queueEnd, true, context);
@@ -388,13 +400,10 @@ void ComputeForwardJobSlices(uint32_t drawCount, int jobCountAnswer, int minimum
 int ChooseForwardSubShader(const Shader& shader, bool vertexLitPath, bool lightmapped, bool& vertexLit)
 {
     vertexLit = false;
-    const Tessik::IntShader* model = shader.GetRuntimeShader();
-    if (model == nullptr)
-        return -1;
-    const int forward = model->GetSubShaderIndexForPassGroup(kPassGroupForward);
+    const int forward = shader.GetForwardSubShaderIndex();
     if (!vertexLitPath && forward >= 0)
         return forward;
-    const int vertex = model->GetSubShaderIndexForPassGroup(lightmapped ? kPassGroupVertexLitLightmapped : kPassGroupVertexLit);
+    const int vertex = shader.GetVertexLitSubShaderIndex(lightmapped);
     if (vertex < 0)
         return -1;
     vertexLit = true;

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
@@ -90,6 +91,8 @@ void ReleaseRenderLoopContext(CameraRenderLoop& loop)
     loop.context = nullptr;
     context->ownerSlot = nullptr;
     context->Release();
+    // The camera's grab textures were for its own passes: the pool hands them out again.
+    GrabPass::ReleaseFrameTextures();
 }
 
 void RunRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults& results, ShadowMapCache* shadowMapCache, bool callerFlag)

@@ -98,11 +98,7 @@ protected:
         shader->SetName(name);
         SerializedShader& form = *shader->GetParsedForm();
         FillShaderFormWithPasses(form, name, 1, {});
-        SerializedSubProgram& vertex = form.m_SubShaders[0].m_Passes[0].m_Programs[kShaderStageVertex].m_SubPrograms[0];
-        vertex.m_Channels.m_SourceMap = int32_t(kMeshChannelPosition | kMeshChannelNormal);
-        vertex.m_Channels.m_Channels = {ShaderBindChannel(), ShaderBindChannel()};
-        vertex.m_Channels.m_Channels[1].source = 1;
-        vertex.m_Channels.m_Channels[1].target = 1;
+        ReadPositionsAndNormals(form.m_SubShaders[0].m_Passes[0]);
         if (disableBatching != nullptr)
             form.m_SubShaders[0].m_Tags.tags[GetShaderTagID("DisableBatching")] = GetShaderTagID(disableBatching);
         BuildRuntimeModel(*shader);
@@ -408,16 +404,7 @@ protected:
     // An octahedron of radius 0.5 with normals: a small ball.
     MeshRenderingData* AddBall()
     {
-        const Vector3f points[6] = {{0.5f, 0, 0}, {-0.5f, 0, 0}, {0, 0.5f, 0}, {0, -0.5f, 0}, {0, 0, 0.5f}, {0, 0, -0.5f}};
-        Mesh* mesh = Mesh::CreateFromScript(nullptr);
-        SetMeshVertices(*mesh, points, 6, kMeshChannelPosition | kMeshChannelNormal);
-        Vector3f normals[6];
-        for (int i = 0; i < 6; ++i)
-            normals[i] = points[i] * 2.0f;
-        EXPECT_TRUE(SetMeshNormals(*mesh, normals, 6));
-        const uint32_t triangles[24] = {0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 4, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5};
-        mesh->SetSubMeshCount(1, false);
-        EXPECT_TRUE(mesh->SetIndices(triangles, 24, 0, kPrimitiveTriangles, kMeshIndicesDontCheckRange, 0));
+        Mesh* mesh = MakeOctahedronMesh(0.5f);
         MeshBuffers uploaded;
         EXPECT_TRUE(mesh->GetMeshBuffers(uploaded, kMeshChannelPosition | kMeshChannelNormal, nullptr, 0));
         m_Meshes.push_back(mesh);

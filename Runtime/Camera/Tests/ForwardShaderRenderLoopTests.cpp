@@ -21,6 +21,11 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -34,6 +39,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -112,13 +118,17 @@ struct LoggedDraw
     int pass;
     // The device's pass binds up to this draw.
     int binds;
+    // The scissor the draw ran under.
+    bool scissored;
+    GfxDisplayRect scissor;
 };
 ForwardRecordingDevice* s_Device = nullptr;
 std::vector<LoggedDraw>* s_Draws = nullptr;
 
 void LogDraw(const RenderNode*, int nodeIndex, uint32_t, int subMeshIndex)
 {
-    s_Draws->push_back(LoggedDraw{nodeIndex, subMeshIndex, s_Device->boundShader, s_Device->boundPass, s_Device->binds});
+    s_Draws->push_back(LoggedDraw{nodeIndex, subMeshIndex, s_Device->boundShader, s_Device->boundPass, s_Device->binds,
+                                  s_Device->IsScissorEnabled(), s_Device->GetScissorRect()});
 }
 
 // A pass of a test shader: its light mode ("" none) and whether it grabs.
@@ -238,21 +248,27 @@ protected:
         m_Scene->renderNodes.SetPreparedNodeCount(m_Scene->renderNodes.GetSize());
     }
     // Point lights of render mode 1 (always per pixel) that every node lists.
-    void AddImportantPointLights(int count)
+    void AddImportantPointLights(int count) { AddImportantLights(std::vector<int32_t>(size_t(count), 2)); }
+    // Lights of the types (1 directional, 2 point) and render mode 1 that every node lists, in
+    // that order, each lighting the screen rectangle of the same index (the whole view without).
+    void AddImportantLights(const std::vector<int32_t>& types, const std::vector<Vector4f>& screenRects = {})
     {
+        const int count = int(types.size());
+        m_Scene->visibleLights.numDirLights = m_Scene->visibleLights.numPointLights = 0;
         for (int i = 0; i < count; ++i)
         {
-            m_Lights.push_back(std::make_unique<TestLightRecord>(2, Vector3f(float(i), 1.0f, 2.0f)));
+            m_Lights.push_back(std::make_unique<TestLightRecord>(types[size_t(i)], Vector3f(float(i), 1.0f, 2.0f)));
             SharedLightData* data = m_Lights.back()->Get();
             data->m_RenderMode = 1;
             data->AddRef();
             ActiveLight& record = m_Scene->visibleLights.lights.emplace_back();
             record.lightData = data;
-            record.type = 2;
+            record.type = types[size_t(i)];
             record.renderMode = 1;
             record.range = 10.0f;
+            record.screenRects[0] = record.screenRects[1] = size_t(i) < screenRects.size() ? screenRects[size_t(i)] : Vector4f(0, 0, 1, 1);
+            (record.type == 1 ? m_Scene->visibleLights.numDirLights : m_Scene->visibleLights.numPointLights) += 1;
         }
-        m_Scene->visibleLights.numPointLights = uint64_t(count);
         m_Scene->perObjectLightOffsets.resize_uninitialized(0);
         m_Scene->perObjectLights.resize_uninitialized(0);
         for (int32_t n = 0; n < m_Scene->renderNodes.GetSize(); ++n)
@@ -482,6 +498,199 @@ TEST_F(ForwardLoopTest, ProjectorNodesAreDrawnByTheListOfTheirQueueAlsoWhenItIsE
     EXPECT_EQ(m_Draws[1].node, 1);
     ASSERT_EQ(m_Device.GetAsyncPasses().size(), passesBefore + 2);
     EXPECT_EQ(m_Device.GetAsyncPasses()[passesBefore].jobCount, 1) << "an empty list still has its job";
+}
+
+TEST_F(ForwardLoopTest, AnAdditiveLightThatIsNotDirectionalDrawsInsideItsScreenRectangle)
+{
+    // The main light (directional), a second directional light and a point light, all additive
+    // but the first; the point light covers a quarter band of the viewport.
+    Shader* shader = MakeShader("Forward/Scissored", {{{"FORWARDBASE"}, {"FORWARDADD"}}});
+    SharedMaterialData* material = MakeMaterial(shader);
+    AddNode(material, 2000, 5.0f);
+    AddNode(material, 2000, 6.0f);
+    AddImportantLights({1, 1, 2}, {Vector4f(0, 0, 1, 1), Vector4f(0, 0, 1, 1), Vector4f(0.25f, 0.5f, 0.5f, 0.25f)});
+    struct Case
+    {
+        const char* what;
+        bool scissored;
+        GfxDisplayRect start;
+    };
+    const Case cases[] = {{"no scissor before", false, GfxDisplayRect{}}, {"a scissor before", true, GfxDisplayRect{5, 6, 70, 80}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Draws.clear();
+        m_Device.SetViewport(GfxDisplayRect{20, 10, 200, 100});
+        if (c.scissored)
+            m_Device.SetScissorRect(c.start);
+        else
+            m_Device.DisableScissor();
+        Run(1);
+        // Per object: the base pass, then one additive draw for each of the two additive lights,
+        // the point light's last (lights keep their list order).
+        ASSERT_EQ(DrawsOf(shader), (std::vector<std::string>{"0:0", "0:1", "0:1", "1:0", "1:1", "1:1"}));
+        for (size_t i = 0; i < m_Draws.size(); ++i)
+        {
+            const LoggedDraw& draw = m_Draws[i];
+            const bool pointLight = draw.pass == 1 && (i % 3) == 2;
+            // The point light's rectangle in the viewport's pixels: (20 + 0.25 x 200, 10 + 0.5 x 100, 0.5 x 200, 0.25 x 100).
+            const GfxDisplayRect expected = pointLight ? GfxDisplayRect{70, 60, 100, 25} : c.start;
+            EXPECT_EQ(draw.scissored, pointLight || c.scissored) << "draw " << i;
+            if (draw.scissored)
+            {
+                EXPECT_EQ(draw.scissor.x, expected.x) << "draw " << i;
+                EXPECT_EQ(draw.scissor.y, expected.y) << "draw " << i;
+                EXPECT_EQ(draw.scissor.width, expected.width) << "draw " << i;
+                EXPECT_EQ(draw.scissor.height, expected.height) << "draw " << i;
+            }
+        }
+        EXPECT_EQ(m_Device.IsScissorEnabled(), c.scissored) << "the scissor the loop found is back after it";
+        if (c.scissored)
+        {
+            EXPECT_EQ(m_Device.GetScissorRect().x, c.start.x);
+            EXPECT_EQ(m_Device.GetScissorRect().width, c.start.width);
+        }
+    }
+    m_Device.DisableScissor();
+}
+
+TEST_F(ForwardLoopTest, GrabTexturesGoBackToThePoolWhenTheCameraReleasesItsLoop)
+{
+    Shader* grabShader = MakeShader("Forward/Grabbing", {{{"ALWAYS", true}, {"FORWARDBASE"}}});
+    AddNode(MakeMaterial(grabShader), 2000, 5.0f);
+    RenderBufferManager& pool = GetRenderBufferManager();
+    const size_t inUseBefore = pool.GetInUseTextureCount();
+    Run(1);
+    ASSERT_EQ(DrawsOf(grabShader), (std::vector<std::string>{"0:1"}));
+    EXPECT_EQ(pool.GetInUseTextureCount(), inUseBefore + 1) << "the grab's texture, taken for the camera";
+    ReleaseRenderLoopContext(m_Camera->GetRenderLoop());
+    EXPECT_EQ(pool.GetInUseTextureCount(), inUseBefore);
+    // The next render takes it again from the pool instead of making another.
+    const int created = pool.GetCreatedTextureCount();
+    Run(1);
+    EXPECT_EQ(pool.GetCreatedTextureCount(), created);
+    ReleaseRenderLoopContext(m_Camera->GetRenderLoop());
+    EXPECT_EQ(pool.GetInUseTextureCount(), inUseBefore);
+}
+}
+
+namespace
+{
+// Mesh nodes of the mesh renderers through the forward loop, whose draws collect in the batch
+// renderer: objects of one material and pass whose meshes the batcher can combine become one
+// device draw, unless batching is off or the shader draws such objects alone.
+class ForwardLoopBatchingTest : public ForwardLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        ForwardLoopTest::SetUp();
+        // Programs without code count as supported: the passes bind and report the channels
+        // their vertex programs read.
+        m_Device.SetCreatesRecordedPrograms(true);
+        m_Ball = MakeOctahedronMesh(0.5f);
+        MeshBuffers uploaded;
+        EXPECT_TRUE(m_Ball->GetMeshBuffers(uploaded, kMeshChannelPosition | kMeshChannelNormal, nullptr, 0));
+        MeshRenderingData::Init(m_BallData, *m_Ball, nullptr, m_Ball->GetInstanceID(), nullptr, nullptr);
+    }
+    void TearDown() override
+    {
+        ForwardLoopTest::TearDown();
+        m_BallData.Release();
+        DeleteObject(m_Ball);
+    }
+    // One forward base pass reading positions and normals, with the subshader's
+    // "DisableBatching" tag when given.
+    Shader* MakeBatchableShader(const std::string& name, const char* disableBatching)
+    {
+        Shader* shader = CreateObject<Shader>();
+        shader->SetName(name.c_str());
+        SerializedShader& form = *shader->GetParsedForm();
+        FillShaderFormWithPasses(form, name.c_str(), 1, {});
+        SerializedPass& pass = form.m_SubShaders[0].m_Passes[0];
+        pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("FORWARDBASE");
+        ReadPositionsAndNormals(pass);
+        if (disableBatching != nullptr)
+            form.m_SubShaders[0].m_Tags.tags[GetShaderTagID("DisableBatching")] = GetShaderTagID(disableBatching);
+        BuildRuntimeModel(*shader);
+        m_Shaders.push_back(shader);
+        return shader;
+    }
+    // A ball node as the mesh renderer makes it, at x along the camera's view at depth z.
+    void AddBallNode(SharedMaterialData* material, float x, float z, float lodFade)
+    {
+        AddNode(material, 2000, z);
+        RenderNode& node = m_Scene->renderNodes.GetNode(m_Scene->renderNodes.GetSize() - 1);
+        node.worldMatrix.SetTranslate(Vector3f(x, 0.0f, z));
+        node.rendererType = 1;
+        node.lodFade = lodFade;
+        node.typeFlags[0] = 3;
+        node.customData = &m_BallData;
+        node.meshIdentity = m_Ball->GetInstanceID();
+        node.singleDrawCallback = reinterpret_cast<void*>(&DrawMeshRenderNode);
+        node.batchDrawCallback = reinterpret_cast<void*>(&DrawMeshNodesBatched);
+    }
+
+    ManagerScope<BuildSettings> m_Build{kBuildSettingsSlot};
+    Mesh* m_Ball = nullptr;
+    MeshRenderingData m_BallData;
+};
+
+TEST_F(ForwardLoopBatchingTest, TwoObjectsOfOneMaterialWithSmallMeshesAreOneDraw)
+{
+    struct Case
+    {
+        const char* what;
+        bool buildBatches;
+        const char* disableBatching;
+        float lodFade;
+        int bufferDraws;
+        size_t dynamicDraws;
+    };
+    const Case cases[] = {
+        {"batching on", true, nullptr, 0.0f, 0, 1},
+        {"batching off in the build", false, nullptr, 0.0f, 2, 0},
+        {"\"DisableBatching\" on", true, "True", 0.0f, 2, 0},
+        {"\"DisableBatching\" while fading, not fading", true, "LodFading", 0.0f, 0, 1},
+        {"\"DisableBatching\" while fading, both fading", true, "LodFading", 0.5f, 2, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_Scene->renderNodes.Clear(true);
+        m_Build->enableDynamicBatching = c.buildBatches;
+        SharedMaterialData* material = MakeMaterial(MakeBatchableShader(std::string("Forward/Balls ") + c.what, c.disableBatching));
+        AddBallNode(material, -1.0f, 5.0f, c.lodFade);
+        AddBallNode(material, 1.0f, 6.0f, c.lodFade);
+        m_Device.BeginFrame();
+        m_Device.ClearRecords();
+        Run(1);
+        m_Device.EndFrame();
+        EXPECT_EQ(m_Device.CountBufferDraws(m_Device.GetFrameIndex()), c.bufferDraws);
+        ASSERT_EQ(m_Device.GetDynamicDraws().size(), c.dynamicDraws);
+        if (c.dynamicDraws == 1)
+        {
+            const RecordingGfxDevice::DynamicDraw& batch = m_Device.GetDynamicDraws()[0];
+            EXPECT_EQ(batch.indices.size(), 48u) << "both balls' triangles in the one draw";
+            // Each ball's vertices in the world: the first vertex of each (0.5, 0, 0) about its
+            // centre.
+            ASSERT_EQ(batch.vertices.size(), 12 * batch.vertexStride);
+            for (int ball = 0; ball < 2; ++ball)
+            {
+                float position[3];
+                memcpy(position, batch.vertices.data() + size_t(ball) * 6 * batch.vertexStride, sizeof(position));
+                EXPECT_FLOAT_EQ(position[0], (ball == 0 ? -1.0f : 1.0f) + 0.5f) << "ball " << ball;
+                EXPECT_FLOAT_EQ(position[2], ball == 0 ? 5.0f : 6.0f) << "ball " << ball;
+            }
+        }
+        else
+        {
+            const std::vector<RecordingGfxDevice::BufferDraw>& draws = m_Device.GetBufferDraws();
+            ASSERT_EQ(draws.size(), 2u);
+            EXPECT_EQ(draws[0].world[12], -1.0f) << "each ball under its own world matrix, nearest first";
+            EXPECT_EQ(draws[1].world[12], 1.0f);
+        }
+    }
 }
 }
 

@@ -76,14 +76,54 @@ TEST_F(GfxDeviceBase, ViewAndProjectionFeedTheBuiltinMatricesAndTheLazyWorldView
     m_Device.SetWorldMatrix(world);
     ExpectMatrix(m_Device.GetWorldViewMatrix(), Product(view, world));
 
-    // A projection alone leaves view-projection to UpdateViewProjectionMatrix.
-    Matrix4x4f other = projection;
-    other[0] *= 2.0f;
-    m_Device.SetProjectionMatrix(other);
-    ExpectMatrix(builtins.matrices[kShaderMatViewProj], Product(projection, view));
+    ExpectMatrix(m_Device.GetProjectionMatrix(), projection);
+}
+
+TEST_F(GfxDeviceBase, ViewProjectionFollowsWhicheverOfViewAndProjectionWasSetLast)
+{
+    m_Caps.Caps().clipDepthMinusOneToOne = true;
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+    Matrix4x4f wide = projection;
+    wide[0] *= 0.5f;
+    Matrix4x4f view;
+    view.SetTRS(Vector3f(1.0f, -2.0f, 5.0f), Quaternionf(0.0f, 0.6f, 0.0f, 0.8f), Vector3f(1.0f, 1.0f, 1.0f));
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(0.0f, 3.0f, -4.0f));
+    BuiltinShaderParamValues& builtins = m_Device.GetBuiltinParamValues();
+    m_Device.SetViewMatrix(Matrix4x4f::identity);
+    m_Device.SetProjectionMatrix(Matrix4x4f::identity);
+
+    struct Step
+    {
+        const char* what;
+        bool setsView;
+        const Matrix4x4f* matrix;
+        const Matrix4x4f* expectedProjection;
+        const Matrix4x4f* expectedView;
+    };
+    const Step steps[] = {
+        // A camera's order: a view set before its projection.
+        {"the view first", true, &view, &Matrix4x4f::identity, &view},
+        {"then its projection", false, &projection, &projection, &view},
+        {"another projection", false, &wide, &wide, &view},
+        {"a new view", true, &moved, &wide, &moved},
+        {"the first projection again", false, &projection, &projection, &moved},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        builtins.dirty = 0;
+        if (step.setsView)
+            m_Device.SetViewMatrix(*step.matrix);
+        else
+            m_Device.SetProjectionMatrix(*step.matrix);
+        EXPECT_EQ(builtins.dirty, 1);
+        ExpectMatrix(builtins.matrices[kShaderMatViewProj], Product(*step.expectedProjection, *step.expectedView));
+    }
+    // UpdateViewProjectionMatrix finds nothing left to change.
     m_Device.UpdateViewProjectionMatrix();
-    ExpectMatrix(builtins.matrices[kShaderMatViewProj], Product(other, view));
-    ExpectMatrix(m_Device.GetProjectionMatrix(), other);
+    ExpectMatrix(builtins.matrices[kShaderMatViewProj], Product(projection, moved));
 }
 
 TEST_F(GfxDeviceBase, SetWorldMatrixAndTypeInvertsTheFrontFaceForMirroringTransforms)

@@ -107,3 +107,17 @@ void SetMeshTriangles(Mesh& mesh, size_t subMesh, const Index* indices, size_t c
             mesh.SetIndexFormat(kIndexFormat32);
     mesh.SetIndices(wide.data(), uint32_t(count), uint32_t(subMesh), kPrimitiveTriangles, kMeshIndicesDontCheckRange, 0);
 }
+
+// A new octahedron of the radius about the origin with outward unit normals, its eight triangles
+// one sub-mesh: the smallest closed ball, few enough vertices for any batch to combine.
+inline Mesh* MakeOctahedronMesh(float radius)
+{
+    const Vector3f points[6] = {{radius, 0, 0}, {-radius, 0, 0}, {0, radius, 0}, {0, -radius, 0}, {0, 0, radius}, {0, 0, -radius}};
+    const Vector3f normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const uint32_t triangles[24] = {0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 4, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5};
+    Mesh* mesh = Mesh::CreateFromScript(nullptr);
+    SetMeshVertices(*mesh, points, 6, kMeshChannelPosition | kMeshChannelNormal);
+    SetMeshNormals(*mesh, normals, 6);
+    SetMeshTriangles(*mesh, 0, triangles, 24);
+    return mesh;
+}

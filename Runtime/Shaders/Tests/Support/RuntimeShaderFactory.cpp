@@ -24,6 +24,15 @@ void MakeDrawablePass(SerializedPass& pass)
     }
 }
 
+void ReadPositionsAndNormals(SerializedPass& pass)
+{
+    SerializedSubProgram& vertex = pass.m_Programs[kShaderStageVertex].m_SubPrograms[0];
+    vertex.m_Channels.m_SourceMap = 0x3;
+    vertex.m_Channels.m_Channels = {ShaderBindChannel(), ShaderBindChannel()};
+    vertex.m_Channels.m_Channels[1].source = 1;
+    vertex.m_Channels.m_Channels[1].target = 1;
+}
+
 void FillShaderFormWithPasses(SerializedShader& form, const char* name, int passCount, std::initializer_list<const char*> textures)
 {
     form = SerializedShader();

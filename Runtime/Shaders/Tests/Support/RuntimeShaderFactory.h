@@ -16,6 +16,10 @@ struct SerializedShader;
 // one codeless variant each, so that the device keeps it.
 void MakeDrawablePass(SerializedPass& pass);
 
+// Has the pass's vertex program read positions and normals (channel source bits 0 and 1, bound to
+// inputs 0 and 1): the input mask with which the renderers may combine the pass's draws.
+void ReadPositionsAndNormals(SerializedPass& pass);
+
 // Fills form with that shader's parsed form.
 void FillShaderFormWithPasses(SerializedShader& form, const char* name, int passCount, std::initializer_list<const char*> textures);
 // A new shader object (CreateObject) of that name with its runtime model, registered by name.
