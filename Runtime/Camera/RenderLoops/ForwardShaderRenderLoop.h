@@ -5,9 +5,11 @@
 // passes, packs each object's lights into one ForwardLightsBlock, emits one ForwardDrawEntry per
 // pass that survives the pass filter and sorts those draws as a job; the draws themselves are
 // recorded by device async jobs over slices of the sorted list: one ForwardShaderRenderLoop
-// argument shared by every job, one ForwardShaderRenderLoopScratch per job. The argument and the
-// scratches are reference counted; each scratch holds a reference on the render loop context,
-// so the context outlives the jobs.
+// argument shared by every job, one ForwardShaderRenderLoopScratch per job. Each job draws through
+// a batch renderer of its own, so consecutive draws of one pass and light state form one batch;
+// additive lights draw each object alone, a local light inside its screen rectangle. The
+// argument and the scratches are reference counted; each scratch holds a reference on the render
+// loop context, so the context outlives the jobs.
 #include <cstdint>
 #include "Runtime/Camera/AmbientAndLightmapState.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopObject.h"
