@@ -10,9 +10,10 @@
 // lights ranked by score (brightness, times 16 for a shadowed directional light, else over
 // 1 + 25 d^2 / r^2, plus the render-mode bias) with the top "pixelLightCount" as additive draws and
 // the next four as vertex lights, the draws ordered by std::sort with the opaque keys (queue, first
-// passes first, rough distance bucket, shader, material, pass, distance, position) and drawn with
-// every uniform set by hand. Before timing, one frame of each side is drawn and compared: the same
-// number of draw calls and the pixels within the reference compare's tolerance.
+// passes first, rough distance bucket, shader, material, pass, distance, position) or, in the
+// transparent queues, back to front, and drawn with every uniform set by hand. Before timing, one
+// frame of each side is drawn and compared by the frame checks' one rule (CompareImages), and the
+// draw calls of both are counted and printed (ours makes one more than the anchor's in both scenes).
 //
 // LevelFrame: the level's frame as the recorded intro leaves it at frame 760.
 // ManyCubesFrame: 2,000 small cubes of four materials under one directional and four point lights,
