@@ -1391,13 +1391,13 @@ struct CubeScene
 
         Mesh* cube = MakeCube();
         Material* cubeMaterials[4];
-        // Four materials of one colour: the forward loop applies a pass again only when the pass
-        // changes, so materials of one shader that differ in their values draw with the values of
-        // the first one (the frame check would fail on that, not on the work compared).
+        // Four materials of their own colours: the frame check then also sees each material's
+        // values reach its draws.
+        const ColorRGBAf colors[4] = {{0.9f, 0.9f, 0.9f, 1.0f}, {0.9f, 0.2f, 0.1f, 1.0f}, {0.1f, 0.3f, 0.9f, 1.0f}, {0.2f, 0.9f, 0.2f, 1.0f}};
         for (int m = 0; m < 4; ++m)
         {
             cubeMaterials[m] = Material::CreateFromShader(standard, 0);
-            cubeMaterials[m]->SetColor(FastPropertyName(FastPropertyName::Make("_Color")), ColorRGBAf(0.8f, 0.7f, 0.6f, 1.0f));
+            cubeMaterials[m]->SetColor(FastPropertyName(FastPropertyName::Make("_Color")), colors[m]);
             cubeMaterials[m]->SetFloat(FastPropertyName(FastPropertyName::Make("_Glossiness")), 0.3f);
         }
         for (int i = 0; i < kCubes; ++i)
