@@ -1,7 +1,8 @@
 // The batch renderer drawing mesh nodes on the OpenGL ES device on Mesa through the data's lit
-// shader program: two balls of one material and a box of another, lit by a directional light the
-// test sets, into a cleared 256 x 256 target. The frame is compared with its reference; the box
-// face turned to the camera is also checked against the lighting the test computes itself.
+// shader program, lit by a directional light the test sets, into a cleared 256 x 256 target: two
+// balls of one material and a box of another, and small meshes of one material that become one
+// dynamic batch. Each frame is compared with its reference; a box face turned to the camera is
+// also checked against the lighting the test computes itself.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
@@ -109,8 +111,8 @@ Mesh* MakeBall()
     return MakeMesh("Ball", vertices, triangles);
 }
 
-// A cube of half size kBoxHalf, four vertices a face with the face's normal.
-Mesh* MakeBox()
+// A box of the half sizes, four vertices a face with the face's normal.
+Mesh* MakeBox(const Vector3f& half)
 {
     std::vector<Vertex> vertices;
     std::vector<uint16_t> triangles;
@@ -123,10 +125,14 @@ Mesh* MakeBox()
             const uint16_t first = uint16_t(vertices.size());
             const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
             for (const auto& c : corners)
-                vertices.push_back({(n + u * c[0] + v * c[1]) * kBoxHalf, n, Vector2f(c[0] * 0.5f + 0.5f, c[1] * 0.5f + 0.5f)});
+                vertices.push_back({Scale(n + u * c[0] + v * c[1], half), n, Vector2f(c[0] * 0.5f + 0.5f, c[1] * 0.5f + 0.5f)});
             triangles.insert(triangles.end(), {first, uint16_t(first + 1), uint16_t(first + 2), first, uint16_t(first + 2), uint16_t(first + 3)});
         }
     return MakeMesh("Box", vertices, triangles);
+}
+Mesh* MakeBox(float half)
+{
+    return MakeBox(Vector3f(half, half, half));
 }
 
 void SetBuiltinVector(BuiltinShaderParamValues& builtins, const char* name, const Vector4f& value)
@@ -141,161 +147,283 @@ uint8_t ToByte(float value)
 {
     return uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
 }
+// The device on Mesa with the data's lit program bound into Standard's pass (its base-pass
+// variant, opaque with depth test and write), a white albedo texture, materials of Standard
+// made on demand, and the camera and the sun as the frames below see them: an orthographic view
+// down -z over [-4, 4], light from the upper right front, the ambient as the constant harmonics.
+// Skips when the machine's Mesa has no OpenGL ES device.
+class BatchRendererOnMesa : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Shader::CleanupBuiltinShaders();
+        m_Error = CreateShaderWithPasses("Hidden/Test Batch Mesa Error", 1);
+        Shader::SetErrorShader(m_Error);
+        m_Standard = CreateShaderWithProperties("Standard", 1, {"_MainTex"}, {"_Glossiness"}, {"_Color"});
+        Material::CleanupClass();
+        m_Mesa = std::make_unique<MesaDevice>(kZelkoApiOpenGLES3, kSide);
+        if (m_Mesa->device == nullptr)
+            GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
+        Device().SetBackBufferActive();
+
+        Tessik::Pass& pass = Pass();
+        SetMesaOpaqueState(pass.GetState());
+        pass.GetState().GetValues().zTest = Tessik::ShaderFloatValue(4.0f);
+        pass.GetState().GetValues().zWrite = Tessik::ShaderFloatValue(1.0f);
+        // Appended in steps: GCC's bounds warning misreads the one-expression form.
+        std::string programPath = ZELKO_ASSETS_FOLDER;
+        programPath += "/Content/Shaders/Standard.glsl";
+        std::string program = ReadText(programPath);
+        ASSERT_FALSE(program.empty());
+        // The base pass's variant: the one text holds the base, additive and vertex-lit passes.
+        const size_t firstLine = program.find('\n');
+        ASSERT_NE(firstLine, std::string::npos);
+        program.insert(firstLine + 1, "#define FORWARD_BASE\n");
+        SetMesaStagePrograms(pass, {{ShaderKeywordSet(), program}});
+
+        m_White = CreateObject<Texture2D>();
+        ASSERT_TRUE(m_White->ValidateAndAllocate(2, 2, kTexFormatRGBA32, 0, 1, -1));
+        const ColorRGBA32 whitePixels[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
+                                            ColorRGBA32(255, 255, 255, 255)};
+        m_White->SetPixels32(0, whitePixels, 4);
+        m_White->Apply();
+
+        GfxDeviceGLES& device = Device();
+        Matrix4x4f view, projection;
+        view.SetTranslate(Vector3f(0.0f, 0.0f, -10.0f));
+        projection.SetOrtho(-kHalfView, kHalfView, -kHalfView, kHalfView, 0.1f, 100.0f);
+        // The view-projection product is made when the view is set: the projection goes first.
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        SetBuiltinVector(builtins, "_WorldSpaceLightPos0", Vector4f(kToLight.x, kToLight.y, kToLight.z, 0.0f));
+        SetBuiltinVector(builtins, "_LightColor0", Vector4f(kLightColor.r, kLightColor.g, kLightColor.b, 1.0f));
+        // The ambient as the base pass reads it: the constant term of its harmonics, nothing else.
+        SetBuiltinVector(builtins, "zelko_SHAr", Vector4f(0.0f, 0.0f, 0.0f, kAmbient.r));
+        SetBuiltinVector(builtins, "zelko_SHAg", Vector4f(0.0f, 0.0f, 0.0f, kAmbient.g));
+        SetBuiltinVector(builtins, "zelko_SHAb", Vector4f(0.0f, 0.0f, 0.0f, kAmbient.b));
+        for (const char* name : {"zelko_SHBr", "zelko_SHBg", "zelko_SHBb", "zelko_SHC"})
+            SetBuiltinVector(builtins, name, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        SetBuiltinVector(builtins, "_WorldSpaceCameraPos", Vector4f(0.0f, 0.0f, 10.0f, 1.0f));
+    }
+    void TearDown() override
+    {
+        m_Queue.Clear(false);
+        for (std::unique_ptr<MeshRenderingData>& record : m_Data)
+            record->Release();
+        for (SharedMaterialData* data : m_SharedData)
+            data->Release();
+        for (Object* object : m_Objects)
+            DeleteObject(object);
+        if (m_White != nullptr)
+            DeleteObject(m_White);
+        Material::CleanupClass();
+        Material::InitializeClass();
+        Shader::ProcessQueuedShaders();
+        DeleteObject(m_Standard);
+        Shader::CleanupBuiltinShaders();
+        DeleteObject(m_Error);
+        m_Mesa.reset();
+    }
+
+    GfxDeviceGLES& Device() { return **m_Mesa; }
+    Tessik::Pass& Pass() { return *m_Standard->GetRuntimeShader()->GetActiveSubShader()->GetPass(0); }
+
+    // Standard's shared data for a material of that colour on the white albedo, without gloss.
+    SharedMaterialData& MakeMaterial(const ColorRGBAf& color)
+    {
+        Material* material = Material::CreateFromShader(m_Standard, 0);
+        material->SetFloat(FastPropertyName(FastPropertyName::Make("_Glossiness")), 0.0f);
+        material->SetTexture(FastPropertyName(FastPropertyName::Make("_MainTex")), m_White);
+        material->SetColor(FastPropertyName(FastPropertyName::Make("_Color")), color);
+        m_Objects.push_back(material);
+        SharedMaterialData* data = material->RetainSharedData();
+        EXPECT_NE(data, nullptr);
+        m_SharedData.push_back(data);
+        return *data;
+    }
+    // The mesh uploaded, with the rendering record its nodes draw from.
+    MeshRenderingData* Upload(Mesh* mesh)
+    {
+        m_Objects.push_back(mesh);
+        MeshBuffers uploaded;
+        EXPECT_TRUE(mesh->GetMeshBuffers(uploaded, kChannels, nullptr, 0)) << "uploads the mesh";
+        m_Data.push_back(std::make_unique<MeshRenderingData>());
+        MeshRenderingData::Init(*m_Data.back(), *mesh, nullptr, mesh->GetInstanceID(), nullptr, nullptr);
+        return m_Data.back().get();
+    }
+    // A mesh renderer's node of the mesh under the world matrix.
+    void AddNode(const Mesh& mesh, MeshRenderingData* data, const Matrix4x4f& world)
+    {
+        RenderNode node;
+        node.worldMatrix = world;
+        node.rendererType = 1;
+        node.typeFlags[0] = 3;
+        node.customData = data;
+        node.meshIdentity = mesh.GetInstanceID();
+        node.singleDrawCallback = reinterpret_cast<void*>(&DrawMeshRenderNode);
+        node.batchDrawCallback = reinterpret_cast<void*>(&DrawMeshNodesBatched);
+        m_Queue.AppendNode(node);
+    }
+    // Begins the frame on the cleared target: the draw count so far.
+    int BeginFrame()
+    {
+        GfxDeviceGLES& device = Device();
+        device.BeginFrame();
+        device.SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
+        device.Clear(kGfxClearColor | kGfxClearDepthStencil, kBackground, 1.0f, 0);
+        return device.GetFrameStats().drawCalls;
+    }
+    // Reads the frame back and ends it.
+    RGBAImage EndFrame()
+    {
+        std::vector<uint8_t> rows(size_t(kSide) * kSide * 4);
+        EXPECT_TRUE(Device().ReadbackImage(0, 0, kSide, kSide, rows.data()));
+        Device().EndFrame();
+        return RGBAImage::FromBottomUpRows(kSide, kSide, rows.data());
+    }
+    // The lit colour of a face turned to the camera: colour x (ambient + N.L x light colour).
+    static void ExpectLitFace(const RGBAImage& frame, const ColorRGBAf& color, float x, float y)
+    {
+        const float nDotL = std::max(kToLight.z, 0.0f);
+        const float expected[3] = {color.r * (kAmbient.r + nDotL * kLightColor.r), color.g * (kAmbient.g + nDotL * kLightColor.g),
+                                   color.b * (kAmbient.b + nDotL * kLightColor.b)};
+        const int column = int((x + kHalfView) / (2.0f * kHalfView) * kSide);
+        const int rowUp = int((y + kHalfView) / (2.0f * kHalfView) * kSide);
+        const uint8_t* face = frame.At(column, kSide - 1 - rowUp);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(int(face[c]), int(ToByte(expected[c])), 2) << "channel " << c << " at " << column << ", " << rowUp;
+    }
+    static void ExpectBackground(const RGBAImage& frame, float x, float y)
+    {
+        const int column = int((x + kHalfView) / (2.0f * kHalfView) * kSide);
+        const int rowUp = int((y + kHalfView) / (2.0f * kHalfView) * kSide);
+        const uint8_t* pixel = frame.At(column, kSide - 1 - rowUp);
+        EXPECT_EQ(int(pixel[0]), int(ToByte(kBackground.r))) << "at " << column << ", " << rowUp;
+        EXPECT_EQ(int(pixel[2]), int(ToByte(kBackground.b))) << "at " << column << ", " << rowUp;
+    }
+
+    static inline const Vector3f kToLight = Normalize(Vector3f(0.4f, 0.5f, 0.75f));
+    Shader* m_Error = nullptr;
+    Shader* m_Standard = nullptr;
+    std::unique_ptr<MesaDevice> m_Mesa;
+    Texture2D* m_White = nullptr;
+    std::vector<Object*> m_Objects;
+    std::vector<SharedMaterialData*> m_SharedData;
+    std::vector<std::unique_ptr<MeshRenderingData>> m_Data;
+    RenderNodeQueue m_Queue;
+};
 }
 
-TEST(BatchRendererOnMesa, TwoBallsAndABoxLitByTheSunMatchTheirReferenceAndTheComputedFace)
+TEST_F(BatchRendererOnMesa, TwoBallsAndABoxLitByTheSunMatchTheirReferenceAndTheComputedFace)
 {
-    Shader::CleanupBuiltinShaders();
-    Shader* error = CreateShaderWithPasses("Hidden/Test Batch Mesa Error", 1);
-    Shader::SetErrorShader(error);
-    Shader* standard = CreateShaderWithProperties("Standard", 1, {"_MainTex"}, {"_Glossiness"}, {"_Color"});
-    Material::CleanupClass();
-    std::unique_ptr<MesaDevice> mesa = std::make_unique<MesaDevice>(kZelkoApiOpenGLES3, kSide);
-    if (mesa->device == nullptr)
-    {
-        DeleteObject(standard);
-        Shader::CleanupBuiltinShaders();
-        DeleteObject(error);
-        Material::InitializeClass();
-        GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << mesa->log.Text();
-    }
-    GfxDeviceGLES& device = **mesa;
-    device.SetBackBufferActive();
-
-    // The data's lit program, opaque with depth test and write.
-    Tessik::Pass& pass = *standard->GetRuntimeShader()->GetActiveSubShader()->GetPass(0);
-    SetMesaOpaqueState(pass.GetState());
-    pass.GetState().GetValues().zTest = Tessik::ShaderFloatValue(4.0f);
-    pass.GetState().GetValues().zWrite = Tessik::ShaderFloatValue(1.0f);
-    // Appended in steps: GCC's bounds warning misreads the one-expression form.
-    std::string programPath = ZELKO_ASSETS_FOLDER;
-    programPath += "/Content/Shaders/Standard.glsl";
-    std::string program = ReadText(programPath);
-    ASSERT_FALSE(program.empty());
-    // The base pass's variant: the one text holds the base, additive and vertex-lit passes.
-    const size_t firstLine = program.find('\n');
-    ASSERT_NE(firstLine, std::string::npos);
-    program.insert(firstLine + 1, "#define FORWARD_BASE\n");
-    SetMesaStagePrograms(pass, {{ShaderKeywordSet(), program}});
-
-    Texture2D* white = CreateObject<Texture2D>();
-    ASSERT_TRUE(white->ValidateAndAllocate(2, 2, kTexFormatRGBA32, 0, 1, -1));
-    const ColorRGBA32 whitePixels[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-                                        ColorRGBA32(255, 255, 255, 255)};
-    white->SetPixels32(0, whitePixels, 4);
-    white->Apply();
-    const FastPropertyName colorName = FastPropertyName(FastPropertyName::Make("_Color"));
-    const FastPropertyName glossName = FastPropertyName(FastPropertyName::Make("_Glossiness"));
-    const FastPropertyName mainTexName = FastPropertyName(FastPropertyName::Make("_MainTex"));
-    Material* ballMaterial = Material::CreateFromShader(standard, 0);
-    Material* boxMaterial = Material::CreateFromShader(standard, 0);
-    for (Material* material : {ballMaterial, boxMaterial})
-    {
-        material->SetFloat(glossName, 0.0f);
-        material->SetTexture(mainTexName, white);
-    }
-    ballMaterial->SetColor(colorName, kBallColor);
-    boxMaterial->SetColor(colorName, kBoxColor);
-    SharedMaterialData* ballData = ballMaterial->RetainSharedData();
-    SharedMaterialData* boxData = boxMaterial->RetainSharedData();
-    ASSERT_NE(ballData, nullptr);
-    ASSERT_NE(boxData, nullptr);
-
+    SharedMaterialData& ballData = MakeMaterial(kBallColor);
+    SharedMaterialData& boxData = MakeMaterial(kBoxColor);
     Mesh* ball = MakeBall();
-    Mesh* box = MakeBox();
-    std::vector<std::unique_ptr<MeshRenderingData>> data;
-    for (Mesh* mesh : {ball, box})
-    {
-        MeshBuffers uploaded;
-        ASSERT_TRUE(mesh->GetMeshBuffers(uploaded, kChannels, nullptr, 0)) << "uploads the mesh";
-        data.push_back(std::make_unique<MeshRenderingData>());
-        MeshRenderingData::Init(*data.back(), *mesh, nullptr, mesh->GetInstanceID(), nullptr, nullptr);
-    }
-    RenderNodeQueue queue;
+    Mesh* box = MakeBox(kBoxHalf);
+    MeshRenderingData* ballRecord = Upload(ball);
+    MeshRenderingData* boxRecord = Upload(box);
     const Vector3f places[3] = {{-2.0f, 1.0f, 0.0f}, {0.0f, 2.0f, -1.0f}, kBoxCenter};
     for (int i = 0; i < 3; ++i)
     {
-        RenderNode node;
-        node.worldMatrix.SetTranslate(places[i]);
-        node.rendererType = 1;
-        node.typeFlags[0] = 3;
-        node.customData = data[i < 2 ? 0 : 1].get();
-        node.meshIdentity = (i < 2 ? ball : box)->GetInstanceID();
-        node.singleDrawCallback = reinterpret_cast<void*>(&DrawMeshRenderNode);
-        node.batchDrawCallback = reinterpret_cast<void*>(&DrawMeshNodesBatched);
-        queue.AppendNode(node);
+        Matrix4x4f world;
+        world.SetTranslate(places[i]);
+        AddNode(i < 2 ? *ball : *box, i < 2 ? ballRecord : boxRecord, world);
     }
 
-    // The camera and the sun: light from the upper right front.
-    Matrix4x4f view, projection;
-    view.SetTranslate(Vector3f(0.0f, 0.0f, -10.0f));
-    projection.SetOrtho(-kHalfView, kHalfView, -kHalfView, kHalfView, 0.1f, 100.0f);
-    // The view-projection product is made when the view is set: the projection goes first.
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(view);
-    const Vector3f toLight = Normalize(Vector3f(0.4f, 0.5f, 0.75f));
-    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
-    SetBuiltinVector(builtins, "_WorldSpaceLightPos0", Vector4f(toLight.x, toLight.y, toLight.z, 0.0f));
-    SetBuiltinVector(builtins, "_LightColor0", Vector4f(kLightColor.r, kLightColor.g, kLightColor.b, 1.0f));
-    // The ambient as the base pass reads it: the constant term of its harmonics, nothing else.
-    SetBuiltinVector(builtins, "zelko_SHAr", Vector4f(0.0f, 0.0f, 0.0f, kAmbient.r));
-    SetBuiltinVector(builtins, "zelko_SHAg", Vector4f(0.0f, 0.0f, 0.0f, kAmbient.g));
-    SetBuiltinVector(builtins, "zelko_SHAb", Vector4f(0.0f, 0.0f, 0.0f, kAmbient.b));
-    for (const char* name : {"zelko_SHBr", "zelko_SHBg", "zelko_SHBb", "zelko_SHC"})
-        SetBuiltinVector(builtins, name, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
-    SetBuiltinVector(builtins, "_WorldSpaceCameraPos", Vector4f(0.0f, 0.0f, 10.0f, 1.0f));
-
-    device.BeginFrame();
-    device.SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
-    device.Clear(kGfxClearColor | kGfxClearDepthStencil, kBackground, 1.0f, 0);
-    const int drawsBefore = device.GetFrameStats().drawCalls;
+    const int drawsBefore = BeginFrame();
     ShaderContext context;
     {
-        BatchRenderer renderer(nullptr, queue, true, false, false);
-        ASSERT_GE(renderer.ApplyPass(context, *ballData, pass, standard, 0, 3, false, false, nullptr, nullptr), 0);
+        BatchRenderer renderer(nullptr, m_Queue, true, false, false);
+        ASSERT_GE(renderer.ApplyPass(context, ballData, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
         renderer.AddDraw(0, 0);
         renderer.AddDraw(1, 0);
         EXPECT_EQ(renderer.GetPendingDrawCount(), 2u) << "the balls wait as one batch";
-        ASSERT_GE(renderer.ApplyPass(context, *boxData, pass, standard, 0, 3, false, false, nullptr, nullptr), 0);
+        ASSERT_GE(renderer.ApplyPass(context, boxData, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
         EXPECT_EQ(renderer.GetPendingDrawCount(), 0u) << "the balls' batch is drawn before the box's pass";
         renderer.AddDraw(2, 0);
         renderer.Flush();
     }
-    const int draws = device.GetFrameStats().drawCalls - drawsBefore;
-    std::vector<uint8_t> rows(size_t(kSide) * kSide * 4);
-    ASSERT_TRUE(device.ReadbackImage(0, 0, kSide, kSide, rows.data()));
-    device.EndFrame();
+    const int draws = Device().GetFrameStats().drawCalls - drawsBefore;
+    const RGBAImage frame = EndFrame();
     EXPECT_EQ(draws, 2) << "the two balls in one dynamically batched draw, the box in one";
-
-    const RGBAImage frame = RGBAImage::FromBottomUpRows(kSide, kSide, rows.data());
     EXPECT_TRUE(MatchesReference(frame, ReferencePath("BatchRendererBallsAndBox.png")));
 
-    // The box face's centre, found from the view: colour x (ambient + N.L x light colour).
-    const float nDotL = std::max(toLight.z, 0.0f);
-    const float expected[3] = {kBoxColor.r * (kAmbient.r + nDotL * kLightColor.r), kBoxColor.g * (kAmbient.g + nDotL * kLightColor.g),
-                               kBoxColor.b * (kAmbient.b + nDotL * kLightColor.b)};
-    const int x = int((kBoxCenter.x + kHalfView) / (2.0f * kHalfView) * kSide);
-    const int yUp = int((kBoxCenter.y + kHalfView) / (2.0f * kHalfView) * kSide);
-    const uint8_t* face = frame.At(x, kSide - 1 - yUp);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(int(face[c]), int(ToByte(expected[c])), 2) << "channel " << c << " at " << x << ", " << yUp;
+    // The box face's centre, found from the view.
+    ExpectLitFace(frame, kBoxColor, kBoxCenter.x, kBoxCenter.y);
     const uint8_t* corner = frame.At(1, 1);
     EXPECT_EQ(int(corner[0]), int(ToByte(kBackground.r)));
     EXPECT_EQ(int(corner[2]), int(ToByte(kBackground.b)));
-    EXPECT_EQ(mesa->log.Text(), "");
+    EXPECT_EQ(m_Mesa->log.Text(), "");
+}
 
-    queue.Clear(false);
-    for (std::unique_ptr<MeshRenderingData>& record : data)
-        record->Release();
-    ballData->Release();
-    boxData->Release();
-    for (Object* object : std::initializer_list<Object*>{ballMaterial, boxMaterial, ball, box, white})
-        DeleteObject(object);
-    Material::CleanupClass();
-    Material::InitializeClass();
-    Shader::ProcessQueuedShaders();
-    DeleteObject(standard);
-    Shader::CleanupBuiltinShaders();
-    DeleteObject(error);
-    mesa.reset();
+// Mesh nodes of several small meshes of one material (boxes of two shapes and a ball, turned and
+// scaled) go through the batch renderer to the mesh nodes' batched draw, which combines them into
+// one dynamic batch: one draw in the frame. The turned box's front face is found from its own
+// world matrix: its centre and a point near its corner lit as a face turned to the camera is, a
+// point just past its edge (where an unturned box would still be) the background.
+TEST_F(BatchRendererOnMesa, SmallMeshesOfOneMaterialDrawAsOneDynamicBatch)
+{
+    const ColorRGBAf color(0.85f, 0.55f, 0.25f, 1.0f);
+    SharedMaterialData& material = MakeMaterial(color);
+    Mesh* cube = MakeBox(0.5f);
+    Mesh* slab = MakeBox(Vector3f(0.6f, 0.2f, 0.3f));
+    Mesh* ball = MakeBall();
+    MeshRenderingData* cubeRecord = Upload(cube);
+    MeshRenderingData* slabRecord = Upload(slab);
+    MeshRenderingData* ballRecord = Upload(ball);
+    // The turned box: 1.5 wide (0.5 x a scale of 1.5 each way), turned 30 degrees about the
+    // view axis.
+    const Vector3f turnedAt(1.5f, 1.5f, 0.0f);
+    const float turn = 30.0f * float(M_PI) / 180.0f;
+    Matrix4x4f turned;
+    turned.SetTRS(turnedAt, Quaternionf(0.0f, 0.0f, std::sin(turn * 0.5f), std::cos(turn * 0.5f)), Vector3f(1.5f, 1.5f, 1.5f));
+    AddNode(*cube, cubeRecord, turned);
+    struct Placed
+    {
+        Mesh* mesh;
+        MeshRenderingData* record;
+        Vector3f at;
+        float scale;
+    };
+    const Placed others[] = {
+        {cube, cubeRecord, {-2.5f, 2.5f, 0.0f}, 1.0f},  {slab, slabRecord, {-2.0f, -1.0f, 0.0f}, 1.0f}, {slab, slabRecord, {1.0f, -2.5f, -1.0f}, 2.0f},
+        {ball, ballRecord, {-0.5f, 0.5f, 0.0f}, 1.5f}, {ball, ballRecord, {2.5f, -0.5f, 0.5f}, 1.0f},
+    };
+    for (const Placed& p : others)
+    {
+        Matrix4x4f world;
+        world.SetTRS(p.at, Quaternionf::identity(), Vector3f(p.scale, p.scale, p.scale));
+        AddNode(*p.mesh, p.record, world);
+    }
+
+    const int drawsBefore = BeginFrame();
+    const int batchesBefore = Device().GetFrameStats().dynamicBatches;
+    ShaderContext context;
+    {
+        BatchRenderer renderer(nullptr, m_Queue, true, false, false);
+        ASSERT_GE(renderer.ApplyPass(context, material, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
+        for (int32_t i = 0; i < m_Queue.GetSize(); ++i)
+            renderer.AddDraw(uint32_t(i), 0);
+        EXPECT_EQ(renderer.GetPendingDrawCount(), uint32_t(m_Queue.GetSize())) << "one batch waits";
+        renderer.Flush();
+    }
+    const int draws = Device().GetFrameStats().drawCalls - drawsBefore;
+    const int batches = Device().GetFrameStats().dynamicBatches - batchesBefore;
+    const RGBAImage frame = EndFrame();
+    EXPECT_EQ(draws, 1) << "every node in the one dynamically batched draw";
+    EXPECT_EQ(batches, 1);
+    EXPECT_TRUE(MatchesReference(frame, ReferencePath("BatchRendererDynamicBatchMeshes.png")));
+
+    // Points of the turned box's front face (local z = 0.5) through its world matrix.
+    auto onFace = [&](float u, float v) { return turned.MultiplyPoint3(Vector3f(u, v, 0.5f)); };
+    const Vector3f centre = onFace(0.0f, 0.0f);
+    ExpectLitFace(frame, color, centre.x, centre.y);
+    const Vector3f nearCorner = onFace(0.4f, 0.4f);
+    ExpectLitFace(frame, color, nearCorner.x, nearCorner.y);
+    // Past the turned edge, inside where the box would reach unturned: its bounding square's corner.
+    const Vector3f pastEdge = turnedAt + Vector3f(0.7f, 0.7f, 0.0f);
+    ExpectBackground(frame, pastEdge.x, pastEdge.y);
+    EXPECT_EQ(m_Mesa->log.Text(), "");
 }

@@ -4,6 +4,7 @@
 // nodes of one material drawn as one batch or one by one.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -92,7 +94,7 @@ protected:
 
     // A one-pass shader whose vertex program reads positions and normals (so the pass lets the
     // renderers combine draws), with the subshader's "DisableBatching" tag when given.
-    Shader* MakeShader(const char* name, const char* disableBatching = nullptr)
+    Shader* MakeShader(const char* name, const char* disableBatching = nullptr, const std::function<void(SerializedShader&)>& edit = nullptr)
     {
         Shader* shader = CreateObject<Shader>();
         shader->SetName(name);
@@ -101,6 +103,8 @@ protected:
         ReadPositionsAndNormals(form.m_SubShaders[0].m_Passes[0]);
         if (disableBatching != nullptr)
             form.m_SubShaders[0].m_Tags.tags[GetShaderTagID("DisableBatching")] = GetShaderTagID(disableBatching);
+        if (edit)
+            edit(form);
         BuildRuntimeModel(*shader);
         m_Shaders.push_back(shader);
         return shader;
@@ -382,6 +386,104 @@ TEST_F(BatchRendererTest, TheWorldTransformSignFollowsTheWinding)
     }
 }
 
+// The single draw of an additive light: what the pass before left pending is drawn first, then
+// the one node through its own draw function at once, with the batch values sent before it; with
+// no pass bound (a grab pass binds none), or a node outside the queue, nothing is drawn, and
+// without a pass the values are dropped.
+TEST_F(BatchRendererTest, ApplyPassAndDrawFlushesWhatWaitsAndDrawsTheOneNodeAtOnce)
+{
+    Shader* shader = MakeShader("Test/Single");
+    // A grab pass (first, before a pass that draws) binds no programs: with a grab set that holds
+    // nothing to grab, it only answers -1.
+    Shader* unbound = MakeShader("Test/Single grab", nullptr, [](SerializedShader& form) {
+        auto& passes = form.m_SubShaders[0].m_Passes;
+        SerializedPass grab = passes[0];
+        grab.m_Type = kSerializedPassGrab;
+        passes.insert(passes.begin(), grab);
+    });
+    GrabSet nothingToGrab(kMemTempAlloc);
+    NodeSpec other;
+    other.draw = &DrawB;
+    SetNodes({{}, {}, other});
+    const FastPropertyName value = FastPropertyName(FastPropertyName::Make("_AddValue"));
+    struct Case
+    {
+        const char* name;
+        Shader* shader;
+        uint32_t node;
+        bool bound;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {"another draw function", shader, 2, true, " [0 1] B2"},
+        {"the batch's own function", shader, 0, true, " [0 1] A0"},
+        {"no pass bound", unbound, 2, false, " [0 1]"},
+        {"a node outside the queue", shader, 7, true, " [0 1]"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Log.clear();
+        BatchRenderer renderer(nullptr, m_Queue, true, false, false);
+        ASSERT_GE(renderer.ApplyPass(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0, false, false, nullptr, nullptr), 0);
+        renderer.AddDraw(0, 0);
+        renderer.AddDraw(1, 0);
+        EXPECT_EQ(m_Log, "");
+        renderer.SetBatchProperty(value, Vector4f(1, 2, 3, 4), 0);
+        const size_t callsBefore = m_Device.GetShaderPropertyCalls().size();
+        const int result = renderer.ApplyPassAndDraw(m_Context, MakeMaterial(c.shader), PassOf(c.shader), c.shader, 0, 0, c.node, 0,
+                                                     c.bound ? nullptr : &nothingToGrab, nullptr);
+        EXPECT_EQ(result >= 0, c.bound);
+        EXPECT_EQ(renderer.GetPassResult(), result);
+        EXPECT_EQ(m_Log, c.drawn) << "drawn at once, nothing left waiting";
+        EXPECT_EQ(renderer.GetPendingDrawCount(), 0u);
+        EXPECT_EQ(renderer.GetBatchSheet().GetPropertyCount(), 0) << "sent or dropped, never kept for a later draw";
+        bool sent = false;
+        for (size_t i = callsBefore; i < m_Device.GetShaderPropertyCalls().size(); ++i)
+            sent = sent || m_Device.GetShaderPropertyCalls()[i].count(value.index) != 0;
+        EXPECT_EQ(sent, c.bound) << "the batch value reaches the device only with a bound pass";
+        renderer.Flush();
+        EXPECT_EQ(m_Log, c.drawn) << "nothing drawn twice";
+    }
+}
+
+// The single draw takes the instancing variant only when its node flags allow instancing at all
+// (bit 3); ApplyPass needs only bit 1.
+TEST_F(BatchRendererTest, ApplyPassAndDrawInstancesOnlyWithTheSingleDrawFlag)
+{
+    const bool hadInstancing = m_Caps.Caps().hasInstancing;
+    m_Caps.Caps().hasInstancing = true;
+    UpdateInstancingOptions();
+    Shader* shader =
+        MakeShader("Test/Single instanced", nullptr, [](SerializedShader& form) { form.m_SubShaders[0].m_Passes[0].m_HasInstancingVariant = true; });
+    SharedMaterialData& material = MakeMaterial(shader);
+    material.flags = SharedMaterialData::kFlagInstancing;
+    SetNodes({{}});
+    struct Case
+    {
+        uint32_t nodeFlags;
+        int variant;
+    };
+    const Case cases[] = {
+        {BatchRenderer::kNodeAllowsInstancing, 0},
+        {BatchRenderer::kNodeAllowsInstancing | BatchRenderer::kNodeAllowsSingleDrawInstancing, 1},
+        {BatchRenderer::kNodeAllowsSingleDrawInstancing, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nodeFlags);
+        BatchRenderer renderer(nullptr, m_Queue, true, true, false);
+        renderer.ApplyPassAndDraw(m_Context, material, PassOf(shader), shader, 0, c.nodeFlags, 0, 0, nullptr, nullptr);
+        EXPECT_EQ(renderer.GetInstancingVariant(), c.variant);
+        EXPECT_EQ(m_Context.m_Keywords.IsEnabled(25), c.variant == 1) << "the instancing keyword";
+        BatchRenderer batched(nullptr, m_Queue, true, true, false);
+        batched.ApplyPass(m_Context, material, PassOf(shader), shader, 0, c.nodeFlags, false, false, nullptr, nullptr);
+        EXPECT_EQ(batched.GetInstancingVariant(), (c.nodeFlags & BatchRenderer::kNodeAllowsInstancing) != 0 ? 1 : 0);
+    }
+    m_Caps.Caps().hasInstancing = hadInstancing;
+    UpdateInstancingOptions();
+}
+
 // Mesh nodes through the mesh renderers' functions: two balls of one material become one batch
 // (one dynamically batched draw) while batching is allowed, and two draws of their own when the
 // shader draws fading objects alone and both fade.
@@ -471,5 +573,154 @@ TEST_F(BatchRendererMeshTest, TwoBallsOfOneMaterialAreOneBatchUnlessFadingBallsD
             EXPECT_EQ(m_Device.GetBufferDraws()[1].world[12], 2.0f) << "each ball under its own world matrix";
         }
     }
+}
+// The instancing variant over a real layout: the pass's vertex program has a second variant,
+// keyword "INSTANCING_ON", declaring the per-instance block as compiled programs do (one array
+// of structs in a buffer named with the instancing prefix): world matrix, its inverse, a colour
+// and the seven harmonics vectors. Balls of one material added one by one go out as instanced
+// chunks of the array's size; each instance's slot holds its own world matrix and inverse, the
+// colour of its own property block, and the harmonics the device held when it was added.
+TEST_F(BatchRendererMeshTest, InstancedChunksFillThePerInstanceBlockOfTheVariantsLayout)
+{
+    const bool hadInstancing = m_Caps.Caps().hasInstancing;
+    m_Caps.Caps().hasInstancing = true;
+    UpdateInstancingOptions();
+    constexpr int kArraySize = 8;
+    constexpr int kStructSize = 256;
+    constexpr int kColorOffset = 128;
+    constexpr int kSHOffset = 144;
+    const char* const shNames[7] = {"zelko_SHAr", "zelko_SHAg", "zelko_SHAb", "zelko_SHBr", "zelko_SHBg", "zelko_SHBb", "zelko_SHC"};
+    Shader* shader = MakeShader("Test/Instanced balls", nullptr, [&](SerializedShader& form) {
+        SerializedPass& pass = form.m_SubShaders[0].m_Passes[0];
+        pass.m_HasInstancingVariant = true;
+        std::vector<SerializedSubProgram>& variants = pass.m_Programs[kShaderStageVertex].m_SubPrograms;
+        SerializedSubProgram instanced = variants[0];
+        instanced.m_KeywordSet.Enable(25);
+        StructParameter array;
+        array.m_Name = "PropsArray";
+        array.m_ArraySize = kArraySize;
+        array.m_StructSize = kStructSize;
+        auto matrix = [](const char* name, int offset) {
+            MatrixParameter p;
+            p.m_Name = name;
+            p.m_Index = offset;
+            p.m_RowCount = 4;
+            return p;
+        };
+        auto vector = [](const char* name, int offset) {
+            VectorParameter p;
+            p.m_Name = name;
+            p.m_Index = offset;
+            p.m_Dim = 4;
+            return p;
+        };
+        array.m_MatrixMembers = {matrix("zelko_ObjectToWorldArray", 0), matrix("zelko_WorldToObjectArray", 64)};
+        array.m_VectorMembers = {vector("_Color", kColorOffset)};
+        for (int i = 0; i < 7; ++i)
+            array.m_VectorMembers.push_back(vector((std::string(shNames[i]) + "Array").c_str(), kSHOffset + 16 * i));
+        ConstantBuffer block;
+        block.m_Name = "ZelkoInstancing_Props";
+        block.m_Size = kStructSize * kArraySize;
+        block.m_StructParams = {array};
+        instanced.m_ConstantBuffers = {block};
+        BufferBinding binding;
+        binding.m_Name = block.m_Name;
+        instanced.m_ConstantBufferBindings = {binding};
+        variants.push_back(instanced);
+    });
+    SharedMaterialData& material = MakeMaterial(shader);
+    material.flags = SharedMaterialData::kFlagInstancing;
+    MeshRenderingData* ball = AddBall();
+    constexpr int kBalls = 11;
+    const FastPropertyName colorName = FastPropertyName(FastPropertyName::Make("_Color"));
+    auto colorOf = [](int i) { return Vector4f(float(i) / 10.0f, 0.5f, 1.0f - float(i) / 10.0f, 1.0f); };
+    auto placeOf = [](int i) { return Vector3f(float(i) * 1.5f, float(i % 3), -float(i)); };
+    m_Queue.Clear(true);
+    for (int i = 0; i < kBalls; ++i)
+    {
+        ShaderPropertySheet* sheet = ZELKO_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+        sheet->SetVector(colorName, colorOf(i), 0);
+        m_Sheets.push_back(sheet);
+        sheet->AddRef();
+        RenderNode node;
+        node.worldMatrix.SetTRS(placeOf(i), Quaternionf::identity(), Vector3f(1.0f + 0.25f * float(i), 1.0f, 1.0f));
+        node.rendererType = 1;
+        node.typeFlags[0] = 3;
+        node.customData = ball;
+        node.meshIdentity = m_Meshes[0]->GetInstanceID();
+        node.customPropertyCount = 1;
+        node.customProperties = sheet;
+        node.customPropertiesHash = sheet->ComputeHash() << 1;
+        node.customPropertiesLayoutHash = sheet->GetLayoutHash();
+        node.singleDrawCallback = reinterpret_cast<void*>(&DrawMeshRenderNode);
+        node.batchDrawCallback = reinterpret_cast<void*>(&DrawMeshNodesBatched);
+        m_Queue.AppendNode(node);
+    }
+    int shIndex[7];
+    for (int k = 0; k < 7; ++k)
+        ASSERT_TRUE(FindBuiltinVector(shNames[k], shIndex[k])) << shNames[k];
+    auto shOf = [](int i, int k) { return Vector4f(float(i), float(k), 0.25f * float(i + k), -1.0f); };
+
+    BatchRenderer renderer(nullptr, m_Queue, true, true, false);
+    ASSERT_GE(renderer.ApplyPass(m_Context, material, PassOf(shader), shader, 0, BatchRenderer::kNodeAllowsInstancing, false, true, nullptr, nullptr), 0);
+    ASSERT_EQ(renderer.GetInstancingVariant(), 1);
+    const InstancingProps* layout = renderer.GetInstancingLayout();
+    ASSERT_NE(layout, nullptr) << "the instancing variant's block gives the pass a layout";
+    EXPECT_EQ(layout->GetMaxInstances(), kArraySize);
+    EXPECT_EQ(renderer.GetBatchFlags() & BatchRenderer::kBatchProbeOcclusionMissing, BatchRenderer::kBatchProbeOcclusionMissing)
+        << "per-instance harmonics without per-instance occlusion, with probe data wanted";
+    // The draws below want no probe data: the harmonics go into the block as they were added.
+    ASSERT_GE(renderer.ApplyPass(m_Context, material, PassOf(shader), shader, 0, BatchRenderer::kNodeAllowsInstancing, false, false, nullptr, nullptr), 0);
+    EXPECT_EQ(renderer.GetBatchFlags() & BatchRenderer::kBatchProbeOcclusionMissing, 0);
+    ASSERT_EQ(renderer.GetInstancingLayout(), layout) << "the same programs keep the layout";
+    m_Device.BeginFrame();
+    m_Device.ClearRecords();
+    BuiltinShaderParamValues& builtins = m_Device.GetBuiltinParamValues();
+    for (int i = 0; i < kBalls; ++i)
+    {
+        for (int k = 0; k < 7; ++k)
+            builtins.vectors[shIndex[k]] = shOf(i, k);
+        EXPECT_FALSE(i != 0 && renderer.BreaksBatch(uint32_t(i), 0)) << "a colour carried per instance keeps the batch";
+        renderer.AddDraw(uint32_t(i), 0);
+    }
+    EXPECT_EQ(renderer.GetPendingDrawCount(), uint32_t(kBalls));
+    EXPECT_EQ(m_Device.GetBufferDraws().size(), 0u) << "nothing drawn before the flush";
+    renderer.Flush();
+    m_Queue.SyncJobFences();
+    m_Device.EndFrame();
+
+    const std::vector<RecordingGfxDevice::BufferDraw>& draws = m_Device.GetBufferDraws();
+    ASSERT_EQ(draws.size(), 2u) << "two chunks: a full one and the rest";
+    EXPECT_EQ(draws[0].ranges.at(0).instanceCount, uint32_t(kArraySize));
+    EXPECT_EQ(draws[1].ranges.at(0).instanceCount, uint32_t(kBalls - kArraySize));
+    EXPECT_EQ(draws[0].ranges.at(0).indexCount, 24u) << "each instance draws the ball's own triangles";
+    std::vector<const RecordingGfxDevice::ConstantBufferUpload*> blocks;
+    for (const RecordingGfxDevice::ConstantBufferUpload& upload : m_Device.GetConstantBufferUploads())
+        if (upload.id == FastPropertyName::Make("ZelkoInstancing_Props") && !upload.bytes.empty())
+            blocks.push_back(&upload);
+    ASSERT_EQ(blocks.size(), 2u) << "one filled block a chunk";
+    for (int i = 0; i < kBalls; ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::vector<uint8_t>& bytes = blocks[size_t(i / kArraySize)]->bytes;
+        const size_t slot = size_t(i % kArraySize) * kStructSize;
+        ASSERT_GE(bytes.size(), slot + kStructSize);
+        float stored[64];
+        memcpy(stored, bytes.data() + slot, sizeof(stored));
+        const Matrix4x4f& world = m_Queue.GetNode(i).worldMatrix;
+        Matrix4x4f inverse;
+        ASSERT_TRUE(Matrix4x4f::InvertAffine(world, inverse));
+        for (int e = 0; e < 16; ++e)
+        {
+            EXPECT_EQ(stored[e], world[e]) << "world element " << e;
+            EXPECT_NEAR(stored[16 + e], inverse[e], 1e-5f) << "inverse element " << e;
+        }
+        const Vector4f color = colorOf(i);
+        EXPECT_EQ(Vector4f(stored[32], stored[33], stored[34], stored[35]), color) << "its own block's colour";
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ(Vector4f(stored[36 + 4 * k], stored[37 + 4 * k], stored[38 + 4 * k], stored[39 + 4 * k]), shOf(i, k)) << shNames[k];
+    }
+    m_Caps.Caps().hasInstancing = hadInstancing;
+    UpdateInstancingOptions();
 }
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -167,4 +169,24 @@ void PreparedTestRenderer::ResetCallCounts()
 {
     s_JobPrepareCalls = 0;
     s_MainPrepareCalls = 0;
+}
+
+RecordingScreenScope::RecordingScreenScope(RecordingGfxDevice& device, int width, int height)
+{
+    RenderSurfaceBase color = {};
+    color.isColor = 1;
+    color.samples = 1;
+    color.width = width;
+    color.height = height;
+    RenderSurfaceBase depth = color;
+    depth.isColor = 0;
+    device.SetBackBufferSurfaces(&color, &depth);
+    m_Width = GetScreenManagerPtr()->GetWidth();
+    m_Height = GetScreenManagerPtr()->GetHeight();
+    GetScreenManagerPtr()->SetRenderingSize(width, height);
+}
+
+RecordingScreenScope::~RecordingScreenScope()
+{
+    GetScreenManagerPtr()->SetRenderingSize(m_Width, m_Height);
 }

@@ -13,6 +13,7 @@
 
 class GameObject;
 class MeshRenderer;
+class RecordingGfxDevice;
 
 namespace CameraTests
 {
@@ -104,4 +105,20 @@ public:
     ~JobWorkersScope();
     JobWorkersScope(const JobWorkersScope&) = delete;
     JobWorkersScope& operator=(const JobWorkersScope&) = delete;
+};
+
+// A render test's screen: the recording device's back buffer as colour and depth surfaces of the
+// size (one sample) and the screen manager's rendering size; the size before comes back when the
+// scope goes.
+class RecordingScreenScope
+{
+public:
+    RecordingScreenScope(RecordingGfxDevice& device, int width, int height);
+    ~RecordingScreenScope();
+    RecordingScreenScope(const RecordingScreenScope&) = delete;
+    RecordingScreenScope& operator=(const RecordingScreenScope&) = delete;
+
+private:
+    int m_Width = 0;
+    int m_Height = 0;
 };

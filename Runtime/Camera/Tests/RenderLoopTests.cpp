@@ -19,6 +19,7 @@
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Camera/Tests/RenderLoopStepText.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -77,23 +78,6 @@ public:
     }
 };
 
-const char* StepName(RenderLoopStepKind kind)
-{
-    switch (kind)
-    {
-        case kRenderLoopStepForward: return "Forward";
-        case kRenderLoopStepDeferredShading: return "DeferredShading";
-        case kRenderLoopStepLegacyDeferredLighting: return "LegacyDeferred";
-        case kRenderLoopStepMotionVectors: return "MotionVectors";
-        case kRenderLoopStepDepthPass: return "DepthPass";
-        case kRenderLoopStepReplacementPass: return "ReplacementPass";
-        case kRenderLoopStepCameraEvent: return "Event";
-        case kRenderLoopStepSkybox: return "Skybox";
-        case kRenderLoopStepHalos: return "Halos";
-    }
-    return "?";
-}
-
 // What the observer heard: every step also goes into the device's call list as "step:<name>", so
 // that one list shows the steps between the device calls.
 struct StepLog
@@ -109,13 +93,9 @@ struct StepLog
     static void Observe(const RenderLoopStep& step, void* user)
     {
         StepLog& log = *static_cast<StepLog*>(user);
-        std::string text = StepName(step.kind);
-        if (step.kind == kRenderLoopStepCameraEvent)
-            text += std::to_string(step.value);
+        std::string text = RenderLoopStepText(step);
         if (step.kind == kRenderLoopStepForward)
         {
-            text += std::string(step.opaque ? " opaque" : " transparent") + " flags " + std::to_string(step.value) +
-                    (step.clearTarget ? " clear" : "") + (step.noDynamicBatching ? " nobatch" : "");
             log.forwardLists.emplace_back(kMemTempJobAlloc);
             log.forwardLists.back().assign(step.objects->begin(), step.objects->end());
         }
@@ -162,17 +142,6 @@ protected:
         caps.hasDeferredShading = true;
         caps.hasPrePassRenderLoop = true;
         caps.hasScissoredClear = true;
-        RenderSurfaceBase color = {};
-        color.isColor = 1;
-        color.samples = 1;
-        color.width = 640;
-        color.height = 480;
-        RenderSurfaceBase depth = color;
-        depth.isColor = 0;
-        m_Device.SetBackBufferSurfaces(&color, &depth);
-        m_ScreenWidth = GetScreenManagerPtr()->GetWidth();
-        m_ScreenHeight = GetScreenManagerPtr()->GetHeight();
-        GetScreenManagerPtr()->SetRenderingSize(640, 480);
         GetRenderManager().SetCurrentCameraStack(nullptr);
         m_Log.device = &m_Device;
         SetRenderLoopStepObserver(&StepLog::Observe, &m_Log);
@@ -197,7 +166,6 @@ protected:
             DestroyObjectImmediately(shader);
         GetRenderManager().ApplyPendingCameraChanges();
         GetRenderBufferManager().Cleanup();
-        GetScreenManagerPtr()->SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
     }
 
     // A shader whose subshaders carry the given tags (one entry per subshader).
@@ -277,6 +245,7 @@ protected:
     GraphicsCapsScope m_Caps;
     LoopRecordingDevice m_Device;
     GfxDeviceScope m_DeviceScope{m_Device};
+    RecordingScreenScope m_Screen{m_Device, 640, 480};
     ManagerScope<GraphicsSettings> m_Graphics{kGraphicsSettingsSlot};
     ManagerScope<QualitySettings> m_Quality{kQualitySettingsSlot};
     ManagerScope<RenderSettings> m_RenderSettings{kRenderSettingsSlot};
@@ -287,8 +256,6 @@ protected:
     std::vector<Shader*> m_Shaders;
     std::vector<SharedMaterialData*> m_Materials;
     std::vector<RenderNodeMaterial> m_NodeMaterials;
-    int m_ScreenWidth = 0;
-    int m_ScreenHeight = 0;
 };
 
 // The entries the Part's formulas give, written out here apart from the dispatcher.
