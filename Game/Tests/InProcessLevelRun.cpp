@@ -3,12 +3,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-#include "Classes/ZelkoAppController.h"
 #include "Classes/ZelkoShellStartup.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoBootConfig.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -53,7 +50,7 @@ InProcessLevelRun::~InProcessLevelRun()
 
 bool InProcessLevelRun::Fail(const std::string& reason)
 {
-    m_Failure = reason;
+    m_Failure.assign(reason.data(), reason.size());
     return false;
 }
 
@@ -114,7 +111,7 @@ bool InProcessLevelRun::Start()
     ZelkoConfigureFeatures();
     SetGfxDeviceFactoryForTests(m_Settings.device == kRecordingDevice ? &MakeRecordingDevice : nullptr);
 
-    m_Controller = std::make_unique<ZelkoAppController>(options);
+    m_Controller.emplace(options);
     // A script's quit ends the run instead of the process.
     m_Controller->SetQuitHandler([] {});
     if (const int refused = m_Controller->Launch(); refused != 0)
@@ -199,8 +196,14 @@ void InProcessLevelRun::ReleaseOutput()
     dup2(m_SavedOutput, STDOUT_FILENO);
     close(m_SavedOutput);
     m_SavedOutput = -1;
-    std::ifstream in(m_OutputFile);
-    m_Console.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    FILE* in = fopen(m_OutputFile.c_str(), "rb");
+    if (in == nullptr)
+        return;
+    m_Console.clear();
+    char buffer[4096];
+    for (size_t read; (read = fread(buffer, 1, sizeof(buffer), in)) > 0;)
+        m_Console.append(buffer, read);
+    fclose(in);
 }
 
 void InProcessLevelRun::RestoreUserFolders()

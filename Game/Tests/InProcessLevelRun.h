@@ -12,12 +12,13 @@
 // The engine starts once per process (its managed runtime is never taken down): a second Start in
 // the same process, after a first one, is refused. Main thread only; the engine's objects may be
 // read between frames.
-#include <memory>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
+#include "Classes/ZelkoAppController.h"
 
 class RecordingGfxDevice;
-class ZelkoAppController;
 
 class InProcessLevelRun
 {
@@ -71,10 +72,27 @@ public:
     bool IsUp() const { return m_Up; }
 
     // What the run printed on standard output so far.
-    const std::string& GetConsoleText() const { return m_Console; }
-    const std::string& GetFailure() const { return m_Failure; }
+    std::string GetConsoleText() const { return std::string(m_Console.data(), m_Console.size()); }
+    std::string GetFailure() const { return std::string(m_Failure.data(), m_Failure.size()); }
 
 private:
+    // Texts written while the engine runs and kept past its end live outside the engine's memory,
+    // which goes down with it (as does the controller, kept in place for the same reason).
+    template<class T>
+    struct SystemAllocator
+    {
+        typedef T value_type;
+        SystemAllocator() = default;
+        template<class U>
+        SystemAllocator(const SystemAllocator<U>&)
+        {
+        }
+        T* allocate(size_t count) { return static_cast<T*>(std::malloc(count * sizeof(T))); }
+        void deallocate(T* p, size_t) { std::free(p); }
+        bool operator==(const SystemAllocator&) const { return true; }
+    };
+    typedef std::basic_string<char, std::char_traits<char>, SystemAllocator<char>> SystemString;
+
     bool Fail(const std::string& reason);
     void RestoreUserFolders();
     // Standard output goes to the run's file while the engine runs, and comes back after.
@@ -82,7 +100,7 @@ private:
     void ReleaseOutput();
 
     Settings m_Settings;
-    std::unique_ptr<ZelkoAppController> m_Controller;
+    std::optional<ZelkoAppController> m_Controller;
     std::string m_Home;
     // The user-folder variables as they were before the run (name, value, whether set).
     struct SavedVariable
@@ -92,8 +110,8 @@ private:
         bool set = false;
     };
     std::vector<SavedVariable> m_SavedVariables;
-    std::string m_Failure;
-    std::string m_Console;
+    SystemString m_Failure;
+    SystemString m_Console;
     std::string m_OutputFile;
     int m_SavedOutput = -1;
     bool m_Up = false;

@@ -619,7 +619,9 @@ TEST(LevelFrame, TheFrameDrawsEachVisibleSlotsPassesWithItsAdditiveLightsInTheSo
         for (size_t i = 1; i < scores.size(); ++i)
             EXPECT_GE(scores[i - 1] + tolerance, scores[i]) << renderer.name << " slot " << slot.second << ": light " << i << " outranks the one before";
         if (!scores.empty() && reaching.size() > scores.size())
+        {
             EXPECT_GE(*std::min_element(scores.begin(), scores.end()) + tolerance, reaching[scores.size()].score)
                 << renderer.name << " slot " << slot.second << ": a better light was left out";
+        }
     }
 }
