@@ -392,7 +392,7 @@ TEST(AudioCaptureProcess, TheLevelsAudioFadesToSilenceOverTheFourSecondsOfItsTwe
 
 // The device carries the mix: a windowed run in real time under SDL's offscreen video and disk
 // audio drivers leaves, in the disk driver's file, the samples the output recorder captured of the
-// same run, from the first block the device pulled on, and they are the level's sound, not
+// same run, from the device's first sounding block on, and they are the level's sound, not
 // silence.
 TEST(AudioCaptureProcess, AWindowedRunPlaysTheRecordedMixThroughTheDevice)
 {
@@ -416,20 +416,25 @@ TEST(AudioCaptureProcess, AWindowedRunPlaysTheRecordedMixThroughTheDevice)
     const Capture capture = ReadCapture(run.wav);
     ASSERT_EQ(capture.channels, 2);
     ASSERT_GT(pulled.size(), size_t(2 * kOutputRate)) << "the device pulled more than a second";
-    // The recorder may have seen blocks before the device's first pull: the file is found in the
-    // capture at a block's start, and from there on the two agree sample for sample.
-    const size_t overlapFrames = std::min(pulled.size(), capture.samples.size()) / 2 - kBlockFrames;
+    // SDL opens a device paused and plays silence of its own until the player starts it (a block
+    // or so when the machine is loaded), and the recorder may have seen blocks before the
+    // device's first pull: the device's first sounding block is found in the capture at a block's
+    // start, and from there on the two agree sample for sample.
+    const size_t firstSound = size_t(std::find_if(pulled.begin(), pulled.end(), [](float v) { return v != 0.0f; }) - pulled.begin());
+    ASSERT_LT(firstSound, pulled.size()) << "the device played nothing but silence";
+    const size_t from = firstSound / 2 / kBlockFrames * kBlockFrames;
+    ASSERT_LE(2 * (from + kOutputRate), pulled.size()) << "the device sounded for a second";
     size_t aligned = capture.samples.size();
     for (size_t at = 0; aligned == capture.samples.size() && 2 * (at + kOutputRate) <= capture.samples.size(); at += kBlockFrames)
-        if (std::equal(pulled.begin(), pulled.begin() + long(2 * kOutputRate), capture.samples.begin() + long(2 * at)))
+        if (std::equal(pulled.begin() + long(2 * from), pulled.begin() + long(2 * (from + kOutputRate)), capture.samples.begin() + long(2 * at)))
             aligned = at;
-    ASSERT_LT(aligned, capture.samples.size()) << "the device's first second is nowhere in the capture";
-    const size_t compared = std::min(overlapFrames, capture.samples.size() / 2 - aligned);
+    ASSERT_LT(aligned, capture.samples.size()) << "the device's first sounding second is nowhere in the capture";
+    const size_t compared = std::min(pulled.size() / 2 - from, capture.samples.size() / 2 - aligned) - kBlockFrames;
     ASSERT_GT(compared, size_t(3 * kOutputRate)) << "the run was heard for more than 3 s";
     for (size_t i = 0; i < 2 * compared; ++i)
-        ASSERT_EQ(pulled[i], capture.samples[2 * aligned + i]) << "sample " << i << " the device played";
+        ASSERT_EQ(pulled[2 * from + i], capture.samples[2 * aligned + i]) << "sample " << i << " the device played after its first sound";
     float peak = 0.0f;
     for (size_t i = 0; i < 2 * compared; ++i)
-        peak = std::max(peak, std::fabs(pulled[i]));
+        peak = std::max(peak, std::fabs(pulled[2 * from + i]));
     EXPECT_GT(peak, 0.05f) << "the device carried the level's sound";
 }

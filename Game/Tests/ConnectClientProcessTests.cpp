@@ -20,16 +20,28 @@ namespace
 // what they take on the loopback.
 constexpr int kFrames = 180;
 
-// A free loopback port: the two runs' servers stand in at the one address the data names.
-int FreeLoopbackPort()
+// A loopback port held by a listening socket until Release: the two runs' servers stand in at
+// the one address the data names, and no other program takes it while the data is built.
+class ReservedLoopbackPort
 {
-    int port = 0;
-    const int socket = LoopbackPeer::ListenOnLoopback(false, &port);
-    if (socket < 0)
-        return 0;
-    close(socket);
-    return port;
-}
+public:
+    ReservedLoopbackPort() : m_Socket(LoopbackPeer::ListenOnLoopback(false, &m_Port)) {}
+    ~ReservedLoopbackPort() { Release(); }
+    ReservedLoopbackPort(const ReservedLoopbackPort&) = delete;
+    ReservedLoopbackPort& operator=(const ReservedLoopbackPort&) = delete;
+    int Port() const { return m_Socket >= 0 ? m_Port : 0; }
+    // Frees the port for the server that stands in at it.
+    void Release()
+    {
+        if (m_Socket >= 0)
+            close(m_Socket);
+        m_Socket = -1;
+    }
+
+private:
+    int m_Port = 0;
+    int m_Socket = -1;
+};
 
 // The text of a member ("name":"text" or "name":number) in a JSON text, empty when absent.
 std::string MemberText(const std::string& json, const std::string& name)
@@ -88,7 +100,8 @@ bool OnlyLoopbackAddresses(const std::string& settings)
 
 TEST(ConnectClientProcess, TwoRunsReportTheirSessionsThroughTheConfigurationAndTheArchive)
 {
-    const int port = FreeLoopbackPort();
+    ReservedLoopbackPort reserved;
+    const int port = reserved.Port();
     ASSERT_NE(port, 0);
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     GameBundle bundle("connectruns");
@@ -101,12 +114,16 @@ TEST(ConnectClientProcess, TwoRunsReportTheirSessionsThroughTheConfigurationAndT
                     "/events\", \"ZelkoAnalyticsSettings\": {\"m_Enabled\": true}}");
     const std::string settings = bundle.Source("Content/Managers.settings");
     ASSERT_TRUE(OnlyLoopbackAddresses(settings)) << "the connect settings name another host; the test does not run\n" << settings;
+    // The data first: each server lives a bounded time from its start, which a build inside the
+    // first run would spend.
+    ASSERT_TRUE(bundle.Build(ZELKO_PLAYER_PATH));
 
     std::vector<PostedEvent> first;
     std::string firstConfigBody;
     {
         // The start and install reports leave at once; the device report's block is sent after a
         // second; the quit's two reports stay in the archive.
+        reserved.Release();
         CloudTestServer server({}, 40, port);
         ASSERT_TRUE(server.Started());
         server.ServeConfiguration("\"r1\"", "{\"connect\":{\"session\":{\"grouping\":{\"max_timeout_in_sec\":1}}}}");

@@ -135,6 +135,22 @@ public:
     // a line break or a backslash), written as the player's preferences store writes its file.
     void StartOnStore(const std::map<std::string, std::string>& texts) { m_Store = texts; }
 
+    // Builds the Data folder beside a link to the player (once; the first run does it when no
+    // test did before). A test whose peers run on a time limit builds first: the build takes
+    // many seconds under a sanitizer or on a loaded machine.
+    bool Build(const char* player)
+    {
+        if (!m_Tried)
+        {
+            m_Tried = true;
+            RegisterAllInternalCalls();
+            m_Built = BuildDataFolder(core::string(m_Sources.c_str()), core::string(m_Folder.PathOf("Data").c_str()));
+            EXPECT_TRUE(m_Built);
+            EXPECT_EQ(symlink(player, m_Folder.PathOf("ZelkoPlayer").c_str()), 0);
+        }
+        return m_Built;
+    }
+
     // Builds the Data folder (once) and runs the player for the frames with the events and the
     // options (the screen first), with the environment's "NAME=value" words added to its own.
     PlayerRun Run(const char* player, int frames, const std::string& events,
@@ -142,14 +158,7 @@ public:
                   const std::string& environment = std::string())
     {
         PlayerRun run;
-        if (!m_Built)
-        {
-            RegisterAllInternalCalls();
-            m_Built = BuildDataFolder(core::string(m_Sources.c_str()), core::string(m_Folder.PathOf("Data").c_str()));
-            EXPECT_TRUE(m_Built);
-            EXPECT_EQ(symlink(player, m_Folder.PathOf("ZelkoPlayer").c_str()), 0);
-        }
-        if (!m_Built)
+        if (!Build(player))
             return run;
         m_Folder.Write("events.txt", events);
         const std::string home = m_Folder.PathOf("home");
@@ -182,7 +191,7 @@ private:
 
     TemporaryFolder m_Folder;
     fs::path m_Sources;
-    bool m_Built = false;
+    bool m_Tried = false, m_Built = false;
     bool m_Paced = false;
     std::map<std::string, std::string> m_Store;
 };

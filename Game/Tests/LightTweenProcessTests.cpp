@@ -94,7 +94,10 @@ TEST(LightTweenProcess, ATweenedLightsRenderRecordFollowsTheKitsPingPongFrameByF
 {
     GameBundle bundle("lighttween");
     bundle.KeepScenes({kScene});
-    bundle.Edit(std::string("Content/Scenes/") + kScene + ".scene", "\"objects\": [",
+    // Appended in place: GCC's bounds check under the thread sanitizer misreads the moved
+    // temporaries of a chain of additions.
+    const std::string sceneFile = std::string("Content/Scenes/").append(kScene).append(".scene");
+    bundle.Edit(sceneFile, "\"objects\": [",
                 "\"objects\": [{\"name\": \"TweenLamp\", \"position\": [0, 2, 0], \"components\": [{\"class\": \"Light\", \"fields\": "
                 "{\"m_Intensity\": 1, \"m_Range\": 5}}, {\"script\": \"LightPulse\"}, {\"script\": \"MessageTimeline\", \"fields\": "
                 "{\"startDelay\": 0, \"entries\": [{\"time\": 0.5, \"message\": \"PulseDim\", \"argument\": \"1\", \"argumentKind\": 3}]}}]}, ");

@@ -398,7 +398,9 @@ TEST_F(ImageFilterTest, AFilterChainRunsThroughTemporariesAndCopiesBackWhereItsD
         }
         EXPECT_EQ(copiesFrom, c.copiesFrom);
         if (c.inPlace)
+        {
             EXPECT_EQ(RenderTexture::GetActive(), source) << "the last copy goes back into the source";
+        }
         EXPECT_EQ(GetRenderBufferManager().GetInUseTextureCount(), 0u) << "every temporary went back to the pool";
     }
 }
