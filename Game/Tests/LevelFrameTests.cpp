@@ -6,6 +6,7 @@
 // the render nodes culling made and with the draws the device was handed.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -23,10 +24,13 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
@@ -440,6 +444,8 @@ namespace
 // matrix and material it drew with, and the pass type of the pass it drew.
 struct PlacedDraw
 {
+    // The draw's index in the frame's draws.
+    size_t draw = 0;
     int renderer = 0;
     int slot = -1;
     int passType = -1;
@@ -468,6 +474,7 @@ std::vector<PlacedDraw> PlaceDraws(const ObservedFrame& frame, const ObservedPas
     {
         const RecordingGfxDevice::BufferDraw& draw = frame.draws[i];
         PlacedDraw place;
+        place.draw = i;
         // The draw's world matrix names the renderer, its index range the sub-mesh, which is the
         // slot's (one sub-mesh per material), and the slot's shader the pass it bound.
         const std::pair<uint32_t, uint32_t> range =
@@ -498,6 +505,16 @@ std::vector<PlacedDraw> PlaceDraws(const ObservedFrame& frame, const ObservedPas
             placed.push_back(place);
     }
     return placed;
+}
+
+// A pass's draws end where the next observed pass began.
+size_t PassDrawsEnd(const ObservedFrame& frame, const ObservedPass& pass)
+{
+    size_t end = frame.draws.size();
+    for (const ObservedPass& other : frame.passes)
+        if (other.firstDraw > pass.firstDraw)
+            end = std::min(end, other.firstDraw);
+    return end;
 }
 
 typedef std::map<std::tuple<int, int, int>, int> DrawCounts; // (renderer, slot, pass type) -> draws
@@ -554,12 +571,7 @@ TEST(LevelFrame, TheFrameDrawsEachVisibleSlotsPassesWithItsAdditiveLightsInTheSo
     for (size_t p = 0; p < passes.size(); ++p)
     {
         const ObservedPass& pass = *passes[p];
-        // The pass's draws end where the next observed pass began.
-        size_t end = frame.draws.size();
-        for (const ObservedPass& other : frame.passes)
-            if (other.firstDraw > pass.firstDraw)
-                end = std::min(end, other.firstDraw);
-        const std::vector<PlacedDraw> placed = PlaceDraws(frame, pass, end, unplaced);
+        const std::vector<PlacedDraw> placed = PlaceDraws(frame, pass, PassDrawsEnd(frame, pass), unplaced);
         for (const PlacedDraw& draw : placed)
         {
             ++drawn[{draw.renderer, draw.slot, draw.passType}];
@@ -624,4 +636,81 @@ TEST(LevelFrame, TheFrameDrawsEachVisibleSlotsPassesWithItsAdditiveLightsInTheSo
                 << renderer.name << " slot " << slot.second << ": a better light was left out";
         }
     }
+}
+
+namespace
+{
+// Level 1-1's ambient as its scene source writes it: flat, this sky colour, which reaches the
+// shaders as it is (the project renders in gamma space).
+const float kLevelAmbient[3] = {0.36f, 0.38f, 0.45f};
+
+// What a shader makes of a draw's seven harmonics constants ("zelko_SHAr" .. "zelko_SHC") for a
+// unit normal n: per channel, SHA·(n, 1) + SHB·(xy, yz, zz, zx) + SHC·(xx - yy).
+std::array<float, 3> EvaluateHarmonics(const std::vector<Vector4f>& builtins, const Vector3f& n)
+{
+    const Vector4f a(n.x, n.y, n.z, 1.0f);
+    const Vector4f b(n.x * n.y, n.y * n.z, n.z * n.z, n.z * n.x);
+    const float c = n.x * n.x - n.y * n.y;
+    std::array<float, 3> channel;
+    for (int i = 0; i < 3; ++i)
+    {
+        const Vector4f& shA = builtins[size_t(kShaderVecSHAr + i)];
+        const Vector4f& shB = builtins[size_t(kShaderVecSHBr + i)];
+        const Vector4f& shC = builtins[size_t(kShaderVecSHC)];
+        const float cc = i == 0 ? shC.x : i == 1 ? shC.y : shC.z;
+        channel[size_t(i)] = shA.x * a.x + shA.y * a.y + shA.z * a.z + shA.w * a.w + shB.x * b.x + shB.y * b.y + shB.z * b.z + shB.w * b.w + cc * c;
+    }
+    return channel;
+}
+}
+
+// The level is reached by a scene change from the title menu, with the asset unload behind it:
+// the manager table's render settings are then the level's own, with its flat ambient, and the
+// base pass of every object that no light beyond its pixel lights reaches (so no light is folded
+// into its harmonics) is lit by that ambient alone: the same colour from every direction.
+TEST(LevelFrame, AfterTheSceneChangeTheBasePassesCarryTheLevelsAmbient)
+{
+    const LevelRunAtFrame& run = LevelRun();
+    ASSERT_TRUE(run.played);
+    RenderSettings* settings = GetRenderSettings();
+    ASSERT_NE(settings, nullptr) << "the scene change left no render settings in the manager table";
+    ZelkoScene* scene = GetSceneManager().GetActiveScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_STREQ(scene->GetName().c_str(), "Level-1-1");
+    EXPECT_EQ(static_cast<GameManager*>(settings), scene->GetLevelManager(kRenderSettingsSlot));
+    EXPECT_EQ(settings->GetAmbientMode(), RenderSettings::kAmbientFlat);
+    const ColorRGBAf& sky = settings->GetAmbientSkyColor();
+    EXPECT_TRUE(sky.r == kLevelAmbient[0] && sky.g == kLevelAmbient[1] && sky.b == kLevelAmbient[2])
+        << "sky colour (" << sky.r << ", " << sky.g << ", " << sky.b << ")";
+
+    const Vector3f directions[] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, -1, 0),
+                                   Vector3f(0, 0, 1), Vector3f(0, 0, -1), Vector3f(0.57735f, 0.57735f, 0.57735f)};
+    const float tolerance = 2.0f / 255.0f;
+    std::vector<std::string> unplaced;
+    int checked = 0;
+    for (const ObservedPass* pass : LevelCameraPasses(run.frame))
+    {
+        for (const PlacedDraw& placed : PlaceDraws(run.frame, *pass, PassDrawsEnd(run.frame, *pass), unplaced))
+        {
+            if (placed.passType != kForwardPassForwardBase)
+                continue;
+            const SeenRenderer& renderer = pass->renderers.at(placed.renderer);
+            const std::vector<ScoredLight> reaching = ReachingLights(*pass, renderer);
+            const bool allPixelLights = int(reaching.size()) <= kPixelLightCount &&
+                                        std::none_of(reaching.begin(), reaching.end(), [](const ScoredLight& l) { return l.light->renderMode == 2; });
+            if (!allPixelLights)
+                continue;
+            const std::vector<Vector4f>& builtins = run.frame.draws[placed.draw].builtinVectors;
+            ASSERT_GT(builtins.size(), size_t(kShaderVecSHC)) << renderer.name;
+            for (const Vector3f& n : directions)
+            {
+                const std::array<float, 3> lit = EvaluateHarmonics(builtins, n);
+                for (size_t channel = 0; channel < 3; ++channel)
+                    EXPECT_NEAR(lit[channel], kLevelAmbient[channel], tolerance)
+                        << renderer.name << " channel " << channel << " towards (" << n.x << ", " << n.y << ", " << n.z << ")";
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0) << "no base pass of an object lit by its pixel lights alone";
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -37,6 +38,14 @@ void CollectHierarchy(Transform& transform, OpenHashSet<int32_t>& out)
 void RaiseSceneUnloaded(int handle)
 {
     GetGlobalCallbacks().sceneRemoved.Invoke(handle);
+}
+
+// Nothing references a scene's level managers but the scene's own IDs, and the manager table holds
+// only the active scene's: without this, the asset unload that follows a single-mode load would
+// delete the new scene's render and lightmap settings, leaving their slots empty.
+void KeepLevelManagers(const void* userData, GenericSlowGarbageCollector& collector)
+{
+    static_cast<const RuntimeSceneManager*>(userData)->KeepLevelManagers(collector);
 }
 }
 
@@ -139,10 +148,12 @@ RuntimeSceneManager::RuntimeSceneManager()
     m_DontDestroyOnLoadScene = ZELKO_NEW(ZelkoScene, kMemSceneManager)(AllocateRuntimeInstanceID());
     m_DontDestroyOnLoadScene->SetPaths(core::string("DontDestroyOnLoad", kMemSceneManager), core::string(kMemSceneManager), -1);
     m_DontDestroyOnLoadScene->SetLoadState(ZelkoScene::kLoaded);
+    GetGlobalCallbacks().addUnusedAssetRoots.Register(&::KeepLevelManagers, this);
 }
 
 RuntimeSceneManager::~RuntimeSceneManager()
 {
+    GetGlobalCallbacks().addUnusedAssetRoots.Unregister(&::KeepLevelManagers, this);
     for (ZelkoScene* scene : m_LoadingScenes)
         scene->Release();
     m_LoadingScenes.clear();
@@ -389,6 +400,15 @@ void RuntimeSceneManager::ActivateSceneManagers(ZelkoScene& scene)
         int slot = ZelkoScene::kFirstLevelManagerSlot + i;
         if (GameManager* manager = scene.GetLevelManager(slot))
             SetManagerInTable(slot, manager);
+    }
+}
+
+void RuntimeSceneManager::KeepLevelManagers(GenericSlowGarbageCollector& collector) const
+{
+    for (ZelkoScene* scene : m_Scenes)
+    {
+        for (int i = 0; i < ZelkoScene::kLevelManagerCount; ++i)
+            MarkUnusedAssetRoot(collector, scene->GetLevelManagerID(ZelkoScene::kFirstLevelManagerSlot + i));
     }
 }
 

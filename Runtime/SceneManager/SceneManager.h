@@ -7,6 +7,7 @@
 #include "Runtime/Utilities/SharedObject.h"
 
 class GameManager;
+class GenericSlowGarbageCollector;
 class LoadedObjectAwakeQueue;
 class LoadSceneOperation;
 class Object;
@@ -129,6 +130,8 @@ public:
     void ActivateSceneManagers(ZelkoScene& scene);
     void UnloadAllScenes();
     void CollectDontDestroyOnLoadObjects(OpenHashSet<int32_t>& out);
+    // Keeps every listed scene's level managers through a collection of unused assets.
+    void KeepLevelManagers(GenericSlowGarbageCollector& collector) const;
 
     bool UnloadScene(ZelkoScene* scene);
     void CleanupLoadingScenes();

@@ -448,6 +448,39 @@ TEST_F(SceneLoadTest, ASingleLoadDeletesTheAssetsNothingReferencesAndReportsThem
     DeleteObject(keep);
 }
 
+// The asset unload behind a single-mode load finds nothing that references the new scene's level
+// managers (only the scene's IDs name them); they survive it and stand in the manager table, while
+// the replaced scene's are gone.
+TEST_F(SceneLoadTest, ASingleLoadKeepsTheNewScenesLevelManagersThroughTheAssetUnload)
+{
+    ZelkoScene* before = GetSceneManager().GetActiveScene();
+    ASSERT_NE(nullptr, before);
+    std::vector<InstanceID> replaced;
+    for (int slot = ZelkoScene::kFirstLevelManagerSlot; slot < ZelkoScene::kFirstLevelManagerSlot + ZelkoScene::kLevelManagerCount; ++slot)
+        if (before->GetLevelManager(slot) != nullptr)
+            replaced.push_back(before->GetLevelManagerID(slot));
+    ASSERT_FALSE(replaced.empty()) << "the manager table knows no level manager class";
+    const uint32_t unloads = GetUnloadUnusedAssetsRunCount();
+
+    LogCapture console;
+    ZelkoScene* scene = LoadByName("level1", -1, kSceneLoadSingle);
+    ASSERT_NE(nullptr, scene);
+    ASSERT_EQ(unloads + 1, GetUnloadUnusedAssetsRunCount());
+    int kept = 0;
+    for (int slot = ZelkoScene::kFirstLevelManagerSlot; slot < ZelkoScene::kFirstLevelManagerSlot + ZelkoScene::kLevelManagerCount; ++slot)
+    {
+        if (GetGameManagerTable().types[slot] == nullptr)
+            continue;
+        GameManager* manager = scene->GetLevelManager(slot);
+        EXPECT_NE(nullptr, manager) << "slot " << slot;
+        EXPECT_EQ(manager, GetManagerFromTable(slot)) << "slot " << slot;
+        kept += manager != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(int(replaced.size()), kept);
+    for (InstanceID id : replaced)
+        EXPECT_EQ(nullptr, Object::IDToPointer(id));
+}
+
 TEST_F(SceneLoadTest, UnreadableLevelFileLogsAndKeepsTheWorld)
 {
     GameObject& survivor = MakeRoot("survivor");
