@@ -515,7 +515,9 @@ TEST(ShaderValueStreams, ATextureThatBindsNothingStandsForItsShadersDefaultBuilt
         const auto& records = patches.lists[ShaderPatchList::kTextures];
         ASSERT_EQ(records.size(), c.patchName != 0 ? 1u : 0u) << c.name;
         if (c.patchName != 0)
+        {
             EXPECT_EQ(records[0].nameID, c.patchName) << c.name;
+        }
     }
     BuiltinTextures::SetDefaultTextureIDForDimension(kTexBind2D, savedDefault);
 }
