@@ -16,6 +16,9 @@ constexpr int kWaitingThreadPriority = 4;
 constexpr int kWaitBudgetMs = 16;
 // The longest a wait for the loading thread sleeps before it looks again whether the thread still runs.
 constexpr int kPerformedWaitMs = 100;
+// How often a settling update looks at the objects queued for integration while the loading
+// thread still performs.
+constexpr int kSettleLookMs = 1;
 // A settling update integrates an operation whole: no real-time slice may split it over frames.
 constexpr int kSettleBudgetMs = 1 << 30;
 constexpr int kShutdownBudgetMs = 2147483647;
@@ -254,8 +257,23 @@ void PreloadManager::SettleOperations()
         // frame, once it is allowed.
         if (front != nullptr && front->GetState() == PreloadManagerOperation::kPerformed && !front->GetAllowSceneActivation())
             return;
-        Thread::Sleep(0.001);
+        // Wakes as soon as the front operation is performed; meanwhile it looks every millisecond
+        // at what the loading thread queued for integration so far. A loading thread that does not
+        // run (the next step starts it) is not waited on, so the step is taken a millisecond later.
+        if (IsRunning())
+            WaitUntilFrontPerformed(kSettleLookMs);
+        else
+            Thread::Sleep(0.001);
     }
+}
+
+void PreloadManager::WaitUntilFrontPerformed(int limitMs)
+{
+    // The state is checked under the notifier's mutex, so no notification is missed.
+    if (!IsRunning())
+        return;
+    std::unique_lock<std::mutex> lock(m_PerformedMutex);
+    m_Performed.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return !IsRunning() || FrontOperationIsPerformed(); });
 }
 
 void PreloadManager::WaitForAllOperations()
@@ -267,15 +285,10 @@ void PreloadManager::WaitForAllOperations()
         if (ProcessSingleOperation(kWaitingForAll, kWaitBudgetMs))
             continue;
         // Nothing could be integrated. When the loading thread has yet to perform the front
-        // operation, sleep until it has (the state is checked under the notifier's mutex, so no
-        // notification is missed); an operation that is performed but integrates in slices is simply
-        // continued. The time-out only guards against a loading thread that ended meanwhile.
-        if (IsRunning())
-        {
-            std::unique_lock<std::mutex> lock(m_PerformedMutex);
-            m_Performed.wait_for(lock, std::chrono::milliseconds(kPerformedWaitMs),
-                                 [this] { return !IsRunning() || FrontOperationIsPerformed(); });
-        }
+        // operation, sleep until it has; an operation that is performed but integrates in slices
+        // is simply continued. The time-out only guards against a loading thread that ended
+        // meanwhile.
+        WaitUntilFrontPerformed(kPerformedWaitMs);
     }
     SetPriority(previous);
 }

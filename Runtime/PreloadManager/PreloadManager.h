@@ -92,12 +92,15 @@ private:
     void SettleOperations();
     // Whether the oldest operation awaiting integration has been performed by the loading thread.
     bool FrontOperationIsPerformed();
+    // Sleeps until the loading thread has performed the front operation, it no longer runs, or
+    // limitMs passed; returns at once while the thread does not run.
+    void WaitUntilFrontPerformed(int limitMs);
 
     PlatformSemaphore m_WorkSemaphore;
     PlatformSemaphore m_IntegrationDoneSemaphore;
-    // Notified by the loading thread after each operation it performed; WaitForAllOperations
-    // sleeps on it until the front operation is performed instead of polling. A condition, not a
-    // count: performs nobody waited for must not wake a later wait early.
+    // Notified by the loading thread after each operation it performed; WaitForAllOperations and
+    // settling updates sleep on it until the front operation is performed instead of polling. A
+    // condition, not a count: performs nobody waited for must not wake a later wait early.
     std::mutex m_PerformedMutex;
     std::condition_variable m_Performed;
     Mutex m_QueueMutex;
