@@ -1,7 +1,8 @@
 // Frames the player renders on Mesa and captures: the recorded intro into the first level at
 // frames 195, 500, 725 and 760 against their references; a scene built here whose two cameras
 // clear the screen red and a centred rectangle blue, checked pixel by pixel against the rectangle
-// the viewport rounds to; and the game's menus presented in a window for 120 frames.
+// the viewport rounds to; a lit scene built here checked against colours computed in the test;
+// and the game's menus presented in a window for 120 frames.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <algorithm>
@@ -194,6 +195,142 @@ TEST(PlayerFrameProcess, TwoCamerasClearTheScreenRedAndTheirViewportBlueInDepthO
             }
         EXPECT_EQ(wrong, 0u) << "first wrong pixel " << first;
     }
+}
+
+// A scene built here as the forward path lights it, checked against colours computed here: a
+// camera looks straight down on two plates of one colour under the sun (50 degrees high, so N.L is
+// 0.766 on their tops) and a flat ambient colour; a point light hangs one unit above the second
+// plate's centre. The first plate's centre is colour x (ambient + N.L x sun); the second's adds
+// colour x lamp x the attenuation texture's texel at the squared distance over the squared range;
+// every pixel outside both plates is the camera's background colour. The plates' colour has alpha
+// 0.5 and their material sets no albedo texture (its default, white, applies): an opaque surface
+// leaves the frame opaque, so every pixel of the frame has alpha 255.
+TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLampAndTheRestTheBackground)
+{
+    const float albedo[3] = {0.8f, 0.6f, 0.4f};
+    const float ambient[3] = {0.2f, 0.25f, 0.3f};
+    const float sun[3] = {1.0f, 0.9f, 0.8f};
+    const float lamp[3] = {0.5f, 0.4f, 0.3f};
+    const uint8_t background[3] = {51, 102, 153}; // 0.2, 0.4, 0.6
+    const float lampRange = 4.0f, lampHeight = 1.0f;
+    const float nDotL = std::sin(50.0f * 3.14159265f / 180.0f);
+    // Plates: the 1.2 x 0.2 x 1.2 box scaled twice along x and z, tops at y 0.1.
+    const float plateX[2] = {-2.5f, 2.5f}, halfSide = 1.2f, top = 0.1f, bottom = -0.1f;
+    std::ostringstream scene;
+    auto plate = [&](const char* name, float x) {
+        scene << R"(,
+        {"name": ")" << name << R"(", "position": [)" << x << R"(, 0, 0], "scale": [2, 1, 2], "components": [
+                {"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Box-1.2x0.2x1.2.mesh"}},
+                {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Plate.material"]}}]})";
+    };
+    scene << R"({"objects": [
+        {"name": "Eye", "position": [0, 10, 0], "rotation": [90, 0, 0], "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2,
+            "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100,
+            "field of view": 60, "m_HDR": false, "m_AllowMSAA": false}}]},
+        {"name": "Sun", "rotation": [50, 0, 0], "components": [{"class": "Light", "fields": {"m_Type": 1,
+            "m_Color": {"r": 1, "g": 0.9, "b": 0.8, "a": 1}, "m_Intensity": 1}}]},
+        {"name": "Lamp", "position": [)" << plateX[1] << ", " << top + lampHeight << R"(, 0], "components": [{"class": "Light", "fields": {
+            "m_Type": 2, "m_RenderMode": 1, "m_Range": )" << lampRange << R"(, "m_Color": {"r": 0.5, "g": 0.4, "b": 0.3, "a": 1}, "m_Intensity": 1}}]})";
+    plate("PlateA", plateX[0]);
+    plate("PlateB", plateX[1]);
+    scene << R"(
+        ], "renderSettings": {"m_Fog": false, "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.2, "g": 0.25, "b": 0.3, "a": 1},
+            "m_Sun": "Sun:Light"}})";
+    TemporaryFolder bundle("litplates");
+    ASSERT_TRUE(MakeOneSceneBundle(bundle, scene.str(),
+                                   {{"Content/Materials/Plate.material",
+                                     R"({"shader": "Standard", "floats": {"_Glossiness": 0}, "colors": {"_Color": [0.8, 0.6, 0.4, 0.5]}})"}}));
+    RGBAImage frame;
+    std::string output;
+    ASSERT_TRUE(RunAndCapture(bundle.Path(), "-frame-count 8 -no-frame-pacing", 5, &frame, &output)) << output;
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+
+    // Where the player's camera puts the plates on its screen: the same camera here.
+    ScreenManager& screen = ScreenManager::Instance();
+    const int screenWidth = screen.GetWidth(), screenHeight = screen.GetHeight();
+    screen.SetRenderingSize(kWidth, kHeight);
+    GameObject* eye = CreateGameObject("Eye", true, "Transform", "Camera", nullptr);
+    Camera& camera = *eye->QueryComponent<Camera>();
+    eye->QueryComponent<Transform>()->SetPositionAndRotation(Vector3f(0, 10, 0), EulerToQuaternion(Vector3f(90, 0, 0) * (3.14159265f / 180.0f)));
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+    camera.SetFieldOfView(60.0f);
+    struct Pixel
+    {
+        int x, row;
+    };
+    auto onScreen = [&](const Vector3f& world) {
+        const Vector3f point = camera.WorldToScreen(world);
+        return Pixel{int(point.x), kHeight - 1 - int(point.y)};
+    };
+    const Pixel centres[2] = {onScreen(Vector3f(plateX[0], top, 0)), onScreen(Vector3f(plateX[1], top, 0))};
+    // Each plate's corners bound what it covers, a pixel more for the rasteriser's edges.
+    struct Bounds
+    {
+        float left, right, low, high;
+        bool Has(int x, int row) const { return x >= left && x <= right && row >= low && row <= high; }
+    } covered[2];
+    for (int p = 0; p < 2; ++p)
+    {
+        float left = 1e9f, right = -1e9f, low = 1e9f, high = -1e9f;
+        for (float dx : {-halfSide, halfSide})
+            for (float dz : {-halfSide, halfSide})
+                for (float y : {top, bottom})
+                {
+                    const Pixel corner = onScreen(Vector3f(plateX[p] + dx, y, dz));
+                    left = std::min(left, float(corner.x));
+                    right = std::max(right, float(corner.x));
+                    low = std::min(low, float(corner.row));
+                    high = std::max(high, float(corner.row));
+                }
+        covered[p] = Bounds{left - 1, right + 1, low - 1, high + 1};
+    }
+    DestroyObjectImmediately(eye);
+    screen.SetRenderingSize(screenWidth, screenHeight);
+
+    float lit[3], lampLit[3];
+    // The attenuation texture holds the falloff at 1024 squared distances over the squared range.
+    const float squared = lampHeight * lampHeight / (lampRange * lampRange);
+    const float attenuation = ComputeLightFalloff(float(int(squared * 1024.0f)) / 1024.0f);
+    for (int c = 0; c < 3; ++c)
+    {
+        lit[c] = albedo[c] * (ambient[c] + nDotL * sun[c]);
+        lampLit[c] = lit[c] + albedo[c] * lamp[c] * attenuation;
+    }
+    const struct
+    {
+        const char* what;
+        Pixel at;
+        const float* color;
+        float tolerance;
+    } expected[] = {{"the first plate's centre", centres[0], lit, 2.0f}, {"the second plate's centre", centres[1], lampLit, 3.0f}};
+    for (const auto& e : expected)
+    {
+        const uint8_t* pixel = frame.At(e.at.x, e.at.row);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(float(pixel[c]), std::min(e.color[c], 1.0f) * 255.0f, e.tolerance)
+                << e.what << " at " << e.at.x << ", " << e.at.row << ", channel " << c;
+    }
+    size_t wrong = 0, seeThrough = 0;
+    std::string first, firstSeeThrough;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const uint8_t* pixel = frame.At(x, row);
+            auto where = [&] {
+                return "(" + std::to_string(x) + ", " + std::to_string(row) + ") is " + std::to_string(pixel[0]) + ", " +
+                       std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]) + ", " + std::to_string(pixel[3]);
+            };
+            if (pixel[3] != 255 && seeThrough++ == 0)
+                firstSeeThrough = where();
+            if (covered[0].Has(x, row) || covered[1].Has(x, row))
+                continue;
+            if (!Is(pixel, background[0], background[1], background[2]) && wrong++ == 0)
+                first = where();
+        }
+    EXPECT_EQ(wrong, 0u) << "first pixel off the plates that is not the background: " << first;
+    EXPECT_EQ(seeThrough, 0u) << "first pixel whose alpha is not 255: " << firstSeeThrough;
 }
 
 // The window needs no display server under SDL's offscreen video driver, which gives a real OpenGL

@@ -245,9 +245,12 @@ void RenderSettings::ComputeFinalAmbientProbe()
         m_FinalAmbientProbe = m_AmbientProbe;
         return;
     }
-    const ColorRGBAf sky = RgbToLinear(m_AmbientSkyColor);
-    ColorRGBAf equator = RgbToLinear(m_AmbientEquatorColor);
-    ColorRGBAf ground = RgbToLinear(m_AmbientGroundColor);
+    // The colours are gamma values: they reach the shaders as the other colours of the settings
+    // do, converted to linear only when the project renders in linear space (a gamma-space frame
+    // given linear ambient draws it far too dark: 0.2 would light as 0.033).
+    const ColorRGBAf sky = ToActiveSpace(m_AmbientSkyColor);
+    ColorRGBAf equator = ToActiveSpace(m_AmbientEquatorColor);
+    ColorRGBAf ground = ToActiveSpace(m_AmbientGroundColor);
     if (m_AmbientMode == kAmbientSkybox || m_AmbientMode == kAmbientFlat)
         equator = ground = sky;
 

@@ -528,8 +528,13 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
     for (const BindingOp& op : plan->textures)
     {
         const TextureParam& t = m_Textures[op.param];
-        auto matches = [&](const Tessik::TextureBinding& value) { return t.dimension == 1 || value.dimension == t.dimension; };
-        // The sheets' values are read in place; only the fallback makes a lookup record.
+        // A sheet's value counts only when it binds a texture of the dimension asked for.
+        auto matches = [&](const Tessik::TextureBinding& value) {
+            return value.textureID != 0 && (t.dimension == 1 || value.dimension == t.dimension);
+        };
+        // The sheets' values are read in place; only the fallback makes a lookup record. The
+        // fallback still reads the sheets: a property that binds nothing names its shader's
+        // default texture ("white", "black", ...), which outranks the dimension's grey default.
         const Tessik::TextureBinding* value;
         int index;
         int32_t source;
@@ -548,7 +553,7 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
         }
         else
         {
-            looked = Tessik::LookupTextureBinding(nullptr, nullptr, t.nameID, t.dimension, 0);
+            looked = Tessik::LookupTextureBinding(material, global, t.nameID, t.dimension, 0);
             // Nothing bound is no multisample mismatch: the default takes the sampler's kind.
             if (looked.source >= Tessik::kPropertyNoName)
                 looked.binding.multisampled = t.multisampled != 0 ? 1u : 0u;

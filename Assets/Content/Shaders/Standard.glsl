@@ -7,6 +7,9 @@
 // FORWARD_ADD: one point or spot light per pixel (_WorldSpaceLightPos0 its position), attenuated
 //   by _LightTexture0 at the squared distance the light's matrix gives; added to the base pass.
 // VERTEX_LIT: the vertex-lit path, the device's eight lights in view space evaluated per vertex.
+// The shader is opaque: the base and vertex-lit passes leave the target's alpha 1 whatever the
+// albedo's alpha (a texture's clear parts must not make the frame see-through where it draws), and
+// the additive pass adds no alpha.
 #ifdef VERTEX
 uniform highp mat4 zelko_ObjectToWorld;
 uniform highp mat4 zelko_WorldToObject;
@@ -136,7 +139,7 @@ void main()
     vec3 n = normalize(vs_TEXCOORD1);
 #ifdef FORWARD_BASE
     vec3 lit = albedo.rgb * (ShadeSH9(vec4(n, 1.0)) + vs_COLOR0) + ShadeLight(albedo.rgb, n, normalize(_WorldSpaceLightPos0.xyz), _LightColor0.rgb);
-    SV_Target0 = vec4(lit, albedo.a);
+    SV_Target0 = vec4(lit, 1.0);
 #endif
 #ifdef FORWARD_ADD
     vec3 lightCoord = (zelko_WorldToLight * vec4(vs_TEXCOORD2, 1.0)).xyz;
@@ -145,7 +148,7 @@ void main()
     SV_Target0 = vec4(ShadeLight(albedo.rgb, n, l, _LightColor0.rgb) * attenuation, 0.0);
 #endif
 #ifdef VERTEX_LIT
-    SV_Target0 = vec4(albedo.rgb * vs_COLOR0, albedo.a);
+    SV_Target0 = vec4(albedo.rgb * vs_COLOR0, 1.0);
 #endif
 }
 #endif

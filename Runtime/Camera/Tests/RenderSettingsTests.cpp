@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
 
 #include <gtest/gtest.h>
 #include <climits>
@@ -95,24 +96,33 @@ TEST(RenderSettings, TheFinalAmbientProbeOfEachMode)
     SettingsScope settings;
     const ColorRGBAf sky(0.8f, 0.6f, 0.4f, 1.0f), equator(0.3f, 0.3f, 0.3f, 1.0f), ground(0.1f, 0.05f, 0.0f, 1.0f);
     settings->SetAmbientColors(sky, equator, ground);
-    const float linearSkyR = ShaderPropertySheet::GammaToLinear(sky.r);
 
     // Flat and sky without a material: a uniform sky, so only the constant term (the radiance
-    // itself, quantized to the 8-bit faces) is left.
-    for (int mode : {int(RenderSettings::kAmbientFlat), int(RenderSettings::kAmbientSkybox)})
+    // itself, quantized to the 8-bit faces) is left. The radiance is the sky colour in the space
+    // the project renders in: as stored in gamma space, its linear value in linear space.
+    const struct
     {
-        settings->SetAmbientMode(mode);
-        settings->SetUseRadianceAmbientProbe(false);
-        settings->ComputeFinalAmbientProbe();
-        const SphericalHarmonicsL2& probe = settings->GetFinalAmbientProbe();
-        EXPECT_NEAR(probe.sh[0], Quantized(linearSkyR), 2e-3f) << mode;
-        for (int k = 1; k < 9; ++k)
-            EXPECT_NEAR(probe.GetCoefficient(0, k), 0.0f, 1e-4f) << mode << " coefficient " << k;
-        settings->SetUseRadianceAmbientProbe(true);
-        settings->ComputeFinalAmbientProbe();
-        EXPECT_FLOAT_EQ(settings->GetFinalAmbientProbe().sh[0], linearSkyR) << mode;
-        for (int k = 1; k < 9; ++k)
-            EXPECT_EQ(settings->GetFinalAmbientProbe().GetCoefficient(1, k), 0.0f) << mode;
+        int colorSpace;
+        float skyR;
+    } spaces[] = {{kGammaColorSpace, sky.r}, {kLinearColorSpace, ShaderPropertySheet::GammaToLinear(sky.r)}};
+    for (const auto& space : spaces)
+    {
+        ColorSpaceScope active(space.colorSpace);
+        for (int mode : {int(RenderSettings::kAmbientFlat), int(RenderSettings::kAmbientSkybox)})
+        {
+            settings->SetAmbientMode(mode);
+            settings->SetUseRadianceAmbientProbe(false);
+            settings->ComputeFinalAmbientProbe();
+            const SphericalHarmonicsL2& probe = settings->GetFinalAmbientProbe();
+            EXPECT_NEAR(probe.sh[0], Quantized(space.skyR), 2e-3f) << "space " << space.colorSpace << ", mode " << mode;
+            for (int k = 1; k < 9; ++k)
+                EXPECT_NEAR(probe.GetCoefficient(0, k), 0.0f, 1e-4f) << "space " << space.colorSpace << ", mode " << mode << " coefficient " << k;
+            settings->SetUseRadianceAmbientProbe(true);
+            settings->ComputeFinalAmbientProbe();
+            EXPECT_FLOAT_EQ(settings->GetFinalAmbientProbe().sh[0], space.skyR) << "space " << space.colorSpace << ", mode " << mode;
+            for (int k = 1; k < 9; ++k)
+                EXPECT_EQ(settings->GetFinalAmbientProbe().GetCoefficient(1, k), 0.0f) << "space " << space.colorSpace << ", mode " << mode;
+        }
     }
 
     // Trilight: brighter above than below gives a vertical term; the radiance form builds the

@@ -447,6 +447,79 @@ TEST(ShaderValueStreams, RepeatedWritesFollowSheetsThatGainNamesAndSetsChangedAf
     EXPECT_EQ(ToVector(filled), expected.Word(0).Word(31).Word(0xFFFFFFFFu).Word(0).data);
 }
 
+// A texture property that binds nothing stands for the default its shader names ("white",
+// "black") before the global sheet and the dimension's grey default are asked: a material whose
+// albedo texture is left unset draws with white, not grey. The draw's record and its patch (so a
+// later change of the built-in reaches the draw) both name the built-in.
+TEST(ShaderValueStreams, ATextureThatBindsNothingStandsForItsShadersDefaultBuiltin)
+{
+    GraphicsCapsScope caps;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    const int white = FastPropertyName::Make("white"), black = FastPropertyName::Make("black");
+    ASSERT_EQ(white & kBuiltinNameTagMask, kBuiltinTextureNameTag);
+    ASSERT_EQ(black & kBuiltinNameTagMask, kBuiltinTextureNameTag);
+    BuiltinTextureSlot* slots = device.GetBuiltinParamValues().textures;
+    slots[white & ~kBuiltinNameTagMask].textureID = 900;
+    slots[white & ~kBuiltinNameTagMask].dimension = kTexBind2D;
+    slots[black & ~kBuiltinNameTagMask].textureID = 901;
+    slots[black & ~kBuiltinNameTagMask].dimension = kTexBind2D;
+    const uint32_t savedDefault = BuiltinTextures::DefaultTextureIDForDimension(kTexBind2D);
+    BuiltinTextures::SetDefaultTextureIDForDimension(kTexBind2D, 77);
+
+    auto declare = [](ShaderPropertySheet& sheet, const char* name, int defaultName, int dimension) {
+        ShaderTextureDeclaration declaration;
+        declaration.requiredDimension = dimension;
+        declaration.defaultTextureName = FastPropertyName(defaultName);
+        sheet.AddTexture(TexturePropertyName(Name(name)), &declaration);
+        // What a material does for a saved entry whose texture is not there.
+        sheet.SetTextureWithScaleOffset(TexturePropertyName(Name(name)), nullptr, Vector2f(1, 1), Vector2f(0, 0));
+    };
+    ShaderPropertySheet material;
+    declare(material, "_DefWhite", white, kTexBind2D);
+    declare(material, "_DefBlack", black, kTexBind2D);
+    declare(material, "_DefWhiteAny", white, kTexBindAny);
+    declare(material, "_DefNone", -1, kTexBind2D);
+    declare(material, "_DefNoneGlobal", -1, kTexBind2D);
+    ShaderPropertySheet global;
+    global.SetTextureWithID(Name("_DefNoneGlobal"), 43, kTexBind2D, 0);
+
+    struct Case
+    {
+        const char* name;
+        int samplerDimension;
+        uint32_t texture;
+        int patchName; // 0: no patch record
+        bool usesDefault;
+    };
+    const Case cases[] = {
+        {"_DefWhite", kTexBind2D, 900, white, false},
+        {"_DefBlack", kTexBind2D, 901, black, false},
+        {"_DefWhiteAny", kTexBindAny, 900, white, false},
+        {"_DefNoneGlobal", kTexBind2D, 43, Name("_DefNoneGlobal").index, false},
+        {"_DefNone", kTexBind2D, 77, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        GpuProgramParameters params;
+        params.AddTextureParam(c.name, 3, 5, false, c.samplerDimension, nullptr);
+        ASSERT_TRUE(params.PrepareLayout());
+        dynamic_array<uint8_t> written(kMemTempAlloc);
+        ShaderPatchList patches;
+        bool usedDefault = !c.usesDefault;
+        params.WriteShaderState(&material, &global, written, 0, &patches, &usedDefault);
+        const std::vector<uint8_t> expected = Bytes().Word(0xFFFF).Word(1).Word(3).Word(5).Word(0).Word(c.texture).data;
+        ASSERT_GE(written.size(), expected.size()) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + expected.size()), expected) << c.name;
+        EXPECT_EQ(usedDefault, c.usesDefault) << c.name;
+        const auto& records = patches.lists[ShaderPatchList::kTextures];
+        ASSERT_EQ(records.size(), c.patchName != 0 ? 1u : 0u) << c.name;
+        if (c.patchName != 0)
+            EXPECT_EQ(records[0].nameID, c.patchName) << c.name;
+    }
+    BuiltinTextures::SetDefaultTextureIDForDimension(kTexBind2D, savedDefault);
+}
+
 // The writers remember where a sheet keeps each value and how many elements it has: an array
 // set again with another count keeps its first size (fewer elements overwrite its start, more are
 // capped), and both writers must read what it now holds. A texture no sheet has falls back to the
