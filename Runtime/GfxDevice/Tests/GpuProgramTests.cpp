@@ -447,6 +447,68 @@ TEST(ShaderValueStreams, RepeatedWritesFollowSheetsThatGainNamesAndSetsChangedAf
     EXPECT_EQ(ToVector(filled), expected.Word(0).Word(31).Word(0xFFFFFFFFu).Word(0).data);
 }
 
+// Every empty sheet shares one layout stamp, so the writers' index tables keep one entry for all
+// of them; a sheet that leaves the empty layout, by an addition or by reading a flat copy, must
+// not be written with the empty layout's indices.
+TEST(ShaderValueStreams, EmptySheetsShareTheirIndicesAndASheetLeavingTheEmptyLayoutIsFoundAgain)
+{
+    GpuProgramParameters params;
+    params.AddVectorParam("_EmptyColor", 0, 0, 0, 4, -1, -1, nullptr);
+    ASSERT_TRUE(params.PrepareLayout());
+    ShaderPropertySheet source;
+    source.SetVector(Name("_EmptyColor"), Vector4f(1, 2, 3, 4), 0);
+    std::vector<uint32_t> flat((source.GetSerializedSize() + 3) / 4);
+    source.SerializeTo(flat.data());
+    const std::vector<uint8_t> empty = Bytes().Word(0xFFFF).Word(0).Word(0xFFFFFFFFu).Word(0).data;
+    const std::vector<uint8_t> filledColor =
+        Bytes().Word((1u << 16) | 0).Floats({1, 2, 3, 4}).Word(0xFFFF).Word(0).Word(0xFFFFFFFFu).Word(0).data;
+
+    struct Case
+    {
+        const char* what;
+        void (*leave)(ShaderPropertySheet& sheet, const std::vector<uint32_t>& flat);
+    };
+    const Case cases[] = {
+        {"a property added",
+         [](ShaderPropertySheet& sheet, const std::vector<uint32_t>&) { sheet.SetVector(Name("_EmptyColor"), Vector4f(1, 2, 3, 4), 0); }},
+        {"a flat copy read",
+         [](ShaderPropertySheet& sheet, const std::vector<uint32_t>& bytes) {
+             ASSERT_TRUE(sheet.InitFromSerialized(bytes.data(), bytes.size() * 4));
+         }},
+        {"a copy taken",
+         [](ShaderPropertySheet& sheet, const std::vector<uint32_t>& bytes) {
+             ShaderPropertySheet read;
+             ASSERT_TRUE(read.InitFromSerialized(bytes.data(), bytes.size() * 4));
+             sheet.CopyFrom(read);
+         }},
+    };
+    dynamic_array<uint8_t> filled(kMemTempAlloc);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ShaderPropertySheet fresh, cleared;
+        cleared.SetFloat(Name("_EmptyGone"), 0, 1.0f);
+        cleared.Clear(true);
+        EXPECT_EQ(fresh.GetLayoutStamp(), cleared.GetLayoutStamp());
+        for (ShaderPropertySheet* sheet : {&fresh, &cleared})
+        {
+            filled.resize_uninitialized(0);
+            params.FillValues(*sheet, filled);
+            EXPECT_EQ(ToVector(filled), empty);
+        }
+        c.leave(cleared, flat);
+        EXPECT_NE(cleared.GetLayoutStamp(), fresh.GetLayoutStamp());
+        filled.resize_uninitialized(0);
+        params.FillValues(cleared, filled);
+        EXPECT_EQ(ToVector(filled), filledColor);
+        // Emptied again, it is written as every empty sheet is.
+        cleared.Clear(false);
+        filled.resize_uninitialized(0);
+        params.FillValues(cleared, filled);
+        EXPECT_EQ(ToVector(filled), empty);
+    }
+}
+
 // A texture property that binds nothing stands for the default its shader names ("white",
 // "black") before the global sheet and the dimension's grey default are asked: a material whose
 // albedo texture is left unset draws with white, not grey. The draw's record and its patch (so a
