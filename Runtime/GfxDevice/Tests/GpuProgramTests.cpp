@@ -355,6 +355,55 @@ TEST(ShaderValueStreams, InstancingBuffersTexturesTargetsAndBuiltinValues)
     EXPECT_EQ(ApplySamplerBindings(samplers, device, kShaderFragment), written.data() + written.size());
 }
 
+// A built-in value is found with the plan but read on every write: from the device current at
+// the write (another device, a changed value), and as zeros with no device at all.
+TEST(ShaderValueStreams, BuiltinValuesAreReadFromTheDeviceOfEachWrite)
+{
+    GraphicsCapsScope caps;
+    GpuProgramParameters params;
+    params.AddVectorParam("zelko_SHAr", 0, 0, 0, 4, -1, -1, nullptr);
+    ASSERT_TRUE(params.PrepareLayout());
+    ShaderPropertySheet material;
+    RecordingGfxDevice first, second;
+    first.GetBuiltinParamValues().vectors[67] = Vector4f(9, 8, 7, 6);
+    second.GetBuiltinParamValues().vectors[67] = Vector4f(1, 2, 3, 4);
+    auto written = [&](std::initializer_list<float> value) {
+        return Bytes().Word((1u << 16) | 0).Floats(value).Word(0xFFFF).Word(0).Word(0xFFFFFFFFu).Word(0).data;
+    };
+    struct Case
+    {
+        const char* what;
+        RecordingGfxDevice* device;
+        Vector4f before;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"the first device", &first, Vector4f(9, 8, 7, 6), written({9, 8, 7, 6})},
+        {"its value changed", &first, Vector4f(5, 5, 5, 5), written({5, 5, 5, 5})},
+        {"another device", &second, Vector4f(1, 2, 3, 4), written({1, 2, 3, 4})},
+        {"no device", nullptr, Vector4f(), written({0, 0, 0, 0})},
+    };
+    dynamic_array<uint8_t> stream(kMemTempAlloc);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        stream.resize_uninitialized(0);
+        ShaderPatchList patches;
+        if (c.device != nullptr)
+        {
+            c.device->GetBuiltinParamValues().vectors[67] = c.before;
+            GfxDeviceScope scope(*c.device);
+            params.WriteShaderState(&material, nullptr, stream, 0, &patches, nullptr);
+        }
+        else
+            params.WriteShaderState(&material, nullptr, stream, 0, &patches, nullptr);
+        EXPECT_EQ(ToVector(stream), c.expected);
+        // The value is not the material's, so its patch names where it came from.
+        ASSERT_EQ(patches.lists[ShaderPatchList::kVectors].size(), 1u);
+        EXPECT_EQ(patches.lists[ShaderPatchList::kVectors][0].sourceIndex, c.device != nullptr ? 67 : -1);
+    }
+}
+
 TEST(ShaderValueStreams, MultisampleMismatchesAreReportedAndBindTheDefaultTextureWithTheTexturesOwnState)
 {
     GpuProgramParameters params;
