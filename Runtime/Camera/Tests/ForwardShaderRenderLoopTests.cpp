@@ -7,6 +7,7 @@
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/AmbientAndLightmapState.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -171,6 +172,8 @@ protected:
         m_Camera->SetRenderingPath(1);
         object->Activate();
         m_Scene = ZELKO_NEW(SharedRendererScene, kMemTempJobAlloc)(kMemTempJobAlloc);
+        // The test's render settings' ambient, as a camera render copies it into its scene.
+        CopyAmbientAndLightmapState(GetRenderSettings(), m_Scene->ambientAndLightmapState);
     }
     void TearDown() override
     {
