@@ -87,6 +87,7 @@ enum ValueCopy : uint8_t
     kCopyBytes,     // copied bytes, then zeros up to written
     kCopyNothing,   // a terminator
     kCopyLookedUp,  // source 2
+    kCopyBuiltin,   // source 2, a built-in vector or matrix: index and count found with the plan
 };
 
 ValueOp MakeValueOp(uint32_t header, uint32_t from, uint32_t copied, uint32_t written, uint8_t source, ShaderPropertyType type,
@@ -296,6 +297,26 @@ Tessik::PropertyValueRef Lookup(ShaderPropertyType type, const ShaderPropertyShe
     }
 }
 
+// A built-in vector or matrix name keeps its table index and element count in the entry, so a
+// write reads the device's value without asking the lookup; the rest is looked up on each write.
+void ResolveBuiltin(ValueOp& op)
+{
+    const int32_t tag = op.nameID & kBuiltinNameTagMask;
+    const int32_t index = op.nameID & ~kBuiltinNameTagMask;
+    if (op.nameID == -1 || (tag != kBuiltinVectorNameTag && tag != kBuiltinMatrixNameTag))
+        return;
+    const bool vector = tag == kBuiltinVectorNameTag;
+    const int32_t tableSize = vector ? kBuiltinVectorCount : kBuiltinMatrixCount;
+    if (index >= tableSize)
+        return;
+    op.copy = kCopyBuiltin;
+    op.index = index;
+    op.count = uint16_t(std::min<int>(vector ? GetBuiltinVectorCount(index) : GetBuiltinMatrixCount(index), tableSize - index));
+    // The byte offset of the value in the device's table.
+    op.from = uint32_t(vector ? offsetof(BuiltinShaderParamValues, vectors) + size_t(index) * sizeof(Vector4f)
+                              : offsetof(BuiltinShaderParamValues, matrices) + size_t(index) * sizeof(Matrix4x4f));
+}
+
 // WriteShaderState's plan: material first, then the global sheet, then the built-in values or
 // the default, as the lookups by name answer; every texture and target.
 void FindWritePlan(const GpuProgramParameters& params, const ShaderPropertySheet* materialSheet, const int32_t* material,
@@ -319,6 +340,7 @@ void FindWritePlan(const GpuProgramParameters& params, const ShaderPropertySheet
                 const uint32_t element = uint32_t(ElementSize(type));
                 out.values.push_back(
                     MakeValueOp((declared << 16) | uint32_t(p & 0xFFFF), 0, 0, element * declared, kLookedUp, type, 0, -1, list[p].nameID));
+                ResolveBuiltin(out.values.back());
             }
         }
         out.values.push_back(Terminator());
@@ -332,11 +354,10 @@ void FindWritePlan(const GpuProgramParameters& params, const ShaderPropertySheet
     out.bound = PlanBytes(out) + 4 + params.GetSamplers().size() * 8;
 }
 
-// A built-in or default value, looked up now: what it has of the declared elements, then zeros.
+// A built-in or default value: what it has of the declared elements, then zeros.
 template<bool kPatches>
-void WriteLookedUp(const ValueOp& op, uint8_t* value, uint64_t valueOffset, ShaderPatchList* patches)
+void WriteFound(const ValueOp& op, const Tessik::PropertyValueRef& found, uint8_t* value, uint64_t valueOffset, ShaderPatchList* patches)
 {
-    const Tessik::PropertyValueRef found = Lookup(ShaderPropertyType(op.type), nullptr, nullptr, op.nameID);
     const uint32_t declared = op.header >> 16;
     const uint32_t element = declared != 0 ? op.written / declared : 0;
     const uint32_t copied = element * std::min(declared, uint32_t(std::max(found.count, 0)));
@@ -350,13 +371,21 @@ void WriteLookedUp(const ValueOp& op, uint8_t* value, uint64_t valueOffset, Shad
     }
 }
 
+template<bool kPatches>
+void WriteLookedUp(const ValueOp& op, uint8_t* value, uint64_t valueOffset, ShaderPatchList* patches)
+{
+    WriteFound<kPatches>(op, Lookup(ShaderPropertyType(op.type), nullptr, nullptr, op.nameID), value, valueOffset, patches);
+}
+
 // Both writers' values: a header word per entry, then its bytes. The sheets' value buffers come
 // as plain pointers, in registers, where stores through the byte cursor cannot make the compiler
 // read them again. Patch records (scalars, vectors, matrices are lists 0-2) name every value not
 // taken from the material.
+// builtins is the device's table (null without a device), read for the entries that resolved a
+// built-in name with the plan.
 template<bool kPatches>
 __attribute__((always_inline)) inline uint8_t* WriteValues(const std::vector<ValueOp>& ops, const uint8_t* material, const uint8_t* global, uint8_t* at,
-                     const StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches)
+                     const StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches, const uint8_t* builtins)
 {
     const uint8_t* const sources[2] = {material, global};
     for (const ValueOp& op : ops)
@@ -376,6 +405,13 @@ __attribute__((always_inline)) inline uint8_t* WriteValues(const std::vector<Val
         }
         else if (op.copy == kCopyNothing)
             continue;
+        else if (op.copy == kCopyBuiltin && builtins != nullptr)
+        {
+            const Tessik::PropertyValueRef found{builtins + op.from, op.index, op.count, Tessik::kPropertyFromBuiltins};
+            WriteFound<kPatches>(op, found, value, baseOffset + out.OffsetOf(value), patches);
+            at += op.written;
+            continue;
+        }
         else if (op.copy == kCopyBytes)
         {
             memcpy(value, sources[op.source] + op.from, op.copied);
@@ -464,7 +500,7 @@ void GpuProgramParameters::FillValues(const ShaderPropertySheet& sheet, dynamic_
     const StreamPlan& plan = SheetIndices(sheet, nullptr).fills;
     const uint8_t* values = sheet.GetValueData();
     StreamWriter out(stream, plan.bound);
-    uint8_t* at = WriteValues<false>(plan.values, values, nullptr, out.Begin(), out, 0, nullptr);
+    uint8_t* at = WriteValues<false>(plan.values, values, nullptr, out.Begin(), out, 0, nullptr, nullptr);
     // The count is written once the textures that are set and fit are known.
     uint8_t* countAt = at;
     at += 4;
@@ -518,9 +554,11 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
     }
     const uint8_t* materialValues = material != nullptr ? material->GetValueData() : nullptr;
     const uint8_t* globalValues = global != nullptr ? global->GetValueData() : nullptr;
+    const uint8_t* builtins = IsGfxDevice() ? reinterpret_cast<const uint8_t*>(&GetGfxDevice().GetBuiltinParamValues()) : nullptr;
     StreamWriter out(stream, plan->bound);
-    uint8_t* at = patches != nullptr ? WriteValues<true>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches)
-                                     : WriteValues<false>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches);
+    uint8_t* at = patches != nullptr
+                      ? WriteValues<true>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins)
+                      : WriteValues<false>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins);
     // Every texture is written; the count too, so a reader never meets an unset word.
     const uint32_t textures = uint32_t(plan->textures.size());
     PutWord(at, textures);

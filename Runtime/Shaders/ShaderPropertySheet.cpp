@@ -17,9 +17,14 @@ constexpr uint32_t kLayoutHashSeed = 0x8f37154bu;
 constexpr size_t kFlatRangeBytes = (kShaderPropTypeCount + 1) * sizeof(int32_t);
 constexpr size_t kFlatFixedBytes = kFlatRangeBytes + 2 * sizeof(uint32_t);
 
+// Every empty sheet has the same layout, so it carries one stamp: a sheet cleared for each batch
+// of draws then keeps hitting the writers' index tables instead of filling them with layouts seen
+// once. The counter starts past it.
+constexpr uint64_t kEmptyLayoutStamp = 1;
+
 uint64_t NewLayoutStamp()
 {
-    static std::atomic<uint64_t> s_LastStamp{0};
+    static std::atomic<uint64_t> s_LastStamp{kEmptyLayoutStamp};
     return s_LastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
@@ -60,7 +65,7 @@ float ShaderPropertySheet::LinearToGamma(float v)
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label)
     : ThreadSharedObject<ShaderPropertySheet>(label), m_Names(label), m_Descriptors(label), m_ValueBuffer(label), m_RangeBegin(),
-      m_ValueHash(0), m_LayoutHash(0), m_LayoutStamp(NewLayoutStamp())
+      m_ValueHash(0), m_LayoutHash(0), m_LayoutStamp(kEmptyLayoutStamp)
 {
 }
 
@@ -111,7 +116,7 @@ void ShaderPropertySheet::DropBorrowedStorage()
 
 void ShaderPropertySheet::NewLayout()
 {
-    m_LayoutStamp = NewLayoutStamp();
+    m_LayoutStamp = m_Names.empty() ? kEmptyLayoutStamp : NewLayoutStamp();
 }
 
 void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& source)
@@ -490,6 +495,8 @@ bool ShaderPropertySheet::InitFromSerialized(const void* buffer, size_t size)
     m_ValueBuffer.assign_external(values, values + valueBytes);
     memcpy(&m_ValueHash, values + valueBytes, sizeof(m_ValueHash));
     memcpy(&m_LayoutHash, values + valueBytes + sizeof(m_ValueHash), sizeof(m_LayoutHash));
+    // The names arrived without an addition, which is what stamps a layout.
+    NewLayout();
     return true;
 }
 

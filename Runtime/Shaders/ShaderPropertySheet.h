@@ -99,9 +99,10 @@ public:
     size_t GetValueBytes() const { return m_ValueBuffer.size(); }
     int GetPropertyCount() const { return int(m_Names.size()); }
     // Names the sheet's layout (which name sits at which index and where its value sits): a sheet
-    // gets a fresh stamp whenever a property is added, the sheet is cleared or pending additions
-    // are merged, and a copy shares its source's; unique among all sheets. Indices and value
-    // offsets found for one stamp stay right for every sheet that carries it.
+    // gets a fresh stamp whenever a property is added, the sheet is read from a flat copy or
+    // pending additions are merged, and a copy shares its source's; unique among all sheets,
+    // except that every empty sheet (new or cleared) carries one stamp of its own. Indices and
+    // value offsets found for one stamp stay right for every sheet that carries it.
     uint64_t GetLayoutStamp() const { return m_LayoutStamp; }
 
     // Lookups answer the property index (or value offset) of the name within its type, or -1.

@@ -355,6 +355,55 @@ TEST(ShaderValueStreams, InstancingBuffersTexturesTargetsAndBuiltinValues)
     EXPECT_EQ(ApplySamplerBindings(samplers, device, kShaderFragment), written.data() + written.size());
 }
 
+// A built-in value is found with the plan but read on every write: from the device current at
+// the write (another device, a changed value), and as zeros with no device at all.
+TEST(ShaderValueStreams, BuiltinValuesAreReadFromTheDeviceOfEachWrite)
+{
+    GraphicsCapsScope caps;
+    GpuProgramParameters params;
+    params.AddVectorParam("zelko_SHAr", 0, 0, 0, 4, -1, -1, nullptr);
+    ASSERT_TRUE(params.PrepareLayout());
+    ShaderPropertySheet material;
+    RecordingGfxDevice first, second;
+    first.GetBuiltinParamValues().vectors[67] = Vector4f(9, 8, 7, 6);
+    second.GetBuiltinParamValues().vectors[67] = Vector4f(1, 2, 3, 4);
+    auto written = [&](std::initializer_list<float> value) {
+        return Bytes().Word((1u << 16) | 0).Floats(value).Word(0xFFFF).Word(0).Word(0xFFFFFFFFu).Word(0).data;
+    };
+    struct Case
+    {
+        const char* what;
+        RecordingGfxDevice* device;
+        Vector4f before;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"the first device", &first, Vector4f(9, 8, 7, 6), written({9, 8, 7, 6})},
+        {"its value changed", &first, Vector4f(5, 5, 5, 5), written({5, 5, 5, 5})},
+        {"another device", &second, Vector4f(1, 2, 3, 4), written({1, 2, 3, 4})},
+        {"no device", nullptr, Vector4f(), written({0, 0, 0, 0})},
+    };
+    dynamic_array<uint8_t> stream(kMemTempAlloc);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        stream.resize_uninitialized(0);
+        ShaderPatchList patches;
+        if (c.device != nullptr)
+        {
+            c.device->GetBuiltinParamValues().vectors[67] = c.before;
+            GfxDeviceScope scope(*c.device);
+            params.WriteShaderState(&material, nullptr, stream, 0, &patches, nullptr);
+        }
+        else
+            params.WriteShaderState(&material, nullptr, stream, 0, &patches, nullptr);
+        EXPECT_EQ(ToVector(stream), c.expected);
+        // The value is not the material's, so its patch names where it came from.
+        ASSERT_EQ(patches.lists[ShaderPatchList::kVectors].size(), 1u);
+        EXPECT_EQ(patches.lists[ShaderPatchList::kVectors][0].sourceIndex, c.device != nullptr ? 67 : -1);
+    }
+}
+
 TEST(ShaderValueStreams, MultisampleMismatchesAreReportedAndBindTheDefaultTextureWithTheTexturesOwnState)
 {
     GpuProgramParameters params;
@@ -445,6 +494,68 @@ TEST(ShaderValueStreams, RepeatedWritesFollowSheetsThatGainNamesAndSetsChangedAf
     params.FillValues(material, filled);
     Bytes expected = Bytes().Word((1u << 16) | 0).Floats({1, 2, 3, 4}).Word(0xFFFF).Word(1).Word(3).Word(5).Word(0).Word(77);
     EXPECT_EQ(ToVector(filled), expected.Word(0).Word(31).Word(0xFFFFFFFFu).Word(0).data);
+}
+
+// Every empty sheet shares one layout stamp, so the writers' index tables keep one entry for all
+// of them; a sheet that leaves the empty layout, by an addition or by reading a flat copy, must
+// not be written with the empty layout's indices.
+TEST(ShaderValueStreams, EmptySheetsShareTheirIndicesAndASheetLeavingTheEmptyLayoutIsFoundAgain)
+{
+    GpuProgramParameters params;
+    params.AddVectorParam("_EmptyColor", 0, 0, 0, 4, -1, -1, nullptr);
+    ASSERT_TRUE(params.PrepareLayout());
+    ShaderPropertySheet source;
+    source.SetVector(Name("_EmptyColor"), Vector4f(1, 2, 3, 4), 0);
+    std::vector<uint32_t> flat((source.GetSerializedSize() + 3) / 4);
+    source.SerializeTo(flat.data());
+    const std::vector<uint8_t> empty = Bytes().Word(0xFFFF).Word(0).Word(0xFFFFFFFFu).Word(0).data;
+    const std::vector<uint8_t> filledColor =
+        Bytes().Word((1u << 16) | 0).Floats({1, 2, 3, 4}).Word(0xFFFF).Word(0).Word(0xFFFFFFFFu).Word(0).data;
+
+    struct Case
+    {
+        const char* what;
+        void (*leave)(ShaderPropertySheet& sheet, const std::vector<uint32_t>& flat);
+    };
+    const Case cases[] = {
+        {"a property added",
+         [](ShaderPropertySheet& sheet, const std::vector<uint32_t>&) { sheet.SetVector(Name("_EmptyColor"), Vector4f(1, 2, 3, 4), 0); }},
+        {"a flat copy read",
+         [](ShaderPropertySheet& sheet, const std::vector<uint32_t>& bytes) {
+             ASSERT_TRUE(sheet.InitFromSerialized(bytes.data(), bytes.size() * 4));
+         }},
+        {"a copy taken",
+         [](ShaderPropertySheet& sheet, const std::vector<uint32_t>& bytes) {
+             ShaderPropertySheet read;
+             ASSERT_TRUE(read.InitFromSerialized(bytes.data(), bytes.size() * 4));
+             sheet.CopyFrom(read);
+         }},
+    };
+    dynamic_array<uint8_t> filled(kMemTempAlloc);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ShaderPropertySheet fresh, cleared;
+        cleared.SetFloat(Name("_EmptyGone"), 0, 1.0f);
+        cleared.Clear(true);
+        EXPECT_EQ(fresh.GetLayoutStamp(), cleared.GetLayoutStamp());
+        for (ShaderPropertySheet* sheet : {&fresh, &cleared})
+        {
+            filled.resize_uninitialized(0);
+            params.FillValues(*sheet, filled);
+            EXPECT_EQ(ToVector(filled), empty);
+        }
+        c.leave(cleared, flat);
+        EXPECT_NE(cleared.GetLayoutStamp(), fresh.GetLayoutStamp());
+        filled.resize_uninitialized(0);
+        params.FillValues(cleared, filled);
+        EXPECT_EQ(ToVector(filled), filledColor);
+        // Emptied again, it is written as every empty sheet is.
+        cleared.Clear(false);
+        filled.resize_uninitialized(0);
+        params.FillValues(cleared, filled);
+        EXPECT_EQ(ToVector(filled), empty);
+    }
 }
 
 // A texture property that binds nothing stands for the default its shader names ("white",
