@@ -73,53 +73,150 @@ int BuildLightVolumePolygons(const SharedLightData& light, Vector3f* vertices, i
     return 0;
 }
 
-// The jobs make records in raw room and the building copies them out; nothing destroys them.
+// The target list's room is sized before the records are known and cut back after; cutting
+// destroys nothing.
 static_assert(std::is_trivially_copyable_v<ActiveLight> && std::is_trivially_destructible_v<ActiveLight>);
 
-ActiveLight& MakeRecord(LightCullingJobData& data, size_t light)
-{
-    data.recordHeld[light] = 1;
-    return *new (data.records[light].bytes) ActiveLight;
-}
+// How far ahead the culling and the record building touch the next lights' data: their first
+// line was last written on the thread that collected them.
+constexpr size_t kLightsAhead = 4;
 
 void CullLightRange(void* userData, unsigned rangeIndex)
 {
     LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
     const LightCullingParameters& parameters = *data.parameters;
     const JobRange& range = data.ranges[rangeIndex];
-    const bool stereo = parameters.eyeCount > 1;
+    const size_t lightCount = data.lights.size();
     int32_t visibleCount = 0;
     int32_t fadingCount = 0;
     const int64_t end = range.startIndex + range.rangeSize;
     for (int64_t i = range.startIndex; i < end; ++i)
     {
+        if (size_t(i) + kLightsAhead < lightCount)
+            __builtin_prefetch(data.lights[size_t(i) + kLightsAhead]);
+        const SharedLightData& light = *data.lights[size_t(i)];
         const Vector4f& sphere = data.spheres[size_t(i)];
         const float radius = sphere.w;
         const float distance = CalculateDistanceOutsidePlanes(parameters.cullingPlanes, parameters.cullingPlaneCount,
                                                               Vector3f(sphere.x, sphere.y, sphere.z));
+        data.lightTypes[size_t(i)] = uint8_t(light.m_Type);
         data.eyeMasks[size_t(i)] = 0;
-        data.recordHeld[size_t(i)] = 0;
         if (distance < radius)
         {
             data.rangeVisible[size_t(range.startIndex + visibleCount++)] = int32_t(i);
-            ComputeLightScreenRect(parameters, *data.lights[size_t(i)], &data.screenRects[size_t(i) * 2], data.eyeMasks[size_t(i)]);
-            // A visible light whose rects are empty for every eye only fades, at full strength.
-            const bool shown = data.eyeMasks[size_t(i)] != 0;
-            FillLocalActiveLight(data.cameraPlane, parameters, sphere, shown ? &data.screenRects[size_t(i) * 2] : nullptr, stereo, shown,
-                                 *data.lights[size_t(i)], MakeRecord(data, size_t(i)), 1.0f);
+            ComputeLightScreenRect(parameters, light, &data.screenRects[size_t(i) * 2], data.eyeMasks[size_t(i)]);
         }
-        else if (distance < 2.0f * radius)
+        else
         {
-            const size_t slot = size_t(range.startIndex + fadingCount++);
-            const float fade = 1.0f - (distance - radius) / radius;
-            data.rangeFading[slot] = int32_t(i);
-            data.rangeFades[slot] = fade;
-            FillLocalActiveLight(data.cameraPlane, parameters, sphere, nullptr, stereo, false, *data.lights[size_t(i)], MakeRecord(data, size_t(i)),
-                                 fade);
+            data.screenRects[size_t(i) * 2] = kZeroRect;
+            data.screenRects[size_t(i) * 2 + 1] = kZeroRect;
+            if (distance < 2.0f * radius)
+            {
+                const size_t slot = size_t(range.startIndex + fadingCount++);
+                data.rangeFading[slot] = int32_t(i);
+                data.rangeFades[slot] = 1.0f - (distance - radius) / radius;
+            }
         }
     }
     data.rangeVisibleCounts[rangeIndex] = visibleCount;
     data.rangeFadingCounts[rangeIndex] = fadingCount;
+}
+
+// The spot and point records in their final order: per type the shown visible lights and the
+// extra records, then per type the fading lights, a visible light whose rects are all empty among
+// them at full strength. Sets the target's local counts.
+void PlanLocalRecords(LightCullingJobData& data, ActiveLights& out)
+{
+    typedef LightCullingJobData::PlannedRecord PlannedRecord;
+    const int32_t lightCount = int32_t(data.lights.size());
+    dynamic_array<PlannedRecord>& plan = data.plannedRecords;
+    plan.clear();
+    plan.reserve(size_t(lightCount) + data.extraRecords[0].size() + data.extraRecords[1].size());
+    const int32_t lightTypes[2] = {0, 2};
+    for (int t = 0; t < 2; ++t)
+    {
+        const size_t first = plan.size();
+        for (int32_t index : data.visibleIndices)
+        {
+            if (index >= lightCount || data.lightTypes[size_t(index)] != lightTypes[t])
+                continue;
+            if (data.eyeMasks[size_t(index)] == 0)
+            {
+                data.fadingIndices.push_back(index);
+                data.fadeValues.push_back(1.0f);
+                continue;
+            }
+            plan.push_back(PlannedRecord{index, 1.0f, true});
+        }
+        const int32_t extraBase = lightCount + (t == 1 ? int32_t(data.extraRecords[0].size()) : 0);
+        for (size_t k = 0; k < data.extraRecords[t].size(); ++k)
+            plan.push_back(PlannedRecord{extraBase + int32_t(k), 1.0f, true});
+        (t == 0 ? out.numSpotLights : out.numPointLights) = plan.size() - first;
+    }
+    for (int t = 0; t < 2; ++t)
+    {
+        const size_t first = plan.size();
+        for (size_t k = 0; k < data.fadingIndices.size(); ++k)
+        {
+            const int32_t index = data.fadingIndices[k];
+            if (data.lightTypes[size_t(index)] == lightTypes[t])
+                plan.push_back(PlannedRecord{index, data.fadeValues[k], false});
+        }
+        (t == 0 ? out.numOffscreenSpotLights : out.numOffscreenPointLights) = plan.size() - first;
+    }
+}
+
+// Fills planned records [begin, end) in their room of the target list; true when one of them is a shown collected light of
+// bake type 1 and mixed mode 2 (the callbacks' records do not count).
+bool FillPlannedRecords(LightCullingJobData& data, ActiveLights& out, size_t begin, size_t end)
+{
+    const int32_t lightCount = int32_t(data.lights.size());
+    const bool stereo = data.parameters->eyeCount > 1;
+    const dynamic_array<LightCullingJobData::PlannedRecord>& plan = data.plannedRecords;
+    bool mixedMode2 = false;
+    for (size_t k = begin; k < end; ++k)
+    {
+        if (k + kLightsAhead < end && plan[k + kLightsAhead].index < lightCount)
+            __builtin_prefetch(data.lights[size_t(plan[k + kLightsAhead].index)], 1);
+        const LightCullingJobData::PlannedRecord& entry = plan[k];
+        ActiveLight& record = out.lights[data.plannedBase + k];
+        if (entry.index >= lightCount)
+        {
+            const size_t extra = size_t(entry.index - lightCount);
+            const size_t spotExtras = data.extraRecords[0].size();
+            record = extra < spotExtras ? data.extraRecords[0][extra] : data.extraRecords[1][extra - spotExtras];
+            if (record.lightData != nullptr)
+                record.lightData->AddRef();
+            continue;
+        }
+        const size_t index = size_t(entry.index);
+        FillLocalActiveLight(data.cameraPlane, *data.parameters, data.spheres[index], entry.visible ? &data.screenRects[index * 2] : nullptr, stereo,
+                             entry.visible, *data.lights[index], record, entry.fade);
+        if (entry.visible && IsMixedMode2(record))
+            mixedMode2 = true;
+    }
+    return mixedMode2;
+}
+
+// Fill slice i of fillSliceCount: an even share of the planned records, known only once planned.
+void FillRecordSlice(void* userData, unsigned slice)
+{
+    LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
+    const size_t count = data.plannedRecords.size();
+    const size_t slices = size_t(data.fillSliceCount);
+    data.sliceMixedMode2[slice] = FillPlannedRecords(data, *data.buildTarget, count * slice / slices, count * (slice + 1) / slices);
+}
+
+// After the last fill slice: the target list loses the room no record took (nothing to destroy).
+void FinishRecordSlices(void* userData)
+{
+    LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
+    bool mixedMode2 = false;
+    for (int32_t slice = 0; slice < data.fillSliceCount; ++slice)
+        mixedMode2 = mixedMode2 || data.sliceMixedMode2[slice] != 0;
+    ActiveLights& out = *data.buildTarget;
+    out.isLocalLightMixedMode2 = mixedMode2;
+    out.lights.resize_uninitialized(data.plannedBase + data.plannedRecords.size());
 }
 
 void CombineLightRanges(void* userData)
@@ -141,12 +238,8 @@ void CombineLightRanges(void* userData)
     data.rangeVisible.clear_dealloc();
     data.rangeFading.clear_dealloc();
     data.rangeFades.clear_dealloc();
-}
-
-void BuildActiveLightsJob(void* userData)
-{
-    LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
-    BuildLocalActiveLights(data, *data.buildTarget);
+    if (data.buildTarget != nullptr)
+        PlanLocalRecords(data, *data.buildTarget);
 }
 }
 
@@ -387,11 +480,10 @@ void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, Light
     const int64_t count = int64_t(jobData.lights.size());
     if (count == 0)
         return;
-    jobData.screenRects.resize_initialized(size_t(count) * 2, kZeroRect);
-    jobData.eyeMasks.resize_initialized(size_t(count), 0);
-    // Written by the jobs before anything reads them (a record only where recordHeld is set).
-    jobData.records.resize_uninitialized(size_t(count));
-    jobData.recordHeld.resize_uninitialized(size_t(count));
+    // Written by the jobs for every light before anything reads them.
+    jobData.screenRects.resize_uninitialized(size_t(count) * 2);
+    jobData.eyeMasks.resize_uninitialized(size_t(count));
+    jobData.lightTypes.resize_uninitialized(size_t(count));
     jobData.rangeVisible.resize_uninitialized(size_t(count));
     jobData.rangeFading.resize_uninitialized(size_t(count));
     jobData.rangeFades.resize_uninitialized(size_t(count));
@@ -405,67 +497,14 @@ void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, Light
 
 void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out)
 {
-    const int32_t lightCount = int32_t(jobData.lights.size());
-    out.isLocalLightMixedMode2 = false;
-    out.lights.reserve(out.lights.size() + size_t(lightCount) + jobData.extraRecords[0].size() + jobData.extraRecords[1].size());
-    // The culling jobs built the records: each moves into the list with its reference.
-    auto take = [&jobData, &out](int32_t index) -> ActiveLight& {
-        Assert(jobData.recordHeld[size_t(index)] != 0);
-        jobData.recordHeld[size_t(index)] = 0;
-        return out.lights.emplace_back(jobData.records[size_t(index)].Record());
-    };
-    const int32_t lightTypes[2] = {0, 2};
-    for (int t = 0; t < 2; ++t)
-    {
-        const size_t first = out.lights.size();
-        for (int32_t index : jobData.visibleIndices)
-        {
-            if (index >= lightCount)
-                continue;
-            SharedLightData& light = *jobData.lights[size_t(index)];
-            if (light.m_Type != lightTypes[t])
-                continue;
-            // A visible light whose rects are empty for every eye only fades, at full strength.
-            if (jobData.eyeMasks[size_t(index)] == 0)
-            {
-                jobData.fadingIndices.push_back(index);
-                jobData.fadeValues.push_back(1.0f);
-                continue;
-            }
-            if (IsMixedMode2(take(index)))
-                out.isLocalLightMixedMode2 = true;
-        }
-        for (const ActiveLight& extra : jobData.extraRecords[t])
-        {
-            out.lights.push_back(extra);
-            if (extra.lightData != nullptr)
-                extra.lightData->AddRef();
-        }
-        (t == 0 ? out.numSpotLights : out.numPointLights) = out.lights.size() - first;
-    }
-    for (int t = 0; t < 2; ++t)
-    {
-        const size_t first = out.lights.size();
-        for (size_t k = 0; k < jobData.fadingIndices.size(); ++k)
-        {
-            const int32_t index = jobData.fadingIndices[k];
-            SharedLightData& light = *jobData.lights[size_t(index)];
-            if (light.m_Type != lightTypes[t])
-                continue;
-            take(index);
-        }
-        (t == 0 ? out.numOffscreenSpotLights : out.numOffscreenPointLights) = out.lights.size() - first;
-    }
+    PlanLocalRecords(jobData, out);
+    jobData.plannedBase = out.lights.size();
+    out.lights.resize_uninitialized(jobData.plannedBase + jobData.plannedRecords.size());
+    out.isLocalLightMixedMode2 = FillPlannedRecords(jobData, out, 0, jobData.plannedRecords.size());
 }
 
 void ReleaseLightCullingJobData(LightCullingJobData& jobData)
 {
-    for (size_t i = 0; i < jobData.recordHeld.size(); ++i)
-        if (jobData.recordHeld[i] != 0)
-        {
-            jobData.records[i].Record().lightData->Release();
-            jobData.recordHeld[i] = 0;
-        }
     for (SharedLightData* light : jobData.lights)
         light->Release();
     jobData.lights.clear();
@@ -493,10 +532,16 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
         BuildLocalActiveLights(jobData, out);
         return;
     }
+    // The combine plans the records (it touches only the target's counts); the fill slices then
+    // write each record where it stays, so nothing is copied after the workers made it. The room
+    // for every possible record is made here while the culling runs.
+    jobData.buildTarget = &out;
+    jobData.plannedBase = out.lights.size();
     JobFence culling;
     ScheduleLightCullingJobs(culling, JobFence(), jobData);
-    jobData.buildTarget = &out;
-    ScheduleJobDepends(fence, BuildActiveLightsJob, &jobData, culling);
+    out.lights.resize_uninitialized(jobData.plannedBase + jobData.lights.size() + jobData.extraRecords[0].size() + jobData.extraRecords[1].size());
+    jobData.fillSliceCount = CalculateJobCountForItems(int64_t(jobData.lights.size()), LightCullingJobData::kLightsPerRange);
+    ScheduleJobForEachDepends(fence, FillRecordSlice, &jobData, jobData.fillSliceCount, FinishRecordSlices, culling);
 }
 
 namespace

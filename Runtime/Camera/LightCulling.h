@@ -3,11 +3,10 @@
 // the camera, its main light, the culling jobs that test each spot and point light's bounding
 // sphere against the view and compute its screen rectangles, and the filling of the camera's
 // ActiveLights. Collection and the directional records run on the main thread; the culling jobs
-// run on job workers over disjoint ranges, then one combine job; the record building runs in a job
+// run on job workers over disjoint ranges, then one combine job; the record building runs in jobs
 // after the combine. The job data holds one counted reference per collected spot and point light
 // until ReleaseLightCullingJobData.
 #include <cstdint>
-#include <new>
 #include "Runtime/BaseClasses/CallbackArray.h"
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Geometry/Plane.h"
@@ -63,17 +62,9 @@ struct LightCullingJobData
     // not empty.
     dynamic_array<Vector4f> screenRects{kMemTempJobAlloc};
     dynamic_array<uint8_t> eyeMasks{kMemTempJobAlloc};
-    // Per light: room for its record, made by the culling job that found it visible or fading
-    // (holding a reference of its own, recordHeld set) so that the records are built on every
-    // worker, and moved into the camera's list by the record building (recordHeld cleared). The
-    // room of other lights holds no record. (Raw room: sizing it constructs nothing.)
-    struct RecordRoom
-    {
-        alignas(ActiveLight) unsigned char bytes[sizeof(ActiveLight)];
-        ActiveLight& Record() { return *std::launder(reinterpret_cast<ActiveLight*>(bytes)); }
-    };
-    dynamic_array<RecordRoom> records{kMemTempJobAlloc};
-    dynamic_array<uint8_t> recordHeld{kMemTempJobAlloc};
+    // Per light: its type (0 spot, 2 point), written by the culling job, so that ordering the
+    // records reads no light data.
+    dynamic_array<uint8_t> lightTypes{kMemTempJobAlloc};
 
     // Per range: its visible and fading lights, at the range's start in the scratch arrays.
     JobRange ranges[kMaxRanges];
@@ -92,6 +83,22 @@ struct LightCullingJobData
     dynamic_array<float> fadeValues{kMemTempJobAlloc};
     // Extra records of the callbacks, per light type (0 spot, 1 point), each holding a reference.
     dynamic_array<ActiveLight> extraRecords[2];
+
+    // The spot and point records in their final order, planned from the combined results: a
+    // collected light's index (or an extra record's, past the collected lights), its fade and
+    // whether it is shown. The record building fills them in place, in slices on the workers.
+    struct PlannedRecord
+    {
+        int32_t index;
+        float fade;
+        bool visible;
+    };
+    dynamic_array<PlannedRecord> plannedRecords{kMemTempJobAlloc};
+    // Where the planned records start in the target list.
+    size_t plannedBase = 0;
+    int32_t fillSliceCount = 0;
+    // Per fill slice: whether one of its records is a mixed-mode-2 light.
+    uint8_t sliceMixedMode2[kMaxRanges] = {};
 
     Plane cameraPlane;
     // Where the record-building job writes.
@@ -132,18 +139,17 @@ LightCullingCallbacks& GetLightCullingCallbacks();
 void InvokeLightCullingCallbacks(LightCullingJobData& jobData, const CullResults* cullResults);
 
 // The culling jobs over the collected lights after dependency, and the combine job; nothing is
-// scheduled (fence unchanged) when there are no spot or point lights. The jobs also build each
-// visible or fading light's record against jobData.cameraPlane (FillLightCullingPlane first).
+// scheduled (fence unchanged) when there are no spot or point lights. With a buildTarget set the
+// combine also plans the records and sizes the target for them (see ScheduleActiveLightsBuild).
 void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, LightCullingJobData& jobData);
 // The spot and point records from the culling results, after the directional ones.
 void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out);
-// Gives back the collected lights' references, the extra records' and those of records the
-// culling jobs built that no record building took.
+// Gives back the collected lights' references and the extra records'.
 void ReleaseLightCullingJobData(LightCullingJobData& jobData);
 
 // The whole light culling of one set of lights into out, finished when fence is done: the
-// directional records now, the culling jobs, then a job that builds the local records. jobData
-// must outlive the fence.
+// directional records now, the culling jobs, then jobs that build the local records in slices,
+// each writing its records in their final place in out. jobData must outlive the fence.
 void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dynamic_array<SharedLightData*>& directionalLights,
                                ActiveLights& out, const CullResults* cullResults);
 
