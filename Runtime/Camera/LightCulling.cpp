@@ -204,6 +204,8 @@ void FillRecordSlice(void* userData, unsigned slice)
     LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
     const size_t count = data.plannedRecords.size();
     const size_t slices = size_t(data.fillSliceCount);
+    // The room made before the culling holds every record the plan can have.
+    Assert(data.plannedBase + count <= data.buildTarget->lights.size());
     data.sliceMixedMode2[slice] = FillPlannedRecords(data, *data.buildTarget, count * slice / slices, count * (slice + 1) / slices);
 }
 
@@ -537,9 +539,11 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     // for every possible record is made here while the culling runs.
     jobData.buildTarget = &out;
     jobData.plannedBase = out.lights.size();
+    const size_t mostRecords = jobData.lights.size() + jobData.extraRecords[0].size() + jobData.extraRecords[1].size();
+    jobData.plannedRecords.reserve(mostRecords);
     JobFence culling;
     ScheduleLightCullingJobs(culling, JobFence(), jobData);
-    out.lights.resize_uninitialized(jobData.plannedBase + jobData.lights.size() + jobData.extraRecords[0].size() + jobData.extraRecords[1].size());
+    out.lights.resize_uninitialized(jobData.plannedBase + mostRecords);
     jobData.fillSliceCount = CalculateJobCountForItems(int64_t(jobData.lights.size()), LightCullingJobData::kLightsPerRange);
     ScheduleJobForEachDepends(fence, FillRecordSlice, &jobData, jobData.fillSliceCount, FinishRecordSlices, culling);
 }

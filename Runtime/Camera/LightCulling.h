@@ -101,7 +101,7 @@ struct LightCullingJobData
     uint8_t sliceMixedMode2[kMaxRanges] = {};
 
     Plane cameraPlane;
-    // Where the record-building job writes.
+    // Where the combine's plan and the fill slices write (set by ScheduleActiveLightsBuild).
     ActiveLights* buildTarget = nullptr;
 
     LightCullingJobData();

@@ -393,6 +393,126 @@ TEST(LightCulling, WorkersSplitTheLightsWithoutChangingTheRecords)
 
 namespace
 {
+// What a record says, for comparing two builds of the same lights.
+struct RecordSummary
+{
+    const SharedLightData* light;
+    bool visible, fadingOnly, castsShadows, crossesNearPlane, crossesFarPlane;
+    float fade;
+    Vector4f rects[2];
+    Vector3f boundsCenter, boundsExtent;
+
+    explicit RecordSummary(const ActiveLight& r)
+        : light(r.lightData), visible(r.visible), fadingOnly(r.fadingOnly), castsShadows(r.castsShadows), crossesNearPlane(r.crossesNearPlane),
+          crossesFarPlane(r.crossesFarPlane), fade(r.fade), rects{r.screenRects[0], r.screenRects[1]}, boundsCenter(r.bounds.m_Center),
+          boundsExtent(r.bounds.m_Extent)
+    {
+    }
+    bool operator==(const RecordSummary& o) const
+    {
+        return light == o.light && visible == o.visible && fadingOnly == o.fadingOnly && castsShadows == o.castsShadows &&
+               crossesNearPlane == o.crossesNearPlane && crossesFarPlane == o.crossesFarPlane && fade == o.fade && rects[0] == o.rects[0] &&
+               rects[1] == o.rects[1] && boundsCenter == o.boundsCenter && boundsExtent == o.boundsExtent;
+    }
+};
+
+struct BuildSummary
+{
+    std::vector<RecordSummary> records;
+    uint64_t counts[5];
+    bool localMixedMode2;
+};
+
+BuildSummary Summarize(const ActiveLights& active)
+{
+    BuildSummary summary{{}, {active.numDirLights, active.numSpotLights, active.numPointLights, active.numOffscreenSpotLights,
+                              active.numOffscreenPointLights},
+                         active.isLocalLightMixedMode2};
+    for (const ActiveLight& record : active.lights)
+        summary.records.emplace_back(record);
+    return summary;
+}
+
+// The same steps as the scheduled build, but the records are built on this thread after the
+// culling jobs are waited for.
+void CullLightsBuildingHere(const LightCullingParameters& parameters, const std::vector<SharedLightData*>& lights, ActiveLights& out)
+{
+    LightCullingJobData data;
+    data.parameters = &parameters;
+    dynamic_array<SharedLightData*> directional(kMemTempJobAlloc);
+    for (SharedLightData* light : lights)
+        AddCollectedLight(*light, directional, data);
+    SetupDirectionalActiveLights(directional.data(), int32_t(directional.size()), out);
+    FillLightCullingPlane(parameters, data.cameraPlane);
+    InvokeLightCullingCallbacks(data, nullptr);
+    JobFence fence;
+    ScheduleLightCullingJobs(fence, JobFence(), data);
+    SyncFence(fence);
+    BuildLocalActiveLights(data, out);
+    ReleaseLightCullingJobData(data);
+}
+}
+
+TEST(LightCulling, RecordsBuiltInSlicesOnTheWorkersMatchTheOnesBuiltOnOneThread)
+{
+    LightCullingParameters camera = OrthographicCamera();
+    // The eye sees x -16..4 while the culling planes keep -10..10: lights between them are
+    // visible but their rects are empty, so they move to the fading records.
+    Matrix4x4f shifted;
+    shifted.SetTranslate(Vector3f(6.0f, 0.0f, 0.0f));
+    Matrix4x4f eye;
+    MultiplyMatrices4x4(camera.viewProjection[0], shifted, eye);
+    camera.viewProjection[0] = eye;
+    std::vector<std::unique_ptr<TestLightRecord>> owned;
+    std::vector<SharedLightData*> lights;
+    auto add = [&](int32_t type, const Vector3f& position, float range) {
+        owned.push_back(std::make_unique<TestLightRecord>(type, position, Vector3f(0, 0, 1), range));
+        lights.push_back(owned.back()->Get());
+        return owned.back()->Get();
+    };
+    add(1, Vector3f(0, 0, 0), 10.0f);
+    for (int i = 0; i < 90; ++i)
+    {
+        // x from -13 to 13: inside, rect-less (x > 5) and fading beyond the planes, in both types.
+        const float x = float(i % 27) - 13.0f;
+        add(i % 4 == 1 ? 0 : 2, Vector3f(x, float(i % 5) * 2.0f - 4.0f, 5.0f + float(i % 11) * 8.0f), 1.0f);
+    }
+    lights[7]->m_BakingOutput.lightmapBakeMode = LightmapBakeMode{1, 2};
+    TestLightRecord extra(2, Vector3f(0, 0, 30), Vector3f(0, 0, 1), 1.0f);
+    s_ExtraLight = extra.Get();
+    GetLightCullingCallbacks().Register(AddOneExtraPointLight);
+
+    BuildSummary here;
+    {
+        ActiveLights active;
+        CullLightsBuildingHere(camera, lights, active);
+        here = Summarize(active);
+    }
+    EXPECT_GT(here.counts[3] + here.counts[4], 10u) << "the grid has fading and rect-less lights";
+    EXPECT_GT(here.counts[1], 0u);
+    EXPECT_TRUE(here.localMixedMode2);
+    EXPECT_GT(here.counts[2], 10u);
+    for (int workers : {0, 1, 3})
+    {
+        JobWorkersScope scope(workers);
+        ActiveLights active;
+        CullLights(camera, lights, active);
+        const BuildSummary sliced = Summarize(active);
+        EXPECT_TRUE(sliced.records == here.records) << workers << " workers";
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(sliced.counts[k], here.counts[k]) << workers << " workers, count " << k;
+        EXPECT_EQ(sliced.localMixedMode2, here.localMixedMode2) << workers << " workers";
+        EXPECT_EQ(active.lights.size(), here.records.size());
+    }
+    GetLightCullingCallbacks().Unregister(AddOneExtraPointLight);
+    s_ExtraLight = nullptr;
+    for (const auto& light : owned)
+        EXPECT_EQ((*light)->GetRefCount(), 1) << "every reference went back";
+    EXPECT_EQ(extra->GetRefCount(), 1);
+}
+
+namespace
+{
 // Lights as game objects: type, place and facing, intensity; enabled unless asked.
 struct SceneLight
 {
