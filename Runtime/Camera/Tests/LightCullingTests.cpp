@@ -47,6 +47,19 @@ LightCullingParameters OrthographicCamera()
     return parameters;
 }
 
+// The orthographic camera with its eye moved along x (the culling planes stay): the eye sees
+// x from -10 + dx to 10 + dx.
+LightCullingParameters CameraWithEyeMovedBy(float dx)
+{
+    LightCullingParameters camera = OrthographicCamera();
+    Matrix4x4f shifted;
+    shifted.SetTranslate(Vector3f(-dx, 0.0f, 0.0f));
+    Matrix4x4f eye;
+    MultiplyMatrices4x4(camera.viewProjection[0], shifted, eye);
+    camera.viewProjection[0] = eye;
+    return camera;
+}
+
 // The whole culling of the lights, waited for; the job data gives its references back.
 void CullLights(const LightCullingParameters& parameters, const std::vector<SharedLightData*>& lights, ActiveLights& out,
                 bool* scheduled = nullptr)
@@ -290,13 +303,8 @@ TEST(LightCulling, SpotRecordsTakeTheirBoundsAndPlaneCrossingsFromTheConeCorners
 
 TEST(LightCulling, AVisibleLightWhoseRectIsEmptyForEveryEyeBecomesAFullStrengthFadingRecord)
 {
-    LightCullingParameters camera = OrthographicCamera();
     // The culling volume still holds the light, but the eye looks elsewhere.
-    Matrix4x4f shifted;
-    shifted.SetTranslate(Vector3f(100.0f, 0.0f, 0.0f));
-    Matrix4x4f eye;
-    MultiplyMatrices4x4(camera.viewProjection[0], shifted, eye);
-    camera.viewProjection[0] = eye;
+    const LightCullingParameters camera = CameraWithEyeMovedBy(-100.0f);
     TestLightRecord point(2, Vector3f(0, 0, 20), Vector3f(0, 0, 1), 2.0f);
     ActiveLights active;
     CullLights(camera, {point.Get()}, active);
@@ -455,14 +463,9 @@ void CullLightsBuildingHere(const LightCullingParameters& parameters, const std:
 
 TEST(LightCulling, RecordsBuiltInSlicesOnTheWorkersMatchTheOnesBuiltOnOneThread)
 {
-    LightCullingParameters camera = OrthographicCamera();
     // The eye sees x -16..4 while the culling planes keep -10..10: lights between them are
     // visible but their rects are empty, so they move to the fading records.
-    Matrix4x4f shifted;
-    shifted.SetTranslate(Vector3f(6.0f, 0.0f, 0.0f));
-    Matrix4x4f eye;
-    MultiplyMatrices4x4(camera.viewProjection[0], shifted, eye);
-    camera.viewProjection[0] = eye;
+    const LightCullingParameters camera = CameraWithEyeMovedBy(-6.0f);
     std::vector<std::unique_ptr<TestLightRecord>> owned;
     std::vector<SharedLightData*> lights;
     auto add = [&](int32_t type, const Vector3f& position, float range) {
