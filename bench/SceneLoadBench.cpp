@@ -1,12 +1,15 @@
 // Loading a level of the built game: the player's synchronous single-mode load of Level-1-1 from
 // the built data (its level file and shared assets read from the data archive, every object
-// produced, read, registered, integrated and awakened, the previous world replaced), against the
-// part of that work no loader of the same data can avoid: the same two files read from the
-// archive (their blocks decompressed) and their objects produced and read by the same readers,
-// without integration. Between iterations, untimed, the level goes, the unused assets are unloaded
-// and both files' streams are closed, so that every load reads and decompresses again. One load
-// per repetition: back-to-back loads of the anchor slow down from one to the next (the work its
-// clean-up leaves behind runs inside the next one), so each repetition times one load.
+// produced, read, registered, integrated and awakened, the previous world replaced, then the
+// collection of unused assets that follows every single-mode load), against the part of that work
+// no loader of the same data can avoid: the assets the scene's preload data lists (some in other
+// files) and the same two files read from the archive (their blocks decompressed), their objects
+// produced and read by the same readers and registered without integration or awakening, and the
+// same collection of unused assets over them. Between iterations, untimed, the level goes, the
+// unused assets are unloaded and both files' streams are closed, so that every load reads and
+// decompresses again. One load per repetition: back-to-back loads of the anchor slow down from one
+// to the next (the work its clean-up leaves behind runs inside the next one), so each repetition
+// times one load.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/UnloadUnusedAssets.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
 #include "Runtime/Serialization/PersistentManager.h"
@@ -81,6 +85,7 @@ void BM_SceneLoad_Anchor(benchmark::State& state)
     dynamic_array<int64_t> levelObjects(kMemTempAlloc);
     dynamic_array<int32_t> levelIDs(kMemTempAlloc);
     dynamic_array<int32_t> pending(kMemTempAlloc);
+    dynamic_array<int32_t> preload(kMemTempAlloc);
     for (auto _ : state)
     {
         LoadedObjectAwakeQueue queue(kMemTempAlloc);
@@ -88,6 +93,14 @@ void BM_SceneLoad_Anchor(benchmark::State& state)
             // The locks as the scene load takes them: the shared assets read object by object,
             // the level file under the file lock held once.
             LoadProgress progress;
+            // The assets the scene uses, listed by the preload data at local ID 1 of its shared
+            // assets, come first: some of them live in other files, which a load reads too.
+            int32_t preloadDataID = persistent.GetInstanceIDForPathAndLocalID(files.sharedAssetsPath, 1);
+            persistent.LoadObjectBatchThreaded(&preloadDataID, 1, progress, false);
+            preload.clear();
+            if (Object* object = persistent.FindObjectReadByLoadingThread(preloadDataID); object != nullptr && object->Is<PreloadData>())
+                static_cast<PreloadData*>(object)->GetAssetInstanceIDs(preload);
+            persistent.LoadObjectBatchThreaded(preload.data(), int(preload.size()), progress, true);
             persistent.LoadWholeFileThreaded(files.sharedAssetsPath, nullptr, nullptr, -1, 0, progress);
             persistent.Lock(kMutexLock);
             persistent.ListFileObjectsWithTypes(files.levelFilePath, localIDs, types);
@@ -102,13 +115,17 @@ void BM_SceneLoad_Anchor(benchmark::State& state)
             persistent.CollectPendingInstanceIDsInAwakeOrder(pending, kMutexLock);
             persistent.MovePendingObjectsToQueue(pending.data(), int(pending.size()), queue, kMutexLock);
             persistent.Unlock(kMutexLock);
+            // A single-mode load is always followed by the collection of the assets nothing uses
+            // any more, the managed heap walked and run-time objects not taken as roots: it runs
+            // over what is registered then, the level's objects among them.
+            queue.RegisterAll();
+            UnloadUnusedAssetsImmediate(true, false);
         }
         state.PauseTiming();
         if (levelObjects.empty())
             state.SkipWithError("the level file holds no objects");
-        // Registered only now; the game objects go with their components, then what else the level
-        // file held, then the assets.
-        queue.RegisterAll();
+        // The game objects go with their components, then what else the level file held, then
+        // the assets.
         for (int32_t id : levelIDs)
             if (Object* object = Object::IDToPointer(id); object != nullptr && object->Is<GameObject>())
                 DestroyObjectImmediately(object, true);

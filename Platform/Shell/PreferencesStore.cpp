@@ -1,5 +1,6 @@
 #include "Platform/Shell/PreferencesStore.h"
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -11,9 +12,14 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/File/ApplicationPaths.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -192,7 +198,8 @@ core::string DefaultStorePath()
 struct StandardPreferences
 {
     PreferencesStore store;
-    StandardPreferences() : store(DefaultStorePath()) {}
+    // The player's saves reach the disk on a thread of their own, off the frame that saves.
+    StandardPreferences() : store(DefaultStorePath()) { store.SetWriteBehind(true); }
 };
 
 LazyStaticObject<StandardPreferences> s_StandardPreferences(kMemDefault, "Shell", "StandardPreferences", false);
@@ -297,12 +304,14 @@ template<class Identity> Identity IdentityOf(const core::string& path)
 PreferencesStore::PreferencesStore(const core::string& filePath)
     : m_FilePath(filePath), m_Values(kMemDefault), m_Changed(kMemDefault), m_ClearedAll(false), m_Loaded(false),
       m_Dirty(false), m_Unreadable(false), m_NoFileReported(false), m_LockWaitReported(false), m_LockFile(-1),
-      m_LockDepth(0), m_LockHeld(false), m_LockWaitMilliseconds(3000)
+      m_LockDepth(0), m_LockHeld(false), m_LockWaitMilliseconds(3000), m_WriteBehind(false), m_ClearCount(0),
+      m_Pending(nullptr)
 {
 }
 
 PreferencesStore::~PreferencesStore()
 {
+    CollectWrite(true);
     Assert(m_LockDepth == 0);
     if (m_LockFile >= 0)
         close(m_LockFile);
@@ -321,6 +330,8 @@ void PreferencesStore::ReportProblem(const core::string& problem)
 
 bool PreferencesStore::AcquireLock(bool wait)
 {
+    // A write on its thread may hold the lock on the same descriptor.
+    CollectWrite(true);
     if (m_LockHeld)
         return true;
     if (m_LockFile < 0)
@@ -552,6 +563,7 @@ void PreferencesStore::EnsureLoaded()
 
 void PreferencesStore::Refresh()
 {
+    CollectWrite(false);
     if (m_FilePath.empty())
         return;
     StringHashMap<Value> disk(kMemDefault);
@@ -708,10 +720,11 @@ void PreferencesStore::DeleteAllKeys()
     m_Values.Clear();
     m_Changed.Clear();
     m_ClearedAll = true;
+    ++m_ClearCount;
     m_Dirty = true;
 }
 
-bool PreferencesStore::WriteFile(const char*& failedStep, int& error)
+bool PreferencesStore::WriteFile(const char*& failedStep, int& error, int& fd, core::string& temporary)
 {
     const core::string folder = FolderOf(m_FilePath);
     if (!DirectoryExists(folder) && !CreateDirectoryRecursive(folder))
@@ -743,9 +756,9 @@ bool PreferencesStore::WriteFile(const char*& failedStep, int& error)
     }
     text.append(Format("%s\t%zu\t%08x\n", kEndTag, sorted.size(), ComputeCRC32(text.c_str(), text.size())));
 
-    core::string temporary(m_FilePath);
+    temporary = m_FilePath;
     temporary.append(".XXXXXX");
-    const int fd = mkstemp(temporary.data());
+    fd = mkstemp(temporary.data());
     if (fd < 0)
     {
         failedStep = "create a temporary file";
@@ -753,17 +766,34 @@ bool PreferencesStore::WriteFile(const char*& failedStep, int& error)
         return false;
     }
     if (!WriteAll(fd, text.c_str(), text.size()))
+    {
         failedStep = "write";
-    else if (fsync(fd) != 0)
-        failedStep = "flush";
-    if (failedStep != nullptr)
         error = errno;
+        close(fd);
+        fd = -1;
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+namespace
+{
+// The written temporary file reaches the disk and replaces the store's file; the rename itself
+// reaches the disk only with the folder. The temporary file goes when a step fails.
+bool CommitFile(int fd, const core::string& temporary, const core::string& path, const char*& failedStep, int& error)
+{
+    if (fsync(fd) != 0)
+    {
+        failedStep = "flush";
+        error = errno;
+    }
     if (close(fd) != 0 && failedStep == nullptr)
     {
         failedStep = "close";
         error = errno;
     }
-    if (failedStep == nullptr && rename(temporary.c_str(), m_FilePath.c_str()) != 0)
+    if (failedStep == nullptr && rename(temporary.c_str(), path.c_str()) != 0)
     {
         failedStep = "replace the file";
         error = errno;
@@ -773,13 +803,106 @@ bool PreferencesStore::WriteFile(const char*& failedStep, int& error)
         unlink(temporary.c_str());
         return false;
     }
-    // The rename itself reaches the disk only with the folder.
-    FlushFolder(folder);
+    FlushFolder(FolderOf(path));
     return true;
+}
+
+// Writes still on their threads when the process ends are waited for, whoever ends it.
+std::mutex s_WritesInFlightMutex;
+std::condition_variable s_WritesInFlightDone;
+int s_WritesInFlight = 0;
+
+void WaitForWritesInFlight()
+{
+    std::unique_lock<std::mutex> lock(s_WritesInFlightMutex);
+    s_WritesInFlightDone.wait(lock, [] { return s_WritesInFlight == 0; });
+}
+}
+
+// A write handed to its own thread: the thread owns the file descriptors until done is set, and
+// the main thread reads the outcome only after joining it.
+struct PreferencesStore::PendingWrite
+{
+    int fd = -1;
+    core::string temporary;
+    core::string path;
+    int lockFile = -1; // released by the thread once the file is replaced; -1 when not held
+    const char* failedStep = nullptr;
+    int error = 0;
+    FileIdentity written;
+    std::atomic<bool> done{false};
+    std::thread thread;
+    // What the write holds of this process's changes, to tell them from later ones.
+    StringHashMap<bool> changes{kMemDefault};
+    StringHashMap<Value> values{kMemDefault};
+    bool clearedAll = false;
+    uint32_t clearCount = 0;
+};
+
+void PreferencesStore::SetWriteBehind(bool enabled)
+{
+    if (!enabled)
+        FinishWrites();
+    m_WriteBehind = enabled;
+}
+
+void PreferencesStore::FinishWrites()
+{
+    CollectWrite(true);
+}
+
+void PreferencesStore::CollectWrite(bool wait)
+{
+    PendingWrite* pending = m_Pending;
+    if (pending == nullptr || (!wait && !pending->done.load(std::memory_order_acquire)))
+        return;
+    if (pending->thread.joinable())
+        pending->thread.join();
+    m_Pending = nullptr;
+    if (pending->failedStep == nullptr)
+    {
+        // Keys changed again while the write ran stay changed for the next one.
+        for (const auto& change : pending->changes)
+        {
+            auto now = m_Changed.Find(change.first);
+            if (now == m_Changed.end() || now->second != change.second)
+                continue;
+            if (change.second)
+            {
+                auto value = m_Values.Find(change.first);
+                auto written = pending->values.Find(change.first);
+                if (value == m_Values.end() || written == pending->values.end() || !SameValue(value->second, written->second))
+                    continue;
+            }
+            m_Changed.Erase(change.first);
+        }
+        if (pending->clearedAll && pending->clearCount == m_ClearCount)
+            m_ClearedAll = false;
+        m_Dirty = !m_Changed.Empty() || m_ClearedAll;
+        m_Seen = pending->written;
+        ReportProblem(core::string());
+    }
+    else
+        ReportSaveFailure(pending->failedStep, pending->error);
+    ZELKO_DELETE(pending, kMemDefault);
+}
+
+void PreferencesStore::ReportSaveFailure(const char* failedStep, int error)
+{
+    ReportProblem(Format("Could not save the preferences to '%s': failed to %s (%s); they are kept in memory and saved "
+                         "once the file can be written",
+                         m_FilePath.c_str(), failedStep, strerror(error)));
+}
+
+bool PreferencesStore::SameValue(const Value& a, const Value& b)
+{
+    return a.kind == b.kind && a.text == b.text && a.integer == b.integer &&
+           (a.real == b.real || (a.real != a.real && b.real != b.real));
 }
 
 bool PreferencesStore::Synchronize()
 {
+    CollectWrite(true);
     EnsureLoaded();
     if (!m_Dirty || m_FilePath.empty())
         return !m_Dirty;
@@ -793,23 +916,94 @@ bool PreferencesStore::Synchronize()
     {
         const char* failedStep = nullptr;
         int error = 0;
-        written = WriteFile(failedStep, error);
-        if (written)
+        int fd = -1;
+        core::string temporary;
+        if (!WriteFile(failedStep, error, fd, temporary))
+            ReportSaveFailure(failedStep, error);
+        else if (m_WriteBehind && m_LockDepth == 0)
         {
-            m_Seen = IdentityOf<FileIdentity>(m_FilePath);
-            m_Changed.Clear();
-            m_ClearedAll = false;
-            m_Dirty = false;
-            ReportProblem(core::string());
+            StartWrite(fd, temporary, locked);
+            return true;
         }
         else
-            ReportProblem(Format("Could not save the preferences to '%s': failed to %s (%s); they are kept in memory and saved "
-                                 "once the file can be written",
-                                 m_FilePath.c_str(), failedStep, strerror(error)));
+        {
+            PendingWrite write;
+            write.fd = fd;
+            write.temporary = temporary;
+            write.path = m_FilePath;
+            RunWrite(write);
+            written = write.failedStep == nullptr;
+            if (written)
+            {
+                m_Seen = write.written;
+                m_Changed.Clear();
+                m_ClearedAll = false;
+                m_Dirty = false;
+                ReportProblem(core::string());
+            }
+            else
+                ReportSaveFailure(write.failedStep, write.error);
+        }
     }
     if (locked && m_LockDepth == 0)
         ReleaseLock();
     return written;
+}
+
+void PreferencesStore::RunWrite(PendingWrite& write)
+{
+    if (CommitFile(write.fd, write.temporary, write.path, write.failedStep, write.error))
+        write.written = IdentityOf<FileIdentity>(write.path);
+    if (write.lockFile >= 0)
+        flock(write.lockFile, LOCK_UN);
+}
+
+void PreferencesStore::StartWrite(int fd, const core::string& temporary, bool locked)
+{
+    static std::once_flag waitAtExit;
+    std::call_once(waitAtExit, [] { std::atexit(&WaitForWritesInFlight); });
+    PendingWrite* pending = ZELKO_NEW(PendingWrite, kMemDefault)();
+    pending->fd = fd;
+    pending->temporary = temporary;
+    pending->path = m_FilePath;
+    // The lock passes to the write: another process reads the file only once it is replaced.
+    if (locked)
+    {
+        pending->lockFile = m_LockFile;
+        m_LockHeld = false;
+    }
+    pending->changes = m_Changed;
+    for (const auto& change : m_Changed)
+    {
+        auto value = m_Values.Find(change.first);
+        if (change.second && value != m_Values.end())
+            pending->values[change.first] = value->second;
+    }
+    pending->clearedAll = m_ClearedAll;
+    pending->clearCount = m_ClearCount;
+    {
+        std::lock_guard<std::mutex> lock(s_WritesInFlightMutex);
+        ++s_WritesInFlight;
+    }
+    m_Pending = pending;
+    auto run = [pending] {
+        RunWrite(*pending);
+        pending->done.store(true, std::memory_order_release);
+        std::lock_guard<std::mutex> lock(s_WritesInFlightMutex);
+        if (--s_WritesInFlight == 0)
+            s_WritesInFlightDone.notify_all();
+    };
+    try
+    {
+        pending->thread = std::thread(run);
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: the write runs here, and its outcome is taken as usual.
+        pending->thread = std::thread();
+        run();
+        CollectWrite(true);
+    }
 }
 
 PreferencesStore& GetStandardPreferences()

@@ -16,7 +16,8 @@
 // A damaged file is reported and moved aside under a name of its own ("<file>.damaged.<n>", the
 // oldest few and the newest kept); the values that still read are kept and written back.
 // The first read removes temporary files of the store left by a process that was stopped in the
-// middle of a save. Main thread only (one store per file and process).
+// middle of a save. Main thread only (one store per file and process); a write-behind write's
+// thread touches only what it was handed.
 class PreferencesStore
 {
 public:
@@ -47,8 +48,15 @@ public:
     void DeleteAllKeys();
 
     // Writes the changes since the last write. False when they could not be written (reported
-    // once per kind of failure); they stay pending for the next call.
+    // once per kind of failure); they stay pending for the next call. With write-behind on, the
+    // file is written here and its flush to the disk and the rename run on a thread of their own:
+    // true then says the write is under way; its outcome is taken at the next use of the store
+    // (a failed one reported then, its changes pending as above), and the next save, a store
+    // update, the destruction and the process's end wait for it.
     bool Synchronize();
+    void SetWriteBehind(bool enabled);
+    // Waits for a write on its thread and takes its outcome.
+    void FinishWrites();
 
     // From BeginUpdate to the matching EndUpdate the store holds its file lock, having read the
     // file again first, so that a read-modify-write of a record cannot interleave with another
@@ -99,13 +107,20 @@ private:
     // False, with nothing moved, when the file is no longer the one read.
     bool MoveDamagedFileAside(const char* damage, size_t keptCount, const FileIdentity& identity);
     void RemoveStaleTemporaryFiles();
-    bool WriteFile(const char*& failedStep, int& error);
+    struct PendingWrite;
+    // Writes the values to a new temporary file beside the store's, left open in fd.
+    bool WriteFile(const char*& failedStep, int& error, int& fd, core::string& temporary);
+    static void RunWrite(PendingWrite& write);
+    void StartWrite(int fd, const core::string& temporary, bool locked);
+    void CollectWrite(bool wait);
     bool Store(const core::string& key, const Value& value);
+    static bool SameValue(const Value& a, const Value& b);
     const Value* Find(const core::string& key, ValueKind kind);
     bool AcquireLock(bool wait);
     void ReleaseLock();
     // Logs the problem when it is not the one reported last; an empty problem ends the last one.
     void ReportProblem(const core::string& problem);
+    void ReportSaveFailure(const char* failedStep, int error);
 
     core::string m_FilePath;
     StringHashMap<Value> m_Values;
@@ -122,6 +137,9 @@ private:
     bool m_LockHeld;
     int m_LockWaitMilliseconds;
     core::string m_ReportedProblem;
+    bool m_WriteBehind;
+    uint32_t m_ClearCount; // delete-alls so far, to tell a write's from a later one
+    PendingWrite* m_Pending;
 };
 
 // The process's store, created on first use over "preferences.txt" in the persistent data folder

@@ -275,10 +275,42 @@ size_t GetLoadedObjectCount()
     return s_InstanceIdMap != nullptr ? size_t(s_InstanceIdMap->Size()) : 0;
 }
 
+uint32_t GetLoadedObjectMapPosition(InstanceID instanceID)
+{
+    if (s_InstanceIdMap == nullptr)
+        return kNoLoadedObjectMapPosition;
+    InstanceIdMapTable::const_iterator it = s_InstanceIdMap->Find(instanceID);
+    return it != s_InstanceIdMap->end() ? s_InstanceIdMap->BucketIndex(it) : kNoLoadedObjectMapPosition;
+}
+
 void ForEachLoadedObject(void (*visit)(Object* object, void* userData), void* userData)
 {
     if (s_InstanceIdMap == nullptr)
         return;
+    // The map keeps a quarter of a million buckets for the few thousand objects of a game, and
+    // walking them all costs more than finding each object's bucket: while the map is that sparse
+    // its objects are taken from the class sets and put in bucket order. Every registered object
+    // is in the set of its type index, unless that index lies beyond the sets; then the counts
+    // differ and the buckets are walked.
+    const uint32_t count = s_InstanceIdMap->Size();
+    constexpr uint32_t kBucketsPerObjectWorthSorting = 32;
+    if (uint64_t(count) * kBucketsPerObjectWorthSorting < s_InstanceIdMap->BucketCount())
+    {
+        dynamic_array<std::pair<uint32_t, Object*>> ordered(kMemTempAlloc);
+        ordered.reserve(count);
+        for (int type = 0; type < kClassSetCount && ordered.size() <= count; ++type)
+            for (Object* object : s_ClassSets[type])
+                ordered.push_back(std::make_pair(GetLoadedObjectMapPosition(object->GetInstanceID()), object));
+        if (ordered.size() == count)
+        {
+            std::sort(ordered.begin(), ordered.end(), [](const std::pair<uint32_t, Object*>& a, const std::pair<uint32_t, Object*>& b) {
+                return a.first < b.first;
+            });
+            for (const std::pair<uint32_t, Object*>& entry : ordered)
+                visit(entry.second, userData);
+            return;
+        }
+    }
     for (InstanceIdMapTable::const_iterator it = s_InstanceIdMap->begin(); it != s_InstanceIdMap->end(); ++it)
         visit(it->second, userData);
 }

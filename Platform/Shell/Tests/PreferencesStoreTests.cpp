@@ -394,3 +394,79 @@ TEST_F(PreferencesStoreTest, TheFirstReadRemovesTemporaryFilesOfTheStoreLeftBefo
     EXPECT_EQ(ReadFile(PathOf("preferences.txt")), save);
 }
 }
+
+// A write-behind save writes what the store held when it was asked; what changes while the write
+// runs on its thread stays for the next save, whether it is a set, a delete or a delete-all.
+TEST_F(PreferencesStoreTest, AWriteBehindSaveKeepsTheChangesMadeWhileItRunsForTheNextSave)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(PreferencesStore& store);
+        const char* level;
+        const char* coins;
+        size_t keys;
+    };
+    const Case cases[] = {
+        {"set again", [](PreferencesStore& s) { s.SetString(core::string("level"), core::string("2")); }, "2", "5", 2},
+        {"set another", [](PreferencesStore& s) { s.SetString(core::string("extra"), core::string("x")); }, "1", "5", 3},
+        {"delete", [](PreferencesStore& s) { s.DeleteKey(core::string("coins")); }, "1", "<absent>", 1},
+        {"delete all", [](PreferencesStore& s) { s.DeleteAllKeys(); }, "<absent>", "<absent>", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, system(("rm -f '" + PathOf("preferences.txt") + "'").c_str()));
+        PreferencesStore store(StorePath());
+        store.SetWriteBehind(true);
+        EXPECT_TRUE(store.SetString(core::string("level"), core::string("1")));
+        EXPECT_TRUE(store.SetString(core::string("coins"), core::string("5")));
+        EXPECT_TRUE(store.Synchronize());
+        c.change(store);
+        store.FinishWrites();
+        {
+            PreferencesStore reader(StorePath());
+            EXPECT_EQ(Value(reader, "level"), "1") << "the save holds the values it was asked with";
+            EXPECT_EQ(Value(reader, "coins"), "5");
+            EXPECT_EQ(reader.GetKeyCount(), 2u);
+        }
+        EXPECT_TRUE(store.Synchronize());
+        store.FinishWrites();
+        PreferencesStore reader(StorePath());
+        EXPECT_EQ(Value(reader, "level"), c.level);
+        EXPECT_EQ(Value(reader, "coins"), c.coins);
+        EXPECT_EQ(reader.GetKeyCount(), c.keys);
+    }
+}
+
+// A write on its thread that fails is reported when its outcome is taken, keeps its changes for
+// the next save and leaves no temporary file; a store's end waits for its write.
+TEST_F(PreferencesStoreTest, AFailedWriteBehindSaveIsReportedAndItsChangesReachTheNextSaveAndTheEndWaits)
+{
+    {
+        PreferencesStore store(StorePath());
+        store.SetWriteBehind(true);
+        EXPECT_TRUE(store.SetString(core::string("kept"), core::string("new")));
+        // A folder in the file's place: the rename on the write's thread fails.
+        ASSERT_EQ(0, mkdir(PathOf("preferences.txt").c_str(), 0700));
+        WriteFile(PathOf("preferences.txt/inside"), "occupied");
+        {
+            LogCapture errors;
+            store.Synchronize();
+            store.FinishWrites();
+            ASSERT_EQ(errors.Entries().size(), 1u);
+            EXPECT_NE(errors.Entries()[0].message.find("failed to replace the file"), std::string::npos) << errors.Entries()[0].message;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(Root()))
+        {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "preferences.txt" || name == "preferences.txt.lock") << name << ": the temporary file is removed";
+        }
+        ASSERT_EQ(0, system(("rm -rf '" + PathOf("preferences.txt") + "'").c_str()));
+        LogCapture notes;
+        EXPECT_TRUE(store.Synchronize());
+        // Destroyed with its write possibly still running.
+    }
+    PreferencesStore reloaded(StorePath());
+    EXPECT_EQ(Value(reloaded, "kept"), "new");
+}

@@ -1,5 +1,8 @@
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include <functional>
+#include <set>
 #include "Runtime/BaseClasses/EventManager.h"
+#include "Runtime/BaseClasses/LoadedObjects.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
@@ -171,4 +174,58 @@ TEST(Object, PositiveIDsNameFileLocationsOfThePersistentManager)
     GetPersistentManager().InstanceIDToFileLocal(id, location);
     EXPECT_EQ(location.localIdentifierInFile, 5);
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
+}
+
+namespace
+{
+void RecordVisit(Object* object, void* visits)
+{
+    static_cast<std::vector<Object*>*>(visits)->push_back(object);
+}
+}
+
+// A sparse map is visited through the class sets and a dense one bucket by bucket: both must
+// give every registered object once, in bucket order, also after objects left the map.
+TEST(Object, ForEachLoadedObjectVisitsEveryObjectOnceInMapOrder)
+{
+    for (int created : {60, 12000})
+    {
+        SCOPED_TRACE(created);
+        std::vector<Object*> objects;
+        for (int i = 0; i < created; ++i)
+        {
+            if (i % 3 == 0)
+                objects.push_back(CreateObject<DerivedTestComponent>());
+            else
+                objects.push_back(CreateObject<TestComponent>());
+        }
+        // Every fourth one goes again, leaving its bucket marked as freed.
+        for (size_t i = 0; i < objects.size(); i += 4)
+        {
+            DeleteObject(objects[i]);
+            objects[i] = nullptr;
+        }
+
+        std::vector<Object*> visits;
+        ForEachLoadedObject(&RecordVisit, &visits);
+        EXPECT_EQ(visits.size(), GetLoadedObjectCount());
+        std::set<Object*> distinct(visits.begin(), visits.end());
+        EXPECT_EQ(distinct.size(), visits.size());
+        for (Object* object : objects)
+        {
+            if (object != nullptr)
+            {
+                EXPECT_EQ(distinct.count(object), 1u);
+            }
+        }
+        std::vector<uint32_t> positions;
+        for (Object* object : visits)
+            positions.push_back(GetLoadedObjectMapPosition(object->GetInstanceID()));
+        EXPECT_TRUE(std::adjacent_find(positions.begin(), positions.end(), std::greater_equal<uint32_t>()) == positions.end());
+        EXPECT_EQ(GetLoadedObjectMapPosition(AllocateRuntimeInstanceID()), kNoLoadedObjectMapPosition);
+
+        for (Object* object : objects)
+            if (object != nullptr)
+                DeleteObject(object);
+    }
 }
