@@ -660,6 +660,9 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
         *usesDefaultTexture = usedDefault;
 }
 
+// The bindings a stage's stream usually carries at most; more go to the heap.
+constexpr size_t kInlineBindingCount = 16;
+
 const uint8_t* ApplyTextureBindings(const uint8_t* position, GfxDevice& device, ShaderType stage)
 {
     uint32_t count;
@@ -667,8 +670,12 @@ const uint8_t* ApplyTextureBindings(const uint8_t* position, GfxDevice& device, 
     position += 4;
     if (count != 0)
     {
-        // The entries are copied out: the stream gives no alignment guarantee.
-        dynamic_array<TextureBinding> bindings(count, TextureBinding{}, kMemTempAlloc);
+        // The entries are copied out: the stream gives no alignment guarantee. A pass's few
+        // textures fit on the stack, so a bind allocates nothing.
+        TextureBinding inlineBindings[kInlineBindingCount];
+        dynamic_array<TextureBinding> bindings(kMemTempAlloc);
+        bindings.AssignExternal(inlineBindings, 0, kInlineBindingCount);
+        bindings.resize_uninitialized(count);
         memcpy(bindings.data(), position, count * sizeof(TextureBinding));
         device.SetTextures(stage, int(count), bindings.data());
     }
@@ -682,7 +689,10 @@ const uint8_t* ApplySamplerBindings(const uint8_t* position, GfxDevice& device, 
     position += 4;
     if (count != 0)
     {
-        dynamic_array<uint64_t> samplers(count, 0, kMemTempAlloc);
+        uint64_t inlineSamplers[kInlineBindingCount];
+        dynamic_array<uint64_t> samplers(kMemTempAlloc);
+        samplers.AssignExternal(inlineSamplers, 0, kInlineBindingCount);
+        samplers.resize_uninitialized(count);
         memcpy(samplers.data(), position, count * 8);
         device.SetSamplerBindings(stage, int(count), samplers.data());
     }

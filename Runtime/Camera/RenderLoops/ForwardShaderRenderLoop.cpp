@@ -140,6 +140,17 @@ Rectf ViewportRect(const GfxDevice& device)
     return Rectf(float(viewport.x), float(viewport.y), float(viewport.width), float(viewport.height));
 }
 
+// The draws visit the objects and their nodes in sort order, not in memory order, so nearly every
+// draw would wait for memory on its object, its node and the node's material list. They are
+// fetched in a pipeline one draw a stage: the object three draws ahead (whose node index the node
+// fetch needs), the node's lines two ahead, the material list the node points at one ahead. A
+// draw's own work is long enough for each fetch to land, and short enough that the lines are
+// still cached when their draw comes.
+constexpr uint32_t kPrefetchObjectsAhead = 3;
+constexpr uint32_t kPrefetchNodesAhead = 2;
+constexpr uint32_t kPrefetchMaterialsAhead = 1;
+constexpr size_t kCacheLine = 64;
+
 int32_t ProjectorQueue(const RenderNode& node)
 {
     return node.customRenderQueue;
@@ -230,8 +241,27 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     ForwardDrawState previous;
     bool previousWasAdd = false;
 
-    for (uint32_t d = scratch.firstDraw; d < scratch.endDraw && d < uint32_t(loop.draws.size()); ++d)
+    const uint32_t endDraw = std::min(scratch.endDraw, uint32_t(loop.draws.size()));
+    const uint32_t nodeCount = uint32_t(queue.GetSize());
+    for (uint32_t d = scratch.firstDraw; d < endDraw; ++d)
     {
+        // In the loop itself: the compiler drops a helper holding only prefetches as a call
+        // without effect.
+        if (d + kPrefetchObjectsAhead < endDraw)
+            __builtin_prefetch(&loop.objects[loop.draws[d + kPrefetchObjectsAhead].position]);
+        if (d + kPrefetchNodesAhead < endDraw)
+        {
+            const uint32_t ahead = loop.objects[loop.draws[d + kPrefetchNodesAhead].position].nodeIndex;
+            if (ahead < nodeCount)
+                for (size_t line = 0; line < sizeof(RenderNode); line += kCacheLine)
+                    __builtin_prefetch(reinterpret_cast<const char*>(&nodes[ahead]) + line);
+        }
+        if (d + kPrefetchMaterialsAhead < endDraw)
+        {
+            const uint32_t ahead = loop.objects[loop.draws[d + kPrefetchMaterialsAhead].position].nodeIndex;
+            if (ahead < nodeCount && nodes[ahead].materials != nullptr)
+                __builtin_prefetch(nodes[ahead].materials);
+        }
         const ForwardDrawEntry& draw = loop.draws[d];
         const RenderLoopObject& object = loop.objects[draw.position];
         const RenderNode& node = nodes[object.nodeIndex];

@@ -735,3 +735,44 @@ TEST(ShaderPropertySheetHints, AHintSparesTheSearchOnlyWhileItStillNamesAOneElem
     EXPECT_EQ(*sheet.FindVector(g), Vector4f(8, 8, 8, 8));
     EXPECT_EQ(sheet.GetValuePtr(atG)[4], 6.0f);
 }
+
+// A stage's texture and sampler sections reach the device whole, with few bindings and with more
+// than a bind keeps on its stack.
+TEST(ShaderValueStreams, TextureAndSamplerSectionsOfAnyLengthReachTheDeviceWhole)
+{
+    struct SamplerRecordingDevice : RecordingGfxDevice
+    {
+        std::vector<uint64_t> samplers;
+        void SetSamplerBindings(ShaderType, int count, const uint64_t* values) override { samplers.assign(values, values + count); }
+    };
+    for (uint32_t count : {1u, 15u, 16u, 17u, 40u})
+    {
+        SCOPED_TRACE(count);
+        Bytes stream;
+        std::string expected = std::to_string(int(kShaderFragment)) + ", " + std::to_string(count);
+        std::vector<uint64_t> expectedSamplers;
+        stream.Word(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            stream.Word(i).Word(i + 100).Word(i % 2).Word(1000 + i);
+            expected += ", " + std::to_string(i) + ", " + std::to_string(i + 100) + ", " + std::to_string(i % 2) + ", " + std::to_string(1000 + i);
+        }
+        // One byte off the stream's start: the sections are read as unaligned bytes.
+        stream.data.insert(stream.data.begin(), 0xAB);
+        const size_t samplerStart = stream.data.size();
+        stream.Word(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            stream.Word(0x5000 + i).Word(i);
+            expectedSamplers.push_back((uint64_t(i) << 32) | (0x5000 + i));
+        }
+        SamplerRecordingDevice device;
+        const uint8_t* textures = stream.data.data() + 1;
+        const uint8_t* after = ApplyTextureBindings(textures, device, kShaderFragment);
+        EXPECT_EQ(after, stream.data.data() + samplerStart);
+        ASSERT_EQ(device.FindCalls("SetTextures").size(), 1u);
+        EXPECT_EQ(device.FindCalls("SetTextures")[0].args, expected);
+        EXPECT_EQ(ApplySamplerBindings(after, device, kShaderFragment), stream.data.data() + stream.data.size());
+        EXPECT_EQ(device.samplers, expectedSamplers);
+    }
+}

@@ -23,6 +23,8 @@ namespace Tessik
 namespace
 {
 constexpr int32_t kLinkedGlslProgramKind = 6;
+// The value-stream bytes of one bind that stay on the stack (a lit pass writes about 1 KiB).
+constexpr size_t kInlineStreamBytes = 4096;
 
 // Toward zero, saturating at the i32 limits (NaN gives 0).
 int32_t Trunc(float value)
@@ -491,8 +493,12 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
     if (device.IsThreadable())
     {
         // Each slot's bytes follow the previous slot's in one buffer the render thread reads as
-        // data, so it never touches a property sheet.
+        // data, so it never touches a property sheet. The device copies or applies the bytes
+        // before it returns, so a pass's usual streams live on the stack: a bind allocates
+        // nothing; longer ones move to the heap.
+        alignas(16) uint8_t inlineBytes[kInlineStreamBytes];
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.AssignExternal(inlineBytes, 0, sizeof(inlineBytes));
         const uint8_t* streams[kStageCount] = {};
         PrepareStageParameterValues(bytes, shaders, streams, entries, material, context);
         static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(shaders, streams);
