@@ -19,14 +19,13 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/Tests/LitTestScene.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
-#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Misc/Tests/Support/ChildProcess.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
-#include "Runtime/Transform/Transform.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 namespace fs = std::filesystem;
@@ -207,13 +206,9 @@ TEST(PlayerFrameProcess, TwoCamerasClearTheScreenRedAndTheirViewportBlueInDepthO
 // leaves the frame opaque, so every pixel of the frame has alpha 255.
 TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLampAndTheRestTheBackground)
 {
-    const float albedo[3] = {0.8f, 0.6f, 0.4f};
-    const float ambient[3] = {0.2f, 0.25f, 0.3f};
-    const float sun[3] = {1.0f, 0.9f, 0.8f};
+    using namespace LitTestScene;
     const float lamp[3] = {0.5f, 0.4f, 0.3f};
-    const uint8_t background[3] = {51, 102, 153}; // 0.2, 0.4, 0.6
     const float lampRange = 4.0f, lampHeight = 1.0f;
-    const float nDotL = std::sin(50.0f * 3.14159265f / 180.0f);
     // Plates: the 1.2 x 0.2 x 1.2 box scaled twice along x and z, tops at y 0.1.
     const float plateX[2] = {-2.5f, 2.5f}, halfSide = 1.2f, top = 0.1f, bottom = -0.1f;
     std::ostringstream scene;
@@ -252,18 +247,8 @@ TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLamp
     screen.SetRenderingSize(kWidth, kHeight);
     GameObject* eye = CreateGameObject("Eye", true, "Transform", "Camera", nullptr);
     Camera& camera = *eye->QueryComponent<Camera>();
-    eye->QueryComponent<Transform>()->SetPositionAndRotation(Vector3f(0, 10, 0), EulerToQuaternion(Vector3f(90, 0, 0) * (3.14159265f / 180.0f)));
-    camera.SetNear(0.3f);
-    camera.SetFar(100.0f);
-    camera.SetFieldOfView(60.0f);
-    struct Pixel
-    {
-        int x, row;
-    };
-    auto onScreen = [&](const Vector3f& world) {
-        const Vector3f point = camera.WorldToScreen(world);
-        return Pixel{int(point.x), kHeight - 1 - int(point.y)};
-    };
+    PlaceEye(camera);
+    auto onScreen = [&](const Vector3f& world) { return PixelOf(camera, world, kHeight); };
     const Pixel centres[2] = {onScreen(Vector3f(plateX[0], top, 0)), onScreen(Vector3f(plateX[1], top, 0))};
     // Each plate's corners bound what it covers, a pixel more for the rasteriser's edges.
     struct Bounds
@@ -295,8 +280,8 @@ TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLamp
     const float attenuation = ComputeLightFalloff(float(int(squared * 1024.0f)) / 1024.0f);
     for (int c = 0; c < 3; ++c)
     {
-        lit[c] = albedo[c] * (ambient[c] + nDotL * sun[c]);
-        lampLit[c] = lit[c] + albedo[c] * lamp[c] * attenuation;
+        lit[c] = SunLit(c);
+        lampLit[c] = lit[c] + kAlbedo[c] * lamp[c] * attenuation;
     }
     const struct
     {
@@ -309,7 +294,7 @@ TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLamp
     {
         const uint8_t* pixel = frame.At(e.at.x, e.at.row);
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(float(pixel[c]), std::min(e.color[c], 1.0f) * 255.0f, e.tolerance)
+            EXPECT_NEAR(float(pixel[c]), ExpectedByte(e.color[c]), e.tolerance)
                 << e.what << " at " << e.at.x << ", " << e.at.row << ", channel " << c;
     }
     size_t wrong = 0, seeThrough = 0;
@@ -326,7 +311,7 @@ TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLamp
                 firstSeeThrough = where();
             if (covered[0].Has(x, row) || covered[1].Has(x, row))
                 continue;
-            if (!Is(pixel, background[0], background[1], background[2]) && wrong++ == 0)
+            if (!Is(pixel, kBackgroundBytes[0], kBackgroundBytes[1], kBackgroundBytes[2]) && wrong++ == 0)
                 first = where();
         }
     EXPECT_EQ(wrong, 0u) << "first pixel off the plates that is not the background: " << first;

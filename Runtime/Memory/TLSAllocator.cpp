@@ -4,15 +4,22 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threading/Mutex.h"
 #include <atomic>
+#include <new>
 
 namespace
 {
 std::atomic<int> s_InstanceCount{0};
+// Whether the calling thread's allocator went into a slot: a listed allocator that is no longer
+// in its slot was taken (and freed) by the allocator's destruction.
+constinit thread_local bool s_ThreadListed = false;
 
+// Never destroyed: a thread nobody joins (one whose join of itself failed) may end, and clean up
+// its allocator under this lock, while the process already runs its static destructors.
 Mutex& SlotMutex()
 {
-    static Mutex mutex;
-    return mutex;
+    alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
+    static Mutex* const mutex = new (storage) Mutex();
+    return *mutex;
 }
 }
 
@@ -39,8 +46,12 @@ TLSAllocator<U>::~TLSAllocator()
             if (slot == nullptr)
                 continue;
             if (slot == s_ThreadAllocator)
+            {
                 s_ThreadAllocator = nullptr;
+                s_ThreadListed = false;
+            }
             ZELKO_DELETE(slot, kMemManager);
+            slot = nullptr;
         }
     }
     s_InstanceCount.fetch_sub(1);
@@ -119,6 +130,7 @@ void TLSAllocator<U>::ThreadInitialize(BaseAllocator* allocator)
         if (slot == nullptr)
         {
             slot = a;
+            s_ThreadListed = true;
             break;
         }
     }
@@ -131,13 +143,21 @@ void TLSAllocator<U>::ThreadCleanup()
     if (a == nullptr)
         return;
     s_ThreadAllocator = nullptr;
+    // Whoever takes the allocator out of its slot frees it: this thread, or the allocator's
+    // destruction when it came first (an allocator no slot had room for is the thread's alone).
+    bool owned = !s_ThreadListed;
+    s_ThreadListed = false;
     {
         MutexLock lock(SlotMutex());
         for (U*& slot : m_ThreadSlots)
             if (slot == a)
+            {
                 slot = nullptr;
+                owned = true;
+            }
     }
-    ZELKO_DELETE(a, kMemManager);
+    if (owned)
+        ZELKO_DELETE(a, kMemManager);
 }
 
 template<class U>

@@ -2,8 +2,9 @@
 // an active object of the scene, the capture key through the input manager and frames through the
 // script steps of the player loop, in a working folder of the test's own (where the tool writes).
 // Each capture is checked by what its file holds: one PNG of the tool's size, named by the line
-// the tool logs, whose pixels are the colour the camera clears to (computed here, not taken from
-// a reference).
+// the tool logs, whose pixels are computed here, not taken from a reference: the colour the camera
+// clears to, or, over the lit test scene (a plate under the sun and an ambient colour, drawn with
+// the data's "Standard" built as the player's data is), the plate's lit colour at its centre.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <climits>
@@ -13,15 +14,26 @@
 #include <string>
 #include <vector>
 #include "Game/Gameplay/ScreenshotTool.h"
+#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Tests/LitTestScene.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -31,13 +43,18 @@
 #include "Runtime/Mono/Tests/ScriptBehaviourTestSupport.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tools/DataBuilder/Tests/BuiltGUIShaders.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 
 constexpr int kShotWidth = 320, kShotHeight = 240;
-const ColorRGBAf kBackground(0.2f, 0.4f, 0.6f, 1.0f);
+const ColorRGBAf kBackground(LitTestScene::kBackground[0], LitTestScene::kBackground[1], LitTestScene::kBackground[2], 1.0f);
 const ColorRGBAf kOtherBackground(0.8f, 0.2f, 0.4f, 1.0f);
 constexpr char kPrefix[] = "Took screenshot to: ";
 // What the fixed clock's names are, in the working folder.
@@ -94,7 +111,13 @@ protected:
         for (InstanceID id : m_Objects)
             if (::Object* object = ::Object::IDToPointer(id))
                 DestroyObjectImmediately(object);
+        if (m_PlateMesh != nullptr)
+            DestroyObjectImmediately(m_PlateMesh);
         RunScriptFrame(false); // the tool's delayed destroys
+        // The built shader's programs go while the device that made them is there.
+        m_Built.reset();
+        m_RenderSettings.reset();
+        m_ColorSpace.reset();
         GetRenderManager().ApplyPendingCameraChanges();
         RenderTexture::SetBackBufferActive();
         GetRenderBufferManager().Cleanup();
@@ -165,6 +188,98 @@ protected:
         return count;
     }
 
+    // The lit test scene around the tool's camera: the camera placed as the scene has it, the sun
+    // and the flat ambient in render settings of the test's own, and one plate facing up whose
+    // material is the data's "Standard" in the scene's colour (no albedo texture). The plate's
+    // centre in the world.
+    ::testing::AssertionResult MakeLitScene(const Vector3f& plateCentre)
+    {
+        using namespace LitTestScene;
+        // The scene is lit in gamma space, as the game's player settings have it.
+        m_ColorSpace = std::make_unique<ColorSpaceScope>(kGammaColorSpace);
+        m_Built = std::make_unique<BuiltGUIShaders>(std::initializer_list<const char*>{"Standard.shader"});
+        Material* material = m_Built->MaterialOf("Standard");
+        if (material == nullptr)
+            return ::testing::AssertionFailure() << "no material of the built \"Standard\"";
+        material->SetColor(FastPropertyName(FastPropertyName::Make("_Color")), ColorRGBAf(kAlbedo[0], kAlbedo[1], kAlbedo[2], kAlbedoAlpha));
+        material->SetFloat(FastPropertyName(FastPropertyName::Make("_Glossiness")), 0.0f);
+
+        // The engine the tests start made its built-in textures while another device was current:
+        // the white one goes onto this device as the plate's albedo texture, which the scene's
+        // material leaves at its white default.
+        Texture2D* white = BuiltinTextures::White();
+        if (white == nullptr)
+            return ::testing::AssertionFailure() << "no built-in white texture";
+        white->Apply(false, false);
+        material->SetTexture(FastPropertyName(FastPropertyName::Make("_MainTex")), white);
+
+        PlaceEye(*m_Object->QueryComponent<Camera>());
+        GameObject* sun = CreateGameObject("Sun", true, "Transform", "Light", nullptr);
+        m_Objects.push_back(sun->GetInstanceID());
+        sun->QueryComponent<Transform>()->SetRotation(SunRotation());
+        Light& light = *sun->QueryComponent<Light>();
+        light.SetLightType(1);
+        light.SetColor(ColorRGBAf(kSun[0], kSun[1], kSun[2], 1.0f));
+        light.SetIntensity(1.0f);
+
+        m_RenderSettings = std::make_unique<ManagerScope<RenderSettings>>(kRenderSettingsSlot);
+        RenderSettings& settings = **m_RenderSettings;
+        settings.SetUseFog(false);
+        settings.SetAmbientMode(RenderSettings::kAmbientFlat);
+        const ColorRGBAf ambient(kAmbient[0], kAmbient[1], kAmbient[2], 1.0f);
+        settings.SetAmbientColors(ambient, ambient, ambient);
+        settings.SetSun(PPtr<Light>(light.GetInstanceID()));
+        settings.ComputeFinalAmbientProbe();
+        settings.ApplySettings();
+
+        // A 2.4 x 2.4 plate, four vertices facing up, its triangles clockwise seen from above.
+        constexpr float kHalf = 1.2f;
+        const Vector3f corners[4] = {{-kHalf, 0, -kHalf}, {-kHalf, 0, kHalf}, {kHalf, 0, kHalf}, {kHalf, 0, -kHalf}};
+        const Vector3f normals[4] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+        const Vector2f uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+        m_PlateMesh = Mesh::CreateFromScript(nullptr);
+        SetMeshVertices(*m_PlateMesh, corners, 4, kMeshChannelPosition | kMeshChannelNormal | kMeshChannelTexCoord0);
+        SetMeshNormals(*m_PlateMesh, normals, 4);
+        SetMeshUV0(*m_PlateMesh, uvs, 4);
+        SetMeshTriangles(*m_PlateMesh, 0, triangles, 6);
+        m_PlateMesh->RecalculateBounds();
+        GameObject* plate = CreateGameObject("Plate", true, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        m_Objects.push_back(plate->GetInstanceID());
+        plate->QueryComponent<Transform>()->SetPosition(plateCentre);
+        plate->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(m_PlateMesh->GetInstanceID()));
+        plate->QueryComponent<MeshRenderer>()->SetMaterialCount(1);
+        plate->QueryComponent<MeshRenderer>()->SetMaterial(material, 0);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Where the tool's camera puts the world point in its shot, rows top-down.
+    LitTestScene::Pixel ShotPixelOf(const Vector3f& world) const
+    {
+        Camera& camera = *m_Object->QueryComponent<Camera>();
+        ScreenManager& screen = ScreenManager::Instance();
+        const int screenWidth = screen.GetWidth(), screenHeight = screen.GetHeight();
+        screen.SetRenderingSize(kShotWidth, kShotHeight);
+        const LitTestScene::Pixel pixel = LitTestScene::PixelOf(camera, world, kShotHeight);
+        screen.SetRenderingSize(screenWidth, screenHeight);
+        return pixel;
+    }
+
+    // TakeShot makes no file until the next frame, which writes the one file of the stamped
+    // name and logs that name.
+    ::testing::AssertionResult RequestOneShot(ScreenshotTool& tool, const LogCapture& log)
+    {
+        tool.TakeShot();
+        if (!Files().empty())
+            return ::testing::AssertionFailure() << "a file before the frame: the shot is made in the frame";
+        Frame();
+        if (Written(log) != std::vector<std::string>{kStampedName})
+            return ::testing::AssertionFailure() << "not one line naming " << kStampedName << ": " << log.Text();
+        if (Files() != std::vector<std::string>{fs::path(kStampedName).filename().string()})
+            return ::testing::AssertionFailure() << "not the one file of that name";
+        return ::testing::AssertionSuccess();
+    }
+
     // The files in the working folder.
     std::vector<std::string> Files() const
     {
@@ -204,6 +319,10 @@ protected:
     std::string m_PreviousFolder;
     std::vector<InstanceID> m_Objects;
     GameObject* m_Object = nullptr;
+    std::unique_ptr<BuiltGUIShaders> m_Built;
+    std::unique_ptr<ManagerScope<RenderSettings>> m_RenderSettings;
+    std::unique_ptr<ColorSpaceScope> m_ColorSpace;
+    Mesh* m_PlateMesh = nullptr;
 };
 
 TEST(ScreenshotToolNames, TheNameHoldsTheFolderTheSizeAndTheLocalDateAndTime)
@@ -234,13 +353,8 @@ TEST_F(ScreenshotToolOnMesa, TakeShotWritesOneShotOfTheToolsSizeInTheNextFrame)
     LogCapture log;
     Frame();
     EXPECT_TRUE(Files().empty()) << "nothing asked yet";
-    tool->TakeShot();
-    EXPECT_TRUE(Files().empty()) << "the shot is made in the frame";
-    Frame();
-    const std::vector<std::string> written = Written(log);
-    ASSERT_EQ(written, std::vector<std::string>{kStampedName}) << log.Text();
-    EXPECT_EQ(Files(), std::vector<std::string>{fs::path(kStampedName).filename().string()});
-    EXPECT_TRUE(IsShotOf(written[0], kBackground));
+    ASSERT_TRUE(RequestOneShot(*tool, log));
+    EXPECT_TRUE(IsShotOf(kStampedName, kBackground));
     EXPECT_FALSE(tool->shotRequested);
     EXPECT_FALSE(tool->keyLatched);
     Frame();
@@ -249,6 +363,37 @@ TEST_F(ScreenshotToolOnMesa, TakeShotWritesOneShotOfTheToolsSizeInTheNextFrame)
     // The camera renders to the screen again, and nothing of the shot's targets is left.
     EXPECT_EQ(m_Object->QueryComponent<Camera>()->GetTargetTexture(), nullptr);
     EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+}
+
+// Over the lit test scene the shot shows the plate as the forward path lights it: its centre is
+// colour x (ambient + N.L x sun), computed here, and the corners, where no plate is, the camera's
+// background. The plate sits off the view's centre on both axes, so a shot flipped or shifted
+// shows at the checked pixels.
+TEST_F(ScreenshotToolOnMesa, AShotOfTheLitSceneShowsThePlateInItsLitColour)
+{
+    ScreenshotTool* tool = MakeTool();
+    const Vector3f plateCentre(-2.0f, 0.1f, 1.5f);
+    ASSERT_TRUE(MakeLitScene(plateCentre));
+    LogCapture log;
+    ASSERT_TRUE(RequestOneShot(*tool, log));
+    RGBAImage image;
+    ASSERT_TRUE(ReadPNG(kStampedName, &image));
+    ASSERT_EQ(image.width, kShotWidth);
+    ASSERT_EQ(image.height, kShotHeight);
+
+    const LitTestScene::Pixel centre = ShotPixelOf(plateCentre);
+    ASSERT_TRUE(centre.x > 0 && centre.x < kShotWidth && centre.row > 0 && centre.row < kShotHeight) << centre.x << ", " << centre.row;
+    const uint8_t* lit = image.At(centre.x, centre.row);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(float(lit[c]), LitTestScene::ExpectedByte(LitTestScene::SunLit(c)), 2.0f)
+            << "the plate's centre at " << centre.x << ", " << centre.row << ", channel " << c;
+    for (const LitTestScene::Pixel corner : {LitTestScene::Pixel{0, 0}, LitTestScene::Pixel{kShotWidth - 1, kShotHeight - 1}})
+    {
+        const uint8_t* pixel = image.At(corner.x, corner.row);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(pixel[c], LitTestScene::kBackgroundBytes[c]) << "corner " << corner.x << ", " << corner.row << ", channel " << c;
+    }
+    EXPECT_EQ(CountMessages(log, "Exception"), 0) << log.Text();
 }
 
 TEST_F(ScreenshotToolOnMesa, TheKeyCapturesOnceWhetherHeldOrPressedWithARequest)

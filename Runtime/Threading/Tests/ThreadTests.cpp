@@ -203,30 +203,41 @@ TEST(Thread, LongNamesAreTruncatedToWhatTheSystemAllows)
 
 TEST(Thread, JoiningItselfReportsAndDoesNotHang)
 {
+    // Signals when the body's thread has ended: a thread-local value of the body's thread is
+    // destroyed after the thread's own clean-up, the last engine code a detached thread runs.
+    struct EndSignal
+    {
+        PlatformSemaphore* ended = nullptr;
+        ~EndSignal()
+        {
+            if (ended != nullptr)
+                ended->Signal();
+        }
+    };
     struct Body
     {
         Thread thread;
         PlatformSemaphore started;
-        std::atomic<bool> returned;
+        PlatformSemaphore ended;
         static void* Run(void* data)
         {
             Body* body = static_cast<Body*>(data);
+            thread_local EndSignal endSignal;
+            endSignal.ended = &body->ended;
             body->started.WaitForSignal();
             body->thread.WaitForExit(false);
-            body->returned.store(true);
             return nullptr;
         }
     };
     // Outlives the detached body, which still touches its thread after its own failed join.
     static Body body;
-    body.returned.store(false);
     body.started.Create();
+    body.ended.Create();
     body.thread.SetName("SelfJoiner");
     LogCapture console;
     body.thread.Run(&Body::Run, &body);
     body.started.Signal();
-    while (!body.returned.load())
-        Thread::Sleep(0.0001);
+    body.ended.WaitForSignal();
     EXPECT_FALSE(body.thread.GetPlatformThread().hasThread);
     // Both failures are told; the join fails as a deadlock without being attempted.
     std::string text;

@@ -1,9 +1,11 @@
 #include "Tools/DataBuilder/Tests/BuiltGUIShaders.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <vector>
 #include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -20,13 +22,30 @@ void Write(const fs::path& path, const std::string& text)
     std::ofstream(path) << text;
 }
 
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 // The name a shader source declares (its first "name" field).
 std::string ShaderNameOf(const fs::path& source)
 {
-    std::ifstream file(source);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text = ReadText(source);
     std::smatch match;
     return std::regex_search(text, match, std::regex("\"name\"\\s*:\\s*\"([^\"]+)\"")) ? match[1].str() : std::string();
+}
+
+// The program texts a shader source's passes name, each once.
+std::vector<std::string> ProgramsOf(const fs::path& source)
+{
+    const std::string text = ReadText(source);
+    const std::regex program("\"program\"\\s*:\\s*\"([^\"]+)\"");
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), program); it != std::sregex_iterator(); ++it)
+        if (std::find(names.begin(), names.end(), (*it)[1].str()) == names.end())
+            names.push_back((*it)[1].str());
+    return names;
 }
 
 const char kBuiltFile[] = "sharedassets0.assets";
@@ -41,11 +60,12 @@ BuiltGUIShaders::BuiltGUIShaders(std::initializer_list<const char*> shaderSource
     const fs::path content = fs::path(m_Sources.Path()) / "Assets/Content";
     const fs::path ours = fs::path(ZELKO_ASSETS_FOLDER) / "Content/Shaders";
     fs::create_directories(content / "Shaders");
-    fs::copy_file(ours / "GUITexture.glsl", content / "Shaders/GUITexture.glsl");
     std::string materials;
     for (const std::string& source : m_ShaderSources)
     {
         fs::copy_file(ours / source, content / "Shaders" / source);
+        for (const std::string& program : ProgramsOf(ours / source))
+            fs::copy_file(ours / program, content / "Shaders" / program, fs::copy_options::skip_existing);
         const std::string material = "Materials/" + fs::path(source).stem().string() + ".material";
         Write(content / material, R"({"shader": ")" + ShaderNameOf(ours / source) + "\"}");
         materials += (materials.empty() ? "\"" : ", \"") + material + "\"";
@@ -55,8 +75,11 @@ BuiltGUIShaders::BuiltGUIShaders(std::initializer_list<const char*> shaderSource
     Write(content / "Scenes/A.scene", R"({"objects": [{"name": "Quad", "components": [{"class": "MeshRenderer",
         "fields": {"m_Materials": [)" + materials + "]}}]}]}");
     const std::string data = m_Sources.PathOf("Data");
+    // The builder's progress lines go to the failure message, not to the test run's output.
+    ::testing::internal::CaptureStdout();
     m_Built = BuildDataFolder(core::string((m_Sources.Path() + "/Assets").c_str()), core::string(data.c_str()));
-    EXPECT_TRUE(m_Built) << "the content builds";
+    const std::string progress = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(m_Built) << "the content builds: " << progress;
     m_Built = m_Built && m_Mounted.Mount(data);
     m_Opened = std::make_unique<OpenedFilesScope>();
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The data's GUI shaders, built from the repository's own sources as the player's data is built
-// and loaded as the player loads them: each shader source of Assets/Content/Shaders that the
-// caller names (with GUITexture.glsl, their program) is used by a material of its own in a content
-// folder of one scene; the folder is built, mounted, and the materials loaded with their shaders.
+// The data's GUI shaders (or any other of the data's shaders the caller names), built from the
+// repository's own sources as the player's data is built and loaded as the player loads them: each
+// shader source of Assets/Content/Shaders that the caller names (with the program texts its passes
+// name) is used by a material of its own in a content folder of one scene; the folder is built,
+// mounted, and the materials loaded with their shaders.
 // Everything loaded goes with Unload (while the device that made its programs exists) or with the
 // object. Main thread, one at a time.
 #include <initializer_list>
@@ -21,7 +22,7 @@ class BuiltGUIShaders
 public:
     // The texture and clip shaders, the two the GUI's texture drawing needs.
     BuiltGUIShaders();
-    // The named sources ("GUITexture.shader", ...).
+    // The named sources ("GUITexture.shader", "Standard.shader", ...).
     explicit BuiltGUIShaders(std::initializer_list<const char*> shaderSources);
     ~BuiltGUIShaders();
     BuiltGUIShaders(const BuiltGUIShaders&) = delete;
