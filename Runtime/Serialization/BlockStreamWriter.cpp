@@ -84,7 +84,12 @@ void BlockStreamWriter::WriteBlocks(const void* src, uint64_t len)
     len -= first;
     while (len >= blockSize)
     {
-        memcpy(m_Cursor, in, size_t(blockSize));
+        // The memory writer's 256-byte blocks are copied inline rather than through the general
+        // copy's size dispatch, which costs as much as the copy at this size.
+        if (blockSize == 256)
+            memcpy(m_Cursor, in, 256);
+        else
+            memcpy(m_Cursor, in, size_t(blockSize));
         in += blockSize;
         len -= blockSize;
         m_Writer->UnlockBlock(m_BlockIndex);

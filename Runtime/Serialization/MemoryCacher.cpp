@@ -42,7 +42,9 @@ BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
 
 bool BlockMemoryCacheWriter::AddSlab()
 {
-    // Each slab doubles the blocks carved so far: the waste stays below the stream's size.
+    // Each slab doubles the blocks carved so far: the waste stays below the stream's size. A
+    // slab is added only when the last one is used up, so the blocks of every slab so far are the
+    // blocks carved.
     size_t blocks = m_CarvedBlocks == 0 ? 1 : m_CarvedBlocks;
     if (blocks > kMaxSlabBlocks)
         blocks = kMaxSlabBlocks;
@@ -52,6 +54,7 @@ bool BlockMemoryCacheWriter::AddSlab()
     m_Slabs.push_back(slab);
     m_SlabCursor = slab;
     m_SlabBlocksLeft = blocks;
+    m_CarvedBlocks += blocks;
     return true;
 }
 
@@ -68,7 +71,6 @@ inline uint8_t* BlockMemoryCacheWriter::TakeBlock()
     uint8_t* block = m_SlabCursor;
     m_SlabCursor += kBlockSize;
     --m_SlabBlocksLeft;
-    ++m_CarvedBlocks;
     return block;
 }
 

@@ -116,6 +116,15 @@ namespace ZelkoEngine
                 RaiseArgumentNull("method");
         }
 
+        CallBase::CallbackFacts CallBase::Examine(System::Delegate* callback)
+        {
+            if (callback == nullptr)
+                RaiseManagedNullReference();
+            ManagedObject* target = callback->m_Target;
+            void* function = callback->m_InvocationList == nullptr && target != nullptr ? callback->m_Function : nullptr;
+            return CallbackFacts{target, function, IsEngineObject(target)};
+        }
+
         void CallBase::CheckArgumentType(ManagedObject* value, ManagedClass* expected)
         {
             if (value == nullptr || ManagedClassIsSubclassOf(value->klass, expected))
@@ -161,7 +170,11 @@ namespace ZelkoEngine
         void TypedCall::Invoke()
         {
             EventCallback* callback = m_Callback;
-            if (CanInvokeRemembered(callback, m_CheckedCallback, m_EngineTarget))
+            if (!CanInvokeRemembered(*this, callback))
+                return;
+            if (m_CheckedFunction != nullptr) [[likely]]
+                reinterpret_cast<void (*)(void*)>(m_CheckedFunction)(m_CheckedTarget);
+            else
                 callback->Invoke();
         }
 
@@ -558,6 +571,8 @@ ZELKO_END_MANAGED_CLASS()
 ZELKO_BEGIN_MANAGED_CLASS(TypedCall, CORE_MODULE, EVENTS_NS, "TypedCall", CallBase)
     ZELKO_FIELD(m_Callback, kManagedFieldPrivate)
     ZELKO_FIELD(m_CheckedCallback, kManagedFieldPrivate | kManagedFieldNotSerialized)
+    ZELKO_FIELD(m_CheckedTarget, kManagedFieldPrivate | kManagedFieldNotSerialized)
+    ZELKO_FIELD(m_CheckedFunction, kManagedFieldPrivate | kManagedFieldNotSerialized)
     ZELKO_FIELD(m_EngineTarget, kManagedFieldPrivate | kManagedFieldNotSerialized)
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_METHOD(AddCallback, kManagedMethodPrivate)
@@ -582,6 +597,8 @@ ZELKO_END_MANAGED_CLASS()
         ZELKO_GENERIC_INSTANCE_OF(TypedCallDefinition, (CLASS))                                                      \
         ZELKO_FIELD(m_Callback, kManagedFieldPrivate)                                                                 \
         ZELKO_FIELD(m_CheckedCallback, kManagedFieldPrivate | kManagedFieldNotSerialized)                             \
+        ZELKO_FIELD(m_CheckedTarget, kManagedFieldPrivate | kManagedFieldNotSerialized)                               \
+        ZELKO_FIELD(m_CheckedFunction, kManagedFieldPrivate | kManagedFieldNotSerialized)                             \
         ZELKO_FIELD(m_EngineTarget, kManagedFieldPrivate | kManagedFieldNotSerialized)                                \
         ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)                   \
         ZELKO_METHOD_NAMED(&Self::CtorFromCallback, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)       \

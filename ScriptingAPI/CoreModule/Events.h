@@ -72,19 +72,33 @@ namespace ZelkoEngine
             void CtorTargetMethod(ManagedObject* target, System::Reflection::MethodInfo* method);
             // False for a delegate whose target is a destroyed engine object; a null delegate
             // raises NullReferenceException.
-            // The answer of CanInvoke for the callback, with whether its target is an engine
-            // object kept from the last call with the same callback (events are invoked on one
-            // thread at a time).
-            static bool CanInvokeRemembered(System::Delegate* callback, System::Delegate*& checkedCallback, bool& engineTarget)
+            // What a call keeps of the callback it checked last (events are invoked on one thread
+            // at a time). A delegate never changes once built, so its target, the function of a
+            // single instance delegate (null for a static or combined one, which go through the
+            // delegate) and whether the target is an engine object hold until the callback field
+            // holds another delegate; the listener loop then reads them from the call alone.
+            struct CallbackFacts
             {
-                if (callback != checkedCallback) [[unlikely]]
+                ManagedObject* target;
+                void* function;
+                bool engineTarget;
+            };
+            // The facts of a callback; a null callback raises NullReferenceException.
+            static CallbackFacts Examine(System::Delegate* callback);
+            // Refreshes the call's m_Checked* fields when the callback is not the one checked
+            // last. False when the target is a destroyed engine object (the listener is skipped).
+            template<class Call>
+            static bool CanInvokeRemembered(Call& call, System::Delegate* callback)
+            {
+                if (callback != call.m_CheckedCallback) [[unlikely]]
                 {
-                    if (callback == nullptr)
-                        RaiseManagedNullReference();
-                    checkedCallback = callback;
-                    engineTarget = IsEngineObject(callback->m_Target);
+                    const CallbackFacts facts = Examine(callback);
+                    call.m_CheckedCallback = callback;
+                    call.m_CheckedTarget = facts.target;
+                    call.m_CheckedFunction = facts.function;
+                    call.m_EngineTarget = facts.engineTarget;
                 }
-                return !engineTarget || static_cast<ZelkoEngine::Object*>(callback->m_Target)->m_CachedPtr != nullptr;
+                return !call.m_EngineTarget || static_cast<ZelkoEngine::Object*>(call.m_CheckedTarget)->m_CachedPtr != nullptr;
             }
             static bool IsEngineObject(ManagedObject* target)
             {
@@ -118,7 +132,10 @@ namespace ZelkoEngine
         struct TypedCall : CallBase
         {
             EventCallback* m_Callback;
-            System::Delegate* m_CheckedCallback; // what m_EngineTarget was found for
+            // Kept of m_CheckedCallback, the callback checked last (see CallbackFacts).
+            System::Delegate* m_CheckedCallback;
+            ManagedObject* m_CheckedTarget;
+            void* m_CheckedFunction;
             bool m_EngineTarget;
 
             void Ctor(ManagedObject* target, System::Reflection::MethodInfo* method);
@@ -140,7 +157,10 @@ namespace ZelkoEngine
         struct TypedCall1 : CallBase
         {
             EventCallback1<T0>* m_Callback;
-            System::Delegate* m_CheckedCallback; // what m_EngineTarget was found for
+            // Kept of m_CheckedCallback, the callback checked last (see CallbackFacts).
+            System::Delegate* m_CheckedCallback;
+            ManagedObject* m_CheckedTarget;
+            void* m_CheckedFunction;
             bool m_EngineTarget;
 
             static ManagedClass* CallbackClass(const ManagedObject* self)
@@ -213,9 +233,12 @@ namespace ZelkoEngine
             void InvokeTyped(T0 argument)
             {
                 EventCallback1<T0>* callback = m_Callback;
-                if (!CanInvokeRemembered(callback, m_CheckedCallback, m_EngineTarget))
+                if (!CanInvokeRemembered(*this, callback))
                     return;
-                callback->Invoke(argument);
+                if (m_CheckedFunction != nullptr) [[likely]]
+                    reinterpret_cast<void (*)(void*, T0)>(m_CheckedFunction)(m_CheckedTarget, argument);
+                else
+                    callback->Invoke(argument);
             }
             bool Matches(ManagedObject* target, System::Reflection::MethodInfo* method)
             {

@@ -174,6 +174,43 @@ TEST_F(EventTest, PersistentListenersRunFirstInStoredOrderThenRuntimeOnesInTheOr
     EXPECT_EQ(Invoke(2), (Calls{"B.OnHit(7)", "static.StaticHit(2)"})) << "a destroyed target is skipped silently";
 }
 
+// A call remembers the callback it checked last; every change of its callback field (a delegate
+// combined in or taken out, down to a static one) must be seen on the next invocation.
+TEST_F(EventTest, ACallFollowsEveryChangeOfItsCallback)
+{
+    Listener* a = NewListener("A");
+    Listener* b = NewListener("B");
+    auto* call = static_cast<TypedCall1<int32_t>*>(ZelkoEvent1<int32_t>::MakeCallFor(event, Callback(a, "OnHit")));
+    event->AddRuntimeCall(call);
+    EXPECT_EQ(Invoke(1), (Calls{"A.OnHit(1)"}));
+    struct Step
+    {
+        bool add;
+        Listener* target;
+        const char* method;
+        int32_t value;
+        Calls expected;
+    };
+    const Step steps[] = {
+        {true, b, "OnHit", 2, {"A.OnHit(2)", "B.OnHit(2)"}},
+        {false, a, "OnHit", 3, {"B.OnHit(3)"}},
+        {true, nullptr, "StaticHit", 4, {"B.OnHit(4)", "static.StaticHit(4)"}},
+        {false, b, "OnHit", 5, {"static.StaticHit(5)"}},
+        {true, a, "OnHit", 6, {"static.StaticHit(6)", "A.OnHit(6)"}},
+        {false, nullptr, "StaticHit", 7, {"A.OnHit(7)"}},
+    };
+    for (const Step& step : steps)
+    {
+        if (step.add)
+            call->AddCallback(Callback(step.target, step.method));
+        else
+            call->RemoveCallback(Callback(step.target, step.method));
+        EXPECT_EQ(Invoke(step.value), step.expected) << (step.add ? "after adding " : "after removing ") << step.method;
+    }
+    Kill(a);
+    EXPECT_EQ(Invoke(8), Calls{}) << "the remembered target was destroyed";
+}
+
 TEST_F(EventTest, PersistentListenersResolveTheirMethodByModeOrMakeNoCall)
 {
     Listener* target = NewListener("T");
