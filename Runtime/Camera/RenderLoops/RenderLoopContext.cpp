@@ -71,36 +71,67 @@ void RenderLoopContext::SetupCameraData(bool caller, bool replacement)
     hasReplacement = replacement;
 }
 
-RenderLoopContext::SortDistance RenderLoopContext::ComputeSortDistance(const Vector3f& p, float bias) const
+namespace
 {
-    const Matrix4x4f& m = viewMatrix;
-    const float viewZ = m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3);
-    SortDistance out{0.0f, viewZ};
-    switch (sortMode)
+// What a sort distance reads of the context, taken once per list build so that the node loop
+// keeps it in registers.
+struct SortDistanceInputs
+{
+    float m20, m21, m22, m23;
+    Vector3f cameraPosition;
+    Vector3f sortAxis;
+
+    explicit SortDistanceInputs(const RenderLoopContext& context)
+        : m20(context.viewMatrix.Get(2, 0)), m21(context.viewMatrix.Get(2, 1)), m22(context.viewMatrix.Get(2, 2)),
+          m23(context.viewMatrix.Get(2, 3)), cameraPosition(context.cameraPosition), sortAxis(context.sortAxis)
     {
-        case kTransparencySortOrthographic: out.sortDistance = viewZ - bias; break;
-        case kTransparencySortCustomAxis: out.sortDistance = -(sortAxis.x * p.x + sortAxis.y * p.y + sortAxis.z * p.z + bias); break;
-        default:
+    }
+};
+
+// The sort distance and view depth of p in one sort mode (any mode but 2 and 3 sorts by
+// perspective distance); instantiated per mode so the list build chooses the mode once.
+template<int32_t Mode>
+inline RenderLoopContext::SortDistance SortDistanceInMode(const SortDistanceInputs& in, const Vector3f& p, float bias)
+{
+    const float viewZ = in.m20 * p.x + in.m21 * p.y + in.m22 * p.z + in.m23;
+    RenderLoopContext::SortDistance out{0.0f, viewZ};
+    if constexpr (Mode == kTransparencySortOrthographic)
+        out.sortDistance = viewZ - bias;
+    else if constexpr (Mode == kTransparencySortCustomAxis)
+        out.sortDistance = -(in.sortAxis.x * p.x + in.sortAxis.y * p.y + in.sortAxis.z * p.z + bias);
+    else
+    {
+        const float dx = p.x - in.cameraPosition.x, dy = p.y - in.cameraPosition.y, dz = p.z - in.cameraPosition.z;
+        const float squared = dx * dx + dy * dy + dz * dz;
+        if (bias == 0.0f)
+            out.sortDistance = -squared;
+        else
         {
-            const float dx = p.x - cameraPosition.x, dy = p.y - cameraPosition.y, dz = p.z - cameraPosition.z;
-            const float squared = dx * dx + dy * dy + dz * dz;
-            if (bias == 0.0f)
-                out.sortDistance = -squared;
-            else
-            {
-                const float h = std::sqrt(squared) + bias;
-                out.sortDistance = -(h * h * (h < 0.0f ? -1.0f : 1.0f));
-            }
-            break;
+            const float h = std::sqrt(squared) + bias;
+            out.sortDistance = -(h * h * (h < 0.0f ? -1.0f : 1.0f));
         }
     }
     return out;
 }
+}
 
-void BuildRenderLoopObjectLists(RenderLoopContext& context, const CullResults& results)
+RenderLoopContext::SortDistance RenderLoopContext::ComputeSortDistance(const Vector3f& p, float bias) const
 {
-    if (context.nodes == nullptr)
-        return;
+    const SortDistanceInputs inputs(*this);
+    switch (sortMode)
+    {
+        case kTransparencySortOrthographic: return SortDistanceInMode<kTransparencySortOrthographic>(inputs, p, bias);
+        case kTransparencySortCustomAxis: return SortDistanceInMode<kTransparencySortCustomAxis>(inputs, p, bias);
+        default: return SortDistanceInMode<kTransparencySortPerspective>(inputs, p, bias);
+    }
+}
+
+namespace
+{
+template<int32_t Mode>
+void BuildObjectListsInMode(RenderLoopContext& context, const CullResults& results)
+{
+    const SortDistanceInputs distanceInputs(context);
     const RenderNodeQueue& queue = *context.nodes;
     const RenderNode* nodes = queue.GetNodes();
     const int32_t nodeCount = queue.GetSize();
@@ -120,7 +151,7 @@ void BuildRenderLoopObjectLists(RenderLoopContext& context, const CullResults& r
             position = groups[group].bounds.m_Center;
             sortingValue = int32_t(groups[group].sortKey);
         }
-        const RenderLoopContext::SortDistance distance = context.ComputeSortDistance(position, node.sortDistanceOffset);
+        const RenderLoopContext::SortDistance distance = SortDistanceInMode<Mode>(distanceInputs, position, node.sortDistanceOffset);
         for (int j = 0; j < node.materialCount; ++j)
         {
             const RenderNodeMaterial& entry = node.materials[j];
@@ -166,5 +197,18 @@ void BuildRenderLoopObjectLists(RenderLoopContext& context, const CullResults& r
             else
                 context.transparent.push_back(object);
         }
+    }
+}
+}
+
+void BuildRenderLoopObjectLists(RenderLoopContext& context, const CullResults& results)
+{
+    if (context.nodes == nullptr)
+        return;
+    switch (context.sortMode)
+    {
+        case kTransparencySortOrthographic: BuildObjectListsInMode<kTransparencySortOrthographic>(context, results); break;
+        case kTransparencySortCustomAxis: BuildObjectListsInMode<kTransparencySortCustomAxis>(context, results); break;
+        default: BuildObjectListsInMode<kTransparencySortPerspective>(context, results); break;
     }
 }

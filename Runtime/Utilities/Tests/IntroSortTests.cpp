@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 #include "Runtime/Utilities/IntroSort.h"
@@ -192,6 +193,82 @@ TEST(IntroSort, InconsistentOrderNeverLeavesTheRange)
             {
                 EXPECT_FALSE(after[i].guard);
                 EXPECT_TRUE(before[i].value == after[i].value || (std::isnan(before[i].value) && std::isnan(after[i].value))) << i;
+            }
+        }
+    }
+}
+
+namespace
+{
+// A record too large to move cheaply (sorted through indices and swapped in blocks) and one
+// small enough to move directly (pivot held in a local copy); both carry a key and their start.
+struct LargeRecord
+{
+    int key;
+    int origin;
+    unsigned char payload[472];
+};
+
+struct SmallRecord
+{
+    int key;
+    int origin;
+};
+
+template<class Record>
+std::vector<int> SortedOrigins(const std::vector<int>& keys, ptrdiff_t budget, bool answersAtRandom, size_t& comparisons)
+{
+    std::vector<Record> records(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        std::memset(&records[i], 0, sizeof(Record));
+        records[i].key = keys[i];
+        records[i].origin = int(i);
+    }
+    uint32_t answers = 0xBADC0DEu;
+    comparisons = 0;
+    IntroSort(records.data(), records.data() + records.size(), budget, [&](const Record& a, const Record& b) {
+        ++comparisons;
+        return answersAtRandom ? (NextRandom(answers) & 1) != 0 : a.key < b.key;
+    });
+    std::vector<int> origins(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        EXPECT_EQ(records[i].key, keys[size_t(records[i].origin)]) << "a record's key and start were torn apart";
+        origins[i] = records[i].origin;
+    }
+    return origins;
+}
+}
+
+TEST(IntroSort, LargeRecordsComeOutInTheOrderSmallOnesDo)
+{
+    // Moving large records fewer times must not change which comparisons the sort makes, so ties
+    // and even answers that follow no order at all give the same arrangement for every size.
+    for (size_t n : {2, 5, 31, 32, 64, 65, 200, 3000})
+    {
+        for (KeyMix mix : {kRandomKeys, kSixteenKeys, kEqualKeys, kDescendingKeys})
+        {
+            const std::vector<int> keys = MakeKeys(n, mix, 0xA5A5u + uint32_t(n));
+            for (ptrdiff_t budget : {ptrdiff_t(n), ptrdiff_t(1), ptrdiff_t(0)})
+            {
+                for (bool answersAtRandom : {false, true})
+                {
+                    size_t largeComparisons = 0, smallComparisons = 0;
+                    const std::vector<int> large = SortedOrigins<LargeRecord>(keys, budget, answersAtRandom, largeComparisons);
+                    const std::vector<int> small = SortedOrigins<SmallRecord>(keys, budget, answersAtRandom, smallComparisons);
+                    EXPECT_EQ(large, small) << "n " << n << " mix " << mix << " budget " << budget << " random " << answersAtRandom;
+                    EXPECT_EQ(largeComparisons, smallComparisons) << "n " << n << " mix " << mix << " budget " << budget;
+                    std::vector<int> sortedOrigins = large;
+                    std::sort(sortedOrigins.begin(), sortedOrigins.end());
+                    for (size_t i = 0; i < n; ++i)
+                        ASSERT_EQ(sortedOrigins[i], int(i)) << "not a permutation: n " << n << " mix " << mix;
+                    if (!answersAtRandom)
+                    {
+                        for (size_t i = 1; i < n; ++i)
+                            ASSERT_LE(keys[size_t(large[i - 1])], keys[size_t(large[i])]) << "n " << n << " mix " << mix << " at " << i;
+                    }
+                }
             }
         }
     }
