@@ -2,11 +2,15 @@
 // against the same bookkeeping written plainly (a std::unordered_map keyed by the XXH32 hash of the
 // 44-byte descriptor, a free vector per key, an in-use vector with frame stamps), over the null
 // device; and RenderTexture::SetActive cycling among four created 256 x 256 render textures with
-// depth on the OpenGL ES device on Mesa, against the same device calls made directly
-// (SetRenderTargets with the same setups, SetViewport of the target, SetInvertProjectionMatrix).
+// depth on the OpenGL ES device on Mesa, against the same activation steps written plainly over
+// the same device calls: the setup filled with the surfaces' pending load and store actions taken
+// over and the mip level clamped to the surface's chain, the outgoing colour targets checked for a resolve (their owners
+// found in a std::unordered_map, antiAliasing and flags read), SetRenderTargets, SetViewport of the
+// target at its mip level and SetInvertProjectionMatrix from the texture's flip and the capabilities.
 #include <benchmark/benchmark.h>
 #include <xxhash.h>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -97,14 +101,14 @@ void BM_TempBufferCycle_Anchor(benchmark::State& state)
 }
 BENCHMARK(BM_TempBufferCycle_Anchor);
 
-// The OpenGL ES device with four created render textures and the setups SetActive makes for them.
+// The OpenGL ES device with four created render textures, and their surfaces' owners as the
+// plain activation keeps them.
 struct SwitchScene
 {
     GLESBenchDevice owner;
     GfxDeviceGLES* device = owner.device;
     RenderTexture* textures[kTargets] = {};
-    RenderTargetSetup setups[kTargets] = {};
-    bool flips[kTargets] = {};
+    std::unordered_map<const RenderSurfaceBase*, RenderTexture*> owners;
 
     SwitchScene()
     {
@@ -124,8 +128,8 @@ struct SwitchScene
                 device = nullptr;
                 return;
             }
-            RenderTexture::GetRenderTargetSetupForTexture(setups[i], textures[i], 0, -1, 0, 0);
-            flips[i] = textures[i]->IsFlippedY();
+            owners[textures[i]->GetColorSurface()] = textures[i];
+            owners[textures[i]->GetDepthSurface()] = textures[i];
         }
         RenderTexture::SetBackBufferActive();
     }
@@ -172,12 +176,42 @@ void BM_SetActiveSwitch_Anchor(benchmark::State& state)
         return;
     }
     GfxDeviceGLES& device = *scene.device;
+    const int mipLevel = 0;
+    const auto takeActions = [](RenderSurfaceBase* surface, uint8_t& load, uint8_t& store) {
+        load = surface->loadAction;
+        store = surface->storeAction;
+        if ((surface->flags & 0x2000) == 0)
+            surface->loadAction = surface->storeAction = 0;
+    };
     for (auto _ : state)
-        for (int i = 0; i < kTargets; ++i)
+        for (RenderTexture* texture : scene.textures)
         {
-            device.SetRenderTargets(scene.setups[i]);
-            device.SetViewport(GfxDisplayRect{0, 0, kSize, kSize});
-            device.SetInvertProjectionMatrix(scene.flips[i]);
+            RenderTargetSetup setup = {};
+            setup.colorCount = 1;
+            setup.color[0] = texture->GetColorSurface();
+            setup.depth = texture->GetDepthSurface();
+            takeActions(setup.color[0], setup.colorLoadAction[0], setup.colorStoreAction[0]);
+            takeActions(setup.depth, setup.depthLoadAction, setup.depthStoreAction);
+            const RenderSurfaceBase& first = *setup.color[0];
+            const int levels = int(std::bit_width(std::max(first.width, first.height)));
+            setup.mipLevel = first.isBackBuffer ? 0 : std::clamp(mipLevel, 0, std::max(levels, 1) - 1);
+            setup.cubemapFace = -1;
+            setup.depthSlice = 0;
+            for (int i = 0; i < device.GetActiveRenderTargetCount(); ++i)
+            {
+                RenderSurfaceBase* outgoing = device.GetActiveRenderColorSurface(i);
+                if (outgoing == setup.color[0])
+                    continue;
+                auto found = scene.owners.find(outgoing);
+                if (found != scene.owners.end() && found->second->GetAntiAliasing() >= 2 &&
+                    (found->second->GetFlags() & (kRTFlagNoResolveSurface | kRTFlagBindTextureMS)) == 0)
+                    found->second->ResolveAntiAliasedSurface();
+            }
+            device.SetRenderTargets(setup);
+            device.SetViewport(
+                GfxDisplayRect{0, 0, std::max(int(first.width >> setup.mipLevel), 1), std::max(int(first.height >> setup.mipLevel), 1)});
+            device.SetInvertProjectionMatrix(!first.isBackBuffer && (texture->GetFlags() & kRTFlagVerticalFlip) != 0 &&
+                                             !GraphicsCaps::Instance().usesBottomLeftTextureOrigin);
         }
     state.SetItemsProcessed(state.iterations() * kTargets);
 }

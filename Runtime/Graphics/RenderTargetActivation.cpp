@@ -48,13 +48,35 @@ bool BadCount(int count)
     return true;
 }
 
+// Stores only a changed value: a kept setup is then left untouched by a steady switch.
+template<class T>
+inline void Keep(T& field, T value)
+{
+    if (field != value)
+        field = value;
+}
+
 void TakePendingActions(RenderSurfaceBase* surface, bool forceClear, uint8_t& load, uint8_t& store)
 {
     // Forced clears and memoryless surfaces are the rare cases: the common path runs straight.
-    load = __builtin_expect(forceClear, 0) ? uint8_t(kGfxLoadActionClear) : surface->loadAction;
-    store = surface->storeAction;
-    if (__builtin_expect((surface->flags & kSurfaceMemorylessBit) == 0, 1))
+    Keep(load, __builtin_expect(forceClear, 0) ? uint8_t(kGfxLoadActionClear) : surface->loadAction);
+    Keep(store, surface->storeAction);
+    if (__builtin_expect((surface->flags & kSurfaceMemorylessBit) == 0, 1) && (surface->loadAction | surface->storeAction) != 0)
         surface->loadAction = surface->storeAction = 0;
+}
+
+// A render-texture target's viewport: its first colour surface at the mip level, scaled when the
+// surface is dynamically scaled.
+GfxDisplayRect TargetViewport(const RenderSurfaceBase& first, int mipLevel)
+{
+    int width = std::max(int(first.width >> mipLevel), 1);
+    int height = std::max(int(first.height >> mipLevel), 1);
+    if ((first.flags & kSurfaceDynamicScaleBit) != 0)
+    {
+        width = int(std::ceil(float(width) * kRenderTargetScaleFactor));
+        height = int(std::ceil(float(height) * kRenderTargetScaleFactor));
+    }
+    return GfxDisplayRect{0, 0, width, height};
 }
 }
 
@@ -154,9 +176,30 @@ bool RenderTexture::GetRenderTargetSetupForTexture(RenderTargetSetup& setup, Ren
     return true;
 }
 
+const RenderTargetSetup& RenderTexture::KeptActivationSetup(GfxDevice& device, int cubeFace, int depthSlice, uint32_t flags)
+{
+    RenderTargetSetup& setup = m_ActivationSetup;
+    if (!m_ActivationSetupKept) [[unlikely]]
+    {
+        FillRenderTargetSetup(device, setup, 1, &m_ColorSurface, m_DepthSurface, 0, cubeFace, depthSlice, flags);
+        // The scaler's factor is not the texture's to keep, nor is a display surface's viewport.
+        m_ActivationViewportKept = !m_ColorSurface->isBackBuffer && (m_ColorSurface->flags & kSurfaceDynamicScaleBit) == 0;
+        if (m_ActivationViewportKept)
+            m_ActivationViewport = TargetViewport(*m_ColorSurface, 0);
+        m_ActivationSetupKept = true;
+        return setup;
+    }
+    Keep(setup.cubemapFace, cubeFace);
+    Keep(setup.depthSlice, depthSlice);
+    Keep(setup.flags, kSetupFlagsOf[flags & kSetupFlagSourceBits]);
+    TakePendingActions(m_ColorSurface, (flags & kActivateClearColor) != 0, setup.colorLoadAction[0], setup.colorStoreAction[0]);
+    TakePendingActions(m_DepthSurface, (flags & kActivateClearDepth) != 0, setup.depthLoadAction, setup.depthStoreAction);
+    return setup;
+}
+
 // Resolves the outgoing multisampled targets, binds the setup, sets the viewport and the flip.
 [[gnu::always_inline]] inline void RenderTexture::ApplySetup(GfxDevice& device, const RenderTargetSetup& setup, int colorCount, RenderTexture* owner,
-                                                              uint32_t flags)
+                                                              uint32_t flags, const GfxDisplayRect* targetViewport)
 {
     if ((setup.flags & kSetupNoResolve) == 0 && s_ResolvingTextureCount > 0)
         ResolveOutgoingTargets(device, setup);
@@ -169,17 +212,10 @@ bool RenderTexture::GetRenderTargetSetupForTexture(RenderTargetSetup& setup, Ren
     const bool display = first == nullptr || first->isBackBuffer != 0;
     if ((flags & kActivateKeepViewport) == 0)
     {
-        if (!display)
-        {
-            int width = std::max(int(first->width >> setup.mipLevel), 1);
-            int height = std::max(int(first->height >> setup.mipLevel), 1);
-            if ((first->flags & kSurfaceDynamicScaleBit) != 0)
-            {
-                width = int(std::ceil(float(width) * kRenderTargetScaleFactor));
-                height = int(std::ceil(float(height) * kRenderTargetScaleFactor));
-            }
-            device.SetViewport(GfxDisplayRect{0, 0, width, height});
-        }
+        if (targetViewport != nullptr)
+            device.SetViewport(*targetViewport);
+        else if (!display)
+            device.SetViewport(TargetViewport(*first, setup.mipLevel));
         else
             device.SetViewport(DisplayViewport());
     }
@@ -225,7 +261,7 @@ void RenderTexture::ApplyRenderTargetSetup(const RenderTargetSetup& setup, Rende
 {
     if (!IsGfxDevice())
         return;
-    ApplySetup(GetGfxDevice(), setup, setup.colorCount, owner, flags);
+    ApplySetup(GetGfxDevice(), setup, setup.colorCount, owner, flags, nullptr);
 }
 
 bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
@@ -233,13 +269,27 @@ bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace
     if (IsGfxDevice()) [[likely]]
     {
         GfxDevice& device = GetGfxDevice();
-        RenderTargetSetup setup;
-        // A texture that could not be created gave the back buffer, which flips nothing.
-        RenderTexture* created = FillSetupForTexture(device, setup, texture, mipLevel, cubeFace, depthSlice, flags);
-        ApplySetup(device, setup, 1, created, flags);
+        // The common switch: level 0 of a created texture, through the setup it keeps.
+        if (texture != nullptr && mipLevel <= 0 && texture->m_ColorSurface != nullptr && texture->m_DepthSurface != nullptr) [[likely]]
+        {
+            const RenderTargetSetup& kept = texture->KeptActivationSetup(device, cubeFace, depthSlice, flags);
+            ApplySetup(device, kept, 1, texture, flags, texture->m_ActivationViewportKept ? &texture->m_ActivationViewport : nullptr);
+            return true;
+        }
+        ActivateBuilt(device, texture, mipLevel, cubeFace, depthSlice, flags);
         return true;
     }
     return false;
+}
+
+// Kept out of SetActive, whose common switch then needs no frame for a whole setup.
+[[gnu::noinline]] void RenderTexture::ActivateBuilt(GfxDevice& device, RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice,
+                                                    uint32_t flags)
+{
+    RenderTargetSetup setup;
+    // A texture that could not be created gave the back buffer, which flips nothing.
+    RenderTexture* created = FillSetupForTexture(device, setup, texture, mipLevel, cubeFace, depthSlice, flags);
+    ApplySetup(device, setup, 1, created, flags, nullptr);
 }
 
 bool RenderTexture::SetActiveMRT(int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, RenderTexture* owner, int mipLevel,
@@ -250,7 +300,7 @@ bool RenderTexture::SetActiveMRT(int count, RenderSurfaceBase* const* colors, Re
     GfxDevice& device = GetGfxDevice();
     RenderTargetSetup setup;
     FillRenderTargetSetup(device, setup, count, colors, depth, mipLevel, cubeFace, depthSlice, flags);
-    ApplySetup(device, setup, count, owner, flags);
+    ApplySetup(device, setup, count, owner, flags, nullptr);
     return true;
 }
 

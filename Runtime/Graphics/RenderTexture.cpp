@@ -461,6 +461,7 @@ bool RenderTexture::CreateSurfaces(RenderSurfaceBase* colorSource, RenderSurface
         colorFlags |= kSurfaceBindMS;
 
     const int width = d.width, height = d.height;
+    m_ActivationSetupKept = false;
     m_ColorSurface = colorSource != nullptr ? device.CreateAliasRenderSurface(colorID, colorSource)
                                             : device.CreateRenderColorSurface(colorID, width, height, samples, d.volumeDepth, m_ResolvedColorFormat, 0,
                                                                               colorFlags, dim);
@@ -549,6 +550,7 @@ void RenderTexture::ReleaseSurfaces()
             GetGfxDevice().DestroyRenderSurface(surface);
         *surface = nullptr;
     }
+    m_ActivationSetupKept = false;
 }
 
 void RenderTexture::Release()

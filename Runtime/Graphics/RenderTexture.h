@@ -1,13 +1,11 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 
-struct RenderSurfaceBase;
-struct RenderTargetSetup;
 class GfxDevice;
-struct GfxDisplayRect;
 class ShaderPropertySheet;
 class RenderTexture;
 struct RenderBufferTextureEntry;
@@ -232,8 +230,15 @@ private:
     friend void DestroyRenderTextureRegistry();
     static RenderTexture* FillSetupForTexture(GfxDevice& device, RenderTargetSetup& setup, RenderTexture* texture, int mipLevel, int cubeFace,
                                               int depthSlice, uint32_t flags);
-    // colorCount is the setup's, passed on where the caller knows it.
-    static void ApplySetup(GfxDevice& device, const RenderTargetSetup& setup, int colorCount, RenderTexture* owner, uint32_t flags);
+    // SetActive through a setup built for the request: other levels, the back buffer, a texture
+    // still to be created.
+    static void ActivateBuilt(GfxDevice& device, RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags);
+    // The kept setup of this created texture's level 0 brought up to date for the request.
+    const RenderTargetSetup& KeptActivationSetup(GfxDevice& device, int cubeFace, int depthSlice, uint32_t flags);
+    // colorCount is the setup's, passed on where the caller knows it; targetViewport, when given,
+    // is the render-texture target's viewport, already worked out.
+    static void ApplySetup(GfxDevice& device, const RenderTargetSetup& setup, int colorCount, RenderTexture* owner, uint32_t flags,
+                           const GfxDisplayRect* targetViewport);
     static void ResolveOutgoingTargets(GfxDevice& device, const RenderTargetSetup& setup);
     static GfxDisplayRect DisplayViewport();
 
@@ -250,6 +255,15 @@ private:
     bool m_Listed = false;
     RenderTexture* m_PrevInList = nullptr;
     RenderTexture* m_NextInList = nullptr;
+    // The setup of the plain activation (level 0 of the texture's own surfaces) and its viewport:
+    // built at the first activation after the surfaces were made, dropped with them, and in
+    // between changed in place only where a value differs, so that a steady switch stores nothing
+    // that the device reads back at once (a wide read of fresh narrow stores stalls). The viewport
+    // is kept only for a target that is no display surface and not dynamically scaled.
+    RenderTargetSetup m_ActivationSetup = {};
+    GfxDisplayRect m_ActivationViewport;
+    bool m_ActivationSetupKept = false;
+    bool m_ActivationViewportKept = false;
 };
 
 // The first render texture of the global list of live ones (the last loaded first), and the next.

@@ -110,6 +110,17 @@ bool GLESFramebufferKey::operator<(const GLESFramebufferKey& o) const
     return face < o.face;
 }
 
+bool GLESFramebufferKey::operator==(const GLESFramebufferKey& o) const
+{
+    if (colorCount != o.colorCount || hasDepth != o.hasDepth || mipLevel != o.mipLevel || slice != o.slice || face != o.face)
+        return false;
+    for (uint32_t i = 0; i < colorCount; ++i)
+        if (colorTextures[i] != o.colorTextures[i] || colorRenderbuffers[i] != o.colorRenderbuffers[i])
+            return false;
+    return !hasDepth ||
+           (depthRenderbuffer == o.depthRenderbuffer && depthTexture == o.depthTexture && stencilRenderbuffer == o.stencilRenderbuffer);
+}
+
 bool GLESFramebufferKey::Uses(uint32_t textureID, uint32_t renderbuffer, uint32_t stencil) const
 {
     for (uint32_t i = 0; i < colorCount; ++i)
@@ -198,7 +209,11 @@ void GLESFramebufferManager::ForgetFramebuffer(GLESContextBoundName framebuffer)
 
 GLESContextBoundName GLESFramebufferManager::GetFramebuffer(const RenderTargetSetup& setup)
 {
-    const GLESFramebufferKey key = GLESFramebufferKey::FromSetup(setup);
+    return GetFramebuffer(setup, GLESFramebufferKey::FromSetup(setup));
+}
+
+GLESContextBoundName GLESFramebufferManager::GetFramebuffer(const RenderTargetSetup& setup, const GLESFramebufferKey& key)
+{
     auto found = m_Cache.find(key);
     if (found != m_Cache.end())
         return found->second;
@@ -348,6 +363,11 @@ void GLESFramebufferManager::AttachTexture(const RenderTargetSetup& setup, const
 
 void GLESFramebufferManager::SetRenderTargets(const RenderTargetSetup& setup)
 {
+    SetRenderTargets(setup, GLESFramebufferKey::FromSetup(setup));
+}
+
+void GLESFramebufferManager::SetRenderTargets(const RenderTargetSetup& setup, const GLESFramebufferKey& key)
+{
     // What the setup being left marked as not to be stored is invalidated before it goes.
     bool marks[kMaxSupportedRenderTargets] = {};
     bool any = false;
@@ -365,7 +385,7 @@ void GLESFramebufferManager::SetRenderTargets(const RenderTargetSetup& setup)
     const int height = sized != nullptr ? int(sized->height) : 0;
     m_RequestedViewport = GfxDisplayRect{0, 0, width, height};
     m_RequestedScissor = m_RequestedViewport;
-    m_RequestedFramebuffer = GetFramebuffer(setup);
+    m_RequestedFramebuffer = GetFramebuffer(setup, key);
     for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
         m_LoadActions[i] = i < setup.colorCount ? setup.colorLoadAction[i] : 0;
     m_LoadActions[kMaxSupportedRenderTargets] = setup.depthLoadAction;

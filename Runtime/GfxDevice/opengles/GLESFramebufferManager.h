@@ -28,7 +28,8 @@ struct GLESFramebufferKey
 
     static GLESFramebufferKey FromSetup(const RenderTargetSetup& setup);
     bool operator<(const GLESFramebufferKey& other) const;
-    bool operator==(const GLESFramebufferKey& other) const { return !(*this < other) && !(other < *this); }
+    // The same as neither being less, in one pass.
+    bool operator==(const GLESFramebufferKey& other) const;
     // Whether the key names the surface's texture id or one of its renderbuffers.
     bool Uses(uint32_t textureID, uint32_t renderbuffer, uint32_t stencilRenderbuffer) const;
 };
@@ -68,10 +69,13 @@ public:
     // Its owner deleted a registered framebuffer: every setup mapped to it is forgotten (no GL call).
     void ForgetFramebuffer(GLESContextBoundName framebuffer);
     GLESContextBoundName GetFramebuffer(const RenderTargetSetup& setup);
+    // With the setup's key made already (FromSetup of the same setup).
+    GLESContextBoundName GetFramebuffer(const RenderTargetSetup& setup, const GLESFramebufferKey& key);
     GLESContextBoundName GetFramebufferForColor(RenderSurfaceBase* surface, int mipLevel);
     GLESContextBoundName GetFramebufferForDepth(RenderSurfaceBase* surface);
 
     void SetRenderTargets(const RenderTargetSetup& setup);
+    void SetRenderTargets(const RenderTargetSetup& setup, const GLESFramebufferKey& key);
     // Binds the requested setup when it waits; clearFollows: a clear of everything comes next, so
     // the don't-care clear is skipped.
     void ApplyPending(bool clearFollows);

@@ -1014,10 +1014,12 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
     GLESFramebufferManager& framebuffers = GetFramebuffers();
     const bool applyNow = (setup.flags & 0x10) != 0;
-    if (!applyNow && GLESFramebufferKey::FromSetup(setup) == GLESFramebufferKey::FromSetup(framebuffers.GetRequestedSetup()))
+    // The key is made once: the comparison and the framebuffer cache both take it.
+    const GLESFramebufferKey key = GLESFramebufferKey::FromSetup(setup);
+    if (!applyNow && key == GLESFramebufferKey::FromSetup(framebuffers.GetRequestedSetup()))
         return;
     ++m_Counters.renderTargetChanges;
-    framebuffers.SetRenderTargets(setup);
+    framebuffers.SetRenderTargets(setup, key);
     if (applyNow)
         framebuffers.ApplyPending(false);
     // The eye viewport follows the new target.

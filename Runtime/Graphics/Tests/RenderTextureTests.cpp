@@ -715,6 +715,83 @@ TEST_F(RenderTextureTest, SetupsTakeThePendingActionsAndRefuseBadCounts)
     EXPECT_EQ(color->loadAction, 0);
 }
 
+// A texture activated again and again binds what each request asks at that moment: the actions
+// pending on its surfaces then, forced clears, face and slice, another mip level, and after a
+// release and re-creation its new surfaces and size.
+TEST_F(RenderTextureTest, RepeatedActivationsOfATextureBindItsCurrentSurfacesAndPendingActions)
+{
+    RenderTexture* texture = Make(Desc(32, 32));
+    RenderTextureDescriptor mipped = Desc(64, 64);
+    mipped.flags = kRTFlagUseMipMap | kRTFlagVerticalFlip;
+    RenderTexture* other = Make(mipped);
+    RenderTextureDescriptor memoryless = Desc(16, 16);
+    memoryless.memoryless = kRTMemorylessColor | kRTMemorylessDepth;
+    RenderTexture* tile = Make(memoryless);
+    const auto pend = [](RenderSurfaceBase* surface, uint8_t load, uint8_t store) {
+        surface->loadAction = load;
+        surface->storeAction = store;
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before;
+        RenderTexture* target;
+        int mip, face, slice;
+        uint32_t flags, setupFlags;
+        uint8_t colorLoad, colorStore, depthLoad, depthStore;
+        int boundMip, side;
+        uint8_t colorLeftPending, depthLeftPending;
+    };
+    // A new surface waits with a clear pending.
+    const uint8_t dontCare = kGfxLoadActionDontCare, clear = kGfxLoadActionClear;
+    const Step steps[] = {
+        {"first", [] {}, texture, 0, -1, 0, 0, 0, clear, 0, clear, 0, 0, 32, 0, 0},
+        {"pending colour actions", [&] { pend(texture->GetColorSurface(), dontCare, kGfxStoreActionDontCare); }, texture, 0, -1, 0, 0, 0,
+         dontCare, kGfxStoreActionDontCare, 0, 0, 0, 32, 0, 0},
+        {"taken, so gone", [] {}, texture, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0},
+        {"pending depth actions", [&] { pend(texture->GetDepthSurface(), clear, kGfxStoreActionResolve); }, texture, 0, -1, 0, 0, 0, 0, 0,
+         clear, kGfxStoreActionResolve, 0, 32, 0, 0},
+        {"forced clears", [] {}, texture, 0, 4, 3, 0x4 | 0x8 | 0x10, 0x1 | 0x2 | 0x10, clear, 0, clear, 0, 0, 32, 0, 0},
+        {"no longer forced", [] {}, texture, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0},
+        {"another mip level", [] {}, other, 3, -1, 0, 0, 0, clear, 0, clear, 0, 3, 8, 0, 0},
+        {"level 0 after it", [&] { pend(other->GetColorSurface(), dontCare, 0); }, other, 0, -1, 0, 0, 0, dontCare, 0, 0, 0, 0, 64, 0, 0},
+        {"recreated larger",
+         [&] {
+             texture->Release();
+             texture->SetWidth(48);
+             texture->SetHeight(48);
+         },
+         texture, 0, -1, 0, 0, 0, clear, 0, clear, 0, 0, 48, 0, 0},
+        {"and its new surfaces again", [&] { pend(texture->GetColorSurface(), dontCare, 0); }, texture, 0, -1, 0, 0, 0, dontCare, 0, 0, 0,
+         0, 48, 0, 0},
+        {"memoryless keeps its actions pending", [&] { pend(tile->GetColorSurface(), dontCare, 0); }, tile, 0, -1, 0, 0, 0, dontCare, 0,
+         clear, 0, 0, 16, dontCare, clear},
+        {"and hands them over again", [] {}, tile, 0, -1, 0, 0, 0, dontCare, 0, clear, 0, 0, 16, dontCare, clear},
+    };
+    ASSERT_TRUE(texture->Create());
+    ASSERT_TRUE(other->Create());
+    ASSERT_TRUE(tile->Create());
+    for (const Step& step : steps)
+    {
+        step.before();
+        ASSERT_TRUE(RenderTexture::SetActive(step.target, step.mip, step.face, step.slice, step.flags)) << step.what;
+        const RenderTargetSetup& bound = m_Device.GetLastRenderTargets();
+        EXPECT_EQ(bound.color[0], step.target->GetColorSurface()) << step.what;
+        EXPECT_EQ(bound.depth, step.target->GetDepthSurface()) << step.what;
+        EXPECT_EQ((std::vector<int>{bound.colorLoadAction[0], bound.colorStoreAction[0], bound.depthLoadAction, bound.depthStoreAction}),
+                  (std::vector<int>{step.colorLoad, step.colorStore, step.depthLoad, step.depthStore}))
+            << step.what;
+        EXPECT_EQ((std::vector<int>{bound.mipLevel, bound.cubemapFace, bound.depthSlice, int(bound.flags)}),
+                  (std::vector<int>{step.boundMip, step.face, step.slice, int(step.setupFlags)}))
+            << step.what;
+        EXPECT_EQ(step.target->GetColorSurface()->loadAction, step.colorLeftPending) << step.what;
+        EXPECT_EQ(step.target->GetDepthSurface()->loadAction, step.depthLeftPending) << step.what;
+        const GfxDisplayRect v = m_Device.GetViewport();
+        EXPECT_EQ((std::vector<int>{v.x, v.y, v.width, v.height}), (std::vector<int>{0, 0, step.side, step.side})) << step.what;
+        EXPECT_EQ(RenderTexture::GetActive(0), step.target) << step.what;
+    }
+}
+
 TEST_F(RenderTextureTest, RealSurfacesOfClientRecords)
 {
     RenderTexture* texture = Make(Desc(16, 16));
