@@ -109,6 +109,9 @@ struct SwitchScene
     GfxDeviceGLES* device = owner.device;
     RenderTexture* textures[kTargets] = {};
     std::unordered_map<const RenderSurfaceBase*, RenderTexture*> owners;
+    // The setups and flips made once, for the device calls alone.
+    RenderTargetSetup setups[kTargets] = {};
+    bool flips[kTargets] = {};
 
     SwitchScene()
     {
@@ -130,6 +133,8 @@ struct SwitchScene
             }
             owners[textures[i]->GetColorSurface()] = textures[i];
             owners[textures[i]->GetDepthSurface()] = textures[i];
+            RenderTexture::GetRenderTargetSetupForTexture(setups[i], textures[i], 0, -1, 0, 0);
+            flips[i] = textures[i]->IsFlippedY();
         }
         RenderTexture::SetBackBufferActive();
     }
@@ -166,6 +171,30 @@ void BM_SetActiveSwitch_Ours(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTargets);
 }
 BENCHMARK(BM_SetActiveSwitch_Ours);
+// The same activations against the device calls alone, with setups and flips made once before:
+// the lower bound of a switch, reported without a target (the steps of an activation that it
+// leaves out are the ones the plain anchor below takes).
+BENCHMARK(BM_SetActiveSwitch_Ours)->Name("BM_SetActiveSwitchDeviceCallsOnly_Ours");
+
+void BM_SetActiveSwitchDeviceCallsOnly_Anchor(benchmark::State& state)
+{
+    SwitchScene& scene = TheSwitchScene();
+    if (scene.device == nullptr)
+    {
+        state.SkipWithError("no OpenGL ES device");
+        return;
+    }
+    GfxDeviceGLES& device = *scene.device;
+    for (auto _ : state)
+        for (int i = 0; i < kTargets; ++i)
+        {
+            device.SetRenderTargets(scene.setups[i]);
+            device.SetViewport(GfxDisplayRect{0, 0, kSize, kSize});
+            device.SetInvertProjectionMatrix(scene.flips[i]);
+        }
+    state.SetItemsProcessed(state.iterations() * kTargets);
+}
+BENCHMARK(BM_SetActiveSwitchDeviceCallsOnly_Anchor);
 
 void BM_SetActiveSwitch_Anchor(benchmark::State& state)
 {
