@@ -28,6 +28,11 @@ void CopyBakingOutput(const SharedLightData& light, ActiveLight& out)
     out.isBaked = baking.isBaked;
 }
 
+// A spot or point record's values without a reference of its own, for a record that takes over
+// a reference already held. Writes nothing of the light.
+void FillLocalActiveLightValues(const Plane& cameraPlane, const LightCullingParameters& parameters, const Vector4f& sphere, const Vector4f* rects,
+                                bool stereo, bool visible, const SharedLightData& light, ActiveLight& out, float fade);
+
 bool IsMixedMode2(const ActiveLight& record)
 {
     return record.bakingOutput[2] == 1 && record.bakingOutput[3] == 2;
@@ -81,6 +86,66 @@ static_assert(std::is_trivially_copyable_v<ActiveLight> && std::is_trivially_des
 // line was last written on the thread that collected them.
 constexpr size_t kLightsAhead = 4;
 
+// Where the spot and point records go, in this order: shown spot lights, the callbacks' spot
+// records, shown point lights, the callbacks' point records, fading spot lights, visible spot
+// lights whose rects are all empty (they fade at full strength), then the same two for point
+// lights. A range's records of one kind follow the earlier ranges' records of that kind.
+enum RecordKind
+{
+    kShownSpot,
+    kExtraSpot,
+    kShownPoint,
+    kExtraPoint,
+    kFadingSpot,
+    kRectlessSpot,
+    kFadingPoint,
+    kRectlessPoint,
+    kRecordKindCount
+};
+
+int32_t RangeRecordCount(const LightCullingJobData& data, int32_t range, int kind)
+{
+    const LightCullingJobData::RangeResult& result = data.rangeResults[range];
+    switch (kind)
+    {
+    case kShownSpot: return result.shown[0];
+    case kShownPoint: return result.shown[1];
+    case kFadingSpot: return result.fading[0];
+    case kFadingPoint: return result.fading[1];
+    case kRectlessSpot: return result.rectless[0];
+    case kRectlessPoint: return result.rectless[1];
+    default: return 0;
+    }
+}
+
+size_t ExtraRecordCount(const LightCullingJobData& data, int kind)
+{
+    return kind == kExtraSpot ? data.extraRecords[0].size() : (kind == kExtraPoint ? data.extraRecords[1].size() : 0);
+}
+
+// Per kind, the position (from the start of the spot and point records) of range `range`'s first
+// record; with range = rangeCount, where the ranges' records of each kind end (the callbacks'
+// records of a kind start at theirs). Reads only the ranges' counts, so each fill job works out
+// its own places and no job has to plan them all first.
+void LocateRangeRecords(const LightCullingJobData& data, int32_t range, size_t out[kRecordKindCount])
+{
+    size_t base = 0;
+    for (int kind = 0; kind < kRecordKindCount; ++kind)
+    {
+        size_t total = ExtraRecordCount(data, kind);
+        size_t before = 0;
+        for (int32_t r = 0; r < data.rangeCount; ++r)
+        {
+            const size_t count = size_t(RangeRecordCount(data, r, kind));
+            total += count;
+            if (r < range)
+                before += count;
+        }
+        out[kind] = base + before;
+        base += total;
+    }
+}
+
 void CullLightRange(void* userData, unsigned rangeIndex)
 {
     LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
@@ -89,22 +154,25 @@ void CullLightRange(void* userData, unsigned rangeIndex)
     const size_t lightCount = data.lights.size();
     int32_t visibleCount = 0;
     int32_t fadingCount = 0;
+    LightCullingJobData::RangeResult result;
     const int64_t end = range.startIndex + range.rangeSize;
     for (int64_t i = range.startIndex; i < end; ++i)
     {
-        if (size_t(i) + kLightsAhead < lightCount)
-            __builtin_prefetch(data.lights[size_t(i) + kLightsAhead]);
-        const SharedLightData& light = *data.lights[size_t(i)];
         const Vector4f& sphere = data.spheres[size_t(i)];
         const float radius = sphere.w;
         const float distance = CalculateDistanceOutsidePlanes(parameters.cullingPlanes, parameters.cullingPlaneCount,
                                                               Vector3f(sphere.x, sphere.y, sphere.z));
-        data.lightTypes[size_t(i)] = uint8_t(light.m_Type);
-        data.eyeMasks[size_t(i)] = 0;
+        const int type = data.lightTypes[size_t(i)] == 0 ? 0 : 1;
+        uint8_t& eyeMask = data.eyeMasks[size_t(i)];
+        eyeMask = 0;
         if (distance < radius)
         {
+            // Only a visible light's own data is read here; a dropped one is never touched.
+            if (size_t(i) + kLightsAhead < lightCount)
+                __builtin_prefetch(data.lights[size_t(i) + kLightsAhead]);
             data.rangeVisible[size_t(range.startIndex + visibleCount++)] = int32_t(i);
-            ComputeLightScreenRect(parameters, light, &data.screenRects[size_t(i) * 2], data.eyeMasks[size_t(i)]);
+            ComputeLightScreenRect(parameters, *data.lights[size_t(i)], &data.screenRects[size_t(i) * 2], eyeMask);
+            ++(eyeMask != 0 ? result.shown[type] : result.rectless[type]);
         }
         else
         {
@@ -115,121 +183,120 @@ void CullLightRange(void* userData, unsigned rangeIndex)
                 const size_t slot = size_t(range.startIndex + fadingCount++);
                 data.rangeFading[slot] = int32_t(i);
                 data.rangeFades[slot] = 1.0f - (distance - radius) / radius;
+                ++result.fading[type];
             }
         }
     }
-    data.rangeVisibleCounts[rangeIndex] = visibleCount;
-    data.rangeFadingCounts[rangeIndex] = fadingCount;
+    result.visibleCount = visibleCount;
+    result.fadingCount = fadingCount;
+    data.rangeResults[rangeIndex] = result;
 }
 
-// The spot and point records in their final order: per type the shown visible lights and the
-// extra records, then per type the fading lights, a visible light whose rects are all empty among
-// them at full strength. Sets the target's local counts.
-void PlanLocalRecords(LightCullingJobData& data, ActiveLights& out)
+// The record of collected light index at position `at` of the spot and point records. The record
+// takes over the reference the collection holds, so building it writes nothing of the light (its
+// count shares a cache line with the values every culling thread reads); only a second build
+// from the same job data adds a reference of its own.
+ActiveLight& FillCollectedRecord(LightCullingJobData& data, size_t at, size_t index, bool visible, float fade)
 {
-    typedef LightCullingJobData::PlannedRecord PlannedRecord;
-    const int32_t lightCount = int32_t(data.lights.size());
-    dynamic_array<PlannedRecord>& plan = data.plannedRecords;
-    plan.clear();
-    plan.reserve(size_t(lightCount) + data.extraRecords[0].size() + data.extraRecords[1].size());
-    const int32_t lightTypes[2] = {0, 2};
-    for (int t = 0; t < 2; ++t)
-    {
-        const size_t first = plan.size();
-        for (int32_t index : data.visibleIndices)
-        {
-            if (index >= lightCount || data.lightTypes[size_t(index)] != lightTypes[t])
-                continue;
-            if (data.eyeMasks[size_t(index)] == 0)
-            {
-                data.fadingIndices.push_back(index);
-                data.fadeValues.push_back(1.0f);
-                continue;
-            }
-            plan.push_back(PlannedRecord{index, 1.0f, true});
-        }
-        const int32_t extraBase = lightCount + (t == 1 ? int32_t(data.extraRecords[0].size()) : 0);
-        for (size_t k = 0; k < data.extraRecords[t].size(); ++k)
-            plan.push_back(PlannedRecord{extraBase + int32_t(k), 1.0f, true});
-        (t == 0 ? out.numSpotLights : out.numPointLights) = plan.size() - first;
-    }
-    for (int t = 0; t < 2; ++t)
-    {
-        const size_t first = plan.size();
-        for (size_t k = 0; k < data.fadingIndices.size(); ++k)
-        {
-            const int32_t index = data.fadingIndices[k];
-            if (data.lightTypes[size_t(index)] == lightTypes[t])
-                plan.push_back(PlannedRecord{index, data.fadeValues[k], false});
-        }
-        (t == 0 ? out.numOffscreenSpotLights : out.numOffscreenPointLights) = plan.size() - first;
-    }
-}
-
-// Fills planned records [begin, end) in their room of the target list; true when one of them is a shown collected light of
-// bake type 1 and mixed mode 2 (the callbacks' records do not count).
-bool FillPlannedRecords(LightCullingJobData& data, ActiveLights& out, size_t begin, size_t end)
-{
-    const int32_t lightCount = int32_t(data.lights.size());
+    ActiveLight& record = data.buildTarget->lights[data.recordBase + at];
+    SharedLightData& light = *data.lights[index];
     const bool stereo = data.parameters->eyeCount > 1;
-    const dynamic_array<LightCullingJobData::PlannedRecord>& plan = data.plannedRecords;
-    bool mixedMode2 = false;
-    for (size_t k = begin; k < end; ++k)
+    FillLocalActiveLightValues(data.cameraPlane, *data.parameters, data.spheres[index], visible ? &data.screenRects[index * 2] : nullptr, stereo,
+                               visible, light, record, fade);
+    uint8_t& taken = data.referenceTaken[index];
+    if (taken != 0)
+        light.AddRef();
+    taken = 1;
+    return record;
+}
+
+// The callbacks' records at their places, each with a reference of its own.
+void CopyExtraRecords(LightCullingJobData& data, const size_t places[kRecordKindCount])
+{
+    for (int t = 0; t < 2; ++t)
     {
-        if (k + kLightsAhead < end && plan[k + kLightsAhead].index < lightCount)
-            __builtin_prefetch(data.lights[size_t(plan[k + kLightsAhead].index)], 1);
-        const LightCullingJobData::PlannedRecord& entry = plan[k];
-        ActiveLight& record = out.lights[data.plannedBase + k];
-        if (entry.index >= lightCount)
+        const dynamic_array<ActiveLight>& extras = data.extraRecords[t];
+        const size_t first = data.recordBase + places[t == 0 ? kExtraSpot : kExtraPoint];
+        for (size_t k = 0; k < extras.size(); ++k)
         {
-            const size_t extra = size_t(entry.index - lightCount);
-            const size_t spotExtras = data.extraRecords[0].size();
-            record = extra < spotExtras ? data.extraRecords[0][extra] : data.extraRecords[1][extra - spotExtras];
+            ActiveLight& record = data.buildTarget->lights[first + k];
+            record = extras[k];
             if (record.lightData != nullptr)
                 record.lightData->AddRef();
+        }
+    }
+}
+
+// The records of one culling range, each written once where it stays in the target list: the
+// visible lights (the shown ones, and the rect-less ones among the fading at full strength), then
+// the fading ones. The first range also copies the callbacks' records.
+void FillRangeRecords(void* userData, unsigned rangeIndex)
+{
+    LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
+    // The room made before the culling holds every record there can be.
+    Assert(data.recordBase + data.lights.size() + data.extraRecords[0].size() + data.extraRecords[1].size() <= data.buildTarget->lights.size());
+    size_t at[kRecordKindCount];
+    LocateRangeRecords(data, int32_t(rangeIndex), at);
+    if (rangeIndex == 0)
+        CopyExtraRecords(data, at);
+    const LightCullingJobData::RangeResult& result = data.rangeResults[rangeIndex];
+    const size_t start = size_t(data.ranges[rangeIndex].startIndex);
+    bool mixedMode2 = false;
+    for (int32_t k = 0; k < result.visibleCount; ++k)
+    {
+        const size_t index = size_t(data.rangeVisible[start + size_t(k)]);
+        const bool spot = data.lightTypes[index] == 0;
+        if (data.eyeMasks[index] == 0)
+        {
+            FillCollectedRecord(data, at[spot ? kRectlessSpot : kRectlessPoint]++, index, false, 1.0f);
             continue;
         }
-        const size_t index = size_t(entry.index);
-        FillLocalActiveLight(data.cameraPlane, *data.parameters, data.spheres[index], entry.visible ? &data.screenRects[index * 2] : nullptr, stereo,
-                             entry.visible, *data.lights[index], record, entry.fade);
-        if (entry.visible && IsMixedMode2(record))
+        const ActiveLight& record = FillCollectedRecord(data, at[spot ? kShownSpot : kShownPoint]++, index, true, 1.0f);
+        if (IsMixedMode2(record))
             mixedMode2 = true;
     }
-    return mixedMode2;
+    for (int32_t k = 0; k < result.fadingCount; ++k)
+    {
+        const size_t index = size_t(data.rangeFading[start + size_t(k)]);
+        FillCollectedRecord(data, at[data.lightTypes[index] == 0 ? kFadingSpot : kFadingPoint]++, index, false, data.rangeFades[start + size_t(k)]);
+    }
+    data.rangeResults[rangeIndex].mixedMode2 = mixedMode2;
 }
 
-// Fill slice i of fillSliceCount: an even share of the planned records, known only once planned.
-void FillRecordSlice(void* userData, unsigned slice)
+// After the last range's records: the target's local counts and mixed flag (a shown collected
+// light of bake type 1 and mixed mode 2; the callbacks' records do not count), and the target
+// list loses the room no record took (nothing to destroy).
+void FinishRangeRecords(void* userData)
 {
     LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
-    const size_t count = data.plannedRecords.size();
-    const size_t slices = size_t(data.fillSliceCount);
-    // The room made before the culling holds every record the plan can have.
-    Assert(data.plannedBase + count <= data.buildTarget->lights.size());
-    data.sliceMixedMode2[slice] = FillPlannedRecords(data, *data.buildTarget, count * slice / slices, count * (slice + 1) / slices);
-}
-
-// After the last fill slice: the target list loses the room no record took (nothing to destroy).
-void FinishRecordSlices(void* userData)
-{
-    LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
-    bool mixedMode2 = false;
-    for (int32_t slice = 0; slice < data.fillSliceCount; ++slice)
-        mixedMode2 = mixedMode2 || data.sliceMixedMode2[slice] != 0;
+    size_t ends[kRecordKindCount];
+    LocateRangeRecords(data, data.rangeCount, ends);
     ActiveLights& out = *data.buildTarget;
+    const size_t pointStart = ends[kExtraSpot] + data.extraRecords[0].size();
+    const size_t offscreenStart = ends[kExtraPoint] + data.extraRecords[1].size();
+    out.numSpotLights = pointStart;
+    out.numPointLights = offscreenStart - pointStart;
+    out.numOffscreenSpotLights = ends[kRectlessSpot] - offscreenStart;
+    out.numOffscreenPointLights = ends[kRectlessPoint] - ends[kRectlessSpot];
+    bool mixedMode2 = false;
+    for (int32_t r = 0; r < data.rangeCount; ++r)
+        mixedMode2 = mixedMode2 || data.rangeResults[r].mixedMode2;
     out.isLocalLightMixedMode2 = mixedMode2;
-    out.lights.resize_uninitialized(data.plannedBase + data.plannedRecords.size());
+    out.lights.resize_uninitialized(data.recordBase + ends[kRectlessPoint]);
 }
 
+// The culling results as lists: the visible and the fading lights (with their fades) in range
+// order, then the callbacks' records among the visible.
 void CombineLightRanges(void* userData)
 {
     LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
     for (int32_t r = 0; r < data.rangeCount; ++r)
     {
         const size_t start = size_t(data.ranges[r].startIndex);
-        for (int32_t k = 0; k < data.rangeVisibleCounts[r]; ++k)
+        const LightCullingJobData::RangeResult& result = data.rangeResults[r];
+        for (int32_t k = 0; k < result.visibleCount; ++k)
             data.visibleIndices.push_back(data.rangeVisible[start + size_t(k)]);
-        for (int32_t k = 0; k < data.rangeFadingCounts[r]; ++k)
+        for (int32_t k = 0; k < result.fadingCount; ++k)
         {
             data.fadingIndices.push_back(data.rangeFading[start + size_t(k)]);
             data.fadeValues.push_back(data.rangeFades[start + size_t(k)]);
@@ -237,11 +304,41 @@ void CombineLightRanges(void* userData)
     }
     for (int32_t index : data.extraVisibleIndices)
         data.visibleIndices.push_back(index);
-    data.rangeVisible.clear_dealloc();
-    data.rangeFading.clear_dealloc();
-    data.rangeFades.clear_dealloc();
-    if (data.buildTarget != nullptr)
-        PlanLocalRecords(data, *data.buildTarget);
+}
+
+// The records are done: the lists of the visible and fading lights follow, then the counts.
+void FinishScheduledBuild(void* userData)
+{
+    CombineLightRanges(userData);
+    FinishRangeRecords(userData);
+}
+
+// The scratch arrays and ranges of the culling jobs, sized for every collected light; the lists
+// of the combine get room to append without growing.
+void PrepareLightCulling(LightCullingJobData& jobData)
+{
+    const int64_t count = int64_t(jobData.lights.size());
+    jobData.visibleIndices.reserve(size_t(count) + jobData.extraVisibleIndices.size());
+    jobData.fadingIndices.reserve(size_t(count));
+    jobData.fadeValues.reserve(size_t(count));
+    // Written by the jobs for every light before anything reads them.
+    jobData.screenRects.resize_uninitialized(size_t(count) * 2);
+    jobData.eyeMasks.resize_uninitialized(size_t(count));
+    jobData.rangeVisible.resize_uninitialized(size_t(count));
+    jobData.rangeFading.resize_uninitialized(size_t(count));
+    jobData.rangeFades.resize_uninitialized(size_t(count));
+    jobData.rangeCount = CalculateAndConfigureRanges(jobData.ranges, count, LightCullingJobData::kLightsPerRange);
+}
+
+// Room in the target for every record the culling can keep (cut back by FinishRangeRecords), and
+// the per-light marks of the references the records take over.
+void PrepareRecordRoom(LightCullingJobData& jobData, ActiveLights& out)
+{
+    jobData.buildTarget = &out;
+    jobData.recordBase = out.lights.size();
+    if (jobData.referenceTaken.size() < jobData.lights.size())
+        jobData.referenceTaken.resize_initialized(jobData.lights.size(), 0);
+    out.lights.resize_uninitialized(jobData.recordBase + jobData.lights.size() + jobData.extraRecords[0].size() + jobData.extraRecords[1].size());
 }
 }
 
@@ -283,6 +380,7 @@ void AddCollectedLight(SharedLightData& light, dynamic_array<SharedLightData*>& 
         jobData.lights.push_back(&light);
         jobData.spheres.push_back(Vector4f(position.x, position.y, position.z, radius));
         jobData.fullStrengthShadows.push_back(uint8_t(light.m_Shadows.m_Type != 0 && light.m_Shadows.m_Strength >= 1.0f));
+        jobData.lightTypes.push_back(uint8_t(light.m_Type));
         return;
     }
     default:
@@ -365,9 +463,17 @@ void SetupDirectionalActiveLights(SharedLightData* const* directionalLights, int
 void FillLocalActiveLight(const Plane& cameraPlane, const LightCullingParameters& parameters, const Vector4f& sphere, const Vector4f* rects,
                           bool stereo, bool visible, SharedLightData& light, ActiveLight& out, float fade)
 {
-    out = ActiveLight();
+    FillLocalActiveLightValues(cameraPlane, parameters, sphere, rects, stereo, visible, light, out, fade);
     light.AddRef();
-    out.lightData = &light;
+}
+
+namespace
+{
+void FillLocalActiveLightValues(const Plane& cameraPlane, const LightCullingParameters& parameters, const Vector4f& sphere, const Vector4f* rects,
+                                bool stereo, bool visible, const SharedLightData& light, ActiveLight& out, float fade)
+{
+    out = ActiveLight();
+    out.lightData = const_cast<SharedLightData*>(&light);
     out.shadowIndex = -1;
     out.visible = visible;
     out.stereo = stereo;
@@ -436,6 +542,8 @@ void FillLocalActiveLight(const Plane& cameraPlane, const LightCullingParameters
     }
 }
 
+}
+
 void ComputeLightScreenRect(const LightCullingParameters& parameters, const SharedLightData& light, Vector4f outRects[2], uint8_t& outEyeMask)
 {
     outEyeMask = 0;
@@ -479,37 +587,34 @@ void InvokeLightCullingCallbacks(LightCullingJobData& jobData, const CullResults
 
 void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, LightCullingJobData& jobData)
 {
-    const int64_t count = int64_t(jobData.lights.size());
-    if (count == 0)
+    if (jobData.lights.empty())
         return;
-    // Written by the jobs for every light before anything reads them.
-    jobData.screenRects.resize_uninitialized(size_t(count) * 2);
-    jobData.eyeMasks.resize_uninitialized(size_t(count));
-    jobData.lightTypes.resize_uninitialized(size_t(count));
-    jobData.rangeVisible.resize_uninitialized(size_t(count));
-    jobData.rangeFading.resize_uninitialized(size_t(count));
-    jobData.rangeFades.resize_uninitialized(size_t(count));
-    // The combine and the record building append without growing.
-    jobData.visibleIndices.reserve(size_t(count) + jobData.extraVisibleIndices.size());
-    jobData.fadingIndices.reserve(size_t(count));
-    jobData.fadeValues.reserve(size_t(count));
-    jobData.rangeCount = CalculateAndConfigureRanges(jobData.ranges, count, LightCullingJobData::kLightsPerRange);
+    PrepareLightCulling(jobData);
     ScheduleJobForEachDepends(fence, CullLightRange, &jobData, jobData.rangeCount, CombineLightRanges, dependency);
 }
 
 void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out)
 {
-    PlanLocalRecords(jobData, out);
-    jobData.plannedBase = out.lights.size();
-    out.lights.resize_uninitialized(jobData.plannedBase + jobData.plannedRecords.size());
-    out.isLocalLightMixedMode2 = FillPlannedRecords(jobData, out, 0, jobData.plannedRecords.size());
+    PrepareRecordRoom(jobData, out);
+    for (int32_t r = 0; r < jobData.rangeCount; ++r)
+        FillRangeRecords(&jobData, unsigned(r));
+    if (jobData.rangeCount == 0)
+    {
+        size_t places[kRecordKindCount];
+        LocateRangeRecords(jobData, 0, places);
+        CopyExtraRecords(jobData, places);
+    }
+    FinishRangeRecords(&jobData);
 }
 
 void ReleaseLightCullingJobData(LightCullingJobData& jobData)
 {
-    for (SharedLightData* light : jobData.lights)
-        light->Release();
+    const dynamic_array<uint8_t>& taken = jobData.referenceTaken;
+    for (size_t i = 0; i < jobData.lights.size(); ++i)
+        if (i >= taken.size() || taken[i] == 0)
+            jobData.lights[i]->Release();
     jobData.lights.clear();
+    jobData.referenceTaken.clear();
     for (dynamic_array<ActiveLight>& records : jobData.extraRecords)
     {
         for (ActiveLight& record : records)
@@ -534,18 +639,15 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
         BuildLocalActiveLights(jobData, out);
         return;
     }
-    // The combine plans the records (it touches only the target's counts); the fill slices then
-    // write each record where it stays, so nothing is copied after the workers made it. The room
-    // for every possible record is made here while the culling runs.
-    jobData.buildTarget = &out;
-    jobData.plannedBase = out.lights.size();
-    const size_t mostRecords = jobData.lights.size() + jobData.extraRecords[0].size() + jobData.extraRecords[1].size();
-    jobData.plannedRecords.reserve(mostRecords);
+    // Two waves and nothing between them: the culling jobs count what each range keeps, then one
+    // job per range writes its records where they stay (each works out its places from the
+    // counts), so no record is copied after a worker made it and no job plans for the others. The
+    // room for every possible record is made here while the culling runs.
+    PrepareLightCulling(jobData);
     JobFence culling;
-    ScheduleLightCullingJobs(culling, JobFence(), jobData);
-    out.lights.resize_uninitialized(jobData.plannedBase + mostRecords);
-    jobData.fillSliceCount = CalculateJobCountForItems(int64_t(jobData.lights.size()), LightCullingJobData::kLightsPerRange);
-    ScheduleJobForEachDepends(fence, FillRecordSlice, &jobData, jobData.fillSliceCount, FinishRecordSlices, culling);
+    ScheduleJobForEachDepends(culling, CullLightRange, &jobData, jobData.rangeCount, nullptr, JobFence());
+    PrepareRecordRoom(jobData, out);
+    ScheduleJobForEachDepends(fence, FillRangeRecords, &jobData, jobData.rangeCount, FinishScheduledBuild, culling);
 }
 
 namespace

@@ -3,9 +3,11 @@
 // the camera, its main light, the culling jobs that test each spot and point light's bounding
 // sphere against the view and compute its screen rectangles, and the filling of the camera's
 // ActiveLights. Collection and the directional records run on the main thread; the culling jobs
-// run on job workers over disjoint ranges, then one combine job; the record building runs in jobs
-// after the combine. The job data holds one counted reference per collected spot and point light
-// until ReleaseLightCullingJobData.
+// run on job workers over disjoint ranges; the record building runs in one job per range after
+// them (and a job that sets the counts), or on the calling thread. The job data holds one
+// counted reference per collected spot and point light until ReleaseLightCullingJobData; a spot
+// or point record built from the job data takes over its light's reference, so the record
+// building on the workers writes no light's count.
 #include <cstdint>
 #include "Runtime/BaseClasses/CallbackArray.h"
 #include "Runtime/Camera/ActiveLights.h"
@@ -62,15 +64,27 @@ struct LightCullingJobData
     // not empty.
     dynamic_array<Vector4f> screenRects{kMemTempJobAlloc};
     dynamic_array<uint8_t> eyeMasks{kMemTempJobAlloc};
-    // Per light: its type (0 spot, 2 point), written by the culling job, so that ordering the
-    // records reads no light data.
+    // Per light: its type (0 spot, 2 point), taken at collection, so that neither the culling of
+    // a dropped light nor the ordering of the records reads light data.
     dynamic_array<uint8_t> lightTypes{kMemTempJobAlloc};
 
-    // Per range: its visible and fading lights, at the range's start in the scratch arrays.
+    // What one range's culling job found: how many of its lights are visible and fading (at the
+    // range's start in the scratch arrays below), and per type (0 spot, 1 point) how many are
+    // shown, fading, and visible with all rects empty; whether one of its shown records is a
+    // mixed-mode-2 light (set by its record job). A cache line of its own: each job writes only
+    // its range's.
+    struct alignas(64) RangeResult
+    {
+        int32_t visibleCount = 0;
+        int32_t fadingCount = 0;
+        int32_t shown[2] = {};
+        int32_t fading[2] = {};
+        int32_t rectless[2] = {};
+        bool mixedMode2 = false;
+    };
     JobRange ranges[kMaxRanges];
     int32_t rangeCount = 0;
-    int32_t rangeVisibleCounts[kMaxRanges] = {};
-    int32_t rangeFadingCounts[kMaxRanges] = {};
+    RangeResult rangeResults[kMaxRanges];
     dynamic_array<int32_t> rangeVisible{kMemTempJobAlloc};
     dynamic_array<int32_t> rangeFading{kMemTempJobAlloc};
     dynamic_array<float> rangeFades{kMemTempJobAlloc};
@@ -84,24 +98,14 @@ struct LightCullingJobData
     // Extra records of the callbacks, per light type (0 spot, 1 point), each holding a reference.
     dynamic_array<ActiveLight> extraRecords[2];
 
-    // The spot and point records in their final order, planned from the combined results: a
-    // collected light's index (or an extra record's, past the collected lights), its fade and
-    // whether it is shown. The record building fills them in place, in slices on the workers.
-    struct PlannedRecord
-    {
-        int32_t index;
-        float fade;
-        bool visible;
-    };
-    dynamic_array<PlannedRecord> plannedRecords{kMemTempJobAlloc};
-    // Where the planned records start in the target list.
-    size_t plannedBase = 0;
-    int32_t fillSliceCount = 0;
-    // Per fill slice: whether one of its records is a mixed-mode-2 light.
-    uint8_t sliceMixedMode2[kMaxRanges] = {};
+    // Where the spot and point records start in the target list.
+    size_t recordBase = 0;
+    // Per collected light: 1 once a record took over its reference (the record gives it back;
+    // ReleaseLightCullingJobData skips it).
+    dynamic_array<uint8_t> referenceTaken{kMemTempJobAlloc};
 
     Plane cameraPlane;
-    // Where the combine's plan and the fill slices write (set by ScheduleActiveLightsBuild).
+    // Where the record jobs write (set when the records are built).
     ActiveLights* buildTarget = nullptr;
 
     LightCullingJobData();
@@ -138,18 +142,20 @@ LightCullingCallbacks& GetLightCullingCallbacks();
 // new index per record a callback really appended, whatever count it claims.
 void InvokeLightCullingCallbacks(LightCullingJobData& jobData, const CullResults* cullResults);
 
-// The culling jobs over the collected lights after dependency, and the combine job; nothing is
-// scheduled (fence unchanged) when there are no spot or point lights. With a buildTarget set the
-// combine also plans the records and sizes the target for them (see ScheduleActiveLightsBuild).
+// The culling jobs over the collected lights after dependency, and the combine job that lists the
+// visible and fading lights; nothing is scheduled (fence unchanged) when there are no spot or
+// point lights.
 void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, LightCullingJobData& jobData);
-// The spot and point records from the culling results, after the directional ones.
+// The spot and point records from the culling results, after the directional ones, on this
+// thread (the culling jobs done).
 void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out);
-// Gives back the collected lights' references and the extra records'.
+// Gives back the collected lights' references no record took over, and the extra records'.
 void ReleaseLightCullingJobData(LightCullingJobData& jobData);
 
 // The whole light culling of one set of lights into out, finished when fence is done: the
-// directional records now, the culling jobs, then jobs that build the local records in slices,
-// each writing its records in their final place in out. jobData must outlive the fence.
+// directional records now, the culling jobs, then one job per culling range that writes that
+// range's records in their final place in out (from the ranges' own results), then the job
+// data's visible and fading lists and the counts. jobData must outlive the fence.
 void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dynamic_array<SharedLightData*>& directionalLights,
                                ActiveLights& out, const CullResults* cullResults);
 

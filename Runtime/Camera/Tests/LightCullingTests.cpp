@@ -516,6 +516,136 @@ TEST(LightCulling, RecordsBuiltInSlicesOnTheWorkersMatchTheOnesBuiltOnOneThread)
 
 namespace
 {
+// Appends one record of each light type it is asked for, all of one light, and claims them.
+void AddOneExtraLightOfEachType(const void*, const void*, void* records, int type, int* added)
+{
+    ActiveLight record;
+    record.lightData = s_ExtraLight;
+    record.type = type;
+    record.visible = true;
+    record.fade = type == 0 ? 0.25f : 0.5f;
+    s_ExtraLight->AddRef();
+    static_cast<dynamic_array<ActiveLight>*>(records)->push_back(record);
+    *added += 1;
+}
+
+typedef std::vector<std::pair<const SharedLightData*, float>> LightOrder;
+
+// The spot and point records' lights and fades as the plain rules put them, worked out from the
+// culling's own lists: per type (spot, then point) the visible lights with a rect, then the
+// callbacks' records of the type; then per type the fading lights, the visible ones without any
+// rect moved behind them at full strength. counts: shown spot, shown point, fading spot, fading
+// point (the callbacks' records among the shown).
+LightOrder OrderFromCullingLists(const LightCullingParameters& parameters, const std::vector<SharedLightData*>& lights, uint64_t counts[4])
+{
+    LightCullingJobData data;
+    data.parameters = &parameters;
+    dynamic_array<SharedLightData*> directional(kMemTempJobAlloc);
+    for (SharedLightData* light : lights)
+        AddCollectedLight(*light, directional, data);
+    InvokeLightCullingCallbacks(data, nullptr);
+    JobFence fence;
+    ScheduleLightCullingJobs(fence, JobFence(), data);
+    SyncFence(fence);
+    const size_t collected = data.lights.size();
+    std::vector<int32_t> fading(data.fadingIndices.begin(), data.fadingIndices.end());
+    std::vector<float> fades(data.fadeValues.begin(), data.fadeValues.end());
+    LightOrder order;
+    for (int t = 0; t < 2; ++t)
+    {
+        const size_t first = order.size();
+        for (int32_t index : data.visibleIndices)
+        {
+            if (size_t(index) >= collected || data.lights[size_t(index)]->m_Type != (t == 0 ? 0 : 2))
+                continue;
+            if (data.eyeMasks[size_t(index)] == 0)
+            {
+                fading.push_back(index);
+                fades.push_back(1.0f);
+                continue;
+            }
+            order.emplace_back(data.lights[size_t(index)], 1.0f);
+        }
+        for (const ActiveLight& extra : data.extraRecords[t])
+            order.emplace_back(extra.lightData, extra.fade);
+        counts[t] = order.size() - first;
+    }
+    for (int t = 0; t < 2; ++t)
+    {
+        const size_t first = order.size();
+        for (size_t k = 0; k < fading.size(); ++k)
+            if (data.lights[size_t(fading[k])]->m_Type == (t == 0 ? 0 : 2))
+                order.emplace_back(data.lights[size_t(fading[k])], fades[k]);
+        counts[2 + t] = order.size() - first;
+    }
+    ReleaseLightCullingJobData(data);
+    return order;
+}
+}
+
+TEST(LightCulling, EachCullingRangeWritesItsRecordsWhereThePlainOrderPutsThem)
+{
+    // Eye shifts against the fixed culling planes: none (no rect-less lights), and both ways (a
+    // band of visible lights without a rect on one side).
+    struct Case
+    {
+        const char* what;
+        float eyeShift;
+        int lightCount;
+        bool extras;
+    };
+    const Case cases[] = {
+        {"a centred eye, many ranges", 0.0f, 200, false},
+        {"the eye moved left, with the callbacks' records", -6.0f, 200, true},
+        {"the eye moved right, with the callbacks' records", 7.0f, 131, true},
+        {"one light, with the callbacks' records", -6.0f, 1, true},
+        {"no light but the callbacks' records", 0.0f, 0, true},
+    };
+    TestLightRecord extra(2, Vector3f(0, 0, 30), Vector3f(0, 0, 1), 1.0f);
+    s_ExtraLight = extra.Get();
+    for (const Case& c : cases)
+    {
+        const LightCullingParameters camera = CameraWithEyeMovedBy(c.eyeShift);
+        std::vector<std::unique_ptr<TestLightRecord>> owned;
+        std::vector<SharedLightData*> lights;
+        for (int i = 0; i < c.lightCount; ++i)
+        {
+            // x from -14 to 14 (inside, beyond the eye, fading and dropped); spot and point mixed
+            // unevenly, so the ranges hold different mixes.
+            const float x = float(i * 7 % 29) - 14.0f;
+            owned.push_back(std::make_unique<TestLightRecord>(i % 3 == 1 ? 0 : 2, Vector3f(x, float(i % 5) * 2.0f - 4.0f, 6.0f + float(i % 9) * 7.0f),
+                                                              Vector3f(0, 0, 1), 1.0f));
+            lights.push_back(owned.back()->Get());
+        }
+        if (c.extras)
+            GetLightCullingCallbacks().Register(AddOneExtraLightOfEachType);
+        uint64_t expectedCounts[4];
+        const LightOrder expected = OrderFromCullingLists(camera, lights, expectedCounts);
+        for (int workers : {0, 1, 3})
+        {
+            JobWorkersScope scope(workers);
+            ActiveLights active;
+            CullLights(camera, lights, active);
+            LightOrder built;
+            for (const ActiveLight& record : active.lights)
+                built.emplace_back(record.lightData, record.fade);
+            EXPECT_TRUE(built == expected) << c.what << ", " << workers << " workers: " << built.size() << " records, " << expected.size()
+                                           << " expected";
+            const uint64_t counts[4] = {active.numSpotLights, active.numPointLights, active.numOffscreenSpotLights, active.numOffscreenPointLights};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(counts[k], expectedCounts[k]) << c.what << ", " << workers << " workers, count " << k;
+        }
+        if (c.extras)
+            GetLightCullingCallbacks().Unregister(AddOneExtraLightOfEachType);
+        for (const auto& light : owned)
+            EXPECT_EQ((*light)->GetRefCount(), 1) << c.what << ": every reference went back";
+    }
+    s_ExtraLight = nullptr;
+    EXPECT_EQ(extra->GetRefCount(), 1);
+}
+
+namespace
+{
 // Lights as game objects: type, place and facing, intensity; enabled unless asked.
 struct SceneLight
 {
