@@ -176,9 +176,9 @@ bool PointLightReachesNode(const ActiveLight& light, const RenderNode& node, int
     return IntersectTransformedAABBSphere(node.localAABB, node.worldMatrix, scaleKind, sphere);
 }
 
-void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, ListBlock& block)
+void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const ListBlock& block, dynamic_array<ForwardLightInput>& entries)
 {
-    const int32_t c0 = int32_t(block.lightEntries.size());
+    const int32_t c0 = int32_t(entries.size());
     int32_t& offset = block.offsets[nodeIndex - block.firstNode];
     offset = c0;
     if (!header.needsList.empty() && header.needsList[size_t(nodeIndex)] == 0)
@@ -191,7 +191,7 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, ListBloc
     const uint32_t layerBit = 1u << (uint32_t(node.layer) & 31u);
     const bool lightmapped = node.lightmapIndex <= kLastLightmapIndex;
     auto takes = [&](const ActiveLight& light) { return !(lightmapped && light.isBaked != 0) && (light.cullingMask & layerBit) != 0; };
-    auto append = [&](int32_t index) { block.lightEntries.push_back(ForwardLightInput{index, ScoreLight(lights[index], center)}); };
+    auto append = [&](int32_t index) { entries.push_back(ForwardLightInput{index, ScoreLight(lights[index], center)}); };
 
     const int32_t total = int32_t(visible.lights.size());
     const int32_t dirEnd = std::min<int32_t>(total, int32_t(visible.numDirLights));
@@ -214,24 +214,28 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, ListBloc
     };
     addLocal(dirEnd, spotEnd, true);
     addLocal(spotEnd, pointEnd, false);
-    const int32_t beforeOutside = int32_t(block.lightEntries.size());
+    const int32_t beforeOutside = int32_t(entries.size());
     addLocal(pointEnd, outsideSpotEnd, true);
     addLocal(outsideSpotEnd, outsidePointEnd, false);
-    const int32_t count = int32_t(block.lightEntries.size());
+    const int32_t count = int32_t(entries.size());
     if (count > c0)
-        IntroSort(block.lightEntries.data() + c0, block.lightEntries.data() + count,
+        IntroSort(entries.data() + c0, entries.data() + count,
                   [](const ForwardLightInput& a, const ForwardLightInput& b) { return a.importance > b.importance; });
     if (count > beforeOutside)
         offset = int32_t(uint32_t(c0) | kPerObjectLightsOutsideViewBit);
 }
 
+// The blocks lie side by side in the header: a block's list grows in an array of the job's own
+// and joins its block once, so no two workers write the same cache line entry after entry.
 void LightListBlockJob(void* userData, unsigned blockIndex)
 {
     ListJobHeader& header = *static_cast<ListJobHeader*>(userData);
     ListBlock& block = header.blocks[blockIndex];
-    block.lightEntries.reserve(size_t(block.nodeCount) * 5);
+    dynamic_array<ForwardLightInput> entries(kMemTempJobAlloc);
+    entries.reserve(size_t(block.nodeCount) * 5);
     for (int32_t i = 0; i < block.nodeCount; ++i)
-        BuildNodeLightList(header, block.firstNode + i, block);
+        BuildNodeLightList(header, block.firstNode + i, block, entries);
+    block.lightEntries.swap(entries);
 }
 
 // Appends the blocks' entries to out in block order, rebasing each block's offsets by the entries
@@ -288,10 +292,12 @@ void ReflectionProbeBlockJob(void* userData, unsigned blockIndex)
 {
     ListJobHeader& header = *static_cast<ListJobHeader*>(userData);
     ListBlock& block = header.blocks[blockIndex];
-    block.probeEntries.reserve(size_t(block.nodeCount) * 2);
+    // Grown apart from the block, as the light lists are.
+    dynamic_array<int32_t> probeEntries(kMemTempJobAlloc);
+    probeEntries.reserve(size_t(block.nodeCount) * 2);
     for (int32_t i = 0; i < block.nodeCount; ++i)
     {
-        block.offsets[i] = int32_t(block.probeEntries.size());
+        block.offsets[i] = int32_t(probeEntries.size());
         const RenderNode& node = header.nodes[block.firstNode + i];
         if (((node.rendererFlags >> BaseRenderer::kReflectionProbeUsageShift) & 3u) == 0)
             continue;
@@ -303,14 +309,15 @@ void ReflectionProbeBlockJob(void* userData, unsigned blockIndex)
                     found = p;
             if (found >= 0)
             {
-                block.probeEntries.push_back(found);
+                probeEntries.push_back(found);
                 continue;
             }
         }
         for (int32_t p = 0; p < header.probeCount; ++p)
             if (ProbeOverlapsNode(header.probes[p].bounds, node.probeSamplingBounds))
-                block.probeEntries.push_back(p);
+                probeEntries.push_back(p);
     }
+    block.probeEntries.swap(probeEntries);
 }
 
 void ReflectionProbeCombineJob(void* userData)
