@@ -3,11 +3,11 @@
 //
 // LightCulling: 512 spot and point lights (half each) on a grid around an orthographic view, a
 // third inside it, a third just outside and fading, the rest dropped; culled through
-// ScheduleActiveLightsBuild (the culling jobs, their combine and the record-building slices that
-// write each record in place) on 1, 2 and 4 workers (the argument) and waited for. The anchor calls the same culling functions (distance outside the
-// planes, the screen rects, FillLocalActiveLight) in one loop on the main thread over the same
-// collected lights into the same kind of record list. Both collect the lights and release them in
-// the timed loop.
+// ScheduleActiveLightsBuild (the culling jobs, then one job per culling range that writes its
+// records in place) on 1, 2 and 4 workers (the argument) and waited for. The anchor calls the same
+// culling functions (distance outside the planes, the screen rects, FillLocalActiveLight) in one
+// loop on the main thread over the same collected lights into the same kind of record list. Both
+// collect the lights and release them in the timed loop.
 // PackForwardObjectLights: one object lit by eight point lights (two per pixel), its list sorted by
 // importance with std::sort, packed by PackForwardObjectLights into a reused buffer; the anchor is
 // a plain function doing the same steps (sort, main-light choice, pixel lights, four vertex lights
