@@ -330,20 +330,30 @@ void GenericSlowGarbageCollector::MarkInBatches()
         }
         if (m_Batch.empty())
             return;
+        // The roots the next batch takes start loading while this one is walked.
+        if (rootsLeft)
+        {
+            const int32_t next = m_RootCounter.load(std::memory_order_relaxed);
+            for (int32_t root = next - 1; root >= 0 && root >= next - int32_t(kMarkBatchSize); --root)
+                __builtin_prefetch(m_Objects[m_SharedStack[root]].object);
+        }
         ProcessBatch();
     }
 }
 
 void GenericSlowGarbageCollector::ProcessBatch()
 {
-    // An object's own fields start in its first two cache lines; a transform's children and
-    // parent lie in its third.
+    // What the direct walks read lies in the first two cache lines of a game object or a
+    // component, and in the third as well for a transform's children and parent; the general
+    // walk's first read is the object's class, in its first line.
     for (uint32_t index : m_Batch)
     {
-        const char* object = reinterpret_cast<const char*>(m_Objects[index].object);
+        const CollectorEntry& entry = m_Objects[index];
+        const char* object = reinterpret_cast<const char*>(entry.object);
         __builtin_prefetch(object);
-        __builtin_prefetch(object + 64);
-        if (m_Objects[index].Is<Transform>())
+        if (entry.Is<GameObject>() || entry.Is<Zelko::Component>())
+            __builtin_prefetch(object + 64);
+        if (entry.Is<Transform>())
             __builtin_prefetch(object + 128);
     }
     m_Gathering = true;
