@@ -4,8 +4,9 @@
 // collection of unused assets that follows every single-mode load), against the part of that work
 // no loader of the same data can avoid: the assets the scene's preload data lists (some in other
 // files) and the same two files read from the archive (their blocks decompressed), their objects
-// produced and read by the same readers and registered without integration or awakening, and the
-// same collection of unused assets over them. Between iterations, untimed, the level goes, the
+// produced and read by the same readers and registered without integration or awakening, the
+// full collection of the managed heap that a load replacing the world runs, and the same
+// collection of unused assets over them. Between iterations, untimed, the level goes, the
 // unused assets are unloaded and both files' streams are closed, so that every load reads and
 // decompresses again. One load per repetition: back-to-back loads of the anchor slow down from one
 // to the next (the work its clean-up leaves behind runs inside the next one), so each repetition
@@ -24,8 +25,10 @@
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/UnloadUnusedAssets.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
 #include "Runtime/Serialization/PersistentManager.h"
 
@@ -115,10 +118,14 @@ void BM_SceneLoad_Anchor(benchmark::State& state)
             persistent.CollectPendingInstanceIDsInAwakeOrder(pending, kMutexLock);
             persistent.MovePendingObjectsToQueue(pending.data(), int(pending.size()), queue, kMutexLock);
             persistent.Unlock(kMutexLock);
-            // A single-mode load is always followed by the collection of the assets nothing uses
-            // any more, the managed heap walked and run-time objects not taken as roots: it runs
-            // over what is registered then, the level's objects among them.
+            // A load that replaces the world runs a full collection of the managed heap once its
+            // objects are in (the script fields it read made managed objects, and the old world's
+            // are garbage), and a single-mode load is always followed by the collection of the
+            // assets nothing uses any more, the managed heap walked and run-time objects not taken
+            // as roots: it runs over what is registered then, the level's objects among them.
             queue.RegisterAll();
+            if (IsScriptingRuntimeStarted())
+                CollectScriptingGarbage();
             UnloadUnusedAssetsImmediate(true, false);
         }
         state.PauseTiming();

@@ -1,4 +1,5 @@
 #include "Runtime/Misc/BatchDelete.h"
+#include <sched.h>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Scripting/ScopedThreadAttach.h"
@@ -14,7 +15,21 @@ struct BatchDeleter::Implementation
     Thread thread;
     ThreadedStreamBuffer stream;
 
-    Implementation() : stream(ThreadedStreamBuffer::kModeThreaded, kStreamSize, kMemGarbageCollector) {}
+    Implementation() : stream(ThreadedStreamBuffer::kModeThreaded, kStreamSize, kMemGarbageCollector)
+    {
+        // Deleting is background work: while the deleter spins for the next batch it yields the
+        // processor every few passes, so a thread with work (the loading thread, the main
+        // thread) is not kept waiting behind the spin when they share a processor. A yield at
+        // every pass would cost as much as the whole spin many times over when nothing waits.
+        stream.SetReaderIdleCallback(&YieldNowAndThen);
+    }
+    static void YieldNowAndThen(ThreadedStreamBuffer*)
+    {
+        static thread_local uint32_t passes = 0;
+        if ((++passes & (kPassesBetweenYields - 1)) == 0)
+            sched_yield();
+    }
+    static constexpr uint32_t kPassesBetweenYields = 16;
 };
 
 namespace

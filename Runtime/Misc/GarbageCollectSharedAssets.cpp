@@ -56,6 +56,10 @@ constexpr uint32_t kKeepWhenUnusedHideFlag = 32;
 constexpr uint32_t kReferenceScanFlags = kTransferInternalPass | kTransferReferenceScan;
 // Wrappers are reported one by one, so that what they reach is marked while the walk still runs.
 constexpr int kLivenessBatchSize = 1;
+// Entries the batched walk follows at once: enough that the memory loads of one batch's objects,
+// of the objects they reference, of the index map's buckets and of the entries overlap, few
+// enough that the batch's objects are still in the cache when their references are read.
+constexpr size_t kMarkBatchSize = 32;
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -74,6 +78,13 @@ uint32_t NextPowerOfTwo(uint64_t value)
 // The marking state of one collection: the candidates, the index map from instance ID to entry
 // (unmarked candidates only), the shared stack of roots found before marking with its root
 // counter, and the stack of the marking thread. Lives for one call on the main thread.
+//
+// With the fast paths, entries are followed in batches (kMarkBatchSize): the references each walk
+// finds are gathered first (objects as pointers, prefetched as they are found, the rest as
+// instance IDs), then turned into IDs, looked up and marked together, so that the cache misses
+// of a whole batch overlap instead of following one another. The set of marked entries is the
+// same as that of the walk one entry at a time; only the order in which they are reached differs.
+// The general walk (useFastPaths false) keeps the plain order: one entry, then its references.
 class GenericSlowGarbageCollector : public GenerateIDFunctor
 {
 public:
@@ -101,14 +112,27 @@ public:
     {
         if (instanceID == 0)
             return;
+        if (m_Gathering)
+        {
+            m_FoundIDs.push_back(instanceID);
+            return;
+        }
         const uint32_t* index = m_IndexMap.FindValue(instanceID);
         if (index != nullptr)
             MarkEntry(*index);
     }
     void MarkObject(const Object* object)
     {
-        if (object != nullptr)
-            MarkInstanceID(object->GetInstanceID());
+        if (object == nullptr)
+            return;
+        if (m_Gathering)
+        {
+            // Its ID is read once the whole batch is walked: the load starts now.
+            __builtin_prefetch(object);
+            m_FoundObjects.push_back(object);
+            return;
+        }
+        MarkInstanceID(object->GetInstanceID());
     }
 
 private:
@@ -119,6 +143,8 @@ private:
     void ProcessTransform(const Transform& transform, bool persistent);
     void ProcessBehaviour(MonoBehaviour& behaviour, bool persistent);
     void DrainStack();
+    void MarkInBatches();
+    void ProcessBatch();
 
     dynamic_array<CollectorEntry> m_Objects;
     dynamic_array<uint32_t> m_SharedStack;
@@ -130,6 +156,12 @@ private:
     bool m_UseManagedHeap;
     bool m_UseFastPaths;
     bool m_NonPersistentRoots = false;
+    // The batched walk's gathering state: while set, marking only records what it is shown.
+    bool m_Gathering = false;
+    dynamic_array<uint32_t> m_Batch{kMemTempAlloc};
+    dynamic_array<const Object*> m_FoundObjects{kMemTempAlloc};
+    dynamic_array<int32_t> m_FoundIDs{kMemTempAlloc};
+    dynamic_array<uint32_t> m_FoundEntries{kMemTempAlloc};
     ScriptingLivenessState* m_Liveness;
     const TypeAttributeSet& m_NotTraversed;
 };
@@ -242,6 +274,8 @@ void GenericSlowGarbageCollector::MarkObjects()
     if (m_Liveness != nullptr)
         ScriptingLivenessFromStatics(m_Liveness);
 
+    if (m_UseFastPaths)
+        MarkInBatches();
     for (;;)
     {
         const int32_t root = m_RootCounter.fetch_sub(1) - 1;
@@ -263,6 +297,88 @@ void GenericSlowGarbageCollector::MarkObjects()
         EndScriptingLivenessCalculation(m_Liveness);
         m_Liveness = nullptr;
     }
+}
+
+// Takes the marking thread's own stack first, then the shared roots, a batch at a time, until
+// both are empty (the loop after it then finds nothing left).
+void GenericSlowGarbageCollector::MarkInBatches()
+{
+    m_Batch.reserve(kMarkBatchSize);
+    bool rootsLeft = true;
+    for (;;)
+    {
+        m_Batch.clear();
+        while (m_Batch.size() < kMarkBatchSize && !m_Stack.empty())
+        {
+            m_Batch.push_back(m_Stack.back());
+            m_Stack.pop_back();
+        }
+        if (rootsLeft && m_Batch.size() < kMarkBatchSize)
+        {
+            // The roots below the counter are taken several at once, by one decrement.
+            const int32_t wanted = int32_t(kMarkBatchSize - m_Batch.size());
+            const int32_t end = m_RootCounter.fetch_sub(wanted);
+            const int32_t begin = end - wanted;
+            if (begin <= 0)
+            {
+                // What was taken past the bottom goes back, so the loop that follows sees none left.
+                m_RootCounter.fetch_add(-begin);
+                rootsLeft = false;
+            }
+            for (int32_t root = end - 1; root >= begin && root >= 0; --root)
+                m_Batch.push_back(m_SharedStack[root]);
+        }
+        if (m_Batch.empty())
+            return;
+        // The roots the next batch takes start loading while this one is walked.
+        if (rootsLeft)
+        {
+            const int32_t next = m_RootCounter.load(std::memory_order_relaxed);
+            for (int32_t root = next - 1; root >= 0 && root >= next - int32_t(kMarkBatchSize); --root)
+                __builtin_prefetch(m_Objects[m_SharedStack[root]].object);
+        }
+        ProcessBatch();
+    }
+}
+
+void GenericSlowGarbageCollector::ProcessBatch()
+{
+    // What the direct walks read lies in the first two cache lines of a game object or a
+    // component, and in the third as well for a transform's children and parent; the general
+    // walk's first read is the object's class, in its first line.
+    for (uint32_t index : m_Batch)
+    {
+        const CollectorEntry& entry = m_Objects[index];
+        const char* object = reinterpret_cast<const char*>(entry.object);
+        __builtin_prefetch(object);
+        if (entry.Is<GameObject>() || entry.Is<Zelko::Component>())
+            __builtin_prefetch(object + 64);
+        if (entry.Is<Transform>())
+            __builtin_prefetch(object + 128);
+    }
+    m_Gathering = true;
+    for (uint32_t index : m_Batch)
+        ProcessEntry(index);
+    m_Gathering = false;
+    for (const Object* object : m_FoundObjects)
+    {
+        const int32_t id = object->GetInstanceID();
+        if (id != 0)
+            m_FoundIDs.push_back(id);
+    }
+    m_FoundObjects.clear();
+    for (int32_t id : m_FoundIDs)
+        __builtin_prefetch(m_IndexMap.LookupStart(id));
+    for (int32_t id : m_FoundIDs)
+        if (const uint32_t* index = m_IndexMap.FindValue(id))
+        {
+            __builtin_prefetch(&m_Objects[*index]);
+            m_FoundEntries.push_back(*index);
+        }
+    m_FoundIDs.clear();
+    for (uint32_t index : m_FoundEntries)
+        MarkEntry(index);
+    m_FoundEntries.clear();
 }
 
 void GenericSlowGarbageCollector::ProcessTransform(const Transform& transform, bool persistent)

@@ -172,6 +172,10 @@ public:
     }
     // Rebuilds the array with bucketCount buckets (a power of two, room for the live count).
     void Resize(uint32_t bucketCount);
+    // The bucket where a lookup of key begins, for walks that look up many keys and prefetch
+    // their buckets first (the prefetch belongs in the caller's loop: the compiler may drop one
+    // made in a helper).
+    const void* LookupStart(const Key& key) const { return BucketAt(Hash()(key) & mask); }
     void swap(OpenHashTable& other) noexcept
     {
         std::swap(buckets, other.buckets);

@@ -355,3 +355,84 @@ TEST_F(GarbageCollectTest, BothWalksKeepAMaterialsShaderAndTextures)
         EXPECT_FALSE(gone.Alive());
     }
 }
+
+// Prefab-like hierarchies of many shapes: more roots than the walk takes at once, chains deeper
+// than that, a transform with many children. Every game object's component names an asset walked
+// through its reference transfer, which names a second asset; nothing else reaches them. Beside
+// them lie assets that nothing reaches, one of them naming another. Both walks keep every object
+// of the hierarchies and their assets, and delete the rest.
+TEST_F(GarbageCollectTest, BothWalksKeepWholeHierarchiesOfEveryShapeAndDeleteWhatNothingReaches)
+{
+    struct Shape
+    {
+        const char* name;
+        int roots;
+        int depth;
+        int width;
+    };
+    const Shape shapes[] = {
+        {"one deep chain", 1, 90, 1},
+        {"many shallow roots", 71, 2, 1},
+        {"wide transforms", 2, 2, 150},
+        {"roots, depth and width", 9, 5, 7},
+    };
+    for (const Shape& shape : shapes)
+        for (const bool fastPaths : {true, false})
+        {
+            SCOPED_TRACE(std::string(shape.name) + (fastPaths ? ", fast paths" : ", general walk"));
+            std::vector<Tracked> kept;
+            std::vector<GameObject*> roots;
+            auto addGameObject = [&](GameObject* parent) -> GameObject& {
+                GameObject& gameObject = MakeGameObject("prefab part", parent);
+                ReferencingTestComponent& component = AddTestComponent<ReferencingTestComponent>(gameObject, "referencing");
+                gameObject.SetIsPersistent(true);
+                for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+                    gameObject.GetComponentAtIndex(i)->SetIsPersistent(true);
+                CollectedMaterial* material = Make<CollectedMaterial>("used material");
+                TestAsset* texture = Make<TestAsset>("used by the material");
+                material->texture = PPtr<Object>(texture->GetInstanceID());
+                component.first = PPtr<Object>(material->GetInstanceID());
+                for (Object* object : {static_cast<Object*>(&gameObject), static_cast<Object*>(gameObject.GetTransformPtr()),
+                                       static_cast<Object*>(&component), static_cast<Object*>(material), static_cast<Object*>(texture)})
+                    kept.push_back(Track(object));
+                return gameObject;
+            };
+            for (int r = 0; r < shape.roots; ++r)
+            {
+                GameObject& root = addGameObject(nullptr);
+                root.SetHideFlags(32);
+                roots.push_back(&root);
+                std::vector<GameObject*> level{&root};
+                for (int d = 1; d < shape.depth; ++d)
+                {
+                    std::vector<GameObject*> next;
+                    for (GameObject* parent : level)
+                        for (int w = 0; w < shape.width; ++w)
+                            next.push_back(&addGameObject(parent));
+                    // Only the first of each level has children, so width does not multiply.
+                    level.assign(next.begin(), next.begin() + 1);
+                }
+            }
+            std::vector<Tracked> gone;
+            for (int i = 0; i < 40; ++i)
+            {
+                CollectedMaterial* material = Make<CollectedMaterial>("unused material");
+                TestAsset* texture = Make<TestAsset>("used only by an unused material");
+                material->texture = PPtr<Object>(texture->GetInstanceID());
+                gone.push_back(Track(material));
+                gone.push_back(Track(texture));
+            }
+
+            LogCapture console;
+            GarbageCollectSharedAssets(false, false, fastPaths);
+            size_t keptAlive = 0, goneAlive = 0;
+            for (const Tracked& t : kept)
+                keptAlive += t.Alive() ? 1 : 0;
+            for (const Tracked& t : gone)
+                goneAlive += t.Alive() ? 1 : 0;
+            EXPECT_EQ(keptAlive, kept.size());
+            EXPECT_EQ(goneAlive, 0u);
+            for (GameObject* root : roots)
+                DestroyGameObject(*root);
+        }
+}
