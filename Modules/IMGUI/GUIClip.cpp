@@ -112,7 +112,7 @@ Material* MakeMaterial(InstanceID& cached, const char* shaderName, bool colourSp
 GUIClipState::GUIClipState()
     : m_GUIClips(kMemEditorGui), m_Matrix(Matrix4x4f::identity), m_InverseMatrix(Matrix4x4f::identity),
       m_GUIClipMatrix(Matrix4x4f::identity), m_InverseGUIClipMatrix(Matrix4x4f::identity), m_VisibleRect{0, 0, 0, 0},
-      m_Scale(1.0f), m_MouseInVisibleArea(1)
+      m_Scale(1.0f), m_MouseInVisibleArea(1), m_IdentityMatrix(true)
 {
 }
 
@@ -128,6 +128,7 @@ void GUIClip::Begin(GUIClipState& state, InputEvent& event)
         Vector2f(event.mousePosition[0] - event.delta[0], event.mousePosition[1] - event.delta[1]);
     state.m_Matrix = state.m_InverseMatrix = Matrix4x4f::identity;
     state.m_GUIClipMatrix = state.m_InverseGUIClipMatrix = Matrix4x4f::identity;
+    state.m_IdentityMatrix = true;
     state.m_GUIClips.resize_uninitialized(0);
     Apply(state, event);
 }
@@ -239,6 +240,7 @@ void GUIClip::SetMatrix(GUIClipState& state, InputEvent& event, const Matrix4x4f
     }
     state.m_Matrix = matrix;
     state.m_InverseMatrix = inverse;
+    state.m_IdentityMatrix = IsIdentity(matrix) && IsIdentity(inverse);
     Apply(state, event);
 }
 
@@ -382,11 +384,9 @@ void GUIClip::Apply(GUIClipState& state, InputEvent& event)
     // SetMatrix already made.
     state.m_GUIClipMatrix = state.m_Matrix;
     state.m_InverseGUIClipMatrix = state.m_InverseMatrix;
-    const Matrix4x4f& combined = state.m_GUIClipMatrix;
-    const Matrix4x4f& inverse = state.m_InverseGUIClipMatrix;
     const GUIClipRecord* top = state.m_GUIClips.empty() ? nullptr : &state.m_GUIClips.back();
     const Rectf& outer = kDefaultOuterRect;
-    const bool identity = IsIdentity(inverse) && IsIdentity(combined);
+    const bool identity = state.m_IdentityMatrix;
     if (top == nullptr && identity)
     {
         // Every behaviour's pass starts here (Begin): no area and no user matrix, so the
