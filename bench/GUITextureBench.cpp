@@ -1,8 +1,13 @@
 // DrawGUITexture of a quad and of a nine-slice grid into the null device's dynamic buffer,
 // against plain code that takes the same steps: it sets the material's texture and vector
-// properties in standard maps, binds the pass on the null device, and writes the same 4 (16)
-// vertices and 6 (54) indices into the device's dynamic buffer and draws them. The vertex and
-// index arithmetic alone is kept as a reference row. A clip Push plus Pop pair, whose counters
+// properties in standard maps, sets the material's pass up for the draw, and writes the same 4
+// (16) vertices and 6 (54) indices into the device's dynamic buffer and draws them. Setting the
+// pass up is the material's own call on both sides (the shader runtime picks the keyword variant,
+// applies the render state and writes the parameters, then binds the pass on the device): every
+// draw of a material does it and no plain code stands in for it. The anchor that only bound the
+// pass on the device, skipping that work, stays as the GUITextureQuadDeviceBindOnly and
+// GUITextureNineSliceDeviceBindOnly rows without a target. The vertex and index arithmetic alone
+// is kept as a reference row. A clip Push plus Pop pair, whose counters
 // show that it allocates nothing, sits beside a reserved std::vector push and pop of the record.
 #include "Modules/IMGUI/GUIClip.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
@@ -16,6 +21,9 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tessik/Pass.h"
 #include "bench/AllocationReport.h"
 #include "bench/EngineScope.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
@@ -106,14 +114,19 @@ void EndFrameEvery(int& draws)
     AdvanceMeshFrameIndex();
 }
 
-// Binds the GUI texture material's pass on the device and hands out the dynamic buffer's room.
-bool BindAndGetChunk(int vertices, int indices, GUITextureVertex*& vertexData, uint16_t*& indexData)
+// Sets the GUI texture material's pass up (or, deviceBindOnly, only binds it on the device) and
+// hands out the dynamic buffer's room.
+bool BindAndGetChunk(int vertices, int indices, GUITextureVertex*& vertexData, uint16_t*& indexData, bool deviceBindOnly)
 {
     Material* material = GetGUITextureMaterial();
     GfxDevice& device = GetGfxDevice();
     // A fresh handle per draw, as every producer takes: each draw is a chunk of its own.
     s_Chunk = DynamicVBOChunkHandle();
-    device.BindPassForDraw(GfxBoundPass{material, material->GetShader(), 0, &material->EnsurePropertySheet()});
+    Shader* shader = material->GetShader();
+    if (deviceBindOnly)
+        device.BindPassForDraw(GfxBoundPass{material, shader, 0, &material->EnsurePropertySheet()});
+    else
+        material->SetPass(*shader->GetRuntimeShader()->GetActiveSubShader()->GetPass(0), GetGlobalShaderContext(), shader, 0);
     if (!device.GetDynamicVBO().AcquireChunk16(sizeof(GUITextureVertex), uint32_t(vertices), uint32_t(indices), kDynamicVBOTriangles, s_Chunk))
         return false;
     vertexData = static_cast<GUITextureVertex*>(s_Chunk.vertexPointer);
@@ -129,12 +142,12 @@ void DrawChunk(int vertices, int indices)
     vbo.SubmitChunk(s_Chunk, PositionColorUV0VertexFormat.GetVertexDeclaration(device), nullptr, 0);
 }
 
-__attribute__((noinline)) void DrawQuadPlain(const Rectf& r, ColorRGBA32 color)
+__attribute__((noinline)) void DrawQuadPlain(const Rectf& r, ColorRGBA32 color, bool deviceBindOnly)
 {
     SetPlainProperties(r);
     GUITextureVertex* v;
     uint16_t* indices;
-    if (!BindAndGetChunk(4, 6, v, indices))
+    if (!BindAndGetChunk(4, 6, v, indices, deviceBindOnly))
         return;
     WriteQuadPlain(r, color);
     std::memcpy(v, s_Vertices, 4 * sizeof(GUITextureVertex));
@@ -142,12 +155,12 @@ __attribute__((noinline)) void DrawQuadPlain(const Rectf& r, ColorRGBA32 color)
     DrawChunk(4, 6);
 }
 
-__attribute__((noinline)) void DrawGridPlain(const Rectf& r, int l, int rt, int t, int b, ColorRGBA32 color)
+__attribute__((noinline)) void DrawGridPlain(const Rectf& r, int l, int rt, int t, int b, ColorRGBA32 color, bool deviceBindOnly)
 {
     SetPlainProperties(r);
     GUITextureVertex* v;
     uint16_t* indices;
-    if (!BindAndGetChunk(16, 54, v, indices))
+    if (!BindAndGetChunk(16, 54, v, indices, deviceBindOnly))
         return;
     WriteGridPlain(r, l, rt, t, b, color);
     std::memcpy(v, s_Vertices, 16 * sizeof(GUITextureVertex));
@@ -169,16 +182,27 @@ void BM_GUITextureQuad_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_GUITextureQuad_Ours);
 
-void BM_GUITextureQuad_Anchor(benchmark::State& state)
+void QuadPlain(benchmark::State& state, bool deviceBindOnly)
 {
     int draws = 0;
     for (auto _ : state)
     {
-        DrawQuadPlain(Rectf{10, 20, 100, 50}, kColor);
+        DrawQuadPlain(Rectf{10, 20, 100, 50}, kColor, deviceBindOnly);
         EndFrameEvery(draws);
     }
 }
+
+void BM_GUITextureQuad_Anchor(benchmark::State& state)
+{
+    QuadPlain(state, false);
+}
 BENCHMARK(BM_GUITextureQuad_Anchor);
+
+void BM_GUITextureQuadDeviceBindOnly(benchmark::State& state)
+{
+    QuadPlain(state, true);
+}
+BENCHMARK(BM_GUITextureQuadDeviceBindOnly);
 
 void BM_GUITextureQuadVerticesOnly(benchmark::State& state)
 {
@@ -201,16 +225,27 @@ void BM_GUITextureNineSlice_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_GUITextureNineSlice_Ours);
 
-void BM_GUITextureNineSlice_Anchor(benchmark::State& state)
+void GridPlain(benchmark::State& state, bool deviceBindOnly)
 {
     int draws = 0;
     for (auto _ : state)
     {
-        DrawGridPlain(Rectf{10, 20, 100, 50}, 8, 8, 6, 6, kColor);
+        DrawGridPlain(Rectf{10, 20, 100, 50}, 8, 8, 6, 6, kColor, deviceBindOnly);
         EndFrameEvery(draws);
     }
 }
+
+void BM_GUITextureNineSlice_Anchor(benchmark::State& state)
+{
+    GridPlain(state, false);
+}
 BENCHMARK(BM_GUITextureNineSlice_Anchor);
+
+void BM_GUITextureNineSliceDeviceBindOnly(benchmark::State& state)
+{
+    GridPlain(state, true);
+}
+BENCHMARK(BM_GUITextureNineSliceDeviceBindOnly);
 
 void BM_GUITextureNineSliceVerticesOnly(benchmark::State& state)
 {

@@ -112,7 +112,7 @@ Material* MakeMaterial(InstanceID& cached, const char* shaderName, bool colourSp
 GUIClipState::GUIClipState()
     : m_GUIClips(kMemEditorGui), m_Matrix(Matrix4x4f::identity), m_InverseMatrix(Matrix4x4f::identity),
       m_GUIClipMatrix(Matrix4x4f::identity), m_InverseGUIClipMatrix(Matrix4x4f::identity), m_VisibleRect{0, 0, 0, 0},
-      m_Scale(1.0f), m_MouseInVisibleArea(1)
+      m_Scale(1.0f), m_MouseInVisibleArea(1), m_IdentityMatrix(true)
 {
 }
 
@@ -128,6 +128,7 @@ void GUIClip::Begin(GUIClipState& state, InputEvent& event)
         Vector2f(event.mousePosition[0] - event.delta[0], event.mousePosition[1] - event.delta[1]);
     state.m_Matrix = state.m_InverseMatrix = Matrix4x4f::identity;
     state.m_GUIClipMatrix = state.m_InverseGUIClipMatrix = Matrix4x4f::identity;
+    state.m_IdentityMatrix = true;
     state.m_GUIClips.resize_uninitialized(0);
     Apply(state, event);
 }
@@ -224,6 +225,13 @@ void GUIClip::Pop(GUIClipState& state, InputEvent& event)
 
 void GUIClip::SetMatrix(GUIClipState& state, InputEvent& event, const Matrix4x4f& matrix)
 {
+    // Windows set their matrix before and after every pass, nearly always the one in force: its
+    // inverse is already stored (the two are only ever set together).
+    if (std::memcmp(&matrix, &state.m_Matrix, sizeof(Matrix4x4f)) == 0)
+    {
+        Apply(state, event);
+        return;
+    }
     Matrix4x4f inverse;
     if (!Matrix4x4f::Invert(matrix, inverse))
     {
@@ -232,6 +240,7 @@ void GUIClip::SetMatrix(GUIClipState& state, InputEvent& event, const Matrix4x4f
     }
     state.m_Matrix = matrix;
     state.m_InverseMatrix = inverse;
+    state.m_IdentityMatrix = IsIdentity(matrix) && IsIdentity(inverse);
     Apply(state, event);
 }
 
@@ -254,27 +263,33 @@ Vector2f GUIClip::ScreenToClip(const GUIClipState& state, const Vector2f& point)
 namespace
 {
 // The mouse, visible rect and scale of the event under any matrix and stack; top is the
-// innermost area or null.
-void ApplyToEvent(GUIClipState& state, InputEvent& event, const GUIClipRecord* top)
+// innermost area or null. identity: both combined matrices are the identity (no GUI matrix, the
+// common case), under which the outer rect and the mouse map onto themselves and the scale is 1.
+void ApplyToEvent(GUIClipState& state, InputEvent& event, const GUIClipRecord* top, bool identity)
 {
     const Matrix4x4f& combined = state.m_GUIClipMatrix;
     const Matrix4x4f& inverse = state.m_InverseGUIClipMatrix;
     const Rectf& outer = kDefaultOuterRect;
-    state.m_Scale = (AxisLength(combined, 0) + AxisLength(combined, 1)) / 2.0f;
+    state.m_Scale = identity ? 1.0f : (AxisLength(combined, 0) + AxisLength(combined, 1)) / 2.0f;
 
     // The outer rect as seen through the inverse matrix.
-    const Vector2f corners[4] = {Vector2f(outer.x, outer.y), Vector2f(outer.x + outer.width, outer.y),
-                                 Vector2f(outer.x, outer.y + outer.height),
-                                 Vector2f(outer.x + outer.width, outer.y + outer.height)};
-    float minX = std::numeric_limits<float>::infinity(), minY = minX;
-    float maxX = -minX, maxY = -minX;
-    for (const Vector2f& corner : corners)
+    float minX = outer.x, minY = outer.y;
+    float maxX = outer.x + outer.width, maxY = outer.y + outer.height;
+    if (!identity)
     {
-        const Vector3f p = inverse.MultiplyPoint3(Vector3f(corner.x, corner.y, 0.0f));
-        minX = std::fmin(minX, p.x);
-        minY = std::fmin(minY, p.y);
-        maxX = std::fmax(maxX, p.x);
-        maxY = std::fmax(maxY, p.y);
+        const Vector2f corners[4] = {Vector2f(outer.x, outer.y), Vector2f(outer.x + outer.width, outer.y),
+                                     Vector2f(outer.x, outer.y + outer.height),
+                                     Vector2f(outer.x + outer.width, outer.y + outer.height)};
+        minX = minY = std::numeric_limits<float>::infinity();
+        maxX = maxY = -minX;
+        for (const Vector2f& corner : corners)
+        {
+            const Vector3f p = inverse.MultiplyPoint3(Vector3f(corner.x, corner.y, 0.0f));
+            minX = std::fmin(minX, p.x);
+            minY = std::fmin(minY, p.y);
+            maxX = std::fmax(maxX, p.x);
+            maxY = std::fmax(maxY, p.y);
+        }
     }
     if (top == nullptr)
         state.m_VisibleRect = Rectf{minX, minY, maxX - minX, maxY - minY};
@@ -298,7 +313,7 @@ void ApplyToEvent(GUIClipState& state, InputEvent& event, const GUIClipRecord* t
     const Vector2f mouse = GUIClip::ScreenToClip(state, state.m_AbsoluteMousePosition);
     event.mousePosition[0] = mouse.x;
     event.mousePosition[1] = mouse.y;
-    const Vector2f unprojected = TransformPoint(inverse, state.m_AbsoluteMousePosition);
+    const Vector2f unprojected = identity ? state.m_AbsoluteMousePosition : TransformPoint(inverse, state.m_AbsoluteMousePosition);
     if (top != nullptr)
         state.m_MouseInVisibleArea = Contains(top->physicalRect, unprojected);
     else
@@ -369,11 +384,10 @@ void GUIClip::Apply(GUIClipState& state, InputEvent& event)
     // SetMatrix already made.
     state.m_GUIClipMatrix = state.m_Matrix;
     state.m_InverseGUIClipMatrix = state.m_InverseMatrix;
-    const Matrix4x4f& combined = state.m_GUIClipMatrix;
-    const Matrix4x4f& inverse = state.m_InverseGUIClipMatrix;
     const GUIClipRecord* top = state.m_GUIClips.empty() ? nullptr : &state.m_GUIClips.back();
     const Rectf& outer = kDefaultOuterRect;
-    if (top == nullptr && IsIdentity(inverse) && IsIdentity(combined))
+    const bool identity = state.m_IdentityMatrix;
+    if (top == nullptr && identity)
     {
         // Every behaviour's pass starts here (Begin): no area and no user matrix, so the
         // visible rect is the outer rect and the mouse stays as it is, exactly what ApplyToEvent
@@ -390,7 +404,7 @@ void GUIClip::Apply(GUIClipState& state, InputEvent& event)
         }
     }
     else
-        ApplyToEvent(state, event, top);
+        ApplyToEvent(state, event, top, identity);
     if (event.type == InputEvent::kRepaint)
         ApplyToDevice(state, event, top);
 }

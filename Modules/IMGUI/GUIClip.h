@@ -41,6 +41,9 @@ struct GUIClipState
     Rectf m_VisibleRect;
     float m_Scale;
     int32_t m_MouseInVisibleArea;
+    // Whether the user matrix and its inverse are both exactly the identity: kept beside them so
+    // that applying, which runs on every push, pop and matrix change, need not compare them.
+    bool m_IdentityMatrix;
 };
 
 namespace GUIClip

@@ -108,6 +108,34 @@ bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
     return std::memcmp(&a, &b, sizeof(Matrix4x4f)) == 0;
 }
 
+// A window's title is declared again at every event and nearly never changes: the copy keeps its
+// buffer while the units are the same.
+void AssignIfChanged(UTF16String& to, const UTF16String& from)
+{
+    if (to.length == from.length && (from.length == 0 || std::memcmp(to.data, from.data, size_t(from.length) * sizeof(uint16_t)) == 0))
+        return;
+    to = from;
+}
+
+// A strong reference to object: one already held to the same object is kept rather than
+// released and taken again.
+void HoldStrong(ScriptingGCHandle& handle, ScriptingObjectPtr object)
+{
+    if (handle.HasTarget() && handle.GetWeakness() == kGCHandleStrong && handle.Resolve() == object)
+        return;
+    handle.Release();
+    handle.AcquireStrong(object);
+}
+
+// Points an empty string that owns nothing at the units of text, for a content that lives no
+// longer than text.
+void Borrow(UTF16String& view, const UTF16String& text)
+{
+    Assert(!view.owns);
+    view.data = text.data;
+    view.length = text.length;
+}
+
 // The window the mouse is over: the modal one when it is inside it, else the front-most whose
 // rect holds the mouse as re-expressed under that window's GUI matrix.
 GUIWindow* WindowUnderMouse(GUIState& state)
@@ -228,9 +256,10 @@ void CallWindow(GUIState& state, GUIWindow& window)
     if (event.type == InputEvent::kRepaint)
         if (const GUIStyle* style = NativeStyle(window.style.Resolve()))
         {
+            // The window's own strings outlive the draw: the content borrows them.
             GUIContent title;
-            title.m_Text = window.title;
-            title.m_Tooltip = window.tooltip;
+            Borrow(title.m_Text, window.title);
+            Borrow(title.m_Tooltip, window.tooltip);
             title.m_Image = window.image;
             style->Draw(state, window.rect, title, mouseInside, false, focused, false);
         }
@@ -443,13 +472,12 @@ namespace IMGUI
         else
             window->rect = clientRect;
         window->ownerInstanceID = ownerInstanceID;
-        window->title = title.m_Text;
-        window->tooltip = title.m_Tooltip;
+        AssignIfChanged(window->title, title.m_Text);
+        AssignIfChanged(window->tooltip, title.m_Tooltip);
         window->image = title.m_Image;
-        window->ReleaseHandles();
-        window->function.AcquireStrong(function);
-        window->style.AcquireStrong(style);
-        window->skin.AcquireStrong(skin);
+        HoldStrong(window->function, function);
+        HoldStrong(window->style, style);
+        HoldStrong(window->skin, skin);
         window->used = true;
         window->enabled = state.m_Enabled;
         window->color = state.m_Color;

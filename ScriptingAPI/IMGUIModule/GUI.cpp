@@ -98,8 +98,32 @@ namespace ZelkoEngine
     GUISkin* GUI::currentSkin = nullptr;
     ZelkoEngineInternal::ObjectStack* GUI::scrollViewStack = nullptr;
 
+    namespace
+    {
+        // The fixed width and height a window's Layout pass gives its top-level group: made once
+        // a runtime and refilled, since the group applies them at once and keeps none of them.
+        ManagedArray* s_WindowSizeOptions = nullptr;
+
+        ManagedArray* WindowSizeOptions(float width, float height)
+        {
+            if (s_WindowSizeOptions == nullptr)
+            {
+                ManagedArray* options = NewManagedArray(&GUILayoutOption::s_ManagedClass, 2);
+                options->At<GUILayoutOption*>(0) = GUILayout::Width(width);
+                options->At<GUILayoutOption*>(1) = GUILayout::Height(height);
+                s_WindowSizeOptions = options;
+                return options;
+            }
+            const float values[2] = {width, height};
+            for (int32_t i = 0; i < 2; ++i)
+                *static_cast<float*>(UnboxManagedObject(s_WindowSizeOptions->At<GUILayoutOption*>(i)->value)) = values[i];
+            return s_WindowSizeOptions;
+        }
+    }
+
     void GUI::StaticInitialize()
     {
+        s_WindowSizeOptions = nullptr;
         keyboardTextFieldId = -1;
         boxHint = HintOf("GUI.Box");
         repeatButtonHint = HintOf("GUI.RepeatButton");
@@ -354,14 +378,8 @@ namespace ZelkoEngine
         GUISkin* saved = get_skin();
         if (CurrentEvent().get_type() == int32_t(EventType::Layout))
         {
-            ManagedArray* options = nullptr;
-            if (forceRect != 0)
-            {
-                options = NewManagedArray(&GUILayoutOption::s_ManagedClass, 2);
-                options->At<GUILayoutOption*>(0) = GUILayout::Width(width);
-                options->At<GUILayoutOption*>(1) = GUILayout::Height(height);
-            }
-            GUILayoutUtility::BeginWindow(id, style, options);
+            EnsureManagedClassInitialized(&s_ManagedClass);
+            GUILayoutUtility::BeginWindow(id, style, forceRect != 0 ? WindowSizeOptions(width, height) : nullptr);
         }
         else
             GUILayoutUtility::BeginWindow(id, GUIStyle::get_none(), nullptr);

@@ -976,21 +976,29 @@ namespace ZelkoEngine
 
     namespace
     {
-        // The cache SelectCache found last. Caches are never removed from their dictionary, so
-        // the entry stays right while the dictionary is the same; it is forgotten whenever the
-        // dictionaries are made, so a later dictionary at a reused address cannot match it.
+        // The caches SelectCache found last, one slot per id modulo the slot count: every owner
+        // and window of a screen selects its cache several times an event. Caches are never
+        // removed from their dictionary, so an entry stays right while the dictionary is the same;
+        // the slots are forgotten whenever the dictionaries are made, so a later dictionary at a
+        // reused address cannot match them.
         struct SelectedCache
         {
             const GUILayoutCacheDictionary* caches = nullptr;
             int32_t id = 0;
             GUILayoutCache* cache = nullptr;
         };
-        SelectedCache s_LastSelected;
+        struct SelectedCaches
+        {
+            static constexpr uint32_t kSlots = 64;
+            SelectedCache slots[kSlots];
+            SelectedCache& For(int32_t id) { return slots[uint32_t(id) % kSlots]; }
+        };
+        SelectedCaches s_LastSelected;
 
         // The layout's native statics go with the runtime, as every static does.
         void CleanupLayoutStatics(void*)
         {
-            s_LastSelected = SelectedCache();
+            s_LastSelected = SelectedCaches();
             s_Virtuals = EntryVirtuals();
             s_VirtualsFound = false;
         }
@@ -1000,7 +1008,7 @@ namespace ZelkoEngine
 
     void GUILayoutUtility::StaticInitialize()
     {
-        s_LastSelected = SelectedCache();
+        s_LastSelected = SelectedCaches();
         ownerCaches = NewCacheDictionary();
         windowCaches = NewCacheDictionary();
         current = NewCache();
@@ -1013,8 +1021,9 @@ namespace ZelkoEngine
         GUILayoutCacheDictionary* caches = isWindow ? windowCaches : ownerCaches;
         GUILayoutCache* cache = nullptr;
         // A pass selects its owner's cache at its start and again at its end.
-        if (s_LastSelected.caches == caches && s_LastSelected.id == id && caches != nullptr)
-            cache = s_LastSelected.cache;
+        SelectedCache& last = s_LastSelected.For(id);
+        if (last.caches == caches && last.id == id && caches != nullptr)
+            cache = last.cache;
         else
         {
             if (!caches->TryGetValue(id, &cache) || cache == nullptr)
@@ -1022,7 +1031,7 @@ namespace ZelkoEngine
                 cache = NewCache();
                 caches->set_Item(id, cache);
             }
-            s_LastSelected = SelectedCache{caches, id, cache};
+            last = SelectedCache{caches, id, cache};
         }
         current->topLevel = cache->topLevel;
         current->layoutGroups = cache->layoutGroups;

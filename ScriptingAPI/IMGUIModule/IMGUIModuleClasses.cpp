@@ -421,11 +421,22 @@ namespace ZelkoEngine
         return none;
     }
 
+    namespace
+    {
+        // Strings never change, so a tooltip that is already empty stays: the temporary contents
+        // of every control and the end of every GUI pass then allocate nothing.
+        void EmptyTooltip(GUIContent* content)
+        {
+            if (!IsEmptyText(content->m_Tooltip))
+                content->m_Tooltip = Text("");
+        }
+    }
+
     GUIContent* GUIContent::Temp(ManagedString* text)
     {
         EnsureManagedClassInitialized(&s_ManagedClass);
         s_Text->m_Text = text;
-        s_Text->m_Tooltip = Text("");
+        EmptyTooltip(s_Text);
         return s_Text;
     }
 
@@ -446,14 +457,10 @@ namespace ZelkoEngine
     void GUIContent::ClearTemps()
     {
         EnsureManagedClassInitialized(&s_ManagedClass);
-        // Strings never change, so a tooltip that is already empty stays: ending every GUI pass
-        // then allocates nothing.
         s_Text->m_Text = nullptr;
-        if (!IsEmptyText(s_Text->m_Tooltip))
-            s_Text->m_Tooltip = Text("");
+        EmptyTooltip(s_Text);
         s_Image->m_Image = nullptr;
-        if (!IsEmptyText(s_Image->m_Tooltip))
-            s_Image->m_Tooltip = Text("");
+        EmptyTooltip(s_Image);
         s_TextImage->m_Text = nullptr;
         s_TextImage->m_Image = nullptr;
     }

@@ -153,6 +153,55 @@ TEST_F(GUIClipStack, MisuseIsLoggedAndChangesNothing)
     }
 }
 
+TEST_F(GUIClipStack, EachMatrixOfASequenceReadsTheMouseThroughItsOwnInverse)
+{
+    // Matrices set one after the other, each also set twice in a row (windows set the matrix in
+    // force again before and after every pass), with and without an open area. The mouse and the
+    // scale are worked out here from each matrix's scale and offset, trusting no inverse the clip
+    // stack keeps.
+    struct Case
+    {
+        float scale;
+        float offsetX, offsetY;
+        bool area;
+    };
+    const Case cases[] = {
+        {1, 0, 0, false}, {2, 10, 4, false}, {2, 10, 4, false}, {2, 10, 4, true}, {1, 0, 0, true},
+        {1, 0, 0, true},  {4, -8, 2, true},  {1, 0, 0, false},  {4, -8, 2, false}, {4, -8, 2, false},
+    };
+    const Rectf area = {20, 10, 100, 100};
+    m_Event.mousePosition[0] = 50;
+    m_Event.mousePosition[1] = 30;
+    GUIClip::Begin(m_State, m_Event);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " offset " << c.offsetX << "," << c.offsetY << (c.area ? " in the area" : ""));
+        Matrix4x4f matrix;
+        matrix.SetScale(Vector3f(c.scale, c.scale, 1));
+        matrix.SetPosition(Vector3f(c.offsetX, c.offsetY, 0));
+        if (c.area)
+            Push(area);
+        GUIClip::SetMatrix(m_State, m_Event, matrix);
+        float x = (50 - c.offsetX) / c.scale, y = (30 - c.offsetY) / c.scale;
+        if (c.area)
+        {
+            x -= area.x;
+            y -= area.y;
+        }
+        EXPECT_FLOAT_EQ(m_Event.mousePosition[0], x);
+        EXPECT_FLOAT_EQ(m_Event.mousePosition[1], y);
+        EXPECT_FLOAT_EQ(GUIClip::GetScale(m_State), c.scale);
+        const Vector2f clip = GUIClip::ScreenToClip(m_State, Vector2f(50, 30));
+        EXPECT_FLOAT_EQ(clip.x, x);
+        EXPECT_FLOAT_EQ(clip.y, y);
+        if (c.area)
+            GUIClip::Pop(m_State, m_Event);
+    }
+    GUIClip::End(m_State, m_Event);
+    EXPECT_FLOAT_EQ(m_Event.mousePosition[0], 50);
+    EXPECT_FLOAT_EQ(m_Event.mousePosition[1], 30);
+}
+
 TEST_F(GUIClipStack, AResetOffsetAreaKeepsItsUnscaledSize)
 {
     Matrix4x4f matrix;

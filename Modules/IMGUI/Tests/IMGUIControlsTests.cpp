@@ -3,6 +3,7 @@
 // tooltip, window order and focus by clicks, removal at Layout, MoveWindow, the modal rules and
 // the three window errors; and the built-in skin found and missing.
 #include "Modules/IMGUI/GUIWindows.h"
+#include <algorithm>
 #include "Modules/IMGUI/IMGUIControls.h"
 #include "Modules/IMGUI/GUIContent.h"
 #include "Runtime/Graphics/Texture.h"
@@ -175,7 +176,7 @@ public:
         IMGUIControls::SetUp();
         GUITests::WindowContents::s_Run = [this](int32_t id) { runs.push_back(id); };
         AddGUI([this](GUIState&, InputEvent&) {
-            GUI::Window(1, Rect{0, 0, 100, 100}, GUITests::WindowContents::NewFunction(), GUIText("one"));
+            GUI::Window(1, Rect{0, 0, 100, 100}, GUITests::WindowContents::NewFunction(), GUIText(title1.c_str()));
             if (show2)
                 GUI::Window(2, Rect{50, 50, 100, 100}, GUITests::WindowContents::NewFunction(), GUIText("two"));
         });
@@ -192,8 +193,24 @@ public:
         return titles;
     }
     bool show2 = true;
+    std::string title1 = "one";
     std::vector<int32_t> runs;
 };
+
+TEST_F(IMGUIWindows, AWindowDrawsTheTitleOfItsLatestDeclaration)
+{
+    // Titles of the same length, longer, shorter, empty and back: each repaint draws the title
+    // the window was last declared with.
+    for (const char* title : {"one", "six", "seven", "one", "", "two", "two"})
+    {
+        title1 = title;
+        std::vector<std::string> drawn = DrawnTitles();
+        std::sort(drawn.begin(), drawn.end());
+        std::vector<std::string> expected{"two", title};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(drawn, expected) << "title '" << title << "'";
+    }
+}
 
 TEST_F(IMGUIWindows, AClickBringsAWindowToTheFrontAndFocusesItAndAClickOutsideClearsTheFocus)
 {

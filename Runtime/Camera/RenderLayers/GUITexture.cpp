@@ -320,7 +320,9 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
     hints.borderWidths = sheet.SetVectorHinted(s.borderWidths, widths, hints.borderWidths);
 
     Shader* shader = material->GetShader();
-    const int passCount = shader != nullptr ? shader->GetActivePassCount() : 0;
+    Tessik::IntShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    Tessik::SubShader* subShader = runtime != nullptr ? runtime->GetActiveSubShader() : nullptr;
+    const int passCount = subShader != nullptr ? subShader->GetPassCount() : 0;
     if (pass >= passCount)
     {
         ErrorString(Format("Invalid pass number (%d) for Graphics.DrawTexture. Material=%s, npasses=%d", pass,
@@ -336,7 +338,8 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
     {
         if (pass >= 0 && pass != i)
             continue;
-        material->SetPassWithShader(i, GetGlobalShaderContext(), shader->GetActiveSubShaderIndex());
+        // The pass of the sub-shader already in hand: the material need not find its shader again.
+        material->SetPass(*subShader->GetPass(i), GetGlobalShaderContext(), shader, i);
         DynamicVBO& vbo = device.GetDynamicVBO();
         DynamicVBOChunkHandle chunk;
         if (!vbo.AcquireChunk16(sizeof(GUITextureVertex), vertexCount, indexCount, kDynamicVBOTriangles, chunk))

@@ -183,30 +183,48 @@ TEST_F(GUIControls, AWindowWithAForcedRectIsLaidOutAtThatSizeAndItsSkinIsTheWind
         Rect topLevel;
         bool skinRestored;
     };
+    // Forced windows of different sizes one after the other, and window ids that share a slot of
+    // the selected-cache table (41 and 105): each window is laid out at its own size in its own
+    // cache, also when the tree is looked at again after the others.
+    struct Window
+    {
+        int32_t id;
+        int32_t forceRect;
+        float width, height;
+    };
+    const Window windows[] = {{41, 1, 120, 60}, {40, 0, 120, 60}, {105, 1, 80, 30}, {42, 1, 200, 90}};
     std::vector<Result> results;
+    std::vector<Rect> again;
     AddGUI([&](GUIState&, InputEvent& event) {
         if (event.type != InputEvent::kLayout)
             return;
         GUI::set_skin(ownerSkin);
-        for (const int32_t forceRect : {1, 0})
+        for (const Window& window : windows)
         {
-            GUI::CallWindowDelegate(GUITests::WindowContents::NewFunction(), 40 + forceRect, 0, windowSkin, forceRect, 120,
-                                    60, GetGUITestSkin()->get_box());
-            results.push_back(Result{GUILayoutUtility::SelectCache(40 + forceRect, true)->topLevel->rect,
-                                     GUI::get_skin() == ownerSkin});
+            GUI::CallWindowDelegate(GUITests::WindowContents::NewFunction(), window.id, 0, windowSkin, window.forceRect,
+                                    window.width, window.height, GetGUITestSkin()->get_box());
+            results.push_back(Result{GUILayoutUtility::SelectCache(window.id, true)->topLevel->rect, GUI::get_skin() == ownerSkin});
         }
+        for (const Window& window : windows)
+            again.push_back(GUILayoutUtility::SelectCache(window.id, true)->topLevel->rect);
     });
     Repaint();
     GUITests::WindowContents::s_Run = nullptr;
-    EXPECT_EQ(skinInside, (std::vector<bool>{true, true}));
-    ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(results[0].topLevel.m_Width, 120.0f);
-    EXPECT_EQ(results[0].topLevel.m_Height, 60.0f);
-    EXPECT_TRUE(results[0].skinRestored);
+    EXPECT_EQ(skinInside, (std::vector<bool>{true, true, true, true}));
+    ASSERT_EQ(results.size(), 4u);
+    ASSERT_EQ(again.size(), 4u);
     const Vector2 label = windowSkin->get_label()->CalcSize(ZelkoEngine::GUIContent::Temp(GUIText("Paused")));
-    EXPECT_EQ(results[1].topLevel.m_Width, label.x);
-    EXPECT_EQ(results[1].topLevel.m_Height, label.y);
-    EXPECT_TRUE(results[1].skinRestored);
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        const Window& window = windows[i];
+        const float width = window.forceRect != 0 ? window.width : label.x;
+        const float height = window.forceRect != 0 ? window.height : label.y;
+        EXPECT_EQ(results[i].topLevel.m_Width, width) << "window " << window.id;
+        EXPECT_EQ(results[i].topLevel.m_Height, height) << "window " << window.id;
+        EXPECT_EQ(again[i].m_Width, width) << "window " << window.id << " looked at again";
+        EXPECT_EQ(again[i].m_Height, height) << "window " << window.id << " looked at again";
+        EXPECT_TRUE(results[i].skinRestored) << "window " << window.id;
+    }
 }
 
 TEST_F(GUIControls, LayoutSizeOptionsFixTheButtonAndAHorizontalGroupWithoutStyleDrawsNoBox)

@@ -48,6 +48,16 @@ TEST(GUIContents, TempContentsAreSharedAndClearedAndNoneIsItsOwnObject)
     ZelkoEngine::GUIContent* second = ZelkoEngine::GUIContent::Temp(Text("two"));
     EXPECT_EQ(first, second);
     EXPECT_EQ(Utf8(second->get_text()), "two");
+    // A tooltip a caller left on the shared content, or a null one, is empty again at the next
+    // temporary content.
+    for (ManagedString* tooltip : {Text("tip"), static_cast<ManagedString*>(nullptr), Text("")})
+    {
+        second->set_tooltip(tooltip);
+        ZelkoEngine::GUIContent* next = ZelkoEngine::GUIContent::Temp(Text("three"));
+        ASSERT_NE(next->get_tooltip(), nullptr);
+        EXPECT_EQ(Utf8(next->get_tooltip()), "");
+        EXPECT_EQ(Utf8(next->get_text()), "three");
+    }
     ZelkoEngine::GUIContent::ClearTemps();
     EXPECT_EQ(second->get_text(), nullptr);
     EXPECT_EQ(Utf8(second->get_tooltip()), "");
