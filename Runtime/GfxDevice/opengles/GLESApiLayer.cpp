@@ -120,7 +120,7 @@ GLESApiLayer::GLESApiLayer()
     : gl(), m_Translation(ZELKO_NEW(GLESTranslationTables, kMemGfxDevice)()), m_ContextHandle(kGLESInvalidContextHandle),
       m_StateCacheValid(false), m_Level(kGLESDeviceLevelNone), m_Program(0), m_ProgramHasTessellation(false),
       m_Framebuffers{kGLESNoContextBoundName, kGLESNoContextBoundName}, m_Buffers(), m_VertexArray(kGLESNoContextBoundName),
-      m_DefaultVertexArray(kGLESNoContextBoundName), m_EnabledVertexAttributes(0), m_CullMode(0), m_PatchVertices(0),
+      m_DefaultVertexArray(kGLESNoContextBoundName), m_EnabledVertexAttributes(0), m_VertexInputStamp(1), m_CullMode(0), m_PatchVertices(0),
       m_Stencil(nullptr), m_StencilReference(0), m_EnableBits(0), m_Wireframe(0), m_ClipDistances(0),
       m_ActiveTextureUnit(0), m_TextureNames(), m_Samplers(), m_WorldMatrixChanged(nullptr)
 {

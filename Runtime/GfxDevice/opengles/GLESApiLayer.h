@@ -218,6 +218,10 @@ public:
     void SetVertexAttribute(int index, GLuint buffer, int vertexFormat, int componentCount, uint32_t stride, uint64_t offset);
     void DisableVertexAttribute(int index);
     uint32_t GetEnabledVertexAttributes() const { return m_EnabledVertexAttributes; }
+    // Moves on with every change of the vertex-input state GL holds (an attribute's source or
+    // enable bit, the vertex array, a reset, a deleted buffer an attribute read from), so that a
+    // caller who bound attributes at one value knows they still hold while it is unchanged.
+    uint64_t GetVertexInputStamp() const { return m_VertexInputStamp; }
     void SetPatchVertices(int count);
     void SetStencilState(const GLESStencilRecord* stencil, uint32_t reference);
     void SetWireframe(bool on);
@@ -358,6 +362,7 @@ private:
     VertexAttributeRecord m_VertexAttributes[kGLESMaxVertexAttributes];
     GLESContextBoundName m_DefaultVertexArray;
     uint32_t m_EnabledVertexAttributes;
+    uint64_t m_VertexInputStamp;
     uint32_t m_CullMode;
     uint32_t m_PatchVertices;
     const GLESStencilRecord* m_Stencil;

@@ -96,6 +96,14 @@ void GLESApiLayer::DeleteBuffer(GLuint& name)
         gl.glBindBuffer(target, 0);
     };
     unbind(kGLESBufferArray, GL_ARRAY_BUFFER);
+    // GL drops the bound vertex array's attribute sources that read from the buffer; a new buffer
+    // given the same name must not find them in the shadow as if they still pointed at it.
+    for (VertexAttributeRecord& attribute : m_VertexAttributes)
+        if (uint32_t(attribute.packed) == name && attribute.stride != 0xFFFFFFFFu)
+        {
+            attribute = VertexAttributeRecord{0, 0xFFFFFFFFu, 0};
+            ++m_VertexInputStamp;
+        }
     if (m_Buffers[kGLESBufferElementArray] == name)
     {
         unbind(kGLESBufferElementArray, GL_ELEMENT_ARRAY_BUFFER);

@@ -261,6 +261,7 @@ void GLESApiLayer::BindVertexArray(GLESContextBoundName vertexArray)
     if (m_StateCacheValid && ((vertexArray.name == 0 && m_VertexArray.name == 0) || vertexArray == m_VertexArray))
         return;
     m_VertexArray = vertexArray;
+    ++m_VertexInputStamp;
     gl.glBindVertexArray(ContextNameForGL(vertexArray));
 }
 
@@ -287,6 +288,7 @@ void GLESApiLayer::SetVertexAttribute(int index, GLuint buffer, int vertexFormat
         if (!m_StateCacheValid || (m_EnabledVertexAttributes & bit) == 0)
         {
             m_EnabledVertexAttributes |= bit;
+            ++m_VertexInputStamp;
             gl.glEnableVertexAttribArray(GLuint(index));
         }
     }
@@ -298,6 +300,7 @@ void GLESApiLayer::SetVertexAttribute(int index, GLuint buffer, int vertexFormat
     if (m_StateCacheValid && m_VertexAttributes[index] == record)
         return;
     m_VertexAttributes[index] = record;
+    ++m_VertexInputStamp;
     BindBuffer(buffer, kGLESBufferArray);
     if (stride != 0)
     {
@@ -342,6 +345,7 @@ void GLESApiLayer::DisableVertexAttribute(int index)
         return;
     m_EnabledVertexAttributes &= ~bit;
     m_VertexAttributes[index] = VertexAttributeRecord{0, 0xFFFFFFFFu, 0};
+    ++m_VertexInputStamp;
     gl.glDisableVertexAttribArray(GLuint(index));
 }
 
@@ -423,6 +427,7 @@ void GLESApiLayer::ResetState(GLESContextTable& contexts)
     const GraphicsCapsGLES& gles = caps.gles;
     SetContextHandle(GetCurrentGLESContextHandle());
     m_StateCacheValid = false;
+    ++m_VertexInputStamp;
     m_EnableBits = 0;
 
     gl.glDisable(GL_DEPTH_TEST);

@@ -422,4 +422,24 @@ private:
     std::unique_ptr<TransformFeedbackSkinningGLES> m_Skinning;
     GfxBuffer* m_TempBuffer = nullptr;
     dynamic_array<uint8_t> m_ScratchValues;
+    // What the last draw bound its attributes from, and the layer's vertex-input stamp right after:
+    // a draw with the same inputs while the stamp holds finds its attributes bound already.
+    struct DrawVertexInput
+    {
+        uint64_t stamp = 0;
+        VertexChannelsInfo channels;
+        uint32_t mask = 0;
+        int32_t streamCount = -1;
+        uint32_t baseVertex = 0;
+        int32_t maxAttributes = 0;
+        uint64_t defaultSize = 0;
+        GLuint names[4] = {};
+        uint32_t strides[4] = {};
+    };
+    DrawVertexInput m_DrawVertexInput;
+    // The world matrix whose inverse was uploaded last, and that inverse: the passes of one object
+    // draw at one world matrix.
+    Matrix4x4f m_InverseWorldOf;
+    Matrix4x4f m_InverseWorld;
+    bool m_InverseWorldValid = false;
 };

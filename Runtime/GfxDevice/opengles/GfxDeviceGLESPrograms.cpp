@@ -1,6 +1,7 @@
 // The OpenGL ES device's programs and draws: the active GLSL program, its parameters, the draw
 // preparation and the draw loop.
 #include <algorithm>
+#include <cstring>
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
@@ -150,7 +151,35 @@ void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int st
         maxVertices = std::max(maxVertices, ranges[r].vertexCount);
     // Attributes without a stream read zeros: four floats per vertex at most.
     const size_t defaultSize = size_t(maxVertices) * 16;
+
+    // Consecutive draws of one mesh (an object's passes, the same mesh under several materials)
+    // bind the same sources: the binding is skipped while its inputs and the layer's vertex-input
+    // state are those the last one left. The key holds the GL names, since a buffer record can
+    // get new storage under the same pointer.
+    DrawVertexInput input;
+    input.channels = channels;
+    input.mask = mask;
+    input.streamCount = streamCount;
+    input.baseVertex = baseVertex;
+    input.maxAttributes = GraphicsCaps::Instance().gles.maxVertexAttribs;
+    input.defaultSize = defaultSize;
+    const bool keyed = streamCount >= 0 && streamCount <= 4;
+    if (keyed)
+        for (int s = 0; s < streamCount; ++s)
+        {
+            const DataBufferGLES* data = streams[s].buffer != nullptr ? static_cast<BufferGLES*>(streams[s].buffer)->GetDataBuffer() : nullptr;
+            input.names[s] = data != nullptr ? data->GetName() : 0;
+            input.strides[s] = streams[s].stride;
+        }
+    DrawVertexInput& last = m_DrawVertexInput;
+    if (keyed && last.stamp == m_Api.GetVertexInputStamp() && last.mask == input.mask && last.streamCount == input.streamCount &&
+        last.baseVertex == input.baseVertex && last.maxAttributes == input.maxAttributes && last.defaultSize == input.defaultSize &&
+        last.channels == input.channels && std::equal(input.names, input.names + streamCount, last.names) &&
+        std::equal(input.strides, input.strides + streamCount, last.strides))
+        return;
     BindVertexAttributes(*this, mask, channels, streams, streamCount, baseVertex, defaultSize);
+    input.stamp = keyed ? m_Api.GetVertexInputStamp() : 0;
+    last = input;
 }
 
 // One pass over the ranges for the eye the stereo support set up (or for both, instanced). GL
@@ -245,11 +274,20 @@ void GfxDeviceGLES::BeforeDrawCall()
         if (m_StateRecord->worldMatrixChanged != 0)
         {
             const Matrix4x4f& world = GetWorldMatrix();
-            Matrix4x4f inverse;
-            if (!Matrix4x4f::InvertAffine(world, inverse))
-                inverse.SetIdentity();
             upload(0, world);
-            upload(1, inverse);
+            // The inverse only for a program that reads it, and once per world matrix: each pass
+            // of an object draws at the one its first pass set.
+            if (variant != nullptr && variant->builtinLocations[1] >= 0)
+            {
+                if (!m_InverseWorldValid || memcmp(m_InverseWorldOf.GetPtr(), world.GetPtr(), sizeof(float) * 16) != 0)
+                {
+                    if (!Matrix4x4f::InvertAffine(world, m_InverseWorld))
+                        m_InverseWorld.SetIdentity();
+                    m_InverseWorldOf = world;
+                    m_InverseWorldValid = true;
+                }
+                upload(1, m_InverseWorld);
+            }
         }
         if (builtins.dirty != 0)
         {

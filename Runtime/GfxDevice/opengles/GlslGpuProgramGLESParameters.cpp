@@ -170,8 +170,12 @@ void GlslGpuProgramGLES::SetScalarValues(const ValueParam& param, int entry, int
         return;
     if (constantBuffer == -1)
     {
-        WithConverted(data, count, 1, 1, 1, param.dataType,
-                      [&](const uint32_t* words) { m_UniformCache.Store(entry, words, count, SlotsOf(param), stamp); });
+        // Float scalars are stored as they come: their words are the values.
+        if (param.dataType == kTypeFloat)
+            m_UniformCache.Store(entry, data, count, SlotsOf(param), stamp);
+        else
+            WithConverted(data, count, 1, 1, 1, param.dataType,
+                          [&](const uint32_t* words) { m_UniformCache.Store(entry, words, count, SlotsOf(param), stamp); });
         return;
     }
     if (constantBuffer < 0)
@@ -195,8 +199,8 @@ void GlslGpuProgramGLES::SetVectorValues(const ValueParam& param, int entry, int
     const int columns = std::clamp<int>(param.colCount, 1, 4);
     if (constantBuffer == -1)
     {
-        if (param.dataType == kTypeFloat && columns == 4)
-            m_UniformCache.Store(entry, data, count * 4, SlotsOf(param), stamp);
+        if (param.dataType == kTypeFloat && (columns == 4 || count == 1))
+            m_UniformCache.Store(entry, data, count * (count == 1 ? columns : 4), SlotsOf(param), stamp);
         else
             WithConverted(data, count, columns, 4, columns, param.dataType,
                           [&](const uint32_t* words) { m_UniformCache.Store(entry, words, count * columns, SlotsOf(param), stamp); });

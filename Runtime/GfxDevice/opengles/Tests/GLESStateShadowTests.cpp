@@ -102,6 +102,15 @@ TEST(GLESStateShadow, SettersSkipWhatTheShadowHoldsAsThePartsRulesSay)
          },
          {"glEnableVertexAttribArray", "glBindBuffer", "glVertexAttribPointer", "glDisableVertexAttribArray", "glBindBuffer",
           "glVertexAttrib4fv"}},
+        {"an attribute array set again under the name of its deleted buffer, which GL dropped from it",
+         [](GLESScriptedLayer& s) {
+             s.layer.SetVertexAttribute(2, 40, 0, 3, 12, 0);
+             GLuint name = 40;
+             s.layer.DeleteBuffer(name);
+             s.layer.SetVertexAttribute(2, 40, 0, 3, 12, 0);
+         },
+         {"glEnableVertexAttribArray", "glBindBuffer", "glVertexAttribPointer", "glBindBuffer", "glDeleteBuffers", "glBindBuffer",
+          "glVertexAttribPointer"}},
         {"patch vertices and samplers once each",
          [](GLESScriptedLayer& s) {
              s.layer.SetPatchVertices(3);

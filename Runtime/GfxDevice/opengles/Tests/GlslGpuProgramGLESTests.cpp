@@ -672,3 +672,79 @@ TEST(GlslGpuProgramOnMesa, AGeometryStageKeepsItsInputTopologyAndAdjacencyInputs
         << device.log.Text();
     EXPECT_EQ(device.log.CountLines("Note: Creation of internal variant of shader 'Adjacency' failed."), 1);
 }
+
+// The inverse world matrix a program reads is the current world's at every draw: through world
+// changes, a return to an earlier world and a change of program at one world.
+TEST(GlslGpuProgramOnMesa, TheInverseWorldMatrixFollowsTheWorldMatrixAtEveryDraw)
+{
+    GlslMesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    const std::string common =
+        "#version 300 es\nuniform highp vec4 hlslcc_mtx4x4zelko_ObjectToWorld[4];\nuniform highp vec4 hlslcc_mtx4x4zelko_WorldToObject[4];\n";
+    // Both matrices are read, so both stay active; the second program weighs them otherwise.
+    Program first(Text(common,
+                       "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = hlslcc_mtx4x4zelko_ObjectToWorld[0] * in_POSITION0.x + "
+                       "hlslcc_mtx4x4zelko_WorldToObject[0] * in_POSITION0.y + hlslcc_mtx4x4zelko_WorldToObject[1] + "
+                       "hlslcc_mtx4x4zelko_WorldToObject[2] + hlslcc_mtx4x4zelko_WorldToObject[3]; }\n",
+                       kFragmentMain));
+    Program second(Text(common,
+                        "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = 2.0 * hlslcc_mtx4x4zelko_ObjectToWorld[1] * in_POSITION0.x + "
+                        "hlslcc_mtx4x4zelko_WorldToObject[0] * in_POSITION0.z + hlslcc_mtx4x4zelko_WorldToObject[1] + "
+                        "hlslcc_mtx4x4zelko_WorldToObject[2] + hlslcc_mtx4x4zelko_WorldToObject[3]; }\n",
+                        kFragmentMain));
+    ASSERT_TRUE(first->IsSupported()) << device.log.Text();
+    ASSERT_TRUE(second->IsSupported()) << device.log.Text();
+
+    // A: scale 2 then move by (1, 2, 3); B: move by (4, 0, 0). Their inverses, worked out by hand.
+    Matrix4x4f a, b, inverseA, inverseB;
+    a.SetIdentity();
+    a.Get(0, 0) = a.Get(1, 1) = a.Get(2, 2) = 2.0f;
+    a.Get(0, 3) = 1.0f;
+    a.Get(1, 3) = 2.0f;
+    a.Get(2, 3) = 3.0f;
+    inverseA.SetIdentity();
+    inverseA.Get(0, 0) = inverseA.Get(1, 1) = inverseA.Get(2, 2) = 0.5f;
+    inverseA.Get(0, 3) = -0.5f;
+    inverseA.Get(1, 3) = -1.0f;
+    inverseA.Get(2, 3) = -1.5f;
+    b.SetIdentity();
+    b.Get(0, 3) = 4.0f;
+    inverseB.SetIdentity();
+    inverseB.Get(0, 3) = -4.0f;
+
+    struct Step
+    {
+        const char* what;
+        const Program* program;
+        const Matrix4x4f* world;
+        const Matrix4x4f* inverse;
+    };
+    const Step steps[] = {
+        {"the first draw", &first, &a, &inverseA},
+        {"another world", &first, &b, &inverseB},
+        {"the same world under another program", &second, &b, &inverseB},
+        {"back to the first world", &second, &a, &inverseA},
+        {"the first world again under the first program", &first, &a, &inverseA},
+        {"the same world set again", &first, &a, &inverseA},
+    };
+    PropertyBuffer properties;
+    properties.End().Textures({}).Finish();
+    for (const Step& step : steps)
+    {
+        Apply(*device, *step.program, properties);
+        device->SetWorldMatrix(*step.world);
+        device->BeforeDrawCall();
+        const GLuint name = (*step.program)->GetVariant(0).program;
+        for (int c = 0; c < 4; ++c)
+        {
+            const std::string element = "hlslcc_mtx4x4zelko_WorldToObject[" + std::to_string(c) + "]";
+            const GLint location = glGetUniformLocation(name, element.c_str());
+            ASSERT_GE(location, 0) << element;
+            float column[4] = {};
+            glGetUniformfv(name, location, column);
+            // The vectorized matrix holds one column per element.
+            for (int r = 0; r < 4; ++r)
+                EXPECT_FLOAT_EQ(column[r], step.inverse->Get(r, c)) << step.what << ", column " << c << " row " << r;
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
@@ -140,4 +141,81 @@ TEST_F(VertexInput, OffsetsOfLargeBaseVerticesAreNotCutTo32Bits)
     ASSERT_EQ(bound.size(), 2u);
     EXPECT_EQ(bound[0].offset, int64_t(1) << 32);
     EXPECT_EQ(bound[1].offset, (int64_t(1) << 32) + 8);
+}
+
+// Draws of one mesh after another keep the attributes the first bound, and every change of what GL
+// reads from (another buffer, a reset, a deleted buffer whose name a new one took, a binding made
+// by another caller) binds them again: after each draw GL's attribute 0 reads the draw's buffer.
+TEST_F(VertexInput, DrawsRebindTheirAttributesWheneverWhatGLReadsFromChanged)
+{
+    Program program(ShaderText("ConstantColorStrip.glsl"));
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const ConstantBufferParam& block = program.Parameters().GetConstantBuffers().at(0);
+    PropertyBuffer properties;
+    properties.End()
+        .Values(IndexOf(block.members, "_StripColor"), 1, {1.0f, 0.5f, 0.25f, 1.0f})
+        .Values(IndexOf(block.members, "_StripTint"), 1, {1.0f, 1.0f, 1.0f, 1.0f})
+        .End()
+        .Textures({})
+        .Finish();
+    VertexDeclaration* declaration = device->GetVertexDeclaration(FloatChannels({0}));
+    GfxBufferDesc desc;
+    desc.size = 4096;
+    desc.target = 1;
+    auto makeBuffer = [&] {
+        GfxBuffer* made = device->CreateBuffer(desc);
+        device->UpdateBuffer(made, std::vector<uint8_t>(4096, 0).data(), 0);
+        return made;
+    };
+    GfxBuffer* other = nullptr;
+    VertexStreamSource stream{buffer, 8};
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before;
+        bool binds;
+    };
+    const Step steps[] = {
+        {"the first draw", [] {}, true},
+        {"the same draw again", [] {}, false},
+        {"after the device state was reset", [&] { device->InvalidateState(); }, true},
+        {"from another buffer",
+         [&] {
+             other = makeBuffer();
+             stream.buffer = other;
+         },
+         true},
+        {"from a buffer made after the one it read from was deleted",
+         [&] {
+             device->DeleteBuffer(other);
+             other = makeBuffer();
+             stream.buffer = other;
+         },
+         true},
+        {"after another caller bound the attribute from elsewhere",
+         [&] {
+             const VertexStreamSource elsewhere{buffer, 8};
+             BindVertexAttributes(*device, 0x1, FloatChannels({0}), &elsewhere, 1, 0, 0);
+         },
+         true},
+        {"the same draw once more", [] {}, false},
+    };
+    device->BeginFrame();
+    Apply(*device, program, properties);
+    DrawBuffersRange range;
+    range.topology = 1;
+    range.vertexCount = 4;
+    for (const Step& step : steps)
+    {
+        step.before();
+        GLCallLog calls(device->GetApi());
+        device->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
+        EXPECT_EQ(!Pointers(calls).empty(), step.binds) << step.what;
+        GLint source = -1;
+        device->GetApi().gl.glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &source);
+        EXPECT_EQ(source, GLint(NameOf(stream.buffer))) << step.what;
+    }
+    device->EndFrame();
+    device->DeleteBuffer(other);
 }
