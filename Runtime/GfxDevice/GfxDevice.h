@@ -638,6 +638,13 @@ public:
     void SetShadersMainThread(const GfxShaderSet& shaders, const ShaderPropertySheet* material, const ShaderPropertySheet* global) override;
     virtual void OnClientAttached(int arg) { (void)arg; }
     virtual void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) { (void)shaders, (void)streams; }
+    // The stages (bit per ShaderType) whose stream a bind must hand over again when it binds the
+    // programs bound last once more, for a device whose programs keep the values (loose and
+    // constant-buffer ones) their streams gave them until a stream or a property apply gives them
+    // again: such a bind may leave out values that did not change (its stream reads as a patch),
+    // and the other stages' streams (which the device does not read). 0: the device keeps
+    // nothing, every bind hands over whole streams.
+    virtual uint32_t GetKeptValueStages() const { return 0; }
 };
 
 // The current device (the client when one exists) and the real device (the one that executes).

@@ -173,6 +173,12 @@ public:
     // values, then defaults, fill in); records the non-material values when a patch list is given.
     void WriteShaderState(const ShaderPropertySheet* material, const ShaderPropertySheet* global, dynamic_array<uint8_t>& stream,
                           uint64_t baseOffset, ShaderPatchList* patches, bool* usesDefaultTexture) const;
+    // WriteShaderState's stream without the values it would take from the material sheet (the
+    // sections, the other values, every texture, the targets and the samplers as WriteShaderState
+    // writes them), for a device that still holds the material's values from a full stream of the
+    // same material sheet layout and values.
+    void WriteShaderStateBesideMaterial(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
+                                        dynamic_array<uint8_t>& stream) const;
 
     uint32_t GetScalarCount() const { return m_ScalarCount; }
     uint32_t GetVectorCount() const { return m_VectorCount; }
@@ -198,6 +204,10 @@ private:
     // answer given as keep (an earlier one of the same write) stays valid.
     // The lists are this thread's cache, not part of the parameters, hence writable.
     ShaderSheetIndices& SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const;
+    // Both state writers: kBesideMaterial leaves out the values the material sheet gives.
+    template<bool kBesideMaterial>
+    void WriteStateStream(const ShaderPropertySheet* material, const ShaderPropertySheet* global, dynamic_array<uint8_t>& stream,
+                          uint64_t baseOffset, ShaderPatchList* patches, bool* usesDefaultTexture) const;
 
     // Set by PrepareLayout, unique among all parameter sets laid out; 0 when an Add came later, so
     // the writers neither trust the bounds nor cache indices.

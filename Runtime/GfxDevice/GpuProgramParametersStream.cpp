@@ -312,6 +312,10 @@ void ResolveBuiltin(ValueOp& op)
     op.copy = kCopyBuiltin;
     op.index = index;
     op.count = uint16_t(std::min<int>(vector ? GetBuiltinVectorCount(index) : GetBuiltinMatrixCount(index), tableSize - index));
+    // The bytes the table gives of the declared elements (the rest are zeros).
+    const uint32_t declared = op.header >> 16;
+    const uint32_t element = declared != 0 ? op.written / declared : 0;
+    op.copied = element * std::min<uint32_t>(declared, op.count);
     // The byte offset of the value in the device's table.
     op.from = uint32_t(vector ? offsetof(BuiltinShaderParamValues, vectors) + size_t(index) * sizeof(Vector4f)
                               : offsetof(BuiltinShaderParamValues, matrices) + size_t(index) * sizeof(Matrix4x4f));
@@ -382,14 +386,17 @@ void WriteLookedUp(const ValueOp& op, uint8_t* value, uint64_t valueOffset, Shad
 // read them again. Patch records (scalars, vectors, matrices are lists 0-2) name every value not
 // taken from the material.
 // builtins is the device's table (null without a device), read for the entries that resolved a
-// built-in name with the plan.
-template<bool kPatches>
+// built-in name with the plan. kBesideMaterial leaves out the value entries taken from the
+// material (terminators are written).
+template<bool kPatches, bool kBesideMaterial = false>
 __attribute__((always_inline)) inline uint8_t* WriteValues(const std::vector<ValueOp>& ops, const uint8_t* material, const uint8_t* global, uint8_t* at,
                      const StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches, const uint8_t* builtins)
 {
     const uint8_t* const sources[2] = {material, global};
     for (const ValueOp& op : ops)
     {
+        if (kBesideMaterial && op.source == kFromMaterial && op.copy != kCopyNothing)
+            continue;
         PutWord(at, op.header);
         uint8_t* value = at;
         // The whole vector and matrix are fixed-size copies kept in registers.
@@ -407,6 +414,18 @@ __attribute__((always_inline)) inline uint8_t* WriteValues(const std::vector<Val
             continue;
         else if (op.copy == kCopyBuiltin && builtins != nullptr)
         {
+            // Mostly one vector or matrix the table holds whole: a fixed-size copy.
+            if (!kPatches && op.copied == op.written)
+            {
+                if (op.written == 16)
+                    memcpy(value, builtins + op.from, 16);
+                else if (op.written == 64)
+                    memcpy(value, builtins + op.from, 64);
+                else
+                    memcpy(value, builtins + op.from, op.written);
+                at += op.written;
+                continue;
+            }
             const Tessik::PropertyValueRef found{builtins + op.from, op.index, op.count, Tessik::kPropertyFromBuiltins};
             WriteFound<kPatches>(op, found, value, baseOffset + out.OffsetOf(value), patches);
             at += op.written;
@@ -530,6 +549,20 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
                                             dynamic_array<uint8_t>& stream, uint64_t baseOffset, ShaderPatchList* patches,
                                             bool* usesDefaultTexture) const
 {
+    WriteStateStream<false>(material, global, stream, baseOffset, patches, usesDefaultTexture);
+}
+
+void GpuProgramParameters::WriteShaderStateBesideMaterial(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
+                                                          dynamic_array<uint8_t>& stream) const
+{
+    WriteStateStream<true>(material, global, stream, 0, nullptr, nullptr);
+}
+
+template<bool kBesideMaterial>
+void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
+                                            dynamic_array<uint8_t>& stream, uint64_t baseOffset, ShaderPatchList* patches,
+                                            bool* usesDefaultTexture) const
+{
     ShaderSheetIndices* inMaterialSheet = material != nullptr ? &SheetIndices(*material, nullptr) : nullptr;
     const uint64_t globalStamp = global != nullptr ? global->GetLayoutStamp() : 0;
     // The plan made for this material and global sheet layout needs no lookup of the global
@@ -557,8 +590,8 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
     const uint8_t* builtins = IsGfxDevice() ? reinterpret_cast<const uint8_t*>(&GetGfxDevice().GetBuiltinParamValues()) : nullptr;
     StreamWriter out(stream, plan->bound);
     uint8_t* at = patches != nullptr
-                      ? WriteValues<true>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins)
-                      : WriteValues<false>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins);
+                      ? WriteValues<true, kBesideMaterial>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins)
+                      : WriteValues<false, kBesideMaterial>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins);
     // Every texture is written; the count too, so a reader never meets an unset word.
     const uint32_t textures = uint32_t(plan->textures.size());
     PutWord(at, textures);
@@ -588,6 +621,14 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
             value = &TextureAt(globalValues, op.globalFrom);
             index = op.globalIndex;
             source = Tessik::kPropertyFromSecondSheet;
+        }
+        else if (op.materialIndex >= 0 && (t.nameID & kBuiltinNameTagMask) == 0 &&
+                 Tessik::LookupDefaultTextureBinding(TextureAt(materialValues, op.materialFrom), t.dimension, looked))
+        {
+            // The lookup would find the material's property first and take the built-in it names.
+            value = &looked.binding;
+            index = looked.index;
+            source = looked.source;
         }
         else
         {

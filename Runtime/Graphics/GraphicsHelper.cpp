@@ -182,7 +182,7 @@ bool SetRenderTargetsFromArrays(GfxDevice& device, int colorCount, RenderSurface
 
 void PrepareStageParameterValues(dynamic_array<uint8_t>& buffer, GfxShaderSet& shaders, const uint8_t* values[kShaderTypeCount],
                                  const StageParameterEntry entries[kShaderTypeCount], const ShaderPropertySheet* sheet,
-                                 const ShaderContext& context)
+                                 const ShaderContext& context, bool besideMaterial)
 {
     size_t offsets[kShaderTypeCount] = {};
     for (int s = 0; s < kShaderTypeCount; ++s)
@@ -195,7 +195,10 @@ void PrepareStageParameterValues(dynamic_array<uint8_t>& buffer, GfxShaderSet& s
         if (entry.parameters == nullptr)
             continue;
         offsets[s] = buffer.size();
-        entry.parameters->WriteShaderState(sheet, &context.m_Properties, buffer, 0, nullptr, nullptr);
+        if (besideMaterial)
+            entry.parameters->WriteShaderStateBesideMaterial(sheet, &context.m_Properties, buffer);
+        else
+            entry.parameters->WriteShaderState(sheet, &context.m_Properties, buffer, 0, nullptr, nullptr);
         shaders.programs[s] = entry.program;
         shaders.params[s] = entry.parameters;
         shaders.streamSizes[s] = uint32_t(buffer.size() - offsets[s]);

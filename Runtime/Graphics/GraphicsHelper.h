@@ -47,10 +47,11 @@ struct StageParameterEntry
 // For each of the six stages with an entry, appends its constant values for the sheet (and the
 // context's global values) to buffer and outputs its program, parameter set, byte count and a
 // pointer to its values inside buffer; stages without an entry get nulls and 0. The pointers are
-// taken once every stage is written: the buffer may move while it grows.
+// taken once every stage is written: the buffer may move while it grows. besideMaterial leaves
+// out the values the sheet gives (GpuProgramParameters::WriteShaderStateBesideMaterial).
 void PrepareStageParameterValues(dynamic_array<uint8_t>& buffer, GfxShaderSet& shaders, const uint8_t* values[kShaderTypeCount],
                                  const StageParameterEntry entries[kShaderTypeCount], const ShaderPropertySheet* sheet,
-                                 const ShaderContext& context);
+                                 const ShaderContext& context, bool besideMaterial = false);
 
 // Values set when the program starts that the splash drawing and the draw callbacks of
 // dynamically filled geometry chunks read; only the splash logo's rectangle changes afterwards,

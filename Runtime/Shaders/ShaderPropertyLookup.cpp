@@ -102,17 +102,13 @@ bool FindSheetBinding(const ShaderPropertySheet& sheet, int nameID, int required
         builtinIndex = -1;
         return true;
     }
-    const int defaultName = binding.defaultTextureName;
-    if (defaultName == -1 || !IsTaggedName(defaultName))
+    Tessik::TextureBindingRef found;
+    if (!Tessik::LookupDefaultTextureBinding(binding, requiredDimension, found))
         return false;
-    if (const BuiltinTextureSlot* slot = GetBuiltinTextureBinding(defaultName, requiredDimension))
-    {
-        out = BindingOfSlot(*slot);
-        valueOffset = -1;
-        builtinIndex = defaultName & ~kBuiltinNameTagMask;
-        return true;
-    }
-    return false;
+    out = found.binding;
+    valueOffset = -1;
+    builtinIndex = found.index;
+    return true;
 }
 }
 
@@ -148,6 +144,20 @@ Tessik::PropertyValueRef Tessik::LookupBufferValue(const ShaderPropertySheet* fi
     return {&kNoBuffer, -1, 1, kPropertyNotFound};
 }
 
+bool Tessik::LookupDefaultTextureBinding(const TextureBinding& binding, int requiredDimension, TextureBindingRef& out)
+{
+    const int defaultName = binding.defaultTextureName;
+    if (defaultName == -1 || !IsTaggedName(defaultName))
+        return false;
+    const BuiltinTextureSlot* slot = GetBuiltinTextureBinding(defaultName, requiredDimension);
+    if (slot == nullptr)
+        return false;
+    out.binding = BindingOfSlot(*slot);
+    out.index = defaultName & ~kBuiltinNameTagMask;
+    out.source = kPropertyFromBuiltins;
+    return true;
+}
+
 Tessik::TextureBindingRef Tessik::LookupTextureBinding(const ShaderPropertySheet* first, const ShaderPropertySheet* second, int nameID,
                                                        int requiredDimension, int defaultKind)
 {
@@ -174,14 +184,8 @@ Tessik::TextureBindingRef Tessik::LookupTextureBinding(const ShaderPropertySheet
                 found.source = s;
                 return found;
             }
-            int valueOffset = -1;
-            int builtinIndex = -1;
-            if (FindSheetBinding(*sheets[s], nameID, requiredDimension, found.binding, valueOffset, builtinIndex))
-            {
-                found.index = builtinIndex;
-                found.source = kPropertyFromBuiltins;
+            if (LookupDefaultTextureBinding(binding, requiredDimension, found))
                 return found;
-            }
         }
     }
     found.binding = BuiltinTextures::DefaultTexEnvForDimension(requiredDimension, defaultKind);

@@ -55,6 +55,10 @@ PropertyValueRef LookupBufferValue(const ShaderPropertySheet* first, const Shade
 // default binding of the dimension.
 TextureBindingRef LookupTextureBinding(const ShaderPropertySheet* first, const ShaderPropertySheet* second, int nameID,
                                        int requiredDimension, int defaultKind);
+// The built-in texture a sheet's binding names as its default, as LookupTextureBinding takes it
+// for a binding without a fitting texture (its index, source kPropertyFromBuiltins); false when it
+// names none that fits.
+bool LookupDefaultTextureBinding(const TextureBinding& binding, int requiredDimension, TextureBindingRef& out);
 // The sheet's binding as LookupTextureBinding takes it, or its default built-in; false when
 // neither fits or the sheet has no such property.
 bool LookupSheetTextureBinding(const ShaderPropertySheet& sheet, int nameID, int requiredDimension, TextureBinding& out);

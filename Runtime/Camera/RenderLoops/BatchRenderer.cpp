@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
@@ -52,12 +53,58 @@ Vector4f MakeDrawRecord(uint32_t nodeIndex, int32_t subMeshIndex)
     return record;
 }
 
+bool HasCustomValues(const RenderNodeCustomPropertiesView& custom)
+{
+    return custom.sheet != nullptr && (custom.sheet->GetPropertyCount() != 0 || custom.sheet->HasDynamicEntries());
+}
+
 // The node's instancing flags as the loops pass them in a node-flags word (bits 1 and 2).
 uint32_t NodeInstancingFlags(const RenderNode& node)
 {
     return (node.typeFlags[0] >> 1) & 3u;
 }
 }
+
+// The last bind of a batch renderer and what binding the same again keeps: the pass, shader,
+// material record, its sheet's layout stamp and value bytes, state key, keyword set (the
+// material's merged in) and stencil flag it was made with.
+struct KeptPassBinding
+{
+    const Tessik::Pass* pass = nullptr;
+    const Shader* shader = nullptr;
+    const SharedMaterialData* material = nullptr;
+    int passIndex = -1;
+    uint32_t stateKey = 0;
+    uint64_t materialLayout = 0;
+    ShaderKeywordSet keywords;
+    uint8_t applyStencilState = 0;
+    dynamic_array<uint8_t> materialValues{kMemTempAlloc};
+    Tessik::KeptBinding binding;
+
+    bool Matches(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
+                 uint8_t applyStencil) const
+    {
+        if (!binding.valid || &p != pass || s != shader || &m != material || index != passIndex || m.stateHash != stateKey ||
+            applyStencil != applyStencilState || !(k == keywords))
+            return false;
+        const ShaderPropertySheet& sheet = m.properties;
+        return sheet.GetLayoutStamp() == materialLayout && sheet.GetValueBytes() == materialValues.size() &&
+               memcmp(sheet.GetValueData(), materialValues.data(), materialValues.size()) == 0;
+    }
+    void Remember(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k, uint8_t applyStencil)
+    {
+        pass = &p;
+        shader = s;
+        material = &m;
+        passIndex = index;
+        stateKey = m.stateHash;
+        materialLayout = m.properties.GetLayoutStamp();
+        keywords = k;
+        applyStencilState = applyStencil;
+        const uint8_t* values = m.properties.GetValueData();
+        materialValues.assign(values, values + m.properties.GetValueBytes());
+    }
+};
 
 BatchRenderer::BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dynamicBatchingAllowed, bool instancingAllowed, bool batchingDisabled)
     : m_Builtins(GetGfxDevice().GetBuiltinParamValues()), m_Device(GetGfxDevice()), m_BatchSheet(kMemTempAlloc), m_Pending(kMemTempAlloc),
@@ -73,9 +120,18 @@ BatchRenderer::BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dyna
     m_LightmapVectors[0] = FindVector("zelko_LightmapST");
     m_LightmapVectors[1] = FindVector("zelko_DynamicLightmapST");
     m_WorldTransformParamsVector = FindVector("zelko_WorldTransformParams");
+    m_Kept = ZELKO_NEW(KeptPassBinding, kMemTempAlloc)();
 }
 
-BatchRenderer::~BatchRenderer() = default;
+BatchRenderer::~BatchRenderer()
+{
+    ZELKO_DELETE(m_Kept, kMemTempAlloc);
+}
+
+void BatchRenderer::ForgetBoundPass()
+{
+    m_Kept->binding.valid = false;
+}
 
 const InstancingProps* BatchRenderer::GetInstancingLayout() const
 {
@@ -89,7 +145,21 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
     SetRenderType(keywordState.m_Keywords, variant);
     Tessik::SubProgramSet programs;
     Tessik::SubProgramSet& bound = outputBinding != nullptr ? *outputBinding : programs;
-    m_PassResult = SharedMaterialData::SetPass(material, keywordState, shader, pass, passIndex, grabSet, &bound, nullptr);
+    // The keywords the bind selects by: the material's merged in, as SetPass does.
+    ShaderKeywordSet keywords = keywordState.m_Keywords;
+    keywords |= material.keywords;
+    if (m_Kept->Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
+    {
+        m_PassResult = pass.GetState().ApplyKeptBinding(m_Kept->binding, &material.properties, keywordState);
+        bound = m_Kept->binding.programs;
+        ++m_KeptBindCount;
+    }
+    else
+    {
+        m_PassResult = SharedMaterialData::SetPass(material, keywordState, shader, pass, passIndex, grabSet, &bound, nullptr, &m_Kept->binding);
+        if (m_Kept->binding.valid)
+            m_Kept->Remember(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState);
+    }
     // The device hears of the bind as after every material bind; the material object itself is
     // not looked up here, where a job may be drawing.
     if (m_PassResult >= 0)
@@ -174,7 +244,11 @@ int BatchRenderer::ApplyPassAndDraw(ShaderContext& keywordState, const SharedMat
     const Vector4f record = MakeDrawRecord(nodeIndex, subMeshIndex);
     m_Pending.push_back(record);
     ++m_PendingDrawCount;
-    m_PendingCustomHash = GetRenderNodeCustomProperties(node, subMeshIndex).hash;
+    const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, subMeshIndex);
+    m_PendingCustomHash = custom.hash;
+    // The node's draw applies its block, an instanced draw its values, to the bound program.
+    if (HasCustomValues(custom) || GetInstancingLayout() != nullptr)
+        ForgetBoundPass();
     if (GetInstancingLayout() != nullptr)
         AppendInstanceBuiltins();
     Flush();
@@ -193,6 +267,9 @@ bool BatchRenderer::PushPendingProperties()
     if (m_BatchSheet.GetPropertyCount() != 0 || m_BatchSheet.HasDynamicEntries() || m_Builtins.dirty != 0)
     {
         m_BatchSheet.Flush();
+        // Values of the sheet now sit in the bound program: a bind again must restate them.
+        if (m_BatchSheet.GetPropertyCount() != 0)
+            ForgetBoundPass();
         m_Device.SetShaderProperties(m_BatchSheet);
         m_BatchSheet.Clear(true);
     }
@@ -253,6 +330,9 @@ void BatchRenderer::AddDraw(uint32_t nodeIndex, int32_t subMeshIndex)
     const Vector4f record = MakeDrawRecord(nodeIndex, subMeshIndex);
 
     const InstancingProps* layout = GetInstancingLayout();
+    // The node's draw applies its block, an instanced draw its values, to the bound program.
+    if (HasCustomValues(custom) || layout != nullptr)
+        ForgetBoundPass();
     if (DrawsAlone(node))
     {
         Flush();

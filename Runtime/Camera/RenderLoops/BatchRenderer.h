@@ -13,6 +13,7 @@ class RenderNodeQueue;
 class Shader;
 class ShaderContext;
 class SharedMaterialData;
+struct KeptPassBinding;
 struct BuiltinShaderParamValues;
 struct RenderNode;
 namespace Tessik
@@ -28,6 +29,11 @@ struct SubProgramSet;
 // is drawn alone through the node's draw function. Per-batch values set through SetBatchProperty
 // go to the device before the next draw. A draw with no pass bound is skipped. One per job: it
 // writes only to the current device and its own sheet, on the thread that owns it.
+// Binding the pass it bound last once more (same pass, shader, material sheet layout and values,
+// state key, keywords and stencil flag) on a device that keeps program values keeps that bind's
+// subprograms and state objects and hands over only the values beside the material's, unless
+// something applied values to the device in between (its own sheets, a node's custom block, an
+// instanced draw, or what the owner reports through ForgetBoundPass).
 class BatchRenderer
 {
 public:
@@ -102,6 +108,9 @@ public:
     // custom block keeps it; without an instancing layout any other block breaks it; with one, a
     // block carried wholly per instance keeps it when the pending block is carried so too.
     bool BreaksBatch(uint32_t nodeIndex, int32_t subMeshIndex) const;
+    // The owner applied values or bound programs on the device outside this renderer (draw
+    // callbacks of its own): the next bind is a full one.
+    void ForgetBoundPass();
 
     // ---- What callers and tests read ----
     int GetPassResult() const { return m_PassResult; }
@@ -117,6 +126,8 @@ public:
     DynamicPropertySheet& GetBatchSheet() { return m_BatchSheet; }
     void* GetCallerData() const { return m_CallerData; }
     RenderNodeQueue& GetNodes() const { return m_Nodes; }
+    // Binds that kept the bind before them, since construction.
+    uint32_t GetKeptBindCount() const { return m_KeptBindCount; }
 
 private:
     // Sends the batch sheet (and dirty built-ins) before a draw; false when no pass is bound.
@@ -161,4 +172,7 @@ private:
     int m_ProbesOcclusionVector = -1;
     int m_LightmapVectors[2] = {-1, -1};
     int m_WorldTransformParamsVector = -1;
+    // The last bind and what a repeat of it keeps; never null.
+    KeptPassBinding* m_Kept;
+    uint32_t m_KeptBindCount = 0;
 };

@@ -273,6 +273,8 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             {
                 DrawProjectorNodes(queue, projectorCursor, objectQueue, false, context);
                 previous.valid = false;
+                // Their draw functions bind and apply what they need on the device.
+                batch.ForgetBoundPass();
             }
             currentQueue = objectQueue;
         }

@@ -284,11 +284,11 @@ protected:
         return RGBAImage::FromBottomUpRows(kSide, kSide, rows.data());
     }
     // The lit colour of a face turned to the camera: colour x (ambient + N.L x light colour).
-    static void ExpectLitFace(const RGBAImage& frame, const ColorRGBAf& color, float x, float y)
+    static void ExpectLitFace(const RGBAImage& frame, const ColorRGBAf& color, float x, float y, const ColorRGBAf& light = kLightColor)
     {
         const float nDotL = std::max(kToLight.z, 0.0f);
-        const float expected[3] = {color.r * (kAmbient.r + nDotL * kLightColor.r), color.g * (kAmbient.g + nDotL * kLightColor.g),
-                                   color.b * (kAmbient.b + nDotL * kLightColor.b)};
+        const float expected[3] = {color.r * (kAmbient.r + nDotL * light.r), color.g * (kAmbient.g + nDotL * light.g),
+                                   color.b * (kAmbient.b + nDotL * light.b)};
         const int column = int((x + kHalfView) / (2.0f * kHalfView) * kSide);
         const int rowUp = int((y + kHalfView) / (2.0f * kHalfView) * kSide);
         const uint8_t* face = frame.At(column, kSide - 1 - rowUp);
@@ -425,5 +425,66 @@ TEST_F(BatchRendererOnMesa, SmallMeshesOfOneMaterialDrawAsOneDynamicBatch)
     // Past the turned edge, inside where the box would reach unturned: its bounding square's corner.
     const Vector3f pastEdge = turnedAt + Vector3f(0.7f, 0.7f, 0.0f);
     ExpectBackground(frame, pastEdge.x, pastEdge.y);
+    EXPECT_EQ(m_Mesa->log.Text(), "");
+}
+
+// A pass bound again and again for single draws, as the additive lights bind theirs, keeps the
+// bind before it while its material is unchanged and hands over only the values beside the
+// material's: each box must still show the light colour (a built-in) and the material colour
+// (changed in the same record's sheet, its layout kept) it was drawn under, whichever of them
+// changed since the bind before.
+TEST_F(BatchRendererOnMesa, EveryRebindOfOnePassDrawsUnderTheLightAndMaterialColoursOfItsDraw)
+{
+    SharedMaterialData& data = MakeMaterial(kBoxColor);
+    Mesh* box = MakeBox(0.6f);
+    MeshRenderingData* record = Upload(box);
+    const ColorRGBAf green(0.2f, 0.9f, 0.3f, 1.0f);
+    const ColorRGBAf yellow(0.9f, 0.8f, 0.1f, 1.0f);
+    struct Step
+    {
+        Vector3f at;
+        ColorRGBAf light;
+        ColorRGBAf color;
+    };
+    const Step steps[] = {
+        {{-3.0f, 2.5f, 0.0f}, kLightColor, kBoxColor},
+        {{-1.0f, 2.5f, 0.0f}, green, kBoxColor},   // the light's colour changes
+        {{1.0f, 2.5f, 0.0f}, green, kBoxColor},    // nothing changes
+        {{3.0f, 2.5f, 0.0f}, green, yellow},       // the material's colour changes
+        {{-3.0f, 0.0f, 0.0f}, kLightColor, yellow},  // the light's back
+        {{-1.0f, 0.0f, 0.0f}, kLightColor, kBoxColor},  // the material's back
+        {{1.0f, 0.0f, 0.0f}, green, yellow},       // both change
+    };
+    for (const Step& step : steps)
+    {
+        Matrix4x4f world;
+        world.SetTranslate(step.at);
+        AddNode(*box, record, world);
+    }
+
+    BeginFrame();
+    const FastPropertyName colorName(FastPropertyName::Make("_Color"));
+    ShaderContext context;
+    uint32_t kept = 0;
+    {
+        BatchRenderer renderer(nullptr, m_Queue, true, false, false);
+        for (size_t i = 0; i < std::size(steps); ++i)
+        {
+            SetBuiltinVector(Device().GetBuiltinParamValues(), "_LightColor0", Vector4f(steps[i].light.r, steps[i].light.g, steps[i].light.b, 1.0f));
+            const ColorRGBAf& color = steps[i].color;
+            data.properties.SetVector(colorName, Vector4f(color.r, color.g, color.b, color.a), 0);
+            EXPECT_GE(renderer.ApplyPassAndDraw(context, data, Pass(), m_Standard, 0, 3, uint32_t(i), 0, nullptr, nullptr), 0) << "step " << i;
+        }
+        kept = renderer.GetKeptBindCount();
+    }
+    const RGBAImage frame = EndFrame();
+    // The binds after one of the same material values keep it: steps 1, 2 and 4.
+    EXPECT_EQ(kept, 3u);
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        ExpectLitFace(frame, steps[i].color, steps[i].at.x, steps[i].at.y, steps[i].light);
+    }
+    ExpectBackground(frame, 0.0f, -3.0f);
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -775,4 +777,87 @@ TEST(ShaderValueStreams, TextureAndSamplerSectionsOfAnyLengthReachTheDeviceWhole
         EXPECT_EQ(ApplySamplerBindings(after, device, kShaderFragment), stream.data.data() + stream.data.size());
         EXPECT_EQ(device.samplers, expectedSamplers);
     }
+}
+
+// A bind repeated on a device that keeps its programs' values hands over the stream beside the
+// material: every section as the whole stream has it, but no value entry the material gives, so
+// the material's sheet is not even read for them; the global sheet's values, the built-ins, the
+// defaults and every texture (the material's too) are written as they are now.
+TEST(ShaderValueStreams, TheStreamBesideTheMaterialLeavesOutOnlyTheMaterialsValues)
+{
+    GraphicsCapsScope caps;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    int shar = -1;
+    ASSERT_TRUE(FindBuiltinVector("zelko_SHAr", shar));
+    device.GetBuiltinParamValues().vectors[shar] = Vector4f(9, 8, 7, 6);
+
+    GpuProgramParameters params;
+    params.AddValueParam("_Gloss", 0, 0, 0, 1, 1, -1, -1, 0, nullptr);
+    params.AddValueParam("_Unset", 4, 0, 0, 1, 1, -1, -1, 0, nullptr);
+    params.AddVectorParam("_Color", 16, 0, 0, 4, -1, -1, nullptr);
+    params.AddVectorParam("_Fog", 32, 0, 0, 4, -1, -1, nullptr);
+    params.AddVectorParam("zelko_SHAr", 48, 0, 0, 4, -1, -1, nullptr);
+    const int cb = params.AddConstantBuffer("Props", 32, 0, 0);
+    params.AddVectorParam("_Tint", 0, 0, 0, 4, cb, -1, nullptr);
+    params.AddVectorParam("_Edge", 16, 0, 0, 4, cb, -1, nullptr);
+    params.AddTextureParam("_MainTex", 3, 5, false, 2, nullptr);
+    params.AddSampler(0x77, 2);
+    ASSERT_TRUE(params.PrepareLayout());
+    auto position = [](const std::vector<ValueParam>& list, const char* name) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].nameID == Name(name).index)
+                return uint32_t(i);
+        ADD_FAILURE() << name << " is not in the list";
+        return 0u;
+    };
+    const std::vector<ValueParam>& values = params.GetValueParams();
+    const std::vector<ValueParam>& members = params.GetConstantBuffers().at(0).members;
+
+    ShaderPropertySheet material;
+    material.SetFloat(Name("_Gloss"), 0, 0.5f);
+    material.SetVector(Name("_Color"), Vector4f(1, 0, 0, 1), 0);
+    material.SetVector(Name("_Tint"), Vector4f(0, 1, 0, 1), 0);
+    material.SetTextureWithID(Name("_MainTex"), 41, 2, 0);
+    ShaderPropertySheet global;
+    global.SetVector(Name("_Fog"), Vector4f(0.25f, 0.5f, 0.75f, 1), 0);
+    global.SetVector(Name("_Edge"), Vector4f(2, 3, 4, 5), 0);
+
+    // Entries in position order, as the writers go through the lists.
+    auto beside = [&](const Vector4f& fog) {
+        std::vector<std::pair<uint32_t, Bytes>> main;
+        main.push_back({position(values, "_Unset"), Bytes().Word((1u << 16) | position(values, "_Unset")).Zeros(4)});
+        main.push_back({position(values, "_Fog"), Bytes().Word((1u << 16) | position(values, "_Fog")).Floats({fog.x, fog.y, fog.z, fog.w})});
+        main.push_back({position(values, "zelko_SHAr"), Bytes().Word((1u << 16) | position(values, "zelko_SHAr")).Floats({9, 8, 7, 6})});
+        std::sort(main.begin(), main.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        Bytes expected;
+        for (const auto& entry : main)
+            expected.data.insert(expected.data.end(), entry.second.data.begin(), entry.second.data.end());
+        return expected.Word(0xFFFF)
+            .Word((1u << 16) | position(members, "_Edge"))
+            .Floats({2, 3, 4, 5})
+            .Word(0xFFFF)
+            .Word(1)
+            .Word(3).Word(5).Word(0).Word(41)
+            .Word(0xFFFFFFFFu)
+            .Word(1)
+            .Word(2).Word(0x77)
+            .data;
+    };
+
+    dynamic_array<uint8_t> whole(kMemTempAlloc);
+    params.WriteShaderState(&material, &global, whole, 0, nullptr, nullptr);
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    params.WriteShaderStateBesideMaterial(&material, &global, written);
+    EXPECT_EQ(ToVector(written), beside(Vector4f(0.25f, 0.5f, 0.75f, 1)));
+    // The whole stream carries the three material values the other leaves out: 3 x (4 + 16) bytes
+    // less one float's 12.
+    EXPECT_EQ(whole.size(), written.size() + 3 * 20 - 12);
+
+    // A material value changed since is not read; the global sheet's value is.
+    material.SetVector(Name("_Color"), Vector4f(0, 0, 1, 1), 0);
+    global.SetVector(Name("_Fog"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f), 0);
+    written.clear();
+    params.WriteShaderStateBesideMaterial(&material, &global, written);
+    EXPECT_EQ(ToVector(written), beside(Vector4f(0.5f, 0.5f, 0.5f, 0.5f)));
 }

@@ -130,6 +130,9 @@ public:
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
     void SetShaderProperties(const ShaderPropertySheet& sheet) override;
     void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) override;
+    // Each GLSL program's uniform cache keeps what a stream gave it (constant buffers keep theirs);
+    // the linked program reads the vertex stage's stream only.
+    uint32_t GetKeptValueStages() const override { return 1u << kShaderVertex; }
     bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;

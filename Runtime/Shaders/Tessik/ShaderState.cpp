@@ -43,6 +43,17 @@ uint8_t Clamped(float value, int lo, int hi)
     return uint8_t(std::clamp(Trunc(value), int32_t(lo), int32_t(hi)));
 }
 
+// Each chosen subprogram's GPU program and parameter set, by slot.
+void FillStageEntries(const SubProgramSet& chosen, StageParameterEntry entries[ShaderState::kStageCount])
+{
+    for (int s = 0; s < ShaderState::kStageCount; ++s)
+        if (SubProgram* subProgram = chosen.subPrograms[s])
+        {
+            entries[s].program = subProgram->GetGpuProgram();
+            entries[s].parameters = &subProgram->GetParameters();
+        }
+}
+
 ShaderFloatValue FromSerialized(const SerializedShaderFloatValue& value)
 {
     // A named value reads its property; the stored number is not used then.
@@ -374,6 +385,11 @@ size_t ShaderState::GetFailedKeywordCount() const
 void ShaderState::SelectSubPrograms(Shader* shader, Pass* pass, SubProgramSet& out, const ShaderContext& context)
 {
     (void)pass;
+    SelectOrFallBack(shader, out, context);
+}
+
+bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context)
+{
     const ShaderKeywordSet& requested = context.m_Keywords;
     int retries = 0;
     bool failed = false;
@@ -441,7 +457,7 @@ void ShaderState::SelectSubPrograms(Shader* shader, Pass* pass, SubProgramSet& o
         SubProgram* fragment = out.subPrograms[2];
         GpuProgram* fragmentProgram = fragment != nullptr ? fragment->GetGpuProgram() : nullptr;
         if (vertex != nullptr || fragmentProgram == nullptr || fragmentProgram->m_Kind != kLinkedGlslProgramKind)
-            return;
+            return false;
     }
 
     // The error shader's pass draws instead; a missing error shader or one without passes binds
@@ -470,27 +486,25 @@ void ShaderState::SelectSubPrograms(Shader* shader, Pass* pass, SubProgramSet& o
         else
             shader->QueueForReplacement();
     }
+    return true;
 }
 
 int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* material, const ShaderContext& context, Shader* shader,
-                              Pass* pass, SubProgramSet* out, const RenderStateOverride* stateOverride)
+                              Pass* pass, SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep)
 {
+    (void)pass;
     SubProgramSet chosen;
-    SelectSubPrograms(shader, pass, chosen, context);
+    const bool fellBack = SelectOrFallBack(shader, chosen, context);
     if (out != nullptr)
         *out = chosen;
 
     GfxDevice& device = GetGfxDevice();
     const ShaderPropertySheet* global = &context.m_Properties;
     StageParameterEntry entries[kStageCount];
-    for (int s = 0; s < kStageCount; ++s)
-        if (SubProgram* subProgram = chosen.subPrograms[s])
-        {
-            entries[s].program = subProgram->GetGpuProgram();
-            entries[s].parameters = &subProgram->GetParameters();
-        }
+    FillStageEntries(chosen, entries);
     GfxShaderSet shaders;
-    if (device.IsThreadable())
+    const bool threadable = device.IsThreadable();
+    if (threadable)
     {
         // Each slot's bytes follow the previous slot's in one buffer the render thread reads as
         // data, so it never touches a property sheet. The device copies or applies the bytes
@@ -523,15 +537,63 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
         if (states == nullptr && m_Records.size() < kMaxStateRecords && !m_Records.empty())
             states = &m_Records[0];
     }
+    // Objects made from the sheets now would have to be made again on a repeat.
+    const bool statesKept = states != nullptr;
     if (states == nullptr)
     {
         CreateStateObjects(device, material, global, fresh);
         states = &fresh;
     }
-    const DeviceBlendState* blend = states->blend;
-    const DeviceDepthState* depth = states->depth;
-    const DeviceRasterState* raster = states->raster;
-    const DeviceStencilState* stencil = states->stencil;
+    ApplyStates(*states, material, context, stateOverride);
+
+    if (keep != nullptr)
+    {
+        keep->streamStages = threadable ? static_cast<GfxThreadableDevice&>(device).GetKeptValueStages() : 0u;
+        keep->valid = !fellBack && statesKept && stateOverride == nullptr && keep->streamStages != 0;
+        keep->programs = chosen;
+        keep->states = *states;
+        keep->result = result;
+    }
+    return result;
+}
+
+int ShaderState::ApplyKeptBinding(const KeptBinding& kept, const ShaderPropertySheet* material, const ShaderContext& context)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.AddBatchStatistic();
+    StageParameterEntry entries[kStageCount];
+    FillStageEntries(kept.programs, entries);
+    // The stages whose streams the device does not read get none; their programs still go.
+    StageParameterEntry streamed[kStageCount];
+    for (int s = 0; s < kStageCount; ++s)
+        if ((kept.streamStages >> s & 1u) != 0)
+            streamed[s] = entries[s];
+    alignas(16) uint8_t inlineBytes[kInlineStreamBytes];
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.AssignExternal(inlineBytes, 0, sizeof(inlineBytes));
+    GfxShaderSet shaders;
+    const uint8_t* streams[kStageCount] = {};
+    PrepareStageParameterValues(bytes, shaders, streams, streamed, material, context, true);
+    for (int s = 0; s < kStageCount; ++s)
+    {
+        shaders.programs[s] = entries[s].program;
+        shaders.params[s] = entries[s].parameters;
+    }
+    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(shaders, streams);
+    device.SetBuiltinTransformResendMask(0);
+    ApplyStates(kept.states, material, context, nullptr);
+    return kept.result;
+}
+
+void ShaderState::ApplyStates(const DeviceStates& states, const ShaderPropertySheet* material, const ShaderContext& context,
+                              const RenderStateOverride* stateOverride) const
+{
+    GfxDevice& device = GetGfxDevice();
+    const ShaderPropertySheet* global = &context.m_Properties;
+    const DeviceBlendState* blend = states.blend;
+    const DeviceDepthState* depth = states.depth;
+    const DeviceRasterState* raster = states.raster;
+    const DeviceStencilState* stencil = states.stencil;
     int stencilRef = Trunc(Evaluate(m_Values.stencilRef, material, global));
     if (stateOverride != nullptr)
     {
@@ -555,6 +617,5 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
         device.SetStencilState(stencil, stencilRef);
     else
         device.SetStencilRef(stencilRef);
-    return result;
 }
 }

@@ -64,6 +64,22 @@ struct SubProgramSet
     SubProgram* subPrograms[6] = {};
 };
 
+// What a bind handed to a device that keeps each program's values (GfxThreadableDevice::
+// GetKeptValueStages): the chosen subprograms, the device state objects, the bind's answer and
+// the stages whose streams the device reads.
+// Filled by ApplyForDraw only for a bind that can be repeated as it was (a normal selection, no
+// override, state objects from a record); valid says so. A caller that sees the same bind again
+// (same state, material sheet layout and values, keyword set and stencil flag) with nothing
+// applied to the device's program in between hands it to ApplyKeptBinding.
+struct KeptBinding
+{
+    SubProgramSet programs;
+    DeviceStates states;
+    int result = -1;
+    uint32_t streamStages = 0;
+    bool valid = false;
+};
+
 class ShaderState
 {
 public:
@@ -154,10 +170,19 @@ public:
     void SelectSubPrograms(Shader* shader, Pass* pass, SubProgramSet& out, const ShaderContext& context);
     // Hands the chosen programs with their parameter bytes and the four state objects to the
     // current device; the answer is the vertex subprogram's input mask, -1 without one.
+    // keep, when given, receives what a repeat of this bind may keep (valid false when none may).
     int ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* material, const ShaderContext& context, Shader* shader, Pass* pass,
-                     SubProgramSet* out, const RenderStateOverride* stateOverride);
+                     SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep = nullptr);
+    // The bind of kept repeated: the kept subprograms with the values beside the material's (the
+    // device still holds those), the kept state objects; the answer ApplyForDraw gave. Counts the
+    // bind in the frame statistics as BindForDraw does.
+    int ApplyKeptBinding(const KeptBinding& kept, const ShaderPropertySheet* material, const ShaderContext& context);
 
 private:
+    // SelectSubPrograms; true when the error shader's pass was taken instead.
+    bool SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context);
+    void ApplyStates(const DeviceStates& states, const ShaderPropertySheet* material, const ShaderContext& context,
+                     const RenderStateOverride* stateOverride) const;
     float Evaluate(const ShaderFloatValue& value, const ShaderPropertySheet* a, const ShaderPropertySheet* b) const;
     int EvaluatedTargetCount() const { return m_Values.rtSeparateBlend ? kRenderTargetCount : 1; }
     template<class Visit>
