@@ -267,11 +267,13 @@ bool BatchRenderer::PushPendingProperties()
     if (m_BatchSheet.GetPropertyCount() != 0 || m_BatchSheet.HasDynamicEntries() || m_Builtins.dirty != 0)
     {
         m_BatchSheet.Flush();
-        // Values of the sheet now sit in the bound program: a bind again must restate them.
-        if (m_BatchSheet.GetPropertyCount() != 0)
+        // Values of the sheet now sit in the bound program: a bind again must restate them. A
+        // kept bind restates the built-ins itself, from the block that holds the same values.
+        if (m_BatchSheet.GetPropertyCount() != 0 && m_SheetHasOwnValues != 0)
             ForgetBoundPass();
         m_Device.SetShaderProperties(m_BatchSheet);
         m_BatchSheet.Clear(true);
+        m_SheetHasOwnValues = 0;
     }
     return true;
 }
@@ -420,6 +422,14 @@ void BatchRenderer::Flush()
 void BatchRenderer::SetBatchProperty(FastPropertyName id, const Vector4f& value, uint32_t flags)
 {
     m_BatchSheet.SetVector(id, value, (flags & kBatchPropertyColor) != 0 ? ShaderPropertySheet::kFlagGammaSpace : 0);
+    if (!IsBuiltinPropertyName(id.index))
+        m_SheetHasOwnValues = 1;
+}
+
+void BatchRenderer::SetBatchBuiltinVector(int builtinIndex, const Vector4f& value)
+{
+    Assert(builtinIndex >= 0 && builtinIndex < kBuiltinVectorCount);
+    m_BatchSheet.SetVector(MakeBuiltinVectorName(builtinIndex), value, 0);
 }
 
 void BatchRenderer::SetWorldTransformParamsSign(float sign)

@@ -98,6 +98,9 @@ public:
     // Writes a float4 into the per-batch sheet; a colour (flags bit 0, or a property stored as a
     // colour) is converted from gamma to linear in linear colour space.
     void SetBatchProperty(FastPropertyName id, const Vector4f& value, uint32_t flags);
+    // Writes a built-in vector (by built-in index) into the per-batch sheet as it stands: the
+    // per-object values the draw caches changed, which the device holds in its built-in block too.
+    void SetBatchBuiltinVector(int builtinIndex, const Vector4f& value);
     // The w of "zelko_WorldTransformParams": -1 for inverted winding, 1 otherwise.
     void SetWorldTransformParamsSign(float sign);
 
@@ -123,7 +126,12 @@ public:
     const InstancingProps* GetInstancingLayout() const;
     // Draw records pending (instance blocks not counted).
     uint32_t GetPendingDrawCount() const { return m_PendingDrawCount; }
-    DynamicPropertySheet& GetBatchSheet() { return m_BatchSheet; }
+    DynamicPropertySheet& GetBatchSheet()
+    {
+        m_SheetHasOwnValues = 1;
+        return m_BatchSheet;
+    }
+    BuiltinShaderParamValues& GetBuiltins() const { return m_Builtins; }
     void* GetCallerData() const { return m_CallerData; }
     RenderNodeQueue& GetNodes() const { return m_Nodes; }
     // Binds that kept the bind before them, since construction.
@@ -152,6 +160,9 @@ private:
     uint8_t m_DynamicBatchingAllowed;
     uint8_t m_InstancingEnabled;
     uint8_t m_BatchingDisabled;
+    // The batch sheet holds values that are not built-ins: a bind kept after it is sent would
+    // leave the sheet's values where the material's belong.
+    uint8_t m_SheetHasOwnValues = 0;
     void* m_CallerData;
     RenderNodeQueue& m_Nodes;
     void* m_DrawFunction = nullptr;

@@ -113,13 +113,6 @@ bool SameDrawState(const ForwardDrawState& a, const ForwardDrawState& b)
            a.lightmapWord == b.lightmapWord && SameLightBlocks(a.lights, b.lights);
 }
 
-// The flush hook of the per-draw caches: the draws pending in the job's batch are drawn with the
-// values they were added under before a cache writes a new one.
-void FlushPendingDraws(void* batch)
-{
-    static_cast<BatchRenderer*>(batch)->Flush();
-}
-
 // The scissor a draw job found, put back after each light that drew under a rectangle of its own.
 struct SavedScissor
 {
@@ -206,10 +199,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     scissor.Save(device);
     BatchRenderer batch(&scratch, queue, (loop.flags & ForwardShaderRenderLoop::kDynamicBatching) != 0,
                         (loop.flags & ForwardShaderRenderLoop::kInstancing) != 0, false);
-    PerDrawStateTarget target;
-    target.builtins = &device.GetBuiltinParamValues();
-    target.flush = &FlushPendingDraws;
-    target.flushData = &batch;
+    const PerDrawStateTarget target = PerDrawStateTargetOf(batch);
     LightmapSTCache lightmapST;
     LODFadeCache lodFade;
     SHCache sh;

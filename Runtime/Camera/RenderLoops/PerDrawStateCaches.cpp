@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -35,6 +36,27 @@ void PerDrawStateTarget::SetVector(int index, const Vector4f& value) const
         return;
     builtins->vectors[index] = value;
     builtins->dirty = 1;
+}
+
+void PerDrawStateTarget::WriteVector(int index, const Vector4f& value) const
+{
+    if (index < 0)
+        return;
+    SetVector(index, value);
+    if (addToSheet != nullptr)
+        addToSheet(flushData, index, value);
+}
+
+PerDrawStateTarget PerDrawStateTargetOf(BatchRenderer& batch)
+{
+    PerDrawStateTarget target;
+    target.builtins = &batch.GetBuiltins();
+    target.flush = [](void* data) { static_cast<BatchRenderer*>(data)->Flush(); };
+    target.addToSheet = [](void* data, int builtinIndex, const Vector4f& value) {
+        static_cast<BatchRenderer*>(data)->SetBatchBuiltinVector(builtinIndex, value);
+    };
+    target.flushData = &batch;
+    return target;
 }
 
 const PerDrawBuiltinIndices& PerDrawBuiltinIndices::Get()
@@ -75,8 +97,8 @@ void LightmapSTCache::Set(const Vector4f& baked, const Vector4f& realtime)
     m_Baked = baked;
     m_Realtime = realtime;
     const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
-    m_Target.SetVector(names.lightmapST, m_Baked);
-    m_Target.SetVector(names.dynamicLightmapST, m_Realtime);
+    m_Target.WriteVector(names.lightmapST, m_Baked);
+    m_Target.WriteVector(names.dynamicLightmapST, m_Realtime);
 }
 
 void LODFadeCache::Init(const PerDrawStateTarget& target)
@@ -92,7 +114,7 @@ void LODFadeCache::Set(float fade)
         return;
     m_Target.Flush();
     m_Fade = fade;
-    m_Target.SetVector(PerDrawBuiltinIndices::Get().lodFade, Vector4f(fade, fade, fade, fade));
+    m_Target.WriteVector(PerDrawBuiltinIndices::Get().lodFade, Vector4f(fade, fade, fade, fade));
 }
 
 void SHCache::Init(const PerDrawStateTarget& target, ShaderKeywordSet* keywords)
@@ -101,7 +123,7 @@ void SHCache::Init(const PerDrawStateTarget& target, ShaderKeywordSet* keywords)
     m_Keywords = keywords;
     Vector4f vectors[kSHCount];
     DefaultSH(vectors, 1.0f);
-    Write(vectors, false);
+    Write(vectors, false, false);
 }
 
 void SHCache::Set(const Vector4f* vectors, bool keywordOn)
@@ -112,7 +134,7 @@ void SHCache::Set(const Vector4f* vectors, bool keywordOn)
     if (same)
         return;
     m_Target.Flush();
-    Write(vectors, keywordOn);
+    Write(vectors, keywordOn, true);
 }
 
 void SHCache::SetDefault(float mainLightFade)
@@ -122,13 +144,16 @@ void SHCache::SetDefault(float mainLightFade)
     Set(vectors, false);
 }
 
-void SHCache::Write(const Vector4f* vectors, bool keywordOn)
+void SHCache::Write(const Vector4f* vectors, bool keywordOn, bool toSheet)
 {
     const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
     for (int i = 0; i < kSHCount; ++i)
     {
         m_Vectors[i] = vectors[i];
-        m_Target.SetVector(names.sh[i], vectors[i]);
+        if (toSheet)
+            m_Target.WriteVector(names.sh[i], vectors[i]);
+        else
+            m_Target.SetVector(names.sh[i], vectors[i]);
     }
     m_KeywordOn = keywordOn;
     if (m_Keywords == nullptr)
@@ -174,7 +199,7 @@ void ProxyVolumeCache::Set(int32_t volumeIndex, int32_t probeMode)
     m_Target.Flush();
     m_VolumeIndex = int16_t(volumeIndex);
     m_ProbeMode = probeMode;
-    m_Target.SetVector(PerDrawBuiltinIndices::Get().probeVolumeParams, Vector4f(volumeIndex >= 0 ? 1.0f : 0.0f, 0.0f, 1.0f, 0.0f));
+    m_Target.WriteVector(PerDrawBuiltinIndices::Get().probeVolumeParams, Vector4f(volumeIndex >= 0 ? 1.0f : 0.0f, 0.0f, 1.0f, 0.0f));
 }
 
 void MainLightColorCache::Init(const PerDrawStateTarget& target)
@@ -194,5 +219,5 @@ void MainLightColorCache::Set(const ForwardLightsBlock& block)
     m_Light = block.mainLight;
     m_Fade = block.mainLightOcclusion;
     const ColorRGBAf& color = block.mainLight->lightData->shaderData.color;
-    m_Target.SetVector(PerDrawBuiltinIndices::Get().lightColor0, Vector4f(color.r * m_Fade, color.g * m_Fade, color.b * m_Fade, color.a * m_Fade));
+    m_Target.WriteVector(PerDrawBuiltinIndices::Get().lightColor0, Vector4f(color.r * m_Fade, color.g * m_Fade, color.b * m_Fade, color.a * m_Fade));
 }

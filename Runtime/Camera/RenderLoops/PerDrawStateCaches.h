@@ -4,21 +4,27 @@
 // vectors, the reflection probes, the light-probe proxy volume and the main light's per-object
 // shadow fade. A cache remembers what it wrote last and writes again only when the value differs,
 // so that runs of objects with equal values keep one batch; before it writes a changed value it
-// flushes the draws the job has pending, so those are drawn with the old one. One set per draw job,
-// on the job's stack; nothing is shared.
+// flushes the draws the job has pending, so those are drawn with the old one. A changed value goes
+// into the device's built-in block and into the batch renderer's per-draw sheet: the device reads
+// the block only when a pass is bound, so a draw under the pass already bound gets its values
+// through the sheet. The start values go into the block alone (the next bind reads them). One set
+// per draw job, on the job's stack; nothing is shared.
 #include <cstdint>
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector4.h"
 
+class BatchRenderer;
 struct BuiltinShaderParamValues;
 class ShaderKeywordSet;
 struct ForwardLightsBlock;
 
-// What a cache writes into: the device's built-in values and the hook that draws what is pending.
+// What a cache writes into: the device's built-in values, the hook that draws what is pending and
+// the hook that adds a built-in vector to the per-draw sheet (both called with flushData).
 struct PerDrawStateTarget
 {
     BuiltinShaderParamValues* builtins = nullptr;
     void (*flush)(void* data) = nullptr;
+    void (*addToSheet)(void* data, int builtinIndex, const Vector4f& value) = nullptr;
     void* flushData = nullptr;
 
     void Flush() const
@@ -26,8 +32,15 @@ struct PerDrawStateTarget
         if (flush != nullptr)
             flush(flushData);
     }
+    // Into the built-in block only: the start values.
     void SetVector(int index, const Vector4f& value) const;
+    // Into the built-in block and the per-draw sheet: a changed value.
+    void WriteVector(int index, const Vector4f& value) const;
 };
+
+// The target of a draw job's caches: the device's built-in block, the batch renderer's flush and
+// its per-draw sheet.
+PerDrawStateTarget PerDrawStateTargetOf(BatchRenderer& batch);
 
 // Built-in vector indices of the cached values, looked up by name once.
 struct PerDrawBuiltinIndices
@@ -75,7 +88,8 @@ public:
     void SetDefault(float mainLightFade);
 
 private:
-    void Write(const Vector4f* vectors, bool keywordOn);
+    // toSheet: a changed set, which the per-draw sheet carries too.
+    void Write(const Vector4f* vectors, bool keywordOn, bool toSheet);
 
     PerDrawStateTarget m_Target;
     ShaderKeywordSet* m_Keywords = nullptr;

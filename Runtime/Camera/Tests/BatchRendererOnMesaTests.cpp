@@ -13,6 +13,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
@@ -284,11 +285,12 @@ protected:
         return RGBAImage::FromBottomUpRows(kSide, kSide, rows.data());
     }
     // The lit colour of a face turned to the camera: colour x (ambient + N.L x light colour).
-    static void ExpectLitFace(const RGBAImage& frame, const ColorRGBAf& color, float x, float y, const ColorRGBAf& light = kLightColor)
+    static void ExpectLitFace(const RGBAImage& frame, const ColorRGBAf& color, float x, float y, const ColorRGBAf& light = kLightColor,
+                              const ColorRGBAf& ambient = kAmbient)
     {
         const float nDotL = std::max(kToLight.z, 0.0f);
-        const float expected[3] = {color.r * (kAmbient.r + nDotL * light.r), color.g * (kAmbient.g + nDotL * light.g),
-                                   color.b * (kAmbient.b + nDotL * light.b)};
+        const float expected[3] = {color.r * (ambient.r + nDotL * light.r), color.g * (ambient.g + nDotL * light.g),
+                                   color.b * (ambient.b + nDotL * light.b)};
         const int column = int((x + kHalfView) / (2.0f * kHalfView) * kSide);
         const int rowUp = int((y + kHalfView) / (2.0f * kHalfView) * kSide);
         const uint8_t* face = frame.At(column, kSide - 1 - rowUp);
@@ -486,5 +488,70 @@ TEST_F(BatchRendererOnMesa, EveryRebindOfOnePassDrawsUnderTheLightAndMaterialCol
         ExpectLitFace(frame, steps[i].color, steps[i].at.x, steps[i].at.y, steps[i].light);
     }
     ExpectBackground(frame, 0.0f, -3.0f);
+    EXPECT_EQ(m_Mesa->log.Text(), "");
+}
+
+// Objects drawn one after another under the pass bound once, as a draw job draws a run of objects
+// of one material and one light list, each with its own harmonics through the draw caches: each
+// box must show the ambient of its own harmonics, also after a bind that keeps the one before it;
+// two equal neighbours still go as one batch.
+TEST_F(BatchRendererOnMesa, EachObjectOfOnePassDrawsUnderItsOwnHarmonics)
+{
+    SharedMaterialData& data = MakeMaterial(kBoxColor);
+    Mesh* box = MakeBox(0.6f);
+    MeshRenderingData* record = Upload(box);
+    const ColorRGBAf dim(0.05f, 0.05f, 0.05f, 1.0f);
+    const ColorRGBAf warm(0.5f, 0.3f, 0.1f, 1.0f);
+    struct Step
+    {
+        Vector3f at;
+        ColorRGBAf ambient;
+        bool bindAgain;
+    };
+    const Step steps[] = {
+        {{-3.0f, 2.5f, 0.0f}, kAmbient, false},
+        {{-1.0f, 2.5f, 0.0f}, warm, false},
+        {{1.0f, 2.5f, 0.0f}, warm, false},  // batched with the one before
+        {{3.0f, 2.5f, 0.0f}, dim, false},
+        {{-3.0f, 0.0f, 0.0f}, dim, true},  // a bind that keeps the one before
+        {{-1.0f, 0.0f, 0.0f}, kAmbient, false},
+    };
+    for (const Step& step : steps)
+    {
+        Matrix4x4f world;
+        world.SetTranslate(step.at);
+        AddNode(*box, record, world);
+    }
+
+    const int drawsBefore = BeginFrame();
+    ShaderContext context;
+    uint32_t kept = 0;
+    {
+        BatchRenderer renderer(nullptr, m_Queue, true, false, false);
+        SHCache sh;
+        sh.Init(PerDrawStateTargetOf(renderer), &context.m_Keywords);
+        ASSERT_GE(renderer.ApplyPass(context, data, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
+        for (size_t i = 0; i < std::size(steps); ++i)
+        {
+            // The ambient as the constant term of the harmonics alone.
+            const ColorRGBAf& ambient = steps[i].ambient;
+            const Vector4f vectors[7] = {{0, 0, 0, ambient.r}, {0, 0, 0, ambient.g}, {0, 0, 0, ambient.b}, {}, {}, {}, {0, 0, 0, 1}};
+            sh.Set(vectors, false);
+            if (steps[i].bindAgain)
+                ASSERT_GE(renderer.ApplyPass(context, data, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
+            renderer.AddDraw(uint32_t(i), 0);
+        }
+        renderer.Flush();
+        kept = renderer.GetKeptBindCount();
+    }
+    const int draws = Device().GetFrameStats().drawCalls - drawsBefore;
+    const RGBAImage frame = EndFrame();
+    EXPECT_EQ(kept, 1u);
+    EXPECT_EQ(draws, 5) << "one draw a box, the two warm ones together";
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        ExpectLitFace(frame, kBoxColor, steps[i].at.x, steps[i].at.y, kLightColor, steps[i].ambient);
+    }
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }

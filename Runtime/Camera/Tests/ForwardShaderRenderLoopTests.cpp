@@ -684,12 +684,22 @@ struct CacheTarget
     // The number of flushes seen when each vector was written last, by built-in index.
     std::vector<int> writtenAt = std::vector<int>(kBuiltinVectorCount, -1);
 
+    // The vectors that went to the per-draw sheet, by built-in index, in order.
+    std::vector<int> sheetWrites;
+
     static void Flush(void* data) { ++static_cast<CacheTarget*>(data)->flushes; }
+    static void AddToSheet(void* data, int index, const Vector4f& value)
+    {
+        CacheTarget& target = *static_cast<CacheTarget*>(data);
+        EXPECT_EQ(target.builtins.vectors[index], value) << "the sheet and the block carry one value";
+        target.sheetWrites.push_back(index);
+    }
     PerDrawStateTarget Target()
     {
         PerDrawStateTarget target;
         target.builtins = &builtins;
         target.flush = &Flush;
+        target.addToSheet = &AddToSheet;
         target.flushData = this;
         return target;
     }
@@ -717,6 +727,7 @@ TEST(PerDrawStateCaches, AChangedValueFlushesOnceAndIsWrittenAnEqualOneIsNot)
     lightmap.Init(target.Target());
     sh.Init(target.Target(), &keywords);
     EXPECT_EQ(target.flushes, 0) << "the start values flush nothing";
+    EXPECT_TRUE(target.sheetWrites.empty()) << "the start values go to the block alone: the next bind reads them";
     EXPECT_EQ(target.builtins.vectors[lightmapST], Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
     EXPECT_EQ(target.builtins.vectors[shC], Vector4f(0.0f, 0.0f, 0.0f, 1.0f)) << "the default harmonics carry the main-light fade 1";
 
@@ -725,25 +736,30 @@ TEST(PerDrawStateCaches, AChangedValueFlushesOnceAndIsWrittenAnEqualOneIsNot)
         const char* what;
         std::function<void()> set;
         int flushes;
+        // Vectors in the per-draw sheet so far: a draw under the pass already bound gets a
+        // changed value only through it.
+        size_t sheetWrites;
     };
     const Vector4f shVectors[7] = {{0.1f, 0.2f, 0.3f, 0.4f}, {0, 0, 0, 0.5f}, {0, 0, 0, 0.6f}, {}, {}, {}, {0.01f, 0.02f, 0.03f, 1.0f}};
     const Step steps[] = {
-        {"same fade", [&] { lod.Set(0.0f); }, 0},
-        {"new fade", [&] { lod.Set(0.5f); }, 1},
-        {"same new fade", [&] { lod.Set(0.5f); }, 1},
-        {"same lightmap", [&] { lightmap.Set(Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0)); }, 1},
-        {"lightmap offset", [&] { lightmap.Set(Vector4f(0.5f, 0.5f, 0.25f, 0), Vector4f(1, 1, 0, 0)); }, 2},
-        {"default harmonics again", [&] { sh.SetDefault(1.0f); }, 2},
-        {"probe harmonics", [&] { sh.Set(shVectors, true); }, 3},
-        {"same probe harmonics", [&] { sh.Set(shVectors, true); }, 3},
-        {"same vectors, keyword off", [&] { sh.Set(shVectors, false); }, 4},
-        {"default with a faded main light", [&] { sh.SetDefault(0.25f); }, 5},
+        {"same fade", [&] { lod.Set(0.0f); }, 0, 0},
+        {"new fade", [&] { lod.Set(0.5f); }, 1, 1},
+        {"same new fade", [&] { lod.Set(0.5f); }, 1, 1},
+        {"same lightmap", [&] { lightmap.Set(Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0)); }, 1, 1},
+        {"lightmap offset", [&] { lightmap.Set(Vector4f(0.5f, 0.5f, 0.25f, 0), Vector4f(1, 1, 0, 0)); }, 2, 3},
+        {"default harmonics again", [&] { sh.SetDefault(1.0f); }, 2, 3},
+        {"probe harmonics", [&] { sh.Set(shVectors, true); }, 3, 10},
+        {"same probe harmonics", [&] { sh.Set(shVectors, true); }, 3, 10},
+        {"same vectors, keyword off", [&] { sh.Set(shVectors, false); }, 4, 17},
+        {"default with a faded main light", [&] { sh.SetDefault(0.25f); }, 5, 24},
     };
     for (const Step& step : steps)
     {
         step.set();
         EXPECT_EQ(target.flushes, step.flushes) << step.what;
+        EXPECT_EQ(target.sheetWrites.size(), step.sheetWrites) << step.what;
     }
+    EXPECT_EQ(target.sheetWrites.back(), shC) << "the harmonics go to the sheet in their order, \"zelko_SHC\" last";
     EXPECT_EQ(target.builtins.vectors[lodFade], Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
     EXPECT_EQ(target.builtins.vectors[lightmapST], Vector4f(0.5f, 0.5f, 0.25f, 0.0f));
     EXPECT_EQ(target.builtins.vectors[shAr], Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
