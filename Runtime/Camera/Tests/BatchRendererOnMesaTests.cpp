@@ -267,6 +267,17 @@ protected:
         node.batchDrawCallback = reinterpret_cast<void*>(&DrawMeshNodesBatched);
         m_Queue.AppendNode(node);
     }
+    // A node of the mesh at each step's place ("at"), in the steps' order.
+    template<class Steps>
+    void AddNodesAt(const Mesh& mesh, MeshRenderingData* data, const Steps& steps)
+    {
+        for (const auto& step : steps)
+        {
+            Matrix4x4f world;
+            world.SetTranslate(step.at);
+            AddNode(mesh, data, world);
+        }
+    }
     // Begins the frame on the cleared target: the draw count so far.
     int BeginFrame()
     {
@@ -457,12 +468,7 @@ TEST_F(BatchRendererOnMesa, EveryRebindOfOnePassDrawsUnderTheLightAndMaterialCol
         {{-1.0f, 0.0f, 0.0f}, kLightColor, kBoxColor},  // the material's back
         {{1.0f, 0.0f, 0.0f}, green, yellow},       // both change
     };
-    for (const Step& step : steps)
-    {
-        Matrix4x4f world;
-        world.SetTranslate(step.at);
-        AddNode(*box, record, world);
-    }
+    AddNodesAt(*box, record, steps);
 
     BeginFrame();
     const FastPropertyName colorName(FastPropertyName::Make("_Color"));
@@ -516,12 +522,7 @@ TEST_F(BatchRendererOnMesa, EachObjectOfOnePassDrawsUnderItsOwnHarmonics)
         {{-3.0f, 0.0f, 0.0f}, dim, true},  // a bind that keeps the one before
         {{-1.0f, 0.0f, 0.0f}, kAmbient, false},
     };
-    for (const Step& step : steps)
-    {
-        Matrix4x4f world;
-        world.SetTranslate(step.at);
-        AddNode(*box, record, world);
-    }
+    AddNodesAt(*box, record, steps);
 
     const int drawsBefore = BeginFrame();
     ShaderContext context;
