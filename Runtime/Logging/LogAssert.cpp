@@ -1,4 +1,5 @@
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/EngineAsserts.h"
 #include "Runtime/Logging/LogSystem.h"
 
 void DebugStringToFile(const char* message, const char* file, int line, int mode, int instanceID)
@@ -11,4 +12,13 @@ void DebugStringToFile(const char* message, const char* file, int line, int mode
     entry.instanceID = instanceID;
     entry.callHandlers = true;
     PostLogEntry(entry);
+}
+
+bool EngineChecksAsserts()
+{
+#if ZELKO_ENABLE_ASSERTS
+    return true;
+#else
+    return false;
+#endif
 }

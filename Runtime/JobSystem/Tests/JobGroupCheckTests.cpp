@@ -4,6 +4,7 @@
 #include <string>
 #include "Runtime/JobSystem/JobGroupCheck.h"
 #include "Runtime/JobSystem/JobQueue.h"
+#include "Runtime/Logging/EngineAsserts.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Threading/Thread.h"
 
@@ -73,7 +74,7 @@ TEST(JobGroupCheck, NamesEachBrokenRuleOfACreatedGroup)
             // The check the queue runs before scheduling reports it as an assertion.
             LogCapture log;
             CheckJobGroupBeforeScheduling(group);
-            EXPECT_EQ(CountOccurrences(log.Text(), "The job group is inconsistent: "), 1) << k.name << ": " << log.Text();
+            EXPECT_EQ(CountOccurrences(log.Text(), "The job group is inconsistent: "), EngineChecksAsserts() ? 1 : 0) << k.name << ": " << log.Text();
         }
         k.breakOrRestore(false);
     }

@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include "Runtime/Memory/HandleAllocator.h"
+#include "Runtime/Logging/EngineAsserts.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 // Reaches the slots, so a test can break the table on purpose.
@@ -116,7 +117,7 @@ TEST(HandleAllocator, TheTableCheckNamesEachBrokenRule)
             // The check that runs after FreeAll reports it as an assertion.
             LogCapture log;
             Access::CheckAll(handles);
-            EXPECT_EQ(CountOccurrences(log.Text(), "The handle table is inconsistent: "), 1) << k.name << ": " << log.Text();
+            EXPECT_EQ(CountOccurrences(log.Text(), "The handle table is inconsistent: "), EngineChecksAsserts() ? 1 : 0) << k.name << ": " << log.Text();
         }
         k.breakOrRestore(false);
     }
@@ -137,6 +138,7 @@ TEST(HandleAllocator, TheCheckAfterAChangeSeesTheTouchedSlot)
     EXPECT_EQ(log.Text(), "");
     HandleAllocatorTestAccess::FreeHead(handles) = b & HandleAllocator::kIndexMask;
     handles.Free(b);
-    EXPECT_EQ(CountOccurrences(log.Text(), "The handle table is inconsistent: slot 2 is in use but is the free list's head."), 1)
+    EXPECT_EQ(CountOccurrences(log.Text(), "The handle table is inconsistent: slot 2 is in use but is the free list's head."),
+              EngineChecksAsserts() ? 1 : 0)
         << log.Text();
 }
