@@ -163,8 +163,8 @@ void CullLightRange(void* userData, unsigned rangeIndex)
         const float distance = CalculateDistanceOutsidePlanes(parameters.cullingPlanes, parameters.cullingPlaneCount,
                                                               Vector3f(sphere.x, sphere.y, sphere.z));
         const int type = data.lightTypes[size_t(i)] == 0 ? 0 : 1;
-        uint8_t& eyeMask = data.eyeMasks[size_t(i)];
-        eyeMask = 0;
+        // Built here and stored once: the masks of neighbouring ranges share cache lines.
+        uint8_t eyeMask = 0;
         if (distance < radius)
         {
             // Only a visible light's own data is read here; a dropped one is never touched.
@@ -186,6 +186,7 @@ void CullLightRange(void* userData, unsigned rangeIndex)
                 ++result.fading[type];
             }
         }
+        data.eyeMasks[size_t(i)] = eyeMask;
     }
     result.visibleCount = visibleCount;
     result.fadingCount = fadingCount;
