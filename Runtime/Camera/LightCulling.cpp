@@ -163,8 +163,8 @@ void CullLightRange(void* userData, unsigned rangeIndex)
         const float distance = CalculateDistanceOutsidePlanes(parameters.cullingPlanes, parameters.cullingPlaneCount,
                                                               Vector3f(sphere.x, sphere.y, sphere.z));
         const int type = data.lightTypes[size_t(i)] == 0 ? 0 : 1;
-        uint8_t& eyeMask = data.eyeMasks[size_t(i)];
-        eyeMask = 0;
+        // Built here and stored once: the masks of neighbouring ranges share cache lines.
+        uint8_t eyeMask = 0;
         if (distance < radius)
         {
             // Only a visible light's own data is read here; a dropped one is never touched.
@@ -186,6 +186,7 @@ void CullLightRange(void* userData, unsigned rangeIndex)
                 ++result.fading[type];
             }
         }
+        data.eyeMasks[size_t(i)] = eyeMask;
     }
     result.visibleCount = visibleCount;
     result.fadingCount = fadingCount;
@@ -339,6 +340,19 @@ void PrepareRecordRoom(LightCullingJobData& jobData, ActiveLights& out)
     if (jobData.referenceTaken.size() < jobData.lights.size())
         jobData.referenceTaken.resize_initialized(jobData.lights.size(), 0);
     out.lights.resize_uninitialized(jobData.recordBase + jobData.lights.size() + jobData.extraRecords[0].size() + jobData.extraRecords[1].size());
+}
+
+// The culling wave of a scheduled build: index 0 makes the record room in the build target (it
+// constructs every possible record, the longest serial step of the set-up, so a worker does it
+// beside the culling instead of the scheduling thread before it), the others cull one range each.
+// Nothing of the room is read before the record jobs, which run after the whole wave.
+void CullRangeOrMakeRecordRoom(void* userData, unsigned index)
+{
+    LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
+    if (index == 0)
+        PrepareRecordRoom(data, *data.buildTarget);
+    else
+        CullLightRange(userData, index - 1);
 }
 }
 
@@ -642,12 +656,15 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     // Two waves and nothing between them: the culling jobs count what each range keeps, then one
     // job per range writes its records where they stay (each works out its places from the
     // counts), so no record is copied after a worker made it and no job plans for the others. The
-    // room for every possible record is made here while the culling runs.
+    // room for every possible record is made by one job of the culling wave.
     PrepareLightCulling(jobData);
+    jobData.buildTarget = &out;
+    // Both waves go straight to the ready stack (the record jobs behind the culling): a worker
+    // woken for them runs a job at once instead of first handing the group out from the pending
+    // queue, and this thread finds culling work as soon as it waits.
     JobFence culling;
-    ScheduleJobForEachDepends(culling, CullLightRange, &jobData, jobData.rangeCount, nullptr, JobFence());
-    PrepareRecordRoom(jobData, out);
-    ScheduleJobForEachDepends(fence, FillRangeRecords, &jobData, jobData.rangeCount, FinishScheduledBuild, culling);
+    ScheduleJobForEachDepends(culling, CullRangeOrMakeRecordRoom, &jobData, jobData.rangeCount + 1, nullptr, JobFence(), kScheduleJobsImmediately);
+    ScheduleJobForEachDepends(fence, FillRangeRecords, &jobData, jobData.rangeCount, FinishScheduledBuild, culling, kScheduleJobsImmediately);
 }
 
 namespace

@@ -153,9 +153,10 @@ void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out);
 void ReleaseLightCullingJobData(LightCullingJobData& jobData);
 
 // The whole light culling of one set of lights into out, finished when fence is done: the
-// directional records now, the culling jobs, then one job per culling range that writes that
-// range's records in their final place in out (from the ranges' own results), then the job
-// data's visible and fading lists and the counts. jobData must outlive the fence.
+// directional records now, the culling jobs (one of them makes the room for the records in out),
+// then one job per culling range that writes that range's records in their final place in out
+// (from the ranges' own results), then the job data's visible and fading lists and the counts.
+// jobData must outlive the fence; out is the jobs' until then (its storage may move).
 void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dynamic_array<SharedLightData*>& directionalLights,
                                ActiveLights& out, const CullResults* cullResults);
 
