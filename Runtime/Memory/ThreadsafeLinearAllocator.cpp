@@ -83,6 +83,15 @@ struct ThreadRunCache
 };
 
 thread_local ThreadRunCache t_RunCache;
+
+// The calling thread's entry for the allocator with this identity, or null.
+inline ThreadRunCache::Entry* FindRunEntry(uint64_t identity)
+{
+    for (ThreadRunCache::Entry& e : t_RunCache.entries)
+        if (e.identity == identity)
+            return &e;
+    return nullptr;
+}
 // The frame-counter stripe this thread owns alone (-1: none yet; the shared stripe when all were
 // taken).
 thread_local int t_Stripe = -1;
@@ -271,17 +280,22 @@ __attribute__((noinline)) int ThreadsafeLinearAllocator::TakeStripe()
     return stripe;
 }
 
-void ThreadsafeLinearAllocator::ReleaseStripe(int stripe)
+void ThreadsafeLinearAllocator::ReleaseStripe(int& stripe)
 {
     if (stripe < 0 || stripe >= kSharedStripe)
         return;
     MutexLock lock(LiveAllocatorMutex());
     s_StripeTaken[stripe] = false;
+    stripe = kSharedStripe;
 }
 
 inline void ThreadsafeLinearAllocator::AddToFrameCounter(int slot, int32_t delta)
 {
-    const int stripe = StripeOfThisThread();
+    AddToStripe(StripeOfThisThread(), slot, delta);
+}
+
+inline void ThreadsafeLinearAllocator::AddToStripe(int stripe, int slot, int32_t delta)
+{
     std::atomic<int32_t>& counter = m_FrameStripes[stripe].counters[slot];
     // Only the owning thread writes its own stripe, so a plain read and write keep it exact.
     if (stripe == kSharedStripe)
@@ -304,15 +318,7 @@ void ThreadsafeLinearAllocator::ThreadCleanup()
 
 __attribute__((noinline)) char* ThreadsafeLinearAllocator::AllocateFromRun(uint64_t need, int& index, uint64_t& distance)
 {
-    ThreadRunCache::Entry* entry = nullptr;
-    for (ThreadRunCache::Entry& e : t_RunCache.entries)
-    {
-        if (e.identity == m_Identity)
-        {
-            entry = &e;
-            break;
-        }
-    }
+    ThreadRunCache::Entry* entry = FindRunEntry(m_Identity);
     if (entry == nullptr)
     {
         MutexLock lock(LiveAllocatorMutex());
@@ -360,39 +366,43 @@ __attribute__((noinline)) char* ThreadsafeLinearAllocator::AllocateFromRun(uint6
 void* ThreadsafeLinearAllocator::Allocate(size_t size, int align)
 {
     const uint64_t need = static_cast<uint64_t>(size) + static_cast<uint64_t>(align) + 15;
+    // The common case, written so that it needs no stack frame: the thread's open run has room
+    // and the thread owns a frame-counter stripe. Everything else goes to AllocateSlow. An
+    // allocator without runs has a run size of 0, which no request passes.
+    if (need <= static_cast<uint64_t>(m_RunSize) / 4)
+    {
+        ThreadRunCache::Entry* entry = FindRunEntry(m_Identity);
+        const int stripe = t_Stripe;
+        if (entry != nullptr && entry->run != nullptr && static_cast<uint64_t>(entry->end - entry->cursor) >= need && stripe >= 0)
+        {
+            char* piece = entry->cursor;
+            entry->cursor = piece + need;
+            ++entry->made;
+            const Run* run = entry->run;
+            char* user = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(piece) + align + 15) & ~static_cast<uintptr_t>(align - 1));
+            const int slot = m_FrameSlot.load(std::memory_order_relaxed);
+            // A run piece records the distance from the run's head to the user pointer.
+            const uint64_t distance = static_cast<uint64_t>(user - reinterpret_cast<const char*>(run));
+            JobHeader* h = HeaderOf(user);
+            h->size = size;
+            h->info.store(static_cast<uint64_t>(run->blockIndex) | distance << 9 | kLiveTag << 32 | static_cast<uint64_t>(slot) << 60, std::memory_order_relaxed);
+            AddToStripe(stripe, slot, 1);
+            return user;
+        }
+    }
+    return AllocateSlow(size, align, need);
+}
+
+__attribute__((noinline)) void* ThreadsafeLinearAllocator::AllocateSlow(size_t size, int align, uint64_t need)
+{
     char* piece = nullptr;
     int index = -1;
     // The distance from the run's head to the piece; 0 for a piece taken from the block directly.
     uint64_t runDistance = 0;
-    if (m_RunSize != 0 && need <= static_cast<uint64_t>(m_RunSize) / 4)
-    {
-        // The common case, kept free of calls: the thread's open run has room.
-        ThreadRunCache::Entry* entry = nullptr;
-        for (ThreadRunCache::Entry& e : t_RunCache.entries)
-        {
-            if (e.identity == m_Identity)
-            {
-                entry = &e;
-                break;
-            }
-        }
-        if (entry != nullptr && entry->run != nullptr && static_cast<uint64_t>(entry->end - entry->cursor) >= need)
-        {
-            piece = entry->cursor;
-            entry->cursor += need;
-            ++entry->made;
-            index = entry->run->blockIndex;
-            runDistance = static_cast<uint64_t>(piece - reinterpret_cast<char*>(entry->run));
-        }
-        else
-        {
-            piece = AllocateFromRun(need, index, runDistance);
-        }
-    }
+    if (need <= static_cast<uint64_t>(m_RunSize) / 4)
+        piece = AllocateFromRun(need, index, runDistance);
     else if (need < static_cast<uint64_t>(m_BlockSize))
-    {
         piece = ClaimFromBlocks(need, index);
-    }
     if (piece == nullptr)
         return AllocateOverflow(size, align, need);
     char* user = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(piece) + align + 15) & ~static_cast<uintptr_t>(align - 1));
@@ -455,32 +465,37 @@ inline __attribute__((always_inline)) bool ThreadsafeLinearAllocator::ReleaseFro
     // A pointer inside the calling thread's open run is one of this allocator's pieces, so its
     // header can be read; the run's thread alone counts what the run handed out, so the release
     // takes its count back without an atomic, and nothing but this thread writes the header now.
-    for (ThreadRunCache::Entry& e : t_RunCache.entries)
-    {
-        if (e.identity != m_Identity || e.run == nullptr)
-            continue;
-        if (static_cast<char*>(p) < reinterpret_cast<char*>(e.run + 1) + 16 || static_cast<char*>(p) >= e.cursor)
-            return false;
-        JobHeader* h = HeaderOf(p);
-        const uint64_t info = h->info.load(std::memory_order_relaxed);
-        if (((info & kTagMask) >> 32) != kLiveTag || (info & kOverflowBit) != 0)
-            return false;
-        h->info.store((info & ~kTagMask) | (kReleasedTag << 32), std::memory_order_relaxed);
-        AddToFrameCounter(static_cast<int>(info >> 60), -1);
-        // Once every piece of the run came back to its own thread, nothing in it is live (a
-        // piece released elsewhere stays counted here), so the run is filled again from its start.
-        if (--e.made == 0)
-            e.cursor = reinterpret_cast<char*>(e.run + 1);
-        return true;
-    }
-    return false;
+    // An allocator without runs has identity 0, whose entries hold no run.
+    ThreadRunCache::Entry* e = FindRunEntry(m_Identity);
+    const int stripe = t_Stripe;
+    if (e == nullptr || e->run == nullptr || stripe < 0)
+        return false;
+    if (static_cast<char*>(p) < reinterpret_cast<char*>(e->run + 1) + 16 || static_cast<char*>(p) >= e->cursor)
+        return false;
+    JobHeader* h = HeaderOf(p);
+    const uint64_t info = h->info.load(std::memory_order_relaxed);
+    if (((info & kTagMask) >> 32) != kLiveTag || (info & kOverflowBit) != 0)
+        return false;
+    h->info.store((info & ~kTagMask) | (kReleasedTag << 32), std::memory_order_relaxed);
+    AddToStripe(stripe, static_cast<int>(info >> 60), -1);
+    // Once every piece of the run came back to its own thread, nothing in it is live (a piece
+    // released elsewhere stays counted here), so the run is filled again from its start.
+    if (--e->made == 0)
+        e->cursor = reinterpret_cast<char*>(e->run + 1);
+    return true;
 }
 
 void ThreadsafeLinearAllocator::Deallocate(void* p)
 {
-    if (p == nullptr)
+    // The common case needs no stack frame; the rest is in DeallocateSlow.
+    if (ReleaseFromOwnRun(p))
         return;
-    if (m_RunSize != 0 && ReleaseFromOwnRun(p))
+    DeallocateSlow(p);
+}
+
+__attribute__((noinline)) void ThreadsafeLinearAllocator::DeallocateSlow(void* p)
+{
+    if (p == nullptr)
         return;
     bool found = FindBlock(p) >= 0;
     bool overflow = false;

@@ -52,8 +52,9 @@ public:
     // Closes the calling thread's run of the allocator with this identity when that allocator
     // still exists (a thread's end comes here).
     static void CloseRunOfEndingThread(uint64_t identity, ThreadsafeLinearAllocator* allocator, Run* run, int made);
-    // Gives a thread's frame-counter stripe back when the thread ends.
-    static void ReleaseStripe(int stripe);
+    // Gives a thread's frame-counter stripe back when the thread ends; the thread then counts in
+    // the shared stripe, since its stripe may go to a new thread at once.
+    static void ReleaseStripe(int& stripe);
 
 private:
     // Used bytes in the low 32 bits and live allocations in the high 32 bits, so one atomic
@@ -81,6 +82,8 @@ private:
     // Takes bytes from the current block, switching blocks when it is full; null when no block can
     // serve them. The block's live count includes the claim.
     char* ClaimFromBlocks(uint64_t bytes, int& index);
+    // Every request the thread's open run does not serve at once.
+    void* AllocateSlow(size_t size, int align, uint64_t need);
     void* AllocateOverflow(size_t size, int align, uint64_t need);
     char* AllocateFromRun(uint64_t need, int& index, uint64_t& distance);
     void CloseRun(Run* run, int made);
@@ -88,10 +91,13 @@ private:
     void ReleaseBlockReference(int index);
     // Releases p when it lies in the calling thread's open run; false otherwise (nothing changed).
     bool ReleaseFromOwnRun(void* p);
+    // Every release that is not of a piece of the thread's open run.
+    void DeallocateSlow(void* p);
     static int StripeOfThisThread();
     static int TakeStripe();
     int SumOfStripes(int slot) const;
     void AddToFrameCounter(int slot, int32_t delta);
+    void AddToStripe(int stripe, int slot, int32_t delta);
 
     Block* m_Blocks;
     std::atomic<int32_t>* m_OpenRuns;

@@ -84,16 +84,17 @@ void BlockStreamWriter::WriteBlocks(const void* src, uint64_t len)
     len -= first;
     while (len >= blockSize)
     {
-        // The memory writer's 256-byte blocks are copied inline rather than through the general
-        // copy's size dispatch, which costs as much as the copy at this size.
-        if (blockSize == 256)
-            memcpy(m_Cursor, in, 256);
-        else
-            memcpy(m_Cursor, in, size_t(blockSize));
-        in += blockSize;
-        len -= blockSize;
+        // The window is one whole block at its start here: it is widened to the run of adjacent
+        // blocks the writer can give, filled with one copy, and the block after it is locked.
+        const uint64_t wanted = len / blockSize;
         m_Writer->UnlockBlock(m_BlockIndex);
-        ++m_BlockIndex;
+        m_Writer->LockBlockRun(m_BlockIndex, int32_t(wanted < uint64_t(INT32_MAX) ? wanted : uint64_t(INT32_MAX)), &m_BlockStart, &m_BlockEnd);
+        const uint64_t run = uint64_t(m_BlockEnd - m_BlockStart);
+        memcpy(m_BlockStart, in, size_t(run));
+        in += run;
+        len -= run;
+        m_Writer->UnlockBlock(m_BlockIndex);
+        m_BlockIndex += int32_t(run / blockSize);
         m_Writer->LockBlock(m_BlockIndex, &m_BlockStart, &m_BlockEnd);
         m_Cursor = m_BlockStart;
     }

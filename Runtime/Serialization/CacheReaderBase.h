@@ -31,6 +31,15 @@ public:
     virtual core::string GetPathName() const = 0;
     virtual void* GetAddressOfMemory();
     virtual uint64_t GetFileLength() const = 0;
+    // Locks blocks index, index + 1, ... (at most count, at least one) that lie one after another
+    // in memory, as one window [start, end) of whole blocks, released with one UnlockBlock(index);
+    // a long write then copies once instead of once per block. By default the window is the one
+    // block LockBlock gives.
+    virtual void LockBlockRun(int32_t index, int32_t count, uint8_t** start, uint8_t** end)
+    {
+        (void)count;
+        LockBlock(index, start, end);
+    }
 };
 
 // Copies [position, position + size) out of any reader block by block; bytes of blocks that

@@ -91,14 +91,68 @@ void BlockMemoryCacheWriter::ResizeBlocks(size_t count)
 
 void BlockMemoryCacheWriter::LockBlock(int32_t index, uint8_t** start, uint8_t** end)
 {
+    // The stream's next block carved from the newest slab into a list with room, or a block the
+    // list holds: the common cases, kept free of calls so they need no stack frame.
+    const size_t count = m_Blocks.size();
+    uint8_t* block;
+    if (size_t(index) == count && count < m_Blocks.capacity() && m_SlabBlocksLeft != 0 && m_SpareBlocks.empty())
+    {
+        block = m_SlabCursor;
+        m_SlabCursor = block + kBlockSize;
+        --m_SlabBlocksLeft;
+        m_Blocks.push_back(block);
+    }
+    else if (size_t(index) < count)
+    {
+        block = m_Blocks[index];
+    }
+    else
+    {
+        return LockNewBlock(index, start, end);
+    }
+    *start = block;
+    *end = block + kBlockSize;
+    ++m_LockCount;
+}
+
+__attribute__((noinline)) void BlockMemoryCacheWriter::LockNewBlock(int32_t index, uint8_t** start, uint8_t** end)
+{
     const size_t needed = size_t(index) + 1;
     if (needed == m_Blocks.size() + 1 && needed <= m_Blocks.capacity())
         m_Blocks.push_back(TakeBlock());
-    else if (needed > m_Blocks.size())
+    else
         ResizeBlocks(needed);
     *start = m_Blocks[index];
     *end = *start + kBlockSize;
     ++m_LockCount;
+}
+
+void BlockMemoryCacheWriter::LockBlockRun(int32_t index, int32_t count, uint8_t** start, uint8_t** end)
+{
+    LockBlock(index, start, end);
+    uint8_t* next = *end;
+    for (int32_t k = 1; k < count; ++k)
+    {
+        const size_t i = size_t(index) + size_t(k);
+        const size_t listed = m_Blocks.size();
+        if (i < listed)
+        {
+            if (m_Blocks[i] != next)
+                break;
+        }
+        else if (i == listed && listed < m_Blocks.capacity() && m_SlabBlocksLeft != 0 && m_SlabCursor == next && m_SpareBlocks.empty())
+        {
+            m_SlabCursor = next + kBlockSize;
+            --m_SlabBlocksLeft;
+            m_Blocks.push_back(next);
+        }
+        else
+        {
+            break;
+        }
+        next += kBlockSize;
+    }
+    *end = next;
 }
 
 bool BlockMemoryCacheWriter::FinishWriting(uint64_t size)

@@ -40,6 +40,8 @@ public:
     bool FinishWriting(uint64_t size) override;
     void LockBlock(int32_t index, uint8_t** start, uint8_t** end) override;
     void UnlockBlock(int32_t) override { --m_LockCount; }
+    // Blocks carved one after another from a slab are adjacent, so a run covers them.
+    void LockBlockRun(int32_t index, int32_t count, uint8_t** start, uint8_t** end) override;
     uint64_t GetBlockSize() const override { return kBlockSize; }
     core::string GetPathName() const override { return core::string("MemoryStream"); }
     uint64_t GetFileLength() const override { return m_Size; }
@@ -51,6 +53,8 @@ private:
     static constexpr size_t kMaxSlabBlocks = 256;
 
     void ResizeBlocks(size_t count);
+    // Locks a block past the list's end, other than the common next block of a slab.
+    void LockNewBlock(int32_t index, uint8_t** start, uint8_t** end);
     uint8_t* TakeBlock();
     bool AddSlab();
 

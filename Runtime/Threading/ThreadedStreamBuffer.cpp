@@ -10,6 +10,17 @@
 namespace
 {
 const int kSpinPassesBeforeSleep = 10000;
+// Every this many spin passes the waiting side gives up its processor once: when the other side
+// was preempted on the same processor it runs again at once, instead of after the sleep.
+const int kSpinPassesPerYield = 1024;
+
+inline void SpinPass(int pass)
+{
+    if (pass % kSpinPassesPerYield == kSpinPassesPerYield - 1)
+        sched_yield();
+    else
+        ProcessorPause();
+}
 const uint32_t kGrowableMinimumSize = 4096;
 const uint32_t kStorageAlignment = 64;
 // What a failed read in a non-waiting mode hands out instead of storage it does not have.
@@ -251,8 +262,7 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleReadOverflow(Buffe
         }
         if (spins < kSpinPassesBeforeSleep)
         {
-            ++spins;
-            ProcessorPause();
+            SpinPass(spins++);
         }
         else
         {
@@ -307,8 +317,7 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleWriteOverflow(Buff
     {
         if (spins < kSpinPassesBeforeSleep)
         {
-            ++spins;
-            ProcessorPause();
+            SpinPass(spins++);
         }
         else
         {

@@ -269,6 +269,31 @@ TEST(BlockStreamWriter, LongWritesFromEveryOffsetKeepEveryByteAndTheBlockRules)
     }
 }
 
+TEST(BlockStreamWriter, LongWritesIntoAReusedSinkKeepEveryByteAcrossReusedAndNewBlocks)
+{
+    // After a short object the sink holds two listed blocks, many dropped ones (handed out again
+    // in no particular address order) and the rest of its newest slab: one long write then runs
+    // over all three kinds, and a run of adjacent blocks must stop wherever the next one is not.
+    std::vector<uint8_t> big(70000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 29 + i / 509);
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    for (size_t length : {size_t(70000), size_t(300), size_t(69000)})
+    {
+        SCOPED_TRACE(length);
+        BlockStreamWriter writer;
+        writer.Init(sink);
+        writer.Write8(uint8_t(0x5a));
+        writer.WriteBlocks(big.data(), length);
+        EXPECT_TRUE(writer.End());
+        ASSERT_EQ(sink.GetBlockCount(), size_t((length + 1) / 256 + 1));
+        const std::vector<uint8_t> bytes = StreamBytes(sink);
+        ASSERT_EQ(bytes.size(), length + 1);
+        EXPECT_EQ(bytes[0], 0x5a);
+        EXPECT_TRUE(std::equal(big.begin(), big.begin() + length, bytes.begin() + 1));
+    }
+}
+
 TEST(BlockMemoryCacheWriter, BlocksDroppedByFinishWritingComeBackDistinct)
 {
     BlockMemoryCacheWriter sink(kMemTempAlloc);
