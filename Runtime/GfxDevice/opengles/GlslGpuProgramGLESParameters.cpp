@@ -154,6 +154,13 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std
                                 (matrix ? param.rowCount == 4 && param.colCount == 4 : param.rowCount == 1 && param.colCount == 4);
         if (asTheyCome)
             m_UniformCache.Store(int(index), data, count * (matrix ? 16 : 4), SlotsOf(param), stamp);
+        else if (constantBuffer == -1 && count == 1 && !matrix && param.dataType == kTypeFloat && param.rowCount == 1 && param.colCount >= 1 &&
+                 param.colCount <= 4)
+        {
+            // One float scalar or short vector (a position, a factor): its words are the values,
+            // as the scalar and vector setters would store them.
+            m_UniformCache.Store(int(index), data, param.colCount, SlotsOf(param), stamp);
+        }
         else if (matrix)
             SetMatrixValues(param, int(index), count, data, stamp, constantBuffer);
         else if (param.colCount == 1)
