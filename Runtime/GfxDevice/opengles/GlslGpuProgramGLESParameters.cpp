@@ -93,6 +93,14 @@ template<typename Use>
     use(words.Get());
 }
 
+// The word a stream section starts with: a count, or the buffer part's first parameter.
+inline uint32_t LeadingWord(const uint8_t* at)
+{
+    uint32_t word;
+    memcpy(&word, at, 4);
+    return word;
+}
+
 GLESConstantBufferList& ConstantBuffers()
 {
     return GfxDeviceGLES::GetCurrent()->GetStateRecord().constantBuffers;
@@ -120,9 +128,12 @@ void GlslGpuProgramGLES::ApplyParameters(int32_t stamp, const GpuProgramParamete
     }
     if (at == nullptr)
         return;
-    at = ApplyTextureBindings(at, *device, kShaderVertex);
-    at = ApplyBufferStream(at, parameters);
-    ApplySamplerBindings(at, *device, kShaderVertex);
+    // Most streams carry no textures, buffers or samplers (all those of a property apply): an
+    // empty section is stepped over without a call.
+    at = LeadingWord(at) == 0 ? at + 4 : ApplyTextureBindings(at, *device, kShaderVertex);
+    at = LeadingWord(at) == kTargetsEnd ? at + 4 : ApplyBufferStream(at, parameters);
+    if (LeadingWord(at) != 0)
+        ApplySamplerBindings(at, *device, kShaderVertex);
 }
 
 const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std::vector<ValueParam>& list, int32_t stamp, int constantBuffer)
