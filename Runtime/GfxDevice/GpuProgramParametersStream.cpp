@@ -709,13 +709,17 @@ const uint8_t* ApplyTextureBindings(const uint8_t* position, GfxDevice& device, 
     uint32_t count;
     memcpy(&count, position, 4);
     position += 4;
-    if (count != 0)
+    if (count != 0 && count <= kInlineBindingCount)
     {
         // The entries are copied out: the stream gives no alignment guarantee. A pass's few
         // textures fit on the stack, so a bind allocates nothing.
         TextureBinding inlineBindings[kInlineBindingCount];
+        memcpy(inlineBindings, position, count * sizeof(TextureBinding));
+        device.SetTextures(stage, int(count), inlineBindings);
+    }
+    else if (count != 0)
+    {
         dynamic_array<TextureBinding> bindings(kMemTempAlloc);
-        bindings.AssignExternal(inlineBindings, 0, kInlineBindingCount);
         bindings.resize_uninitialized(count);
         memcpy(bindings.data(), position, count * sizeof(TextureBinding));
         device.SetTextures(stage, int(count), bindings.data());

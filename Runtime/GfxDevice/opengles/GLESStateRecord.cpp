@@ -35,6 +35,14 @@ void GLESStateRecord::SetProgram(GLuint program, bool hasTessellation, int patch
 
 void GLESStateRecord::SetTexture(GLuint texture, GLenum target, int unit, uint32_t samplerKey)
 {
+    // A unit in use that holds the texture under the same sampler key needs nothing, not even
+    // becoming the active unit: the binding and the sampler are those the record shadows.
+    if (unit >= 0 && uint32_t(unit) < m_UnitsInUse)
+    {
+        const TextureUnit& held = m_Units[unit];
+        if (held.texture == texture && held.samplerKey == samplerKey)
+            return;
+    }
     const GraphicsCaps& caps = GraphicsCaps::Instance();
     if (unit < 0 || unit >= caps.maxTextureUnits || unit >= kTextureUnitCount || unit >= kGLESMaxTextureUnits)
     {
@@ -107,12 +115,6 @@ void GLESStateRecord::EnsureBarrier(uint64_t lastWriteStamp, GLESBarrierKind kin
     lastBarrier[kind] = barrierCounter;
     ++barrierCounter;
     pendingBarriers &= ~kGLESBarrierBits[kind];
-}
-
-void GLESStateRecord::AddPendingBarrierIfNeeded(uint64_t lastWriteStamp, GLESBarrierKind kind)
-{
-    if (lastBarrier[kind] < lastWriteStamp)
-        pendingBarriers |= kGLESBarrierBits[kind];
 }
 
 void GLESStateRecord::FlushPendingBarriers()

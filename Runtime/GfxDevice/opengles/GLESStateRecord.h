@@ -78,7 +78,12 @@ public:
     // pending), then resets the mask to the draw set.
     void FlushPendingBarriers();
     // Adds the kind's bit to the pending bits when a write stamped lastWriteStamp needs it.
-    void AddPendingBarrierIfNeeded(uint64_t lastWriteStamp, GLESBarrierKind kind);
+    // Inline: every texture of every bind asks.
+    void AddPendingBarrierIfNeeded(uint64_t lastWriteStamp, GLESBarrierKind kind)
+    {
+        if (lastBarrier[kind] < lastWriteStamp)
+            pendingBarriers |= kGLESBarrierBits[kind];
+    }
 
     uint8_t worldMatrixChanged;
     uint64_t barrierCounter;

@@ -430,6 +430,9 @@ private:
     struct DrawVertexInput
     {
         uint64_t stamp = 0;
+        // The declaration the channels came from: the device's declarations live as long as it
+        // does and never change, so the same pointer means the same channels.
+        const VertexDeclaration* declaration = nullptr;
         VertexChannelsInfo channels;
         uint32_t mask = 0;
         int32_t streamCount = -1;

@@ -15,7 +15,7 @@
 namespace
 {
 // The primitives a range of count indices (or vertices) draws.
-int64_t PrimitiveCount(int topology, int64_t count)
+inline int64_t PrimitiveCount(int topology, int64_t count)
 {
     switch (topology)
     {
@@ -133,8 +133,16 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     if (GraphicsCaps::Instance().gles.hasDrawBaseVertex != 0)
         BindDrawAttributes(streams, streamCount, ranges, rangeCount, declaration, 0);
     BeforeDrawCall();
-    DrawBuffersStereo(StereoDrawArguments{indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels});
-    UpdateStereoConstantsForDraw();
+    const StereoDrawArguments draw{indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels};
+    // Without single-pass stereo the stereo support draws the ranges once for the current eye and
+    // has nothing to restore afterwards.
+    if (m_State.stereoMode == kSinglePassStereoNone)
+        DrawStereo(draw, false);
+    else
+    {
+        DrawBuffersStereo(draw);
+        UpdateStereoConstantsForDraw();
+    }
     MarkUsed(indexBuffer);
     m_StateRecord->constantBuffers.MarkUsed();
     for (int s = 0; s < streamCount; ++s)
@@ -150,36 +158,48 @@ void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int st
     for (int r = 0; r < rangeCount; ++r)
         maxVertices = std::max(maxVertices, ranges[r].vertexCount);
     // Attributes without a stream read zeros: four floats per vertex at most.
-    const size_t defaultSize = size_t(maxVertices) * 16;
+    const uint64_t defaultSize = uint64_t(maxVertices) * 16;
+    const int32_t maxAttributes = GraphicsCaps::Instance().gles.maxVertexAttribs;
 
     // Consecutive draws of one mesh (an object's passes, the same mesh under several materials)
     // bind the same sources: the binding is skipped while its inputs and the layer's vertex-input
     // state are those the last one left. The key holds the GL names, since a buffer record can
-    // get new storage under the same pointer.
-    DrawVertexInput input;
-    input.channels = channels;
-    input.mask = mask;
-    input.streamCount = streamCount;
-    input.baseVertex = baseVertex;
-    input.maxAttributes = GraphicsCaps::Instance().gles.maxVertexAttribs;
-    input.defaultSize = defaultSize;
+    // get new storage under the same pointer. It is compared in place, cheapest parts first.
     const bool keyed = streamCount >= 0 && streamCount <= 4;
+    GLuint names[4] = {};
     if (keyed)
         for (int s = 0; s < streamCount; ++s)
         {
             const DataBufferGLES* data = streams[s].buffer != nullptr ? static_cast<BufferGLES*>(streams[s].buffer)->GetDataBuffer() : nullptr;
-            input.names[s] = data != nullptr ? data->GetName() : 0;
-            input.strides[s] = streams[s].stride;
+            names[s] = data != nullptr ? data->GetName() : 0;
         }
     DrawVertexInput& last = m_DrawVertexInput;
-    if (keyed && last.stamp == m_Api.GetVertexInputStamp() && last.mask == input.mask && last.streamCount == input.streamCount &&
-        last.baseVertex == input.baseVertex && last.maxAttributes == input.maxAttributes && last.defaultSize == input.defaultSize &&
-        last.channels == input.channels && std::equal(input.names, input.names + streamCount, last.names) &&
-        std::equal(input.strides, input.strides + streamCount, last.strides))
-        return;
-    BindVertexAttributes(*this, mask, channels, streams, streamCount, baseVertex, defaultSize);
-    input.stamp = keyed ? m_Api.GetVertexInputStamp() : 0;
-    last = input;
+    if (keyed && last.stamp == m_Api.GetVertexInputStamp() && last.mask == mask && last.streamCount == streamCount && last.baseVertex == baseVertex &&
+        last.maxAttributes == maxAttributes && last.defaultSize == defaultSize)
+    {
+        bool same = last.declaration == declaration || last.channels == channels;
+        for (int s = 0; same && s < streamCount; ++s)
+            same = names[s] == last.names[s] && streams[s].stride == last.strides[s];
+        if (same)
+        {
+            last.declaration = declaration;
+            return;
+        }
+    }
+    BindVertexAttributes(*this, mask, channels, streams, streamCount, baseVertex, size_t(defaultSize));
+    last.stamp = keyed ? m_Api.GetVertexInputStamp() : 0;
+    last.declaration = declaration;
+    last.channels = channels;
+    last.mask = mask;
+    last.streamCount = streamCount;
+    last.baseVertex = baseVertex;
+    last.maxAttributes = maxAttributes;
+    last.defaultSize = defaultSize;
+    for (int s = 0; s < 4; ++s)
+    {
+        last.names[s] = keyed && s < streamCount ? names[s] : 0;
+        last.strides[s] = keyed && s < streamCount ? streams[s].stride : 0;
+    }
 }
 
 // One pass over the ranges for the eye the stereo support set up (or for both, instanced). GL
@@ -187,6 +207,8 @@ void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int st
 void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced)
 {
     const bool canDraw = m_ActiveProgram != nullptr;
+    // Only a geometry stage expects a topology.
+    const bool checkTopology = canDraw && m_ActiveProgram->IsStagePresent(kGlslStageGeometry);
     const bool baseVertexDraws = GraphicsCaps::Instance().gles.hasDrawBaseVertex != 0;
     DataBufferGLES* indices = draw.indexBuffer != nullptr ? static_cast<BufferGLES*>(draw.indexBuffer)->GetDataBuffer() : nullptr;
     const int indexSize = draw.indexBuffer != nullptr && draw.indexBuffer->desc.stride == 4 ? 4 : 2;
@@ -199,7 +221,8 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesIns
             instances = instances == 0 ? 2 : 2 * instances;
         if (canDraw)
         {
-            CheckGeometryTopology(int(range.topology));
+            if (checkTopology)
+                CheckGeometryTopology(int(range.topology));
             uint32_t baseVertex = range.baseVertex;
             if (!baseVertexDraws)
             {
@@ -305,6 +328,9 @@ void GfxDeviceGLES::BeforeDrawCall()
         BindRandomWriteTargets();
         m_StateRecord->FlushPendingBarriers();
     }
-    // Last: the eye's constant buffers replace the list's shared ones just applied.
-    PrepareStereoDraw();
+    // Last: the eye's constant buffers replace the list's shared ones just applied. Without
+    // stereo, with both eyes current, that is the same apply again: nothing is dirty any more and
+    // every binding is in place, so it is left out.
+    if (m_State.stereoMode != kSinglePassStereoNone || m_SinglePassStereo.GetCurrentEye() != kStereoEyeBoth)
+        PrepareStereoDraw();
 }

@@ -382,12 +382,6 @@ uint32_t GlslGpuProgramGLES::CompileAndLink(const std::string* stages, uint32_t*
 
 // ---- Variants ----
 
-const GlslProgramVariant* GlslGpuProgramGLES::GetCurrentVariant() const
-{
-    const size_t index = m_CurrentVariant & ~kMakeCurrentBit;
-    return index < m_Variants.size() ? &m_Variants[index] : nullptr;
-}
-
 void GlslGpuProgramGLES::MakeCurrentOnDevice(const GlslProgramVariant& variant, uint32_t clipDistanceMask)
 {
     GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent();

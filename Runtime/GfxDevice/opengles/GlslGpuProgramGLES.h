@@ -86,7 +86,11 @@ public:
     // ---- What the program holds (device and tests) ----
     size_t GetVariantCount() const { return m_Variants.size(); }
     const GlslProgramVariant& GetVariant(size_t i) const { return m_Variants[i]; }
-    const GlslProgramVariant* GetCurrentVariant() const;
+    const GlslProgramVariant* GetCurrentVariant() const
+    {
+        const size_t index = m_CurrentVariant & ~kMakeCurrentBit;
+        return index < m_Variants.size() ? &m_Variants[index] : nullptr;
+    }
     uint32_t GetCurrentVariantWord() const { return m_CurrentVariant; }
     bool IsStagePresent(int stage) const { return stage > 0 && stage < kGlslStageSlots && m_StagePresent[stage]; }
     int32_t GetGeometryInputTopology() const { return m_GeometryInputTopology; }

@@ -93,6 +93,14 @@ template<typename Use>
     use(words.Get());
 }
 
+// The word a stream section starts with: a count, or the buffer part's first parameter.
+inline uint32_t LeadingWord(const uint8_t* at)
+{
+    uint32_t word;
+    memcpy(&word, at, 4);
+    return word;
+}
+
 GLESConstantBufferList& ConstantBuffers()
 {
     return GfxDeviceGLES::GetCurrent()->GetStateRecord().constantBuffers;
@@ -120,9 +128,12 @@ void GlslGpuProgramGLES::ApplyParameters(int32_t stamp, const GpuProgramParamete
     }
     if (at == nullptr)
         return;
-    at = ApplyTextureBindings(at, *device, kShaderVertex);
-    at = ApplyBufferStream(at, parameters);
-    ApplySamplerBindings(at, *device, kShaderVertex);
+    // Most streams carry no textures, buffers or samplers (all those of a property apply): an
+    // empty section is stepped over without a call.
+    at = LeadingWord(at) == 0 ? at + 4 : ApplyTextureBindings(at, *device, kShaderVertex);
+    at = LeadingWord(at) == kTargetsEnd ? at + 4 : ApplyBufferStream(at, parameters);
+    if (LeadingWord(at) != 0)
+        ApplySamplerBindings(at, *device, kShaderVertex);
 }
 
 const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std::vector<ValueParam>& list, int32_t stamp, int constantBuffer)
@@ -154,6 +165,13 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std
                                 (matrix ? param.rowCount == 4 && param.colCount == 4 : param.rowCount == 1 && param.colCount == 4);
         if (asTheyCome)
             m_UniformCache.Store(int(index), data, count * (matrix ? 16 : 4), SlotsOf(param), stamp);
+        else if (constantBuffer == -1 && count == 1 && !matrix && param.dataType == kTypeFloat && param.rowCount == 1 && param.colCount >= 1 &&
+                 param.colCount <= 4)
+        {
+            // One float scalar or short vector (a position, a factor): its words are the values,
+            // as the scalar and vector setters would store them.
+            m_UniformCache.Store(int(index), data, param.colCount, SlotsOf(param), stamp);
+        }
         else if (matrix)
             SetMatrixValues(param, int(index), count, data, stamp, constantBuffer);
         else if (param.colCount == 1)

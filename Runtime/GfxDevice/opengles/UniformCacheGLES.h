@@ -60,7 +60,20 @@ public:
         if (count <= kCompareLimit)
         {
             // Sizes of one vector and one matrix compare in a few instructions.
-            const bool same = n == 4 ? memcmp(slots, values, 16) == 0 : n == 16 ? memcmp(slots, values, 64) == 0 : memcmp(slots, values, size_t(n) * 4) == 0;
+            bool same;
+            if (n == 4)
+                same = memcmp(slots, values, 16) == 0;
+            else if (n == 16)
+                same = memcmp(slots, values, 64) == 0;
+            else if (n < 4)
+            {
+                // A scalar or a short vector: word by word, without a library call.
+                uint32_t words[3] = {};
+                memcpy(words, values, size_t(n) * 4);
+                same = slots[0] == words[0] && (n < 2 || slots[1] == words[1]) && (n < 3 || slots[2] == words[2]);
+            }
+            else
+                same = memcmp(slots, values, size_t(n) * 4) == 0;
             if (same)
                 return false;
         }

@@ -152,6 +152,18 @@ TEST(GLESStateRecord, TexturesBindOncePerUnitAndSamplerKeysRebindOnlyTheSampler)
     s.log.Clear();
     record.SetTexture(9, GL_TEXTURE_2D, 3, 0x1FFFF);
     EXPECT_TRUE(s.log.CommandNames().empty()) << "the same texture again on unit 3";
+    // Unit 3 is active: the texture unit 5 already holds needs no switch of the active unit, and
+    // another texture on unit 5 switches to it before binding.
+    record.SetTexture(9, GL_TEXTURE_2D, 5, 0x1FFFF);
+    EXPECT_TRUE(s.log.CommandNames().empty()) << "the texture unit 5 holds, from unit 3";
+    record.SetTexture(11, GL_TEXTURE_2D, 5, 0x1FFFF);
+    EXPECT_EQ(s.log.CommandNames(), (std::vector<std::string>{"glActiveTexture", "glBindTexture"}));
+    EXPECT_EQ(s.log.CallsOf("glActiveTexture").at(0).arguments, (Arguments{GL_TEXTURE0 + 5}));
+    EXPECT_EQ(s.log.CallsOf("glBindTexture").at(0).arguments, (Arguments{GL_TEXTURE_2D, 11}));
+    record.SetTexture(9, GL_TEXTURE_2D, 3, 0x1FFFF);
+    EXPECT_EQ(s.log.CommandNames().size(), 2u) << "unit 3 holds texture 9 still";
+    record.SetTexture(9, GL_TEXTURE_2D, 5, 0x1FFFF);
+    s.log.Clear();
 
     // Key 0b01'10'01'01: linear, wrap U clamp, V mirror, W clamp.
     const uint32_t key = 1 | (1 << 2) | (2 << 4) | (1 << 6);

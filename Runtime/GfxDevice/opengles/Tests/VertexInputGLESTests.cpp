@@ -145,7 +145,8 @@ TEST_F(VertexInput, OffsetsOfLargeBaseVerticesAreNotCutTo32Bits)
 
 // Draws of one mesh after another keep the attributes the first bound, and every change of what GL
 // reads from (another buffer, a reset, a deleted buffer whose name a new one took, a binding made
-// by another caller) binds them again: after each draw GL's attribute 0 reads the draw's buffer.
+// by another caller, another layout and back) binds them again: after each draw GL's attribute 0
+// reads the draw's buffer.
 TEST_F(VertexInput, DrawsRebindTheirAttributesWheneverWhatGLReadsFromChanged)
 {
     Program program(ShaderText("ConstantColorStrip.glsl"));
@@ -158,7 +159,12 @@ TEST_F(VertexInput, DrawsRebindTheirAttributesWheneverWhatGLReadsFromChanged)
         .End()
         .Textures({})
         .Finish();
-    VertexDeclaration* declaration = device->GetVertexDeclaration(FloatChannels({0}));
+    VertexDeclaration* const first = device->GetVertexDeclaration(FloatChannels({0}));
+    VertexChannelsInfo shiftedChannels;
+    shiftedChannels.channels[0] = VertexChannelsInfo::Channel{0, 8, kFormatFloat, 2};
+    VertexDeclaration* const shifted = device->GetVertexDeclaration(shiftedChannels);
+    ASSERT_NE(shifted, first);
+    VertexDeclaration* declaration = first;
     GfxBufferDesc desc;
     desc.size = 4096;
     desc.target = 1;
@@ -199,6 +205,8 @@ TEST_F(VertexInput, DrawsRebindTheirAttributesWheneverWhatGLReadsFromChanged)
              BindVertexAttributes(*device, 0x1, FloatChannels({0}), &elsewhere, 1, 0, 0);
          },
          true},
+        {"under a layout that reads the position 8 bytes further", [&] { declaration = shifted; }, true},
+        {"under the first layout again", [&] { declaration = first; }, true},
         {"the same draw once more", [] {}, false},
     };
     device->BeginFrame();
