@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "bench/EngineScope.h"
 
 // Starts the runtime, the scripting runtime and the engine (with graphics-phase initialization),
 // the time and delayed-call managers and a script manager over the engine's, the game's and the
@@ -35,6 +36,7 @@ struct ScriptedEngineScope
             scripts->GetAssemblyTypes().push_back(types[i]);
         }
         scripts->OnAfterLoad(kDefaultAwakeFromLoad);
+        WaitForStartingThreads();
         started = true;
     }
     ~ScriptedEngineScope()
