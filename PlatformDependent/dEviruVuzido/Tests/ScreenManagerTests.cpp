@@ -17,10 +17,17 @@ protected:
         m_Width = screen.GetWidth();
         m_Height = screen.GetHeight();
         m_IdleTimer = ZelkoIsIdleTimerEnabled();
+        m_Created = GetScreenManagerPtr() != nullptr;
         screen.ResetState();
     }
     void TearDown() override
     {
+        // A test that makes and destroys the engine's screen manager gives the process back the
+        // one it had: the tests after it in the program find the screen through it.
+        if (m_Created && GetScreenManagerPtr() == nullptr)
+            CreateScreenManager();
+        else if (!m_Created && GetScreenManagerPtr() != nullptr)
+            DestroyScreenManager();
         ScreenManager& screen = ScreenManager::Instance();
         screen.ResetState();
         screen.SetRenderingSize(m_Width, m_Height);
@@ -29,6 +36,7 @@ protected:
     int m_Width = 0;
     int m_Height = 0;
     bool m_IdleTimer = true;
+    bool m_Created = false;
 };
 }
 
