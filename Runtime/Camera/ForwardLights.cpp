@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/FloatConversion.h"
+#include "Runtime/Shaders/BuiltinValueSheet.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SphericalHarmonicsConstants.h"
@@ -340,6 +341,22 @@ void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& s
     if (state.keywords != nullptr)
         SetLightKeywords(light, *state.keywords);
     SetLightColorAndTexture(light, state, defaultSpotCookie, defaultPointTexture, fade);
+}
+
+void AddPixelLightValues(BuiltinValueSheet& sheet)
+{
+    sheet.AddVectors(kBuiltinVecWorldSpaceLightPos0, 1);
+    sheet.AddVectors(kBuiltinVecMainLightColor0, 1);
+    sheet.AddMatrix(kBuiltinMatWorldToLight);
+}
+
+void AddVertexLightValues(BuiltinValueSheet& sheet)
+{
+    // The colours as the one array the programs declare, all of its elements.
+    sheet.AddVectors(kBuiltinVecLightColor0, kBuiltinVecLightPosition0 - kBuiltinVecLightColor0);
+    for (int index : {kBuiltinVec4LightPosX0, kBuiltinVec4LightPosY0, kBuiltinVec4LightPosZ0, kBuiltinVec4LightAtten0})
+        sheet.AddVectors(index, 1);
+    AddPixelLightValues(sheet);
 }
 
 void SetupVertexLights(const ForwardLightsBlock& block, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,

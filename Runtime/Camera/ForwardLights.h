@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 class AABB;
+class BuiltinValueSheet;
 class GfxDevice;
 class ShaderKeywordSet;
 class ShaderPropertySheet;
@@ -124,6 +125,13 @@ void SetLightColorAndTexture(const SharedLightData& light, LightPassState& state
 // "_WorldSpaceLightPos0", "zelko_WorldToLight" (when the light has one), keywords, colour, texture.
 void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
                                  const TextureBindingInfo* defaultPointTexture, float fade);
+// Names in the sheet the built-ins SetupPixelLightShaderParams writes ("_WorldSpaceLightPos0",
+// "_LightColor0", "zelko_WorldToLight"): refreshed after the setup, the sheet holds what a program
+// bound for another light needs of this one.
+void AddPixelLightValues(BuiltinValueSheet& sheet);
+// Likewise the built-ins SetupVertexLights writes: the vertex lights' colours (the whole array the
+// programs declare), positions and attenuations, and the main light's pixel-light values.
+void AddVertexLightValues(BuiltinValueSheet& sheet);
 // The base pass: the block's (at most four) vertex lights and its main light.
 void SetupVertexLights(const ForwardLightsBlock& block, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
                        const TextureBindingInfo* defaultPointTexture);

@@ -21,6 +21,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/BuiltinValueSheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
 #include "Runtime/Shaders/Tessik/Pass.h"
@@ -222,6 +223,12 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     lightState.builtins = &device.GetBuiltinParamValues();
     lightState.keywords = &context.m_Keywords;
     lightState.properties = &context.m_Properties;
+    // The light values beside the material other than the draw caches' of an additive light and
+    // of a base pass: the pass bound before stays bound when nothing else differs, and takes these.
+    BuiltinValueSheet pixelLightValues(kMemTempAlloc);
+    AddPixelLightValues(pixelLightValues);
+    BuiltinValueSheet vertexLightValues(kMemTempAlloc);
+    AddVertexLightValues(vertexLightValues);
 
     const bool projectorsDisabled = loop.context->hasReplacement;
     uint32_t projectorCursor = scratch.projectorCursor;
@@ -324,11 +331,12 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
                     if (j == block->pixelLightCount - 1)
                         fade *= block->lastPixelLightFade;
                     SetupPixelLightShaderParams(*light->lightData, lightState, &spotCookie, &attenuation, fade);
+                    pixelLightValues.Refresh(*lightState.builtins);
                     const bool scissored = light->type != kDirectionalLightType;
                     if (scissored)
                         SetLightScissorRect(light->screenRects, true, ViewportRect(device), scratch.targetWidth, device);
-                    batch.ApplyPassAndDraw(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0], object.nodeIndex,
-                                           object.subMesh, grabs, nullptr);
+                    batch.ApplyPassOrValuesAndDraw(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0],
+                                                   object.nodeIndex, object.subMesh, grabs, pixelLightValues);
                     if (scissored)
                         scissor.Restore(device);
                 }
@@ -347,8 +355,16 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             else if ((passType == kForwardPassVertex || passType == kForwardPassVertexLM) && block != nullptr)
                 SetupVertexLitDeviceLights(*block, device.GetBuiltinParamValues(), context.m_Keywords);
             const bool wantsProbeData = passType == kForwardPassForwardBase && block != nullptr && block->probeMode == 4;
-            batch.ApplyPass(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0],
-                            (draw.drawKey & ForwardDrawEntry::kMultiPass) != 0, wantsProbeData, grabs, nullptr);
+            const bool multiPass = (draw.drawKey & ForwardDrawEntry::kMultiPass) != 0;
+            if (passType == kForwardPassForwardBase && block != nullptr)
+            {
+                vertexLightValues.Refresh(*lightState.builtins);
+                batch.ApplyPassOrValues(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0], multiPass, wantsProbeData,
+                                        grabs, vertexLightValues);
+            }
+            else
+                batch.ApplyPass(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0], multiPass, wantsProbeData, grabs,
+                                nullptr);
             previous = state;
         }
         previousWasAdd = false;

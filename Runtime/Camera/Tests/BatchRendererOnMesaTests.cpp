@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Shaders/BuiltinValueSheet.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
@@ -552,6 +554,90 @@ TEST_F(BatchRendererOnMesa, EachObjectOfOnePassDrawsUnderItsOwnHarmonics)
     {
         SCOPED_TRACE(testing::Message() << "step " << i);
         ExpectLitFace(frame, kBoxColor, steps[i].at.x, steps[i].at.y, kLightColor, steps[i].ambient);
+    }
+    EXPECT_EQ(m_Mesa->log.Text(), "");
+}
+
+// Draws of one pass whose light changes between them only through the values handed with each
+// apply, as the additive lights and the base passes of a draw job: an apply whose bind would keep
+// the one before it leaves the bind out and takes the values, so each box shows its own light; a
+// change of the material or of the keyword state's sheet still binds. Both forms: the single
+// draw, and the apply followed by a draw added to the batch.
+TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
+{
+    SharedMaterialData& data = MakeMaterial(kBoxColor);
+    Mesh* box = MakeBox(0.6f);
+    MeshRenderingData* record = Upload(box);
+    const ColorRGBAf green(0.2f, 0.9f, 0.3f, 1.0f);
+    const ColorRGBAf yellow(0.9f, 0.8f, 0.1f, 1.0f);
+    struct Step
+    {
+        Vector3f at;
+        ColorRGBAf light;
+        ColorRGBAf color;
+        float global;
+    };
+    const Step steps[] = {
+        {{-3.0f, 2.5f, 0.0f}, kLightColor, kBoxColor, 0.0f},  // the first bind
+        {{-1.0f, 2.5f, 0.0f}, green, kBoxColor, 0.0f},        // the light's colour: no bind
+        {{1.0f, 2.5f, 0.0f}, green, kBoxColor, 0.0f},         // nothing: no bind
+        {{3.0f, 2.5f, 0.0f}, green, yellow, 0.0f},            // the material's colour: a bind
+        {{-3.0f, 0.0f, 0.0f}, kLightColor, yellow, 0.0f},     // the light's back: no bind
+        {{-1.0f, 0.0f, 0.0f}, kLightColor, yellow, 1.0f},     // the keyword state's sheet: a bind that keeps
+        {{1.0f, 0.0f, 0.0f}, green, yellow, 1.0f},            // the light's colour: no bind
+    };
+    for (const Step& step : steps)
+    {
+        Matrix4x4f world;
+        world.SetTranslate(step.at);
+        AddNode(*box, record, world);
+    }
+
+    const FastPropertyName colorName(FastPropertyName::Make("_Color"));
+    const FastPropertyName globalName(FastPropertyName::Make("_BatchTestGlobal"));
+    for (const bool singleDraws : {true, false})
+    {
+        SCOPED_TRACE(singleDraws ? "single draws" : "applies and added draws");
+        BeginFrame();
+        ShaderContext context;
+        context.m_Properties.SetVector(globalName, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 0);
+        BuiltinValueSheet values(kMemTempAlloc);
+        AddVertexLightValues(values);
+        uint32_t kept = 0, held = 0;
+        {
+            BatchRenderer renderer(nullptr, m_Queue, true, false, false);
+            for (size_t i = 0; i < std::size(steps); ++i)
+            {
+                BuiltinShaderParamValues& builtins = Device().GetBuiltinParamValues();
+                SetBuiltinVector(builtins, "_LightColor0", Vector4f(steps[i].light.r, steps[i].light.g, steps[i].light.b, 1.0f));
+                values.Refresh(builtins);
+                const ColorRGBAf& color = steps[i].color;
+                data.properties.SetVector(colorName, Vector4f(color.r, color.g, color.b, color.a), 0);
+                context.m_Properties.SetVector(globalName, Vector4f(steps[i].global, 0.0f, 0.0f, 0.0f), 0);
+                if (singleDraws)
+                {
+                    EXPECT_GE(renderer.ApplyPassOrValuesAndDraw(context, data, Pass(), m_Standard, 0, 3, uint32_t(i), 0, nullptr, values), 0)
+                        << "step " << i;
+                }
+                else
+                {
+                    EXPECT_GE(renderer.ApplyPassOrValues(context, data, Pass(), m_Standard, 0, 3, false, false, nullptr, values), 0) << "step " << i;
+                    renderer.AddDraw(uint32_t(i), 0);
+                }
+            }
+            renderer.Flush();
+            kept = renderer.GetKeptBindCount();
+            held = renderer.GetHeldBindCount();
+        }
+        const RGBAImage frame = EndFrame();
+        EXPECT_EQ(held, 4u) << "steps 1, 2, 4 and 6";
+        EXPECT_EQ(kept, 1u) << "step 5";
+        for (size_t i = 0; i < std::size(steps); ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "step " << i);
+            ExpectLitFace(frame, steps[i].color, steps[i].at.x, steps[i].at.y, steps[i].light);
+        }
+        ExpectBackground(frame, 0.0f, -3.0f);
     }
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }
