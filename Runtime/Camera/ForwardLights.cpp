@@ -318,6 +318,24 @@ void SetLightColorAndTexture(const SharedLightData& light, LightPassState& state
         SetLightTexture(state.properties, *defaultPointTexture);
 }
 
+bool LightPassState::LightTextureMatrix(const SharedLightData& light, Matrix4x4f& out)
+{
+    for (int i = 0; i < kRememberedMatrices; ++i)
+        if (matrixLights[i] == &light)
+        {
+            if (hasMatrix[i])
+                out = matrices[i];
+            return hasMatrix[i];
+        }
+    const int slot = nextMatrix;
+    nextMatrix = (nextMatrix + 1) % kRememberedMatrices;
+    matrixLights[slot] = &light;
+    hasMatrix[slot] = ComputeLightTextureMatrix(light, matrices[slot]);
+    if (hasMatrix[slot])
+        out = matrices[slot];
+    return hasMatrix[slot];
+}
+
 void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
                                  const TextureBindingInfo* defaultPointTexture, float fade)
 {
@@ -333,7 +351,7 @@ void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& s
         SetBuiltinVector(builtins, kBuiltinVecWorldSpaceLightPos0, Vector4f(position.x, position.y, position.z, 1.0f));
     }
     Matrix4x4f worldToLight;
-    if (ComputeLightTextureMatrix(light, worldToLight))
+    if (state.LightTextureMatrix(light, worldToLight))
     {
         builtins.matrices[kBuiltinMatWorldToLight] = worldToLight;
         builtins.dirty = 1;

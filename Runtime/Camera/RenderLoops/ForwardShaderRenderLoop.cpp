@@ -491,6 +491,11 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     }
     loop->objects.assign(objects.begin(), objects.end());
     loop->lightBlockOffsets.resize_uninitialized(objects.size());
+    // Room for a block per object with its pixel and vertex lights, so that packing rarely grows
+    // (and copies) the buffer; more lights grow it as they come. A draw or two an object.
+    constexpr size_t kLightsPerBlock = 2 + ForwardLightsBlock::kMaxForwardVertexLights;
+    loop->lightBlocks.reserve(objects.size() * (sizeof(ForwardLightsBlock) + 8 + kLightsPerBlock * (sizeof(const ActiveLight*) + sizeof(float))));
+    loop->draws.reserve(objects.size() * 2);
     loop->shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
     if (scene != nullptr)
         loop->ambientAndLightmapState = scene->ambientAndLightmapState;
