@@ -389,7 +389,7 @@ int32_t RenderTargetDimension(const Camera* camera, bool width)
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(MemLabelId label)
-    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlockOffsets(label), lightBlocks(label), draws(label), grabs(label)
+    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlockOffsets(label), lightBlocks(label), draws(label), sortKeys(label), grabs(label)
 {
 }
 
@@ -590,7 +590,13 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         ForwardDrawEntry* first = loop->draws.data();
         ForwardDrawEntry* last = first + loop->draws.size();
         if (opaque)
-            ScheduleSortRenderLoopEntries(sortFence, first, last, ForwardOpaqueObjectOrder{loop->objects.data(), nodes, rough});
+        {
+            // The comparisons read a small record an object, not the object and its node.
+            loop->sortKeys.resize_uninitialized(loop->objects.size());
+            MakeForwardOpaqueSortKeys(loop->objects.data(), loop->objects.size(), nodes, rough, loop->sortKeys.data());
+            ScheduleSortRenderLoopEntries(sortFence, first, last,
+                                          ForwardOpaqueKeyedOrder{loop->sortKeys.data(), ForwardOpaqueObjectOrder{loop->objects.data(), nodes, rough}});
+        }
         else
             ScheduleSortRenderLoopEntries(sortFence, first, last, ForwardTransparentObjectOrder{loop->objects.data(), nodes, rough});
     }
