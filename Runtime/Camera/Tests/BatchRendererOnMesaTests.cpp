@@ -45,6 +45,9 @@ const ColorRGBAf kAmbient(0.2f, 0.2f, 0.25f, 1.0f);
 const ColorRGBAf kLightColor(0.9f, 0.85f, 0.7f, 1.0f);
 const ColorRGBAf kBallColor(0.9f, 0.3f, 0.2f, 1.0f);
 const ColorRGBAf kBoxColor(0.3f, 0.6f, 0.9f, 1.0f);
+// Second light and material colours of the rebind frames.
+const ColorRGBAf kGreen(0.2f, 0.9f, 0.3f, 1.0f);
+const ColorRGBAf kYellow(0.9f, 0.8f, 0.1f, 1.0f);
 // The box's place and half size: its +z face looks at the camera.
 const Vector3f kBoxCenter(2.0f, -1.5f, 0.0f);
 constexpr float kBoxHalf = 0.75f;
@@ -256,6 +259,17 @@ protected:
         MeshRenderingData::Init(*m_Data.back(), *mesh, nullptr, mesh->GetInstanceID(), nullptr, nullptr);
         return m_Data.back().get();
     }
+    // A node of the mesh at each step's place ("at"), in step order.
+    template<class Step, size_t kCount>
+    void AddNodesAt(const Mesh& mesh, MeshRenderingData* data, const Step (&steps)[kCount])
+    {
+        for (const Step& step : steps)
+        {
+            Matrix4x4f world;
+            world.SetTranslate(step.at);
+            AddNode(mesh, data, world);
+        }
+    }
     // A mesh renderer's node of the mesh under the world matrix.
     void AddNode(const Mesh& mesh, MeshRenderingData* data, const Matrix4x4f& world)
     {
@@ -442,8 +456,6 @@ TEST_F(BatchRendererOnMesa, EveryRebindOfOnePassDrawsUnderTheLightAndMaterialCol
     SharedMaterialData& data = MakeMaterial(kBoxColor);
     Mesh* box = MakeBox(0.6f);
     MeshRenderingData* record = Upload(box);
-    const ColorRGBAf green(0.2f, 0.9f, 0.3f, 1.0f);
-    const ColorRGBAf yellow(0.9f, 0.8f, 0.1f, 1.0f);
     struct Step
     {
         Vector3f at;
@@ -452,19 +464,14 @@ TEST_F(BatchRendererOnMesa, EveryRebindOfOnePassDrawsUnderTheLightAndMaterialCol
     };
     const Step steps[] = {
         {{-3.0f, 2.5f, 0.0f}, kLightColor, kBoxColor},
-        {{-1.0f, 2.5f, 0.0f}, green, kBoxColor},   // the light's colour changes
-        {{1.0f, 2.5f, 0.0f}, green, kBoxColor},    // nothing changes
-        {{3.0f, 2.5f, 0.0f}, green, yellow},       // the material's colour changes
-        {{-3.0f, 0.0f, 0.0f}, kLightColor, yellow},  // the light's back
+        {{-1.0f, 2.5f, 0.0f}, kGreen, kBoxColor},   // the light's colour changes
+        {{1.0f, 2.5f, 0.0f}, kGreen, kBoxColor},    // nothing changes
+        {{3.0f, 2.5f, 0.0f}, kGreen, kYellow},       // the material's colour changes
+        {{-3.0f, 0.0f, 0.0f}, kLightColor, kYellow},  // the light's back
         {{-1.0f, 0.0f, 0.0f}, kLightColor, kBoxColor},  // the material's back
-        {{1.0f, 0.0f, 0.0f}, green, yellow},       // both change
+        {{1.0f, 0.0f, 0.0f}, kGreen, kYellow},       // both change
     };
-    for (const Step& step : steps)
-    {
-        Matrix4x4f world;
-        world.SetTranslate(step.at);
-        AddNode(*box, record, world);
-    }
+    AddNodesAt(*box, record, steps);
 
     BeginFrame();
     const FastPropertyName colorName(FastPropertyName::Make("_Color"));
@@ -518,12 +525,7 @@ TEST_F(BatchRendererOnMesa, EachObjectOfOnePassDrawsUnderItsOwnHarmonics)
         {{-3.0f, 0.0f, 0.0f}, dim, true},  // a bind that keeps the one before
         {{-1.0f, 0.0f, 0.0f}, kAmbient, false},
     };
-    for (const Step& step : steps)
-    {
-        Matrix4x4f world;
-        world.SetTranslate(step.at);
-        AddNode(*box, record, world);
-    }
+    AddNodesAt(*box, record, steps);
 
     const int drawsBefore = BeginFrame();
     ShaderContext context;
@@ -540,7 +542,9 @@ TEST_F(BatchRendererOnMesa, EachObjectOfOnePassDrawsUnderItsOwnHarmonics)
             const Vector4f vectors[7] = {{0, 0, 0, ambient.r}, {0, 0, 0, ambient.g}, {0, 0, 0, ambient.b}, {}, {}, {}, {0, 0, 0, 1}};
             sh.Set(vectors, false);
             if (steps[i].bindAgain)
+            {
                 ASSERT_GE(renderer.ApplyPass(context, data, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
+            }
             renderer.AddDraw(uint32_t(i), 0);
         }
         renderer.Flush();
@@ -568,8 +572,6 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
     SharedMaterialData& data = MakeMaterial(kBoxColor);
     Mesh* box = MakeBox(0.6f);
     MeshRenderingData* record = Upload(box);
-    const ColorRGBAf green(0.2f, 0.9f, 0.3f, 1.0f);
-    const ColorRGBAf yellow(0.9f, 0.8f, 0.1f, 1.0f);
     struct Step
     {
         Vector3f at;
@@ -579,19 +581,14 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
     };
     const Step steps[] = {
         {{-3.0f, 2.5f, 0.0f}, kLightColor, kBoxColor, 0.0f},  // the first bind
-        {{-1.0f, 2.5f, 0.0f}, green, kBoxColor, 0.0f},        // the light's colour: no bind
-        {{1.0f, 2.5f, 0.0f}, green, kBoxColor, 0.0f},         // nothing: no bind
-        {{3.0f, 2.5f, 0.0f}, green, yellow, 0.0f},            // the material's colour: a bind
-        {{-3.0f, 0.0f, 0.0f}, kLightColor, yellow, 0.0f},     // the light's back: no bind
-        {{-1.0f, 0.0f, 0.0f}, kLightColor, yellow, 1.0f},     // the keyword state's sheet: a bind that keeps
-        {{1.0f, 0.0f, 0.0f}, green, yellow, 1.0f},            // the light's colour: no bind
+        {{-1.0f, 2.5f, 0.0f}, kGreen, kBoxColor, 0.0f},        // the light's colour: no bind
+        {{1.0f, 2.5f, 0.0f}, kGreen, kBoxColor, 0.0f},         // nothing: no bind
+        {{3.0f, 2.5f, 0.0f}, kGreen, kYellow, 0.0f},            // the material's colour: a bind
+        {{-3.0f, 0.0f, 0.0f}, kLightColor, kYellow, 0.0f},     // the light's back: no bind
+        {{-1.0f, 0.0f, 0.0f}, kLightColor, kYellow, 1.0f},     // the keyword state's sheet: a bind that keeps
+        {{1.0f, 0.0f, 0.0f}, kGreen, kYellow, 1.0f},            // the light's colour: no bind
     };
-    for (const Step& step : steps)
-    {
-        Matrix4x4f world;
-        world.SetTranslate(step.at);
-        AddNode(*box, record, world);
-    }
+    AddNodesAt(*box, record, steps);
 
     const FastPropertyName colorName(FastPropertyName::Make("_Color"));
     const FastPropertyName globalName(FastPropertyName::Make("_BatchTestGlobal"));
