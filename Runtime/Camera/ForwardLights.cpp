@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/FloatConversion.h"
+#include "Runtime/Shaders/BuiltinValueSheet.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SphericalHarmonicsConstants.h"
@@ -317,6 +318,24 @@ void SetLightColorAndTexture(const SharedLightData& light, LightPassState& state
         SetLightTexture(state.properties, *defaultPointTexture);
 }
 
+bool LightPassState::LightTextureMatrix(const SharedLightData& light, Matrix4x4f& out)
+{
+    for (int i = 0; i < kRememberedMatrices; ++i)
+        if (matrixLights[i] == &light)
+        {
+            if (hasMatrix[i])
+                out = matrices[i];
+            return hasMatrix[i];
+        }
+    const int slot = nextMatrix;
+    nextMatrix = (nextMatrix + 1) % kRememberedMatrices;
+    matrixLights[slot] = &light;
+    hasMatrix[slot] = ComputeLightTextureMatrix(light, matrices[slot]);
+    if (hasMatrix[slot])
+        out = matrices[slot];
+    return hasMatrix[slot];
+}
+
 void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
                                  const TextureBindingInfo* defaultPointTexture, float fade)
 {
@@ -332,7 +351,7 @@ void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& s
         SetBuiltinVector(builtins, kBuiltinVecWorldSpaceLightPos0, Vector4f(position.x, position.y, position.z, 1.0f));
     }
     Matrix4x4f worldToLight;
-    if (ComputeLightTextureMatrix(light, worldToLight))
+    if (state.LightTextureMatrix(light, worldToLight))
     {
         builtins.matrices[kBuiltinMatWorldToLight] = worldToLight;
         builtins.dirty = 1;
@@ -340,6 +359,22 @@ void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& s
     if (state.keywords != nullptr)
         SetLightKeywords(light, *state.keywords);
     SetLightColorAndTexture(light, state, defaultSpotCookie, defaultPointTexture, fade);
+}
+
+void AddPixelLightValues(BuiltinValueSheet& sheet)
+{
+    sheet.AddVectors(kBuiltinVecWorldSpaceLightPos0, 1);
+    sheet.AddVectors(kBuiltinVecMainLightColor0, 1);
+    sheet.AddMatrix(kBuiltinMatWorldToLight);
+}
+
+void AddVertexLightValues(BuiltinValueSheet& sheet)
+{
+    // The colours as the one array the programs declare, all of its elements.
+    sheet.AddVectors(kBuiltinVecLightColor0, kBuiltinVecLightPosition0 - kBuiltinVecLightColor0);
+    for (int index : {kBuiltinVec4LightPosX0, kBuiltinVec4LightPosY0, kBuiltinVec4LightPosZ0, kBuiltinVec4LightAtten0})
+        sheet.AddVectors(index, 1);
+    AddPixelLightValues(sheet);
 }
 
 void SetupVertexLights(const ForwardLightsBlock& block, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,

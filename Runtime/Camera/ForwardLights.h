@@ -9,11 +9,13 @@
 // them (the render thread's device values).
 #include <cstdint>
 #include "Runtime/Camera/ForwardLightInput.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 class AABB;
+class BuiltinValueSheet;
 class GfxDevice;
 class ShaderKeywordSet;
 class ShaderPropertySheet;
@@ -109,12 +111,22 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
 // any other from its direction seen from the box centre, attenuated by distance and box size.
 void AddLightToSH(const AABB& objectBounds, const SharedLightData& light, SphericalHarmonicsL2& sh, float weight);
 
-// The state a light pass writes: the device's built-in values, the pass's keywords and its sheet.
+// The state a light pass writes: the device's built-in values, the pass's keywords and its sheet;
+// and the light texture matrices of the last lights set up through it, by their records, which
+// stay as they are while a draw job runs: a light's matrix is worked out once a job.
 struct LightPassState
 {
+    static constexpr int kRememberedMatrices = 8;
     BuiltinShaderParamValues* builtins = nullptr;
     ShaderKeywordSet* keywords = nullptr;
     ShaderPropertySheet* properties = nullptr;
+    const SharedLightData* matrixLights[kRememberedMatrices] = {};
+    Matrix4x4f matrices[kRememberedMatrices] = {};
+    bool hasMatrix[kRememberedMatrices] = {};
+    int nextMatrix = 0;
+
+    // ComputeLightTextureMatrix of the light, remembered.
+    bool LightTextureMatrix(const SharedLightData& light, Matrix4x4f& out);
 };
 
 // "_LightColor0" = shader colour × fade; "_LightTexture0" in the pass sheet = the light's cookie,
@@ -124,6 +136,13 @@ void SetLightColorAndTexture(const SharedLightData& light, LightPassState& state
 // "_WorldSpaceLightPos0", "zelko_WorldToLight" (when the light has one), keywords, colour, texture.
 void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
                                  const TextureBindingInfo* defaultPointTexture, float fade);
+// Names in the sheet the built-ins SetupPixelLightShaderParams writes ("_WorldSpaceLightPos0",
+// "_LightColor0", "zelko_WorldToLight"): refreshed after the setup, the sheet holds what a program
+// bound for another light needs of this one.
+void AddPixelLightValues(BuiltinValueSheet& sheet);
+// Likewise the built-ins SetupVertexLights writes: the vertex lights' colours (the whole array the
+// programs declare), positions and attenuations, and the main light's pixel-light values.
+void AddVertexLightValues(BuiltinValueSheet& sheet);
 // The base pass: the block's (at most four) vertex lights and its main light.
 void SetupVertexLights(const ForwardLightsBlock& block, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
                        const TextureBindingInfo* defaultPointTexture);

@@ -67,7 +67,8 @@ uint32_t NodeInstancingFlags(const RenderNode& node)
 
 // The last bind of a batch renderer and what binding the same again keeps: the pass, shader,
 // material record, its sheet's layout stamp and value bytes, state key, keyword set (the
-// material's merged in) and stencil flag it was made with.
+// material's merged in) and stencil flag it was made with; and the layout stamp and value bytes
+// of the keyword state's sheet the bind read, with which a bind again may be left out.
 struct KeptPassBinding
 {
     const Tessik::Pass* pass = nullptr;
@@ -79,6 +80,8 @@ struct KeptPassBinding
     ShaderKeywordSet keywords;
     uint8_t applyStencilState = 0;
     dynamic_array<uint8_t> materialValues{kMemTempAlloc};
+    uint64_t globalLayout = 0;
+    dynamic_array<uint8_t> globalValues{kMemTempAlloc};
     Tessik::KeptBinding binding;
 
     bool Matches(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
@@ -103,6 +106,18 @@ struct KeptPassBinding
         applyStencilState = applyStencil;
         const uint8_t* values = m.properties.GetValueData();
         materialValues.assign(values, values + m.properties.GetValueBytes());
+    }
+    // The keyword state's sheet as the bind just made read it.
+    void RememberGlobals(const ShaderPropertySheet& global)
+    {
+        globalLayout = global.GetLayoutStamp();
+        const uint8_t* values = global.GetValueData();
+        globalValues.assign(values, values + global.GetValueBytes());
+    }
+    bool SameGlobals(const ShaderPropertySheet& global) const
+    {
+        return global.GetLayoutStamp() == globalLayout && global.GetValueBytes() == globalValues.size() &&
+               memcmp(global.GetValueData(), globalValues.data(), globalValues.size()) == 0;
     }
 };
 
@@ -131,6 +146,7 @@ BatchRenderer::~BatchRenderer()
 void BatchRenderer::ForgetBoundPass()
 {
     m_Kept->binding.valid = false;
+    m_HeldValues = nullptr;
 }
 
 const InstancingProps* BatchRenderer::GetInstancingLayout() const
@@ -139,9 +155,12 @@ const InstancingProps* BatchRenderer::GetInstancingLayout() const
 }
 
 int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
-                            int variant, bool multiPass, bool wantsProbeData, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding)
+                            int variant, bool multiPass, bool wantsProbeData, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding,
+                            const ShaderPropertySheet* valuesInPlaceOfBind)
 {
     m_InstancingVariant = uint8_t(variant);
+    // Values held back for a bind left out belong to that bind's draws, which came before.
+    m_HeldValues = nullptr;
     SetRenderType(keywordState.m_Keywords, variant);
     Tessik::SubProgramSet programs;
     Tessik::SubProgramSet& bound = outputBinding != nullptr ? *outputBinding : programs;
@@ -150,15 +169,32 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
     keywords |= material.keywords;
     if (m_Kept->Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
     {
-        m_PassResult = pass.GetState().ApplyKeptBinding(m_Kept->binding, &material.properties, keywordState);
+        if (valuesInPlaceOfBind != nullptr && m_Kept->SameGlobals(keywordState.m_Properties))
+        {
+            // The program, its states and every value the bind would restate are on the device
+            // already but for the caller's values: those go instead of the bind, with the next
+            // draw's per-draw values. The bind's statistic still counts, as for every apply.
+            m_Device.AddBatchStatistic();
+            m_HeldValues = valuesInPlaceOfBind;
+            m_PassResult = m_Kept->binding.result;
+            ++m_HeldBindCount;
+        }
+        else
+        {
+            m_PassResult = pass.GetState().ApplyKeptBinding(m_Kept->binding, &material.properties, keywordState);
+            m_Kept->RememberGlobals(keywordState.m_Properties);
+            ++m_KeptBindCount;
+        }
         bound = m_Kept->binding.programs;
-        ++m_KeptBindCount;
     }
     else
     {
         m_PassResult = SharedMaterialData::SetPass(material, keywordState, shader, pass, passIndex, grabSet, &bound, nullptr, &m_Kept->binding);
         if (m_Kept->binding.valid)
+        {
             m_Kept->Remember(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState);
+            m_Kept->RememberGlobals(keywordState.m_Properties);
+        }
     }
     // The device hears of the bind as after every material bind; the material object itself is
     // not looked up here, where a job may be drawing.
@@ -225,18 +261,41 @@ int BatchRenderer::ApplyPass(ShaderContext& keywordState, const SharedMaterialDa
 {
     Flush();
     const int variant = ChooseInstancingVariant(material, pass, nodeFlags);
-    return BindPass(keywordState, material, pass, shader, passIndex, variant, multiPass, wantsProbeData, grabSet, outputBinding);
+    return BindPass(keywordState, material, pass, shader, passIndex, variant, multiPass, wantsProbeData, grabSet, outputBinding, nullptr);
+}
+
+int BatchRenderer::ApplyPassOrValues(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader,
+                                     int passIndex, uint32_t nodeFlags, bool multiPass, bool wantsProbeData, GrabSet* grabSet,
+                                     const ShaderPropertySheet& passValues)
+{
+    Flush();
+    const int variant = ChooseInstancingVariant(material, pass, nodeFlags);
+    return BindPass(keywordState, material, pass, shader, passIndex, variant, multiPass, wantsProbeData, grabSet, nullptr, &passValues);
 }
 
 int BatchRenderer::ApplyPassAndDraw(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader,
                                     int passIndex, uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet,
                                     Tessik::SubProgramSet* outputBinding)
 {
+    return DrawAlone(keywordState, material, pass, shader, passIndex, nodeFlags, nodeIndex, subMeshIndex, grabSet, outputBinding, nullptr);
+}
+
+int BatchRenderer::ApplyPassOrValuesAndDraw(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass,
+                                            Shader* shader, int passIndex, uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex,
+                                            GrabSet* grabSet, const ShaderPropertySheet& passValues)
+{
+    return DrawAlone(keywordState, material, pass, shader, passIndex, nodeFlags, nodeIndex, subMeshIndex, grabSet, nullptr, &passValues);
+}
+
+int BatchRenderer::DrawAlone(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
+                             uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding,
+                             const ShaderPropertySheet* passValues)
+{
     Flush();
     // The single draw may not use instancing at all unless the node says so.
     const uint32_t flags = (nodeFlags & kNodeAllowsSingleDrawInstancing) != 0 ? nodeFlags : nodeFlags & ~(kNodeAllowsInstancing | kNodeAllowsProceduralInstancing);
     const int variant = ChooseInstancingVariant(material, pass, flags);
-    const int result = BindPass(keywordState, material, pass, shader, passIndex, variant, false, false, grabSet, outputBinding);
+    const int result = BindPass(keywordState, material, pass, shader, passIndex, variant, false, false, grabSet, outputBinding, passValues);
     if (!PushPendingProperties() || nodeIndex >= uint32_t(m_Nodes.GetSize()))
         return result;
     const RenderNode& node = m_Nodes.GetNodes()[nodeIndex];
@@ -262,9 +321,18 @@ bool BatchRenderer::PushPendingProperties()
         // Merged first so that the additions still waiting go with the rest.
         m_BatchSheet.Flush();
         m_BatchSheet.Clear(true);
+        m_HeldValues = nullptr;
         return false;
     }
-    if (m_BatchSheet.GetPropertyCount() != 0 || m_BatchSheet.HasDynamicEntries() || m_Builtins.dirty != 0)
+    // The values of a bind left out go first; with them the device has heard of the built-ins
+    // that changed, so an empty sheet need not follow.
+    const bool sentHeld = m_HeldValues != nullptr;
+    if (sentHeld)
+    {
+        m_Device.SetShaderProperties(*m_HeldValues);
+        m_HeldValues = nullptr;
+    }
+    if (m_BatchSheet.GetPropertyCount() != 0 || m_BatchSheet.HasDynamicEntries() || (m_Builtins.dirty != 0 && !sentHeld))
     {
         m_BatchSheet.Flush();
         // Values of the sheet now sit in the bound program: a bind again must restate them. A
@@ -442,6 +510,8 @@ void BatchRenderer::SetWorldTransformParamsSign(float sign)
         return;
     params.w = w;
     m_Builtins.dirty = 1;
+    // A changed value, as the draw caches': a bind left out takes it through the sheet.
+    SetBatchBuiltinVector(m_WorldTransformParamsVector, params);
 }
 
 bool BatchRenderer::BreaksBatch(uint32_t nodeIndex, int32_t subMeshIndex) const

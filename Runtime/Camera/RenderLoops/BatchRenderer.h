@@ -33,7 +33,10 @@ struct SubProgramSet;
 // state key, keywords and stencil flag) on a device that keeps program values keeps that bind's
 // subprograms and state objects and hands over only the values beside the material's, unless
 // something applied values to the device in between (its own sheets, a node's custom block, an
-// instanced draw, or what the owner reports through ForgetBoundPass).
+// instanced draw, or what the owner reports through ForgetBoundPass). An owner that changes the
+// values beside the material between binds only through the per-draw sheet and values it hands
+// over with the apply (ApplyPassOrValues) has such a bind left out altogether: the program and
+// states stay and only those values go.
 class BatchRenderer
 {
 public:
@@ -91,6 +94,17 @@ public:
     // Answers the pass result.
     int ApplyPassAndDraw(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
                          uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding);
+    // ApplyPass and ApplyPassAndDraw for a caller that changes values beside the material between
+    // its binds only through the per-draw sheet and passValues, which holds the current value of
+    // each one it may change so: when the bind would keep the bind before it and the keyword
+    // state's sheet is as that bind read it, the bind is left out and passValues go to the bound
+    // program with the next draw's per-draw values instead (the statistics count the apply as a
+    // bind). passValues must live until that draw.
+    int ApplyPassOrValues(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
+                          uint32_t nodeFlags, bool multiPass, bool wantsProbeData, GrabSet* grabSet, const ShaderPropertySheet& passValues);
+    int ApplyPassOrValuesAndDraw(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader,
+                                 int passIndex, uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet,
+                                 const ShaderPropertySheet& passValues);
 
     void AddDraw(uint32_t nodeIndex, int32_t subMeshIndex);
     void Flush();
@@ -101,7 +115,8 @@ public:
     // Writes a built-in vector (by built-in index) into the per-batch sheet as it stands: the
     // per-object values the draw caches changed, which the device holds in its built-in block too.
     void SetBatchBuiltinVector(int builtinIndex, const Vector4f& value);
-    // The w of "zelko_WorldTransformParams": -1 for inverted winding, 1 otherwise.
+    // The w of "zelko_WorldTransformParams": -1 for inverted winding, 1 otherwise; a change goes
+    // into the per-draw sheet too.
     void SetWorldTransformParamsSign(float sign);
 
     // The break test for an unchanged pass: whether adding this draw with the bound pass kept
@@ -136,6 +151,8 @@ public:
     RenderNodeQueue& GetNodes() const { return m_Nodes; }
     // Binds that kept the bind before them, since construction.
     uint32_t GetKeptBindCount() const { return m_KeptBindCount; }
+    // Applies that left the bind out (ApplyPassOrValues, ApplyPassOrValuesAndDraw), since construction.
+    uint32_t GetHeldBindCount() const { return m_HeldBindCount; }
 
 private:
     // Sends the batch sheet (and dirty built-ins) before a draw; false when no pass is bound.
@@ -147,8 +164,14 @@ private:
     // The instancing variant for the node flags (0 none, 1 instancing, 2 procedural), with the
     // batch flags that go with it.
     int ChooseInstancingVariant(const SharedMaterialData& material, const Tessik::Pass& pass, uint32_t nodeFlags);
+    // valuesInPlaceOfBind: the values a bind that would keep the one before it may send instead
+    // (null: every bind is made).
     int BindPass(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
-                 int variant, bool multiPass, bool wantsProbeData, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding);
+                 int variant, bool multiPass, bool wantsProbeData, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding,
+                 const ShaderPropertySheet* valuesInPlaceOfBind);
+    int DrawAlone(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
+                  uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding,
+                  const ShaderPropertySheet* passValues);
     void SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs, Shader* shader);
 
     BuiltinShaderParamValues& m_Builtins;
@@ -186,4 +209,7 @@ private:
     // The last bind and what a repeat of it keeps; never null.
     KeptPassBinding* m_Kept;
     uint32_t m_KeptBindCount = 0;
+    uint32_t m_HeldBindCount = 0;
+    // The values of the bind left out last, sent before the next draw; null when none wait.
+    const ShaderPropertySheet* m_HeldValues = nullptr;
 };

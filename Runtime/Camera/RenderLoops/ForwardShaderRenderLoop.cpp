@@ -21,6 +21,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/BuiltinValueSheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
 #include "Runtime/Shaders/Tessik/Pass.h"
@@ -222,6 +223,12 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     lightState.builtins = &device.GetBuiltinParamValues();
     lightState.keywords = &context.m_Keywords;
     lightState.properties = &context.m_Properties;
+    // The light values beside the material other than the draw caches' of an additive light and
+    // of a base pass: the pass bound before stays bound when nothing else differs, and takes these.
+    BuiltinValueSheet pixelLightValues(kMemTempAlloc);
+    AddPixelLightValues(pixelLightValues);
+    BuiltinValueSheet vertexLightValues(kMemTempAlloc);
+    AddVertexLightValues(vertexLightValues);
 
     const bool projectorsDisabled = loop.context->hasReplacement;
     uint32_t projectorCursor = scratch.projectorCursor;
@@ -324,11 +331,12 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
                     if (j == block->pixelLightCount - 1)
                         fade *= block->lastPixelLightFade;
                     SetupPixelLightShaderParams(*light->lightData, lightState, &spotCookie, &attenuation, fade);
+                    pixelLightValues.Refresh(*lightState.builtins);
                     const bool scissored = light->type != kDirectionalLightType;
                     if (scissored)
                         SetLightScissorRect(light->screenRects, true, ViewportRect(device), scratch.targetWidth, device);
-                    batch.ApplyPassAndDraw(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0], object.nodeIndex,
-                                           object.subMesh, grabs, nullptr);
+                    batch.ApplyPassOrValuesAndDraw(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0],
+                                                   object.nodeIndex, object.subMesh, grabs, pixelLightValues);
                     if (scissored)
                         scissor.Restore(device);
                 }
@@ -347,8 +355,16 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             else if ((passType == kForwardPassVertex || passType == kForwardPassVertexLM) && block != nullptr)
                 SetupVertexLitDeviceLights(*block, device.GetBuiltinParamValues(), context.m_Keywords);
             const bool wantsProbeData = passType == kForwardPassForwardBase && block != nullptr && block->probeMode == 4;
-            batch.ApplyPass(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0],
-                            (draw.drawKey & ForwardDrawEntry::kMultiPass) != 0, wantsProbeData, grabs, nullptr);
+            const bool multiPass = (draw.drawKey & ForwardDrawEntry::kMultiPass) != 0;
+            if (passType == kForwardPassForwardBase && block != nullptr)
+            {
+                vertexLightValues.Refresh(*lightState.builtins);
+                batch.ApplyPassOrValues(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0], multiPass, wantsProbeData,
+                                        grabs, vertexLightValues);
+            }
+            else
+                batch.ApplyPass(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0], multiPass, wantsProbeData, grabs,
+                                nullptr);
             previous = state;
         }
         previousWasAdd = false;
@@ -373,7 +389,7 @@ int32_t RenderTargetDimension(const Camera* camera, bool width)
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(MemLabelId label)
-    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlockOffsets(label), lightBlocks(label), draws(label), grabs(label)
+    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlockOffsets(label), lightBlocks(label), draws(label), sortKeys(label), grabs(label)
 {
 }
 
@@ -475,6 +491,11 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     }
     loop->objects.assign(objects.begin(), objects.end());
     loop->lightBlockOffsets.resize_uninitialized(objects.size());
+    // Room for a block per object with its pixel and vertex lights, so that packing rarely grows
+    // (and copies) the buffer; more lights grow it as they come. A draw or two an object.
+    constexpr size_t kLightsPerBlock = 2 + ForwardLightsBlock::kMaxForwardVertexLights;
+    loop->lightBlocks.reserve(objects.size() * (sizeof(ForwardLightsBlock) + 8 + kLightsPerBlock * (sizeof(const ActiveLight*) + sizeof(float))));
+    loop->draws.reserve(objects.size() * 2);
     loop->shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
     if (scene != nullptr)
         loop->ambientAndLightmapState = scene->ambientAndLightmapState;
@@ -569,7 +590,13 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         ForwardDrawEntry* first = loop->draws.data();
         ForwardDrawEntry* last = first + loop->draws.size();
         if (opaque)
-            ScheduleSortRenderLoopEntries(sortFence, first, last, ForwardOpaqueObjectOrder{loop->objects.data(), nodes, rough});
+        {
+            // The comparisons read a small record an object, not the object and its node.
+            loop->sortKeys.resize_uninitialized(loop->objects.size());
+            MakeForwardOpaqueSortKeys(loop->objects.data(), loop->objects.size(), nodes, rough, loop->sortKeys.data());
+            ScheduleSortRenderLoopEntries(sortFence, first, last,
+                                          ForwardOpaqueKeyedOrder{loop->sortKeys.data(), ForwardOpaqueObjectOrder{loop->objects.data(), nodes, rough}});
+        }
         else
             ScheduleSortRenderLoopEntries(sortFence, first, last, ForwardTransparentObjectOrder{loop->objects.data(), nodes, rough});
     }

@@ -12,6 +12,7 @@
 // loop context, so the context outlives the jobs.
 #include <cstdint>
 #include "Runtime/Camera/AmbientAndLightmapState.h"
+#include "Runtime/Camera/RenderLoops/ForwardOpaqueSortKey.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopObject.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/Shaders/GrabPass.h"
@@ -86,6 +87,8 @@ public:
     dynamic_array<uint32_t> lightBlockOffsets;
     dynamic_array<uint8_t> lightBlocks;
     dynamic_array<ForwardDrawEntry> draws;
+    // What the opaque sort reads of each object (opaque lists only).
+    dynamic_array<ForwardOpaqueSortKey> sortKeys;
     float shadowFadeParams[2] = {0.0f, 0.0f};
     int32_t shadowProjection = 0;
     AmbientAndLightmapState ambientAndLightmapState;

@@ -124,6 +124,8 @@ void SHCache::Init(const PerDrawStateTarget& target, ShaderKeywordSet* keywords)
     Vector4f vectors[kSHCount];
     DefaultSH(vectors, 1.0f);
     Write(vectors, false, false);
+    m_HoldsDefaultWith = 1.0f;
+    m_HoldsDefault = true;
 }
 
 void SHCache::Set(const Vector4f* vectors, bool keywordOn)
@@ -139,13 +141,20 @@ void SHCache::Set(const Vector4f* vectors, bool keywordOn)
 
 void SHCache::SetDefault(float mainLightFade)
 {
+    // Runs of draws without harmonics of their own (every additive light) ask for the set they
+    // already hold.
+    if (m_HoldsDefault && m_HoldsDefaultWith == mainLightFade)
+        return;
     Vector4f vectors[kSHCount];
     DefaultSH(vectors, mainLightFade);
     Set(vectors, false);
+    m_HoldsDefaultWith = mainLightFade;
+    m_HoldsDefault = true;
 }
 
 void SHCache::Write(const Vector4f* vectors, bool keywordOn, bool toSheet)
 {
+    m_HoldsDefault = false;
     const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
     for (int i = 0; i < kSHCount; ++i)
     {

@@ -95,6 +95,9 @@ private:
     ShaderKeywordSet* m_Keywords = nullptr;
     Vector4f m_Vectors[SphericalHarmonicsL2::kShaderConstantCount];
     bool m_KeywordOn = false;
+    // The vectors are the default set for the main-light fade m_HoldsDefaultWith.
+    bool m_HoldsDefault = false;
+    float m_HoldsDefaultWith = 1.0f;
 };
 
 // The two reflection probes of an object, by the indices of the visible probes (-1 none): the

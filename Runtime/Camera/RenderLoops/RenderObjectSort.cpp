@@ -8,6 +8,29 @@ int32_t GetRenderObjectShaderID(const Shader* shader)
     return shader != nullptr ? shader->GetInstanceID() : 0;
 }
 
+void MakeForwardOpaqueSortKeys(const RenderLoopObject* objects, size_t count, const RenderNode* nodes, bool roughFrontToBack,
+                               ForwardOpaqueSortKey* out)
+{
+    using namespace render_loop_sort_detail;
+    using namespace render_object_sort_detail;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const RenderLoopObject& object = objects[i];
+        const RenderNode& node = nodes[object.nodeIndex];
+        ForwardOpaqueSortKey& key = out[i];
+        // Unsigned sort key, then the queue as signed: its sign bit flipped orders as unsigned.
+        key.sortingValueAndQueue = (uint64_t(uint32_t(object.sortingValue)) << 16) | uint64_t(uint16_t(object.renderQueue ^ 0x8000u));
+        key.bucket = roughFrontToBack ? DistanceBucket(object.sortDistance) : 0u;
+        key.staticallyBatched = node.subMeshCount != 0 ? 1 : 0;
+        // The lightmap word, then the shader ID as signed; one shader (or two of one ID) ties.
+        key.lightmapAndShader = (uint64_t(LightmapWord(node)) << 32) | uint64_t(uint32_t(GetRenderObjectShaderID(object.shader)) ^ 0x80000000u);
+        key.batchingKey = object.batchingKey;
+        key.instancingKey = object.instancingKey;
+        key.sortDistance = object.sortDistance;
+        key.priority = node.priority;
+    }
+}
+
 bool ForwardTransparentObjectOrder::TiedDistanceOrdersBefore(const RenderLoopObject& a, uint32_t keyA, uint32_t positionA,
                                                              const RenderLoopObject& b, uint32_t keyB, uint32_t positionB) const
 {

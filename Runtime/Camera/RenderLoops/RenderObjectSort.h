@@ -11,6 +11,7 @@
 // runs; any thread.
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/Camera/RenderLoops/ForwardOpaqueSortKey.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -137,6 +138,49 @@ struct ForwardOpaqueObjectOrder
     }
 };
 
+// The keys of count objects, with the nodes their node indices name.
+void MakeForwardOpaqueSortKeys(const RenderLoopObject* objects, size_t count, const RenderNode* nodes, bool roughFrontToBack,
+                               ForwardOpaqueSortKey* out);
+
+// The opaque forward order over pass draws (records with position and drawKey) through the keys
+// of their objects: the same answers as ForwardOpaqueObjectOrder with the objects and nodes the
+// keys were made from; two statically batched draws are compared by that order itself.
+struct ForwardOpaqueKeyedOrder
+{
+    const ForwardOpaqueSortKey* keys;
+    ForwardOpaqueObjectOrder objects;
+
+    template<class Draw>
+    bool operator()(const Draw& a, const Draw& b) const
+    {
+        using namespace render_loop_sort_detail;
+        using namespace render_object_sort_detail;
+        const ForwardOpaqueSortKey& ka = keys[a.position];
+        const ForwardOpaqueSortKey& kb = keys[b.position];
+        if (ka.sortingValueAndQueue != kb.sortingValueAndQueue)
+            return ka.sortingValueAndQueue < kb.sortingValueAndQueue;
+        if ((a.drawKey & kFirstPassBit) != (b.drawKey & kFirstPassBit))
+            return (a.drawKey & kFirstPassBit) != 0;
+        if (ka.bucket != kb.bucket)
+            return ka.bucket < kb.bucket;
+        if ((ka.staticallyBatched | kb.staticallyBatched) != 0)
+            return objects(a, b);
+        if (ka.lightmapAndShader != kb.lightmapAndShader)
+            return ka.lightmapAndShader < kb.lightmapAndShader;
+        if (ka.batchingKey != kb.batchingKey)
+            return ka.batchingKey < kb.batchingKey;
+        if ((a.drawKey & kPassIndexMask) != (b.drawKey & kPassIndexMask))
+            return (a.drawKey & kPassIndexMask) < (b.drawKey & kPassIndexMask);
+        if (ka.instancingKey != kb.instancingKey)
+            return ka.instancingKey > kb.instancingKey;
+        if (!DistancesTie(ka.sortDistance, kb.sortDistance))
+            return DistanceOrdersBefore(ka.sortDistance, kb.sortDistance);
+        if (ka.priority != kb.priority)
+            return ka.priority > kb.priority;
+        return int32_t(a.position) < int32_t(b.position);
+    }
+};
+
 // Transparent forward draws: sort key, render queue (signed), sort distance ascending (farther
 // first), sorting-group word (two draws without a group tie), the node's priority ascending, for
 // two draws of one node with different material keys the material slot, first passes first, with
@@ -258,6 +302,11 @@ void SortRenderLoopEntries(Draw* first, Draw* last, size_t budget, const Forward
 }
 template<class Draw>
 void SortRenderLoopEntries(Draw* first, Draw* last, size_t budget, const ForwardTransparentObjectOrder& order)
+{
+    IntroSort(first, last, ptrdiff_t(budget), order);
+}
+template<class Draw>
+void SortRenderLoopEntries(Draw* first, Draw* last, size_t budget, const ForwardOpaqueKeyedOrder& order)
 {
     IntroSort(first, last, ptrdiff_t(budget), order);
 }

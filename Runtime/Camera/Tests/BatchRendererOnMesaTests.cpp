@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Shaders/BuiltinValueSheet.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
@@ -43,6 +45,9 @@ const ColorRGBAf kAmbient(0.2f, 0.2f, 0.25f, 1.0f);
 const ColorRGBAf kLightColor(0.9f, 0.85f, 0.7f, 1.0f);
 const ColorRGBAf kBallColor(0.9f, 0.3f, 0.2f, 1.0f);
 const ColorRGBAf kBoxColor(0.3f, 0.6f, 0.9f, 1.0f);
+// Second light and material colours of the rebind frames.
+const ColorRGBAf kGreen(0.2f, 0.9f, 0.3f, 1.0f);
+const ColorRGBAf kYellow(0.9f, 0.8f, 0.1f, 1.0f);
 // The box's place and half size: its +z face looks at the camera.
 const Vector3f kBoxCenter(2.0f, -1.5f, 0.0f);
 constexpr float kBoxHalf = 0.75f;
@@ -254,6 +259,17 @@ protected:
         MeshRenderingData::Init(*m_Data.back(), *mesh, nullptr, mesh->GetInstanceID(), nullptr, nullptr);
         return m_Data.back().get();
     }
+    // A node of the mesh at each step's place ("at"), in step order.
+    template<class Step, size_t kCount>
+    void AddNodesAt(const Mesh& mesh, MeshRenderingData* data, const Step (&steps)[kCount])
+    {
+        for (const Step& step : steps)
+        {
+            Matrix4x4f world;
+            world.SetTranslate(step.at);
+            AddNode(mesh, data, world);
+        }
+    }
     // A mesh renderer's node of the mesh under the world matrix.
     void AddNode(const Mesh& mesh, MeshRenderingData* data, const Matrix4x4f& world)
     {
@@ -451,8 +467,6 @@ TEST_F(BatchRendererOnMesa, EveryRebindOfOnePassDrawsUnderTheLightAndMaterialCol
     SharedMaterialData& data = MakeMaterial(kBoxColor);
     Mesh* box = MakeBox(0.6f);
     MeshRenderingData* record = Upload(box);
-    const ColorRGBAf green(0.2f, 0.9f, 0.3f, 1.0f);
-    const ColorRGBAf yellow(0.9f, 0.8f, 0.1f, 1.0f);
     struct Step
     {
         Vector3f at;
@@ -461,12 +475,12 @@ TEST_F(BatchRendererOnMesa, EveryRebindOfOnePassDrawsUnderTheLightAndMaterialCol
     };
     const Step steps[] = {
         {{-3.0f, 2.5f, 0.0f}, kLightColor, kBoxColor},
-        {{-1.0f, 2.5f, 0.0f}, green, kBoxColor},   // the light's colour changes
-        {{1.0f, 2.5f, 0.0f}, green, kBoxColor},    // nothing changes
-        {{3.0f, 2.5f, 0.0f}, green, yellow},       // the material's colour changes
-        {{-3.0f, 0.0f, 0.0f}, kLightColor, yellow},  // the light's back
+        {{-1.0f, 2.5f, 0.0f}, kGreen, kBoxColor},   // the light's colour changes
+        {{1.0f, 2.5f, 0.0f}, kGreen, kBoxColor},    // nothing changes
+        {{3.0f, 2.5f, 0.0f}, kGreen, kYellow},       // the material's colour changes
+        {{-3.0f, 0.0f, 0.0f}, kLightColor, kYellow},  // the light's back
         {{-1.0f, 0.0f, 0.0f}, kLightColor, kBoxColor},  // the material's back
-        {{1.0f, 0.0f, 0.0f}, green, yellow},       // both change
+        {{1.0f, 0.0f, 0.0f}, kGreen, kYellow},       // both change
     };
     AddNodesAt(*box, record, steps);
 
@@ -539,7 +553,9 @@ TEST_F(BatchRendererOnMesa, EachObjectOfOnePassDrawsUnderItsOwnHarmonics)
             const Vector4f vectors[7] = {{0, 0, 0, ambient.r}, {0, 0, 0, ambient.g}, {0, 0, 0, ambient.b}, {}, {}, {}, {0, 0, 0, 1}};
             sh.Set(vectors, false);
             if (steps[i].bindAgain)
+            {
                 ASSERT_GE(renderer.ApplyPass(context, data, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
+            }
             renderer.AddDraw(uint32_t(i), 0);
         }
         renderer.Flush();
@@ -553,6 +569,83 @@ TEST_F(BatchRendererOnMesa, EachObjectOfOnePassDrawsUnderItsOwnHarmonics)
     {
         SCOPED_TRACE(testing::Message() << "step " << i);
         ExpectLitFace(frame, kBoxColor, steps[i].at.x, steps[i].at.y, kLightColor, steps[i].ambient);
+    }
+    EXPECT_EQ(m_Mesa->log.Text(), "");
+}
+
+// Draws of one pass whose light changes between them only through the values handed with each
+// apply, as the additive lights and the base passes of a draw job: an apply whose bind would keep
+// the one before it leaves the bind out and takes the values, so each box shows its own light; a
+// change of the material or of the keyword state's sheet still binds. Both forms: the single
+// draw, and the apply followed by a draw added to the batch.
+TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
+{
+    SharedMaterialData& data = MakeMaterial(kBoxColor);
+    Mesh* box = MakeBox(0.6f);
+    MeshRenderingData* record = Upload(box);
+    struct Step
+    {
+        Vector3f at;
+        ColorRGBAf light;
+        ColorRGBAf color;
+        float global;
+    };
+    const Step steps[] = {
+        {{-3.0f, 2.5f, 0.0f}, kLightColor, kBoxColor, 0.0f},  // the first bind
+        {{-1.0f, 2.5f, 0.0f}, kGreen, kBoxColor, 0.0f},        // the light's colour: no bind
+        {{1.0f, 2.5f, 0.0f}, kGreen, kBoxColor, 0.0f},         // nothing: no bind
+        {{3.0f, 2.5f, 0.0f}, kGreen, kYellow, 0.0f},            // the material's colour: a bind
+        {{-3.0f, 0.0f, 0.0f}, kLightColor, kYellow, 0.0f},     // the light's back: no bind
+        {{-1.0f, 0.0f, 0.0f}, kLightColor, kYellow, 1.0f},     // the keyword state's sheet: a bind that keeps
+        {{1.0f, 0.0f, 0.0f}, kGreen, kYellow, 1.0f},            // the light's colour: no bind
+    };
+    AddNodesAt(*box, record, steps);
+
+    const FastPropertyName colorName(FastPropertyName::Make("_Color"));
+    const FastPropertyName globalName(FastPropertyName::Make("_BatchTestGlobal"));
+    for (const bool singleDraws : {true, false})
+    {
+        SCOPED_TRACE(singleDraws ? "single draws" : "applies and added draws");
+        BeginFrame();
+        ShaderContext context;
+        context.m_Properties.SetVector(globalName, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 0);
+        BuiltinValueSheet values(kMemTempAlloc);
+        AddVertexLightValues(values);
+        uint32_t kept = 0, held = 0;
+        {
+            BatchRenderer renderer(nullptr, m_Queue, true, false, false);
+            for (size_t i = 0; i < std::size(steps); ++i)
+            {
+                BuiltinShaderParamValues& builtins = Device().GetBuiltinParamValues();
+                SetBuiltinVector(builtins, "_LightColor0", Vector4f(steps[i].light.r, steps[i].light.g, steps[i].light.b, 1.0f));
+                values.Refresh(builtins);
+                const ColorRGBAf& color = steps[i].color;
+                data.properties.SetVector(colorName, Vector4f(color.r, color.g, color.b, color.a), 0);
+                context.m_Properties.SetVector(globalName, Vector4f(steps[i].global, 0.0f, 0.0f, 0.0f), 0);
+                if (singleDraws)
+                {
+                    EXPECT_GE(renderer.ApplyPassOrValuesAndDraw(context, data, Pass(), m_Standard, 0, 3, uint32_t(i), 0, nullptr, values), 0)
+                        << "step " << i;
+                }
+                else
+                {
+                    EXPECT_GE(renderer.ApplyPassOrValues(context, data, Pass(), m_Standard, 0, 3, false, false, nullptr, values), 0) << "step " << i;
+                    renderer.AddDraw(uint32_t(i), 0);
+                }
+            }
+            renderer.Flush();
+            kept = renderer.GetKeptBindCount();
+            held = renderer.GetHeldBindCount();
+        }
+        const RGBAImage frame = EndFrame();
+        EXPECT_EQ(held, 4u) << "steps 1, 2, 4 and 6";
+        EXPECT_EQ(kept, 1u) << "step 5";
+        for (size_t i = 0; i < std::size(steps); ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "step " << i);
+            ExpectLitFace(frame, steps[i].color, steps[i].at.x, steps[i].at.y, steps[i].light);
+        }
+        ExpectBackground(frame, 0.0f, -3.0f);
     }
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }

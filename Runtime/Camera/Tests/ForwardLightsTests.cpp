@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -342,6 +343,38 @@ TEST(ForwardLights, TheLightTextureMatrixFollowsTheLightType)
     LightPassState state{&values, &keywords, nullptr};
     SetupPixelLightShaderParams(*sun, state, nullptr, nullptr, 1.0f);
     EXPECT_EQ(values.matrices[kBuiltinMatWorldToLight].Get(0, 0), 9.0f);
+}
+
+// One light pass state sets up more lights than it remembers matrices for, in an order that
+// comes back to lights it has forgotten and to ones it still holds (and a directional light,
+// which has none): each setup must leave that light's own texture matrix in the block.
+TEST(ForwardLights, EachPixelLightSetupOfAStateWritesThatLightsOwnTextureMatrix)
+{
+    std::vector<std::unique_ptr<TestLightRecord>> lights;
+    for (int i = 0; i < LightPassState::kRememberedMatrices + 3; ++i)
+        lights.push_back(std::make_unique<TestLightRecord>(i % 2 == 0 ? 2 : 0, Vector3f(float(i), 1.0f, -float(i)), Vector3f(0, 0, 1),
+                                                           4.0f + float(i)));
+    TestLightRecord sun(1, Vector3f(0, 0, 0), Vector3f(0, -1, 0));
+    RecordingGfxDevice device;
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    ShaderKeywordSet keywords;
+    LightPassState state{&values, &keywords, nullptr};
+    const int count = int(lights.size());
+    std::vector<int> order;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < count; ++i)
+            order.push_back(round == 1 ? count - 1 - i : (i * 5) % count);
+    for (int which : order)
+    {
+        SCOPED_TRACE(testing::Message() << "light " << which);
+        SetupPixelLightShaderParams(**lights[size_t(which)], state, nullptr, nullptr, 1.0f);
+        Matrix4x4f expected;
+        ASSERT_TRUE(ComputeLightTextureMatrix(**lights[size_t(which)], expected));
+        EXPECT_EQ(memcmp(values.matrices[kBuiltinMatWorldToLight].GetPtr(), expected.GetPtr(), sizeof(Matrix4x4f)), 0);
+        values.matrices[kBuiltinMatWorldToLight].Get(0, 0) = 9.0f;
+        SetupPixelLightShaderParams(*sun, state, nullptr, nullptr, 1.0f);
+        EXPECT_EQ(values.matrices[kBuiltinMatWorldToLight].Get(0, 0), 9.0f) << "the sun has no matrix";
+    }
 }
 
 TEST(ForwardLights, TheShaderColourIsConvertedToGammaOnlyInGammaSpace)

@@ -752,6 +752,9 @@ TEST(PerDrawStateCaches, AChangedValueFlushesOnceAndIsWrittenAnEqualOneIsNot)
         {"same probe harmonics", [&] { sh.Set(shVectors, true); }, 3, 10},
         {"same vectors, keyword off", [&] { sh.Set(shVectors, false); }, 4, 17},
         {"default with a faded main light", [&] { sh.SetDefault(0.25f); }, 5, 24},
+        {"same faded default", [&] { sh.SetDefault(0.25f); }, 5, 24},
+        {"probe harmonics again", [&] { sh.Set(shVectors, true); }, 6, 31},
+        {"the faded default after them", [&] { sh.SetDefault(0.25f); }, 7, 38},
     };
     for (const Step& step : steps)
     {

@@ -148,11 +148,13 @@ bool DrawAnswer(const RenderNode* nodes, bool rough, const RenderLoopObject& a, 
 }
 }
 
-TEST_F(RenderObjectSortTest, ForwardOpaqueDrawsBreakTiesRuleByRule)
+namespace
 {
-    // -2.5 and -7.5 share the top byte of their bit pattern (one bucket spans a factor of four);
-    // -1.5 lies in the bucket before them.
-    const std::vector<PairCase> cases = {
+// The opaque order's rule-by-rule pairs. -2.5 and -7.5 share the top byte of their bit pattern
+// (one bucket spans a factor of four); -1.5 lies in the bucket before them.
+std::vector<PairCase> OpaqueRulePairs()
+{
+    return {
         {"sort key compares unsigned", kBFirst, true, {.sortKey = -1}, {.sortKey = 1, .queue = 0}},
         {"render queue compares signed", kAFirst, true, {.queue = 0x8000}, {.drawKey = 0}},
         {"first passes before later ones", kAFirst, true, {.drawKey = kFirstPass | 3, .distance = -7.5f}, {.drawKey = 0, .distance = -1.5f}},
@@ -176,7 +178,44 @@ TEST_F(RenderObjectSortTest, ForwardOpaqueDrawsBreakTiesRuleByRule)
         {"position in the list, signed", kAFirst, true, {.position = 0x80000000u}, {.position = 1}},
         {"two NaN distances fall to the position", kAFirst, true, {.position = 0, .distance = kNaN}, {.position = 1, .distance = kNaN}},
     };
-    ExpectPairs("opaque", cases, DrawAnswer<ForwardOpaqueObjectOrder>);
+}
+}
+
+TEST_F(RenderObjectSortTest, ForwardOpaqueDrawsBreakTiesRuleByRule)
+{
+    ExpectPairs("opaque", OpaqueRulePairs(), DrawAnswer<ForwardOpaqueObjectOrder>);
+}
+
+// The keyed form of the opaque order over one list of every object the rule pairs name (each at
+// its own position, on its own node), with and without the rough flag: every pair of draws, both
+// ways round, must get the answer of the order the keys were made from.
+TEST_F(RenderObjectSortTest, TheKeyedOpaqueOrderAnswersAsTheOrderItsKeysWereMadeFrom)
+{
+    std::vector<Fields> fields;
+    for (const PairCase& c : OpaqueRulePairs())
+    {
+        fields.push_back(c.a);
+        fields.push_back(c.b);
+    }
+    std::vector<RenderNode> nodes(fields.size());
+    std::vector<RenderLoopObject> objects;
+    std::vector<TestDraw> draws;
+    for (size_t i = 0; i < fields.size(); ++i)
+    {
+        FillNode(nodes[i], fields[i]);
+        objects.push_back(ObjectFrom(fields[i], uint32_t(i)));
+        draws.push_back(TestDraw{uint32_t(i), fields[i].drawKey});
+    }
+    std::vector<ForwardOpaqueSortKey> keys(objects.size());
+    for (const bool rough : {true, false})
+    {
+        MakeForwardOpaqueSortKeys(objects.data(), objects.size(), nodes.data(), rough, keys.data());
+        const ForwardOpaqueObjectOrder order{objects.data(), nodes.data(), rough};
+        const ForwardOpaqueKeyedOrder keyed{keys.data(), order};
+        for (const TestDraw& a : draws)
+            for (const TestDraw& b : draws)
+                ASSERT_EQ(keyed(a, b), order(a, b)) << "objects " << a.position << " and " << b.position << (rough ? ", rough" : "");
+    }
 }
 
 TEST_F(RenderObjectSortTest, ForwardTransparentDrawsBreakTiesRuleByRule)
