@@ -283,17 +283,6 @@ protected:
         node.batchDrawCallback = reinterpret_cast<void*>(&DrawMeshNodesBatched);
         m_Queue.AppendNode(node);
     }
-    // A node of the mesh at each step's place ("at"), in the steps' order.
-    template<class Steps>
-    void AddNodesAt(const Mesh& mesh, MeshRenderingData* data, const Steps& steps)
-    {
-        for (const auto& step : steps)
-        {
-            Matrix4x4f world;
-            world.SetTranslate(step.at);
-            AddNode(mesh, data, world);
-        }
-    }
     // Begins the frame on the cleared target: the draw count so far.
     int BeginFrame()
     {
