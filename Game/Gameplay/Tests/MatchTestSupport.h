@@ -195,9 +195,17 @@ protected:
 
     void TearDown() override
     {
-        // The balls the spawner made go with the test's objects.
+        // The balls the spawner made go with the test's objects, and so do the ones it handed
+        // back whose destruction waits for the end of a frame the test did not run.
         for (ZGameObject* ball : Balls())
             Destroy(ball);
+        for (int left = 64; left > 0; --left)
+        {
+            ZelkoEngine::GameObject* ball = ZelkoEngine::GameObject::Find(Text(GameNames::BallName));
+            if (!ZelkoEngine::Object::op_Implicit(ball))
+                break;
+            Destroy(ball);
+        }
         ServicesTest::TearDown();
         DestroyObjectImmediately(m_Skin);
     }
