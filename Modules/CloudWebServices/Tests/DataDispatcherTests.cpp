@@ -185,8 +185,11 @@ TEST_F(DataDispatcherTest, FailedRequestsWaitByTheTableAndGoAgainUnchanged)
             EXPECT_EQ(m_Dispatcher.GetBackoffSeconds(), 0u);
             break;
         }
+        // The wait is over: the request goes again. Its answer comes on the dispatcher's job, so
+        // a failure may have started the next wait already; the loop's next turn waits for it.
+        const size_t sent = RequestCount();
         Tick(1);
-        EXPECT_EQ(m_Dispatcher.GetBackoffSeconds(), 0u);
+        ASSERT_TRUE(WaitForRequests(sent + 1));
     }
     ASSERT_TRUE(WaitForCloud([&] { return !Exists(name); }));
     const std::vector<CloudRequest> requests = m_Server->Requests();
