@@ -65,10 +65,29 @@ uint32_t NodeInstancingFlags(const RenderNode& node)
 }
 }
 
+// A property sheet as a bind read it: its layout stamp and a copy of its value bytes.
+struct SheetSnapshot
+{
+    uint64_t layout = 0;
+    dynamic_array<uint8_t> values{kMemTempAlloc};
+
+    void Take(const ShaderPropertySheet& sheet)
+    {
+        layout = sheet.GetLayoutStamp();
+        const uint8_t* data = sheet.GetValueData();
+        values.assign(data, data + sheet.GetValueBytes());
+    }
+    bool Same(const ShaderPropertySheet& sheet) const
+    {
+        return sheet.GetLayoutStamp() == layout && sheet.GetValueBytes() == values.size() &&
+               memcmp(sheet.GetValueData(), values.data(), values.size()) == 0;
+    }
+};
+
 // The last bind of a batch renderer and what binding the same again keeps: the pass, shader,
-// material record, its sheet's layout stamp and value bytes, state key, keyword set (the
-// material's merged in) and stencil flag it was made with; and the layout stamp and value bytes
-// of the keyword state's sheet the bind read, with which a bind again may be left out.
+// material record, its sheet as the bind read it, state key, keyword set (the material's merged
+// in) and stencil flag it was made with; and the keyword state's sheet the bind read, with which a
+// bind again may be left out.
 struct KeptPassBinding
 {
     const Tessik::Pass* pass = nullptr;
@@ -76,23 +95,17 @@ struct KeptPassBinding
     const SharedMaterialData* material = nullptr;
     int passIndex = -1;
     uint32_t stateKey = 0;
-    uint64_t materialLayout = 0;
     ShaderKeywordSet keywords;
     uint8_t applyStencilState = 0;
-    dynamic_array<uint8_t> materialValues{kMemTempAlloc};
-    uint64_t globalLayout = 0;
-    dynamic_array<uint8_t> globalValues{kMemTempAlloc};
+    SheetSnapshot materialSheet;
+    SheetSnapshot globalSheet;
     Tessik::KeptBinding binding;
 
     bool Matches(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
                  uint8_t applyStencil) const
     {
-        if (!binding.valid || &p != pass || s != shader || &m != material || index != passIndex || m.stateHash != stateKey ||
-            applyStencil != applyStencilState || !(k == keywords))
-            return false;
-        const ShaderPropertySheet& sheet = m.properties;
-        return sheet.GetLayoutStamp() == materialLayout && sheet.GetValueBytes() == materialValues.size() &&
-               memcmp(sheet.GetValueData(), materialValues.data(), materialValues.size()) == 0;
+        return binding.valid && &p == pass && s == shader && &m == material && index == passIndex && m.stateHash == stateKey &&
+               applyStencil == applyStencilState && k == keywords && materialSheet.Same(m.properties);
     }
     void Remember(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k, uint8_t applyStencil)
     {
@@ -101,24 +114,13 @@ struct KeptPassBinding
         material = &m;
         passIndex = index;
         stateKey = m.stateHash;
-        materialLayout = m.properties.GetLayoutStamp();
         keywords = k;
         applyStencilState = applyStencil;
-        const uint8_t* values = m.properties.GetValueData();
-        materialValues.assign(values, values + m.properties.GetValueBytes());
+        materialSheet.Take(m.properties);
     }
     // The keyword state's sheet as the bind just made read it.
-    void RememberGlobals(const ShaderPropertySheet& global)
-    {
-        globalLayout = global.GetLayoutStamp();
-        const uint8_t* values = global.GetValueData();
-        globalValues.assign(values, values + global.GetValueBytes());
-    }
-    bool SameGlobals(const ShaderPropertySheet& global) const
-    {
-        return global.GetLayoutStamp() == globalLayout && global.GetValueBytes() == globalValues.size() &&
-               memcmp(global.GetValueData(), globalValues.data(), globalValues.size()) == 0;
-    }
+    void RememberGlobals(const ShaderPropertySheet& global) { globalSheet.Take(global); }
+    bool SameGlobals(const ShaderPropertySheet& global) const { return globalSheet.Same(global); }
 };
 
 BatchRenderer::BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dynamicBatchingAllowed, bool instancingAllowed, bool batchingDisabled)
