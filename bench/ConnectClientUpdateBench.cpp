@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -54,7 +55,35 @@ bool StartRunningClient()
         GetZelkoWebRequestManager().Update();
         GetBackgroundJobQueue()->ExecuteMainThreadJobs();
     }
-    return client->GetState() == kConnectClientRunning;
+    if (client->GetState() != kConnectClientRunning)
+        return false;
+    // The session's first records are written by jobs on the workers, and their block is sent to
+    // the refusing loopback, whose failure backs the sending off for a minute. The frames measured
+    // come after that work, which belongs to the frames that queued it.
+    CloudServiceHandler* handler = client->GetHandler();
+    if (handler == nullptr)
+        return false;
+    auto& dispatcher = handler->GetDispatcher();
+    auto settled = [&] {
+        return handler->GetProducer().GetPendingCount() == 0 && (dispatcher.IsIdle() || dispatcher.GetBackoffSeconds() != 0);
+    };
+    while (!settled() && std::chrono::steady_clock::now() < until)
+    {
+        manager->Update();
+        GetZelkoWebRequestManager().Update();
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        std::this_thread::yield();
+    }
+    // The ended request's connection and callbacks finish on their own threads.
+    const auto drained = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < drained)
+    {
+        manager->Update();
+        GetZelkoWebRequestManager().Update();
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        std::this_thread::yield();
+    }
+    return settled();
 }
 
 void BM_ConnectClientUpdateBetweenReports(benchmark::State& state)
