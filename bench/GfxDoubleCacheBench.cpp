@@ -88,7 +88,12 @@ void BM_GfxDoubleCacheGet_Ours(benchmark::State& state)
     const std::vector<Layout>& layouts = Layouts();
     for (auto _ : state)
         for (const Layout& layout : layouts)
-            benchmark::DoNotOptimize(*cache.Get(layout, [](const Layout&) -> int* { return nullptr; }));
+        {
+            // Through a copy: DoNotOptimize on the bucket's own value would store it back, and four
+            // threads writing the shared table measure cache-line transfers the cache never makes.
+            int* value = *cache.Get(layout, [](const Layout&) -> int* { return nullptr; });
+            benchmark::DoNotOptimize(value);
+        }
     state.SetItemsProcessed(state.iterations() * kLayouts);
 }
 
