@@ -176,9 +176,12 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
     // The keywords the bind selects by: the material's merged in, as SetPass does.
     ShaderKeywordSet keywords = keywordState.m_Keywords;
     keywords |= material.keywords;
+    // The bind before is the one most binds repeat.
     int match = -1;
+    if (m_BoundKept >= 0 && m_Kept[m_BoundKept].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
+        match = m_BoundKept;
     for (int i = 0; i < int(kKeptBindings) && match < 0; ++i)
-        if (m_Kept[i].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
+        if (i != m_BoundKept && m_Kept[i].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
             match = i;
     if (match >= 0)
     {
@@ -220,13 +223,15 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
             kept.Remember(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState);
             kept.RememberGlobals(keywordState.m_Properties);
         }
+        // The bind put its material's values into its programs: another binding of the same
+        // programs (another material's) no longer finds its own there. A kept bind puts back the
+        // values its programs hold already, so only a full one does this.
+        for (int i = 0; i < int(kKeptBindings); ++i)
+            if (i != match && m_Kept[i].binding.valid &&
+                memcmp(m_Kept[i].binding.programs.subPrograms, bound.subPrograms, sizeof(bound.subPrograms)) == 0)
+                m_Kept[i].binding.valid = false;
     }
     m_BoundKept = match;
-    // The bind put its material's values into its programs: another binding of the same programs
-    // (another material's) no longer finds its own there.
-    for (int i = 0; i < int(kKeptBindings); ++i)
-        if (i != match && m_Kept[i].binding.valid && memcmp(m_Kept[i].binding.programs.subPrograms, bound.subPrograms, sizeof(bound.subPrograms)) == 0)
-            m_Kept[i].binding.valid = false;
     // The device hears of the bind as after every material bind; the material object itself is
     // not looked up here, where a job may be drawing.
     if (m_PassResult >= 0)
