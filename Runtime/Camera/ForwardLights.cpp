@@ -84,11 +84,30 @@ void SetBuiltinVector(BuiltinShaderParamValues& builtins, int index, const Vecto
     builtins.dirty = 1;
 }
 
-void SetLightTexture(ShaderPropertySheet* sheet, const TextureBindingInfo& binding)
+// "_LightTexture0" in the state's sheet. A light pass sets the same texture for light after light:
+// found once a sheet layout, and a binding that holds that texture already is left as it is (the
+// bind would write the same bytes; a binding whose required dimension differs is bound each time,
+// for the error that goes with it).
+void SetLightTexture(LightPassState& state, const TextureBindingInfo& binding)
 {
     static const int32_t kLightTexture0 = FastPropertyName::Make("_LightTexture0");
-    if (sheet != nullptr)
-        sheet->SetTextureWithID(FastPropertyName(kLightTexture0), binding.textureID, binding.dimension, 0);
+    ShaderPropertySheet* sheet = state.properties;
+    if (sheet == nullptr)
+        return;
+    const FastPropertyName name(kLightTexture0);
+    if (state.lightTextureOffset < 0 || sheet->GetLayoutStamp() != state.lightTextureLayout)
+    {
+        state.lightTextureOffset = sheet->FindTextureValueOffset(name);
+        state.lightTextureLayout = sheet->GetLayoutStamp();
+    }
+    if (state.lightTextureOffset >= 0)
+    {
+        const Tessik::TextureBinding& bound = sheet->GetTextureBindingAt(state.lightTextureOffset);
+        if (bound.textureID == binding.textureID && bound.dimension == binding.dimension && bound.extraValue == 0 && bound.multisampled == 0 &&
+            (bound.requiredDimension == kTexBindAny || bound.requiredDimension == binding.dimension))
+            return;
+    }
+    sheet->SetTextureWithID(name, binding.textureID, binding.dimension, 0);
 }
 }
 
@@ -311,26 +330,38 @@ void SetLightColorAndTexture(const SharedLightData& light, LightPassState& state
     const ColorRGBAf& color = light.shaderData.color;
     SetBuiltinVector(*state.builtins, kBuiltinVecMainLightColor0, ScaledColor(color, fade));
     if (LightHasCookie(light))
-        SetLightTexture(state.properties, light.cookieBinding);
+        SetLightTexture(state, light.cookieBinding);
     else if (light.m_Type == 0 && defaultSpotCookie != nullptr)
-        SetLightTexture(state.properties, *defaultSpotCookie);
+        SetLightTexture(state, *defaultSpotCookie);
     else if (light.m_Type == 2 && defaultPointTexture != nullptr)
-        SetLightTexture(state.properties, *defaultPointTexture);
+        SetLightTexture(state, *defaultPointTexture);
 }
 
-bool LightPassState::LightTextureMatrix(const SharedLightData& light, Matrix4x4f& out)
+int LightPassState::RememberLight(const SharedLightData& light)
 {
     for (int i = 0; i < kRememberedMatrices; ++i)
         if (matrixLights[i] == &light)
-        {
-            if (hasMatrix[i])
-                out = matrices[i];
-            return hasMatrix[i];
-        }
+            return i;
     const int slot = nextMatrix;
     nextMatrix = (nextMatrix + 1) % kRememberedMatrices;
     matrixLights[slot] = &light;
     hasMatrix[slot] = ComputeLightTextureMatrix(light, matrices[slot]);
+    if (light.m_Type == 1)
+    {
+        const Vector3f forward = light.localToWorld.GetAxisZ();
+        lightPositions[slot] = Vector4f(-forward.x, -forward.y, -forward.z, 0.0f);
+    }
+    else
+    {
+        const Vector3f position = light.localToWorld.GetPosition();
+        lightPositions[slot] = Vector4f(position.x, position.y, position.z, 1.0f);
+    }
+    return slot;
+}
+
+bool LightPassState::LightTextureMatrix(const SharedLightData& light, Matrix4x4f& out)
+{
+    const int slot = RememberLight(light);
     if (hasMatrix[slot])
         out = matrices[slot];
     return hasMatrix[slot];
@@ -340,20 +371,11 @@ void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& s
                                  const TextureBindingInfo* defaultPointTexture, float fade)
 {
     BuiltinShaderParamValues& builtins = *state.builtins;
-    if (light.m_Type == 1)
+    const int slot = state.RememberLight(light);
+    SetBuiltinVector(builtins, kBuiltinVecWorldSpaceLightPos0, state.lightPositions[slot]);
+    if (state.hasMatrix[slot])
     {
-        const Vector3f forward = light.localToWorld.GetAxisZ();
-        SetBuiltinVector(builtins, kBuiltinVecWorldSpaceLightPos0, Vector4f(-forward.x, -forward.y, -forward.z, 0.0f));
-    }
-    else
-    {
-        const Vector3f position = light.localToWorld.GetPosition();
-        SetBuiltinVector(builtins, kBuiltinVecWorldSpaceLightPos0, Vector4f(position.x, position.y, position.z, 1.0f));
-    }
-    Matrix4x4f worldToLight;
-    if (state.LightTextureMatrix(light, worldToLight))
-    {
-        builtins.matrices[kBuiltinMatWorldToLight] = worldToLight;
+        builtins.matrices[kBuiltinMatWorldToLight] = state.matrices[slot];
         builtins.dirty = 1;
     }
     if (state.keywords != nullptr)
@@ -560,6 +582,41 @@ GfxDisplayRect SetLightScissorRect(const Vector4f rects[2], bool currentEye, con
     }
     const int eye = currentEye && device.GetSinglePassStereo().GetCurrentEye() == 1 ? 1 : 0;
     const GfxDisplayRect rect = LightRectInPixels(rects[eye], viewport);
+    device.SetScissorRect(rect);
+    return rect;
+}
+
+GfxDisplayRect SetLightScissorRect(const Vector4f rects[2], bool currentEye, const Rectf& viewport, int width, GfxDevice& device,
+                                   LightPassState& state)
+{
+    if (device.GetSinglePassStereoMode() != 0)
+        return SetLightScissorRect(rects, currentEye, viewport, width, device);
+    const int eye = currentEye && device.GetSinglePassStereo().GetCurrentEye() == 1 ? 1 : 0;
+    const float view[4] = {viewport.x, viewport.y, viewport.width, viewport.height};
+    GfxDisplayRect rect;
+    int found = -1;
+    for (int i = 0; i < LightPassState::kRememberedScissors && found < 0; ++i)
+        if (state.scissorLights[i] == rects && state.scissorEyes[i] == eye && memcmp(state.scissorViewports[i], view, sizeof(view)) == 0)
+            found = i;
+    if (found >= 0)
+    {
+        const int* remembered = state.scissorRects[found];
+        rect = GfxDisplayRect{remembered[0], remembered[1], remembered[2], remembered[3]};
+    }
+    else
+    {
+        rect = LightRectInPixels(rects[eye], viewport);
+        const int slot = state.nextScissor;
+        state.nextScissor = (state.nextScissor + 1) % LightPassState::kRememberedScissors;
+        state.scissorLights[slot] = rects;
+        state.scissorEyes[slot] = eye;
+        memcpy(state.scissorViewports[slot], view, sizeof(view));
+        int* remembered = state.scissorRects[slot];
+        remembered[0] = rect.x;
+        remembered[1] = rect.y;
+        remembered[2] = rect.width;
+        remembered[3] = rect.height;
+    }
     device.SetScissorRect(rect);
     return rect;
 }

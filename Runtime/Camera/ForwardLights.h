@@ -112,21 +112,39 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
 void AddLightToSH(const AABB& objectBounds, const SharedLightData& light, SphericalHarmonicsL2& sh, float weight);
 
 // The state a light pass writes: the device's built-in values, the pass's keywords and its sheet;
-// and the light texture matrices of the last lights set up through it, by their records, which
-// stay as they are while a draw job runs: a light's matrix is worked out once a job.
+// and what it worked out for the last lights set up through it, by their records, which stay as
+// they are while a draw job runs: a light's texture matrix and position are worked out once a job,
+// as are the pixel rectangles of the last light scissors on one viewport, and the place of the
+// light texture in the sheet is looked up once a sheet layout.
 struct LightPassState
 {
     static constexpr int kRememberedMatrices = 8;
+    static constexpr int kRememberedScissors = 8;
     BuiltinShaderParamValues* builtins = nullptr;
     ShaderKeywordSet* keywords = nullptr;
     ShaderPropertySheet* properties = nullptr;
     const SharedLightData* matrixLights[kRememberedMatrices] = {};
     Matrix4x4f matrices[kRememberedMatrices] = {};
     bool hasMatrix[kRememberedMatrices] = {};
+    // "_WorldSpaceLightPos0" of each remembered light.
+    Vector4f lightPositions[kRememberedMatrices] = {};
     int nextMatrix = 0;
+    // The light rects (by their address), eye, viewport (x, y, width, height) and pixel rect
+    // (x, y, width, height) of the last light scissors.
+    const Vector4f* scissorLights[kRememberedScissors] = {};
+    int scissorEyes[kRememberedScissors] = {};
+    float scissorViewports[kRememberedScissors][4] = {};
+    int scissorRects[kRememberedScissors][4] = {};
+    int nextScissor = 0;
+    // The value offset of "_LightTexture0" in properties for the sheet layout of that stamp (-1
+    // when the sheet had none).
+    uint64_t lightTextureLayout = 0;
+    int lightTextureOffset = -1;
 
     // ComputeLightTextureMatrix of the light, remembered.
     bool LightTextureMatrix(const SharedLightData& light, Matrix4x4f& out);
+    // The slot of the light's remembered values, worked out when the light is not remembered.
+    int RememberLight(const SharedLightData& light);
 };
 
 // "_LightColor0" = shader colour × fade; "_LightTexture0" in the pass sheet = the light's cookie,
@@ -171,6 +189,11 @@ void SetupDeviceVertexLights(int32_t count, const VertexLightRecord* lights, Bui
 // half of width (at least 1), and set for both eyes; otherwise the rect of the device's current
 // eye (of eye 0 unless currentEye) is the device's scissor. Returns the pixel rect set.
 GfxDisplayRect SetLightScissorRect(const Vector4f rects[2], bool currentEye, const Rectf& viewport, int width, GfxDevice& device);
+// The same, the pixel rect of the light's eye taken from what the state remembers of that light
+// rect on that viewport when it can (without single-pass stereo); rects must stay as they are
+// while the state lives.
+GfxDisplayRect SetLightScissorRect(const Vector4f rects[2], bool currentEye, const Rectf& viewport, int width, GfxDevice& device,
+                                   LightPassState& state);
 // The scissor on with the rect, or off.
 void EnableLightScissor(bool enable, const GfxDisplayRect& rect, GfxDevice& device);
 

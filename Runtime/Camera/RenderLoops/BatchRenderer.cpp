@@ -123,6 +123,11 @@ struct KeptPassBinding
     bool SameGlobals(const ShaderPropertySheet& global) const { return globalSheet.Same(global); }
 };
 
+struct KeptPassBindings
+{
+    KeptPassBinding entries[BatchRenderer::kKeptBindings];
+};
+
 BatchRenderer::BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dynamicBatchingAllowed, bool instancingAllowed, bool batchingDisabled)
     : m_Builtins(GetGfxDevice().GetBuiltinParamValues()), m_Device(GetGfxDevice()), m_BatchSheet(kMemTempAlloc), m_Pending(kMemTempAlloc),
       m_DynamicBatchingAllowed(dynamicBatchingAllowed ? 1 : 0),
@@ -137,17 +142,19 @@ BatchRenderer::BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dyna
     m_LightmapVectors[0] = FindVector("zelko_LightmapST");
     m_LightmapVectors[1] = FindVector("zelko_DynamicLightmapST");
     m_WorldTransformParamsVector = FindVector("zelko_WorldTransformParams");
-    m_Kept = ZELKO_NEW(KeptPassBinding, kMemTempAlloc)();
+    m_KeptStorage = ZELKO_NEW(KeptPassBindings, kMemTempAlloc)();
+    m_Kept = m_KeptStorage->entries;
 }
 
 BatchRenderer::~BatchRenderer()
 {
-    ZELKO_DELETE(m_Kept, kMemTempAlloc);
+    ZELKO_DELETE(m_KeptStorage, kMemTempAlloc);
 }
 
 void BatchRenderer::ForgetBoundPass()
 {
-    m_Kept->binding.valid = false;
+    for (uint32_t i = 0; i < kKeptBindings; ++i)
+        m_Kept[i].binding.valid = false;
     m_HeldValues = nullptr;
 }
 
@@ -169,35 +176,62 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
     // The keywords the bind selects by: the material's merged in, as SetPass does.
     ShaderKeywordSet keywords = keywordState.m_Keywords;
     keywords |= material.keywords;
-    if (m_Kept->Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
+    // The bind before is the one most binds repeat.
+    int match = -1;
+    if (m_BoundKept >= 0 && m_Kept[m_BoundKept].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
+        match = m_BoundKept;
+    for (int i = 0; i < int(kKeptBindings) && match < 0; ++i)
+        if (i != m_BoundKept && m_Kept[i].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
+            match = i;
+    if (match >= 0)
     {
-        if (valuesInPlaceOfBind != nullptr && m_Kept->SameGlobals(keywordState.m_Properties))
+        KeptPassBinding& kept = m_Kept[match];
+        if (match == m_BoundKept && valuesInPlaceOfBind != nullptr && kept.SameGlobals(keywordState.m_Properties))
         {
             // The program, its states and every value the bind would restate are on the device
             // already but for the caller's values: those go instead of the bind, with the next
             // draw's per-draw values. The bind's statistic still counts, as for every apply.
             m_Device.AddBatchStatistic();
             m_HeldValues = valuesInPlaceOfBind;
-            m_PassResult = m_Kept->binding.result;
+            m_PassResult = kept.binding.result;
             ++m_HeldBindCount;
         }
         else
         {
-            m_PassResult = pass.GetState().ApplyKeptBinding(m_Kept->binding, &material.properties, keywordState);
-            m_Kept->RememberGlobals(keywordState.m_Properties);
+            m_PassResult = pass.GetState().ApplyKeptBinding(kept.binding, &material.properties, keywordState);
+            kept.RememberGlobals(keywordState.m_Properties);
             ++m_KeptBindCount;
         }
-        bound = m_Kept->binding.programs;
+        bound = kept.binding.programs;
     }
     else
     {
-        m_PassResult = SharedMaterialData::SetPass(material, keywordState, shader, pass, passIndex, grabSet, &bound, nullptr, &m_Kept->binding);
-        if (m_Kept->binding.valid)
+        // A binding not kept (or forgotten) makes room first, else the one made longest ago goes.
+        match = -1;
+        for (int i = 0; i < int(kKeptBindings) && match < 0; ++i)
+            if (!m_Kept[i].binding.valid)
+                match = i;
+        if (match < 0)
         {
-            m_Kept->Remember(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState);
-            m_Kept->RememberGlobals(keywordState.m_Properties);
+            match = int(m_NextKept);
+            m_NextKept = (m_NextKept + 1) % kKeptBindings;
         }
+        KeptPassBinding& kept = m_Kept[match];
+        m_PassResult = SharedMaterialData::SetPass(material, keywordState, shader, pass, passIndex, grabSet, &bound, nullptr, &kept.binding);
+        if (kept.binding.valid)
+        {
+            kept.Remember(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState);
+            kept.RememberGlobals(keywordState.m_Properties);
+        }
+        // The bind put its material's values into its programs: another binding of the same
+        // programs (another material's) no longer finds its own there. A kept bind puts back the
+        // values its programs hold already, so only a full one does this.
+        for (int i = 0; i < int(kKeptBindings); ++i)
+            if (i != match && m_Kept[i].binding.valid &&
+                memcmp(m_Kept[i].binding.programs.subPrograms, bound.subPrograms, sizeof(bound.subPrograms)) == 0)
+                m_Kept[i].binding.valid = false;
     }
+    m_BoundKept = match;
     // The device hears of the bind as after every material bind; the material object itself is
     // not looked up here, where a job may be drawing.
     if (m_PassResult >= 0)

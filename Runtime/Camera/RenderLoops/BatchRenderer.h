@@ -14,6 +14,7 @@ class Shader;
 class ShaderContext;
 class SharedMaterialData;
 struct KeptPassBinding;
+struct KeptPassBindings;
 struct BuiltinShaderParamValues;
 struct RenderNode;
 namespace Tessik
@@ -29,19 +30,22 @@ struct SubProgramSet;
 // is drawn alone through the node's draw function. Per-batch values set through SetBatchProperty
 // go to the device before the next draw. A draw with no pass bound is skipped. One per job: it
 // writes only to the current device and its own sheet, on the thread that owns it.
-// Binding the pass it bound last once more (same pass, shader, material sheet layout and values,
-// state key, keywords and stencil flag) on a device that keeps program values keeps that bind's
-// subprograms and state objects and hands over only the values beside the material's, unless
-// something applied values to the device in between (its own sheets, a node's custom block, an
-// instanced draw, or what the owner reports through ForgetBoundPass). An owner that changes the
-// values beside the material between binds only through the per-draw sheet and values it hands
-// over with the apply (ApplyPassOrValues) has such a bind left out altogether: the program and
+// Binding one of the last few passes it bound once more (same pass, shader, material sheet layout
+// and values, state key, keywords and stencil flag) on a device that keeps program values keeps
+// that bind's subprograms and state objects and hands over only the values beside the material's,
+// unless something applied values to the device in between (its own sheets, a node's custom block,
+// an instanced draw, or what the owner reports through ForgetBoundPass) or a bind since put another
+// material's values into the same programs. An owner that changes the values beside the material
+// between binds only through the per-draw sheet and values it hands over with the apply
+// (ApplyPassOrValues) has such a bind of the pass bound last left out altogether: the program and
 // states stay and only those values go.
 class BatchRenderer
 {
 public:
     // Room the pending list reserves once, in draw records.
     static constexpr uint32_t kReservedRecords = 128;
+    // Binds kept for a repeat: an object's passes and the variants a list switches between.
+    static constexpr uint32_t kKeptBindings = 4;
     // Node flags the loops pass to ApplyPass: bit 1 the node may draw instanced, bit 2 it may use
     // the second (procedural) instancing form, bit 3 the single draw may use instancing at all.
     enum NodeFlags : uint32_t
@@ -206,8 +210,12 @@ private:
     int m_ProbesOcclusionVector = -1;
     int m_LightmapVectors[2] = {-1, -1};
     int m_WorldTransformParamsVector = -1;
-    // The last bind and what a repeat of it keeps; never null.
+    // The last binds and what a repeat of each keeps (kKeptBindings of them, never null); the one
+    // bound last (-1 before the first), and the one the next bind replaces when all are kept.
+    KeptPassBindings* m_KeptStorage;
     KeptPassBinding* m_Kept;
+    int m_BoundKept = -1;
+    uint32_t m_NextKept = 0;
     uint32_t m_KeptBindCount = 0;
     uint32_t m_HeldBindCount = 0;
     // The values of the bind left out last, sent before the next draw; null when none wait.

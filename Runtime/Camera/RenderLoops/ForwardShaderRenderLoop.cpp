@@ -334,7 +334,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
                     pixelLightValues.Refresh(*lightState.builtins);
                     const bool scissored = light->type != kDirectionalLightType;
                     if (scissored)
-                        SetLightScissorRect(light->screenRects, true, ViewportRect(device), scratch.targetWidth, device);
+                        SetLightScissorRect(light->screenRects, true, ViewportRect(device), scratch.targetWidth, device, lightState);
                     batch.ApplyPassOrValuesAndDraw(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0],
                                                    object.nodeIndex, object.subMesh, grabs, pixelLightValues);
                     if (scissored)

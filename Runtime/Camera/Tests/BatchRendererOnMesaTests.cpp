@@ -500,6 +500,54 @@ TEST_F(BatchRendererOnMesa, EveryRebindOfOnePassDrawsUnderTheLightAndMaterialCol
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }
 
+// Binds that come back to one made a few binds before: a bind of the material bound last keeps
+// it; coming back to a material whose programs another material's bind wrote since may not keep
+// its old bind (the renderer remembers several), or its box would show the other material's colour.
+TEST_F(BatchRendererOnMesa, ABindComingBackKeepsItsProgramsOnlyWhileTheyHoldItsMaterial)
+{
+    SharedMaterialData& red = MakeMaterial(kBoxColor);
+    SharedMaterialData& yellow = MakeMaterial(kYellow);
+    Mesh* box = MakeBox(0.6f);
+    MeshRenderingData* record = Upload(box);
+    struct Step
+    {
+        Vector3f at;
+        SharedMaterialData* material;
+        bool keptExpected;
+    };
+    const Step steps[] = {
+        {{-3.0f, 2.5f, 0.0f}, &red, false},
+        {{-1.0f, 2.5f, 0.0f}, &red, true},
+        {{1.0f, 2.5f, 0.0f}, &yellow, false},  // yellow into the same programs
+        {{3.0f, 2.5f, 0.0f}, &red, false},     // red again: its programs hold yellow
+        {{-3.0f, 0.0f, 0.0f}, &yellow, false},
+        {{-1.0f, 0.0f, 0.0f}, &yellow, true},
+    };
+    AddNodesAt(*box, record, steps);
+
+    BeginFrame();
+    ShaderContext context;
+    {
+        BatchRenderer renderer(nullptr, m_Queue, true, false, false);
+        for (size_t i = 0; i < std::size(steps); ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "step " << i);
+            const uint32_t keptBefore = renderer.GetKeptBindCount();
+            EXPECT_GE(renderer.ApplyPass(context, *steps[i].material, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
+            EXPECT_EQ(renderer.GetKeptBindCount() - keptBefore, steps[i].keptExpected ? 1u : 0u);
+            renderer.AddDraw(uint32_t(i), 0);
+        }
+        renderer.Flush();
+    }
+    const RGBAImage frame = EndFrame();
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        ExpectLitFace(frame, steps[i].material == &red ? kBoxColor : kYellow, steps[i].at.x, steps[i].at.y);
+    }
+    EXPECT_EQ(m_Mesa->log.Text(), "");
+}
+
 // Objects drawn one after another under the pass bound once, as a draw job draws a run of objects
 // of one material and one light list, each with its own harmonics through the draw caches: each
 // box must show the ambient of its own harmonics, also after a bind that keeps the one before it;

@@ -2,8 +2,8 @@
 // importance gap that stops fading, vertex lights spilling into the SH, the main light alone, the
 // SH of a local light, vertex lights of base and vertex-lit passes written to the recording
 // device's built-in values, the texture matrix per light type, the gamma conversion of the
-// shader colour, the occlusion channel of a renderer's probe occlusion, and the scissor of a light
-// pass in mono and single-pass stereo.
+// shader colour, the occlusion channel of a renderer's probe occlusion, a pixel light's texture in
+// the pass sheet, and the scissor of a light pass in mono and single-pass stereo.
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/LightShaderData.h"
@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -377,6 +378,50 @@ TEST(ForwardLights, EachPixelLightSetupOfAStateWritesThatLightsOwnTextureMatrix)
     }
 }
 
+// A pixel light's texture goes into the pass sheet whatever the sheet held since the last light
+// set it: another texture set in between, the sheet cleared, the texture of another light.
+TEST(ForwardLights, APixelLightsTextureIsInThePassSheetAfterEachSetup)
+{
+    TestLightRecord point(2, Vector3f(1, 2, 3));
+    TestLightRecord spot(0, Vector3f(1, 2, 3));
+    RecordingGfxDevice device;
+    ShaderKeywordSet keywords;
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    LightPassState state{&device.GetBuiltinParamValues(), &keywords, &sheet};
+    TextureBindingInfo spotCookie, attenuation;
+    spotCookie.textureID = 11;
+    spotCookie.dimension = 2;
+    attenuation.textureID = 22;
+    attenuation.dimension = 2;
+    const FastPropertyName name(FastPropertyName::Make("_LightTexture0"));
+    auto boundID = [&] {
+        const Tessik::TextureBinding* binding = sheet.FindTextureBinding(name);
+        return binding != nullptr ? binding->textureID : 0u;
+    };
+    struct Step
+    {
+        const char* what;
+        const SharedLightData& light;
+        void (*before)(ShaderPropertySheet&, FastPropertyName);
+        uint32_t expected;
+    };
+    const Step steps[] = {
+        {"a point light", *point, nullptr, 22},
+        {"the same light again", *point, nullptr, 22},
+        {"after another texture was set", *point, [](ShaderPropertySheet& s, FastPropertyName n) { s.SetTextureWithID(n, 99, 2, 0); }, 22},
+        {"a spot light", *spot, nullptr, 11},
+        {"after the sheet was cleared", *spot, [](ShaderPropertySheet& s, FastPropertyName) { s.Clear(true); }, 11},
+        {"after a property was added", *point, [](ShaderPropertySheet& s, FastPropertyName) { s.SetFloat(FastPropertyName(FastPropertyName::Make("_Other")), 0, 1.0f); }, 22},
+    };
+    for (const Step& step : steps)
+    {
+        if (step.before != nullptr)
+            step.before(sheet, name);
+        SetupPixelLightShaderParams(step.light, state, &spotCookie, &attenuation, 1.0f);
+        EXPECT_EQ(boundID(), step.expected) << step.what;
+    }
+}
+
 TEST(ForwardLights, TheShaderColourIsConvertedToGammaOnlyInGammaSpace)
 {
     TestLightRecord light(2, Vector3f(0, 0, 0));
@@ -455,6 +500,10 @@ TEST(LightScissor, TheLightsRectsBecomeThePixelScissorOfItsPass)
         device.SetSinglePassStereoMode(c.stereoMode);
         const GfxDisplayRect set = SetLightScissorRect(c.rects, true, c.viewport, c.width, device);
         EXPECT_TRUE(same(set, c.expected)) << set.x << " " << set.y << " " << set.width << " " << set.height;
+        // A state that remembers the rect gives the same one the first time and the next.
+        LightPassState state;
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_TRUE(same(SetLightScissorRect(c.rects, true, c.viewport, c.width, device, state), c.expected)) << "remembered, pass " << pass;
         if (c.stereoMode == kSinglePassStereoNone)
         {
             EXPECT_TRUE(device.IsScissorEnabled());
@@ -463,6 +512,16 @@ TEST(LightScissor, TheLightsRectsBecomeThePixelScissorOfItsPass)
         else
             for (int eye = 0; eye < 2; ++eye)
                 EXPECT_TRUE(same(device.GetSinglePassStereo().GetEyeScissorRect(eye), c.expected)) << "eye " << eye;
+    }
+
+    // The same light rects on another viewport are another pixel rect.
+    {
+        RecordingGfxDevice device;
+        LightPassState state;
+        const Vector4f rects[2] = {Vector4f(0.25f, 0.5f, 0.5f, 0.25f), Vector4f(0, 0, 1, 1)};
+        EXPECT_TRUE(same(SetLightScissorRect(rects, true, Rectf(10, 20, 200, 100), 200, device, state), GfxDisplayRect{60, 70, 100, 25}));
+        EXPECT_TRUE(same(SetLightScissorRect(rects, true, Rectf(0, 0, 100, 100), 100, device, state), GfxDisplayRect{25, 50, 50, 25}));
+        EXPECT_TRUE(same(device.GetScissorRect(), GfxDisplayRect{25, 50, 50, 25}));
     }
 
     RecordingGfxDevice device;
