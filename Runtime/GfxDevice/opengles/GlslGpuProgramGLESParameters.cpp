@@ -136,26 +136,8 @@ void GlslGpuProgramGLES::ApplyParameters(int32_t stamp, const GpuProgramParamete
         ApplySamplerBindings(at, *device, kShaderVertex);
 }
 
-const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std::vector<ValueParam>& list, int32_t stamp, int constantBuffer)
-{
-    while (true)
-    {
-        // The common loose values, one float4 vector or 4 x 4 matrix, go into the cache as they come.
-        if (constantBuffer == -1)
-            at = m_UniformCache.StoreDirectRun(at, stamp);
-        uint32_t header;
-        memcpy(&header, at, 4);
-        at += 4;
-        if ((header & 0xFFFF) == kValuesEnd)
-            return at;
-        const size_t bytes = ApplyValue(header, at, list, stamp, constantBuffer);
-        if (bytes == kUnknownParameter)
-            return nullptr;
-        at += bytes;
-    }
-}
-
-size_t GlslGpuProgramGLES::ApplyValue(uint32_t header, const uint8_t* at, const std::vector<ValueParam>& list, int32_t stamp, int constantBuffer)
+[[gnu::always_inline]] inline size_t GlslGpuProgramGLES::ApplyValue(uint32_t header, const uint8_t* at, const std::vector<ValueParam>& list,
+                                                                    int32_t stamp, int constantBuffer)
 {
     const uint32_t index = header & 0xFFFF;
     const int count = int(header >> 16);
@@ -188,6 +170,25 @@ size_t GlslGpuProgramGLES::ApplyValue(uint32_t header, const uint8_t* at, const 
     else
         SetVectorValues(param, int(index), count, data, stamp, constantBuffer);
     return bytes;
+}
+
+const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std::vector<ValueParam>& list, int32_t stamp, int constantBuffer)
+{
+    while (true)
+    {
+        // The common loose values, one float4 vector or 4 x 4 matrix, go into the cache as they come.
+        if (constantBuffer == -1)
+            at = m_UniformCache.StoreDirectRun(at, stamp);
+        uint32_t header;
+        memcpy(&header, at, 4);
+        at += 4;
+        if ((header & 0xFFFF) == kValuesEnd)
+            return at;
+        const size_t bytes = ApplyValue(header, at, list, stamp, constantBuffer);
+        if (bytes == kUnknownParameter)
+            return nullptr;
+        at += bytes;
+    }
 }
 
 void GlslGpuProgramGLES::ApplySheetValues(int32_t stamp, const GpuProgramParameters& parameters, const SheetFillValue* values, size_t count,

@@ -66,9 +66,13 @@ public:
             else if (n < 4)
             {
                 // A scalar or a short vector: word by word, without a library call.
-                uint32_t words[3] = {};
-                memcpy(words, values, size_t(n) * 4);
-                same = slots[0] == words[0] && (n < 2 || slots[1] == words[1]) && (n < 3 || slots[2] == words[2]);
+                const uint8_t* bytes = static_cast<const uint8_t*>(values);
+                auto word = [bytes](int k) {
+                    uint32_t w;
+                    memcpy(&w, bytes + 4 * k, 4);
+                    return w;
+                };
+                same = slots[0] == word(0) && (n < 2 || slots[1] == word(1)) && (n < 3 || slots[2] == word(2));
             }
             else
                 same = memcmp(slots, values, size_t(n) * 4) == 0;
