@@ -140,7 +140,7 @@ void RunOurs(benchmark::State& state, bool changing)
     {
         scene.program->ApplyParameters(stamp, parameters, scene.buffers[which].data(), false);
         ++stamp;
-        scene.program->PrepareForDraw(stamp, parameters, 0);
+        scene.program->PrepareForDraw(scene.device->GetApi(), stamp, 0);
         if (changing)
             which ^= 1;
     }

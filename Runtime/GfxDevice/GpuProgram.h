@@ -35,6 +35,14 @@ class GpuProgramDummyMetal : public GpuProgram
 {
 };
 
+// One value of a sheet's fill, read in place: its value-stream header (element count << 16 | its
+// position in the main value list) and the byte offset of its elements in the sheet's value data.
+struct SheetFillValue
+{
+    uint32_t header;
+    uint32_t from;
+};
+
 // Program parameters by kind; each is known by its shader property name ID.
 struct ValueParam
 {
@@ -169,6 +177,12 @@ public:
 
     // The value stream of one sheet: missing values are left out.
     void FillValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& stream) const;
+    // FillValues' value entries of a sheet as a list to read in place, when values of the main list
+    // are all that it fills (no constant-buffer member, texture or random-write target): a device
+    // that keeps the values itself then needs no stream. The entries are those FillValues writes,
+    // in its order, each with as many bytes at its offset in the sheet's value data as the stream
+    // would carry. False otherwise. The list lives until this thread's next fill or write.
+    bool FindMainFill(const ShaderPropertySheet& sheet, const SheetFillValue*& values, size_t& count) const;
     // The value stream of a material and the global sheet, every value written (built-in device
     // values, then defaults, fill in); records the non-material values when a patch list is given.
     void WriteShaderState(const ShaderPropertySheet* material, const ShaderPropertySheet* global, dynamic_array<uint8_t>& stream,

@@ -126,6 +126,10 @@ struct StreamPlan
     std::vector<BindingOp> textures;
     std::vector<BindingOp> targets;
     size_t bound = 0;
+    // FillValues' plan: its main-list entries read in place, valid when mainOnly (nothing else
+    // is filled).
+    std::vector<SheetFillValue> mainFill;
+    bool mainOnly = false;
 };
 
 // The plan's bytes up to the end of its targets' terminator: the value entries, the texture count
@@ -234,6 +238,20 @@ void FindSheetIndices(const GpuProgramParameters& params, const ShaderPropertySh
     FindBindings(params.GetTextureParams().size(), at, &sheet, out.indices.data(), nullptr, nullptr, false, out.fills.textures);
     FindBindings(params.GetUAVParams().size(), at, &sheet, out.indices.data(), nullptr, nullptr, false, out.fills.targets);
     out.fills.bound = PlanBytes(out.fills) + 4;  // the sampler count, always 0
+    // The entries before the main list's terminator; a value after it is a constant buffer's.
+    out.fills.mainFill.clear();
+    out.fills.mainOnly = out.fills.textures.empty() && out.fills.targets.empty();
+    bool inMain = true;
+    for (const ValueOp& op : out.fills.values)
+    {
+        const bool terminator = op.copy == kCopyNothing && op.header == kValuesEnd;
+        if (terminator)
+            inMain = false;
+        else if (inMain)
+            out.fills.mainFill.push_back(SheetFillValue{op.header, op.from});
+        else
+            out.fills.mainOnly = false;
+    }
 }
 
 // Per thread, so the read-only parameter sets and sheets stay shareable: a two-way table of
@@ -543,6 +561,14 @@ void GpuProgramParameters::FillValues(const ShaderPropertySheet& sheet, dynamic_
     PutWord(at, kTargetsEnd);
     PutWord(at, 0);
     out.Finish(at);
+}
+
+bool GpuProgramParameters::FindMainFill(const ShaderPropertySheet& sheet, const SheetFillValue*& values, size_t& count) const
+{
+    const StreamPlan& plan = SheetIndices(sheet, nullptr).fills;
+    values = plan.mainFill.data();
+    count = plan.mainFill.size();
+    return plan.mainOnly;
 }
 
 void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material, const ShaderPropertySheet* global,

@@ -203,7 +203,16 @@ public:
     void BindSampler(int unit, GLuint sampler);
     // Answers the GL target used.
     GLenum BindBuffer(GLuint name, int bindingIndex);
-    void BindElementArrayBuffer(GLuint name);
+    // Inline: every indexed draw binds its index buffer.
+    void BindElementArrayBuffer(GLuint name)
+    {
+        if (m_StateCacheValid && m_Buffers[kGLESBufferElementArray] == name)
+            return;
+        m_Buffers[kGLESBufferElementArray] = name;
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+        if (m_WorldMatrixChanged != nullptr)
+            *m_WorldMatrixChanged = 1;
+    }
     GLuint GetBoundBuffer(int shadowIndex) const;
     // Indexed bindings; an index outside the shadow's table is refused with a logged error.
     bool BindUniformBuffer(int index, GLuint name);
@@ -265,6 +274,8 @@ public:
     void DrawArrays(int topology, GLint first, GLsizei count, GLsizei instances);
     // indexSize 2 or 4; offset in bytes into the bound element array.
     void DrawElements(int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize);
+    // The same with the capabilities the caller holds.
+    void DrawElements(const GraphicsCaps& caps, int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize);
     void DrawWithTransformFeedback(int topology, GLsizei count);
     void DrawArraysIndirect(int topology, GLuint buffer, uintptr_t offset);
     void DrawElementsIndirect(int topology, GLuint buffer, uintptr_t offset, int indexSize);

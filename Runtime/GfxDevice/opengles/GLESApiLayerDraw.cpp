@@ -38,7 +38,12 @@ void GLESApiLayer::DrawArrays(int topology, GLint first, GLsizei count, GLsizei 
 
 void GLESApiLayer::DrawElements(int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize)
 {
-    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    DrawElements(GraphicsCaps::Instance(), topology, offset, count, baseVertex, instances, indexSize);
+}
+
+void GLESApiLayer::DrawElements(const GraphicsCaps& caps, int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances,
+                                int indexSize)
+{
     if (indexSize == 4 && !caps.has32BitIndices)
     {
         DebugStringToFile("OpenGL: GPU does not support 32 bit mesh index buffers; skipped draw call", __FILE__, __LINE__,

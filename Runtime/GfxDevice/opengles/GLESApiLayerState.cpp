@@ -199,16 +199,6 @@ GLenum GLESApiLayer::BindBuffer(GLuint name, int bindingIndex)
     return target;
 }
 
-void GLESApiLayer::BindElementArrayBuffer(GLuint name)
-{
-    if (m_StateCacheValid && m_Buffers[kGLESBufferElementArray] == name)
-        return;
-    m_Buffers[kGLESBufferElementArray] = name;
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
-    if (m_WorldMatrixChanged != nullptr)
-        *m_WorldMatrixChanged = 1;
-}
-
 GLuint GLESApiLayer::GetBoundBuffer(int shadowIndex) const
 {
     return shadowIndex >= 0 && shadowIndex < kGLESBufferShadowCount ? m_Buffers[shadowIndex] : 0;

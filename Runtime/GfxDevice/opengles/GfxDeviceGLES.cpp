@@ -34,6 +34,8 @@
 namespace
 {
 GfxDeviceGLES* s_CurrentDevice = nullptr;
+// Devices made so far: the high half of a device's view generations.
+uint32_t s_DevicesMade = 0;
 GLESDeviceLevel s_ContextLevel = kGLESDeviceLevelNone;
 
 const char* const kLevelNames[kGLESDeviceLevelCount][2] = {
@@ -156,6 +158,7 @@ bool GfxDeviceGLES::Init(GLESDeviceLevel level)
         return false;
     }
     s_CurrentDevice = this;
+    m_ViewGeneration = uint64_t(++s_DevicesMade) << 32;
     if (level == kGLESDeviceLevelES20)
         SetRenderer(kGfxRendererOpenGLES20);
     else if (level >= kGLESDeviceLevelES30 && level <= kGLESDeviceLevelES31AEP)

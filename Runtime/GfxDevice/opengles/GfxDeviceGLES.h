@@ -15,7 +15,9 @@ class GLESContextTable;
 class GLESFramebufferManager;
 class GLESStateRecord;
 class GlslGpuProgramGLES;
+struct GraphicsCaps;
 class TransformFeedbackSkinningGLES;
+struct GlslProgramVariant;
 class VertexDeclarationCacheGLES;
 struct GLESTextureUpload;
 struct RenderSurfaceGLES;
@@ -78,7 +80,7 @@ struct GLESDeviceCounters
 // nothing without one. It drives single-pass stereo as its second base: eye constant buffers come
 // from the state record's list, eye viewports and scissors go to the current framebuffer manager.
 // Used on one thread.
-class GfxDeviceGLES : public GfxThreadableDevice, public ISinglePassStereoImpl
+class GfxDeviceGLES final : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
 public:
     GfxDeviceGLES();
@@ -365,9 +367,16 @@ private:
     // The argument buffer of an indirect draw (null: the draw is skipped), the barriers it needs
     // and the draw's preparation.
     DataBufferGLES* PrepareIndirectDraw(GfxBuffer* arguments, int topology);
+    // The draw preparation and the draw loop with the capabilities read once.
+    void BeforeDrawCall(const GraphicsCaps& caps);
+    void DrawRanges(const StereoDrawArguments& draw, bool bothEyesInstanced, const GraphicsCaps& caps);
+    // The built-in matrices a draw's variant needs sent, and the view generation's step.
+    void SendBuiltinMatrices(GlslProgramVariant& variant);
+    void SendBuiltinMatrix(const GlslProgramVariant& variant, int slot, const Matrix4x4f& matrix);
+    void AdvanceViewGeneration();
     // Binds the active program's attributes from the streams, at baseVertex.
     void BindDrawAttributes(const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
-                            VertexDeclaration* declaration, uint32_t baseVertex);
+                            VertexDeclaration* declaration, uint32_t baseVertex, const GraphicsCaps& caps);
 
     struct BufferWrite
     {
@@ -448,4 +457,10 @@ private:
     Matrix4x4f m_InverseWorldOf;
     Matrix4x4f m_InverseWorld;
     bool m_InverseWorldValid = false;
+    // The view and projection built-ins (projection, view, inverse view, view-projection) as a
+    // program variant that holds generation m_ViewGeneration was sent them: the generation moves on
+    // whenever they differ from this copy, and a variant is sent them only when it holds another.
+    // Generations carry the device's serial in the high half, so no two devices share one.
+    Matrix4x4f m_ViewMatrices[4] = {};
+    uint64_t m_ViewGeneration = 0;
 };

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/VertexInputGLES.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -48,12 +49,10 @@ void GfxDeviceGLES::SetShadersThreadable(const GfxShaderSet& shaders, const uint
         return;
     }
     GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    // The world matrix goes to the new program's locations; the view and projection matrices go
+    // to each variant that holds others (BeforeDrawCall).
     if (glsl != m_ActiveProgram)
-    {
-        // The built-in matrix locations are the new program's: it gets every matrix once.
         m_StateRecord->worldMatrixChanged = 1;
-        GetBuiltinParamValues().dirty = 1;
-    }
     m_ActiveProgram = glsl;
     m_ActiveParameters = parameters;
     m_StateRecord->constantBuffers.ResetBindIndices();
@@ -67,6 +66,16 @@ void GfxDeviceGLES::SetShaderProperties(const ShaderPropertySheet& sheet)
 {
     if (m_ActiveProgram == nullptr || m_ActiveParameters == nullptr)
         return;
+    // A sheet of loose values only (an object's per-draw values) goes into the program's cache
+    // from where it lies, without the stream in between.
+    const SheetFillValue* values = nullptr;
+    size_t count = 0;
+    if (m_ActiveParameters->FindMainFill(sheet, values, count))
+    {
+        m_ActiveProgram->ApplySheetValues(int32_t(m_ParametersGeneration), *m_ActiveParameters, values, count, sheet.GetValueData());
+        ++m_ParametersGeneration;
+        return;
+    }
     m_ScratchValues.resize_uninitialized(0);
     m_ActiveParameters->FillValues(sheet, m_ScratchValues);
     m_ActiveProgram->ApplyParameters(int32_t(m_ParametersGeneration), *m_ActiveParameters, m_ScratchValues.data(), false);
@@ -128,16 +137,17 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
 {
     if (declaration == nullptr)
         return;
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
     // With base-vertex draws the attributes are bound once; otherwise each range rebinds them at
-    // its base vertex (DrawStereo).
-    if (GraphicsCaps::Instance().gles.hasDrawBaseVertex != 0)
-        BindDrawAttributes(streams, streamCount, ranges, rangeCount, declaration, 0);
-    BeforeDrawCall();
+    // its base vertex (DrawRanges).
+    if (caps.gles.hasDrawBaseVertex != 0)
+        BindDrawAttributes(streams, streamCount, ranges, rangeCount, declaration, 0, caps);
+    BeforeDrawCall(caps);
     const StereoDrawArguments draw{indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels};
     // Without single-pass stereo the stereo support draws the ranges once for the current eye and
     // has nothing to restore afterwards.
     if (m_State.stereoMode == kSinglePassStereoNone)
-        DrawStereo(draw, false);
+        DrawRanges(draw, false, caps);
     else
     {
         DrawBuffersStereo(draw);
@@ -150,7 +160,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
 }
 
 void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
-                                       VertexDeclaration* declaration, uint32_t baseVertex)
+                                       VertexDeclaration* declaration, uint32_t baseVertex, const GraphicsCaps& caps)
 {
     const VertexChannelsInfo& channels = static_cast<VertexDeclarationGLES*>(declaration)->channels;
     const uint32_t mask = m_ActiveProgram != nullptr ? uint32_t(m_ActiveProgram->m_VertexInputWord) : 0u;
@@ -159,7 +169,7 @@ void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int st
         maxVertices = std::max(maxVertices, ranges[r].vertexCount);
     // Attributes without a stream read zeros: four floats per vertex at most.
     const uint64_t defaultSize = uint64_t(maxVertices) * 16;
-    const int32_t maxAttributes = GraphicsCaps::Instance().gles.maxVertexAttribs;
+    const int32_t maxAttributes = caps.gles.maxVertexAttribs;
 
     // Consecutive draws of one mesh (an object's passes, the same mesh under several materials)
     // bind the same sources: the binding is skipped while its inputs and the layer's vertex-input
@@ -202,14 +212,19 @@ void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int st
     }
 }
 
+void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced)
+{
+    DrawRanges(draw, bothEyesInstanced, GraphicsCaps::Instance());
+}
+
 // One pass over the ranges for the eye the stereo support set up (or for both, instanced). GL
 // draws need the active program; without one only the statistics count.
-void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced)
+inline void GfxDeviceGLES::DrawRanges(const StereoDrawArguments& draw, bool bothEyesInstanced, const GraphicsCaps& caps)
 {
     const bool canDraw = m_ActiveProgram != nullptr;
     // Only a geometry stage expects a topology.
     const bool checkTopology = canDraw && m_ActiveProgram->IsStagePresent(kGlslStageGeometry);
-    const bool baseVertexDraws = GraphicsCaps::Instance().gles.hasDrawBaseVertex != 0;
+    const bool baseVertexDraws = caps.gles.hasDrawBaseVertex != 0;
     DataBufferGLES* indices = draw.indexBuffer != nullptr ? static_cast<BufferGLES*>(draw.indexBuffer)->GetDataBuffer() : nullptr;
     const int indexSize = draw.indexBuffer != nullptr && draw.indexBuffer->desc.stride == 4 ? 4 : 2;
     int64_t boundBaseVertex = -1;
@@ -228,7 +243,7 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesIns
             {
                 if (int64_t(baseVertex) != boundBaseVertex)
                 {
-                    BindDrawAttributes(draw.streams, draw.streamCount, draw.ranges, draw.rangeCount, draw.declaration, baseVertex);
+                    BindDrawAttributes(draw.streams, draw.streamCount, draw.ranges, draw.rangeCount, draw.declaration, baseVertex, caps);
                     boundBaseVertex = baseVertex;
                 }
                 baseVertex = 0;
@@ -236,7 +251,8 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesIns
             if (indices != nullptr)
             {
                 m_Api.BindElementArrayBuffer(indices->GetName());
-                m_Api.DrawElements(range.topology, range.firstIndexByte, GLsizei(range.indexCount), GLint(baseVertex), GLsizei(instances), indexSize);
+                m_Api.DrawElements(caps, range.topology, range.firstIndexByte, GLsizei(range.indexCount), GLint(baseVertex), GLsizei(instances),
+                                   indexSize);
             }
             else if (draw.indexBuffer == nullptr)
                 m_Api.DrawArrays(range.topology, GLint(range.firstVertex), GLsizei(range.vertexCount), GLsizei(instances));
@@ -279,51 +295,23 @@ void GfxDeviceGLES::DrawProcedural(int topology, int vertexCount, int instanceCo
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
+    BeforeDrawCall(GraphicsCaps::Instance());
+}
+
+inline void GfxDeviceGLES::BeforeDrawCall(const GraphicsCaps& caps)
+{
     GetFramebuffers().ApplyPending(false);
     if (m_ActiveProgram != nullptr && m_ActiveParameters != nullptr)
     {
-        m_ActiveProgram->PrepareForDraw(int32_t(m_ParametersGeneration), *m_ActiveParameters, m_InstancingArraySize);
-        const GlslProgramVariant* variant = m_ActiveProgram->GetCurrentVariant();
-        BuiltinShaderParamValues& builtins = GetBuiltinParamValues();
-        auto upload = [&](int slot, const Matrix4x4f& matrix) {
-            const GLint location = variant != nullptr ? variant->builtinLocations[slot] : -1;
-            if (location < 0)
-                return;
-            if (m_ActiveParameters->GetBuiltinMatrixSlot(slot).flag != 0)
-                m_Api.gl.glUniform4fv(location, 4, matrix.GetPtr());
-            else
-                m_Api.gl.glUniformMatrix4fv(location, 1, GL_FALSE, matrix.GetPtr());
-        };
-        if (m_StateRecord->worldMatrixChanged != 0)
-        {
-            const Matrix4x4f& world = GetWorldMatrix();
-            upload(0, world);
-            // The inverse only for a program that reads it, and once per world matrix: each pass
-            // of an object draws at the one its first pass set.
-            if (variant != nullptr && variant->builtinLocations[1] >= 0)
-            {
-                if (!m_InverseWorldValid || memcmp(m_InverseWorldOf.GetPtr(), world.GetPtr(), sizeof(float) * 16) != 0)
-                {
-                    if (!Matrix4x4f::InvertAffine(world, m_InverseWorld))
-                        m_InverseWorld.SetIdentity();
-                    m_InverseWorldOf = world;
-                    m_InverseWorldValid = true;
-                }
-                upload(1, m_InverseWorld);
-            }
-        }
-        if (builtins.dirty != 0)
-        {
-            upload(2, builtins.matrices[kShaderMatView]);
-            upload(3, builtins.matrices[kShaderMatInvView]);
-            upload(4, builtins.matrices[kShaderMatProj]);
-            upload(5, builtins.matrices[kShaderMatViewProj]);
-            builtins.dirty = 0;
-        }
+        GlslProgramVariant* variant = m_ActiveProgram->PrepareForDraw(m_Api, int32_t(m_ParametersGeneration), m_InstancingArraySize);
+        if (variant != nullptr)
+            SendBuiltinMatrices(*variant);
+        else
+            AdvanceViewGeneration();
         m_StateRecord->worldMatrixChanged = 0;
     }
     m_StateRecord->constantBuffers.Apply(2, false);
-    if ((GraphicsCaps::Instance().shaderCapsFlags & 0x8000u) != 0)
+    if ((caps.shaderCapsFlags & 0x8000u) != 0)
     {
         BindRandomWriteTargets();
         m_StateRecord->FlushPendingBarriers();
@@ -333,4 +321,64 @@ void GfxDeviceGLES::BeforeDrawCall()
     // every binding is in place, so it is left out.
     if (m_State.stereoMode != kSinglePassStereoNone || m_SinglePassStereo.GetCurrentEye() != kStereoEyeBoth)
         PrepareStereoDraw();
+}
+
+// Changed built-ins (dirty) may hold other view or projection matrices than the device's copy,
+// which a variant about to be sent them must also hold: the generation moves on with the copy.
+inline void GfxDeviceGLES::AdvanceViewGeneration()
+{
+    static_assert(kShaderMatProj == 0 && kShaderMatView == 1 && kShaderMatInvView == 2 && kShaderMatViewProj == 3,
+                  "the view and projection built-ins are the first four matrices");
+    BuiltinShaderParamValues& builtins = GetBuiltinParamValues();
+    if (memcmp(m_ViewMatrices, builtins.matrices, sizeof(m_ViewMatrices)) != 0)
+    {
+        memcpy(m_ViewMatrices, builtins.matrices, sizeof(m_ViewMatrices));
+        ++m_ViewGeneration;
+    }
+    builtins.dirty = 0;
+}
+
+inline void GfxDeviceGLES::SendBuiltinMatrix(const GlslProgramVariant& variant, int slot, const Matrix4x4f& matrix)
+{
+    const GLint location = variant.builtinLocations[slot];
+    if (location < 0)
+        return;
+    if (m_ActiveParameters->GetBuiltinMatrixSlot(slot).flag != 0)
+        m_Api.gl.glUniform4fv(location, 4, matrix.GetPtr());
+    else
+        m_Api.gl.glUniformMatrix4fv(location, 1, GL_FALSE, matrix.GetPtr());
+}
+
+// The world matrix (and its inverse, for a program that reads it) when it changed; the view and
+// projection matrices when the variant holds another generation of them: what a GL program was
+// sent stays in it.
+inline void GfxDeviceGLES::SendBuiltinMatrices(GlslProgramVariant& variant)
+{
+    if (m_StateRecord->worldMatrixChanged != 0)
+    {
+        const Matrix4x4f& world = GetWorldMatrix();
+        SendBuiltinMatrix(variant, 0, world);
+        // Once per world matrix: each pass of an object draws at the one its first pass set.
+        if (variant.builtinLocations[1] >= 0)
+        {
+            if (!m_InverseWorldValid || memcmp(m_InverseWorldOf.GetPtr(), world.GetPtr(), sizeof(float) * 16) != 0)
+            {
+                if (!Matrix4x4f::InvertAffine(world, m_InverseWorld))
+                    m_InverseWorld.SetIdentity();
+                m_InverseWorldOf = world;
+                m_InverseWorldValid = true;
+            }
+            SendBuiltinMatrix(variant, 1, m_InverseWorld);
+        }
+    }
+    if (GetBuiltinParamValues().dirty != 0 || variant.viewGeneration != m_ViewGeneration)
+        AdvanceViewGeneration();
+    if (variant.viewGeneration != m_ViewGeneration)
+    {
+        SendBuiltinMatrix(variant, 2, m_ViewMatrices[kShaderMatView]);
+        SendBuiltinMatrix(variant, 3, m_ViewMatrices[kShaderMatInvView]);
+        SendBuiltinMatrix(variant, 4, m_ViewMatrices[kShaderMatProj]);
+        SendBuiltinMatrix(variant, 5, m_ViewMatrices[kShaderMatViewProj]);
+        variant.viewGeneration = m_ViewGeneration;
+    }
 }

@@ -463,11 +463,10 @@ void GlslGpuProgramGLES::CopyVariantLocations(GlslProgramVariant& variant, uint3
         api.gl.glUniform1i(locationOf(m_KeptSources.samplerActiveIndices[unit]), GLint(unit));
 }
 
-void GlslGpuProgramGLES::PrepareForDraw(int32_t stamp, const GpuProgramParameters& parameters, int instancingArraySize)
+GlslProgramVariant* GlslGpuProgramGLES::SelectAndPrepare(GLESApiLayer& api, int32_t stamp, int instancingArraySize)
 {
     if (m_Variants.empty())
-        return;
-    // Draws mostly keep the current variant, which needs no search.
+        return nullptr;
     const size_t current = m_CurrentVariant & ~kMakeCurrentBit;
     const bool changed = (current >= m_Variants.size() || m_Variants[current].arraySize != instancingArraySize) && SelectVariant(instancingArraySize);
     GlslProgramVariant& variant = m_Variants[m_CurrentVariant & ~kMakeCurrentBit];
@@ -476,8 +475,9 @@ void GlslGpuProgramGLES::PrepareForDraw(int32_t stamp, const GpuProgramParameter
         MakeCurrentOnDevice(variant, m_ClipDistanceMask);
         m_CurrentVariant &= ~kMakeCurrentBit;
     }
-    m_UniformCache.Upload(GfxDeviceGLES::GetCurrent()->GetApi(), variant.uploadStamp, parameters, variant.locations);
+    m_UniformCache.Upload(api, variant.program, variant.uploadStamp, stamp, variant.locations);
     variant.uploadStamp = stamp;
+    return &variant;
 }
 
 void GlslGpuProgramGLES::SetName(const char* name)

@@ -26,7 +26,8 @@ enum GlslStage
 
 // One linked GL program of a GLSL program: the instancing array size it was built for (0 for the
 // first), its uniform locations in the main value list's order and its six built-in matrix
-// locations (-1 absent), and the apply stamp of its last upload.
+// locations (-1 absent), the apply stamp of its last upload, and the device's generation of the
+// view and projection matrices it was last sent (0 none).
 struct GlslProgramVariant
 {
     int32_t arraySize = 0;
@@ -34,6 +35,7 @@ struct GlslProgramVariant
     int32_t uploadStamp = 0;
     dynamic_array<int32_t> locations{kMemShader};
     int32_t builtinLocations[6] = {-1, -1, -1, -1, -1, -1};
+    uint64_t viewGeneration = 0;
 };
 
 // What a program keeps to build further variants: the split stage texts (only when a stage holds
@@ -71,12 +73,26 @@ public:
     GlslGpuProgramGLES(const GlslGpuProgramGLES&) = delete;
     GlslGpuProgramGLES& operator=(const GlslGpuProgramGLES&) = delete;
 
-    // Selects the variant for the array size, makes it current when needed and uploads the
-    // loose uniforms changed since that variant last drew.
-    void PrepareForDraw(int32_t stamp, const GpuProgramParameters& parameters, int instancingArraySize);
+    // Selects the variant for the array size, makes it current when needed and uploads through
+    // api the loose uniforms changed since that variant last drew; the variant, null without one.
+    // Inline: a draw mostly keeps the current variant, which needs neither search nor bind.
+    GlslProgramVariant* PrepareForDraw(GLESApiLayer& api, int32_t stamp, int instancingArraySize)
+    {
+        // The make-current bit puts the word past every index.
+        if (m_CurrentVariant >= m_Variants.size() || m_Variants[m_CurrentVariant].arraySize != instancingArraySize)
+            return SelectAndPrepare(api, stamp, instancingArraySize);
+        GlslProgramVariant& variant = m_Variants[m_CurrentVariant];
+        m_UniformCache.Upload(api, variant.program, variant.uploadStamp, stamp, variant.locations);
+        variant.uploadStamp = stamp;
+        return &variant;
+    }
     // Moves a property buffer's values into the uniform cache and the device's constant buffers
     // and hands its textures and buffers to the device.
     void ApplyParameters(int32_t stamp, const GpuProgramParameters& parameters, const uint8_t* buffer, bool bindConstantBuffers);
+    // What ApplyParameters does with a stream of main-list values only, for those values read in
+    // place from a sheet's value data (GpuProgramParameters::FindMainFill).
+    void ApplySheetValues(int32_t stamp, const GpuProgramParameters& parameters, const SheetFillValue* values, size_t count,
+                          const uint8_t* sheetData);
     void SetName(const char* name);
     // Answers whether the current variant changed; a new variant is built when the text has the
     // instancing marker.
@@ -87,6 +103,11 @@ public:
     size_t GetVariantCount() const { return m_Variants.size(); }
     const GlslProgramVariant& GetVariant(size_t i) const { return m_Variants[i]; }
     const GlslProgramVariant* GetCurrentVariant() const
+    {
+        const size_t index = m_CurrentVariant & ~kMakeCurrentBit;
+        return index < m_Variants.size() ? &m_Variants[index] : nullptr;
+    }
+    GlslProgramVariant* GetCurrentVariant()
     {
         const size_t index = m_CurrentVariant & ~kMakeCurrentBit;
         return index < m_Variants.size() ? &m_Variants[index] : nullptr;
@@ -120,6 +141,7 @@ public:
                                 GpuProgramParameters::UsedNames* usedNames, GlslKeptSources* indexTables);
 
 private:
+    GlslProgramVariant* SelectAndPrepare(GLESApiLayer& api, int32_t stamp, int instancingArraySize);
     bool Create(const char* text, size_t length);
     // A GL program from the stage texts (index 1-5, empty = absent); 0 on failure.
     uint32_t CompileAndLink(const std::string* stages, uint32_t* channelMask);
@@ -131,6 +153,10 @@ private:
     // in the main list) or into one constant buffer (its index in the device's list; below -1
     // when the device has none, and then nothing is written).
     const uint8_t* ApplyValueStream(const uint8_t* at, const std::vector<ValueParam>& list, int32_t stamp, int constantBuffer);
+    // One value entry of the walk (its header and elements); the bytes of its elements, or
+    // kUnknownParameter, with an error, when the list has no parameter at its position.
+    static constexpr size_t kUnknownParameter = SIZE_MAX;
+    size_t ApplyValue(uint32_t header, const uint8_t* at, const std::vector<ValueParam>& list, int32_t stamp, int constantBuffer);
     void SetScalarValues(const ValueParam& param, int entry, int count, const float* data, int32_t stamp, int constantBuffer);
     void SetVectorValues(const ValueParam& param, int entry, int count, const float* data, int32_t stamp, int constantBuffer);
     void SetMatrixValues(const ValueParam& param, int entry, int count, const float* data, int32_t stamp, int constantBuffer);

@@ -136,6 +136,42 @@ void GlslGpuProgramGLES::ApplyParameters(int32_t stamp, const GpuProgramParamete
         ApplySamplerBindings(at, *device, kShaderVertex);
 }
 
+[[gnu::always_inline]] inline size_t GlslGpuProgramGLES::ApplyValue(uint32_t header, const uint8_t* at, const std::vector<ValueParam>& list,
+                                                                    int32_t stamp, int constantBuffer)
+{
+    const uint32_t index = header & 0xFFFF;
+    const int count = int(header >> 16);
+    if (index >= list.size())
+    {
+        ErrorString("GLSL: a property buffer names a parameter the program does not have; its values are ignored");
+        return kUnknownParameter;
+    }
+    const ValueParam& param = list[index];
+    const bool matrix = (param.flags & 1) != 0;
+    const size_t bytes = matrix ? size_t(count) * 64 : param.colCount == 1 ? size_t(count) * 4 : size_t(count) * 16;
+    // The stream's data are 4-byte aligned floats.
+    const float* data = reinterpret_cast<const float*>(at);
+    // Arrays of float4 vectors and 4 x 4 matrices also go into the cache as they come.
+    const bool asTheyCome = constantBuffer == -1 && param.dataType == kTypeFloat &&
+                            (matrix ? param.rowCount == 4 && param.colCount == 4 : param.rowCount == 1 && param.colCount == 4);
+    if (asTheyCome)
+        m_UniformCache.Store(int(index), data, count * (matrix ? 16 : 4), SlotsOf(param), stamp);
+    else if (constantBuffer == -1 && count == 1 && !matrix && param.dataType == kTypeFloat && param.rowCount == 1 && param.colCount >= 1 &&
+             param.colCount <= 4)
+    {
+        // One float scalar or short vector (a position, a factor): its words are the values,
+        // as the scalar and vector setters would store them.
+        m_UniformCache.Store(int(index), data, param.colCount, SlotsOf(param), stamp);
+    }
+    else if (matrix)
+        SetMatrixValues(param, int(index), count, data, stamp, constantBuffer);
+    else if (param.colCount == 1)
+        SetScalarValues(param, int(index), count, data, stamp, constantBuffer);
+    else
+        SetVectorValues(param, int(index), count, data, stamp, constantBuffer);
+    return bytes;
+}
+
 const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std::vector<ValueParam>& list, int32_t stamp, int constantBuffer)
 {
     while (true)
@@ -146,39 +182,26 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std
         uint32_t header;
         memcpy(&header, at, 4);
         at += 4;
-        const uint32_t index = header & 0xFFFF;
-        if (index == kValuesEnd)
+        if ((header & 0xFFFF) == kValuesEnd)
             return at;
-        const int count = int(header >> 16);
-        if (index >= list.size())
-        {
-            ErrorString("GLSL: a property buffer names a parameter the program does not have; its values are ignored");
+        const size_t bytes = ApplyValue(header, at, list, stamp, constantBuffer);
+        if (bytes == kUnknownParameter)
             return nullptr;
-        }
-        const ValueParam& param = list[index];
-        const bool matrix = (param.flags & 1) != 0;
-        const size_t bytes = matrix ? size_t(count) * 64 : param.colCount == 1 ? size_t(count) * 4 : size_t(count) * 16;
-        // The stream's data are 4-byte aligned floats.
-        const float* data = reinterpret_cast<const float*>(at);
-        // Arrays of float4 vectors and 4 x 4 matrices also go into the cache as they come.
-        const bool asTheyCome = constantBuffer == -1 && param.dataType == kTypeFloat &&
-                                (matrix ? param.rowCount == 4 && param.colCount == 4 : param.rowCount == 1 && param.colCount == 4);
-        if (asTheyCome)
-            m_UniformCache.Store(int(index), data, count * (matrix ? 16 : 4), SlotsOf(param), stamp);
-        else if (constantBuffer == -1 && count == 1 && !matrix && param.dataType == kTypeFloat && param.rowCount == 1 && param.colCount >= 1 &&
-                 param.colCount <= 4)
-        {
-            // One float scalar or short vector (a position, a factor): its words are the values,
-            // as the scalar and vector setters would store them.
-            m_UniformCache.Store(int(index), data, param.colCount, SlotsOf(param), stamp);
-        }
-        else if (matrix)
-            SetMatrixValues(param, int(index), count, data, stamp, constantBuffer);
-        else if (param.colCount == 1)
-            SetScalarValues(param, int(index), count, data, stamp, constantBuffer);
-        else
-            SetVectorValues(param, int(index), count, data, stamp, constantBuffer);
         at += bytes;
+    }
+}
+
+void GlslGpuProgramGLES::ApplySheetValues(int32_t stamp, const GpuProgramParameters& parameters, const SheetFillValue* values, size_t count,
+                                          const uint8_t* sheetData)
+{
+    if (m_Variants.empty() || GfxDeviceGLES::GetCurrent() == nullptr)
+        return;
+    const std::vector<ValueParam>& list = parameters.GetValueParams();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint8_t* data = sheetData + values[i].from;
+        if (!m_UniformCache.StoreDirect(values[i].header, data, stamp) && ApplyValue(values[i].header, data, list, stamp, -1) == kUnknownParameter)
+            return;
     }
 }
 

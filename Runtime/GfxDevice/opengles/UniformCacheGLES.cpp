@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/UniformCacheGLES.h"
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
@@ -51,54 +52,94 @@ void UniformCacheGLES::Build(const GpuProgramParameters& parameters, dynamic_arr
         offset += int32_t(values[i].rowCount) * int32_t(values[i].colCount) * ElementCount(values[i]);
     }
     m_Values.resize_initialized(size_t(offset), kStartValue);
+    m_Changed.clear();
+    m_Changed.resize_initialized((m_Entries.size() + 63) / 64, 0);
+    m_TrackedProgram = 0;
 }
 
-void UniformCacheGLES::Upload(GLESApiLayer& api, int32_t variantStamp, const GpuProgramParameters& parameters,
-                              const dynamic_array<int32_t>& locations) const
+// The entry kinds other than float4 vectors and 4 x 4 matrices, which the upload loop sends itself.
+[[gnu::noinline]] void UniformCacheGLES::UploadOther(const GLESApiLayer& api, size_t i, int32_t location) const
 {
-    const size_t count = std::min({m_Entries.size(), parameters.GetValueParams().size(), locations.size()});
     const GLESEntryPoints& gl = api.gl;
-    // Held in registers across the GL calls, which the compiler must otherwise assume change them.
-    const Entry* const entries = m_Entries.data();
-    const uint32_t* const values = m_Values.data();
-    const int32_t* const locationOf = locations.data();
-    const PFNGLUNIFORM4FVPROC uniform4fv = gl.glUniform4fv;
-    const PFNGLUNIFORMMATRIX4FVPROC uniformMatrix4fv = gl.glUniformMatrix4fv;
-    for (size_t i = 0; i < count; ++i)
+    const Entry& e = m_Entries[i];
+    const GLsizei elements = GLsizei(e.elements);
+    const uint32_t* slots = m_Values.data() + e.offset;
+    const float* floats = reinterpret_cast<const float*>(slots);
+    const int c = e.components - 1;
+    switch (e.kind)
     {
-        const Entry& e = entries[i];
-        if (e.stamp < variantStamp)
-            continue;
-        const GLsizei elements = GLsizei(e.elements);
-        const GLint location = locationOf[i];
-        const uint32_t* slots = values + e.offset;
-        const float* floats = reinterpret_cast<const float*>(slots);
-        const int c = e.components - 1;
-        switch (e.kind)
+        case kUploadFloat4: gl.glUniform4fv(location, elements, floats); break;
+        case kUploadMatrix4: gl.glUniformMatrix4fv(location, elements, GL_FALSE, floats); break;
+        case kUploadMatrix4AsVectors: gl.glUniform4fv(location, elements * 4, floats); break;
+        case kUploadMatrix3: gl.glUniformMatrix3fv(location, elements, GL_FALSE, floats); break;
+        case kUploadFloat:
         {
-            case kUploadFloat4: uniform4fv(location, elements, floats); break;
-            case kUploadMatrix4: uniformMatrix4fv(location, elements, GL_FALSE, floats); break;
-            case kUploadMatrix4AsVectors: uniform4fv(location, elements * 4, floats); break;
-            case kUploadMatrix3: gl.glUniformMatrix3fv(location, elements, GL_FALSE, floats); break;
-            case kUploadFloat:
-            {
-                const PFNGLUNIFORM1FVPROC setters[3] = {gl.glUniform1fv, gl.glUniform2fv, gl.glUniform3fv};
-                setters[c](location, elements, floats);
-                break;
-            }
-            case kUploadInt:
-            {
-                const PFNGLUNIFORM1IVPROC setters[4] = {gl.glUniform1iv, gl.glUniform2iv, gl.glUniform3iv, gl.glUniform4iv};
-                setters[c](location, elements, reinterpret_cast<const GLint*>(slots));
-                break;
-            }
-            case kUploadUInt:
-            {
-                const PFNGLUNIFORM1UIVPROC setters[4] = {gl.glUniform1uiv, gl.glUniform2uiv, gl.glUniform3uiv, gl.glUniform4uiv};
-                setters[c](location, elements, reinterpret_cast<const GLuint*>(slots));
-                break;
-            }
-            default: break;
+            const PFNGLUNIFORM1FVPROC setters[3] = {gl.glUniform1fv, gl.glUniform2fv, gl.glUniform3fv};
+            setters[c](location, elements, floats);
+            break;
         }
+        case kUploadInt:
+        {
+            const PFNGLUNIFORM1IVPROC setters[4] = {gl.glUniform1iv, gl.glUniform2iv, gl.glUniform3iv, gl.glUniform4iv};
+            setters[c](location, elements, reinterpret_cast<const GLint*>(slots));
+            break;
+        }
+        case kUploadUInt:
+        {
+            const PFNGLUNIFORM1UIVPROC setters[4] = {gl.glUniform1uiv, gl.glUniform2uiv, gl.glUniform3uiv, gl.glUniform4uiv};
+            setters[c](location, elements, reinterpret_cast<const GLuint*>(slots));
+            break;
+        }
+        default: break;
     }
+}
+
+void UniformCacheGLES::Upload(GLESApiLayer& api, uint32_t variantProgram, int32_t variantStamp, int32_t nextStamp,
+                              const dynamic_array<int32_t>& locations)
+{
+    // Every entry's upload reads only the entry, its slots and its location.
+    const size_t count = std::min(m_Entries.size(), locations.size());
+    const Entry* const entries = m_Entries.data();
+    const float* const values = reinterpret_cast<const float*>(m_Values.data());
+    const int32_t* const locationOf = locations.data();
+    uint64_t* const changed = m_Changed.data();
+    const size_t words = m_Changed.size();
+    // Held in registers across the GL calls, which the compiler must otherwise assume change them.
+    const PFNGLUNIFORM4FVPROC uniform4fv = api.gl.glUniform4fv;
+    const PFNGLUNIFORMMATRIX4FVPROC uniformMatrix4fv = api.gl.glUniformMatrix4fv;
+    auto send = [&](size_t i) {
+        const Entry& e = entries[i];
+        if (e.kind == kUploadFloat4)
+            uniform4fv(locationOf[i], GLsizei(e.elements), values + e.offset);
+        else if (e.kind == kUploadMatrix4)
+            uniformMatrix4fv(locationOf[i], GLsizei(e.elements), GL_FALSE, values + e.offset);
+        else
+            UploadOther(api, i, locationOf[i]);
+    };
+    const bool tracked = variantProgram != 0 && variantProgram == m_TrackedProgram && variantStamp == m_TrackedStamp;
+    m_TrackedProgram = variantProgram;
+    m_TrackedStamp = nextStamp;
+    if (tracked)
+    {
+        for (size_t w = 0; w < words; ++w)
+        {
+            uint64_t bits = changed[w];
+            if (bits == 0)
+                continue;
+            changed[w] = 0;
+            do
+            {
+                const size_t i = w * 64 + size_t(std::countr_zero(bits));
+                bits &= bits - 1;
+                if (i < count && entries[i].stamp >= variantStamp)
+                    send(i);
+            } while (bits != 0);
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (entries[i].stamp >= variantStamp)
+            send(i);
+    for (size_t w = 0; w < words; ++w)
+        changed[w] = 0;
 }

@@ -40,8 +40,6 @@ public:
     };
     static constexpr uint32_t kStartValue = 0x7FC00000u;
     static constexpr int kCompareLimit = 16;
-    // The index of a value stream's end word.
-    static constexpr uint32_t kStreamEnd = 0xFFFF;
 
     // One entry per main value parameter; locations receives each parameter's GL location.
     void Build(const GpuProgramParameters& parameters, dynamic_array<int32_t>& locations);
@@ -68,9 +66,13 @@ public:
             else if (n < 4)
             {
                 // A scalar or a short vector: word by word, without a library call.
-                uint32_t words[3] = {};
-                memcpy(words, values, size_t(n) * 4);
-                same = slots[0] == words[0] && (n < 2 || slots[1] == words[1]) && (n < 3 || slots[2] == words[2]);
+                const uint8_t* bytes = static_cast<const uint8_t*>(values);
+                auto word = [bytes](int k) {
+                    uint32_t w;
+                    memcpy(&w, bytes + 4 * k, 4);
+                    return w;
+                };
+                same = slots[0] == word(0) && (n < 2 || slots[1] == word(1)) && (n < 3 || slots[2] == word(2));
             }
             else
                 same = memcmp(slots, values, size_t(n) * 4) == 0;
@@ -79,52 +81,44 @@ public:
         }
         memcpy(slots, values, size_t(n) * 4);
         e.stamp = stamp;
+        MarkChanged(size_t(entry));
         return true;
     }
+    // Stores one value entry (its stream header and elements) when it is a single value stored as
+    // it comes (count 1, an entry of 4 or 16 direct words), under the compare rule; false, with
+    // nothing done, when the entry takes the general path. Inline: it is most of the work of a
+    // common property apply.
+    bool StoreDirect(uint32_t header, const uint8_t* data, int32_t stamp)
+    {
+        const uint32_t index = header & 0xFFFF;
+        if ((header >> 16) != 1 || index >= m_Entries.size())
+            return false;
+        if (m_Entries[index].directWords == 4)
+            return StoreWords<4>(index, data, stamp);
+        if (m_Entries[index].directWords == 16)
+            return StoreWords<16>(index, data, stamp);
+        return false;
+    }
     // Stores the run of single values at the front of a main-list value stream that are stored as
-    // they come (each a header word naming its entry with count 1, then the entry's 4 or 16 direct
-    // words), under the compare rule, and answers where the run ends: at the end word or at the
-    // first value that takes the general path, which the caller reads next. Inline: it is the
-    // whole work of a common property apply.
+    // they come (StoreDirect), and answers where the run ends: at the end word or at the first
+    // value that takes the general path, which the caller reads next.
     const uint8_t* StoreDirectRun(const uint8_t* at, int32_t stamp)
     {
-        Entry* const entries = m_Entries.data();
-        const size_t entryCount = m_Entries.size();
-        uint32_t* const values = m_Values.data();
         while (true)
         {
             uint32_t header;
             memcpy(&header, at, 4);
-            const uint32_t index = header & 0xFFFF;
-            if ((header >> 16) != 1 || index == kStreamEnd || index >= entryCount)
+            if (!StoreDirect(header, at + 4, stamp))
                 return at;
-            Entry& e = entries[index];
-            const uint8_t* data = at + 4;
-            uint32_t* slots = values + e.offset;
-            if (e.directWords == 4)
-            {
-                if (memcmp(slots, data, 16) != 0)
-                {
-                    memcpy(slots, data, 16);
-                    e.stamp = stamp;
-                }
-                at = data + 16;
-            }
-            else if (e.directWords == 16)
-            {
-                if (memcmp(slots, data, 64) != 0)
-                {
-                    memcpy(slots, data, 64);
-                    e.stamp = stamp;
-                }
-                at = data + 64;
-            }
-            else
-                return at;
+            at += 4 + 4 * size_t(m_Entries[header & 0xFFFF].directWords);
         }
     }
-    // Sends every entry stamped at or after variantStamp to the variant's locations.
-    void Upload(GLESApiLayer& api, int32_t variantStamp, const GpuProgramParameters& parameters, const dynamic_array<int32_t>& locations) const;
+    // Sends every entry stamped at or after variantStamp to the locations of the variant whose GL
+    // program is variantProgram, which stores nextStamp as its upload stamp afterwards. The entries
+    // stamped since the last upload are marked: when the same variant uploads again from the
+    // stamp it stored, only those are visited (an entry stamped before that upload holds the
+    // values it sent then).
+    void Upload(GLESApiLayer& api, uint32_t variantProgram, int32_t variantStamp, int32_t nextStamp, const dynamic_array<int32_t>& locations);
 
     size_t GetEntryCount() const { return m_Entries.size(); }
     const Entry& GetEntry(size_t i) const { return m_Entries[i]; }
@@ -132,6 +126,28 @@ public:
     const uint32_t* GetValues() const { return m_Values.data(); }
 
 private:
+    void MarkChanged(size_t entry) { m_Changed[entry >> 6] |= uint64_t(1) << (entry & 63); }
+    // A fixed count of words compares and copies in a few instructions.
+    template<size_t kWords>
+    bool StoreWords(size_t index, const uint8_t* data, int32_t stamp)
+    {
+        Entry& e = m_Entries[index];
+        uint32_t* slots = m_Values.data() + e.offset;
+        if (memcmp(slots, data, kWords * 4) != 0)
+        {
+            memcpy(slots, data, kWords * 4);
+            e.stamp = stamp;
+            MarkChanged(index);
+        }
+        return true;
+    }
+    void UploadOther(const GLESApiLayer& api, size_t i, int32_t location) const;
+
     dynamic_array<Entry> m_Entries{kMemShader};
     dynamic_array<uint32_t> m_Values{kMemShader};
+    // One bit per entry stamped since the last upload, which was the tracked variant's (its GL
+    // program, 0 for none) and left it the upload stamp m_TrackedStamp.
+    dynamic_array<uint64_t> m_Changed{kMemShader};
+    uint32_t m_TrackedProgram = 0;
+    int32_t m_TrackedStamp = 0;
 };

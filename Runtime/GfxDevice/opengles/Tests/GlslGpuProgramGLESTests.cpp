@@ -171,7 +171,7 @@ TEST(GlslGpuProgramOnMesa, FailuresLeaveTheProgramUnsupportedWithTheirMessages)
         const uint8_t nothing[16] = {};
         GpuProgramParameters none;
         broken->ApplyParameters(0, none, nothing, true);
-        broken->PrepareForDraw(0, none, 0);
+        EXPECT_EQ(broken->PrepareForDraw(device.device->GetApi(), 0, 0), nullptr);
     }
     {
         // At ES 3.0 no geometry stage is supported.
@@ -745,6 +745,84 @@ TEST(GlslGpuProgramOnMesa, TheInverseWorldMatrixFollowsTheWorldMatrixAtEveryDraw
             // The vectorized matrix holds one column per element.
             for (int r = 0; r < 4; ++r)
                 EXPECT_FLOAT_EQ(column[r], step.inverse->Get(r, c)) << step.what << ", column " << c << " row " << r;
+        }
+    }
+}
+
+// The view-projection matrix a program reads is the device's at every draw; a program that holds
+// it is not sent it again when it comes back, nor when only other built-ins changed.
+TEST(GlslGpuProgramOnMesa, TheViewProjectionMatrixIsSentToEachProgramOncePerChange)
+{
+    GlslMesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    const std::string common = "#version 300 es\nuniform highp vec4 hlslcc_mtx4x4zelko_MatrixVP[4];\n";
+    Program first(Text(common,
+                       "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = hlslcc_mtx4x4zelko_MatrixVP[0] * in_POSITION0.x + "
+                       "hlslcc_mtx4x4zelko_MatrixVP[1] + hlslcc_mtx4x4zelko_MatrixVP[2] + hlslcc_mtx4x4zelko_MatrixVP[3]; }\n",
+                       kFragmentMain));
+    Program second(Text(common,
+                        "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = 2.0 * hlslcc_mtx4x4zelko_MatrixVP[1] * in_POSITION0.y + "
+                        "hlslcc_mtx4x4zelko_MatrixVP[0] + hlslcc_mtx4x4zelko_MatrixVP[2] + hlslcc_mtx4x4zelko_MatrixVP[3]; }\n",
+                        kFragmentMain));
+    ASSERT_TRUE(first->IsSupported()) << device.log.Text();
+    ASSERT_TRUE(second->IsSupported()) << device.log.Text();
+
+    Matrix4x4f near, far;
+    near.SetIdentity();
+    near.Get(2, 3) = -5.0f;
+    far.SetIdentity();
+    far.Get(2, 3) = -50.0f;
+    device->SetProjectionMatrix(Matrix4x4f::identity);
+    PropertyBuffer properties;
+    properties.End().Textures({}).Finish();
+    // A program's first draw also sends every loose value it holds: that one is left out.
+    for (const Program* program : {&first, &second})
+    {
+        Apply(*device, *program, properties);
+        device->BeforeDrawCall();
+    }
+    GLCallLog calls(device->GetApi());
+    struct Step
+    {
+        const char* what;
+        const Program* program;
+        const Matrix4x4f* view;  // null: the view stays, another built-in changes
+        int sends;               // the view-projection's columns sent at this draw
+    };
+    const Step steps[] = {
+        {"a new view", &first, &near, 4},
+        {"the second program after the new view", &second, nullptr, 4},
+        {"back to the first program", &first, nullptr, 0},
+        {"another built-in changed", &first, nullptr, 0},
+        {"another new view", &second, &far, 4},
+        {"the first program after the new view", &first, nullptr, 4},
+        {"the same view set again", &first, &far, 0},
+    };
+    for (const Step& step : steps)
+    {
+        Apply(*device, *step.program, properties);
+        if (step.view != nullptr)
+            device->SetViewMatrix(*step.view);
+        else
+            device->GetBuiltinParamValues().dirty = 1;
+        calls.Clear();
+        device->BeforeDrawCall();
+        const GLuint name = (*step.program)->GetVariant(0).program;
+        int sends = 0;
+        for (const GLCallLog::Call& call : calls.CallsOf("glUniform4fv"))
+            if (call.arguments[0] == glGetUniformLocation(name, "hlslcc_mtx4x4zelko_MatrixVP[0]"))
+                sends += int(call.arguments[1]);
+        EXPECT_EQ(sends, step.sends) << step.what;
+        const Matrix4x4f& expected = device->GetBuiltinParamValues().matrices[kShaderMatViewProj];
+        for (int c = 0; c < 4; ++c)
+        {
+            const std::string element = "hlslcc_mtx4x4zelko_MatrixVP[" + std::to_string(c) + "]";
+            const GLint location = glGetUniformLocation(name, element.c_str());
+            ASSERT_GE(location, 0) << element;
+            float column[4] = {};
+            glGetUniformfv(name, location, column);
+            for (int r = 0; r < 4; ++r)
+                EXPECT_FLOAT_EQ(column[r], expected.Get(r, c)) << step.what << ", column " << c << " row " << r;
         }
     }
 }
