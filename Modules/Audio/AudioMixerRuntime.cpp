@@ -1,6 +1,7 @@
 #include "Modules/Audio/Public/mixer/audiomixerruntime/AudioMixerRuntime.h"
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,9 @@
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace audiokit;
 
@@ -26,6 +30,33 @@ FMOD_RESULT Printed(FMOD_RESULT result, const char* file, int line)
 #define MIXER_KIT_CALL(call) Printed((call), __FILE__, __LINE__)
 
 constexpr float kNegativeInfinity = -std::numeric_limits<float>::infinity();
+
+// Sets each parameter's dirty byte to whether its value differs from its applied copy (a NaN
+// differs, as with !=) and tells whether any does. Four values a compare where the target has
+// vector compares: an update runs this over every parameter every frame, mostly to find nothing.
+bool MarkChangedValues(const float* values, const float* applied, uint8_t* dirty, uint32_t n)
+{
+    uint32_t i = 0;
+    int changed = 0;
+#if defined(__SSE2__)
+    static_assert(std::endian::native == std::endian::little, "the dirty bytes are stored little-endian");
+    for (; i + 4 <= n; i += 4)
+    {
+        const int mask = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(values + i), _mm_loadu_ps(applied + i)));
+        // Lane k's bit becomes byte k's 0 or 1.
+        const uint32_t bytes = uint32_t(mask & 1) | uint32_t(mask & 2) << 7 | uint32_t(mask & 4) << 14 | uint32_t(mask & 8) << 21;
+        memcpy(dirty + i, &bytes, sizeof(bytes));
+        changed |= mask;
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const bool differs = values[i] != applied[i];
+        dirty[i] = differs;
+        changed |= int(differs);
+    }
+    return changed != 0;
+}
 
 class LabelAllocator : public AudioMixerAllocator
 {
@@ -412,13 +443,7 @@ void UpdateAudioMixer(const AudioMixerConstant& constant, AudioMixerMemory& memo
             memory.values[constant.exposedParameterIndices.Get()[k]] = memory.exposedValues[k];
 
     // 4. What changed.
-    bool anyDirty = false;
-    for (uint32_t i = 0; i < n; ++i)
-    {
-        const bool dirty = memory.values[i] != memory.appliedValues[i];
-        memory.dirty[i] = dirty;
-        anyDirty = anyDirty || dirty;
-    }
+    const bool anyDirty = MarkChangedValues(memory.values, memory.appliedValues, memory.dirty, n);
     // The gains of steps 6 and 7, four at a time: a transition changes most values at once.
     if (anyDirty)
         DecibelsToLinearBlock(memory.values, memory.linearValues, n);

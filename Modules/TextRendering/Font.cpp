@@ -91,10 +91,28 @@ CharacterInfo* FontCore::FindGlyph(uint32_t index, int size, int style, float sc
     key.size = size;
     key.style = style;
     key.scale = scale;
-    CharacterInfo* position = std::lower_bound(m_GlyphLookup.begin(), m_GlyphLookup.end(), key, CharacterInfoLess);
-    if (position == m_GlyphLookup.end() || CharacterInfoLess(key, *position))
-        return nullptr;
-    return position;
+    // The lookup is ordered by index first: the index's run is found by comparing indices alone,
+    // and the rest of the key is looked for inside it (a run holds one entry per size, style and
+    // scale placed, mostly one). The entry found is the one a search over the whole key finds.
+    // A font's glyphs of one size mostly have consecutive indices, so the run's start is first
+    // looked for where it would be if every index from the first one had one entry; it is taken
+    // only when it is the run's start, otherwise searched for.
+    CharacterInfo* const begin = m_GlyphLookup.begin();
+    CharacterInfo* const end = m_GlyphLookup.end();
+    const size_t entries = m_GlyphLookup.size();
+    CharacterInfo* position = nullptr;
+    if (entries > 0 && index >= begin->index)
+    {
+        const size_t guess = size_t(index - begin->index);
+        if (guess < entries && begin[guess].index == index && (guess == 0 || begin[guess - 1].index != index))
+            position = begin + guess;
+    }
+    if (position == nullptr)
+        position = std::lower_bound(begin, end, index, [](const CharacterInfo& e, uint32_t i) { return e.index < i; });
+    for (; position != end && position->index == index; ++position)
+        if (!CharacterInfoLess(*position, key))
+            return CharacterInfoLess(key, *position) ? nullptr : position;
+    return nullptr;
 }
 
 const CharacterInfo* FontCore::FindGlyph(uint32_t index, int size, int style, float scale) const

@@ -1,5 +1,6 @@
 #include "Modules/TextRendering/Public/TextMeshGenerator.h"
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -472,11 +473,15 @@ struct Layout
             return;
         for (int k = first; k <= last; ++k)
         {
-            for (int v = 0; v < 4; ++v)
-            {
-                positions[size_t(4 * k + v)].x += dx;
-                positions[size_t(4 * k + v)].y += dy;
-            }
+            FixedStrideIterator<Vector3f, kVertexStride> p = positions + size_t(4 * k);
+            p[0].x += dx;
+            p[0].y += dy;
+            p[1].x += dx;
+            p[1].y += dy;
+            p[2].x += dx;
+            p[2].y += dy;
+            p[3].x += dx;
+            p[3].y += dy;
             cursors[size_t(k)].x += dx;
             cursors[size_t(k)].y += dy;
         }
@@ -930,15 +935,17 @@ struct Layout
                     T[v + 2] = t2;
                     T[v + 3] = t3;
                     K[v] = K[v + 1] = K[v + 2] = K[v + 3] = colour;
-                    const uint16_t base = uint16_t(v);
-                    uint16_t* six = list + n;
+                    // The six indices (base + 1, + 2, + 0, + 2, + 3, + 0) in two stores: the base
+                    // is repeated into every 16-bit lane and the offsets added, which never carry
+                    // into the next lane (a mesh holds fewer than 65,536 vertices). Lanes are in
+                    // memory order on little-endian targets only.
+                    static_assert(std::endian::native == std::endian::little, "the index lanes are stored little-endian");
+                    const uint64_t lanes = uint64_t(v) * 0x0001000100010001ull;
+                    const uint64_t firstFour = lanes + (uint64_t(1) | uint64_t(2) << 16 | uint64_t(2) << 48);
+                    const uint32_t lastTwo = uint32_t(lanes) + 3u;
+                    memcpy(list + n, &firstFour, sizeof(firstFour));
+                    memcpy(list + n + 4, &lastTwo, sizeof(lastTwo));
                     n += 6;
-                    six[0] = uint16_t(base + 1);
-                    six[1] = uint16_t(base + 2);
-                    six[2] = base;
-                    six[3] = uint16_t(base + 2);
-                    six[4] = uint16_t(base + 3);
-                    six[5] = base;
                     if (run >= 1)
                     {
                         run = 0;
