@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/OpenHashMap.h"
 #include "Runtime/Utilities/OpenHashSet.h"
 
+InstanceIdMapTable* g_InstanceIdMap = nullptr;
 RTTI Object::s_TypeRecord;
 RTTI EditorExtension::s_TypeRecord;
 
@@ -25,13 +26,11 @@ struct ObjectPointerHash
     uint32_t operator()(Object* p) const { return uint32_t(uintptr_t(p)) * 0x5497FDB5u; }
 };
 
-typedef OpenHashMap<InstanceID, Object*> InstanceIdMapTable;
 typedef OpenHashSet<Object*, ObjectPointerHash> ClassObjectSet;
 
 constexpr int kClassSetCount = 1024;
 constexpr uint32_t kInitialMapBuckets = 262144;
 
-InstanceIdMapTable* s_InstanceIdMap = nullptr;
 ClassObjectSet* s_ClassSets = nullptr;
 MemLabelId* s_BaseObjectLabel = nullptr;
 // The object lock. Whoever also needs the persistent manager's locks takes them first (file lock,
@@ -42,7 +41,7 @@ uint32_t s_DisallowedCallFlags = 0;
 
 void InsertIntoInstanceIdMap(Object* object)
 {
-    std::pair<InstanceIdMapTable::iterator, bool> inserted = s_InstanceIdMap->Insert(object->GetInstanceID(), object);
+    std::pair<InstanceIdMapTable::iterator, bool> inserted = g_InstanceIdMap->Insert(object->GetInstanceID(), object);
     if (!inserted.second)
     {
         // The ID already names another object: filing this one in its class set would let a later
@@ -111,23 +110,6 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr managed)
     m_ScriptingHolder.Release();
 }
 
-Object* Object::FindObjectInMemory(InstanceID id)
-{
-    if (id == 0 || s_InstanceIdMap == nullptr)
-        return nullptr;
-    Object* const* object = s_InstanceIdMap->FindValue(id);
-    return object != nullptr ? *object : nullptr;
-}
-
-Object* Object::ResolveInstanceID(const InstanceID* id)
-{
-    if (*id == 0)
-        return nullptr;
-    if (Object* object = FindObjectInMemory(*id))
-        return object;
-    return LoadObjectByInstanceID(*id);
-}
-
 Object* LoadObjectByInstanceID(InstanceID id)
 {
     if (id <= 0 || !IsPersistentManagerCreated())
@@ -164,7 +146,7 @@ bool CanResolveInstanceID(InstanceID id)
 void FilterOutLoadedInstanceIDs(InstanceID* ids, int count)
 {
     for (int i = 0; i < count; ++i)
-        if (s_InstanceIdMap->Find(ids[i]) != s_InstanceIdMap->end())
+        if (g_InstanceIdMap->Find(ids[i]) != g_InstanceIdMap->end())
             ids[i] = 0;
 }
 
@@ -224,10 +206,10 @@ void Object::Unregister(Object* object)
         }
     }
     // Only the map entry that names this very object is erased, and only then its set entry.
-    InstanceIdMapTable::iterator it = s_InstanceIdMap->Find(object->m_InstanceID);
-    if (it != s_InstanceIdMap->end() && it->second == object)
+    InstanceIdMapTable::iterator it = g_InstanceIdMap->Find(object->m_InstanceID);
+    if (it != g_InstanceIdMap->end() && it->second == object)
     {
-        s_InstanceIdMap->Erase(it);
+        g_InstanceIdMap->Erase(it);
         uint32_t typeIndex = object->GetRuntimeTypeIndex();
         if (typeIndex < uint32_t(kClassSetCount))
             s_ClassSets[typeIndex].Erase(object);
@@ -272,29 +254,29 @@ void Object::FindObjectsOfType(const RTTI* type, dynamic_array<Object*>& out, bo
 
 size_t GetLoadedObjectCount()
 {
-    return s_InstanceIdMap != nullptr ? size_t(s_InstanceIdMap->Size()) : 0;
+    return g_InstanceIdMap != nullptr ? size_t(g_InstanceIdMap->Size()) : 0;
 }
 
 uint32_t GetLoadedObjectMapPosition(InstanceID instanceID)
 {
-    if (s_InstanceIdMap == nullptr)
+    if (g_InstanceIdMap == nullptr)
         return kNoLoadedObjectMapPosition;
-    InstanceIdMapTable::const_iterator it = s_InstanceIdMap->Find(instanceID);
-    return it != s_InstanceIdMap->end() ? s_InstanceIdMap->BucketIndex(it) : kNoLoadedObjectMapPosition;
+    InstanceIdMapTable::const_iterator it = g_InstanceIdMap->Find(instanceID);
+    return it != g_InstanceIdMap->end() ? g_InstanceIdMap->BucketIndex(it) : kNoLoadedObjectMapPosition;
 }
 
 void ForEachLoadedObject(void (*visit)(Object* object, void* userData), void* userData)
 {
-    if (s_InstanceIdMap == nullptr)
+    if (g_InstanceIdMap == nullptr)
         return;
     // The map keeps a quarter of a million buckets for the few thousand objects of a game, and
     // walking them all costs more than finding each object's bucket: while the map is that sparse
     // its objects are taken from the class sets and put in bucket order. Every registered object
     // is in the set of its type index, unless that index lies beyond the sets; then the counts
     // differ and the buckets are walked.
-    const uint32_t count = s_InstanceIdMap->Size();
+    const uint32_t count = g_InstanceIdMap->Size();
     constexpr uint32_t kBucketsPerObjectWorthSorting = 32;
-    if (uint64_t(count) * kBucketsPerObjectWorthSorting < s_InstanceIdMap->BucketCount())
+    if (uint64_t(count) * kBucketsPerObjectWorthSorting < g_InstanceIdMap->BucketCount())
     {
         dynamic_array<std::pair<uint32_t, Object*>> ordered(kMemTempAlloc);
         ordered.reserve(count);
@@ -311,7 +293,7 @@ void ForEachLoadedObject(void (*visit)(Object* object, void* userData), void* us
             return;
         }
     }
-    for (InstanceIdMapTable::const_iterator it = s_InstanceIdMap->begin(); it != s_InstanceIdMap->end(); ++it)
+    for (InstanceIdMapTable::const_iterator it = g_InstanceIdMap->begin(); it != g_InstanceIdMap->end(); ++it)
         visit(it->second, userData);
 }
 
@@ -432,14 +414,14 @@ void EditorExtension::RegisterClass()
 
 void InitializeObjectSystem()
 {
-    if (s_InstanceIdMap != nullptr)
+    if (g_InstanceIdMap != nullptr)
         return;
     s_BaseObjectLabel = static_cast<MemLabelId*>(ZELKO_MALLOC(kMemBaseObject, sizeof(MemLabelId)));
     *s_BaseObjectLabel = kMemBaseObject;
     s_ObjectLock = ZELKO_NEW(Mutex, kMemBaseObject)();
     CreateTypeRegistry();
-    s_InstanceIdMap = ZELKO_NEW(InstanceIdMapTable, kMemBaseObject)(kMemBaseObject);
-    s_InstanceIdMap->Resize(kInitialMapBuckets);
+    g_InstanceIdMap = ZELKO_NEW(InstanceIdMapTable, kMemBaseObject)(kMemBaseObject);
+    g_InstanceIdMap->Resize(kInitialMapBuckets);
     s_ClassSets = static_cast<ClassObjectSet*>(ZELKO_MALLOC(kMemBaseObject, sizeof(ClassObjectSet) * kClassSetCount));
     for (int i = 0; i < kClassSetCount; ++i)
         new (&s_ClassSets[i]) ClassObjectSet(kMemHashMap);
@@ -448,9 +430,9 @@ void InitializeObjectSystem()
 
 void CleanupObjectSystem()
 {
-    if (s_InstanceIdMap == nullptr)
+    if (g_InstanceIdMap == nullptr)
         return;
-    ZELKO_DELETE(s_InstanceIdMap, kMemBaseObject);
+    ZELKO_DELETE(g_InstanceIdMap, kMemBaseObject);
     for (int i = 0; i < kClassSetCount; ++i)
         s_ClassSets[i].~ClassObjectSet();
     ZELKO_FREE(kMemBaseObject, s_ClassSets);
@@ -463,7 +445,7 @@ void CleanupObjectSystem()
 
 bool IsObjectSystemInitialized()
 {
-    return s_InstanceIdMap != nullptr;
+    return g_InstanceIdMap != nullptr;
 }
 
 namespace

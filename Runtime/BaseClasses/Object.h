@@ -6,6 +6,7 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Utilities/DynamicArray.h"
+#include "Runtime/Utilities/OpenHashMap.h"
 
 class BinaryWriteTransfer;
 class BinaryReadTransfer;
@@ -15,6 +16,14 @@ class SafeReadTransfer;
 struct ObjectEventEntry;
 
 typedef int32_t InstanceID;
+class Object;
+
+// The instance-ID map: instance ID -> registered object, created by InitializeObjectSystem. It is
+// read by Object's inline lookups and changed only by the object system, under the object lock.
+typedef OpenHashMap<InstanceID, Object*> InstanceIdMapTable;
+extern InstanceIdMapTable* g_InstanceIdMap;
+// IDs <= 0 give null; otherwise the persistent manager's guarded load of that ID.
+Object* LoadObjectByInstanceID(InstanceID id);
 
 enum ObjectEventCode
 {
@@ -142,10 +151,25 @@ public:
     ObjectEventEntry*& GetEventList() { return m_EventList; }
     ScriptingGCHandle& GetScriptingHolder() { return m_ScriptingHolder; }
 
-    static Object* ResolveInstanceID(const InstanceID* id);
+    // Resolving a reference is repeated in per-frame code, so the map lookup is inline; only a
+    // positive ID that is not in memory takes the call that may load it.
+    static Object* ResolveInstanceID(const InstanceID* id)
+    {
+        const InstanceID value = *id;
+        if (Object* object = FindObjectInMemory(value))
+            return object;
+        return value > 0 ? LoadObjectByInstanceID(value) : nullptr;
+    }
     static Object* IDToPointer(InstanceID id) { return ResolveInstanceID(&id); }
     // The registered object of that ID, never loading anything.
-    static Object* FindObjectInMemory(InstanceID id);
+    static Object* FindObjectInMemory(InstanceID id)
+    {
+        const InstanceIdMapTable* map = g_InstanceIdMap;
+        if (id == 0 || map == nullptr)
+            return nullptr;
+        Object* const* object = map->FindValue(id);
+        return object != nullptr ? *object : nullptr;
+    }
     static void RegisterLocked(Object* object);
     static void RegisterWithType(Object* object);
     static Object* AllocateInstanceIDAndRegister(Object* object);
@@ -229,7 +253,6 @@ void DeleteObjectKeepPersistent(Object* object);
 void DeleteObjectNoLock(Object* object);
 void DeleteUnregisteredObject(Object* object);
 
-Object* LoadObjectByInstanceID(InstanceID id);
 Object* ResolveInstanceIDForTransfer(InstanceID id, bool loadDirectly);
 Object* ResolveInstanceIDDuringLoad(InstanceID id, int flags);
 bool CanResolveInstanceID(InstanceID id);

@@ -58,6 +58,14 @@ struct OpenHashDefaultEqual<const char*>
 // The process-wide read-only bucket of every container without an array of its own.
 extern const uint32_t kOpenHashSharedEmptyBucket[];
 
+// Bucket arrays of `bytes` bytes with the table's label. Arrays of a large page or more (the
+// instance-ID map's) are placed on large-page boundaries and offered to the system for large
+// pages: their lookups land on random buckets, and with small pages nearly each one would also miss
+// the address translation cache. Such an array keeps the start of its block in the word before it,
+// so it is released with the same byte count it was allocated with.
+void* OpenHashAllocateArray(uint64_t bytes, uint64_t align, MemLabelId label);
+void OpenHashFreeArray(void* array, uint64_t bytes, MemLabelId label);
+
 // The scale s of a bucket layout: the largest power of two dividing the size of a bucket that
 // holds the stored hash followed by the element as one record. The home bucket of a hash is
 // (hash >> s) & (n - 1).
@@ -299,7 +307,7 @@ OpenHashTable<Bucket, ElementLayout, Key, KeyOf, ElementOf, Hash, Equal>::OpenHa
     if (!other.OwnsArray())
         return;
     uint32_t n = other.BucketCount();
-    buckets = static_cast<Bucket*>(ContainerAllocate(uint64_t(n) * sizeof(Bucket), kBucketAlignment, label, __FILE__, __LINE__));
+    buckets = static_cast<Bucket*>(OpenHashAllocateArray(uint64_t(n) * sizeof(Bucket), kBucketAlignment, label));
     for (uint32_t i = 0; i < n; ++i)
     {
         if (other.buckets[i].hash < kDeletedHash)
@@ -323,7 +331,7 @@ void OpenHashTable<Bucket, ElementLayout, Key, KeyOf, ElementOf, Hash, Equal>::R
             if (b->hash < kDeletedHash)
                 b->DestroyElement();
     }
-    FreeWithLabel(buckets, label);
+    OpenHashFreeArray(buckets, uint64_t(BucketCount()) * sizeof(Bucket), label);
 }
 
 template<class Bucket, class ElementLayout, class Key, class KeyOf, class ElementOf, class Hash, class Equal>
@@ -341,7 +349,7 @@ void OpenHashTable<Bucket, ElementLayout, Key, KeyOf, ElementOf, Hash, Equal>::G
 template<class Bucket, class ElementLayout, class Key, class KeyOf, class ElementOf, class Hash, class Equal>
 void OpenHashTable<Bucket, ElementLayout, Key, KeyOf, ElementOf, Hash, Equal>::Resize(uint32_t bucketCount)
 {
-    Bucket* fresh = static_cast<Bucket*>(ContainerAllocate(uint64_t(bucketCount) * sizeof(Bucket), kBucketAlignment, label, __FILE__, __LINE__));
+    Bucket* fresh = static_cast<Bucket*>(OpenHashAllocateArray(uint64_t(bucketCount) * sizeof(Bucket), kBucketAlignment, label));
     for (uint32_t i = 0; i < bucketCount; ++i)
         fresh[i].hash = kEmptyHash;
     uint32_t newMask = (bucketCount - 1) << kShift;
@@ -364,7 +372,7 @@ void OpenHashTable<Bucket, ElementLayout, Key, KeyOf, ElementOf, Hash, Equal>::R
                 pos = (pos + step) & newMask;
             }
         }
-        FreeWithLabel(buckets, label);
+        OpenHashFreeArray(buckets, uint64_t(BucketCount()) * sizeof(Bucket), label);
     }
     buckets = fresh;
     mask = newMask;

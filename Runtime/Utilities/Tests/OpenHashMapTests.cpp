@@ -154,6 +154,33 @@ TEST(OpenHashMap, InstanceIdMapDoublesAtItsLoadLimit)
     EXPECT_EQ(map.Size(), 174763);
 }
 
+// Arrays of a large page or more start on a large-page boundary inside a bigger block; copying,
+// growing and releasing such tables must find the block again (a wrong pointer fails under the
+// sanitizers) and keep every element in its bucket.
+TEST(OpenHashMap, LargeArraysStartOnLargePagesAndKeepTheirElements)
+{
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    auto arrayStart = [](const IdMap& map, int32_t key) {
+        IdMap::const_iterator it = map.Find(key);
+        return reinterpret_cast<uintptr_t>(&*it) - uintptr_t(map.BucketIndex(it)) * map.BucketSize();
+    };
+    IdMap large(kMemBaseObject);
+    large.Resize(262144);
+    InsertRange(large, 1, 1001);
+    EXPECT_EQ(arrayStart(large, 1) % kLargePage, 0u);
+    IdMap copy(large);
+    EXPECT_EQ(arrayStart(copy, 1) % kLargePage, 0u);
+    for (int32_t key : {1, 500, 1000})
+        EXPECT_EQ(copy.BucketIndex(copy.Find(key)), large.BucketIndex(large.Find(key)));
+    copy.Resize(524288);
+    EXPECT_EQ(arrayStart(copy, 1) % kLargePage, 0u);
+    for (int32_t key : {1, 500, 1000})
+        EXPECT_EQ(copy.Find(key)->second, Ptr(key));
+    EXPECT_EQ(copy.Size(), 1000);
+    large.Clear();
+    EXPECT_EQ(large.Find(1), large.end());
+}
+
 TEST(OpenHashMap, IterationVisitsEachLiveElementOnce)
 {
     IdMap map;
