@@ -193,6 +193,18 @@ public:
     void Enable(GLESCapability capability);
     void Disable(GLESCapability capability);
     bool IsEnabled(GLESCapability capability) const { return (m_EnableBits & (1u << capability)) != 0; }
+    // The scissor test as the device asks for it: GL is given it only before a command the test
+    // affects (a draw, a clear, a blit; ApplyScissorTest), so the disable and enable a render loop
+    // puts between two scissored draws cost no GL call. The full reset asks for it off.
+    void RequestScissorTest(bool on) { m_ScissorTestRequested = on; }
+    // Whether GL's scissor test may differ from the requested one (always while the shadow is
+    // not valid), and ApplyScissorTest gives it GL.
+    bool IsScissorTestPending() const { return !m_StateCacheValid || IsEnabled(kGLESCapScissorTest) != m_ScissorTestRequested; }
+    void ApplyScissorTest()
+    {
+        if (IsScissorTestPending())
+            SetCapability(kGLESCapScissorTest, m_ScissorTestRequested);
+    }
     void ActiveTexture(int unit);
     int GetActiveTextureUnit() const { return int(m_ActiveTextureUnit); }
     void BindTexture(int unit, GLuint name, GLenum target);
@@ -274,7 +286,8 @@ public:
     void DrawArrays(int topology, GLint first, GLsizei count, GLsizei instances);
     // indexSize 2 or 4; offset in bytes into the bound element array.
     void DrawElements(int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize);
-    // The same with the capabilities the caller holds.
+    // The same with the capabilities the caller holds, for the device's draw loop, whose draw
+    // preparation has given GL the scissor test (ApplyScissorTest) already.
     void DrawElements(const GraphicsCaps& caps, int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize);
     void DrawWithTransformFeedback(int topology, GLsizei count);
     void DrawArraysIndirect(int topology, GLuint buffer, uintptr_t offset);
@@ -347,6 +360,9 @@ private:
     void ForgetArrayBufferOfElementArrayWorkaround();
     void UnbindAfterBufferOperation(int bindingIndex, GLenum target);
     GLenum PrimitiveMode(int topology, bool indirect) const;
+    // The draw after the scissor test is given GL: out of line, so that the common draws, which
+    // find it in place, stay calls without a frame of their own.
+    void ApplyScissorTestAndDrawArrays(int topology, GLint first, GLsizei count, GLsizei instances);
 
     GLESTranslationTables* m_Translation;
     GLenum m_TextureUnitTargets[kGLESMaxTextureUnits];
@@ -379,6 +395,7 @@ private:
     const GLESStencilRecord* m_Stencil;
     uint32_t m_StencilReference;
     uint32_t m_EnableBits;
+    bool m_ScissorTestRequested = false;
     uint32_t m_Wireframe;
     uint32_t m_ClipDistances;
     uint32_t m_ActiveTextureUnit;

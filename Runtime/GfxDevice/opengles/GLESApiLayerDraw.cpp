@@ -27,8 +27,16 @@ void GLESApiLayer::DispatchIndirect(GLuint buffer, GLintptr offset)
     gl.glDispatchComputeIndirect(offset);
 }
 
+[[gnu::noinline]] void GLESApiLayer::ApplyScissorTestAndDrawArrays(int topology, GLint first, GLsizei count, GLsizei instances)
+{
+    ApplyScissorTest();
+    DrawArrays(topology, first, count, instances);
+}
+
 void GLESApiLayer::DrawArrays(int topology, GLint first, GLsizei count, GLsizei instances)
 {
+    if (IsScissorTestPending())
+        return ApplyScissorTestAndDrawArrays(topology, first, count, instances);
     const GLenum mode = PrimitiveMode(topology, false);
     if (instances > 1 && GraphicsCaps::Instance().hasInstancing)
         gl.glDrawArraysInstanced(mode, first, count, instances);
@@ -38,6 +46,7 @@ void GLESApiLayer::DrawArrays(int topology, GLint first, GLsizei count, GLsizei 
 
 void GLESApiLayer::DrawElements(int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize)
 {
+    ApplyScissorTest();
     DrawElements(GraphicsCaps::Instance(), topology, offset, count, baseVertex, instances, indexSize);
 }
 
@@ -70,6 +79,7 @@ void GLESApiLayer::DrawElements(const GraphicsCaps& caps, int topology, uintptr_
 
 void GLESApiLayer::DrawWithTransformFeedback(int topology, GLsizei count)
 {
+    ApplyScissorTest();
     const GLenum primitive = PrimitiveMode(topology, true);
     gl.glBeginTransformFeedback(primitive);
     gl.glDrawArrays(PrimitiveMode(topology, false), 0, count);
@@ -83,6 +93,7 @@ void GLESApiLayer::DrawArraysIndirect(int topology, GLuint buffer, uintptr_t off
         m_Buffers[kGLESBufferDrawIndirect] = buffer;
         gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
     }
+    ApplyScissorTest();
     gl.glDrawArraysIndirect(PrimitiveMode(topology, true), reinterpret_cast<const void*>(offset));
 }
 
@@ -93,6 +104,7 @@ void GLESApiLayer::DrawElementsIndirect(int topology, GLuint buffer, uintptr_t o
         m_Buffers[kGLESBufferDrawIndirect] = buffer;
         gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
     }
+    ApplyScissorTest();
     gl.glDrawElementsIndirect(PrimitiveMode(topology, true), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                               reinterpret_cast<const void*>(offset));
 }
@@ -101,6 +113,7 @@ void GLESApiLayer::Clear(GLbitfield bits, const float color[4], bool alphaOnly, 
 {
     if (bits == 0)
         return;
+    ApplyScissorTest();
     if (alphaOnly)
         gl.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     if ((bits & GL_COLOR_BUFFER_BIT) != 0)

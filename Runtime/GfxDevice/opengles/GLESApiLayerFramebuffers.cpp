@@ -37,6 +37,7 @@ void GLESApiLayer::BlitFramebuffer(GLESContextBoundName source, int readBufferCo
                                    GLESContextBoundName scratch, const int sourceRect[4], const int destinationRect[4], int maskKind)
 {
     const GraphicsCaps& caps = GraphicsCaps::Instance();
+    ApplyScissorTest();
     const GLESContextBoundName savedDraw = m_Framebuffers[0];
     const GLESContextBoundName savedRead = m_Framebuffers[1];
 

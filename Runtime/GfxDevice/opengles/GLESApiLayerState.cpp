@@ -426,6 +426,7 @@ void GLESApiLayer::ResetState(GLESContextTable& contexts)
     Disable(kGLESCapStencilTest);
     Disable(kGLESCapPolygonOffsetFill);
     Disable(kGLESCapScissorTest);
+    m_ScissorTestRequested = false;
     if (gles.hasFramebufferSRGBEnable)
         Disable(kGLESCapFramebufferSRGB);
 

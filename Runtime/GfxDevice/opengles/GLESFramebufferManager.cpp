@@ -25,11 +25,6 @@ bool SurfaceHasStencil(const RenderSurfaceBase* surface)
     return surface->isBackBuffer != 0 || IsGraphicsFormatStencil(AsGLES(surface)->graphicsFormat);
 }
 
-bool SameRect(const GfxDisplayRect& a, const GfxDisplayRect& b)
-{
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 void ResetSurface(RenderSurfaceGLES& surface, bool isColor)
 {
     memset(static_cast<void*>(&surface), 0, sizeof(surface));
@@ -393,10 +388,8 @@ void GLESFramebufferManager::SetRenderTargets(const RenderTargetSetup& setup, co
         m_Scratch = m_Api.GenerateFramebuffer();
 }
 
-void GLESFramebufferManager::ApplyPending(bool clearFollows)
+void GLESFramebufferManager::ApplyPendingSetup(bool clearFollows)
 {
-    if (!m_Dirty)
-        return;
     bool marks[kMaxSupportedRenderTargets] = {};
     bool allColorsDontCare = true;
     bool anyColor = false;
@@ -478,13 +471,6 @@ void GLESFramebufferManager::DiscardContents(RenderSurfaceBase* surface)
 void GLESFramebufferManager::SetViewport(const GfxDisplayRect& rect)
 {
     m_RequestedViewport = rect;
-    if (!m_Dirty)
-        ApplyViewportAndScissor();
-}
-
-void GLESFramebufferManager::SetScissor(const GfxDisplayRect& rect)
-{
-    m_RequestedScissor = rect;
     if (!m_Dirty)
         ApplyViewportAndScissor();
 }

@@ -77,12 +77,22 @@ public:
     void SetRenderTargets(const RenderTargetSetup& setup);
     void SetRenderTargets(const RenderTargetSetup& setup, const GLESFramebufferKey& key);
     // Binds the requested setup when it waits; clearFollows: a clear of everything comes next, so
-    // the don't-care clear is skipped.
-    void ApplyPending(bool clearFollows);
+    // the don't-care clear is skipped. Inline: every draw asks, and mostly nothing waits.
+    void ApplyPending(bool clearFollows)
+    {
+        if (m_Dirty)
+            ApplyPendingSetup(clearFollows);
+    }
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil);
     void DiscardContents(RenderSurfaceBase* surface);
     void SetViewport(const GfxDisplayRect& rect);
-    void SetScissor(const GfxDisplayRect& rect);
+    // Inline: a light's draws ask for the rectangle GL has already, with the viewport applied.
+    void SetScissor(const GfxDisplayRect& rect)
+    {
+        m_RequestedScissor = rect;
+        if (!m_Dirty && !(SameRect(rect, m_AppliedScissor) && SameRect(m_RequestedViewport, m_AppliedViewport)))
+            ApplyViewportAndScissor();
+    }
     void Activate(Which which);
     void BeginFrame();
     void InvalidateState();
@@ -119,6 +129,11 @@ public:
     }
 
 private:
+    static bool SameRect(const GfxDisplayRect& a, const GfxDisplayRect& b)
+    {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    }
+    void ApplyPendingSetup(bool clearFollows);
     GLESContextBoundName CreateFramebuffer(const RenderTargetSetup& setup);
     void AttachTexture(const RenderTargetSetup& setup, const RenderSurfaceBase& surface, GLenum attachment, const TextureRecordGLES& record,
                        bool multiview);

@@ -52,8 +52,15 @@ bool IsGLESDeviceRunning()
 
 void ZelkoBindFramebufferGLES(int target, uint32_t framebuffer)
 {
-    if (GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent())
-        device->GetApi().BindFramebuffer(target, GLESContextBoundName{framebuffer, device->GetApi().GetContextHandle()});
+    GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent();
+    if (device == nullptr)
+        return;
+    GLESApiLayer& api = device->GetApi();
+    api.BindFramebuffer(target, GLESContextBoundName{framebuffer, api.GetContextHandle()});
+    // The shell's own GL work on what it binds (the present's resolve blit) runs under the
+    // scissor test the device asked for last, which the layer otherwise gives GL at its next
+    // command only.
+    api.ApplyScissorTest();
 }
 
 bool ZelkoSetDefaultFramebufferGLES(uint64_t contextHandle)

@@ -10,7 +10,8 @@ struct RenderSurfaceBase;
 // OpenGL ES device runs. Main thread, with the main display's context current.
 
 bool IsGLESDeviceRunning();
-// target 0 draw, 1 read.
+// target 0 draw, 1 read; GL then has the scissor test the device asked for, for the shell's own
+// GL calls that follow.
 void ZelkoBindFramebufferGLES(int target, uint32_t framebuffer);
 // The context handle the layer takes as current; the no-context marker is refused.
 bool ZelkoSetDefaultFramebufferGLES(uint64_t contextHandle);

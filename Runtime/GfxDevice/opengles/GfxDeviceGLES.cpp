@@ -297,7 +297,9 @@ void GfxDeviceGLES::InvalidateState()
 
 void GfxDeviceGLES::BeginPluginEvent()
 {
+    // A plug-in's GL calls find the state the device asked for.
     GetFramebuffers().ApplyPending(false);
+    m_Api.ApplyScissorTest();
     m_Api.CheckErrors("OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
 }
 
@@ -713,11 +715,13 @@ void GfxDeviceGLES::SetViewport(const GfxDisplayRect& rect)
         GetFramebuffers().SetViewport(rect);
 }
 
+// The test itself reaches GL at the next command it affects (the API layer's request): a scissor
+// disabled after one light's draw and enabled again for the next costs no GL call.
 void GfxDeviceGLES::SetScissorRect(const GfxDisplayRect& rect)
 {
     if (!m_ScissorEnabled)
     {
-        m_Api.Enable(kGLESCapScissorTest);
+        m_Api.RequestScissorTest(true);
         m_ScissorEnabled = true;
     }
     m_Scissor = rect;
@@ -728,7 +732,7 @@ void GfxDeviceGLES::DisableScissor()
 {
     if (!m_ScissorEnabled)
         return;
-    m_Api.Disable(kGLESCapScissorTest);
+    m_Api.RequestScissorTest(false);
     m_ScissorEnabled = false;
 }
 

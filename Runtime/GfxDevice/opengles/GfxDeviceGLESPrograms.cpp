@@ -214,6 +214,7 @@ void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int st
 
 void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced)
 {
+    m_Api.ApplyScissorTest();
     DrawRanges(draw, bothEyesInstanced, GraphicsCaps::Instance());
 }
 
@@ -301,6 +302,7 @@ void GfxDeviceGLES::BeforeDrawCall()
 inline void GfxDeviceGLES::BeforeDrawCall(const GraphicsCaps& caps)
 {
     GetFramebuffers().ApplyPending(false);
+    m_Api.ApplyScissorTest();
     if (m_ActiveProgram != nullptr && m_ActiveParameters != nullptr)
     {
         GlslProgramVariant* variant = m_ActiveProgram->PrepareForDraw(m_Api, int32_t(m_ParametersGeneration), m_InstancingArraySize);

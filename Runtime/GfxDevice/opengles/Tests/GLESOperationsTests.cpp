@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include "Runtime/GfxDevice/opengles/GLESBufferManager.h"
@@ -128,6 +129,63 @@ TEST(GLESDraws, ClearsSetOnlyWhatTheirBitsNameAndTheAlphaOnlyClearMasksColour)
             EXPECT_EQ(scripted.log.Calls()[3].arguments, (Arguments{1, 1, 1, 1}));
         }
     }
+}
+
+TEST(GLESDraws, TheRequestedScissorTestReachesGLFirstAtEachCommandItAffectsAndOnlyWhenItChanged)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(GLESApiLayer&)> command;
+        const char* entry;
+    };
+    const float color[4] = {0, 0, 0, 1};
+    const Case cases[] = {
+        {"arrays", [](GLESApiLayer& l) { l.DrawArrays(kTriangles, 0, 3, 1); }, "glDrawArrays"},
+        {"elements", [](GLESApiLayer& l) { l.DrawElements(kTriangles, 0, 3, 0, 1, 2); }, "glDrawElements"},
+        {"indirect arrays", [](GLESApiLayer& l) { l.DrawArraysIndirect(kTriangles, 44, 0); }, "glDrawArraysIndirect"},
+        {"indirect elements", [](GLESApiLayer& l) { l.DrawElementsIndirect(kTriangles, 44, 0, 2); }, "glDrawElementsIndirect"},
+        {"transform feedback", [](GLESApiLayer& l) { l.DrawWithTransformFeedback(5, 3); }, "glDrawArrays"},
+        {"clear", [&color](GLESApiLayer& l) { l.Clear(GL_COLOR_BUFFER_BIT, color, false, 0, 1.0f); }, "glClear"},
+        {"blit", [](GLESApiLayer& l) { l.BlitFramebufferSameSize({10, GLESScriptedLayer::kContext}, 1, {11, GLESScriptedLayer::kContext}, 4, 4, 0); },
+         "glBlitFramebuffer"},
+    };
+    for (const Case& c : cases)
+    {
+        GLESScriptedLayer s;
+        s.Caps().gles.hasBlitFramebuffer = true;
+        // Asked on and off again before any command: GL is told nothing.
+        s.layer.RequestScissorTest(true);
+        s.layer.RequestScissorTest(false);
+        c.command(s.layer);
+        EXPECT_EQ(s.log.Count("glEnable") + s.log.Count("glDisable"), 0) << c.what;
+
+        const bool requests[] = {true, true, false, false};
+        for (size_t i = 0; i < std::size(requests); ++i)
+        {
+            const bool on = requests[i];
+            s.log.Clear();
+            s.layer.RequestScissorTest(on);
+            c.command(s.layer);
+            const std::vector<std::string> names = s.log.CommandNames();
+            const auto entry = std::find(names.begin(), names.end(), c.entry);
+            ASSERT_NE(entry, names.end()) << c.what;
+            // The first command after a change switches GL once, before its own call; a repeat
+            // switches nothing.
+            const bool changed = i == 0 || requests[i - 1] != on;
+            const char* const switchName = on ? "glEnable" : "glDisable";
+            const std::vector<GLCallLog::Call> switches = s.log.CallsOf(switchName);
+            ASSERT_EQ(switches.size(), changed ? 1u : 0u) << c.what << " request " << i;
+            if (changed)
+            {
+                EXPECT_EQ(switches[0].arguments, (Arguments{GL_SCISSOR_TEST})) << c.what;
+                EXPECT_LT(std::find(names.begin(), names.end(), switchName), entry) << c.what;
+            }
+            EXPECT_EQ(s.log.Count(on ? "glDisable" : "glEnable"), 0) << c.what;
+            EXPECT_EQ(s.layer.IsEnabled(kGLESCapScissorTest), on) << c.what;
+        }
+    }
+
 }
 
 TEST(GLESStateRecord, TexturesBindOncePerUnitAndSamplerKeysRebindOnlyTheSampler)
