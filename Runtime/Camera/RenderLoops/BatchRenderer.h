@@ -177,6 +177,8 @@ private:
                   uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding,
                   const ShaderPropertySheet* passValues);
     void SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs, Shader* shader);
+    // Batch flag bit 3 for the layout bound now and whether the caller wants probe data.
+    void SetProbeOcclusionMissing(bool wantsProbeData);
 
     BuiltinShaderParamValues& m_Builtins;
     GfxDevice& m_Device;
