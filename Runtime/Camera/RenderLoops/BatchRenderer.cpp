@@ -484,13 +484,8 @@ void BatchRenderer::AddDraw(uint32_t nodeIndex, int32_t subMeshIndex)
         AppendInstanceBuiltins();
 }
 
-void BatchRenderer::Flush()
+void BatchRenderer::FlushPending()
 {
-    if (m_PendingDrawCount == 0)
-    {
-        m_Pending.clear();
-        return;
-    }
     const RenderNode* nodes = m_Nodes.GetNodes();
     const BatchItem* items = reinterpret_cast<const BatchItem*>(m_Pending.data());
     InstancingProps* layout = m_Layout.GetMaxInstances() < 0 ? nullptr : &m_Layout;
