@@ -64,22 +64,33 @@ uint32_t NodeInstancingFlags(const RenderNode& node)
 }
 }
 
-// A property sheet as a bind read it: its layout stamp and a copy of its value bytes.
+// A property sheet as a bind read it: its layout stamp and a copy of its value bytes, and the
+// value stamp the sheet carried with those bytes. The sheet still carrying that stamp holds them
+// still; one written since is compared byte for byte, and when it holds the same bytes its new
+// stamp is taken too.
 struct SheetSnapshot
 {
     uint64_t layout = 0;
+    mutable uint64_t valueStamp = 0;
     dynamic_array<uint8_t> values{kMemTempAlloc};
 
     void Take(const ShaderPropertySheet& sheet)
     {
         layout = sheet.GetLayoutStamp();
+        valueStamp = sheet.GetValueStamp();
         const uint8_t* data = sheet.GetValueData();
         values.assign(data, data + sheet.GetValueBytes());
     }
     bool Same(const ShaderPropertySheet& sheet) const
     {
-        return sheet.GetLayoutStamp() == layout && sheet.GetValueBytes() == values.size() &&
-               memcmp(sheet.GetValueData(), values.data(), values.size()) == 0;
+        if (sheet.GetLayoutStamp() != layout)
+            return false;
+        if (sheet.GetValueStamp() == valueStamp)
+            return true;
+        if (sheet.GetValueBytes() != values.size() || memcmp(sheet.GetValueData(), values.data(), values.size()) != 0)
+            return false;
+        valueStamp = sheet.GetValueStamp();
+        return true;
     }
 };
 
