@@ -177,10 +177,15 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
     float lastPixelLightFade = 1.0f;
     float lastVertexLightFade = 1.0f;
     SphericalHarmonicsL2 localSH;
+    // While no light or probe adds to it, the object's SH is the ambient probe as given.
+    bool shIsAmbient = false;
     if (vertexLit || probeMode >= 2)
         localSH.Clear();
     else
+    {
         localSH = settings.ambientSH;
+        shIsAmbient = true;
+    }
 
     const int32_t maxLights = std::max(count, 1) + 1;
     const ActiveLight* inlinePixel[kInlineFilteredLights + 1];
@@ -232,7 +237,10 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
                 if (bakedLightmap)
                     continue;
                 if (light.type == 1 || vertexCount == ForwardLightsBlock::kMaxForwardVertexLights)
+                {
                     AddLightToSH(*object.worldBounds, *light.lightData, localSH, 1.0f);
+                    shIsAmbient = false;
+                }
                 else
                     vertex[vertexCount++] = &light;
             }
@@ -251,6 +259,7 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
                     if (light.type == 1)
                     {
                         AddLightToSH(*object.worldBounds, *light.lightData, localSH, 1.0f - fade);
+                        shIsAmbient = false;
                     }
                     else
                     {
@@ -274,7 +283,10 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
 
         // 8. The light probes at the object replace the ambient term in modes 2-4.
         if (probeMode >= 2 && probeMode <= 4 && probes != nullptr && probes->probeSH != nullptr && probes->addProbeSH)
+        {
             localSH.Add(*probes->probeSH);
+            shIsAmbient = false;
+        }
     }
 
     const int32_t total = pixelCount + vertexCount;
@@ -299,6 +311,8 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
     // 9. SH output.
     if (probeMode == ForwardLightSettings::kProbeModeFromRenderer)
         GetSHConstantsFromPropertySheet(block->shConstants, rendererProperties);
+    else if (shIsAmbient && settings.ambientSHConstants != nullptr)
+        memcpy(block->shConstants, settings.ambientSHConstants, sizeof(block->shConstants));
     else
         localSH.GetShaderConstants(block->shConstants);
 

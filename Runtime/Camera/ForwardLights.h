@@ -51,6 +51,8 @@ struct ForwardLightSettings
     int32_t maxPixelLights = 0;
     SphericalHarmonicsL2 ambientSH{};
     uint32_t probeFlags = 0;
+    // The shader vectors of ambientSH when the caller has them (null: worked out per object).
+    const Vector4f* ambientSHConstants = nullptr;
 
     int32_t GetProbeMode() const { return int32_t((flags & kProbeModeMask) >> kProbeModeShift); }
 };

@@ -49,7 +49,7 @@ void BuiltinValueSheet::AddCopy(int valueOffset, bool matrices, int first, int c
 
 void BuiltinValueSheet::Refresh(const BuiltinShaderParamValues& builtins)
 {
-    uint8_t* values = m_ValueBuffer.data();
+    uint8_t* values = WritableValues();
     for (const Copy& copy : m_Copies)
     {
         const void* source = copy.matrices ? static_cast<const void*>(&builtins.matrices[copy.first]) : static_cast<const void*>(&builtins.vectors[copy.first]);

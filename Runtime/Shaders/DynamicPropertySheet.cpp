@@ -55,7 +55,7 @@ void DynamicPropertySheet::SetVector(FastPropertyName name, const Vector4f& valu
         marked = IsGammaMarked(propertyIndex);
     else
         marked = (m_Pending[size_t(FindPending(name, kShaderPropVector))].descriptor & kGammaMark) != 0;
-    float* to = reinterpret_cast<float*>(m_ValueBuffer.data() + offset);
+    float* to = reinterpret_cast<float*>(WritableValues() + offset);
     StoreConverted(to, &value.x, 3, marked);
     to[3] = value.w;
 }

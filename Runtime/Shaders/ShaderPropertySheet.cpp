@@ -28,6 +28,11 @@ uint64_t NewLayoutStamp()
     return s_LastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+// Value stamps: each thread takes them from a block of its own, so a write costs no atomic
+// operation; blocks never overlap, so a stamp is never given twice.
+constexpr uint64_t kValueStampBlock = uint64_t(1) << 16;
+std::atomic<uint64_t> s_NextValueStampBlock{kValueStampBlock};
+
 bool IsLinearColorSpace()
 {
     return GetActiveColorSpace() == kLinearColorSpace;
@@ -63,16 +68,28 @@ float ShaderPropertySheet::LinearToGamma(float v)
     return powf(v, 0.45454547f);
 }
 
+uint64_t ShaderPropertySheet::NewValueStamp()
+{
+    thread_local uint64_t t_Next = 0;
+    thread_local uint64_t t_End = 0;
+    if (t_Next == t_End)
+    {
+        t_Next = s_NextValueStampBlock.fetch_add(kValueStampBlock, std::memory_order_relaxed);
+        t_End = t_Next + kValueStampBlock;
+    }
+    return t_Next++;
+}
+
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label)
     : ThreadSharedObject<ShaderPropertySheet>(label), m_Names(label), m_Descriptors(label), m_ValueBuffer(label), m_RangeBegin(),
-      m_ValueHash(0), m_LayoutHash(0), m_LayoutStamp(kEmptyLayoutStamp)
+      m_ValueHash(0), m_LayoutHash(0), m_LayoutStamp(kEmptyLayoutStamp), m_ValueStamp(NewValueStamp())
 {
 }
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label, const ShaderPropertySheet& source)
     : ThreadSharedObject<ShaderPropertySheet>(label), m_Names(source.m_Names, label), m_Descriptors(source.m_Descriptors, label),
       m_ValueBuffer(source.m_ValueBuffer, label), m_RangeBegin(), m_ValueHash(source.m_ValueHash), m_LayoutHash(source.m_LayoutHash),
-      m_LayoutStamp(source.m_LayoutStamp)
+      m_LayoutStamp(source.m_LayoutStamp), m_ValueStamp(NewValueStamp())
 {
     memcpy(m_RangeBegin, source.m_RangeBegin, sizeof(m_RangeBegin));
 }
@@ -134,6 +151,7 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& source)
     m_ValueHash = source.m_ValueHash;
     m_LayoutHash = source.m_LayoutHash;
     m_LayoutStamp = source.m_LayoutStamp;
+    m_ValueStamp = NewValueStamp();
 }
 
 void ShaderPropertySheet::Clear(bool keepMemory)
@@ -155,6 +173,7 @@ void ShaderPropertySheet::Clear(bool keepMemory)
         m_ValueBuffer.clear_dealloc();
     }
     NewLayout();
+    m_ValueStamp = NewValueStamp();
 }
 
 void ShaderPropertySheet::Reserve(int propertyCount)
@@ -264,7 +283,7 @@ int ShaderPropertySheet::SetFloatSlow(FastPropertyName name, int flags, float va
         return -1;
     if (flags & kFlagGammaSpace)
         m_Descriptors[index] |= kGammaMark;
-    float* to = reinterpret_cast<float*>(m_ValueBuffer.data() + GetValueOffset(index));
+    float* to = reinterpret_cast<float*>(WritableValues() + GetValueOffset(index));
     StoreConverted(to, &value, 1, IsGammaMarked(index));
     return index;
 }
@@ -276,7 +295,7 @@ int ShaderPropertySheet::SetVector(FastPropertyName name, const Vector4f& value,
         return -1;
     if (flags & kFlagGammaSpace)
         m_Descriptors[index] |= kGammaMark;
-    float* to = reinterpret_cast<float*>(m_ValueBuffer.data() + GetValueOffset(index));
+    float* to = reinterpret_cast<float*>(WritableValues() + GetValueOffset(index));
     StoreConverted(to, &value.x, 3, IsGammaMarked(index));
     to[3] = value.w;
     return index;
@@ -304,7 +323,7 @@ int ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int component
     if (flags & kFlagGammaSpace)
         m_Descriptors[index] |= kGammaMark;
     start[component] = colour && IsGammaMarked(index) ? GammaToLinear(value) : value;
-    memcpy(m_ValueBuffer.data() + GetValueOffset(index), &start.x, sizeof(Vector4f));
+    memcpy(WritableValues() + GetValueOffset(index), &start.x, sizeof(Vector4f));
     return index;
 }
 
@@ -312,7 +331,7 @@ int ShaderPropertySheet::SetMatrix(FastPropertyName name, const Matrix4x4f& valu
 {
     const int index = GetOrAddProperty(name, kShaderPropMatrix, 1, flags);
     if (index >= 0)
-        memcpy(m_ValueBuffer.data() + GetValueOffset(index), value.GetPtr(), kElementSize[kShaderPropMatrix]);
+        memcpy(WritableValues() + GetValueOffset(index), value.GetPtr(), kElementSize[kShaderPropMatrix]);
     return index;
 }
 
@@ -320,7 +339,7 @@ int ShaderPropertySheet::SetBuffer(FastPropertyName name, uint32_t handle, int f
 {
     const int index = GetOrAddProperty(name, kShaderPropBuffer, 1, flags);
     if (index >= 0)
-        memcpy(m_ValueBuffer.data() + GetValueOffset(index), &handle, sizeof(handle));
+        memcpy(WritableValues() + GetValueOffset(index), &handle, sizeof(handle));
     return index;
 }
 
@@ -344,7 +363,7 @@ int ShaderPropertySheet::SetArray(FastPropertyName name, ShaderPropertyType type
                              FastPropertyName::GetName(name.index), count, stored).c_str());
         count = stored;
     }
-    unsigned char* to = m_ValueBuffer.data() + GetValueOffset(index);
+    unsigned char* to = WritableValues() + GetValueOffset(index);
     const size_t bytes = kElementSize[type] * size_t(count);
     if (source != nullptr)
         memcpy(to, source, bytes);
@@ -357,7 +376,7 @@ int ShaderPropertySheet::SetFloatHinted(FastPropertyName name, float value, int 
 {
     if (hint >= m_RangeBegin[kShaderPropFloat] && hint < m_RangeBegin[kShaderPropFloat + 1] && m_Names[hint] == name)
     {
-        float* to = reinterpret_cast<float*>(m_ValueBuffer.data() + GetValueOffset(hint));
+        float* to = reinterpret_cast<float*>(WritableValues() + GetValueOffset(hint));
         if (IsGammaMarked(hint))
             StoreConverted(to, &value, 1, true);
         else
@@ -371,7 +390,7 @@ int ShaderPropertySheet::SetVectorHinted(FastPropertyName name, const Vector4f& 
 {
     if (hint >= m_RangeBegin[kShaderPropVector] && hint < m_RangeBegin[kShaderPropVector + 1] && m_Names[hint] == name)
     {
-        float* to = reinterpret_cast<float*>(m_ValueBuffer.data() + GetValueOffset(hint));
+        float* to = reinterpret_cast<float*>(WritableValues() + GetValueOffset(hint));
         if (IsGammaMarked(hint))
         {
             StoreConverted(to, &value.x, 3, true);
@@ -497,6 +516,7 @@ bool ShaderPropertySheet::InitFromSerialized(const void* buffer, size_t size)
     memcpy(&m_LayoutHash, values + valueBytes + sizeof(m_ValueHash), sizeof(m_LayoutHash));
     // The names arrived without an addition, which is what stamps a layout.
     NewLayout();
+    m_ValueStamp = NewValueStamp();
     return true;
 }
 
@@ -505,7 +525,7 @@ int ShaderPropertySheet::CopyVectorFrom(const ShaderPropertySheet& source, int s
     const int index = GetOrAddProperty(source.GetName(sourceIndex), kShaderPropVector, 1, 0);
     if (index < 0)
         return -1;
-    memcpy(m_ValueBuffer.data() + GetValueOffset(index), source.GetValuePtr(sourceIndex), sizeof(Vector4f));
+    memcpy(WritableValues() + GetValueOffset(index), source.GetValuePtr(sourceIndex), sizeof(Vector4f));
     m_Descriptors[index] |= source.GetDescriptor(sourceIndex) & (kGammaMark | kCompanionMark);
     return index;
 }
@@ -558,7 +578,7 @@ int ShaderPropertySheet::AddTexture(const TexturePropertyName& name, const Shade
         binding.extraValue = declaration->extraValue;
         binding.defaultTextureName = declaration->defaultTextureName.index;
     }
-    memcpy(m_ValueBuffer.data() + offset, &binding, sizeof(binding));
+    memcpy(WritableValues() + offset, &binding, sizeof(binding));
     SetTextureST(offset, name, kNoScaleOffset);
     SetTextureTexelSize(offset, name, kNoTexelSize);
     SetTextureHDRDecode(offset, name, TextureDecodeVector(0, 0));
@@ -594,7 +614,7 @@ void ShaderPropertySheet::StoreTextureCompanion(int valueOffset, const TexturePr
     }
     const int index = GetVectorsBegin() + companion;
     Assert(index < GetVectorsEnd());
-    memcpy(m_ValueBuffer.data() + GetValueOffset(index), &value.x, sizeof(Vector4f));
+    memcpy(WritableValues() + GetValueOffset(index), &value.x, sizeof(Vector4f));
 }
 
 void ShaderPropertySheet::SetTextureST(int valueOffset, const TexturePropertyName& name, const Vector4f& value)
@@ -749,7 +769,7 @@ void ShaderPropertySheet::SetTextureWithID(FastPropertyName name, uint32_t textu
             return;
         valueOffset = GetValueOffset(index);
         const Tessik::TextureBinding empty = Tessik::TextureBinding::MakeEmpty();
-        memcpy(m_ValueBuffer.data() + valueOffset, &empty, sizeof(empty));
+        memcpy(WritableValues() + valueOffset, &empty, sizeof(empty));
     }
     BindingAt(valueOffset).Assign(textureID, dimension, extraValue, 0, name);
 }
@@ -758,7 +778,7 @@ void ShaderPropertySheet::SetTextureRecord(FastPropertyName name, const Tessik::
 {
     const int valueOffset = GetOrAddTexture(TexturePropertyName(name));
     if (valueOffset >= 0)
-        memcpy(m_ValueBuffer.data() + valueOffset, &binding, sizeof(binding));
+        memcpy(WritableValues() + valueOffset, &binding, sizeof(binding));
 }
 
 void ShaderPropertySheet::CopyTextureFrom(const ShaderPropertySheet& source, const TexturePropertyName& name)

@@ -104,6 +104,10 @@ public:
     // except that every empty sheet (new or cleared) carries one stamp of its own. Indices and
     // value offsets found for one stamp stay right for every sheet that carries it.
     uint64_t GetLayoutStamp() const { return m_LayoutStamp; }
+    // Names the sheet's values as they are: every write of a value (and every copy, clear or flat
+    // read) gives the sheet a stamp no sheet carried before, so a reader that finds the stamp it
+    // saw last, in the same sheet, finds the values it saw.
+    uint64_t GetValueStamp() const { return m_ValueStamp; }
 
     // Lookups answer the property index (or value offset) of the name within its type, or -1.
     int FindPropertyInRange(FastPropertyName name, ShaderPropertyType type) const;
@@ -136,7 +140,7 @@ public:
             const int index = FindPropertyInRange(name, kShaderPropFloat);
             if (index >= 0 && !IsGammaMarked(index))
             {
-                memcpy(m_ValueBuffer.data() + GetValueOffset(index), &value, sizeof(value));
+                memcpy(WritableValues() + GetValueOffset(index), &value, sizeof(value));
                 return index;
             }
         }
@@ -233,6 +237,13 @@ protected:
     static void StoreConverted(float* to, const float* from, int count, bool marked);
     void NewLayout();
     void OwnBorrowedStorage();
+    // The value bytes to write: the sheet takes a new value stamp.
+    unsigned char* WritableValues()
+    {
+        m_ValueStamp = NewValueStamp();
+        return m_ValueBuffer.data();
+    }
+    static uint64_t NewValueStamp();
 
     dynamic_array<FastPropertyName> m_Names;
     dynamic_array<uint32_t> m_Descriptors;
@@ -243,7 +254,7 @@ private:
     // SetFloat past its common case: adding the property, flags, a gamma-marked value.
     int SetFloatSlow(FastPropertyName name, int flags, float value);
     void DropBorrowedStorage();
-    Tessik::TextureBinding& BindingAt(int valueOffset) { return *reinterpret_cast<Tessik::TextureBinding*>(m_ValueBuffer.data() + valueOffset); }
+    Tessik::TextureBinding& BindingAt(int valueOffset) { return *reinterpret_cast<Tessik::TextureBinding*>(WritableValues() + valueOffset); }
     // Finds or adds the companion vector (building its name from suffix when companionName is -1),
     // marks it and answers its index among the vectors.
     int GetOrAddTextureCompanion(FastPropertyName textureName, FastPropertyName companionName, const char* suffix);
@@ -256,6 +267,7 @@ private:
     uint32_t m_ValueHash;
     uint32_t m_LayoutHash;
     uint64_t m_LayoutStamp;
+    uint64_t m_ValueStamp;
 };
 
 inline int ShaderPropertySheet::FindPropertyInRange(FastPropertyName name, ShaderPropertyType type) const

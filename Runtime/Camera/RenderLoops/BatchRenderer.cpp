@@ -31,14 +31,13 @@ int FindVector(const char* name)
 
 void SetRenderType(ShaderKeywordSet& keywords, int variant)
 {
-    const uint64_t word = SetRenderTypeBits(keywords.GetWord(0), variant);
-    for (int bit : {kInstancingKeyword, kProceduralInstancingKeyword})
-    {
-        if ((word >> bit & 1u) != 0)
-            keywords.Enable(bit);
-        else
-            keywords.Disable(bit);
-    }
+    // SetRenderTypeBits on the first word: at most one of the two forms on.
+    keywords.Disable(kInstancingKeyword);
+    keywords.Disable(kProceduralInstancingKeyword);
+    if (variant == 1)
+        keywords.Enable(kInstancingKeyword);
+    else if (variant == 2)
+        keywords.Enable(kProceduralInstancingKeyword);
 }
 
 // A pending-list record: the draw's BatchItem in one four-word block.
@@ -65,22 +64,33 @@ uint32_t NodeInstancingFlags(const RenderNode& node)
 }
 }
 
-// A property sheet as a bind read it: its layout stamp and a copy of its value bytes.
+// A property sheet as a bind read it: its layout stamp and a copy of its value bytes, and the
+// value stamp the sheet carried with those bytes. The sheet still carrying that stamp holds them
+// still; one written since is compared byte for byte, and when it holds the same bytes its new
+// stamp is taken too.
 struct SheetSnapshot
 {
     uint64_t layout = 0;
+    mutable uint64_t valueStamp = 0;
     dynamic_array<uint8_t> values{kMemTempAlloc};
 
     void Take(const ShaderPropertySheet& sheet)
     {
         layout = sheet.GetLayoutStamp();
+        valueStamp = sheet.GetValueStamp();
         const uint8_t* data = sheet.GetValueData();
         values.assign(data, data + sheet.GetValueBytes());
     }
     bool Same(const ShaderPropertySheet& sheet) const
     {
-        return sheet.GetLayoutStamp() == layout && sheet.GetValueBytes() == values.size() &&
-               memcmp(sheet.GetValueData(), values.data(), values.size()) == 0;
+        if (sheet.GetLayoutStamp() != layout)
+            return false;
+        if (sheet.GetValueStamp() == valueStamp)
+            return true;
+        if (sheet.GetValueBytes() != values.size() || memcmp(sheet.GetValueData(), values.data(), values.size()) != 0)
+            return false;
+        valueStamp = sheet.GetValueStamp();
+        return true;
     }
 };
 
@@ -171,37 +181,46 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
     // Values held back for a bind left out belong to that bind's draws, which came before.
     m_HeldValues = nullptr;
     SetRenderType(keywordState.m_Keywords, variant);
-    Tessik::SubProgramSet programs;
-    Tessik::SubProgramSet& bound = outputBinding != nullptr ? *outputBinding : programs;
     // The keywords the bind selects by: the material's merged in, as SetPass does.
     ShaderKeywordSet keywords = keywordState.m_Keywords;
     keywords |= material.keywords;
     // The bind before is the one most binds repeat.
     int match = -1;
     if (m_BoundKept >= 0 && m_Kept[m_BoundKept].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
+    {
         match = m_BoundKept;
+        KeptPassBinding& kept = m_Kept[match];
+        if (valuesInPlaceOfBind != nullptr && kept.SameGlobals(keywordState.m_Properties))
+        {
+            // The program, its states and every value the bind would restate are on the device
+            // already but for the caller's values: those go instead of the bind, with the next
+            // draw's per-draw values. The bind's statistic still counts, as for every apply. The
+            // instancing layout and the flags of the shader and program are those the bind
+            // before set up for the same programs; only the caller's flags are new.
+            m_Device.AddBatchStatistic();
+            m_HeldValues = valuesInPlaceOfBind;
+            m_PassResult = kept.binding.result;
+            ++m_HeldBindCount;
+            if (outputBinding != nullptr)
+                *outputBinding = kept.binding.programs;
+            if (m_PassResult >= 0)
+                m_Device.BindPassForDraw(GfxBoundPass{nullptr, shader, passIndex, &material.properties});
+            m_PassFlags = uint8_t((m_PassFlags & ~kPassMultiPass) | (multiPass ? kPassMultiPass : 0));
+            SetProbeOcclusionMissing(wantsProbeData);
+            return m_PassResult;
+        }
+    }
+    Tessik::SubProgramSet programs;
+    Tessik::SubProgramSet& bound = outputBinding != nullptr ? *outputBinding : programs;
     for (int i = 0; i < int(kKeptBindings) && match < 0; ++i)
         if (i != m_BoundKept && m_Kept[i].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
             match = i;
     if (match >= 0)
     {
         KeptPassBinding& kept = m_Kept[match];
-        if (match == m_BoundKept && valuesInPlaceOfBind != nullptr && kept.SameGlobals(keywordState.m_Properties))
-        {
-            // The program, its states and every value the bind would restate are on the device
-            // already but for the caller's values: those go instead of the bind, with the next
-            // draw's per-draw values. The bind's statistic still counts, as for every apply.
-            m_Device.AddBatchStatistic();
-            m_HeldValues = valuesInPlaceOfBind;
-            m_PassResult = kept.binding.result;
-            ++m_HeldBindCount;
-        }
-        else
-        {
-            m_PassResult = pass.GetState().ApplyKeptBinding(kept.binding, &material.properties, keywordState);
-            kept.RememberGlobals(keywordState.m_Properties);
-            ++m_KeptBindCount;
-        }
+        m_PassResult = pass.GetState().ApplyKeptBinding(kept.binding, &material.properties, keywordState);
+        kept.RememberGlobals(keywordState.m_Properties);
+        ++m_KeptBindCount;
         bound = kept.binding.programs;
     }
     else
@@ -252,11 +271,16 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
             program = nullptr;
     }
 
+    SetProbeOcclusionMissing(wantsProbeData);
+    return m_PassResult;
+}
+
+void BatchRenderer::SetProbeOcclusionMissing(bool wantsProbeData)
+{
     const InstancingProps* layout = GetInstancingLayout();
     const bool occlusionMissing = wantsProbeData && layout != nullptr && (layout->GetBuiltinMask() & kLayoutSHBits) != 0 &&
                                   !layout->HasBuiltin(kInstancedProbesOcclusion);
     m_BatchFlags = uint8_t((m_BatchFlags & ~kBatchProbeOcclusionMissing) | (occlusionMissing ? kBatchProbeOcclusionMissing : 0));
-    return m_PassResult;
 }
 
 void BatchRenderer::SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs, Shader* shader)
@@ -471,13 +495,8 @@ void BatchRenderer::AddDraw(uint32_t nodeIndex, int32_t subMeshIndex)
         AppendInstanceBuiltins();
 }
 
-void BatchRenderer::Flush()
+void BatchRenderer::FlushPending()
 {
-    if (m_PendingDrawCount == 0)
-    {
-        m_Pending.clear();
-        return;
-    }
     const RenderNode* nodes = m_Nodes.GetNodes();
     const BatchItem* items = reinterpret_cast<const BatchItem*>(m_Pending.data());
     InstancingProps* layout = m_Layout.GetMaxInstances() < 0 ? nullptr : &m_Layout;
@@ -486,7 +505,7 @@ void BatchRenderer::Flush()
     if (m_PendingDrawCount == 1 && layout == nullptr)
     {
         const RenderNode& node = nodes[items[0].nodeIndex];
-        ApplyObjectToWorldMatrix(node.worldMatrix, node.transformType);
+        m_Device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
         const RenderNodeDrawCallback draw = reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback);
         if (draw != nullptr)
             draw(nodes, int(items[0].nodeIndex), channelMask, int(items[0].subMeshIndex));
@@ -515,7 +534,7 @@ void BatchRenderer::Flush()
             const RenderNodeDrawCallback draw = reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback);
             if (draw == nullptr)
                 continue;
-            ApplyObjectToWorldMatrix(node.worldMatrix, node.transformType);
+            m_Device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
             draw(nodes, int(items[i].nodeIndex), channelMask, int(items[i].subMeshIndex));
         }
     }

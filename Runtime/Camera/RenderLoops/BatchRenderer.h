@@ -111,7 +111,14 @@ public:
                                  const ShaderPropertySheet& passValues);
 
     void AddDraw(uint32_t nodeIndex, int32_t subMeshIndex);
-    void Flush();
+    // Draws what is pending; most calls find nothing pending and cost no call.
+    void Flush()
+    {
+        if (m_PendingDrawCount != 0)
+            FlushPending();
+        else
+            m_Pending.clear();
+    }
 
     // Writes a float4 into the per-batch sheet; a colour (flags bit 0, or a property stored as a
     // colour) is converted from gamma to linear in linear colour space.
@@ -159,6 +166,8 @@ public:
     uint32_t GetHeldBindCount() const { return m_HeldBindCount; }
 
 private:
+    // Flush with draws pending.
+    void FlushPending();
     // Sends the batch sheet (and dirty built-ins) before a draw; false when no pass is bound.
     bool PushPendingProperties();
     // Adopts the node's draw identity, flushing first when it differs from the current one.
@@ -177,6 +186,8 @@ private:
                   uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding,
                   const ShaderPropertySheet* passValues);
     void SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs, Shader* shader);
+    // Batch flag bit 3 for the layout bound now and whether the caller wants probe data.
+    void SetProbeOcclusionMissing(bool wantsProbeData);
 
     BuiltinShaderParamValues& m_Builtins;
     GfxDevice& m_Device;

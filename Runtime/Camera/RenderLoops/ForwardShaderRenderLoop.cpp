@@ -237,6 +237,11 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     SkipProjectorNodesBelow(queue, projectorCursor, currentQueue);
     ForwardDrawState previous;
     bool previousWasAdd = false;
+    // The device's scissor is the last additive light's, put back before any other draw.
+    bool lightScissorSet = false;
+    // The viewport the light scissors are placed in; only the projector nodes' draws may change it.
+    Rectf viewport(0.0f, 0.0f, 0.0f, 0.0f);
+    bool viewportKnown = false;
 
     const uint32_t endDraw = std::min(scratch.endDraw, uint32_t(loop.draws.size()));
     const uint32_t nodeCount = uint32_t(queue.GetSize());
@@ -250,8 +255,12 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         {
             const uint32_t ahead = loop.objects[loop.draws[d + kPrefetchNodesAhead].position].nodeIndex;
             if (ahead < nodeCount)
+            {
+                const char* at = reinterpret_cast<const char*>(&nodes[ahead]);
+#pragma GCC unroll 16
                 for (size_t line = 0; line < sizeof(RenderNode); line += kCacheLine)
-                    __builtin_prefetch(reinterpret_cast<const char*>(&nodes[ahead]) + line);
+                    __builtin_prefetch(at + line);
+            }
         }
         if (d + kPrefetchMaterialsAhead < endDraw)
         {
@@ -263,6 +272,14 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         const RenderLoopObject& object = loop.objects[draw.position];
         const RenderNode& node = nodes[object.nodeIndex];
         const int32_t objectQueue = int16_t(object.renderQueue);
+        const int passType = draw.GetPassType();
+        // Additive lights one after the other each set their own scissor; every other draw
+        // finds the job's.
+        if (lightScissorSet && (passType != kForwardPassForwardAdd || objectQueue > currentQueue))
+        {
+            scissor.Restore(device);
+            lightScissorSet = false;
+        }
         if (objectQueue > currentQueue)
         {
             batch.Flush();
@@ -272,6 +289,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
                 previous.valid = false;
                 // Their draw functions bind and apply what they need on the device.
                 batch.ForgetBoundPass();
+                viewportKnown = false;
             }
             currentQueue = objectQueue;
         }
@@ -282,7 +300,6 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         const uint32_t blockOffset = loop.lightBlockOffsets[draw.position];
         const ForwardLightsBlock* block =
             blockOffset != ForwardShaderRenderLoop::kNoLightBlock ? &ForwardLightsBlock::At(loop.lightBlocks, blockOffset) : nullptr;
-        const int passType = draw.GetPassType();
         Shader* shader = object.shader != nullptr ? object.shader : material->shader;
 
         ForwardDrawState state;
@@ -332,13 +349,23 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
                         fade *= block->lastPixelLightFade;
                     SetupPixelLightShaderParams(*light->lightData, lightState, &spotCookie, &attenuation, fade);
                     pixelLightValues.Refresh(*lightState.builtins);
-                    const bool scissored = light->type != kDirectionalLightType;
-                    if (scissored)
-                        SetLightScissorRect(light->screenRects, true, ViewportRect(device), scratch.targetWidth, device, lightState);
+                    if (light->type != kDirectionalLightType)
+                    {
+                        if (!viewportKnown)
+                        {
+                            viewport = ViewportRect(device);
+                            viewportKnown = true;
+                        }
+                        SetLightScissorRect(light->screenRects, true, viewport, scratch.targetWidth, device, lightState);
+                        lightScissorSet = true;
+                    }
+                    else if (lightScissorSet)
+                    {
+                        scissor.Restore(device);
+                        lightScissorSet = false;
+                    }
                     batch.ApplyPassOrValuesAndDraw(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0],
                                                    object.nodeIndex, object.subMesh, grabs, pixelLightValues);
-                    if (scissored)
-                        scissor.Restore(device);
                 }
             previous.valid = false;
             previousWasAdd = true;
@@ -509,6 +536,15 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     const ActiveLights emptyLights;
     const ActiveLights& visibleLights = scene != nullptr ? scene->visibleLights : emptyLights;
 
+    // What every object's lights start from; the flags are the object's own. The ambient probe's
+    // shader vectors serve every object whose lights add nothing to it.
+    ForwardLightSettings settings;
+    settings.maxPixelLights = pixelLightCount;
+    settings.ambientSH = loop->ambientAndLightmapState.ambientProbe;
+    Vector4f ambientSHConstants[SphericalHarmonicsL2::kShaderConstantCount];
+    settings.ambientSH.GetShaderConstants(ambientSHConstants);
+    settings.ambientSHConstants = ambientSHConstants;
+
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
         loop->lightBlockOffsets[i] = ForwardShaderRenderLoop::kNoLightBlock;
@@ -532,14 +568,11 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         if (subShader == nullptr)
             continue;
 
-        ForwardLightSettings settings;
         settings.flags = (lightmapped ? ForwardLightSettings::kUsesBakedLightmap : 0u) |
                          (vertexLit ? ForwardLightSettings::kVertexLitPass : 0u) |
                          (uint32_t(ObjectProbeMode(loop->ambientAndLightmapState, node)) << ForwardLightSettings::kProbeModeShift);
         if (!vertexLit && !subShader->HasForwardAdd())
             settings.flags |= ForwardLightSettings::kNoPixelAdditionalLights;
-        settings.maxPixelLights = pixelLightCount;
-        settings.ambientSH = loop->ambientAndLightmapState.ambientProbe;
 
         const PerObjectLighting lighting = scene != nullptr ? GetPerObjectLighting(*scene, int32_t(object.nodeIndex)) : PerObjectLighting();
         ForwardObjectData objectData;

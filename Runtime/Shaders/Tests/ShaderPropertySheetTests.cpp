@@ -8,6 +8,9 @@
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Shaders/BuiltinValueSheet.h"
+#include "Runtime/Shaders/DynamicPropertySheet.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
@@ -479,4 +482,76 @@ TEST(ShaderContext, TheGlobalContextLivesFromGraphicsStartToCleanup)
     EXPECT_EQ(FindGlobalShaderContext(), nullptr);
     if (wasInitialized)
         InitializeEngineGraphics();
+}
+
+// Whoever remembers a sheet by its value stamp trusts that every way of changing a value changes
+// the stamp, even to the value it held, and that reading never does.
+TEST(ShaderPropertySheet, EveryWriteOfAValueGivesANewValueStampAndReadsKeepIt)
+{
+    struct Writer
+    {
+        const char* what;
+        void (*write)(ShaderPropertySheet&, const ShaderPropertySheet& source);
+    };
+    const Writer writers[] = {
+        {"SetFloat", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetFloat(Name("_F0"), 0, 1.5f); }},
+        {"SetFloat gamma", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetFloat(Name("_F1"), ShaderPropertySheet::kFlagGammaSpace, -2.0f); }},
+        {"SetVector", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetVector(Name("_V0"), Vector4f(1, 2, 3, 4), 0); }},
+        {"SetVectorComponent",
+         [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetVectorComponent(Name("_V0"), 1, Vector4f(0, 0, 0, 0), 0, 2.0f); }},
+        {"SetMatrix", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetMatrix(Name("_M0"), Matrix4x4f::identity, 0); }},
+        {"SetBuffer", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetBuffer(Name("_B0"), 0xABCD, 0); }},
+        {"SetArray", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetArray(Name("_F0"), kShaderPropFloat, nullptr, 1); }},
+        {"SetFloatHinted", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetFloatHinted(Name("_F0"), 1.5f, s.FindPropertyInRange(Name("_F0"), kShaderPropFloat)); }},
+        {"SetVectorHinted", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetVectorHinted(Name("_V0"), Vector4f(1, 2, 3, 4), s.FindVectorIndex(Name("_V0"))); }},
+        {"CopyVectorFrom", [](ShaderPropertySheet& s, const ShaderPropertySheet& from) { s.CopyVectorFrom(from, from.FindVectorIndex(Name("_V0"))); }},
+        {"SetTextureWithID", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetTextureWithID(Name("_T0"), 9, 2, 0); }},
+        {"SetTextureRecord",
+         [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetTextureRecord(Name("_T0"), *s.FindTextureBinding(Name("_T0"))); }},
+        {"SetTextureScaleOffset",
+         [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetTextureScaleOffset(TexturePropertyName(Name("_T0")), Vector2f(1, 1), Vector2f(0, 0)); }},
+        {"ClearTextureReferences", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.ClearTextureReferences(9); }},
+        {"CopyFrom", [](ShaderPropertySheet& s, const ShaderPropertySheet& from) { s.CopyFrom(from); }},
+        {"Clear", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.Clear(true); }},
+    };
+    ShaderPropertySheet source;
+    Fill(source);
+    for (const Writer& writer : writers)
+    {
+        SCOPED_TRACE(writer.what);
+        ShaderPropertySheet sheet;
+        sheet.CopyFrom(source);
+        EXPECT_NE(sheet.GetValueStamp(), source.GetValueStamp());
+        const uint64_t before = sheet.GetValueStamp();
+        // Reads leave it.
+        float value = 0.0f;
+        (void)sheet.GetFloat(Name("_F0"), value);
+        (void)sheet.FindVector(Name("_V0"));
+        (void)Flat(sheet);
+        (void)sheet.ComputeHash();
+        EXPECT_EQ(sheet.GetValueStamp(), before);
+        writer.write(sheet, source);
+        EXPECT_NE(sheet.GetValueStamp(), before);
+    }
+
+    // A flat copy read back, and a copy made by construction, carry stamps of their own.
+    const std::vector<uint32_t> flat = Flat(source);
+    ShaderPropertySheet read;
+    ASSERT_TRUE(read.InitFromSerialized(flat.data(), flat.size() * 4));
+    ShaderPropertySheet copied(kMemShader, source);
+    EXPECT_NE(read.GetValueStamp(), source.GetValueStamp());
+    EXPECT_NE(copied.GetValueStamp(), source.GetValueStamp());
+    EXPECT_NE(copied.GetValueStamp(), read.GetValueStamp());
+
+    // The sheets that write their own bytes: a pending addition's value and a refresh.
+    DynamicPropertySheet pending(kMemTempAlloc);
+    uint64_t before = pending.GetValueStamp();
+    pending.SetVector(Name("_V0"), Vector4f(1, 2, 3, 4), 0);
+    EXPECT_NE(pending.GetValueStamp(), before);
+    BuiltinValueSheet copies(kMemTempAlloc);
+    copies.AddVectors(0, 2);
+    before = copies.GetValueStamp();
+    const BuiltinShaderParamValues builtins;
+    copies.Refresh(builtins);
+    EXPECT_NE(copies.GetValueStamp(), before);
 }
