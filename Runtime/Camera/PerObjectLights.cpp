@@ -375,8 +375,9 @@ void BuildPerObjectReflectionProbeLists(const RenderNodeQueue& nodes, const Visi
     header->nodeCount = nodeCount;
     header->output = &output;
     ConfigureListBlocks(*header, visibleProbeCount, kProbePairsPerUnit);
+    // Ready at once, as the light lists are.
     ScheduleJobForEach(output.perObjectReflectionProbesFence, ReflectionProbeBlockJob, header, header->blockCount,
-                       ReflectionProbeCombineJob);
+                       ReflectionProbeCombineJob, kScheduleJobsImmediately);
 }
 
 PerObjectLighting GetPerObjectLighting(const SharedRendererScene& scene, int32_t nodeIndex)
