@@ -354,7 +354,10 @@ void BuildPerObjectLightLists(int32_t renderingPath, const RenderNodeQueue& node
             header->needsList[size_t(i)] = DeferredNodeNeedsLightList(nodes.GetNode(i), renderingPath, visibleLights, maxRenderTargets) ? 1 : 0;
     }
     ConfigureListBlocks(*header, int64_t(visibleLights.lights.size()), kLightPairsPerUnit);
-    ScheduleJobForEach(output.perObjectLightsFence, LightListBlockJob, header, header->blockCount, LightListCombineJob);
+    // Everything the blocks read is ready: their jobs go straight to the ready stack, so a woken
+    // worker starts a block at once instead of first handing the group out from the pending queue
+    // (and waking the others a second time).
+    ScheduleJobForEach(output.perObjectLightsFence, LightListBlockJob, header, header->blockCount, LightListCombineJob, kScheduleJobsImmediately);
 }
 
 void BuildPerObjectReflectionProbeLists(const RenderNodeQueue& nodes, const VisibleReflectionProbe* visibleProbes,
@@ -372,8 +375,9 @@ void BuildPerObjectReflectionProbeLists(const RenderNodeQueue& nodes, const Visi
     header->nodeCount = nodeCount;
     header->output = &output;
     ConfigureListBlocks(*header, visibleProbeCount, kProbePairsPerUnit);
+    // Ready at once, as the light lists are.
     ScheduleJobForEach(output.perObjectReflectionProbesFence, ReflectionProbeBlockJob, header, header->blockCount,
-                       ReflectionProbeCombineJob);
+                       ReflectionProbeCombineJob, kScheduleJobsImmediately);
 }
 
 PerObjectLighting GetPerObjectLighting(const SharedRendererScene& scene, int32_t nodeIndex)

@@ -248,6 +248,47 @@ TEST(CappedSemaphore, ManyWaitersAndRepeatedSignalsLoseNoWakeUp)
     }
 }
 
+// A signal covering several blocked waiters wakes exactly that many of them; one left blocked
+// with the count already raised would hang here.
+TEST(CappedSemaphore, OneSignalWakesEveryBlockedWaiterItCovers)
+{
+    const int kWaiters = 6;
+    struct Shared
+    {
+        CappedSemaphore* semaphore;
+        std::atomic<int> released;
+        static void* Run(void* data)
+        {
+            Shared* shared = static_cast<Shared*>(data);
+            shared->semaphore->WaitForSignal();
+            shared->released.fetch_add(1);
+            return nullptr;
+        }
+    };
+    for (int round = 0; round < 20; ++round)
+    {
+        CappedSemaphore semaphore(kWaiters);
+        Shared shared;
+        shared.semaphore = &semaphore;
+        shared.released.store(0);
+        Thread threads[kWaiters];
+        for (Thread& thread : threads)
+            thread.Run(&Shared::Run, &shared);
+        while (semaphore.GetCount() > -kWaiters)
+            Thread::Sleep(0.0001);
+        // Two of six: the count says four are still blocked, whoever makes the wake-ups.
+        semaphore.Signal(2);
+        EXPECT_EQ(semaphore.GetCount(), 2 - kWaiters);
+        while (shared.released.load() < 2)
+            Thread::Sleep(0.0001);
+        semaphore.Signal(kWaiters - 2);
+        for (Thread& thread : threads)
+            thread.WaitForExit();
+        EXPECT_EQ(shared.released.load(), kWaiters);
+        EXPECT_EQ(semaphore.GetCount(), 0);
+    }
+}
+
 TEST(ThreadLocalValue, EachThreadSeesItsOwnValueAndRecreateStartsOver)
 {
     static ThreadLocalValue<int> depth;
