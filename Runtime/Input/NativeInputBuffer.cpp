@@ -1,9 +1,11 @@
 #include "Runtime/Input/NativeInputBuffer.h"
 #include <sched.h>
 #include <cstring>
+#include <new>
 #include "Modules/JSON/JsonWriteTransfer.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Threading/ProcessorPause.h"
 
@@ -84,13 +86,43 @@ constexpr int kRingYieldAttempts = 64;
 // The drain hands the read position back after this many bytes of records.
 constexpr uint32_t kRingReleaseBytes = 1024;
 
-LazyStaticObject<InputEventBuffer> s_InputEventBuffer(kMemInput, "Input", "InputEventBuffer");
+// The engine's buffer in storage of its own, placed on a line boundary within it: static objects
+// are allocated on 16-byte boundaries only.
+class AlignedInputEventBuffer
+{
+public:
+    AlignedInputEventBuffer()
+    {
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(m_Storage) + alignof(InputEventBuffer) - 1) & ~uintptr_t(alignof(InputEventBuffer) - 1);
+        m_Buffer = new (reinterpret_cast<void*>(start)) InputEventBuffer();
+    }
+    ~AlignedInputEventBuffer() { m_Buffer->~InputEventBuffer(); }
+    AlignedInputEventBuffer(const AlignedInputEventBuffer&) = delete;
+    AlignedInputEventBuffer& operator=(const AlignedInputEventBuffer&) = delete;
+
+    InputEventBuffer& Get() { return *m_Buffer; }
+
+private:
+    InputEventBuffer* m_Buffer;
+    char m_Storage[sizeof(InputEventBuffer) + alignof(InputEventBuffer)];
+};
+
+LazyStaticObject<AlignedInputEventBuffer> s_InputEventBuffer(kMemInput, "Input", "InputEventBuffer");
 }
 
 InputEventBuffer::InputEventBuffer()
     : m_Ring(kInputRingSize), m_MainThreadBuffer(kMemInput), m_Devices(kMemInput), m_PollList(kMemInput)
 {
     m_MainThreadBuffer.resize_uninitialized(kInitialMainThreadInputBufferSize);
+    AssertMsg(SharesReservationLine(), "The input event buffer's producer words do not share the reservation position's cache line");
+}
+
+bool InputEventBuffer::SharesReservationLine() const
+{
+    // The count lies between the two, so the line of the id's last byte settles it.
+    const uintptr_t reservation = reinterpret_cast<uintptr_t>(&m_Ring.reservePos) / kInputCacheLineSize;
+    const uintptr_t idEnd = reinterpret_cast<uintptr_t>(&m_NextEventId) + sizeof(m_NextEventId) - 1;
+    return idEnd / kInputCacheLineSize == reservation;
 }
 
 InputEventBuffer::~InputEventBuffer()
@@ -277,7 +309,9 @@ bool InputEventBuffer::StoreMainThreadEventGrowing(InputEventHeader* event, uint
 
 bool InputEventBuffer::StoreRingEvent(InputEventHeader* event, uint32_t size)
 {
-    const uint32_t eventId = uint32_t(m_NextEventId.fetch_add(1));
+    // The id only has to be unique and the count only has to add up: neither orders the event's
+    // bytes, which the ring's commit publishes.
+    const uint32_t eventId = uint32_t(m_NextEventId.fetch_add(1, std::memory_order_relaxed));
     // An event too short to hold its id is stored without one rather than written past its end.
     if (size >= 12)
         Write<uint32_t>(event, 8, eventId);
@@ -292,7 +326,7 @@ bool InputEventBuffer::StoreRingEvent(InputEventHeader* event, uint32_t size)
         }
     }
     m_Ring.Commit(record, event, 0, size);
-    m_RingEventCount.fetch_add(1);
+    m_RingEventCount.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -341,8 +375,12 @@ void InputEventBuffer::Drain(InputEventReader reader, void* userData)
         reader(event, userData);
         offset += GetInputEventSize(event);
     }
-    m_WriteOffset = 0;
-    m_MainThreadEventCount = 0;
+    // Rewritten only when there was something: the drain runs often and mostly finds nothing.
+    if (m_MainThreadEventCount != 0 || m_WriteOffset != 0)
+    {
+        m_WriteOffset = 0;
+        m_MainThreadEventCount = 0;
+    }
 
     // Records between the read and commit positions are complete; each is a length and the
     // event. An event that wraps at the end of the ring is read from a copy, any other in place.
@@ -421,7 +459,7 @@ void* InputEventBuffer::PollingThreadMain(void* self)
 
 InputEventBuffer& GetInputEventBuffer()
 {
-    return s_InputEventBuffer.GetOrCreate();
+    return s_InputEventBuffer.GetOrCreate().Get();
 }
 
 void InitializeInputEventBuffer()

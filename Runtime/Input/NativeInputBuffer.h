@@ -38,6 +38,8 @@ constexpr uint32_t kInitialMainThreadInputBufferSize = 8192;
 constexpr uint32_t kMaxMainThreadInputBufferSize = 1024 * 1024;
 // How long a producer on another thread waits for room in a full ring before dropping its event.
 constexpr double kInputRingWaitSeconds = 0.1;
+// What producers on different threads write is kept this far apart.
+constexpr size_t kInputCacheLineSize = 64;
 
 // The 20 bytes every event starts with: type tag, whole size, device id, event id (assigned when
 // queued), time in seconds (offset 12, so only 4-byte aligned).
@@ -88,7 +90,7 @@ typedef void (*InputEventReader)(const InputEventHeader* event, void* userData);
 
 // The buffer object. Registration, removal and queueing may come from any thread; draining and
 // the main-thread store belong to the main thread; the ring has one reader, the drain.
-class InputEventBuffer
+class alignas(kInputCacheLineSize) InputEventBuffer
 {
 public:
     InputEventBuffer();
@@ -117,6 +119,9 @@ public:
     uint32_t GetMainThreadWriteOffset() const { return m_WriteOffset; }
     // The device table: every device registered, removed ones flagged.
     std::vector<InputDeviceRecord> GetDevices();
+    // The next event id and the ring's event count lie on the ring's reservation position's cache
+    // line, the layout the producers' speed rests on; false when the buffer was misplaced.
+    bool SharesReservationLine() const;
     // The callbacks of a registered device that has not removed itself, or null.
     InputDeviceCallbacks* GetDeviceCallbacks(int32_t deviceId);
 
@@ -132,10 +137,16 @@ private:
     uint8_t* WaitForRingSpace(uint32_t size);
     static void* PollingThreadMain(void* self);
 
+    // A producer on another thread changes the next event id, the ring's reservation position and
+    // commit position and the ring's event count for every event. The buffer starts on a line
+    // boundary, so the count and the id share the reservation position's line: a producer takes
+    // that line once for three of its four changes. The main thread's store and the drain's
+    // counters, which the drain rewrites, lie a whole line further on.
     AtomicRingBuffer m_Ring;
     std::atomic<uint64_t> m_RingEventCount{0};
     std::atomic<uint64_t> m_Shutdown{0};
     std::atomic<uint64_t> m_NextEventId{1};
+    [[maybe_unused]] char m_ProducerLinePad[kInputCacheLineSize];
     dynamic_array<uint8_t> m_MainThreadBuffer;
     uint32_t m_WriteOffset = 0;
     uint32_t m_MainThreadEventCount = 0;

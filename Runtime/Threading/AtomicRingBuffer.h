@@ -14,7 +14,9 @@
 // there, is complete and lies beyond commitPos) and leaves. Whoever moves commitPos also moves it
 // over every done record it reaches.
 // So a producer preempted between reserving and committing holds back only the visibility of
-// later records, never their producers. The three positions sit on cache lines of their own.
+// later records, never their producers. readPos and commitPos sit on cache lines of their own;
+// reservePos is last and unpadded, so an owner that starts the ring on a line boundary may put the
+// other words its producers change for every record right after it, on the same line.
 class AtomicRingBuffer
 {
 public:
@@ -61,7 +63,4 @@ private:
 
 public:
     std::atomic<int32_t> reservePos;
-
-private:
-    [[maybe_unused]] char m_Pad3[kCacheLine - sizeof(std::atomic<int32_t>)];
 };

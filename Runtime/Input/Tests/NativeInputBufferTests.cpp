@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -391,4 +392,17 @@ TEST_F(NativeInputBufferTest, MainThreadCopiesKeepEveryByteOfEachSizeAndCarryThe
             EXPECT_EQ(GetInputEventId(drained.events[i].data()), int32_t(i + 1)) << "size " << sizes[i];
         }
     }
+}
+
+// Producers change the next id, the ring's reservation and the ring's count for every event; the
+// three share one cache line only while the buffer starts on a line boundary, which the engine's
+// static storage and heap objects must both give it.
+TEST_F(NativeInputBufferTest, TheIdAndCountShareTheReservationLineWhereverTheBufferLives)
+{
+    EXPECT_TRUE(GetInputEventBuffer().SharesReservationLine());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&GetInputEventBuffer()) % alignof(InputEventBuffer), 0u);
+    InputEventBuffer onStack;
+    EXPECT_TRUE(onStack.SharesReservationLine());
+    std::unique_ptr<InputEventBuffer> onHeap(new InputEventBuffer());
+    EXPECT_TRUE(onHeap->SharesReservationLine());
 }
