@@ -203,10 +203,35 @@ bool SceneImpl::fetchResults(bool block, PxU32* errorState)
     return true;
 }
 
+namespace
+{
+// The actors' cores and bodies are rarely in the cache when a step starts: the loops over them
+// ask for a core a few actors ahead and for the parts of its body they read a little later.
+constexpr PxU32 kCoresAhead = 8;
+constexpr PxU32 kBodiesAhead = 4;
+
+void PrefetchActorsAhead(const KitArray<ActorCore*>& actors, PxU32 i)
+{
+    if (i + kCoresAhead < actors.Size())
+        __builtin_prefetch(actors[i + kCoresAhead]);
+    if (i + kBodiesAhead < actors.Size())
+        if (const btRigidBody* body = actors[i + kBodiesAhead]->m_Body)
+        {
+            __builtin_prefetch(&body->getWorldTransform());
+            __builtin_prefetch(&body->getLinearVelocity());
+            __builtin_prefetch(&body->getAngularVelocity());
+            __builtin_prefetch(&body->getInvInertiaDiagLocal());
+        }
+}
+}
+
 void SceneImpl::RunStep(PxReal step)
 {
-    for (ActorCore* core : m_Actors)
+    const PxU32 actorCount = m_Actors.Size();
+    for (PxU32 i = 0; i < actorCount; ++i)
     {
+        PrefetchActorsAhead(m_Actors, i);
+        ActorCore* core = m_Actors[i];
         if (!core->m_Dynamic)
             continue;
         btRigidBody& body = *core->m_Body;
@@ -246,8 +271,10 @@ void SceneImpl::RunStep(PxReal step)
     m_QueryBoundsStale = true;
     BuildReports();
 
-    for (ActorCore* core : m_Actors)
+    for (PxU32 i = 0; i < m_Actors.Size(); ++i)
     {
+        PrefetchActorsAhead(m_Actors, i);
+        ActorCore* core = m_Actors[i];
         if (!core->m_Dynamic || (core->m_Flags & eKINEMATIC) != 0)
             continue;
         btRigidBody& body = *core->m_Body;

@@ -573,11 +573,12 @@ void PhysicsManager::SyncTransforms()
         if (colliderCount == 0 || (mask & colliderBits) == 0)
             continue;
         // Moved only (no turn, no scale): shapes on the transform's own body keep their offsets,
-        // and moving the body already woke it as the collider would.
+        // and moving the body already woke it as the collider would. No collider class answers
+        // GetRigidbody other than the base does, so the checks call it without the table.
         const bool movedOnly = (mask & positionBit) != 0 && (mask & (rotationBit | scaleBit)) == 0;
         bool work = !movedOnly || carried == nullptr || colliderCount > kKeptColliders;
         for (int k = 0; k < colliderCount && !work; ++k)
-            work = colliders[k]->GetRigidbody() != carried;
+            work = colliders[k]->Collider::GetRigidbody() != carried;
         if (work)
             colliderWork.push_back(ColliderWork{transform, mask, carried});
     }
@@ -595,7 +596,7 @@ void PhysicsManager::SyncTransforms()
                 {
                     if (!movedOnly)
                         collider->OnTransformChanged(false);
-                    else if (entry.carried == nullptr || collider->GetRigidbody() != entry.carried)
+                    else if (entry.carried == nullptr || collider->Collider::GetRigidbody() != entry.carried)
                         collider->OnTransformMoved();
                 }
             }
@@ -728,6 +729,7 @@ void PhysicsManager::WriteBackBodies()
     constexpr size_t kObjectsAhead = 8;
     constexpr size_t kComponentsAhead = 4;
     constexpr size_t kTransformAhead = 2;
+    constexpr int kTreeLinesAhead = 5;
     const size_t count = bodies.size();
     for (size_t i = 0; i < count; ++i)
     {
@@ -753,6 +755,14 @@ void PhysicsManager::WriteBackBodies()
                 if (const GameObject* ahead = bodies[i + kTransformAhead]->GetGameObjectPtr())
                     if (!ahead->GetComponentContainer().empty())
                         __builtin_prefetch(ahead->GetComponentContainer()[0].GetComponentPtr());
+            // The next transform's tree, which the pose is written into: a body's tree is mostly
+            // its own, one allocation of a few cache lines that starts with the tree's header.
+            if (i + 1 < count)
+                if (const GameObject* ahead = bodies[i + 1]->GetGameObjectPtr())
+                    if (const Transform* transform = ahead->GetTransformPtr())
+                        if (const char* tree = reinterpret_cast<const char*>(transform->GetHierarchyNoSync()))
+                            for (int line = 0; line < kTreeLinesAhead; ++line)
+                                __builtin_prefetch(tree + 64 * line);
         }
         Rigidbody& body = *bodies[i];
         if (body.GetKinematicFollowsTransform() && body.GetIsKinematic())
