@@ -7,6 +7,7 @@
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include <new>
 
 namespace
 {
@@ -59,7 +60,9 @@ void BaseRenderer::WriteTransformData(int32_t frame, const Matrix4x4f& world, co
 
 void BaseRenderer::FillRenderNodeBasics(RenderNode& node, float lodFade) const
 {
-    node = RenderNode();
+    // Built in place: assigning a value-initialised temporary would build the whole record on the
+    // stack first and then copy it, twice the stores for every node of every camera.
+    new (&node) RenderNode();
     node.worldMatrix = m_WorldMatrix;
     node.previousWorldMatrix = m_PreviousWorldMatrix;
     node.worldAABB = m_WorldAABB;
@@ -115,9 +118,12 @@ void BaseRenderer::FillRenderNodeProbes(RenderNode& node, int32_t probeAnchorID,
         return;
     }
     node.usesLightProbes = usage != 2 && context.hasLightProbes ? 1 : 0;
-    // No probe set holds tetrahedra yet: the lookup finds none, and the hint follows it.
+    // No probe set holds tetrahedra yet: the lookup finds none, and the hint follows it. The
+    // hint lives in the renderer: written only when it changes, so preparing nodes every frame
+    // does not dirty the renderers' cache lines.
     node.lightProbeCell = -1;
-    lightProbeHint = node.lightProbeCell;
+    if (lightProbeHint != node.lightProbeCell)
+        lightProbeHint = node.lightProbeCell;
 }
 
 void BaseRenderer::FillRenderNodeCustomProperties(ShaderPropertySheet* const* sheets, int count, PagedLinearAllocator& allocator,

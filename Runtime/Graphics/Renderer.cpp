@@ -672,12 +672,7 @@ int Renderer::FillRenderNode(RenderNode* nodes, const FillParameters& parameters
             return -1;
         }
     }
-    node.customData = nullptr;
-    node.singleDrawCallback = nullptr;
-    node.batchDrawCallback = nullptr;
-    node.cleanupCallback = nullptr;
-    node.userData = 0;
-    node.batchKey = 0;
+    // The custom draw words stay as the basic fill left them: empty.
     return parameters.nodeIndex;
 }
 

@@ -64,6 +64,9 @@ void CollectRange(CollectionJobData& data, int jobIndex)
     for (int64_t q = range.startIndex; q < range.startIndex + range.rangeSize; ++q)
     {
         TransformHierarchy& block = *data.queue[q];
+        // The block's pending writer finishes first; the range's collector waits for it, so the
+        // caller starts the helpers without walking every block beforehand.
+        TransformHierarchy::Sync(block);
         uint64_t summary = block.changedSummary & ~data.hasChangedSystems;
         if (summary & data.systems)
         {
@@ -104,7 +107,7 @@ void CollectClaimedRanges(CollectionJobData& data)
         CollectRange(data, range);
 }
 
-void CollectClaimedRangesJob(void* argument)
+void CollectClaimedRangesJob(void* argument, unsigned)
 {
     CollectClaimedRanges(*static_cast<CollectionJobData*>(argument));
 }
@@ -317,10 +320,6 @@ void TransformChangeDispatch::GetChangedInJobs(uint64_t systems, BatchCallback b
     data->jobCount = GetGlobalJobBatchDispatcher() != nullptr && nodes >= kMinNodesForJobs
                          ? CalculateAndConfigureRanges(data->ranges, queued, kMinBlocksPerJob)
                          : 0;
-    // The blocks' pending writers finish first; the call waits for the collection anyway, so
-    // nothing is gained by starting ranges whose blocks are ready before the others.
-    for (TransformHierarchy* block : queue)
-        TransformHierarchy::Sync(*block);
     if (data->jobCount <= 1)
     {
         // One range, or few nodes: the calling thread would only wait for the jobs, so it collects itself.
@@ -333,14 +332,15 @@ void TransformChangeDispatch::GetChangedInJobs(uint64_t systems, BatchCallback b
         // Every worker that can help and the calling thread take ranges from one counter until
         // none is left, so no thread waits while another has several ranges to go. A range keeps
         // its index (the callbacks' job index) whichever thread collects it.
+        // The helpers are one group, so the wait at the end is on their own fence: a combined
+        // fence would be one more group to finish, and one more wake-up, before the caller runs on.
         const int helpers = std::min(GetJobQueueThreadCount(), data->jobCount - 1);
-        JobFence fences[kMaxCollectionJobs];
+        JobFence fence;
         JobBatchDispatcher dispatcher;
-        for (int job = 0; job < helpers; ++job)
-            dispatcher.ScheduleJobDepends(fences[job], &CollectClaimedRangesJob, data, JobFence());
+        dispatcher.ScheduleJobForEachDepends(fence, &CollectClaimedRangesJob, data, helpers, nullptr, JobFence());
         dispatcher.KickJobs();
         CollectClaimedRanges(*data);
-        SyncFences(fences, helpers);
+        SyncFence(fence);
     }
 
     pendingSystems &= ~systems;
