@@ -249,6 +249,14 @@ void CopyImageRows(const ImageView& src, const ImageView& dst)
     const int width = std::min(src.GetWidth(), dst.GetWidth());
     const int height = std::min(src.GetHeight(), dst.GetHeight());
     const size_t rowBytes = size_t(width) * size_t(GetTextureFormatBytesPerPixel(src.GetFormat()));
+    if (width <= 0 || height <= 0)
+        return;
+    // Whole images whose rows lie back to back on both sides move in one call.
+    if (size_t(src.GetPitch()) == rowBytes && size_t(dst.GetPitch()) == rowBytes)
+    {
+        std::memmove(dst.GetRow(0), src.GetRow(0), rowBytes * size_t(height));
+        return;
+    }
     for (int y = 0; y < height; ++y)
         std::memmove(dst.GetRow(y), src.GetRow(y), rowBytes);
 }

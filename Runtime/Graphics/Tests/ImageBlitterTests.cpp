@@ -123,6 +123,36 @@ TEST(ImageBlitterBasics, OffsetAndFlippedForms)
     EXPECT_EQ(flippedAt, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 13, 14, 15, 0, 9, 10, 11}));
 }
 
+TEST(ImageBlitterBasics, SameFormatCopiesMoveEachRowAndLeaveEveryPaddingByte)
+{
+    // R8 images of three rows: packed rows move as one block, a padded side moves row by row.
+    struct
+    {
+        const char* what;
+        int srcWidth, srcPitch, dstWidth, dstPitch;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {"both packed", 2, 2, 2, 2, {1, 2, 3, 4, 5, 6}},
+        {"padded source", 2, 3, 2, 2, {1, 2, 4, 5, 7, 8}},
+        {"padded destination", 2, 2, 2, 3, {1, 2, 0xEE, 3, 4, 0xEE, 5, 6, 0xEE}},
+        {"wider source, packed", 3, 3, 2, 2, {1, 2, 4, 5, 7, 8}},
+        {"wider destination keeps its last column", 2, 2, 3, 3, {1, 2, 0xEE, 3, 4, 0xEE, 5, 6, 0xEE}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> src(size_t(c.srcPitch) * 3);
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = uint8_t(i + 1);
+        std::vector<uint8_t> dst(size_t(c.dstPitch) * 3, 0xEE);
+        ImageView from, to;
+        from.Init(c.srcWidth, 3, c.srcPitch, 63, src.data());
+        to.Init(c.dstWidth, 3, c.dstPitch, 63, dst.data());
+        BlitImage(from, to, 0);
+        EXPECT_EQ(dst, c.expected);
+    }
+}
+
 TEST(ImageBlitterBasics, FlipSwapsRowsAndLeavesTheMiddleRowAndPadding)
 {
     std::vector<uint8_t> pixels = {1, 2, 0xEE, 3, 4, 0xEE, 5, 6, 0xEE};
