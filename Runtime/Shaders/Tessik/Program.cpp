@@ -58,9 +58,9 @@ bool Contains(const dynamic_array<ShaderKeywordSet>& sets, const ShaderKeywordSe
 
 uint32_t HashKeywordSet(const ShaderKeywordSet& keywords)
 {
-    uint64_t words[4];
-    Words(keywords, words);
-    return XXH32(words, sizeof(words), kKeywordHashSeed);
+    // The set is its four words: their bytes are hashed where they lie.
+    static_assert(sizeof(ShaderKeywordSet) == 4 * sizeof(uint64_t), "a keyword set is its four words");
+    return XXH32(&keywords, sizeof(keywords), kKeywordHashSeed);
 }
 
 Program::Program(MemLabelId label, int reserveCount, int stage)
@@ -146,44 +146,21 @@ SubProgram* Program::FindBestSubProgram(const ShaderKeywordSet& requested) const
     return index < 0 ? nullptr : m_SubPrograms[size_t(index)];
 }
 
-SubProgram* Program::GetMatchingSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet* failedKeywords, int& status)
+bool Program::PluginsRecompute(const ShaderKeywordSet& requested, const SubProgram& cached) const
 {
-    status = kStatusOK;
-    if (m_GpuProgramID == -1 && m_SubPrograms.empty())
-        return nullptr;
+    uint64_t requestedWords[4];
+    Words(requested, requestedWords);
+    // With no plug-in registered both questions answer false.
+    if (!ShaderKeywordSetUsesReservedKeywords(requestedWords) || !QueryShaderCompilerExtensions(uint32_t(m_Stage), 1))
+        return false;
+    uint64_t cachedWords[4];
+    Words(cached.GetKeywords(), cachedWords);
+    return !ShaderKeywordSetUsesReservedKeywords(cachedWords);
+}
 
-    // The hit path hashes the set's own bytes and asks the plug-ins only for a set they reserve
-    // keywords in (what they said is kept with the answer).
-    static_assert(sizeof(ShaderKeywordSet) == 4 * sizeof(uint64_t), "a keyword set is its four words");
-    VariantCacheKey key;
-    key.keywords = requested;
-    key.hash = XXH32(&key.keywords, sizeof(key.keywords), kKeywordHashSeed);
-    // The empty marker's set, all ones, is never stored.
-    const bool cacheable =
-        (requested.GetWord(0) & requested.GetWord(1) & requested.GetWord(2) & requested.GetWord(3)) != ~uint64_t(0);
-    if (cacheable)
-    {
-        VariantCache::const_iterator found = m_Cache.find(key);
-        if (found != m_Cache.end())
-        {
-            SubProgram* cached = found->subProgram;
-            if (found->usesReservedKeywords == 0 || cached == nullptr)
-                return cached;
-            uint64_t requestedWords[4];
-            Words(requested, requestedWords);
-            // With no plug-in registered both questions answer false.
-            bool recompute = false;
-            if (ShaderKeywordSetUsesReservedKeywords(requestedWords) && QueryShaderCompilerExtensions(uint32_t(m_Stage), 1))
-            {
-                uint64_t cachedWords[4];
-                Words(cached->GetKeywords(), cachedWords);
-                recompute = !ShaderKeywordSetUsesReservedKeywords(cachedWords);
-            }
-            if (!recompute)
-                return cached;
-        }
-    }
-
+SubProgram* Program::ChooseAndCache(const VariantCacheKey& key, bool cacheable, ShaderKeywordSet* failedKeywords, int& status)
+{
+    const ShaderKeywordSet& requested = key.keywords;
     SubProgram* chosen = FindBestSubProgram(requested);
     if (chosen != nullptr)
         CheckSubProgramSupport(chosen, requested, failedKeywords, status);

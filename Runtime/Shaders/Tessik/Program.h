@@ -115,7 +115,8 @@ public:
     bool HasSubPrograms() const { return m_Offered != 0 && !m_SubPrograms.empty(); }
     // The variant that serves the requested set; status becomes kStatusFailed when the chosen
     // variant's GPU program turned out unusable (it is returned uncached, with its own keyword set
-    // in failedKeywords when given, and never chosen again).
+    // in failedKeywords when given, and never chosen again). Inline below: a hit is a hash and a
+    // probe in the caller.
     SubProgram* GetMatchingSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet* failedKeywords, int& status);
     SubProgram* FindBestSubProgram(const ShaderKeywordSet& requested) const;
     static int FindBestVariantIndex(const ShaderKeywordSet& requested, const dynamic_array<ShaderKeywordSet>& variants,
@@ -140,6 +141,11 @@ public:
 
 private:
     void ResetCache();
+    // The miss path of GetMatchingSubProgram: choose, check support, and cache the answer unless
+    // it failed or the key is the empty marker.
+    SubProgram* ChooseAndCache(const VariantCacheKey& key, bool cacheable, ShaderKeywordSet* failedKeywords, int& status);
+    // A hit on a set that uses reserved keywords: whether a plug-in now wants it chosen again.
+    bool PluginsRecompute(const ShaderKeywordSet& requested, const SubProgram& cached) const;
 
     dynamic_array<SubProgram*> m_SubPrograms;
     dynamic_array<ShaderKeywordSet> m_VariantKeys;
@@ -151,4 +157,30 @@ private:
     uint8_t m_Offered;
     uint8_t m_HasShadowVariants;
 };
+
+inline SubProgram* Program::GetMatchingSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet* failedKeywords, int& status)
+{
+    status = kStatusOK;
+    if (m_GpuProgramID == -1 && m_SubPrograms.empty())
+        return nullptr;
+    VariantCacheKey key;
+    key.keywords = requested;
+    key.hash = HashKeywordSet(requested);
+    // The empty marker's set, all ones, is never stored.
+    const bool cacheable =
+        (requested.GetWord(0) & requested.GetWord(1) & requested.GetWord(2) & requested.GetWord(3)) != ~uint64_t(0);
+    if (cacheable)
+    {
+        // A hit asks the plug-ins again only for a set they reserve keywords in (what they said is
+        // kept with the answer).
+        VariantCache::const_iterator found = m_Cache.find(key);
+        if (found != m_Cache.end())
+        {
+            SubProgram* cached = found->subProgram;
+            if (found->usesReservedKeywords == 0 || cached == nullptr || !PluginsRecompute(requested, *cached))
+                return cached;
+        }
+    }
+    return ChooseAndCache(key, cacheable, failedKeywords, status);
+}
 }
