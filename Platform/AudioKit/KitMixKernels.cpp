@@ -107,6 +107,27 @@ void MixRun(const float* samples, int64_t origin, const ExactRun& run, unsigned 
         bits23 = _mm_add_epi64(bits23, stride4);
     }
 }
+
+// The same frames when the step is exactly 1 (a source at the mixer's rate, unpitched): each sum
+// adds 1 exactly, so frame k reads the source's frames first + k and first + k + 1 with the
+// fraction of the run's first position. The samples are read four in a row rather than gathered;
+// the arithmetic is MixRun's.
+void MixUnitStepRun(const float* samples, int64_t origin, double position, unsigned frames, const MonoToStereoGains& gains, float* out)
+{
+    const __m128 volume = _mm_set1_ps(gains.volume), left = _mm_set1_ps(gains.left), right = _mm_set1_ps(gains.right),
+                 mix = _mm_set1_ps(gains.mix);
+    const int64_t first = int64_t(position);
+    const __m128 f = _mm_set1_ps(float(position - double(first)));
+    const float* s = samples + (first - origin);
+    for (unsigned k = 0; k < frames; k += 4, out += 8)
+    {
+        const __m128 s0 = _mm_loadu_ps(s + k), s1 = _mm_loadu_ps(s + k + 1);
+        const __m128 v = _mm_mul_ps(_mm_add_ps(s0, _mm_mul_ps(_mm_sub_ps(s1, s0), f)), volume);
+        const __m128 l = _mm_mul_ps(_mm_mul_ps(v, left), mix), r = _mm_mul_ps(_mm_mul_ps(v, right), mix);
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_unpacklo_ps(l, r)));
+        _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_unpackhi_ps(l, r)));
+    }
+}
 #endif
 } // namespace
 
@@ -123,7 +144,10 @@ unsigned ResampleMonoToFront(const float* samples, int64_t origin, double& posit
             const unsigned frames = run.frames & ~3u;
             if (frames != 0)
             {
-                MixRun(samples, origin, run, frames, gains, out + 2 * size_t(k));
+                if (step == 1.0)
+                    MixUnitStepRun(samples, origin, position, frames, gains, out + 2 * size_t(k));
+                else
+                    MixRun(samples, origin, run, frames, gains, out + 2 * size_t(k));
                 position = FromBits(run.bits + (frames - 1) * run.stride) + step; // the last frame's sum, as the plain loop makes it
                 k += frames;
                 continue;

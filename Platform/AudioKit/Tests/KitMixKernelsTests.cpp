@@ -106,6 +106,11 @@ TEST(KitMixKernelsTest, ResamplingMatchesThePlainLoopBitForBit)
         {"a large step", 100.0, 700.25, 400000.0, 512, 2},
         {"six output channels", 12.5, 1.05, 5000.0, 1024, 6},
         {"a negative start plays nothing", -0.5, 1.05, 5000.0, 1024, 2},
+        {"the unit step from the start", 0.0, 1.0, 96000.0, 1024, 2},
+        {"the unit step between frames", 7.375, 1.0, 96000.0, 1024, 2},
+        {"the unit step across the binade edge at 1024", 1000.5, 1.0, 96000.0, 1024, 2},
+        {"the unit step up to the limit", 3.25, 1.0, 700.0, 1024, 2},
+        {"the unit step near the largest position of the quick path", 2147483000.5, 1.0, 2147483648.0, 1024, 2},
     };
     std::mt19937 random(20261219);
     for (const Case& c : cases)
@@ -116,5 +121,25 @@ TEST(KitMixKernelsTest, ResamplingMatchesThePlainLoopBitForBit)
     {
         const Case c{"drawn", start(random), step(random), 210000.0, 1024, 2};
         ExpectSameAsPlain(c, random);
+    }
+}
+
+// At the unit step the quick loop reads the samples in a row: signed zeros, infinities and the
+// NaNs they make must still come out as the plain loop's bits.
+TEST(KitMixKernelsTest, TheUnitStepKeepsThePlainLoopsBitsForSpecialSamples)
+{
+    const float specials[] = {0.0f, -0.0f, INFINITY, -INFINITY, 1.0f, -0.0f, -0.0f, 0.0f, INFINITY, INFINITY, -1.0f, -0.0f};
+    std::vector<float> samples(64 + 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = specials[i % (sizeof(specials) / sizeof(specials[0]))];
+    for (double start : {1.0, 1.5})
+    {
+        std::vector<float> out(2 * 60, -0.0f);
+        const MonoToStereoGains gains{1.0f, 0.5f, -0.5f, 1.0f};
+        const Render plain = Plain(samples, 0, start, 1.0, 62.0, 60, gains, out, 2);
+        const Render quick = Quick(samples, 0, start, 1.0, 62.0, 60, gains, out, 2);
+        EXPECT_EQ(quick.frames, plain.frames) << start;
+        EXPECT_EQ(Bits(quick.position), Bits(plain.position)) << start;
+        EXPECT_EQ(memcmp(quick.out.data(), plain.out.data(), out.size() * sizeof(float)), 0) << start;
     }
 }
