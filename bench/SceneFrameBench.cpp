@@ -449,9 +449,8 @@ struct AnchorDraw
     int object;
     int subMesh;
     int material;
-    // The object's light block; the additive light's slot in it.
+    // The object's light block.
     int lights;
-    int lightSlot;
 };
 
 // An object's lights as the forward packing gives them: the main light, the additive pixel lights,
@@ -1445,16 +1444,13 @@ private:
                     continue;
                 const AnchorMaterial& material = materials[size_t(m)];
                 AnchorDraw draw{int16_t(material.queue), uint8_t(material.unlitProgram >= 0 ? 2 : 0), TopByte(distance), material.shaderID,
-                                material.materialKey, distance, position++, int(o), int(s), m, int(m_Blocks.size()) - 1, -1};
+                                material.materialKey, distance, position++, int(o), int(s), m, int(m_Blocks.size()) - 1};
                 m_Draws.push_back(draw);
-                if (material.addProgram < 0)
+                // One additive entry draws the object once per pixel light.
+                if (material.addProgram < 0 || block.pixelCount == 0)
                     continue;
                 draw.additive = 1;
-                for (int j = 0; j < block.pixelCount; ++j)
-                {
-                    draw.lightSlot = j;
-                    m_Draws.push_back(draw);
-                }
+                m_Draws.push_back(draw);
             }
         }
         // The opaque queues: first passes first, the rough distance bucket, shader, material, pass,
@@ -1475,9 +1471,7 @@ private:
                 return a.materialKey < b.materialKey;
             if (!transparent && a.distance != b.distance)
                 return a.distance > b.distance;
-            if (a.position != b.position)
-                return a.position < b.position;
-            return a.lightSlot < b.lightSlot;
+            return a.position < b.position;
         });
 
         // What the draws before left, for the state a draw must set again: the pass kind, program,
@@ -1509,138 +1503,145 @@ private:
                 lightScissor = false;
             }
 
-            // The pass is applied again for every additive light and the draw after one, and when
-            // program, material or lights differ from the pass applied last.
-            const bool apply = draw.additive == 1 || appliedKind == 1 || appliedKind != draw.additive || appliedProgram != p ||
-                               appliedMaterial != draw.material || !SameBlock(block, *appliedBlock);
-            if (apply)
+            const int passes = draw.additive == 1 ? block.pixelCount : 1;
+            for (int lightSlot = 0; lightSlot < passes; ++lightSlot)
             {
-                if (appliedKind != draw.additive)
-                    ApplyRenderState(gl, draw.additive);
-                // The program holds the camera's and the material's values from the last apply
-                // with both the same; another program or material sets them (those that differ).
-                if (appliedProgram != p || appliedMaterial != draw.material)
+                // The pass is applied again for every additive light and the draw after one, and
+                // when program, material or lights differ from the pass applied last.
+                const bool apply = draw.additive == 1 || appliedKind == 1 || appliedKind != draw.additive || appliedProgram != p ||
+                                   appliedMaterial != draw.material || !SameBlock(block, *appliedBlock);
+                if (apply)
                 {
-                    if (m_GL.program != GLint(program.name))
-                        gl.glUseProgram(program.name);
-                    m_GL.program = GLint(program.name);
-                    SetUniform<UniformKind::kMat4>(gl, program, program.viewProjection, camera.viewProjection.m);
-                    SetUniform<UniformKind::kVec3>(gl, program, program.cameraPos, &camera.position.x);
-                    SetUniform<UniformKind::kVec4>(gl, program, program.color, material.color);
-                    SetUniform<UniformKind::kVec4>(gl, program, program.mainTexST, material.mainTexST);
-                    SetUniform<UniformKind::kFloat>(gl, program, program.glossiness, &material.glossiness);
-                    m_GL.BindTexture(gl, program.mainTexUnit, material.texture);
-                    m_GL.BindTexture(gl, program.lightTextureUnit, attenuationTexture);
-                }
-                appliedKind = draw.additive;
-                appliedProgram = p;
-                appliedMaterial = draw.material;
-                appliedBlock = &block;
-                if (draw.additive == 1)
-                {
-                    const int l = block.pixel[draw.lightSlot];
-                    const AnchorLight& light = lights[size_t(l)];
-                    const float fade = draw.lightSlot == block.pixelCount - 1 ? block.lastPixelFade : 1.0f;
-                    const float color[4] = {light.color[0] * fade, light.color[1] * fade, light.color[2] * fade, light.color[3] * fade};
-                    SetUniform<UniformKind::kVec4>(gl, program, program.lightColor0, color);
-                    if (light.type == 1)
+                    if (appliedKind != draw.additive)
+                        ApplyRenderState(gl, draw.additive);
+                    // The program holds the camera's and the material's values from the last
+                    // apply with both the same; another program or material sets them.
+                    if (appliedProgram != p || appliedMaterial != draw.material)
                     {
-                        // A directional light lights the whole view (and, without a cookie, has no
-                        // light matrix).
-                        const float direction[4] = {light.towardsLight.x, light.towardsLight.y, light.towardsLight.z, 0.0f};
-                        SetUniform<UniformKind::kVec4>(gl, program, program.lightPos0, direction);
-                        if (lightScissor)
-                            AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, false);
-                        lightScissor = false;
+                        if (m_GL.program != GLint(program.name))
+                            gl.glUseProgram(program.name);
+                        m_GL.program = GLint(program.name);
+                        SetUniform<UniformKind::kMat4>(gl, program, program.viewProjection, camera.viewProjection.m);
+                        SetUniform<UniformKind::kVec3>(gl, program, program.cameraPos, &camera.position.x);
+                        SetUniform<UniformKind::kVec4>(gl, program, program.color, material.color);
+                        SetUniform<UniformKind::kVec4>(gl, program, program.mainTexST, material.mainTexST);
+                        SetUniform<UniformKind::kFloat>(gl, program, program.glossiness, &material.glossiness);
+                        m_GL.BindTexture(gl, program.mainTexUnit, material.texture);
+                        m_GL.BindTexture(gl, program.lightTextureUnit, attenuationTexture);
                     }
-                    else
+                    appliedKind = draw.additive;
+                    appliedProgram = p;
+                    appliedMaterial = draw.material;
+                    appliedBlock = &block;
+                    if (draw.additive == 1)
                     {
-                        const float position4[4] = {light.position.x, light.position.y, light.position.z, 1.0f};
-                        SetUniform<UniformKind::kVec4>(gl, program, program.lightPos0, position4);
-                        SetUniform<UniformKind::kMat4>(gl, program, program.worldToLight, light.worldToLight.m);
-                        AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, true);
-                        m_GL.Scissor(gl, m_LightScissors[size_t(l)].data());
-                        lightScissor = true;
-                    }
-                }
-                else if (draw.additive == 0)
-                {
-                    if (vertexLights)
-                    {
-                        // Lanes past the lights: position 0, attenuation 1, colour 0.
-                        float x[4] = {}, y[4] = {}, z[4] = {}, attenuation[4] = {1, 1, 1, 1}, colors[4][4] = {};
-                        for (int v = 0; v < block.vertexCount; ++v)
+                        const int l = block.pixel[lightSlot];
+                        const AnchorLight& light = lights[size_t(l)];
+                        const float fade = lightSlot == block.pixelCount - 1 ? block.lastPixelFade : 1.0f;
+                        const float color[4] = {light.color[0] * fade, light.color[1] * fade, light.color[2] * fade, light.color[3] * fade};
+                        SetUniform<UniformKind::kVec4>(gl, program, program.lightColor0, color);
+                        if (light.type == 1)
                         {
-                            const AnchorLight& light = lights[size_t(block.vertex[v])];
-                            x[v] = light.position.x;
-                            y[v] = light.position.y;
-                            z[v] = light.position.z;
-                            attenuation[v] = 25.0f / (light.range * light.range);
-                            // The light pushed out of the pixel lights takes what its pixel draw
-                            // leaves; the last one fades by its score gap.
-                            const float weight = v == 0 && block.lastPixelFade != 1.0f ? 1.0f - block.lastPixelFade
-                                                 : v == block.vertexCount - 1      ? block.lastVertexFade
-                                                                                   : 1.0f;
-                            for (int c = 0; c < 4; ++c)
-                                colors[v][c] = light.color[c] * weight;
+                            // A directional light lights the whole view (and, without a
+                            // cookie, has no light matrix).
+                            const float direction[4] = {light.towardsLight.x, light.towardsLight.y, light.towardsLight.z, 0.0f};
+                            SetUniform<UniformKind::kVec4>(gl, program, program.lightPos0, direction);
+                            if (lightScissor)
+                                AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, false);
+                            lightScissor = false;
                         }
-                        SetUniform<UniformKind::kVec4, 4>(gl, program, program.vertexLightColors, colors[0]);
-                        SetUniform<UniformKind::kVec4>(gl, program, program.fourLightPos[0], x);
-                        SetUniform<UniformKind::kVec4>(gl, program, program.fourLightPos[1], y);
-                        SetUniform<UniformKind::kVec4>(gl, program, program.fourLightPos[2], z);
-                        SetUniform<UniformKind::kVec4>(gl, program, program.fourLightAtten, attenuation);
+                        else
+                        {
+                            const float position4[4] = {light.position.x, light.position.y, light.position.z, 1.0f};
+                            SetUniform<UniformKind::kVec4>(gl, program, program.lightPos0, position4);
+                            SetUniform<UniformKind::kMat4>(gl, program, program.worldToLight, light.worldToLight.m);
+                            AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, true);
+                            m_GL.Scissor(gl, m_LightScissors[size_t(l)].data());
+                            lightScissor = true;
+                        }
                     }
-                    const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                    if (block.mainLight >= 0)
+                    else if (draw.additive == 0)
                     {
-                        const AnchorLight& main = lights[size_t(block.mainLight)];
-                        const float direction[4] = {main.towardsLight.x, main.towardsLight.y, main.towardsLight.z, 0.0f};
-                        SetUniform<UniformKind::kVec4>(gl, program, program.lightPos0, direction);
+                        if (vertexLights)
+                        {
+                            // Lanes past the lights: position 0, attenuation 1, colour 0.
+                            float x[4] = {}, y[4] = {}, z[4] = {}, attenuation[4] = {1, 1, 1, 1}, colors[4][4] = {};
+                            for (int v = 0; v < block.vertexCount; ++v)
+                            {
+                                const AnchorLight& light = lights[size_t(block.vertex[v])];
+                                x[v] = light.position.x;
+                                y[v] = light.position.y;
+                                z[v] = light.position.z;
+                                attenuation[v] = 25.0f / (light.range * light.range);
+                                // The light pushed out of the pixel lights takes what its
+                                // pixel draw leaves; the last one fades by its score gap.
+                                const float weight = v == 0 && block.lastPixelFade != 1.0f ? 1.0f - block.lastPixelFade
+                                                     : v == block.vertexCount - 1      ? block.lastVertexFade
+                                                                                       : 1.0f;
+                                for (int c = 0; c < 4; ++c)
+                                    colors[v][c] = light.color[c] * weight;
+                            }
+                            SetUniform<UniformKind::kVec4, 4>(gl, program, program.vertexLightColors, colors[0]);
+                            SetUniform<UniformKind::kVec4>(gl, program, program.fourLightPos[0], x);
+                            SetUniform<UniformKind::kVec4>(gl, program, program.fourLightPos[1], y);
+                            SetUniform<UniformKind::kVec4>(gl, program, program.fourLightPos[2], z);
+                            SetUniform<UniformKind::kVec4>(gl, program, program.fourLightAtten, attenuation);
+                        }
+                        const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                        if (block.mainLight >= 0)
+                        {
+                            const AnchorLight& main = lights[size_t(block.mainLight)];
+                            const float direction[4] = {main.towardsLight.x, main.towardsLight.y, main.towardsLight.z, 0.0f};
+                            SetUniform<UniformKind::kVec4>(gl, program, program.lightPos0, direction);
+                        }
+                        else
+                            SetUniform<UniformKind::kVec4>(gl, program, program.lightPos0, none);
                     }
-                    else
-                        SetUniform<UniformKind::kVec4>(gl, program, program.lightPos0, none);
                 }
-            }
-            // The main light's colour with the object's base pass.
-            if (draw.additive == 0)
-            {
-                const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                SetUniform<UniformKind::kVec4>(gl, program, program.lightColor0, block.mainLight >= 0 ? lights[size_t(block.mainLight)].color : none);
-            }
-            // Per-object values, for every draw: the lightmap scale and offset, the level-of-detail
-            // fade and the harmonics (the object's for a base pass, the default set otherwise); a
-            // program takes those it has when they changed. (No program here samples a reflection
-            // probe, and every object takes the default reflection, bound from the start.)
-            SetUniform<UniformKind::kVec4>(gl, program, program.lightmapST, object.lightmapST);
-            SetUniform<UniformKind::kVec4>(gl, program, program.dynamicLightmapST, object.dynamicLightmapST);
-            if (program.lodFade >= 0)
-            {
-                const float fade[4] = {object.lodFade, object.lodFade, object.lodFade, object.lodFade};
-                SetUniform<UniformKind::kVec4>(gl, program, program.lodFade, fade);
-            }
-            const float (*objectSH)[4] = draw.additive == 0 ? block.sh : kDefaultSH;
-            if (program.shSource != objectSH)
-                for (int i = 0; i < 7; ++i)
-                    SetUniform<UniformKind::kVec4>(gl, program, program.sh[i], objectSH[i]);
-            program.shSource = objectSH;
+                // The main light's colour with the object's base pass.
+                if (draw.additive == 0)
+                {
+                    const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                    const float* color = block.mainLight >= 0 ? lights[size_t(block.mainLight)].color : none;
+                    SetUniform<UniformKind::kVec4>(gl, program, program.lightColor0, color);
+                }
+                // Per-object values, for every draw: the lightmap scale and offset, the
+                // level-of-detail fade and the harmonics (the object's for a base pass, the
+                // default set otherwise); a program takes those it has when they changed. (No
+                // program here samples a reflection probe, and every object takes the default
+                // reflection, bound from the start.)
+                SetUniform<UniformKind::kVec4>(gl, program, program.lightmapST, object.lightmapST);
+                SetUniform<UniformKind::kVec4>(gl, program, program.dynamicLightmapST, object.dynamicLightmapST);
+                if (program.lodFade >= 0)
+                {
+                    const float fade[4] = {object.lodFade, object.lodFade, object.lodFade, object.lodFade};
+                    SetUniform<UniformKind::kVec4>(gl, program, program.lodFade, fade);
+                }
+                const float (*objectSH)[4] = draw.additive == 0 ? block.sh : kDefaultSH;
+                if (program.shSource != objectSH)
+                    for (int i = 0; i < 7; ++i)
+                        SetUniform<UniformKind::kVec4>(gl, program, program.sh[i], objectSH[i]);
+                program.shSource = objectSH;
 
-            // The object's world matrix and its inverse, made from it for this draw.
-            const Mat4 worldToObject = InvertAffine(object.world);
-            UploadUniform<UniformKind::kMat4>(gl, program.objectToWorld, object.world.m);
-            UploadUniform<UniformKind::kMat4>(gl, program.worldToObject, worldToObject.m);
-            const GLint winding = object.mirrored ? (frontFace == GL_CW ? GL_CCW : GL_CW) : GLint(frontFace);
-            if (m_GL.frontFace != winding)
-                gl.glFrontFace(GLenum(winding));
-            m_GL.frontFace = winding;
-            const GLint vertexArray = GLint(meshes[size_t(object.mesh)].vertexArray);
-            if (m_GL.vertexArray != vertexArray)
-                gl.glBindVertexArray(GLuint(vertexArray));
-            m_GL.vertexArray = vertexArray;
-            if (sub.baseVertex == 0)
-                gl.glDrawElements(GL_TRIANGLES, sub.indexCount, sub.indexType, reinterpret_cast<const void*>(sub.indexOffset));
-            else
-                gl.glDrawElementsBaseVertex(GL_TRIANGLES, sub.indexCount, sub.indexType, reinterpret_cast<const void*>(sub.indexOffset), sub.baseVertex);
-            ++drawCalls;
+                // The object's world matrix and its inverse, made from it for this draw.
+                const Mat4 worldToObject = InvertAffine(object.world);
+                UploadUniform<UniformKind::kMat4>(gl, program.objectToWorld, object.world.m);
+                UploadUniform<UniformKind::kMat4>(gl, program.worldToObject, worldToObject.m);
+                const GLint winding = object.mirrored ? (frontFace == GL_CW ? GL_CCW : GL_CW) : GLint(frontFace);
+                if (m_GL.frontFace != winding)
+                    gl.glFrontFace(GLenum(winding));
+                m_GL.frontFace = winding;
+                const GLint vertexArray = GLint(meshes[size_t(object.mesh)].vertexArray);
+                if (m_GL.vertexArray != vertexArray)
+                    gl.glBindVertexArray(GLuint(vertexArray));
+                m_GL.vertexArray = vertexArray;
+                if (sub.baseVertex == 0)
+                    gl.glDrawElements(GL_TRIANGLES, sub.indexCount, sub.indexType, reinterpret_cast<const void*>(sub.indexOffset));
+                else
+                    gl.glDrawElementsBaseVertex(GL_TRIANGLES, sub.indexCount, sub.indexType, reinterpret_cast<const void*>(sub.indexOffset),
+                                                sub.baseVertex);
+                ++drawCalls;
+            }
         }
         if (lightScissor)
             AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, false);
