@@ -6,14 +6,32 @@
 // glFinish. The anchor: the scene taken once from the engine after one of our frames (the meshes
 // copied into the anchor's own buffers and vertex arrays, the GLSL programs the engine compiled for
 // the materials' passes, their textures, the lights, the cameras) and drawn each frame by a plain
-// loop: each renderer's world bounds tested against the camera's six planes, per visible object the
-// lights ranked by score (brightness, times 16 for a shadowed directional light, else over
-// 1 + 25 d^2 / r^2, plus the render-mode bias) with the top "pixelLightCount" as additive draws and
-// the next four as vertex lights, the draws ordered by std::sort with the opaque keys (queue, first
-// passes first, rough distance bucket, shader, material, pass, distance, position) or, in the
-// transparent queues, back to front, and drawn with every uniform set by hand. Before timing, one
-// frame of each side is drawn and compared by the frame checks' one rule (CompareImages), and the
-// draw calls of both are counted and printed (ours makes one more than the anchor's in both scenes).
+// loop that takes the same steps per frame and per draw:
+// - per camera, the light culling: the main light (the brightest directional light), and each
+//   point light in view when its centre lies less than its range outside the six planes and its
+//   cube shows on the screen, with its scissor rectangle from the clipped and projected cube;
+// - per renderer, its world bounds against the six planes; per visible object its lights scored
+//   (brightness, times 16 for a shadowed directional light, else over 1 + 25 d^2 / r^2, plus the
+//   render-mode bias; a point light only when its sphere reaches the mesh's box where the world
+//   matrix puts it), ranked, and split into the main light, "pixelLightCount" additive lights and
+//   up to four vertex lights, the last pixel and vertex lights faded by their score gaps;
+// - the draws ordered by std::sort with the opaque keys (queue, first passes first, rough distance
+//   bucket, shader, material key, distance, position) or, in the transparent queues, back to front;
+// - per draw the per-object values (lightmap scale and offset, level-of-detail fade, harmonics,
+//   the main light's colour), the pass applied again for every additive light and the draw after
+//   one and when program, material or lights change (the light values, for an additive point light
+//   the scissor to its rectangle, put back after the run of additive draws), the world matrix and
+//   its affine inverse made for the draw.
+// Every value goes to GL only when the program does not hold it already, and each state only when
+// it changes, as the engine's device does; the anchor keeps what it set between its frames. Traced
+// call by call, a frame of each side makes the same calls with the same values per draw but for
+// what lies outside the loop: ours clears a viewport smaller than the target by drawing a quad (its
+// device cannot clear through the scissor), draws the level's text of the GUI layer, binds vertex
+// inputs per draw where the anchor binds a vertex array per mesh, and sends the camera's
+// view-projection once a camera where the anchor finds the program holding it. Before timing,
+// one frame of each side is drawn and compared by the frame checks' one rule (CompareImages), and
+// the draw calls of both are counted and printed (ours makes one more than the anchor's in both
+// scenes: the clear quad and the text).
 //
 // LevelFrame: the level's frame as the recorded intro leaves it at frame 760.
 // ManyCubesFrame: 2,000 small cubes of four materials under one directional and four point lights,
@@ -25,6 +43,7 @@
 #include <GLES3/gl32.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +61,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -213,12 +233,51 @@ Mat4 Multiply(const Mat4& a, const Mat4& b)
     return out;
 }
 
+// The inverse of an affine column-major matrix: the upper 3 x 3 inverted by its cofactors, the
+// translation taken back through it; zeros when it does not invert.
+Mat4 InvertAffine(const Mat4& a)
+{
+    auto e = [&a](int row, int column) { return a.m[column * 4 + row]; };
+    const float det = e(0, 0) * (e(1, 1) * e(2, 2) - e(2, 1) * e(1, 2)) - e(1, 0) * (e(0, 1) * e(2, 2) - e(2, 1) * e(0, 2)) +
+                      e(2, 0) * (e(0, 1) * e(1, 2) - e(1, 1) * e(0, 2));
+    Mat4 out{};
+    if (det * det < 1e-25f)
+        return out;
+    const float f = 1.0f / det;
+    auto at = [&out](int row, int column) -> float& { return out.m[column * 4 + row]; };
+    at(0, 0) = (e(1, 1) * e(2, 2) - e(2, 1) * e(1, 2)) * f;
+    at(0, 1) = -(e(0, 1) * e(2, 2) - e(2, 1) * e(0, 2)) * f;
+    at(0, 2) = (e(0, 1) * e(1, 2) - e(1, 1) * e(0, 2)) * f;
+    at(1, 0) = -(e(1, 0) * e(2, 2) - e(2, 0) * e(1, 2)) * f;
+    at(1, 1) = (e(0, 0) * e(2, 2) - e(2, 0) * e(0, 2)) * f;
+    at(1, 2) = -(e(0, 0) * e(1, 2) - e(1, 0) * e(0, 2)) * f;
+    at(2, 0) = (e(1, 0) * e(2, 1) - e(2, 0) * e(1, 1)) * f;
+    at(2, 1) = -(e(0, 0) * e(2, 1) - e(2, 0) * e(0, 1)) * f;
+    at(2, 2) = (e(0, 0) * e(1, 1) - e(1, 0) * e(0, 1)) * f;
+    const float t[3] = {e(0, 3), e(1, 3), e(2, 3)};
+    for (int row = 0; row < 3; ++row)
+        at(row, 3) = -(t[0] * at(row, 0) + t[1] * at(row, 1) + t[2] * at(row, 2));
+    at(3, 3) = 1.0f;
+    return out;
+}
+
 struct Vec3
 {
     float x, y, z;
 };
 
-// The uniforms of one of the engine's GLSL programs as the anchor sets them.
+float Dot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Vec3 Minus(const Vec3& a, const Vec3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+// The uniforms of one of the engine's GLSL programs, and their values as the anchor last set them:
+// a program keeps its values, so a value equal to the one it holds needs no call.
 struct AnchorProgram
 {
     GLuint name = 0;
@@ -226,20 +285,79 @@ struct AnchorProgram
     GLint lightPos0 = -1, lightColor0 = -1, cameraPos = -1, worldToLight = -1;
     GLint sh[7] = {-1, -1, -1, -1, -1, -1, -1};
     GLint fourLightPos[3] = {-1, -1, -1}, fourLightAtten = -1, vertexLightColors = -1;
+    GLint lightmapST = -1, dynamicLightmapST = -1, lodFade = -1;
     GLint mainTexUnit = -1, lightTextureUnit = -1;
+    // 16 floats a location (an array's elements at consecutive locations); NaN until set.
+    std::vector<float> values;
+    // The harmonics array the program's seven vectors were set from last (the arrays never
+    // change), or null.
+    const void* shSource = nullptr;
 };
+
+enum class UniformKind
+{
+    kFloat,
+    kVec3,
+    kVec4,
+    kMat4
+};
+
+template<UniformKind Kind>
+constexpr int kUniformFloats = Kind == UniformKind::kMat4 ? 16 : Kind == UniformKind::kVec4 ? 4 : Kind == UniformKind::kVec3 ? 3 : 1;
+
+// Sends elements values of one kind to the location (nothing for a location the program lacks).
+template<UniformKind Kind>
+void UploadUniform(const GLESEntryPoints& gl, GLint location, const float* v, int elements = 1)
+{
+    if (location < 0)
+        return;
+    if constexpr (Kind == UniformKind::kFloat)
+        gl.glUniform1fv(location, elements, v);
+    else if constexpr (Kind == UniformKind::kVec3)
+        gl.glUniform3fv(location, elements, v);
+    else if constexpr (Kind == UniformKind::kVec4)
+        gl.glUniform4fv(location, elements, v);
+    else
+        gl.glUniformMatrix4fv(location, elements, GL_FALSE, v);
+}
+
+// UploadUniform, skipped when the values are those the program holds already (bit for bit).
+template<UniformKind Kind, int Elements = 1>
+void SetUniform(const GLESEntryPoints& gl, AnchorProgram& program, GLint location, const float* v)
+{
+    if (location < 0)
+        return;
+    constexpr int n = kUniformFloats<Kind>;
+    float* slots = program.values.data() + size_t(location) * 16;
+    uint32_t differs = 0;
+    for (int e = 0; e < Elements; ++e)
+        for (int k = 0; k < n; ++k)
+        {
+            uint32_t a, b;
+            std::memcpy(&a, slots + e * 16 + k, sizeof(a));
+            std::memcpy(&b, v + e * n + k, sizeof(b));
+            differs |= a ^ b;
+        }
+    if (differs == 0)
+        return;
+    for (int e = 0; e < Elements; ++e)
+        std::memcpy(slots + e * 16, v + e * n, sizeof(float) * n);
+    UploadUniform<Kind>(gl, location, v, Elements);
+}
 
 struct AnchorMaterial
 {
-    int32_t materialID = 0;
     int32_t shaderID = 0;
+    // The material's sort key: its instance ID's low 12 bits on top; below, the renderer's property
+    // block hash, which none of the captured renderers has.
+    uint32_t materialKey = 0;
     int queue = 2000;
     float color[4] = {1, 1, 1, 1};
     float mainTexST[4] = {1, 1, 0, 0};
     float glossiness = 0.5f;
     GLuint texture = 0;
     // The engine's programs of the forward base pass (without and with vertex lights) and the
-    // additive pass; 0 for a pass the shader does not have or the engine never compiled.
+    // additive pass; -1 for a pass the shader does not have or the engine never compiled.
     int baseProgram = -1, baseVertexLitProgram = -1, addProgram = -1;
     // A shader without forward passes: its unlit pass (the data's one such shader blends by alpha,
     // writes no depth and culls nothing).
@@ -276,10 +394,18 @@ struct AnchorMesh
 
 struct AnchorObject
 {
-    Mat4 world, worldInverse;
-    Vec3 center, extent;
+    Mat4 world;
+    // World bounds, and the mesh's own bounds that the world matrix places.
+    Vec3 center, extent, localCenter, localExtent;
     int layer = 0;
     int mesh = -1;
+    // A mirroring world matrix turns the winding round.
+    bool mirrored = false;
+    // The per-object values of its draws: lightmap scale and offset (baked and realtime) and the
+    // level-of-detail fade.
+    float lightmapST[4] = {1, 1, 0, 0};
+    float dynamicLightmapST[4] = {1, 1, 0, 0};
+    float lodFade = 0.0f;
     // Per sub-mesh, its material (index into the materials), or -1.
     std::vector<int> materials;
 };
@@ -299,7 +425,8 @@ struct AnchorLight
 
 struct AnchorCamera
 {
-    Mat4 viewProjection;
+    // The projection as the device takes it, for the uniform; as the camera has it, for culling.
+    Mat4 viewProjection, cullViewProjection;
     Vec3 position;
     float planes[6][4];
     GLint viewport[4];
@@ -316,31 +443,37 @@ struct AnchorDraw
     uint8_t additive;
     uint32_t bucket;
     int32_t shaderID;
-    int32_t materialID;
+    uint32_t materialKey;
     float distance;
     uint32_t position;
     int object;
     int subMesh;
     int material;
-    // The object's light block; the additive light's slot in it.
+    // The object's light block.
     int lights;
-    int lightSlot;
 };
 
+// An object's lights as the forward packing gives them: the main light, the additive pixel lights,
+// then the vertex lights, with the fades of the last of each.
 struct AnchorLightBlock
 {
     int mainLight = -1;
     int pixel[8];
-    float pixelFade[8];
     int pixelCount = 0;
     int vertex[4];
-    float vertexWeight[4];
     int vertexCount = 0;
+    float lastPixelFade = 1.0f;
+    float lastVertexFade = 1.0f;
+    // The seven harmonics vectors (the ambient probe's: no light of these scenes folds into them).
+    const float (*sh)[4] = nullptr;
 };
 
-float Dot(const Vec3& a, const Vec3& b)
+bool SameBlock(const AnchorLightBlock& a, const AnchorLightBlock& b)
 {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
+    if (a.mainLight != b.mainLight || a.pixelCount != b.pixelCount || a.vertexCount != b.vertexCount ||
+        std::fabs(a.lastPixelFade - b.lastPixelFade) > 1e-6f || std::fabs(a.lastVertexFade - b.lastVertexFade) > 1e-6f)
+        return false;
+    return std::equal(a.pixel, a.pixel + a.pixelCount, b.pixel) && std::equal(a.vertex, a.vertex + a.vertexCount, b.vertex);
 }
 
 // The six planes of a view-projection (left, right, bottom, top, near, far), normalised.
@@ -376,19 +509,123 @@ bool BoxInFrustum(const float planes[6][4], const Vec3& center, const Vec3& exte
     return true;
 }
 
-bool SphereInFrustum(const float planes[6][4], const Vec3& center, float radius)
+// How far a point lies outside the view: of the planes it is behind, the distance to the nearest;
+// 0 inside.
+float DistanceOutsidePlanes(const float planes[6][4], const Vec3& point)
 {
+    float closest = -INFINITY;
     for (int p = 0; p < 6; ++p)
-        if (planes[p][0] * center.x + planes[p][1] * center.y + planes[p][2] * center.z + planes[p][3] < -radius)
-            return false;
+    {
+        const float distance = planes[p][0] * point.x + planes[p][1] * point.y + planes[p][2] * point.z + planes[p][3];
+        if (distance < 0.0f && distance > closest)
+            closest = distance;
+    }
+    return closest == -INFINITY ? 0.0f : -closest;
+}
+
+// A point light's cube (half size its range) clipped to the view volume and projected: its
+// rectangle in viewport fractions (x, y, width, height); false when none of it is in view.
+bool PointLightScreenRect(const Mat4& vp, const Vec3& c, float r, float rect[4])
+{
+    static const int kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    float corners[8][4];
+    for (int i = 0; i < 8; ++i)
+    {
+        const float p[3] = {c.x + ((i & 1) ? r : -r), c.y + ((i & 2) ? r : -r), c.z + ((i & 4) ? r : -r)};
+        for (int row = 0; row < 4; ++row)
+            corners[i][row] = vp.m[row] * p[0] + vp.m[4 + row] * p[1] + vp.m[8 + row] * p[2] + vp.m[12 + row];
+    }
+    float low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
+    bool any = false;
+    for (const auto& face : kFaces)
+    {
+        // Each of the six clip planes adds at most one vertex to the convex face.
+        float polygon[2][10][4];
+        int count = 4;
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(polygon[0][k], corners[face[k]], sizeof(polygon[0][k]));
+        int current = 0;
+        for (int plane = 0; plane < 6 && count >= 3; ++plane)
+        {
+            const int axis = plane >> 1;
+            auto inside = [&](const float* v) { return (plane & 1) == 0 ? v[3] + v[axis] : v[3] - v[axis]; };
+            int out = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                const float* a = polygon[current][i];
+                const float* b = polygon[current][(i + 1) % count];
+                const float da = inside(a), db = inside(b);
+                if (da >= 0.0f)
+                    std::memcpy(polygon[current ^ 1][out++], a, sizeof(polygon[0][0]));
+                if ((da >= 0.0f) != (db >= 0.0f))
+                {
+                    const float t = da / (da - db);
+                    for (int k = 0; k < 4; ++k)
+                        polygon[current ^ 1][out][k] = a[k] + (b[k] - a[k]) * t;
+                    ++out;
+                }
+            }
+            count = out;
+            current ^= 1;
+        }
+        if (count < 3)
+            continue;
+        for (int i = 0; i < count; ++i)
+        {
+            const float* v = polygon[current][i];
+            if (!(v[3] > 0.0f))
+                continue;
+            for (int k = 0; k < 2; ++k)
+            {
+                low[k] = std::min(low[k], v[k] / v[3]);
+                high[k] = std::max(high[k], v[k] / v[3]);
+            }
+            any = true;
+        }
+    }
+    if (!any)
+        return false;
+    rect[0] = (low[0] + 1.0f) * 0.5f;
+    rect[1] = (low[1] + 1.0f) * 0.5f;
+    rect[2] = (high[0] - low[0]) * 0.5f;
+    rect[3] = (high[1] - low[1]) * 0.5f;
     return true;
 }
 
-bool SphereTouchesBox(const Vec3& sphere, float radius, const Vec3& center, const Vec3& extent)
+// Squared distance from a point to an axis-aligned box.
+float SquaredDistanceToBox(const Vec3& point, const Vec3& center, const Vec3& extent)
 {
-    const float d[3] = {std::max(std::fabs(sphere.x - center.x) - extent.x, 0.0f), std::max(std::fabs(sphere.y - center.y) - extent.y, 0.0f),
-                        std::max(std::fabs(sphere.z - center.z) - extent.z, 0.0f)};
-    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2] <= radius * radius;
+    const float d[3] = {std::max(std::fabs(point.x - center.x) - extent.x, 0.0f), std::max(std::fabs(point.y - center.y) - extent.y, 0.0f),
+                        std::max(std::fabs(point.z - center.z) - extent.z, 0.0f)};
+    return d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+}
+
+// Whether a light's sphere reaches an object: its world box first, then the mesh's own box where
+// the world matrix puts it (rotated and scaled), measured in the mesh's space. lengths holds the
+// world axes' lengths, measured at the first light that needs them (lengths[0] < 0 before).
+bool SphereReachesObject(const Vec3& sphere, float radius, const AnchorObject& object, float lengths[3])
+{
+    if (SquaredDistanceToBox(sphere, object.center, object.extent) > radius * radius)
+        return false;
+    const float* m = object.world.m;
+    const Vec3 axes[3] = {{m[0], m[1], m[2]}, {m[4], m[5], m[6]}, {m[8], m[9], m[10]}};
+    const Vec3 d = Minus(sphere, Vec3{m[12], m[13], m[14]});
+    if (lengths[0] < 0.0f)
+        for (int a = 0; a < 3; ++a)
+            lengths[a] = std::sqrt(Dot(axes[a], axes[a]));
+    if (lengths[0] == 0.0f || lengths[1] == 0.0f || lengths[2] == 0.0f)
+        return true;
+    // Along each axis the sphere's centre in the mesh's units; the box's gap in world units.
+    float gap = 0.0f;
+    for (int a = 0; a < 3; ++a)
+    {
+        const float local = Dot(axes[a], d) / (lengths[a] * lengths[a]);
+        const float centre = a == 0 ? object.localCenter.x : a == 1 ? object.localCenter.y : object.localCenter.z;
+        const float half = a == 0 ? object.localExtent.x : a == 1 ? object.localExtent.y : object.localExtent.z;
+        const float outside = std::max(std::fabs(local - centre) - half, 0.0f) * lengths[a];
+        gap += outside * outside;
+    }
+    return gap <= radius * radius;
 }
 
 uint32_t TopByte(float value)
@@ -397,6 +634,58 @@ uint32_t TopByte(float value)
     std::memcpy(&bits, &value, sizeof(bits));
     return bits >> 24;
 }
+
+// What the anchor last set of GL's context state; -1 unknown (after another user of the context).
+struct AnchorGLState
+{
+    GLint drawFramebuffer, program, vertexArray, activeUnit, textures[8];
+    GLint blend, cull, cullFace, depthTest, scissor, depthMask, colorMask, blendSource, blendDestination, depthFunc, frontFace;
+    GLint scissorBox[4], viewport[4];
+    float clearColor[4];
+    float clearDepth;
+    GLint clearStencil;
+
+    void Forget()
+    {
+        std::memset(this, 0xFF, sizeof(*this));
+        clearDepth = NAN;
+        for (float& c : clearColor)
+            c = NAN;
+    }
+    static void Toggle(const GLESEntryPoints& gl, GLenum capability, GLint& known, bool on)
+    {
+        if (known == GLint(on))
+            return;
+        known = GLint(on);
+        if (on)
+            gl.glEnable(capability);
+        else
+            gl.glDisable(capability);
+    }
+    void Scissor(const GLESEntryPoints& gl, const GLint rect[4])
+    {
+        if (std::equal(rect, rect + 4, scissorBox))
+            return;
+        std::copy(rect, rect + 4, scissorBox);
+        gl.glScissor(rect[0], rect[1], rect[2], rect[3]);
+    }
+    void DepthMask(const GLESEntryPoints& gl, bool on)
+    {
+        if (depthMask != GLint(on))
+            gl.glDepthMask(on ? GL_TRUE : GL_FALSE);
+        depthMask = GLint(on);
+    }
+    void BindTexture(const GLESEntryPoints& gl, GLint unit, GLuint texture)
+    {
+        if (unit < 0 || unit >= 8 || textures[unit] == GLint(texture))
+            return;
+        if (activeUnit != unit)
+            gl.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        activeUnit = unit;
+        textures[unit] = GLint(texture);
+        gl.glBindTexture(GL_TEXTURE_2D, texture);
+    }
+};
 
 // The scene as the anchor holds it, and its frame.
 class AnchorScene
@@ -453,34 +742,67 @@ public:
         if (!CaptureRenderers())
             return false;
         CaptureAmbient();
-        glBindVertexArray(0);
-        Device().InvalidateState();
+        HandBack();
         return problem.empty();
     }
 
-    // One frame by hand; returns the draw calls made. gl is the layer's table: real or no-op.
+    // One frame by hand; returns the draw calls made. gl is the layer's table: real or no-op. The
+    // anchor keeps what it set of GL between its frames, as the engine's device does: whoever
+    // else uses the context in between calls HandBack after the anchor and Forget before it.
     int Frame(const GLESEntryPoints& gl, bool finish)
     {
         int drawCalls = 0;
-        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        if (m_GL.drawFramebuffer != GLint(framebuffer))
+            gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        m_GL.drawFramebuffer = GLint(framebuffer);
         for (const AnchorCamera& camera : cameras)
             drawCalls += RenderCamera(gl, camera);
-        gl.glBindVertexArray(0);
-        gl.glDepthMask(GL_TRUE);
-        gl.glDisable(GL_BLEND);
         if (finish)
             gl.glFinish();
-        // The device's shadow no longer describes the bindings.
-        Device().InvalidateState();
         return drawCalls;
+    }
+
+    // What a frame met that the anchor does not draw as the engine does (empty when nothing).
+    const std::string& Unsupported() const { return m_Unsupported; }
+
+    // What the anchor knows of GL and of its programs' values no longer holds: the next frame
+    // sets everything.
+    void Forget()
+    {
+        m_GL.Forget();
+        for (AnchorProgram& program : programs)
+        {
+            std::fill(program.values.begin(), program.values.end(), NAN);
+            program.shSource = nullptr;
+        }
+    }
+
+    // Leaves GL to the engine: no vertex array of the anchor's bound, depth writes and no
+    // blending, and the device's record of the state invalidated.
+    void HandBack()
+    {
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        Device().InvalidateState();
+        Forget();
     }
 
 private:
     std::vector<AnchorDraw> m_Draws;
     std::vector<AnchorLightBlock> m_Blocks;
     std::vector<std::pair<float, int>> m_Ranked;
+    // The lights of the current camera in the order the objects' lists take them, and the
+    // scissors of its point lights (their screen rectangles in pixels).
+    std::vector<int> m_LightOrder;
+    std::vector<std::array<GLint, 4>> m_LightScissors;
+    // What a frame met that the anchor does not draw as the engine does; empty when nothing.
+    std::string m_Unsupported;
     std::map<const void*, int> m_MaterialIndex, m_MeshIndex;
     std::map<GLuint, int> m_ProgramIndex;
+    AnchorGLState m_GL;
+    // The harmonics of the passes other than the base: zero, but for the main light's fade (1).
+    static constexpr float kDefaultSH[7][4] = {{}, {}, {}, {}, {}, {}, {0.0f, 0.0f, 0.0f, 1.0f}};
 
     void CaptureCameras()
     {
@@ -500,7 +822,8 @@ private:
             // The planes from the camera's own projection; the uniform from the projection as the
             // device takes it (its depth range), as the camera hands it over.
             const Mat4 view = ToMat4(camera->GetWorldToCameraMatrix());
-            ExtractPlanes(Multiply(ToMat4(camera->GetProjectionMatrix()), view), out.planes);
+            out.cullViewProjection = Multiply(ToMat4(camera->GetProjectionMatrix()), view);
+            ExtractPlanes(out.cullViewProjection, out.planes);
             Matrix4x4f projection = camera->GetProjectionMatrix();
             GetGfxDevice().CalculateDeviceProjection(projection, GraphicsCaps::Instance().clipDepthMinusOneToOne, false);
             out.viewProjection = Multiply(ToMat4(projection), view);
@@ -522,16 +845,24 @@ private:
 
     void CaptureLights()
     {
-        dynamic_array<Object*> found(kMemTempAlloc);
-        Object::FindObjectsOfType(Light::GetTypeStatic(), found, true);
-        for (Object* object : found)
+        // In the light manager's order, which the engine's light lists keep for equal scores.
+        LightManager* manager = LightManager::Get();
+        if (manager == nullptr)
+            return;
+        auto& list = manager->GetLights();
+        for (ListElement* element = list.First(); element != list.GetHead(); element = element->GetNext())
         {
-            Light* light = static_cast<Light*>(object);
+            Light* light = &LightManager::LightOf(*element);
             if (!light->GetEnabled() || !light->IsActive())
                 continue;
             const SharedLightData& data = light->GetSharedLightData();
             if (data.m_Type != 1 && data.m_Type != 2)
+            {
+                problem = "the scene has a spot or area light, which the anchor does not draw";
                 continue;
+            }
+            if (data.m_Cookie.GetInstanceID() != 0)
+                problem = "the scene has a light with a cookie, which the anchor does not draw";
             AnchorLight out;
             out.type = data.m_Type;
             const Vector3f position = data.localToWorld.GetPosition();
@@ -612,6 +943,21 @@ private:
         p.fourLightPos[2] = at("zelko_4LightPosZ0");
         p.fourLightAtten = at("zelko_4LightAtten0");
         p.vertexLightColors = at("zelko_LightColor[0]");
+        p.lightmapST = at("zelko_LightmapST");
+        p.dynamicLightmapST = at("zelko_DynamicLightmapST");
+        p.lodFade = at("zelko_LODFade");
+        GLint highest = 0, count = 0;
+        glGetProgramiv(name, GL_ACTIVE_UNIFORMS, &count);
+        for (GLint u = 0; u < count; ++u)
+        {
+            char uniform[128];
+            GLsizei length = 0;
+            GLint size = 0;
+            GLenum type = 0;
+            glGetActiveUniform(name, GLuint(u), sizeof(uniform), &length, &size, &type, uniform);
+            highest = std::max(highest, at(uniform) + size);
+        }
+        p.values.assign(size_t(highest + 1) * 16, NAN);
         // The samplers keep the units the engine gave them.
         GLint unit = -1;
         if (GLint location = at("_MainTex"); location >= 0)
@@ -661,7 +1007,7 @@ private:
             return found->second;
         Shader* shader = material->GetShader();
         AnchorMaterial out;
-        out.materialID = material->GetInstanceID();
+        out.materialKey = uint32_t(material->GetInstanceID()) << 20;
         out.shaderID = shader != nullptr ? shader->GetInstanceID() : 0;
         Tessik::IntShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
         out.queue = material->GetCustomRenderQueue() >= 0 ? material->GetCustomRenderQueue()
@@ -815,13 +1161,21 @@ private:
             AnchorObject out;
             const Matrix4x4f world = renderer->GetWorldMatrix();
             out.world = ToMat4(world);
-            Matrix4x4f inverse;
-            Matrix4x4f::Invert(world, inverse);
-            out.worldInverse = ToMat4(inverse);
+            const float* m = out.world.m;
+            out.mirrored = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[4] * (m[1] * m[10] - m[2] * m[9]) + m[8] * (m[1] * m[6] - m[2] * m[5]) < 0.0f;
             AABB bounds;
             renderer->GetWorldAABB(bounds);
             out.center = {bounds.m_Center.x, bounds.m_Center.y, bounds.m_Center.z};
             out.extent = {bounds.m_Extent.x, bounds.m_Extent.y, bounds.m_Extent.z};
+            const AABB& local = mesh->GetLocalAABB();
+            out.localCenter = {local.m_Center.x, local.m_Center.y, local.m_Center.z};
+            out.localExtent = {local.m_Extent.x, local.m_Extent.y, local.m_Extent.z};
+            // The anchor draws plain renderers: no lightmap, level of detail, property block or
+            // static batch of its own.
+            if (renderer->GetLightmapIndex() < 0xFFFE || renderer->GetLightmapIndexDynamic() < 0xFFFE)
+                problem = "a renderer is lightmapped, which the anchor does not draw";
+            if (renderer->GetLODGroup() != nullptr || renderer->GetCustomProperties() != nullptr || renderer->IsStaticBatched())
+                problem = "a renderer has a level-of-detail group, a property block or a static batch, which the anchor does not draw";
             out.layer = renderer->GetLayer();
             out.mesh = MeshFor(mesh, renderer->GetInstanceID());
             for (size_t s = 0; s < mesh->GetSubMeshCount(); ++s)
@@ -854,108 +1208,221 @@ private:
         }
     }
 
-    // The ranking of one object's lights: main light, additive pixel lights, vertex lights.
-    void RankLights(const AnchorObject& object, const std::vector<char>& lightVisible, AnchorLightBlock& block)
+    // The fade of the list's light at b against its neighbours' scores; false when the gap they
+    // span is too wide to fade across.
+    bool BoundaryFade(int b, float& fade) const
+    {
+        const float span = m_Ranked[size_t(b - 1)].first - m_Ranked[size_t(b + 1)].first;
+        if (span >= 1000.0f)
+            return false;
+        const float f = (m_Ranked[size_t(b)].first - m_Ranked[size_t(b + 1)].first) / (span + 0.001f);
+        fade = std::min(std::max(f, 0.0f), 1.0f);
+        return true;
+    }
+
+    // One object's lights: every light in view that reaches it, scored and ranked, then split into
+    // the main light, the additive pixel lights and the vertex lights.
+    void PackLights(const AnchorObject& object, int mainLight, AnchorLightBlock& block)
     {
         m_Ranked.clear();
         const uint32_t layerBit = 1u << (object.layer & 31);
-        for (size_t l = 0; l < lights.size(); ++l)
+        float axisLengths[3] = {-1.0f, -1.0f, -1.0f};
+        for (const int l : m_LightOrder)
         {
-            const AnchorLight& light = lights[l];
-            if (!lightVisible[l] || (light.cullingMask & layerBit) == 0)
+            const AnchorLight& light = lights[size_t(l)];
+            if ((light.cullingMask & layerBit) == 0)
                 continue;
             float score = light.brightness;
             if (light.type == 1)
-                score *= light.shadows ? 16.0f : 1.0f;
+            {
+                if (light.shadows)
+                    score *= 16.0f;
+            }
             else
             {
-                if (!SphereTouchesBox(light.position, light.range, object.center, object.extent))
+                if (!SphereReachesObject(light.position, light.range, object, axisLengths))
                     continue;
-                const Vec3 d{object.center.x - light.position.x, object.center.y - light.position.y, object.center.z - light.position.z};
-                const float r2 = light.range * light.range;
-                score = r2 > 0.0f ? score / (1.0f + 25.0f * Dot(d, d) / r2) : 0.0f;
+                const float rangeSqr = light.range * light.range;
+                const Vec3 d = Minus(object.center, light.position);
+                score *= rangeSqr > 0.0f ? 1.0f / (1.0f + 25.0f * Dot(d, d) / rangeSqr) : 0.0f;
             }
             score += light.renderMode == 1 ? 1000.0f : light.renderMode == 2 ? -1000.0f : 0.0f;
-            m_Ranked.emplace_back(score, int(l));
+            // Highest first; a light moves only past lower scores, so equal ones keep their order.
+            m_Ranked.emplace_back(score, l);
+            for (size_t i = m_Ranked.size() - 1; i > 0 && m_Ranked[i - 1].first < m_Ranked[i].first; --i)
+                std::swap(m_Ranked[i - 1], m_Ranked[i]);
         }
-        std::sort(m_Ranked.begin(), m_Ranked.end(), [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first > b.first; });
-        block.mainLight = -1;
-        block.pixelCount = 0;
-        block.vertexCount = 0;
-        for (size_t i = 0; i < m_Ranked.size() && block.mainLight < 0; ++i)
-            if (lights[size_t(m_Ranked[i].second)].type == 1 && lights[size_t(m_Ranked[i].second)].renderMode != 2)
-                block.mainLight = m_Ranked[i].second;
+
+        block = AnchorLightBlock();
+        block.sh = sh;
+        if (mainLight >= 0 && (lights[size_t(mainLight)].cullingMask & layerBit) != 0)
+            block.mainLight = mainLight;
+        const int count = int(m_Ranked.size());
         int boundary = -1;
-        for (size_t i = 0; i < m_Ranked.size(); ++i)
+        for (int i = 0; i < count; ++i)
         {
-            const int l = m_Ranked[i].second;
+            const int l = m_Ranked[size_t(i)].second;
             if (l == block.mainLight)
                 continue;
             const AnchorLight& light = lights[size_t(l)];
-            if (light.renderMode == 1 || (light.renderMode == 0 && block.pixelCount < pixelLightCount))
+            if (block.mainLight < 0 && light.type == 1 && light.renderMode != 2)
             {
-                block.pixelFade[block.pixelCount] = 1.0f;
-                block.pixel[block.pixelCount++] = l;
-                if (block.pixelCount == pixelLightCount && light.renderMode != 1)
-                    boundary = int(i);
+                block.mainLight = l;
                 continue;
             }
-            if (light.type != 1 && block.vertexCount < 4)
+            if (light.renderMode == 1 || (light.renderMode == 0 && block.pixelCount < pixelLightCount))
             {
-                block.vertexWeight[block.vertexCount] = 1.0f;
-                block.vertex[block.vertexCount++] = l;
+                if (block.pixelCount == 8)
+                {
+                    m_Unsupported = "an object has more than eight pixel lights";
+                    continue;
+                }
+                block.pixel[block.pixelCount++] = l;
+                if (block.pixelCount == pixelLightCount && light.renderMode != 1)
+                    boundary = i;
+                continue;
             }
+            if (light.type == 1 || block.vertexCount == 4)
+                m_Unsupported = "a light folds into an object's harmonics, which the anchor does not do";
+            else
+                block.vertex[block.vertexCount++] = l;
         }
         // The last automatic pixel light fades by its score gap; the rest of it lights per vertex.
-        const int count = int(m_Ranked.size());
-        auto fadeAt = [&](int b, float& fade) {
-            const float span = m_Ranked[size_t(b - 1)].first - m_Ranked[size_t(b + 1)].first;
-            if (span >= 1000.0f)
-                return false;
-            fade = std::clamp((m_Ranked[size_t(b)].first - m_Ranked[size_t(b + 1)].first) / (span + 0.001f), 0.0f, 1.0f);
-            return true;
-        };
         bool pushedOut = false;
         float fade = 1.0f;
-        if (boundary > 0 && boundary < count - 1 && fadeAt(boundary, fade))
+        if (boundary > 0 && boundary < count - 1 && BoundaryFade(boundary, fade))
         {
-            block.pixelFade[block.pixelCount - 1] = fade;
+            block.lastPixelFade = fade;
             const int l = m_Ranked[size_t(boundary)].second;
-            if (lights[size_t(l)].type != 1)
+            if (lights[size_t(l)].type == 1)
+                m_Unsupported = "a light folds into an object's harmonics, which the anchor does not do";
+            else
             {
                 pushedOut = block.vertexCount == 4;
                 for (int v = std::min(block.vertexCount, 3); v > 0; --v)
-                {
                     block.vertex[v] = block.vertex[v - 1];
-                    block.vertexWeight[v] = block.vertexWeight[v - 1];
-                }
                 block.vertex[0] = l;
-                block.vertexWeight[0] = 1.0f - fade;
                 block.vertexCount = std::min(block.vertexCount + 1, 4);
             }
         }
         const int last = block.pixelCount + block.vertexCount - 1 - (pushedOut ? 1 : 0);
-        if (block.vertexCount > 0 && last > 0 && last < count - 1 && fadeAt(last, fade) && !(block.vertexCount == 1 && block.vertexWeight[0] != 1.0f))
-            block.vertexWeight[block.vertexCount - 1] *= fade;
+        if (block.vertexCount > 0 && last > 0 && last < count - 1 && BoundaryFade(last, fade))
+            block.lastVertexFade = fade;
+    }
+
+    // The camera's lights: the main light (of the directional lights the brightest, sixteen times
+    // with shadows, never one of render mode 2), and the point lights in view with their screen
+    // rectangles; the order the objects' lists take them in: directional ones (the main light
+    // first), then point lights.
+    int CullLights(const AnchorCamera& camera)
+    {
+        m_LightOrder.clear();
+        m_LightScissors.resize(lights.size());
+        int mainLight = -1;
+        float best = -1.0f;
+        for (size_t l = 0; l < lights.size(); ++l)
+        {
+            const AnchorLight& light = lights[l];
+            if (light.type != 1 || (light.cullingMask & camera.cullingMask) == 0)
+                continue;
+            m_LightOrder.push_back(int(l));
+            const float score = light.brightness * (light.shadows ? 16.0f : 1.0f);
+            if (light.renderMode != 2 && score > best)
+            {
+                best = score;
+                mainLight = int(l);
+            }
+        }
+        if (mainLight >= 0)
+        {
+            m_LightOrder.erase(std::find(m_LightOrder.begin(), m_LightOrder.end(), mainLight));
+            m_LightOrder.insert(m_LightOrder.begin(), mainLight);
+        }
+        // A point light is in view when its centre lies less than its range outside the view and
+        // some of its cube shows on the screen; one just outside only fades, and lights nothing.
+        for (size_t l = 0; l < lights.size(); ++l)
+        {
+            const AnchorLight& light = lights[l];
+            if (light.type != 2 || (light.cullingMask & camera.cullingMask) == 0)
+                continue;
+            float rect[4];
+            if (DistanceOutsidePlanes(camera.planes, light.position) >= light.range ||
+                !PointLightScreenRect(camera.cullViewProjection, light.position, light.range, rect))
+                continue;
+            m_LightOrder.push_back(int(l));
+            // Its scissor: the rectangle in the viewport's pixels, rounded.
+            const float width = float(camera.viewport[2]), height = float(camera.viewport[3]);
+            const float x = float(camera.viewport[0]) + rect[0] * width, y = float(camera.viewport[1]) + rect[1] * height;
+            const float left = std::floor(x + 0.5f), bottom = std::floor(y + 0.5f);
+            m_LightScissors[l] = {GLint(left), GLint(bottom), GLint(float(int(x + rect[2] * width + 0.5f)) - left),
+                                  GLint(float(int(y + rect[3] * height + 0.5f)) - bottom)};
+        }
+        return mainLight;
+    }
+
+    void SetViewport(const GLESEntryPoints& gl, const GLint viewport[4])
+    {
+        if (std::equal(viewport, viewport + 4, m_GL.viewport))
+            return;
+        std::copy(viewport, viewport + 4, m_GL.viewport);
+        gl.glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    }
+
+    void Clear(const GLESEntryPoints& gl, const AnchorCamera& camera)
+    {
+        if (camera.clearFlags != 1 && camera.clearFlags != 2 && camera.clearFlags != 3)
+            return;
+        AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, true);
+        m_GL.Scissor(gl, camera.viewport);
+        m_GL.DepthMask(gl, true);
+        if (m_GL.colorMask != 1)
+            gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_GL.colorMask = 1;
+        if (std::memcmp(m_GL.clearColor, camera.background, sizeof(m_GL.clearColor)) != 0)
+            gl.glClearColor(camera.background[0], camera.background[1], camera.background[2], camera.background[3]);
+        std::memcpy(m_GL.clearColor, camera.background, sizeof(m_GL.clearColor));
+        if (m_GL.clearDepth != 1.0f)
+            gl.glClearDepthf(1.0f);
+        m_GL.clearDepth = 1.0f;
+        if (m_GL.clearStencil != 0)
+            gl.glClearStencil(0);
+        m_GL.clearStencil = 0;
+        const GLbitfield depthAndStencil = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+        gl.glClear(camera.clearFlags == 3 ? depthAndStencil : GL_COLOR_BUFFER_BIT | depthAndStencil);
+        AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, false);
+    }
+
+    // The blend, depth and culling states of a pass kind (0 base, 1 additive, 2 unlit).
+    void ApplyRenderState(const GLESEntryPoints& gl, int kind)
+    {
+        AnchorGLState::Toggle(gl, GL_CULL_FACE, m_GL.cull, kind != 2);
+        // Back faces are the ones these passes cull.
+        if (kind != 2 && m_GL.cullFace != GL_BACK)
+            gl.glCullFace(GL_BACK);
+        if (kind != 2)
+            m_GL.cullFace = GL_BACK;
+        AnchorGLState::Toggle(gl, GL_DEPTH_TEST, m_GL.depthTest, true);
+        AnchorGLState::Toggle(gl, GL_BLEND, m_GL.blend, kind != 0);
+        if (kind != 0)
+        {
+            const GLint source = kind == 1 ? GL_ONE : GL_SRC_ALPHA, destination = kind == 1 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA;
+            if (m_GL.blendSource != source || m_GL.blendDestination != destination)
+                gl.glBlendFuncSeparate(GLenum(source), GLenum(destination), GLenum(source), GLenum(destination));
+            m_GL.blendSource = source;
+            m_GL.blendDestination = destination;
+        }
+        const GLint depthFunc = kind == 1 ? GL_EQUAL : GL_LEQUAL;
+        if (m_GL.depthFunc != depthFunc)
+            gl.glDepthFunc(GLenum(depthFunc));
+        m_GL.depthFunc = depthFunc;
+        m_GL.DepthMask(gl, kind == 0);
     }
 
     int RenderCamera(const GLESEntryPoints& gl, const AnchorCamera& camera)
     {
-        gl.glViewport(camera.viewport[0], camera.viewport[1], camera.viewport[2], camera.viewport[3]);
-        if (camera.clearFlags == 2 || camera.clearFlags == 1 || camera.clearFlags == 3)
-        {
-            gl.glEnable(GL_SCISSOR_TEST);
-            gl.glScissor(camera.viewport[0], camera.viewport[1], camera.viewport[2], camera.viewport[3]);
-            gl.glDepthMask(GL_TRUE);
-            gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            gl.glClearColor(camera.background[0], camera.background[1], camera.background[2], camera.background[3]);
-            gl.glClearDepthf(1.0f);
-            gl.glClear(camera.clearFlags == 3 ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            gl.glDisable(GL_SCISSOR_TEST);
-        }
-        std::vector<char> lightVisible(lights.size());
-        for (size_t l = 0; l < lights.size(); ++l)
-            lightVisible[l] = lights[l].type == 1 || SphereInFrustum(camera.planes, lights[l].position, lights[l].range);
+        SetViewport(gl, camera.viewport);
+        Clear(gl, camera);
+        const int mainLight = CullLights(camera);
 
         m_Draws.clear();
         m_Blocks.clear();
@@ -967,8 +1434,8 @@ private:
                 continue;
             m_Blocks.emplace_back();
             AnchorLightBlock& block = m_Blocks.back();
-            RankLights(object, lightVisible, block);
-            const Vec3 d{object.center.x - camera.position.x, object.center.y - camera.position.y, object.center.z - camera.position.z};
+            PackLights(object, mainLight, block);
+            const Vec3 d = Minus(object.center, camera.position);
             const float distance = -Dot(d, d);
             for (size_t s = 0; s < object.materials.size(); ++s)
             {
@@ -977,51 +1444,42 @@ private:
                     continue;
                 const AnchorMaterial& material = materials[size_t(m)];
                 AnchorDraw draw{int16_t(material.queue), uint8_t(material.unlitProgram >= 0 ? 2 : 0), TopByte(distance), material.shaderID,
-                                material.materialID, distance, position++, int(o), int(s), m, int(m_Blocks.size()) - 1, -1};
+                                material.materialKey, distance, position++, int(o), int(s), m, int(m_Blocks.size()) - 1};
                 m_Draws.push_back(draw);
-                if (material.addProgram < 0)
+                // One additive entry draws the object once per pixel light.
+                if (material.addProgram < 0 || block.pixelCount == 0)
                     continue;
                 draw.additive = 1;
-                for (int j = 0; j < block.pixelCount; ++j)
-                {
-                    draw.lightSlot = j;
-                    m_Draws.push_back(draw);
-                }
+                m_Draws.push_back(draw);
             }
         }
+        // The opaque queues: first passes first, the rough distance bucket, shader, material, pass,
+        // nearer first; the transparent queues strictly back to front.
         std::sort(m_Draws.begin(), m_Draws.end(), [](const AnchorDraw& a, const AnchorDraw& b) {
             if (a.queue != b.queue)
                 return a.queue < b.queue;
-            // Transparent queues strictly back to front.
-            if (a.queue > 2500)
-            {
-                if (a.distance != b.distance)
-                    return a.distance < b.distance;
-                return a.position < b.position;
-            }
+            const bool transparent = a.queue > 2500;
+            if (transparent && a.distance != b.distance)
+                return a.distance < b.distance;
             if ((a.additive == 1) != (b.additive == 1))
-                return a.additive < b.additive;
-            if (a.bucket != b.bucket)
+                return a.additive != 1;
+            if (!transparent && a.bucket != b.bucket)
                 return a.bucket < b.bucket;
             if (a.shaderID != b.shaderID)
                 return a.shaderID < b.shaderID;
-            if (a.materialID != b.materialID)
-                return a.materialID < b.materialID;
-            if (a.distance != b.distance)
+            if (a.materialKey != b.materialKey)
+                return a.materialKey < b.materialKey;
+            if (!transparent && a.distance != b.distance)
                 return a.distance > b.distance;
-            if (a.position != b.position)
-                return a.position < b.position;
-            return a.lightSlot < b.lightSlot;
+            return a.position < b.position;
         });
 
-        gl.glFrontFace(frontFace);
-        gl.glEnable(GL_CULL_FACE);
-        gl.glCullFace(GL_BACK);
-        gl.glEnable(GL_DEPTH_TEST);
-        int currentProgram = -1;
-        int currentMaterial = -1;
-        int currentMesh = -1;
-        int state = -1;
+        // What the draws before left, for the state a draw must set again: the pass kind, program,
+        // material and light block of the last pass applied, and the per-object values of the last
+        // draw (each job of the engine's loop starts them from their neutral values).
+        int appliedKind = -1, appliedProgram = -1, appliedMaterial = -1;
+        const AnchorLightBlock* appliedBlock = nullptr;
+        bool lightScissor = false;
         int drawCalls = 0;
         for (const AnchorDraw& draw : m_Draws)
         {
@@ -1036,122 +1494,157 @@ private:
             const AnchorSubMesh& sub = meshes[size_t(object.mesh)].subMeshes[size_t(draw.subMesh)];
             if (p < 0 || sub.indexCount == 0)
                 continue;
-            const AnchorProgram& program = programs[size_t(p)];
-            if (state != draw.additive)
+            AnchorProgram& program = programs[size_t(p)];
+            // Additive lights one after the other each set their own scissor; every other draw
+            // finds the camera's (none).
+            if (lightScissor && draw.additive != 1)
             {
-                state = draw.additive;
-                if (draw.additive == 1)
-                {
-                    gl.glEnable(GL_CULL_FACE);
-                    gl.glEnable(GL_BLEND);
-                    gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
-                    gl.glDepthFunc(GL_EQUAL);
-                    gl.glDepthMask(GL_FALSE);
-                }
-                else if (draw.additive == 2)
-                {
-                    gl.glDisable(GL_CULL_FACE);
-                    gl.glEnable(GL_BLEND);
-                    gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                    gl.glDepthFunc(GL_LEQUAL);
-                    gl.glDepthMask(GL_FALSE);
-                }
-                else
-                {
-                    gl.glEnable(GL_CULL_FACE);
-                    gl.glDisable(GL_BLEND);
-                    gl.glDepthFunc(GL_LEQUAL);
-                    gl.glDepthMask(GL_TRUE);
-                }
+                AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, false);
+                lightScissor = false;
             }
-            if (p != currentProgram)
+
+            const int passes = draw.additive == 1 ? block.pixelCount : 1;
+            for (int lightSlot = 0; lightSlot < passes; ++lightSlot)
             {
-                currentProgram = p;
-                currentMaterial = -1;
-                gl.glUseProgram(program.name);
-                gl.glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, camera.viewProjection.m);
-                gl.glUniform3fv(program.cameraPos, 1, &camera.position.x);
-                for (int i = 0; i < 7; ++i)
-                    gl.glUniform4fv(program.sh[i], 1, sh[i]);
-                if (program.lightTextureUnit >= 0)
+                // The pass is applied again for every additive light and the draw after one, and
+                // when program, material or lights differ from the pass applied last.
+                const bool apply = draw.additive == 1 || appliedKind == 1 || appliedKind != draw.additive || appliedProgram != p ||
+                                   appliedMaterial != draw.material || !SameBlock(block, *appliedBlock);
+                if (apply)
                 {
-                    gl.glActiveTexture(GLenum(GL_TEXTURE0 + program.lightTextureUnit));
-                    gl.glBindTexture(GL_TEXTURE_2D, attenuationTexture);
+                    if (appliedKind != draw.additive)
+                        ApplyRenderState(gl, draw.additive);
+                    // The program holds the camera's and the material's values from the last
+                    // apply with both the same; another program or material sets them.
+                    if (appliedProgram != p || appliedMaterial != draw.material)
+                    {
+                        if (m_GL.program != GLint(program.name))
+                            gl.glUseProgram(program.name);
+                        m_GL.program = GLint(program.name);
+                        SetUniform<UniformKind::kMat4>(gl, program, program.viewProjection, camera.viewProjection.m);
+                        SetUniform<UniformKind::kVec3>(gl, program, program.cameraPos, &camera.position.x);
+                        SetUniform<UniformKind::kVec4>(gl, program, program.color, material.color);
+                        SetUniform<UniformKind::kVec4>(gl, program, program.mainTexST, material.mainTexST);
+                        SetUniform<UniformKind::kFloat>(gl, program, program.glossiness, &material.glossiness);
+                        m_GL.BindTexture(gl, program.mainTexUnit, material.texture);
+                        m_GL.BindTexture(gl, program.lightTextureUnit, attenuationTexture);
+                    }
+                    appliedKind = draw.additive;
+                    appliedProgram = p;
+                    appliedMaterial = draw.material;
+                    appliedBlock = &block;
+                    if (draw.additive == 1)
+                    {
+                        const int l = block.pixel[lightSlot];
+                        const AnchorLight& light = lights[size_t(l)];
+                        const float fade = lightSlot == block.pixelCount - 1 ? block.lastPixelFade : 1.0f;
+                        const float color[4] = {light.color[0] * fade, light.color[1] * fade, light.color[2] * fade, light.color[3] * fade};
+                        SetUniform<UniformKind::kVec4>(gl, program, program.lightColor0, color);
+                        if (light.type == 1)
+                        {
+                            // A directional light lights the whole view (and, without a
+                            // cookie, has no light matrix).
+                            const float direction[4] = {light.towardsLight.x, light.towardsLight.y, light.towardsLight.z, 0.0f};
+                            SetUniform<UniformKind::kVec4>(gl, program, program.lightPos0, direction);
+                            if (lightScissor)
+                                AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, false);
+                            lightScissor = false;
+                        }
+                        else
+                        {
+                            const float position4[4] = {light.position.x, light.position.y, light.position.z, 1.0f};
+                            SetUniform<UniformKind::kVec4>(gl, program, program.lightPos0, position4);
+                            SetUniform<UniformKind::kMat4>(gl, program, program.worldToLight, light.worldToLight.m);
+                            AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, true);
+                            m_GL.Scissor(gl, m_LightScissors[size_t(l)].data());
+                            lightScissor = true;
+                        }
+                    }
+                    else if (draw.additive == 0)
+                    {
+                        if (vertexLights)
+                        {
+                            // Lanes past the lights: position 0, attenuation 1, colour 0.
+                            float x[4] = {}, y[4] = {}, z[4] = {}, attenuation[4] = {1, 1, 1, 1}, colors[4][4] = {};
+                            for (int v = 0; v < block.vertexCount; ++v)
+                            {
+                                const AnchorLight& light = lights[size_t(block.vertex[v])];
+                                x[v] = light.position.x;
+                                y[v] = light.position.y;
+                                z[v] = light.position.z;
+                                attenuation[v] = 25.0f / (light.range * light.range);
+                                // The light pushed out of the pixel lights takes what its
+                                // pixel draw leaves; the last one fades by its score gap.
+                                const float weight = v == 0 && block.lastPixelFade != 1.0f ? 1.0f - block.lastPixelFade
+                                                     : v == block.vertexCount - 1      ? block.lastVertexFade
+                                                                                       : 1.0f;
+                                for (int c = 0; c < 4; ++c)
+                                    colors[v][c] = light.color[c] * weight;
+                            }
+                            SetUniform<UniformKind::kVec4, 4>(gl, program, program.vertexLightColors, colors[0]);
+                            SetUniform<UniformKind::kVec4>(gl, program, program.fourLightPos[0], x);
+                            SetUniform<UniformKind::kVec4>(gl, program, program.fourLightPos[1], y);
+                            SetUniform<UniformKind::kVec4>(gl, program, program.fourLightPos[2], z);
+                            SetUniform<UniformKind::kVec4>(gl, program, program.fourLightAtten, attenuation);
+                        }
+                        const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                        if (block.mainLight >= 0)
+                        {
+                            const AnchorLight& main = lights[size_t(block.mainLight)];
+                            const float direction[4] = {main.towardsLight.x, main.towardsLight.y, main.towardsLight.z, 0.0f};
+                            SetUniform<UniformKind::kVec4>(gl, program, program.lightPos0, direction);
+                        }
+                        else
+                            SetUniform<UniformKind::kVec4>(gl, program, program.lightPos0, none);
+                    }
                 }
-            }
-            if (draw.material != currentMaterial)
-            {
-                currentMaterial = draw.material;
-                gl.glUniform4fv(program.color, 1, material.color);
-                gl.glUniform4fv(program.mainTexST, 1, material.mainTexST);
-                gl.glUniform1fv(program.glossiness, 1, &material.glossiness);
-                if (program.mainTexUnit >= 0)
-                {
-                    gl.glActiveTexture(GLenum(GL_TEXTURE0 + program.mainTexUnit));
-                    gl.glBindTexture(GL_TEXTURE_2D, material.texture);
-                }
-            }
-            gl.glUniformMatrix4fv(program.objectToWorld, 1, GL_FALSE, object.world.m);
-            gl.glUniformMatrix4fv(program.worldToObject, 1, GL_FALSE, object.worldInverse.m);
-            if (draw.additive == 2)
-            {
-            }
-            else if (draw.additive == 1)
-            {
-                const AnchorLight& light = lights[size_t(block.pixel[draw.lightSlot])];
-                const float fade = block.pixelFade[draw.lightSlot];
-                const float position[4] = {light.position.x, light.position.y, light.position.z, 1.0f};
-                const float color[4] = {light.color[0] * fade, light.color[1] * fade, light.color[2] * fade, light.color[3] * fade};
-                gl.glUniform4fv(program.lightPos0, 1, position);
-                gl.glUniform4fv(program.lightColor0, 1, color);
-                gl.glUniformMatrix4fv(program.worldToLight, 1, GL_FALSE, light.worldToLight.m);
-            }
-            else
-            {
-                if (block.mainLight >= 0)
-                {
-                    const AnchorLight& main = lights[size_t(block.mainLight)];
-                    const float direction[4] = {main.towardsLight.x, main.towardsLight.y, main.towardsLight.z, 0.0f};
-                    gl.glUniform4fv(program.lightPos0, 1, direction);
-                    gl.glUniform4fv(program.lightColor0, 1, main.color);
-                }
-                else
+                // The main light's colour with the object's base pass.
+                if (draw.additive == 0)
                 {
                     const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                    gl.glUniform4fv(program.lightPos0, 1, none);
-                    gl.glUniform4fv(program.lightColor0, 1, none);
+                    const float* color = block.mainLight >= 0 ? lights[size_t(block.mainLight)].color : none;
+                    SetUniform<UniformKind::kVec4>(gl, program, program.lightColor0, color);
                 }
-                if (vertexLights)
+                // Per-object values, for every draw: the lightmap scale and offset, the
+                // level-of-detail fade and the harmonics (the object's for a base pass, the
+                // default set otherwise); a program takes those it has when they changed. (No
+                // program here samples a reflection probe, and every object takes the default
+                // reflection, bound from the start.)
+                SetUniform<UniformKind::kVec4>(gl, program, program.lightmapST, object.lightmapST);
+                SetUniform<UniformKind::kVec4>(gl, program, program.dynamicLightmapST, object.dynamicLightmapST);
+                if (program.lodFade >= 0)
                 {
-                    float x[4] = {}, y[4] = {}, z[4] = {}, attenuation[4] = {1, 1, 1, 1}, colors[4][4] = {};
-                    for (int v = 0; v < block.vertexCount; ++v)
-                    {
-                        const AnchorLight& light = lights[size_t(block.vertex[v])];
-                        x[v] = light.position.x;
-                        y[v] = light.position.y;
-                        z[v] = light.position.z;
-                        attenuation[v] = 25.0f / (light.range * light.range);
-                        for (int c = 0; c < 4; ++c)
-                            colors[v][c] = light.color[c] * block.vertexWeight[v];
-                    }
-                    gl.glUniform4fv(program.fourLightPos[0], 1, x);
-                    gl.glUniform4fv(program.fourLightPos[1], 1, y);
-                    gl.glUniform4fv(program.fourLightPos[2], 1, z);
-                    gl.glUniform4fv(program.fourLightAtten, 1, attenuation);
-                    gl.glUniform4fv(program.vertexLightColors, 4, colors[0]);
+                    const float fade[4] = {object.lodFade, object.lodFade, object.lodFade, object.lodFade};
+                    SetUniform<UniformKind::kVec4>(gl, program, program.lodFade, fade);
                 }
+                const float (*objectSH)[4] = draw.additive == 0 ? block.sh : kDefaultSH;
+                if (program.shSource != objectSH)
+                    for (int i = 0; i < 7; ++i)
+                        SetUniform<UniformKind::kVec4>(gl, program, program.sh[i], objectSH[i]);
+                program.shSource = objectSH;
+
+                // The object's world matrix and its inverse, made from it for this draw.
+                const Mat4 worldToObject = InvertAffine(object.world);
+                UploadUniform<UniformKind::kMat4>(gl, program.objectToWorld, object.world.m);
+                UploadUniform<UniformKind::kMat4>(gl, program.worldToObject, worldToObject.m);
+                const GLint winding = object.mirrored ? (frontFace == GL_CW ? GL_CCW : GL_CW) : GLint(frontFace);
+                if (m_GL.frontFace != winding)
+                    gl.glFrontFace(GLenum(winding));
+                m_GL.frontFace = winding;
+                const GLint vertexArray = GLint(meshes[size_t(object.mesh)].vertexArray);
+                if (m_GL.vertexArray != vertexArray)
+                    gl.glBindVertexArray(GLuint(vertexArray));
+                m_GL.vertexArray = vertexArray;
+                if (sub.baseVertex == 0)
+                    gl.glDrawElements(GL_TRIANGLES, sub.indexCount, sub.indexType, reinterpret_cast<const void*>(sub.indexOffset));
+                else
+                    gl.glDrawElementsBaseVertex(GL_TRIANGLES, sub.indexCount, sub.indexType, reinterpret_cast<const void*>(sub.indexOffset),
+                                                sub.baseVertex);
+                ++drawCalls;
             }
-            if (object.mesh != currentMesh)
-            {
-                currentMesh = object.mesh;
-                gl.glBindVertexArray(meshes[size_t(object.mesh)].vertexArray);
-            }
-            if (sub.baseVertex == 0)
-                gl.glDrawElements(GL_TRIANGLES, sub.indexCount, sub.indexType, reinterpret_cast<const void*>(sub.indexOffset));
-            else
-                gl.glDrawElementsBaseVertex(GL_TRIANGLES, sub.indexCount, sub.indexType, reinterpret_cast<const void*>(sub.indexOffset), sub.baseVertex);
-            ++drawCalls;
         }
+        if (lightScissor)
+            AnchorGLState::Toggle(gl, GL_SCISSOR_TEST, m_GL.scissor, false);
         return drawCalls;
     }
 };
@@ -1231,6 +1724,12 @@ struct FramePair
             return false;
         }
         anchorDraws = anchor.Frame(Device().GetApi().gl, true);
+        anchor.HandBack();
+        if (!anchor.Unsupported().empty())
+        {
+            problem = anchor.Unsupported();
+            return false;
+        }
         const std::vector<uint8_t> theirs = ReadFramebuffer(GLuint(s_LastDrawFramebuffer), width, height);
         const RGBAImage ourImage = RGBAImage::FromBottomUpRows(width, height, ours.data());
         const RGBAImage anchorImage = RGBAImage::FromBottomUpRows(width, height, theirs.data());
@@ -1286,8 +1785,10 @@ void BM_LevelFrame_Anchor(benchmark::State& state)
     if (!LevelReady(state))
         return;
     const GLESEntryPoints& gl = Device().GetApi().gl;
+    LevelFrame().anchor.Forget();
     for (auto _ : state)
         LevelFrame().anchor.Frame(gl, true);
+    LevelFrame().anchor.HandBack();
     state.counters["draws"] = double(LevelFrame().anchorDraws);
 }
 BENCHMARK(BM_LevelFrame_Anchor)->Unit(benchmark::kMillisecond);
@@ -1463,8 +1964,10 @@ void BM_ManyCubesFrame_Anchor(benchmark::State& state)
     if (!CubesReady(state))
         return;
     const GLESEntryPoints& gl = Device().GetApi().gl;
+    Cubes().frame.anchor.Forget();
     for (auto _ : state)
         Cubes().frame.anchor.Frame(gl, true);
+    Cubes().frame.anchor.HandBack();
     state.counters["draws"] = double(Cubes().frame.anchorDraws);
 }
 BENCHMARK(BM_ManyCubesFrame_Anchor)->Unit(benchmark::kMillisecond);
@@ -1489,9 +1992,11 @@ void BM_ManyCubesCpu_Anchor(benchmark::State& state)
     {
         StubbedEntryPoints stubs(Device());
         const GLESEntryPoints& gl = Device().GetApi().gl;
+        Cubes().frame.anchor.Forget();
         for (auto _ : state)
             Cubes().frame.anchor.Frame(gl, false);
     }
+    Cubes().frame.anchor.HandBack();
     state.counters["per_draw"] = benchmark::Counter(double(state.iterations()) * Cubes().frame.anchorDraws, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ManyCubesCpu_Anchor)->Unit(benchmark::kMillisecond);
