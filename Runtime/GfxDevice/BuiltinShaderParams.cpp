@@ -270,7 +270,7 @@ const char* GetBuiltinTextureName(int index)
 }
 
 BuiltinShaderParamValues::BuiltinShaderParamValues()
-    : dirty(0)
+    : dirty(0), viewDirty(1)
 {
     for (Matrix4x4f& m : matrices)
         m.SetZero();

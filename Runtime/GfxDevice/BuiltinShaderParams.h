@@ -62,10 +62,14 @@ struct BuiltinTextureSlot
 };
 
 // A device's values of the built-in properties. The flag is the dirty mark the transform setters
-// raise and the devices clear once they uploaded the values.
+// raise and the devices clear once they uploaded the values. The view and projection matrices
+// (the first four) change only through the device's setters, which also raise viewDirty: a device
+// that keeps its own copy of them compares it only after that mark (set at construction, since the
+// first values were never compared), and clears the mark when it has.
 struct BuiltinShaderParamValues
 {
     uint8_t dirty;
+    uint8_t viewDirty;
     Vector4f vectors[kBuiltinVectorCount];
     Matrix4x4f matrices[kBuiltinMatrixCount];
     BuiltinTextureSlot textures[kBuiltinTextureCount];

@@ -128,6 +128,7 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
 {
     BuiltinShaderParamValues& builtins = m_State.builtins;
     builtins.dirty = 1;
+    builtins.viewDirty = 1;
     m_State.worldViewDirty = 1;
     builtins.matrices[kShaderMatView] = matrix;
     Matrix4x4f& inverse = builtins.matrices[kShaderMatInvView];
@@ -152,6 +153,7 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     BuiltinShaderParamValues& builtins = m_State.builtins;
     builtins.dirty = 1;
+    builtins.viewDirty = 1;
     builtins.matrices[kShaderMatProj] = matrix;
     GfxDevice& real = s_RealGfxDevice != nullptr ? *s_RealGfxDevice : *this;
     real.CalculateDeviceProjection(builtins.matrices[kShaderMatProj], GraphicsCaps::Instance().clipDepthMinusOneToOne, m_State.invertProjection != 0);
@@ -171,6 +173,7 @@ void GfxDevice::UpdateViewProjectionMatrix()
 {
     BuiltinShaderParamValues& builtins = m_State.builtins;
     builtins.dirty = 1;
+    builtins.viewDirty = 1;
     MultiplyMatrices4x4(builtins.matrices[kShaderMatProj], builtins.matrices[kShaderMatView], builtins.matrices[kShaderMatViewProj]);
 }
 
@@ -676,6 +679,8 @@ void GfxDevice::SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix)
         return;
     m_State.builtins.matrices[index] = matrix;
     m_State.builtins.dirty = 1;
+    if (index <= kShaderMatViewProj)
+        m_State.builtins.viewDirty = 1;
 }
 
 void GfxDevice::NewDynamicVBOFrame(uint32_t frameIndex)

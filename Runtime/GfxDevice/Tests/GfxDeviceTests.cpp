@@ -126,6 +126,36 @@ TEST_F(GfxDeviceBase, ViewProjectionFollowsWhicheverOfViewAndProjectionWasSetLas
     ExpectMatrix(builtins.matrices[kShaderMatViewProj], Product(projection, moved));
 }
 
+// A device compares its copy of the view and projection matrices only after the mark the
+// writers of those matrices raise: every one of them raises it, and the other built-ins do not.
+TEST_F(GfxDeviceBase, OnlyViewAndProjectionWritersMarkTheViewMatrices)
+{
+    BuiltinShaderParamValues& builtins = m_Device.GetBuiltinParamValues();
+    EXPECT_EQ(builtins.viewDirty, 1) << "the first values were never compared";
+    const Matrix4x4f m = Numbered(2.0f);
+    struct Step
+    {
+        const char* what;
+        void (*write)(GfxDevice&, const Matrix4x4f&);
+        uint8_t marks;
+    };
+    const Step steps[] = {
+        {"SetViewMatrix", [](GfxDevice& d, const Matrix4x4f& v) { d.SetViewMatrix(v); }, 1},
+        {"SetProjectionMatrix", [](GfxDevice& d, const Matrix4x4f& v) { d.SetProjectionMatrix(v); }, 1},
+        {"UpdateViewProjectionMatrix", [](GfxDevice& d, const Matrix4x4f&) { d.UpdateViewProjectionMatrix(); }, 1},
+        {"SetInvertProjectionMatrix", [](GfxDevice& d, const Matrix4x4f&) { d.SetInvertProjectionMatrix(!d.GetInvertProjectionMatrix()); }, 1},
+        {"the view-projection by index", [](GfxDevice& d, const Matrix4x4f& v) { d.SetBuiltinMatrixParam(kShaderMatViewProj, v); }, 1},
+        {"the projector by index", [](GfxDevice& d, const Matrix4x4f& v) { d.SetBuiltinMatrixParam(kShaderMatProjector, v); }, 0},
+        {"the world matrix", [](GfxDevice& d, const Matrix4x4f& v) { d.SetWorldMatrix(v); }, 0},
+    };
+    for (const Step& step : steps)
+    {
+        builtins.viewDirty = 0;
+        step.write(m_Device, m);
+        EXPECT_EQ(builtins.viewDirty, step.marks) << step.what;
+    }
+}
+
 TEST_F(GfxDeviceBase, SetWorldMatrixAndTypeInvertsTheFrontFaceForMirroringTransforms)
 {
     const Matrix4x4f world = Numbered(1.0f);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/WorldInverseCache.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 #include "Runtime/GfxDevice/opengles/GLESRenderStateRecords.h"
@@ -452,11 +453,8 @@ private:
         uint32_t strides[4] = {};
     };
     DrawVertexInput m_DrawVertexInput;
-    // The world matrix whose inverse was uploaded last, and that inverse: the passes of one object
-    // draw at one world matrix.
-    Matrix4x4f m_InverseWorldOf;
-    Matrix4x4f m_InverseWorld;
-    bool m_InverseWorldValid = false;
+    // The inverses of the world matrices drawn lately: each pass of an object draws at its one.
+    WorldInverseCache m_WorldInverses;
     // The view and projection built-ins (projection, view, inverse view, view-projection) as a
     // program variant that holds generation m_ViewGeneration was sent them: the generation moves on
     // whenever they differ from this copy, and a variant is sent them only when it holds another.

@@ -176,26 +176,26 @@ void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int st
     // state are those the last one left. The key holds the GL names, since a buffer record can
     // get new storage under the same pointer. It is compared in place, cheapest parts first.
     const bool keyed = streamCount >= 0 && streamCount <= 4;
-    GLuint names[4] = {};
-    if (keyed)
-        for (int s = 0; s < streamCount; ++s)
-        {
-            const DataBufferGLES* data = streams[s].buffer != nullptr ? static_cast<BufferGLES*>(streams[s].buffer)->GetDataBuffer() : nullptr;
-            names[s] = data != nullptr ? data->GetName() : 0;
-        }
+    auto nameOf = [streams](int s) -> GLuint {
+        const DataBufferGLES* data = streams[s].buffer != nullptr ? static_cast<BufferGLES*>(streams[s].buffer)->GetDataBuffer() : nullptr;
+        return data != nullptr ? data->GetName() : 0;
+    };
     DrawVertexInput& last = m_DrawVertexInput;
     if (keyed && last.stamp == m_Api.GetVertexInputStamp() && last.mask == mask && last.streamCount == streamCount && last.baseVertex == baseVertex &&
         last.maxAttributes == maxAttributes && last.defaultSize == defaultSize)
     {
         bool same = last.declaration == declaration || last.channels == channels;
         for (int s = 0; same && s < streamCount; ++s)
-            same = names[s] == last.names[s] && streams[s].stride == last.strides[s];
+            same = streams[s].stride == last.strides[s] && nameOf(s) == last.names[s];
         if (same)
         {
             last.declaration = declaration;
             return;
         }
     }
+    // The names as they were when bound.
+    for (int s = 0; s < 4; ++s)
+        last.names[s] = keyed && s < streamCount ? nameOf(s) : 0;
     BindVertexAttributes(*this, mask, channels, streams, streamCount, baseVertex, size_t(defaultSize));
     last.stamp = keyed ? m_Api.GetVertexInputStamp() : 0;
     last.declaration = declaration;
@@ -206,10 +206,7 @@ void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int st
     last.maxAttributes = maxAttributes;
     last.defaultSize = defaultSize;
     for (int s = 0; s < 4; ++s)
-    {
-        last.names[s] = keyed && s < streamCount ? names[s] : 0;
         last.strides[s] = keyed && s < streamCount ? streams[s].stride : 0;
-    }
 }
 
 void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesInstanced)
@@ -325,17 +322,23 @@ inline void GfxDeviceGLES::BeforeDrawCall(const GraphicsCaps& caps)
         PrepareStereoDraw();
 }
 
-// Changed built-ins (dirty) may hold other view or projection matrices than the device's copy,
-// which a variant about to be sent them must also hold: the generation moves on with the copy.
+// View or projection matrices written since the last look (viewDirty) may differ from the device's
+// copy, which a variant about to be sent them must also hold: the generation moves on with the
+// copy. Other built-ins changing (dirty alone) leave the copy as it is; the mark of those is
+// cleared here too, as the draw takes them.
 inline void GfxDeviceGLES::AdvanceViewGeneration()
 {
     static_assert(kShaderMatProj == 0 && kShaderMatView == 1 && kShaderMatInvView == 2 && kShaderMatViewProj == 3,
                   "the view and projection built-ins are the first four matrices");
     BuiltinShaderParamValues& builtins = GetBuiltinParamValues();
-    if (memcmp(m_ViewMatrices, builtins.matrices, sizeof(m_ViewMatrices)) != 0)
+    if (builtins.viewDirty != 0)
     {
-        memcpy(m_ViewMatrices, builtins.matrices, sizeof(m_ViewMatrices));
-        ++m_ViewGeneration;
+        if (memcmp(m_ViewMatrices, builtins.matrices, sizeof(m_ViewMatrices)) != 0)
+        {
+            memcpy(m_ViewMatrices, builtins.matrices, sizeof(m_ViewMatrices));
+            ++m_ViewGeneration;
+        }
+        builtins.viewDirty = 0;
     }
     builtins.dirty = 0;
 }
@@ -360,21 +363,11 @@ inline void GfxDeviceGLES::SendBuiltinMatrices(GlslProgramVariant& variant)
     {
         const Matrix4x4f& world = GetWorldMatrix();
         SendBuiltinMatrix(variant, 0, world);
-        // Once per world matrix: each pass of an object draws at the one its first pass set.
+        // Worked out once per world matrix of the frame's objects, only for a program that reads it.
         if (variant.builtinLocations[1] >= 0)
-        {
-            if (!m_InverseWorldValid || memcmp(m_InverseWorldOf.GetPtr(), world.GetPtr(), sizeof(float) * 16) != 0)
-            {
-                if (!Matrix4x4f::InvertAffine(world, m_InverseWorld))
-                    m_InverseWorld.SetIdentity();
-                m_InverseWorldOf = world;
-                m_InverseWorldValid = true;
-            }
-            SendBuiltinMatrix(variant, 1, m_InverseWorld);
-        }
+            SendBuiltinMatrix(variant, 1, m_WorldInverses.Get(world));
     }
-    if (GetBuiltinParamValues().dirty != 0 || variant.viewGeneration != m_ViewGeneration)
-        AdvanceViewGeneration();
+    AdvanceViewGeneration();
     if (variant.viewGeneration != m_ViewGeneration)
     {
         SendBuiltinMatrix(variant, 2, m_ViewMatrices[kShaderMatView]);
