@@ -404,6 +404,33 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         DrawProjectorNodes(queue, projectorCursor, scratch.queueEnd, true, context);
 }
 
+// The opaque sort as a job over the loop: the keys of the objects, then the packed key of each
+// draw, whose comparisons read one record; a list with a statically batched object goes by the
+// object keys (and the full order for two batched ones).
+void SortOpaqueDraws(void* data)
+{
+    ForwardShaderRenderLoop& loop = *static_cast<ForwardShaderRenderLoop*>(data);
+    const RenderNode* nodes = loop.opaqueSortNodes;
+    const bool rough = loop.opaqueSortRough;
+    loop.sortKeys.resize_uninitialized(loop.objects.size());
+    MakeForwardOpaqueSortKeys(loop.objects.data(), loop.objects.size(), nodes, rough, loop.sortKeys.data());
+    const size_t count = loop.draws.size();
+    loop.drawKeys.resize_uninitialized(count);
+    bool packed = true;
+    for (size_t i = 0; i < count && packed; ++i)
+        packed = MakeForwardOpaqueDrawKey(loop.sortKeys[loop.draws[i].position], loop.draws[i].drawKey, uint32_t(i), loop.drawKeys[i]);
+    if (!packed)
+    {
+        SortRenderLoopEntries(loop.draws.begin(), loop.draws.end(), count,
+                              ForwardOpaqueKeyedOrder{loop.sortKeys.data(), ForwardOpaqueObjectOrder{loop.objects.data(), nodes, rough}});
+        return;
+    }
+    SortRenderLoopEntries(loop.drawKeys.begin(), loop.drawKeys.end(), count, ForwardOpaqueDrawKeyOrder());
+    loop.unsortedDraws.assign(loop.draws.begin(), loop.draws.end());
+    for (size_t i = 0; i < count; ++i)
+        loop.draws[i] = loop.unsortedDraws[loop.drawKeys[i].GetDrawIndex()];
+}
+
 int32_t RenderTargetDimension(const Camera* camera, bool width)
 {
     if (camera == nullptr)
@@ -416,7 +443,8 @@ int32_t RenderTargetDimension(const Camera* camera, bool width)
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(MemLabelId label)
-    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlockOffsets(label), lightBlocks(label), draws(label), sortKeys(label), grabs(label)
+    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlockOffsets(label), lightBlocks(label), draws(label), sortKeys(label),
+      drawKeys(label), unsortedDraws(label), grabs(label)
 {
 }
 
@@ -586,16 +614,25 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         const bool hasAdditive = block.pixelLightCount > 0;
 
         SharedMaterialData* material = ObjectMaterial(node, object);
-        // Counted once (stopping at two) and once to emit.
+        // The filter runs once a pass: its answers for the first 64 passes are kept for the
+        // emission, which asks again only past them.
+        const int passCount = subShader->GetPassCount();
+        uint64_t drawnPasses = 0;
         int kept = 0;
-        for (int p = 0; p < subShader->GetPassCount() && kept < 2; ++p)
+        for (int p = 0; p < passCount; ++p)
             if (ForwardPassIsDrawn(*subShader->GetPass(p), material, vertexLit, lightmapped, hasAdditive, softVegetation))
+            {
+                if (p < 64)
+                    drawnPasses |= uint64_t(1) << p;
                 ++kept;
+            }
         bool first = true;
-        for (int p = 0; p < subShader->GetPassCount(); ++p)
+        for (int p = 0; p < passCount; ++p)
         {
             Tessik::Pass* pass = subShader->GetPass(p);
-            if (!ForwardPassIsDrawn(*pass, material, vertexLit, lightmapped, hasAdditive, softVegetation))
+            const bool drawn = p < 64 ? ((drawnPasses >> p) & 1u) != 0
+                                      : ForwardPassIsDrawn(*pass, material, vertexLit, lightmapped, hasAdditive, softVegetation);
+            if (!drawn)
                 continue;
             ForwardDrawEntry entry;
             entry.pass = pass;
@@ -624,11 +661,9 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         ForwardDrawEntry* last = first + loop->draws.size();
         if (opaque)
         {
-            // The comparisons read a small record an object, not the object and its node.
-            loop->sortKeys.resize_uninitialized(loop->objects.size());
-            MakeForwardOpaqueSortKeys(loop->objects.data(), loop->objects.size(), nodes, rough, loop->sortKeys.data());
-            ScheduleSortRenderLoopEntries(sortFence, first, last,
-                                          ForwardOpaqueKeyedOrder{loop->sortKeys.data(), ForwardOpaqueObjectOrder{loop->objects.data(), nodes, rough}});
+            loop->opaqueSortNodes = nodes;
+            loop->opaqueSortRough = rough;
+            ScheduleJob(sortFence, &SortOpaqueDraws, loop);
         }
         else
             ScheduleSortRenderLoopEntries(sortFence, first, last, ForwardTransparentObjectOrder{loop->objects.data(), nodes, rough});
