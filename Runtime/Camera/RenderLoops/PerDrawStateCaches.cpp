@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
+#include <cstring>
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/ForwardLights.h"
@@ -20,6 +21,23 @@ int BuiltinVectorIndex(const char* name)
 bool SameVector(const Vector4f& a, const Vector4f& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+// Whether every vector of a equals b's, compared as floats (minus zero equal to zero, a NaN
+// equal to nothing) four lanes at a time: a base draw compares all seven harmonics vectors.
+bool SameVectors(const Vector4f* a, const Vector4f* b, int count)
+{
+    typedef float Lanes __attribute__((vector_size(16)));
+    typedef int32_t Mask __attribute__((vector_size(16)));
+    Mask all = {-1, -1, -1, -1};
+    for (int i = 0; i < count; ++i)
+    {
+        Lanes x, y;
+        std::memcpy(&x, &a[i], sizeof(x));
+        std::memcpy(&y, &b[i], sizeof(y));
+        all &= (x == y);
+    }
+    return (all[0] & all[1] & all[2] & all[3]) != 0;
 }
 
 void DefaultSH(Vector4f* vectors, float mainLightFade)
@@ -130,10 +148,7 @@ void SHCache::Init(const PerDrawStateTarget& target, ShaderKeywordSet* keywords)
 
 void SHCache::Set(const Vector4f* vectors, bool keywordOn)
 {
-    bool same = keywordOn == m_KeywordOn;
-    for (int i = 0; same && i < kSHCount; ++i)
-        same = SameVector(vectors[i], m_Vectors[i]);
-    if (same)
+    if (keywordOn == m_KeywordOn && SameVectors(vectors, m_Vectors, kSHCount))
         return;
     m_Target.Flush();
     Write(vectors, keywordOn, true);
