@@ -18,11 +18,6 @@ int BuiltinVectorIndex(const char* name)
     return FindBuiltinVector(name, index) ? index : -1;
 }
 
-bool SameVector(const Vector4f& a, const Vector4f& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
-}
-
 // Whether every vector of a equals b's, compared as floats (minus zero equal to zero, a NaN
 // equal to nothing) four lanes at a time: a base draw compares all seven harmonics vectors.
 bool SameVectors(const Vector4f* a, const Vector4f* b, int count)
@@ -107,10 +102,8 @@ void LightmapSTCache::Init(const PerDrawStateTarget& target)
     m_Target.SetVector(names.dynamicLightmapST, m_Realtime);
 }
 
-void LightmapSTCache::Set(const Vector4f& baked, const Vector4f& realtime)
+void LightmapSTCache::Write(const Vector4f& baked, const Vector4f& realtime)
 {
-    if (SameVector(baked, m_Baked) && SameVector(realtime, m_Realtime))
-        return;
     m_Target.Flush();
     m_Baked = baked;
     m_Realtime = realtime;
@@ -126,10 +119,8 @@ void LODFadeCache::Init(const PerDrawStateTarget& target)
     m_Target.SetVector(PerDrawBuiltinIndices::Get().lodFade, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
-void LODFadeCache::Set(float fade)
+void LODFadeCache::Write(float fade)
 {
-    if (fade == m_Fade)
-        return;
     m_Target.Flush();
     m_Fade = fade;
     m_Target.WriteVector(PerDrawBuiltinIndices::Get().lodFade, Vector4f(fade, fade, fade, fade));
@@ -198,10 +189,8 @@ void ReflectionProbeCache::Init(const PerDrawStateTarget& target)
     m_Target.SetVector(names.specCube1HDR, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
 }
 
-void ReflectionProbeCache::Set(int32_t probe0, int32_t probe1)
+void ReflectionProbeCache::Write(int32_t probe0, int32_t probe1)
 {
-    if (probe0 == m_Probe0 && probe1 == m_Probe1)
-        return;
     m_Target.Flush();
     m_Probe0 = probe0;
     m_Probe1 = probe1;
@@ -216,10 +205,8 @@ void ProxyVolumeCache::Init(const PerDrawStateTarget& target)
     m_Target.SetVector(PerDrawBuiltinIndices::Get().probeVolumeParams, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
 }
 
-void ProxyVolumeCache::Set(int32_t volumeIndex, int32_t probeMode)
+void ProxyVolumeCache::Write(int32_t volumeIndex, int32_t probeMode)
 {
-    if (int16_t(volumeIndex) == m_VolumeIndex && probeMode == m_ProbeMode)
-        return;
     m_Target.Flush();
     m_VolumeIndex = int16_t(volumeIndex);
     m_ProbeMode = probeMode;
