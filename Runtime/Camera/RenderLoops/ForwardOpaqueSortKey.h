@@ -31,3 +31,14 @@ struct ForwardOpaqueDrawKey
 
     uint32_t GetDrawIndex() const { return uint32_t(words[4]); }
 };
+
+// The same order in three words for a list whose objects share their lightmap word and shader,
+// instancing key and priority (one shader, no lightmaps, the usual case): sorting value and queue,
+// first pass and bucket; material key and pass index; sort distance and the draw's index. A
+// smaller record moves faster through the sort.
+struct ForwardOpaqueCompactDrawKey
+{
+    uint64_t words[3];
+
+    uint32_t GetDrawIndex() const { return uint32_t(words[2]); }
+};

@@ -404,9 +404,28 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         DrawProjectorNodes(queue, projectorCursor, scratch.queueEnd, true, context);
 }
 
+// Sorts the loop's draws through a packed key a draw (made by make, false for a draw that has
+// none): the keys in their order, then the draws they name. False, with the draws as they were,
+// when a draw has no key.
+template<class Key, class Order, class Make>
+bool SortDrawsByKeys(ForwardShaderRenderLoop& loop, dynamic_array<Key>& keys, Make make)
+{
+    const size_t count = loop.draws.size();
+    keys.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        if (!make(loop.sortKeys[loop.draws[i].position], loop.draws[i].drawKey, uint32_t(i), keys[i]))
+            return false;
+    SortRenderLoopEntries(keys.begin(), keys.end(), count, Order());
+    loop.unsortedDraws.assign(loop.draws.begin(), loop.draws.end());
+    for (size_t i = 0; i < count; ++i)
+        loop.draws[i] = loop.unsortedDraws[keys[i].GetDrawIndex()];
+    return true;
+}
+
 // The opaque sort as a job over the loop: the keys of the objects, then the packed key of each
-// draw, whose comparisons read one record; a list with a statically batched object goes by the
-// object keys (and the full order for two batched ones).
+// draw, whose comparisons read one record (three words when the objects share the others); a
+// list with a statically batched object goes by the object keys (and the full order for two
+// batched ones).
 void SortOpaqueDraws(void* data)
 {
     ForwardShaderRenderLoop& loop = *static_cast<ForwardShaderRenderLoop*>(data);
@@ -414,21 +433,13 @@ void SortOpaqueDraws(void* data)
     const bool rough = loop.opaqueSortRough;
     loop.sortKeys.resize_uninitialized(loop.objects.size());
     MakeForwardOpaqueSortKeys(loop.objects.data(), loop.objects.size(), nodes, rough, loop.sortKeys.data());
-    const size_t count = loop.draws.size();
-    loop.drawKeys.resize_uninitialized(count);
-    bool packed = true;
-    for (size_t i = 0; i < count && packed; ++i)
-        packed = MakeForwardOpaqueDrawKey(loop.sortKeys[loop.draws[i].position], loop.draws[i].drawKey, uint32_t(i), loop.drawKeys[i]);
+    const bool packed = ForwardOpaqueKeysShareCompactWords(loop.sortKeys.data(), loop.sortKeys.size())
+                            ? SortDrawsByKeys<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(loop, loop.compactDrawKeys,
+                                                                                                             MakeForwardOpaqueCompactDrawKey)
+                            : SortDrawsByKeys<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(loop, loop.drawKeys, MakeForwardOpaqueDrawKey);
     if (!packed)
-    {
-        SortRenderLoopEntries(loop.draws.begin(), loop.draws.end(), count,
+        SortRenderLoopEntries(loop.draws.begin(), loop.draws.end(), loop.draws.size(),
                               ForwardOpaqueKeyedOrder{loop.sortKeys.data(), ForwardOpaqueObjectOrder{loop.objects.data(), nodes, rough}});
-        return;
-    }
-    SortRenderLoopEntries(loop.drawKeys.begin(), loop.drawKeys.end(), count, ForwardOpaqueDrawKeyOrder());
-    loop.unsortedDraws.assign(loop.draws.begin(), loop.draws.end());
-    for (size_t i = 0; i < count; ++i)
-        loop.draws[i] = loop.unsortedDraws[loop.drawKeys[i].GetDrawIndex()];
 }
 
 int32_t RenderTargetDimension(const Camera* camera, bool width)
@@ -444,7 +455,7 @@ int32_t RenderTargetDimension(const Camera* camera, bool width)
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(MemLabelId label)
     : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlockOffsets(label), lightBlocks(label), draws(label), sortKeys(label),
-      drawKeys(label), unsortedDraws(label), grabs(label)
+      drawKeys(label), compactDrawKeys(label), unsortedDraws(label), grabs(label)
 {
 }
 

@@ -88,10 +88,12 @@ public:
     dynamic_array<uint32_t> lightBlockOffsets;
     dynamic_array<uint8_t> lightBlocks;
     dynamic_array<ForwardDrawEntry> draws;
-    // What the opaque sort reads of each object, the packed key of each draw and the draws in
-    // list order, which the sorted keys name (opaque lists only; made by the sort job).
+    // What the opaque sort reads of each object, the packed key of each draw (in one of two forms)
+    // and the draws in list order, which the sorted keys name (opaque lists only; made by the
+    // sort job).
     dynamic_array<ForwardOpaqueSortKey> sortKeys;
     dynamic_array<ForwardOpaqueDrawKey> drawKeys;
+    dynamic_array<ForwardOpaqueCompactDrawKey> compactDrawKeys;
     dynamic_array<ForwardDrawEntry> unsortedDraws;
     // The nodes and rough flag the opaque sort job reads.
     const RenderNode* opaqueSortNodes = nullptr;

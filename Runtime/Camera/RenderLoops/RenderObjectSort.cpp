@@ -71,6 +71,12 @@ void SortRenderLoopEntries(ForwardOpaqueDrawKey* first, ForwardOpaqueDrawKey* la
     IntroSort(first, last, ptrdiff_t(budget), order);
 }
 
+void SortRenderLoopEntries(ForwardOpaqueCompactDrawKey* first, ForwardOpaqueCompactDrawKey* last, size_t budget,
+                           const ForwardOpaqueCompactDrawKeyOrder& order)
+{
+    IntroSort(first, last, ptrdiff_t(budget), order);
+}
+
 void SortRenderLoopEntries(RenderLoopObject* first, RenderLoopObject* last, size_t budget, const DeferredObjectOrder& order)
 {
     IntroSort(first, last, ptrdiff_t(budget), order);

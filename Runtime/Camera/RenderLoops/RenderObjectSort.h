@@ -209,6 +209,30 @@ inline bool MakeForwardOpaqueDrawKey(const ForwardOpaqueSortKey& object, uint32_
     return true;
 }
 
+// Whether the objects' keys share the words the compact draw key leaves out.
+inline bool ForwardOpaqueKeysShareCompactWords(const ForwardOpaqueSortKey* keys, size_t count)
+{
+    for (size_t i = 1; i < count; ++i)
+        if (keys[i].lightmapAndShader != keys[0].lightmapAndShader || keys[i].instancingKey != keys[0].instancingKey ||
+            keys[i].priority != keys[0].priority)
+            return false;
+    return true;
+}
+
+// The compact key of a pass draw of a list whose object keys share those words: the packed key
+// without them. False for a statically batched object.
+inline bool MakeForwardOpaqueCompactDrawKey(const ForwardOpaqueSortKey& object, uint32_t drawKey, uint32_t drawIndex,
+                                            ForwardOpaqueCompactDrawKey& out)
+{
+    ForwardOpaqueDrawKey full;
+    if (!MakeForwardOpaqueDrawKey(object, drawKey, drawIndex, full))
+        return false;
+    out.words[0] = full.words[0];
+    out.words[1] = full.words[2];
+    out.words[2] = (full.words[3] << 32) | drawIndex;
+    return true;
+}
+
 // The packed keys in their order.
 struct ForwardOpaqueDrawKeyOrder
 {
@@ -218,6 +242,18 @@ struct ForwardOpaqueDrawKeyOrder
             if (a.words[i] != b.words[i])
                 return a.words[i] < b.words[i];
         return a.words[4] < b.words[4];
+    }
+};
+
+struct ForwardOpaqueCompactDrawKeyOrder
+{
+    bool operator()(const ForwardOpaqueCompactDrawKey& a, const ForwardOpaqueCompactDrawKey& b) const
+    {
+        if (a.words[0] != b.words[0])
+            return a.words[0] < b.words[0];
+        if (a.words[1] != b.words[1])
+            return a.words[1] < b.words[1];
+        return a.words[2] < b.words[2];
     }
 };
 
@@ -346,6 +382,8 @@ void SortRenderLoopEntries(Draw* first, Draw* last, size_t budget, const Forward
     IntroSort(first, last, ptrdiff_t(budget), order);
 }
 void SortRenderLoopEntries(ForwardOpaqueDrawKey* first, ForwardOpaqueDrawKey* last, size_t budget, const ForwardOpaqueDrawKeyOrder& order);
+void SortRenderLoopEntries(ForwardOpaqueCompactDrawKey* first, ForwardOpaqueCompactDrawKey* last, size_t budget,
+                           const ForwardOpaqueCompactDrawKeyOrder& order);
 template<class Draw>
 void SortRenderLoopEntries(Draw* first, Draw* last, size_t budget, const ForwardOpaqueKeyedOrder& order)
 {

@@ -231,6 +231,23 @@ TEST_F(RenderObjectSortTest, TheKeyedOpaqueOrderAnswersAsTheOrderItsKeysWereMade
                 if (hasKey[a] && hasKey[b])
                     ASSERT_EQ(packedOrder(packed[a], packed[b]), order(draws[a], draws[b]))
                         << "packed objects " << a << " and " << b << (rough ? ", rough" : "");
+        // So do the compact keys of every two objects that share the words those leave out.
+        std::vector<ForwardOpaqueCompactDrawKey> compact(draws.size());
+        for (size_t i = 0; i < draws.size(); ++i)
+            EXPECT_EQ(MakeForwardOpaqueCompactDrawKey(keys[i], draws[i].drawKey, draws[i].position, compact[i]), hasKey[i]);
+        const ForwardOpaqueCompactDrawKeyOrder compactOrder;
+        int comparedPairs = 0;
+        for (size_t a = 0; a < draws.size(); ++a)
+            for (size_t b = 0; b < draws.size(); ++b)
+            {
+                const ForwardOpaqueSortKey pair[2] = {keys[a], keys[b]};
+                if (!hasKey[a] || !hasKey[b] || !ForwardOpaqueKeysShareCompactWords(pair, 2))
+                    continue;
+                ++comparedPairs;
+                ASSERT_EQ(compactOrder(compact[a], compact[b]), order(draws[a], draws[b]))
+                    << "compact objects " << a << " and " << b << (rough ? ", rough" : "");
+            }
+        EXPECT_GT(comparedPairs, int(draws.size()));
     }
 }
 
