@@ -404,6 +404,44 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         DrawProjectorNodes(queue, projectorCursor, scratch.queueEnd, true, context);
 }
 
+// Sorts the loop's draws through a packed key a draw (made by make, false for a draw that has
+// none): the keys in their order, then the draws they name. False, with the draws as they were,
+// when a draw has no key.
+template<class Key, class Order, class Make>
+bool SortDrawsByKeys(ForwardShaderRenderLoop& loop, dynamic_array<Key>& keys, Make make)
+{
+    const size_t count = loop.draws.size();
+    keys.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        if (!make(loop.sortKeys[loop.draws[i].position], loop.draws[i].drawKey, uint32_t(i), keys[i]))
+            return false;
+    SortRenderLoopEntries(keys.begin(), keys.end(), count, Order());
+    loop.unsortedDraws.assign(loop.draws.begin(), loop.draws.end());
+    for (size_t i = 0; i < count; ++i)
+        loop.draws[i] = loop.unsortedDraws[keys[i].GetDrawIndex()];
+    return true;
+}
+
+// The opaque sort as a job over the loop: the keys of the objects, then the packed key of each
+// draw, whose comparisons read one record (three words when the objects share the others); a
+// list with a statically batched object goes by the object keys (and the full order for two
+// batched ones).
+void SortOpaqueDraws(void* data)
+{
+    ForwardShaderRenderLoop& loop = *static_cast<ForwardShaderRenderLoop*>(data);
+    const RenderNode* nodes = loop.opaqueSortNodes;
+    const bool rough = loop.opaqueSortRough;
+    loop.sortKeys.resize_uninitialized(loop.objects.size());
+    MakeForwardOpaqueSortKeys(loop.objects.data(), loop.objects.size(), nodes, rough, loop.sortKeys.data());
+    const bool packed = ForwardOpaqueKeysShareCompactWords(loop.sortKeys.data(), loop.sortKeys.size())
+                            ? SortDrawsByKeys<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(loop, loop.compactDrawKeys,
+                                                                                                             MakeForwardOpaqueCompactDrawKey)
+                            : SortDrawsByKeys<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(loop, loop.drawKeys, MakeForwardOpaqueDrawKey);
+    if (!packed)
+        SortRenderLoopEntries(loop.draws.begin(), loop.draws.end(), loop.draws.size(),
+                              ForwardOpaqueKeyedOrder{loop.sortKeys.data(), ForwardOpaqueObjectOrder{loop.objects.data(), nodes, rough}});
+}
+
 int32_t RenderTargetDimension(const Camera* camera, bool width)
 {
     if (camera == nullptr)
@@ -416,7 +454,8 @@ int32_t RenderTargetDimension(const Camera* camera, bool width)
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(MemLabelId label)
-    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlockOffsets(label), lightBlocks(label), draws(label), sortKeys(label), grabs(label)
+    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlockOffsets(label), lightBlocks(label), draws(label), sortKeys(label),
+      drawKeys(label), compactDrawKeys(label), unsortedDraws(label), grabs(label)
 {
 }
 
@@ -586,16 +625,25 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         const bool hasAdditive = block.pixelLightCount > 0;
 
         SharedMaterialData* material = ObjectMaterial(node, object);
-        // Counted once (stopping at two) and once to emit.
+        // The filter runs once a pass: its answers for the first 64 passes are kept for the
+        // emission, which asks again only past them.
+        const int passCount = subShader->GetPassCount();
+        uint64_t drawnPasses = 0;
         int kept = 0;
-        for (int p = 0; p < subShader->GetPassCount() && kept < 2; ++p)
+        for (int p = 0; p < passCount; ++p)
             if (ForwardPassIsDrawn(*subShader->GetPass(p), material, vertexLit, lightmapped, hasAdditive, softVegetation))
+            {
+                if (p < 64)
+                    drawnPasses |= uint64_t(1) << p;
                 ++kept;
+            }
         bool first = true;
-        for (int p = 0; p < subShader->GetPassCount(); ++p)
+        for (int p = 0; p < passCount; ++p)
         {
             Tessik::Pass* pass = subShader->GetPass(p);
-            if (!ForwardPassIsDrawn(*pass, material, vertexLit, lightmapped, hasAdditive, softVegetation))
+            const bool drawn = p < 64 ? ((drawnPasses >> p) & 1u) != 0
+                                      : ForwardPassIsDrawn(*pass, material, vertexLit, lightmapped, hasAdditive, softVegetation);
+            if (!drawn)
                 continue;
             ForwardDrawEntry entry;
             entry.pass = pass;
@@ -624,11 +672,9 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         ForwardDrawEntry* last = first + loop->draws.size();
         if (opaque)
         {
-            // The comparisons read a small record an object, not the object and its node.
-            loop->sortKeys.resize_uninitialized(loop->objects.size());
-            MakeForwardOpaqueSortKeys(loop->objects.data(), loop->objects.size(), nodes, rough, loop->sortKeys.data());
-            ScheduleSortRenderLoopEntries(sortFence, first, last,
-                                          ForwardOpaqueKeyedOrder{loop->sortKeys.data(), ForwardOpaqueObjectOrder{loop->objects.data(), nodes, rough}});
+            loop->opaqueSortNodes = nodes;
+            loop->opaqueSortRough = rough;
+            ScheduleJob(sortFence, &SortOpaqueDraws, loop);
         }
         else
             ScheduleSortRenderLoopEntries(sortFence, first, last, ForwardTransparentObjectOrder{loop->objects.data(), nodes, rough});

@@ -21,6 +21,7 @@
 
 struct CullResults;
 struct RenderLoopContext;
+struct RenderNode;
 struct SharedLightmapSettingsData;
 class Shader;
 class SharedMaterialData;
@@ -87,8 +88,16 @@ public:
     dynamic_array<uint32_t> lightBlockOffsets;
     dynamic_array<uint8_t> lightBlocks;
     dynamic_array<ForwardDrawEntry> draws;
-    // What the opaque sort reads of each object (opaque lists only).
+    // What the opaque sort reads of each object, the packed key of each draw (in one of two forms)
+    // and the draws in list order, which the sorted keys name (opaque lists only; made by the
+    // sort job).
     dynamic_array<ForwardOpaqueSortKey> sortKeys;
+    dynamic_array<ForwardOpaqueDrawKey> drawKeys;
+    dynamic_array<ForwardOpaqueCompactDrawKey> compactDrawKeys;
+    dynamic_array<ForwardDrawEntry> unsortedDraws;
+    // The nodes and rough flag the opaque sort job reads.
+    const RenderNode* opaqueSortNodes = nullptr;
+    bool opaqueSortRough = false;
     float shadowFadeParams[2] = {0.0f, 0.0f};
     int32_t shadowProjection = 0;
     AmbientAndLightmapState ambientAndLightmapState;

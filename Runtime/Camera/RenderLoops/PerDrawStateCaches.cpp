@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
+#include <cstring>
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/ForwardLights.h"
@@ -17,9 +18,21 @@ int BuiltinVectorIndex(const char* name)
     return FindBuiltinVector(name, index) ? index : -1;
 }
 
-bool SameVector(const Vector4f& a, const Vector4f& b)
+// Whether every vector of a equals b's, compared as floats (minus zero equal to zero, a NaN
+// equal to nothing) four lanes at a time: a base draw compares all seven harmonics vectors.
+bool SameVectors(const Vector4f* a, const Vector4f* b, int count)
 {
-    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+    typedef float Lanes __attribute__((vector_size(16)));
+    typedef int32_t Mask __attribute__((vector_size(16)));
+    Mask all = {-1, -1, -1, -1};
+    for (int i = 0; i < count; ++i)
+    {
+        Lanes x, y;
+        std::memcpy(&x, &a[i], sizeof(x));
+        std::memcpy(&y, &b[i], sizeof(y));
+        all &= (x == y);
+    }
+    return (all[0] & all[1] & all[2] & all[3]) != 0;
 }
 
 void DefaultSH(Vector4f* vectors, float mainLightFade)
@@ -89,10 +102,8 @@ void LightmapSTCache::Init(const PerDrawStateTarget& target)
     m_Target.SetVector(names.dynamicLightmapST, m_Realtime);
 }
 
-void LightmapSTCache::Set(const Vector4f& baked, const Vector4f& realtime)
+void LightmapSTCache::Write(const Vector4f& baked, const Vector4f& realtime)
 {
-    if (SameVector(baked, m_Baked) && SameVector(realtime, m_Realtime))
-        return;
     m_Target.Flush();
     m_Baked = baked;
     m_Realtime = realtime;
@@ -108,10 +119,8 @@ void LODFadeCache::Init(const PerDrawStateTarget& target)
     m_Target.SetVector(PerDrawBuiltinIndices::Get().lodFade, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
-void LODFadeCache::Set(float fade)
+void LODFadeCache::Write(float fade)
 {
-    if (fade == m_Fade)
-        return;
     m_Target.Flush();
     m_Fade = fade;
     m_Target.WriteVector(PerDrawBuiltinIndices::Get().lodFade, Vector4f(fade, fade, fade, fade));
@@ -130,10 +139,7 @@ void SHCache::Init(const PerDrawStateTarget& target, ShaderKeywordSet* keywords)
 
 void SHCache::Set(const Vector4f* vectors, bool keywordOn)
 {
-    bool same = keywordOn == m_KeywordOn;
-    for (int i = 0; same && i < kSHCount; ++i)
-        same = SameVector(vectors[i], m_Vectors[i]);
-    if (same)
+    if (keywordOn == m_KeywordOn && SameVectors(vectors, m_Vectors, kSHCount))
         return;
     m_Target.Flush();
     Write(vectors, keywordOn, true);
@@ -183,10 +189,8 @@ void ReflectionProbeCache::Init(const PerDrawStateTarget& target)
     m_Target.SetVector(names.specCube1HDR, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
 }
 
-void ReflectionProbeCache::Set(int32_t probe0, int32_t probe1)
+void ReflectionProbeCache::Write(int32_t probe0, int32_t probe1)
 {
-    if (probe0 == m_Probe0 && probe1 == m_Probe1)
-        return;
     m_Target.Flush();
     m_Probe0 = probe0;
     m_Probe1 = probe1;
@@ -201,10 +205,8 @@ void ProxyVolumeCache::Init(const PerDrawStateTarget& target)
     m_Target.SetVector(PerDrawBuiltinIndices::Get().probeVolumeParams, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
 }
 
-void ProxyVolumeCache::Set(int32_t volumeIndex, int32_t probeMode)
+void ProxyVolumeCache::Write(int32_t volumeIndex, int32_t probeMode)
 {
-    if (int16_t(volumeIndex) == m_VolumeIndex && probeMode == m_ProbeMode)
-        return;
     m_Target.Flush();
     m_VolumeIndex = int16_t(volumeIndex);
     m_ProbeMode = probeMode;

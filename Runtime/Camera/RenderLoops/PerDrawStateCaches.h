@@ -57,10 +57,19 @@ class LightmapSTCache
 {
 public:
     void Init(const PerDrawStateTarget& target);
-    void Set(const Vector4f& baked, const Vector4f& realtime);
+    // Every draw asks; the compare stays inline, a change is written out of line.
+    void Set(const Vector4f& baked, const Vector4f& realtime)
+    {
+        if (baked.x == m_Baked.x && baked.y == m_Baked.y && baked.z == m_Baked.z && baked.w == m_Baked.w && realtime.x == m_Realtime.x &&
+            realtime.y == m_Realtime.y && realtime.z == m_Realtime.z && realtime.w == m_Realtime.w)
+            return;
+        Write(baked, realtime);
+    }
     const Vector4f& GetBaked() const { return m_Baked; }
 
 private:
+    void Write(const Vector4f& baked, const Vector4f& realtime);
+
     PerDrawStateTarget m_Target;
     Vector4f m_Baked;
     Vector4f m_Realtime;
@@ -71,9 +80,15 @@ class LODFadeCache
 {
 public:
     void Init(const PerDrawStateTarget& target);
-    void Set(float fade);
+    void Set(float fade)
+    {
+        if (fade != m_Fade)
+            Write(fade);
+    }
 
 private:
+    void Write(float fade);
+
     PerDrawStateTarget m_Target;
     float m_Fade = 0.0f;
 };
@@ -106,9 +121,15 @@ class ReflectionProbeCache
 {
 public:
     void Init(const PerDrawStateTarget& target);
-    void Set(int32_t probe0, int32_t probe1);
+    void Set(int32_t probe0, int32_t probe1)
+    {
+        if (probe0 != m_Probe0 || probe1 != m_Probe1)
+            Write(probe0, probe1);
+    }
 
 private:
+    void Write(int32_t probe0, int32_t probe1);
+
     PerDrawStateTarget m_Target;
     int32_t m_Probe0 = -1;
     int32_t m_Probe1 = -1;
@@ -119,9 +140,15 @@ class ProxyVolumeCache
 {
 public:
     void Init(const PerDrawStateTarget& target);
-    void Set(int32_t volumeIndex, int32_t probeMode);
+    void Set(int32_t volumeIndex, int32_t probeMode)
+    {
+        if (int16_t(volumeIndex) != m_VolumeIndex || probeMode != m_ProbeMode)
+            Write(volumeIndex, probeMode);
+    }
 
 private:
+    void Write(int32_t volumeIndex, int32_t probeMode);
+
     PerDrawStateTarget m_Target;
     int16_t m_VolumeIndex = -1;
     int32_t m_ProbeMode = 4;

@@ -66,6 +66,17 @@ void SortRenderLoopEntries(RenderLoopObject* first, RenderLoopObject* last, size
     IntroSort(first, last, ptrdiff_t(budget), order);
 }
 
+void SortRenderLoopEntries(ForwardOpaqueDrawKey* first, ForwardOpaqueDrawKey* last, size_t budget, const ForwardOpaqueDrawKeyOrder& order)
+{
+    IntroSort(first, last, ptrdiff_t(budget), order);
+}
+
+void SortRenderLoopEntries(ForwardOpaqueCompactDrawKey* first, ForwardOpaqueCompactDrawKey* last, size_t budget,
+                           const ForwardOpaqueCompactDrawKeyOrder& order)
+{
+    IntroSort(first, last, ptrdiff_t(budget), order);
+}
+
 void SortRenderLoopEntries(RenderLoopObject* first, RenderLoopObject* last, size_t budget, const DeferredObjectOrder& order)
 {
     IntroSort(first, last, ptrdiff_t(budget), order);

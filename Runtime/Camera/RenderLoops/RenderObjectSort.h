@@ -11,6 +11,7 @@
 // runs; any thread.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include "Runtime/Camera/RenderLoops/ForwardOpaqueSortKey.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Math/Vector3.h"
@@ -181,6 +182,81 @@ struct ForwardOpaqueKeyedOrder
     }
 };
 
+// The packed key of a pass draw (its draw key, its index in the list) from its object's key:
+// false for a statically batched object, whose order goes on to meshes and sub-meshes.
+inline bool MakeForwardOpaqueDrawKey(const ForwardOpaqueSortKey& object, uint32_t drawKey, uint32_t drawIndex, ForwardOpaqueDrawKey& out)
+{
+    using namespace render_object_sort_detail;
+    if (object.staticallyBatched != 0)
+        return false;
+    // The sorting value and queue take 48 bits, the bucket 9 (0x100 for a NaN distance).
+    const uint64_t laterPass = (drawKey & kFirstPassBit) != 0 ? 0u : 1u;
+    out.words[0] = (object.sortingValueAndQueue << 10) | (laterPass << 9) | object.bucket;
+    out.words[1] = object.lightmapAndShader;
+    out.words[2] = (uint64_t(object.batchingKey) << 32) | uint64_t(drawKey & kPassIndexMask);
+    // A distance as bits that order as the float does (minus zero as zero), flipped so that the
+    // larger distance comes first; every NaN after every number.
+    uint32_t distance = 0xFFFFFFFFu;
+    if (object.sortDistance == object.sortDistance)
+    {
+        const float value = object.sortDistance == 0.0f ? 0.0f : object.sortDistance;
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        distance = ~((bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u);
+    }
+    out.words[3] = (uint64_t(~object.instancingKey) << 32) | distance;
+    out.words[4] = (uint64_t(uint16_t(~object.priority)) << 32) | drawIndex;
+    return true;
+}
+
+// Whether the objects' keys share the words the compact draw key leaves out.
+inline bool ForwardOpaqueKeysShareCompactWords(const ForwardOpaqueSortKey* keys, size_t count)
+{
+    for (size_t i = 1; i < count; ++i)
+        if (keys[i].lightmapAndShader != keys[0].lightmapAndShader || keys[i].instancingKey != keys[0].instancingKey ||
+            keys[i].priority != keys[0].priority)
+            return false;
+    return true;
+}
+
+// The compact key of a pass draw of a list whose object keys share those words: the packed key
+// without them. False for a statically batched object.
+inline bool MakeForwardOpaqueCompactDrawKey(const ForwardOpaqueSortKey& object, uint32_t drawKey, uint32_t drawIndex,
+                                            ForwardOpaqueCompactDrawKey& out)
+{
+    ForwardOpaqueDrawKey full;
+    if (!MakeForwardOpaqueDrawKey(object, drawKey, drawIndex, full))
+        return false;
+    out.words[0] = full.words[0];
+    out.words[1] = full.words[2];
+    out.words[2] = (full.words[3] << 32) | drawIndex;
+    return true;
+}
+
+// The packed keys in their order.
+struct ForwardOpaqueDrawKeyOrder
+{
+    bool operator()(const ForwardOpaqueDrawKey& a, const ForwardOpaqueDrawKey& b) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (a.words[i] != b.words[i])
+                return a.words[i] < b.words[i];
+        return a.words[4] < b.words[4];
+    }
+};
+
+struct ForwardOpaqueCompactDrawKeyOrder
+{
+    bool operator()(const ForwardOpaqueCompactDrawKey& a, const ForwardOpaqueCompactDrawKey& b) const
+    {
+        if (a.words[0] != b.words[0])
+            return a.words[0] < b.words[0];
+        if (a.words[1] != b.words[1])
+            return a.words[1] < b.words[1];
+        return a.words[2] < b.words[2];
+    }
+};
+
 // Transparent forward draws: sort key, render queue (signed), sort distance ascending (farther
 // first), sorting-group word (two draws without a group tie), the node's priority ascending, for
 // two draws of one node with different material keys the material slot, first passes first, with
@@ -305,6 +381,9 @@ void SortRenderLoopEntries(Draw* first, Draw* last, size_t budget, const Forward
 {
     IntroSort(first, last, ptrdiff_t(budget), order);
 }
+void SortRenderLoopEntries(ForwardOpaqueDrawKey* first, ForwardOpaqueDrawKey* last, size_t budget, const ForwardOpaqueDrawKeyOrder& order);
+void SortRenderLoopEntries(ForwardOpaqueCompactDrawKey* first, ForwardOpaqueCompactDrawKey* last, size_t budget,
+                           const ForwardOpaqueCompactDrawKeyOrder& order);
 template<class Draw>
 void SortRenderLoopEntries(Draw* first, Draw* last, size_t budget, const ForwardOpaqueKeyedOrder& order)
 {

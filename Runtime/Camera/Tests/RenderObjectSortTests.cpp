@@ -177,6 +177,7 @@ std::vector<PairCase> OpaqueRulePairs()
         {"the node's priority descending", kAFirst, true, {.position = 4, .priority = 2}, {.position = 1, .priority = 1}},
         {"position in the list, signed", kAFirst, true, {.position = 0x80000000u}, {.position = 1}},
         {"two NaN distances fall to the position", kAFirst, true, {.position = 0, .distance = kNaN}, {.position = 1, .distance = kNaN}},
+        {"minus zero ties with zero", kAFirst, false, {.position = 0, .distance = -0.0f}, {.position = 1, .distance = 0.0f}},
     };
 }
 }
@@ -215,6 +216,38 @@ TEST_F(RenderObjectSortTest, TheKeyedOpaqueOrderAnswersAsTheOrderItsKeysWereMade
         for (const TestDraw& a : draws)
             for (const TestDraw& b : draws)
                 ASSERT_EQ(keyed(a, b), order(a, b)) << "objects " << a.position << " and " << b.position << (rough ? ", rough" : "");
+        // The packed draw keys (each draw's index its position) of the objects that are not
+        // statically batched answer as the order too; the batched ones have none.
+        std::vector<ForwardOpaqueDrawKey> packed(draws.size());
+        std::vector<bool> hasKey(draws.size());
+        for (size_t i = 0; i < draws.size(); ++i)
+        {
+            hasKey[i] = MakeForwardOpaqueDrawKey(keys[i], draws[i].drawKey, draws[i].position, packed[i]);
+            EXPECT_EQ(hasKey[i], fields[i].subMeshCount == 0) << "object " << i;
+        }
+        const ForwardOpaqueDrawKeyOrder packedOrder;
+        for (size_t a = 0; a < draws.size(); ++a)
+            for (size_t b = 0; b < draws.size(); ++b)
+                if (hasKey[a] && hasKey[b])
+                    ASSERT_EQ(packedOrder(packed[a], packed[b]), order(draws[a], draws[b]))
+                        << "packed objects " << a << " and " << b << (rough ? ", rough" : "");
+        // So do the compact keys of every two objects that share the words those leave out.
+        std::vector<ForwardOpaqueCompactDrawKey> compact(draws.size());
+        for (size_t i = 0; i < draws.size(); ++i)
+            EXPECT_EQ(MakeForwardOpaqueCompactDrawKey(keys[i], draws[i].drawKey, draws[i].position, compact[i]), hasKey[i]);
+        const ForwardOpaqueCompactDrawKeyOrder compactOrder;
+        int comparedPairs = 0;
+        for (size_t a = 0; a < draws.size(); ++a)
+            for (size_t b = 0; b < draws.size(); ++b)
+            {
+                const ForwardOpaqueSortKey pair[2] = {keys[a], keys[b]};
+                if (!hasKey[a] || !hasKey[b] || !ForwardOpaqueKeysShareCompactWords(pair, 2))
+                    continue;
+                ++comparedPairs;
+                ASSERT_EQ(compactOrder(compact[a], compact[b]), order(draws[a], draws[b]))
+                    << "compact objects " << a << " and " << b << (rough ? ", rough" : "");
+            }
+        EXPECT_GT(comparedPairs, int(draws.size()));
     }
 }
 
