@@ -8,6 +8,7 @@
 #include "Runtime/Threading/AtomicQueue.h"
 #include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Threading/Semaphore.h"
+#include "Runtime/Threading/SpinWait.h"
 #include "Runtime/Threading/Thread.h"
 #include "Runtime/Threading/ThreadLocalValue.h"
 
@@ -22,6 +23,9 @@ const uint32_t kForEachChunksPerInstance = 8;
 // this long after its last job takes the next one without a kernel wake-up on either side. Longer
 // watching only takes processors from other work on a busy machine.
 const uint32_t kMainQueueWorkerSpinMicroseconds = 30;
+// Records start on a cache line of their own: one thread fills a record while another finishes
+// with its neighbour, and an instance then costs one line, a group two.
+const size_t kJobRecordAlignment = 64;
 
 // The blocking half of a waiting main thread: the finisher of the group signals it.
 struct JobWakeNode
@@ -68,7 +72,24 @@ inline bool ThreadCachesPools()
     return t_PoolCaches.isWorker || IsMainThread();
 }
 
-AtomicNode* TakeFromPool(PoolCache& cache, AtomicStack* pool)
+// Records in a taken list were last written by the threads that finished with them, so each
+// is a cache miss, and walking the list chains those misses one behind the other. The walk
+// fetches ahead: when a record is taken its successor has arrived already, and that successor's
+// own successor (and, for group nodes, its group) is requested for the take after next.
+// The records are written at once, so they are fetched for writing: a read fetch would leave
+// the line shared and the first store would have to ask for it a second time. The compiler
+// drops write prefetches for the default target, so x86 gets the instruction by hand (older
+// processors run it as a no-op).
+inline void Prefetch(void* address)
+{
+#if defined(__x86_64__)
+    __asm__ __volatile__("prefetchw (%0)" : : "r"(address));
+#else
+    __builtin_prefetch(address, 1, 3);
+#endif
+}
+
+AtomicNode* TakeFromPool(PoolCache& cache, AtomicStack* pool, bool withGroup)
 {
     if (!ThreadCachesPools())
         return pool->Pop();
@@ -82,9 +103,26 @@ AtomicNode* TakeFromPool(PoolCache& cache, AtomicStack* pool)
     }
     node = cache.taken;
     if (node == nullptr)
+    {
         node = pool->PopAll();
-    if (node != nullptr)
-        cache.taken = node->next;
+        if (node == nullptr)
+            return nullptr;
+    }
+    AtomicNode* next = node->next;
+    cache.taken = next;
+    if (next != nullptr)
+    {
+        if (AtomicNode* afterNext = next->next)
+            Prefetch(afterNext);
+        if (withGroup)
+        {
+            if (char* group = static_cast<char*>(next->data[0]))
+            {
+                Prefetch(group);
+                Prefetch(group + 64);
+            }
+        }
+    }
     return node;
 }
 
@@ -128,9 +166,9 @@ void FlushThreadPoolCaches()
 
 JobInstance* AllocateInstance()
 {
-    JobInstance* instance = static_cast<JobInstance*>(TakeFromPool(t_PoolCaches.instances, s_InstancePool));
+    JobInstance* instance = static_cast<JobInstance*>(TakeFromPool(t_PoolCaches.instances, s_InstancePool, false));
     if (instance == nullptr)
-        instance = static_cast<JobInstance*>(ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobInstance), 16));
+        instance = static_cast<JobInstance*>(ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobInstance), kJobRecordAlignment));
     instance->Link(nullptr);
     instance->info = 0;
     return instance;
@@ -143,11 +181,11 @@ void FreeInstance(JobInstance* instance)
 
 JobGroupNode* AllocateGroupNode()
 {
-    JobGroupNode* node = TakeFromPool(t_PoolCaches.groupNodes, s_GroupNodePool);
+    JobGroupNode* node = TakeFromPool(t_PoolCaches.groupNodes, s_GroupNodePool, true);
     if (node != nullptr)
         return node;
-    node = static_cast<JobGroupNode*>(ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroupNode), 16));
-    void* memory = ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 16);
+    node = static_cast<JobGroupNode*>(ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroupNode), kJobRecordAlignment));
+    void* memory = ZELKO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), kJobRecordAlignment);
     JobGroup* group = new (memory) JobGroup();
     group->state.pointer = nullptr;
     group->state.version = 0;
@@ -223,7 +261,8 @@ JobQueue::JobQueue(const char* name, const char* threadName, int threadCount, ui
     , m_PendingGroups(CreateAtomicQueue(kMemThread))
     , m_ThreadCount(static_cast<uint32_t>(threadCount))
     , m_Threads(nullptr)
-    , m_Semaphore(threadCount, workerSpinMicroseconds)
+    , m_Semaphore(threadCount)
+    , m_WorkerSpinMicroseconds(workerSpinMicroseconds)
     , m_PendingJobs(0)
     , m_AwakeWorkers(0)
     , m_QuitMode(0)
@@ -306,6 +345,9 @@ JobGroup* JobQueue::CreateGroup(int count, const JobFence& dependency)
         last = instance;
     }
     group->lastJob = last;
+    // A hint for the thread that dequeues the node: it fetches the first instance together with
+    // the group instead of after it. Stale once the jobs are taken; only ever prefetched.
+    node->SetData(1, first);
     group->remaining.store(static_cast<uint32_t>(count));
     group->combineJob = nullptr;
     group->combineUserData = nullptr;
@@ -368,7 +410,8 @@ JobFence JobQueue::Kick(JobGroup* group, int flags)
     }
     else
     {
-        group->remaining.fetch_or(kQueueReference);
+        // No other thread sees the group before the enqueue publishes it.
+        group->remaining.store(group->remaining.load(std::memory_order_relaxed) | kQueueReference, std::memory_order_relaxed);
         m_PendingGroups->Enqueue(group->node);
     }
     SignalWorkers(jobs);
@@ -561,6 +604,8 @@ void JobQueue::DropQueueReference(JobGroup* group)
 void JobQueue::ScheduleGroupFromQueue(JobGroupNode* node)
 {
     JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+    if (void* firstJob = node->data[1])
+        Prefetch(firstJob);
     // The dequeued node is the one that carries the group from now on.
     group->node = node;
     AtomicDoubleWord state = AtomicLoadDoubleWord(&group->state);
@@ -597,17 +642,30 @@ bool JobQueue::ExecuteOneJob()
     return false;
 }
 
+bool JobQueue::HasWorkOrQuit(void* data)
+{
+    const JobQueue* queue = static_cast<const JobQueue*>(data);
+    return !queue->m_ReadyStack->IsEmpty() || !queue->m_PendingGroups->IsEmpty() || queue->m_QuitMode.load(std::memory_order_relaxed) != 0;
+}
+
 void* JobQueue::WorkerLoop(void* data)
 {
     JobQueue* queue = static_cast<JobQueue*>(data);
     t_PoolCaches.isWorker = true;
     queue->m_AwakeWorkers.fetch_add(1);
     int idleYields = 0;
+    // An idle worker first watches the queues rather than the semaphore, and leaves the signals
+    // where they are when it sees work: while workers keep up, the count stays at its cap and a
+    // scheduling thread's signal is one read of a line nobody writes. Signals left over that
+    // way are taken by the next worker that finds nothing; after taking one it does not watch
+    // again before its next job, so a handful of left-over signals cost no more watching.
+    bool watch = true;
     while (queue->m_QuitMode.load() != 1)
     {
         if (queue->ExecuteOneJob())
         {
             idleYields = 0;
+            watch = true;
             continue;
         }
         if (queue->m_QuitMode.load() == 2)
@@ -615,7 +673,10 @@ void* JobQueue::WorkerLoop(void* data)
         if (idleYields >= kIdleYieldsBeforeSleep || queue->m_PendingJobs.load() < queue->m_AwakeWorkers.load())
         {
             queue->m_AwakeWorkers.fetch_sub(1);
-            queue->m_Semaphore.WaitForSignal();
+            const bool sawWork = watch && SpinUntil(queue->m_WorkerSpinMicroseconds, &JobQueue::HasWorkOrQuit, queue);
+            if (!sawWork)
+                queue->m_Semaphore.WaitForSignal();
+            watch = sawWork;
             queue->m_AwakeWorkers.fetch_add(1);
             idleYields = 0;
         }
@@ -671,9 +732,18 @@ JobFence JobQueue::ScheduleDependencies(const JobFence* fences, int count, JobFu
         return JobFence();
     // Only fences still pending or running need an instance: one for a fence already done would
     // just run an empty job. One instance is kept when all are done, so the result is a fence.
-    JobFence* dependencies = static_cast<JobFence*>(ZELKO_MALLOC(kMemTempJobAlloc, sizeof(JobFence) * static_cast<size_t>(count)));
+    // The array holds only those: a waiter that has run the queued jobs first leaves a few of
+    // many. Counting them first reads each group once; the second pass finds the lines cached.
     int open = 0;
     for (int i = 0; i < count; ++i)
+    {
+        if (IsRealDependency(fences[i]) && !IsJobGroupDone(fences[i].group, fences[i].version))
+            ++open;
+    }
+    const int kept = open > 0 ? open : 1;
+    JobFence* dependencies = static_cast<JobFence*>(ZELKO_MALLOC(kMemTempJobAlloc, sizeof(JobFence) * static_cast<size_t>(kept)));
+    open = 0;
+    for (int i = 0; i < count && open < kept; ++i)
     {
         if (IsRealDependency(fences[i]) && !IsJobGroupDone(fences[i].group, fences[i].version))
             dependencies[open++] = fences[i];

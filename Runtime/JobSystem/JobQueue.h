@@ -106,6 +106,7 @@ public:
 
 private:
     static void* WorkerLoop(void* queue);
+    static bool HasWorkOrQuit(void* queue);
     JobGroup* CreateGroup(int count, const JobFence& dependency);
     JobFence Kick(JobGroup* group, int flags);
     void ReleaseList(JobGroup* group, JobInstance* first, JobInstance* last, JobFence dependency);
@@ -126,6 +127,7 @@ private:
     uint32_t m_ThreadCount;
     Thread* m_Threads;
     CappedSemaphore m_Semaphore;
+    uint32_t m_WorkerSpinMicroseconds;
     alignas(64) std::atomic<int32_t> m_PendingJobs;
     alignas(64) std::atomic<int32_t> m_AwakeWorkers;
     std::atomic<int32_t> m_QuitMode;

@@ -44,6 +44,13 @@ void SyncFences(const JobFence* fences, int count)
 {
     if (count <= 0 || s_MainJobQueue == nullptr)
         return;
+    // The wait below would run queued jobs anyway; running them before the dependency group is
+    // made leaves it an instance only for the fences still running on other threads, instead
+    // of one per fence, each attached to its group and handed through the ready stack later.
+    // Bounded, so that producers on other threads cannot keep this thread from its wait.
+    for (int run = 0; run < count && s_MainJobQueue->ExecuteOneJob(); ++run)
+    {
+    }
     JobFence all = s_MainJobQueue->ScheduleDependencies(fences, count);
     WaitForFence(all);
 }

@@ -1,6 +1,12 @@
 #include "Runtime/Threading/AtomicQueue.h"
 #include <new>
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threading/ProcessorPause.h"
+
+namespace
+{
+const int kMaxBackoffPauses = 64;
+}
 
 AtomicQueue::AtomicQueue(AtomicNode* dummy)
 {
@@ -25,6 +31,7 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
 AtomicNode* AtomicQueue::Dequeue()
 {
     AtomicDoubleWord head = AtomicLoadDoubleWord(&m_Head);
+    int backoff = 1;
     for (;;)
     {
         AtomicNode* dummy = static_cast<AtomicNode*>(head.pointer);
@@ -45,15 +52,23 @@ AtomicNode* AtomicQueue::Dequeue()
         void* payload1 = __atomic_load_n(&front->data[1], __ATOMIC_RELAXED);
         void* payload2 = __atomic_load_n(&front->data[2], __ATOMIC_RELAXED);
         AtomicDoubleWord desired = { front, head.version + 1 };
-        if (AtomicCompareExchangeDoubleWord(&m_Head, head, desired))
+        if (!AtomicCompareExchangeDoubleWord(&m_Head, head, desired))
         {
-            // Stale consumers may still read this node's words; keep every access atomic.
-            __atomic_store_n(&dummy->data[0], payload0, __ATOMIC_RELAXED);
-            __atomic_store_n(&dummy->data[1], payload1, __ATOMIC_RELAXED);
-            __atomic_store_n(&dummy->data[2], payload2, __ATOMIC_RELAXED);
-            dummy->Link(nullptr);
-            return dummy;
+            // Another consumer took the front: let it finish with the head's line before this
+            // one asks for it again, rather than trade the line among all of them on every
+            // node. Idle job workers all race for each node a single producer enqueues.
+            for (int i = 0; i < backoff; ++i)
+                ProcessorPause();
+            if (backoff < kMaxBackoffPauses)
+                backoff *= 2;
+            continue;
         }
+        // Stale consumers may still read this node's words; keep every access atomic.
+        __atomic_store_n(&dummy->data[0], payload0, __ATOMIC_RELAXED);
+        __atomic_store_n(&dummy->data[1], payload1, __ATOMIC_RELAXED);
+        __atomic_store_n(&dummy->data[2], payload2, __ATOMIC_RELAXED);
+        dummy->Link(nullptr);
+        return dummy;
     }
 }
 

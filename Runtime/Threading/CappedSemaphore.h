@@ -20,7 +20,7 @@ public:
     int32_t GetCount() const { return m_Count.load(std::memory_order_relaxed); }
 
 private:
-    bool TryTakeWhileSpinning();
+    static bool TryTake(void* semaphore);
 
     std::atomic<int32_t> m_Count;
     int32_t m_Cap;

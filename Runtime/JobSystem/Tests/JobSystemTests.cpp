@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <vector>
 #include "Runtime/JobSystem/JobQueue.h"
 #include "Runtime/JobSystem/JobSystem.h"
@@ -302,6 +303,95 @@ TEST_F(SingleWorkerJobSystemTest, MainThreadRunsQueuedJobsWhileItWaits)
     SyncFence(blocker);
     EXPECT_EQ(shared.smallOnMain.load(), shared.smallCount);
     SyncFences(small.data(), static_cast<int>(small.size()));
+}
+
+// The waiting thread runs the queued jobs before it builds its wait, and the wait then covers
+// only the fences still open: the one held on a worker among them must still be waited for.
+TEST_F(JobSystemTest, SyncFencesOverQueuedAndRunningJobsReturnsOnlyWhenAllAreDone)
+{
+    struct Shared
+    {
+        std::atomic<bool> heldStarted{ false };
+        std::atomic<bool> open{ false };
+        std::atomic<bool> heldFinished{ false };
+        std::atomic<int> smallDone{ 0 };
+        int smallCount = 0;
+        static void Held(void* data)
+        {
+            Shared* shared = static_cast<Shared*>(data);
+            shared->heldStarted.store(true);
+            while (!shared->open.load())
+                Thread::Sleep(0.0001);
+            shared->heldFinished.store(true);
+        }
+        static void Small(void* data)
+        {
+            static_cast<Shared*>(data)->smallDone.fetch_add(1);
+        }
+        // Opens the gate once every small job has run, from a thread that is not waiting.
+        static void* Opener(void* data)
+        {
+            Shared* shared = static_cast<Shared*>(data);
+            while (shared->smallDone.load() < shared->smallCount)
+                Thread::Sleep(0.0001);
+            shared->open.store(true);
+            return nullptr;
+        }
+    };
+    for (int flags : { kScheduleJobsDefault, kScheduleJobsImmediately })
+    {
+        Shared shared;
+        shared.smallCount = 200;
+        std::vector<JobFence> fences(shared.smallCount + 1);
+        ScheduleJob(fences[shared.smallCount / 2], &Shared::Held, &shared, kScheduleJobsImmediately);
+        while (!shared.heldStarted.load())
+            Thread::Sleep(0.0001);
+        for (int i = 0; i <= shared.smallCount; ++i)
+        {
+            if (i != shared.smallCount / 2)
+                ScheduleJob(fences[i], &Shared::Small, &shared, flags);
+        }
+        Thread opener;
+        opener.Run(&Shared::Opener, &shared);
+        SyncFences(fences.data(), static_cast<int>(fences.size()));
+        EXPECT_TRUE(shared.heldFinished.load()) << flags;
+        EXPECT_EQ(shared.smallDone.load(), shared.smallCount) << flags;
+        for (const JobFence& fence : fences)
+            EXPECT_TRUE(IsFenceDone(fence)) << flags;
+        opener.WaitForExit();
+    }
+}
+
+// Idle workers first watch the queues, then block; a job scheduled in either state, or while
+// they take signals left over from watching, is run without anyone waiting on its fence. A
+// wake-up lost on the way would leave a job queued here until the deadline.
+TEST(JobQueueWorkers, EveryJobIsTakenUpWhetherWorkersWatchOrSleep)
+{
+    SetCurrentThreadAsMainThread();
+    const uint32_t spinCases[] = { 0, 30, 10000000 };
+    for (uint32_t spin : spinCases)
+    {
+        JobQueue* queue = CreateJobQueue("Test Queue", "TestWorker", 3, 32768, spin);
+        std::atomic<int> counter(0);
+        int scheduled = 0;
+        for (int round = 0; round < 60; ++round)
+        {
+            // Bursts of one to four jobs, with pauses that leave the workers busy, watching, or
+            // (past the watch time) asleep when the next burst comes.
+            const int burst = 1 + round % 4;
+            for (int i = 0; i < burst; ++i)
+                queue->ScheduleJob(&Increment, &counter, queue->GetDefaultDependency(), round % 2 == 0 ? kScheduleJobsDefault : kScheduleJobsImmediately);
+            scheduled += burst;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (counter.load() < scheduled && std::chrono::steady_clock::now() < deadline)
+                Thread::Sleep(0.00005);
+            ASSERT_EQ(counter.load(), scheduled) << "spin " << spin << " round " << round;
+            if (round % 3 == 2)
+                Thread::Sleep(0.0002);
+        }
+        queue->Shutdown(1);
+        DestroyJobQueue(queue);
+    }
 }
 
 TEST_F(JobSystemTest, FenceOfARecycledGroupReadsDone)
