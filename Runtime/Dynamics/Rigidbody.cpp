@@ -183,7 +183,7 @@ void Rigidbody::OnDeactivate(int operation)
     // Out of the scene, the actor keeps its velocities and settings for the next activation.
     if (operation != kWillDestroyComponentDeactivate)
         Create(false);
-    m_DepthNode.RemoveFromList();
+    UnlinkDepthNode();
 }
 
 void Rigidbody::CheckConsistency()
@@ -379,12 +379,20 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
         m_AppliedDetectCollisions = m_DetectCollisions;
     }
     m_InScene = false;
+    UnlinkDepthNode();
+}
+
+void Rigidbody::UnlinkDepthNode()
+{
+    if (!m_DepthNode.IsInList())
+        return;
     m_DepthNode.RemoveFromList();
+    PhysicsManager::OnBodyOrderChanged();
 }
 
 void Rigidbody::RelinkInManager()
 {
-    m_DepthNode.RemoveFromList();
+    UnlinkDepthNode();
     PhysicsManager* manager = GetPhysicsManager();
     Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
     if (manager == nullptr || transform == nullptr || !IsInScene())

@@ -162,6 +162,8 @@ public:
     bool IsInScene() const { return m_Actor != nullptr && m_InScene; }
     // Files the body in the depth list of its transform.
     void RelinkInManager();
+    // Takes the body out of its manager's depth list, telling the manager's write-back order.
+    void UnlinkDepthNode();
     ListNode<Rigidbody>& GetDepthNode() { return m_DepthNode; }
     RigidbodyInterpolationInfo& GetInterpolationInfo() { return m_InterpolationInfo; }
     void UpdateInterpolationRecord();
