@@ -142,7 +142,7 @@ PxShape* ActorCore::CreateShape(const PxGeometry& geometry, const PxMaterial& ma
         KIT_REPORT(eINVALID_PARAMETER, "PxRigidActor::createShape: a shape cannot be a simulation shape and a trigger shape at once.");
         return nullptr;
     }
-    btCollisionShape* shape = MakeWorldShape(geometry);
+    btCollisionShape* shape = AcquireWorldShape(m_Physics, geometry);
     if (shape == nullptr)
     {
         KIT_REPORT(eINVALID_PARAMETER, "PxRigidActor::createShape: the geometry is not valid.");
@@ -153,7 +153,7 @@ PxShape* ActorCore::CreateShape(const PxGeometry& geometry, const PxMaterial& ma
                                            flags, m_Physics.m_NextShapeSerial++);
     if (created == nullptr)
     {
-        WorldDelete(shape);
+        ReleaseWorldShape(m_Physics, shape);
         return nullptr;
     }
     ++m_Physics.m_ShapeCount;
