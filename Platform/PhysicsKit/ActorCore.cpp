@@ -112,6 +112,7 @@ void ActorCore::ReleaseShape(ShapeImpl& shape, bool wakeOnLostTouch)
 
 void ActorCore::RebuildChildren()
 {
+    m_FirstShape = m_Shapes.Size() != 0 ? m_Shapes[0] : nullptr;
     while (m_Compound->getNumChildShapes() > 0)
         m_Compound->removeChildShapeByIndex(m_Compound->getNumChildShapes() - 1);
     const btTransform toCMass = ToWorld(m_CMass).inverse();

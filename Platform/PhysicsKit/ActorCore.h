@@ -75,7 +75,7 @@ public:
     {
         if (m_Body->getCollisionShape() == m_Compound)
             return index >= 0 && PxU32(index) < m_Shapes.Size() ? m_Shapes[PxU32(index)] : nullptr;
-        return m_Shapes.Size() != 0 ? m_Shapes[0] : nullptr;
+        return m_FirstShape;
     }
     // The compound follows the shape list; a body without shapes uses an empty shape.
     void RebuildChildren();
@@ -92,6 +92,9 @@ public:
     bool m_Dynamic;
     btRigidBody* m_Body = nullptr;
     btCompoundShape* m_Compound = nullptr;
+    // The first of m_Shapes (null without shapes), beside the body: the contact callbacks ask for
+    // it per point, and the list's storage is rarely in the cache then.
+    ShapeImpl* m_FirstShape = nullptr;
     btEmptyShape* m_Empty = nullptr;
     KitArray<ShapeImpl*> m_Shapes;
     PxTransform m_CMass;
