@@ -110,6 +110,15 @@ protected:
         return body;
     }
 
+    // A 20 x 20 floor whose top face is y = 0.
+    PxRigidStatic* MakeFloor(PxMaterial& floorMaterial)
+    {
+        PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -1, 0)));
+        floor->createShape(PxBoxGeometry(PxVec3(10, 1, 10)), floorMaterial);
+        scene->addActor(*floor);
+        return floor;
+    }
+
     RecordingTask completion;
 };
 }
@@ -431,9 +440,7 @@ TEST_F(PhysicsKitTest, CombineModesAndTheHigherModeOfTwoMaterialsDecideABounce)
     PxMaterial* bouncy = physics->createMaterial(0.0f, 0.0f, 1.0f);
     bouncy->setRestitutionCombineMode(eMIN);
     PxMaterial* dead = physics->createMaterial(0.0f, 0.0f, 0.0f);
-    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -1, 0)));
-    floor->createShape(PxBoxGeometry(PxVec3(10, 1, 10)), *dead);
-    scene->addActor(*floor);
+    PxRigidStatic* floor = MakeFloor(*dead);
     // The fastest upward speed of a ball dropped from 1 unit above the floor over 0.6 s.
     const auto DropBall = [&] {
         PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 1.5f, 0)));
@@ -475,9 +482,7 @@ TEST_F(PhysicsKitTest, SpheresOfOneRadiusKeepTheirOwnMaterialsOnTheirOwnActors)
     PxMaterial* bouncy = physics->createMaterial(0.0f, 0.0f, 1.0f);
     bouncy->setRestitutionCombineMode(eMAX);
     PxMaterial* dead = physics->createMaterial(0.0f, 0.0f, 0.0f);
-    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -1, 0)));
-    floor->createShape(PxBoxGeometry(PxVec3(10, 1, 10)), *dead);
-    scene->addActor(*floor);
+    PxRigidStatic* floor = MakeFloor(*dead);
     const auto DropBalls = [&](std::vector<PxMaterial*> materials) {
         std::vector<PxRigidDynamic*> balls;
         for (size_t i = 0; i < materials.size(); ++i)
