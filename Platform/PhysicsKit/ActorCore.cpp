@@ -13,7 +13,7 @@ namespace physkit
 namespace internal
 {
 ActorCore::ActorCore(PhysicsImpl& physics, PxRigidActor& owner, bool dynamic, const PxTransform& pose)
-    : m_Physics(physics), m_Owner(owner), m_Dynamic(dynamic)
+    : m_Dynamic(dynamic), m_Physics(physics), m_Owner(owner)
 {
     m_Empty = WorldNew<btEmptyShape>();
     m_Compound = WorldNew<btCompoundShape>(false, 0);

@@ -562,7 +562,11 @@ void SyncBodiesOfBatch(void* userData, int, const TransformAccess* accesses, con
                 ++entry.colliderCount;
             }
         }
-        __builtin_prefetch(entry.body);
+        if (entry.body != nullptr)
+        {
+            __builtin_prefetch(entry.body);
+            __builtin_prefetch(&entry.body->GetInterpolationInfo().disabled);
+        }
         if (entry.colliderCount != 0)
             __builtin_prefetch(entry.colliders[0]);
     }

@@ -84,6 +84,10 @@ bool IsUnitQuaternion(const Quaternionf& q)
 Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode)
     : Zelko::Component(label, mode),
       m_Actor(nullptr),
+      m_IsKinematic(false),
+      m_KinematicFollowsTransform(false),
+      m_Interpolate(kNoInterpolation),
+      m_Constraints(0),
       m_DepthNode(this),
       m_Mass(1.0f),
       m_Drag(0.0f),
@@ -92,14 +96,10 @@ Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode)
       m_ImplicitInertiaTensor(true),
       m_ImplicitCenterOfMass(true),
       m_UseGravity(true),
-      m_IsKinematic(false),
-      m_Constraints(0),
       m_CollisionDetection(0),
       m_AppliedCollisionDetection(0),
       m_DetectCollisions(true),
       m_AppliedDetectCollisions(true),
-      m_KinematicFollowsTransform(false),
-      m_Interpolate(kNoInterpolation),
       m_MaxAngularVelocity(7.0f)
 {
     m_InterpolationInfo.body = this;
