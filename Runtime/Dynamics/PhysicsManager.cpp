@@ -512,82 +512,51 @@ void SyncBodiesOfBatch(void* userData, int, const TransformAccess* accesses, con
     const uint64_t scaleBit = sync.scaleBit;
     const uint64_t bodyBits = positionBit | rotationBit | animationBit;
     const uint64_t colliderBits = scaleBit | sync.poseBit;
-    // The objects behind the moved transforms are rarely in the cache, and each is reached through
-    // the one before (transform, game object, component list, body and colliders, actor and
-    // shapes). The batch is walked one link at a time: the loads of one pass do not wait for one
-    // another, and each pass asks for what the next one reads.
-    constexpr int kBatch = TransformChangeDispatch::kBatchSize;
+    // The moved transforms' objects are rarely in the cache. Their addresses are read in a loop
+    // of its own, whose loads do not wait for one another; the main loop then asks for the
+    // transforms' game objects and their component lists a few transforms ahead. (Walking the
+    // batch one link at a time for all of its transforms, bodies and colliders as well, took
+    // more instructions and no less time.)
+    Transform* transforms[TransformChangeDispatch::kBatchSize];
+    for (int i = 0; i < count; ++i)
+    {
+        transforms[i] = TransformOfAccess(accesses[i]);
+        __builtin_prefetch(transforms[i]);
+    }
+    constexpr int kGameObjectsAhead = 4;
+    constexpr int kComponentsAhead = 2;
+    // The first few colliders are kept for the check below; more take the collider pass.
     constexpr int kKeptColliders = 4;
-    struct Entry
-    {
-        Transform* transform;
-        const GameObject* object;
-        Rigidbody* body;
-        int colliderCount;
-        // The first few colliders are kept for the check below; more take the collider pass.
-        Collider* colliders[kKeptColliders];
-    };
-    Entry entries[kBatch];
     for (int i = 0; i < count; ++i)
     {
-        entries[i].transform = TransformOfAccess(accesses[i]);
-        __builtin_prefetch(entries[i].transform);
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        entries[i].object = entries[i].transform != nullptr ? entries[i].transform->GetGameObjectPtr() : nullptr;
-        __builtin_prefetch(entries[i].object);
-    }
-    for (int i = 0; i < count; ++i)
-        if (entries[i].object != nullptr)
-            __builtin_prefetch(entries[i].object->GetComponentContainer().data());
-    for (int i = 0; i < count; ++i)
-    {
+        if (i + kGameObjectsAhead < count)
+            if (const Transform* ahead = transforms[i + kGameObjectsAhead])
+                __builtin_prefetch(ahead->GetGameObjectPtr());
+        if (i + kComponentsAhead < count)
+            if (const Transform* ahead = transforms[i + kComponentsAhead])
+                if (const GameObject* object = ahead->GetGameObjectPtr())
+                    __builtin_prefetch(object->GetComponentContainer().data());
+        const uint64_t mask = masks[i];
+        Transform* transform = transforms[i];
+        if (transform == nullptr)
+            continue;
         // One walk over the components finds the body (the first one, as a component query
         // would) and tells whether there are colliders; each pair holds its component's type
         // index, so the other components are not touched.
-        Entry& entry = entries[i];
-        entry.body = nullptr;
-        entry.colliderCount = 0;
-        if (entry.object == nullptr)
-            continue;
-        for (const ComponentPair& pair : entry.object->GetComponentContainer())
+        Collider* colliders[kKeptColliders];
+        int colliderCount = 0;
+        Rigidbody* body = nullptr;
+        for (const ComponentPair& pair : transform->GetGameObject().GetComponentContainer())
         {
-            if (pair.typeIndex == sync.bodyTypeIndex && entry.body == nullptr)
-                entry.body = static_cast<Rigidbody*>(pair.GetComponentPtr());
+            if (pair.typeIndex == sync.bodyTypeIndex && body == nullptr)
+                body = static_cast<Rigidbody*>(pair.GetComponentPtr());
             else if (sync.IsCollider(pair))
             {
-                if (entry.colliderCount < kKeptColliders)
-                    entry.colliders[entry.colliderCount] = static_cast<Collider*>(pair.GetComponentPtr());
-                ++entry.colliderCount;
+                if (colliderCount < kKeptColliders)
+                    colliders[colliderCount] = static_cast<Collider*>(pair.GetComponentPtr());
+                ++colliderCount;
             }
         }
-        if (entry.body != nullptr)
-        {
-            __builtin_prefetch(entry.body);
-            __builtin_prefetch(&entry.body->GetInterpolationInfo().disabled);
-        }
-        if (entry.colliderCount != 0)
-            __builtin_prefetch(entry.colliders[0]);
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        const Entry& entry = entries[i];
-        if (entry.body != nullptr)
-            __builtin_prefetch(entry.body->GetActor());
-        if (entry.colliderCount != 0)
-            __builtin_prefetch(entry.colliders[0]->GetShape());
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        const uint64_t mask = masks[i];
-        Entry& entry = entries[i];
-        Transform* transform = entry.transform;
-        Rigidbody* body = entry.body;
-        const int colliderCount = entry.colliderCount;
-        Collider* const* colliders = entry.colliders;
-        if (transform == nullptr)
-            continue;
         Rigidbody* carried = nullptr;
         if (body != nullptr && (mask & bodyBits) != 0)
         {
