@@ -13,7 +13,7 @@ namespace physkit
 namespace internal
 {
 ActorCore::ActorCore(PhysicsImpl& physics, PxRigidActor& owner, bool dynamic, const PxTransform& pose)
-    : m_Physics(physics), m_Owner(owner), m_Dynamic(dynamic)
+    : m_Dynamic(dynamic), m_Physics(physics), m_Owner(owner)
 {
     m_Empty = WorldNew<btEmptyShape>();
     m_Compound = WorldNew<btCompoundShape>(false, 0);
@@ -112,6 +112,7 @@ void ActorCore::ReleaseShape(ShapeImpl& shape, bool wakeOnLostTouch)
 
 void ActorCore::RebuildChildren()
 {
+    m_FirstShape = m_Shapes.Size() != 0 ? m_Shapes[0] : nullptr;
     while (m_Compound->getNumChildShapes() > 0)
         m_Compound->removeChildShapeByIndex(m_Compound->getNumChildShapes() - 1);
     const btTransform toCMass = ToWorld(m_CMass).inverse();
@@ -142,7 +143,7 @@ PxShape* ActorCore::CreateShape(const PxGeometry& geometry, const PxMaterial& ma
         KIT_REPORT(eINVALID_PARAMETER, "PxRigidActor::createShape: a shape cannot be a simulation shape and a trigger shape at once.");
         return nullptr;
     }
-    btCollisionShape* shape = MakeWorldShape(geometry);
+    btCollisionShape* shape = AcquireWorldShape(m_Physics, geometry);
     if (shape == nullptr)
     {
         KIT_REPORT(eINVALID_PARAMETER, "PxRigidActor::createShape: the geometry is not valid.");
@@ -153,7 +154,7 @@ PxShape* ActorCore::CreateShape(const PxGeometry& geometry, const PxMaterial& ma
                                            flags, m_Physics.m_NextShapeSerial++);
     if (created == nullptr)
     {
-        WorldDelete(shape);
+        ReleaseWorldShape(m_Physics, shape);
         return nullptr;
     }
     ++m_Physics.m_ShapeCount;

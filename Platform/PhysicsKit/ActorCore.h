@@ -64,7 +64,6 @@ public:
     // Queries find bodies by their broad-phase boxes: a moved body's box is brought up to date by
     // the next query or step, not at every pose change.
     void MarkBoundsDirty();
-    bool m_BoundsDirty = false;
     void SetCMassLocalPose(const PxTransform& pose);
 
     PxShape* CreateShape(const PxGeometry& geometry, const PxMaterial& material, const PxTransform& pose, PxU32 flags);
@@ -75,7 +74,7 @@ public:
     {
         if (m_Body->getCollisionShape() == m_Compound)
             return index >= 0 && PxU32(index) < m_Shapes.Size() ? m_Shapes[PxU32(index)] : nullptr;
-        return m_Shapes.Size() != 0 ? m_Shapes[0] : nullptr;
+        return m_FirstShape;
     }
     // The compound follows the shape list; a body without shapes uses an empty shape.
     void RebuildChildren();
@@ -84,18 +83,27 @@ public:
     void ApplyGravityFlag();
     void ApplyContinuousDetection();
 
+    // What a pose change reads and writes (with the wake-up it brings) comes first: with the
+    // owner's table pointer and user data it fills the actor's first cache line.
+    bool m_BoundsDirty = false;
+    bool m_Dynamic;
+    bool m_CMassIsIdentity = true;
+    PxU32 m_Flags = 0;
     SceneImpl* m_Scene = nullptr;
+    btRigidBody* m_Body = nullptr;
+    PxReal m_WakeCounter = 0.4f;
+    PxReal m_SleepThreshold = 0.005f;
     // The scene's world while the actor is in it.
     btDiscreteDynamicsWorld* m_World = nullptr;
     PhysicsImpl& m_Physics;
     PxRigidActor& m_Owner;
-    bool m_Dynamic;
-    btRigidBody* m_Body = nullptr;
     btCompoundShape* m_Compound = nullptr;
+    // The first of m_Shapes (null without shapes), beside the body: the contact callbacks ask for
+    // it per point, and the list's storage is rarely in the cache then.
+    ShapeImpl* m_FirstShape = nullptr;
     btEmptyShape* m_Empty = nullptr;
     KitArray<ShapeImpl*> m_Shapes;
     PxTransform m_CMass;
-    bool m_CMassIsIdentity = true;
     PxReal m_Mass = 1.0f;
     PxVec3 m_Inertia{1.0f, 1.0f, 1.0f};
     PxReal m_LinearDamping = 0.0f;
@@ -104,9 +112,6 @@ public:
     PxU32 m_PositionIterations = 4;
     PxU32 m_VelocityIterations = 1;
     PxU32 m_ActorFlags = 0;
-    PxU32 m_Flags = 0;
-    PxReal m_WakeCounter = 0.4f;
-    PxReal m_SleepThreshold = 0.005f;
     PxReal m_MaxAngularVelocity = 7.0f;
     // Accumulated until the next step, in the modes they act by.
     btVector3 m_Force{0, 0, 0}, m_Torque{0, 0, 0}, m_Impulse{0, 0, 0}, m_TorqueImpulse{0, 0, 0};

@@ -29,13 +29,23 @@ void MaterialImpl::RemoveUser()
     DeleteObject(this);
 }
 
+// The kit shape one side of a contact touches, found through the side's actor (the world's
+// shapes may be shared by several kit shapes); none when the side's world shape is not that kit
+// shape's own, as a triangle of a mesh is not.
+const ShapeImpl* ContactShape(const btCollisionObjectWrapper* wrap, int index)
+{
+    const ActorCore* core = static_cast<const ActorCore*>(wrap->getCollisionObject()->getUserPointer());
+    const ShapeImpl* shape = core != nullptr ? core->ShapeAt(index) : nullptr;
+    return shape != nullptr && shape->m_Shape == wrap->getCollisionShape() ? shape : nullptr;
+}
+
 // Friction and restitution of a new or refreshed contact point: the shapes' materials under the
 // higher of their combine modes; below the bounce threshold velocity a contact does not bounce.
-bool CombineContactMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
-                             const btCollisionObjectWrapper* wrap1, int, int)
+bool CombineContactMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
+                             const btCollisionObjectWrapper* wrap1, int, int index1)
 {
-    const ShapeImpl* shape0 = static_cast<const ShapeImpl*>(wrap0->getCollisionShape()->getUserPointer());
-    const ShapeImpl* shape1 = static_cast<const ShapeImpl*>(wrap1->getCollisionShape()->getUserPointer());
+    const ShapeImpl* shape0 = ContactShape(wrap0, index0);
+    const ShapeImpl* shape1 = ContactShape(wrap1, index1);
     if (shape0 == nullptr || shape1 == nullptr)
         return false;
     const MaterialImpl& a = *shape0->m_Material;

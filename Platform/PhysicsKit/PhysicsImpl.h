@@ -6,6 +6,7 @@
 #include "Platform/PhysicsKit/FoundationImpl.h"
 #include "Platform/PhysicsKit/KitArray.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/SharedSpheres.h"
 
 class btDefaultCollisionConfiguration;
 
@@ -56,6 +57,7 @@ public:
     PxTolerancesScale m_Scale;
     KitArray<SceneImpl*> m_Scenes;
     KitArray<ActorCore*> m_Actors;
+    SharedSpheres m_SharedSpheres;
     // Slot order is creation order with freed slots reused, as the kit's material table keeps it.
     PxMaterial* m_Materials[kMaxMaterials];
     PxU32 m_MaterialCount = 0;

@@ -440,8 +440,23 @@ void SceneImpl::DeliverReports()
             callback->onContact(report.header, &report.pair, 1);
         if (m_EndTriggerReports.Size() != 0)
             callback->onTrigger(m_EndTriggerReports.begin(), m_EndTriggerReports.Size());
-        for (ContactReport& report : m_ContactReports)
+        // The receiver reads the objects the actors' and shapes' user data name, which are rarely in
+        // the cache: they are asked for a few reports ahead.
+        constexpr PxU32 kReportsAhead = 4;
+        const PxU32 reports = m_ContactReports.Size();
+        for (PxU32 i = 0; i < reports; ++i)
         {
+            if (i + kReportsAhead < reports)
+            {
+                const ContactReport& ahead = m_ContactReports[i + kReportsAhead];
+                for (int side = 0; side < 2; ++side)
+                {
+                    if (const PxActor* actor = ahead.header.actors[side])
+                        __builtin_prefetch(actor->userData);
+                    __builtin_prefetch(ahead.pair.shapes[side]->userData);
+                }
+            }
+            ContactReport& report = m_ContactReports[i];
             report.pair.internalPoints = report.pair.contactCount != 0 ? &m_ReportPoints[report.firstPoint] : nullptr;
             callback->onContact(report.header, &report.pair, 1);
         }

@@ -5,6 +5,7 @@
 #include "Platform/PhysicsKit/KitWorldTypes.h"
 #include "Platform/PhysicsKit/MaterialImpl.h"
 #include "Platform/PhysicsKit/MeshBase.h"
+#include "Platform/PhysicsKit/PhysicsImpl.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
@@ -63,6 +64,20 @@ btCollisionShape* MakeWorldShape(const PxGeometry& geometry)
     }
 }
 
+btCollisionShape* AcquireWorldShape(PhysicsImpl& physics, const PxGeometry& geometry)
+{
+    if (geometry.getType() != PxGeometryType::eSPHERE)
+        return MakeWorldShape(geometry);
+    const PxSphereGeometry& sphere = static_cast<const PxSphereGeometry&>(geometry);
+    return sphere.isValid() ? physics.m_SharedSpheres.Acquire(sphere.radius) : nullptr;
+}
+
+void ReleaseWorldShape(PhysicsImpl& physics, btCollisionShape* shape)
+{
+    if (shape != nullptr && !physics.m_SharedSpheres.Release(shape))
+        WorldDelete(shape);
+}
+
 ShapeImpl::ShapeImpl(ActorCore& actor, PxRigidActor& owner, btCollisionShape* shape, MaterialImpl* material, const PxTransform& pose,
                      const PxGeometry& geometry, PxU32 flags, PxU32 serial)
     : m_Actor(&actor), m_Owner(owner), m_Shape(shape), m_Material(material), m_Pose(pose), m_Geometry(geometry), m_Flags(flags),
@@ -70,13 +85,12 @@ ShapeImpl::ShapeImpl(ActorCore& actor, PxRigidActor& owner, btCollisionShape* sh
 {
     m_Material->AddUser();
     AddMeshUser(m_Geometry);
-    m_Shape->setUserPointer(this);
 }
 
 ShapeImpl::~ShapeImpl()
 {
     // The world's shape reads the mesh: it goes first.
-    WorldDelete(m_Shape);
+    ReleaseWorldShape(m_Actor->m_Physics, m_Shape);
     RemoveMeshUser(m_Geometry);
     m_Material->RemoveUser();
 }
@@ -197,7 +211,7 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
         KIT_REPORT(eINVALID_PARAMETER, "PxShape::setGeometry: the geometry type of a shape cannot change.");
         return;
     }
-    btCollisionShape* shape = MakeWorldShape(geometry);
+    btCollisionShape* shape = AcquireWorldShape(m_Actor->m_Physics, geometry);
     if (shape == nullptr)
     {
         KIT_REPORT(eINVALID_PARAMETER, "PxShape::setGeometry: the geometry is not valid.");
@@ -206,11 +220,10 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
     btCollisionShape* old = m_Shape;
     const PxGeometryHolder oldGeometry = m_Geometry;
     m_Shape = shape;
-    m_Shape->setUserPointer(this);
     m_Geometry.storeAny(geometry);
     AddMeshUser(m_Geometry);
     m_Actor->RebuildChildren();
-    WorldDelete(old);
+    ReleaseWorldShape(m_Actor->m_Physics, old);
     RemoveMeshUser(oldGeometry);
 }
 

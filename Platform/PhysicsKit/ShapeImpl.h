@@ -13,9 +13,14 @@ namespace internal
 {
 class ActorCore;
 class MaterialImpl;
+class PhysicsImpl;
 
 // The world shape of a kit geometry; null when the geometry is not valid or not supported.
 btCollisionShape* MakeWorldShape(const PxGeometry& geometry);
+// The world shape a kit shape of the geometry uses (a sphere is shared with every other of its
+// radius), and its return; the kit shape of a contact is found through its actor.
+btCollisionShape* AcquireWorldShape(PhysicsImpl& physics, const PxGeometry& geometry);
+void ReleaseWorldShape(PhysicsImpl& physics, btCollisionShape* shape);
 
 class ShapeImpl final : public PxShape
 {

@@ -31,6 +31,8 @@
 #include <type_traits>
 
 RTTI PhysicsManager::s_TypeRecord;
+// Starts above the generation a new manager's empty order claims, so its first write-back reads the lists.
+uint64_t PhysicsManager::s_BodyOrderGeneration = 1;
 
 namespace
 {
@@ -62,11 +64,8 @@ void ClearChanges(const PhysicsChangeSystem* systems, int count)
 {
     const uint64_t mask = GetPhysicsChangeSystemMask(systems, count);
     TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
-    if (mask == 0 || dispatch == nullptr)
-        return;
-    dynamic_array<TransformAccess> changed(kMemTempAlloc);
-    dynamic_array<uint64_t> masks(kMemTempAlloc);
-    dispatch->GetChangedTransformsAndMasks(mask, changed, masks);
+    if (mask != 0 && dispatch != nullptr)
+        dispatch->ClearChanged(mask);
 }
 
 // The interpolation preparation: each job stores the current poses of its range of records.
@@ -144,7 +143,9 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
       m_FastCooker(nullptr),
       m_PendingWork(kMemPhysics),
       m_EnabledColliderCounts(kMemPhysics),
-      m_Contacts(ZELKO_NEW(PhysicsContacts, kMemPhysics)())
+      m_Contacts(ZELKO_NEW(PhysicsContacts, kMemPhysics)()),
+      m_WriteBackOrder(kMemPhysics),
+      m_WriteBackOrderGeneration(0)
 {
     SetDefaults();
     m_BroadphaseType = 0;
@@ -209,6 +210,7 @@ void PhysicsManager::CleanupBeforeDestroy()
     for (List& list : m_BodyDepthLists)
         while (!list.IsEmpty())
             list.First()->RemoveFromList();
+    OnBodyOrderChanged();
     while (!m_DeferredMeshWarnings.IsEmpty())
         m_DeferredMeshWarnings.First()->RemoveFromList();
     if (GetPhysicsManager() == this || GetPhysicsManager() == nullptr)
@@ -469,58 +471,64 @@ int PhysicsManager::GetEnabledColliderCount(const GameObject& gameObject) const
 
 // ---- Transform sync ----
 
-void PhysicsManager::SyncTransforms()
+namespace
 {
-    TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
-    const int32_t positionSystem = GetPhysicsChangeSystem(kBodyChangeT);
-    if (dispatch == nullptr || positionSystem < 0)
-        return;
-    const uint64_t positionBit = uint64_t(1) << positionSystem;
-    const uint64_t rotationBit = uint64_t(1) << GetPhysicsChangeSystem(kBodyChangeR);
-    const uint64_t animationBit = uint64_t(1) << GetPhysicsChangeSystem(kBodyPhysicsAnimation);
-    const uint64_t scaleBit = uint64_t(1) << GetPhysicsChangeSystem(kColliderChangeScale);
-    const uint64_t poseBit = uint64_t(1) << GetPhysicsChangeSystem(kColliderChangeTR);
-    const uint64_t bodyBits = positionBit | rotationBit | animationBit;
-    const uint64_t colliderBits = scaleBit | poseBit;
-    // One collection for the bodies' and the colliders' systems; bodies are synced first.
-    dynamic_array<TransformAccess> changed(kMemTempAlloc);
-    dynamic_array<uint64_t> masks(kMemTempAlloc);
-    dispatch->GetChangedTransformsAndMasks(bodyBits | colliderBits, changed, masks);
-    const size_t count = changed.size();
-    if (count == 0)
-        return;
-    // Every body setter completes the pending work first; once here does it for all of them.
-    CompletePendingPhysicsWork();
+// A transform whose colliders have something to do, with the body it carried to a finite position
+// (teleported or given a target) or null.
+struct ColliderWork
+{
+    Transform* transform;
+    uint64_t mask;
+    Rigidbody* carried;
+};
 
-    // The transforms whose colliders have something to do, with the body each transform carried
-    // to a finite position (teleported or given a target) or null. Most moved transforms are a
-    // body's own with its own colliders, which a plain move leaves as they are.
-    struct ColliderWork
+// What the bodies' pass of a transform sync shares with its collection's batches: the systems'
+// bits, the component types it looks for, and the transforms left for the colliders' pass. Most
+// moved transforms are a body's own with its own colliders, which a plain move leaves as they are.
+struct BodySync
+{
+    uint64_t positionBit;
+    uint64_t rotationBit;
+    uint64_t animationBit;
+    uint64_t scaleBit;
+    uint64_t poseBit;
+    uint32_t bodyTypeIndex;
+    uint32_t colliderTypeIndex;
+    uint32_t colliderTypeCount;
+    dynamic_array<ColliderWork> colliderWork{kMemTempAlloc};
+
+    bool IsCollider(const ComponentPair& pair) const
     {
-        Transform* transform;
-        uint64_t mask;
-        Rigidbody* carried;
-    };
-    dynamic_array<ColliderWork> colliderWork(kMemTempAlloc);
-    const RTTI& colliderType = *Collider::GetTypeStatic();
-    const uint32_t bodyTypeIndex = Rigidbody::GetTypeStatic()->typeIndex;
-    auto isCollider = [&](const ComponentPair& pair) {
-        return pair.typeIndex - colliderType.typeIndex < colliderType.subtreeCount && pair.GetComponentPtr() != nullptr;
-    };
+        return pair.typeIndex - colliderTypeIndex < colliderTypeCount && pair.GetComponentPtr() != nullptr;
+    }
+};
+
+void SyncBodiesOfBatch(void* userData, int, const TransformAccess* accesses, const uint64_t* masks, int count)
+{
+    BodySync& sync = *static_cast<BodySync*>(userData);
+    const uint64_t positionBit = sync.positionBit;
+    const uint64_t rotationBit = sync.rotationBit;
+    const uint64_t animationBit = sync.animationBit;
+    const uint64_t scaleBit = sync.scaleBit;
+    const uint64_t bodyBits = positionBit | rotationBit | animationBit;
+    const uint64_t colliderBits = scaleBit | sync.poseBit;
     // The moved transforms' objects are rarely in the cache. Their addresses are read in a loop
     // of its own, whose loads do not wait for one another; the main loop then asks for the
-    // transforms, their game objects and their component lists a few transforms ahead.
-    dynamic_array<Transform*> transforms(kMemTempAlloc);
-    transforms.resize_uninitialized(count);
-    for (size_t i = 0; i < count; ++i)
-        transforms[i] = (masks[i] & (bodyBits | colliderBits)) != 0 ? TransformOfAccess(changed[i]) : nullptr;
-    constexpr size_t kTransformsAhead = 8;
-    constexpr size_t kGameObjectsAhead = 4;
-    constexpr size_t kComponentsAhead = 2;
-    for (size_t i = 0; i < count; ++i)
+    // transforms' game objects and their component lists a few transforms ahead. (Walking the
+    // batch one link at a time for all of its transforms, bodies and colliders as well, took
+    // more instructions and no less time.)
+    Transform* transforms[TransformChangeDispatch::kBatchSize];
+    for (int i = 0; i < count; ++i)
     {
-        if (i + kTransformsAhead < count)
-            __builtin_prefetch(transforms[i + kTransformsAhead]);
+        transforms[i] = TransformOfAccess(accesses[i]);
+        __builtin_prefetch(transforms[i]);
+    }
+    constexpr int kGameObjectsAhead = 4;
+    constexpr int kComponentsAhead = 2;
+    // The first few colliders are kept for the check below; more take the collider pass.
+    constexpr int kKeptColliders = 4;
+    for (int i = 0; i < count; ++i)
+    {
         if (i + kGameObjectsAhead < count)
             if (const Transform* ahead = transforms[i + kGameObjectsAhead])
                 __builtin_prefetch(ahead->GetGameObjectPtr());
@@ -535,16 +543,14 @@ void PhysicsManager::SyncTransforms()
         // One walk over the components finds the body (the first one, as a component query
         // would) and tells whether there are colliders; each pair holds its component's type
         // index, so the other components are not touched.
-        // The first few colliders are kept for the check below; more take the collider pass.
-        constexpr int kKeptColliders = 4;
         Collider* colliders[kKeptColliders];
         int colliderCount = 0;
         Rigidbody* body = nullptr;
         for (const ComponentPair& pair : transform->GetGameObject().GetComponentContainer())
         {
-            if (pair.typeIndex == bodyTypeIndex && body == nullptr)
+            if (pair.typeIndex == sync.bodyTypeIndex && body == nullptr)
                 body = static_cast<Rigidbody*>(pair.GetComponentPtr());
-            else if (isCollider(pair))
+            else if (sync.IsCollider(pair))
             {
                 if (colliderCount < kKeptColliders)
                     colliders[colliderCount] = static_cast<Collider*>(pair.GetComponentPtr());
@@ -562,7 +568,7 @@ void PhysicsManager::SyncTransforms()
             else if (moved)
             {
                 // The collection brought the transform's hierarchy up to date.
-                const Vector3f position = CalculateGlobalPosition(*changed[i].hierarchy, int32_t(changed[i].index));
+                const Vector3f position = CalculateGlobalPosition(*accesses[i].hierarchy, int32_t(accesses[i].index));
                 body->SetPositionWorkCompleted(position, teleport);
                 if (IsFinite(position))
                     carried = body;
@@ -580,14 +586,46 @@ void PhysicsManager::SyncTransforms()
         for (int k = 0; k < colliderCount && !work; ++k)
             work = colliders[k]->Collider::GetRigidbody() != carried;
         if (work)
-            colliderWork.push_back(ColliderWork{transform, mask, carried});
+            sync.colliderWork.push_back(ColliderWork{transform, mask, carried});
     }
-    for (const ColliderWork& entry : colliderWork)
+}
+}
+
+void PhysicsManager::SyncTransforms()
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
+    const int32_t positionSystem = GetPhysicsChangeSystem(kBodyChangeT);
+    if (dispatch == nullptr || positionSystem < 0)
+        return;
+    BodySync sync;
+    sync.positionBit = uint64_t(1) << positionSystem;
+    sync.rotationBit = uint64_t(1) << GetPhysicsChangeSystem(kBodyChangeR);
+    sync.animationBit = uint64_t(1) << GetPhysicsChangeSystem(kBodyPhysicsAnimation);
+    sync.scaleBit = uint64_t(1) << GetPhysicsChangeSystem(kColliderChangeScale);
+    sync.poseBit = uint64_t(1) << GetPhysicsChangeSystem(kColliderChangeTR);
+    sync.bodyTypeIndex = Rigidbody::GetTypeStatic()->typeIndex;
+    sync.colliderTypeIndex = Collider::GetTypeStatic()->typeIndex;
+    sync.colliderTypeCount = Collider::GetTypeStatic()->subtreeCount;
+    const uint64_t bodyBits = sync.positionBit | sync.rotationBit | sync.animationBit;
+    const uint64_t colliderBits = sync.scaleBit | sync.poseBit;
+    if ((dispatch->GetPendingSystems() & (bodyBits | colliderBits)) == 0)
+        return;
+    // Every body setter completes the pending work first; once here does it for all of them.
+    CompletePendingPhysicsWork();
+    // One collection for the bodies' and the colliders' systems, walked here: the bodies take
+    // their transforms' changes batch by batch as the collection finds them (the body setters
+    // change no transform), and the colliders' work waits until the walk is done.
+    dispatch->GetChangedOnCallingThread(bodyBits | colliderBits, &SyncBodiesOfBatch, &sync);
+    const uint64_t positionBit = sync.positionBit;
+    const uint64_t rotationBit = sync.rotationBit;
+    const uint64_t scaleBit = sync.scaleBit;
+    const uint64_t poseBit = sync.poseBit;
+    for (const ColliderWork& entry : sync.colliderWork)
     {
         const uint64_t mask = entry.mask;
         const bool movedOnly = (mask & positionBit) != 0 && (mask & (rotationBit | scaleBit)) == 0;
         for (const ComponentPair& pair : entry.transform->GetGameObject().GetComponentContainer())
-            if (isCollider(pair))
+            if (sync.IsCollider(pair))
             {
                 Collider* collider = static_cast<Collider*>(pair.GetComponentPtr());
                 if ((mask & scaleBit) != 0)
@@ -629,6 +667,7 @@ void PhysicsManager::SetBodyDepth(int depth, ListElement& node)
         depth = 0;
     node.RemoveFromList();
     m_BodyDepthLists[depth].PushBack(node);
+    OnBodyOrderChanged();
 }
 
 void PhysicsManager::PrintDeferredMeshWarnings()
@@ -711,15 +750,22 @@ void PhysicsManager::Simulate(float step)
 
 void PhysicsManager::WriteBackBodies()
 {
-    // The bodies in write-back order, read from the lists once; the array lets the loop ask for
-    // the memory of the bodies ahead, whose game objects, transforms and actors are rarely in the
-    // cache after a step. Handlers of the velocity message may destroy bodies or file new ones:
-    // before the first of them runs the bodies still to come are named by instance ID, and from
-    // then on each is looked up again (bodies filed meanwhile wait for the next step).
-    dynamic_array<Rigidbody*> bodies(kMemTempAlloc);
-    for (List& list : m_BodyDepthLists)
-        for (ListElement* e = list.First(); e != list.GetHead(); e = e->GetNext())
-            bodies.push_back(static_cast<ListNode<Rigidbody>*>(e)->GetData());
+    // The bodies in write-back order. Walking the lists waits for each body in turn, so the order
+    // is kept in an array between steps and read from the lists again only after they changed.
+    // The array lets the loop ask for the memory of the bodies ahead, whose game objects,
+    // transforms and actors are rarely in the cache after a step. Handlers of the velocity message
+    // may destroy bodies or file new ones: the loop walks a copy; before the first handler runs
+    // the bodies still to come are named by instance ID, and from then on each is looked up again
+    // (bodies filed meanwhile wait for the next step).
+    if (m_WriteBackOrderGeneration != s_BodyOrderGeneration)
+    {
+        m_WriteBackOrder.clear();
+        for (List& list : m_BodyDepthLists)
+            for (ListElement* e = list.First(); e != list.GetHead(); e = e->GetNext())
+                m_WriteBackOrder.push_back(static_cast<ListNode<Rigidbody>*>(e)->GetData());
+        m_WriteBackOrderGeneration = s_BodyOrderGeneration;
+    }
+    dynamic_array<Rigidbody*> bodies(m_WriteBackOrder, kMemTempAlloc);
     dynamic_array<InstanceID> laterIDs(kMemTempAlloc);
     bool handlersRan = false;
     // The message's bit in the supported-message masks, tested per body without a call.

@@ -94,6 +94,9 @@ public:
     // ---- Bookkeeping of bodies and colliders ----
     // Files a body's node at the end of the list of its depth (deeper than 62 logs and uses 63).
     void SetBodyDepth(int depth, ListElement& node);
+    // Every unlinking of a body's depth node reports here (filing goes through SetBodyDepth): the
+    // write-back keeps the order of the lists in an array, taken again after any change.
+    static void OnBodyOrderChanged() { ++s_BodyOrderGeneration; }
     List& GetBodyDepthList(int depth) { return m_BodyDepthLists[depth]; }
     List& GetInterpolationList() { return m_InterpolationList; }
     List& GetDeferredMeshWarnings() { return m_DeferredMeshWarnings; }
@@ -154,6 +157,10 @@ private:
     dynamic_array<JobFence> m_PendingWork;
     OpenHashMap<uint32_t, int32_t> m_EnabledColliderCounts;
     PhysicsContacts* m_Contacts;
+    // The bodies of the depth lists in write-back order, as of the generation they were read at.
+    dynamic_array<Rigidbody*> m_WriteBackOrder;
+    uint64_t m_WriteBackOrderGeneration;
+    static uint64_t s_BodyOrderGeneration;
 };
 
 // Null until a physics manager is registered in the manager table.

@@ -84,6 +84,10 @@ bool IsUnitQuaternion(const Quaternionf& q)
 Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode)
     : Zelko::Component(label, mode),
       m_Actor(nullptr),
+      m_IsKinematic(false),
+      m_KinematicFollowsTransform(false),
+      m_Interpolate(kNoInterpolation),
+      m_Constraints(0),
       m_DepthNode(this),
       m_Mass(1.0f),
       m_Drag(0.0f),
@@ -92,14 +96,10 @@ Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode)
       m_ImplicitInertiaTensor(true),
       m_ImplicitCenterOfMass(true),
       m_UseGravity(true),
-      m_IsKinematic(false),
-      m_Constraints(0),
       m_CollisionDetection(0),
       m_AppliedCollisionDetection(0),
       m_DetectCollisions(true),
       m_AppliedDetectCollisions(true),
-      m_KinematicFollowsTransform(false),
-      m_Interpolate(kNoInterpolation),
       m_MaxAngularVelocity(7.0f)
 {
     m_InterpolationInfo.body = this;
@@ -183,7 +183,7 @@ void Rigidbody::OnDeactivate(int operation)
     // Out of the scene, the actor keeps its velocities and settings for the next activation.
     if (operation != kWillDestroyComponentDeactivate)
         Create(false);
-    m_DepthNode.RemoveFromList();
+    UnlinkDepthNode();
 }
 
 void Rigidbody::CheckConsistency()
@@ -379,12 +379,20 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
         m_AppliedDetectCollisions = m_DetectCollisions;
     }
     m_InScene = false;
+    UnlinkDepthNode();
+}
+
+void Rigidbody::UnlinkDepthNode()
+{
+    if (!m_DepthNode.IsInList())
+        return;
     m_DepthNode.RemoveFromList();
+    PhysicsManager::OnBodyOrderChanged();
 }
 
 void Rigidbody::RelinkInManager()
 {
-    m_DepthNode.RemoveFromList();
+    UnlinkDepthNode();
     PhysicsManager* manager = GetPhysicsManager();
     Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
     if (manager == nullptr || transform == nullptr || !IsInScene())

@@ -27,13 +27,14 @@ enum KitForceMode
 // physics manager's interpolation list while the body interpolates in the scene.
 struct RigidbodyInterpolationInfo
 {
-    RigidbodyInterpolationInfo() : node(this), body(nullptr), disabled(0) {}
+    RigidbodyInterpolationInfo() : node(this), disabled(0), body(nullptr) {}
     ListNode<RigidbodyInterpolationInfo> node;
+    // Set when a script moved the body since the last step: it is not interpolated until the next.
+    // Early in the record: it shares a cache line with the body's step flags.
+    uint8_t disabled;
     Vector3f position;
     Quaternionf rotation;
     Rigidbody* body;
-    // Set when a script moved the body since the last step: it is not interpolated until the next.
-    uint8_t disabled;
 };
 
 // The record of the message "OnAnimatorMoveBuiltin": the animation's root motion of a frame.
@@ -162,6 +163,8 @@ public:
     bool IsInScene() const { return m_Actor != nullptr && m_InScene; }
     // Files the body in the depth list of its transform.
     void RelinkInManager();
+    // Takes the body out of its manager's depth list, telling the manager's write-back order.
+    void UnlinkDepthNode();
     ListNode<Rigidbody>& GetDepthNode() { return m_DepthNode; }
     RigidbodyInterpolationInfo& GetInterpolationInfo() { return m_InterpolationInfo; }
     void UpdateInterpolationRecord();
@@ -176,9 +179,15 @@ private:
     // The colliders whose shapes sit on the actor.
     void GetShapeColliders(dynamic_array<Collider*>& colliders) const;
 
+    // What the transform sync and the write-back read of every body come first, with the record's
+    // interpolation mark, in the object's first two cache lines.
     physkit::PxRigidDynamic* m_Actor;
-    ListNode<Rigidbody> m_DepthNode;
+    bool m_IsKinematic;
+    bool m_KinematicFollowsTransform;
+    uint8_t m_Interpolate;
+    int32_t m_Constraints;
     RigidbodyInterpolationInfo m_InterpolationInfo;
+    ListNode<Rigidbody> m_DepthNode;
     float m_Mass;
     float m_Drag;
     float m_AngularDrag;
@@ -186,14 +195,10 @@ private:
     bool m_ImplicitInertiaTensor;
     bool m_ImplicitCenterOfMass;
     bool m_UseGravity;
-    bool m_IsKinematic;
-    int32_t m_Constraints;
     int32_t m_CollisionDetection;
     int32_t m_AppliedCollisionDetection;
     bool m_DetectCollisions;
     bool m_AppliedDetectCollisions;
-    bool m_KinematicFollowsTransform;
-    uint8_t m_Interpolate;
     float m_MaxAngularVelocity;
     List m_NonConvexMeshColliders;
 };

@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
+#include <algorithm>
 #include <cstring>
 
 MessageDefinition kTriggerEnterMessage("OnTriggerEnter", kMessageSendToScripts, &Collider::s_TypeRecord);
@@ -166,8 +167,42 @@ void DeliverCollision(CollisionRecord& record, int side, const MessageDefinition
     target->SendMessage(message, data);
 }
 
+// The records' objects, their game objects and component lists are rarely in the cache, and each
+// delivery reaches them one after another. A pass ahead of the deliveries looks the objects up
+// and asks for their memory a link at a time, the loads of one link not waiting for one another;
+// the deliveries still look every object up themselves, as handlers run between them.
+void WarmCollisionTargets(const dynamic_array<CollisionRecord>& records)
+{
+    constexpr size_t kChunk = 64;
+    Object* objects[2 * kChunk];
+    for (size_t first = 0; first < records.size(); first += kChunk)
+    {
+        const size_t count = std::min(kChunk, records.size() - first);
+        for (size_t i = 0; i < count; ++i)
+            for (int side = 0; side < 2; ++side)
+            {
+                const CollisionRecord& record = records[first + i];
+                Object* object = Object::FindObjectInMemory(record.bodies[side] != 0 ? record.bodies[side] : record.colliders[side]);
+                objects[2 * i + side] = object;
+                __builtin_prefetch(object);
+            }
+        for (size_t i = 0; i < 2 * count; ++i)
+            if (Zelko::Component* component = dynamic_pptr_cast<Zelko::Component>(objects[i]))
+            {
+                objects[i] = component->GetGameObjectPtr();
+                __builtin_prefetch(objects[i]);
+            }
+            else
+                objects[i] = nullptr;
+        for (size_t i = 0; i < 2 * count; ++i)
+            if (objects[i] != nullptr)
+                __builtin_prefetch(static_cast<GameObject*>(objects[i])->GetComponentContainer().data());
+    }
+}
+
 void SendCollisionMessages(PhysicsContacts& contacts)
 {
+    WarmCollisionTargets(contacts.collisionRecords);
     for (size_t i = 0; i < contacts.collisionRecords.size(); ++i)
     {
         CollisionRecord& record = contacts.collisionRecords[i];

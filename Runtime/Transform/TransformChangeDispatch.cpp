@@ -138,6 +138,10 @@ void CountBatch(void* userData, int, const TransformAccess*, const uint64_t*, in
 {
     static_cast<std::atomic<uint32_t>*>(userData)->fetch_add(uint32_t(count));
 }
+
+void IgnoreBatch(void*, int, const TransformAccess*, const uint64_t*, int)
+{
+}
 }
 
 TransformChangeDispatch* GetTransformChangeDispatchPtr()
@@ -343,19 +347,53 @@ void TransformChangeDispatch::GetChangedInJobs(uint64_t systems, BatchCallback b
         SyncFence(fence);
     }
 
-    pendingSystems &= ~systems;
-    // Kept blocks lie at the front of each range; close the gaps between ranges.
-    size_t kept = 0;
-    for (int job = 0; job < data->jobCount; ++job)
-        for (int64_t i = 0; i < data->keptCounts[job]; ++i)
-            queue[kept++] = queue[data->ranges[job].startIndex + i];
-    queue.resize_uninitialized(kept);
-    for (size_t i = 0; i < kept; ++i)
-        queue[i]->queueIndex = int32_t(i);
-
+    FinishCollection(systems, data->ranges, data->keptCounts, data->jobCount);
     if (completion != nullptr)
         completion(userData);
     ZELKO_FREE(kMemTempAlloc, data);
+}
+
+void TransformChangeDispatch::GetChangedOnCallingThread(uint64_t systems, BatchCallback batchCallback, void* userData)
+{
+    if ((pendingSystems & systems) == 0 || queue.empty())
+        return;
+    CollectionJobData data;
+    data.systems = systems;
+    data.hasChangedSystems = hasChangedSystems;
+    data.queue = queue.data();
+    data.userData = userData;
+    data.batchCallback = batchCallback;
+    data.jobCount = 1;
+    data.ranges[0] = JobRange{0, int64_t(queue.size()), 1};
+    const size_t queued = queue.size();
+    CollectRange(data, 0);
+    // The walk reads the queue as it was when it began; a callback that queued blocks may have
+    // moved it away underneath.
+    if (queue.size() != queued)
+        ErrorString("A callback of a transform change collection changed transforms during the collection");
+    FinishCollection(systems, data.ranges, data.keptCounts, data.jobCount);
+}
+
+void TransformChangeDispatch::ClearChanged(uint64_t systems)
+{
+    GetChangedOnCallingThread(systems, &IgnoreBatch, nullptr);
+}
+
+void TransformChangeDispatch::FinishCollection(uint64_t systems, const JobRange* ranges, const int64_t* keptCounts, int rangeCount)
+{
+    pendingSystems &= ~systems;
+    // Kept blocks lie at the front of each range; close the gaps between ranges.
+    size_t kept = 0;
+    for (int range = 0; range < rangeCount; ++range)
+        for (int64_t i = 0; i < keptCounts[range]; ++i)
+            queue[kept++] = queue[ranges[range].startIndex + i];
+    // Blocks queued after the walk began stay queued.
+    const size_t walked = size_t(ranges[rangeCount - 1].startIndex + ranges[rangeCount - 1].rangeSize);
+    for (size_t i = walked; i < queue.size(); ++i)
+        queue[kept++] = queue[i];
+    queue.resize_uninitialized(kept);
+    for (size_t i = 0; i < kept; ++i)
+        queue[i]->queueIndex = int32_t(i);
 }
 
 uint64_t TransformChangeDispatch::CountPotentiallyChanged(uint64_t systems) const

@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/OpenHashMap.h"
 
+struct JobRange;
 struct RTTI;
 
 // Change kinds: bit positions of a kind mask.
@@ -59,6 +60,12 @@ public:
     void RemoveFromQueue(TransformHierarchy& block);
 
     void GetChangedInJobs(uint64_t systems, BatchCallback batchCallback, void* userData, CompletionCallback completion);
+    // The same collection walked on the calling thread alone, in queue order, each batch handed to
+    // the callback as it fills (job index 0). The callback must not change transforms: it runs
+    // while the queue is walked.
+    void GetChangedOnCallingThread(uint64_t systems, BatchCallback batchCallback, void* userData);
+    // Clears the systems' changes without handing them out.
+    void ClearChanged(uint64_t systems);
     uint64_t CountPotentiallyChanged(uint64_t systems) const;
     uint32_t GetChangedTransforms(TransformChangeSystemHandle id, dynamic_array<TransformAccess>& out);
     uint32_t GetChangedTransformsAndMasks(uint64_t systems, dynamic_array<TransformAccess>& out,
@@ -75,6 +82,9 @@ public:
     void SetHasChangedSystems(uint64_t mask) { hasChangedSystems = mask; }
 
 private:
+    // Ends a collection of the systems: the blocks each range kept (at the range's front) close up.
+    void FinishCollection(uint64_t systems, const JobRange* ranges, const int64_t* keptCounts, int rangeCount);
+
     uint64_t pendingSystems;
     dynamic_array<TransformHierarchy*> queue;
     uint64_t kindSystems[kTransformChangeKindCount];

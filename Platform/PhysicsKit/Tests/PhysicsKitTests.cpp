@@ -110,6 +110,15 @@ protected:
         return body;
     }
 
+    // A 20 x 20 floor whose top face is y = 0.
+    PxRigidStatic* MakeFloor(PxMaterial& floorMaterial)
+    {
+        PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -1, 0)));
+        floor->createShape(PxBoxGeometry(PxVec3(10, 1, 10)), floorMaterial);
+        scene->addActor(*floor);
+        return floor;
+    }
+
     RecordingTask completion;
 };
 }
@@ -431,9 +440,7 @@ TEST_F(PhysicsKitTest, CombineModesAndTheHigherModeOfTwoMaterialsDecideABounce)
     PxMaterial* bouncy = physics->createMaterial(0.0f, 0.0f, 1.0f);
     bouncy->setRestitutionCombineMode(eMIN);
     PxMaterial* dead = physics->createMaterial(0.0f, 0.0f, 0.0f);
-    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -1, 0)));
-    floor->createShape(PxBoxGeometry(PxVec3(10, 1, 10)), *dead);
-    scene->addActor(*floor);
+    PxRigidStatic* floor = MakeFloor(*dead);
     // The fastest upward speed of a ball dropped from 1 unit above the floor over 0.6 s.
     const auto DropBall = [&] {
         PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 1.5f, 0)));
@@ -462,6 +469,47 @@ TEST_F(PhysicsKitTest, CombineModesAndTheHigherModeOfTwoMaterialsDecideABounce)
     // Below the bounce threshold a contact does not bounce, whatever the materials say.
     scene->setBounceThresholdVelocity(100.0f);
     EXPECT_LT(DropBall(), 1.0f);
+    floor->release();
+    bouncy->release();
+    dead->release();
+}
+
+TEST_F(PhysicsKitTest, SpheresOfOneRadiusKeepTheirOwnMaterialsOnTheirOwnActors)
+{
+    // Side by side, the same radius: one ball bounces on its material's maximum restitution, the
+    // other keeps the floor's none, and a ball of the radius made after both were released too.
+    scene->setBounceThresholdVelocity(0.5f);
+    PxMaterial* bouncy = physics->createMaterial(0.0f, 0.0f, 1.0f);
+    bouncy->setRestitutionCombineMode(eMAX);
+    PxMaterial* dead = physics->createMaterial(0.0f, 0.0f, 0.0f);
+    PxRigidStatic* floor = MakeFloor(*dead);
+    const auto DropBalls = [&](std::vector<PxMaterial*> materials) {
+        std::vector<PxRigidDynamic*> balls;
+        for (size_t i = 0; i < materials.size(); ++i)
+        {
+            balls.push_back(physics->createRigidDynamic(PxTransform(PxVec3(3.0f * float(i), 1.5f, 0))));
+            balls.back()->createShape(PxSphereGeometry(0.5f), *materials[i]);
+            scene->addActor(*balls.back());
+        }
+        std::vector<float> highestUpward(balls.size(), 0.0f);
+        for (int step = 0; step < 60; ++step)
+        {
+            Step(0.01f);
+            for (size_t i = 0; i < balls.size(); ++i)
+                highestUpward[i] = std::max(highestUpward[i], balls[i]->getLinearVelocity().y);
+        }
+        for (PxRigidDynamic* ball : balls)
+            ball->release();
+        return highestUpward;
+    };
+    const std::vector<float> both = DropBalls({bouncy, dead});
+    EXPECT_GT(both[0], 1.0f);
+    EXPECT_LT(both[1], 1.0f);
+    const std::vector<float> reversed = DropBalls({dead, bouncy});
+    EXPECT_LT(reversed[0], 1.0f);
+    EXPECT_GT(reversed[1], 1.0f);
+    EXPECT_EQ(physics->getNbShapes(), 1u) << "the floor's";
+    EXPECT_GT(DropBalls({bouncy})[0], 1.0f);
     floor->release();
     bouncy->release();
     dead->release();

@@ -17,6 +17,7 @@
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -210,6 +211,37 @@ TEST_F(PhysicsWorldTest, BodiesAreWrittenBackByDepthAndTooDeepOnesLast)
     manager->Simulate(0.02f);
     EXPECT_LT(PositionOf(nested).y, 0.0f) << "the deep body is written back too";
     EXPECT_LT(PositionOf(second).y, 0.0f);
+}
+
+TEST_F(PhysicsWorldTest, BodiesLeavingAndJoiningBetweenStepsAreWrittenBackAsFiledNow)
+{
+    Rigidbody* stays = MakeBall("Stays", Vector3f(0, 10, 0));
+    Rigidbody* goes = MakeBall("Goes", Vector3f(5, 10, 0));
+    Rigidbody* sleeps = MakeBall("Sleeps", Vector3f(10, 10, 0));
+    manager->Simulate(0.02f);
+    for (Rigidbody* body : {stays, goes, sleeps})
+        EXPECT_LT(PositionOf(body).y, 10.0f);
+
+    // One body destroyed and one taken out of the scene, its transform moved meanwhile: the
+    // write-back must not reach either (the other body still falls).
+    GameObject* gone = &goes->GetGameObject();
+    objects.erase(std::find(objects.begin(), objects.end(), gone));
+    DestroyObjectImmediately(gone);
+    GameObject& resting = sleeps->GetGameObject();
+    resting.Deactivate(0);
+    const Vector3f restingAt(10, 20, 0);
+    resting.GetTransformPtr()->SetPosition(restingAt);
+    const float staysAt = PositionOf(stays).y;
+    manager->Simulate(0.02f);
+    EXPECT_LT(PositionOf(stays).y, staysAt);
+    EXPECT_EQ(resting.GetTransformPtr()->GetPosition(), restingAt) << "a body out of the scene is not written back";
+
+    // Filed anew, by a new body and by coming back: both are written back from the next step on.
+    Rigidbody* joins = MakeBall("Joins", Vector3f(15, 10, 0));
+    resting.Activate();
+    manager->Simulate(0.02f);
+    EXPECT_LT(PositionOf(joins).y, 10.0f);
+    EXPECT_LT(resting.GetTransformPtr()->GetPosition().y, restingAt.y);
 }
 
 TEST_F(PhysicsWorldTest, InterpolationPlacesABodyBetweenStepsByTheFramesFraction)

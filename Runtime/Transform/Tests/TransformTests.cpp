@@ -290,6 +290,59 @@ TEST_F(TransformTest, CollectionInJobsKeepsOtherSystemsBitsQueued)
     EXPECT_FALSE(dispatch.AnyChanged(systems.Bit(3)));
 }
 
+TEST_F(TransformTest, CallingThreadCollectionHandsOutInQueueOrderAndClearingKeepsOtherSystems)
+{
+    ChangeSystems systems;
+    std::vector<Transform*> moved;
+    for (int i = 0; i < 40; ++i)
+    {
+        moved.push_back(&T(Root("tree")));
+        systems.Interest(*moved.back());
+    }
+    systems.Collect();
+    // Queued in reverse creation order: the hand-out follows the queue, not the creation.
+    for (size_t i = moved.size(); i-- > 0;)
+        moved[i]->SetLocalPosition(Vector3f(float(i) + 1.0f, 0, 0));
+    struct Received
+    {
+        std::vector<Transform*> transforms;
+        std::vector<uint64_t> masks;
+        int batches = 0;
+    } received;
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    dispatch.GetChangedOnCallingThread(systems.Bit(0), [](void* userData, int job, const TransformAccess* accesses, const uint64_t* masks, int count) {
+        Received& into = *static_cast<Received*>(userData);
+        EXPECT_EQ(job, 0);
+        EXPECT_LE(count, TransformChangeDispatch::kBatchSize);
+        ++into.batches;
+        for (int i = 0; i < count; ++i)
+        {
+            into.transforms.push_back(accesses[i].hierarchy->transforms[accesses[i].index]);
+            into.masks.push_back(masks[i]);
+        }
+    }, &received);
+    EXPECT_EQ(received.batches, 2);
+    ASSERT_EQ(received.transforms.size(), moved.size());
+    for (size_t i = 0; i < moved.size(); ++i)
+    {
+        EXPECT_EQ(received.transforms[i], moved[moved.size() - 1 - i]);
+        EXPECT_EQ(received.masks[i], systems.Bit(0));
+    }
+    // The self system still has every move; clearing it hands nothing out and leaves the
+    // rotation system (with nothing of its own) and a later move unaffected.
+    for (Transform* transform : moved)
+        EXPECT_GE(transform->GetHierarchyNoSync()->queueIndex, 0);
+    dispatch.ClearChanged(systems.Bit(3));
+    for (Transform* transform : moved)
+        EXPECT_EQ(transform->GetHierarchyNoSync()->queueIndex, -1);
+    EXPECT_TRUE(systems.Collect().empty());
+    moved[7]->SetLocalPosition(Vector3f(100, 0, 0));
+    const std::map<Transform*, uint64_t> after = systems.Collect();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.begin()->first, moved[7]);
+    EXPECT_EQ(after.begin()->second, systems.Bit(0) | systems.Bit(3));
+}
+
 TEST_F(TransformTest, WorldSpaceRoundTripsUnderNonUniformAndNegativeScale)
 {
     GameObject& parent = Root("P");
