@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Graphics/TextureStreamingManager.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -633,9 +634,16 @@ Matrix4x4f Renderer::GetRenderingMatrix() const
 
 int Renderer::FillRenderNode(RenderNode* nodes, const FillParameters& parameters)
 {
-    RenderNode& node = nodes[parameters.nodeIndex];
+    const bool filled = FillRenderNodeFields(nodes[parameters.nodeIndex], parameters.lodFade, parameters.allocator, parameters.probeContext,
+                                             parameters.materialsMustBeReady);
+    return filled ? parameters.nodeIndex : -1;
+}
+
+bool Renderer::FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinearAllocator* allocator, const RenderNodeProbeContext* probeContext,
+                                    bool materialsMustBeReady)
+{
     const uint8_t lodMask = m_LODGroup != nullptr ? m_LODGroup->GetLODMask(*this) : 0;
-    FillRenderNodeBasics(node, parameters.lodFade);
+    FillRenderNodeBasics(node, lodFade);
     if (m_PerMaterialCustomProperties.empty())
         StoreRenderNodeCustomProperties(node, m_CustomProperties);
     else
@@ -650,7 +658,7 @@ int Renderer::FillRenderNode(RenderNode* nodes, const FillParameters& parameters
             ShaderPropertySheet* own = GetPerMaterialCustomProperties(i);
             sheets[i] = own != nullptr ? own : m_CustomProperties;
         }
-        if (parameters.allocator == nullptr || !StoreRenderNodeCustomPropertiesList(*parameters.allocator, node, sheets, count))
+        if (allocator == nullptr || !StoreRenderNodeCustomPropertiesList(*allocator, node, sheets, count))
             StoreRenderNodeCustomProperties(node, m_CustomProperties);
         if (sheets != onStack)
             ZELKO_FREE(kMemTempAlloc, sheets);
@@ -658,22 +666,44 @@ int Renderer::FillRenderNode(RenderNode* nodes, const FillParameters& parameters
     node.lodMask = lodMask;
     node.instanceID = GetInstanceID();
     static const RenderNodeProbeContext kNoProbes;
-    FillRenderNodeProbes(node, m_ProbeAnchor.GetInstanceID(), m_LightProbeHint,
-                         LightProbeProxyVolumeManager::FindRendererVolumeIndex(*this),
-                         parameters.probeContext != nullptr ? *parameters.probeContext : kNoProbes);
-    if (parameters.allocator != nullptr)
+    FillRenderNodeProbes(node, m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, LightProbeProxyVolumeManager::FindRendererVolumeIndex(*this),
+                         probeContext != nullptr ? *probeContext : kNoProbes);
+    // The main-thread fill keeps the node whatever its materials; the job-safe one gives the
+    // sheets' references back when a material is not ready, since the slot is filled again later.
+    if (allocator != nullptr && !FillRenderNodeSlots(*allocator, node, materialsMustBeReady) && materialsMustBeReady)
     {
-        if (!parameters.materialsMustBeReady)
-            FillRenderNodeMaterials(*parameters.allocator, node);
-        else if (!FillRenderNodeMaterialsChecked(*parameters.allocator, node))
-        {
-            // The node would hold the sheets' references while the slot is refilled later.
-            ReleaseRenderNode(node);
-            return -1;
-        }
+        ReleaseRenderNode(node);
+        return false;
     }
     // The custom draw words stay as the basic fill left them: empty.
-    return parameters.nodeIndex;
+    return true;
+}
+
+bool Renderer::FillRenderNodeSlots(PagedLinearAllocator& allocator, RenderNode& node, bool onlyIfReady) const
+{
+    node.materialCount = 0;
+    node.materials = nullptr;
+    const int count = GetMaterialCount();
+    if (count <= 0)
+        return true;
+    RenderNodeMaterial* entries = static_cast<RenderNodeMaterial*>(allocator.Allocate(sizeof(RenderNodeMaterial) * size_t(count)));
+    if (entries == nullptr)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        entries[i].renderQueue = -1;
+        entries[i].sharedData = Renderer::RetainMaterialData(i, onlyIfReady, entries[i].renderQueue);
+        if (onlyIfReady && entries[i].sharedData == nullptr)
+        {
+            for (int j = 0; j < i; ++j)
+                if (entries[j].sharedData != nullptr)
+                    entries[j].sharedData->Release();
+            return false;
+        }
+    }
+    node.materialCount = count;
+    node.materials = entries;
+    return true;
 }
 
 // ---- Stored form ----
