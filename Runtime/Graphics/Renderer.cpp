@@ -668,41 +668,18 @@ bool Renderer::FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinear
     static const RenderNodeProbeContext kNoProbes;
     FillRenderNodeProbes(node, m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, LightProbeProxyVolumeManager::FindRendererVolumeIndex(*this),
                          probeContext != nullptr ? *probeContext : kNoProbes);
-    // The main-thread fill keeps the node whatever its materials; the job-safe one gives the
-    // sheets' references back when a material is not ready, since the slot is filled again later.
-    if (allocator != nullptr && !FillRenderNodeSlots(*allocator, node, materialsMustBeReady) && materialsMustBeReady)
+    if (allocator != nullptr)
     {
-        ReleaseRenderNode(node);
-        return false;
-    }
-    // The custom draw words stay as the basic fill left them: empty.
-    return true;
-}
-
-bool Renderer::FillRenderNodeSlots(PagedLinearAllocator& allocator, RenderNode& node, bool onlyIfReady) const
-{
-    node.materialCount = 0;
-    node.materials = nullptr;
-    const int count = GetMaterialCount();
-    if (count <= 0)
-        return true;
-    RenderNodeMaterial* entries = static_cast<RenderNodeMaterial*>(allocator.Allocate(sizeof(RenderNodeMaterial) * size_t(count)));
-    if (entries == nullptr)
-        return false;
-    for (int i = 0; i < count; ++i)
-    {
-        entries[i].renderQueue = -1;
-        entries[i].sharedData = Renderer::RetainMaterialData(i, onlyIfReady, entries[i].renderQueue);
-        if (onlyIfReady && entries[i].sharedData == nullptr)
+        if (!materialsMustBeReady)
+            FillRenderNodeMaterials(*allocator, node);
+        else if (!FillRenderNodeMaterialsChecked(*allocator, node))
         {
-            for (int j = 0; j < i; ++j)
-                if (entries[j].sharedData != nullptr)
-                    entries[j].sharedData->Release();
+            // The node would hold the sheets' references while the slot is refilled later.
+            ReleaseRenderNode(node);
             return false;
         }
     }
-    node.materialCount = count;
-    node.materials = entries;
+    // The custom draw words stay as the basic fill left them: empty.
     return true;
 }
 

@@ -166,10 +166,6 @@ protected:
     SharedMaterialData* RetainMaterialData(int index, bool onlyIfReady, int32_t& renderQueue) const final;
 
 private:
-    // The node's material count and entries from this renderer's slots, as the materials fill
-    // makes them (the job-safe one with onlyIfReady), without going through the render-interface
-    // block's virtual operations: the node fill of every visible renderer of every camera runs it.
-    bool FillRenderNodeSlots(PagedLinearAllocator& allocator, RenderNode& node, bool onlyIfReady) const;
     void AddToScene();
     // The five removal steps; notify sends BecameInvisible for a visible renderer.
     void RemoveFromScene(bool notify = true);
