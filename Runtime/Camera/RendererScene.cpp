@@ -310,18 +310,37 @@ void RendererScene::NotifyInvisible()
 
 // ---- Previous-frame matrices ----
 
-// The stamp copies rule out almost every node without a read of its renderer: the renderers lie
-// all over memory, and the walk runs on the main thread every frame.
+// The stamp copies rule out almost every node without a read of its renderer, and the renderers
+// that match (they lie all over memory) are fetched a few matches ahead of their use: the walk
+// runs on the main thread every frame.
 template<class Function>
 void RendererScene::ForEachRendererOfStamp(int32_t stamp, Function&& function)
 {
+    constexpr size_t kAhead = 8;
     const int32_t* stamps = m_TransformStamps.data();
+    const SceneNode* nodes = m_Nodes.data();
     const size_t count = m_Nodes.size();
-    for (size_t i = 0; i < count; ++i)
+    size_t window[kAhead];
+    size_t scan = 0;
+    // The next node whose copy matches, fetched on the way; count when none is left.
+    auto nextMatch = [&]() {
+        while (scan < count && stamps[scan] != stamp)
+            ++scan;
+        if (scan == count)
+            return count;
+        if (nodes[scan].renderer != nullptr)
+            __builtin_prefetch(nodes[scan].renderer);
+        return scan++;
+    };
+    for (size_t& slot : window)
+        slot = nextMatch();
+    for (size_t k = 0;; k = (k + 1) % kAhead)
     {
-        if (stamps[i] != stamp)
-            continue;
-        BaseRenderer* renderer = m_Nodes[i].renderer;
+        const size_t i = window[k];
+        if (i == count)
+            break;
+        window[k] = nextMatch();
+        BaseRenderer* renderer = nodes[i].renderer;
         if (renderer != nullptr && renderer->GetTransformUpdateStamp() == stamp)
             function(*renderer);
     }
