@@ -17,7 +17,6 @@
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Graphics/TextureStreamingManager.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
