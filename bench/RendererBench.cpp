@@ -5,24 +5,28 @@
 // (a root and 99 children), of which 2,000 children (20 per hierarchy, a different 20 each frame)
 // moved; RendererTypeRegistry::UpdateAll on 1 and 4 workers (the argument). The anchor asks the
 // transform change dispatch for the same changed transforms on the main thread, computes the same
-// world matrices and bounds from their hierarchies, writes them to the scene's bounds array and
-// copies the previous matrices of the renderers stamped with the last copied frame. The moves
-// themselves are outside the timing in both.
+// world matrices and bounds from their hierarchies, writes them to the scene's bounds and stamp
+// arrays and copies the previous matrices of the renderers stamped with the last copied frame.
+// The moves themselves are outside the timing in both.
 // FillRenderNode: a renderer with 4 material slots (and 249 for the allocation count) and a sheet
 // per material, filled and released; the anchor fills the same node fields with the same
 // reference counts taken and given back. Neither allocates from the heap once warm.
 // MeshRendererPrepare: 10,000 visible mesh renderers (one uploaded mesh, one built material, a
 // sheet each) turned into nodes through the mesh renderer type's job prepare callback, against a
-// plain loop filling the same node fields (basic fill, the sheet, the material with its shared
-// data, the mesh record) from the same renderers into the same node array, sized once. One
-// thread; the release of the nodes is outside the timing in both.
+// plain loop filling the same node fields (basic fill with the game-object layer, the sheet, the
+// LOD mask, the probe fill as it comes out without probes, the material with its shared data, the
+// mesh record with both draw functions, both meshes' upload checks) from the same renderers into
+// the same node array, sized once. One thread; the release of the nodes is outside the timing in
+// both.
 #include "JobWorkers.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/Mesh/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -136,11 +140,12 @@ void BM_RendererUpdateAll_Anchor(benchmark::State& state)
         changed.clear();
         dispatch.GetChangedTransforms(system, changed);
         AABB* bounds = rendererScene.GetBounds();
+        int32_t* stamps = rendererScene.GetTransformStamps();
         for (const TransformAccess& access : changed)
         {
             Transform* transform = access.hierarchy->transforms[access.index];
             MeshRenderer* renderer = transform->GetGameObjectPtr()->QueryComponent<MeshRenderer>();
-            MeshRenderer::ComputeTransformData(*renderer, access, frame, bounds);
+            MeshRenderer::ComputeTransformData(*renderer, access, frame, bounds, stamps);
         }
         // Renderers stamped in the last copied frame that did not move since.
         const SceneNode* nodes = rendererScene.GetNodes();
@@ -424,6 +429,9 @@ void BM_MeshRendererPrepare_Anchor(benchmark::State& state)
             Mesh* mesh = renderer->GetCachedMesh();
             if (mesh == nullptr || (mesh->GetChangeFlags() & (Mesh::kVertexDataChanged | Mesh::kIndexDataChanged)) != 0)
                 continue;
+            Mesh* additional = renderer->GetSubMeshCount() == 0 ? renderer->GetCachedAdditionalVertexStreams() : nullptr;
+            if (additional != nullptr && (additional->GetChangeFlags() & (Mesh::kVertexDataChanged | Mesh::kIndexDataChanged)) != 0)
+                continue;
             RenderNode& node = nodes[written++];
             node = RenderNode();
             node.worldMatrix = renderer->GetCachedWorldMatrix();
@@ -437,11 +445,24 @@ void BM_MeshRendererPrepare_Anchor(benchmark::State& state)
             node.renderingLayerMask = renderer->GetRenderingLayerMask();
             node.firstSubMesh = renderer->GetFirstSubMesh();
             node.subMeshCount = renderer->GetSubMeshCount();
+            node.staticBatch = renderer->GetSubMeshCount() != 0 ? 1 : 0;
             node.lightmapIndex = renderer->GetLightmapIndex();
             node.lightmapIndexDynamic = renderer->GetLightmapIndexDynamic();
             node.rendererType = uint8_t(renderer->GetRendererType());
+            node.transformType = uint8_t(renderer->GetTransformScaleKind() & 4u);
+            node.layer = renderer->GetLayer();
+            node.renderer = renderer;
+            node.lodMask = renderer->GetLODGroup() != nullptr ? renderer->GetLODGroup()->GetLODMask(*renderer) : 0;
             node.instanceID = renderer->GetInstanceID();
+            // The probe fill without probes in the scene: no anchor probe, the world box to choose
+            // reflection probes by, no proxy volume, and no light-probe cell.
             node.probeAnchorID = renderer->GetProbeAnchor();
+            node.anchorReflectionProbe = -1;
+            node.anchorReflectionProbeImportance = -1;
+            node.probeSamplingBounds = renderer->GetCachedWorldAABB();
+            node.proxyVolumeIndex = -1;
+            node.usesLightProbes = 0;
+            node.lightProbeCell = -1;
             ShaderPropertySheet* sheet = renderer->GetCustomProperties();
             sheet->AddRef();
             node.customProperties = sheet;
@@ -453,10 +474,11 @@ void BM_MeshRendererPrepare_Anchor(benchmark::State& state)
             Material* material = renderer->GetMaterial(0);
             node.materials[0] = RenderNodeMaterial{material->TryRetainSharedData(), material->GetCustomRenderQueue()};
             MeshRenderingData* data = new (allocator.Allocate(sizeof(MeshRenderingData))) MeshRenderingData();
-            MeshRenderingData::Init(*data, *mesh, renderer->GetCachedAdditionalVertexStreams(), node.instanceID, nullptr, nullptr);
+            MeshRenderingData::Init(*data, *mesh, additional, node.instanceID, nullptr, nullptr);
             node.customData = data;
             node.meshHandle = mesh->GetMeshHandle();
             node.singleDrawCallback = reinterpret_cast<void*>(&DrawMeshRenderNode);
+            node.batchDrawCallback = reinterpret_cast<void*>(&DrawMeshNodesBatched);
             node.cleanupCallback = reinterpret_cast<void*>(&CleanupMeshRenderNode);
             node.typeFlags[0] = MeshRenderer::kNodeNotFlagged | MeshRenderer::kNodeNotStaticBatched;
         }

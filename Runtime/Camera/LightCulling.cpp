@@ -7,6 +7,7 @@
 #include "Runtime/Camera/LightShaderData.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Geometry/GeometryUtility.h"
+#include "Runtime/JobSystem/JobBatchDispatcher.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include <algorithm>
@@ -659,12 +660,15 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     // room for every possible record is made by one job of the culling wave.
     PrepareLightCulling(jobData);
     jobData.buildTarget = &out;
-    // Both waves go straight to the ready stack (the record jobs behind the culling): a worker
-    // woken for them runs a job at once instead of first handing the group out from the pending
-    // queue, and this thread finds culling work as soon as it waits.
+    // Both waves are handed to the queue in one batch, so the workers are signalled once: each
+    // signal wakes the sleeping workers one system call at a time on this thread, which on a
+    // virtual machine costs more than a culling range. The waiter that needs them first (this
+    // thread, as a rule) takes both waves from the queue.
+    JobBatchDispatcher dispatcher(kScheduleJobsDefault, -1);
     JobFence culling;
-    ScheduleJobForEachDepends(culling, CullRangeOrMakeRecordRoom, &jobData, jobData.rangeCount + 1, nullptr, JobFence(), kScheduleJobsImmediately);
-    ScheduleJobForEachDepends(fence, FillRangeRecords, &jobData, jobData.rangeCount, FinishScheduledBuild, culling, kScheduleJobsImmediately);
+    dispatcher.ScheduleJobForEachDepends(culling, CullRangeOrMakeRecordRoom, &jobData, jobData.rangeCount + 1, nullptr, JobFence());
+    dispatcher.ScheduleJobForEachDepends(fence, FillRangeRecords, &jobData, jobData.rangeCount, FinishScheduledBuild, culling);
+    dispatcher.KickJobs();
 }
 
 namespace

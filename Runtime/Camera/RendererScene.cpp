@@ -51,7 +51,7 @@ RendererScene* GetRendererSceneIfCreated()
 
 RendererScene::RendererScene()
     : m_PendingAdds(kMemDynamicArray), m_PendingRemovals(kMemDynamicArray), m_Nodes(kMemDynamicArray),
-      m_Bounds(kMemDynamicArray), m_Visibility(kMemDynamicArray)
+      m_Bounds(kMemDynamicArray), m_Visibility(kMemDynamicArray), m_TransformStamps(kMemDynamicArray)
 {
     // A full array logs its own error and registers nothing.
     GetGlobalCallbacks().cullingDone.Register(&NotifyVisibleCallback);
@@ -98,6 +98,7 @@ int32_t RendererScene::AddNode(Renderer* renderer, int32_t layer)
     node.layer = layer;
     m_Bounds.emplace_back();
     m_Visibility.push_back(0);
+    m_TransformStamps.push_back(renderer != nullptr ? renderer->GetTransformUpdateStamp() : -1);
     if (renderer != nullptr)
         renderer->SetSceneHandle(index);
     return index;
@@ -145,6 +146,7 @@ Renderer* RendererScene::RemoveRenderer(int32_t handle)
         m_Nodes[size_t(handle)] = m_Nodes[last];
         m_Bounds[size_t(handle)] = m_Bounds[last];
         m_Visibility[size_t(handle)] = m_Visibility[last];
+        m_TransformStamps[size_t(handle)] = m_TransformStamps[last];
         SceneNode& moved = m_Nodes[size_t(handle)];
         if (moved.flags & SceneNode::kRemovalPending)
         {
@@ -159,6 +161,7 @@ Renderer* RendererScene::RemoveRenderer(int32_t handle)
     m_Nodes.pop_back();
     m_Bounds.pop_back();
     m_Visibility.pop_back();
+    m_TransformStamps.pop_back();
     return removed;
 }
 
@@ -237,6 +240,7 @@ void RendererScene::DestroyAllNodes()
     m_Nodes.clear_dealloc();
     m_Bounds.clear_dealloc();
     m_Visibility.clear_dealloc();
+    m_TransformStamps.clear_dealloc();
     m_PendingAdds.clear_dealloc();
     m_PendingRemovals.clear_dealloc();
     m_ImmediateRenderers.Clear(0);
@@ -306,12 +310,40 @@ void RendererScene::NotifyInvisible()
 
 // ---- Previous-frame matrices ----
 
+// The stamp copies rule out almost every node without a read of its renderer, and the renderers
+// that match (they lie all over memory) are fetched a few matches ahead of their use: the walk
+// runs on the main thread every frame.
 template<class Function>
 void RendererScene::ForEachRendererOfStamp(int32_t stamp, Function&& function)
 {
-    for (const SceneNode& node : m_Nodes)
-        if (node.renderer != nullptr && node.renderer->GetTransformUpdateStamp() == stamp)
-            function(*node.renderer);
+    constexpr size_t kAhead = 8;
+    const int32_t* stamps = m_TransformStamps.data();
+    const SceneNode* nodes = m_Nodes.data();
+    const size_t count = m_Nodes.size();
+    size_t window[kAhead];
+    size_t scan = 0;
+    // The next node whose copy matches, fetched on the way; count when none is left.
+    auto nextMatch = [&]() {
+        while (scan < count && stamps[scan] != stamp)
+            ++scan;
+        if (scan == count)
+            return count;
+        if (nodes[scan].renderer != nullptr)
+            __builtin_prefetch(nodes[scan].renderer);
+        return scan++;
+    };
+    for (size_t& slot : window)
+        slot = nextMatch();
+    for (size_t k = 0;; k = (k + 1) % kAhead)
+    {
+        const size_t i = window[k];
+        if (i == count)
+            break;
+        window[k] = nextMatch();
+        BaseRenderer* renderer = nodes[i].renderer;
+        if (renderer != nullptr && renderer->GetTransformUpdateStamp() == stamp)
+            function(*renderer);
+    }
 }
 
 void RendererScene::CopyPreviousMatrices(int32_t stamp)

@@ -10,7 +10,10 @@ struct CullingOutput;
 
 // The one registry of every renderer that takes part in culling. Each registered renderer owns
 // one SceneNode at a fixed index, its scene handle, which the renderer stores in itself (-1: not
-// in the scene); the node, bounds and visibility arrays always have the same length. While a
+// in the scene); the node, bounds, visibility and transform-stamp arrays always have the same
+// length. A node's transform stamp is a copy of its renderer's transform-update stamp as the
+// transform jobs wrote it (the renderer's own stamp decides; the copy only lets a search for one
+// stamp skip the renderers that cannot have it without reading them). While a
 // walk that dispatches script messages runs (prevent-add-remove count above 0), additions and
 // removals are queued and applied at the frame's fixed points. Visibility byte: bit 0 visible
 // this frame, bit 1 visible last frame, bit 2 became-visible already sent this frame.
@@ -68,6 +71,8 @@ public:
     SceneNode* GetNodes() { return m_Nodes.data(); }
     const SceneNode* GetNodes() const { return m_Nodes.data(); }
     AABB* GetBounds() { return m_Bounds.data(); }
+    // Written by the transform jobs beside the bounds, one entry per node.
+    int32_t* GetTransformStamps() { return m_TransformStamps.data(); }
     const AABB* GetBounds() const { return m_Bounds.data(); }
     const uint8_t* GetVisibility() const { return m_Visibility.data(); }
     int GetNodeCount() const { return int(m_Nodes.size()); }
@@ -100,6 +105,7 @@ private:
     dynamic_array<SceneNode> m_Nodes;
     dynamic_array<AABB> m_Bounds;
     dynamic_array<uint8_t> m_Visibility;
+    dynamic_array<int32_t> m_TransformStamps;
     uint8_t* m_StaticVisibility = nullptr;
     const void* m_OcclusionData = nullptr;
     int32_t m_PreventAddRemoveCount = 0;

@@ -84,7 +84,8 @@ void FinishMeshRendererData(RendererJobDataHeader* header, int)
     const int deferred = std::min(data->deferredCount.load(std::memory_order_acquire), data->deferredCapacity);
     for (int i = 0; i < deferred; ++i)
         if (Transform* transform = data->deferred[i]->GetTransform())
-            MeshRenderer::ComputeTransformData(*data->deferred[i], transform->GetTransformAccess(), header->frame, header->sceneBounds);
+            MeshRenderer::ComputeTransformData(*data->deferred[i], transform->GetTransformAccess(), header->frame, header->sceneBounds,
+                                               header->sceneStamps);
     if (data->deferred != nullptr)
         ZELKO_FREE(kMemTempJobAlloc, data->deferred);
     ZELKO_DELETE(data, kMemTempJobAlloc);
@@ -109,7 +110,7 @@ void MeshRendererTransformJob(RendererJobDataHeader* header, int, const Transfor
                 data->deferred[slot] = renderer;
             continue;
         }
-        MeshRenderer::ComputeTransformData(*renderer, accesses[i], header->frame, header->sceneBounds);
+        MeshRenderer::ComputeTransformData(*renderer, accesses[i], header->frame, header->sceneBounds, header->sceneStamps);
     }
 }
 
@@ -318,14 +319,9 @@ bool MeshRenderer::PrepareRenderNode(RenderNode* nodes, int nodeIndex, float lod
         if (additional != nullptr && NeedsUpload(additional))
             additional->UploadToDevice();
     }
-    FillParameters parameters;
-    parameters.lodFade = lodFade;
-    parameters.nodeIndex = nodeIndex;
-    parameters.allocator = &allocator;
-    parameters.materialsMustBeReady = !onMainThread;
-    if (Renderer::FillRenderNode(nodes, parameters) < 0)
-        return false;
     RenderNode& node = nodes[nodeIndex];
+    if (!FillRenderNodeFields(node, lodFade, &allocator, nullptr, !onMainThread))
+        return false;
     if (!FillMeshFields(node, *mesh, additional, allocator))
     {
         ReleaseRenderNode(node);
@@ -335,7 +331,8 @@ bool MeshRenderer::PrepareRenderNode(RenderNode* nodes, int nodeIndex, float lod
     return true;
 }
 
-void MeshRenderer::ComputeTransformData(MeshRenderer& renderer, const TransformAccess& access, int32_t frame, AABB* sceneBounds)
+void MeshRenderer::ComputeTransformData(MeshRenderer& renderer, const TransformAccess& access, int32_t frame, AABB* sceneBounds,
+                                        int32_t* sceneStamps)
 {
     TransformAccess rendering = access;
     if (renderer.IsStaticBatched())
@@ -354,8 +351,13 @@ void MeshRenderer::ComputeTransformData(MeshRenderer& renderer, const TransformA
     TransformAABB(local, world, worldBounds);
     renderer.WriteTransformData(frame, world, worldBounds, local,
                                 TransformHierarchy::GetCombinedScaleKind(*rendering.hierarchy, rendering.index));
-    if (sceneBounds != nullptr && renderer.IsInScene())
-        sceneBounds[renderer.GetSceneHandle()] = worldBounds;
+    if (renderer.IsInScene())
+    {
+        if (sceneBounds != nullptr)
+            sceneBounds[renderer.GetSceneHandle()] = worldBounds;
+        if (sceneStamps != nullptr)
+            sceneStamps[renderer.GetSceneHandle()] = frame;
+    }
 }
 
 void MeshRenderer::InitializeClass()

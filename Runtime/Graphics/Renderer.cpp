@@ -633,9 +633,16 @@ Matrix4x4f Renderer::GetRenderingMatrix() const
 
 int Renderer::FillRenderNode(RenderNode* nodes, const FillParameters& parameters)
 {
-    RenderNode& node = nodes[parameters.nodeIndex];
+    const bool filled = FillRenderNodeFields(nodes[parameters.nodeIndex], parameters.lodFade, parameters.allocator, parameters.probeContext,
+                                             parameters.materialsMustBeReady);
+    return filled ? parameters.nodeIndex : -1;
+}
+
+bool Renderer::FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinearAllocator* allocator, const RenderNodeProbeContext* probeContext,
+                                    bool materialsMustBeReady)
+{
     const uint8_t lodMask = m_LODGroup != nullptr ? m_LODGroup->GetLODMask(*this) : 0;
-    FillRenderNodeBasics(node, parameters.lodFade);
+    FillRenderNodeBasics(node, lodFade);
     if (m_PerMaterialCustomProperties.empty())
         StoreRenderNodeCustomProperties(node, m_CustomProperties);
     else
@@ -650,7 +657,7 @@ int Renderer::FillRenderNode(RenderNode* nodes, const FillParameters& parameters
             ShaderPropertySheet* own = GetPerMaterialCustomProperties(i);
             sheets[i] = own != nullptr ? own : m_CustomProperties;
         }
-        if (parameters.allocator == nullptr || !StoreRenderNodeCustomPropertiesList(*parameters.allocator, node, sheets, count))
+        if (allocator == nullptr || !StoreRenderNodeCustomPropertiesList(*allocator, node, sheets, count))
             StoreRenderNodeCustomProperties(node, m_CustomProperties);
         if (sheets != onStack)
             ZELKO_FREE(kMemTempAlloc, sheets);
@@ -658,22 +665,21 @@ int Renderer::FillRenderNode(RenderNode* nodes, const FillParameters& parameters
     node.lodMask = lodMask;
     node.instanceID = GetInstanceID();
     static const RenderNodeProbeContext kNoProbes;
-    FillRenderNodeProbes(node, m_ProbeAnchor.GetInstanceID(), m_LightProbeHint,
-                         LightProbeProxyVolumeManager::FindRendererVolumeIndex(*this),
-                         parameters.probeContext != nullptr ? *parameters.probeContext : kNoProbes);
-    if (parameters.allocator != nullptr)
+    FillRenderNodeProbes(node, m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, LightProbeProxyVolumeManager::FindRendererVolumeIndex(*this),
+                         probeContext != nullptr ? *probeContext : kNoProbes);
+    if (allocator != nullptr)
     {
-        if (!parameters.materialsMustBeReady)
-            FillRenderNodeMaterials(*parameters.allocator, node);
-        else if (!FillRenderNodeMaterialsChecked(*parameters.allocator, node))
+        if (!materialsMustBeReady)
+            FillRenderNodeMaterials(*allocator, node);
+        else if (!FillRenderNodeMaterialsChecked(*allocator, node))
         {
             // The node would hold the sheets' references while the slot is refilled later.
             ReleaseRenderNode(node);
-            return -1;
+            return false;
         }
     }
     // The custom draw words stay as the basic fill left them: empty.
-    return parameters.nodeIndex;
+    return true;
 }
 
 // ---- Stored form ----

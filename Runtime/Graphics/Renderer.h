@@ -84,7 +84,7 @@ public:
     virtual void UpdateSortKey();
 
     // ---- Materials ----
-    int GetMaterialCount() const override { return int(m_Materials.size()); }
+    int GetMaterialCount() const final { return int(m_Materials.size()); }
     // No range check: the caller keeps index below the count.
     int32_t GetMaterialID(int index) const override { return m_Materials[size_t(index)].GetInstanceID(); }
     void SetMaterialID(InstanceID material, int index) { m_Materials[size_t(index)] = PPtr<Material>(material); }
@@ -147,6 +147,11 @@ public:
         bool materialsMustBeReady = false;
     };
     virtual int FillRenderNode(RenderNode* nodes, const FillParameters& parameters);
+    // The same fill of one node, for the prepare callbacks that make a node per renderer: false
+    // (the node holding nothing) when materials must be ready and one is not. Materials are
+    // filled only with an allocator.
+    bool FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinearAllocator* allocator, const RenderNodeProbeContext* probeContext,
+                              bool materialsMustBeReady);
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -158,7 +163,7 @@ public:
     static Transform* GetIdentityTransform();
 
 protected:
-    SharedMaterialData* RetainMaterialData(int index, bool onlyIfReady, int32_t& renderQueue) const override;
+    SharedMaterialData* RetainMaterialData(int index, bool onlyIfReady, int32_t& renderQueue) const final;
 
 private:
     void AddToScene();
@@ -257,9 +262,11 @@ public:
     // The mesh renderers counted in through RegisterProbeAnchor (the deferred-list size of the
     // transform update).
     static int GetRegisteredCount();
-    // The mesh renderer type's job over changed transforms (public for the benchmark's anchor).
-    static void ComputeTransformData(MeshRenderer& renderer, const TransformAccess& access, int32_t frame,
-                                     AABB* sceneBounds);
+    // The mesh renderer type's job over changed transforms (public for the benchmark's anchor):
+    // the renderer's transform data stamped with frame, and for a renderer in the scene its node's
+    // bounds and stamp copy (when the arrays are given).
+    static void ComputeTransformData(MeshRenderer& renderer, const TransformAccess& access, int32_t frame, AABB* sceneBounds,
+                                     int32_t* sceneStamps);
 
 private:
     static void InitializeClass();

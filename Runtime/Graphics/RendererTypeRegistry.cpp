@@ -70,6 +70,7 @@ RendererTypeRegistry* GetRendererTypeRegistryPtr()
 void InitializeRendererJobDataHeader(RendererJobDataHeader& header, RendererScene& scene)
 {
     header.sceneBounds = scene.GetBounds();
+    header.sceneStamps = scene.GetTransformStamps();
     header.frame = -1;
     header.systemBit = 0;
 }
@@ -227,7 +228,10 @@ void RendererTypeRegistry::UpdateRendererIfNeeded(Renderer& renderer, RendererSc
     data->frame = m_CurrentFrame;
     data->systemBit = uint64_t(1) << entry.systemID;
     if (!renderer.IsInScene())
+    {
         data->sceneBounds = nullptr;
+        data->sceneStamps = nullptr;
+    }
     uint64_t& changed = access.hierarchy->changedMask[access.index];
     const uint64_t mask = (changed & entry.interestMask) | data->systemBit;
     changed &= ~entry.interestMask;

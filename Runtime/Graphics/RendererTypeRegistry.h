@@ -6,16 +6,19 @@ class Renderer;
 class RendererScene;
 struct TransformAccess;
 
-// The start of every renderer type's job data: where the job writes scene bounds (null: the
-// renderer is not in the scene), the frame it stamps and the type's system bit. The registry
-// writes frame and system bit after the create callback made the data.
+// The start of every renderer type's job data: where the job writes scene bounds and the node's
+// copy of the stamp (both null: the renderer is not in the scene), the frame it stamps and the
+// type's system bit. The registry writes frame and system bit after the create callback made the
+// data.
 struct RendererJobDataHeader
 {
     AABB* sceneBounds;
+    int32_t* sceneStamps;
     int32_t frame;
     uint64_t systemBit;
 };
-// The shared fill of a new header from the scene: its bounds array, frame -1, system bit 0.
+// The shared fill of a new header from the scene: its bounds and stamp arrays, frame -1, system
+// bit 0.
 void InitializeRendererJobDataHeader(RendererJobDataHeader& header, RendererScene& scene);
 
 // Per renderer type, the callbacks that recompute transform-derived data (world and previous

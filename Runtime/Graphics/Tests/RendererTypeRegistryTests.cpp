@@ -290,3 +290,25 @@ TEST(RendererTypeRegistry, UpdateTypeCopiesAStoppedRendererOnlyAtItsFirstCallInA
     registry.UpdateAll(GetRendererScene());
     ExpectSameMatrix(ball.GetPreviousWorldMatrix(), ball.GetCachedWorldMatrix(), "UpdateAll's copy");
 }
+
+TEST(RendererTypeRegistry, ARendererMovedIntoARemovedNodesPlaceStillGetsItsPreviousMatrixCopied)
+{
+    Level level;
+    GameObject* extra = CreateGameObject("extra", true, "Transform", "MeshRenderer", nullptr);
+    MeshRenderer& moved = level.Renderer(extra);
+    moved.SetSharedMesh(level.mesh->GetInstanceID());
+    MeshRenderer& tile = level.Renderer(level.tile);
+    RenderFrame();
+    // The tile stays still from here; the extra renderer moves once, then its node takes the
+    // tile's place when the tile leaves the scene.
+    extra->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, 6.0f, 0.0f));
+    RenderFrame();
+    const int32_t tileHandle = tile.GetSceneHandle();
+    ASSERT_EQ(moved.GetSceneHandle(), GetRendererScene().GetNodeCount() - 1);
+    ASSERT_LT(tileHandle, moved.GetSceneHandle());
+    tile.SetEnabled(false);
+    ASSERT_EQ(moved.GetSceneHandle(), tileHandle);
+    RenderFrame();
+    ExpectSameMatrix(moved.GetPreviousWorldMatrix(), Level::BallMatrix(Vector3f(0.0f, 6.0f, 0.0f)), "stopped after one move, in a new node");
+    DestroyObjectImmediately(extra);
+}
