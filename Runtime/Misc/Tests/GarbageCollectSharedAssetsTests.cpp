@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -435,4 +436,50 @@ TEST_F(GarbageCollectTest, BothWalksKeepWholeHierarchiesOfEveryShapeAndDeleteWha
             for (GameObject* root : roots)
                 DestroyGameObject(*root);
         }
+}
+
+// Objects whose flag word carries no type index are walked by their class record: a kept game
+// object still reaches its components and children, and a kept asset what it references.
+TEST_F(GarbageCollectTest, BothWalksFollowObjectsWithoutATypeIndexByTheirClass)
+{
+    for (const bool fastPaths : {true, false})
+    {
+        SCOPED_TRACE(fastPaths ? "fast paths" : "general walk");
+        GameObject& root = MakeGameObject("root");
+        GameObject& child = MakeGameObject("child", &root);
+        ReferencingTestComponent& component = AddTestComponent<ReferencingTestComponent>(child, "referencing");
+        for (GameObject* gameObject : {&root, &child})
+        {
+            gameObject->SetIsPersistent(true);
+            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+                gameObject->GetComponentAtIndex(i)->SetIsPersistent(true);
+        }
+        root.SetHideFlags(32);
+        CollectedMaterial* used = Make<CollectedMaterial>("used by the component");
+        component.second = PPtr<Object>(used->GetInstanceID());
+        CollectedMaterial* keeper = Make<CollectedMaterial>("kept", true, 32);
+        TestAsset* byKeeper = Make<TestAsset>("kept by the asset");
+        keeper->texture = PPtr<Object>(byKeeper->GetInstanceID());
+        TestAsset* unused = Make<TestAsset>("unused");
+        Tracked kept[] = {Track(&root), Track(&child), Track(child.GetTransformPtr()), Track(&component),
+                          Track(used), Track(keeper), Track(byKeeper)};
+        Tracked gone = Track(unused);
+
+        Object* unindexed[] = {&root, root.GetTransformPtr(), &child, child.GetTransformPtr(), &component, keeper};
+        uint32_t indices[std::size(unindexed)];
+        for (size_t i = 0; i < std::size(unindexed); ++i)
+        {
+            indices[i] = unindexed[i]->GetRuntimeTypeIndex();
+            unindexed[i]->SetRuntimeTypeIndex(Object::kTypeIndexUnset);
+        }
+        LogCapture console;
+        GarbageCollectSharedAssets(false, false, fastPaths);
+        // The per-class sets are keyed by the index, so it is back before anything is deleted.
+        for (size_t i = 0; i < std::size(unindexed); ++i)
+            unindexed[i]->SetRuntimeTypeIndex(indices[i]);
+        for (const Tracked& t : kept)
+            EXPECT_TRUE(t.Alive());
+        EXPECT_FALSE(gone.Alive());
+        DestroyGameObject(root);
+    }
 }
