@@ -81,6 +81,30 @@ protected:
         m_Made.push_back(object->GetInstanceID());
         return object;
     }
+    // A persistent hierarchy kept by its root's hide flag; the child's component references an asset.
+    struct Prefab
+    {
+        GameObject* root;
+        GameObject* child;
+        ReferencingTestComponent* component;
+        CollectedMaterial* asset;
+    };
+    Prefab MakePrefab()
+    {
+        GameObject& root = MakeGameObject("prefab root");
+        GameObject& child = MakeGameObject("prefab child", &root);
+        ReferencingTestComponent& component = AddTestComponent<ReferencingTestComponent>(child, "referencing");
+        for (GameObject* gameObject : {&root, &child})
+        {
+            gameObject->SetIsPersistent(true);
+            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+                gameObject->GetComponentAtIndex(i)->SetIsPersistent(true);
+        }
+        root.SetHideFlags(32);
+        CollectedMaterial* asset = Make<CollectedMaterial>("used by the prefab");
+        component.second = PPtr<Object>(asset->GetInstanceID());
+        return Prefab{&root, &child, &component, asset};
+    }
     std::vector<InstanceID> m_Made;
 };
 
@@ -304,20 +328,11 @@ TEST_F(GarbageCollectTest, BothWalksFollowAPersistentHierarchyToTheAssetItsCompo
     for (const bool fastPaths : {true, false})
     {
         SCOPED_TRACE(fastPaths ? "fast paths" : "general walk");
-        GameObject& root = MakeGameObject("prefab root");
-        GameObject& child = MakeGameObject("prefab child", &root);
-        ReferencingTestComponent& component = AddTestComponent<ReferencingTestComponent>(child, "referencing");
-        for (GameObject* gameObject : {&root, &child})
-        {
-            gameObject->SetIsPersistent(true);
-            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-                gameObject->GetComponentAtIndex(i)->SetIsPersistent(true);
-        }
-        root.SetHideFlags(32);
-        CollectedMaterial* used = Make<CollectedMaterial>("used by the prefab");
-        component.second = PPtr<Object>(used->GetInstanceID());
+        const Prefab prefab = MakePrefab();
+        GameObject& root = *prefab.root;
+        GameObject& child = *prefab.child;
         TestAsset* unused = Make<TestAsset>("unused");
-        Tracked kept[] = {Track(&root), Track(&child), Track(child.GetTransformPtr()), Track(&component), Track(used)};
+        Tracked kept[] = {Track(&root), Track(&child), Track(child.GetTransformPtr()), Track(prefab.component), Track(prefab.asset)};
         Tracked gone = Track(unused);
 
         LogCapture console;
@@ -445,18 +460,11 @@ TEST_F(GarbageCollectTest, BothWalksFollowObjectsWithoutATypeIndexByTheirClass)
     for (const bool fastPaths : {true, false})
     {
         SCOPED_TRACE(fastPaths ? "fast paths" : "general walk");
-        GameObject& root = MakeGameObject("root");
-        GameObject& child = MakeGameObject("child", &root);
-        ReferencingTestComponent& component = AddTestComponent<ReferencingTestComponent>(child, "referencing");
-        for (GameObject* gameObject : {&root, &child})
-        {
-            gameObject->SetIsPersistent(true);
-            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-                gameObject->GetComponentAtIndex(i)->SetIsPersistent(true);
-        }
-        root.SetHideFlags(32);
-        CollectedMaterial* used = Make<CollectedMaterial>("used by the component");
-        component.second = PPtr<Object>(used->GetInstanceID());
+        const Prefab prefab = MakePrefab();
+        GameObject& root = *prefab.root;
+        GameObject& child = *prefab.child;
+        ReferencingTestComponent& component = *prefab.component;
+        CollectedMaterial* used = prefab.asset;
         CollectedMaterial* keeper = Make<CollectedMaterial>("kept", true, 32);
         TestAsset* byKeeper = Make<TestAsset>("kept by the asset");
         keeper->texture = PPtr<Object>(byKeeper->GetInstanceID());
