@@ -287,7 +287,6 @@ void GenericSlowGarbageCollector::FillKindTable()
     m_Kinds[Object::kTypeIndexUnset] = kKindAskObject;
 }
 
-
 void GenericSlowGarbageCollector::MarkReportedWrappers(ScriptingObjectPtr* wrappers, int count, void* self)
 {
     GenericSlowGarbageCollector& collector = *static_cast<GenericSlowGarbageCollector*>(self);
