@@ -1,15 +1,20 @@
 // Queueing into the native input event buffer against plain code that takes the same steps: from
 // four threads against a mutex-guarded vector that also assigns the atomic event id and the
-// event's rounded offset (each with one reader emptying it all the time), and on the main thread
+// event's offset, writes the record's length word, counts the event in an atomic event count and
+// holds at most as many bytes of records as the buffer's 8192-byte ring, waiting for room as the
+// buffer's producers do (each with one reader emptying it all the time); and on the main thread
 // against checking the size, rounding the offset, assigning an atomic id and copying the event
 // around it into a growing vector.
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 #include <vector>
+#include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/Input/NativeInputBuffer.h"
+#include "Runtime/Threading/ProcessorPause.h"
 #include "Runtime/Threading/Thread.h"
 
 // ratio-target: QueueInputEventThreads <= 1.5
@@ -111,24 +116,90 @@ void BM_QueueInputEventThreads_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_QueueInputEventThreads_Ours)->Threads(4)->UseRealTime();
 
+// The four-producer anchor's store: records of a 4-byte length and the event, each taking
+// (length + 7) & ~3 bytes like the ring's, never filling the 8192 bytes completely.
 std::mutex s_VectorMutex;
 std::vector<uint8_t> s_Vector;
+std::atomic<uint64_t> s_VectorEventCount{0};
+std::atomic<uint64_t> s_VectorDropped{0};
+
+uint32_t AnchorRecordSize(uint32_t length) { return (length + 7u) & ~3u; }
+
+// The reader swaps the records out under the lock and counts them off outside it; the two vectors
+// keep their capacity, so neither side allocates once both have grown.
 struct VectorReader
 {
     void operator()() const
     {
-        std::vector<uint8_t> taken;
+        static std::vector<uint8_t> taken;
         {
             std::lock_guard<std::mutex> hold(s_VectorMutex);
             taken.swap(s_Vector);
         }
-        benchmark::DoNotOptimize(taken.data());
+        uint64_t events = 0;
+        for (size_t offset = 0; offset < taken.size();)
+        {
+            uint32_t length;
+            memcpy(&length, taken.data() + offset, 4);
+            IgnoreEvent(reinterpret_cast<const InputEventHeader*>(taken.data() + offset + 4), nullptr);
+            offset += AnchorRecordSize(length);
+            ++events;
+        }
+        if (events != 0)
+            s_VectorEventCount.fetch_sub(events);
+        taken.clear();
     }
 };
 ConcurrentReader<VectorReader> s_VectorReader;
 
+// Stores the record when the bounded store has room; false when it is full.
+bool TryStoreRecord(uint8_t* event, uint32_t size, uint32_t eventId)
+{
+    std::lock_guard<std::mutex> hold(s_VectorMutex);
+    const uint32_t used = uint32_t(s_Vector.size());
+    if (used + AnchorRecordSize(size) >= uint32_t(kInputRingSize))
+        return false;
+    s_Vector.resize(used + AnchorRecordSize(size));
+    memcpy(s_Vector.data() + used, &size, 4);
+    CopyAroundId(s_Vector.data() + used + 4, event, size, eventId);
+    return true;
+}
+
+// The buffer's wait for room, written out: four spins with a doubling pause, 64 yields, then 1 ms
+// sleeps until a tenth of a second has passed, and the event is dropped.
+bool StoreRecordWaiting(uint8_t* event, uint32_t size, uint32_t eventId)
+{
+    int backoff = 1;
+    for (int attempt = 0; attempt < 4 + 64; ++attempt)
+    {
+        if (attempt < 4)
+        {
+            for (int i = 0; i < backoff; ++i)
+                ProcessorPause();
+            backoff *= 2;
+        }
+        else
+            sched_yield();
+        if (TryStoreRecord(event, size, eventId))
+            return true;
+    }
+    const double giveUp = GetTimeSinceStartup() + kInputRingWaitSeconds;
+    while (GetTimeSinceStartup() < giveUp)
+    {
+        Thread::Sleep(0.001);
+        if (TryStoreRecord(event, size, eventId))
+            return true;
+    }
+    return false;
+}
+
 void BM_QueueInputEventThreads_Anchor(benchmark::State& state)
 {
+    if (state.thread_index() == 0)
+    {
+        s_Vector.reserve(kInputRingSize);
+        s_VectorDropped.store(0);
+    }
     s_VectorReader.Start(state, VectorReader());
     uint8_t event[kEventSize];
     MakeEvent(event);
@@ -137,13 +208,17 @@ void BM_QueueInputEventThreads_Anchor(benchmark::State& state)
         uint32_t size;
         if (!AnchorSizeIsValid(event, size))
             continue;
-        const uint32_t eventId = s_AnchorEventId.fetch_add(1);
-        std::lock_guard<std::mutex> hold(s_VectorMutex);
-        const uint32_t offset = RoundUp4(uint32_t(s_Vector.size()));
-        s_Vector.resize(offset + size);
-        CopyAroundId(s_Vector.data() + offset, event, size, eventId);
+        const uint32_t eventId = s_AnchorEventId.fetch_add(1, std::memory_order_relaxed);
+        if (!TryStoreRecord(event, size, eventId) && !StoreRecordWaiting(event, size, eventId))
+        {
+            s_VectorDropped.fetch_add(1);
+            continue;
+        }
+        s_VectorEventCount.fetch_add(1, std::memory_order_relaxed);
     }
     s_VectorReader.Finish(state);
+    if (state.thread_index() == 0)
+        state.counters["dropped"] = double(s_VectorDropped.load());
 }
 BENCHMARK(BM_QueueInputEventThreads_Anchor)->Threads(4)->UseRealTime();
 

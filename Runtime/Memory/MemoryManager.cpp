@@ -67,6 +67,10 @@ __attribute__((init_priority(101))) TeardownCheck s_TeardownCheck;
 // -1 while the option is absent, otherwise the debug allocator's mode.
 int s_DebugAllocatorMode = -1;
 
+// The allocator made for NewDelete; the global new and delete call it directly while the label
+// still routes to it.
+IphoneNewLabelAllocator* s_NewDeleteAllocator = nullptr;
+
 typedef ZelkoDefaultAllocator<LowLevelAllocator> DefaultAllocator;
 typedef DynamicHeapAllocator<LowLevelAllocator> FallbackAllocator;
 typedef TLSAllocator<StackAllocator> ThreadTempAllocator;
@@ -192,9 +196,10 @@ void MemoryManager::CreateLabelAllocators()
     RegisterAllocator(backgroundJob);
     m_AllocatorMap[kMemTempBackgroundJobAllocId].allocator = backgroundJob;
 
-    BaseAllocator* newDelete = PlaceInStaticArea<IphoneNewLabelAllocator>("IOS new_delete");
+    IphoneNewLabelAllocator* newDelete = PlaceInStaticArea<IphoneNewLabelAllocator>("IOS new_delete");
     RegisterAllocator(newDelete);
     m_AllocatorMap[kMemNewDeleteId].allocator = newDelete;
+    s_NewDeleteAllocator = newDelete;
 
     BaseAllocator* gameObject = PlaceInStaticArea<DefaultAllocator>("ALLOC_GAMEOBJECT");
     RegisterAllocator(gameObject);
@@ -607,14 +612,32 @@ void* MallocNewDelete(size_t size, size_t align, const char* file)
     return Manager().AllocateInline(size, align, kMemNewDelete, kAllocateOptionNone, file, 0);
 }
 
+// Every global new and delete of the process comes here: while NewDelete is still routed to the
+// allocator made for it, a small block goes to that allocator directly, without the general
+// path's label tests and virtual call. Any other routing (the debug allocator) and larger
+// blocks, whose size the general path checks, take the general path.
 void* MallocNewDelete16(size_t size, const char* file)
 {
-    return Manager().AllocateInline(size, 16, kMemNewDelete, kAllocateOptionNone, file, 0);
+    MemoryManager& m = Manager();
+    if (s_NewDeleteAllocator != nullptr && m.m_AllocatorMap[kMemNewDeleteId].allocator == s_NewDeleteAllocator && m.m_IsActive &&
+        size - 1 < ThreadBlockCache::kMaxCachedBytes) [[likely]]
+    {
+        if (void* p = s_NewDeleteAllocator->AllocateAligned16(size)) [[likely]]
+            return p;
+    }
+    return m.AllocateInline(size, 16, kMemNewDelete, kAllocateOptionNone, file, 0);
 }
 
 void FreeNewDelete(void* ptr)
 {
-    Manager().DeallocateInline(ptr, kMemNewDelete);
+    MemoryManager& m = Manager();
+    if (ptr != nullptr && s_NewDeleteAllocator != nullptr && m.m_AllocatorMap[kMemNewDeleteId].allocator == s_NewDeleteAllocator && m.m_IsActive) [[likely]]
+    {
+        if (!s_NewDeleteAllocator->TryDeallocateInline(ptr))
+            m.DeallocateByOwner(ptr);
+        return;
+    }
+    m.DeallocateInline(ptr, kMemNewDelete);
 }
 
 void* operator new(size_t size, MemLabelId label, size_t align, const char* file, int line) noexcept

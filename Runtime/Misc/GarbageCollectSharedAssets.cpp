@@ -1,6 +1,7 @@
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/LoadedObjects.h"
@@ -52,6 +53,23 @@ struct CollectorEntry
 };
 static_assert(sizeof(CollectorEntry) == 16);
 
+// Which walk an entry's class takes, decided once per type index instead of by a chain of class
+// tests per entry: the first of game object, transform, material and behaviour the class derives
+// from, else any other component (the general rule, its first two lines prefetched) or any other
+// class (the general rule). Objects registered without a type index ask their class record.
+enum CollectorKind : uint8_t
+{
+    kKindOther,
+    kKindComponent,
+    kKindGameObject,
+    kKindTransform,
+    kKindMaterial,
+    kKindBehaviour,
+    kKindAskObject
+};
+// Every value the flag word's type index field can hold.
+constexpr uint32_t kKindTableSize = 1u << (32 - Object::kTypeIndexShift);
+
 constexpr uint32_t kKeepWhenUnusedHideFlag = 32;
 constexpr uint32_t kReferenceScanFlags = kTransferInternalPass | kTransferReferenceScan;
 // Wrappers are reported one by one, so that what they reach is marked while the walk still runs.
@@ -59,7 +77,7 @@ constexpr int kLivenessBatchSize = 1;
 // Entries the batched walk follows at once: enough that the memory loads of one batch's objects,
 // of the objects they reference, of the index map's buckets and of the entries overlap, few
 // enough that the batch's objects are still in the cache when their references are read.
-constexpr size_t kMarkBatchSize = 32;
+constexpr size_t kMarkBatchSize = 64;
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -138,13 +156,31 @@ public:
 private:
     static void AddCandidate(Object* object, void* self);
     static void MarkReportedWrappers(ScriptingObjectPtr* wrappers, int count, void* self);
-    void MarkEntry(uint32_t index);
+    void MarkEntry(uint32_t index)
+    {
+        CollectorEntry& entry = m_Objects[index];
+        if (entry.IsMarked())
+            return;
+        entry.bits |= CollectorEntry::kMarked;
+        if (m_NotTraversed.Contains(entry.TypeIndex()))
+            return;
+        (m_UseStack ? m_Stack : m_SharedStack).push_back(index);
+    }
     void ProcessEntry(uint32_t index);
     void ProcessTransform(const Transform& transform, bool persistent);
     void ProcessBehaviour(MonoBehaviour& behaviour, bool persistent);
     void DrainStack();
     void MarkInBatches();
     void ProcessBatch();
+    void FillKindTable();
+    static CollectorKind KindOfTypeIndex(uint32_t typeIndex);
+    CollectorKind KindOf(const CollectorEntry& entry) const
+    {
+        const CollectorKind kind = CollectorKind(m_Kinds[entry.TypeIndex() & (kKindTableSize - 1)]);
+        if (kind != kKindAskObject) [[likely]]
+            return kind;
+        return KindOfTypeIndex(entry.object->GetType()->typeIndex);
+    }
 
     dynamic_array<CollectorEntry> m_Objects;
     dynamic_array<uint32_t> m_SharedStack;
@@ -164,6 +200,7 @@ private:
     dynamic_array<uint32_t> m_FoundEntries{kMemTempAlloc};
     ScriptingLivenessState* m_Liveness;
     const TypeAttributeSet& m_NotTraversed;
+    uint8_t m_Kinds[kKindTableSize];
 };
 
 void MarkUnusedAssetRoot(GenericSlowGarbageCollector& collector, int32_t instanceID)
@@ -226,15 +263,28 @@ void GenericSlowGarbageCollector::CreateObjectMapping()
             m_IndexMap.Insert(m_Objects[i].object->GetInstanceID(), uint32_t(i));
 }
 
-void GenericSlowGarbageCollector::MarkEntry(uint32_t index)
+CollectorKind GenericSlowGarbageCollector::KindOfTypeIndex(uint32_t typeIndex)
 {
-    CollectorEntry& entry = m_Objects[index];
-    if (entry.IsMarked())
-        return;
-    entry.bits |= CollectorEntry::kMarked;
-    if (m_NotTraversed.Contains(entry.TypeIndex()))
-        return;
-    (m_UseStack ? m_Stack : m_SharedStack).push_back(index);
+    const auto derives = [typeIndex](const RTTI* type) { return typeIndex - type->typeIndex < type->subtreeCount; };
+    if (derives(GameObject::GetTypeStatic()))
+        return kKindGameObject;
+    if (derives(Transform::GetTypeStatic()))
+        return kKindTransform;
+    if (derives(Material::GetTypeStatic()))
+        return kKindMaterial;
+    if (derives(MonoBehaviour::GetTypeStatic()))
+        return kKindBehaviour;
+    return derives(Zelko::Component::GetTypeStatic()) ? kKindComponent : kKindOther;
+}
+
+// Indices past the registry's classes belong to no class: the general rule.
+void GenericSlowGarbageCollector::FillKindTable()
+{
+    const uint32_t registered = uint32_t(GetRuntimeTypeTable().count) < kKindTableSize ? uint32_t(GetRuntimeTypeTable().count) : kKindTableSize;
+    for (uint32_t index = 0; index < registered; ++index)
+        m_Kinds[index] = KindOfTypeIndex(index);
+    memset(m_Kinds + registered, kKindOther, kKindTableSize - registered);
+    m_Kinds[Object::kTypeIndexUnset] = kKindAskObject;
 }
 
 void GenericSlowGarbageCollector::MarkReportedWrappers(ScriptingObjectPtr* wrappers, int count, void* self)
@@ -275,7 +325,10 @@ void GenericSlowGarbageCollector::MarkObjects()
         ScriptingLivenessFromStatics(m_Liveness);
 
     if (m_UseFastPaths)
+    {
+        FillKindTable();
         MarkInBatches();
+    }
     for (;;)
     {
         const int32_t root = m_RootCounter.fetch_sub(1) - 1;
@@ -351,14 +404,22 @@ void GenericSlowGarbageCollector::ProcessBatch()
         const CollectorEntry& entry = m_Objects[index];
         const char* object = reinterpret_cast<const char*>(entry.object);
         __builtin_prefetch(object);
-        if (entry.Is<GameObject>() || entry.Is<Zelko::Component>())
+        const uint8_t kind = m_Kinds[entry.TypeIndex() & (kKindTableSize - 1)];
+        if (kind != kKindOther && kind != kKindMaterial)
             __builtin_prefetch(object + 64);
-        if (entry.Is<Transform>())
+        if (kind == kKindTransform)
             __builtin_prefetch(object + 128);
     }
     m_Gathering = true;
     for (uint32_t index : m_Batch)
-        ProcessEntry(index);
+    {
+        // The general rule, the most common walk, without the class dispatch.
+        const CollectorEntry& entry = m_Objects[index];
+        if (m_Kinds[entry.TypeIndex() & (kKindTableSize - 1)] == kKindOther)
+            entry.object->VirtualTransferRemapPPtrs(m_Transfer);
+        else
+            ProcessEntry(index);
+    }
     m_Gathering = false;
     for (const Object* object : m_FoundObjects)
     {
@@ -411,32 +472,31 @@ void GenericSlowGarbageCollector::ProcessEntry(uint32_t index)
     Object* object = entry.object;
     if (m_UseFastPaths)
     {
-        if (entry.Is<GameObject>())
+        switch (KindOf(entry))
         {
-            if (entry.IsPersistent())
-            {
-                const GameObject& gameObject = *static_cast<GameObject*>(object);
-                for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-                    MarkObject(gameObject.GetComponentAtIndex(i));
-            }
-            return;
-        }
-        if (entry.Is<Transform>())
-        {
-            ProcessTransform(*static_cast<Transform*>(object), entry.IsPersistent());
-            return;
-        }
-        if (entry.Is<Material>())
-        {
-            static_cast<Material*>(object)->MarkDependencies(*this);
-            return;
-        }
-        // Without the managed heap a behaviour's script fields are found only by its transfer;
-        // one without a script instance has none, and its transfer reaches what the direct walk does.
-        if (entry.Is<MonoBehaviour>() && (m_UseManagedHeap || static_cast<MonoBehaviour*>(object)->GetInstance() == nullptr))
-        {
-            ProcessBehaviour(*static_cast<MonoBehaviour*>(object), entry.IsPersistent());
-            return;
+            case kKindGameObject:
+                if (entry.IsPersistent())
+                    for (const ComponentPair& pair : static_cast<GameObject*>(object)->GetComponentContainer())
+                        MarkObject(pair.component);
+                return;
+            case kKindTransform:
+                ProcessTransform(*static_cast<Transform*>(object), entry.IsPersistent());
+                return;
+            case kKindMaterial:
+                static_cast<Material*>(object)->MarkDependencies(*this);
+                return;
+            case kKindBehaviour:
+                // Without the managed heap a behaviour's script fields are found only by its
+                // transfer; one without a script instance has none, and its transfer reaches what
+                // the direct walk does.
+                if (m_UseManagedHeap || static_cast<MonoBehaviour*>(object)->GetInstance() == nullptr)
+                {
+                    ProcessBehaviour(*static_cast<MonoBehaviour*>(object), entry.IsPersistent());
+                    return;
+                }
+                break;
+            default:
+                break;
         }
     }
     object->VirtualTransferRemapPPtrs(m_Transfer);

@@ -146,6 +146,37 @@ TEST_F(MemoryManagerTest, RegularLabelsFindTheOwnerOnRelease)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("owned by no allocator"), std::string::npos);
 }
 
+// The global operator new and delete reach NewDelete's allocator directly for small blocks and
+// through the label otherwise; blocks cross between the two ways and between labels.
+TEST_F(MemoryManagerTest, GlobalNewAndDeleteMeetTheLabelPathBothWays)
+{
+    MemoryManager& m = GetMemoryManager();
+    BaseAllocator* newDelete = m.GetAllocator(kMemNewDelete);
+    for (size_t size : {size_t(1), size_t(32), size_t(240), size_t(241), size_t(256), size_t(257), size_t(5000)})
+    {
+        SCOPED_TRACE(size);
+        char* fromNew = static_cast<char*>(::operator new(size));
+        memset(fromNew, 0x5A, size);
+        EXPECT_EQ(OwnerName(fromNew), "IOS new_delete");
+        EXPECT_EQ(newDelete->GetPtrSize(fromNew), size);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(fromNew) % 16, 0u);
+        FreeWithLabel(fromNew, kMemNewDelete);
+        EXPECT_FALSE(newDelete->Contains(fromNew));
+
+        void* fromLabel = ZELKO_MALLOC(kMemNewDelete, size);
+        EXPECT_EQ(newDelete->GetPtrSize(fromLabel), size);
+        ::operator delete(fromLabel);
+        EXPECT_FALSE(newDelete->Contains(fromLabel));
+    }
+    // A block of another allocator released by delete goes back to its owner.
+    BaseAllocator* gfx = m.GetAllocator(kMemTexture);
+    void* texture = ZELKO_MALLOC(kMemTexture, 48);
+    const int before = gfx->GetNumberOfAllocations();
+    ::operator delete(texture);
+    EXPECT_EQ(gfx->GetNumberOfAllocations(), before - 1);
+    ::operator delete(nullptr);
+}
+
 TEST_F(MemoryManagerTest, ReallocationKeepsContentsAcrossAllocators)
 {
     char* p = static_cast<char*>(ZELKO_REALLOC(kMemDefault, nullptr, 10));
@@ -275,8 +306,10 @@ TEST(MemoryManagerDeathTest, DebugAllocatorOptionServesEveryLabel)
             MemoryManager& m = GetMemoryManager();
             void* temp = ZELKO_MALLOC(kMemTempAlloc, 32);
             void* texture = ZELKO_MALLOC(kMemTexture, 32);
+            int* fromNew = new int[8];
             const bool ok = m.IsDebugAllocatorServingAll() && OwnerName(temp) == "ALLOC_DEBUG" && OwnerName(texture) == "ALLOC_DEBUG" &&
-                NameOf(m.GetAllocator(kMemNewDelete)) == "ALLOC_DEBUG" && m.GetAllocatorCount() == 2;
+                NameOf(m.GetAllocator(kMemNewDelete)) == "ALLOC_DEBUG" && OwnerName(fromNew) == "ALLOC_DEBUG" && m.GetAllocatorCount() == 2;
+            delete[] fromNew;
             ZELKO_FREE(kMemTempAlloc, temp);
             ZELKO_FREE(kMemTexture, texture);
             std::exit(ok ? 0 : 1);

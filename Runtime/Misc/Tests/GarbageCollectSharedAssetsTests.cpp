@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -79,6 +80,30 @@ protected:
             object->SetHideFlags(hideFlags);
         m_Made.push_back(object->GetInstanceID());
         return object;
+    }
+    // A persistent hierarchy kept by its root's hide flag; the child's component references an asset.
+    struct Prefab
+    {
+        GameObject* root;
+        GameObject* child;
+        ReferencingTestComponent* component;
+        CollectedMaterial* asset;
+    };
+    Prefab MakePrefab()
+    {
+        GameObject& root = MakeGameObject("prefab root");
+        GameObject& child = MakeGameObject("prefab child", &root);
+        ReferencingTestComponent& component = AddTestComponent<ReferencingTestComponent>(child, "referencing");
+        for (GameObject* gameObject : {&root, &child})
+        {
+            gameObject->SetIsPersistent(true);
+            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+                gameObject->GetComponentAtIndex(i)->SetIsPersistent(true);
+        }
+        root.SetHideFlags(32);
+        CollectedMaterial* asset = Make<CollectedMaterial>("used by the prefab");
+        component.second = PPtr<Object>(asset->GetInstanceID());
+        return Prefab{&root, &child, &component, asset};
     }
     std::vector<InstanceID> m_Made;
 };
@@ -303,20 +328,11 @@ TEST_F(GarbageCollectTest, BothWalksFollowAPersistentHierarchyToTheAssetItsCompo
     for (const bool fastPaths : {true, false})
     {
         SCOPED_TRACE(fastPaths ? "fast paths" : "general walk");
-        GameObject& root = MakeGameObject("prefab root");
-        GameObject& child = MakeGameObject("prefab child", &root);
-        ReferencingTestComponent& component = AddTestComponent<ReferencingTestComponent>(child, "referencing");
-        for (GameObject* gameObject : {&root, &child})
-        {
-            gameObject->SetIsPersistent(true);
-            for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-                gameObject->GetComponentAtIndex(i)->SetIsPersistent(true);
-        }
-        root.SetHideFlags(32);
-        CollectedMaterial* used = Make<CollectedMaterial>("used by the prefab");
-        component.second = PPtr<Object>(used->GetInstanceID());
+        const Prefab prefab = MakePrefab();
+        GameObject& root = *prefab.root;
+        GameObject& child = *prefab.child;
         TestAsset* unused = Make<TestAsset>("unused");
-        Tracked kept[] = {Track(&root), Track(&child), Track(child.GetTransformPtr()), Track(&component), Track(used)};
+        Tracked kept[] = {Track(&root), Track(&child), Track(child.GetTransformPtr()), Track(prefab.component), Track(prefab.asset)};
         Tracked gone = Track(unused);
 
         LogCapture console;
@@ -435,4 +451,43 @@ TEST_F(GarbageCollectTest, BothWalksKeepWholeHierarchiesOfEveryShapeAndDeleteWha
             for (GameObject* root : roots)
                 DestroyGameObject(*root);
         }
+}
+
+// Objects whose flag word carries no type index are walked by their class record: a kept game
+// object still reaches its components and children, and a kept asset what it references.
+TEST_F(GarbageCollectTest, BothWalksFollowObjectsWithoutATypeIndexByTheirClass)
+{
+    for (const bool fastPaths : {true, false})
+    {
+        SCOPED_TRACE(fastPaths ? "fast paths" : "general walk");
+        const Prefab prefab = MakePrefab();
+        GameObject& root = *prefab.root;
+        GameObject& child = *prefab.child;
+        ReferencingTestComponent& component = *prefab.component;
+        CollectedMaterial* used = prefab.asset;
+        CollectedMaterial* keeper = Make<CollectedMaterial>("kept", true, 32);
+        TestAsset* byKeeper = Make<TestAsset>("kept by the asset");
+        keeper->texture = PPtr<Object>(byKeeper->GetInstanceID());
+        TestAsset* unused = Make<TestAsset>("unused");
+        Tracked kept[] = {Track(&root), Track(&child), Track(child.GetTransformPtr()), Track(&component),
+                          Track(used), Track(keeper), Track(byKeeper)};
+        Tracked gone = Track(unused);
+
+        Object* unindexed[] = {&root, root.GetTransformPtr(), &child, child.GetTransformPtr(), &component, keeper};
+        uint32_t indices[std::size(unindexed)];
+        for (size_t i = 0; i < std::size(unindexed); ++i)
+        {
+            indices[i] = unindexed[i]->GetRuntimeTypeIndex();
+            unindexed[i]->SetRuntimeTypeIndex(Object::kTypeIndexUnset);
+        }
+        LogCapture console;
+        GarbageCollectSharedAssets(false, false, fastPaths);
+        // The per-class sets are keyed by the index, so it is back before anything is deleted.
+        for (size_t i = 0; i < std::size(unindexed); ++i)
+            unindexed[i]->SetRuntimeTypeIndex(indices[i]);
+        for (const Tracked& t : kept)
+            EXPECT_TRUE(t.Alive());
+        EXPECT_FALSE(gone.Alive());
+        DestroyGameObject(root);
+    }
 }
