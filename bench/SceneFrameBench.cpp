@@ -95,6 +95,9 @@
 #include "Runtime/Transform/Transform.h"
 #include "bench/GLESEntryPointStubs.h"
 
+// Each pair sets its scene up over the one before it (the cube scene switches the level's cameras,
+// lights and renderers off), so the repetitions keep the benchmarks' order.
+// run-ratios: in-order
 // ratio-target: LevelFrame <= 1.15
 // ratio-target: ManyCubesFrame <= 2
 // ratio-target: ManyCubesCpu <= 1.5

@@ -9,7 +9,11 @@
 # (BM_Find_Ours/1000 pairs with BM_Find_Anchor/1000). Each runs five repetitions; the ratio is
 # ours median / anchor median of real time. The repetitions of a program's benchmarks run
 # interleaved in random order, so that a slow spell of the machine falls on both sides of a pair
-# rather than on all repetitions of one side. A target is a comment line in a source of bench/:
+# rather than on all repetitions of one side. A program whose benchmarks build on state that the
+# ones before them left (one scene set up in turn for each pair) says so with the line
+#   // run-ratios: in-order
+# in its source, and its repetitions run in the order of its benchmarks.
+# A target is a comment line in a source of bench/:
 #   // ratio-target: <Pair> <= 1.5                  time ratio, lower is better
 #   // ratio-target: <Pair> >= 0.5                  throughput ratio (bytes_per_second, else
 #                                                   items_per_second), higher is better
@@ -39,8 +43,12 @@ failed=0
 for program in "$build"/bench/*; do
   [ -f "$program" ] && [ -x "$program" ] || continue
   name="$(basename "$program")"
+  order=--benchmark_enable_random_interleaving=true
+  if grep -qs '^// run-ratios: in-order$' "$here/$name.cpp"; then
+    order=--benchmark_enable_random_interleaving=false
+  fi
   # The engine logs to stdout too, so the figures are taken from the output file.
-  if ! "$program" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true --benchmark_format=json \
+  if ! "$program" --benchmark_repetitions=5 "$order" --benchmark_report_aggregates_only=true --benchmark_format=json \
       --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" > "$results/$name.log" 2>&1; then
     echo "run-ratios: $name failed; the end of its output:" >&2
     tail -n 20 "$results/$name.log" >&2
