@@ -168,6 +168,13 @@ BENCHMARK(BM_RendererUpdateAll_Anchor)->Arg(1)->Arg(4)->UseRealTime()->Unit(benc
 
 // ---- Render node fill ----
 
+// The null device the meshes upload to and the job callbacks take, made once for the program.
+void EnsureDevice()
+{
+    if (!IsGfxDevice())
+        SetGfxDevice(ZELKO_NEW(NullGfxDevice, kMemGfxDevice)());
+}
+
 struct FillInput
 {
     Material* material = nullptr;
@@ -177,7 +184,11 @@ struct FillInput
 
     explicit FillInput(int slots)
     {
-        material = Material::CreateFromShader(nullptr, 0);
+        // A shader that builds: a material without one is never marked built and would be built
+        // again by every fill, each time from the heap, so the figures would depend on whether an
+        // earlier benchmark of the run had made the error shader.
+        EnsureDevice();
+        material = Material::CreateFromShader(CreateShaderWithPasses("Bench/Render Node Fill", 1), 0);
         mesh = CreateObject<Mesh>();
         renderer = CreateObject<MeshRenderer>();
         // A mesh renderer without a mesh fills no node.
@@ -199,6 +210,19 @@ FillInput& GetFillInput(int slots)
     static FillInput four(4);
     static FillInput many(249);
     return slots == 4 ? four : many;
+}
+
+// Both sides measure the fill of a built material; says why not where it is not.
+bool FillReady(benchmark::State& state, FillInput& input)
+{
+    SharedMaterialData* data = input.material->TryRetainSharedData();
+    if (data == nullptr)
+    {
+        state.SkipWithError("the fill's material is not built");
+        return false;
+    }
+    data->Release();
+    return true;
 }
 
 // Gives back what a mesh renderer's node holds: its mesh record, then the common references.
@@ -238,6 +262,8 @@ void BM_FillRenderNode_Ours(benchmark::State& state)
 {
     const int slots = int(state.range(0));
     FillInput& input = GetFillInput(slots);
+    if (!FillReady(state, input))
+        return;
     PagedLinearAllocator allocator(nullptr);
     FreshPage(input, allocator, slots);
     RenderNode node;
@@ -271,6 +297,8 @@ void BM_FillRenderNode_Anchor(benchmark::State& state)
 {
     const int slots = int(state.range(0));
     FillInput& input = GetFillInput(slots);
+    if (!FillReady(state, input))
+        return;
     PagedLinearAllocator allocator(nullptr);
     FreshPage(input, allocator, slots);
     const Renderer& renderer = *input.renderer;
@@ -333,7 +361,6 @@ constexpr int kPreparedRenderers = 10000;
 // own custom property sheet, and a node array sized once for all of them.
 struct PrepareInput
 {
-    NullGfxDevice* device = nullptr;
     Mesh* mesh = nullptr;
     Shader* shader = nullptr;
     Material* material = nullptr;
@@ -344,11 +371,7 @@ struct PrepareInput
     PrepareInput()
     {
         // A device, so the mesh uploads and the job callback takes it.
-        if (!IsGfxDevice())
-        {
-            device = ZELKO_NEW(NullGfxDevice, kMemGfxDevice)();
-            SetGfxDevice(device);
-        }
+        EnsureDevice();
         mesh = CreateObject<Mesh>();
         const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
         mesh->ResizeVertices(3, 1u << kShaderChannelVertex);
