@@ -269,7 +269,11 @@ void BM_FillRenderNode_Ours(benchmark::State& state)
     RenderNode node;
     Renderer::FillParameters parameters;
     parameters.allocator = &allocator;
-    // Counted apart from the timing: fills and releases that take nothing from the heap.
+    // Counted apart from the timing: fills and releases that take nothing from the heap once
+    // warm. The first fill of the program registers the renderer's first lookups, so one fill
+    // comes first.
+    input.renderer->FillRenderNode(&node, parameters);
+    ReleaseMeshNode(node);
     StartCountingAllocations();
     for (int i = 0; i < kFillsPerPage; ++i)
     {
