@@ -13,6 +13,8 @@
 # ones before them left (one scene set up in turn for each pair) says so with the line
 #   // run-ratios: in-order
 # in its source, and its repetitions run in the order of its benchmarks.
+# A benchmark one of whose repetitions failed (SkipWithError) reads "error", with the message, and
+# the script exits 1: the library's median would leave the failed repetition out.
 # A target is a comment line in a source of bench/:
 #   // ratio-target: <Pair> <= 1.5                  time ratio, lower is better
 #   // ratio-target: <Pair> >= 0.5                  throughput ratio (bytes_per_second, else
@@ -48,7 +50,7 @@ for program in "$build"/bench/*; do
     order=--benchmark_enable_random_interleaving=false
   fi
   # The engine logs to stdout too, so the figures are taken from the output file.
-  if ! "$program" --benchmark_repetitions=5 "$order" --benchmark_report_aggregates_only=true --benchmark_format=json \
+  if ! "$program" --benchmark_repetitions=5 "$order" --benchmark_display_aggregates_only=true --benchmark_format=json \
       --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" > "$results/$name.log" 2>&1; then
     echo "run-ratios: $name failed; the end of its output:" >&2
     tail -n 20 "$results/$name.log" >&2
@@ -83,6 +85,7 @@ for path in sorted(glob.glob(os.path.join(sources, "*.cpp")) + glob.glob(os.path
 NS_PER = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 PAIR = re.compile(r"^BM_(.+)_(Ours|Anchor)((?:/.*)?)$")
 medians = {}
+failures = {}
 for path in sorted(glob.glob(os.path.join(results, "*.json"))):
     # A program none of whose benchmarks the filter selects writes an empty report.
     if filtered and os.path.getsize(path) == 0:
@@ -93,10 +96,20 @@ for path in sorted(glob.glob(os.path.join(results, "*.json"))):
     except (OSError, ValueError) as error:
         problems.append("%s: unreadable report (%s)" % (os.path.basename(path), error))
         continue
+    # The file holds every repetition as well as the aggregates. A repetition that failed
+    # (SkipWithError) is left out of the library's median, so the pair says "error" rather than
+    # a figure taken from the repetitions that happened to pass.
     for b in report.get("benchmarks", []):
+        if b.get("run_type") == "iteration":
+            if b.get("error_occurred"):
+                failures.setdefault(b.get("run_name", b["name"]), b.get("error_message", "failed"))
+            continue
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
         medians[b.get("run_name", b["name"])] = b
+for name, message in failures.items():
+    medians[name] = {"error_occurred": True, "error_message": message}
+    problems.append("%s: a repetition failed: %s" % (name, message))
 
 pairs = {}
 for name, b in medians.items():
