@@ -36,7 +36,7 @@ int32_t Event_get_type(ScriptingObjectPtr self)
 {
     const InputEvent& event = Self(self);
     if (const GUIState* state = GetGUIStateForDisplay(event.displayIndex)) [[likely]]
-        return state->GetEventType(event);
+        return state->FilterEventType(event.type);
     return TypeByCurrentState(event);
 }
 

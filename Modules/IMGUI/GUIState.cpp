@@ -246,19 +246,7 @@ void GUIState::SetMouseTooltip(const UTF16String& tooltip, const Rectf&)
 
 int32_t GUIState::GetEventType(const InputEvent& event) const
 {
-    const int32_t t = event.type;
-    if (m_Enabled != 0)
-    {
-        if (m_ClipState.m_MouseInVisibleArea != 0)
-            return t;
-        if (t == InputEvent::kMouseDown || t == InputEvent::kMouseUp || t == InputEvent::kDragUpdated ||
-            t == InputEvent::kDragPerform || t == 16)
-            return InputEvent::kIgnore;
-        return t;
-    }
-    if (t == InputEvent::kRepaint || t == InputEvent::kLayout || t == InputEvent::kUsed)
-        return t;
-    return InputEvent::kIgnore;
+    return FilterEventType(event.type);
 }
 
 int32_t GUIState::GetEventTypeForControl(const InputEvent& event, int32_t id) const

@@ -6,16 +6,18 @@
 // hot control is shared by all displays, the keyboard control is per display. Main thread only.
 #include <cstdint>
 #include "Modules/IMGUI/GUIClip.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
 
-struct InputEvent;
 struct ObjectGUIState;
 struct GUIWindowState;
 class UTF16String;
 
 constexpr int kGUIDisplayCount = 8;
+// The context-click event's type, which the input queue's record has no name for.
+constexpr int32_t kContextClickType = 16;
 
 // The focus type of a control id request: focusable for keyboard navigation when odd or above 2.
 inline bool IsKeyboardFocusable(int32_t focusType)
@@ -108,6 +110,24 @@ public:
     void SetMouseTooltip(const UTF16String& tooltip, const Rectf& rect);
     // The type the GUI code sees for an event, and for one control's view of it.
     int32_t GetEventType(const InputEvent& event) const;
+    // GetEventType's filter of a raw type; inline for the event binding, which every control
+    // calls in every event. A disabled GUI passes only Repaint, Layout and Used; with the mouse
+    // outside the visible area the mouse-button, drag and context-click events read Ignore.
+    int32_t FilterEventType(int32_t type) const
+    {
+        if (m_Enabled != 0)
+        {
+            if (m_ClipState.m_MouseInVisibleArea != 0)
+                return type;
+            if (type == InputEvent::kMouseDown || type == InputEvent::kMouseUp || type == InputEvent::kDragUpdated ||
+                type == InputEvent::kDragPerform || type == kContextClickType)
+                return InputEvent::kIgnore;
+            return type;
+        }
+        if (type == InputEvent::kRepaint || type == InputEvent::kLayout || type == InputEvent::kUsed)
+            return type;
+        return InputEvent::kIgnore;
+    }
     int32_t GetEventTypeForControl(const InputEvent& event, int32_t id) const;
 
 private:

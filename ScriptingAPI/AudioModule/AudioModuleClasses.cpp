@@ -270,8 +270,19 @@ namespace ZelkoEngine
     PropertyName AudioExtensionManager::s_SourceExtensionNameId{};
     PropertyName AudioExtensionManager::s_ListenerExtensionNameId{};
 
+    namespace
+    {
+        // The update override of the class the last update's extensions had: extensions are
+        // mostly of one class, and a class's override stays what the class record's vtable made it.
+        // Forgotten when the runtime initialises the manager again.
+        const ManagedClass* s_UpdateClass = nullptr;
+        void (*s_UpdateFunction)(void*) = nullptr;
+    }
+
     void AudioExtensionManager::StaticInitialize()
     {
+        s_UpdateClass = nullptr;
+        s_UpdateFunction = nullptr;
         s_ListenerSpatializers = static_cast<SpatializerDefinitionList*>(AllocateManagedObject(&SpatializerDefinitionList::s_ManagedClass));
         s_SourceSpatializers = static_cast<SpatializerDefinitionList*>(AllocateManagedObject(&SpatializerDefinitionList::s_ManagedClass));
         s_SourceAmbisonicDecoders =
@@ -434,23 +445,26 @@ namespace ZelkoEngine
             if (ListenerExtension* extension = AddListenerSpatializer(listener); Alive(extension))
                 extension->CallUpdate();
 
-        // Extensions are mostly of one class: the override is looked up once per run of a class.
+        // Extensions are mostly of one class: the override is looked up once per run of a class,
+        // and the run goes on from the last update's.
         static const ManagedMethod* const update = FindManagedMethod(&SourceExtension::s_ManagedClass, "ExtensionUpdate");
-        const ManagedClass* resolvedClass = nullptr;
-        void (*resolvedUpdate)(void*) = nullptr;
+        const ManagedClass* resolvedClass = s_UpdateClass;
+        void (*resolvedUpdate)(void*) = s_UpdateFunction;
         SourceExtensionList* const list = s_SourcesToUpdate; // set once, by the static initializer
         for (int32_t i = 0; i < list->m_Size; ++i)
         {
             SourceExtension* extension = list->m_Items->At<SourceExtension*>(i);
             if (extension == nullptr)
                 RaiseManagedNullReference();
-            if (extension->klass != resolvedClass)
+            if (extension->klass != resolvedClass) [[unlikely]]
             {
                 const ManagedMethod* target = GetManagedVirtualMethod(extension, update);
                 if (target->function == nullptr)
                     RaiseManagedExceptionByName("System", "MissingMethodException", target->name);
                 resolvedClass = extension->klass;
                 resolvedUpdate = reinterpret_cast<void (*)(void*)>(target->function);
+                s_UpdateClass = resolvedClass;
+                s_UpdateFunction = resolvedUpdate;
             }
             resolvedUpdate(extension);
         }

@@ -21,7 +21,6 @@ namespace ZelkoEngine
 
         // ---- Event ----
         ManagedInternalCall<int32_t(Ptr)> s_GetRawType("ZelkoEngine.Event::get_rawType()");
-        ManagedInternalCall<int32_t(Ptr)> s_GetType("ZelkoEngine.Event::get_type()");
         ManagedInternalCall<void(Ptr, int32_t)> s_SetType("ZelkoEngine.Event::set_type(ZelkoEngine.EventType)");
         ManagedInternalCall<void(Ptr, Vector2*)> s_GetMousePosition("ZelkoEngine.Event::get_mousePosition_Injected(ZelkoEngine.Vector2&)");
         ManagedInternalCall<void(Ptr, Vector2*)> s_GetDelta("ZelkoEngine.Event::get_delta_Injected(ZelkoEngine.Vector2&)");
@@ -168,6 +167,7 @@ namespace ZelkoEngine
     Event* Event::s_Current = nullptr;
     Event* Event::s_MasterEvent = nullptr;
     KeyNameIndexDictionary* Event::s_KeyNameIndices = nullptr;
+    ManagedInternalCall<int32_t(ManagedObject*)> Event::s_GetTypeCall("ZelkoEngine.Event::get_type()");
 
     void Event::Ctor(int32_t displayIndex) { m_Handle = s_EventCreate(displayIndex); }
 
@@ -179,7 +179,6 @@ namespace ZelkoEngine
     }
 
     int32_t Event::get_rawType() { return s_GetRawType(this); }
-    int32_t Event::get_type() { return s_GetType(this); }
     void Event::set_type(int32_t value) { s_SetType(this, value); }
     Vector2 Event::get_mousePosition()
     {

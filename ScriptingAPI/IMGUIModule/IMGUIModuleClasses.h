@@ -47,7 +47,9 @@ namespace ZelkoEngine
         void Finalize();
 
         int32_t get_rawType();
-        int32_t get_type();
+        // Inline: every control reads the type in every event, and this is the internal call alone.
+        int32_t get_type() { return s_GetTypeCall(this); }
+        static ManagedInternalCall<int32_t(ManagedObject*)> s_GetTypeCall;
         void set_type(int32_t value);
         Vector2 get_mousePosition();
         Vector2 get_delta();

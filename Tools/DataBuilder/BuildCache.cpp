@@ -25,7 +25,9 @@ uint64_t BuildFingerprint(const void* data, size_t size, uint64_t seed)
 namespace
 {
 // Feeds each event of a JSON walk to the hash: a kind byte, then the payload (strings and names
-// with their length, so that no two different documents give the same stream).
+// with their length, so that no two different documents give the same stream). The stream goes
+// to the hash in large pieces (the digest of a stream does not depend on how it is cut), since a
+// document's events are mostly a few bytes each.
 class FingerprintHandler
 {
 public:
@@ -33,7 +35,11 @@ public:
     ~FingerprintHandler() { XXH64_freeState(m_State); }
     FingerprintHandler(const FingerprintHandler&) = delete;
     FingerprintHandler& operator=(const FingerprintHandler&) = delete;
-    uint64_t Digest() const { return XXH64_digest(m_State); }
+    uint64_t Digest()
+    {
+        Flush();
+        return XXH64_digest(m_State);
+    }
 
     bool Null() { return Kind('n'); }
     bool Bool(bool b) { return Kind(b ? 't' : 'f'); }
@@ -51,9 +57,28 @@ public:
     bool EndArray(rapidjson::SizeType) { return Kind(']'); }
 
 private:
+    void Flush()
+    {
+        XXH64_update(m_State, m_Buffer, m_Used);
+        m_Used = 0;
+    }
+    void Append(const void* bytes, size_t size)
+    {
+        if (m_Used + size > sizeof(m_Buffer))
+        {
+            Flush();
+            if (size > sizeof(m_Buffer))
+            {
+                XXH64_update(m_State, bytes, size);
+                return;
+            }
+        }
+        memcpy(m_Buffer + m_Used, bytes, size);
+        m_Used += size;
+    }
     bool Kind(char kind)
     {
-        XXH64_update(m_State, &kind, 1);
+        Append(&kind, 1);
         return true;
     }
     template <typename T>
@@ -62,17 +87,19 @@ private:
         char bytes[1 + sizeof(T)];
         bytes[0] = kind;
         memcpy(bytes + 1, &value, sizeof(T));
-        XXH64_update(m_State, bytes, sizeof(bytes));
+        Append(bytes, sizeof(bytes));
         return true;
     }
     bool Text(char kind, const char* text, rapidjson::SizeType length)
     {
         Number(kind, uint32_t(length));
-        XXH64_update(m_State, text, length);
+        Append(text, length);
         return true;
     }
 
     XXH64_state_t* m_State;
+    size_t m_Used = 0;
+    char m_Buffer[4096];
 };
 }
 

@@ -294,9 +294,9 @@ std::vector<NamedShaderSource> ListShaderSources(const core::string& folder)
     return named;
 }
 
-core::string FindShaderSourceByName(const core::string& folder, const char* name)
+core::string FindShaderSourceByName(const std::vector<NamedShaderSource>& sources, const char* name)
 {
-    for (const NamedShaderSource& source : ListShaderSources(folder))
+    for (const NamedShaderSource& source : sources)
         if (strcmp(source.name.c_str(), name) == 0)
             return source.path;
     return core::string();

@@ -28,9 +28,6 @@ struct MaterialSourceResolvers
 bool MakeMaterialFields(const JSONValue& source, const MaterialSourceResolvers& resolve, JSONValue& fields, JSONAllocator& allocator,
                         core::string& error);
 
-// The shader source under folder whose {"name"} is name, as a path relative to folder ("" when none).
-core::string FindShaderSourceByName(const core::string& folder, const char* name);
-
 // Every shader source under folder that gives a name, in path order: its path relative to folder
 // and the name.
 struct NamedShaderSource
@@ -39,3 +36,5 @@ struct NamedShaderSource
     core::string name;
 };
 std::vector<NamedShaderSource> ListShaderSources(const core::string& folder);
+// The shader source of that list whose {"name"} is name, as its path ("" when none).
+core::string FindShaderSourceByName(const std::vector<NamedShaderSource>& sources, const char* name);

@@ -10,28 +10,49 @@
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 
-uint32_t MeshColliderUsageOf(const JSONValue& value, const char* meshKey)
+namespace
 {
-    uint32_t usage = 0;
+// Calls found(mesh key, usage bit) for every mesh collider held anywhere in value that names a
+// mesh source.
+template <typename Found>
+void VisitMeshColliders(const JSONValue& value, Found& found)
+{
     if (value.IsArray())
         for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
-            usage |= MeshColliderUsageOf(value[i], meshKey);
+            VisitMeshColliders(value[i], found);
     if (!value.IsObject())
-        return usage;
+        return;
     if (value.HasMember("class") && value["class"].IsString() && strcmp(value["class"].GetString(), "MeshCollider") == 0 &&
         value.HasMember("fields") && value["fields"].IsObject())
     {
         const JSONValue& fields = value["fields"];
-        if (fields.HasMember("m_Mesh") && fields["m_Mesh"].IsString() && strcmp(fields["m_Mesh"].GetString(), meshKey) == 0)
+        if (fields.HasMember("m_Mesh") && fields["m_Mesh"].IsString())
         {
             const bool convex = fields.HasMember("m_Convex") && ((fields["m_Convex"].IsBool() && fields["m_Convex"].GetBool()) ||
                                                                  (fields["m_Convex"].IsInt() && fields["m_Convex"].GetInt() != 0));
-            usage |= convex ? uint32_t(Mesh::kMeshUsageConvexCollision) : uint32_t(Mesh::kMeshUsageTriangleCollision);
+            found(fields["m_Mesh"].GetString(), convex ? uint32_t(Mesh::kMeshUsageConvexCollision) : uint32_t(Mesh::kMeshUsageTriangleCollision));
         }
     }
     for (JSONValue::ConstMemberIterator m = value.MemberBegin(); m != value.MemberEnd(); ++m)
-        usage |= MeshColliderUsageOf(m->value, meshKey);
+        VisitMeshColliders(m->value, found);
+}
+}
+
+uint32_t MeshColliderUsageOf(const JSONValue& document, const char* meshKey)
+{
+    uint32_t usage = 0;
+    auto found = [&](const char* key, uint32_t bit) {
+        if (strcmp(key, meshKey) == 0)
+            usage |= bit;
+    };
+    VisitMeshColliders(document, found);
     return usage;
+}
+
+void AddMeshColliderUsages(const JSONValue& document, MeshColliderUsages& usages)
+{
+    auto found = [&](const char* key, uint32_t bit) { usages[key] |= bit; };
+    VisitMeshColliders(document, found);
 }
 
 bool MakeMeshFields(const JSONValue& description, const char* name, ClassLayouts& layouts, JSONValue& fields, JSONAllocator& allocator,

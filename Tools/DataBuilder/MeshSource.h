@@ -6,6 +6,8 @@
 // bit; any other is stored unreadable, so the player drops its CPU copy once it is uploaded. Main
 // thread; needs the engine started (ClassLayouts).
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include "Modules/JSON/JSONForward.h"
 #include "Runtime/Utilities/CoreString.h"
 
@@ -20,6 +22,10 @@ bool MakeMeshFields(const JSONValue& description, const char* name, ClassLayouts
 
 // The usage bits the mesh colliders of a scene or prefab document ask of the mesh source key.
 uint32_t MeshColliderUsageOf(const JSONValue& document, const char* meshKey);
+// The same for every mesh source at once: adds each one's bits from the document to usages, so
+// a build walks its documents once rather than once per mesh.
+typedef std::unordered_map<std::string, uint32_t> MeshColliderUsages;
+void AddMeshColliderUsages(const JSONValue& document, MeshColliderUsages& usages);
 
 // The check of a built mesh: the mesh localID is read back from the built file through the
 // player's reader, and its stored form written again must be exactly the bytes the builder wrote

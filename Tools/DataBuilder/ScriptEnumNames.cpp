@@ -20,9 +20,33 @@ ScriptingClassPtr CollectionElementClass(ScriptingClassPtr klass)
     return element != nullptr ? GetScriptingClassFromType(element) : nullptr;
 }
 
-bool ResolveValue(ScriptingClassPtr klass, JSONValue& value, const core::string& path, core::string& error);
+// One step of the field path from the fields object to a value: a member's name or an element's
+// index, kept on the stack while the walk is below it. The path's text is made only for an error.
+struct PathStep
+{
+    const PathStep* parent;
+    const char* member; // null for an element
+    rapidjson::SizeType index;
+};
 
-bool ResolveMembers(ScriptingClassPtr klass, JSONValue& object, const core::string& path, core::string& error)
+void AppendPath(const PathStep* step, core::string& out)
+{
+    if (step == nullptr)
+        return;
+    AppendPath(step->parent, out);
+    if (step->member == nullptr)
+        out += core::string("[") + std::to_string(step->index).c_str() + "]";
+    else
+    {
+        if (!out.empty())
+            out += ".";
+        out += step->member;
+    }
+}
+
+bool ResolveValue(ScriptingClassPtr klass, JSONValue& value, const PathStep* path, core::string& error);
+
+bool ResolveMembers(ScriptingClassPtr klass, JSONValue& object, const PathStep* path, core::string& error)
 {
     // By index: the non-const member iterators' comparison is ambiguous under C++20.
     for (rapidjson::SizeType i = 0; i < object.MemberCount(); ++i)
@@ -32,32 +56,35 @@ bool ResolveMembers(ScriptingClassPtr klass, JSONValue& object, const core::stri
         ScriptingFieldPtr field = FindScriptingFieldByName(klass, name);
         if (field == nullptr)
             continue; // the encoder reports a member the class does not store
-        const core::string where = path.empty() ? core::string(name) : path + "." + name;
-        if (!ResolveValue(FieldValueClass(field), member.value, where, error))
+        const PathStep step{path, name, 0};
+        if (!ResolveValue(FieldValueClass(field), member.value, &step, error))
             return false;
     }
     return true;
 }
 
-bool ResolveEnumName(ScriptingClassPtr klass, JSONValue& value, const core::string& path, core::string& error)
+bool ResolveEnumName(ScriptingClassPtr klass, JSONValue& value, const PathStep* path, core::string& error)
 {
     const char* text = value.GetString();
-    core::string names;
     for (const ManagedEnumValue& named : klass->enumValues)
-    {
         if (std::strcmp(named.name, text) == 0)
         {
             value.SetInt64(named.value);
             return true;
         }
+    core::string names;
+    for (const ManagedEnumValue& named : klass->enumValues)
+    {
         names += names.empty() ? "" : ", ";
         names += named.name;
     }
-    error = path + ": \"" + text + "\" is no value of " + GetScriptingClassName(klass) + " (" + names + ")";
+    error.clear();
+    AppendPath(path, error);
+    error += core::string(": \"") + text + "\" is no value of " + GetScriptingClassName(klass) + " (" + names + ")";
     return false;
 }
 
-bool ResolveValue(ScriptingClassPtr klass, JSONValue& value, const core::string& path, core::string& error)
+bool ResolveValue(ScriptingClassPtr klass, JSONValue& value, const PathStep* path, core::string& error)
 {
     if (klass == nullptr)
         return true;
@@ -69,8 +96,11 @@ bool ResolveValue(ScriptingClassPtr klass, JSONValue& value, const core::string&
         if (element == nullptr)
             return true;
         for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
-            if (!ResolveValue(element, value[i], path + "[" + std::to_string(i).c_str() + "]", error))
+        {
+            const PathStep step{path, nullptr, i};
+            if (!ResolveValue(element, value[i], &step, error))
                 return false;
+        }
         return true;
     }
     // A record's members by name; a reference written as {"m_FileID", "m_PathID"} names no field of
@@ -85,5 +115,5 @@ bool ResolveScriptEnumNames(ScriptingClassPtr klass, JSONValue& fields, core::st
 {
     if (klass == nullptr || !fields.IsObject())
         return true;
-    return ResolveMembers(klass, fields, core::string(), error);
+    return ResolveMembers(klass, fields, nullptr, error);
 }

@@ -8,11 +8,13 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 #include "Tools/DataBuilder/ClassLayouts.h"
 #include "Tools/DataBuilder/ContentCompiler.h"
 #include "Tools/DataBuilder/ContentSources.h"
+#include "Tools/DataBuilder/MaterialSource.h"
 #include "Tools/DataBuilder/ShaderCompiler.h"
 
 struct GameNameEntry;
@@ -178,6 +180,12 @@ private:
 
     // A mesh named after its source, stored as the engine's mesh writes it (MeshSource.h).
     bool EmitMesh(AssetRecord& asset);
+    // The usage bits the mesh colliders of every scene and prefab ask of the mesh source key; the
+    // sources are walked at the first ask.
+    uint32_t MeshColliderUsage(const core::string& meshKey);
+    // The content's shader sources that give a name (ListShaderSources), listed at the first ask:
+    // the sources don't change during a build.
+    const std::vector<NamedShaderSource>& ShaderSources();
 
     // A shader from its source {"name": "<the name materials find it by>"}. The shader class
     // stores its name alone yet (one pass, no code runs), so that is all a source gives.
@@ -201,9 +209,9 @@ private:
     bool CheckTextTables();
 
     // Every texture, mesh, sound and font source is made at each build, so a broken one fails
-    // now, whether a scene uses it or not; textures and sounds are written where a scene uses
-    // them, the rest is kept in the builder's own form until the engine classes that store it
-    // exist.
+    // now, whether a scene uses it or not (one a scene used was made for it already); textures
+    // and sounds are written where a scene uses them, the rest is kept in the builder's own form
+    // until the engine classes that store it exist.
     bool CheckGeneratedAssets();
 
     // ---------------------------------------------------------------- names check
@@ -228,6 +236,13 @@ private:
     std::vector<Scope*> m_Scopes;
     std::vector<JSONDocument*> m_Documents;
     std::unordered_map<std::string, const JSONDocument*> m_Parsed;
+    std::unordered_map<std::string, uint32_t> m_ColliderUsages;
+    bool m_ColliderUsagesKnown = false;
+    // The texture, mesh and sound sources this build has made for the scenes (source paths), which
+    // the check of every generated source need not make again.
+    std::unordered_set<std::string> m_MadeSources;
+    std::vector<NamedShaderSource> m_ShaderSources;
+    bool m_ShaderSourcesKnown = false;
     std::vector<AssetRecord*> m_Assets;
     std::unordered_map<std::string, AssetRecord*> m_AssetsByKey;
     std::vector<AssetRecord*> m_PendingAssets;

@@ -279,7 +279,7 @@ bool SourceCompiler::EmitMaterial(AssetRecord& asset)
         core::string path(shader);
         std::error_code ignored;
         if (!EndsWith(path, ".shader") && !(IsContentPath(path) && fs::is_regular_file(m_Folder / shader, ignored)))
-            path = FindShaderSourceByName(core::string(m_Folder.c_str()), shader);
+            path = FindShaderSourceByName(ShaderSources(), shader);
         if (path.empty())
         {
             error = Format("shader: no shader source gives the name \"%s\"", shader);
@@ -316,6 +316,7 @@ bool SourceCompiler::EmitTexture(AssetRecord& asset)
     if (!WriteTextureFields(image, fields, allocator, TextureResourceSink{&resourceFile, &asset.file->resource}, error))
         return Fail(SourcePath(asset.key), error);
     InsertObject(*asset.file, asset.id, "Texture2D", nullptr, fields);
+    m_MadeSources.insert(asset.key.c_str());
     return true;
 }
 
@@ -331,6 +332,7 @@ bool SourceCompiler::EmitSound(AssetRecord& asset)
     if (!WriteSoundClip(*source, asset.key, ResourceFileName(asset.file->name), asset.file->resource, fields, allocator, error))
         return Fail(SourcePath(asset.key), error);
     InsertObject(*asset.file, asset.id, "AudioClip", nullptr, fields);
+    m_MadeSources.insert(asset.key.c_str());
     return true;
 }
 
@@ -342,21 +344,42 @@ bool SourceCompiler::EmitMesh(AssetRecord& asset)
     JSONAllocator& allocator = asset.file->document->GetAllocator();
     JSONValue fields(rapidjson::kObjectType);
     // The mesh stays readable only for the colliders of the scenes and prefabs that name it.
-    uint32_t colliderUsage = 0;
-    std::error_code walk;
-    std::vector<fs::path> sources;
-    for (fs::recursive_directory_iterator it(m_Folder, walk), end; !walk && it != end; it.increment(walk))
-        if (it->is_regular_file(walk) && (it->path().extension() == ".scene" || it->path().extension() == ".prefab"))
-            sources.push_back(it->path());
-    std::sort(sources.begin(), sources.end());
-    for (const fs::path& path : sources)
-        if (const JSONDocument* document = ParseDocument(core::string(path.lexically_relative(m_Folder).generic_string().c_str())))
-            colliderUsage |= MeshColliderUsageOf(*document, asset.key.c_str());
+    const uint32_t colliderUsage = MeshColliderUsage(asset.key);
     core::string error;
     if (!MakeMeshFields(*source, fs::path(asset.key.c_str()).stem().c_str(), m_Layouts, fields, allocator, error, colliderUsage))
         return Fail(SourcePath(asset.key), error);
     InsertObject(*asset.file, asset.id, "Mesh", nullptr, fields);
+    m_MadeSources.insert(asset.key.c_str());
     return true;
+}
+
+uint32_t SourceCompiler::MeshColliderUsage(const core::string& meshKey)
+{
+    if (!m_ColliderUsagesKnown)
+    {
+        std::error_code walk;
+        std::vector<fs::path> sources;
+        for (fs::recursive_directory_iterator it(m_Folder, walk), end; !walk && it != end; it.increment(walk))
+            if (it->is_regular_file(walk) && (it->path().extension() == ".scene" || it->path().extension() == ".prefab"))
+                sources.push_back(it->path());
+        std::sort(sources.begin(), sources.end());
+        for (const fs::path& path : sources)
+            if (const JSONDocument* document = ParseDocument(core::string(path.lexically_relative(m_Folder).generic_string().c_str())))
+                AddMeshColliderUsages(*document, m_ColliderUsages);
+        m_ColliderUsagesKnown = true;
+    }
+    auto usage = m_ColliderUsages.find(meshKey.c_str());
+    return usage != m_ColliderUsages.end() ? usage->second : 0;
+}
+
+const std::vector<NamedShaderSource>& SourceCompiler::ShaderSources()
+{
+    if (!m_ShaderSourcesKnown)
+    {
+        m_ShaderSources = ListShaderSources(core::string(m_Folder.c_str()));
+        m_ShaderSourcesKnown = true;
+    }
+    return m_ShaderSources;
 }
 
 // A shader compiled from its source (ShaderCompiler.h); its non-modifiable textures are named by
@@ -403,7 +426,7 @@ bool SourceCompiler::EmitShader(AssetRecord& asset)
     {
         if (name.empty())
             continue;
-        const core::string path = FindShaderSourceByName(core::string(m_Folder.c_str()), name.c_str());
+        const core::string path = FindShaderSourceByName(ShaderSources(), name.c_str());
         if (path.empty() || path == asset.key || std::find(listed.begin(), listed.end(), path) != listed.end())
             continue;
         listed.push_back(path);

@@ -131,7 +131,7 @@ bool SourceCompiler::WriteManagers()
                 return Fail(source, "ScriptMapper: the shaders are every shader source of the content");
             // Every shader of the content under its name, named by source path like any asset.
             JSONValue shaders(rapidjson::kArrayType);
-            for (const NamedShaderSource& shader : ListShaderSources(core::string(m_Folder.c_str())))
+            for (const NamedShaderSource& shader : ShaderSources())
             {
                 JSONValue pair(rapidjson::kObjectType);
                 pair.AddMember("first", JSONValue(shader.path.c_str(), allocator), allocator);
@@ -201,12 +201,18 @@ bool SourceCompiler::CheckGeneratedAssets()
     size_t images = 0, meshes = 0, sounds = 0, fonts = 0;
     for (const fs::path& path : sources)
     {
+        const fs::path extension = path.extension();
+        // A source a scene used was made from the same bytes by this build already.
+        if (extension != ".font" && m_MadeSources.count(path.lexically_relative(m_Folder).generic_string()) != 0)
+        {
+            ++(extension == ".mesh" ? meshes : extension == ".sound" ? sounds : images);
+            continue;
+        }
         const core::string where(path.c_str());
         core::string text;
         if (!ReadText(path, text))
             return Fail(where, "can't be read");
         core::string message;
-        const fs::path extension = path.extension();
         if (extension == ".png")
         {
             GeneratedImage image;

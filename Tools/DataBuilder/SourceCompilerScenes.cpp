@@ -562,7 +562,7 @@ bool SourceCompiler::EmitObject(SourceObject& object, OutFile& file, const core:
                 return Fail(fragment.scope->source, Format("%s: %s", where.c_str(), error.c_str()));
             if (copy.HasMember("m_GameObject") || copy.HasMember("m_Script"))
                 return Fail(fragment.scope->source, Format("%s: m_GameObject and m_Script are set by the builder", where.c_str()));
-            MergeJsonMembers(fields, copy, allocator);
+            MoveJsonMembers(fields, copy, allocator);
         }
         InsertObject(file, component.id, component.type->className,
                      component.script != nullptr ? component.label.c_str() : nullptr, fields);

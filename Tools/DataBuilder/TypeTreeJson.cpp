@@ -499,6 +499,17 @@ public:
         }
     }
 
+    // Whether node or a node below it is an object reference.
+    static bool MayHoldReference(const TypeTreeCursor& node)
+    {
+        if (IsReferenceNode(node))
+            return true;
+        for (TypeTreeCursor child = node.FirstChild(); child; child = child.NextSibling())
+            if (MayHoldReference(child))
+                return true;
+        return false;
+    }
+
     // Walks value along node; members the tree does not have are left for the encoder to refuse.
     bool Node(const TypeTreeCursor& node, JSONValue& value, const PathStep* path)
     {
@@ -526,7 +537,9 @@ public:
         if (IsArrayNode(node))
         {
             TypeTreeCursor element = ArrayElement(node);
-            if (!value.IsArray() || !element)
+            // An element type without a reference below it leaves every element as it is (a
+            // mesh's or an image's arrays of numbers): its values need no walk.
+            if (!value.IsArray() || !element || !MayHoldReference(element))
                 return true;
             for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
             {
@@ -589,27 +602,50 @@ bool EncodeStoredData(const TypeTree& tree, const JSONValue& value, dynamic_arra
     return encoder.Node(tree.Root(), &value, core::string());
 }
 
-void MergeJsonMembers(JSONValue& target, const JSONValue& source, JSONAllocator& allocator)
+namespace
+{
+// A member of source for MergeInto: copied from a const source, taken from a source the merge may
+// empty (rapidjson's assignment from a non-const value moves it).
+void PutValue(JSONValue& target, const JSONValue& source, JSONAllocator& allocator) { target.CopyFrom(source, allocator); }
+void PutValue(JSONValue& target, JSONValue& source, JSONAllocator&) { target = source; }
+JSONValue TakeValue(const JSONValue& source, JSONAllocator& allocator) { return JSONValue(source, allocator); }
+JSONValue TakeValue(JSONValue& source, JSONAllocator&) { return JSONValue(std::move(source)); }
+
+template <typename Source>
+void MergeInto(JSONValue& target, Source& source, JSONAllocator& allocator)
 {
     if (!target.IsObject() || !source.IsObject())
     {
-        target.CopyFrom(source, allocator);
+        PutValue(target, source, allocator);
         return;
     }
-    for (JSONValue::ConstMemberIterator m = source.MemberBegin(); m != source.MemberEnd(); ++m)
+    // By index: the non-const member iterators' comparison is ambiguous under C++20.
+    for (rapidjson::SizeType i = 0; i < source.MemberCount(); ++i)
     {
-        // Asked by name: comparing the library's member iterators is ambiguous in C++20.
-        if (!target.HasMember(m->name.GetString()))
+        auto& m = source.MemberBegin()[i];
+        // Asked by name, for the same reason.
+        if (!target.HasMember(m.name.GetString()))
         {
-            JSONValue name(m->name, allocator);
-            JSONValue value(m->value, allocator);
+            JSONValue name = TakeValue(m.name, allocator);
+            JSONValue value = TakeValue(m.value, allocator);
             target.AddMember(name, value, allocator);
             continue;
         }
-        JSONValue::MemberIterator existing = target.FindMember(m->name.GetString());
-        if (existing->value.IsObject() && m->value.IsObject())
-            MergeJsonMembers(existing->value, m->value, allocator);
+        JSONValue::MemberIterator existing = target.FindMember(m.name.GetString());
+        if (existing->value.IsObject() && m.value.IsObject())
+            MergeInto(existing->value, m.value, allocator);
         else
-            existing->value.CopyFrom(m->value, allocator);
+            PutValue(existing->value, m.value, allocator);
     }
+}
+}
+
+void MergeJsonMembers(JSONValue& target, const JSONValue& source, JSONAllocator& allocator)
+{
+    MergeInto(target, source, allocator);
+}
+
+void MoveJsonMembers(JSONValue& target, JSONValue& source, JSONAllocator& allocator)
+{
+    MergeInto(target, source, allocator);
 }

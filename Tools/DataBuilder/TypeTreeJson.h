@@ -36,6 +36,9 @@ bool EncodeStoredData(const TypeTree& tree, const JSONValue& value, dynamic_arra
 // Copies source's members into target; members that are objects on both sides merge member by
 // member, every other member replaces target's.
 void MergeJsonMembers(JSONValue& target, const JSONValue& source, JSONAllocator& allocator);
+// The same merge taking source's values instead of copying them (source is left holding nulls);
+// source's values must come from allocator's kind, as every document's do.
+void MoveJsonMembers(JSONValue& target, JSONValue& source, JSONAllocator& allocator);
 
 // Answers a reference written by name in a source: text as written, the class the field holds
 // ("GameObject", "$ScriptName" for a script class), the field's path. Sets the stored pair, or

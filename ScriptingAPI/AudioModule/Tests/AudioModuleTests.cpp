@@ -26,11 +26,34 @@ namespace AudioTests
         ZELKO_MANAGED_CLASS();
     };
     std::vector<int32_t> RecordingExtension::s_Stopped;
+
+    // Plug-ins' extensions of two classes, each writing its letter into one log when it updates.
+    struct UpdateLog
+    {
+        static std::string s_Updates;
+    };
+    std::string UpdateLog::s_Updates;
+    struct FirstExtension : Z::SourceExtension
+    {
+        void ExtensionUpdate() { UpdateLog::s_Updates += 'F'; }
+        ZELKO_MANAGED_CLASS();
+    };
+    struct SecondExtension : Z::SourceExtension
+    {
+        void ExtensionUpdate() { UpdateLog::s_Updates += 'S'; }
+        ZELKO_MANAGED_CLASS();
+    };
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(AudioTests::RecordingExtension, "Assembly-CSharp.dll", "AudioTests", "RecordingExtension", Z::SourceExtension)
     ZELKO_FIELD(m_Name, kManagedFieldPrivate)
     ZELKO_VIRTUAL_METHOD(Stop, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_CLASS(AudioTests::FirstExtension, "Assembly-CSharp.dll", "AudioTests", "FirstExtension", Z::SourceExtension)
+    ZELKO_VIRTUAL_METHOD(ExtensionUpdate, kManagedMethodPublic)
+ZELKO_END_MANAGED_CLASS()
+ZELKO_BEGIN_MANAGED_CLASS(AudioTests::SecondExtension, "Assembly-CSharp.dll", "AudioTests", "SecondExtension", Z::SourceExtension)
+    ZELKO_VIRTUAL_METHOD(ExtensionUpdate, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 namespace
@@ -50,6 +73,7 @@ AudioEngineDouble s_Engine;
 int s_EngineObject = 0;
 
 bool SpatializeDouble(ManagedObject*) { return true; }
+bool TrueDouble(ManagedObject*) { return true; }
 ManagedObject* ClipDouble(ManagedObject*) { return s_Engine.clip; }
 bool AmbisonicDouble(ManagedObject*) { return true; }
 ManagedString* PluginNameDouble()
@@ -168,6 +192,32 @@ TEST_F(AudioExtensions, EachUpdateStopChecksAnEighthOfTheListPlusOne)
         EXPECT_EQ(RecordingExtension::s_Stopped.size(), c.checked) << c.tracked << " tracked";
         EXPECT_EQ(Manager::s_SourcesToUpdate->m_Size, c.tracked - int(c.checked)) << c.tracked << " tracked";
         Listed();
+    }
+}
+
+TEST_F(AudioExtensions, EachUpdateRunsTheUpdateOfEveryExtensionsOwnClass)
+{
+    // Live, enabled, playing sources: the stop checks keep every extension.
+    AddManagedInternalCall("ZelkoEngine.Behaviour::get_enabled", reinterpret_cast<const void*>(&TrueDouble), 0);
+    AddManagedInternalCall("ZelkoEngine.AudioSource::get_isPlaying", reinterpret_cast<const void*>(&TrueDouble), 0);
+    // One update per list, its extensions' classes in list order: the class of one update's
+    // extensions says nothing of the next one's.
+    for (const std::string classes : {"SS", "FF", "FSF", "SFFS", "", "F", "S"})
+    {
+        ManagedListClear<Z::SourceExtension*>(Manager::s_SourcesToUpdate);
+        for (const char kind : classes)
+        {
+            auto* extension = kind == 'F' ? static_cast<Z::SourceExtension*>(New<AudioTests::FirstExtension>())
+                                          : static_cast<Z::SourceExtension*>(New<AudioTests::SecondExtension>());
+            extension->Ctor();
+            extension->m_AudioSource = New<Z::AudioSource>();
+            extension->m_AudioSource->m_CachedPtr = &s_EngineObject;
+            Manager::TrackSourceExtension(extension);
+        }
+        AudioTests::UpdateLog::s_Updates.clear();
+        Manager::Update();
+        EXPECT_EQ(AudioTests::UpdateLog::s_Updates, classes);
+        EXPECT_EQ(Manager::s_SourcesToUpdate->m_Size, int32_t(classes.size())) << classes;
     }
 }
 
