@@ -33,6 +33,29 @@ ZelkoDefaultAllocator<LLAlloc>::ZelkoDefaultAllocator(const char* name)
 }
 
 template<class LLAlloc>
+__attribute__((noinline)) typename ZelkoDefaultAllocator<LLAlloc>::Shard& ZelkoDefaultAllocator<LLAlloc>::AssignShard(uint64_t granule) const
+{
+    AllocatorSpinLock::Scope lock(m_GranuleLock);
+    const uint32_t slot = GranuleSlot(granule);
+    for (uint32_t probe = 0; probe < kGranuleProbes; ++probe)
+    {
+        std::atomic<uint64_t>& entry = m_Granules[(slot + probe) & (kGranuleSlots - 1)];
+        const uint64_t value = entry.load(std::memory_order_relaxed);
+        if ((value >> 5) == granule + 1)
+            return m_Shards[value & 31];
+        if (value == 0)
+        {
+            const uint32_t shard = m_NextShard;
+            m_NextShard = (m_NextShard + 1) % kShardCount;
+            entry.store(((granule + 1) << 5) | shard, std::memory_order_release);
+            return m_Shards[shard];
+        }
+    }
+    // Every slot near its hash is taken, for good: the granule keeps the shard of its number.
+    return m_Shards[granule % kShardCount];
+}
+
+template<class LLAlloc>
 void ZelkoDefaultAllocator<LLAlloc>::SamplePeak() const
 {
     const uint64_t now = GetAllocatedMemorySize();
@@ -79,7 +102,10 @@ inline __attribute__((always_inline)) void* ZelkoDefaultAllocator<LLAlloc>::Reco
 template<class LLAlloc>
 inline __attribute__((always_inline)) bool ZelkoDefaultAllocator<LLAlloc>::ForgetBlock(void* user, size_t* size)
 {
-    Shard& shard = ShardOf(user);
+    Shard* known = KnownShardOf(user);
+    if (known == nullptr)
+        return false;
+    Shard& shard = *known;
     bool forgotten;
     bool warn;
     {
@@ -158,7 +184,10 @@ void* ZelkoDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
 template<class LLAlloc>
 bool ZelkoDefaultAllocator<LLAlloc>::Contains(const void* p) const
 {
-    Shard& shard = ShardOf(p);
+    Shard* known = KnownShardOf(p);
+    if (known == nullptr)
+        return false;
+    Shard& shard = *known;
     bool recorded;
     bool warn;
     {

@@ -132,7 +132,7 @@ public:
             return;
         if (m_Gathering)
         {
-            m_FoundIDs.push_back(instanceID);
+            m_FoundIDs.push_back(FoundReference{instanceID, 0});
             return;
         }
         const uint32_t* index = m_IndexMap.FindValue(instanceID);
@@ -156,21 +156,39 @@ public:
 private:
     static void AddCandidate(Object* object, void* self);
     static void MarkReportedWrappers(ScriptingObjectPtr* wrappers, int count, void* self);
-    void MarkEntry(uint32_t index)
+    // True when the entry was pushed to be followed.
+    bool MarkEntry(uint32_t index)
     {
         CollectorEntry& entry = m_Objects[index];
         if (entry.IsMarked())
-            return;
+            return false;
         entry.bits |= CollectorEntry::kMarked;
         if (m_NotTraversed.Contains(entry.TypeIndex()))
-            return;
+            return false;
         (m_UseStack ? m_Stack : m_SharedStack).push_back(index);
+        return true;
+    }
+    // What the direct walks read lies in the first two cache lines of a game object or a
+    // component, and in the third as well for a transform's children and parent; the general
+    // walk's first read is the object's class, in its first line.
+    __attribute__((always_inline)) void PrefetchObject(const CollectorEntry& entry) const
+    {
+        const char* object = reinterpret_cast<const char*>(entry.object);
+        __builtin_prefetch(object);
+        const uint8_t kind = m_Kinds[entry.TypeIndex() & (kKindTableSize - 1)];
+        if (kind != kKindOther && kind != kKindMaterial)
+            __builtin_prefetch(object + 64);
+        if (kind == kKindTransform)
+            __builtin_prefetch(object + 128);
     }
     void ProcessEntry(uint32_t index);
+    // The direct walk of the entry's kind; false when it takes the general rule instead.
+    bool ProcessDirect(const CollectorEntry& entry, CollectorKind kind);
     void ProcessTransform(const Transform& transform, bool persistent);
     void ProcessBehaviour(MonoBehaviour& behaviour, bool persistent);
     void DrainStack();
     void MarkInBatches();
+    void PrefetchNextRoots();
     void ProcessBatch();
     void FillKindTable();
     static CollectorKind KindOfTypeIndex(uint32_t typeIndex);
@@ -196,11 +214,23 @@ private:
     bool m_Gathering = false;
     dynamic_array<uint32_t> m_Batch{kMemTempAlloc};
     dynamic_array<const Object*> m_FoundObjects{kMemTempAlloc};
-    dynamic_array<int32_t> m_FoundIDs{kMemTempAlloc};
-    dynamic_array<uint32_t> m_FoundEntries{kMemTempAlloc};
+    // A reference found by the batched walk, its hash taken once for the prefetch and the lookup.
+    struct FoundReference
+    {
+        int32_t id;
+        uint32_t hash;
+    };
+    dynamic_array<FoundReference> m_FoundIDs{kMemTempAlloc};
     ScriptingLivenessState* m_Liveness;
     const TypeAttributeSet& m_NotTraversed;
     uint8_t m_Kinds[kKindTableSize];
+    // The entries of a batch that take a direct walk, with their kind.
+    struct DirectEntry
+    {
+        const CollectorEntry* entry;
+        CollectorKind kind;
+    };
+    DirectEntry m_Direct[kMarkBatchSize];
 };
 
 void MarkUnusedAssetRoot(GenericSlowGarbageCollector& collector, int32_t instanceID)
@@ -358,88 +388,117 @@ void GenericSlowGarbageCollector::MarkInBatches()
 {
     m_Batch.reserve(kMarkBatchSize);
     bool rootsLeft = true;
+    PrefetchNextRoots();
     for (;;)
     {
-        m_Batch.clear();
-        while (m_Batch.size() < kMarkBatchSize && !m_Stack.empty())
-        {
-            m_Batch.push_back(m_Stack.back());
-            m_Stack.pop_back();
-        }
-        if (rootsLeft && m_Batch.size() < kMarkBatchSize)
+        // The top of the stack as one block: the order within a batch is free.
+        const size_t fromStack = m_Stack.size() < kMarkBatchSize ? m_Stack.size() : kMarkBatchSize;
+        m_Batch.resize_uninitialized(fromStack);
+        memcpy(m_Batch.data(), m_Stack.data() + m_Stack.size() - fromStack, fromStack * sizeof(uint32_t));
+        m_Stack.resize_uninitialized(m_Stack.size() - fromStack);
+        if (rootsLeft && fromStack < kMarkBatchSize)
         {
             // The roots below the counter are taken several at once, by one decrement.
-            const int32_t wanted = int32_t(kMarkBatchSize - m_Batch.size());
+            const int32_t wanted = int32_t(kMarkBatchSize - fromStack);
             const int32_t end = m_RootCounter.fetch_sub(wanted);
-            const int32_t begin = end - wanted;
+            int32_t begin = end - wanted;
             if (begin <= 0)
             {
                 // What was taken past the bottom goes back, so the loop that follows sees none left.
                 m_RootCounter.fetch_add(-begin);
                 rootsLeft = false;
+                begin = 0;
             }
-            for (int32_t root = end - 1; root >= begin && root >= 0; --root)
-                m_Batch.push_back(m_SharedStack[root]);
+            if (end > begin)
+            {
+                m_Batch.resize_uninitialized(fromStack + size_t(end - begin));
+                memcpy(m_Batch.data() + fromStack, m_SharedStack.data() + begin, size_t(end - begin) * sizeof(uint32_t));
+            }
         }
         if (m_Batch.empty())
             return;
         // The roots the next batch takes start loading while this one is walked.
         if (rootsLeft)
-        {
-            const int32_t next = m_RootCounter.load(std::memory_order_relaxed);
-            for (int32_t root = next - 1; root >= 0 && root >= next - int32_t(kMarkBatchSize); --root)
-                __builtin_prefetch(m_Objects[m_SharedStack[root]].object);
-        }
+            PrefetchNextRoots();
         ProcessBatch();
+    }
+}
+
+// Their first two lines, without asking each root's kind: most roots take the general rule, whose
+// first read is in the first line, and a root game object's components are in its second.
+void GenericSlowGarbageCollector::PrefetchNextRoots()
+{
+    const int32_t next = m_RootCounter.load(std::memory_order_relaxed);
+    const int32_t first = next > int32_t(kMarkBatchSize) ? next - int32_t(kMarkBatchSize) : 0;
+    for (int32_t root = first; root < next; ++root)
+    {
+        const char* object = reinterpret_cast<const char*>(m_Objects[m_SharedStack[root]].object);
+        __builtin_prefetch(object);
+        __builtin_prefetch(object + 64);
     }
 }
 
 void GenericSlowGarbageCollector::ProcessBatch()
 {
-    // What the direct walks read lies in the first two cache lines of a game object or a
-    // component, and in the third as well for a transform's children and parent; the general
-    // walk's first read is the object's class, in its first line.
-    for (uint32_t index : m_Batch)
-    {
-        const CollectorEntry& entry = m_Objects[index];
-        const char* object = reinterpret_cast<const char*>(entry.object);
-        __builtin_prefetch(object);
-        const uint8_t kind = m_Kinds[entry.TypeIndex() & (kKindTableSize - 1)];
-        if (kind != kKindOther && kind != kKindMaterial)
-            __builtin_prefetch(object + 64);
-        if (kind == kKindTransform)
-            __builtin_prefetch(object + 128);
-    }
+    // The batch's objects were prefetched when they were pushed (or, for roots, while the batch
+    // before was walked). The general rule, the most common walk, goes first and without the
+    // class dispatch: its calls give the other objects' lines time to arrive. The others wait in
+    // the direct list.
     m_Gathering = true;
+    size_t direct = 0;
     for (uint32_t index : m_Batch)
     {
-        // The general rule, the most common walk, without the class dispatch.
         const CollectorEntry& entry = m_Objects[index];
-        if (m_Kinds[entry.TypeIndex() & (kKindTableSize - 1)] == kKindOther)
+        const uint8_t kind = m_Kinds[entry.TypeIndex() & (kKindTableSize - 1)];
+        if (kind == kKindOther)
             entry.object->VirtualTransferRemapPPtrs(m_Transfer);
         else
-            ProcessEntry(index);
+            m_Direct[direct++] = DirectEntry{&entry, CollectorKind(kind)};
+    }
+    // The arrays the direct walks read next lie in blocks of their own: a transform's children
+    // and a game object's components start loading together, before any of them is walked.
+    for (size_t i = 0; i < direct; ++i)
+    {
+        const DirectEntry& d = m_Direct[i];
+        if (d.kind == kKindTransform)
+            __builtin_prefetch(static_cast<const Transform*>(d.entry->object)->GetChildrenInternal().data());
+        else if (d.kind == kKindGameObject && d.entry->IsPersistent())
+            __builtin_prefetch(static_cast<const GameObject*>(d.entry->object)->GetComponentContainer().data());
+    }
+    for (size_t i = 0; i < direct; ++i)
+    {
+        const DirectEntry& d = m_Direct[i];
+        const CollectorKind kind = d.kind != kKindAskObject ? d.kind : KindOfTypeIndex(d.entry->object->GetType()->typeIndex);
+        if (!ProcessDirect(*d.entry, kind))
+            d.entry->object->VirtualTransferRemapPPtrs(m_Transfer);
     }
     m_Gathering = false;
+    for (FoundReference& found : m_FoundIDs)
+    {
+        found.hash = m_IndexMap.HashOf(found.id);
+        __builtin_prefetch(m_IndexMap.LookupStartHashed(found.hash));
+    }
+    // The objects' IDs, each hashed as it is read (room for all of them is made first).
+    const size_t fromIDs = m_FoundIDs.size();
+    m_FoundIDs.resize_uninitialized(fromIDs + m_FoundObjects.size());
+    FoundReference* next = m_FoundIDs.data() + fromIDs;
     for (const Object* object : m_FoundObjects)
     {
         const int32_t id = object->GetInstanceID();
-        if (id != 0)
-            m_FoundIDs.push_back(id);
+        if (id == 0)
+            continue;
+        const uint32_t hash = m_IndexMap.HashOf(id);
+        __builtin_prefetch(m_IndexMap.LookupStartHashed(hash));
+        *next++ = FoundReference{id, hash};
     }
+    m_FoundIDs.resize_uninitialized(size_t(next - m_FoundIDs.data()));
     m_FoundObjects.clear();
-    for (int32_t id : m_FoundIDs)
-        __builtin_prefetch(m_IndexMap.LookupStart(id));
-    for (int32_t id : m_FoundIDs)
-        if (const uint32_t* index = m_IndexMap.FindValue(id))
-        {
-            __builtin_prefetch(&m_Objects[*index]);
-            m_FoundEntries.push_back(*index);
-        }
+    // What is pushed is walked within a batch or two: its objects start loading now.
+    for (const FoundReference& found : m_FoundIDs)
+        if (const uint32_t* index = m_IndexMap.FindValueHashed(found.id, found.hash))
+            if (MarkEntry(*index))
+                PrefetchObject(m_Objects[*index]);
     m_FoundIDs.clear();
-    for (uint32_t index : m_FoundEntries)
-        MarkEntry(index);
-    m_FoundEntries.clear();
 }
 
 void GenericSlowGarbageCollector::ProcessTransform(const Transform& transform, bool persistent)
@@ -468,38 +527,41 @@ void GenericSlowGarbageCollector::ProcessBehaviour(MonoBehaviour& behaviour, boo
 
 void GenericSlowGarbageCollector::ProcessEntry(uint32_t index)
 {
-    const CollectorEntry entry = m_Objects[index];
+    const CollectorEntry& entry = m_Objects[index];
+    if (m_UseFastPaths && ProcessDirect(entry, KindOf(entry)))
+        return;
+    entry.object->VirtualTransferRemapPPtrs(m_Transfer);
+}
+
+bool GenericSlowGarbageCollector::ProcessDirect(const CollectorEntry& entry, CollectorKind kind)
+{
     Object* object = entry.object;
-    if (m_UseFastPaths)
+    switch (kind)
     {
-        switch (KindOf(entry))
-        {
-            case kKindGameObject:
-                if (entry.IsPersistent())
-                    for (const ComponentPair& pair : static_cast<GameObject*>(object)->GetComponentContainer())
-                        MarkObject(pair.component);
-                return;
-            case kKindTransform:
-                ProcessTransform(*static_cast<Transform*>(object), entry.IsPersistent());
-                return;
-            case kKindMaterial:
-                static_cast<Material*>(object)->MarkDependencies(*this);
-                return;
-            case kKindBehaviour:
-                // Without the managed heap a behaviour's script fields are found only by its
-                // transfer; one without a script instance has none, and its transfer reaches what
-                // the direct walk does.
-                if (m_UseManagedHeap || static_cast<MonoBehaviour*>(object)->GetInstance() == nullptr)
-                {
-                    ProcessBehaviour(*static_cast<MonoBehaviour*>(object), entry.IsPersistent());
-                    return;
-                }
-                break;
-            default:
-                break;
-        }
+        case kKindGameObject:
+            if (entry.IsPersistent())
+                for (const ComponentPair& pair : static_cast<GameObject*>(object)->GetComponentContainer())
+                    MarkObject(pair.component);
+            return true;
+        case kKindTransform:
+            ProcessTransform(*static_cast<Transform*>(object), entry.IsPersistent());
+            return true;
+        case kKindMaterial:
+            static_cast<Material*>(object)->MarkDependencies(*this);
+            return true;
+        case kKindBehaviour:
+            // Without the managed heap a behaviour's script fields are found only by its
+            // transfer; one without a script instance has none, and its transfer reaches what
+            // the direct walk does.
+            if (m_UseManagedHeap || static_cast<MonoBehaviour*>(object)->GetInstance() == nullptr)
+            {
+                ProcessBehaviour(*static_cast<MonoBehaviour*>(object), entry.IsPersistent());
+                return true;
+            }
+            return false;
+        default:
+            return false;
     }
-    object->VirtualTransferRemapPPtrs(m_Transfer);
 }
 
 void GenericSlowGarbageCollector::DeleteObjects()

@@ -88,6 +88,12 @@ public:
         const Bucket* b = this->Lookup(key);
         return b != nullptr ? &b->second : nullptr;
     }
+    // FindValue with the key's hash already taken (HashOf of the same key).
+    const Value* FindValueHashed(const Key& key, uint32_t hash) const
+    {
+        const Bucket* b = this->LookupHashed(key, hash);
+        return b != nullptr ? &b->second : nullptr;
+    }
 
     // Insert-if-absent: a present key keeps its value and comes back with false.
     std::pair<iterator, bool> Insert(const Key& key, const Value& value)

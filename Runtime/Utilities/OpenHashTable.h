@@ -184,6 +184,10 @@ public:
     // their buckets first (the prefetch belongs in the caller's loop: the compiler may drop one
     // made in a helper).
     const void* LookupStart(const Key& key) const { return BucketAt(Hash()(key) & mask); }
+    // The same walks without hashing each key twice: the key's hash once, then where its lookup
+    // begins and the lookup itself from that hash (which must be HashOf of the same key).
+    static uint32_t HashOf(const Key& key) { return Hash()(key); }
+    const void* LookupStartHashed(uint32_t hash) const { return BucketAt(hash & mask); }
     void swap(OpenHashTable& other) noexcept
     {
         std::swap(buckets, other.buckets);
@@ -211,9 +215,9 @@ protected:
     Bucket* FirstBucket() const { return count == 0 ? EndBucket() : SkipFree(buckets, EndBucket()); }
     bool OwnsArray() const { return buckets != SharedEmpty(); }
 
-    Bucket* Lookup(const Key& key) const
+    Bucket* Lookup(const Key& key) const { return LookupHashed(key, Hash()(key)); }
+    Bucket* LookupHashed(const Key& key, uint32_t h) const
     {
-        uint32_t h = Hash()(key);
         uint32_t t = StoredHash(h);
         uint32_t pos = h & mask;
         for (uint32_t step = 1u << kShift;; step += 1u << kShift)

@@ -62,6 +62,47 @@ TEST(ZelkoDefaultAllocator, ContainsAnswersOnlyForLiveUserPointersAndTablesShrin
     other.Deallocate(q);
 }
 
+// Each thread's heap lies in granules of its own, which the allocator gives shards as it first
+// sees them; a block released on another thread than the one that made it, and a pointer into a
+// granule the allocator never saw, must still find the shard that knows about them.
+TEST(ZelkoDefaultAllocator, BlocksOfManyThreadsFindTheirShardsAndUnseenGranulesHoldNone)
+{
+    DefaultAllocator a("test");
+    constexpr int kThreads = 6;
+    constexpr int kBlocks = 2000;
+    std::vector<std::vector<void*>> blocks(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&a, &blocks, t] {
+            for (int i = 0; i < kBlocks; ++i)
+                blocks[t].push_back(a.Allocate(16 + (i % 7) * 16, 16));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    threads.clear();
+    EXPECT_EQ(a.GetNumberOfAllocations(), kThreads * kBlocks);
+    for (const std::vector<void*>& list : blocks)
+        for (void* p : list)
+            ASSERT_TRUE(a.Contains(p));
+    // Addresses in granules far from any heap: never recorded, and asking leaves no trace.
+    for (uintptr_t granule = 1; granule < 4096; ++granule)
+        ASSERT_FALSE(a.Contains(reinterpret_cast<void*>((granule << 26) + 4096))) << granule;
+    // Each thread releases the blocks of the next one.
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&a, &blocks, t] {
+            for (void* p : blocks[(t + 1) % kThreads])
+                a.Deallocate(p);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(a.GetOverheadSize(), 0u);
+    for (const std::vector<void*>& list : blocks)
+        for (void* p : list)
+            ASSERT_FALSE(a.Contains(p));
+}
+
 // Each case runs on a thread of its own, whose kept blocks start empty and go back at its end.
 TEST(ThreadBlockCache, KeptBlocksServeTheirClassOnTheirThreadWithinTheLimits)
 {
