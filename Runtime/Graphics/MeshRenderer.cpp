@@ -262,7 +262,9 @@ InstanceID MeshRenderer::GetStaticBatchMeshID() const
     return mesh != nullptr && m_SubMeshCount != 0 ? mesh->GetInstanceID() : 0;
 }
 
-bool MeshRenderer::FillMeshFields(RenderNode& node, const Mesh& mesh, const Mesh* additional, PagedLinearAllocator& allocator) const
+// Inline: only this file calls it, and the node preparation of every visible mesh renderer of every
+// camera goes through it.
+inline bool MeshRenderer::FillMeshFields(RenderNode& node, const Mesh& mesh, const Mesh* additional, PagedLinearAllocator& allocator) const
 {
     void* memory = allocator.Allocate(kMeshRenderingDataBytes);
     if (memory == nullptr)

@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Graphics/TextureStreamingManager.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -638,6 +639,33 @@ int Renderer::FillRenderNode(RenderNode* nodes, const FillParameters& parameters
     return filled ? parameters.nodeIndex : -1;
 }
 
+bool Renderer::FillSlotMaterials(PagedLinearAllocator& allocator, RenderNode& node, bool onlyIfReady) const
+{
+    node.materialCount = 0;
+    node.materials = nullptr;
+    const int count = GetMaterialCount();
+    if (count <= 0)
+        return true;
+    RenderNodeMaterial* entries = static_cast<RenderNodeMaterial*>(allocator.Allocate(sizeof(RenderNodeMaterial) * size_t(count)));
+    if (entries == nullptr)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        entries[i].renderQueue = -1;
+        entries[i].sharedData = Renderer::RetainMaterialData(i, onlyIfReady, entries[i].renderQueue);
+        if (onlyIfReady && entries[i].sharedData == nullptr)
+        {
+            for (int j = 0; j < i; ++j)
+                if (entries[j].sharedData != nullptr)
+                    entries[j].sharedData->Release();
+            return false;
+        }
+    }
+    node.materialCount = count;
+    node.materials = entries;
+    return true;
+}
+
 bool Renderer::FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinearAllocator* allocator, const RenderNodeProbeContext* probeContext,
                                     bool materialsMustBeReady)
 {
@@ -667,16 +695,11 @@ bool Renderer::FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinear
     static const RenderNodeProbeContext kNoProbes;
     FillRenderNodeProbes(node, m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, LightProbeProxyVolumeManager::FindRendererVolumeIndex(*this),
                          probeContext != nullptr ? *probeContext : kNoProbes);
-    if (allocator != nullptr)
+    if (allocator != nullptr && !FillSlotMaterials(*allocator, node, materialsMustBeReady) && materialsMustBeReady)
     {
-        if (!materialsMustBeReady)
-            FillRenderNodeMaterials(*allocator, node);
-        else if (!FillRenderNodeMaterialsChecked(*allocator, node))
-        {
-            // The node would hold the sheets' references while the slot is refilled later.
-            ReleaseRenderNode(node);
-            return false;
-        }
+        // The node would hold the sheets' references while the slot is refilled later.
+        ReleaseRenderNode(node);
+        return false;
     }
     // The custom draw words stay as the basic fill left them: empty.
     return true;

@@ -166,6 +166,10 @@ protected:
     SharedMaterialData* RetainMaterialData(int index, bool onlyIfReady, int32_t& renderQueue) const final;
 
 private:
+    // The node's material entries from this renderer's slots, as the base fill makes them (the
+    // checked form fails, holding nothing, when a slot's material is not ready) but without a
+    // virtual call per slot and node: every visible renderer of every camera comes through here.
+    bool FillSlotMaterials(PagedLinearAllocator& allocator, RenderNode& node, bool onlyIfReady) const;
     void AddToScene();
     // The five removal steps; notify sends BecameInvisible for a visible renderer.
     void RemoveFromScene(bool notify = true);
