@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeMaterialFill.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
@@ -148,38 +149,9 @@ void BaseRenderer::NotifyWillRender()
     GetGlobalCallbacks().rendererTypeCallbacks[type].Invoke(&self, 1, &view);
 }
 
-namespace
-{
-template<class Retain>
-bool FillMaterials(PagedLinearAllocator& allocator, RenderNode& node, int count, Retain&& retain)
-{
-    node.materialCount = 0;
-    node.materials = nullptr;
-    if (count <= 0)
-        return true;
-    RenderNodeMaterial* entries = static_cast<RenderNodeMaterial*>(allocator.Allocate(sizeof(RenderNodeMaterial) * size_t(count)));
-    if (entries == nullptr)
-        return false;
-    for (int i = 0; i < count; ++i)
-    {
-        entries[i].renderQueue = -1;
-        if (!retain(i, entries[i]))
-        {
-            for (int j = 0; j < i; ++j)
-                if (entries[j].sharedData != nullptr)
-                    entries[j].sharedData->Release();
-            return false;
-        }
-    }
-    node.materialCount = count;
-    node.materials = entries;
-    return true;
-}
-}
-
 bool BaseRenderer::FillRenderNodeMaterials(PagedLinearAllocator& allocator, RenderNode& node) const
 {
-    return FillMaterials(allocator, node, GetMaterialCount(), [this](int i, RenderNodeMaterial& entry) {
+    return FillRenderNodeMaterialSlots(allocator, node, GetMaterialCount(), [this](int i, RenderNodeMaterial& entry) {
         entry.sharedData = RetainMaterialData(i, false, entry.renderQueue);
         return true;
     });
@@ -187,7 +159,7 @@ bool BaseRenderer::FillRenderNodeMaterials(PagedLinearAllocator& allocator, Rend
 
 bool BaseRenderer::FillRenderNodeMaterialsChecked(PagedLinearAllocator& allocator, RenderNode& node) const
 {
-    return FillMaterials(allocator, node, GetMaterialCount(), [this](int i, RenderNodeMaterial& entry) {
+    return FillRenderNodeMaterialSlots(allocator, node, GetMaterialCount(), [this](int i, RenderNodeMaterial& entry) {
         entry.sharedData = RetainMaterialData(i, true, entry.renderQueue);
         return entry.sharedData != nullptr;
     });

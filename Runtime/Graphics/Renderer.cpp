@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Graphics/TextureStreamingManager.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Camera/RenderNodeMaterialFill.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -641,29 +642,11 @@ int Renderer::FillRenderNode(RenderNode* nodes, const FillParameters& parameters
 
 bool Renderer::FillSlotMaterials(PagedLinearAllocator& allocator, RenderNode& node, bool onlyIfReady) const
 {
-    node.materialCount = 0;
-    node.materials = nullptr;
-    const int count = GetMaterialCount();
-    if (count <= 0)
-        return true;
-    RenderNodeMaterial* entries = static_cast<RenderNodeMaterial*>(allocator.Allocate(sizeof(RenderNodeMaterial) * size_t(count)));
-    if (entries == nullptr)
-        return false;
-    for (int i = 0; i < count; ++i)
-    {
-        entries[i].renderQueue = -1;
-        entries[i].sharedData = Renderer::RetainMaterialData(i, onlyIfReady, entries[i].renderQueue);
-        if (onlyIfReady && entries[i].sharedData == nullptr)
-        {
-            for (int j = 0; j < i; ++j)
-                if (entries[j].sharedData != nullptr)
-                    entries[j].sharedData->Release();
-            return false;
-        }
-    }
-    node.materialCount = count;
-    node.materials = entries;
-    return true;
+    // The slots' own retain, without the render-interface block's virtual call per slot.
+    return FillRenderNodeMaterialSlots(allocator, node, GetMaterialCount(), [this, onlyIfReady](int i, RenderNodeMaterial& entry) {
+        entry.sharedData = Renderer::RetainMaterialData(i, onlyIfReady, entry.renderQueue);
+        return !onlyIfReady || entry.sharedData != nullptr;
+    });
 }
 
 bool Renderer::FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinearAllocator* allocator, const RenderNodeProbeContext* probeContext,
