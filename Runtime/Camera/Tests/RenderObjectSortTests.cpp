@@ -228,9 +228,13 @@ TEST_F(RenderObjectSortTest, TheKeyedOpaqueOrderAnswersAsTheOrderItsKeysWereMade
         const ForwardOpaqueDrawKeyOrder packedOrder;
         for (size_t a = 0; a < draws.size(); ++a)
             for (size_t b = 0; b < draws.size(); ++b)
+            {
                 if (hasKey[a] && hasKey[b])
+                {
                     ASSERT_EQ(packedOrder(packed[a], packed[b]), order(draws[a], draws[b]))
                         << "packed objects " << a << " and " << b << (rough ? ", rough" : "");
+                }
+            }
         // So do the compact keys of every two objects that share the words those leave out.
         std::vector<ForwardOpaqueCompactDrawKey> compact(draws.size());
         for (size_t i = 0; i < draws.size(); ++i)
