@@ -1,7 +1,7 @@
 #include "Runtime/Threading/CappedSemaphore.h"
 #include "Runtime/Threading/SpinWait.h"
 
-CappedSemaphore::CappedSemaphore(int32_t cap, uint32_t spinMicroseconds) : m_Count(0), m_Cap(cap), m_SpinMicroseconds(spinMicroseconds), m_OwedWakeUps(0)
+CappedSemaphore::CappedSemaphore(int32_t cap, uint32_t spinMicroseconds) : m_Count(0), m_Cap(cap), m_SpinMicroseconds(spinMicroseconds)
 {
     m_Semaphore.Create();
 }
@@ -27,25 +27,8 @@ void CappedSemaphore::Signal(int32_t n)
 
     int32_t blocked = count < 0 ? -count : 0;
     int32_t wake = raise < blocked ? raise : blocked;
-    if (wake <= 0)
-        return;
-    // Owed before the one wake-up is made: whoever that wake-up reaches sees the debt.
-    if (wake > 1)
-        m_OwedWakeUps.fetch_add(wake - 1, std::memory_order_seq_cst);
-    m_Semaphore.Signal();
-}
-
-void CappedSemaphore::PassOnOwedWakeUp()
-{
-    int32_t owed = m_OwedWakeUps.load(std::memory_order_seq_cst);
-    while (owed > 0)
-    {
-        if (m_OwedWakeUps.compare_exchange_weak(owed, owed - 1, std::memory_order_seq_cst))
-        {
-            m_Semaphore.Signal();
-            return;
-        }
-    }
+    for (int32_t i = 0; i < wake; ++i)
+        m_Semaphore.Signal();
 }
 
 bool CappedSemaphore::TryTake(void* semaphore)
@@ -60,8 +43,5 @@ void CappedSemaphore::WaitForSignal()
     if (SpinUntil(m_SpinMicroseconds, &CappedSemaphore::TryTake, this))
         return;
     if (m_Count.fetch_sub(1, std::memory_order_seq_cst) <= 0)
-    {
         m_Semaphore.WaitForSignal();
-        PassOnOwedWakeUp();
-    }
 }

@@ -8,11 +8,6 @@
 // while (the spin time) and take a signal without entering the kernel; only a waiter that found
 // none in that time lowers the count and blocks, so signals meant for it cost no system call
 // while it spins.
-// A signal that covers several blocked waiters makes one kernel wake-up itself and leaves the
-// others owed: each waiter it wakes makes the next wake-up before it returns, until none is owed.
-// Waking a sleeping thread costs its waker tens of microseconds on a virtual machine, so the
-// signalling thread (the one with work in hand) pays for one, and the woken ones, which have
-// nothing to do yet, pay for the rest. The count says the same as with every wake-up made at once.
 class CappedSemaphore
 {
 public:
@@ -26,13 +21,9 @@ public:
 
 private:
     static bool TryTake(void* semaphore);
-    void PassOnOwedWakeUp();
 
     std::atomic<int32_t> m_Count;
     int32_t m_Cap;
     uint32_t m_SpinMicroseconds;
-    // Kernel wake-ups a signal left to the waiters it woke; never more than the blocked waiters
-    // the count gave up on.
-    std::atomic<int32_t> m_OwedWakeUps;
     PlatformSemaphore m_Semaphore;
 };

@@ -248,9 +248,9 @@ TEST(CappedSemaphore, ManyWaitersAndRepeatedSignalsLoseNoWakeUp)
     }
 }
 
-// Woken waiters pass owed wake-ups on while other threads signal at the same time: every
+// Signals from several threads at once, each covering some of the blocked waiters: every
 // thread that blocked is reached in the end, whichever signal it was counted against. A wake-up
-// owed but never made would leave a waiter blocked here with the count already raised.
+// lost between two signals would leave a waiter blocked here with the count already raised.
 TEST(CappedSemaphore, SignalsFromSeveralThreadsAtOnceLoseNoWakeUp)
 {
     const int kWaiters = 5;
