@@ -23,6 +23,11 @@ const uint32_t kForEachChunksPerInstance = 8;
 // this long after its last job takes the next one without a kernel wake-up on either side. Longer
 // watching only takes processors from other work on a busy machine.
 const uint32_t kMainQueueWorkerSpinMicroseconds = 30;
+// While a thread is blocked on a group, its next schedule follows the group's end by that
+// thread's kernel wake-up (some 50 microseconds here) and whatever it does in between: workers
+// running out of the group's jobs keep watching that long, so the next round finds them awake
+// instead of waking each of them again.
+const uint32_t kWaitedOnWorkerSpinMicroseconds = 150;
 // Records start on a cache line of their own: one thread fills a record while another finishes
 // with its neighbour, and an instance then costs one line, a group two.
 const size_t kJobRecordAlignment = 64;
@@ -263,8 +268,10 @@ JobQueue::JobQueue(const char* name, const char* threadName, int threadCount, ui
     , m_Threads(nullptr)
     , m_Semaphore(threadCount)
     , m_WorkerSpinMicroseconds(workerSpinMicroseconds)
+    , m_WaitedOnSpinMicroseconds(workerSpinMicroseconds > 0 && workerSpinMicroseconds < kWaitedOnWorkerSpinMicroseconds ? kWaitedOnWorkerSpinMicroseconds : workerSpinMicroseconds)
     , m_PendingJobs(0)
     , m_AwakeWorkers(0)
+    , m_BlockedWaiters(0)
     , m_QuitMode(0)
     , m_ShutDown(false)
     , m_Name(name)
@@ -673,7 +680,8 @@ void* JobQueue::WorkerLoop(void* data)
         if (idleYields >= kIdleYieldsBeforeSleep || queue->m_PendingJobs.load() < queue->m_AwakeWorkers.load())
         {
             queue->m_AwakeWorkers.fetch_sub(1);
-            const bool sawWork = watch && SpinUntil(queue->m_WorkerSpinMicroseconds, &JobQueue::HasWorkOrQuit, queue);
+            const uint32_t spin = queue->m_BlockedWaiters.load(std::memory_order_relaxed) > 0 ? queue->m_WaitedOnSpinMicroseconds : queue->m_WorkerSpinMicroseconds;
+            const bool sawWork = watch && SpinUntil(spin, &JobQueue::HasWorkOrQuit, queue);
             if (!sawWork)
                 queue->m_Semaphore.WaitForSignal();
             watch = sawWork;
@@ -903,7 +911,11 @@ void JobQueue::WaitForJobGroup(JobGroup* group, int32_t version)
         entry->userData = wake;
         entry->group = nullptr;
         if (AttachWaiters(group, entry, entry, fenceVersion - 1))
+        {
+            m_BlockedWaiters.fetch_add(1, std::memory_order_relaxed);
             wake->semaphore.WaitForSignal();
+            m_BlockedWaiters.fetch_sub(1, std::memory_order_relaxed);
+        }
         else
             FreeInstance(entry);
     }

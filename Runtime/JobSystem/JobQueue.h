@@ -67,7 +67,8 @@ class JobQueue
 {
 public:
     // An idle worker watches for new work for workerSpinMicroseconds before it blocks in the
-    // kernel (0: it blocks at once).
+    // kernel (0: it blocks at once); while a thread is blocked waiting for a group of this queue
+    // it watches longer, since that thread's next schedule is then due soon.
     JobQueue(const char* name, const char* threadName, int threadCount, uint64_t tempAllocatorSize, uint32_t workerSpinMicroseconds = 0, int processorBase = -1);
     ~JobQueue();
 
@@ -128,8 +129,11 @@ private:
     Thread* m_Threads;
     CappedSemaphore m_Semaphore;
     uint32_t m_WorkerSpinMicroseconds;
+    uint32_t m_WaitedOnSpinMicroseconds;
     alignas(64) std::atomic<int32_t> m_PendingJobs;
     alignas(64) std::atomic<int32_t> m_AwakeWorkers;
+    // Threads blocked on their wake node for a group of this queue; read by workers going idle.
+    std::atomic<int32_t> m_BlockedWaiters;
     std::atomic<int32_t> m_QuitMode;
     bool m_ShutDown;
     const char* m_Name;

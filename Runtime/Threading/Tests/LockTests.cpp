@@ -248,6 +248,63 @@ TEST(CappedSemaphore, ManyWaitersAndRepeatedSignalsLoseNoWakeUp)
     }
 }
 
+// Signals from several threads at once, each covering some of the blocked waiters: every
+// thread that blocked is reached in the end, whichever signal it was counted against. A wake-up
+// lost between two signals would leave a waiter blocked here with the count already raised.
+TEST(CappedSemaphore, SignalsFromSeveralThreadsAtOnceLoseNoWakeUp)
+{
+    const int kWaiters = 5;
+    const int kWaitsEach = 300;
+    struct Shared
+    {
+        CappedSemaphore* semaphore;
+        std::atomic<int> waits;
+        std::atomic<bool> stop;
+        static void* Wait(void* data)
+        {
+            Shared* shared = static_cast<Shared*>(data);
+            for (int i = 0; i < kWaitsEach; ++i)
+            {
+                shared->semaphore->WaitForSignal();
+                shared->waits.fetch_add(1);
+            }
+            return nullptr;
+        }
+        static void* Signal(void* data)
+        {
+            Shared* shared = static_cast<Shared*>(data);
+            for (int n = 1; !shared->stop.load(); n = n % kWaiters + 1)
+            {
+                shared->semaphore->Signal(n);
+                Thread::Sleep(0.00002);
+            }
+            return nullptr;
+        }
+    };
+    for (uint32_t spin : kSemaphoreSpinCases)
+    {
+        CappedSemaphore semaphore(kWaiters, spin);
+        Shared shared;
+        shared.semaphore = &semaphore;
+        shared.waits.store(0);
+        shared.stop.store(false);
+        Thread waiters[kWaiters];
+        Thread signallers[3];
+        for (Thread& thread : waiters)
+            thread.Run(&Shared::Wait, &shared);
+        for (Thread& thread : signallers)
+            thread.Run(&Shared::Signal, &shared);
+        for (Thread& thread : waiters)
+            thread.WaitForExit();
+        shared.stop.store(true);
+        for (Thread& thread : signallers)
+            thread.WaitForExit();
+        EXPECT_EQ(shared.waits.load(), kWaiters * kWaitsEach) << spin;
+        EXPECT_GE(semaphore.GetCount(), 0) << spin;
+        EXPECT_LE(semaphore.GetCount(), kWaiters) << spin;
+    }
+}
+
 // A signal covering several blocked waiters wakes exactly that many of them; one left blocked
 // with the count already raised would hang here.
 TEST(CappedSemaphore, OneSignalWakesEveryBlockedWaiterItCovers)
