@@ -375,9 +375,12 @@ private:
     void SendBuiltinMatrices(GlslProgramVariant& variant);
     void SendBuiltinMatrix(const GlslProgramVariant& variant, int slot, const Matrix4x4f& matrix);
     void AdvanceViewGeneration();
-    // Binds the active program's attributes from the streams, at baseVertex.
+    // Binds the active program's attributes from the streams, at baseVertex, unless the last
+    // binding holds (RebindDrawAttributes binds).
     void BindDrawAttributes(const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                             VertexDeclaration* declaration, uint32_t baseVertex, const GraphicsCaps& caps);
+    void RebindDrawAttributes(const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration, uint32_t mask,
+                              uint32_t baseVertex, int32_t maxAttributes, uint64_t defaultSize);
 
     struct BufferWrite
     {
