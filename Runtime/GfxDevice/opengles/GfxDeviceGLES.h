@@ -342,10 +342,13 @@ public:
     // The instancing array size the next draws ask the program's variants for (0: none).
     void SetInstancingArraySize(int size) { m_InstancingArraySize = std::max(0, size); }
 
-    // The running OpenGL ES device (set by Init), null without one.
-    static GfxDeviceGLES* GetCurrent();
+    // The running OpenGL ES device (set by Init), null without one. Inline: every property apply
+    // asks.
+    static GfxDeviceGLES* GetCurrent() { return s_CurrentDevice; }
 
 private:
+    static GfxDeviceGLES* s_CurrentDevice;
+
     const BlendStateGLES* InternBlend(const BlendStateGLES& state);
     const DepthStateGLES* InternDepth(const DepthStateGLES& state);
     const StencilStateGLES* InternStencil(const StencilStateGLES& state);

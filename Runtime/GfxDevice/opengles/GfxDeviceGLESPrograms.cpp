@@ -343,7 +343,7 @@ inline void GfxDeviceGLES::SendBuiltinMatrix(const GlslProgramVariant& variant, 
 // The world matrix (and its inverse, for a program that reads it) when it changed; the view and
 // projection matrices when the variant holds another generation of them: what a GL program was
 // sent stays in it.
-inline void GfxDeviceGLES::SendBuiltinMatrices(GlslProgramVariant& variant)
+[[gnu::always_inline]] inline void GfxDeviceGLES::SendBuiltinMatrices(GlslProgramVariant& variant)
 {
     if (m_StateRecord->worldMatrixChanged != 0)
     {
