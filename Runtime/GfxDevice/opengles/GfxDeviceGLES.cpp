@@ -702,6 +702,12 @@ void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
     m_StateRecord->worldMatrixChanged = 1;
 }
 
+void GfxDeviceGLES::SetWorldMatrixAndType(const Matrix4x4f& matrix, int type)
+{
+    GfxDeviceGLES::SetWorldMatrix(matrix);
+    GfxDeviceGLES::SetInvertFrontFace((type & 4) != 0);
+}
+
 // ---- Viewport and scissor ----
 
 void GfxDeviceGLES::SetViewport(const GfxDisplayRect& rect)

@@ -120,6 +120,8 @@ public:
     void SetWireframe(bool) override {}
     bool GetWireframe() const override { return false; }
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    // Every draw of an object sets both: one call, without the two virtual ones.
+    void SetWorldMatrixAndType(const Matrix4x4f& matrix, int type) override;
     void SetInvertFrontFace(bool invert) override;
 
     void SetViewport(const GfxDisplayRect& rect) override;
