@@ -35,7 +35,7 @@ int DataBufferGLES::GetUploadBindingIndex(uint32_t usage)
 }
 
 DataBufferGLES::DataBufferGLES(GLESBufferManager& owner, uint64_t capacity, uint32_t usage, bool clear)
-    : m_Owner(owner), m_Name(0), m_Capacity(capacity), m_Usage(usage), m_UsageHint(GetUsageHint(usage)),
+    : m_Owner(owner), m_OwnerFrame(owner.GetCurrentFrameCounter()), m_Name(0), m_Capacity(capacity), m_Usage(usage), m_UsageHint(GetUsageHint(usage)),
       m_StorageAllocated(false), m_MappedReadOnly(false), m_AllocationFrame(0), m_LastWriteFrame(0), m_LastUseFrame(0)
 {
     if (clear)
@@ -134,11 +134,6 @@ void DataBufferGLES::Clear()
 void DataBufferGLES::MarkWritten()
 {
     m_LastWriteFrame = m_Owner.GetCurrentFrame();
-}
-
-void DataBufferGLES::MarkUsed()
-{
-    m_LastUseFrame = m_Owner.GetCurrentFrame();
 }
 
 bool DataBufferGLES::IsInFlight() const

@@ -48,7 +48,8 @@ public:
     // Fills the whole capacity with zeros.
     void Clear();
     void MarkWritten();
-    void MarkUsed();
+    // Inline: every draw marks its buffers.
+    void MarkUsed() { m_LastUseFrame = *m_OwnerFrame; }
     bool IsInFlight() const;
 
     GLuint GetName() const { return m_Name; }
@@ -69,6 +70,8 @@ private:
     GLESApiLayer& Api() const;
 
     GLESBufferManager& m_Owner;
+    // The owner's frame counter.
+    const uint32_t* m_OwnerFrame;
     GLuint m_Name;
     uint64_t m_Capacity;
     uint32_t m_Usage;

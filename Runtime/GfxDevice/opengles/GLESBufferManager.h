@@ -34,6 +34,8 @@ public:
 
     GLESApiLayer& GetApi() const { return m_Api; }
     uint32_t GetCurrentFrame() const { return m_CurrentFrame; }
+    // Where the counter lives, for buffers that copy it on every use.
+    const uint32_t* GetCurrentFrameCounter() const { return &m_CurrentFrame; }
     uint32_t GetCompletedFrame() const { return m_CompletedFrame; }
     size_t GetPendingCount() const { return m_Pending.size(); }
     size_t GetPooledCount(uint32_t usage) const;

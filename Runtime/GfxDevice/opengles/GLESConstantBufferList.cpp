@@ -123,7 +123,7 @@ void GLESConstantBufferList::LinkVariants(uint64_t keyA, uint64_t keyB, uint64_t
     c->variants[1] = b;
 }
 
-void GLESConstantBufferList::Apply(int eye, bool skipIdentical)
+void GLESConstantBufferList::ApplyEntries(int eye, bool skipIdentical)
 {
     for (KeyedEntry& keyed : m_Entries)
     {
@@ -148,7 +148,7 @@ void GLESConstantBufferList::Apply(int eye, bool skipIdentical)
     }
 }
 
-void GLESConstantBufferList::MarkUsed()
+void GLESConstantBufferList::MarkEntriesUsed()
 {
     for (KeyedEntry& keyed : m_Entries)
         if (keyed.entry->bindIndex >= 0)

@@ -34,9 +34,17 @@ public:
     bool SetData(int index, uint32_t offset, const void* bytes, uint32_t size);
     // Entry c draws its two eyes from entries a and b.
     void LinkVariants(uint64_t keyA, uint64_t keyB, uint64_t keyC);
-    // eye 0 or 1, 2 for both.
-    void Apply(int eye, bool skipIdentical);
-    void MarkUsed();
+    // eye 0 or 1, 2 for both. Inline: every draw applies the list, which most programs leave empty.
+    void Apply(int eye, bool skipIdentical)
+    {
+        if (!m_Entries.empty())
+            ApplyEntries(eye, skipIdentical);
+    }
+    void MarkUsed()
+    {
+        if (!m_Entries.empty())
+            MarkEntriesUsed();
+    }
     void Clear();
 
     size_t GetCount() const { return m_Entries.size(); }
@@ -64,5 +72,8 @@ private:
 
     GLESApiLayer& m_Api;
     GLESBufferManager& m_Buffers;
+    void ApplyEntries(int eye, bool skipIdentical);
+    void MarkEntriesUsed();
+
     std::vector<KeyedEntry> m_Entries;
 };

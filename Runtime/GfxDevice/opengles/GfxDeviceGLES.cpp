@@ -31,9 +31,10 @@
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
+GfxDeviceGLES* GfxDeviceGLES::s_CurrentDevice = nullptr;
+
 namespace
 {
-GfxDeviceGLES* s_CurrentDevice = nullptr;
 // Devices made so far: the high half of a device's view generations.
 uint32_t s_DevicesMade = 0;
 GLESDeviceLevel s_ContextLevel = kGLESDeviceLevelNone;
@@ -134,11 +135,6 @@ GfxDevice* CreateGfxDeviceGLES(int renderer)
         return nullptr;
     }
     return device;
-}
-
-GfxDeviceGLES* GfxDeviceGLES::GetCurrent()
-{
-    return s_CurrentDevice;
 }
 
 // ---- Lifetime ----
@@ -704,6 +700,12 @@ void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetWorldMatrix(matrix);
     m_StateRecord->worldMatrixChanged = 1;
+}
+
+void GfxDeviceGLES::SetWorldMatrixAndType(const Matrix4x4f& matrix, int type)
+{
+    GfxDeviceGLES::SetWorldMatrix(matrix);
+    GfxDeviceGLES::SetInvertFrontFace((type & 4) != 0);
 }
 
 // ---- Viewport and scissor ----

@@ -120,6 +120,8 @@ public:
     void SetWireframe(bool) override {}
     bool GetWireframe() const override { return false; }
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    // Every draw of an object sets both: one call, without the two virtual ones.
+    void SetWorldMatrixAndType(const Matrix4x4f& matrix, int type) override;
     void SetInvertFrontFace(bool invert) override;
 
     void SetViewport(const GfxDisplayRect& rect) override;
@@ -342,10 +344,13 @@ public:
     // The instancing array size the next draws ask the program's variants for (0: none).
     void SetInstancingArraySize(int size) { m_InstancingArraySize = std::max(0, size); }
 
-    // The running OpenGL ES device (set by Init), null without one.
-    static GfxDeviceGLES* GetCurrent();
+    // The running OpenGL ES device (set by Init), null without one. Inline: every property apply
+    // asks.
+    static GfxDeviceGLES* GetCurrent() { return s_CurrentDevice; }
 
 private:
+    static GfxDeviceGLES* s_CurrentDevice;
+
     const BlendStateGLES* InternBlend(const BlendStateGLES& state);
     const DepthStateGLES* InternDepth(const DepthStateGLES& state);
     const StencilStateGLES* InternStencil(const StencilStateGLES& state);
@@ -375,9 +380,12 @@ private:
     void SendBuiltinMatrices(GlslProgramVariant& variant);
     void SendBuiltinMatrix(const GlslProgramVariant& variant, int slot, const Matrix4x4f& matrix);
     void AdvanceViewGeneration();
-    // Binds the active program's attributes from the streams, at baseVertex.
+    // Binds the active program's attributes from the streams, at baseVertex, unless the last
+    // binding holds (RebindDrawAttributes binds).
     void BindDrawAttributes(const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                             VertexDeclaration* declaration, uint32_t baseVertex, const GraphicsCaps& caps);
+    void RebindDrawAttributes(const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration, uint32_t mask,
+                              uint32_t baseVertex, int32_t maxAttributes, uint64_t defaultSize);
 
     struct BufferWrite
     {

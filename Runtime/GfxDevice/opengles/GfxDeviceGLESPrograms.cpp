@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESContextTable.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -28,6 +29,13 @@ inline int64_t PrimitiveCount(int topology, int64_t count)
         case 5: return count;
         default: return 0;
     }
+}
+
+// The GL name a draw's vertex stream reads, 0 for none.
+inline GLuint DrawStreamName(const VertexStreamSource& stream)
+{
+    const DataBufferGLES* data = stream.buffer != nullptr ? static_cast<BufferGLES*>(stream.buffer)->GetDataBuffer() : nullptr;
+    return data != nullptr ? data->GetName() : 0;
 }
 
 void MarkUsed(GfxBuffer* buffer)
@@ -132,37 +140,14 @@ VertexStreamSource GfxDeviceGLES::GetOrCreateTempBuffer(int kind, uint32_t verte
     return stream;
 }
 
-void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
-                                int rangeCount, VertexDeclaration* declaration, uint32_t channels)
+// Consecutive draws of one mesh (an object's passes, the same mesh under several materials) bind
+// the same sources: the binding is skipped while its inputs and the layer's vertex-input state are
+// those the last one left. The key holds the GL names, since a buffer record can get new storage
+// under the same pointer. It is compared in place, cheapest parts first, in every draw's own code.
+[[gnu::always_inline]] inline void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                                                                     int rangeCount, VertexDeclaration* declaration, uint32_t baseVertex,
+                                                                     const GraphicsCaps& caps)
 {
-    if (declaration == nullptr)
-        return;
-    const GraphicsCaps& caps = GraphicsCaps::Instance();
-    // With base-vertex draws the attributes are bound once; otherwise each range rebinds them at
-    // its base vertex (DrawRanges).
-    if (caps.gles.hasDrawBaseVertex != 0)
-        BindDrawAttributes(streams, streamCount, ranges, rangeCount, declaration, 0, caps);
-    BeforeDrawCall(caps);
-    const StereoDrawArguments draw{indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels};
-    // Without single-pass stereo the stereo support draws the ranges once for the current eye and
-    // has nothing to restore afterwards.
-    if (m_State.stereoMode == kSinglePassStereoNone)
-        DrawRanges(draw, false, caps);
-    else
-    {
-        DrawBuffersStereo(draw);
-        UpdateStereoConstantsForDraw();
-    }
-    MarkUsed(indexBuffer);
-    m_StateRecord->constantBuffers.MarkUsed();
-    for (int s = 0; s < streamCount; ++s)
-        MarkUsed(streams[s].buffer);
-}
-
-void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
-                                       VertexDeclaration* declaration, uint32_t baseVertex, const GraphicsCaps& caps)
-{
-    const VertexChannelsInfo& channels = static_cast<VertexDeclarationGLES*>(declaration)->channels;
     const uint32_t mask = m_ActiveProgram != nullptr ? uint32_t(m_ActiveProgram->m_VertexInputWord) : 0u;
     uint32_t maxVertices = 0;
     for (int r = 0; r < rangeCount; ++r)
@@ -170,32 +155,32 @@ void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int st
     // Attributes without a stream read zeros: four floats per vertex at most.
     const uint64_t defaultSize = uint64_t(maxVertices) * 16;
     const int32_t maxAttributes = caps.gles.maxVertexAttribs;
-
-    // Consecutive draws of one mesh (an object's passes, the same mesh under several materials)
-    // bind the same sources: the binding is skipped while its inputs and the layer's vertex-input
-    // state are those the last one left. The key holds the GL names, since a buffer record can
-    // get new storage under the same pointer. It is compared in place, cheapest parts first.
-    const bool keyed = streamCount >= 0 && streamCount <= 4;
-    auto nameOf = [streams](int s) -> GLuint {
-        const DataBufferGLES* data = streams[s].buffer != nullptr ? static_cast<BufferGLES*>(streams[s].buffer)->GetDataBuffer() : nullptr;
-        return data != nullptr ? data->GetName() : 0;
-    };
     DrawVertexInput& last = m_DrawVertexInput;
-    if (keyed && last.stamp == m_Api.GetVertexInputStamp() && last.mask == mask && last.streamCount == streamCount && last.baseVertex == baseVertex &&
-        last.maxAttributes == maxAttributes && last.defaultSize == defaultSize)
+    if (streamCount >= 0 && streamCount <= 4 && last.stamp == m_Api.GetVertexInputStamp() && last.mask == mask && last.streamCount == streamCount &&
+        last.baseVertex == baseVertex && last.maxAttributes == maxAttributes && last.defaultSize == defaultSize)
     {
-        bool same = last.declaration == declaration || last.channels == channels;
+        bool same = last.declaration == declaration || last.channels == static_cast<VertexDeclarationGLES*>(declaration)->channels;
         for (int s = 0; same && s < streamCount; ++s)
-            same = streams[s].stride == last.strides[s] && nameOf(s) == last.names[s];
+            same = streams[s].stride == last.strides[s] && DrawStreamName(streams[s]) == last.names[s];
         if (same)
         {
             last.declaration = declaration;
             return;
         }
     }
+    RebindDrawAttributes(streams, streamCount, declaration, mask, baseVertex, maxAttributes, defaultSize);
+}
+
+// Out of line: the draws that find their inputs bound need none of its registers.
+[[gnu::noinline]] void GfxDeviceGLES::RebindDrawAttributes(const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,
+                                                           uint32_t mask, uint32_t baseVertex, int32_t maxAttributes, uint64_t defaultSize)
+{
+    const VertexChannelsInfo& channels = static_cast<VertexDeclarationGLES*>(declaration)->channels;
+    const bool keyed = streamCount >= 0 && streamCount <= 4;
+    DrawVertexInput& last = m_DrawVertexInput;
     // The names as they were when bound.
     for (int s = 0; s < 4; ++s)
-        last.names[s] = keyed && s < streamCount ? nameOf(s) : 0;
+        last.names[s] = keyed && s < streamCount ? DrawStreamName(streams[s]) : 0;
     BindVertexAttributes(*this, mask, channels, streams, streamCount, baseVertex, size_t(defaultSize));
     last.stamp = keyed ? m_Api.GetVertexInputStamp() : 0;
     last.declaration = declaration;
@@ -217,7 +202,7 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesIns
 
 // One pass over the ranges for the eye the stereo support set up (or for both, instanced). GL
 // draws need the active program; without one only the statistics count.
-inline void GfxDeviceGLES::DrawRanges(const StereoDrawArguments& draw, bool bothEyesInstanced, const GraphicsCaps& caps)
+[[gnu::always_inline]] inline void GfxDeviceGLES::DrawRanges(const StereoDrawArguments& draw, bool bothEyesInstanced, const GraphicsCaps& caps)
 {
     const bool canDraw = m_ActiveProgram != nullptr;
     // Only a geometry stage expects a topology.
@@ -296,9 +281,10 @@ void GfxDeviceGLES::BeforeDrawCall()
     BeforeDrawCall(GraphicsCaps::Instance());
 }
 
-inline void GfxDeviceGLES::BeforeDrawCall(const GraphicsCaps& caps)
+[[gnu::always_inline]] inline void GfxDeviceGLES::BeforeDrawCall(const GraphicsCaps& caps)
 {
-    GetFramebuffers().ApplyPending(false);
+    // The current context's framebuffers read in line (GetFramebuffers is a call).
+    m_ContextTable->GetCurrent()->framebuffers->ApplyPending(false);
     m_Api.ApplyScissorTest();
     if (m_ActiveProgram != nullptr && m_ActiveParameters != nullptr)
     {
@@ -357,7 +343,7 @@ inline void GfxDeviceGLES::SendBuiltinMatrix(const GlslProgramVariant& variant, 
 // The world matrix (and its inverse, for a program that reads it) when it changed; the view and
 // projection matrices when the variant holds another generation of them: what a GL program was
 // sent stays in it.
-inline void GfxDeviceGLES::SendBuiltinMatrices(GlslProgramVariant& variant)
+[[gnu::always_inline]] inline void GfxDeviceGLES::SendBuiltinMatrices(GlslProgramVariant& variant)
 {
     if (m_StateRecord->worldMatrixChanged != 0)
     {
@@ -376,4 +362,32 @@ inline void GfxDeviceGLES::SendBuiltinMatrices(GlslProgramVariant& variant)
         SendBuiltinMatrix(variant, 5, m_ViewMatrices[kShaderMatViewProj]);
         variant.viewGeneration = m_ViewGeneration;
     }
+}
+
+// Last: it takes the draw preparation and the draw loop in line.
+void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                                int rangeCount, VertexDeclaration* declaration, uint32_t channels)
+{
+    if (declaration == nullptr)
+        return;
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    // With base-vertex draws the attributes are bound once; otherwise each range rebinds them at
+    // its base vertex (DrawRanges).
+    if (caps.gles.hasDrawBaseVertex != 0)
+        BindDrawAttributes(streams, streamCount, ranges, rangeCount, declaration, 0, caps);
+    BeforeDrawCall(caps);
+    const StereoDrawArguments draw{indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels};
+    // Without single-pass stereo the stereo support draws the ranges once for the current eye and
+    // has nothing to restore afterwards.
+    if (m_State.stereoMode == kSinglePassStereoNone)
+        DrawRanges(draw, false, caps);
+    else
+    {
+        DrawBuffersStereo(draw);
+        UpdateStereoConstantsForDraw();
+    }
+    MarkUsed(indexBuffer);
+    m_StateRecord->constantBuffers.MarkUsed();
+    for (int s = 0; s < streamCount; ++s)
+        MarkUsed(streams[s].buffer);
 }

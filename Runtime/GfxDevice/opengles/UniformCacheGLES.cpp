@@ -94,52 +94,57 @@ void UniformCacheGLES::Build(const GpuProgramParameters& parameters, dynamic_arr
     }
 }
 
+// An entry's values to its location: float4 vectors and 4 x 4 matrices, most of what draws send,
+// straight through the entry points, the other kinds through UploadOther.
+inline void UniformCacheGLES::Send(const GLESApiLayer& api, size_t i, int32_t location) const
+{
+    const Entry& e = m_Entries[i];
+    const float* values = reinterpret_cast<const float*>(m_Values.data()) + e.offset;
+    if (e.kind == kUploadFloat4)
+        api.gl.glUniform4fv(location, GLsizei(e.elements), values);
+    else if (e.kind == kUploadMatrix4)
+        api.gl.glUniformMatrix4fv(location, GLsizei(e.elements), GL_FALSE, values);
+    else
+        UploadOther(api, i, location);
+}
+
 void UniformCacheGLES::Upload(GLESApiLayer& api, uint32_t variantProgram, int32_t variantStamp, int32_t nextStamp,
                               const dynamic_array<int32_t>& locations)
 {
-    // Every entry's upload reads only the entry, its slots and its location.
-    const size_t count = std::min(m_Entries.size(), locations.size());
-    const Entry* const entries = m_Entries.data();
-    const float* const values = reinterpret_cast<const float*>(m_Values.data());
-    const int32_t* const locationOf = locations.data();
-    uint64_t* const changed = m_Changed.data();
-    const size_t words = m_Changed.size();
-    // Held in registers across the GL calls, which the compiler must otherwise assume change them.
-    const PFNGLUNIFORM4FVPROC uniform4fv = api.gl.glUniform4fv;
-    const PFNGLUNIFORMMATRIX4FVPROC uniformMatrix4fv = api.gl.glUniformMatrix4fv;
-    auto send = [&](size_t i) {
-        const Entry& e = entries[i];
-        if (e.kind == kUploadFloat4)
-            uniform4fv(locationOf[i], GLsizei(e.elements), values + e.offset);
-        else if (e.kind == kUploadMatrix4)
-            uniformMatrix4fv(locationOf[i], GLsizei(e.elements), GL_FALSE, values + e.offset);
-        else
-            UploadOther(api, i, locationOf[i]);
-    };
     const bool tracked = variantProgram != 0 && variantProgram == m_TrackedProgram && variantStamp == m_TrackedStamp;
     m_TrackedProgram = variantProgram;
     m_TrackedStamp = nextStamp;
-    if (tracked)
+    if (!tracked)
     {
-        for (size_t w = 0; w < words; ++w)
-        {
-            uint64_t bits = changed[w];
-            if (bits == 0)
-                continue;
-            changed[w] = 0;
-            do
-            {
-                const size_t i = w * 64 + size_t(std::countr_zero(bits));
-                bits &= bits - 1;
-                if (i < count && entries[i].stamp >= variantStamp)
-                    send(i);
-            } while (bits != 0);
-        }
+        UploadAll(api, variantStamp, locations);
         return;
     }
+    // Every entry's upload reads only the entry, its slots and its location.
+    const size_t count = std::min(m_Entries.size(), locations.size());
+    for (size_t w = 0; w < m_Changed.size(); ++w)
+    {
+        uint64_t bits = m_Changed[w];
+        if (bits == 0)
+            continue;
+        m_Changed[w] = 0;
+        do
+        {
+            const size_t i = w * 64 + size_t(std::countr_zero(bits));
+            bits &= bits - 1;
+            if (i < count && m_Entries[i].stamp >= variantStamp)
+                Send(api, i, locations[i]);
+        } while (bits != 0);
+    }
+}
+
+// A variant other than the tracked one: every entry stamped since its last upload. Out of line, so
+// that the tracked uploads of consecutive draws carry none of its registers.
+[[gnu::noinline]] void UniformCacheGLES::UploadAll(const GLESApiLayer& api, int32_t variantStamp, const dynamic_array<int32_t>& locations)
+{
+    const size_t count = std::min(m_Entries.size(), locations.size());
     for (size_t i = 0; i < count; ++i)
-        if (entries[i].stamp >= variantStamp)
-            send(i);
-    for (size_t w = 0; w < words; ++w)
-        changed[w] = 0;
+        if (m_Entries[i].stamp >= variantStamp)
+            Send(api, i, locations[i]);
+    for (uint64_t& word : m_Changed)
+        word = 0;
 }

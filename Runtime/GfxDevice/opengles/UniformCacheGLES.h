@@ -141,7 +141,9 @@ private:
         }
         return true;
     }
+    void Send(const GLESApiLayer& api, size_t i, int32_t location) const;
     void UploadOther(const GLESApiLayer& api, size_t i, int32_t location) const;
+    void UploadAll(const GLESApiLayer& api, int32_t variantStamp, const dynamic_array<int32_t>& locations);
 
     dynamic_array<Entry> m_Entries{kMemShader};
     dynamic_array<uint32_t> m_Values{kMemShader};
