@@ -1,5 +1,8 @@
-// Graphics-format queries over all 147 formats against a plain constant array read of the same
-// values, and the 2D mip chain of a 1024 x 1024 RGBA32 image against a plain averaging loop.
+// Graphics-format queries over all 147 formats against the same answers written plainly over
+// constant arrays (the block size and the compression flag read, the row size of a 64-pixel row
+// computed as width x blockSize / blockWidth in signed 32 bits, 0 for a zero block width, as the
+// query defines it), and the 2D mip chain of a 1024 x 1024 RGBA32 image against a plain averaging
+// loop.
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstring>
@@ -9,13 +12,14 @@
 
 namespace
 {
-// The anchor's tables: the three answers per graphics format and the graphics format of each
+// The anchor's tables: what the three per-format answers are made of (block size, block width,
+// compression flag, filled once from the format descriptions) and the graphics format of each
 // texture format, linear and sRGB, filled once from the queries.
 struct PlainFormatRow
 {
     uint32_t blockSize;
+    uint32_t blockWidth;
     bool compressed;
-    int32_t rowBytes;
 };
 
 // The arguments of each query round, the same for both loops.
@@ -42,7 +46,10 @@ const std::vector<PlainFormatRow>& PlainRows()
     static const std::vector<PlainFormatRow> rows = [] {
         std::vector<PlainFormatRow> r(kGraphicsFormatCount);
         for (int f = 0; f < kGraphicsFormatCount; ++f)
-            r[size_t(f)] = {GetGraphicsFormatBlockSize(f), IsGraphicsFormatCompressed(f), ComputeGraphicsFormatRowBytes(64, f)};
+        {
+            const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(f);
+            r[size_t(f)] = {desc.blockSize, desc.blockWidth, (desc.flags & kGraphicsFormatFlagCompressed) != 0};
+        }
         return r;
     }();
     return rows;
@@ -99,7 +106,8 @@ void BM_FormatQueries_Anchor(benchmark::State& state)
             sum += row.blockSize;
             sum += uint64_t(pairs[size_t(in.textureFormat) * 2 + (in.sRGB ? 1 : 0)]);
             sum += row.compressed ? 1 : 0;
-            sum += uint64_t(row.rowBytes);
+            const int32_t width = 64;
+            sum += uint64_t(row.blockWidth != 0 ? width * int32_t(row.blockSize) / int32_t(row.blockWidth) : 0);
         }
         benchmark::DoNotOptimize(sum);
         benchmark::ClobberMemory();

@@ -153,11 +153,13 @@ struct Tables
 // Constant data, complete before any static initializer runs.
 extern const Tables kTables;
 
-inline uint32_t Index(int32_t format)
+inline size_t Index(int32_t format)
 {
     // An unsigned compare folds both bounds into one test; outside values read format 0's record
     // (None: no texture format, no render-texture format, no flags) rather than past the table.
-    return uint32_t(format) < uint32_t(kGraphicsFormatCount) ? uint32_t(format) : 0u;
+    // A full-width index lets every table read scale it in its address, with no widening move.
+    const size_t index = uint32_t(format);
+    return index < size_t(kGraphicsFormatCount) ? index : 0;
 }
 
 inline const QueryRecord& Query(int32_t format)
@@ -198,6 +200,7 @@ inline int32_t ComputeGraphicsFormatRowBytes(int32_t width, int32_t format)
 
 inline int32_t GetGraphicsFormat(int32_t textureFormat, bool sRGB)
 {
-    const uint32_t row = uint32_t(textureFormat) < uint32_t(kTextureFormatCount) ? uint32_t(textureFormat) : 0u;
+    const size_t index = uint32_t(textureFormat);
+    const size_t row = index < size_t(kTextureFormatCount) ? index : 0;
     return GraphicsFormatTables::kTables.textureFormatPairs[row][sRGB ? 1 : 0];
 }

@@ -363,7 +363,8 @@ Shader* Material::CurrentShader() const
 
 Shader* Material::GetShader() const
 {
-    Shader* shader = ResolveShader();
+    // Every pass bind asks: the record's pointer spares the instance-ID lookup.
+    Shader* shader = CurrentShader();
     return shader != nullptr ? shader : Shader::GetLoadedErrorShader();
 }
 

@@ -159,7 +159,8 @@ namespace ZelkoEngine
             s_GetPositionCall(this, &value);
             return value;
         }
-        void set_position(Vector3 value) { s_SetPositionCall(this, &value); }
+        // By reference: the internal call reads the value in place, so no copy is made for it.
+        void set_position(const Vector3& value) { s_SetPositionCall(this, &value); }
         static ManagedInternalCall<void(ManagedObject*, Vector3*)> s_GetPositionCall;
         static ManagedInternalCall<void(ManagedObject*, const Vector3*)> s_SetPositionCall;
         Vector3 get_localPosition();
