@@ -10,14 +10,6 @@
 inline Vector3f ToNative(const ZelkoEngine::Vector3& v) { return Vector3f(v.x, v.y, v.z); }
 inline Quaternionf ToNative(const ZelkoEngine::Quaternion& q) { return Quaternionf(q.x, q.y, q.z, q.w); }
 inline ZelkoEngine::Vector3 ToManaged(const Vector3f& v) { return ZelkoEngine::Vector3{v.x, v.y, v.z}; }
-// The managed vector in place, for a call that reads it whole before anything else (the hot
-// setters, which then need no copy of their own and end in the engine call itself).
-inline const Vector3f& AsNative(const ZelkoEngine::Vector3& v)
-{
-    static_assert(sizeof(ZelkoEngine::Vector3) == sizeof(Vector3f) && offsetof(ZelkoEngine::Vector3, z) == offsetof(Vector3f, z),
-                  "the two vectors share one layout");
-    return reinterpret_cast<const Vector3f&>(v);
-}
 inline ZelkoEngine::Quaternion ToManaged(const Quaternionf& q) { return ZelkoEngine::Quaternion{q.x, q.y, q.z, q.w}; }
 
 inline void CheckBindingPointer(const void* pointer, const char* parameterName)

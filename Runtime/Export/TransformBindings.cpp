@@ -22,7 +22,7 @@ void Transform_get_position_Injected(ScriptingObjectPtr self, Vector3* ret)
 void Transform_set_position_Injected(ScriptingObjectPtr self, const Vector3* value)
 {
     Transform& transform = GetScriptingObjectSelf<Transform>(self);
-    transform.SetPosition(AsNative(ReadBindingValue(value, "value")));
+    transform.SetPosition(ToNative(ReadBindingValue(value, "value")));
 }
 
 void Transform_get_localPosition_Injected(ScriptingObjectPtr self, Vector3* ret)

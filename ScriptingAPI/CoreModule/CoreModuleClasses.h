@@ -159,7 +159,7 @@ namespace ZelkoEngine
             s_GetPositionCall(this, &value);
             return value;
         }
-        // By reference: the internal call reads the value in place, so no copy is made for it.
+        // By reference: the caller's value is read where it is, with no copy made for the call.
         void set_position(const Vector3& value) { s_SetPositionCall(this, &value); }
         static ManagedInternalCall<void(ManagedObject*, Vector3*)> s_GetPositionCall;
         static ManagedInternalCall<void(ManagedObject*, const Vector3*)> s_SetPositionCall;
