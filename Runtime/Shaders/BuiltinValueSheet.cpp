@@ -1,9 +1,20 @@
 #include "Runtime/Shaders/BuiltinValueSheet.h"
+#include <cstddef>
 #include <cstring>
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Logging/LogAssert.h"
 
-BuiltinValueSheet::BuiltinValueSheet(MemLabelId label) : ShaderPropertySheet(label), m_Copies(label) {}
+namespace
+{
+// Value offsets count from the block's first vector; the matrices follow at their own place.
+constexpr size_t kVectorsAt = offsetof(BuiltinShaderParamValues, vectors);
+constexpr size_t kMatricesAt = offsetof(BuiltinShaderParamValues, matrices);
+static_assert(kMatricesAt >= kVectorsAt + sizeof(Vector4f) * kBuiltinVectorCount, "the block's matrices follow its vectors");
+static_assert(kMatricesAt + sizeof(Matrix4x4f) * kBuiltinMatrixCount - kVectorsAt <= ShaderPropertySheet::kMaxValueBytes,
+              "a sheet's value offsets reach every built-in vector and matrix");
+}
+
+BuiltinValueSheet::BuiltinValueSheet(MemLabelId label) : ShaderPropertySheet(label) {}
 
 void BuiltinValueSheet::AddVectors(int first, int count)
 {
@@ -12,10 +23,7 @@ void BuiltinValueSheet::AddVectors(int first, int count)
         ErrorString("A built-in value sheet was given vectors outside the built-in ones.");
         return;
     }
-    const int index = SetArray(MakeBuiltinVectorName(first), kShaderPropVector, nullptr, count);
-    if (index < 0)
-        return;
-    AddCopy(GetValueOffset(index), false, first, count);
+    AddAtBlockOffset(MakeBuiltinVectorName(first), kShaderPropVector, count, uint32_t(first) * uint32_t(sizeof(Vector4f)));
 }
 
 void BuiltinValueSheet::AddMatrix(int index)
@@ -25,34 +33,41 @@ void BuiltinValueSheet::AddMatrix(int index)
         ErrorString("A built-in value sheet was given a matrix outside the built-in ones.");
         return;
     }
-    const int property = SetMatrix(FastPropertyName(kBuiltinMatrixNameTag | index), Matrix4x4f::identity, 0);
-    if (property < 0)
-        return;
-    AddCopy(GetValueOffset(property), true, index, 1);
+    AddAtBlockOffset(FastPropertyName(kBuiltinMatrixNameTag | index), kShaderPropMatrix, 1,
+                     uint32_t(kMatricesAt - kVectorsAt) + uint32_t(index) * uint32_t(sizeof(Matrix4x4f)));
 }
 
-void BuiltinValueSheet::AddCopy(int valueOffset, bool matrices, int first, int count)
+void BuiltinValueSheet::AddAtBlockOffset(FastPropertyName name, ShaderPropertyType type, int count, uint32_t offset)
 {
-    const uint32_t bytes = uint32_t(count) * uint32_t(matrices ? sizeof(Matrix4x4f) : sizeof(Vector4f));
-    if (!m_Copies.empty())
+    if (FindPropertyInRange(name, type) >= 0)
+        return;
+    // Bytes taken from the block keep their values; bytes never refreshed read zero.
+    OwnBorrowedStorage();
+    const size_t end = size_t(offset) + GetElementSize(type) * size_t(count);
+    const size_t before = m_ValueBuffer.size();
+    if (before < end)
     {
-        Copy& last = m_Copies.back();
-        if (last.matrices == matrices && last.first + last.count == first && last.valueOffset + last.bytes == uint32_t(valueOffset))
-        {
-            last.count += count;
-            last.bytes += bytes;
-            return;
-        }
+        m_ValueBuffer.resize_uninitialized(end);
+        memset(m_ValueBuffer.data() + before, 0, end - before);
     }
-    m_Copies.push_back(Copy{uint32_t(valueOffset), bytes, first, count, matrices});
+    const int index = m_RangeBegin[type + 1];
+    for (int t = type + 1; t <= kShaderPropTypeCount; ++t)
+        ++m_RangeBegin[t];
+    m_Names.insert(m_Names.begin() + index, name);
+    m_Descriptors.insert(m_Descriptors.begin() + index, offset | (uint32_t(count) << kArraySizeShift));
+    NewLayout();
 }
 
 void BuiltinValueSheet::Refresh(const BuiltinShaderParamValues& builtins)
 {
-    uint8_t* values = WritableValues();
-    for (const Copy& copy : m_Copies)
+    // The sheet only reads through this pointer (its setters are hidden, and an addition copies
+    // the bytes first).
+    unsigned char* block = reinterpret_cast<unsigned char*>(const_cast<Vector4f*>(builtins.vectors));
+    if (m_ValueBuffer.data() != block)
     {
-        const void* source = copy.matrices ? static_cast<const void*>(&builtins.matrices[copy.first]) : static_cast<const void*>(&builtins.vectors[copy.first]);
-        memcpy(values + copy.valueOffset, source, copy.bytes);
+        const size_t size = m_ValueBuffer.size();
+        m_ValueBuffer.AssignExternal(block, size, size);
     }
+    // A new value stamp.
+    (void)WritableValues();
 }

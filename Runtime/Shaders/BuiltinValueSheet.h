@@ -4,12 +4,15 @@
 
 struct BuiltinShaderParamValues;
 
-// A property sheet of copies of the device's built-in values, under their built-in names: the
-// built-ins are named once (a run of vectors as one array property, or a matrix), then Refresh
-// copies their current values out of a built-in block into the sheet's own value bytes. Its
-// layout never changes after the last addition, so whoever reads the sheet again and again (the
-// device's parameter plans) finds its indices once; a refresh costs a few copies. One owner, one
-// thread.
+// A property sheet over the device's built-in values, under their built-in names: the built-ins
+// are named once (a run of vectors as one array property, or a matrix), each at the place it has
+// in a built-in block, and from the first Refresh on the sheet's value bytes are that block's own
+// vectors and matrices, so a refresh copies nothing: it only gives the sheet a new value stamp.
+// The owner refreshes after it changes the block and before the sheet is read again, and keeps
+// the block alive while the sheet may be read. The sheet never writes the block (its value
+// setters are hidden); adding a built-in after a refresh takes a copy of the bytes until the next
+// refresh. Its layout never changes after the last addition, so whoever reads the sheet again and
+// again (the device's parameter plans) finds its indices once. One owner, one thread.
 class BuiltinValueSheet : public ShaderPropertySheet
 {
 public:
@@ -20,21 +23,23 @@ public:
     void AddVectors(int first, int count);
     // The built-in matrix of that index; an index outside them is refused (logged).
     void AddMatrix(int index);
-    // The current values of every built-in added, from the block.
+    // The sheet reads the block's values as they are now, and as they will be until the next
+    // refresh.
     void Refresh(const BuiltinShaderParamValues& builtins);
 
 private:
-    // Built-ins adjacent in the sheet and in the block join the copy before them.
-    void AddCopy(int valueOffset, bool matrices, int first, int count);
+    // The property at its place in the block (a value offset counted from the block's first
+    // vector); a name the sheet holds already stays as it is.
+    void AddAtBlockOffset(FastPropertyName name, ShaderPropertyType type, int count, uint32_t offset);
 
-    // count built-in vectors or matrices from first, to the value bytes at valueOffset.
-    struct Copy
-    {
-        uint32_t valueOffset;
-        uint32_t bytes;
-        int first;
-        int count;
-        bool matrices;
-    };
-    dynamic_array<Copy> m_Copies;
+    // Writing a value would write the device's block.
+    using ShaderPropertySheet::SetFloat;
+    using ShaderPropertySheet::SetVector;
+    using ShaderPropertySheet::SetVectorComponent;
+    using ShaderPropertySheet::SetMatrix;
+    using ShaderPropertySheet::SetBuffer;
+    using ShaderPropertySheet::SetArray;
+    using ShaderPropertySheet::SetFloatHinted;
+    using ShaderPropertySheet::SetVectorHinted;
+    using ShaderPropertySheet::CopyVectorFrom;
 };

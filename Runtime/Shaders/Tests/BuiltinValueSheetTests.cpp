@@ -61,6 +61,43 @@ TEST(BuiltinValueSheet, RefreshBringsEveryAddedBuiltinUnderItsNameWithTheLayoutK
     }
 }
 
+// A built-in added between refreshes must neither write the block nor lose the values the sheet
+// reads; the next refresh reads the block again, the new built-in with it, and sees later changes
+// to the block without a copy.
+TEST(BuiltinValueSheet, AddingAfterARefreshLeavesTheBlockAndItsValuesAlone)
+{
+    BuiltinValueSheet sheet(kMemTempAlloc);
+    sheet.AddVectors(3, 2);
+    BuiltinShaderParamValues builtins;
+    FillMarked(builtins, 0.0f);
+    sheet.Refresh(builtins);
+    BuiltinShaderParamValues expected;
+    FillMarked(expected, 0.0f);
+
+    sheet.AddMatrix(20);
+    sheet.AddVectors(1, 1);
+    EXPECT_EQ(memcmp(builtins.vectors, expected.vectors, sizeof(builtins.vectors)), 0) << "an addition wrote the block's vectors";
+    EXPECT_EQ(memcmp(builtins.matrices, expected.matrices, sizeof(builtins.matrices)), 0) << "an addition wrote the block's matrices";
+    const int pair = sheet.FindPropertyInRange(MakeBuiltinVectorName(3), kShaderPropVector);
+    ASSERT_GE(pair, 0);
+    EXPECT_EQ(memcmp(sheet.GetValuePtr(pair), &expected.vectors[3], 2 * sizeof(Vector4f)), 0);
+
+    FillMarked(builtins, 500.0f);
+    sheet.Refresh(builtins);
+    const uint64_t stamp = sheet.GetValueStamp();
+    builtins.vectors[1] = Vector4f(-1.0f, -2.0f, -3.0f, -4.0f);
+    builtins.matrices[20].m_Data[7] = -7.0f;
+    sheet.Refresh(builtins);
+    EXPECT_NE(sheet.GetValueStamp(), stamp);
+    const Vector4f* single = sheet.FindVector(MakeBuiltinVectorName(1));
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(memcmp(single, &builtins.vectors[1], sizeof(Vector4f)), 0);
+    EXPECT_EQ(memcmp(sheet.GetValuePtr(pair), &builtins.vectors[3], 2 * sizeof(Vector4f)), 0);
+    const int matrix = sheet.FindPropertyInRange(FastPropertyName(kBuiltinMatrixNameTag | 20), kShaderPropMatrix);
+    ASSERT_GE(matrix, 0);
+    EXPECT_EQ(memcmp(sheet.GetValuePtr(matrix), builtins.matrices[20].GetPtr(), sizeof(Matrix4x4f)), 0);
+}
+
 // Each refusal logs and adds nothing, so a refresh never copies from outside the block.
 TEST(BuiltinValueSheet, BuiltinsOutsideTheBlockAreRefused)
 {
