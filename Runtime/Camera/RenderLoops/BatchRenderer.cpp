@@ -358,18 +358,28 @@ int BatchRenderer::DrawAlone(ShaderContext& keywordState, const SharedMaterialDa
     const int result = BindPass(keywordState, material, pass, shader, passIndex, variant, false, false, grabSet, outputBinding, passValues);
     if (!PushPendingProperties() || nodeIndex >= uint32_t(m_Nodes.GetSize()))
         return result;
-    const RenderNode& node = m_Nodes.GetNodes()[nodeIndex];
+    const RenderNode* nodes = m_Nodes.GetNodes();
+    const RenderNode& node = nodes[nodeIndex];
     UpdateBatchIdentity(node);
-    const Vector4f record = MakeDrawRecord(nodeIndex, subMeshIndex);
-    m_Pending.push_back(record);
-    ++m_PendingDrawCount;
     const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, subMeshIndex);
     m_PendingCustomHash = custom.hash;
-    // The node's draw applies its block, an instanced draw its values, to the bound program.
-    if (HasCustomValues(custom) || GetInstancingLayout() != nullptr)
-        ForgetBoundPass();
-    if (GetInstancingLayout() != nullptr)
-        AppendInstanceBuiltins();
+    if (GetInstancingLayout() == nullptr)
+    {
+        // One draw without instancing is what a flush of one record makes: drawn here, without
+        // the record.
+        if (HasCustomValues(custom))
+            ForgetBoundPass();
+        m_Device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
+        const RenderNodeDrawCallback draw = reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback);
+        if (draw != nullptr)
+            draw(nodes, int(nodeIndex), uint32_t(m_PassResult), subMeshIndex);
+        return result;
+    }
+    m_Pending.push_back(MakeDrawRecord(nodeIndex, subMeshIndex));
+    ++m_PendingDrawCount;
+    // An instanced draw applies its values to the bound program.
+    ForgetBoundPass();
+    AppendInstanceBuiltins();
     Flush();
     return result;
 }
