@@ -94,20 +94,28 @@ void SetLightTexture(LightPassState& state, const TextureBindingInfo& binding)
     ShaderPropertySheet* sheet = state.properties;
     if (sheet == nullptr)
         return;
+    // Most lights of a run take the texture the one before them left.
+    if (state.lightTextureStamp != 0 && sheet->GetValueStamp() == state.lightTextureStamp && binding.textureID == state.lightTextureID &&
+        binding.dimension == state.lightTextureDimension)
+        return;
     const FastPropertyName name(kLightTexture0);
     if (state.lightTextureOffset < 0 || sheet->GetLayoutStamp() != state.lightTextureLayout)
     {
         state.lightTextureOffset = sheet->FindTextureValueOffset(name);
         state.lightTextureLayout = sheet->GetLayoutStamp();
     }
+    bool holds = false;
     if (state.lightTextureOffset >= 0)
     {
         const Tessik::TextureBinding& bound = sheet->GetTextureBindingAt(state.lightTextureOffset);
-        if (bound.textureID == binding.textureID && bound.dimension == binding.dimension && bound.extraValue == 0 && bound.multisampled == 0 &&
-            (bound.requiredDimension == kTexBindAny || bound.requiredDimension == binding.dimension))
-            return;
+        holds = bound.textureID == binding.textureID && bound.dimension == binding.dimension && bound.extraValue == 0 && bound.multisampled == 0 &&
+                (bound.requiredDimension == kTexBindAny || bound.requiredDimension == binding.dimension);
     }
-    sheet->SetTextureWithID(name, binding.textureID, binding.dimension, 0);
+    if (!holds)
+        sheet->SetTextureWithID(name, binding.textureID, binding.dimension, 0);
+    state.lightTextureStamp = sheet->GetValueStamp();
+    state.lightTextureID = binding.textureID;
+    state.lightTextureDimension = binding.dimension;
 }
 }
 
@@ -177,15 +185,21 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
     float lastPixelLightFade = 1.0f;
     float lastVertexLightFade = 1.0f;
     SphericalHarmonicsL2 localSH;
-    // While no light or probe adds to it, the object's SH is the ambient probe as given.
+    // While no light or probe adds to it, the object's SH is the ambient probe as given, copied
+    // only when something adds to it.
     bool shIsAmbient = false;
     if (vertexLit || probeMode >= 2)
         localSH.Clear();
     else
-    {
-        localSH = settings.ambientSH;
         shIsAmbient = true;
-    }
+    auto ownSH = [&]() -> SphericalHarmonicsL2& {
+        if (shIsAmbient)
+        {
+            localSH = settings.ambientSH;
+            shIsAmbient = false;
+        }
+        return localSH;
+    };
 
     const int32_t maxLights = std::max(count, 1) + 1;
     const ActiveLight* inlinePixel[kInlineFilteredLights + 1];
@@ -237,10 +251,7 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
                 if (bakedLightmap)
                     continue;
                 if (light.type == 1 || vertexCount == ForwardLightsBlock::kMaxForwardVertexLights)
-                {
-                    AddLightToSH(*object.worldBounds, *light.lightData, localSH, 1.0f);
-                    shIsAmbient = false;
-                }
+                    AddLightToSH(*object.worldBounds, *light.lightData, ownSH(), 1.0f);
                 else
                     vertex[vertexCount++] = &light;
             }
@@ -257,10 +268,7 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
                 {
                     const ActiveLight& light = records[list[boundary].lightIndex];
                     if (light.type == 1)
-                    {
-                        AddLightToSH(*object.worldBounds, *light.lightData, localSH, 1.0f - fade);
-                        shIsAmbient = false;
-                    }
+                        AddLightToSH(*object.worldBounds, *light.lightData, ownSH(), 1.0f - fade);
                     else
                     {
                         pushedOut = vertexCount == ForwardLightsBlock::kMaxForwardVertexLights;
@@ -283,10 +291,7 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
 
         // 8. The light probes at the object replace the ambient term in modes 2-4.
         if (probeMode >= 2 && probeMode <= 4 && probes != nullptr && probes->probeSH != nullptr && probes->addProbeSH)
-        {
-            localSH.Add(*probes->probeSH);
-            shIsAmbient = false;
-        }
+            ownSH().Add(*probes->probeSH);
     }
 
     const int32_t total = pixelCount + vertexCount;
@@ -313,6 +318,8 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
         GetSHConstantsFromPropertySheet(block->shConstants, rendererProperties);
     else if (shIsAmbient && settings.ambientSHConstants != nullptr)
         memcpy(block->shConstants, settings.ambientSHConstants, sizeof(block->shConstants));
+    else if (shIsAmbient)
+        settings.ambientSH.GetShaderConstants(block->shConstants);
     else
         localSH.GetShaderConstants(block->shConstants);
 

@@ -142,6 +142,11 @@ struct LightPassState
     // when the sheet had none).
     uint64_t lightTextureLayout = 0;
     int lightTextureOffset = -1;
+    // The texture "_LightTexture0" was last found or set to, and the value stamp properties carried
+    // then: a sheet still carrying it holds that texture still (0: none known).
+    uint64_t lightTextureStamp = 0;
+    uint32_t lightTextureID = 0;
+    int lightTextureDimension = 0;
 
     // ComputeLightTextureMatrix of the light, remembered.
     bool LightTextureMatrix(const SharedLightData& light, Matrix4x4f& out);
