@@ -394,8 +394,12 @@ void GenericSlowGarbageCollector::MarkInBatches()
         // The top of the stack as one block: the order within a batch is free.
         const size_t fromStack = m_Stack.size() < kMarkBatchSize ? m_Stack.size() : kMarkBatchSize;
         m_Batch.resize_uninitialized(fromStack);
-        memcpy(m_Batch.data(), m_Stack.data() + m_Stack.size() - fromStack, fromStack * sizeof(uint32_t));
-        m_Stack.resize_uninitialized(m_Stack.size() - fromStack);
+        // An empty stack may hold no storage at all, and memcpy takes no null source.
+        if (fromStack != 0)
+        {
+            memcpy(m_Batch.data(), m_Stack.data() + m_Stack.size() - fromStack, fromStack * sizeof(uint32_t));
+            m_Stack.resize_uninitialized(m_Stack.size() - fromStack);
+        }
         if (rootsLeft && fromStack < kMarkBatchSize)
         {
             // The roots below the counter are taken several at once, by one decrement.
