@@ -268,7 +268,10 @@ JobQueue::JobQueue(const char* name, const char* threadName, int threadCount, ui
     , m_Threads(nullptr)
     , m_Semaphore(threadCount)
     , m_WorkerSpinMicroseconds(workerSpinMicroseconds)
-    , m_WaitedOnSpinMicroseconds(workerSpinMicroseconds > 0 && workerSpinMicroseconds < kWaitedOnWorkerSpinMicroseconds ? kWaitedOnWorkerSpinMicroseconds : workerSpinMicroseconds)
+    // A queue that blocks at once (spin 0) or already watches longer keeps its own spin.
+    , m_WaitedOnSpinMicroseconds(workerSpinMicroseconds > 0 && workerSpinMicroseconds < kWaitedOnWorkerSpinMicroseconds
+                                     ? kWaitedOnWorkerSpinMicroseconds
+                                     : workerSpinMicroseconds)
     , m_PendingJobs(0)
     , m_AwakeWorkers(0)
     , m_BlockedWaiters(0)

@@ -13,8 +13,9 @@ struct LowLevelAllocator;
 // each with its own lock. Each granule takes the next shard in turn the first time it is seen
 // (the granule table), so the arenas of up to kShardCount busy threads never meet on one lock
 // wherever the system placed them (its arenas lie two granules apart, the main heap anywhere);
-// a granule the table has no room for takes the shard of its number. The raw blocks come from the thread block cache, so a thread that
-// releases and allocates small blocks again mostly stays out of the system heap.
+// a granule the table has no room for takes the shard of its number. The raw blocks come from
+// the thread block cache, so a thread that releases and allocates small blocks again mostly
+// stays out of the system heap.
 // Invariant: a pointer is recorded in its shard exactly while its block is live.
 // The peak is sampled (the sum over the shards) whenever a shard reaches a new high of its own
 // and whenever it is read, so no counter is shared by every allocation.
