@@ -11,6 +11,10 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -55,8 +59,10 @@ static_assert(sizeof(CollectorEntry) == 16);
 
 // Which walk an entry's class takes, decided once per type index instead of by a chain of class
 // tests per entry: the first of game object, transform, material and behaviour the class derives
-// from, else any other component (the general rule, its first two lines prefetched) or any other
-// class (the general rule). Objects registered without a type index ask their class record.
+// from; the mesh collider, box collider, mesh filter and mesh renderer classes themselves (a class
+// derived from one of them may store references of its own, so it takes the general rule); else
+// any other component (the general rule, its first two lines prefetched) or any other class (the
+// general rule). Objects registered without a type index ask their class record.
 enum CollectorKind : uint8_t
 {
     kKindOther,
@@ -65,6 +71,10 @@ enum CollectorKind : uint8_t
     kKindTransform,
     kKindMaterial,
     kKindBehaviour,
+    kKindMeshCollider,
+    kKindBoxCollider,
+    kKindMeshFilter,
+    kKindMeshRenderer,
     kKindAskObject
 };
 // Every value the flag word's type index field can hold.
@@ -96,6 +106,10 @@ uint32_t NextPowerOfTwo(uint64_t value)
 // The marking state of one collection: the candidates, the index map from instance ID to entry
 // (unmarked candidates only), the shared stack of roots found before marking with its root
 // counter, and the stack of the marking thread. Lives for one call on the main thread.
+//
+// A direct walk follows every reference its class's transfer stores, so that taking it instead of
+// the transfer never lets go of an object still named; only a component's own game object is
+// left out for a scene component, whose game object is no candidate.
 //
 // With the fast paths, entries are followed in batches (kMarkBatchSize): the references each walk
 // finds are gathered first (objects as pointers, prefetched as they are found, the rest as
@@ -184,8 +198,16 @@ private:
     void ProcessEntry(uint32_t index);
     // The direct walk of the entry's kind; false when it takes the general rule instead.
     bool ProcessDirect(const CollectorEntry& entry, CollectorKind kind);
+    // A component's game object is followed only for a persistent component: a scene component's
+    // game object is scene structure, which is no candidate.
+    void MarkOwner(const Zelko::Component& component, bool persistent)
+    {
+        if (persistent)
+            MarkObject(component.GetGameObjectPtr());
+    }
     void ProcessTransform(const Transform& transform, bool persistent);
     void ProcessBehaviour(MonoBehaviour& behaviour, bool persistent);
+    void ProcessMeshRenderer(const MeshRenderer& renderer, bool persistent);
     void DrainStack();
     void MarkInBatches();
     void PrefetchNextRoots();
@@ -304,6 +326,14 @@ CollectorKind GenericSlowGarbageCollector::KindOfTypeIndex(uint32_t typeIndex)
         return kKindMaterial;
     if (derives(MonoBehaviour::GetTypeStatic()))
         return kKindBehaviour;
+    if (typeIndex == MeshCollider::GetTypeStatic()->typeIndex)
+        return kKindMeshCollider;
+    if (typeIndex == BoxCollider::GetTypeStatic()->typeIndex)
+        return kKindBoxCollider;
+    if (typeIndex == MeshFilter::GetTypeStatic()->typeIndex)
+        return kKindMeshFilter;
+    if (typeIndex == MeshRenderer::GetTypeStatic()->typeIndex)
+        return kKindMeshRenderer;
     return derives(Zelko::Component::GetTypeStatic()) ? kKindComponent : kKindOther;
 }
 
@@ -507,8 +537,7 @@ void GenericSlowGarbageCollector::ProcessBatch()
 
 void GenericSlowGarbageCollector::ProcessTransform(const Transform& transform, bool persistent)
 {
-    if (persistent)
-        MarkObject(transform.GetGameObjectPtr());
+    MarkOwner(transform, persistent);
     for (int i = 0; i < transform.GetChildrenCount(); ++i)
         MarkObject(&transform.GetChild(i));
     MarkObject(transform.GetParent());
@@ -516,8 +545,7 @@ void GenericSlowGarbageCollector::ProcessTransform(const Transform& transform, b
 
 void GenericSlowGarbageCollector::ProcessBehaviour(MonoBehaviour& behaviour, bool persistent)
 {
-    if (persistent)
-        MarkObject(behaviour.GetGameObjectPtr());
+    MarkOwner(behaviour, persistent);
     MarkInstanceID(behaviour.GetScript().GetInstanceID());
     if (m_Liveness == nullptr)
         return;
@@ -527,6 +555,22 @@ void GenericSlowGarbageCollector::ProcessBehaviour(MonoBehaviour& behaviour, boo
     for (ListElement* e = coroutines.First(); e != coroutines.GetHead(); e = e->GetNext())
         if (ScriptingObjectPtr enumerator = static_cast<Coroutine*>(e)->GetEnumerator())
             ScriptingLivenessFromRoot(enumerator, m_Liveness);
+}
+
+// Every reference the renderer's transfer stores: its materials, probe anchor and extra vertex
+// streams, then its static batch root and light probe volume override, which a walk that left
+// them out would let go while the renderer still names them. The mesh its filter hands it is not
+// stored; the filter's own walk keeps it.
+void GenericSlowGarbageCollector::ProcessMeshRenderer(const MeshRenderer& renderer, bool persistent)
+{
+    MarkOwner(renderer, persistent);
+    const int materials = renderer.GetMaterialCount();
+    for (int i = 0; i < materials; ++i)
+        MarkInstanceID(renderer.Renderer::GetMaterialID(i));
+    MarkInstanceID(renderer.GetProbeAnchor());
+    MarkInstanceID(renderer.GetAdditionalVertexStreams());
+    MarkInstanceID(renderer.GetStaticBatchRoot());
+    MarkInstanceID(renderer.GetLightProbeVolumeOverride());
 }
 
 void GenericSlowGarbageCollector::ProcessEntry(uint32_t index)
@@ -542,6 +586,31 @@ bool GenericSlowGarbageCollector::ProcessDirect(const CollectorEntry& entry, Col
     Object* object = entry.object;
     switch (kind)
     {
+        case kKindMeshCollider:
+        {
+            const MeshCollider& collider = *static_cast<const MeshCollider*>(object);
+            MarkOwner(collider, entry.IsPersistent());
+            MarkInstanceID(collider.GetMaterial());
+            MarkInstanceID(collider.GetSharedMesh());
+            return true;
+        }
+        case kKindBoxCollider:
+        {
+            const BoxCollider& collider = *static_cast<const BoxCollider*>(object);
+            MarkOwner(collider, entry.IsPersistent());
+            MarkInstanceID(collider.GetMaterial());
+            return true;
+        }
+        case kKindMeshFilter:
+        {
+            const MeshFilter& filter = *static_cast<const MeshFilter*>(object);
+            MarkOwner(filter, entry.IsPersistent());
+            MarkInstanceID(filter.GetSharedMesh());
+            return true;
+        }
+        case kKindMeshRenderer:
+            ProcessMeshRenderer(*static_cast<const MeshRenderer*>(object), entry.IsPersistent());
+            return true;
         case kKindGameObject:
             if (entry.IsPersistent())
                 for (const ComponentPair& pair : static_cast<GameObject*>(object)->GetComponentContainer())

@@ -6,8 +6,15 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/LoadedObjects.h"
 #include "Runtime/BaseClasses/Tests/ObjectModelTestSupport.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -60,10 +67,52 @@ void CollectedTexture::RegisterClass()
 }
 const TestClassRegistration s_RegisterTexture(&CollectedTexture::RegisterClass);
 
+// A mesh filter of a class of its own that stores one reference more than the filter does.
+class ExtendedMeshFilter : public MeshFilter
+{
+    ZELKO_DECLARE_OBJECT_CLASS(ExtendedMeshFilter, MeshFilter)
+public:
+    ExtendedMeshFilter(MemLabelId label, ObjectCreationMode mode) : MeshFilter(label, mode) {}
+    void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override
+    {
+        MeshFilter::VirtualTransferRemapPPtrs(transfer);
+        transfer.Transfer(extra, "m_Extra");
+    }
+    PPtr<Object> extra;
+};
+RTTI ExtendedMeshFilter::s_TypeRecord;
+void ExtendedMeshFilter::RegisterClass()
+{
+    RegisterObjectClassOf<ExtendedMeshFilter>("ExtendedMeshFilter", "", "Tests", 910303, kClassFlagNone);
+}
+const TestClassRegistration s_RegisterExtendedFilter(&ExtendedMeshFilter::RegisterClass);
+
+// Hands every reference of a walk that is still empty an asset of its own, and lists them.
+class FillEmptyReferences : public GenerateIDFunctor
+{
+public:
+    explicit FillEmptyReferences(std::vector<InstanceID>& made) : m_Made(made) {}
+    int32_t RemapID(int32_t instanceID, uint32_t) override
+    {
+        if (instanceID != 0)
+            return instanceID;
+        TestAsset* asset = CreateObject<TestAsset>();
+        asset->SetName("named by a field the test does not set by name");
+        asset->SetIsPersistent(true);
+        m_Made.push_back(asset->GetInstanceID());
+        filled.push_back(asset);
+        return asset->GetInstanceID();
+    }
+    std::vector<Object*> filled;
+
+private:
+    std::vector<InstanceID>& m_Made;
+};
+
 // Objects made by a test; whatever the collection left is deleted at the end.
 class GarbageCollectTest : public ::testing::Test
 {
-protected:
+public: // the row functions of a table test make objects through it too
     ~GarbageCollectTest() override
     {
         for (InstanceID id : m_Made)
@@ -104,6 +153,14 @@ protected:
         CollectedMaterial* asset = Make<CollectedMaterial>("used by the prefab");
         component.second = PPtr<Object>(asset->GetInstanceID());
         return Prefab{&root, &child, &component, asset};
+    }
+    // A persistent inactive game object with its transform, outside any hierarchy.
+    GameObject& MakeAssetGameObject(const char* name)
+    {
+        GameObject& gameObject = MakeGameObject(name, nullptr, false);
+        gameObject.SetIsPersistent(true);
+        gameObject.GetTransformPtr()->SetIsPersistent(true);
+        return gameObject;
     }
     std::vector<InstanceID> m_Made;
 };
@@ -490,4 +547,127 @@ TEST_F(GarbageCollectTest, BothWalksFollowObjectsWithoutATypeIndexByTheirClass)
         EXPECT_FALSE(gone.Alive());
         DestroyGameObject(root);
     }
+}
+
+// Each component class with a walk of its own, on a game object of the scene or of a persistent
+// hierarchy (the component then kept by its hide flag alone, its game object only through its
+// owner reference): every field it stores names an object that nothing else reaches, the fields a
+// row sets by name and, through a write-back walk of its transfer, any other reference the
+// transfer reaches. Both walks must keep all of them, and delete an asset nothing names.
+TEST_F(GarbageCollectTest, BothWalksKeepEveryObjectTheTransferOfAColliderFilterOrRendererReaches)
+{
+    using Named = std::vector<std::pair<const char*, Object*>>;
+    struct Row
+    {
+        const char* name;
+        const RTTI* type;
+        Named (*set)(GarbageCollectTest& test, Zelko::Component& component);
+        size_t filled; // references the write-back walk finds empty
+    };
+    const Row rows[] = {
+        {"mesh collider", MeshCollider::GetTypeStatic(),
+         [](GarbageCollectTest& test, Zelko::Component& component) -> Named {
+             MeshCollider& collider = static_cast<MeshCollider&>(component);
+             PhysicMaterial* material = test.Make<PhysicMaterial>("physic material");
+             Mesh* mesh = test.Make<Mesh>("collision mesh");
+             collider.SetMaterial(PPtr<PhysicMaterial>(material->GetInstanceID()));
+             collider.SetSharedMesh(mesh->GetInstanceID());
+             return {{"m_Material", material}, {"m_Mesh", mesh}};
+         },
+         0},
+        {"box collider", BoxCollider::GetTypeStatic(),
+         [](GarbageCollectTest& test, Zelko::Component& component) -> Named {
+             PhysicMaterial* material = test.Make<PhysicMaterial>("physic material");
+             static_cast<BoxCollider&>(component).SetMaterial(PPtr<PhysicMaterial>(material->GetInstanceID()));
+             return {{"m_Material", material}};
+         },
+         0},
+        {"mesh filter", MeshFilter::GetTypeStatic(),
+         [](GarbageCollectTest& test, Zelko::Component& component) -> Named {
+             Mesh* mesh = test.Make<Mesh>("shown mesh");
+             static_cast<MeshFilter&>(component).SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
+             return {{"m_Mesh", mesh}};
+         },
+         0},
+        // Its extra reference is filled by the write-back walk.
+        {"class derived from the mesh filter", ExtendedMeshFilter::GetTypeStatic(),
+         [](GarbageCollectTest& test, Zelko::Component& component) -> Named {
+             Mesh* mesh = test.Make<Mesh>("shown mesh");
+             static_cast<MeshFilter&>(component).SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
+             return {{"m_Mesh", mesh}};
+         },
+         1},
+        // The light probe volume override has no setter: the write-back walk fills it.
+        {"mesh renderer", MeshRenderer::GetTypeStatic(),
+         [](GarbageCollectTest& test, Zelko::Component& component) -> Named {
+             MeshRenderer& renderer = static_cast<MeshRenderer&>(component);
+             Material* first = test.Make<Material>("first material");
+             Material* second = test.Make<Material>("second material");
+             Material* third = test.Make<Material>("third material");
+             Mesh* streams = test.Make<Mesh>("vertex streams");
+             GameObject& anchor = test.MakeAssetGameObject("probe anchor");
+             GameObject& batchRoot = test.MakeAssetGameObject("static batch root");
+             renderer.SetMaterialCount(3);
+             renderer.SetMaterialID(first->GetInstanceID(), 0);
+             renderer.SetMaterialID(second->GetInstanceID(), 1);
+             renderer.SetMaterialID(third->GetInstanceID(), 2);
+             renderer.SetProbeAnchor(anchor.GetTransformPtr()->GetInstanceID());
+             renderer.SetAdditionalVertexStreams(streams->GetInstanceID());
+             renderer.SetStaticBatchRoot(batchRoot.GetTransformPtr()->GetInstanceID());
+             return {{"m_Materials[0]", first},
+                     {"m_Materials[1]", second},
+                     {"m_Materials[2]", third},
+                     {"m_ProbeAnchor", anchor.GetTransformPtr()},
+                     {"game object of m_ProbeAnchor", &anchor},
+                     {"m_AdditionalVertexStreams", streams},
+                     {"m_StaticBatchRoot", batchRoot.GetTransformPtr()},
+                     {"game object of m_StaticBatchRoot", &batchRoot}};
+         },
+         1},
+    };
+    for (const Row& row : rows)
+        for (const bool persistent : {true, false})
+            for (const bool fastPaths : {true, false})
+            {
+                SCOPED_TRACE(std::string(row.name) + (persistent ? ", persistent" : ", in the scene") +
+                             (fastPaths ? ", fast paths" : ", general walk"));
+                GameObject& holder = MakeGameObject("holder", nullptr, false);
+                Zelko::Component* component = AddComponentUnchecked(holder, row.type, nullptr, nullptr, nullptr);
+                ASSERT_NE(component, nullptr);
+                Named named = row.set(*this, *component);
+                FillEmptyReferences filler(m_Made);
+                PPtrRemapTransfer fill(kTransferInternalPass | kTransferReferenceScan, true);
+                fill.SetFunctor(&filler);
+                component->VirtualTransferRemapPPtrs(fill);
+                for (Object* object : filler.filled)
+                    named.emplace_back("a field filled by the write-back walk", object);
+                EXPECT_EQ(filler.filled.size(), row.filled);
+                if (persistent)
+                {
+                    holder.SetIsPersistent(true);
+                    holder.GetTransformPtr()->SetIsPersistent(true);
+                    component->SetIsPersistent(true);
+                    component->SetHideFlags(32);
+                    named.emplace_back("m_GameObject", &holder);
+                    named.emplace_back("the game object's transform", holder.GetTransformPtr());
+                }
+                std::vector<std::pair<const char*, Tracked>> kept;
+                for (const auto& [field, object] : named)
+                    kept.emplace_back(field, Track(object));
+                const Tracked self = Track(component), scene = Track(&holder);
+                const Tracked gone = Track(Make<TestAsset>("unused"));
+
+                LogCapture console;
+                GarbageCollectSharedAssets(false, false, fastPaths);
+                EXPECT_TRUE(self.Alive());
+                for (const auto& [field, tracked] : kept)
+                    EXPECT_TRUE(tracked.Alive()) << field;
+                EXPECT_FALSE(gone.Alive());
+                if (!persistent)
+                    kept.emplace_back("holder", scene);
+                for (const auto& [field, tracked] : kept)
+                    if (tracked.Alive())
+                        if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(tracked.object))
+                            DestroyGameObject(*gameObject);
+            }
 }
