@@ -15,22 +15,42 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/LoadedObjects.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Geometry/WeldVertices.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
 {
-constexpr int kGameObjects = 2500;       // each with a transform and a behaviour
+constexpr int kGameObjects = 2500;       // each with a transform, a behaviour, a mesh filter, a mesh renderer and a collider
+constexpr int kComponents = 5;
+constexpr int kSharedAssets = 8;         // meshes, materials and physic materials, each reached only through the components
 constexpr int kKeptAssets = 12200;       // text assets kept by their hide flags
 constexpr int kUnusedAssets = 300;       // deleted by every collection
+constexpr int kCandidates = kGameObjects * (1 + kComponents) + 3 * kSharedAssets + kKeptAssets + kUnusedAssets;
 
-// A scene of 20,000 objects: game objects in chains of ten under one another, each with a
-// transform and a behaviour, text assets that are kept, and a few hundred that nothing uses.
+template<class T>
+T* MakeAsset()
+{
+    T* asset = CreateObject<T>();
+    asset->SetIsPersistent(true);
+    return asset;
+}
+
+// A scene of 27,500 objects: game objects in chains of ten under one another, each with a
+// transform, a behaviour, a mesh filter and renderer and a box or mesh collider (every other one),
+// the meshes and materials these share, text assets that are kept, and a few hundred that nothing
+// uses.
 class CollectionFixture
 {
 public:
@@ -38,6 +58,12 @@ public:
     {
         m_NullConsole = fopen("/dev/null", "w");
         SetConsoleStream(m_NullConsole);
+        for (int i = 0; i < kSharedAssets; ++i)
+        {
+            m_Meshes.push_back(MakeAsset<Mesh>());
+            m_Materials.push_back(MakeAsset<Material>());
+            m_PhysicMaterials.push_back(MakeAsset<PhysicMaterial>());
+        }
         Transform* parent = nullptr;
         for (int i = 0; i < kGameObjects; ++i)
         {
@@ -45,11 +71,12 @@ public:
             gameObject->Reset();
             AddComponentUnchecked(*gameObject, Transform::GetTypeStatic(), nullptr, nullptr, nullptr);
             AddComponentUnchecked(*gameObject, MonoBehaviour::GetTypeStatic(), nullptr, nullptr, nullptr);
+            AddShownParts(*gameObject, i);
             // Prefab-like assets: persistent, so the collection walks them (scene objects it
             // skips outright); each chain is kept through its root's hide flag.
             gameObject->SetIsPersistent(true);
-            gameObject->GetTransformPtr()->SetIsPersistent(true);
-            gameObject->GetComponentAtIndex(1)->SetIsPersistent(true);
+            for (int c = 0; c < gameObject->GetComponentCount(); ++c)
+                gameObject->GetComponentAtIndex(c)->SetIsPersistent(true);
             if (i % 10 != 0 && parent != nullptr)
                 gameObject->GetTransformPtr()->SetParent(parent);
             else
@@ -59,8 +86,7 @@ public:
         }
         for (int i = 0; i < kKeptAssets; ++i)
         {
-            TextAsset* asset = CreateObject<TextAsset>();
-            asset->SetIsPersistent(true);
+            TextAsset* asset = MakeAsset<TextAsset>();
             asset->SetHideFlags(32);
             m_Kept.push_back(asset);
         }
@@ -72,19 +98,53 @@ public:
                 DestroyObjectImmediately(m_Roots[i]);
         for (TextAsset* asset : m_Kept)
             DeleteObject(asset);
+        for (int i = 0; i < kSharedAssets; ++i)
+        {
+            DeleteObject(m_Meshes[size_t(i)]);
+            DeleteObject(m_Materials[size_t(i)]);
+            DeleteObject(m_PhysicMaterials[size_t(i)]);
+        }
         SetConsoleStream(nullptr);
         fclose(m_NullConsole);
     }
     static void AddUnused()
     {
         for (int i = 0; i < kUnusedAssets; ++i)
-            CreateObject<TextAsset>()->SetIsPersistent(true);
+            MakeAsset<TextAsset>();
     }
 
 private:
+    void AddShownParts(GameObject& gameObject, int i)
+    {
+        const size_t shared = size_t(i % kSharedAssets);
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(
+            AddComponentUnchecked(gameObject, MeshRenderer::GetTypeStatic(), nullptr, nullptr, nullptr));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialID(m_Materials[shared]->GetInstanceID(), 0);
+        MeshFilter* filter = static_cast<MeshFilter*>(
+            AddComponentUnchecked(gameObject, MeshFilter::GetTypeStatic(), nullptr, nullptr, nullptr));
+        filter->SetSharedMesh(PPtr<Mesh>(m_Meshes[shared]->GetInstanceID()));
+        const PPtr<PhysicMaterial> physicMaterial(m_PhysicMaterials[shared]->GetInstanceID());
+        if (i % 2 == 0)
+        {
+            static_cast<BoxCollider*>(AddComponentUnchecked(gameObject, BoxCollider::GetTypeStatic(), nullptr, nullptr, nullptr))
+                ->SetMaterial(physicMaterial);
+        }
+        else
+        {
+            MeshCollider* collider = static_cast<MeshCollider*>(
+                AddComponentUnchecked(gameObject, MeshCollider::GetTypeStatic(), nullptr, nullptr, nullptr));
+            collider->SetMaterial(physicMaterial);
+            collider->SetSharedMesh(m_Meshes[shared]->GetInstanceID());
+        }
+    }
+
     FILE* m_NullConsole;
     std::vector<GameObject*> m_Roots;
     std::vector<TextAsset*> m_Kept;
+    std::vector<Mesh*> m_Meshes;
+    std::vector<Material*> m_Materials;
+    std::vector<PhysicMaterial*> m_PhysicMaterials;
 };
 
 void RunCollections(benchmark::State& state, bool fastPaths)
@@ -99,7 +159,7 @@ void RunCollections(benchmark::State& state, bool fastPaths)
         GarbageCollectSharedAssets(false, false, fastPaths);
     }
     fprintf(stderr, "loaded after: %zu\n", GetLoadedObjectCount());
-    state.SetItemsProcessed(int64_t(state.iterations()) * (kGameObjects * 3 + kKeptAssets + kUnusedAssets));
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCandidates);
 }
 
 // The marking phase alone, as the collection itself times it: each collection prints its phase
@@ -132,7 +192,7 @@ void RunMarkingPhases(benchmark::State& state, bool fastPaths)
     SetConsoleStream(nullptr);
     fclose(console);
     free(text);
-    state.SetItemsProcessed(int64_t(state.iterations()) * (kGameObjects * 3 + kKeptAssets + kUnusedAssets));
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCandidates);
 }
 
 // ratio-target: GarbageCollectMarking <= 0.5
