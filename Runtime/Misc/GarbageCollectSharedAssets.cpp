@@ -159,6 +159,10 @@ public:
             return;
         if (m_Gathering)
         {
+            // The components of one game object are walked one after another, each naming the
+            // game object: it is looked up once.
+            if (!m_FoundObjects.empty() && m_FoundObjects.back() == object)
+                return;
             // Its ID is read once the whole batch is walked: the load starts now.
             __builtin_prefetch(object);
             m_FoundObjects.push_back(object);

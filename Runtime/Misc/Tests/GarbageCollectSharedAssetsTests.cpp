@@ -564,6 +564,11 @@ TEST_F(GarbageCollectTest, BothWalksKeepEveryObjectTheTransferOfAColliderFilterO
         Named (*set)(GarbageCollectTest& test, Zelko::Component& component);
         size_t filled; // references the write-back walk finds empty
     };
+    const auto setFilterMesh = [](GarbageCollectTest& test, Zelko::Component& component) -> Named {
+        Mesh* mesh = test.Make<Mesh>("shown mesh");
+        static_cast<MeshFilter&>(component).SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
+        return {{"m_Mesh", mesh}};
+    };
     const Row rows[] = {
         {"mesh collider", MeshCollider::GetTypeStatic(),
          [](GarbageCollectTest& test, Zelko::Component& component) -> Named {
@@ -582,21 +587,9 @@ TEST_F(GarbageCollectTest, BothWalksKeepEveryObjectTheTransferOfAColliderFilterO
              return {{"m_Material", material}};
          },
          0},
-        {"mesh filter", MeshFilter::GetTypeStatic(),
-         [](GarbageCollectTest& test, Zelko::Component& component) -> Named {
-             Mesh* mesh = test.Make<Mesh>("shown mesh");
-             static_cast<MeshFilter&>(component).SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
-             return {{"m_Mesh", mesh}};
-         },
-         0},
+        {"mesh filter", MeshFilter::GetTypeStatic(), setFilterMesh, 0},
         // Its extra reference is filled by the write-back walk.
-        {"class derived from the mesh filter", ExtendedMeshFilter::GetTypeStatic(),
-         [](GarbageCollectTest& test, Zelko::Component& component) -> Named {
-             Mesh* mesh = test.Make<Mesh>("shown mesh");
-             static_cast<MeshFilter&>(component).SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
-             return {{"m_Mesh", mesh}};
-         },
-         1},
+        {"class derived from the mesh filter", ExtendedMeshFilter::GetTypeStatic(), setFilterMesh, 1},
         // The light probe volume override has no setter: the write-back walk fills it.
         {"mesh renderer", MeshRenderer::GetTypeStatic(),
          [](GarbageCollectTest& test, Zelko::Component& component) -> Named {
