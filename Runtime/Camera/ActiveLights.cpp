@@ -23,8 +23,20 @@ void ActiveLights::CopyWithReferences(const ActiveLights& other)
 
 void ActiveLights::ReleaseLights()
 {
-    for (ActiveLight& light : lights)
-        if (light.lightData != nullptr)
-            light.lightData->Release();
+    // The records were written on the culling workers, and each release writes a light's count:
+    // both are misses, fetched a few records ahead so that they overlap instead of queueing one
+    // behind the other.
+    constexpr size_t kAhead = 4;
+    ActiveLight* records = lights.data();
+    const size_t count = lights.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + 2 * kAhead < count)
+            __builtin_prefetch(&records[i + 2 * kAhead].lightData);
+        if (i + kAhead < count && records[i + kAhead].lightData != nullptr)
+            __builtin_prefetch(records[i + kAhead].lightData);
+        if (records[i].lightData != nullptr)
+            records[i].lightData->Release();
+    }
     lights.clear();
 }

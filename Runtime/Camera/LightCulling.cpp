@@ -7,7 +7,6 @@
 #include "Runtime/Camera/LightShaderData.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Geometry/GeometryUtility.h"
-#include "Runtime/JobSystem/JobBatchDispatcher.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include <algorithm>
@@ -79,146 +78,207 @@ int BuildLightVolumePolygons(const SharedLightData& light, Vector3f* vertices, i
     return 0;
 }
 
-// The target list's room is sized before the records are known and cut back after; cutting
-// destroys nothing.
+// The target list's room is sized before the records are written; the records are raw copies.
 static_assert(std::is_trivially_copyable_v<ActiveLight> && std::is_trivially_destructible_v<ActiveLight>);
 
 // How far ahead the culling and the record building touch the next lights' data: their first
 // line was last written on the thread that collected them.
 constexpr size_t kLightsAhead = 4;
 
-// Where the spot and point records go, in this order: shown spot lights, the callbacks' spot
-// records, shown point lights, the callbacks' point records, fading spot lights, visible spot
-// lights whose rects are all empty (they fade at full strength), then the same two for point
-// lights. A range's records of one kind follow the earlier ranges' records of that kind.
-enum RecordKind
+// What the culling made of one light (LightCullingJobData::lightKinds): in view or fading, per
+// type, or dropped. A light in view whose rects all turn out empty is still kVisible* here; its
+// record fades at full strength.
+enum CulledLightKind : uint8_t
 {
-    kShownSpot,
-    kExtraSpot,
-    kShownPoint,
-    kExtraPoint,
+    kVisibleSpot,
+    kVisiblePoint,
     kFadingSpot,
-    kRectlessSpot,
     kFadingPoint,
-    kRectlessPoint,
-    kRecordKindCount
+    kDroppedLight
 };
 
-int32_t RangeRecordCount(const LightCullingJobData& data, int32_t range, int kind)
+// The mark in a light's planned record place that the record adds a reference of its own.
+constexpr int32_t kPlaceAddsReference = int32_t(1) << 30;
+
+bool IsVisibleKind(uint8_t kind)
 {
-    const LightCullingJobData::RangeResult& result = data.rangeResults[range];
-    switch (kind)
+    return kind == kVisibleSpot || kind == kVisiblePoint;
+}
+
+// Steps 1 to 4 of the culling for light i: its kind, and the fade of a fading light. The rects
+// of a light in view are computed apart, since they are the expensive part.
+uint8_t ClassifyLight(const LightCullingJobData& data, size_t i, float& fade)
+{
+    const LightCullingParameters& parameters = *data.parameters;
+    const Vector4f& sphere = data.spheres[i];
+    const float radius = sphere.w;
+    const float distance = CalculateDistanceOutsidePlanes(parameters.cullingPlanes, parameters.cullingPlaneCount, Vector3f(sphere.x, sphere.y, sphere.z));
+    const uint8_t point = data.lightTypes[i] == 0 ? 0 : 1;
+    fade = 1.0f;
+    if (distance < radius)
+        return uint8_t(kVisibleSpot + point);
+    if (distance < 2.0f * radius)
     {
-    case kShownSpot: return result.shown[0];
-    case kShownPoint: return result.shown[1];
-    case kFadingSpot: return result.fading[0];
-    case kFadingPoint: return result.fading[1];
-    case kRectlessSpot: return result.rectless[0];
-    case kRectlessPoint: return result.rectless[1];
-    default: return 0;
+        fade = 1.0f - (distance - radius) / radius;
+        return uint8_t(kFadingSpot + point);
     }
+    return kDroppedLight;
 }
 
-size_t ExtraRecordCount(const LightCullingJobData& data, int kind)
+void ClearLightRects(LightCullingJobData& data, size_t i)
 {
-    return kind == kExtraSpot ? data.extraRecords[0].size() : (kind == kExtraPoint ? data.extraRecords[1].size() : 0);
+    data.screenRects[i * 2] = kZeroRect;
+    data.screenRects[i * 2 + 1] = kZeroRect;
 }
 
-// Per kind, the position (from the start of the spot and point records) of range `range`'s first
-// record; with range = rangeCount, where the ranges' records of each kind end (the callbacks'
-// records of a kind start at theirs). Reads only the ranges' counts, so each fill job works out
-// its own places and no job has to plan them all first.
-void LocateRangeRecords(const LightCullingJobData& data, int32_t range, size_t out[kRecordKindCount])
+// The per-light arrays of the collection grow together and start with room for a scene's worth
+// of lights: grown one by one from empty, the four of them would be copied ten times each on the
+// way to a few hundred lights.
+constexpr size_t kFirstCollectedRoom = 64;
+
+void ReserveCollectedLights(LightCullingJobData& data, size_t count)
 {
-    size_t base = 0;
-    for (int kind = 0; kind < kRecordKindCount; ++kind)
-    {
-        size_t total = ExtraRecordCount(data, kind);
-        size_t before = 0;
-        for (int32_t r = 0; r < data.rangeCount; ++r)
-        {
-            const size_t count = size_t(RangeRecordCount(data, r, kind));
-            total += count;
-            if (r < range)
-                before += count;
-        }
-        out[kind] = base + before;
-        base += total;
-    }
+    data.lights.reserve(count);
+    data.spheres.reserve(count);
+    data.fullStrengthShadows.reserve(count);
+    data.lightTypes.reserve(count);
 }
 
+// The culling of one range: every light's kind and fade, the rects of the lights in view.
 void CullLightRange(void* userData, unsigned rangeIndex)
 {
     LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
-    const LightCullingParameters& parameters = *data.parameters;
     const JobRange& range = data.ranges[rangeIndex];
     const size_t lightCount = data.lights.size();
-    int32_t visibleCount = 0;
-    int32_t fadingCount = 0;
-    LightCullingJobData::RangeResult result;
-    const int64_t end = range.startIndex + range.rangeSize;
-    for (int64_t i = range.startIndex; i < end; ++i)
+    const size_t end = size_t(range.startIndex + range.rangeSize);
+    for (size_t i = size_t(range.startIndex); i < end; ++i)
     {
-        const Vector4f& sphere = data.spheres[size_t(i)];
-        const float radius = sphere.w;
-        const float distance = CalculateDistanceOutsidePlanes(parameters.cullingPlanes, parameters.cullingPlaneCount,
-                                                              Vector3f(sphere.x, sphere.y, sphere.z));
-        const int type = data.lightTypes[size_t(i)] == 0 ? 0 : 1;
+        float fade;
+        const uint8_t kind = ClassifyLight(data, i, fade);
+        data.lightKinds[i] = kind;
+        data.lightFades[i] = fade;
+        if (!IsVisibleKind(kind))
+        {
+            ClearLightRects(data, i);
+            data.eyeMasks[i] = 0;
+            continue;
+        }
+        // Only a visible light's own data is read here; a dropped one is never touched.
+        if (i + kLightsAhead < lightCount)
+            __builtin_prefetch(data.lights[i + kLightsAhead]);
         // Built here and stored once: the masks of neighbouring ranges share cache lines.
         uint8_t eyeMask = 0;
-        if (distance < radius)
-        {
-            // Only a visible light's own data is read here; a dropped one is never touched.
-            if (size_t(i) + kLightsAhead < lightCount)
-                __builtin_prefetch(data.lights[size_t(i) + kLightsAhead]);
-            data.rangeVisible[size_t(range.startIndex + visibleCount++)] = int32_t(i);
-            ComputeLightScreenRect(parameters, *data.lights[size_t(i)], &data.screenRects[size_t(i) * 2], eyeMask);
-            ++(eyeMask != 0 ? result.shown[type] : result.rectless[type]);
-        }
-        else
-        {
-            data.screenRects[size_t(i) * 2] = kZeroRect;
-            data.screenRects[size_t(i) * 2 + 1] = kZeroRect;
-            if (distance < 2.0f * radius)
-            {
-                const size_t slot = size_t(range.startIndex + fadingCount++);
-                data.rangeFading[slot] = int32_t(i);
-                data.rangeFades[slot] = 1.0f - (distance - radius) / radius;
-                ++result.fading[type];
-            }
-        }
-        data.eyeMasks[size_t(i)] = eyeMask;
+        ComputeLightScreenRect(*data.parameters, *data.lights[i], &data.screenRects[i * 2], eyeMask);
+        data.eyeMasks[i] = eyeMask;
     }
-    result.visibleCount = visibleCount;
-    result.fadingCount = fadingCount;
-    data.rangeResults[rangeIndex] = result;
 }
 
-// The record of collected light index at position `at` of the spot and point records. The record
-// takes over the reference the collection holds, so building it writes nothing of the light (its
-// count shares a cache line with the values every culling thread reads); only a second build
-// from the same job data adds a reference of its own.
-ActiveLight& FillCollectedRecord(LightCullingJobData& data, size_t at, size_t index, bool visible, float fade)
+// The culling results as lists, in light order: the lights in view, then the callbacks' records
+// among them; the fading lights with their fades.
+void ListCulledLights(LightCullingJobData& data)
 {
-    ActiveLight& record = data.buildTarget->lights[data.recordBase + at];
+    data.visibleIndices.clear();
+    data.fadingIndices.clear();
+    data.fadeValues.clear();
+    for (size_t i = 0; i < data.lights.size(); ++i)
+    {
+        const uint8_t kind = data.lightKinds[i];
+        if (IsVisibleKind(kind))
+            data.visibleIndices.push_back(int32_t(i));
+        else if (kind != kDroppedLight)
+        {
+            data.fadingIndices.push_back(int32_t(i));
+            data.fadeValues.push_back(data.lightFades[i]);
+        }
+    }
+    for (int32_t index : data.extraVisibleIndices)
+        data.visibleIndices.push_back(index);
+}
+
+void CombineLightRanges(void* userData)
+{
+    ListCulledLights(*static_cast<LightCullingJobData*>(userData));
+}
+
+// Where each kept light's record goes among the spot and point records, in this order: spot
+// lights in view, the callbacks' spot records, point lights in view, the callbacks' point
+// records, fading spot lights, fading point lights, each kind in light order. A light in view
+// whose rects are all empty belongs behind the fading lights of its type (it fades at full
+// strength); it keeps its place here, and FinishLocalRecords moves the records when there is
+// such a light, which is rare. The kinds are known before any rect, so every record job knows
+// where its records go and no job has to wait for the others' counts. The records take over the
+// collection's references, marked here once for all of them: only a light whose reference a
+// record of an earlier build took gets a reference of its own (kPlaceAddsReference), so the
+// record jobs write no per-light mark (neighbouring ranges' marks share cache lines).
+void PlanRecordPlaces(LightCullingJobData& data)
+{
+    const size_t count = data.lights.size();
+    if (data.referenceTaken.size() < count)
+        data.referenceTaken.resize_initialized(count, 0);
+    uint32_t kindCounts[4] = {};
+    for (size_t i = 0; i < count; ++i)
+        if (data.lightKinds[i] != kDroppedLight)
+            ++kindCounts[data.lightKinds[i]];
+    const size_t extraSpot = data.extraRecords[0].size();
+    const size_t extraPoint = data.extraRecords[1].size();
+    size_t starts[4];
+    starts[kVisibleSpot] = 0;
+    data.extraStarts[0] = kindCounts[kVisibleSpot];
+    starts[kVisiblePoint] = data.extraStarts[0] + extraSpot;
+    data.extraStarts[1] = starts[kVisiblePoint] + kindCounts[kVisiblePoint];
+    starts[kFadingSpot] = data.extraStarts[1] + extraPoint;
+    starts[kFadingPoint] = starts[kFadingSpot] + kindCounts[kFadingSpot];
+    data.recordCount = starts[kFadingPoint] + kindCounts[kFadingPoint];
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        data.kindStarts[kind] = starts[kind];
+        data.kindCounts[kind] = kindCounts[kind];
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint8_t kind = data.lightKinds[i];
+        if (kind == kDroppedLight)
+        {
+            data.recordPlaces[i] = -1;
+            continue;
+        }
+        data.recordPlaces[i] = int32_t(starts[kind]++) | (data.referenceTaken[i] != 0 ? kPlaceAddsReference : 0);
+        data.referenceTaken[i] = 1;
+    }
+}
+
+// Room in the target for the planned records.
+void PrepareRecordRoom(LightCullingJobData& jobData, ActiveLights& out)
+{
+    jobData.buildTarget = &out;
+    jobData.recordBase = out.lights.size();
+    out.lights.resize_uninitialized(jobData.recordBase + jobData.recordCount);
+}
+
+// The record of collected light index at its planned place. The record takes over the reference
+// the collection holds, so building it writes nothing of the light (its count shares a cache line
+// with the values every culling thread reads); only a second build from the same job data adds a
+// reference of its own.
+ActiveLight& FillCollectedRecord(LightCullingJobData& data, size_t index, bool visible, float fade)
+{
+    const int32_t planned = data.recordPlaces[index];
+    ActiveLight& record = data.buildTarget->lights[data.recordBase + size_t(planned & ~kPlaceAddsReference)];
     SharedLightData& light = *data.lights[index];
     const bool stereo = data.parameters->eyeCount > 1;
     FillLocalActiveLightValues(data.cameraPlane, *data.parameters, data.spheres[index], visible ? &data.screenRects[index * 2] : nullptr, stereo,
                                visible, light, record, fade);
-    uint8_t& taken = data.referenceTaken[index];
-    if (taken != 0)
+    if ((planned & kPlaceAddsReference) != 0)
         light.AddRef();
-    taken = 1;
     return record;
 }
 
 // The callbacks' records at their places, each with a reference of its own.
-void CopyExtraRecords(LightCullingJobData& data, const size_t places[kRecordKindCount])
+void CopyExtraRecords(LightCullingJobData& data)
 {
     for (int t = 0; t < 2; ++t)
     {
         const dynamic_array<ActiveLight>& extras = data.extraRecords[t];
-        const size_t first = data.recordBase + places[t == 0 ? kExtraSpot : kExtraPoint];
+        const size_t first = data.recordBase + data.extraStarts[t];
         for (size_t k = 0; k < extras.size(); ++k)
         {
             ActiveLight& record = data.buildTarget->lights[first + k];
@@ -229,131 +289,129 @@ void CopyExtraRecords(LightCullingJobData& data, const size_t places[kRecordKind
     }
 }
 
-// The records of one culling range, each written once where it stays in the target list: the
-// visible lights (the shown ones, and the rect-less ones among the fading at full strength), then
-// the fading ones. The first range also copies the callbacks' records.
-void FillRangeRecords(void* userData, unsigned rangeIndex)
+// The records of one range's kept lights, each written at its planned place; the rects of the
+// lights in view too when the culling left them (a scheduled build culls on its thread first
+// and leaves the rects to these jobs). Counts the range's lights in view without any rect.
+void BuildRangeRecords(void* userData, unsigned rangeIndex)
 {
     LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
-    // The room made before the culling holds every record there can be.
-    Assert(data.recordBase + data.lights.size() + data.extraRecords[0].size() + data.extraRecords[1].size() <= data.buildTarget->lights.size());
-    size_t at[kRecordKindCount];
-    LocateRangeRecords(data, int32_t(rangeIndex), at);
-    if (rangeIndex == 0)
-        CopyExtraRecords(data, at);
-    const LightCullingJobData::RangeResult& result = data.rangeResults[rangeIndex];
-    const size_t start = size_t(data.ranges[rangeIndex].startIndex);
-    bool mixedMode2 = false;
-    for (int32_t k = 0; k < result.visibleCount; ++k)
+    Assert(data.recordBase + data.recordCount <= data.buildTarget->lights.size());
+    const JobRange& range = data.ranges[rangeIndex];
+    const size_t lightCount = data.lights.size();
+    const size_t end = size_t(range.startIndex + range.rangeSize);
+    const bool computeRects = !data.rectsComputed;
+    LightCullingJobData::RangeResult result;
+    for (size_t i = size_t(range.startIndex); i < end; ++i)
     {
-        const size_t index = size_t(data.rangeVisible[start + size_t(k)]);
-        const bool spot = data.lightTypes[index] == 0;
-        if (data.eyeMasks[index] == 0)
+        const uint8_t kind = data.lightKinds[i];
+        if (kind == kDroppedLight)
         {
-            FillCollectedRecord(data, at[spot ? kRectlessSpot : kRectlessPoint]++, index, false, 1.0f);
+            if (computeRects)
+                ClearLightRects(data, i);
             continue;
         }
-        const ActiveLight& record = FillCollectedRecord(data, at[spot ? kShownSpot : kShownPoint]++, index, true, 1.0f);
-        if (IsMixedMode2(record))
-            mixedMode2 = true;
+        // A dropped light's data is never touched.
+        if (i + kLightsAhead < lightCount && data.lightKinds[i + kLightsAhead] != kDroppedLight)
+            __builtin_prefetch(data.lights[i + kLightsAhead]);
+        if (!IsVisibleKind(kind))
+        {
+            if (computeRects)
+                ClearLightRects(data, i);
+            FillCollectedRecord(data, i, false, data.lightFades[i]);
+            continue;
+        }
+        if (computeRects)
+        {
+            // The mask was set for every eye when the light was found in view; it is written
+            // again only when an eye's rect is empty, since neighbouring ranges' masks share
+            // cache lines.
+            uint8_t eyeMask = 0;
+            ComputeLightScreenRect(*data.parameters, *data.lights[i], &data.screenRects[i * 2], eyeMask);
+            if (eyeMask != data.eyeMasks[i])
+                data.eyeMasks[i] = eyeMask;
+        }
+        if (data.eyeMasks[i] == 0)
+        {
+            FillCollectedRecord(data, i, false, 1.0f);
+            ++result.rectless[kind - kVisibleSpot];
+            continue;
+        }
+        if (IsMixedMode2(FillCollectedRecord(data, i, true, 1.0f)))
+            result.mixedMode2 = true;
     }
-    for (int32_t k = 0; k < result.fadingCount; ++k)
-    {
-        const size_t index = size_t(data.rangeFading[start + size_t(k)]);
-        FillCollectedRecord(data, at[data.lightTypes[index] == 0 ? kFadingSpot : kFadingPoint]++, index, false, data.rangeFades[start + size_t(k)]);
-    }
-    data.rangeResults[rangeIndex].mixedMode2 = mixedMode2;
+    data.rangeResults[rangeIndex] = result;
 }
 
-// After the last range's records: the target's local counts and mixed flag (a shown collected
-// light of bake type 1 and mixed mode 2; the callbacks' records do not count), and the target
-// list loses the room no record took (nothing to destroy).
-void FinishRangeRecords(void* userData)
+// Moves the records of lights in view without any rect behind the fading lights of their type,
+// in light order; the other records keep their order.
+void MoveRectlessRecords(LightCullingJobData& data)
+{
+    ActiveLight* records = data.buildTarget->lights.data() + data.recordBase;
+    dynamic_array<ActiveLight> planned(kMemTempJobAlloc);
+    planned.assign(records, records + data.recordCount);
+    size_t at = 0;
+    auto takeLights = [&](uint8_t kind, bool withRects) {
+        for (size_t i = 0; i < data.lights.size(); ++i)
+            if (data.lightKinds[i] == kind && (data.eyeMasks[i] != 0) == withRects)
+                records[at++] = planned[size_t(data.recordPlaces[i] & ~kPlaceAddsReference)];
+    };
+    auto takeRun = [&](size_t first, size_t count) {
+        for (size_t k = 0; k < count; ++k)
+            records[at++] = planned[first + k];
+    };
+    for (int t = 0; t < 2; ++t)
+    {
+        takeLights(uint8_t(kVisibleSpot + t), true);
+        takeRun(data.extraStarts[t], data.extraRecords[t].size());
+    }
+    for (int t = 0; t < 2; ++t)
+    {
+        takeRun(data.kindStarts[kFadingSpot + t], data.kindCounts[kFadingSpot + t]);
+        takeLights(uint8_t(kVisibleSpot + t), false);
+    }
+    Assert(at == data.recordCount);
+}
+
+// After the last range's records: the rect-less records in their places, the target's local
+// counts and mixed flag (a shown collected light of bake type 1 and mixed mode 2; the callbacks'
+// records do not count).
+void FinishLocalRecords(void* userData)
 {
     LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
-    size_t ends[kRecordKindCount];
-    LocateRangeRecords(data, data.rangeCount, ends);
-    ActiveLights& out = *data.buildTarget;
-    const size_t pointStart = ends[kExtraSpot] + data.extraRecords[0].size();
-    const size_t offscreenStart = ends[kExtraPoint] + data.extraRecords[1].size();
-    out.numSpotLights = pointStart;
-    out.numPointLights = offscreenStart - pointStart;
-    out.numOffscreenSpotLights = ends[kRectlessSpot] - offscreenStart;
-    out.numOffscreenPointLights = ends[kRectlessPoint] - ends[kRectlessSpot];
+    size_t rectless[2] = {0, 0};
     bool mixedMode2 = false;
     for (int32_t r = 0; r < data.rangeCount; ++r)
-        mixedMode2 = mixedMode2 || data.rangeResults[r].mixedMode2;
-    out.isLocalLightMixedMode2 = mixedMode2;
-    out.lights.resize_uninitialized(data.recordBase + ends[kRectlessPoint]);
-}
-
-// The culling results as lists: the visible and the fading lights (with their fades) in range
-// order, then the callbacks' records among the visible.
-void CombineLightRanges(void* userData)
-{
-    LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
-    for (int32_t r = 0; r < data.rangeCount; ++r)
     {
-        const size_t start = size_t(data.ranges[r].startIndex);
         const LightCullingJobData::RangeResult& result = data.rangeResults[r];
-        for (int32_t k = 0; k < result.visibleCount; ++k)
-            data.visibleIndices.push_back(data.rangeVisible[start + size_t(k)]);
-        for (int32_t k = 0; k < result.fadingCount; ++k)
-        {
-            data.fadingIndices.push_back(data.rangeFading[start + size_t(k)]);
-            data.fadeValues.push_back(data.rangeFades[start + size_t(k)]);
-        }
+        rectless[0] += size_t(result.rectless[0]);
+        rectless[1] += size_t(result.rectless[1]);
+        mixedMode2 = mixedMode2 || result.mixedMode2;
     }
-    for (int32_t index : data.extraVisibleIndices)
-        data.visibleIndices.push_back(index);
+    if (rectless[0] + rectless[1] != 0)
+        MoveRectlessRecords(data);
+    ActiveLights& out = *data.buildTarget;
+    out.numSpotLights = data.kindCounts[kVisibleSpot] - rectless[0] + data.extraRecords[0].size();
+    out.numPointLights = data.kindCounts[kVisiblePoint] - rectless[1] + data.extraRecords[1].size();
+    out.numOffscreenSpotLights = data.kindCounts[kFadingSpot] + rectless[0];
+    out.numOffscreenPointLights = data.kindCounts[kFadingPoint] + rectless[1];
+    out.isLocalLightMixedMode2 = mixedMode2;
 }
 
-// The records are done: the lists of the visible and fading lights follow, then the counts.
-void FinishScheduledBuild(void* userData)
-{
-    CombineLightRanges(userData);
-    FinishRangeRecords(userData);
-}
-
-// The scratch arrays and ranges of the culling jobs, sized for every collected light; the lists
-// of the combine get room to append without growing.
+// The scratch arrays and ranges of the culling, sized for every collected light; the lists get
+// room to append without growing.
 void PrepareLightCulling(LightCullingJobData& jobData)
 {
     const int64_t count = int64_t(jobData.lights.size());
     jobData.visibleIndices.reserve(size_t(count) + jobData.extraVisibleIndices.size());
     jobData.fadingIndices.reserve(size_t(count));
     jobData.fadeValues.reserve(size_t(count));
-    // Written by the jobs for every light before anything reads them.
+    // Written for every light before anything reads them.
     jobData.screenRects.resize_uninitialized(size_t(count) * 2);
     jobData.eyeMasks.resize_uninitialized(size_t(count));
-    jobData.rangeVisible.resize_uninitialized(size_t(count));
-    jobData.rangeFading.resize_uninitialized(size_t(count));
-    jobData.rangeFades.resize_uninitialized(size_t(count));
+    jobData.lightKinds.resize_uninitialized(size_t(count));
+    jobData.lightFades.resize_uninitialized(size_t(count));
+    jobData.recordPlaces.resize_uninitialized(size_t(count));
     jobData.rangeCount = CalculateAndConfigureRanges(jobData.ranges, count, LightCullingJobData::kLightsPerRange);
-}
-
-// Room in the target for every record the culling can keep (cut back by FinishRangeRecords), and
-// the per-light marks of the references the records take over.
-void PrepareRecordRoom(LightCullingJobData& jobData, ActiveLights& out)
-{
-    jobData.buildTarget = &out;
-    jobData.recordBase = out.lights.size();
-    if (jobData.referenceTaken.size() < jobData.lights.size())
-        jobData.referenceTaken.resize_initialized(jobData.lights.size(), 0);
-    out.lights.resize_uninitialized(jobData.recordBase + jobData.lights.size() + jobData.extraRecords[0].size() + jobData.extraRecords[1].size());
-}
-
-// The culling wave of a scheduled build: index 0 makes the record room in the build target (it
-// constructs every possible record, the longest serial step of the set-up, so a worker does it
-// beside the culling instead of the scheduling thread before it), the others cull one range each.
-// Nothing of the room is read before the record jobs, which run after the whole wave.
-void CullRangeOrMakeRecordRoom(void* userData, unsigned index)
-{
-    LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
-    if (index == 0)
-        PrepareRecordRoom(data, *data.buildTarget);
-    else
-        CullLightRange(userData, index - 1);
 }
 }
 
@@ -391,6 +449,8 @@ void AddCollectedLight(SharedLightData& light, dynamic_array<SharedLightData*>& 
     {
         const Vector3f position = light.localToWorld.GetPosition();
         const float radius = light.m_Type == 0 ? light.m_Range * light.spotInverseCosine : light.m_Range;
+        if (jobData.lights.size() == jobData.lights.capacity())
+            ReserveCollectedLights(jobData, std::max(kFirstCollectedRoom, jobData.lights.size() * 2));
         light.AddRef();
         jobData.lights.push_back(&light);
         jobData.spheres.push_back(Vector4f(position.x, position.y, position.z, radius));
@@ -605,21 +665,20 @@ void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, Light
     if (jobData.lights.empty())
         return;
     PrepareLightCulling(jobData);
+    jobData.rectsComputed = true;
     ScheduleJobForEachDepends(fence, CullLightRange, &jobData, jobData.rangeCount, CombineLightRanges, dependency);
 }
 
 void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out)
 {
+    if (jobData.lights.empty())
+        jobData.rangeCount = 0;
+    PlanRecordPlaces(jobData);
     PrepareRecordRoom(jobData, out);
+    CopyExtraRecords(jobData);
     for (int32_t r = 0; r < jobData.rangeCount; ++r)
-        FillRangeRecords(&jobData, unsigned(r));
-    if (jobData.rangeCount == 0)
-    {
-        size_t places[kRecordKindCount];
-        LocateRangeRecords(jobData, 0, places);
-        CopyExtraRecords(jobData, places);
-    }
-    FinishRangeRecords(&jobData);
+        BuildRangeRecords(&jobData, unsigned(r));
+    FinishLocalRecords(&jobData);
 }
 
 void ReleaseLightCullingJobData(LightCullingJobData& jobData)
@@ -647,28 +706,33 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     InvokeLightCullingCallbacks(jobData, cullResults);
     if (jobData.lights.empty())
     {
-        // No culling jobs, so no combine: the callbacks' records are all there is.
+        // No culling jobs: the callbacks' records are all there is.
         jobData.visibleIndices.assign(jobData.extraVisibleIndices.begin(), jobData.extraVisibleIndices.end());
         if (jobData.extraRecords[0].empty() && jobData.extraRecords[1].empty())
             return;
         BuildLocalActiveLights(jobData, out);
         return;
     }
-    // Two waves and nothing between them: the culling jobs count what each range keeps, then one
-    // job per range writes its records where they stay (each works out its places from the
-    // counts), so no record is copied after a worker made it and no job plans for the others. The
-    // room for every possible record is made by one job of the culling wave.
+    // One wave: the sphere tests of every light here (a few planes per light, cheaper than
+    // handing them to the workers and waiting for them all), which gives every record its place;
+    // then one job per range computes its lights' rects and writes their records where they
+    // stay. A second wave after the rects would have every thread wait for the slowest range in
+    // between, and the thread that waits first (this one, as a rule) sleep through the second.
     PrepareLightCulling(jobData);
-    jobData.buildTarget = &out;
-    // Both waves are handed to the queue in one batch, so the workers are signalled once: each
-    // signal wakes the sleeping workers one system call at a time on this thread, which on a
-    // virtual machine costs more than a culling range. The waiter that needs them first (this
-    // thread, as a rule) takes both waves from the queue.
-    JobBatchDispatcher dispatcher(kScheduleJobsDefault, -1);
-    JobFence culling;
-    dispatcher.ScheduleJobForEachDepends(culling, CullRangeOrMakeRecordRoom, &jobData, jobData.rangeCount + 1, nullptr, JobFence());
-    dispatcher.ScheduleJobForEachDepends(fence, FillRangeRecords, &jobData, jobData.rangeCount, FinishScheduledBuild, culling);
-    dispatcher.KickJobs();
+    jobData.rectsComputed = false;
+    const size_t count = jobData.lights.size();
+    const uint8_t allEyes = jobData.parameters->eyeCount > 1 ? 3 : 1;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint8_t kind = ClassifyLight(jobData, i, jobData.lightFades[i]);
+        jobData.lightKinds[i] = kind;
+        jobData.eyeMasks[i] = IsVisibleKind(kind) ? allEyes : 0;
+    }
+    ListCulledLights(jobData);
+    PlanRecordPlaces(jobData);
+    PrepareRecordRoom(jobData, out);
+    CopyExtraRecords(jobData);
+    ScheduleJobForEach(fence, BuildRangeRecords, &jobData, jobData.rangeCount, FinishLocalRecords);
 }
 
 namespace

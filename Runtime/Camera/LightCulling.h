@@ -3,11 +3,12 @@
 // the camera, its main light, the culling jobs that test each spot and point light's bounding
 // sphere against the view and compute its screen rectangles, and the filling of the camera's
 // ActiveLights. Collection and the directional records run on the main thread; the culling jobs
-// run on job workers over disjoint ranges; the record building runs in one job per range after
-// them (and a job that sets the counts), or on the calling thread. The job data holds one
-// counted reference per collected spot and point light until ReleaseLightCullingJobData; a spot
-// or point record built from the job data takes over its light's reference, so the record
-// building on the workers writes no light's count.
+// run on job workers over disjoint ranges, and the record building on the calling thread after
+// them; or, in a scheduled build, the sphere tests run on the calling thread and one job per
+// range computes the rects and writes the records (then a job sets the counts). The job data
+// holds one counted reference per collected spot and point light until
+// ReleaseLightCullingJobData; a spot or point record built from the job data takes over its
+// light's reference, so the record building on the workers writes no light's count.
 #include <cstdint>
 #include "Runtime/BaseClasses/CallbackArray.h"
 #include "Runtime/Camera/ActiveLights.h"
@@ -68,28 +69,36 @@ struct LightCullingJobData
     // a dropped light nor the ordering of the records reads light data.
     dynamic_array<uint8_t> lightTypes{kMemTempJobAlloc};
 
-    // What one range's culling job found: how many of its lights are visible and fading (at the
-    // range's start in the scratch arrays below), and per type (0 spot, 1 point) how many are
-    // shown, fading, and visible with all rects empty; whether one of its shown records is a
-    // mixed-mode-2 light (set by its record job). A cache line of its own: each job writes only
-    // its range's.
+    JobRange ranges[kMaxRanges];
+    int32_t rangeCount = 0;
+    // Per light, what the culling made of it (in view or fading, per type, or dropped), the fade
+    // of a fading light, and the place of its record among the spot and point records (-1 for a
+    // dropped light; bit 30 set when the record adds a reference of its own). The culling jobs
+    // write the kinds and fades of their ranges, or the scheduled build does on its own thread
+    // before its record jobs; the places are planned on the building thread.
+    dynamic_array<uint8_t> lightKinds{kMemTempJobAlloc};
+    dynamic_array<float> lightFades{kMemTempJobAlloc};
+    dynamic_array<int32_t> recordPlaces{kMemTempJobAlloc};
+    // Whether the screen rects and eye masks are computed (by the culling jobs); else the record
+    // jobs compute them.
+    bool rectsComputed = false;
+    // Per kind of light (spot and point in view, spot and point fading): where its records start
+    // and how many there are; where each type's callback records start; all records.
+    size_t kindStarts[4] = {};
+    size_t kindCounts[4] = {};
+    size_t extraStarts[2] = {};
+    size_t recordCount = 0;
+    // What one range's record job found: per type (0 spot, 1 point) its lights in view whose
+    // rects are all empty, and whether one of its shown records is a mixed-mode-2 light. A cache
+    // line of its own: each job writes only its range's.
     struct alignas(64) RangeResult
     {
-        int32_t visibleCount = 0;
-        int32_t fadingCount = 0;
-        int32_t shown[2] = {};
-        int32_t fading[2] = {};
         int32_t rectless[2] = {};
         bool mixedMode2 = false;
     };
-    JobRange ranges[kMaxRanges];
-    int32_t rangeCount = 0;
     RangeResult rangeResults[kMaxRanges];
-    dynamic_array<int32_t> rangeVisible{kMemTempJobAlloc};
-    dynamic_array<int32_t> rangeFading{kMemTempJobAlloc};
-    dynamic_array<float> rangeFades{kMemTempJobAlloc};
 
-    // The combined results, in range order. Indices past the collected lights are extra records
+    // The combined results, in light order. Indices past the collected lights are extra records
     // the light-culling callbacks appended.
     dynamic_array<int32_t> visibleIndices{kMemTempJobAlloc};
     dynamic_array<int32_t> extraVisibleIndices{kMemTempJobAlloc};
@@ -153,10 +162,10 @@ void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out);
 void ReleaseLightCullingJobData(LightCullingJobData& jobData);
 
 // The whole light culling of one set of lights into out, finished when fence is done: the
-// directional records now, the culling jobs (one of them makes the room for the records in out),
-// then one job per culling range that writes that range's records in their final place in out
-// (from the ranges' own results), then the job data's visible and fading lists and the counts.
-// jobData must outlive the fence; out is the jobs' until then (its storage may move).
+// directional records, the sphere test of every spot and point light (the job data's visible and
+// fading lists) and the room for the records in out now, then one job per culling range that
+// computes the rects of its lights in view and writes its records in their final place in out,
+// then a job that sets the counts. jobData must outlive the fence; out is the jobs' until then.
 void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dynamic_array<SharedLightData*>& directionalLights,
                                ActiveLights& out, const CullResults* cullResults);
 

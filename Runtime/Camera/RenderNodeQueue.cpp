@@ -38,7 +38,15 @@ struct RenderNodePreparationContext
     void* typeUserData[RenderNodePrepareCallbacks::kTableSize] = {};
     JobFence fence;
     RenderNodeQueueBuilder::JobBlock blocks[kMaxPreparationBlocks];
-    std::optional<PagedLinearAllocator> allocators[kMaxPreparationBlocks];
+    // Each block's allocator on a cache line of its own: a block bumps its allocator for every
+    // node it prepares, and two allocators on one line would pass that line between their
+    // threads node by node. Made by the block's job, which takes the allocator's first page off
+    // the scheduling thread.
+    struct alignas(64) BlockAllocator
+    {
+        std::optional<PagedLinearAllocator> allocator;
+    };
+    BlockAllocator allocators[kMaxPreparationBlocks];
     int32_t blockCount = 0;
 };
 
@@ -51,7 +59,8 @@ void PrepareBlock(void* userData, unsigned blockIndex)
     RenderNodePreparationContext& context = *static_cast<RenderNodePreparationContext*>(userData);
     RenderNodeQueueBuilder::JobBlock& block = context.blocks[blockIndex];
     RenderNode* const nodes = block.nodes;
-    PagedLinearAllocator& allocator = *block.allocator;
+    PagedLinearAllocator& allocator = context.allocators[blockIndex].allocator.emplace(&context.queue->GetPageAllocator());
+    block.allocator = &allocator;
     int32_t written = 0;
     int32_t kind = 0;
     int32_t kindStart = 0;
@@ -206,9 +215,7 @@ RenderNodePreparationContext* ScheduleRenderNodePreparation(RenderNodeQueue& que
     for (int32_t b = 0; b < context->blockCount; ++b)
     {
         RenderNodeQueueBuilder::JobBlock& block = context->blocks[b];
-        context->allocators[b].emplace(&queue.GetPageAllocator());
         block.nodes = blockNodes;
-        block.allocator = &*context->allocators[b];
         block.blockIndex = b;
         block.start = int32_t(ranges[b].startIndex);
         block.count = int32_t(ranges[b].rangeSize);
