@@ -27,7 +27,7 @@ const Matrix4x4f& WorldInverseCache::Find(const Matrix4x4f& world)
 {
     if (m_Sets == nullptr) [[unlikely]]
     {
-        m_Sets = static_cast<Set*>(ZELKO_MALLOC_ALIGNED(kMemGfxDevice, sizeof(Set) * kSetCount, 16));
+        m_Sets = static_cast<Set*>(ZELKO_MALLOC_ALIGNED(kMemGfxDevice, sizeof(Set) * kSetCount, alignof(Set)));
         // Tags of ways not filled yet are read too (and masked off): they start as zeros.
         for (uint32_t s = 0; s < kSetCount; ++s)
         {
