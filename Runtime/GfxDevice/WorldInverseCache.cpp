@@ -1,5 +1,8 @@
 #include "Runtime/GfxDevice/WorldInverseCache.h"
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -27,7 +30,7 @@ const Matrix4x4f& WorldInverseCache::Find(const Matrix4x4f& world)
 {
     if (m_Sets == nullptr) [[unlikely]]
     {
-        m_Sets = static_cast<Set*>(ZELKO_MALLOC_ALIGNED(kMemGfxDevice, sizeof(Set) * kSetCount, 16));
+        m_Sets = static_cast<Set*>(ZELKO_MALLOC_ALIGNED(kMemGfxDevice, sizeof(Set) * kSetCount, alignof(Set)));
         // Tags of ways not filled yet are read too (and masked off): they start as zeros.
         for (uint32_t s = 0; s < kSetCount; ++s)
         {
@@ -40,9 +43,20 @@ const Matrix4x4f& WorldInverseCache::Find(const Matrix4x4f& world)
     const uint32_t tag = uint32_t(hash >> (32 - kSetBits));
     AssertMsg(set.filled <= kWays && set.next < kWays, "a set of the world-inverse cache lost its fill count");
     // The ways whose tag matches, all compared at once; the key decides among them.
-    static_assert(kWays == 4, "the tag compare is written out for four ways");
-    uint32_t matches = uint32_t(set.tags[0] == tag) | uint32_t(set.tags[1] == tag) << 1 | uint32_t(set.tags[2] == tag) << 2 |
-                       uint32_t(set.tags[3] == tag) << 3;
+    static_assert(kWays == 8, "the tag compare is written out for eight ways");
+#if defined(__SSE2__)
+    // The set's first line starts with the tags: two four-lane compares.
+    const __m128i wanted = _mm_set1_epi32(int32_t(tag));
+    const __m128i* tags = reinterpret_cast<const __m128i*>(set.tags);
+    const uint32_t low = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(tags), wanted))));
+    const uint32_t high = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(tags + 1), wanted))));
+    uint32_t matches = low | high << 4;
+#else
+    uint32_t matches = 0;
+#pragma GCC unroll 8
+    for (uint32_t way = 0; way < kWays; ++way)
+        matches |= uint32_t(set.tags[way] == tag) << way;
+#endif
     matches &= (1u << set.filled) - 1;
     for (; matches != 0; matches &= matches - 1)
     {

@@ -95,3 +95,19 @@ TEST(WorldInverseCache, MoreMatricesThanItHoldsStillAnswerRight)
     EXPECT_GT(cache.GetInversions(), uint64_t(count)) << "the first ones were refilled over";
     EXPECT_LE(cache.GetInversions(), uint64_t(2 * count));
 }
+
+// A frame's objects asked for in the same order frame after frame: two thousand placed on a grid
+// are worked out once, in the first frame, and every later frame finds them all held.
+TEST(WorldInverseCache, AFrameOfObjectsAskedAgainIsHeldWhole)
+{
+    constexpr int kObjects = 2000;
+    std::vector<Matrix4x4f> worlds;
+    for (int i = 0; i < kObjects; ++i)
+        worlds.push_back(Placed(Vector3f(float(i % 50) * 0.41f - 10.0f, float(i / 50) * 0.41f - 8.0f, 10.0f),
+                                EulerToQuaternion(Vector3f(0.0f, 0.1f * float(i % 7), 0.0f)), Vector3f(0.22f, 0.22f, 0.22f)));
+    WorldInverseCache cache;
+    for (int frame = 0; frame < 3; ++frame)
+        for (const Matrix4x4f& world : worlds)
+            cache.Get(world);
+    EXPECT_EQ(cache.GetInversions(), uint64_t(kObjects));
+}
