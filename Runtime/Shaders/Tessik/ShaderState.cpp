@@ -551,6 +551,12 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
         keep->streamStages = threadable ? static_cast<GfxThreadableDevice&>(device).GetKeptValueStages() : 0u;
         keep->valid = !fellBack && statesKept && stateOverride == nullptr && keep->streamStages != 0;
         keep->programs = chosen;
+        keep->shaders = GfxShaderSet();
+        for (int s = 0; s < kStageCount; ++s)
+        {
+            keep->shaders.programs[s] = entries[s].program;
+            keep->shaders.params[s] = entries[s].parameters;
+        }
         keep->states = *states;
         keep->result = result;
     }
@@ -561,24 +567,29 @@ int ShaderState::ApplyKeptBinding(const KeptBinding& kept, const ShaderPropertyS
 {
     GfxDevice& device = GetGfxDevice();
     device.AddBatchStatistic();
-    StageParameterEntry entries[kStageCount];
-    FillStageEntries(kept.programs, entries);
-    // The stages whose streams the device does not read get none; their programs still go.
-    StageParameterEntry streamed[kStageCount];
-    for (int s = 0; s < kStageCount; ++s)
-        if ((kept.streamStages >> s & 1u) != 0)
-            streamed[s] = entries[s];
+    // Only the stages whose streams the device reads get one (a linked program's stage, mostly);
+    // the others' programs still go, with no bytes.
     alignas(16) uint8_t inlineBytes[kInlineStreamBytes];
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.AssignExternal(inlineBytes, 0, sizeof(inlineBytes));
-    GfxShaderSet shaders;
-    const uint8_t* streams[kStageCount] = {};
-    PrepareStageParameterValues(bytes, shaders, streams, streamed, material, context, true);
-    for (int s = 0; s < kStageCount; ++s)
+    GfxShaderSet shaders = kept.shaders;
+    size_t offsets[kStageCount] = {};
+    uint32_t streamed = 0;
+    for (uint32_t stages = kept.streamStages; stages != 0; stages &= stages - 1)
     {
-        shaders.programs[s] = entries[s].program;
-        shaders.params[s] = entries[s].parameters;
+        const int s = __builtin_ctz(stages);
+        if (s >= kStageCount || shaders.params[s] == nullptr)
+            continue;
+        offsets[s] = bytes.size();
+        shaders.params[s]->WriteShaderStateBesideMaterial(material, &context.m_Properties, bytes);
+        shaders.streamSizes[s] = uint32_t(bytes.size() - offsets[s]);
+        streamed |= 1u << s;
     }
+    // The pointers once every stage is written: the buffer may have moved while it grew.
+    const uint8_t* streams[kStageCount] = {};
+    for (int s = 0; s < kStageCount; ++s)
+        if ((streamed >> s & 1u) != 0)
+            streams[s] = bytes.data() + offsets[s];
     static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(shaders, streams);
     device.SetBuiltinTransformResendMask(0);
     ApplyStates(kept.states, material, context, nullptr);

@@ -70,10 +70,13 @@ struct SubProgramSet
 // Filled by ApplyForDraw only for a bind that can be repeated as it was (a normal selection, no
 // override, state objects from a record); valid says so. A caller that sees the same bind again
 // (same state, material sheet layout and values, keyword set and stencil flag) with nothing
-// applied to the device's program in between hands it to ApplyKeptBinding.
+// applied to the device's program in between hands it to ApplyKeptBinding. shaders holds each
+// chosen subprogram's GPU program and parameter set as the bind handed them (no stream sizes), so
+// a repeat reads them without visiting the subprograms.
 struct KeptBinding
 {
     SubProgramSet programs;
+    GfxShaderSet shaders;
     DeviceStates states;
     int result = -1;
     uint32_t streamStages = 0;
