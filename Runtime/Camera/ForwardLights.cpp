@@ -317,7 +317,10 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
     if (probeMode == ForwardLightSettings::kProbeModeFromRenderer)
         GetSHConstantsFromPropertySheet(block->shConstants, rendererProperties);
     else if (shIsAmbient && settings.ambientSHConstants != nullptr)
+    {
         memcpy(block->shConstants, settings.ambientSHConstants, sizeof(block->shConstants));
+        block->shFromAmbient = 1;
+    }
     else if (shIsAmbient)
         settings.ambientSH.GetShaderConstants(block->shConstants);
     else
@@ -345,17 +348,26 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
     return offset;
 }
 
-void SetLightColorAndTexture(const SharedLightData& light, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
+namespace
+{
+void SetLightColorAndTexture(const SharedLightData& light, bool hasCookie, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
                              const TextureBindingInfo* defaultPointTexture, float fade)
 {
     const ColorRGBAf& color = light.shaderData.color;
     SetBuiltinVector(*state.builtins, kBuiltinVecMainLightColor0, ScaledColor(color, fade));
-    if (LightHasCookie(light))
+    if (hasCookie)
         SetLightTexture(state, light.cookieBinding);
     else if (light.m_Type == 0 && defaultSpotCookie != nullptr)
         SetLightTexture(state, *defaultSpotCookie);
     else if (light.m_Type == 2 && defaultPointTexture != nullptr)
         SetLightTexture(state, *defaultPointTexture);
+}
+}
+
+void SetLightColorAndTexture(const SharedLightData& light, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
+                             const TextureBindingInfo* defaultPointTexture, float fade)
+{
+    SetLightColorAndTexture(light, LightHasCookie(light), state, defaultSpotCookie, defaultPointTexture, fade);
 }
 
 int LightPassState::RememberLight(const SharedLightData& light)
@@ -367,6 +379,8 @@ int LightPassState::RememberLight(const SharedLightData& light)
     nextMatrix = (nextMatrix + 1) % kRememberedMatrices;
     matrixLights[slot] = &light;
     hasMatrix[slot] = ComputeLightTextureMatrix(light, matrices[slot]);
+    lightKeywords[slot] = int8_t(GetLightKeyword(light));
+    lightCookies[slot] = LightHasCookie(light) ? 1 : 0;
     if (light.m_Type == 1)
     {
         const Vector3f forward = light.localToWorld.GetAxisZ();
@@ -400,8 +414,14 @@ void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& s
         builtins.dirty = 1;
     }
     if (state.keywords != nullptr)
-        SetLightKeywords(light, *state.keywords);
-    SetLightColorAndTexture(light, state, defaultSpotCookie, defaultPointTexture, fade);
+    {
+        // SetLightKeywords with the light's bit worked out once.
+        for (int bit = kLightKeywordSpot; bit <= kLightKeywordPointCookie; ++bit)
+            state.keywords->Disable(bit);
+        if (state.lightKeywords[slot] >= 0)
+            state.keywords->Enable(state.lightKeywords[slot]);
+    }
+    SetLightColorAndTexture(light, state.lightCookies[slot] != 0, state, defaultSpotCookie, defaultPointTexture, fade);
 }
 
 void AddPixelLightValues(BuiltinValueSheet& sheet)

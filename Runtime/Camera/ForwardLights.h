@@ -77,6 +77,8 @@ struct ForwardLightsBlock
 
     Vector4f shConstants[SphericalHarmonicsL2::kShaderConstantCount];
     int32_t probeMode = 0;
+    // 1 when shConstants are a copy of the settings' ambientSHConstants (nothing added to them).
+    uint32_t shFromAmbient = 0;
     const ActiveLight* mainLight = nullptr;
     float mainLightOcclusion = 1.0f;
     int32_t pixelLightCount = 0;
@@ -128,8 +130,11 @@ struct LightPassState
     const SharedLightData* matrixLights[kRememberedMatrices] = {};
     Matrix4x4f matrices[kRememberedMatrices] = {};
     bool hasMatrix[kRememberedMatrices] = {};
-    // "_WorldSpaceLightPos0" of each remembered light.
+    // "_WorldSpaceLightPos0" of each remembered light, the light keyword it turns on (-1 none)
+    // and whether it has a cookie of its own.
     Vector4f lightPositions[kRememberedMatrices] = {};
+    int8_t lightKeywords[kRememberedMatrices] = {};
+    uint8_t lightCookies[kRememberedMatrices] = {};
     int nextMatrix = 0;
     // The light rects (by their address), eye, viewport (x, y, width, height) and pixel rect
     // (x, y, width, height) of the last light scissors.

@@ -99,25 +99,29 @@ bool ComputeLightTextureMatrix(const SharedLightValues& light, Matrix4x4f& out)
     }
 }
 
-void SetLightKeywords(const SharedLightValues& light, ShaderKeywordSet& keywords)
+int GetLightKeyword(const SharedLightValues& light)
 {
-    for (int bit = kLightKeywordSpot; bit <= kLightKeywordPointCookie; ++bit)
-        keywords.Disable(bit);
     const bool cookie = LightHasCookie(light);
     switch (light.m_Type)
     {
     case 0:
-        keywords.Enable(kLightKeywordSpot);
-        break;
+        return kLightKeywordSpot;
     case 1:
-        keywords.Enable(cookie ? kLightKeywordDirectionalCookie : kLightKeywordDirectional);
-        break;
+        return cookie ? kLightKeywordDirectionalCookie : kLightKeywordDirectional;
     case 2:
-        keywords.Enable(cookie ? kLightKeywordPointCookie : kLightKeywordPoint);
-        break;
+        return cookie ? kLightKeywordPointCookie : kLightKeywordPoint;
     default:
-        break;
+        return -1;
     }
+}
+
+void SetLightKeywords(const SharedLightValues& light, ShaderKeywordSet& keywords)
+{
+    for (int bit = kLightKeywordSpot; bit <= kLightKeywordPointCookie; ++bit)
+        keywords.Disable(bit);
+    const int keyword = GetLightKeyword(light);
+    if (keyword >= 0)
+        keywords.Enable(keyword);
 }
 
 void ComputeLightAttenuation4(const float squaredDistances[4], const float squaredRanges[4], float out[4])

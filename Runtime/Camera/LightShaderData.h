@@ -46,6 +46,8 @@ void FillLightShaderData(const SharedLightValues& light, int activeColorSpace, L
 // The world-to-light texture matrix of the light; false (out untouched) for a directional light
 // without cookie, an area light and any other type.
 bool ComputeLightTextureMatrix(const SharedLightValues& light, Matrix4x4f& out);
+// The one light bit of the light (-1 for a type that has none).
+int GetLightKeyword(const SharedLightValues& light);
 // Clears the five light bits and sets the light's one.
 void SetLightKeywords(const SharedLightValues& light, ShaderKeywordSet& keywords);
 

@@ -145,6 +145,70 @@ constexpr uint32_t kPrefetchNodesAhead = 2;
 constexpr uint32_t kPrefetchMaterialsAhead = 1;
 constexpr size_t kCacheLine = 64;
 
+// The draws the pass filter kept for one subshader, material and object kind (vertex-lit,
+// lightmapped, with additive lights): the passes and their draw keys, grab passes never among
+// them (each object asks for its grab texture).
+struct ForwardPassChoice
+{
+    static constexpr uint32_t kMaxPasses = 8;
+    const Tessik::SubShader* subShader = nullptr;
+    const SharedMaterialData* material = nullptr;
+    uint32_t flags = 0;
+    uint32_t count = 0;
+    Tessik::Pass* passes[kMaxPasses];
+    uint32_t drawKeys[kMaxPasses];
+
+    bool Add(Tessik::Pass* pass, uint32_t drawKey)
+    {
+        if (count == kMaxPasses)
+            return false;
+        passes[count] = pass;
+        drawKeys[count++] = drawKey;
+        return true;
+    }
+};
+
+// The last few pass choices of a list: its objects come in runs of few materials, and the filter
+// answers alike for every object of one kind.
+class ForwardPassChoices
+{
+public:
+    const ForwardPassChoice* Find(const Tessik::SubShader* subShader, const SharedMaterialData* material, uint32_t flags) const
+    {
+        for (uint32_t i = 0; i < m_Count; ++i)
+        {
+            const ForwardPassChoice& choice = m_Choices[i];
+            if (choice.subShader == subShader && choice.material == material && choice.flags == flags)
+                return &choice;
+        }
+        return nullptr;
+    }
+    // The slot the next choice is written into; kept only by Keep.
+    ForwardPassChoice* Start(const Tessik::SubShader* subShader, const SharedMaterialData* material, uint32_t flags)
+    {
+        ForwardPassChoice& choice = m_Choices[m_Next];
+        choice.subShader = nullptr;
+        m_Pending = subShader;
+        choice.material = material;
+        choice.flags = flags;
+        choice.count = 0;
+        return &choice;
+    }
+    void Keep()
+    {
+        m_Choices[m_Next].subShader = m_Pending;
+        m_Next = (m_Next + 1) % kChoices;
+        m_Count = m_Count < kChoices ? m_Count + 1 : kChoices;
+    }
+
+private:
+    static constexpr uint32_t kChoices = 8;
+    ForwardPassChoice m_Choices[kChoices];
+    const Tessik::SubShader* m_Pending = nullptr;
+    uint32_t m_Next = 0;
+    uint32_t m_Count = 0;
+};
+
 int32_t ProjectorQueue(const RenderNode& node)
 {
     return node.customRenderQueue;
@@ -319,12 +383,15 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         if (hasLightmap && node.subMeshCount == 0)
             lightmapST.Set(node.lightmapTilingOffset, node.lightmapTilingOffsetDynamic);
         else
-            lightmapST.Set(Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+            lightmapST.SetNone();
         lodFade.Set(node.lodFade);
         if (passType == kForwardPassForwardBase && block != nullptr)
         {
             mainLightColor.Set(*block);
-            sh.Set(block->shConstants, block->probeMode != 0);
+            if (block->shFromAmbient != 0)
+                sh.SetShared(loop.ambientSHConstants, block->probeMode != 0);
+            else
+                sh.Set(block->shConstants, block->probeMode != 0);
         }
         else
             sh.SetDefault(block != nullptr ? block->mainLightOcclusion : 1.0f);
@@ -580,10 +647,10 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     ForwardLightSettings settings;
     settings.maxPixelLights = pixelLightCount;
     settings.ambientSH = loop->ambientAndLightmapState.ambientProbe;
-    Vector4f ambientSHConstants[SphericalHarmonicsL2::kShaderConstantCount];
-    settings.ambientSH.GetShaderConstants(ambientSHConstants);
-    settings.ambientSHConstants = ambientSHConstants;
+    settings.ambientSH.GetShaderConstants(loop->ambientSHConstants);
+    settings.ambientSHConstants = loop->ambientSHConstants;
 
+    ForwardPassChoices passChoices;
     for (size_t i = 0; i < loop->objects.size(); ++i)
     {
         loop->lightBlockOffsets[i] = ForwardShaderRenderLoop::kNoLightBlock;
@@ -625,6 +692,20 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         const bool hasAdditive = block.pixelLightCount > 0;
 
         SharedMaterialData* material = ObjectMaterial(node, object);
+        const uint32_t passChoiceFlags = (vertexLit ? 1u : 0u) | (lightmapped ? 2u : 0u) | (hasAdditive ? 4u : 0u);
+        if (const ForwardPassChoice* known = passChoices.Find(subShader, material, passChoiceFlags))
+        {
+            for (uint32_t k = 0; k < known->count; ++k)
+            {
+                ForwardDrawEntry entry;
+                entry.pass = known->passes[k];
+                entry.position = uint32_t(i);
+                entry.drawKey = known->drawKeys[k];
+                loop->draws.push_back(entry);
+            }
+            continue;
+        }
+        ForwardPassChoice* choice = passChoices.Start(subShader, material, passChoiceFlags);
         // The filter runs once a pass: its answers for the first 64 passes are kept for the
         // emission, which asks again only past them.
         const int passCount = subShader->GetPassCount();
@@ -650,14 +731,23 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
             entry.position = uint32_t(i);
             entry.drawKey = uint32_t(p & 0xFF) | (uint32_t(pass->GetState().GetPassType() & 0xFF) << 8) |
                         (first ? ForwardDrawEntry::kFirstPass : 0u) | (kept > 1 ? ForwardDrawEntry::kMultiPass : 0u);
-            if (pass->GetKind() == Tessik::Pass::kKindGrab && camera != nullptr && GrabPass::PrepareGrabTexture(loop->grabs, *pass, *camera))
+            if (pass->GetKind() == Tessik::Pass::kKindGrab)
             {
-                entry.drawKey |= ForwardDrawEntry::kPreparedGrab;
-                loop->flags |= ForwardShaderRenderLoop::kHasGrabPass;
+                // A grab pass asks for its texture object by object.
+                choice = nullptr;
+                if (camera != nullptr && GrabPass::PrepareGrabTexture(loop->grabs, *pass, *camera))
+                {
+                    entry.drawKey |= ForwardDrawEntry::kPreparedGrab;
+                    loop->flags |= ForwardShaderRenderLoop::kHasGrabPass;
+                }
             }
+            if (choice != nullptr && !choice->Add(pass, entry.drawKey))
+                choice = nullptr;
             loop->draws.push_back(entry);
             first = false;
         }
+        if (choice != nullptr)
+            passChoices.Keep();
     }
 
     // The sort as a job: the camera's opaque sort mode 1 sorts front to back roughly, 2 does not,

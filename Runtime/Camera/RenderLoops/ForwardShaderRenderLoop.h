@@ -15,6 +15,8 @@
 #include "Runtime/Camera/RenderLoops/ForwardOpaqueSortKey.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopObject.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -101,6 +103,9 @@ public:
     float shadowFadeParams[2] = {0.0f, 0.0f};
     int32_t shadowProjection = 0;
     AmbientAndLightmapState ambientAndLightmapState;
+    // The shader vectors of the ambient probe, which the light blocks of objects whose lights add
+    // nothing to it copy (and mark so).
+    Vector4f ambientSHConstants[SphericalHarmonicsL2::kShaderConstantCount];
     uint8_t flags = 0;
     // The grab textures prepared for the list's grab passes.
     GrabSet grabs;

@@ -93,10 +93,21 @@ const PerDrawBuiltinIndices& PerDrawBuiltinIndices::Get()
     return indices;
 }
 
+namespace
+{
+const Vector4f kNoLightmapST(1.0f, 1.0f, 0.0f, 0.0f);
+
+bool IsNoLightmapST(const Vector4f& value)
+{
+    return value.x == kNoLightmapST.x && value.y == kNoLightmapST.y && value.z == kNoLightmapST.z && value.w == kNoLightmapST.w;
+}
+}
+
 void LightmapSTCache::Init(const PerDrawStateTarget& target)
 {
     m_Target = target;
-    m_Baked = m_Realtime = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    m_Baked = m_Realtime = kNoLightmapST;
+    m_HoldsNone = true;
     const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
     m_Target.SetVector(names.lightmapST, m_Baked);
     m_Target.SetVector(names.dynamicLightmapST, m_Realtime);
@@ -107,9 +118,15 @@ void LightmapSTCache::Write(const Vector4f& baked, const Vector4f& realtime)
     m_Target.Flush();
     m_Baked = baked;
     m_Realtime = realtime;
+    m_HoldsNone = IsNoLightmapST(baked) && IsNoLightmapST(realtime);
     const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
     m_Target.WriteVector(names.lightmapST, m_Baked);
     m_Target.WriteVector(names.dynamicLightmapST, m_Realtime);
+}
+
+void LightmapSTCache::WriteNone()
+{
+    Write(kNoLightmapST, kNoLightmapST);
 }
 
 void LODFadeCache::Init(const PerDrawStateTarget& target)
@@ -145,6 +162,12 @@ void SHCache::Set(const Vector4f* vectors, bool keywordOn)
     Write(vectors, keywordOn, true);
 }
 
+void SHCache::WriteShared(const Vector4f* vectors, bool keywordOn)
+{
+    Set(vectors, keywordOn);
+    m_Shared = vectors;
+}
+
 void SHCache::SetDefault(float mainLightFade)
 {
     // Runs of draws without harmonics of their own (every additive light) ask for the set they
@@ -161,6 +184,7 @@ void SHCache::SetDefault(float mainLightFade)
 void SHCache::Write(const Vector4f* vectors, bool keywordOn, bool toSheet)
 {
     m_HoldsDefault = false;
+    m_Shared = nullptr;
     const PerDrawBuiltinIndices& names = PerDrawBuiltinIndices::Get();
     for (int i = 0; i < kSHCount; ++i)
     {

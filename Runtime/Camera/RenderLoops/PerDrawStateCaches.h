@@ -65,14 +65,23 @@ public:
             return;
         Write(baked, realtime);
     }
+    // Set with (1, 1, 0, 0) twice: what every object without a lightmap asks for.
+    void SetNone()
+    {
+        if (!m_HoldsNone)
+            WriteNone();
+    }
     const Vector4f& GetBaked() const { return m_Baked; }
 
 private:
     void Write(const Vector4f& baked, const Vector4f& realtime);
+    void WriteNone();
 
     PerDrawStateTarget m_Target;
     Vector4f m_Baked;
     Vector4f m_Realtime;
+    // Both values are (1, 1, 0, 0).
+    bool m_HoldsNone = true;
 };
 
 // "zelko_LODFade" = (fade, fade, fade, fade); 0 after Init.
@@ -100,9 +109,17 @@ class SHCache
 public:
     void Init(const PerDrawStateTarget& target, ShaderKeywordSet* keywords);
     void Set(const Vector4f* vectors, bool keywordOn);
+    // Set from vectors that stay as they are while the cache lives (the list's ambient set, which
+    // many objects share): asked again for the same ones, it compares nothing.
+    void SetShared(const Vector4f* vectors, bool keywordOn)
+    {
+        if (vectors != m_Shared || keywordOn != m_KeywordOn)
+            WriteShared(vectors, keywordOn);
+    }
     void SetDefault(float mainLightFade);
 
 private:
+    void WriteShared(const Vector4f* vectors, bool keywordOn);
     // toSheet: a changed set, which the per-draw sheet carries too.
     void Write(const Vector4f* vectors, bool keywordOn, bool toSheet);
 
@@ -113,6 +130,8 @@ private:
     // The vectors are the default set for the main-light fade m_HoldsDefaultWith.
     bool m_HoldsDefault = false;
     float m_HoldsDefaultWith = 1.0f;
+    // The vectors are those SetShared was given last (null: not known to be).
+    const Vector4f* m_Shared = nullptr;
 };
 
 // The two reflection probes of an object, by the indices of the visible probes (-1 none): the

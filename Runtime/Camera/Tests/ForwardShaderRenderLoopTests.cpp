@@ -772,4 +772,56 @@ TEST(PerDrawStateCaches, AChangedValueFlushesOnceAndIsWrittenAnEqualOneIsNot)
     EXPECT_TRUE(keywords.IsEnabled(16));
     EXPECT_EQ(target.builtins.vectors[shAr], shVectors[0]);
 }
+
+// The shortcuts for values many objects share (no lightmap, the list's ambient harmonics) must
+// still write when what the cache holds came from another call since: a cache that trusted its
+// shortcut alone would leave another object's value in place.
+TEST(PerDrawStateCaches, SharedValuesAreWrittenAgainAfterAnyOtherValue)
+{
+    CacheTarget target;
+    const int lightmapST = VectorIndex("zelko_LightmapST");
+    const int shAr = VectorIndex("zelko_SHAr");
+    ShaderKeywordSet keywords;
+    LightmapSTCache lightmap;
+    SHCache sh;
+    lightmap.Init(target.Target());
+    sh.Init(target.Target(), &keywords);
+    const Vector4f ambient[7] = {{0.1f, 0.2f, 0.3f, 0.4f}, {0, 0, 0, 0.5f}, {0, 0, 0, 0.6f}, {}, {}, {}, {0.01f, 0.02f, 0.03f, 1.0f}};
+    const Vector4f other[7] = {{0.7f, 0.2f, 0.3f, 0.4f}, {0, 0, 0, 0.5f}, {0, 0, 0, 0.6f}, {}, {}, {}, {0.01f, 0.02f, 0.03f, 1.0f}};
+    Vector4f ambientCopy[7];
+    std::copy(std::begin(ambient), std::end(ambient), ambientCopy);
+    const Vector4f offset(0.5f, 0.5f, 0.25f, 0.0f);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> set;
+        int flushes;
+        Vector4f lightmap;
+        Vector4f shAr;
+    };
+    const Vector4f none(1, 1, 0, 0);
+    const Step steps[] = {
+        {"no lightmap from the start", [&] { lightmap.SetNone(); }, 0, none, Vector4f(0, 0, 0, 0)},
+        {"a lightmap", [&] { lightmap.Set(offset, none); }, 1, offset, Vector4f(0, 0, 0, 0)},
+        {"no lightmap after it", [&] { lightmap.SetNone(); }, 2, none, Vector4f(0, 0, 0, 0)},
+        {"no lightmap again", [&] { lightmap.SetNone(); }, 2, none, Vector4f(0, 0, 0, 0)},
+        {"no lightmap given as values", [&] { lightmap.Set(none, none); }, 2, none, Vector4f(0, 0, 0, 0)},
+        {"the ambient set", [&] { sh.SetShared(ambient, true); }, 3, none, ambient[0]},
+        {"the ambient set again", [&] { sh.SetShared(ambient, true); }, 3, none, ambient[0]},
+        {"an equal copy of it", [&] { sh.Set(ambientCopy, true); }, 3, none, ambient[0]},
+        {"another object's set", [&] { sh.Set(other, true); }, 4, none, other[0]},
+        {"the ambient set after it", [&] { sh.SetShared(ambient, true); }, 5, none, ambient[0]},
+        {"the default set", [&] { sh.SetDefault(1.0f); }, 6, none, Vector4f(0, 0, 0, 0)},
+        {"the ambient set after the default", [&] { sh.SetShared(ambient, true); }, 7, none, ambient[0]},
+        {"the ambient set, keyword off", [&] { sh.SetShared(ambient, false); }, 8, none, ambient[0]},
+    };
+    for (const Step& step : steps)
+    {
+        step.set();
+        EXPECT_EQ(target.flushes, step.flushes) << step.what;
+        EXPECT_EQ(target.builtins.vectors[lightmapST], step.lightmap) << step.what;
+        EXPECT_EQ(target.builtins.vectors[shAr], step.shAr) << step.what;
+    }
+    EXPECT_FALSE(keywords.IsEnabled(16));
+}
 }
