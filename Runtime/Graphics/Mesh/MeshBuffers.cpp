@@ -216,33 +216,71 @@ namespace
 }
 }
 
+namespace
+{
+// A draw of the mesh's own streams only, as the mesh's rendering record holds them: the record,
+// its format and how many of its streams have a buffer.
+struct OwnStreamsView
+{
+    const SharedMeshData* mesh;
+    const SharedMeshRenderingData* rendering;
+    MeshVertexFormat* format;
+    int32_t streamCount;
+};
+
+// False for what the general fill handles (appends, additional streams) and for a mesh without
+// an uploaded format or vertices, which that fill reports. The streams fill from entry 0 without
+// gaps, so they are counted up to the first without a buffer.
+[[gnu::always_inline]] inline bool ViewOwnStreams(OwnStreamsView& view, const MeshRenderingData& data, uint32_t flags)
+{
+    view.mesh = data.sharedMeshData;
+    view.rendering = data.sharedRenderingData;
+    view.format = view.rendering != nullptr ? view.rendering->GetVertexFormat() : nullptr;
+    if (__builtin_expect((flags & kGetMeshBuffersAppend) != 0 || data.additionalSharedRenderingData != nullptr || view.format == nullptr ||
+                             view.mesh == nullptr || view.mesh->GetVertexCount() == 0,
+                         0))
+        return false;
+    const VertexStreamSource* streams = &view.rendering->GetStream(0);
+    view.streamCount = streams[0].buffer == nullptr ? 0 : streams[1].buffer == nullptr ? 1 : streams[2].buffer == nullptr ? 2 : streams[3].buffer == nullptr ? 3 : 4;
+    return true;
+}
+
+// The clamped sub-mesh's range (an index past the last draws the last); false for a negative
+// index or a mesh without sub-meshes.
+[[gnu::always_inline]] inline bool SetSubMeshRange(DrawBuffersRange& range, const SharedMeshData& mesh, int32_t subMeshIndex, GfxDevice& device)
+{
+    const int32_t count = int32_t(mesh.m_SubMeshes.size());
+    if (count == 0 || subMeshIndex < 0)
+        return false;
+    const SubMesh& subMesh = mesh.m_SubMeshes[size_t(subMeshIndex < count - 1 ? subMeshIndex : count - 1)];
+    SetStoredRange(range, subMesh);
+    // Only quads and strips draw differently under tessellation.
+    if (__builtin_expect(subMesh.topology == kPrimitiveQuads || subMesh.topology == kPrimitiveTriangleStrip, 0))
+        UseConvertedRange(range, subMesh, device);
+    return true;
+}
+}
+
 bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDevice& device, const MeshRenderingData& data,
                             uint32_t requestedChannels, int32_t subMeshIndex, uint32_t flags)
 {
-    const SharedMeshData* mesh = data.sharedMeshData;
-    const SharedMeshRenderingData* rendering = data.sharedRenderingData;
-    MeshVertexFormat* format = rendering != nullptr ? rendering->GetVertexFormat() : nullptr;
+    OwnStreamsView view;
     bool found;
-    // The common draw, its own mesh's streams only, is filled here with the same checks as the
-    // general fill (FillMeshBuffers) in the fewest steps: all four stream records are copied at
-    // once and counted up to the first without a buffer.
-    if (__builtin_expect((flags & kGetMeshBuffersAppend) != 0 || data.additionalSharedRenderingData != nullptr || format == nullptr ||
-                             mesh == nullptr || mesh->GetVertexCount() == 0,
-                         0))
+    if (!ViewOwnStreams(view, data, flags))
         found = FillMeshBuffersForDrawInGeneral(device, buffers, data, requestedChannels, flags);
     else
     {
+        // The same result as the general fill, in the fewest steps: all four stream records are
+        // copied at once.
         static_assert(SharedMeshRenderingData::kMaxStreams == MeshBuffers::kMaxStreams, "one record per stream");
-        const VertexStreamSource* streams = &rendering->GetStream(0);
-        buffers.indexBuffer = rendering->GetIndexBuffer();
+        buffers.indexBuffer = view.rendering->GetIndexBuffer();
         static_assert(std::is_trivially_copyable_v<VertexStreamSource>, "stream records copy as bytes");
-        std::memcpy(buffers.streams, streams, sizeof(buffers.streams));
-        const int streamCount = streams[0].buffer == nullptr ? 0 : streams[1].buffer == nullptr ? 1 : streams[2].buffer == nullptr ? 2 : streams[3].buffer == nullptr ? 3 : 4;
-        buffers.streamCount = streamCount;
-        const uint32_t available = mesh->GetChannelMask();
+        std::memcpy(buffers.streams, &view.rendering->GetStream(0), sizeof(buffers.streams));
+        buffers.streamCount = view.streamCount;
+        const uint32_t available = view.mesh->GetChannelMask();
         if (__builtin_expect((requestedChannels & ~available) != 0, 0))
-            AppendDefaultStreamForDraw(device, buffers, *mesh, requestedChannels, available);
-        buffers.vertexDecl = format->GetVertexDeclaration(device, requestedChannels);
+            AppendDefaultStreamForDraw(device, buffers, *view.mesh, requestedChannels, available);
+        buffers.vertexDecl = view.format->GetVertexDeclaration(device, requestedChannels);
         found = buffers.indexBuffer != nullptr || buffers.streamCount > 0;
         if (data.skinnedVertexBuffer != nullptr)
         {
@@ -251,17 +289,21 @@ bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDe
                 buffers.streamCount = 1;
         }
     }
-    if (!found)
-        return false;
-    const int32_t count = int32_t(mesh->m_SubMeshes.size());
-    if (count == 0 || subMeshIndex < 0)
-        return false;
-    const SubMesh& subMesh = mesh->m_SubMeshes[size_t(subMeshIndex < count - 1 ? subMeshIndex : count - 1)];
-    SetStoredRange(range, subMesh);
-    // Only quads and strips draw differently under tessellation.
-    if (__builtin_expect(subMesh.topology == kPrimitiveQuads || subMesh.topology == kPrimitiveTriangleStrip, 0))
-        UseConvertedRange(range, subMesh, device);
-    return true;
+    // A fill that found something had a mesh.
+    return found && SetSubMeshRange(range, *data.sharedMeshData, subMeshIndex, device);
+}
+
+namespace
+{
+[[gnu::always_inline]] inline void DrawPreparedMesh(GfxDevice& device, const RenderNode& node, int subMeshIndex, GfxBuffer* indexBuffer,
+                                                    const VertexStreamSource* streams, int streamCount, const DrawBuffersRange& range,
+                                                    VertexDeclaration* declaration, uint32_t requestedChannels)
+{
+    const RenderNodeCustomPropertiesView properties = GetRenderNodeCustomProperties(node, subMeshIndex);
+    if (properties.sheet != nullptr)
+        device.SetShaderProperties(*properties.sheet);
+    device.DrawBuffersWrapper(indexBuffer, range.topology, streams, streamCount, &range, 1, declaration, requestedChannels);
+}
 }
 
 void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex)
@@ -271,16 +313,26 @@ void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t request
     if (data == nullptr || !IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
-    MeshBuffers buffers;
     DrawBuffersRange range;
-    range.topology = -1;
+    // The common draw reads the streams where the mesh's rendering record holds them: nothing to
+    // replace (a skinned buffer) and nothing to add (the default-values stream), so nothing is
+    // copied. The same steps as PrepareMeshDrawBuffers otherwise.
+    OwnStreamsView view;
+    if (__builtin_expect(ViewOwnStreams(view, *data, 0) && data->skinnedVertexBuffer == nullptr && (requestedChannels & ~view.mesh->GetChannelMask()) == 0, 1))
+    {
+        GfxBuffer* indexBuffer = view.rendering->GetIndexBuffer();
+        VertexDeclaration* declaration = view.format->GetVertexDeclaration(device, requestedChannels);
+        if ((indexBuffer == nullptr && view.streamCount == 0) || !SetSubMeshRange(range, *view.mesh, subMeshIndex, device))
+            return;
+        DrawPreparedMesh(device, node, subMeshIndex, indexBuffer, &view.rendering->GetStream(0), view.streamCount, range, declaration,
+                         requestedChannels);
+        return;
+    }
+    MeshBuffers buffers;
     if (!PrepareMeshDrawBuffers(buffers, range, device, *data, requestedChannels, subMeshIndex, 0))
         return;
-    const RenderNodeCustomPropertiesView properties = GetRenderNodeCustomProperties(node, subMeshIndex);
-    if (properties.sheet != nullptr)
-        device.SetShaderProperties(*properties.sheet);
-    device.DrawBuffersWrapper(buffers.indexBuffer, range.topology, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDecl,
-                              requestedChannels);
+    DrawPreparedMesh(device, node, subMeshIndex, buffers.indexBuffer, buffers.streams, buffers.streamCount, range, buffers.vertexDecl,
+                     requestedChannels);
 }
 
 void CleanupMeshRenderNode(RenderNode* nodes, int nodeIndex)

@@ -1,6 +1,7 @@
 // The mesh over its shared records: setting indices and sub-mesh counts, bounds, triangles per
 // topology, primitive counts, skins and bone bounds, transformed copies, copy on write under a
 // render node's references, and the lazy upload over the recording device.
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
@@ -665,6 +666,78 @@ TEST(Mesh, PrepareMeshDrawBuffersGivesTheSubMeshRangeTheLastForAnIndexPastItAndN
     EXPECT_EQ(twin->GetSharedMeshRenderingData().GetVertexFormat(), mesh->GetSharedMeshRenderingData().GetVertexFormat());
     node.Release();
     DeleteObject(twin);
+    DeleteObject(mesh);
+}
+
+// A mesh node's draw takes the mesh's own streams where they lie when nothing is added or
+// replaced, and the prepared copy otherwise: either way the device gets what
+// PrepareMeshDrawBuffers gives for the request.
+TEST(Mesh, DrawMeshRenderNodeDrawsWhatPrepareMeshDrawBuffersGives)
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    Mesh* mesh = LineOfVertices(6, kMeshChannelPosition | kMeshChannelTexCoord0);
+    const uint32_t triangle[] = {3, 4, 5};
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, 0, 0));
+    Mesh* skin = LineOfVertices(6, kMeshChannelPosition | kMeshChannelTexCoord0);
+    MeshBuffers ignored;
+    ASSERT_TRUE(mesh->GetMeshBuffers(ignored, kMeshChannelPosition, nullptr, 0));
+    ASSERT_TRUE(skin->GetMeshBuffers(ignored, kMeshChannelPosition, nullptr, 0));
+    GfxBuffer* skinned = skin->GetSharedMeshRenderingData().GetStream(0).buffer;
+    ASSERT_NE(skinned, nullptr);
+    struct Case
+    {
+        const char* name;
+        uint32_t channels;
+        bool skinned;
+        int32_t subMesh;
+        int streamCount;
+    };
+    const Case cases[] = {
+        {"own streams", kMeshChannelPosition | kMeshChannelTexCoord0, false, 0, 1},
+        {"an index past the last", kMeshChannelPosition | kMeshChannelTexCoord0, false, 3, 1},
+        {"the default-values stream added", kMeshChannelPosition | kMeshChannelColor, false, 0, 2},
+        {"a skinned first stream", kMeshChannelPosition | kMeshChannelTexCoord0, true, 0, 1},
+        {"no sub-mesh", kMeshChannelPosition | kMeshChannelTexCoord0, false, -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MeshRenderingData data;
+        MeshRenderingData::Init(data, *mesh, nullptr, 1, c.skinned ? skinned : nullptr, nullptr);
+        RenderNode node;
+        node.customData = &data;
+        const size_t before = device.GetBufferDraws().size();
+        DrawMeshRenderNode(&node, 0, c.channels, c.subMesh);
+        MeshBuffers buffers;
+        DrawBuffersRange range;
+        const bool prepared = PrepareMeshDrawBuffers(buffers, range, device, data, c.channels, c.subMesh, 0);
+        node.customData = nullptr;
+        data.Release();
+        ASSERT_EQ(device.GetBufferDraws().size(), before + (prepared ? 1 : 0));
+        if (!prepared)
+            continue;
+        const RecordingGfxDevice::BufferDraw& draw = device.GetBufferDraws().back();
+        EXPECT_EQ(draw.indexBuffer, buffers.indexBuffer);
+        EXPECT_EQ(draw.declaration, buffers.vertexDecl);
+        EXPECT_EQ(draw.channels, c.channels);
+        ASSERT_EQ(int(draw.streams.size()), c.streamCount);
+        ASSERT_EQ(buffers.streamCount, c.streamCount);
+        for (int s = 0; s < c.streamCount; ++s)
+        {
+            EXPECT_EQ(draw.streams[size_t(s)].buffer, buffers.streams[s].buffer) << s;
+            EXPECT_EQ(draw.streams[size_t(s)].stride, buffers.streams[s].stride) << s;
+        }
+        EXPECT_EQ(draw.streams[0].buffer, c.skinned ? skinned : mesh->GetSharedMeshRenderingData().GetStream(0).buffer);
+        ASSERT_EQ(draw.ranges.size(), 1u);
+        EXPECT_EQ(draw.ranges[0].topology, range.topology);
+        EXPECT_EQ(draw.ranges[0].firstIndexByte, range.firstIndexByte);
+        EXPECT_EQ(draw.ranges[0].indexCount, 3u);
+        EXPECT_EQ(draw.ranges[0].firstVertex, 3u);
+        EXPECT_EQ(draw.ranges[0].vertexCount, 3u);
+        EXPECT_EQ(draw.ranges[0].instanceCount, 0u);
+    }
+    DeleteObject(skin);
     DeleteObject(mesh);
 }
 
