@@ -64,10 +64,13 @@ struct SmallJobArgument
     }
 };
 
+// The most ranges a large array is cut into.
+const int kMaxLargeRanges = 1024;
+
 struct LargeArray
 {
     std::vector<float> data = std::vector<float>(kArraySize, 2.0f);
-    JobRange ranges[64];
+    JobRange ranges[kMaxLargeRanges];
     int rangeCount = 0;
     static void Run(void* self, unsigned index)
     {
@@ -274,12 +277,14 @@ void MeasureSpeedup(benchmark::State& state, TimedLoop&& timedLoop)
     state.SetItemsProcessed(state.iterations() * int64_t(kArraySize));
 }
 
-// Four ranges a thread: the engine's way of cutting a large array, the for-each then hands
-// the ranges out to the threads as they ask.
+// The array cut into ranges as the engine cuts a workload, but many of them, as the anchor
+// splits its range down: the for-each hands them out in chunks that shrink to one range at
+// the end, so the threads finish within one range of each other.
+const int kLargeRangesOurs = 256;
 void BM_ForEachLarge_Ours(benchmark::State& state)
 {
     LargeArray array;
-    array.rangeCount = ConfigureBlockRanges(array.ranges, kArraySize, ParallelThreads() * 4 > 64 ? 64 : ParallelThreads() * 4);
+    array.rangeCount = ConfigureBlockRanges(array.ranges, kArraySize, kLargeRangesOurs);
     JobFence fence;
     auto round = [&] {
         ScheduleJobForEach(fence, &LargeArray::Run, &array, array.rangeCount);

@@ -22,10 +22,10 @@ bool ValidateCreatedJobGroup(const JobGroup& group, core::string& problem)
         problem = "a combine job is set but no count is kept for it";
     else if ((group.dependencies != nullptr) != (group.dependencyCount != 0))
         problem = Format("%u dependencies counted, the array is %s", group.dependencyCount, group.dependencies != nullptr ? "set" : "missing");
-    else if (group.indexCount != 0 && group.indexChunk == 0)
-        problem = Format("%u indices to hand out in chunks of 0", group.indexCount);
-    else if (group.indexCount == 0 && group.indexChunk != 0)
-        problem = Format("chunks of %u but no indices", group.indexChunk);
+    else if (group.indexCount != 0 && group.indexShares == 0)
+        problem = Format("%u indices to hand out in shares of 0", group.indexCount);
+    else if (group.indexCount == 0 && group.indexShares != 0)
+        problem = Format("shares of %u but no indices", group.indexShares);
     else if (group.nextIndex.load(std::memory_order_relaxed) != 0)
         problem = Format("index %u is handed out before the group runs", group.nextIndex.load(std::memory_order_relaxed));
     if (!problem.empty())

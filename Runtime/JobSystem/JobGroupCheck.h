@@ -9,7 +9,7 @@ struct JobGroup;
 // Whether a created group agrees with its state machine: an even version (created), not the
 // queue's "no dependency" group, a list of instances that all name the group and ends at
 // lastJob, as many instances as remain to run (one more with a combine job), a dependency array
-// exactly when a count says so, and for-each groups with a chunk size and no index handed out
+// exactly when a count says so, and for-each groups with a share count and no index handed out
 // yet. False with the first rule broken in problem. Linear in the group's instances.
 bool ValidateCreatedJobGroup(const JobGroup& group, core::string& problem);
 

@@ -18,7 +18,9 @@ const uint32_t kQueueReference = 0x80000000u;
 const uint32_t kRemainingMask = 0x7fffffffu;
 const int kMaxWorkerThreads = 128;
 const int kIdleYieldsBeforeSleep = 10;
-const uint32_t kForEachChunksPerInstance = 8;
+// A for-each chunk takes this share of the indices left per instance: small enough that a
+// thread preempted in its chunk leaves enough to the others to even out behind it.
+const uint32_t kForEachSharesPerInstance = 2;
 // Frame work comes in bursts of schedules a microsecond or so apart; a worker that keeps watching
 // this long after its last job takes the next one without a kernel wake-up on either side. Longer
 // watching only takes processors from other work on a busy machine.
@@ -370,7 +372,7 @@ JobGroup* JobQueue::CreateGroup(int count, const JobFence& dependency)
     }
     group->dependencyCount = 0;
     group->indexCount = 0;
-    group->indexChunk = 0;
+    group->indexShares = 0;
     group->nextIndex.store(0, std::memory_order_relaxed);
     // The version stays: a recycled group's next use starts where the previous one ended.
     __atomic_store_n(&group->state.pointer, static_cast<void*>(first), __ATOMIC_RELEASE);
@@ -537,17 +539,22 @@ void JobQueue::RunForEachChunks(JobInstance* job)
     const JobForEachFunc function = reinterpret_cast<JobForEachFunc>(job->function);
     void* const userData = job->userData;
     const uint32_t count = group->indexCount;
-    const uint32_t chunk = group->indexChunk;
+    const uint32_t shares = group->indexShares;
     // Chunks go to whoever asks, so a thread that starts late or runs slowly holds back no
-    // other; an instance that finds the indices used up finishes at once.
-    for (;;)
+    // other; an instance that finds the indices used up finishes at once. Each chunk is a share
+    // of what is left: large while much is left, so taking one costs nothing against its work,
+    // and single indices at the end, so the threads finish within one index of each other
+    // instead of within one chunk.
+    uint32_t begin = group->nextIndex.load(std::memory_order_relaxed);
+    while (begin < count)
     {
-        uint32_t begin = group->nextIndex.fetch_add(chunk, std::memory_order_relaxed);
-        if (begin >= count)
-            return;
-        uint32_t end = count - begin < chunk ? count : begin + chunk;
-        for (uint32_t index = begin; index < end; ++index)
+        const uint32_t left = count - begin;
+        const uint32_t size = left / shares > 0 ? left / shares : 1;
+        if (!group->nextIndex.compare_exchange_weak(begin, begin + size, std::memory_order_relaxed))
+            continue;
+        for (uint32_t index = begin, end = begin + size; index < end; ++index)
             function(userData, index);
+        begin = group->nextIndex.load(std::memory_order_relaxed);
     }
 }
 
@@ -822,13 +829,13 @@ int JobQueue::GetForEachInstanceCount(int count) const
 JobGroup* JobQueue::CreateForEachBatchGroup(JobForEachFunc function, void* userData, int count, JobFunc combineJob, const JobFence& dependency)
 {
     // One instance per thread that can take part, each running chunks of indices until none
-    // are left: scheduling costs the same for ten indices as for a million, and about eight
-    // chunks a thread balance the load when threads start late or run at different speeds.
+    // are left: scheduling costs the same for ten indices as for a million, and chunks that
+    // shrink with what is left balance the load when threads start late or run at different
+    // speeds.
     const int instances = GetForEachInstanceCount(count);
-    const uint32_t chunks = static_cast<uint32_t>(instances) * kForEachChunksPerInstance;
     JobGroup* group = CreateBatchGroup(instances, dependency);
     group->indexCount = static_cast<uint32_t>(count);
-    group->indexChunk = (static_cast<uint32_t>(count) + chunks - 1) / chunks;
+    group->indexShares = static_cast<uint32_t>(instances) * kForEachSharesPerInstance;
     JobInstance* job = static_cast<JobInstance*>(AtomicLoadPointer(&group->state));
     for (int i = 0; i < instances; ++i, job = static_cast<JobInstance*>(job->next))
     {

@@ -33,11 +33,12 @@ struct alignas(16) JobGroup
     JobFence* dependencies;
     JobFence dependency;
     uint32_t dependencyCount;
-    // For-each groups: the indices 0..indexCount - 1 are handed out in chunks of indexChunk
-    // through nextIndex to whichever of the group's instances asks next; 0 for other groups.
+    // For-each groups: the indices 0..indexCount - 1 are handed out through nextIndex to
+    // whichever of the group's instances asks next, each chunk 1/indexShares of the indices
+    // left (at least one); 0 for other groups.
     std::atomic<uint32_t> nextIndex;
     uint32_t indexCount;
-    uint32_t indexChunk;
+    uint32_t indexShares;
     uint8_t kickFlags;
     // The queue's empty group that stands for "no dependency"; never scheduled.
     bool isDefaultDependency;
@@ -77,7 +78,8 @@ public:
 
     JobFence ScheduleJob(JobFunc function, void* userData, const JobFence& dependency, int flags);
     // One instance per thread that can take part (at most count), each calling function for
-    // chunks of the indices until none are left; then combineJob once.
+    // chunks of the indices, shrinking with what is left, until none are left; then combineJob
+    // once.
     JobFence ScheduleJobForEach(JobForEachFunc function, void* userData, int count, JobFunc combineJob, const JobFence& dependency, int flags);
     JobFence ScheduleDifferentJobs(const JobDescriptor* jobs, int count, const JobFence& dependency, int flags);
     // A group that completes when all fences are done; fences already done get no instance.

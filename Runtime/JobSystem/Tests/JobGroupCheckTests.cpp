@@ -59,8 +59,8 @@ TEST(JobGroupCheck, NamesEachBrokenRuleOfACreatedGroup)
         {"last job", [&](bool on) { group.lastJob = on ? &other : &made.jobs[2]; }, "does not end at the group's last job"},
         {"dependency array", [&](bool on) { group.dependencyCount = on ? 2u : 0u; }, "2 dependencies counted, the array is missing"},
         {"dependency count", [&](bool on) { group.dependencies = on ? &made.fence : nullptr; }, "0 dependencies counted, the array is set"},
-        {"chunk size", [&](bool on) { group.indexCount = on ? 10u : 0u; }, "10 indices to hand out in chunks of 0"},
-        {"chunks without indices", [&](bool on) { group.indexChunk = on ? 4u : 0u; }, "chunks of 4 but no indices"},
+        {"chunk share", [&](bool on) { group.indexCount = on ? 10u : 0u; }, "10 indices to hand out in shares of 0"},
+        {"shares without indices", [&](bool on) { group.indexShares = on ? 4u : 0u; }, "shares of 4 but no indices"},
         {"index handed out", [&](bool on) { group.nextIndex.store(on ? 3u : 0u); }, "index 3 is handed out"},
     };
     for (Case& k : cases)
