@@ -1,7 +1,7 @@
 // The physics step beside the dynamics world it runs on: one fixed step of 1000 awake spheres
 // resting on a static box (the transforms pushed in, the kit step through the job system, the
 // poses written back to the transforms) against stepping the same scene built on the world
-// directly; and pushing 1000 moved transforms into their bodies against reading the same
+// directly and writing its poses to 1000 transforms; and pushing 1000 moved transforms into their bodies against reading the same
 // transforms' poses and setting them on the world's bodies directly.
 #include <benchmark/benchmark.h>
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -129,12 +129,34 @@ void BM_FixedStep1000_Ours(benchmark::State& state)
     benchmark::DoNotOptimize(scene.bodies.front()->GetVelocity());
 }
 
+// The world's step and then the write-back that a fixed step owes the game: each body's pose set
+// on a Transform of its own, as the engine's step does for every awake body.
 void BM_FixedStep1000_Anchor(benchmark::State& state)
 {
     DirectWorld direct;
+    std::vector<GameObject*> objects;
+    std::vector<Transform*> transforms;
+    for (int i = 0; i < kBodyCount; ++i)
+    {
+        GameObject* object = CreateGameObjectWithComponents("Ball", "Transform", nullptr);
+        object->GetTransformPtr()->SetPosition(RestingPosition(i));
+        objects.push_back(object);
+        transforms.push_back(object->GetTransformPtr());
+    }
     for (auto _ : state)
+    {
         direct.world.stepSimulation(kStep, 0, kStep);
+        for (size_t i = 0; i < direct.bodies.size(); ++i)
+        {
+            const btTransform& pose = direct.bodies[i]->getWorldTransform();
+            const btVector3& p = pose.getOrigin();
+            const btQuaternion q = pose.getRotation();
+            transforms[i]->SetPositionAndRotation(Vector3f(p.x(), p.y(), p.z()), Quaternionf(q.x(), q.y(), q.z(), q.w()));
+        }
+    }
     benchmark::DoNotOptimize(direct.bodies.front()->getLinearVelocity());
+    for (GameObject* object : objects)
+        DestroyObjectImmediately(object);
 }
 
 // Moves every transform a little; the two sides time only what follows.

@@ -122,50 +122,40 @@ bool TweenLoopFromName(std::u16string_view name, TweenLoop& loop)
     return true;
 }
 
-float EvaluateTweenEasing(TweenEasing easing, float start, float end, float t)
+float TweenEasingShare(TweenEasing easing, float t)
 {
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float span = end - start;
-    float f;
     switch (easing)
     {
         case TweenEasing::InOutQuadratic:
-            f = t < 0.5f ? 2.0f * t * t : -1.0f + (4.0f - 2.0f * t) * t;
-            break;
+            return t < 0.5f ? 2.0f * t * t : -1.0f + (4.0f - 2.0f * t) * t;
         case TweenEasing::OutCubic:
         {
             const float u = t - 1.0f;
-            f = u * u * u + 1.0f;
-            break;
+            return u * u * u + 1.0f;
         }
         case TweenEasing::InOutCubic:
         {
             if (t < 0.5f)
-                f = 4.0f * t * t * t;
-            else
-            {
-                const float u = 2.0f * t - 2.0f;
-                f = 0.5f * u * u * u + 1.0f;
-            }
-            break;
+                return 4.0f * t * t * t;
+            const float u = 2.0f * t - 2.0f;
+            return 0.5f * u * u * u + 1.0f;
         }
         case TweenEasing::OutBounce:
-            f = OutBounce(t);
-            break;
+            return OutBounce(t);
         case TweenEasing::OutElastic:
-            f = OutElastic(t);
-            break;
+            return OutElastic(t);
         case TweenEasing::Punch:
-            f = Punch(t);
-            break;
+            return Punch(t);
         case TweenEasing::Linear:
         default:
-            f = t;
-            break;
+            return t;
     }
-    if (t >= 1.0f && easing != TweenEasing::Punch)
-        return end;
-    return start + span * f;
+}
+
+float EvaluateTweenEasing(TweenEasing easing, float start, float end, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return TweenEasedValue(easing, start, end, t, TweenEasingShare(easing, t));
 }
 
 Vector3 TweenPathPoint(std::span<const Vector3> nodes, float t)

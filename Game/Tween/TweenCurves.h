@@ -69,6 +69,16 @@ bool TweenLoopFromName(std::u16string_view name, TweenLoop& loop);
 // The eased value between start and end at fraction t of [0, 1]; exact at t = 0 and t = 1 for
 // every easing but punch, which leaves start at both ends and swings toward end in between.
 float EvaluateTweenEasing(TweenEasing easing, float start, float end, float t);
+// The two halves of EvaluateTweenEasing, for values of several components eased along one
+// fraction: the share of the way at t (already clamped to [0, 1]) depends on t alone, so it is
+// computed once and applied to each component.
+float TweenEasingShare(TweenEasing easing, float t);
+inline float TweenEasedValue(TweenEasing easing, float start, float end, float t, float share)
+{
+    if (t >= 1.0f && easing != TweenEasing::Punch)
+        return end;
+    return start + (end - start) * share;
+}
 
 // The point of the Catmull-Rom spline through the nodes at fraction t, clamped to [0, 1]: node n
 // at n / (N - 1), the first and last nodes doubled as their own outer control points. One node

@@ -333,17 +333,22 @@ inline void Begin(TweenRecord* r)
     }
 }
 
+// Every component follows the same share of the way, computed once.
 inline Color EaseColor(TweenRecord* r, float p)
 {
     const TweenEasing e = TweenEasing(r->m_Easing);
-    return Color{EvaluateTweenEasing(e, r->m_FromColor.r, r->m_ToColor.r, p), EvaluateTweenEasing(e, r->m_FromColor.g, r->m_ToColor.g, p),
-                 EvaluateTweenEasing(e, r->m_FromColor.b, r->m_ToColor.b, p), EvaluateTweenEasing(e, r->m_FromColor.a, r->m_ToColor.a, p)};
+    const float t = std::clamp(p, 0.0f, 1.0f);
+    const float share = TweenEasingShare(e, t);
+    return Color{TweenEasedValue(e, r->m_FromColor.r, r->m_ToColor.r, t, share), TweenEasedValue(e, r->m_FromColor.g, r->m_ToColor.g, t, share),
+                 TweenEasedValue(e, r->m_FromColor.b, r->m_ToColor.b, t, share), TweenEasedValue(e, r->m_FromColor.a, r->m_ToColor.a, t, share)};
 }
 
 inline Vector3 Ease(TweenRecord* r, Vector3 from, Vector3 to, float p)
 {
     const TweenEasing e = TweenEasing(r->m_Easing);
-    return Vector3{EvaluateTweenEasing(e, from.x, to.x, p), EvaluateTweenEasing(e, from.y, to.y, p), EvaluateTweenEasing(e, from.z, to.z, p)};
+    const float t = std::clamp(p, 0.0f, 1.0f);
+    const float share = TweenEasingShare(e, t);
+    return Vector3{TweenEasedValue(e, from.x, to.x, t, share), TweenEasedValue(e, from.y, to.y, t, share), TweenEasedValue(e, from.z, to.z, t, share)};
 }
 
 inline void LookAtTarget(TweenRecord* r)
