@@ -3,8 +3,9 @@
 //
 // LightCulling: 512 spot and point lights (half each) on a grid around an orthographic view, a
 // third inside it, a third just outside and fading, the rest dropped; culled through
-// ScheduleActiveLightsBuild (the culling jobs, then one job per culling range that writes its
-// records in place) on 1, 2 and 4 workers (the argument) and waited for. The anchor calls the same
+// ScheduleActiveLightsBuild (the sphere tests on the scheduling thread, then one job per culling
+// range that computes its lights' rects and writes their records in place) on 1, 2 and 4 workers
+// (the argument) and waited for. The anchor calls the same
 // culling functions (distance outside the planes, the screen rects, FillLocalActiveLight) in one
 // loop on the main thread over the same collected lights into the same kind of record list. Both
 // collect the lights and release them in the timed loop.
