@@ -1,8 +1,9 @@
 // The physics step beside the dynamics world it runs on: one fixed step of 1000 awake spheres
 // resting on a static box (the transforms pushed in, the kit step through the job system, the
 // poses written back to the transforms) against stepping the same scene built on the world
-// directly and writing its poses to 1000 transforms; and pushing 1000 moved transforms into their bodies against reading the same
-// transforms' poses and setting them on the world's bodies directly.
+// directly and writing its poses to 1000 transforms; and pushing 1000 moved transforms into their
+// bodies against reading the same transforms' poses and setting them on the world's bodies
+// directly.
 #include <benchmark/benchmark.h>
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
