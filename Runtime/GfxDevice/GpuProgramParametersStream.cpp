@@ -88,6 +88,11 @@ enum ValueCopy : uint8_t
     kCopyNothing,   // a terminator
     kCopyLookedUp,  // source 2
     kCopyBuiltin,   // source 2, a built-in vector or matrix: index and count found with the plan
+    // Only in the list a write beside the material goes through (no patch records): a built-in
+    // whose declared elements the table holds whole, one vector, one matrix or an array.
+    kCopyBuiltinVector,
+    kCopyBuiltinMatrix,
+    kCopyBuiltinWhole,
 };
 
 ValueOp MakeValueOp(uint32_t header, uint32_t from, uint32_t copied, uint32_t written, uint8_t source, ShaderPropertyType type,
@@ -119,10 +124,13 @@ struct BindingOp
 };
 
 // What one writer does for a (parameter layout, sheet layouts): its value entries, textures and
-// random-write targets in the order written, and the most bytes it writes.
+// random-write targets in the order written, and the most bytes it writes. besideMaterial holds
+// the value entries a write beside the material makes (those not taken from the material), the
+// whole built-in vectors and matrices among them marked for a plain copy.
 struct StreamPlan
 {
     std::vector<ValueOp> values;
+    std::vector<ValueOp> besideMaterial;
     std::vector<BindingOp> textures;
     std::vector<BindingOp> targets;
     size_t bound = 0;
@@ -374,6 +382,15 @@ void FindWritePlan(const GpuProgramParameters& params, const ShaderPropertySheet
     FindBindings(params.GetTextureParams().size(), at, materialSheet, material, globalSheet, global, true, out.textures);
     FindBindings(params.GetUAVParams().size(), at, materialSheet, material, globalSheet, global, true, out.targets);
     out.bound = PlanBytes(out) + 4 + params.GetSamplers().size() * 8;
+    out.besideMaterial.clear();
+    for (ValueOp op : out.values)
+    {
+        if (op.source == kFromMaterial && op.copy != kCopyNothing)
+            continue;
+        if (op.copy == kCopyBuiltin && op.copied == op.written)
+            op.copy = op.written == 16 ? kCopyBuiltinVector : op.written == 64 ? kCopyBuiltinMatrix : kCopyBuiltinWhole;
+        out.besideMaterial.push_back(op);
+    }
 }
 
 // A built-in or default value: what it has of the declared elements, then zeros.
@@ -407,12 +424,14 @@ void WriteLookedUp(const ValueOp& op, uint8_t* value, uint64_t valueOffset, Shad
 // built-in name with the plan. kBesideMaterial leaves out the value entries taken from the
 // material (terminators are written).
 template<bool kPatches, bool kBesideMaterial = false>
-__attribute__((always_inline)) inline uint8_t* WriteValues(const std::vector<ValueOp>& ops, const uint8_t* material, const uint8_t* global, uint8_t* at,
-                     const StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches, const uint8_t* builtins)
+__attribute__((always_inline)) inline uint8_t* WriteValues(const ValueOp* begin, const ValueOp* end, const uint8_t* material, const uint8_t* global,
+                                                           uint8_t* at, const StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches,
+                                                           const uint8_t* builtins)
 {
     const uint8_t* const sources[2] = {material, global};
-    for (const ValueOp& op : ops)
+    for (const ValueOp* each = begin; each != end; ++each)
     {
+        const ValueOp& op = *each;
         if (kBesideMaterial && op.source == kFromMaterial && op.copy != kCopyNothing)
             continue;
         PutWord(at, op.header);
@@ -468,6 +487,38 @@ __attribute__((always_inline)) inline uint8_t* WriteValues(const std::vector<Val
                 ShaderPatchRecord{baseOffset + out.OffsetOf(value), op.nameID, op.index, 0, op.count, uint16_t(declared)});
             patches->counters[op.type] += declared;
         }
+    }
+    return at;
+}
+
+// A write beside the material (the plan's besideMaterial list): the whole built-ins, most of what
+// it writes, are plain copies from the device's table (builtins, never null here); every other
+// entry is made as WriteValues makes it.
+inline uint8_t* WriteValuesBesideMaterial(const std::vector<ValueOp>& ops, const uint8_t* global, uint8_t* at, const StreamWriter& out,
+                                          const uint8_t* builtins)
+{
+    for (const ValueOp& op : ops)
+    {
+        if (op.copy == kCopyBuiltinVector)
+        {
+            PutWord(at, op.header);
+            memcpy(at, builtins + op.from, 16);
+            at += 16;
+        }
+        else if (op.copy == kCopyBuiltinMatrix)
+        {
+            PutWord(at, op.header);
+            memcpy(at, builtins + op.from, 64);
+            at += 64;
+        }
+        else if (op.copy == kCopyBuiltinWhole)
+        {
+            PutWord(at, op.header);
+            memcpy(at, builtins + op.from, op.written);
+            at += op.written;
+        }
+        else
+            at = WriteValues<false>(&op, &op + 1, nullptr, global, at, out, 0, nullptr, builtins);
     }
     return at;
 }
@@ -537,7 +588,7 @@ void GpuProgramParameters::FillValues(const ShaderPropertySheet& sheet, dynamic_
     const StreamPlan& plan = SheetIndices(sheet, nullptr).fills;
     const uint8_t* values = sheet.GetValueData();
     StreamWriter out(stream, plan.bound);
-    uint8_t* at = WriteValues<false>(plan.values, values, nullptr, out.Begin(), out, 0, nullptr, nullptr);
+    uint8_t* at = WriteValues<false>(plan.values.data(), plan.values.data() + plan.values.size(), values, nullptr, out.Begin(), out, 0, nullptr, nullptr);
     // The count is written once the textures that are set and fit are known.
     uint8_t* countAt = at;
     at += 4;
@@ -613,11 +664,18 @@ void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material,
     }
     const uint8_t* materialValues = material != nullptr ? material->GetValueData() : nullptr;
     const uint8_t* globalValues = global != nullptr ? global->GetValueData() : nullptr;
-    const uint8_t* builtins = IsGfxDevice() ? reinterpret_cast<const uint8_t*>(&GetGfxDevice().GetBuiltinParamValues()) : nullptr;
+    const BuiltinShaderParamValues* builtinBlock = IsGfxDevice() ? &GetGfxDevice().GetBuiltinParamValues() : nullptr;
+    const uint8_t* builtins = reinterpret_cast<const uint8_t*>(builtinBlock);
     StreamWriter out(stream, plan->bound);
-    uint8_t* at = patches != nullptr
-                      ? WriteValues<true, kBesideMaterial>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins)
-                      : WriteValues<false, kBesideMaterial>(plan->values, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins);
+    const ValueOp* const valuesBegin = plan->values.data();
+    const ValueOp* const valuesEnd = valuesBegin + plan->values.size();
+    uint8_t* at;
+    if (patches != nullptr)
+        at = WriteValues<true, kBesideMaterial>(valuesBegin, valuesEnd, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins);
+    else if (kBesideMaterial && builtins != nullptr)
+        at = WriteValuesBesideMaterial(plan->besideMaterial, globalValues, out.Begin(), out, builtins);
+    else
+        at = WriteValues<false, kBesideMaterial>(valuesBegin, valuesEnd, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins);
     // Every texture is written; the count too, so a reader never meets an unset word.
     const uint32_t textures = uint32_t(plan->textures.size());
     PutWord(at, textures);
@@ -648,8 +706,8 @@ void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material,
             index = op.globalIndex;
             source = Tessik::kPropertyFromSecondSheet;
         }
-        else if (op.materialIndex >= 0 && (t.nameID & kBuiltinNameTagMask) == 0 &&
-                 Tessik::LookupDefaultTextureBinding(TextureAt(materialValues, op.materialFrom), t.dimension, looked))
+        else if (op.materialIndex >= 0 && (t.nameID & kBuiltinNameTagMask) == 0 && builtinBlock != nullptr &&
+                 Tessik::LookupDefaultTextureBinding(TextureAt(materialValues, op.materialFrom), t.dimension, *builtinBlock, looked))
         {
             // The lookup would find the material's property first and take the built-in it names.
             value = &looked.binding;

@@ -146,14 +146,24 @@ Tessik::PropertyValueRef Tessik::LookupBufferValue(const ShaderPropertySheet* fi
 
 bool Tessik::LookupDefaultTextureBinding(const TextureBinding& binding, int requiredDimension, TextureBindingRef& out)
 {
+    // Without a device no built-in fits.
+    return IsGfxDevice() && LookupDefaultTextureBinding(binding, requiredDimension, GetGfxDevice().GetBuiltinParamValues(), out);
+}
+
+bool Tessik::LookupDefaultTextureBinding(const TextureBinding& binding, int requiredDimension, const BuiltinShaderParamValues& builtins,
+                                         TextureBindingRef& out)
+{
     const int defaultName = binding.defaultTextureName;
-    if (defaultName == -1 || !IsTaggedName(defaultName))
+    if (defaultName == -1 || (defaultName & kBuiltinNameTagMask) != kBuiltinTextureNameTag)
         return false;
-    const BuiltinTextureSlot* slot = GetBuiltinTextureBinding(defaultName, requiredDimension);
-    if (slot == nullptr)
+    const int index = defaultName & ~kBuiltinNameTagMask;
+    if (index >= kBuiltinTextureCount)
         return false;
-    out.binding = BindingOfSlot(*slot);
-    out.index = defaultName & ~kBuiltinNameTagMask;
+    const BuiltinTextureSlot& slot = builtins.textures[index];
+    if (slot.textureID == 0 || !FitsDimension(slot.dimension, requiredDimension))
+        return false;
+    out.binding = BindingOfSlot(slot);
+    out.index = index;
     out.source = kPropertyFromBuiltins;
     return true;
 }

@@ -59,6 +59,9 @@ TextureBindingRef LookupTextureBinding(const ShaderPropertySheet* first, const S
 // for a binding without a fitting texture (its index, source kPropertyFromBuiltins); false when it
 // names none that fits.
 bool LookupDefaultTextureBinding(const TextureBinding& binding, int requiredDimension, TextureBindingRef& out);
+// The same from a built-in block the caller holds (the device's), for writers that resolve many.
+bool LookupDefaultTextureBinding(const TextureBinding& binding, int requiredDimension, const BuiltinShaderParamValues& builtins,
+                                 TextureBindingRef& out);
 // The sheet's binding as LookupTextureBinding takes it, or its default built-in; false when
 // neither fits or the sheet has no such property.
 bool LookupSheetTextureBinding(const ShaderPropertySheet& sheet, int nameID, int requiredDimension, TextureBinding& out);

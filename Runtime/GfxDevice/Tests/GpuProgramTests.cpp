@@ -861,3 +861,69 @@ TEST(ShaderValueStreams, TheStreamBesideTheMaterialLeavesOutOnlyTheMaterialsValu
     params.WriteShaderStateBesideMaterial(&material, &global, written);
     EXPECT_EQ(ToVector(written), beside(Vector4f(0.5f, 0.5f, 0.5f, 0.5f)));
 }
+
+// The stream beside the material copies the built-ins straight from the device's table: a vector,
+// a matrix and arrays the table holds whole, an array declared longer than the table's run (its
+// tail zeros), beside a global value; each write reads the table as it is then. Without material
+// values it is the whole stream byte for byte.
+TEST(ShaderValueStreams, TheStreamBesideTheMaterialWritesTheBuiltInsAsTheWholeStreamDoes)
+{
+    GraphicsCapsScope caps;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    int shar = -1, lightColor = -1, lightPosition = -1, worldToLight = -1, worldToShadow = -1;
+    ASSERT_TRUE(FindBuiltinVector("zelko_SHAr", shar));
+    ASSERT_TRUE(FindBuiltinVector("zelko_LightColor", lightColor));
+    ASSERT_TRUE(FindBuiltinVector("zelko_LightPosition", lightPosition));
+    ASSERT_TRUE(FindBuiltinMatrix("zelko_WorldToLight", worldToLight));
+    ASSERT_TRUE(FindBuiltinMatrix("zelko_WorldToShadow", worldToShadow));
+    auto fill = [&](float base) {
+        builtins.vectors[shar] = Vector4f(base, base + 1, base + 2, base + 3);
+        for (int i = 0; i < 8; ++i)
+        {
+            builtins.vectors[lightColor + i] = Vector4f(base + 10 * i, 1, 2, 3);
+            builtins.vectors[lightPosition + i] = Vector4f(4, base - i, 5, 6);
+        }
+        // What follows the run in the table (the spot directions) is not the array's.
+        builtins.vectors[lightPosition + 8] = builtins.vectors[lightPosition + 9] = Vector4f(7, 7, 7, 7);
+        for (int m = 0; m < 5; ++m)
+            for (int e = 0; e < 16; ++e)
+                builtins.matrices[(m == 0 ? worldToLight : worldToShadow + m - 1)].m_Data[e] = base * float(m + 1) + float(e);
+    };
+
+    GpuProgramParameters params;
+    params.AddVectorParam("_Fog", 0, 0, 0, 4, -1, -1, nullptr);
+    params.AddVectorParam("zelko_SHAr", 16, 0, 0, 4, -1, -1, nullptr);
+    params.AddVectorParam("zelko_LightColor", 32, 8, 0, 4, -1, -1, nullptr);
+    params.AddVectorParam("zelko_LightPosition", 160, 10, 0, 4, -1, -1, nullptr);
+    params.AddMatrixParam("zelko_WorldToLight", 320, 0, 0, 4, 4, -1, -1, nullptr);
+    params.AddMatrixParam("zelko_WorldToShadow", 384, 4, 0, 4, 4, -1, -1, nullptr);
+    ASSERT_TRUE(params.PrepareLayout());
+    ShaderPropertySheet material;
+    material.SetFloat(Name("_Unread"), 0, 1.0f);
+    ShaderPropertySheet global;
+    global.SetVector(Name("_Fog"), Vector4f(0.25f, 0.5f, 0.75f, 1), 0);
+
+    for (float base : {100.0f, 200.0f})
+    {
+        SCOPED_TRACE(base);
+        fill(base);
+        dynamic_array<uint8_t> whole(kMemTempAlloc);
+        params.WriteShaderState(&material, &global, whole, 0, nullptr, nullptr);
+        dynamic_array<uint8_t> written(kMemTempAlloc);
+        params.WriteShaderStateBesideMaterial(&material, &global, written);
+        EXPECT_EQ(ToVector(written), ToVector(whole));
+        // Each value's header and bytes: 6 headers, 1 + 1 + 8 + 10 vectors, 1 + 4 matrices.
+        EXPECT_GE(written.size(), 6 * 4 + 20 * 16 + 5 * 64u);
+        const std::vector<uint8_t> bytes = ToVector(written);
+        const uint8_t* fifth = reinterpret_cast<const uint8_t*>(&builtins.vectors[lightColor + 5]);
+        EXPECT_NE(std::search(bytes.begin(), bytes.end(), fifth, fifth + 16), bytes.end());
+        // The two elements past the table's run of eight are zeros.
+        const uint8_t* eighth = reinterpret_cast<const uint8_t*>(&builtins.vectors[lightPosition + 7]);
+        const auto at = std::search(bytes.begin(), bytes.end(), eighth, eighth + 16);
+        ASSERT_NE(at, bytes.end());
+        ASSERT_GE(bytes.end() - at, 48);
+        EXPECT_TRUE(std::all_of(at + 16, at + 48, [](uint8_t b) { return b == 0; }));
+    }
+}
