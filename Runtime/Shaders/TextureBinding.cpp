@@ -8,11 +8,6 @@ const char* GetTextureDimensionName(int dimension)
     return dimension >= 0 && dimension < int(sizeof(kNames) / sizeof(kNames[0])) ? kNames[dimension] : "unknown";
 }
 
-Tessik::TextureBinding Tessik::TextureBinding::MakeEmpty()
-{
-    return TextureBinding{0, kTexBindNone, kTexBindAny, 0, 0, -1, -1, -1, -1};
-}
-
 namespace
 {
 // A dimension outside the named ones is printed as its number.

@@ -39,7 +39,8 @@ struct TextureBinding
     int32_t hdrDecodeIndex;
 
     // What a new texture property holds: nothing bound, any dimension accepted, no companions.
-    static TextureBinding MakeEmpty();
+    // Inline: the lookups make one for every default they answer.
+    static constexpr TextureBinding MakeEmpty() { return TextureBinding{0, kTexBindNone, kTexBindAny, 0, 0, -1, -1, -1, -1}; }
     // Binds the texture; a dimension the property does not accept logs an error naming the
     // property and binds the texture all the same. multisampled becomes 1 only for an answer of 1.
     void Assign(uint32_t id, int textureDimension, uint32_t extra, int multisampleAnswer, FastPropertyName propertyName);

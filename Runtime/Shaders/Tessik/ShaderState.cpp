@@ -587,9 +587,11 @@ int ShaderState::ApplyKeptBinding(const KeptBinding& kept, const ShaderPropertyS
     }
     // The pointers once every stage is written: the buffer may have moved while it grew.
     const uint8_t* streams[kStageCount] = {};
-    for (int s = 0; s < kStageCount; ++s)
-        if ((streamed >> s & 1u) != 0)
-            streams[s] = bytes.data() + offsets[s];
+    for (uint32_t stages = streamed; stages != 0; stages &= stages - 1)
+    {
+        const int s = __builtin_ctz(stages);
+        streams[s] = bytes.data() + offsets[s];
+    }
     static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(shaders, streams);
     device.SetBuiltinTransformResendMask(0);
     ApplyStates(kept.states, material, context, nullptr);
