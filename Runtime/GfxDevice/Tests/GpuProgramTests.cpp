@@ -625,6 +625,10 @@ TEST(ShaderValueStreams, ATextureThatBindsNothingStandsForItsShadersDefaultBuilt
         ASSERT_GE(written.size(), expected.size()) << c.name;
         EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.begin() + expected.size()), expected) << c.name;
         EXPECT_EQ(usedDefault, c.usesDefault) << c.name;
+        // A repeated bind's stream binds the same texture.
+        dynamic_array<uint8_t> beside(kMemTempAlloc);
+        params.WriteShaderStateBesideMaterial(&material, &global, beside);
+        EXPECT_EQ(ToVector(beside), ToVector(written)) << c.name;
         const auto& records = patches.lists[ShaderPatchList::kTextures];
         ASSERT_EQ(records.size(), c.patchName != 0 ? 1u : 0u) << c.name;
         if (c.patchName != 0)
