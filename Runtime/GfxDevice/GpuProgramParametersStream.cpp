@@ -266,6 +266,10 @@ void FindSheetIndices(const GpuProgramParameters& params, const ShaderPropertySh
 // index lists by (parameter layout, sheet layout).
 constexpr size_t kSheetIndexEntries = 64;
 thread_local ShaderSheetIndices t_SheetIndices[kSheetIndexEntries];
+// The table from this thread's first miss on (null before, when it holds nothing): a plain
+// pointer, read without the constructed table's first-use check, so that a hit calls nothing and
+// saves no registers.
+thread_local ShaderSheetIndices* t_SheetTable = nullptr;
 // Lists of parameter sets changed since their layout: found afresh on every write.
 thread_local ShaderSheetIndices t_UncachedIndices[2];
 thread_local StreamPlan t_UncachedWrites;
@@ -538,10 +542,10 @@ uint32_t BufferAt(const uint8_t* values, uint32_t from)
 
 namespace
 {
-ShaderSheetIndices* IndexWays(uint64_t layoutID, uint64_t stamp)
+ShaderSheetIndices* IndexWays(ShaderSheetIndices* table, uint64_t layoutID, uint64_t stamp)
 {
     const uint64_t hash = (layoutID * 0x9E3779B97F4A7C15ull) ^ (stamp * 0xC2B2AE3D27D4EB4Full);
-    return &t_SheetIndices[size_t(hash >> 58) & ~size_t(1)];
+    return &table[size_t(hash >> 58) & ~size_t(1)];
 }
 
 // The lookup's miss, kept out of line so the hit needs no frame of its own: finds the indices
@@ -555,8 +559,9 @@ __attribute__((noinline)) ShaderSheetIndices& MakeSheetIndices(const GpuProgramP
         FindSheetIndices(params, sheet, found);
         return found;
     }
+    t_SheetTable = t_SheetIndices;
     const uint64_t stamp = sheet.GetLayoutStamp();
-    ShaderSheetIndices* const ways[2] = {IndexWays(layoutID, stamp), IndexWays(layoutID, stamp) + 1};
+    ShaderSheetIndices* const ways[2] = {IndexWays(t_SheetTable, layoutID, stamp), IndexWays(t_SheetTable, layoutID, stamp) + 1};
     // Replace the way the caller does not still hold, else the older-looking second way.
     ShaderSheetIndices* entry = ways[1] == keep ? ways[0] : ways[1];
     if (entry == ways[1] && ways[0]->layoutID == 0)
@@ -571,10 +576,11 @@ __attribute__((noinline)) ShaderSheetIndices& MakeSheetIndices(const GpuProgramP
 // Defined before its only callers, the writers, which inline the cache hit.
 inline ShaderSheetIndices& GpuProgramParameters::SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const
 {
-    if (m_LayoutID != 0) [[likely]]
+    ShaderSheetIndices* const table = t_SheetTable;
+    if (m_LayoutID != 0 && table != nullptr) [[likely]]
     {
         const uint64_t stamp = sheet.GetLayoutStamp();
-        ShaderSheetIndices* ways = IndexWays(m_LayoutID, stamp);
+        ShaderSheetIndices* ways = IndexWays(table, m_LayoutID, stamp);
         if (ways[0].layoutID == m_LayoutID && ways[0].stamp == stamp)
             return ways[0];
         if (ways[1].layoutID == m_LayoutID && ways[1].stamp == stamp)
@@ -614,12 +620,39 @@ void GpuProgramParameters::FillValues(const ShaderPropertySheet& sheet, dynamic_
     out.Finish(at);
 }
 
-bool GpuProgramParameters::FindMainFill(const ShaderPropertySheet& sheet, const SheetFillValue*& values, size_t& count) const
+namespace
 {
-    const StreamPlan& plan = SheetIndices(sheet, nullptr).fills;
+inline bool MainFillOf(const ShaderSheetIndices& indices, const SheetFillValue*& values, size_t& count)
+{
+    const StreamPlan& plan = indices.fills;
     values = plan.mainFill.data();
     count = plan.mainFill.size();
     return plan.mainOnly;
+}
+
+// FindMainFill's miss, reached by a tail call, so that the hit (every per-draw sheet after the
+// first) saves no registers.
+__attribute__((noinline)) bool FindMainFillMissed(const GpuProgramParameters& params, uint64_t layoutID, const ShaderPropertySheet& sheet,
+                                                  const SheetFillValue*& values, size_t& count)
+{
+    return MainFillOf(MakeSheetIndices(params, layoutID, sheet, nullptr), values, count);
+}
+}
+
+bool GpuProgramParameters::FindMainFill(const ShaderPropertySheet& sheet, const SheetFillValue*& values, size_t& count) const
+{
+    // SheetIndices(sheet, nullptr), its hit inline here.
+    ShaderSheetIndices* const table = t_SheetTable;
+    if (m_LayoutID != 0 && table != nullptr) [[likely]]
+    {
+        const uint64_t stamp = sheet.GetLayoutStamp();
+        const ShaderSheetIndices* ways = IndexWays(table, m_LayoutID, stamp);
+        if (ways[0].layoutID == m_LayoutID && ways[0].stamp == stamp)
+            return MainFillOf(ways[0], values, count);
+        if (ways[1].layoutID == m_LayoutID && ways[1].stamp == stamp)
+            return MainFillOf(ways[1], values, count);
+    }
+    return FindMainFillMissed(*this, m_LayoutID, sheet, values, count);
 }
 
 void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
