@@ -126,7 +126,7 @@ struct BindingOp
 // What one writer does for a (parameter layout, sheet layouts): its value entries, textures and
 // random-write targets in the order written, and the most bytes it writes. besideMaterial holds
 // the value entries a write beside the material makes (those not taken from the material), the
-// whole built-in vectors and matrices among them marked for a plain copy.
+// built-ins among them that the device's table holds whole marked for a plain copy.
 struct StreamPlan
 {
     std::vector<ValueOp> values;
