@@ -295,22 +295,13 @@ bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDe
 
 namespace
 {
-// The node's sheet for the sub-mesh: a node without a per-material list (nearly every one) names
-// its one sheet or none inline, read without the call.
-[[gnu::always_inline]] inline ShaderPropertySheet* GetCustomSheet(const RenderNode& node, int subMeshIndex)
-{
-    if (__builtin_expect(node.customPropertyList == nullptr, 1))
-        return node.customProperties;
-    return GetRenderNodeCustomProperties(node, subMeshIndex).sheet;
-}
-
 // The wrapper's draw is DrawBuffers with the topology the range carries already: called directly,
 // one call less a draw.
 [[gnu::always_inline]] inline void DrawPreparedMesh(GfxDevice& device, const RenderNode& node, int subMeshIndex, GfxBuffer* indexBuffer,
                                                     const VertexStreamSource* streams, int streamCount, const DrawBuffersRange& range,
                                                     VertexDeclaration* declaration, uint32_t requestedChannels)
 {
-    if (ShaderPropertySheet* sheet = GetCustomSheet(node, subMeshIndex))
+    if (ShaderPropertySheet* sheet = GetRenderNodeCustomProperties(node, subMeshIndex).sheet)
         device.SetShaderProperties(*sheet);
     device.DrawBuffers(indexBuffer, streams, streamCount, &range, 1, declaration, requestedChannels);
 }
