@@ -228,21 +228,28 @@ struct OwnStreamsView
     int32_t streamCount;
 };
 
-// False for what the general fill handles (appends, additional streams) and for a mesh without
-// an uploaded format or vertices, which that fill reports. The streams fill from entry 0 without
-// gaps, so they are counted up to the first without a buffer.
-[[gnu::always_inline]] inline bool ViewOwnStreams(OwnStreamsView& view, const MeshRenderingData& data, uint32_t flags)
+// The view's format and stream count from its records (rendering non-null); false for a mesh
+// without an uploaded format or vertices. The streams fill from entry 0 without gaps, so they are
+// counted up to the first without a buffer.
+[[gnu::always_inline]] inline bool CompleteOwnStreamsView(OwnStreamsView& view)
 {
-    view.mesh = data.sharedMeshData;
-    view.rendering = data.sharedRenderingData;
-    view.format = view.rendering != nullptr ? view.rendering->GetVertexFormat() : nullptr;
-    if (__builtin_expect((flags & kGetMeshBuffersAppend) != 0 || data.additionalSharedRenderingData != nullptr || view.format == nullptr ||
-                             view.mesh == nullptr || view.mesh->GetVertexCount() == 0,
-                         0))
+    view.format = view.rendering->GetVertexFormat();
+    if (__builtin_expect(view.format == nullptr || view.mesh == nullptr || view.mesh->GetVertexCount() == 0, 0))
         return false;
     const VertexStreamSource* streams = &view.rendering->GetStream(0);
     view.streamCount = streams[0].buffer == nullptr ? 0 : streams[1].buffer == nullptr ? 1 : streams[2].buffer == nullptr ? 2 : streams[3].buffer == nullptr ? 3 : 4;
     return true;
+}
+
+// False for what the general fill handles (appends, additional streams) and for a mesh without
+// an uploaded format or vertices, which that fill reports.
+[[gnu::always_inline]] inline bool ViewOwnStreams(OwnStreamsView& view, const MeshRenderingData& data, uint32_t flags)
+{
+    view.mesh = data.sharedMeshData;
+    view.rendering = data.sharedRenderingData;
+    if (__builtin_expect((flags & kGetMeshBuffersAppend) != 0 || data.additionalSharedRenderingData != nullptr || view.rendering == nullptr, 0))
+        return false;
+    return CompleteOwnStreamsView(view);
 }
 
 // The clamped sub-mesh's range (an index past the last draws the last); false for a negative
@@ -319,12 +326,7 @@ constexpr uintptr_t kOwnStreamsTag = 1;
         return false;
     view.rendering = reinterpret_cast<const SharedMeshRenderingData*>(node.userData & ~kOwnStreamsTag);
     view.mesh = reinterpret_cast<const SharedMeshData*>(node.batchKey);
-    view.format = view.rendering->GetVertexFormat();
-    if (__builtin_expect(view.format == nullptr || view.mesh == nullptr || view.mesh->GetVertexCount() == 0, 0))
-        return false;
-    const VertexStreamSource* streams = &view.rendering->GetStream(0);
-    view.streamCount = streams[0].buffer == nullptr ? 0 : streams[1].buffer == nullptr ? 1 : streams[2].buffer == nullptr ? 2 : streams[3].buffer == nullptr ? 3 : 4;
-    return true;
+    return CompleteOwnStreamsView(view);
 }
 }
 
