@@ -211,25 +211,6 @@ bool StoreRenderNodeCustomPropertiesList(PagedLinearAllocator& allocator, Render
     return true;
 }
 
-RenderNodeCustomPropertiesView GetRenderNodeCustomProperties(const RenderNode& node, int subMeshIndex)
-{
-    RenderNodeCustomPropertiesView view;
-    if (node.customPropertyList == nullptr)
-    {
-        view.sheet = node.customProperties;
-        view.hash = node.customPropertiesHash;
-        view.layoutHash = node.customPropertiesLayoutHash;
-        return view;
-    }
-    const int entry = subMeshIndex - int(node.firstSubMesh);
-    if (entry < 0 || entry >= node.customPropertyCount)
-        return view;
-    view.sheet = node.customPropertyList[entry];
-    view.hash = node.customPropertyHashes[2 * entry];
-    view.layoutHash = node.customPropertyHashes[2 * entry + 1];
-    return view;
-}
-
 ShaderPropertySheet& GetWritableCustomProperties(ShaderPropertySheet*& slot)
 {
     return ShaderPropertySheet::MakePrivate(slot, kMemShader);

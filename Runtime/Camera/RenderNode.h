@@ -118,7 +118,25 @@ struct RenderNodeCustomPropertiesView
     uint32_t hash = 0;
     uint32_t layoutHash = 0;
 };
-RenderNodeCustomPropertiesView GetRenderNodeCustomProperties(const RenderNode& node, int subMeshIndex);
+// Inline: the draw loops ask it several times a draw, and nearly every node holds no list.
+inline RenderNodeCustomPropertiesView GetRenderNodeCustomProperties(const RenderNode& node, int subMeshIndex)
+{
+    RenderNodeCustomPropertiesView view;
+    if (__builtin_expect(node.customPropertyList == nullptr, 1))
+    {
+        view.sheet = node.customProperties;
+        view.hash = node.customPropertiesHash;
+        view.layoutHash = node.customPropertiesLayoutHash;
+        return view;
+    }
+    const int entry = subMeshIndex - int(node.firstSubMesh);
+    if (entry < 0 || entry >= node.customPropertyCount)
+        return view;
+    view.sheet = node.customPropertyList[entry];
+    view.hash = node.customPropertyHashes[2 * entry];
+    view.layoutHash = node.customPropertyHashes[2 * entry + 1];
+    return view;
+}
 
 // Gives back every reference the node holds and empties its material and property entries.
 void ReleaseRenderNode(RenderNode& node);

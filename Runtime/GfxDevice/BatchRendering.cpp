@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/InstancedDraws.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
 #include "Runtime/Graphics/Mesh/TransformBatchVertices.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 
@@ -133,6 +134,18 @@ const SubMesh& GetClampedSubMesh(const SharedMeshData& mesh, uint32_t index)
 uint32_t GetRunIndexCount(const SubMesh& subMesh)
 {
     return subMesh.indexCount + (subMesh.topology == kPrimitiveTriangleStrip ? 3u : 0u);
+}
+
+// True only when GatherNodeBuffers would find buffers and the mesh has sub-meshes (for any
+// request: the request changes the declaration, not whether there is something to draw); false
+// says nothing.
+bool HasDrawableBuffers(const NodeMesh& mesh)
+{
+    if (mesh.data == nullptr || mesh.mesh == nullptr || mesh.mesh->m_SubMeshes.empty() || mesh.mesh->GetVertexCount() == 0)
+        return false;
+    const SharedMeshRenderingData* rendering = mesh.data->sharedRenderingData;
+    return rendering != nullptr && rendering->GetVertexFormat() != nullptr &&
+           (rendering->GetIndexBuffer() != nullptr || rendering->GetStream(0).buffer != nullptr);
 }
 
 bool GatherNodeBuffers(MeshBuffers& buffers, const NodeMesh& mesh, uint32_t channelMask)
@@ -330,6 +343,14 @@ void DrawMeshNodesBatched(RenderNodeQueue& queue, const BatchDescription& batch,
     {
         const RenderNode& node = nodes[items[i].nodeIndex];
         const NodeMesh nodeMesh = GetNodeMesh(node);
+        // Without dynamic batching a node that is not part of a static run draws alone, and its
+        // draw prepares its own buffers: when they surely can be had, they are not gathered twice.
+        if (!dynamicAllowed && node.staticBatch == 0 && HasDrawableBuffers(nodeMesh))
+        {
+            DrawNodeAlone(nodes, items[i], requestMask);
+            ++i;
+            continue;
+        }
         MeshBuffers buffers;
         if (!GatherNodeBuffers(buffers, nodeMesh, requestMask) || nodeMesh.mesh->m_SubMeshes.empty())
         {

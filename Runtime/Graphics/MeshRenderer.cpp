@@ -277,7 +277,7 @@ inline bool MeshRenderer::FillMeshFields(RenderNode& node, const Mesh& mesh, con
     MeshRenderingData* data = new (memory) MeshRenderingData();
     MeshRenderingData::Init(*data, mesh, additional, GetInstanceID(), nullptr, nullptr);
     node.meshHandle = mesh.GetMeshHandle();
-    node.customData = data;
+    SetMeshRenderNodeData(node, data);
     node.singleDrawCallback = reinterpret_cast<void*>(&DrawMeshRenderNode);
     // Batches of mesh nodes go to the device's batching: instanced, static runs, dynamic batches.
     node.batchDrawCallback = reinterpret_cast<void*>(&DrawMeshNodesBatched);

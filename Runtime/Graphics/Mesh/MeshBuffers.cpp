@@ -228,21 +228,28 @@ struct OwnStreamsView
     int32_t streamCount;
 };
 
-// False for what the general fill handles (appends, additional streams) and for a mesh without
-// an uploaded format or vertices, which that fill reports. The streams fill from entry 0 without
-// gaps, so they are counted up to the first without a buffer.
-[[gnu::always_inline]] inline bool ViewOwnStreams(OwnStreamsView& view, const MeshRenderingData& data, uint32_t flags)
+// The view's format and stream count from its records (rendering non-null); false for a mesh
+// without an uploaded format or vertices. The streams fill from entry 0 without gaps, so they are
+// counted up to the first without a buffer.
+[[gnu::always_inline]] inline bool CompleteOwnStreamsView(OwnStreamsView& view)
 {
-    view.mesh = data.sharedMeshData;
-    view.rendering = data.sharedRenderingData;
-    view.format = view.rendering != nullptr ? view.rendering->GetVertexFormat() : nullptr;
-    if (__builtin_expect((flags & kGetMeshBuffersAppend) != 0 || data.additionalSharedRenderingData != nullptr || view.format == nullptr ||
-                             view.mesh == nullptr || view.mesh->GetVertexCount() == 0,
-                         0))
+    view.format = view.rendering->GetVertexFormat();
+    if (__builtin_expect(view.format == nullptr || view.mesh == nullptr || view.mesh->GetVertexCount() == 0, 0))
         return false;
     const VertexStreamSource* streams = &view.rendering->GetStream(0);
     view.streamCount = streams[0].buffer == nullptr ? 0 : streams[1].buffer == nullptr ? 1 : streams[2].buffer == nullptr ? 2 : streams[3].buffer == nullptr ? 3 : 4;
     return true;
+}
+
+// False for what the general fill handles (appends, additional streams) and for a mesh without
+// an uploaded format or vertices, which that fill reports.
+[[gnu::always_inline]] inline bool ViewOwnStreams(OwnStreamsView& view, const MeshRenderingData& data, uint32_t flags)
+{
+    view.mesh = data.sharedMeshData;
+    view.rendering = data.sharedRenderingData;
+    if (__builtin_expect((flags & kGetMeshBuffersAppend) != 0 || data.additionalSharedRenderingData != nullptr || view.rendering == nullptr, 0))
+        return false;
+    return CompleteOwnStreamsView(view);
 }
 
 // The clamped sub-mesh's range (an index past the last draws the last); false for a negative
@@ -295,15 +302,42 @@ bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDe
 
 namespace
 {
+// The wrapper's draw is DrawBuffers with the topology the range carries already: called directly,
+// one call less a draw.
 [[gnu::always_inline]] inline void DrawPreparedMesh(GfxDevice& device, const RenderNode& node, int subMeshIndex, GfxBuffer* indexBuffer,
                                                     const VertexStreamSource* streams, int streamCount, const DrawBuffersRange& range,
                                                     VertexDeclaration* declaration, uint32_t requestedChannels)
 {
-    const RenderNodeCustomPropertiesView properties = GetRenderNodeCustomProperties(node, subMeshIndex);
-    if (properties.sheet != nullptr)
-        device.SetShaderProperties(*properties.sheet);
-    device.DrawBuffersWrapper(indexBuffer, range.topology, streams, streamCount, &range, 1, declaration, requestedChannels);
+    if (ShaderPropertySheet* sheet = GetRenderNodeCustomProperties(node, subMeshIndex).sheet)
+        device.SetShaderProperties(*sheet);
+    device.DrawBuffers(indexBuffer, streams, streamCount, &range, 1, declaration, requestedChannels);
 }
+}
+
+namespace
+{
+constexpr uintptr_t kOwnStreamsTag = 1;
+
+// ViewOwnStreams from the node's words that SetMeshRenderNodeData wrote (false when it wrote none
+// or the record would not pass): the same checks, of the shared records alone.
+[[gnu::always_inline]] inline bool ViewOwnStreamsOfNode(OwnStreamsView& view, const RenderNode& node)
+{
+    if ((node.userData & kOwnStreamsTag) == 0)
+        return false;
+    view.rendering = reinterpret_cast<const SharedMeshRenderingData*>(node.userData & ~kOwnStreamsTag);
+    view.mesh = reinterpret_cast<const SharedMeshData*>(node.batchKey);
+    return CompleteOwnStreamsView(view);
+}
+}
+
+void SetMeshRenderNodeData(RenderNode& node, MeshRenderingData* data)
+{
+    node.customData = data;
+    const bool ownStreams = data != nullptr && data->sharedRenderingData != nullptr && data->additionalSharedRenderingData == nullptr &&
+                            data->skinnedVertexBuffer == nullptr;
+    static_assert(alignof(SharedMeshRenderingData) > kOwnStreamsTag, "the tag bit is free in the record's address");
+    node.userData = ownStreams ? reinterpret_cast<uintptr_t>(data->sharedRenderingData) | kOwnStreamsTag : 0;
+    node.batchKey = ownStreams ? reinterpret_cast<uintptr_t>(data->sharedMeshData) : 0;
 }
 
 void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex)
@@ -318,7 +352,10 @@ void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t request
     // replace (a skinned buffer) and nothing to add (the default-values stream), so nothing is
     // copied. The same steps as PrepareMeshDrawBuffers otherwise.
     OwnStreamsView view;
-    if (__builtin_expect(ViewOwnStreams(view, *data, 0) && data->skinnedVertexBuffer == nullptr && (requestedChannels & ~view.mesh->GetChannelMask()) == 0, 1))
+    if (__builtin_expect((ViewOwnStreamsOfNode(view, node) ||
+                          (ViewOwnStreams(view, *data, 0) && data->skinnedVertexBuffer == nullptr)) &&
+                             (requestedChannels & ~view.mesh->GetChannelMask()) == 0,
+                         1))
     {
         GfxBuffer* indexBuffer = view.rendering->GetIndexBuffer();
         VertexDeclaration* declaration = view.format->GetVertexDeclaration(device, requestedChannels);

@@ -81,4 +81,10 @@ bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDe
 // the record's references.
 struct RenderNode;
 void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex);
+// Makes data the node's custom data. A record that draws the mesh's own streams alone (no
+// additional streams, no skinned buffer) is also named by two of the node's own words, userData
+// (its rendering record, tagged in bit 0) and batchKey (its shared mesh data), which the draw reads
+// in place of the record: the node's lines are at hand when it draws, the record's usually are not.
+// The words borrow the record's references and go with it.
+void SetMeshRenderNodeData(RenderNode& node, MeshRenderingData* data);
 void CleanupMeshRenderNode(RenderNode* nodes, int nodeIndex);

@@ -23,6 +23,7 @@
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace
@@ -243,6 +244,69 @@ TEST(MeshRenderer, NodesCarryTheMeshRecordTheNodeFunctionsAndTheTypeFlags)
     }
     DestroyObjectImmediately(streams);
     // The device buffers go while the device does.
+    DestroyObjectImmediately(shown.mesh);
+}
+
+// A node whose record draws the mesh's own streams names them in its own words too; the draw made
+// through those words is the draw made through the record, and a record with more to it (the
+// additional streams) leaves the words empty, so its draw keeps them.
+TEST(MeshRenderer, ANodeDrawsThroughItsOwnWordsWhatItsRecordDraws)
+{
+    ShownObject shown;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    Mesh* streams = MakeFourPartMesh();
+    struct Case
+    {
+        const char* name;
+        bool additionalStreams;
+        uint16_t staticBatchCount;
+    };
+    const Case cases[] = {{"own streams", false, 0}, {"additional streams", true, 0}, {"statically batched over additional streams", true, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        shown.renderer->SetAdditionalVertexStreams(c.additionalStreams ? streams->GetInstanceID() : 0);
+        shown.renderer->SetStaticBatchInfo(c.staticBatchCount != 0 ? 2 : 0, c.staticBatchCount);
+        ASSERT_TRUE(shown.Prepare(true));
+        RenderNode& node = shown.nodes[0];
+        const MeshRenderingData& data = *static_cast<const MeshRenderingData*>(node.customData);
+        const bool ownStreams = data.additionalSharedRenderingData == nullptr;
+        EXPECT_EQ(ownStreams, !c.additionalStreams || c.staticBatchCount != 0);
+        EXPECT_EQ(node.userData, ownStreams ? reinterpret_cast<uintptr_t>(data.sharedRenderingData) | 1u : 0u);
+        EXPECT_EQ(node.batchKey, ownStreams ? reinterpret_cast<uintptr_t>(data.sharedMeshData) : 0u);
+        const uint32_t own = data.sharedMeshData->GetChannelMask();
+        // The mesh's channels, and one more it lacks (the default-values stream's draw).
+        for (const uint32_t channels : {own, own | (1u << kShaderChannelTangent)})
+        {
+            SCOPED_TRACE(channels);
+            device.ClearRecords();
+            DrawMeshRenderNode(shown.nodes, 0, channels, 1);
+            const uintptr_t words[2] = {node.userData, node.batchKey};
+            node.userData = 0;
+            node.batchKey = 0;
+            DrawMeshRenderNode(shown.nodes, 0, channels, 1);
+            node.userData = words[0];
+            node.batchKey = words[1];
+            const auto& draws = device.GetBufferDraws();
+            ASSERT_EQ(draws.size(), 2u);
+            EXPECT_EQ(draws[0].indexBuffer, draws[1].indexBuffer);
+            EXPECT_EQ(draws[0].declaration, draws[1].declaration);
+            EXPECT_EQ(draws[0].channels, draws[1].channels);
+            ASSERT_EQ(draws[0].streams.size(), draws[1].streams.size());
+            for (size_t s = 0; s < draws[0].streams.size(); ++s)
+            {
+                EXPECT_EQ(draws[0].streams[s].buffer, draws[1].streams[s].buffer);
+                EXPECT_EQ(draws[0].streams[s].stride, draws[1].streams[s].stride);
+            }
+            ASSERT_EQ(draws[0].ranges.size(), 1u);
+            ASSERT_EQ(draws[1].ranges.size(), 1u);
+            EXPECT_EQ(std::memcmp(&draws[0].ranges[0], &draws[1].ranges[0], sizeof(DrawBuffersRange)), 0);
+        }
+        ShownObject::Release(node);
+    }
+    shown.renderer->SetAdditionalVertexStreams(0);
+    DestroyObjectImmediately(streams);
     DestroyObjectImmediately(shown.mesh);
 }
 
