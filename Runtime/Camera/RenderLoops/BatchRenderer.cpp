@@ -133,9 +133,61 @@ struct KeptPassBinding
     bool SameGlobals(const ShaderPropertySheet& global) const { return globalSheet.Same(global); }
 };
 
+// The last bind left out (ApplyPassOrValues and its single-draw form), as it was asked for: the
+// bind kept last, the pass, shader, material and index, the keywords (the material's merged in),
+// the stencil flag and the value stamps of the material's sheet and of the keyword state's sheet
+// that the kept bind's snapshots were found equal to. A bind asked for again just so, with neither
+// sheet written since and no bind made or forgotten in between, is left out again without
+// comparing the snapshots: the additive lights of a list ask for one bind light after light.
+struct HeldBindRequest
+{
+    bool valid = false;
+    int kept = -1;
+    const Tessik::Pass* pass = nullptr;
+    const Shader* shader = nullptr;
+    const SharedMaterialData* material = nullptr;
+    int passIndex = -1;
+    uint32_t stateKey = 0;
+    uint8_t applyStencilState = 0;
+    ShaderKeywordSet keywords;
+    uint64_t materialLayout = 0;
+    uint64_t materialValues = 0;
+    const ShaderPropertySheet* global = nullptr;
+    uint64_t globalLayout = 0;
+    uint64_t globalValues = 0;
+
+    bool Repeats(int boundKept, const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
+                 uint8_t applyStencil, const ShaderPropertySheet& g) const
+    {
+        return valid && kept == boundKept && &p == pass && s == shader && &m == material && index == passIndex && m.stateHash == stateKey &&
+               applyStencil == applyStencilState && m.properties.GetValueStamp() == materialValues &&
+               m.properties.GetLayoutStamp() == materialLayout && &g == global && g.GetValueStamp() == globalValues &&
+               g.GetLayoutStamp() == globalLayout && k == keywords;
+    }
+    void Remember(int boundKept, const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
+                  uint8_t applyStencil, const ShaderPropertySheet& g)
+    {
+        valid = true;
+        kept = boundKept;
+        pass = &p;
+        shader = s;
+        material = &m;
+        passIndex = index;
+        stateKey = m.stateHash;
+        applyStencilState = applyStencil;
+        keywords = k;
+        materialLayout = m.properties.GetLayoutStamp();
+        materialValues = m.properties.GetValueStamp();
+        global = &g;
+        globalLayout = g.GetLayoutStamp();
+        globalValues = g.GetValueStamp();
+    }
+};
+
 struct KeptPassBindings
 {
     KeptPassBinding entries[BatchRenderer::kKeptBindings];
+    HeldBindRequest held;
 };
 
 BatchRenderer::BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dynamicBatchingAllowed, bool instancingAllowed, bool batchingDisabled)
@@ -165,6 +217,7 @@ void BatchRenderer::ForgetBoundPass()
 {
     for (uint32_t i = 0; i < kKeptBindings; ++i)
         m_Kept[i].binding.valid = false;
+    m_KeptStorage->held.valid = false;
     m_HeldValues = nullptr;
 }
 
@@ -186,12 +239,17 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
     keywords |= material.keywords;
     // The bind before is the one most binds repeat.
     int match = -1;
-    if (m_BoundKept >= 0 && m_Kept[m_BoundKept].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
+    HeldBindRequest& held = m_KeptStorage->held;
+    const bool heldAgain = valuesInPlaceOfBind != nullptr && held.Repeats(m_BoundKept, pass, shader, material, passIndex, keywords,
+                                                                          keywordState.m_ApplyStencilState, keywordState.m_Properties);
+    if (heldAgain || (m_BoundKept >= 0 && m_Kept[m_BoundKept].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState)))
     {
         match = m_BoundKept;
         KeptPassBinding& kept = m_Kept[match];
-        if (valuesInPlaceOfBind != nullptr && kept.SameGlobals(keywordState.m_Properties))
+        if (heldAgain || (valuesInPlaceOfBind != nullptr && kept.SameGlobals(keywordState.m_Properties)))
         {
+            if (!heldAgain)
+                held.Remember(m_BoundKept, pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState, keywordState.m_Properties);
             // The program, its states and every value the bind would restate are on the device
             // already but for the caller's values: those go instead of the bind, with the next
             // draw's per-draw values. The bind's statistic still counts, as for every apply. The
@@ -210,6 +268,8 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
             return m_PassResult;
         }
     }
+    // A bind made: the one left out before is no longer the bind a repeat would keep.
+    held.valid = false;
     Tessik::SubProgramSet programs;
     Tessik::SubProgramSet& bound = outputBinding != nullptr ? *outputBinding : programs;
     for (int i = 0; i < int(kKeptBindings) && match < 0; ++i)
