@@ -94,11 +94,9 @@ struct SheetSnapshot
     }
 };
 
-// The last bind of a batch renderer and what binding the same again keeps: the pass, shader,
-// material record, its sheet as the bind read it, state key, keyword set (the material's merged
-// in) and stencil flag it was made with; and the keyword state's sheet the bind read, with which a
-// bind again may be left out.
-struct KeptPassBinding
+// What a bind is asked for with: the pass, shader, material record, pass index, the material's
+// state key, the keyword set (the material's merged in) and the stencil flag.
+struct PassBindRequest
 {
     const Tessik::Pass* pass = nullptr;
     const Shader* shader = nullptr;
@@ -107,17 +105,13 @@ struct KeptPassBinding
     uint32_t stateKey = 0;
     ShaderKeywordSet keywords;
     uint8_t applyStencilState = 0;
-    SheetSnapshot materialSheet;
-    SheetSnapshot globalSheet;
-    Tessik::KeptBinding binding;
 
-    bool Matches(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
-                 uint8_t applyStencil) const
+    bool Is(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k, uint8_t applyStencil) const
     {
-        return binding.valid && &p == pass && s == shader && &m == material && index == passIndex && m.stateHash == stateKey &&
-               applyStencil == applyStencilState && k == keywords && materialSheet.Same(m.properties);
+        return &p == pass && s == shader && &m == material && index == passIndex && m.stateHash == stateKey && applyStencil == applyStencilState &&
+               k == keywords;
     }
-    void Remember(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k, uint8_t applyStencil)
+    void Set(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k, uint8_t applyStencil)
     {
         pass = &p;
         shader = s;
@@ -126,6 +120,27 @@ struct KeptPassBinding
         stateKey = m.stateHash;
         keywords = k;
         applyStencilState = applyStencil;
+    }
+};
+
+// The last bind of a batch renderer and what binding the same again keeps: the request it was
+// made with, the material's sheet as the bind read it, and the keyword state's sheet the bind
+// read, with which a bind again may be left out.
+struct KeptPassBinding
+{
+    PassBindRequest request;
+    SheetSnapshot materialSheet;
+    SheetSnapshot globalSheet;
+    Tessik::KeptBinding binding;
+
+    bool Matches(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
+                 uint8_t applyStencil) const
+    {
+        return binding.valid && request.Is(p, s, m, index, k, applyStencil) && materialSheet.Same(m.properties);
+    }
+    void Remember(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k, uint8_t applyStencil)
+    {
+        request.Set(p, s, m, index, k, applyStencil);
         materialSheet.Take(m.properties);
     }
     // The keyword state's sheet as the bind just made read it.
@@ -133,23 +148,16 @@ struct KeptPassBinding
     bool SameGlobals(const ShaderPropertySheet& global) const { return globalSheet.Same(global); }
 };
 
-// The last bind left out (ApplyPassOrValues and its single-draw form), as it was asked for: the
-// bind kept last, the pass, shader, material and index, the keywords (the material's merged in),
-// the stencil flag and the value stamps of the material's sheet and of the keyword state's sheet
-// that the kept bind's snapshots were found equal to. A bind asked for again just so, with neither
-// sheet written since and no bind made or forgotten in between, is left out again without
-// comparing the snapshots: the additive lights of a list ask for one bind light after light.
+// The last bind left out (ApplyPassOrValues and its single-draw form): the bind kept last, the
+// request, and the value stamps of the material's sheet and of the keyword state's sheet that the
+// kept bind's snapshots were found equal to. A bind asked for again just so, with neither sheet
+// written since and no bind made or forgotten in between, is left out again without comparing
+// the snapshots: the additive lights of a list ask for one bind light after light.
 struct HeldBindRequest
 {
     bool valid = false;
     int kept = -1;
-    const Tessik::Pass* pass = nullptr;
-    const Shader* shader = nullptr;
-    const SharedMaterialData* material = nullptr;
-    int passIndex = -1;
-    uint32_t stateKey = 0;
-    uint8_t applyStencilState = 0;
-    ShaderKeywordSet keywords;
+    PassBindRequest request;
     uint64_t materialLayout = 0;
     uint64_t materialValues = 0;
     const ShaderPropertySheet* global = nullptr;
@@ -159,23 +167,15 @@ struct HeldBindRequest
     bool Repeats(int boundKept, const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
                  uint8_t applyStencil, const ShaderPropertySheet& g) const
     {
-        return valid && kept == boundKept && &p == pass && s == shader && &m == material && index == passIndex && m.stateHash == stateKey &&
-               applyStencil == applyStencilState && m.properties.GetValueStamp() == materialValues &&
-               m.properties.GetLayoutStamp() == materialLayout && &g == global && g.GetValueStamp() == globalValues &&
-               g.GetLayoutStamp() == globalLayout && k == keywords;
+        return valid && kept == boundKept && m.properties.GetValueStamp() == materialValues && m.properties.GetLayoutStamp() == materialLayout &&
+               &g == global && g.GetValueStamp() == globalValues && g.GetLayoutStamp() == globalLayout && request.Is(p, s, m, index, k, applyStencil);
     }
     void Remember(int boundKept, const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
                   uint8_t applyStencil, const ShaderPropertySheet& g)
     {
         valid = true;
         kept = boundKept;
-        pass = &p;
-        shader = s;
-        material = &m;
-        passIndex = index;
-        stateKey = m.stateHash;
-        applyStencilState = applyStencil;
-        keywords = k;
+        request.Set(p, s, m, index, k, applyStencil);
         materialLayout = m.properties.GetLayoutStamp();
         materialValues = m.properties.GetValueStamp();
         global = &g;
