@@ -94,11 +94,9 @@ struct SheetSnapshot
     }
 };
 
-// The last bind of a batch renderer and what binding the same again keeps: the pass, shader,
-// material record, its sheet as the bind read it, state key, keyword set (the material's merged
-// in) and stencil flag it was made with; and the keyword state's sheet the bind read, with which a
-// bind again may be left out.
-struct KeptPassBinding
+// What a bind is asked for with: the pass, shader, material record, pass index, the material's
+// state key, the keyword set (the material's merged in) and the stencil flag.
+struct PassBindRequest
 {
     const Tessik::Pass* pass = nullptr;
     const Shader* shader = nullptr;
@@ -107,17 +105,13 @@ struct KeptPassBinding
     uint32_t stateKey = 0;
     ShaderKeywordSet keywords;
     uint8_t applyStencilState = 0;
-    SheetSnapshot materialSheet;
-    SheetSnapshot globalSheet;
-    Tessik::KeptBinding binding;
 
-    bool Matches(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
-                 uint8_t applyStencil) const
+    bool Is(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k, uint8_t applyStencil) const
     {
-        return binding.valid && &p == pass && s == shader && &m == material && index == passIndex && m.stateHash == stateKey &&
-               applyStencil == applyStencilState && k == keywords && materialSheet.Same(m.properties);
+        return &p == pass && s == shader && &m == material && index == passIndex && m.stateHash == stateKey && applyStencil == applyStencilState &&
+               k == keywords;
     }
-    void Remember(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k, uint8_t applyStencil)
+    void Set(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k, uint8_t applyStencil)
     {
         pass = &p;
         shader = s;
@@ -126,6 +120,27 @@ struct KeptPassBinding
         stateKey = m.stateHash;
         keywords = k;
         applyStencilState = applyStencil;
+    }
+};
+
+// The last bind of a batch renderer and what binding the same again keeps: the request it was
+// made with, the material's sheet as the bind read it, and the keyword state's sheet the bind
+// read, with which a bind again may be left out.
+struct KeptPassBinding
+{
+    PassBindRequest request;
+    SheetSnapshot materialSheet;
+    SheetSnapshot globalSheet;
+    Tessik::KeptBinding binding;
+
+    bool Matches(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
+                 uint8_t applyStencil) const
+    {
+        return binding.valid && request.Is(p, s, m, index, k, applyStencil) && materialSheet.Same(m.properties);
+    }
+    void Remember(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k, uint8_t applyStencil)
+    {
+        request.Set(p, s, m, index, k, applyStencil);
         materialSheet.Take(m.properties);
     }
     // The keyword state's sheet as the bind just made read it.
@@ -133,9 +148,46 @@ struct KeptPassBinding
     bool SameGlobals(const ShaderPropertySheet& global) const { return globalSheet.Same(global); }
 };
 
+// The last bind left out (ApplyPassOrValues and its single-draw form): the bind kept last, the
+// request, and the value stamps of the material's sheet and of the keyword state's sheet that the
+// kept bind's snapshots were found equal to. A bind asked for again just so, with neither sheet
+// written since and no bind made or forgotten in between, is left out again without comparing
+// the snapshots: the additive lights of a list ask for one bind light after light.
+struct HeldBindRequest
+{
+    bool valid = false;
+    int kept = -1;
+    PassBindRequest request;
+    uint64_t materialLayout = 0;
+    uint64_t materialValues = 0;
+    const ShaderPropertySheet* global = nullptr;
+    uint64_t globalLayout = 0;
+    uint64_t globalValues = 0;
+
+    bool Repeats(int boundKept, const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
+                 uint8_t applyStencil, const ShaderPropertySheet& g) const
+    {
+        return valid && kept == boundKept && m.properties.GetValueStamp() == materialValues && m.properties.GetLayoutStamp() == materialLayout &&
+               &g == global && g.GetValueStamp() == globalValues && g.GetLayoutStamp() == globalLayout && request.Is(p, s, m, index, k, applyStencil);
+    }
+    void Remember(int boundKept, const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
+                  uint8_t applyStencil, const ShaderPropertySheet& g)
+    {
+        valid = true;
+        kept = boundKept;
+        request.Set(p, s, m, index, k, applyStencil);
+        materialLayout = m.properties.GetLayoutStamp();
+        materialValues = m.properties.GetValueStamp();
+        global = &g;
+        globalLayout = g.GetLayoutStamp();
+        globalValues = g.GetValueStamp();
+    }
+};
+
 struct KeptPassBindings
 {
     KeptPassBinding entries[BatchRenderer::kKeptBindings];
+    HeldBindRequest held;
 };
 
 BatchRenderer::BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dynamicBatchingAllowed, bool instancingAllowed, bool batchingDisabled)
@@ -165,6 +217,7 @@ void BatchRenderer::ForgetBoundPass()
 {
     for (uint32_t i = 0; i < kKeptBindings; ++i)
         m_Kept[i].binding.valid = false;
+    m_KeptStorage->held.valid = false;
     m_HeldValues = nullptr;
 }
 
@@ -186,12 +239,17 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
     keywords |= material.keywords;
     // The bind before is the one most binds repeat.
     int match = -1;
-    if (m_BoundKept >= 0 && m_Kept[m_BoundKept].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
+    HeldBindRequest& held = m_KeptStorage->held;
+    const bool heldAgain = valuesInPlaceOfBind != nullptr && held.Repeats(m_BoundKept, pass, shader, material, passIndex, keywords,
+                                                                          keywordState.m_ApplyStencilState, keywordState.m_Properties);
+    if (heldAgain || (m_BoundKept >= 0 && m_Kept[m_BoundKept].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState)))
     {
         match = m_BoundKept;
         KeptPassBinding& kept = m_Kept[match];
-        if (valuesInPlaceOfBind != nullptr && kept.SameGlobals(keywordState.m_Properties))
+        if (heldAgain || (valuesInPlaceOfBind != nullptr && kept.SameGlobals(keywordState.m_Properties)))
         {
+            if (!heldAgain)
+                held.Remember(m_BoundKept, pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState, keywordState.m_Properties);
             // The program, its states and every value the bind would restate are on the device
             // already but for the caller's values: those go instead of the bind, with the next
             // draw's per-draw values. The bind's statistic still counts, as for every apply. The
@@ -210,6 +268,8 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
             return m_PassResult;
         }
     }
+    // A bind made: the one left out before is no longer the bind a repeat would keep.
+    held.valid = false;
     Tessik::SubProgramSet programs;
     Tessik::SubProgramSet& bound = outputBinding != nullptr ? *outputBinding : programs;
     for (int i = 0; i < int(kKeptBindings) && match < 0; ++i)

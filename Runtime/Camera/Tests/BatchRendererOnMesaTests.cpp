@@ -614,7 +614,9 @@ TEST_F(BatchRendererOnMesa, EachObjectOfOnePassDrawsUnderItsOwnHarmonics)
 // apply, as the additive lights and the base passes of a draw job: an apply whose bind would keep
 // the one before it leaves the bind out and takes the values, so each box shows its own light; a
 // change of the material or of the keyword state's sheet still binds. Both forms: the single
-// draw, and the apply followed by a draw added to the batch.
+// draw, and the apply followed by a draw added to the batch. The sheets are written again with
+// the values they hold (rewrite) or left alone; an apply asked for again with neither sheet
+// written leaves the bind out without comparing them, and a write after it still binds.
 TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
 {
     SharedMaterialData& data = MakeMaterial(kBoxColor);
@@ -626,15 +628,17 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
         ColorRGBAf light;
         ColorRGBAf color;
         float global;
+        bool rewrite;
     };
     const Step steps[] = {
-        {{-3.0f, 2.5f, 0.0f}, kLightColor, kBoxColor, 0.0f},  // the first bind
-        {{-1.0f, 2.5f, 0.0f}, kGreen, kBoxColor, 0.0f},        // the light's colour: no bind
-        {{1.0f, 2.5f, 0.0f}, kGreen, kBoxColor, 0.0f},         // nothing: no bind
-        {{3.0f, 2.5f, 0.0f}, kGreen, kYellow, 0.0f},            // the material's colour: a bind
-        {{-3.0f, 0.0f, 0.0f}, kLightColor, kYellow, 0.0f},     // the light's back: no bind
-        {{-1.0f, 0.0f, 0.0f}, kLightColor, kYellow, 1.0f},     // the keyword state's sheet: a bind that keeps
-        {{1.0f, 0.0f, 0.0f}, kGreen, kYellow, 1.0f},            // the light's colour: no bind
+        {{-3.0f, 2.5f, 0.0f}, kLightColor, kBoxColor, 0.0f, true},  // the first bind
+        {{-1.0f, 2.5f, 0.0f}, kGreen, kBoxColor, 0.0f, true},        // the light's colour: no bind
+        {{1.0f, 2.5f, 0.0f}, kGreen, kBoxColor, 0.0f, false},        // nothing, sheets untouched: no bind
+        {{3.0f, 2.5f, 0.0f}, kGreen, kYellow, 0.0f, false},           // the material's colour: a bind
+        {{-3.0f, 0.0f, 0.0f}, kLightColor, kYellow, 0.0f, false},    // the light's back: no bind
+        {{-1.0f, 0.0f, 0.0f}, kLightColor, kYellow, 1.0f, false},    // the keyword state's sheet: a bind that keeps
+        {{1.0f, 0.0f, 0.0f}, kGreen, kYellow, 1.0f, false},           // the light's colour: no bind
+        {{3.0f, 0.0f, 0.0f}, kLightColor, kYellow, 1.0f, true},      // both written as they were: no bind
     };
     AddNodesAt(*box, record, steps);
 
@@ -657,8 +661,10 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
                 SetBuiltinVector(builtins, "_LightColor0", Vector4f(steps[i].light.r, steps[i].light.g, steps[i].light.b, 1.0f));
                 values.Refresh(builtins);
                 const ColorRGBAf& color = steps[i].color;
-                data.properties.SetVector(colorName, Vector4f(color.r, color.g, color.b, color.a), 0);
-                context.m_Properties.SetVector(globalName, Vector4f(steps[i].global, 0.0f, 0.0f, 0.0f), 0);
+                if (steps[i].rewrite || i == 0 || !(color == steps[i - 1].color))
+                    data.properties.SetVector(colorName, Vector4f(color.r, color.g, color.b, color.a), 0);
+                if (steps[i].rewrite || i == 0 || steps[i].global != steps[i - 1].global)
+                    context.m_Properties.SetVector(globalName, Vector4f(steps[i].global, 0.0f, 0.0f, 0.0f), 0);
                 if (singleDraws)
                 {
                     EXPECT_GE(renderer.ApplyPassOrValuesAndDraw(context, data, Pass(), m_Standard, 0, 3, uint32_t(i), 0, nullptr, values), 0)
@@ -675,7 +681,7 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
             held = renderer.GetHeldBindCount();
         }
         const RGBAImage frame = EndFrame();
-        EXPECT_EQ(held, 4u) << "steps 1, 2, 4 and 6";
+        EXPECT_EQ(held, 5u) << "steps 1, 2, 4, 6 and 7";
         EXPECT_EQ(kept, 1u) << "step 5";
         for (size_t i = 0; i < std::size(steps); ++i)
         {
