@@ -108,6 +108,10 @@ public:
     // it per point, and the list's storage is rarely in the cache then.
     ShapeImpl* m_FirstShape = nullptr;
     KitArray<ShapeImpl*> m_Shapes;
+    // The body in the actor's own memory, right after what the step reads of the core: the step
+    // reads the core and the body of each actor in turn, and with the actors side by side
+    // (KitSlab) so are their bodies. What the step does not read follows.
+    alignas(16) unsigned char m_BodyStorage[sizeof(btRigidBody)];
     // The scene's world while the actor is in it.
     btDiscreteDynamicsWorld* m_World = nullptr;
     PhysicsImpl& m_Physics;
@@ -121,9 +125,6 @@ public:
     btVector3 m_Force{0, 0, 0}, m_Torque{0, 0, 0}, m_Impulse{0, 0, 0}, m_TorqueImpulse{0, 0, 0};
     btVector3 m_VelocityChange{0, 0, 0}, m_AngularVelocityChange{0, 0, 0};
     PxTransform m_Target;
-    // The body in the actor's own memory: the step reads the core and the body of each actor in
-    // turn, and with the actors side by side (KitSlab) so are their bodies.
-    alignas(16) unsigned char m_BodyStorage[sizeof(btRigidBody)];
 
     void ClearPushes()
     {

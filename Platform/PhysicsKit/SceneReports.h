@@ -15,7 +15,7 @@ class ShapeImpl;
 
 // The state of one pair of shapes that the narrow phase met: the filter's answer for the shapes'
 // filter versions, and whether the pair touched in the last step. Shape 0 is the older shape.
-struct PairState
+struct alignas(64) PairState
 {
     ShapeImpl* shapes[2];
     PxU32 serials[2];
@@ -35,7 +35,7 @@ struct PairState
     bool dead;
 };
 // A step reads or writes the pair of every touching body: one cache line of the table each.
-static_assert(sizeof(PairState) <= 64, "a pair fits a cache line");
+static_assert(sizeof(PairState) == 64, "a pair fills one cache line");
 
 // A contact point met this step; the impulse is read from the manifold after the solver ran.
 struct StepPoint
