@@ -25,7 +25,7 @@ ActorCore::ActorCore(PhysicsImpl& physics, PxRigidActor& owner, bool dynamic, co
     info.m_angularDamping = 0.0f;
     info.m_linearSleepingThreshold = 0.0f;
     info.m_angularSleepingThreshold = 0.0f;
-    m_Body = WorldNew<btRigidBody>(info);
+    m_Body = new (m_BodyStorage) btRigidBody(info);
     m_Body->setUserPointer(this);
     m_Body->setCollisionFlags(m_Body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     m_Body->setWorldTransform(ToWorld(pose));
@@ -36,8 +36,8 @@ ActorCore::~ActorCore()
 {
     m_Physics.m_ShapeCount -= m_Shapes.Size();
     for (ShapeImpl* shape : m_Shapes)
-        DeleteObject(shape);
-    WorldDelete(m_Body);
+        ShapeImpl::Destroy(shape);
+    m_Body->~btRigidBody();
     WorldDelete(m_Compound);
     WorldDelete(m_Empty);
 }
@@ -106,7 +106,7 @@ void ActorCore::ReleaseShape(ShapeImpl& shape, bool wakeOnLostTouch)
         m_Scene->EndShapePairs(shape, false, wakeOnLostTouch);
     m_Shapes.Remove(&shape);
     --m_Physics.m_ShapeCount;
-    DeleteObject(&shape);
+    ShapeImpl::Destroy(&shape);
     RebuildChildren();
 }
 
@@ -149,9 +149,8 @@ PxShape* ActorCore::CreateShape(const PxGeometry& geometry, const PxMaterial& ma
         KIT_REPORT(eINVALID_PARAMETER, "PxRigidActor::createShape: the geometry is not valid.");
         return nullptr;
     }
-    ShapeImpl* created = NewObject<ShapeImpl>("PxShape", *this, m_Owner, shape,
-                                           const_cast<MaterialImpl*>(static_cast<const MaterialImpl*>(&material)), pose, geometry,
-                                           flags, m_Physics.m_NextShapeSerial++);
+    ShapeImpl* created = ShapeImpl::Create(*this, m_Owner, shape, const_cast<MaterialImpl*>(static_cast<const MaterialImpl*>(&material)),
+                                           pose, geometry, flags, m_Physics.m_NextShapeSerial++);
     if (created == nullptr)
     {
         ReleaseWorldShape(m_Physics, shape);

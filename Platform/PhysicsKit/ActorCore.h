@@ -83,41 +83,47 @@ public:
     void ApplyGravityFlag();
     void ApplyContinuousDetection();
 
-    // What a pose change reads and writes (with the wake-up it brings) comes first: with the
-    // owner's table pointer and user data it fills the actor's first cache line.
+    // What the step's loops over the actors, the solver and a pose change read and write of a
+    // core comes first: with the owner's table pointer and user data it fills the actor's first
+    // cache line, and the contact filter's fields follow in the second.
     bool m_BoundsDirty = false;
     bool m_Dynamic;
     bool m_CMassIsIdentity = true;
+    bool m_HasPush = false;
+    bool m_HasTarget = false;
     PxU32 m_Flags = 0;
     SceneImpl* m_Scene = nullptr;
+    // The body lives in m_BodyStorage, beside the core.
     btRigidBody* m_Body = nullptr;
     PxReal m_WakeCounter = 0.4f;
     PxReal m_SleepThreshold = 0.005f;
-    // The scene's world while the actor is in it.
-    btDiscreteDynamicsWorld* m_World = nullptr;
-    PhysicsImpl& m_Physics;
-    PxRigidActor& m_Owner;
+    PxReal m_LinearDamping = 0.0f;
+    PxReal m_AngularDamping = 0.05f;
+    PxReal m_MaxAngularVelocity = 7.0f;
+    PxReal m_MaxDepenetrationVelocity = 1e32f;
+    PxU32 m_PositionIterations = 4;
+    PxU32 m_VelocityIterations = 1;
     btCompoundShape* m_Compound = nullptr;
     // The first of m_Shapes (null without shapes), beside the body: the contact callbacks ask for
     // it per point, and the list's storage is rarely in the cache then.
     ShapeImpl* m_FirstShape = nullptr;
-    btEmptyShape* m_Empty = nullptr;
     KitArray<ShapeImpl*> m_Shapes;
+    // The body in the actor's own memory, right after what the step reads of the core: the step
+    // reads the core and the body of each actor in turn, and with the actors side by side
+    // (KitSlab) so are their bodies. What the step does not read follows.
+    alignas(16) unsigned char m_BodyStorage[sizeof(btRigidBody)];
+    // The scene's world while the actor is in it.
+    btDiscreteDynamicsWorld* m_World = nullptr;
+    PhysicsImpl& m_Physics;
+    PxRigidActor& m_Owner;
+    btEmptyShape* m_Empty = nullptr;
     PxTransform m_CMass;
     PxReal m_Mass = 1.0f;
     PxVec3 m_Inertia{1.0f, 1.0f, 1.0f};
-    PxReal m_LinearDamping = 0.0f;
-    PxReal m_AngularDamping = 0.05f;
-    PxReal m_MaxDepenetrationVelocity = 1e32f;
-    PxU32 m_PositionIterations = 4;
-    PxU32 m_VelocityIterations = 1;
     PxU32 m_ActorFlags = 0;
-    PxReal m_MaxAngularVelocity = 7.0f;
     // Accumulated until the next step, in the modes they act by.
     btVector3 m_Force{0, 0, 0}, m_Torque{0, 0, 0}, m_Impulse{0, 0, 0}, m_TorqueImpulse{0, 0, 0};
     btVector3 m_VelocityChange{0, 0, 0}, m_AngularVelocityChange{0, 0, 0};
-    bool m_HasPush = false;
-    bool m_HasTarget = false;
     PxTransform m_Target;
 
     void ClearPushes()

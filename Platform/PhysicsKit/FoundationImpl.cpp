@@ -69,6 +69,16 @@ void FreeObject(void* block)
     if (block == nullptr)
         return;
     FreeBlock(block);
+    UncountLiveObject();
+}
+
+void CountLiveObject()
+{
+    s_LiveObjects.fetch_add(1, std::memory_order_relaxed);
+}
+
+void UncountLiveObject()
+{
     s_LiveObjects.fetch_sub(1, std::memory_order_relaxed);
 }
 

@@ -19,6 +19,9 @@ void FreeBlock(void* block);
 // A block of kit memory counted as one live kit object; null when the allocator gives none.
 void* AllocateObject(size_t size, const char* typeName);
 void FreeObject(void* block);
+// The live-object count of kit objects whose memory comes from elsewhere (KitSlab).
+void CountLiveObject();
+void UncountLiveObject();
 // Through the foundation's error callback, when one exists.
 void ReportError(PxErrorCode code, const char* file, int line, const char* message);
 // The same with a message made from a format and its values (cut at 511 characters).

@@ -7,6 +7,7 @@
 #include "Platform/PhysicsKit/MeshBase.h"
 #include "Platform/PhysicsKit/RigidActorImpl.h"
 #include "Platform/PhysicsKit/SceneImpl.h"
+#include "Platform/PhysicsKit/ShapeImpl.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -49,7 +50,7 @@ InsertionImpl s_Insertion;
 }
 
 PhysicsImpl::PhysicsImpl(FoundationImpl& foundation, const PxTolerancesScale& scale)
-    : m_Foundation(foundation), m_Scale(scale)
+    : m_Foundation(foundation), m_Scale(scale), m_DynamicActors(sizeof(RigidDynamicImpl)), m_ShapeMemory(sizeof(ShapeImpl))
 {
     for (PxMaterial*& slot : m_Materials)
         slot = nullptr;
@@ -136,7 +137,11 @@ PxRigidDynamic* PhysicsImpl::createRigidDynamic(const PxTransform& pose)
         KIT_REPORT(eINVALID_PARAMETER, "PxPhysics::createRigidDynamic: pose is not valid.");
         return nullptr;
     }
-    return NewObject<RigidDynamicImpl>("PxRigidDynamic", *this, pose);
+    void* memory = m_DynamicActors.Allocate();
+    if (memory == nullptr)
+        return nullptr;
+    CountLiveObject();
+    return new (memory) RigidDynamicImpl(*this, pose);
 }
 
 PxRigidStatic* PhysicsImpl::createRigidStatic(const PxTransform& pose)

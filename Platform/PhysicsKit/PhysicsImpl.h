@@ -3,6 +3,7 @@
 // table (creation order, freed slots reused), the counts of what exists, the shape serial numbers
 // that key contact pairs, and one spare collision configuration for the next scene. Releasing it
 // releases every scene, actor and material still alive. The program's thread.
+#include "Platform/PhysicsKit/KitSlab.h"
 #include "Platform/PhysicsKit/FoundationImpl.h"
 #include "Platform/PhysicsKit/KitArray.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -58,6 +59,9 @@ public:
     KitArray<SceneImpl*> m_Scenes;
     KitArray<ActorCore*> m_Actors;
     SharedSpheres m_SharedSpheres;
+    // The dynamic actors' and the shapes' memory, each side by side in creation order.
+    KitSlab m_DynamicActors;
+    KitSlab m_ShapeMemory;
     // Slot order is creation order with freed slots reused, as the kit's material table keeps it.
     PxMaterial* m_Materials[kMaxMaterials];
     PxU32 m_MaterialCount = 0;

@@ -31,6 +31,12 @@ void RigidActorImpl<Interface>::release()
     if (m_Core.m_Scene != nullptr)
         m_Core.m_Scene->RemoveCore(m_Core);
     m_Core.m_Physics.m_Actors.Remove(&m_Core);
+    Destroy();
+}
+
+template<class Interface>
+void RigidActorImpl<Interface>::Destroy()
+{
     DeleteObject(this);
 }
 
@@ -101,6 +107,14 @@ RigidDynamicImpl::RigidDynamicImpl(PhysicsImpl& physics, const PxTransform& pose
     : RigidActorImpl(physics, true, pose)
 {
     m_Core.UpdateMassProperties();
+}
+
+void RigidDynamicImpl::Destroy()
+{
+    KitSlab& slab = m_Core.m_Physics.m_DynamicActors;
+    this->~RigidDynamicImpl();
+    slab.Free(this);
+    UncountLiveObject();
 }
 
 void RigidDynamicImpl::OnPoseSet()

@@ -31,6 +31,10 @@ public:
 
     virtual void OnPoseSet() {}
     ActorCore m_Core;
+
+protected:
+    // Ends the actor and gives its memory back to where it came from.
+    virtual void Destroy();
 };
 
 extern template class RigidActorImpl<PxRigidStatic>;
@@ -49,6 +53,8 @@ public:
     RigidDynamicImpl(PhysicsImpl& physics, const PxTransform& pose);
     PxConcreteType getConcreteType() const override { return PxConcreteType::eRIGID_DYNAMIC; }
     void OnPoseSet() override;
+    // Dynamic actors live in the physics object's slab.
+    void Destroy() override;
 
     void setCMassLocalPose(const PxTransform& pose) override;
     PxTransform getCMassLocalPose() const override { return m_Core.m_CMass; }

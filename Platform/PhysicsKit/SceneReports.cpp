@@ -365,7 +365,10 @@ void SceneImpl::BuildReports()
         const PairState& pair = m_Pairs[i];
         if (pair.dead || (!pair.touching && pair.seenStep != step))
             continue;
-        m_Pairs[kept++] = pair;
+        // Most steps forget no pair: those pairs stay where they are, unwritten.
+        if (kept != i)
+            m_Pairs[kept] = pair;
+        ++kept;
     }
     if (kept != m_Pairs.Size())
     {

@@ -15,17 +15,12 @@ class ShapeImpl;
 
 // The state of one pair of shapes that the narrow phase met: the filter's answer for the shapes'
 // filter versions, and whether the pair touched in the last step. Shape 0 is the older shape.
-struct PairState
+struct alignas(64) PairState
 {
     ShapeImpl* shapes[2];
     PxU32 serials[2];
     PxU32 versions[2];
     PxPairFlags flags;
-    bool suppressed;
-    // Which shape is the trigger of a trigger pair, -1 for a contact pair.
-    PxI32 triggerSide;
-    bool touching;
-    bool dead;
     PxU32 seenStep;
     PxU32 touchStep;
     // This step's points of the pair, chained through StepPoint::next, valid while pointStep is
@@ -33,7 +28,14 @@ struct PairState
     PxU32 pointStep;
     PxU32 firstPoint;
     PxU32 lastPoint;
+    // Which shape is the trigger of a trigger pair, -1 for a contact pair.
+    int8_t triggerSide;
+    bool suppressed;
+    bool touching;
+    bool dead;
 };
+// A step reads or writes the pair of every touching body: one cache line of the table each.
+static_assert(sizeof(PairState) == 64, "a pair fills one cache line");
 
 // A contact point met this step; the impulse is read from the manifold after the solver ran.
 struct StepPoint

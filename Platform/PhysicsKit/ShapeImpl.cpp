@@ -2,6 +2,7 @@
 #include "Platform/PhysicsKit/ActorCore.h"
 #include "Platform/PhysicsKit/HeightFieldImpl.h"
 #include "Platform/PhysicsKit/HullShape.h"
+#include "Platform/PhysicsKit/KitInternal.h"
 #include "Platform/PhysicsKit/KitWorldTypes.h"
 #include "Platform/PhysicsKit/MaterialImpl.h"
 #include "Platform/PhysicsKit/MeshBase.h"
@@ -80,11 +81,31 @@ void ReleaseWorldShape(PhysicsImpl& physics, btCollisionShape* shape)
 
 ShapeImpl::ShapeImpl(ActorCore& actor, PxRigidActor& owner, btCollisionShape* shape, MaterialImpl* material, const PxTransform& pose,
                      const PxGeometry& geometry, PxU32 flags, PxU32 serial)
-    : m_Actor(&actor), m_Owner(owner), m_Shape(shape), m_Material(material), m_Pose(pose), m_Geometry(geometry), m_Flags(flags),
-      m_Serial(serial)
+    : m_Actor(&actor), m_Flags(flags), m_Serial(serial), m_Shape(shape), m_Material(material), m_Owner(owner), m_Pose(pose),
+      m_Geometry(geometry)
 {
     m_Material->AddUser();
     AddMeshUser(m_Geometry);
+}
+
+ShapeImpl* ShapeImpl::Create(ActorCore& actor, PxRigidActor& owner, btCollisionShape* shape, MaterialImpl* material,
+                             const PxTransform& pose, const PxGeometry& geometry, PxU32 flags, PxU32 serial)
+{
+    void* memory = actor.m_Physics.m_ShapeMemory.Allocate();
+    if (memory == nullptr)
+        return nullptr;
+    CountLiveObject();
+    return new (memory) ShapeImpl(actor, owner, shape, material, pose, geometry, flags, serial);
+}
+
+void ShapeImpl::Destroy(ShapeImpl* shape)
+{
+    if (shape == nullptr)
+        return;
+    KitSlab& memory = shape->m_Actor->m_Physics.m_ShapeMemory;
+    shape->~ShapeImpl();
+    memory.Free(shape);
+    UncountLiveObject();
 }
 
 ShapeImpl::~ShapeImpl()

@@ -28,6 +28,11 @@ public:
     ShapeImpl(ActorCore& actor, PxRigidActor& owner, btCollisionShape* shape, MaterialImpl* material, const PxTransform& pose,
               const PxGeometry& geometry, PxU32 flags, PxU32 serial);
     ~ShapeImpl() override;
+    // A shape in the physics object's shape memory, counted as a live kit object; null when no
+    // memory is left. Destroy ends one made so.
+    static ShapeImpl* Create(ActorCore& actor, PxRigidActor& owner, btCollisionShape* shape, MaterialImpl* material,
+                             const PxTransform& pose, const PxGeometry& geometry, PxU32 flags, PxU32 serial);
+    static void Destroy(ShapeImpl* shape);
 
     PxGeometryType getGeometryType() const override { return m_Geometry.getType(); }
     PxGeometryHolder getGeometry() const override { return m_Geometry; }
@@ -55,21 +60,23 @@ public:
     PxReal getContactOffset() const override { return m_ContactOffset; }
     void release() override;
 
+    // What the contact filter and the material callback read of a shape for every point comes
+    // first: with the table pointer and user data it fills the shape's first cache line.
     // Null once the shape was detached: it is then only waiting for its last reference.
     ActorCore* m_Actor;
-    PxRigidActor& m_Owner;
-    btCollisionShape* m_Shape;
-    MaterialImpl* m_Material;
-    PxTransform m_Pose;
-    PxGeometryHolder m_Geometry;
     PxU32 m_Flags;
     PxU32 m_Serial;
-    PxFilterData m_SimulationFilter;
-    PxFilterData m_QueryFilter;
     // Bumped whenever what the filter shader reads changes.
     PxU32 m_FilterVersion = 1;
-    PxReal m_RestOffset = 0.0f;
     PxReal m_ContactOffset = 0.02f;
+    btCollisionShape* m_Shape;
+    MaterialImpl* m_Material;
+    PxRigidActor& m_Owner;
+    PxReal m_RestOffset = 0.0f;
+    PxTransform m_Pose;
+    PxGeometryHolder m_Geometry;
+    PxFilterData m_SimulationFilter;
+    PxFilterData m_QueryFilter;
 };
 }
 }
