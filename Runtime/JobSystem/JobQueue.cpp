@@ -25,11 +25,16 @@ const uint32_t kForEachSharesPerInstance = 2;
 // this long after its last job takes the next one without a kernel wake-up on either side. Longer
 // watching only takes processors from other work on a busy machine.
 const uint32_t kMainQueueWorkerSpinMicroseconds = 30;
-// While a thread is blocked on a group, its next schedule follows the group's end by that
+// While the main thread waits for a group, its next schedule follows the group's end by that
 // thread's kernel wake-up (some 50 microseconds here) and whatever it does in between: workers
 // running out of the group's jobs keep watching that long, so the next round finds them awake
 // instead of waking each of them again.
 const uint32_t kWaitedOnWorkerSpinMicroseconds = 150;
+// A kernel wake-up of a sleeping worker costs the waking thread a system call of some 10 to 20
+// microseconds here (the other processor is interrupted while it waits), and the main thread's
+// time is the frame's: it makes one and leaves the others to the worker it woke, which makes
+// them before it takes a job, while the main thread goes on with its own work.
+const int32_t kMainThreadWakeUps = 1;
 // Records start on a cache line of their own: one thread fills a record while another finishes
 // with its neighbour, and an instance then costs one line, a group two.
 const size_t kJobRecordAlignment = 64;
@@ -276,7 +281,7 @@ JobQueue::JobQueue(const char* name, const char* threadName, int threadCount, ui
                                      : workerSpinMicroseconds)
     , m_PendingJobs(0)
     , m_AwakeWorkers(0)
-    , m_BlockedWaiters(0)
+    , m_MainThreadWaits(0)
     , m_QuitMode(0)
     , m_ShutDown(false)
     , m_Name(name)
@@ -396,7 +401,7 @@ void JobQueue::SignalWorkers(uint32_t jobs)
 {
     uint32_t count = jobs < m_ThreadCount ? jobs : m_ThreadCount;
     if (count > 0)
-        m_Semaphore.Signal(static_cast<int32_t>(count));
+        m_Semaphore.Signal(static_cast<int32_t>(count), IsMainThread() ? kMainThreadWakeUps : INT32_MAX);
 }
 
 JobFence JobQueue::Kick(JobGroup* group, int flags)
@@ -690,7 +695,7 @@ void* JobQueue::WorkerLoop(void* data)
         if (idleYields >= kIdleYieldsBeforeSleep || queue->m_PendingJobs.load() < queue->m_AwakeWorkers.load())
         {
             queue->m_AwakeWorkers.fetch_sub(1);
-            const uint32_t spin = queue->m_BlockedWaiters.load(std::memory_order_relaxed) > 0 ? queue->m_WaitedOnSpinMicroseconds : queue->m_WorkerSpinMicroseconds;
+            const uint32_t spin = queue->m_MainThreadWaits.load(std::memory_order_relaxed) > 0 ? queue->m_WaitedOnSpinMicroseconds : queue->m_WorkerSpinMicroseconds;
             const bool sawWork = watch && SpinUntil(spin, &JobQueue::HasWorkOrQuit, queue);
             if (!sawWork)
                 queue->m_Semaphore.WaitForSignal();
@@ -900,11 +905,18 @@ void JobQueue::WaitForJobGroup(JobGroup* group, int32_t version)
         }
     }
 
+    // Workers that run out of this group's jobs while the main thread waits watch for its next
+    // schedule for the longer time, whether it blocks in the end or runs the last job itself: one
+    // that went to sleep while it ran jobs would cost that schedule a kernel wake-up.
+    const bool mainThread = IsMainThread();
+    const bool counted = mainThread && !IsJobGroupDone(group, version);
+    if (counted)
+        m_MainThreadWaits.fetch_add(1, std::memory_order_relaxed);
     while (!IsJobGroupDone(group, version))
     {
         if (ExecuteOneJob())
             continue;
-        if (!IsMainThread() || LoadVersion(group) != fenceVersion - 1)
+        if (!mainThread || LoadVersion(group) != fenceVersion - 1)
         {
             ProcessorYield();
             continue;
@@ -921,14 +933,12 @@ void JobQueue::WaitForJobGroup(JobGroup* group, int32_t version)
         entry->userData = wake;
         entry->group = nullptr;
         if (AttachWaiters(group, entry, entry, fenceVersion - 1))
-        {
-            m_BlockedWaiters.fetch_add(1, std::memory_order_relaxed);
             wake->semaphore.WaitForSignal();
-            m_BlockedWaiters.fetch_sub(1, std::memory_order_relaxed);
-        }
         else
             FreeInstance(entry);
     }
+    if (counted)
+        m_MainThreadWaits.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void JobQueue::SetWorkerPriority(int priority)

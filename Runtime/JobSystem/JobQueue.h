@@ -68,8 +68,8 @@ class JobQueue
 {
 public:
     // An idle worker watches for new work for workerSpinMicroseconds before it blocks in the
-    // kernel (0: it blocks at once); while a thread is blocked waiting for a group of this queue
-    // it watches longer, since that thread's next schedule is then due soon.
+    // kernel (0: it blocks at once); while the main thread waits for a group of this queue it
+    // watches longer, since that thread's next schedule is then due soon.
     JobQueue(const char* name, const char* threadName, int threadCount, uint64_t tempAllocatorSize, uint32_t workerSpinMicroseconds = 0, int processorBase = -1);
     ~JobQueue();
 
@@ -134,8 +134,9 @@ private:
     uint32_t m_WaitedOnSpinMicroseconds;
     alignas(64) std::atomic<int32_t> m_PendingJobs;
     alignas(64) std::atomic<int32_t> m_AwakeWorkers;
-    // Threads blocked on their wake node for a group of this queue; read by workers going idle.
-    std::atomic<int32_t> m_BlockedWaiters;
+    // 1 while the main thread waits for a group of this queue, running its jobs or blocked on its
+    // wake node; read by workers going idle.
+    std::atomic<int32_t> m_MainThreadWaits;
     std::atomic<int32_t> m_QuitMode;
     bool m_ShutDown;
     const char* m_Name;

@@ -11,7 +11,7 @@ CappedSemaphore::~CappedSemaphore()
     m_Semaphore.Destroy();
 }
 
-void CappedSemaphore::Signal(int32_t n)
+void CappedSemaphore::Signal(int32_t n, int32_t directWakes)
 {
     int32_t count = m_Count.load(std::memory_order_relaxed);
     int32_t raise;
@@ -27,6 +27,14 @@ void CappedSemaphore::Signal(int32_t n)
 
     int32_t blocked = count < 0 ? -count : 0;
     int32_t wake = raise < blocked ? raise : blocked;
+    if (directWakes < 1)
+        directWakes = 1;
+    if (wake > directWakes)
+    {
+        // Owed before the direct wake-up, so that the waiter it releases finds them.
+        m_OwedWakes.fetch_add(wake - directWakes, std::memory_order_seq_cst);
+        wake = directWakes;
+    }
     for (int32_t i = 0; i < wake; ++i)
         m_Semaphore.Signal();
 }
@@ -42,6 +50,13 @@ void CappedSemaphore::WaitForSignal()
 {
     if (SpinUntil(m_SpinMicroseconds, &CappedSemaphore::TryTake, this))
         return;
-    if (m_Count.fetch_sub(1, std::memory_order_seq_cst) <= 0)
-        m_Semaphore.WaitForSignal();
+    if (m_Count.fetch_sub(1, std::memory_order_seq_cst) > 0)
+        return;
+    m_Semaphore.WaitForSignal();
+    // The wake-ups the signal that released this waiter left to it, made before it goes on.
+    if (m_OwedWakes.load(std::memory_order_relaxed) <= 0)
+        return;
+    const int32_t owed = m_OwedWakes.exchange(0, std::memory_order_seq_cst);
+    for (int32_t i = 0; i < owed; ++i)
+        m_Semaphore.Signal();
 }

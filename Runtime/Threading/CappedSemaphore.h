@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include "Runtime/Threading/Semaphore.h"
 
@@ -15,7 +16,9 @@ public:
     ~CappedSemaphore();
 
     // Raises the count by n but not above the cap; wakes at most as many waiters as the raise covers.
-    void Signal(int32_t n = 1);
+    // With directWakes the caller makes at most that many of the kernel wake-ups itself and leaves
+    // the others to the first waiter it woke, which makes them before it returns from its wait.
+    void Signal(int32_t n = 1, int32_t directWakes = INT32_MAX);
     void WaitForSignal();
     int32_t GetCount() const { return m_Count.load(std::memory_order_relaxed); }
 
@@ -23,6 +26,8 @@ private:
     static bool TryTake(void* semaphore);
 
     std::atomic<int32_t> m_Count;
+    // Wake-ups a signalling thread left to the waiter it woke.
+    std::atomic<int32_t> m_OwedWakes{0};
     int32_t m_Cap;
     uint32_t m_SpinMicroseconds;
     PlatformSemaphore m_Semaphore;

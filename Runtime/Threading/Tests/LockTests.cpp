@@ -305,34 +305,42 @@ TEST(CappedSemaphore, SignalsFromSeveralThreadsAtOnceLoseNoWakeUp)
     }
 }
 
+// Threads that each wait once on the semaphore and count themselves released.
+struct CountedWaiters
+{
+    CappedSemaphore* semaphore;
+    std::atomic<int> released;
+    static void* Run(void* data)
+    {
+        CountedWaiters* shared = static_cast<CountedWaiters*>(data);
+        shared->semaphore->WaitForSignal();
+        shared->released.fetch_add(1);
+        return nullptr;
+    }
+
+    // Starts one waiter per thread and returns once all of them are blocked.
+    void Start(CappedSemaphore& on, Thread* threads, int count)
+    {
+        semaphore = &on;
+        released.store(0);
+        for (int i = 0; i < count; ++i)
+            threads[i].Run(&CountedWaiters::Run, this);
+        while (on.GetCount() > -count)
+            Thread::Sleep(0.0001);
+    }
+};
+
 // A signal covering several blocked waiters wakes exactly that many of them; one left blocked
 // with the count already raised would hang here.
 TEST(CappedSemaphore, OneSignalWakesEveryBlockedWaiterItCovers)
 {
     const int kWaiters = 6;
-    struct Shared
-    {
-        CappedSemaphore* semaphore;
-        std::atomic<int> released;
-        static void* Run(void* data)
-        {
-            Shared* shared = static_cast<Shared*>(data);
-            shared->semaphore->WaitForSignal();
-            shared->released.fetch_add(1);
-            return nullptr;
-        }
-    };
     for (int round = 0; round < 20; ++round)
     {
         CappedSemaphore semaphore(kWaiters);
-        Shared shared;
-        shared.semaphore = &semaphore;
-        shared.released.store(0);
+        CountedWaiters shared;
         Thread threads[kWaiters];
-        for (Thread& thread : threads)
-            thread.Run(&Shared::Run, &shared);
-        while (semaphore.GetCount() > -kWaiters)
-            Thread::Sleep(0.0001);
+        shared.Start(semaphore, threads, kWaiters);
         // Two of six: the count says four are still blocked, whoever makes the wake-ups.
         semaphore.Signal(2);
         EXPECT_EQ(semaphore.GetCount(), 2 - kWaiters);
@@ -343,6 +351,35 @@ TEST(CappedSemaphore, OneSignalWakesEveryBlockedWaiterItCovers)
             thread.WaitForExit();
         EXPECT_EQ(shared.released.load(), kWaiters);
         EXPECT_EQ(semaphore.GetCount(), 0);
+    }
+}
+
+// A signalling thread that makes only some of the kernel wake-ups itself leaves the others to the
+// waiter it woke: every waiter the signal covers is still released, and no other.
+TEST(CappedSemaphore, WakeUpsLeftToTheWokenWaiterReleaseEveryWaiterTheSignalCovers)
+{
+    const int kWaiters = 6;
+    // Wake-ups the signalling thread makes itself: one (the others all owed), two, and one more
+    // than the signal covers (none owed).
+    const int32_t kDirectWakes[] = { 1, 2, 4 };
+    for (int32_t direct : kDirectWakes)
+    {
+        for (int round = 0; round < 10; ++round)
+        {
+            CappedSemaphore semaphore(kWaiters);
+            CountedWaiters shared;
+            Thread threads[kWaiters];
+            shared.Start(semaphore, threads, kWaiters);
+            semaphore.Signal(3, direct);
+            EXPECT_EQ(semaphore.GetCount(), 3 - kWaiters) << direct;
+            while (shared.released.load() < 3)
+                Thread::Sleep(0.0001);
+            semaphore.Signal(kWaiters - 3, direct);
+            for (Thread& thread : threads)
+                thread.WaitForExit();
+            EXPECT_EQ(shared.released.load(), kWaiters) << direct;
+            EXPECT_EQ(semaphore.GetCount(), 0) << direct;
+        }
     }
 }
 
