@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/ScalingKernels.h"
+#include <emmintrin.h>
 #include <cstring>
 #include "Runtime/Graphics/BlitPixelAccess.h"
 #include "Runtime/Graphics/ImagePixels.h"
@@ -29,14 +30,46 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t f, uint32_t mask)
     return ((a * ((1u << P) - f) + b * f) >> P) & mask;
 }
 
+// The byte-wise mean rounded down, as Blend<8> with a fraction of one half gives it.
+inline __m128i FloorMean8(__m128i a, __m128i b)
+{
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+// Halving (each output pixel the 2 x 2 block under it, both fractions one half), the step every
+// mip level takes: four pixels at a time, bit for bit what the general loop below computes.
+uint64_t HalveRow8x4(const BlitSpan& span)
+{
+    const uint8_t* r0 = span.src0 + size_t(span.xStart >> 16) * 4;
+    const uint8_t* r1 = span.src1 + size_t(span.xStart >> 16) * 4;
+    uint8_t* dst = span.dst;
+    uint64_t i = 0;
+    for (; i + 4 <= span.count; i += 4, r0 += 32, r1 += 32, dst += 16)
+    {
+        const __m128 a0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0)));
+        const __m128 a1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 16)));
+        const __m128 c0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1)));
+        const __m128 c1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 16)));
+        const __m128i top = FloorMean8(_mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0))),
+                                       _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1))));
+        const __m128i bottom = FloorMean8(_mm_castps_si128(_mm_shuffle_ps(c0, c1, _MM_SHUFFLE(2, 0, 2, 0))),
+                                          _mm_castps_si128(_mm_shuffle_ps(c0, c1, _MM_SHUFFLE(3, 1, 3, 1))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), FloorMean8(top, bottom));
+    }
+    return i;
+}
+
 // Four 8-bit channels: bytes 0 and 2, and bytes 1 and 3, filtered two per multiplication.
 void BilinearRow8x4(const BlitSpan& span)
 {
     constexpr uint32_t kMask = 0x00FF00FFu;
     const uint32_t fy = span.yWeight >> 8;
-    uint8_t* dst = span.dst;
-    uint32_t x = span.xStart;
-    for (uint64_t i = 0; i < span.count; ++i, dst += 4, x += span.xStep)
+    uint64_t first = 0;
+    if (span.xStep == 0x20000u && (span.xStart & 0xFF00u) == 0x8000u && fy == 0x80u)
+        first = HalveRow8x4(span);
+    uint8_t* dst = span.dst + first * 4;
+    uint32_t x = span.xStart + uint32_t(first) * span.xStep;
+    for (uint64_t i = first; i < span.count; ++i, dst += 4, x += span.xStep)
     {
         const size_t k = size_t(x >> 16) * 4;
         const uint32_t fx = (x >> 8) & 0xFF;

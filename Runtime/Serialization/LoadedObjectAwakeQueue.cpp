@@ -25,6 +25,52 @@ bool IsDerived(const RTTI* type, const RTTI* base)
     return type != nullptr && base != nullptr && base->typeIndex != RTTI::kUndefinedTypeIndex && RTTI::IsDerivedFrom(*type, *base);
 }
 
+// Instance-ID order by a radix sort of the IDs' bytes: a whole file's objects arrive in the
+// pending map's hash order, and a comparison sort of them costs several times the four counting
+// passes. IDs are unique, so this order is the one a comparison sort gives.
+void SortByInstanceID(dynamic_array<LoadedObjectAwakeItem>& items)
+{
+    const size_t count = items.size();
+    const auto byInstanceID = [](const LoadedObjectAwakeItem& a, const LoadedObjectAwakeItem& b) { return a.instanceID < b.instanceID; };
+    if (count < 256)
+    {
+        std::sort(items.begin(), items.end(), byInstanceID);
+        return;
+    }
+    // The sign bit flipped, so that negative IDs come first as unsigned keys.
+    const auto keyOf = [](const LoadedObjectAwakeItem& item) { return uint32_t(item.instanceID) ^ 0x80000000u; };
+    size_t counts[4][256] = {};
+    for (const LoadedObjectAwakeItem& item : items)
+    {
+        const uint32_t key = keyOf(item);
+        for (int pass = 0; pass < 4; ++pass)
+            ++counts[pass][(key >> (8 * pass)) & 0xFF];
+    }
+    dynamic_array<LoadedObjectAwakeItem> scratch(kMemTempAlloc);
+    scratch.resize_uninitialized(count);
+    LoadedObjectAwakeItem* from = items.data();
+    LoadedObjectAwakeItem* to = scratch.data();
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        size_t* bucket = counts[pass];
+        // A byte all keys share leaves the order as it is.
+        if (bucket[(keyOf(from[0]) >> (8 * pass)) & 0xFF] == count)
+            continue;
+        size_t offset = 0;
+        for (int b = 0; b < 256; ++b)
+        {
+            const size_t n = bucket[b];
+            bucket[b] = offset;
+            offset += n;
+        }
+        for (size_t i = 0; i < count; ++i)
+            to[bucket[(keyOf(from[i]) >> (8 * pass)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items.data())
+        std::copy(from, from + count, items.data());
+}
+
 const int32_t kAnimatorClassID = 95;
 const int32_t kRigidbodyClassID = 54;
 const int32_t kRigidbody2DClassID = 50;
@@ -117,7 +163,7 @@ void LoadedObjectAwakeQueue::AwakeQueue(int queue, AwakeFromLoadMode awakeMode)
     const auto byInstanceID = [](const LoadedObjectAwakeItem& a, const LoadedObjectAwakeItem& b) { return a.instanceID < b.instanceID; };
     // A file's objects usually arrive in instance-ID order already.
     if (!std::is_sorted(items.begin(), items.end(), byInstanceID))
-        std::sort(items.begin(), items.end(), byInstanceID);
+        SortByInstanceID(items);
     const uint32_t previous = queue == 1 ? SetDisallowedCallFlags(kDisallowSendMessage) : 0;
     AwakeItems(items, awakeMode);
     if (queue == 1)

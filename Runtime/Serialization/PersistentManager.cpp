@@ -822,6 +822,19 @@ void PersistentManager::LoadObjectBatchThreaded(const int32_t* instanceIDs, int 
     ReadPendingObjects(kMutexLock);
 }
 
+void PersistentManager::ReservePending(int count, uint32_t lockFlags)
+{
+    // A whole file's objects all wait here until they are integrated: the table sized for them
+    // at once, as its own growth would end, spares the rehash of every doubling on the way.
+    ScopedLocks locks(*this, kIntegrationMutexLock, lockFlags);
+    const uint64_t needed = uint64_t(m_Pending.Size()) + uint64_t(count > 0 ? count : 0);
+    uint64_t buckets = m_Pending.BucketCount() > 64 ? m_Pending.BucketCount() : 64;
+    while (buckets * 2 / 3 < needed && buckets < (uint64_t(1) << 30))
+        buckets *= 2;
+    if (buckets > m_Pending.BucketCount() && needed > 64 * 2 / 3)
+        m_Pending.Resize(uint32_t(buckets));
+}
+
 int PersistentManager::LoadWholeFileThreaded(const core::string& path, const int64_t* localIDs, int32_t* outInstanceIDs, int count,
                                              uint32_t flags, LoadProgress& progress, uint32_t lockFlags)
 {
@@ -860,6 +873,7 @@ int PersistentManager::LoadWholeFileThreaded(const core::string& path, const int
             outInstanceIDs[i] = m_Remapper->GetOrAllocateID(index, localIDs[i]);
         RemoveAlreadyLoadedIDs(outInstanceIDs, count, lockFlags);
     }
+    ReservePending(count, lockFlags);
     for (int i = 0; i < count; ++i)
     {
         progress.Step();

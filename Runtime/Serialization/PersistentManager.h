@@ -160,6 +160,8 @@ private:
     core::string ResolvePathForOpen(const core::string& path);
     // The open file that holds the ID's object, with its location; file lock held.
     SerializedFile* FindFileHoldingID(int32_t instanceID, int32_t& fileIndex, int64_t& localID);
+    // Room in the pending table for count more objects, so that loading them does not grow it.
+    void ReservePending(int count, uint32_t lockFlags);
     ThreadedLoadEntry* FindOrProducePendingObject(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID,
                                                   bool requestRead, uint32_t lockFlags);
     Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID, uint32_t lockFlags);

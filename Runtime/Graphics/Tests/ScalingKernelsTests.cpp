@@ -180,6 +180,29 @@ TEST(ScalingKernels, PackedIntegerKernelsEqualTheRuleFieldByField)
     }
 }
 
+// Halving, the step of every mip level, has its own four-pixel path in the 4-byte kernel: it must
+// keep the rule's truncation exactly, for any count (the tail after the last group of four) and
+// any start pixel, and a fraction just off one half must leave that path.
+TEST(ScalingKernels, HalvingFourByteRowsKeepsTheRule)
+{
+    const std::vector<Field> fields = {{8, 0}, {8, 8}, {8, 16}, {8, 24}};
+    std::mt19937 random(23);
+    struct
+    {
+        uint32_t xStart, yWeight;
+    } steps[] = {{0x8000, 0x8000}, {0x180FF, 0x80FF}, {0x38000, 0x8000}, {0x8000, 0x7FFF}, {0x7F00, 0x8000}};
+    for (const auto& step : steps)
+    {
+        for (int count = 1; count <= 13; ++count)
+        {
+            const Bytes row0 = RandomBytes(size_t(8) * size_t(count + 2), random()), row1 = RandomBytes(size_t(8) * size_t(count + 2), random());
+            ASSERT_EQ(RunScale(5, 2, row0, row1, count, step.xStart, 0x20000, step.yWeight),
+                      ReferenceBilinear(row0, row1, 4, fields, 8, count, step.xStart, 0x20000, step.yWeight))
+                << count << " " << step.xStart << " " << step.yWeight;
+        }
+    }
+}
+
 TEST(ScalingKernels, FloatKernelsBlendInTheRulesOrderOfOperations)
 {
     // ARGBFloat and RGBAHalf rows of 6 pixels at random fractions, against the rule written out.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <thread>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -279,6 +281,34 @@ TEST(LoadedObjectAwakeQueue, LoadOrderSortsByIDActivationKeepsInsertionAndScript
         DeleteObject(b);
     DeleteObject(early);
     DeleteObject(normal);
+}
+
+// A queue as large as a whole file's (large enough for the counting sort) awakens by instance ID
+// whatever order its objects were added in.
+TEST(LoadedObjectAwakeQueue, ManyObjectsAddedShuffledAwakenByInstanceID)
+{
+    std::vector<FileTestObject*> made;
+    for (int i = 0; i < 700; ++i)
+    {
+        made.push_back(CreateObject<FileTestObject>());
+        made.back()->m_Value = i;
+    }
+    std::vector<FileTestObject*> shuffled(made);
+    std::mt19937 random(5);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    LoadedObjectAwakeQueue queue(kMemTempAlloc);
+    for (FileTestObject* o : shuffled)
+        queue.Add(*o);
+    std::vector<FileTestObject*> byID(made);
+    std::sort(byID.begin(), byID.end(), [](FileTestObject* a, FileTestObject* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    std::vector<std::string> expected;
+    for (FileTestObject* o : byID)
+        expected.push_back(std::to_string(o->m_Value) + ".awake3");
+    FileTestLog().clear();
+    queue.AwakeAll();
+    EXPECT_EQ(FileTestLog(), expected);
+    for (FileTestObject* o : made)
+        DeleteObject(o);
 }
 
 TEST_F(PersistentManagerTest, WholeFileLoadResolvesReferencesAndAwakensByInstanceID)
