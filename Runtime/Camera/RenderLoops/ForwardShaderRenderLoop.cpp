@@ -134,20 +134,16 @@ Rectf ViewportRect(const GfxDevice& device)
     return Rectf(float(viewport.x), float(viewport.y), float(viewport.width), float(viewport.height));
 }
 
-// The draws visit the objects, their nodes and their light blocks in sort order, not in memory
-// order, so nearly every draw would wait for memory on its object, its node, the node's material
-// list and its light block. They are fetched in a pipeline one draw a stage: the object three
-// draws ahead (whose node index the node fetch needs), the node's lines and the object's block
-// offset two ahead, the material list the node points at and the block's lines one ahead. A
+// The draws visit the objects and their nodes in sort order, not in memory order, so nearly every
+// draw would wait for memory on its object, its node and the node's material list. They are
+// fetched in a pipeline one draw a stage: the object three draws ahead (whose node index the node
+// fetch needs), the node's lines two ahead, the material list the node points at one ahead. A
 // draw's own work is long enough for each fetch to land, and short enough that the lines are
 // still cached when their draw comes.
 constexpr uint32_t kPrefetchObjectsAhead = 3;
 constexpr uint32_t kPrefetchNodesAhead = 2;
 constexpr uint32_t kPrefetchMaterialsAhead = 1;
 constexpr size_t kCacheLine = 64;
-// What a draw reads of its light block: the harmonics and the header, then the light pointers and
-// fades (two pixel and four vertex lights at most on the common path).
-constexpr size_t kPrefetchedBlockBytes = sizeof(ForwardLightsBlock) + 6 * (sizeof(const ActiveLight*) + sizeof(float));
 
 // The draws the pass filter kept for one subshader, material and object kind (vertex-lit,
 // lightmapped, with additive lights): the passes and their draw keys, grab passes never among
@@ -321,9 +317,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             __builtin_prefetch(&loop.objects[loop.draws[d + kPrefetchObjectsAhead].position]);
         if (d + kPrefetchNodesAhead < endDraw)
         {
-            const uint32_t position = loop.draws[d + kPrefetchNodesAhead].position;
-            __builtin_prefetch(&loop.lightBlockOffsets[position]);
-            const uint32_t ahead = loop.objects[position].nodeIndex;
+            const uint32_t ahead = loop.objects[loop.draws[d + kPrefetchNodesAhead].position].nodeIndex;
             if (ahead < nodeCount)
             {
                 const char* at = reinterpret_cast<const char*>(&nodes[ahead]);
@@ -334,19 +328,9 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         }
         if (d + kPrefetchMaterialsAhead < endDraw)
         {
-            const uint32_t position = loop.draws[d + kPrefetchMaterialsAhead].position;
-            const uint32_t ahead = loop.objects[position].nodeIndex;
+            const uint32_t ahead = loop.objects[loop.draws[d + kPrefetchMaterialsAhead].position].nodeIndex;
             if (ahead < nodeCount && nodes[ahead].materials != nullptr)
                 __builtin_prefetch(nodes[ahead].materials);
-            const uint32_t blockAhead = loop.lightBlockOffsets[position];
-            if (blockAhead != ForwardShaderRenderLoop::kNoLightBlock)
-            {
-                // By address: a prefetch never faults, so lines past the buffer's end do no harm.
-                const uintptr_t at = reinterpret_cast<uintptr_t>(loop.lightBlocks.data()) + blockAhead;
-#pragma GCC unroll 8
-                for (size_t line = 0; line < kPrefetchedBlockBytes + kCacheLine; line += kCacheLine)
-                    __builtin_prefetch(reinterpret_cast<const void*>(at + line));
-            }
         }
         const ForwardDrawEntry& draw = loop.draws[d];
         const RenderLoopObject& object = loop.objects[draw.position];
