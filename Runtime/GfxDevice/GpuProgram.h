@@ -194,9 +194,6 @@ public:
     void WriteShaderStateBesideMaterial(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
                                         dynamic_array<uint8_t>& stream) const;
 
-    // Unique among the parameter sets laid out, 0 while an Add came after PrepareLayout: with a
-    // sheet's layout stamp it names what FindMainFill answers.
-    uint64_t GetLayoutID() const { return m_LayoutID; }
     uint32_t GetScalarCount() const { return m_ScalarCount; }
     uint32_t GetVectorCount() const { return m_VectorCount; }
     uint32_t GetMatrixCount() const { return m_MatrixCount; }

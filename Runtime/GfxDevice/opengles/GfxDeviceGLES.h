@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/WorldInverseCache.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
@@ -387,19 +386,6 @@ private:
                             VertexDeclaration* declaration, uint32_t baseVertex, const GraphicsCaps& caps);
     void RebindDrawAttributes(const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration, uint32_t mask,
                               uint32_t baseVertex, int32_t maxAttributes, uint64_t defaultSize);
-    // The fills of the per-draw sheets lately applied, by parameter layout and sheet layout
-    // stamp (a pair names one fill for good): a draw's values go into the program without a
-    // lookup in the parameters' table. A few entries: an object's passes apply one sheet layout
-    // to each of their programs. Refilled first in, first out.
-    struct MainFill
-    {
-        uint64_t layoutID = 0;
-        uint64_t sheetStamp = 0;
-        bool mainOnly = false;
-        dynamic_array<SheetFillValue> values;
-    };
-    // The fill of the active parameters for a sheet, found and kept in the oldest entry.
-    const MainFill& FindMainFill(const ShaderPropertySheet& sheet, uint64_t layoutID, uint64_t sheetStamp);
 
     struct BufferWrite
     {
@@ -457,9 +443,6 @@ private:
     std::unique_ptr<TransformFeedbackSkinningGLES> m_Skinning;
     GfxBuffer* m_TempBuffer = nullptr;
     dynamic_array<uint8_t> m_ScratchValues;
-    static constexpr size_t kMainFills = 4;
-    MainFill m_MainFills[kMainFills];
-    size_t m_NextMainFill = 0;
     // What the last draw bound its attributes from, and the layer's vertex-input stamp right after:
     // a draw with the same inputs while the stamp holds finds its attributes bound already.
     struct DrawVertexInput

@@ -76,22 +76,10 @@ void GfxDeviceGLES::SetShaderProperties(const ShaderPropertySheet& sheet)
         return;
     // A sheet of loose values only (an object's per-draw values) goes into the program's cache
     // from where it lies, without the stream in between.
-    const uint64_t layoutID = m_ActiveParameters->GetLayoutID();
-    const uint64_t sheetStamp = sheet.GetLayoutStamp();
-    const MainFill* fill = nullptr;
-    if (layoutID != 0)
-        for (const MainFill& kept : m_MainFills)
-            if (kept.layoutID == layoutID && kept.sheetStamp == sheetStamp)
-            {
-                fill = &kept;
-                break;
-            }
-    if (fill == nullptr)
-        fill = &FindMainFill(sheet, layoutID, sheetStamp);
-    if (fill->mainOnly)
+    const SheetFillValue* values = nullptr;
+    size_t count = 0;
+    if (m_ActiveParameters->FindMainFill(sheet, values, count))
     {
-        const SheetFillValue* values = fill->values.data();
-        const size_t count = fill->values.size();
         m_ActiveProgram->ApplySheetValues(int32_t(m_ParametersGeneration), *m_ActiveParameters, values, count, sheet.GetValueData());
         ++m_ParametersGeneration;
         return;
@@ -100,21 +88,6 @@ void GfxDeviceGLES::SetShaderProperties(const ShaderPropertySheet& sheet)
     m_ActiveParameters->FillValues(sheet, m_ScratchValues);
     m_ActiveProgram->ApplyParameters(int32_t(m_ParametersGeneration), *m_ActiveParameters, m_ScratchValues.data(), false);
     ++m_ParametersGeneration;
-}
-
-// Out of line: most draws find their fill kept.
-[[gnu::noinline]] const GfxDeviceGLES::MainFill& GfxDeviceGLES::FindMainFill(const ShaderPropertySheet& sheet, uint64_t layoutID, uint64_t sheetStamp)
-{
-    MainFill& fill = m_MainFills[m_NextMainFill];
-    m_NextMainFill = (m_NextMainFill + 1) % kMainFills;
-    const SheetFillValue* values = nullptr;
-    size_t count = 0;
-    fill.mainOnly = m_ActiveParameters->FindMainFill(sheet, values, count);
-    fill.values.assign(values, values + (fill.mainOnly ? count : 0));
-    // A parameter set changed since its layout keeps nothing: its next fill is found again.
-    fill.layoutID = layoutID;
-    fill.sheetStamp = sheetStamp;
-    return fill;
 }
 
 bool GfxDeviceGLES::IsShaderActive(ShaderType stage) const
