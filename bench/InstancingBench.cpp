@@ -2,8 +2,9 @@
 // InstanceFill: Instancing::FillInstanceBuffers (render-loop form, one thread) for 1,000 instances
 // of world matrix, inverse world matrix and colour (the material's), against a plain loop that
 // writes the same block per instance: the matrix copied, its inverse from the same
-// Matrix4x4f::InvertAffine, the colour. The counter callerShare (on the job form, /1) is the part
-// of the fill's wall time the calling thread spends scheduling and waiting for four jobs of 250.
+// Matrix4x4f::InvertAffine, the colour. The counter callerShare (on the job form,
+// BM_InstanceFillJobs, reported without a pair) is the part of the fill's wall time the calling
+// thread spends scheduling and waiting for four jobs of 250.
 // DynamicBatch: a dynamic batch of 100 four-vertex quads (positions and normals) through
 // BeginDynamicBatch, AddDynamicBatchGeometry per quad and EndDynamicBatch into the recording
 // device's chunk, against a plain loop over the same chunk protocol (acquire, commit, submit of
@@ -116,17 +117,22 @@ void BM_InstanceFill_Ours(benchmark::State& state)
     InstanceScene scene;
     CheckSameInstances(state, scene);
     std::vector<uint8_t> out(kInstances * kInstanceStride);
-    if (state.range(0) == 0)
+    for (auto _ : state)
     {
-        for (auto _ : state)
-        {
-            scene.FillOurs(out.data());
-            benchmark::DoNotOptimize(out.data());
-            benchmark::ClobberMemory();
-        }
-        return;
+        scene.FillOurs(out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
     }
-    // The job form: four chunks, the calling thread only schedules and waits.
+}
+BENCHMARK(BM_InstanceFill_Ours)->Arg(0);
+
+// The job form: four chunks, the calling thread only schedules and waits. It has no plain-loop
+// counterpart (its figure is the caller's share), so its name keeps it out of the pairs.
+void BM_InstanceFillJobs(benchmark::State& state)
+{
+    InstanceScene scene;
+    CheckSameInstances(state, scene);
+    std::vector<uint8_t> out(kInstances * kInstanceStride);
     double callerSeconds = 0, wallSeconds = 0;
     for (auto _ : state)
     {
@@ -149,8 +155,7 @@ void BM_InstanceFill_Ours(benchmark::State& state)
     }
     state.counters["callerShare"] = wallSeconds > 0 ? callerSeconds / wallSeconds : 0;
 }
-BENCHMARK(BM_InstanceFill_Ours)->Arg(0);
-BENCHMARK(BM_InstanceFill_Ours)->Arg(1)->UseRealTime();
+BENCHMARK(BM_InstanceFillJobs)->UseRealTime();
 
 void BM_InstanceFill_Anchor(benchmark::State& state)
 {
