@@ -8,6 +8,7 @@
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Geometry/GeometryUtility.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Float4.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include <algorithm>
 #include <cmath>
@@ -105,14 +106,33 @@ bool IsVisibleKind(uint8_t kind)
     return kind == kVisibleSpot || kind == kVisiblePoint;
 }
 
+// CalculateDistanceOutsidePlanes over the quads, on one four-wide body: per plane the same
+// products and sums in the same order; the largest distance below zero is the one closest to 0.
+template<class Ops>
+inline float DistanceOutsidePlaneQuads(const LightCullingPlaneQuads& quads, const Vector3f& point)
+{
+    typedef typename Ops::Type Float4;
+    const Float4 x = Ops::Splat(point.x);
+    const Float4 y = Ops::Splat(point.y);
+    const Float4 z = Ops::Splat(point.z);
+    Float4 closest = Ops::Splat(-INFINITY);
+    for (int32_t q = 0; q < quads.quadCount; ++q)
+    {
+        const Float4 dot = Ops::Add(Ops::Add(Ops::Mul(Ops::Load(quads.normalX + q * 4), x), Ops::Mul(Ops::Load(quads.normalY + q * 4), y)),
+                                    Ops::Mul(Ops::Load(quads.normalZ + q * 4), z));
+        closest = Ops::Max(closest, Ops::NegativeElseMinusInfinity(Ops::Add(dot, Ops::Load(quads.distance + q * 4))));
+    }
+    const float nearest = Ops::MaxLane(closest);
+    return nearest == -INFINITY ? 0.0f : -nearest;
+}
+
 // Steps 1 to 4 of the culling for light i: its kind, and the fade of a fading light. The rects
 // of a light in view are computed apart, since they are the expensive part.
 uint8_t ClassifyLight(const LightCullingJobData& data, size_t i, float& fade)
 {
-    const LightCullingParameters& parameters = *data.parameters;
     const Vector4f& sphere = data.spheres[i];
     const float radius = sphere.w;
-    const float distance = CalculateDistanceOutsidePlanes(parameters.cullingPlanes, parameters.cullingPlaneCount, Vector3f(sphere.x, sphere.y, sphere.z));
+    const float distance = DistanceOutsidePlaneQuads<Float4Ops>(data.planeQuads, Vector3f(sphere.x, sphere.y, sphere.z));
     const uint8_t point = data.lightTypes[i] == 0 ? 0 : 1;
     fade = 1.0f;
     if (distance < radius)
@@ -412,6 +432,7 @@ void PrepareLightCulling(LightCullingJobData& jobData)
     jobData.lightFades.resize_uninitialized(size_t(count));
     jobData.recordPlaces.resize_uninitialized(size_t(count));
     jobData.rangeCount = CalculateAndConfigureRanges(jobData.ranges, count, LightCullingJobData::kLightsPerRange);
+    FillLightCullingPlaneQuads(*jobData.parameters, jobData.planeQuads);
 }
 }
 
@@ -430,6 +451,31 @@ LightCullingJobData::LightCullingJobData()
 void FillLightCullingPlane(const LightCullingParameters& parameters, Plane& out)
 {
     out = Plane(parameters.cameraForward, -Dot(parameters.cameraForward, parameters.cameraPosition));
+}
+
+void FillLightCullingPlaneQuads(const LightCullingParameters& parameters, LightCullingPlaneQuads& out)
+{
+    const int32_t count = std::min(std::max(parameters.cullingPlaneCount, 0), int32_t(LightCullingParameters::kMaxPlanes));
+    out.quadCount = (count + 3) / 4;
+    for (int32_t i = 0; i < out.quadCount * 4; ++i)
+    {
+        // Past the planes: a zero normal one unit in front of every point.
+        const Plane plane = i < count ? parameters.cullingPlanes[i] : Plane(0.0f, 0.0f, 0.0f, 1.0f);
+        out.normalX[i] = plane.normal.x;
+        out.normalY[i] = plane.normal.y;
+        out.normalZ[i] = plane.normal.z;
+        out.distance[i] = plane.distance;
+    }
+}
+
+float CalculateDistanceOutsidePlaneQuads(const LightCullingPlaneQuads& quads, const Vector3f& point)
+{
+    return DistanceOutsidePlaneQuads<Float4Ops>(quads, point);
+}
+
+float CalculateDistanceOutsidePlaneQuadsScalar(const LightCullingPlaneQuads& quads, const Vector3f& point)
+{
+    return DistanceOutsidePlaneQuads<ScalarFloat4Ops>(quads, point);
 }
 
 bool IsLightRealtimeVisible(const SharedLightData& light, uint32_t cullingMask)

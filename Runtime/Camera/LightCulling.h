@@ -50,6 +50,25 @@ struct LightCullingParameters
 // distance to it.
 void FillLightCullingPlane(const LightCullingParameters& parameters, Plane& out);
 
+// The culling planes four at a time for the sphere tests: the normals' x, y and z and the
+// distances of planes 4k to 4k + 3 in quad k; lanes past the last plane hold a plane that no
+// point lies behind. Plain data.
+struct LightCullingPlaneQuads
+{
+    static constexpr int kMaxQuads = (LightCullingParameters::kMaxPlanes + 3) / 4;
+    float normalX[kMaxQuads * 4];
+    float normalY[kMaxQuads * 4];
+    float normalZ[kMaxQuads * 4];
+    float distance[kMaxQuads * 4];
+    int32_t quadCount = 0;
+};
+void FillLightCullingPlaneQuads(const LightCullingParameters& parameters, LightCullingPlaneQuads& out);
+// How far the point lies outside the planes, as CalculateDistanceOutsidePlanes gives it (the same
+// bits), four planes at a time; and the same on the scalar four-wide body, which the tests hold
+// equal to it.
+float CalculateDistanceOutsidePlaneQuads(const LightCullingPlaneQuads& quads, const Vector3f& point);
+float CalculateDistanceOutsidePlaneQuadsScalar(const LightCullingPlaneQuads& quads, const Vector3f& point);
+
 // The collected spot and point lights of one camera and what their culling produces.
 struct LightCullingJobData
 {
@@ -57,6 +76,8 @@ struct LightCullingJobData
     static constexpr int kLightsPerRange = 16;
 
     const LightCullingParameters* parameters = nullptr;
+    // The parameters' culling planes for the sphere tests (filled when the culling starts).
+    LightCullingPlaneQuads planeQuads;
     dynamic_array<SharedLightData*> lights{kMemTempJobAlloc};
     // Centre in xyz, radius in w.
     dynamic_array<Vector4f> spheres{kMemTempJobAlloc};
