@@ -503,6 +503,50 @@ void CullLightsBuildingHere(const LightCullingParameters& parameters, const std:
 }
 }
 
+TEST(LightCulling, RepeatedScheduledBuildsOnWorkersGiveTheRecordsOfOneThread)
+{
+    // Ranges of fading lights only (no rects: their jobs end before the places are planned, so
+    // the planning thread writes their records) and a grid of lights in view (the jobs write
+    // them); built again and again, whichever thread writes a range.
+    const LightCullingParameters camera = OrthographicCamera();
+    std::vector<std::unique_ptr<TestLightRecord>> records;
+    std::vector<SharedLightData*> fading, grid;
+    for (int i = 0; i < 64; ++i)
+    {
+        records.push_back(std::make_unique<TestLightRecord>(i % 2 == 0 ? 0 : 2, Vector3f(11.5f, float(i % 16) - 8.0f, 5.0f + float(i % 5)), Vector3f(0, 0, 1), 1.0f));
+        fading.push_back(records.back()->Get());
+    }
+    for (int i = 0; i < 200; ++i)
+    {
+        records.push_back(std::make_unique<TestLightRecord>(i % 3 == 0 ? 0 : 2, Vector3f(float(i % 20) - 10.0f, float(i / 20) * 2.0f - 10.0f, 8.0f), Vector3f(0, 0, 1), 1.5f));
+        grid.push_back(records.back()->Get());
+    }
+    auto build = [&](const std::vector<SharedLightData*>& lights) {
+        ActiveLights active;
+        CullLights(camera, lights, active);
+        return Summarize(active);
+    };
+    for (const std::vector<SharedLightData*>* lights : {&fading, &grid})
+    {
+        BuildSummary single;
+        {
+            JobWorkersScope scope(0);
+            single = build(*lights);
+        }
+        ASSERT_FALSE(single.records.empty());
+        JobWorkersScope scope(3);
+        for (int pass = 0; pass < 20; ++pass)
+        {
+            const BuildSummary parallel = build(*lights);
+            ASSERT_TRUE(parallel.records == single.records) << "pass " << pass << " of " << lights->size() << " lights";
+            for (int k = 0; k < 5; ++k)
+                ASSERT_EQ(parallel.counts[k], single.counts[k]) << "pass " << pass << ", count " << k;
+        }
+    }
+    for (const auto& record : records)
+        EXPECT_EQ((*record)->GetRefCount(), 1) << "every reference went back";
+}
+
 TEST(LightCulling, RecordsBuiltInSlicesOnTheWorkersMatchTheOnesBuiltOnOneThread)
 {
     // The eye sees x -16..4 while the culling planes keep -10..10: lights between them are
