@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace
 {
@@ -29,7 +30,7 @@ Vector4f ScaledColor(const ColorRGBAf& color, float scale)
 
 // The fade between the lights at b and b + 1 of the list, from their importances; false when the
 // gap to b - 1 is too large to fade across.
-bool ComputeBoundaryFade(const ForwardLightInput* list, int32_t b, float& fade)
+inline bool ComputeBoundaryFade(const ForwardLightInput* list, int32_t b, float& fade)
 {
     const float span = list[b - 1].importance - list[b + 1].importance;
     if (span >= kImportanceGapWithoutFade)
@@ -153,32 +154,15 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
     const bool bakedLightmap = (settings.flags & ForwardLightSettings::kUsesBakedLightmap) != 0;
     const int32_t probeMode = settings.GetProbeMode();
 
-    // 1. Fading-only lights light no object of the forward path.
+    // 1. Fading-only lights light no object of the forward path. The walk below passes over them
+    // and counts positions in the list without them; only the fades read that list, so it is
+    // made only when the walk met such a light.
+    const bool dropFading = !vertexLit && !listIsFiltered;
     ForwardLightInput inlineList[kInlineFilteredLights];
     dynamic_array<ForwardLightInput> heapList(kMemTempAlloc);
     const ForwardLightInput* list = lightList;
     int32_t count = std::max(lightCount, 0);
-    int32_t firstFading = count;
-    if (!vertexLit && !listIsFiltered)
-        for (int32_t i = 0; i < count && firstFading == count; ++i)
-            if (records[lightList[i].lightIndex].fadingOnly)
-                firstFading = i;
-    // Only a list that holds fading-only lights is copied.
-    if (firstFading < count)
-    {
-        ForwardLightInput* filtered = inlineList;
-        if (count > kInlineFilteredLights)
-        {
-            heapList.resize_uninitialized(size_t(count));
-            filtered = heapList.data();
-        }
-        int32_t kept = 0;
-        for (int32_t i = 0; i < count; ++i)
-            if (!records[lightList[i].lightIndex].fadingOnly)
-                filtered[kept++] = lightList[i];
-        list = filtered;
-        count = kept;
-    }
+    const int32_t givenCount = count;
 
     // 2.-7. Choose the lights into small local arrays, then write the block in one go.
     const ActiveLight* mainLight = nullptr;
@@ -230,9 +214,13 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
         if ((settings.flags & ForwardLightSettings::kNoAdditionalLights) == 0)
         {
             const bool pixelAllowed = (settings.flags & ForwardLightSettings::kNoPixelAdditionalLights) == 0;
-            for (int32_t i = 0; i < count; ++i)
+            int32_t kept = 0;
+            for (int32_t entry = 0; entry < givenCount; ++entry)
             {
-                const ActiveLight& light = records[list[i].lightIndex];
+                const ActiveLight& light = records[lightList[entry].lightIndex];
+                if (dropFading && light.fadingOnly)
+                    continue;
+                const int32_t i = kept++;
                 if (mainLight == &light)
                     continue;
                 const int32_t mode = light.renderMode;
@@ -254,6 +242,21 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
                     AddLightToSH(*object.worldBounds, *light.lightData, ownSH(), 1.0f);
                 else
                     vertex[vertexCount++] = &light;
+            }
+            if (kept < givenCount)
+            {
+                ForwardLightInput* filtered = inlineList;
+                if (givenCount > kInlineFilteredLights)
+                {
+                    heapList.resize_uninitialized(size_t(givenCount));
+                    filtered = heapList.data();
+                }
+                int32_t at = 0;
+                for (int32_t entry = 0; entry < givenCount; ++entry)
+                    if (!records[lightList[entry].lightIndex].fadingOnly)
+                        filtered[at++] = lightList[entry];
+                list = filtered;
+                count = kept;
             }
         }
 
@@ -299,8 +302,12 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
     const size_t bytes = sizeof(ForwardLightsBlock) + size_t(total) * (sizeof(const ActiveLight*) + sizeof(float));
     buffer.resize_uninitialized(offset + bytes);
     uint8_t* const start = buffer.data() + offset;
-    ForwardLightsBlock* const block = new (start) ForwardLightsBlock;
+    // Every field is written below, the SH constants by step 9 on each path: constructing the
+    // block first would clear the 112 bytes of constants only to overwrite them.
+    static_assert(std::is_aggregate_v<ForwardLightsBlock> && std::is_trivially_destructible_v<ForwardLightsBlock>);
+    ForwardLightsBlock* const block = reinterpret_cast<ForwardLightsBlock*>(start);
     block->probeMode = probeMode;
+    block->shFromAmbient = 0;
     block->mainLight = mainLight;
     block->pixelLightCount = pixelCount;
     block->vertexLightCount = vertexCount;

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Geometry/GeometryUtility.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Float4.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include <algorithm>
 #include <cmath>
@@ -105,14 +106,33 @@ bool IsVisibleKind(uint8_t kind)
     return kind == kVisibleSpot || kind == kVisiblePoint;
 }
 
+// CalculateDistanceOutsidePlanes over the quads, on one four-wide body: per plane the same
+// products and sums in the same order; the largest distance below zero is the one closest to 0.
+template<class Ops>
+inline float DistanceOutsidePlaneQuads(const LightCullingPlaneQuads& quads, const Vector3f& point)
+{
+    typedef typename Ops::Type Float4;
+    const Float4 x = Ops::Splat(point.x);
+    const Float4 y = Ops::Splat(point.y);
+    const Float4 z = Ops::Splat(point.z);
+    Float4 closest = Ops::Splat(-INFINITY);
+    for (int32_t q = 0; q < quads.quadCount; ++q)
+    {
+        const Float4 dot = Ops::Add(Ops::Add(Ops::Mul(Ops::Load(quads.normalX + q * 4), x), Ops::Mul(Ops::Load(quads.normalY + q * 4), y)),
+                                    Ops::Mul(Ops::Load(quads.normalZ + q * 4), z));
+        closest = Ops::Max(closest, Ops::NegativeElseMinusInfinity(Ops::Add(dot, Ops::Load(quads.distance + q * 4))));
+    }
+    const float nearest = Ops::MaxLane(closest);
+    return nearest == -INFINITY ? 0.0f : -nearest;
+}
+
 // Steps 1 to 4 of the culling for light i: its kind, and the fade of a fading light. The rects
 // of a light in view are computed apart, since they are the expensive part.
 uint8_t ClassifyLight(const LightCullingJobData& data, size_t i, float& fade)
 {
-    const LightCullingParameters& parameters = *data.parameters;
     const Vector4f& sphere = data.spheres[i];
     const float radius = sphere.w;
-    const float distance = CalculateDistanceOutsidePlanes(parameters.cullingPlanes, parameters.cullingPlaneCount, Vector3f(sphere.x, sphere.y, sphere.z));
+    const float distance = DistanceOutsidePlaneQuads<Float4Ops>(data.planeQuads, Vector3f(sphere.x, sphere.y, sphere.z));
     const uint8_t point = data.lightTypes[i] == 0 ? 0 : 1;
     fade = 1.0f;
     if (distance < radius)
@@ -210,15 +230,15 @@ void CombineLightRanges(void* userData)
 // collection's references, marked here once for all of them: only a light whose reference a
 // record of an earlier build took gets a reference of its own (kPlaceAddsReference), so the
 // record jobs write no per-light mark (neighbouring ranges' marks share cache lines).
-void PlanRecordPlaces(LightCullingJobData& data)
+void PlanRecordPlaces(LightCullingJobData& data, const uint8_t* kinds)
 {
     const size_t count = data.lights.size();
     if (data.referenceTaken.size() < count)
         data.referenceTaken.resize_initialized(count, 0);
     uint32_t kindCounts[4] = {};
     for (size_t i = 0; i < count; ++i)
-        if (data.lightKinds[i] != kDroppedLight)
-            ++kindCounts[data.lightKinds[i]];
+        if (kinds[i] != kDroppedLight)
+            ++kindCounts[kinds[i]];
     const size_t extraSpot = data.extraRecords[0].size();
     const size_t extraPoint = data.extraRecords[1].size();
     size_t starts[4];
@@ -236,7 +256,7 @@ void PlanRecordPlaces(LightCullingJobData& data)
     }
     for (size_t i = 0; i < count; ++i)
     {
-        const uint8_t kind = data.lightKinds[i];
+        const uint8_t kind = kinds[i];
         if (kind == kDroppedLight)
         {
             data.recordPlaces[i] = -1;
@@ -289,46 +309,28 @@ void CopyExtraRecords(LightCullingJobData& data)
     }
 }
 
-// The records of one range's kept lights, each written at its planned place; the rects of the
-// lights in view too when the culling left them (a scheduled build culls on its thread first
-// and leaves the rects to these jobs). Counts the range's lights in view without any rect.
+// The records of one range's kept lights (the range culled), each written at its planned place.
+// Counts the range's lights in view without any rect.
 void BuildRangeRecords(void* userData, unsigned rangeIndex)
 {
     LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
     Assert(data.recordBase + data.recordCount <= data.buildTarget->lights.size());
     const JobRange& range = data.ranges[rangeIndex];
-    const size_t lightCount = data.lights.size();
     const size_t end = size_t(range.startIndex + range.rangeSize);
-    const bool computeRects = !data.rectsComputed;
     LightCullingJobData::RangeResult result;
     for (size_t i = size_t(range.startIndex); i < end; ++i)
     {
         const uint8_t kind = data.lightKinds[i];
         if (kind == kDroppedLight)
-        {
-            if (computeRects)
-                ClearLightRects(data, i);
             continue;
-        }
-        // A dropped light's data is never touched.
-        if (i + kLightsAhead < lightCount && data.lightKinds[i + kLightsAhead] != kDroppedLight)
+        // A dropped light's data is never touched. The kinds past the range may be another
+        // job's, still being written.
+        if (i + kLightsAhead < end && data.lightKinds[i + kLightsAhead] != kDroppedLight)
             __builtin_prefetch(data.lights[i + kLightsAhead]);
         if (!IsVisibleKind(kind))
         {
-            if (computeRects)
-                ClearLightRects(data, i);
             FillCollectedRecord(data, i, false, data.lightFades[i]);
             continue;
-        }
-        if (computeRects)
-        {
-            // The mask was set for every eye when the light was found in view; it is written
-            // again only when an eye's rect is empty, since neighbouring ranges' masks share
-            // cache lines.
-            uint8_t eyeMask = 0;
-            ComputeLightScreenRect(*data.parameters, *data.lights[i], &data.screenRects[i * 2], eyeMask);
-            if (eyeMask != data.eyeMasks[i])
-                data.eyeMasks[i] = eyeMask;
         }
         if (data.eyeMasks[i] == 0)
         {
@@ -340,6 +342,38 @@ void BuildRangeRecords(void* userData, unsigned rangeIndex)
             result.mixedMode2 = true;
     }
     data.rangeResults[rangeIndex] = result;
+}
+
+// The states of LightCullingJobData::rangeStates.
+constexpr int32_t kRangeRectsRunning = 0;
+constexpr int32_t kRangeRectsDone = 1;
+constexpr int32_t kRangeRecordsTaken = 2;
+
+void FinishScheduledBuild(LightCullingJobData& data);
+
+// The records of a range whose rects are done, by the one thread that takes them; the thread
+// that writes the last range's records finishes the build.
+void TakeRangeRecords(LightCullingJobData& data, unsigned rangeIndex)
+{
+    int32_t state = kRangeRectsDone;
+    if (!data.rangeStates[rangeIndex].compare_exchange_strong(state, kRangeRecordsTaken, std::memory_order_seq_cst))
+        return;
+    BuildRangeRecords(&data, rangeIndex);
+    if (data.rangesToWrite.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        FinishScheduledBuild(data);
+}
+
+// One range of the scheduled build: the culling of its lights, then its records when their places
+// are planned (else the planning thread writes them). The done mark goes before the look at the
+// plan and the plan's mark before the planning thread's look at the ranges (all sequentially
+// consistent), so one of the two sees the other and exactly one takes the records.
+void CullAndBuildRange(void* userData, unsigned rangeIndex)
+{
+    LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
+    CullLightRange(userData, rangeIndex);
+    data.rangeStates[rangeIndex].store(kRangeRectsDone, std::memory_order_seq_cst);
+    if (data.placesPlanned.load(std::memory_order_seq_cst) != 0)
+        TakeRangeRecords(data, rangeIndex);
 }
 
 // Moves the records of lights in view without any rect behind the fading lights of their type,
@@ -397,6 +431,14 @@ void FinishLocalRecords(void* userData)
     out.isLocalLightMixedMode2 = mixedMode2;
 }
 
+// After the last range's records: the lists of the lights in view and fading (the culling jobs'
+// kinds are all there now), then the counts.
+void FinishScheduledBuild(LightCullingJobData& data)
+{
+    ListCulledLights(data);
+    FinishLocalRecords(&data);
+}
+
 // The scratch arrays and ranges of the culling, sized for every collected light; the lists get
 // room to append without growing.
 void PrepareLightCulling(LightCullingJobData& jobData)
@@ -412,6 +454,7 @@ void PrepareLightCulling(LightCullingJobData& jobData)
     jobData.lightFades.resize_uninitialized(size_t(count));
     jobData.recordPlaces.resize_uninitialized(size_t(count));
     jobData.rangeCount = CalculateAndConfigureRanges(jobData.ranges, count, LightCullingJobData::kLightsPerRange);
+    FillLightCullingPlaneQuads(*jobData.parameters, jobData.planeQuads);
 }
 }
 
@@ -430,6 +473,31 @@ LightCullingJobData::LightCullingJobData()
 void FillLightCullingPlane(const LightCullingParameters& parameters, Plane& out)
 {
     out = Plane(parameters.cameraForward, -Dot(parameters.cameraForward, parameters.cameraPosition));
+}
+
+void FillLightCullingPlaneQuads(const LightCullingParameters& parameters, LightCullingPlaneQuads& out)
+{
+    const int32_t count = std::min(std::max(parameters.cullingPlaneCount, 0), int32_t(LightCullingParameters::kMaxPlanes));
+    out.quadCount = (count + 3) / 4;
+    for (int32_t i = 0; i < out.quadCount * 4; ++i)
+    {
+        // Past the planes: a zero normal one unit in front of every point.
+        const Plane plane = i < count ? parameters.cullingPlanes[i] : Plane(0.0f, 0.0f, 0.0f, 1.0f);
+        out.normalX[i] = plane.normal.x;
+        out.normalY[i] = plane.normal.y;
+        out.normalZ[i] = plane.normal.z;
+        out.distance[i] = plane.distance;
+    }
+}
+
+float CalculateDistanceOutsidePlaneQuads(const LightCullingPlaneQuads& quads, const Vector3f& point)
+{
+    return DistanceOutsidePlaneQuads<Float4Ops>(quads, point);
+}
+
+float CalculateDistanceOutsidePlaneQuadsScalar(const LightCullingPlaneQuads& quads, const Vector3f& point)
+{
+    return DistanceOutsidePlaneQuads<ScalarFloat4Ops>(quads, point);
 }
 
 bool IsLightRealtimeVisible(const SharedLightData& light, uint32_t cullingMask)
@@ -665,7 +733,6 @@ void ScheduleLightCullingJobs(JobFence& fence, const JobFence& dependency, Light
     if (jobData.lights.empty())
         return;
     PrepareLightCulling(jobData);
-    jobData.rectsComputed = true;
     ScheduleJobForEachDepends(fence, CullLightRange, &jobData, jobData.rangeCount, CombineLightRanges, dependency);
 }
 
@@ -673,7 +740,7 @@ void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out)
 {
     if (jobData.lights.empty())
         jobData.rangeCount = 0;
-    PlanRecordPlaces(jobData);
+    PlanRecordPlaces(jobData, jobData.lightKinds.data());
     PrepareRecordRoom(jobData, out);
     CopyExtraRecords(jobData);
     for (int32_t r = 0; r < jobData.rangeCount; ++r)
@@ -713,26 +780,31 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
         BuildLocalActiveLights(jobData, out);
         return;
     }
-    // One wave: the sphere tests of every light here (a few planes per light, cheaper than
-    // handing them to the workers and waiting for them all), which gives every record its place;
-    // then one job per range computes its lights' rects and writes their records where they
-    // stay. A second wave after the rects would have every thread wait for the slowest range in
-    // between, and the thread that waits first (this one, as a rule) sleep through the second.
+    // One wave, started before anything else: one job per range tests its lights' spheres,
+    // computes the rects of those in view (nearly all of the work) and then writes its records
+    // where they stay. Meanwhile this thread tests every sphere once more and plans the records'
+    // places from that, so the jobs wait for nothing; a job whose rects are done before the
+    // plan leaves its records to this thread, which writes them once it has planned. A second
+    // wave after the rects would have every thread wait for the slowest range in between.
     PrepareLightCulling(jobData);
-    jobData.rectsComputed = false;
     const size_t count = jobData.lights.size();
-    const uint8_t allEyes = jobData.parameters->eyeCount > 1 ? 3 : 1;
+    jobData.placesPlanned.store(0, std::memory_order_relaxed);
+    jobData.rangesToWrite.store(jobData.rangeCount, std::memory_order_relaxed);
+    for (int32_t r = 0; r < jobData.rangeCount; ++r)
+        jobData.rangeStates[r].store(kRangeRectsRunning, std::memory_order_relaxed);
+    jobData.plannedKinds.resize_uninitialized(count);
+    ScheduleJobForEach(fence, CullAndBuildRange, &jobData, jobData.rangeCount, nullptr);
     for (size_t i = 0; i < count; ++i)
     {
-        const uint8_t kind = ClassifyLight(jobData, i, jobData.lightFades[i]);
-        jobData.lightKinds[i] = kind;
-        jobData.eyeMasks[i] = IsVisibleKind(kind) ? allEyes : 0;
+        float fade;
+        jobData.plannedKinds[i] = ClassifyLight(jobData, i, fade);
     }
-    ListCulledLights(jobData);
-    PlanRecordPlaces(jobData);
+    PlanRecordPlaces(jobData, jobData.plannedKinds.data());
     PrepareRecordRoom(jobData, out);
     CopyExtraRecords(jobData);
-    ScheduleJobForEach(fence, BuildRangeRecords, &jobData, jobData.rangeCount, FinishLocalRecords);
+    jobData.placesPlanned.store(1, std::memory_order_seq_cst);
+    for (int32_t r = 0; r < jobData.rangeCount; ++r)
+        TakeRangeRecords(jobData, unsigned(r));
 }
 
 namespace

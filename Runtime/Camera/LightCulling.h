@@ -4,11 +4,12 @@
 // sphere against the view and compute its screen rectangles, and the filling of the camera's
 // ActiveLights. Collection and the directional records run on the main thread; the culling jobs
 // run on job workers over disjoint ranges, and the record building on the calling thread after
-// them; or, in a scheduled build, the sphere tests run on the calling thread and one job per
-// range computes the rects and writes the records (then a job sets the counts). The job data
+// them; or, in a scheduled build, one job per range tests the spheres, computes the rects and
+// writes the records while the calling thread plans the records' places. The job data
 // holds one counted reference per collected spot and point light until
 // ReleaseLightCullingJobData; a spot or point record built from the job data takes over its
 // light's reference, so the record building on the workers writes no light's count.
+#include <atomic>
 #include <cstdint>
 #include "Runtime/BaseClasses/CallbackArray.h"
 #include "Runtime/Camera/ActiveLights.h"
@@ -50,6 +51,25 @@ struct LightCullingParameters
 // distance to it.
 void FillLightCullingPlane(const LightCullingParameters& parameters, Plane& out);
 
+// The culling planes four at a time for the sphere tests: the normals' x, y and z and the
+// distances of planes 4k to 4k + 3 in quad k; lanes past the last plane hold a plane that no
+// point lies behind. Plain data.
+struct LightCullingPlaneQuads
+{
+    static constexpr int kMaxQuads = (LightCullingParameters::kMaxPlanes + 3) / 4;
+    float normalX[kMaxQuads * 4];
+    float normalY[kMaxQuads * 4];
+    float normalZ[kMaxQuads * 4];
+    float distance[kMaxQuads * 4];
+    int32_t quadCount = 0;
+};
+void FillLightCullingPlaneQuads(const LightCullingParameters& parameters, LightCullingPlaneQuads& out);
+// How far the point lies outside the planes, as CalculateDistanceOutsidePlanes gives it (the same
+// bits), four planes at a time; and the same on the scalar four-wide body, which the tests hold
+// equal to it.
+float CalculateDistanceOutsidePlaneQuads(const LightCullingPlaneQuads& quads, const Vector3f& point);
+float CalculateDistanceOutsidePlaneQuadsScalar(const LightCullingPlaneQuads& quads, const Vector3f& point);
+
 // The collected spot and point lights of one camera and what their culling produces.
 struct LightCullingJobData
 {
@@ -57,6 +77,8 @@ struct LightCullingJobData
     static constexpr int kLightsPerRange = 16;
 
     const LightCullingParameters* parameters = nullptr;
+    // The parameters' culling planes for the sphere tests (filled when the culling starts).
+    LightCullingPlaneQuads planeQuads;
     dynamic_array<SharedLightData*> lights{kMemTempJobAlloc};
     // Centre in xyz, radius in w.
     dynamic_array<Vector4f> spheres{kMemTempJobAlloc};
@@ -74,14 +96,10 @@ struct LightCullingJobData
     // Per light, what the culling made of it (in view or fading, per type, or dropped), the fade
     // of a fading light, and the place of its record among the spot and point records (-1 for a
     // dropped light; bit 30 set when the record adds a reference of its own). The culling jobs
-    // write the kinds and fades of their ranges, or the scheduled build does on its own thread
-    // before its record jobs; the places are planned on the building thread.
+    // write the kinds and fades of their ranges; the places are planned on the building thread.
     dynamic_array<uint8_t> lightKinds{kMemTempJobAlloc};
     dynamic_array<float> lightFades{kMemTempJobAlloc};
     dynamic_array<int32_t> recordPlaces{kMemTempJobAlloc};
-    // Whether the screen rects and eye masks are computed (by the culling jobs); else the record
-    // jobs compute them.
-    bool rectsComputed = false;
     // Per kind of light (spot and point in view, spot and point fading): where its records start
     // and how many there are; where each type's callback records start; all records.
     size_t kindStarts[4] = {};
@@ -97,6 +115,18 @@ struct LightCullingJobData
         bool mixedMode2 = false;
     };
     RangeResult rangeResults[kMaxRanges];
+    // The scheduled build's hand-over of each range's records. The range's job computes its rects
+    // and then writes its records, when the places are planned by then; the records of a range
+    // whose rects were done before are written by the planning thread once it has planned. Per
+    // range 0 (rects running), 1 (rects done) or 2 (records taken by one thread); the planning
+    // thread sets placesPlanned after the plan; the thread that writes the last range's records
+    // finishes the build.
+    std::atomic<int32_t> rangeStates[kMaxRanges];
+    std::atomic<int32_t> placesPlanned{0};
+    std::atomic<int32_t> rangesToWrite{0};
+    // The kinds the planning thread found for the places (its own sphere tests, the same as the
+    // culling jobs').
+    dynamic_array<uint8_t> plannedKinds{kMemTempJobAlloc};
 
     // The combined results, in light order. Indices past the collected lights are extra records
     // the light-culling callbacks appended.
@@ -162,10 +192,12 @@ void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out);
 void ReleaseLightCullingJobData(LightCullingJobData& jobData);
 
 // The whole light culling of one set of lights into out, finished when fence is done: the
-// directional records, the sphere test of every spot and point light (the job data's visible and
-// fading lists) and the room for the records in out now, then one job per culling range that
-// computes the rects of its lights in view and writes its records in their final place in out,
-// then a job that sets the counts. jobData must outlive the fence; out is the jobs' until then.
+// directional records now, then one job per culling range that tests its lights' spheres,
+// computes the rects of those in view and writes their records in their final place in out,
+// while this thread plans the places and makes the room in out (it writes the records of the
+// ranges whose rects were done before the plan). Whoever writes the last range's records lists
+// the visible and fading lights and sets the counts. jobData must outlive the fence; out is the
+// jobs' until then.
 void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dynamic_array<SharedLightData*>& directionalLights,
                                ActiveLights& out, const CullResults* cullResults);
 

@@ -71,7 +71,10 @@ struct LightShadowSettings
 };
 
 // The values of the record that copy as they are, in their order (the event lists copy as lists).
-struct SharedLightValues
+// They start on a cache line of their own, apart from the record's reference count: a camera's
+// light collection adds a reference to each light on its thread while the culling jobs on other
+// threads read the values, and a count on their line would move it between the processors.
+struct alignas(64) SharedLightValues
 {
     static constexpr float kDefaultSpotAngle = 30.0f;
     static constexpr float kDefaultColorTemperature = 6570.0f;

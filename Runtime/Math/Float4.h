@@ -44,6 +44,30 @@ struct ScalarFloat4Ops
     }
     // Whether some lane is below zero (NaN and -0 are not).
     static bool AnyLessThanZero(const Type& a) { return a.lane[0] < 0.0f || a.lane[1] < 0.0f || a.lane[2] < 0.0f || a.lane[3] < 0.0f; }
+    // The larger lane of each pair; the second where either is NaN, as the SSE2 body gives it
+    // (callers keep NaN out: the NEON body gives NaN).
+    static Type Max(const Type& a, const Type& b)
+    {
+        Type r;
+        for (int i = 0; i < 4; ++i)
+            r.lane[i] = a.lane[i] > b.lane[i] ? a.lane[i] : b.lane[i];
+        return r;
+    }
+    // Each lane below zero as it is; every other lane (zero, -0, above zero, NaN) minus infinity.
+    static Type NegativeElseMinusInfinity(const Type& a)
+    {
+        Type r;
+        for (int i = 0; i < 4; ++i)
+            r.lane[i] = a.lane[i] < 0.0f ? a.lane[i] : -__builtin_inff();
+        return r;
+    }
+    // The largest of the four lanes (none NaN).
+    static float MaxLane(const Type& a)
+    {
+        const float low = a.lane[0] > a.lane[2] ? a.lane[0] : a.lane[2];
+        const float high = a.lane[1] > a.lane[3] ? a.lane[1] : a.lane[3];
+        return low > high ? low : high;
+    }
 };
 
 #if defined(__SSE2__)
@@ -57,6 +81,17 @@ struct Sse2Float4Ops
     static Type Mul(Type a, Type b) { return _mm_mul_ps(a, b); }
     static Type Abs(Type a) { return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
     static bool AnyLessThanZero(Type a) { return _mm_movemask_ps(_mm_cmplt_ps(a, _mm_setzero_ps())) != 0; }
+    static Type Max(Type a, Type b) { return _mm_max_ps(a, b); }
+    static Type NegativeElseMinusInfinity(Type a)
+    {
+        const Type below = _mm_cmplt_ps(a, _mm_setzero_ps());
+        return _mm_or_ps(_mm_and_ps(below, a), _mm_andnot_ps(below, _mm_set1_ps(-__builtin_inff())));
+    }
+    static float MaxLane(Type a)
+    {
+        const Type pairs = _mm_max_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 3, 2)));
+        return _mm_cvtss_f32(_mm_max_ps(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(2, 3, 0, 1))));
+    }
 };
 typedef Sse2Float4Ops Float4Ops;
 #elif defined(__ARM_NEON)
@@ -70,6 +105,9 @@ struct NeonFloat4Ops
     static Type Mul(Type a, Type b) { return vmulq_f32(a, b); }
     static Type Abs(Type a) { return vabsq_f32(a); }
     static bool AnyLessThanZero(Type a) { return vmaxvq_u32(vcltq_f32(a, vdupq_n_f32(0.0f))) != 0; }
+    static Type Max(Type a, Type b) { return vmaxq_f32(a, b); }
+    static Type NegativeElseMinusInfinity(Type a) { return vbslq_f32(vcltq_f32(a, vdupq_n_f32(0.0f)), a, vdupq_n_f32(-__builtin_inff())); }
+    static float MaxLane(Type a) { return vmaxvq_f32(a); }
 };
 typedef NeonFloat4Ops Float4Ops;
 #else

@@ -215,6 +215,45 @@ TEST(ForwardLights, FadingOnlyLightsAreDroppedUnlessTheListIsFilteredOrThePassIs
     EXPECT_EQ(Pack(buffer, {{0, 2.0f}, {1, 1.0f}}, scene, settings).vertexLightCount, 2);
 }
 
+TEST(ForwardLights, TheFadesReadTheListWithoutItsFadingOnlyLights)
+{
+    // Records 0-4 in view, 5-7 fading only; the fading ones sit between the others in the list.
+    ForwardScene scene;
+    for (int i = 0; i < 5; ++i)
+        scene.Add(2, Vector3f(float(i) + 1.0f, 0, 0));
+    for (int i = 0; i < 3; ++i)
+        scene.Add(2, Vector3f(0, float(i) + 1.0f, 0)).fadingOnly = true;
+    struct Case
+    {
+        const char* what;
+        int32_t maxPixelLights;
+        std::vector<ForwardLightInput> list;
+        int32_t pixelLights;
+        std::vector<int> lights;
+        float lastPixelFade;
+        float lastVertexFade;
+    };
+    const Case cases[] = {
+        {"the boundary between two pixel lights and the vertex lights", 2, {{0, 5.0f}, {5, 4.8f}, {1, 4.0f}, {6, 3.5f}, {2, 3.0f}, {7, 2.5f}, {3, 2.0f}},
+         2, {0, 1, 1, 2, 3}, (4.0f - 3.0f) / (5.0f - 3.0f + 0.001f), 1.0f},
+        {"the last of four vertex lights", 0, {{0, 5.0f}, {5, 4.5f}, {1, 4.0f}, {2, 3.0f}, {6, 2.5f}, {3, 2.0f}, {4, 1.0f}, {7, 0.5f}},
+         0, {0, 1, 2, 3}, 1.0f, (2.0f - 1.0f) / (3.0f - 1.0f + 0.001f)},
+    };
+    for (const Case& c : cases)
+    {
+        ForwardLightSettings settings;
+        settings.maxPixelLights = c.maxPixelLights;
+        dynamic_array<uint8_t> buffer(kMemTempAlloc);
+        const ForwardLightsBlock& block = Pack(buffer, c.list, scene, settings);
+        EXPECT_EQ(block.pixelLightCount, c.pixelLights) << c.what;
+        ASSERT_EQ(block.GetLightCount(), int32_t(c.lights.size())) << c.what;
+        for (size_t i = 0; i < c.lights.size(); ++i)
+            EXPECT_EQ(block.GetLights()[i], scene.Record(size_t(c.lights[i]))) << c.what << ", light " << i;
+        EXPECT_FLOAT_EQ(block.lastPixelLightFade, c.lastPixelFade) << c.what;
+        EXPECT_FLOAT_EQ(block.lastVertexLightFade, c.lastVertexFade) << c.what;
+    }
+}
+
 TEST(ForwardLights, ALocalSHLightIsAttenuatedByDistanceAndObjectSize)
 {
     TestLightRecord sun(1, Vector3f(0, 0, 0), Vector3f(0, -1, 0));

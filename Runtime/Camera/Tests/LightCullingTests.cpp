@@ -12,6 +12,7 @@
 #include "Runtime/Camera/LightShaderData.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
+#include "Runtime/Geometry/GeometryUtility.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -84,6 +86,46 @@ const ActiveLight* FindRecord(const ActiveLights& lights, const SharedLightData*
             return &record;
     return nullptr;
 }
+}
+
+TEST(LightCulling, TheSphereTestFourPlanesAtATimeGivesThePlainDistanceOutsideThePlanes)
+{
+    // Perspective planes (none axis-aligned) and the orthographic ones, at 0 to 10 planes: points
+    // inside, outside one or several planes, on a plane, far away and not a number.
+    Matrix4x4f perspective;
+    perspective.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+    Matrix4x4f view;
+    view.SetTRS(Vector3f(1.0f, 2.0f, -3.0f), Quaternionf(0.12f, -0.2f, 0.05f, 0.97f), Vector3f(1.0f, 1.0f, -1.0f));
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(perspective, view, viewProjection);
+    Plane frustum[kPlaneFrustumNum];
+    ExtractProjectionPlanes(viewProjection, frustum);
+    const LightCullingParameters orthographic = OrthographicCamera();
+    const Vector3f points[] = {Vector3f(0, 0, 5),     Vector3f(13, 0, 5),       Vector3f(-12, 11, 5),  Vector3f(10, 0, 5),
+                               Vector3f(0, 0, -4),    Vector3f(3.3f, -7.1f, 120), Vector3f(1e30f, 0, 0), Vector3f(-2.5f, 40, 60),
+                               Vector3f(0.1f, 0.2f, 0.3f), Vector3f(NAN, 0, 5)};
+    for (int source = 0; source < 2; ++source)
+    {
+        for (int count = 0; count <= LightCullingParameters::kMaxPlanes; ++count)
+        {
+            LightCullingParameters parameters;
+            for (int i = 0; i < count; ++i)
+                parameters.cullingPlanes[i] = source == 0 ? orthographic.cullingPlanes[i % 6] : frustum[(i * 5) % kPlaneFrustumNum];
+            parameters.cullingPlaneCount = count;
+            LightCullingPlaneQuads quads;
+            FillLightCullingPlaneQuads(parameters, quads);
+            for (const Vector3f& point : points)
+            {
+                const float plain = CalculateDistanceOutsidePlanes(parameters.cullingPlanes, count, point);
+                const float four = CalculateDistanceOutsidePlaneQuads(quads, point);
+                const float scalar = CalculateDistanceOutsidePlaneQuadsScalar(quads, point);
+                EXPECT_EQ(std::memcmp(&four, &plain, sizeof(float)), 0) << "planes " << source << ", " << count << " at (" << point.x << ", " << point.y
+                                                                      << ", " << point.z << "): " << four << " against " << plain;
+                EXPECT_EQ(std::memcmp(&scalar, &plain, sizeof(float)), 0) << "the scalar body, planes " << source << ", " << count;
+            }
+        }
+    }
+    EXPECT_GT(CalculateDistanceOutsidePlanes(orthographic.cullingPlanes, 6, Vector3f(13, 0, 5)), 2.9f) << "a point outside has a distance";
 }
 
 TEST(LightCulling, TheMainLightIsTheBrightestShadowedOneAndNeverARenderMode2Light)
@@ -459,6 +501,50 @@ void CullLightsBuildingHere(const LightCullingParameters& parameters, const std:
     BuildLocalActiveLights(data, out);
     ReleaseLightCullingJobData(data);
 }
+}
+
+TEST(LightCulling, RepeatedScheduledBuildsOnWorkersGiveTheRecordsOfOneThread)
+{
+    // Ranges of fading lights only (no rects: their jobs end before the places are planned, so
+    // the planning thread writes their records) and a grid of lights in view (the jobs write
+    // them); built again and again, whichever thread writes a range.
+    const LightCullingParameters camera = OrthographicCamera();
+    std::vector<std::unique_ptr<TestLightRecord>> records;
+    std::vector<SharedLightData*> fading, grid;
+    for (int i = 0; i < 64; ++i)
+    {
+        records.push_back(std::make_unique<TestLightRecord>(i % 2 == 0 ? 0 : 2, Vector3f(11.5f, float(i % 16) - 8.0f, 5.0f + float(i % 5)), Vector3f(0, 0, 1), 1.0f));
+        fading.push_back(records.back()->Get());
+    }
+    for (int i = 0; i < 200; ++i)
+    {
+        records.push_back(std::make_unique<TestLightRecord>(i % 3 == 0 ? 0 : 2, Vector3f(float(i % 20) - 10.0f, float(i / 20) * 2.0f - 10.0f, 8.0f), Vector3f(0, 0, 1), 1.5f));
+        grid.push_back(records.back()->Get());
+    }
+    auto build = [&](const std::vector<SharedLightData*>& lights) {
+        ActiveLights active;
+        CullLights(camera, lights, active);
+        return Summarize(active);
+    };
+    for (const std::vector<SharedLightData*>* lights : {&fading, &grid})
+    {
+        BuildSummary single;
+        {
+            JobWorkersScope scope(0);
+            single = build(*lights);
+        }
+        ASSERT_FALSE(single.records.empty());
+        JobWorkersScope scope(3);
+        for (int pass = 0; pass < 20; ++pass)
+        {
+            const BuildSummary parallel = build(*lights);
+            ASSERT_TRUE(parallel.records == single.records) << "pass " << pass << " of " << lights->size() << " lights";
+            for (int k = 0; k < 5; ++k)
+                ASSERT_EQ(parallel.counts[k], single.counts[k]) << "pass " << pass << ", count " << k;
+        }
+    }
+    for (const auto& record : records)
+        EXPECT_EQ((*record)->GetRefCount(), 1) << "every reference went back";
 }
 
 TEST(LightCulling, RecordsBuiltInSlicesOnTheWorkersMatchTheOnesBuiltOnOneThread)
