@@ -54,6 +54,10 @@ bool CombineContactMaterials(btManifoldPoint& point, const btCollisionObjectWrap
     const PxCombineMode restitutionMode = a.m_RestitutionMode > b.m_RestitutionMode ? a.m_RestitutionMode : b.m_RestitutionMode;
     point.m_combinedFriction = PxCombine(frictionMode, a.m_Dynamic, b.m_Dynamic);
     point.m_combinedRestitution = PxCombine(restitutionMode, a.m_Restitution, b.m_Restitution);
+    // Without restitution there is no bounce to take away: the approach speed, which reads both
+    // bodies' velocities, is needed only to clear a restitution above zero.
+    if (point.m_combinedRestitution == 0.0f && !std::signbit(point.m_combinedRestitution))
+        return true;
 
     const btRigidBody* body0 = btRigidBody::upcast(wrap0->getCollisionObject());
     const btRigidBody* body1 = btRigidBody::upcast(wrap1->getCollisionObject());

@@ -7,8 +7,10 @@
 #include "Platform/PhysicsKit/SceneWorld.h"
 #include "Platform/PhysicsKit/ShapeImpl.h"
 
+#include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <unordered_set>
@@ -99,7 +101,49 @@ void SceneImpl::RemoveCore(ActorCore& core, bool wakeOnLostTouch)
     core.m_Scene = nullptr;
     core.m_World = nullptr;
     m_Actors.Remove(&core);
+    if (m_WorldPoolsStirred && m_Dispatcher->getNumManifolds() == 0)
+        OrderWorldPools();
     CheckRegistrations();
+}
+
+namespace
+{
+// Hands the pool's elements out in address order again, as a new pool does; only a pool with
+// every element free can be put back in order.
+void OrderPool(btPoolAllocator& pool)
+{
+    if (pool.getUsedCount() != 0)
+        return;
+    KitArray<void*> elements;
+    for (void* element = pool.allocate(0); element != nullptr; element = pool.allocate(0))
+        if (!elements.PushBack(element))
+        {
+            // Without room for the list the order stays as it was.
+            pool.freeMemory(element);
+            break;
+        }
+    std::sort(elements.begin(), elements.end());
+    // The last freed is handed out first.
+    for (PxU32 i = elements.Size(); i-- > 0;)
+        pool.freeMemory(elements[i]);
+}
+}
+
+void SceneImpl::OrderWorldPools()
+{
+    OrderPool(*m_Configuration->getPersistentManifoldPool());
+    OrderPool(*m_Configuration->getCollisionAlgorithmPool());
+    m_WorldPoolsStirred = false;
+}
+
+PxU32 SceneImpl::GetContactManifoldCount() const
+{
+    return PxU32(m_Dispatcher->getNumManifolds());
+}
+
+const void* SceneImpl::GetContactManifold(PxU32 index) const
+{
+    return m_Dispatcher->getManifoldByIndexInternal(int(index));
 }
 
 void SceneImpl::Refile(ActorCore& core)
@@ -265,6 +309,7 @@ void SceneImpl::RunStep(PxReal step)
 
     // One step of exactly this length: no substeps and no interpolated motion states.
     ++m_StepNumber;
+    m_WorldPoolsStirred = true;
     m_World->stepSimulation(step, 0, step);
     // The step brought every box up to date before the solver moved the bodies.
     ClearDirtyBounds();

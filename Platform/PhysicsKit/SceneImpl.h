@@ -131,6 +131,17 @@ public:
     mutable KitArray<ActorCore*> m_DirtyBounds;
     void RefreshQueryBounds() const;
     void ClearDirtyBounds() const;
+
+    // The world keeps its contact manifolds and pair algorithms in pools that hand out the element
+    // freed last first: after pairs came and went in any order, a new scene's contacts would lie
+    // scattered over the pools, and the step walks them one after another. Once the last contact
+    // is gone (an actor left and no manifold remains), each pool with nothing in use is put back
+    // in address order. Stirred by every step.
+    bool m_WorldPoolsStirred = false;
+    void OrderWorldPools();
+    // The world's contact manifolds in its order, by address (for checks of their memory).
+    PxU32 GetContactManifoldCount() const;
+    const void* GetContactManifold(PxU32 index) const;
 };
 }
 }

@@ -25,19 +25,28 @@ btScalar BodySolver::solveGroup(btCollisionObject** bodies, int numBodies, btPer
                                 btIDebugDraw* debugDrawer, btDispatcher* dispatcher)
 {
     int iterations = 0;
+    m_GroupHasDepenetrationLimit = false;
     for (int i = 0; i < numBodies; ++i)
         if (const ActorCore* core = SimulatedCore(bodies[i]))
+        {
             iterations = std::max(iterations, int(core->m_PositionIterations + core->m_VelocityIterations));
+            if (btScalar(core->m_MaxDepenetrationVelocity) < kNoDepenetrationLimit)
+                m_GroupHasDepenetrationLimit = true;
+        }
     btContactSolverInfo groupInfo = info;
     if (iterations > 0)
         groupInfo.m_numIterations = iterations;
-    return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
-                                                           numConstraints, groupInfo, debugDrawer, dispatcher);
+    const btScalar result = btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds, constraints,
+                                                                            numConstraints, groupInfo, debugDrawer, dispatcher);
+    m_GroupHasDepenetrationLimit = true;
+    return result;
 }
 
 void BodySolver::convertContacts(btPersistentManifold** manifolds, int numManifolds, const btContactSolverInfo& info)
 {
     btSequentialImpulseConstraintSolver::convertContacts(manifolds, numManifolds, info);
+    if (!m_GroupHasDepenetrationLimit)
+        return;
     const btScalar inverseStep = btScalar(1) / info.m_timeStep;
     for (int i = 0; i < m_tmpSolverContactConstraintPool.size(); ++i)
     {

@@ -44,6 +44,11 @@ private:
     static const ActorCore* SimulatedCore(const btCollisionObject* object);
 
     btScalar DepenetrationLimit(int solverBody) const;
+
+    // Whether a body of the group being solved limits its depenetration speed; outside a group
+    // every contact is checked. A group's solver bodies are its bodies and bodies that never limit
+    // (static, kinematic), so a group without a limit leaves the contacts as the library made them.
+    bool m_GroupHasDepenetrationLimit = true;
 };
 }
 }

@@ -1,4 +1,5 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/SceneImpl.h"
 #include "Platform/PhysicsKit/Tests/KitCallbackDoubles.h"
 
 #include <gtest/gtest.h>
@@ -775,5 +776,36 @@ TEST_F(PhysicsKitTest, EachIslandIsSolvedWithTheIterationCountsOfItsOwnBodies)
     EXPECT_GT(many, 5.4f) << "the well-solved stack stands";
     for (PxRigidDynamic* box : boxes)
         box->release();
+    floor->release();
+}
+
+// Balls that leave in any order hand the world's contact memory back stirred; once the last
+// contact is gone, the contacts of the balls that follow lie in the order they were made, and the
+// balls rest exactly where the first ones did.
+TEST_F(PhysicsKitTest, ContactsAfterAllOthersWentLieInTheOrderTheyAreMade)
+{
+    PxRigidStatic* floor = MakeFloor(*material);
+    const internal::SceneImpl& world = *static_cast<internal::SceneImpl*>(scene);
+    auto dropBalls = [&](const std::vector<int>& leaveOrder, std::vector<const void*>& manifolds) {
+        std::vector<PxRigidDynamic*> balls;
+        for (int i = 0; i < 8; ++i)
+            balls.push_back(MakeBall(PxVec3(2.0f * float(i) - 7.0f, 0.5f, 0.0f)));
+        Step(0.02f);
+        manifolds.clear();
+        for (PxU32 m = 0; m < world.GetContactManifoldCount(); ++m)
+            manifolds.push_back(world.GetContactManifold(m));
+        for (int i = 0; i < 20; ++i)
+            Step(0.02f);
+        const float y = balls[0]->getGlobalPose().p.y;
+        for (int i : leaveOrder)
+            balls[size_t(i)]->release();
+        return y;
+    };
+    std::vector<const void*> first, second;
+    const float restFirst = dropBalls({3, 0, 6, 1, 7, 2, 5, 4}, first);
+    const float restSecond = dropBalls({0, 1, 2, 3, 4, 5, 6, 7}, second);
+    ASSERT_EQ(second.size(), 8u) << "one contact per ball on the floor";
+    EXPECT_TRUE(std::is_sorted(second.begin(), second.end())) << "the new contacts lie in a row";
+    EXPECT_EQ(restSecond, restFirst);
     floor->release();
 }
