@@ -19,6 +19,7 @@ constexpr uint32_t kMaxWholeBlockSize = 256u << 20;
 constexpr size_t kStackBlobLimit = 2000;
 constexpr uint32_t kWebPropertySize = 5;
 constexpr uint32_t kWebSizeFieldSize = 8;
+constexpr uint64_t kUnknownPosition = ~uint64_t(0);
 
 bool Skip(FileAccessor& file, uint64_t count)
 {
@@ -52,7 +53,7 @@ T Smaller(T a, T b)
 ArchiveStorageReader::ArchiveStorageReader(MemLabelId label)
     : ThreadSharedObject<ArchiveStorageReader>(label), m_Label(label), m_Blocks(label), m_Nodes(label),
       m_UncompressedStarts(label), m_StoredStarts(label), m_DirectoryLoaded(false), m_ArchiveOpen(false),
-      m_CloseWhenIdle(false), m_OpenCount(0), m_DataStart(0), m_WebSkip(false), m_Cache(label), m_StampCounter(0),
+      m_CloseWhenIdle(false), m_OpenCount(0), m_AccessorPosition(kUnknownPosition), m_DataStart(0), m_WebSkip(false), m_Cache(label), m_StampCounter(0),
       m_Decompressors{}, m_BlockDecodes(0)
 {
     m_Header.signature = "ZelkoFS";
@@ -74,6 +75,7 @@ int32_t ArchiveStorageReader::ReadHeader(const FileSystemEntry& archive, uint64_
 {
     m_ArchiveEntry = archive;
     m_CloseWhenIdle = closeWhenIdle;
+    m_AccessorPosition = kUnknownPosition;
     if (!m_Accessor.Open(m_ArchiveEntry, kFileAccessRead))
     {
         // A failed open may still hold the handler's file state.
@@ -158,7 +160,10 @@ int32_t ArchiveStorageReader::ReadHeaderLayouts(uint64_t baseOffset, uint64_t fi
     if (result != 0)
         return result;
     m_DataStart = baseOffset + dataOffset;
-    return m_Accessor.Seek(int64_t(m_DataStart), kFileOriginBegin) ? 0 : 1;
+    if (!m_Accessor.Seek(int64_t(m_DataStart), kFileOriginBegin))
+        return 1;
+    m_AccessorPosition = m_DataStart;
+    return 0;
 }
 
 int32_t ArchiveStorageReader::ReadZelkoFSHeader(uint64_t baseOffset, uint64_t fileSize, uint64_t* dataOffset)
@@ -441,6 +446,7 @@ bool ArchiveStorageReader::OpenArchiveFile()
     MutexLock lock(m_FileMutex);
     if (m_OpenCount++ == 0)
     {
+        m_AccessorPosition = kUnknownPosition;
         m_ArchiveOpen = m_Accessor.Open(m_ArchiveEntry, kFileAccessRead);
         if (!m_ArchiveOpen)
         {
@@ -464,6 +470,7 @@ void ArchiveStorageReader::ReleaseArchiveFile()
     if (m_ArchiveOpen)
         m_Accessor.Close();
     m_ArchiveOpen = false;
+    m_AccessorPosition = kUnknownPosition;
     DestroyCache();
 }
 
@@ -511,7 +518,7 @@ bool ArchiveStorageReader::ReadStored(uint64_t offset, uint64_t size, void* dst,
         {
             uint64_t head = Smaller<uint64_t>(size, kWebPropertySize - offset);
             uint64_t got = 0;
-            if (!m_Accessor.ReadAt(m_DataStart + offset, head, out, &got))
+            if (!ReadAccessorAt(m_DataStart + offset, head, out, &got))
                 return false;
             *bytesRead = got;
             if (got < head || head == size)
@@ -523,8 +530,17 @@ bool ArchiveStorageReader::ReadStored(uint64_t offset, uint64_t size, void* dst,
         offset += kWebSizeFieldSize;
     }
     uint64_t got = 0;
-    bool ok = m_Accessor.ReadAt(m_DataStart + offset, size, out, &got);
+    bool ok = ReadAccessorAt(m_DataStart + offset, size, out, &got);
     *bytesRead += got;
+    return ok;
+}
+
+bool ArchiveStorageReader::ReadAccessorAt(uint64_t position, uint64_t size, uint8_t* dst, uint64_t* bytesRead)
+{
+    // Sequential member reads continue where the last one ended: the seek of ReadAt would not
+    // move the accessor, and on a local file it costs a system call of its own.
+    const bool ok = position == m_AccessorPosition ? m_Accessor.Read(size, dst, bytesRead) : m_Accessor.ReadAt(position, size, dst, bytesRead);
+    m_AccessorPosition = ok ? position + *bytesRead : kUnknownPosition;
     return ok;
 }
 

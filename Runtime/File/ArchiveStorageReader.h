@@ -79,6 +79,8 @@ private:
     // A compressed block whose uncompressed size its stored bytes can't produce: damaged.
     static bool ClaimsImpossibleSize(const ArchiveStorageBlock& block, IDecompressor* decompressor);
     bool ReadStored(uint64_t offset, uint64_t size, void* dst, uint64_t* bytesRead);
+    // ReadAt on the accessor, as a plain Read where the accessor already stands; file mutex held.
+    bool ReadAccessorAt(uint64_t position, uint64_t size, uint8_t* dst, uint64_t* bytesRead);
     bool ReadBlockInto(uint32_t block, void* dst, uint64_t* bytesRead);
     bool ReadPartial(uint32_t block, uint32_t start, uint32_t amount, void* dst, uint64_t* bytesRead);
     CacheEntry* FindCachedBlock(uint32_t block, uint32_t start);
@@ -102,6 +104,9 @@ private:
     bool m_CloseWhenIdle;
     int32_t m_OpenCount;
     Mutex m_FileMutex;
+    // Where the accessor stands after the last stored read (all ones when unknown): a read that
+    // continues there needs no seek first.
+    uint64_t m_AccessorPosition;
     uint64_t m_DataStart;
     bool m_WebSkip;
     core::string m_MountPrefix;

@@ -82,8 +82,9 @@ TEST_F(ArchiveTest, RoundTripInEveryBlockCompressionAndBlobPlacement)
         ASSERT_TRUE(reader->OpenArchiveFile());
         std::vector<uint8_t> all(first);
         all.insert(all.end(), second.begin(), second.end());
-        // Whole blocks, pieces across block edges, and a tail that ends the stream.
-        const uint64_t ranges[][2] = {{0, all.size()}, {65530, 20}, {1, 200000}, {all.size() - 5, 5}, {131072, 65536}};
+        // Whole blocks, pieces across block edges, a piece that continues where the one before
+        // it ended, and a tail that ends the stream.
+        const uint64_t ranges[][2] = {{0, all.size()}, {65530, 20}, {65550, 70000}, {1, 200000}, {all.size() - 5, 5}, {131072, 65536}};
         for (const auto& range : ranges)
         {
             std::vector<uint8_t> out(range[1], 0xCD);
@@ -95,6 +96,17 @@ TEST_F(ArchiveTest, RoundTripInEveryBlockCompressionAndBlobPlacement)
         uint64_t bytesRead = 0;
         uint8_t byte = 0;
         EXPECT_FALSE(reader->ReadRange(all.size(), 1, &byte, &bytesRead));
+        reader->ReleaseArchiveFile();
+
+        // A read that continues the one before the archive file was closed and opened again
+        // finds its bytes on the newly opened file too.
+        ASSERT_TRUE(reader->OpenArchiveFile());
+        std::vector<uint8_t> head(100), next(100);
+        ASSERT_TRUE(reader->ReadRange(0, head.size(), head.data(), &bytesRead));
+        reader->ReleaseArchiveFile();
+        ASSERT_TRUE(reader->OpenArchiveFile());
+        ASSERT_TRUE(reader->ReadRange(head.size(), next.size(), next.data(), &bytesRead));
+        EXPECT_EQ(0, memcmp(all.data() + head.size(), next.data(), next.size()));
         reader->ReleaseArchiveFile();
     }
 }
