@@ -138,7 +138,7 @@ public:
         if (flags == 0)
         {
             const int index = FindPropertyInRange(name, kShaderPropFloat);
-            if (index >= 0 && !IsGammaMarked(index))
+            if (index >= 0 && !IsGammaMarked(index)) [[likely]]
             {
                 memcpy(WritableValues() + GetValueOffset(index), &value, sizeof(value));
                 return index;
