@@ -9,6 +9,7 @@
 // Gradient and RectOffset. Value types: any thread; the handle classes: main thread, except
 // their finalizers, which free only plain native memory.
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
+#include "Runtime/Math/QuaternionLanes.h"
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -211,12 +212,12 @@ namespace ZelkoEngine
         static Quaternion LookRotation(Vector3 forward, Vector3 upwards);
         static Quaternion LookRotation(Vector3 forward) { return LookRotation(forward, Vector3::get_up()); }
 
+        // x = ((lw rx + lx rw) + ly rz) - lz ry, y and z likewise, w = ((lw rw - lx rx) - ly ry) - lz rz.
         static Quaternion op_Multiply(Quaternion l, Quaternion r)
         {
-            return Quaternion{((l.w * r.x + l.x * r.w) + l.y * r.z) - l.z * r.y,
-                              ((l.w * r.y + l.y * r.w) + l.z * r.x) - l.x * r.z,
-                              ((l.w * r.z + l.z * r.w) + l.x * r.y) - l.y * r.x,
-                              ((l.w * r.w - l.x * r.x) - l.y * r.y) - l.z * r.z};
+            Quaternion product;
+            MultiplyQuaternionLanes(&l.x, &r.x, &product.x);
+            return product;
         }
         static Vector3 op_Multiply(Quaternion q, Vector3 p)
         {
@@ -243,6 +244,7 @@ namespace ZelkoEngine
         ZELKO_MANAGED_CLASS();
     };
     inline constexpr Quaternion Quaternion::kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
+    static_assert(sizeof(Quaternion) == 16, "the product reads and writes the four packed floats");
 
     struct Color
     {

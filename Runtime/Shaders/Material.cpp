@@ -356,7 +356,7 @@ Shader* Material::ResolveShader() const
 Shader* Material::CurrentShader() const
 {
     // The record's pointer stays valid: a shader going away repoints every material's record.
-    if (m_SharedData != nullptr && m_SharedData->shader != nullptr && m_SharedData->shader->GetInstanceID() == m_Shader.GetInstanceID())
+    if (m_SharedData != nullptr && m_SharedData->shader != nullptr && m_SharedData->shader->GetInstanceID() == m_Shader.GetInstanceID()) [[likely]]
         return m_SharedData->shader;
     return ResolveShader();
 }
@@ -460,7 +460,7 @@ void Material::UnshareMaterialData()
 
 void Material::EnsureBuilt()
 {
-    if (m_SharedData == nullptr || !m_SharedData->IsBuilt() || m_SharedData->shader == nullptr)
+    if (m_SharedData == nullptr || !m_SharedData->IsBuilt() || m_SharedData->shader == nullptr) [[unlikely]]
         BuildProperties();
 }
 
@@ -532,7 +532,7 @@ inline void Material::MarkHashesIfRead(FastPropertyName name)
 {
     // Built and held alone: the callers saw to both.
     Shader* shader = CurrentShader();
-    if (shader == nullptr)
+    if (shader == nullptr) [[unlikely]]
         return;
     m_SharedData->shader = shader;
     // One search answers both questions: does the shadow caster's pass read the name, does the
@@ -633,11 +633,12 @@ void Material::WriteLiveProperty(FastPropertyName name, Write&& write)
 template<class Write>
 void Material::WriteBuiltLiveProperty(FastPropertyName name, Write&& write)
 {
-    // The data is unshared once; the change check then needs no second look.
-    if (!HeldAlone(m_SharedData))
+    // The data is unshared once; the change check then needs no second look. Setters run per
+    // draw on built data of their own: that path is laid out straight.
+    if (!HeldAlone(m_SharedData)) [[unlikely]]
         UnshareMaterialData();
     write(m_SharedData->properties);
-    if (m_SharedData->IsBuilt())
+    if (m_SharedData->IsBuilt()) [[likely]]
         MarkHashesIfRead(name);
     SetChanged();
 }
@@ -647,7 +648,7 @@ void Material::SetFloat(FastPropertyName name, float value)
     // Built first: the build adds the shader's names to the saved form, which then takes the value.
     EnsureBuilt();
     auto saved = m_SavedProperties->m_Floats.find(name);
-    if (saved != m_SavedProperties->m_Floats.end())
+    if (saved != m_SavedProperties->m_Floats.end()) [[likely]]
         saved->second = value;
     WriteBuiltLiveProperty(name, [&](ShaderPropertySheet& sheet) { sheet.SetFloat(name, 0, value); });
 }

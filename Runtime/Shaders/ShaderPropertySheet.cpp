@@ -68,16 +68,14 @@ float ShaderPropertySheet::LinearToGamma(float v)
     return powf(v, 0.45454547f);
 }
 
-uint64_t ShaderPropertySheet::NewValueStamp()
+constinit thread_local ShaderPropertySheet::ValueStampBlock ShaderPropertySheet::t_ValueStamps = {0, 0};
+
+uint64_t ShaderPropertySheet::NewValueStampBlock()
 {
-    thread_local uint64_t t_Next = 0;
-    thread_local uint64_t t_End = 0;
-    if (t_Next == t_End)
-    {
-        t_Next = s_NextValueStampBlock.fetch_add(kValueStampBlock, std::memory_order_relaxed);
-        t_End = t_Next + kValueStampBlock;
-    }
-    return t_Next++;
+    ValueStampBlock& block = t_ValueStamps;
+    block.next = s_NextValueStampBlock.fetch_add(kValueStampBlock, std::memory_order_relaxed);
+    block.end = block.next + kValueStampBlock;
+    return block.next++;
 }
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelId label)

@@ -138,7 +138,7 @@ public:
         if (flags == 0)
         {
             const int index = FindPropertyInRange(name, kShaderPropFloat);
-            if (index >= 0 && !IsGammaMarked(index))
+            if (index >= 0 && !IsGammaMarked(index)) [[likely]]
             {
                 memcpy(WritableValues() + GetValueOffset(index), &value, sizeof(value));
                 return index;
@@ -243,7 +243,23 @@ protected:
         m_ValueStamp = NewValueStamp();
         return m_ValueBuffer.data();
     }
-    static uint64_t NewValueStamp();
+    // A thread's stamps come from a block it takes from the shared counter, so a value write
+    // pays neither a call nor an atomic.
+    struct ValueStampBlock
+    {
+        uint64_t next;
+        uint64_t end;
+    };
+    static constinit thread_local ValueStampBlock t_ValueStamps;
+    static uint64_t NewValueStamp()
+    {
+        ValueStampBlock& block = t_ValueStamps;
+        if (block.next == block.end) [[unlikely]]
+            return NewValueStampBlock();
+        return block.next++;
+    }
+    // Takes the thread's next block and answers its first stamp.
+    static uint64_t NewValueStampBlock();
 
     dynamic_array<FastPropertyName> m_Names;
     dynamic_array<uint32_t> m_Descriptors;

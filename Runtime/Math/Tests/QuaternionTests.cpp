@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/QuaternionLanes.h"
 
 namespace
 {
@@ -154,4 +158,84 @@ TEST(Quaternion, FromMatrices)
     Matrix3x3f m;
     QuaternionToMatrix3x3(FromToQuaternion(Vector3f::xAxis, Vector3f::yAxis), m);
     EXPECT_TRUE(CompareApproximately(m.MultiplyVector3(Vector3f::xAxis), Vector3f::yAxis));
+}
+
+namespace
+{
+// The product's specified steps one by one, component by component.
+Quaternionf ProductStepByStep(const Quaternionf& l, const Quaternionf& r)
+{
+    Quaternionf out;
+    out.x = ((l.w * r.x + l.x * r.w) + l.y * r.z) - l.z * r.y;
+    out.y = ((l.w * r.y + l.y * r.w) + l.z * r.x) - l.x * r.z;
+    out.z = ((l.w * r.z + l.z * r.w) + l.x * r.y) - l.y * r.x;
+    out.w = ((l.w * r.w - l.x * r.x) - l.y * r.y) - l.z * r.z;
+    return out;
+}
+
+uint32_t BitsOf(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// Equal bits, or NaN on both sides (which NaN comes out depends on operand order, not on the steps).
+::testing::AssertionResult SameBits(const Quaternionf& expected, const Quaternionf& actual)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        const bool bothNaN = expected[i] != expected[i] && actual[i] != actual[i];
+        if (!bothNaN && BitsOf(expected[i]) != BitsOf(actual[i]))
+            return ::testing::AssertionFailure() << "component " << i << ": " << std::hex << BitsOf(expected[i]) << " expected, "
+                                                 << BitsOf(actual[i]) << " computed";
+    }
+    return ::testing::AssertionSuccess();
+}
+}
+
+TEST(Quaternion, LaneProductGivesTheStepByStepBits)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float huge = std::numeric_limits<float>::max();
+    const Quaternionf cases[][2] = {
+        {Quaternionf(0.1f, -0.7f, 0.3f, 0.62f), Quaternionf(-0.45f, 0.2f, 0.8f, 0.33f)},
+        {Quaternionf(1, 2, 3, 4), Quaternionf(5, 6, 7, 8)},
+        {Quaternionf::identity(), Quaternionf(0.5f, -0.5f, 0.5f, -0.5f)},
+        // Signed zeros: w's subtractions of equal products give +0 where the sums keep -0.
+        {Quaternionf(-0.0f, 0.0f, -0.0f, -0.0f), Quaternionf(0.0f, -0.0f, 0.0f, 0.0f)},
+        {Quaternionf(1, 1, 1, 1), Quaternionf(1, 1, 1, 1)},
+        // Rounding that depends on the order of the sums.
+        {Quaternionf(1e8f, 1.0f, -1e8f, 3.0f), Quaternionf(1.0f, 1e8f, 1.0f, -1e-8f)},
+        {Quaternionf(tiny, 1e-38f, -tiny, 1e-20f), Quaternionf(1e-20f, tiny, 3.0f, 0.5f)},
+        {Quaternionf(huge, 2.0f, huge, -huge), Quaternionf(2.0f, huge, -1.0f, 0.5f)},
+        {Quaternionf(inf, 0.0f, 1.0f, 2.0f), Quaternionf(1.0f, 2.0f, -inf, 0.0f)},
+        {Quaternionf(std::nanf(""), 1.0f, 2.0f, 3.0f), Quaternionf(4.0f, 5.0f, 6.0f, 7.0f)},
+    };
+    for (const auto& pair : cases)
+    {
+        Quaternionf lanes;
+        MultiplyQuaternionLanes(&pair[0].x, &pair[1].x, &lanes.x);
+        EXPECT_TRUE(SameBits(ProductStepByStep(pair[0], pair[1]), lanes))
+            << "(" << pair[0].x << ", " << pair[0].y << ", " << pair[0].z << ", " << pair[0].w << ") times (" << pair[1].x << ", "
+            << pair[1].y << ", " << pair[1].z << ", " << pair[1].w << ")";
+    }
+
+    // Components of every magnitude and sign, so that each lane's operands are told apart.
+    uint32_t state = 12345u;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        const float mantissa = float(state >> 8) / 16777216.0f;
+        const int exponent = int((state >> 3) % 40u) - 20;
+        return std::ldexp(mantissa + 0.5f, exponent) * ((state & 4u) != 0 ? -1.0f : 1.0f);
+    };
+    for (int i = 0; i < 2000; ++i)
+    {
+        const Quaternionf l(next(), next(), next(), next());
+        const Quaternionf r(next(), next(), next(), next());
+        Quaternionf lanes;
+        MultiplyQuaternionLanes(&l.x, &r.x, &lanes.x);
+        ASSERT_TRUE(SameBits(ProductStepByStep(l, r), lanes)) << "case " << i;
+    }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <xxhash.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -554,4 +556,36 @@ TEST(ShaderPropertySheet, EveryWriteOfAValueGivesANewValueStampAndReadsKeepIt)
     const BuiltinShaderParamValues builtins;
     copies.Refresh(builtins);
     EXPECT_NE(copies.GetValueStamp(), before);
+}
+
+// Stamps come from per-thread blocks of the shared counter: writers on several threads, each
+// past the end of its first block, never meet a stamp another write was given.
+TEST(ShaderPropertySheet, ValueStampsOfWritesOnSeveralThreadsNeverRepeat)
+{
+    constexpr int kThreads = 4;
+    constexpr int kWrites = 70000; // more than one block of stamps a thread
+    const FastPropertyName name = Name("_F0");
+    std::vector<std::vector<uint64_t>> stamps(kThreads);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&stamps, name, t] {
+            ShaderPropertySheet sheet(kMemShader);
+            std::vector<uint64_t>& seen = stamps[size_t(t)];
+            seen.reserve(kWrites);
+            for (int i = 0; i < kWrites; ++i)
+            {
+                sheet.SetFloat(name, 0, float(i));
+                seen.push_back(sheet.GetValueStamp());
+            }
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    std::vector<uint64_t> all;
+    for (const std::vector<uint64_t>& seen : stamps)
+    {
+        ASSERT_EQ(seen.size(), size_t(kWrites));
+        all.insert(all.end(), seen.begin(), seen.end());
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
