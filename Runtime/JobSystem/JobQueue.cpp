@@ -379,6 +379,7 @@ JobGroup* JobQueue::CreateGroup(int count, const JobFence& dependency)
     group->indexCount = 0;
     group->indexShares = 0;
     group->nextIndex.store(0, std::memory_order_relaxed);
+    group->mainThreadTakesPart.store(false, std::memory_order_relaxed);
     // The version stays: a recycled group's next use starts where the previous one ended.
     __atomic_store_n(&group->state.pointer, static_cast<void*>(first), __ATOMIC_RELEASE);
     return group;
@@ -550,10 +551,21 @@ void JobQueue::RunForEachChunks(JobInstance* job)
     // of what is left: large while much is left, so taking one costs nothing against its work,
     // and single indices at the end, so the threads finish within one index of each other
     // instead of within one chunk.
+    // A main thread that runs out of indices while other threads still run theirs blocks in the
+    // kernel until the last of them wakes it, a wake-up that costs more than an index here; so
+    // once it takes part the others leave it the last index. It then finishes after them as a
+    // rule, and a flag read late only makes it block as it would without. Its own instance
+    // ends only when every index is taken, so the index left to it is always run.
+    const bool mainThread = IsMainThread();
+    if (mainThread)
+        group->mainThreadTakesPart.store(true, std::memory_order_relaxed);
     uint32_t begin = group->nextIndex.load(std::memory_order_relaxed);
-    while (begin < count)
+    for (;;)
     {
-        const uint32_t left = count - begin;
+        const uint32_t end = !mainThread && group->mainThreadTakesPart.load(std::memory_order_relaxed) ? count - 1 : count;
+        if (begin >= end)
+            break;
+        const uint32_t left = end - begin;
         const uint32_t size = left / shares > 0 ? left / shares : 1;
         if (!group->nextIndex.compare_exchange_weak(begin, begin + size, std::memory_order_relaxed))
             continue;
@@ -891,7 +903,17 @@ void JobQueue::WaitForJobGroup(JobGroup* group, int32_t version)
     const uint32_t fenceVersion = static_cast<uint32_t>(version);
 
     AtomicDoubleWord state = AtomicLoadDoubleWord(&group->state);
-    if (static_cast<uint32_t>(state.version) == fenceVersion - 2 && state.pointer != nullptr)
+    // Workers that run out of this group's jobs while the main thread waits watch for its next
+    // schedule for the longer time, whether it blocks in the end or runs the last job itself: one
+    // that went to sleep while it ran jobs would cost that schedule a kernel wake-up. That holds
+    // from the start, as the main thread may take the group's jobs itself just below and finish
+    // its part of a for-each after the others.
+    const bool mainThread = IsMainThread();
+    const uint32_t current = static_cast<uint32_t>(state.version);
+    const bool counted = mainThread && (current == fenceVersion - 2 || current == fenceVersion - 1);
+    if (counted)
+        m_MainThreadWaits.fetch_add(1, std::memory_order_relaxed);
+    if (current == fenceVersion - 2 && state.pointer != nullptr)
     {
         // Still pending: take its jobs here rather than wait for a worker to schedule it.
         JobInstance* first = static_cast<JobInstance*>(state.pointer);
@@ -905,13 +927,6 @@ void JobQueue::WaitForJobGroup(JobGroup* group, int32_t version)
         }
     }
 
-    // Workers that run out of this group's jobs while the main thread waits watch for its next
-    // schedule for the longer time, whether it blocks in the end or runs the last job itself: one
-    // that went to sleep while it ran jobs would cost that schedule a kernel wake-up.
-    const bool mainThread = IsMainThread();
-    const bool counted = mainThread && !IsJobGroupDone(group, version);
-    if (counted)
-        m_MainThreadWaits.fetch_add(1, std::memory_order_relaxed);
     while (!IsJobGroupDone(group, version))
     {
         if (ExecuteOneJob())

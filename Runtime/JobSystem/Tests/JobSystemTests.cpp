@@ -150,6 +150,82 @@ TEST_F(JobSystemTest, ForEachOverManyIndicesRunsEachOnceWhateverTheChunking)
     }
 }
 
+// The main thread that waits for a for-each takes part in it and is left the last index, so
+// that it finishes the group instead of blocking until a worker wakes it. A for-each waited for
+// by another thread leaves nothing to the main thread: its threads run every index themselves.
+TEST_F(JobSystemTest, ForEachLeavesItsLastIndexToTheMainThreadWhenItTakesPart)
+{
+    const int kCount = 400;
+    struct Record
+    {
+        std::atomic<int> hits[400];
+        std::atomic<bool> ranOnMain[400];
+        // Workers hold their first index until the main thread has run one, so that it takes
+        // part before they reach the end whatever the timing; the main thread is slow at its
+        // indices, so that the workers, left to themselves, would also take the last one.
+        bool holdUntilMainRuns = false;
+        std::atomic<bool> mainRan{ false };
+        JobFence fence;
+        static void Run(void* data, unsigned index)
+        {
+            Record* record = static_cast<Record*>(data);
+            if (IsMainThread())
+            {
+                record->ranOnMain[index].store(true);
+                record->mainRan.store(true);
+                Thread::Sleep(0.0002);
+            }
+            while (record->holdUntilMainRuns && !record->mainRan.load())
+                Thread::Sleep(0.0001);
+            record->hits[index].fetch_add(1);
+        }
+        static void* Wait(void* data)
+        {
+            Record* record = static_cast<Record*>(data);
+            WaitForFence(record->fence);
+            return nullptr;
+        }
+    };
+    for (bool mainWaits : { true, false })
+    {
+        for (int flags : { kScheduleJobsDefault, kScheduleJobsImmediately })
+        {
+            Record record;
+            for (int i = 0; i < kCount; ++i)
+            {
+                record.hits[i].store(0);
+                record.ranOnMain[i].store(false);
+            }
+            record.holdUntilMainRuns = mainWaits;
+            ScheduleJobForEach(record.fence, &Record::Run, &record, kCount, nullptr, flags);
+            if (mainWaits)
+            {
+                WaitForFence(record.fence);
+            }
+            else
+            {
+                Thread waiter;
+                waiter.Run(&Record::Wait, &record);
+                waiter.WaitForExit();
+            }
+            EXPECT_TRUE(IsFenceDone(record.fence)) << mainWaits << " " << flags;
+            int wrong = 0;
+            int onMain = 0;
+            for (int i = 0; i < kCount; ++i)
+            {
+                wrong += record.hits[i].load() != 1;
+                onMain += record.ranOnMain[i].load();
+            }
+            EXPECT_EQ(wrong, 0) << mainWaits << " " << flags;
+            EXPECT_EQ(record.ranOnMain[kCount - 1].load(), mainWaits) << flags;
+            if (!mainWaits)
+            {
+                EXPECT_EQ(onMain, 0) << flags;
+            }
+        }
+    }
+}
+
 TEST_F(JobSystemTest, DependencyGroupWaitsOnlyForFencesNotYetDone)
 {
     struct Gate
