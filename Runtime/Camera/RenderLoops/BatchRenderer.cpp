@@ -219,6 +219,7 @@ void BatchRenderer::ForgetBoundPass()
         m_Kept[i].binding.valid = false;
     m_KeptStorage->held.valid = false;
     m_HeldValues = nullptr;
+    m_DrawAgainReady = 0;
 }
 
 const InstancingProps* BatchRenderer::GetInstancingLayout() const
@@ -233,6 +234,8 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
     m_InstancingVariant = uint8_t(variant);
     // Values held back for a bind left out belong to that bind's draws, which came before.
     m_HeldValues = nullptr;
+    m_LastBindHeld = 0;
+    m_DrawAgainReady = 0;
     SetRenderType(keywordState.m_Keywords, variant);
     // The keywords the bind selects by: the material's merged in, as SetPass does.
     ShaderKeywordSet keywords = keywordState.m_Keywords;
@@ -259,6 +262,7 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
             m_HeldValues = valuesInPlaceOfBind;
             m_PassResult = kept.binding.result;
             ++m_HeldBindCount;
+            m_LastBindHeld = 1;
             if (outputBinding != nullptr)
                 *outputBinding = kept.binding.programs;
             if (m_PassResult >= 0)
@@ -418,8 +422,7 @@ int BatchRenderer::DrawAlone(ShaderContext& keywordState, const SharedMaterialDa
     const int result = BindPass(keywordState, material, pass, shader, passIndex, variant, false, false, grabSet, outputBinding, passValues);
     if (!PushPendingProperties() || nodeIndex >= uint32_t(m_Nodes.GetSize()))
         return result;
-    const RenderNode* nodes = m_Nodes.GetNodes();
-    const RenderNode& node = nodes[nodeIndex];
+    const RenderNode& node = m_Nodes.GetNodes()[nodeIndex];
     UpdateBatchIdentity(node);
     const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, subMeshIndex);
     m_PendingCustomHash = custom.hash;
@@ -429,10 +432,10 @@ int BatchRenderer::DrawAlone(ShaderContext& keywordState, const SharedMaterialDa
         // the record.
         if (HasCustomValues(custom))
             ForgetBoundPass();
-        m_Device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
-        const RenderNodeDrawCallback draw = reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback);
-        if (draw != nullptr)
-            draw(nodes, int(nodeIndex), uint32_t(m_PassResult), subMeshIndex);
+        // A bind left out that nothing forgot since: the next single draw of the same may
+        // leave it out again the short way.
+        m_DrawAgainReady = m_LastBindHeld != 0 && variant == 0 && m_KeptStorage->held.valid ? 1 : 0;
+        DrawNodeAlone(nodeIndex, subMeshIndex);
         return result;
     }
     m_Pending.push_back(MakeDrawRecord(nodeIndex, subMeshIndex));
@@ -462,6 +465,12 @@ bool BatchRenderer::PushPendingProperties()
         m_Device.SetShaderProperties(*m_HeldValues);
         m_HeldValues = nullptr;
     }
+    PushBatchSheet(sentHeld);
+    return true;
+}
+
+void BatchRenderer::PushBatchSheet(bool sentHeld)
+{
     if (m_BatchSheet.GetPropertyCount() != 0 || m_BatchSheet.HasDynamicEntries() || (m_Builtins.dirty != 0 && !sentHeld))
     {
         m_BatchSheet.Flush();
@@ -473,6 +482,52 @@ bool BatchRenderer::PushPendingProperties()
         m_BatchSheet.Clear(true);
         m_SheetHasOwnValues = 0;
     }
+}
+
+inline void BatchRenderer::DrawNodeAlone(uint32_t nodeIndex, int32_t subMeshIndex)
+{
+    const RenderNode* nodes = m_Nodes.GetNodes();
+    const RenderNode& node = nodes[nodeIndex];
+    m_Device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
+    const RenderNodeDrawCallback draw = reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback);
+    if (draw != nullptr)
+        draw(nodes, int(nodeIndex), uint32_t(m_PassResult), subMeshIndex);
+}
+
+bool BatchRenderer::DrawAgainWithValues(ShaderContext& keywordState, const SharedMaterialData& material, const Tessik::Pass& pass, Shader* shader,
+                                        int passIndex, uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex,
+                                        const ShaderPropertySheet& passValues)
+{
+    // Without single-draw instancing the variant is none, as for the draw that made the bind.
+    if (m_DrawAgainReady == 0 || (nodeFlags & kNodeAllowsSingleDrawInstancing) != 0 || m_PendingDrawCount != 0 ||
+        nodeIndex >= uint32_t(m_Nodes.GetSize()) || m_Kept[m_BoundKept].binding.result < 0)
+        return false;
+    // What BindPass would compare: the keywords with no render type, the material's merged in.
+    SetRenderType(keywordState.m_Keywords, 0);
+    ShaderKeywordSet keywords = keywordState.m_Keywords;
+    keywords |= material.keywords;
+    if (!m_KeptStorage->held.Repeats(m_BoundKept, pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState,
+                                     keywordState.m_Properties))
+        return false;
+    // The bind left out again, as BindPass leaves it out: the statistic, the device's note of
+    // the pass, the flags of a single draw of variant none.
+    m_Device.AddBatchStatistic();
+    m_PassResult = m_Kept[m_BoundKept].binding.result;
+    ++m_HeldBindCount;
+    m_Device.BindPassForDraw(GfxBoundPass{nullptr, shader, passIndex, &material.properties});
+    m_PassFlags = uint8_t(m_PassFlags & ~kPassMultiPass);
+    m_BatchFlags = pass.HasProceduralInstancingVariant() ? kBatchProceduralSupported : 0;
+    // The values in place of the bind, then what the batch sheet holds.
+    m_HeldValues = nullptr;
+    m_Device.SetShaderProperties(passValues);
+    PushBatchSheet(true);
+    const RenderNode& node = m_Nodes.GetNodes()[nodeIndex];
+    UpdateBatchIdentity(node);
+    const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, subMeshIndex);
+    m_PendingCustomHash = custom.hash;
+    if (HasCustomValues(custom))
+        ForgetBoundPass();
+    DrawNodeAlone(nodeIndex, subMeshIndex);
     return true;
 }
 
@@ -573,13 +628,7 @@ void BatchRenderer::FlushPending()
     const uint32_t channelMask = uint32_t(m_PassResult);
     const RenderNodeBatchDrawCallback batchDraw = reinterpret_cast<RenderNodeBatchDrawCallback>(m_BatchDrawFunction);
     if (m_PendingDrawCount == 1 && layout == nullptr)
-    {
-        const RenderNode& node = nodes[items[0].nodeIndex];
-        m_Device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
-        const RenderNodeDrawCallback draw = reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback);
-        if (draw != nullptr)
-            draw(nodes, int(items[0].nodeIndex), channelMask, int(items[0].subMeshIndex));
-    }
+        DrawNodeAlone(items[0].nodeIndex, int32_t(items[0].subMeshIndex));
     else if (batchDraw != nullptr)
     {
         const bool multiPass = (m_PassFlags & kPassMultiPass) != 0;

@@ -110,6 +110,16 @@ public:
                                  int passIndex, uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet,
                                  const ShaderPropertySheet& passValues);
 
+    // The short form of ApplyPassOrValuesAndDraw for the single draw that asks for the bind the
+    // single draw before it left out, with nothing pending: the checks that would leave the bind
+    // out again hold (same request, keywords and sheets as then), so the bind is left out without
+    // choosing the variant and the layout again, passValues go to the bound program and the node
+    // sub-mesh is drawn. The same device calls as ApplyPassOrValuesAndDraw. False, with nothing
+    // done on the device, when that is not so or the node may instance its single draw (node flag
+    // bit 3): the caller applies through ApplyPassOrValuesAndDraw then.
+    bool DrawAgainWithValues(ShaderContext& keywordState, const SharedMaterialData& material, const Tessik::Pass& pass, Shader* shader,
+                             int passIndex, uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, const ShaderPropertySheet& passValues);
+
     void AddDraw(uint32_t nodeIndex, int32_t subMeshIndex);
     // Draws what is pending; most calls find nothing pending and cost no call.
     void Flush()
@@ -170,6 +180,12 @@ private:
     void FlushPending();
     // Sends the batch sheet (and dirty built-ins) before a draw; false when no pass is bound.
     bool PushPendingProperties();
+    // The part of PushPendingProperties after the held values: the batch sheet when it holds
+    // anything, or dirty built-ins when no held values went.
+    void PushBatchSheet(bool sentHeld);
+    // The single draw without instancing of a node whose identity is adopted: its world matrix,
+    // then its draw function.
+    void DrawNodeAlone(uint32_t nodeIndex, int32_t subMeshIndex);
     // Adopts the node's draw identity, flushing first when it differs from the current one.
     void UpdateBatchIdentity(const RenderNode& node);
     bool DrawsAlone(const RenderNode& node) const;
@@ -231,4 +247,8 @@ private:
     uint32_t m_HeldBindCount = 0;
     // The values of the bind left out last, sent before the next draw; null when none wait.
     const ShaderPropertySheet* m_HeldValues = nullptr;
+    // The last bind left its bind out (set by BindPass), and the single draw after it drew
+    // without instancing under that bind with a pass result: DrawAgainWithValues may repeat it.
+    uint8_t m_LastBindHeld = 0;
+    uint8_t m_DrawAgainReady = 0;
 };

@@ -431,8 +431,12 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
                         scissor.Restore(device);
                         lightScissorSet = false;
                     }
-                    batch.ApplyPassOrValuesAndDraw(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0],
-                                                   object.nodeIndex, object.subMesh, grabs, pixelLightValues);
+                    // Light after light and object after object of one material the pass stays
+                    // bound: the short way when the batch renderer finds it so.
+                    if (!batch.DrawAgainWithValues(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0],
+                                                   object.nodeIndex, object.subMesh, pixelLightValues))
+                        batch.ApplyPassOrValuesAndDraw(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0],
+                                                       object.nodeIndex, object.subMesh, grabs, pixelLightValues);
                 }
             previous.valid = false;
             previousWasAdd = true;

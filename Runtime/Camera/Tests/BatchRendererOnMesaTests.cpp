@@ -613,10 +613,12 @@ TEST_F(BatchRendererOnMesa, EachObjectOfOnePassDrawsUnderItsOwnHarmonics)
 // Draws of one pass whose light changes between them only through the values handed with each
 // apply, as the additive lights and the base passes of a draw job: an apply whose bind would keep
 // the one before it leaves the bind out and takes the values, so each box shows its own light; a
-// change of the material or of the keyword state's sheet still binds. Both forms: the single
-// draw, and the apply followed by a draw added to the batch. The sheets are written again with
-// the values they hold (rewrite) or left alone; an apply asked for again with neither sheet
-// written leaves the bind out without comparing them, and a write after it still binds.
+// change of the material or of the keyword state's sheet still binds. Three forms: the single
+// draw, the single draw tried the short way first (DrawAgainWithValues, which draws only where the
+// single draw before left its bind out and nothing was written since), and the apply followed by a
+// draw added to the batch. The sheets are written again with the values they hold (rewrite) or
+// left alone; an apply asked for again with neither sheet written leaves the bind out without
+// comparing them, and a write after it still binds.
 TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
 {
     SharedMaterialData& data = MakeMaterial(kBoxColor);
@@ -644,15 +646,22 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
 
     const FastPropertyName colorName(FastPropertyName::Make("_Color"));
     const FastPropertyName globalName(FastPropertyName::Make("_BatchTestGlobal"));
-    for (const bool singleDraws : {true, false})
+    enum Form
     {
-        SCOPED_TRACE(singleDraws ? "single draws" : "applies and added draws");
+        kSingleDraws,
+        kShortWayFirst,
+        kAppliesAndAddedDraws
+    };
+    for (const Form form : {kSingleDraws, kShortWayFirst, kAppliesAndAddedDraws})
+    {
+        SCOPED_TRACE(form == kSingleDraws ? "single draws" : form == kShortWayFirst ? "the short way first" : "applies and added draws");
         BeginFrame();
         ShaderContext context;
         context.m_Properties.SetVector(globalName, Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 0);
         BuiltinValueSheet values(kMemTempAlloc);
         AddVertexLightValues(values);
         uint32_t kept = 0, held = 0;
+        std::string shortSteps;
         {
             BatchRenderer renderer(nullptr, m_Queue, true, false, false);
             for (size_t i = 0; i < std::size(steps); ++i)
@@ -665,7 +674,14 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
                     data.properties.SetVector(colorName, Vector4f(color.r, color.g, color.b, color.a), 0);
                 if (steps[i].rewrite || i == 0 || steps[i].global != steps[i - 1].global)
                     context.m_Properties.SetVector(globalName, Vector4f(steps[i].global, 0.0f, 0.0f, 0.0f), 0);
-                if (singleDraws)
+                // A node that may instance its single draw never takes the short way.
+                if (form == kShortWayFirst)
+                    EXPECT_FALSE(renderer.DrawAgainWithValues(context, data, Pass(), m_Standard, 0, 3 | BatchRenderer::kNodeAllowsSingleDrawInstancing,
+                                                              uint32_t(i), 0, values))
+                        << "step " << i;
+                if (form == kShortWayFirst && renderer.DrawAgainWithValues(context, data, Pass(), m_Standard, 0, 3, uint32_t(i), 0, values))
+                    shortSteps += " " + std::to_string(i);
+                else if (form != kAppliesAndAddedDraws)
                 {
                     EXPECT_GE(renderer.ApplyPassOrValuesAndDraw(context, data, Pass(), m_Standard, 0, 3, uint32_t(i), 0, nullptr, values), 0)
                         << "step " << i;
@@ -683,6 +699,7 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
         const RGBAImage frame = EndFrame();
         EXPECT_EQ(held, 5u) << "steps 1, 2, 4, 6 and 7";
         EXPECT_EQ(kept, 1u) << "step 5";
+        EXPECT_EQ(shortSteps, form == kShortWayFirst ? " 2" : "") << "the one left out again after a draw left out, with no write between";
         for (size_t i = 0; i < std::size(steps); ++i)
         {
             SCOPED_TRACE(testing::Message() << "step " << i);
