@@ -376,14 +376,24 @@ private:
     // The draw preparation and the draw loop with the capabilities read once.
     void BeforeDrawCall(const GraphicsCaps& caps);
     void DrawRanges(const StereoDrawArguments& draw, bool bothEyesInstanced, const GraphicsCaps& caps);
+    // One range of a draw (the first of its draw when first) with instances copies, and its
+    // statistics; indices is the index buffer's GL buffer (null: none, or one without storage).
+    void DrawRange(const DrawBuffersRange& range, const DataBufferGLES* indices, bool indexed, int indexSize, uint32_t instances, bool first,
+                   const GraphicsCaps& caps);
+    // The draws of the ranges without single-pass stereo or base-vertex draws, or of several ranges.
+    void DrawBuffersGeneral(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                            int rangeCount, VertexDeclaration* declaration, uint32_t channels, const GraphicsCaps& caps);
+    // Marks the draw's index and vertex buffers and the bound constant buffers used this frame.
+    void MarkDrawBuffersUsed(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount);
     // The built-in matrices a draw's variant needs sent, and the view generation's step.
     void SendBuiltinMatrices(GlslProgramVariant& variant);
     void SendBuiltinMatrix(const GlslProgramVariant& variant, int slot, const Matrix4x4f& matrix);
     void AdvanceViewGeneration();
     // Binds the active program's attributes from the streams, at baseVertex, unless the last
     // binding holds (RebindDrawAttributes binds).
-    void BindDrawAttributes(const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
-                            VertexDeclaration* declaration, uint32_t baseVertex, const GraphicsCaps& caps);
+    // defaultSize: the bytes of the zero buffer that attributes without a stream read.
+    void BindDrawAttributes(const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration, uint32_t baseVertex,
+                            uint64_t defaultSize, const GraphicsCaps& caps);
     void RebindDrawAttributes(const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration, uint32_t mask,
                               uint32_t baseVertex, int32_t maxAttributes, uint64_t defaultSize);
 

@@ -38,6 +38,15 @@ inline GLuint DrawStreamName(const VertexStreamSource& stream)
     return data != nullptr ? data->GetName() : 0;
 }
 
+// The zero buffer attributes without a stream read: four floats for each vertex of the largest range.
+inline uint64_t DefaultStreamSize(const DrawBuffersRange* ranges, int rangeCount)
+{
+    uint32_t maxVertices = 0;
+    for (int r = 0; r < rangeCount; ++r)
+        maxVertices = std::max(maxVertices, ranges[r].vertexCount);
+    return uint64_t(maxVertices) * 16;
+}
+
 void MarkUsed(GfxBuffer* buffer)
 {
     DataBufferGLES* data = buffer != nullptr ? static_cast<BufferGLES*>(buffer)->GetDataBuffer() : nullptr;
@@ -144,16 +153,10 @@ VertexStreamSource GfxDeviceGLES::GetOrCreateTempBuffer(int kind, uint32_t verte
 // the same sources: the binding is skipped while its inputs and the layer's vertex-input state are
 // those the last one left. The key holds the GL names, since a buffer record can get new storage
 // under the same pointer. It is compared in place, cheapest parts first, in every draw's own code.
-[[gnu::always_inline]] inline void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
-                                                                     int rangeCount, VertexDeclaration* declaration, uint32_t baseVertex,
-                                                                     const GraphicsCaps& caps)
+[[gnu::always_inline]] inline void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,
+                                                                     uint32_t baseVertex, uint64_t defaultSize, const GraphicsCaps& caps)
 {
     const uint32_t mask = m_ActiveProgram != nullptr ? uint32_t(m_ActiveProgram->m_VertexInputWord) : 0u;
-    uint32_t maxVertices = 0;
-    for (int r = 0; r < rangeCount; ++r)
-        maxVertices = std::max(maxVertices, ranges[r].vertexCount);
-    // Attributes without a stream read zeros: four floats per vertex at most.
-    const uint64_t defaultSize = uint64_t(maxVertices) * 16;
     const int32_t maxAttributes = caps.gles.maxVertexAttribs;
     DrawVertexInput& last = m_DrawVertexInput;
     if (streamCount >= 0 && streamCount <= 4 && last.stamp == m_Api.GetVertexInputStamp() && last.mask == mask && last.streamCount == streamCount &&
@@ -200,58 +203,62 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesIns
     DrawRanges(draw, bothEyesInstanced, GraphicsCaps::Instance());
 }
 
-// One pass over the ranges for the eye the stereo support set up (or for both, instanced). GL
-// draws need the active program; without one only the statistics count.
+// One pass over the ranges for the eye the stereo support set up (or for both, instanced).
 [[gnu::always_inline]] inline void GfxDeviceGLES::DrawRanges(const StereoDrawArguments& draw, bool bothEyesInstanced, const GraphicsCaps& caps)
 {
-    const bool canDraw = m_ActiveProgram != nullptr;
-    // Only a geometry stage expects a topology.
-    const bool checkTopology = canDraw && m_ActiveProgram->IsStagePresent(kGlslStageGeometry);
     const bool baseVertexDraws = caps.gles.hasDrawBaseVertex != 0;
-    DataBufferGLES* indices = draw.indexBuffer != nullptr ? static_cast<BufferGLES*>(draw.indexBuffer)->GetDataBuffer() : nullptr;
+    const DataBufferGLES* indices = draw.indexBuffer != nullptr ? static_cast<BufferGLES*>(draw.indexBuffer)->GetDataBuffer() : nullptr;
     const int indexSize = draw.indexBuffer != nullptr && draw.indexBuffer->desc.stride == 4 ? 4 : 2;
     int64_t boundBaseVertex = -1;
     for (int r = 0; r < draw.rangeCount; ++r)
     {
-        const DrawBuffersRange& range = draw.ranges[r];
+        DrawBuffersRange range = draw.ranges[r];
         uint32_t instances = range.instanceCount;
         if (bothEyesInstanced)
             instances = instances == 0 ? 2 : 2 * instances;
-        if (canDraw)
+        if (m_ActiveProgram != nullptr && !baseVertexDraws)
         {
-            if (checkTopology)
-                CheckGeometryTopology(int(range.topology));
-            uint32_t baseVertex = range.baseVertex;
-            if (!baseVertexDraws)
+            if (int64_t(range.baseVertex) != boundBaseVertex)
             {
-                if (int64_t(baseVertex) != boundBaseVertex)
-                {
-                    BindDrawAttributes(draw.streams, draw.streamCount, draw.ranges, draw.rangeCount, draw.declaration, baseVertex, caps);
-                    boundBaseVertex = baseVertex;
-                }
-                baseVertex = 0;
+                BindDrawAttributes(draw.streams, draw.streamCount, draw.declaration, range.baseVertex, DefaultStreamSize(draw.ranges, draw.rangeCount),
+                                   caps);
+                boundBaseVertex = range.baseVertex;
             }
-            if (indices != nullptr)
-            {
-                m_Api.BindElementArrayBuffer(indices->GetName());
-                m_Api.DrawElements(caps, range.topology, range.firstIndexByte, GLsizei(range.indexCount), GLint(baseVertex), GLsizei(instances),
-                                   indexSize);
-            }
-            else if (draw.indexBuffer == nullptr)
-                m_Api.DrawArrays(range.topology, GLint(range.firstVertex), GLsizei(range.vertexCount), GLsizei(instances));
+            range.baseVertex = 0;
         }
-        const int64_t copies = std::max<uint32_t>(1, instances);
-        const int64_t primitives = PrimitiveCount(range.topology, indices != nullptr ? range.indexCount : range.vertexCount) * copies;
-        ++m_Stats.drawCalls;
-        if (r == 0)
-            ++m_Stats.batches;
-        m_Stats.primitives += primitives;
-        m_Stats.primitives2 += primitives;
-        m_Stats.vertices += int64_t(range.vertexCount) * copies;
-        m_Counters.primitives += primitives;
-        m_Counters.vertices += int64_t(range.vertexCount) * copies;
-        m_Counters.instances += copies;
+        DrawRange(range, indices, draw.indexBuffer != nullptr, indexSize, instances, r == 0, caps);
     }
+}
+
+// GL draws need the active program; without one only the statistics count.
+[[gnu::always_inline]] inline void GfxDeviceGLES::DrawRange(const DrawBuffersRange& range, const DataBufferGLES* indices, bool indexed, int indexSize,
+                                                            uint32_t instances, bool first, const GraphicsCaps& caps)
+{
+    if (m_ActiveProgram != nullptr)
+    {
+        // Only a geometry stage expects a topology.
+        if (m_ActiveProgram->IsStagePresent(kGlslStageGeometry))
+            CheckGeometryTopology(int(range.topology));
+        if (indices != nullptr)
+        {
+            m_Api.BindElementArrayBuffer(indices->GetName());
+            m_Api.DrawElements(caps, range.topology, range.firstIndexByte, GLsizei(range.indexCount), GLint(range.baseVertex), GLsizei(instances),
+                               indexSize);
+        }
+        else if (!indexed)
+            m_Api.DrawArrays(range.topology, GLint(range.firstVertex), GLsizei(range.vertexCount), GLsizei(instances));
+    }
+    const int64_t copies = std::max<uint32_t>(1, instances);
+    const int64_t primitives = PrimitiveCount(range.topology, indices != nullptr ? range.indexCount : range.vertexCount) * copies;
+    ++m_Stats.drawCalls;
+    if (first)
+        ++m_Stats.batches;
+    m_Stats.primitives += primitives;
+    m_Stats.primitives2 += primitives;
+    m_Stats.vertices += int64_t(range.vertexCount) * copies;
+    m_Counters.primitives += primitives;
+    m_Counters.vertices += int64_t(range.vertexCount) * copies;
+    m_Counters.instances += copies;
 }
 
 void GfxDeviceGLES::DrawProcedural(int topology, int vertexCount, int instanceCount)
@@ -364,17 +371,24 @@ inline void GfxDeviceGLES::SendBuiltinMatrix(const GlslProgramVariant& variant, 
     }
 }
 
-// Last: it takes the draw preparation and the draw loop in line.
-void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
-                                int rangeCount, VertexDeclaration* declaration, uint32_t channels)
+inline void GfxDeviceGLES::MarkDrawBuffersUsed(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount)
 {
-    if (declaration == nullptr)
-        return;
-    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    MarkUsed(indexBuffer);
+    m_StateRecord->constantBuffers.MarkUsed();
+    for (int s = 0; s < streamCount; ++s)
+        MarkUsed(streams[s].buffer);
+}
+
+// Out of line: the common draw (one range, base-vertex draws, no single-pass stereo) carries none
+// of its registers.
+[[gnu::noinline]] void GfxDeviceGLES::DrawBuffersGeneral(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                                         const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                                                         uint32_t channels, const GraphicsCaps& caps)
+{
     // With base-vertex draws the attributes are bound once; otherwise each range rebinds them at
     // its base vertex (DrawRanges).
     if (caps.gles.hasDrawBaseVertex != 0)
-        BindDrawAttributes(streams, streamCount, ranges, rangeCount, declaration, 0, caps);
+        BindDrawAttributes(streams, streamCount, declaration, 0, DefaultStreamSize(ranges, rangeCount), caps);
     BeforeDrawCall(caps);
     const StereoDrawArguments draw{indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels};
     // Without single-pass stereo the stereo support draws the ranges once for the current eye and
@@ -386,8 +400,23 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         DrawBuffersStereo(draw);
         UpdateStereoConstantsForDraw();
     }
-    MarkUsed(indexBuffer);
-    m_StateRecord->constantBuffers.MarkUsed();
-    for (int s = 0; s < streamCount; ++s)
-        MarkUsed(streams[s].buffer);
+    MarkDrawBuffersUsed(indexBuffer, streams, streamCount);
+}
+
+// Last: it takes the draw preparation and the common draw in line.
+void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                                int rangeCount, VertexDeclaration* declaration, uint32_t channels)
+{
+    if (declaration == nullptr)
+        return;
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    if (rangeCount != 1 || caps.gles.hasDrawBaseVertex == 0 || m_State.stereoMode != kSinglePassStereoNone)
+        return DrawBuffersGeneral(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels, caps);
+    // The steps of DrawBuffersGeneral for its one range.
+    const DrawBuffersRange& range = ranges[0];
+    BindDrawAttributes(streams, streamCount, declaration, 0, uint64_t(range.vertexCount) * 16, caps);
+    BeforeDrawCall(caps);
+    const DataBufferGLES* indices = indexBuffer != nullptr ? static_cast<BufferGLES*>(indexBuffer)->GetDataBuffer() : nullptr;
+    DrawRange(range, indices, indexBuffer != nullptr, indexBuffer != nullptr && indexBuffer->desc.stride == 4 ? 4 : 2, range.instanceCount, true, caps);
+    MarkDrawBuffersUsed(indexBuffer, streams, streamCount);
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 // Called by name here, to read back what the program made.
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlslTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLCallLog.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 // GLSL programs on Mesa: construction from texts, variants, reflection and parameter upload.
 using namespace glsltest;
@@ -539,6 +541,53 @@ TEST(GlslGpuProgramOnMesa, ValuesStoredAsTheyComeAreReadWhereverTheyStandInTheSt
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0].first, "glUniform4fv");
     EXPECT_EQ(changed[0].second, p.program->GetVariant(0).locations[size_t(p.At("_Color"))]);
+}
+
+TEST(GlslGpuProgramOnMesa, AnObjectsSheetOfLooseValuesGoesIntoTheCacheAsItsStreamWould)
+{
+    GlslMesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    UploadProgram p(device);
+    ASSERT_TRUE(p.program->IsSupported()) << device.log.Text();
+    PropertyBuffer none;
+    none.End().End().Textures({}).Finish();
+    Apply(*device, p.program, none);
+    // A float4, the first row of a float4 array (both stored as they come), a float and an int2.
+    auto sheetOf = [](float colorRed, float firstRow) {
+        auto sheet = std::make_unique<ShaderPropertySheet>();
+        sheet->SetVector(FastPropertyName(FastPropertyName::Make("_Color")), Vector4f(colorRed, 0.5f, 0.25f, 1.0f), 0);
+        const float row[4] = {firstRow, 2, 3, 4};
+        sheet->SetArray(FastPropertyName(FastPropertyName::Make("_Rows")), kShaderPropVector, row, 1);
+        sheet->SetFloat(FastPropertyName(FastPropertyName::Make("_Alone")), 0, 0.75f);
+        sheet->SetVector(FastPropertyName(FastPropertyName::Make("_Steps")), Vector4f(2.9f, -2.9f, 0, 0), 0);
+        return sheet;
+    };
+    GLCallLog calls(device->GetApi());
+    device->SetShaderProperties(*sheetOf(1.0f, 1.0f));
+    EXPECT_EQ(p.Cached("_Color"), (std::vector<uint32_t>{Bits(1.0f), Bits(0.5f), Bits(0.25f), Bits(1.0f)}));
+    const std::vector<uint32_t> rows = p.Cached("_Rows");
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(std::vector<uint32_t>(rows.begin(), rows.begin() + 4), (std::vector<uint32_t>{Bits(1), Bits(2), Bits(3), Bits(4)}));
+    EXPECT_EQ(rows[4], UniformCacheGLES::kStartValue);
+    EXPECT_EQ(p.Cached("_Alone"), (std::vector<uint32_t>{Bits(0.75f)}));
+    EXPECT_EQ(p.Cached("_Steps"), (std::vector<uint32_t>{2u, uint32_t(-2)}));
+    device->BeforeDrawCall();
+    const int32_t rowsStamp = p.program->GetUniformCache().GetEntry(size_t(p.At("_Rows"))).stamp;
+
+    // The same values keep their stamps and send nothing; a changed row goes alone.
+    calls.Clear();
+    device->SetShaderProperties(*sheetOf(1.0f, 1.0f));
+    device->BeforeDrawCall();
+    EXPECT_EQ(p.program->GetUniformCache().GetEntry(size_t(p.At("_Rows"))).stamp, rowsStamp);
+    EXPECT_TRUE(UniformCalls(calls).empty());
+    device->SetShaderProperties(*sheetOf(1.0f, 9.0f));
+    device->BeforeDrawCall();
+    const auto changed = UniformCalls(calls);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].first, "glUniform4fv");
+    EXPECT_EQ(changed[0].second, p.program->GetVariant(0).locations[size_t(p.At("_Rows"))]);
+    EXPECT_EQ(p.Cached("_Rows")[0], Bits(9.0f));
+    EXPECT_EQ(p.Cached("_Color")[0], Bits(1.0f));
 }
 
 TEST(GlslGpuProgramOnMesa, BlockMembersAreWrittenIntoTheConstantBufferInItsLayout)

@@ -46,6 +46,20 @@ VertexChannelsInfo FloatChannels(std::initializer_list<int> channels, int stream
     return info;
 }
 
+// The strip program's colour block, as a material pass gives it.
+PropertyBuffer StripProperties(const Program& program)
+{
+    const ConstantBufferParam& block = program.Parameters().GetConstantBuffers().at(0);
+    PropertyBuffer properties;
+    properties.End()
+        .Values(IndexOf(block.members, "_StripColor"), 1, {1.0f, 0.5f, 0.25f, 1.0f})
+        .Values(IndexOf(block.members, "_StripTint"), 1, {1.0f, 1.0f, 1.0f, 1.0f})
+        .End()
+        .Textures({})
+        .Finish();
+    return properties;
+}
+
 struct VertexInput : ::testing::Test
 {
     GlslMesaDevice device;
@@ -151,14 +165,7 @@ TEST_F(VertexInput, DrawsRebindTheirAttributesWheneverWhatGLReadsFromChanged)
 {
     Program program(ShaderText("ConstantColorStrip.glsl"));
     ASSERT_TRUE(program->IsSupported()) << device.log.Text();
-    const ConstantBufferParam& block = program.Parameters().GetConstantBuffers().at(0);
-    PropertyBuffer properties;
-    properties.End()
-        .Values(IndexOf(block.members, "_StripColor"), 1, {1.0f, 0.5f, 0.25f, 1.0f})
-        .Values(IndexOf(block.members, "_StripTint"), 1, {1.0f, 1.0f, 1.0f, 1.0f})
-        .End()
-        .Textures({})
-        .Finish();
+    const PropertyBuffer properties = StripProperties(program);
     VertexDeclaration* const first = device->GetVertexDeclaration(FloatChannels({0}));
     VertexChannelsInfo shiftedChannels;
     shiftedChannels.channels[0] = VertexChannelsInfo::Channel{0, 8, kFormatFloat, 2};
@@ -226,4 +233,93 @@ TEST_F(VertexInput, DrawsRebindTheirAttributesWheneverWhatGLReadsFromChanged)
     }
     device->EndFrame();
     device->DeleteBuffer(other);
+}
+
+TEST_F(VertexInput, RangesDrawnTogetherMakeTheCallsAndCountsOfTheRangesDrawnAlone)
+{
+    Program program(ShaderText("ConstantColorStrip.glsl"));
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const PropertyBuffer properties = StripProperties(program);
+    GfxBufferDesc indexDesc;
+    indexDesc.size = 64;
+    indexDesc.stride = 2;
+    indexDesc.target = 2;
+    GfxBuffer* const indices = device->CreateBuffer(indexDesc);
+    device->UpdateBuffer(indices, std::vector<uint8_t>(64, 0).data(), 0);
+    VertexDeclaration* const declaration = device->GetVertexDeclaration(FloatChannels({0}));
+    const VertexStreamSource stream{buffer, 8};
+    // A plain list, then an instanced strip from a later index and base vertex.
+    DrawBuffersRange ranges[2];
+    ranges[0].topology = 0;
+    ranges[0].indexCount = 6;
+    ranges[0].vertexCount = 4;
+    ranges[1].topology = 1;
+    ranges[1].firstIndexByte = 12;
+    ranges[1].indexCount = 5;
+    ranges[1].baseVertex = 2;
+    ranges[1].firstVertex = 1;
+    ranges[1].vertexCount = 5;
+    ranges[1].instanceCount = 3;
+
+    struct Drawn
+    {
+        std::vector<std::string> names;
+        std::vector<std::vector<int64_t>> arguments;
+        GfxDeviceStats counted;
+    };
+    auto draw = [&](GfxBuffer* indexBuffer, bool together) {
+        Drawn drawn;
+        const GfxDeviceStats before = device->GetFrameStats();
+        {
+            GLCallLog calls(device->GetApi());
+            if (together)
+                device->DrawBuffers(indexBuffer, &stream, 1, ranges, 2, declaration, 1);
+            else
+                for (const DrawBuffersRange& range : ranges)
+                    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, 1);
+            for (const GLCallLog::Call& call : calls.Calls())
+                if (call.name.rfind("glDraw", 0) == 0)
+                {
+                    drawn.names.push_back(call.name);
+                    drawn.arguments.push_back(call.arguments);
+                }
+        }
+        const GfxDeviceStats& after = device->GetFrameStats();
+        drawn.counted.drawCalls = after.drawCalls - before.drawCalls;
+        drawn.counted.batches = after.batches - before.batches;
+        drawn.counted.primitives = after.primitives - before.primitives;
+        drawn.counted.primitives2 = after.primitives2 - before.primitives2;
+        drawn.counted.vertices = after.vertices - before.vertices;
+        return drawn;
+    };
+
+    struct Case
+    {
+        const char* what;
+        GfxBuffer* indexBuffer;
+        // The ranges' primitives: a list of 6 indices and 3 copies of a strip of 5, or of their vertices.
+        int64_t primitives;
+    };
+    const Case cases[] = {{"indexed", indices, 2 + 3 * 3}, {"from the vertices alone", nullptr, 1 + 3 * 3}};
+    device->BeginFrame();
+    Apply(*device, program, properties);
+    for (const Case& c : cases)
+    {
+        const Drawn together = draw(c.indexBuffer, true);
+        const Drawn alone = draw(c.indexBuffer, false);
+        EXPECT_EQ(together.names.size(), 2u) << c.what;
+        EXPECT_EQ(together.names, alone.names) << c.what;
+        EXPECT_EQ(together.arguments, alone.arguments) << c.what;
+        EXPECT_EQ(together.counted.drawCalls, 2) << c.what;
+        EXPECT_EQ(alone.counted.drawCalls, 2) << c.what;
+        EXPECT_EQ(together.counted.batches, 1) << c.what;
+        EXPECT_EQ(alone.counted.batches, 2) << c.what;
+        EXPECT_EQ(together.counted.primitives, c.primitives) << c.what;
+        EXPECT_EQ(alone.counted.primitives, c.primitives) << c.what;
+        EXPECT_EQ(alone.counted.primitives2, c.primitives) << c.what;
+        EXPECT_EQ(together.counted.vertices, 4 + 3 * 5) << c.what;
+        EXPECT_EQ(alone.counted.vertices, 4 + 3 * 5) << c.what;
+    }
+    device->EndFrame();
+    device->DeleteBuffer(indices);
 }
