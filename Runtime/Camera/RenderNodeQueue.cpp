@@ -123,7 +123,7 @@ RenderNodeQueue::~RenderNodeQueue()
 
 void RenderNodeQueue::Clear(bool keepStorage)
 {
-    RenderNode* nodes = m_Nodes.data();
+    RenderNode* nodes = GetNodes();
     for (int32_t i = 0; i < GetSize(); ++i)
     {
         if (nodes[i].cleanupCallback != nullptr)
@@ -146,7 +146,7 @@ RenderNode* RenderNodeQueue::ReserveNodes(int32_t count)
     const size_t needed = size_t(m_Size) + size_t(count);
     if (needed > m_Nodes.size())
         m_Nodes.resize_uninitialized(needed);
-    return m_Nodes.data() + m_Size;
+    return GetNodes() + m_Size;
 }
 
 void RenderNodeQueue::SetSize(int32_t size)
@@ -157,8 +157,7 @@ void RenderNodeQueue::SetSize(int32_t size)
 
 RenderNode& RenderNodeQueue::AppendNode(const RenderNode& node)
 {
-    RenderNode* slot = ReserveNodes(1);
-    *slot = node;
+    RenderNode* slot = new (ReserveNodes(1)) RenderNode(node);
     ++m_Size;
     return *slot;
 }
