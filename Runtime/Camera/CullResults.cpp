@@ -48,12 +48,17 @@ struct SceneCullingJobHeader
     int32_t kindCount = kVisibleListCount;
     CullResults* results = nullptr;
     bool typeFlags[kRendererTypeCount] = {};
+    // Whether any type flag is set: without one, the gathering reads the scene nodes alone and
+    // not the renderers, which lie all over memory.
+    bool anyTypeFlag = false;
 };
 
 bool WantsCallback(const SceneCullingJobHeader& header, const SceneNode& node)
 {
     if ((node.flags & SceneNode::kHandlesWillRenderObject) != 0)
         return true;
+    if (!header.anyTypeFlag)
+        return false;
     const uint32_t type = node.renderer != nullptr ? uint32_t(node.renderer->GetRendererType()) : kRendererTypeCount;
     return type < kRendererTypeCount && header.typeFlags[type];
 }
@@ -105,7 +110,10 @@ void SetupCallbackJobs(void* userData)
         offset += header->kinds[kind].visible->size;
     }
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
+    {
         header->typeFlags[type] = !GetGlobalCallbacks().rendererTypeCallbacks[type].IsEmpty();
+        header->anyTypeFlag = header->anyTypeFlag || header->typeFlags[type];
+    }
 }
 }
 

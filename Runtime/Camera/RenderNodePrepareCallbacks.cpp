@@ -54,6 +54,14 @@ bool SetRenderNodePrepareBeginEnd(uint32_t rendererType, RenderNodePrepareCallba
     return true;
 }
 
+bool SetRenderNodePrepareWarm(uint32_t rendererType, RenderNodePrepareCallbacks::WarmCallback warm)
+{
+    if (rendererType >= RenderNodePrepareCallbacks::kTableSize)
+        return false;
+    s_Callbacks[rendererType].warm = warm;
+    return true;
+}
+
 const RenderNodePrepareCallbacks& GetRenderNodePrepareCallbacks(uint32_t rendererType)
 {
     if (rendererType >= RenderNodePrepareCallbacks::kTableSize || !s_Callbacks[rendererType].IsRegistered())

@@ -13,7 +13,10 @@ struct SceneNode;
 // registrant's, and optional begin and end callbacks run once around each preparation (begin's
 // result is handed to end). A table of 16 types, filled while classes initialise and read by the
 // preparation afterwards; a type without callbacks, or outside the table, gets the default ones,
-// which fill nothing and fail, so its nodes are skipped.
+// which fill nothing and fail, so its nodes are skipped. An optional warm callback starts the
+// fetch of what the type's prepare callback will read beside the renderer (its game object,
+// material slots, mesh): the job preparation calls it a few nodes ahead, with the renderer itself
+// already on its way into the cache; it reads the renderer and changes nothing.
 struct RenderNodePrepareCallbacks
 {
     static constexpr uint32_t kTableSize = 16;
@@ -22,6 +25,7 @@ struct RenderNodePrepareCallbacks
                              PagedLinearAllocator& allocator, uintptr_t userWord0, uintptr_t userWord1);
     typedef void* (*BeginCallback)();
     typedef void (*EndCallback)(void* userData);
+    typedef void (*WarmCallback)(const BaseRenderer& renderer);
     Callback prepare = nullptr;
     Callback prepareStrict = nullptr;
     uintptr_t userWord0 = 0;
@@ -29,6 +33,7 @@ struct RenderNodePrepareCallbacks
     BeginCallback begin = nullptr;
     EndCallback end = nullptr;
     bool registered = false;
+    WarmCallback warm = nullptr;
 
     // Whether the type registered its callbacks (false for the defaults).
     bool IsRegistered() const { return registered; }
@@ -43,6 +48,9 @@ void RegisterRenderNodePrepareCallbacks(uint32_t rendererType, RenderNodePrepare
 // the table.
 bool SetRenderNodePrepareBeginEnd(uint32_t rendererType, RenderNodePrepareCallbacks::BeginCallback begin,
                                   RenderNodePrepareCallbacks::EndCallback end);
+// Sets the warm callback of a registered type (registering clears it); false (nothing set) for a
+// type outside the table.
+bool SetRenderNodePrepareWarm(uint32_t rendererType, RenderNodePrepareCallbacks::WarmCallback warm);
 // The type's callbacks: the registered ones, or the defaults (both prepare callbacks fill
 // nothing and fail) for a type that registered none or lies outside the table.
 const RenderNodePrepareCallbacks& GetRenderNodePrepareCallbacks(uint32_t rendererType);

@@ -10,6 +10,7 @@
 #include "Runtime/JobSystem/JobRanges.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -52,6 +53,38 @@ struct RenderNodePreparationContext
 
 namespace
 {
+// Renderers lie all over memory and each node's fill reads one and what it points at: the
+// renderer is fetched this many nodes ahead of its fill, and its type's warm callback, which
+// follows the renderer's pointers, half as many.
+constexpr int32_t kFetchRendererAhead = 8;
+constexpr int32_t kWarmRendererAhead = 4;
+// The fetch covers the renderer's block and the object header in front of it (a component keeps
+// its render-interface block behind the header and the component's fields).
+constexpr int kRendererFetchLinesBefore = 1;
+constexpr int kRendererFetchLines = 8;
+
+// Walks a run of the concatenated visible lists in order: the scene node of each index.
+struct VisibleCursor
+{
+    const RenderNodePreparationContext& context;
+    int32_t kind = 0;
+    int32_t kindStart = 0;
+
+    const SceneNode& At(int32_t index)
+    {
+        while (index - kindStart >= context.visible[kind].size)
+            kindStart += context.visible[kind++].size;
+        return context.sources.nodes[kind][context.visible[kind].indices[index - kindStart]];
+    }
+};
+
+void FetchRenderer(const BaseRenderer* renderer)
+{
+    const char* at = reinterpret_cast<const char*>(renderer) - kRendererFetchLinesBefore * 64;
+    for (int line = 0; line < kRendererFetchLines; ++line)
+        __builtin_prefetch(at + line * 64);
+}
+
 // Prepares the block's run of the concatenated visible lists with each type's job callback. The
 // counts live in locals while the block runs: blocks of other jobs share cache lines with it.
 void PrepareBlock(void* userData, unsigned blockIndex)
@@ -62,15 +95,28 @@ void PrepareBlock(void* userData, unsigned blockIndex)
     PagedLinearAllocator& allocator = context.allocators[blockIndex].allocator.emplace(&context.queue->GetPageAllocator());
     block.allocator = &allocator;
     int32_t written = 0;
-    int32_t kind = 0;
-    int32_t kindStart = 0;
     const int32_t start = block.start;
     const int32_t end = start + block.count;
+    VisibleCursor current{context}, fetch{context}, warm{context};
+    for (int32_t i = start; i < std::min(start + kFetchRendererAhead, end); ++i)
+        FetchRenderer(fetch.At(i).renderer);
+    for (int32_t i = start; i < std::min(start + kWarmRendererAhead, end); ++i)
+    {
+        const BaseRenderer* ahead = warm.At(i).renderer;
+        if (RenderNodePrepareCallbacks::WarmCallback warmCallback = GetRenderNodePrepareCallbacks(uint32_t(ahead->GetRendererType())).warm)
+            warmCallback(*ahead);
+    }
     for (int32_t i = start; i < end; ++i)
     {
-        while (i - kindStart >= context.visible[kind].size)
-            kindStart += context.visible[kind++].size;
-        const SceneNode& sceneNode = context.sources.nodes[kind][context.visible[kind].indices[i - kindStart]];
+        if (i + kFetchRendererAhead < end)
+            FetchRenderer(fetch.At(i + kFetchRendererAhead).renderer);
+        if (i + kWarmRendererAhead < end)
+        {
+            const BaseRenderer* ahead = warm.At(i + kWarmRendererAhead).renderer;
+            if (RenderNodePrepareCallbacks::WarmCallback warmCallback = GetRenderNodePrepareCallbacks(uint32_t(ahead->GetRendererType())).warm)
+                warmCallback(*ahead);
+        }
+        const SceneNode& sceneNode = current.At(i);
         BaseRenderer* renderer = sceneNode.renderer;
         const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(uint32_t(renderer->GetRendererType()));
         RenderNodePrepareCallbacks::Callback prepare = callbacks.prepareStrict;
@@ -123,7 +169,7 @@ RenderNodeQueue::~RenderNodeQueue()
 
 void RenderNodeQueue::Clear(bool keepStorage)
 {
-    RenderNode* nodes = m_Nodes.data();
+    RenderNode* nodes = GetNodes();
     for (int32_t i = 0; i < GetSize(); ++i)
     {
         if (nodes[i].cleanupCallback != nullptr)
@@ -146,7 +192,7 @@ RenderNode* RenderNodeQueue::ReserveNodes(int32_t count)
     const size_t needed = size_t(m_Size) + size_t(count);
     if (needed > m_Nodes.size())
         m_Nodes.resize_uninitialized(needed);
-    return m_Nodes.data() + m_Size;
+    return GetNodes() + m_Size;
 }
 
 void RenderNodeQueue::SetSize(int32_t size)
@@ -157,8 +203,7 @@ void RenderNodeQueue::SetSize(int32_t size)
 
 RenderNode& RenderNodeQueue::AppendNode(const RenderNode& node)
 {
-    RenderNode* slot = ReserveNodes(1);
-    *slot = node;
+    RenderNode* slot = new (ReserveNodes(1)) RenderNode(node);
     ++m_Size;
     return *slot;
 }

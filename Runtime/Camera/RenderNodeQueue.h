@@ -4,12 +4,14 @@
 // type data) comes from, the number of nodes the preparation produced and the number projectors
 // appended, and the job fences that must finish before the queue is reused. Clearing releases
 // every node (cleanup callback, custom property and material references) and resets the pages.
-// The array keeps the records it ever held past the size (plain data, never read there), so a
-// reused queue hands a preparation its room without writing 10,000 records on the main thread:
-// each job overwrites the records it prepares. Invariant: size <= the array's length.
+// The array's room past the size is never constructed (a record is plain data, built in place by
+// whoever writes it, and never read there), so a queue, new or reused, hands a preparation its
+// room without writing 10,000 records on the main thread: each job builds the records it
+// prepares. Invariant: size <= the array's length.
 // Main thread, except that preparation jobs write disjoint ranges of the node array while the
 // main thread waits for their fence.
 #include <cstdint>
+#include <type_traits>
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Memory/PageAllocator.h"
@@ -35,10 +37,10 @@ public:
     void SyncJobFences();
 
     int32_t GetSize() const { return m_Size; }
-    RenderNode* GetNodes() { return m_Nodes.data(); }
-    const RenderNode* GetNodes() const { return m_Nodes.data(); }
-    RenderNode& GetNode(int32_t index) { return m_Nodes[size_t(index)]; }
-    const RenderNode& GetNode(int32_t index) const { return m_Nodes[size_t(index)]; }
+    RenderNode* GetNodes() { return reinterpret_cast<RenderNode*>(m_Nodes.data()); }
+    const RenderNode* GetNodes() const { return reinterpret_cast<const RenderNode*>(m_Nodes.data()); }
+    RenderNode& GetNode(int32_t index) { return GetNodes()[index]; }
+    const RenderNode& GetNode(int32_t index) const { return GetNodes()[index]; }
     int32_t GetPreparedNodeCount() const { return m_PreparedNodeCount; }
     int32_t GetProjectorNodeCount() const { return m_ProjectorNodeCount; }
     int32_t GetJobFenceCount() const { return int32_t(m_JobFences.size()); }
@@ -56,7 +58,16 @@ public:
     void SetProjectorNodeCount(int32_t count) { m_ProjectorNodeCount = count; }
 
 private:
-    dynamic_array<RenderNode> m_Nodes;
+    // The storage of one record: growing the array constructs nothing, and relocating it copies
+    // bytes, which the record allows.
+    struct alignas(RenderNode) NodeRoom
+    {
+        unsigned char bytes[sizeof(RenderNode)];
+    };
+    static_assert(std::is_trivially_copyable_v<RenderNode> && std::is_trivially_destructible_v<RenderNode>,
+                  "render nodes live in unconstructed room and are moved by their bytes");
+
+    dynamic_array<NodeRoom> m_Nodes;
     int32_t m_Size = 0;
     PageAllocator m_Pages;
     PagedLinearAllocator m_Allocator;

@@ -128,6 +128,14 @@ bool PrepareInJob(BaseRenderer& renderer, RenderNode* nodes, int nodeIndex, floa
     return static_cast<MeshRenderer&>(renderer).PrepareRenderNode(nodes, nodeIndex, lodFade, allocator, false);
 }
 
+void WarmForPreparation(const BaseRenderer& renderer)
+{
+    const MeshRenderer& mesh = static_cast<const MeshRenderer&>(renderer);
+    mesh.FetchRenderNodeFieldSources();
+    if (const Mesh* cached = mesh.GetCachedMesh())
+        __builtin_prefetch(cached);
+}
+
 // ---- Messages from the meshes ----
 
 void OnMeshBoundsOrGeometryChanged(Object* receiver, int32_t, MessageData*)
@@ -369,6 +377,7 @@ void MeshRenderer::InitializeClass()
     messages.AddHandler(*GetTypeStatic(), kDidModifyMeshDelete, &OnMeshDestroyed, kDidModifyMeshDelete.parameterType);
     messages.AddHandler(*GetTypeStatic(), kDidModifyMesh, &OnMeshBoundsOrGeometryChanged, kDidModifyMesh.parameterType);
     RegisterRenderNodePrepareCallbacks(kRendererMesh, &PrepareOnMainThread, &PrepareInJob, 0, 0);
+    SetRenderNodePrepareWarm(kRendererMesh, &WarmForPreparation);
     if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
         registry->Register(kRendererMesh, 0, &MeshRendererTransformJob, &CreateMeshRendererBatchData, &CreateMeshRendererSingleData,
                            &FinishMeshRendererData);

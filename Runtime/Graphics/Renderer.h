@@ -152,6 +152,9 @@ public:
     // filled only with an allocator.
     bool FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinearAllocator* allocator, const RenderNodeProbeContext* probeContext,
                               bool materialsMustBeReady);
+    // Starts the fetch of what that fill reads beside the renderer: the game object (its layer)
+    // and the material slots. Reads only the renderer.
+    void FetchRenderNodeFieldSources() const;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -873,6 +873,8 @@ struct PrepareLog
         s_Calls.emplace_back(index, fade);
         if (s_FailOdd && s_Calls.size() % 2 == 0)
             return false;
+        // A callback builds the whole record: the queue's room holds none.
+        new (&nodes[index]) RenderNode();
         nodes[index].lodFade = fade;
         nodes[index].userData = word;
         return true;

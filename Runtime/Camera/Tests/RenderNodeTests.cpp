@@ -16,8 +16,11 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -441,4 +444,88 @@ TEST(RenderNodes, BeginAndEndCallbacksFrameEachPreparation)
     EXPECT_EQ(s_Ended, nullptr);
     FinishRenderNodePreparation(context);
     EXPECT_EQ(s_Ended, &s_Begun);
+}
+
+// The warm callback sees each renderer of the jobs' share once and before the job fills its node,
+// also across the boundary of two visible lists and of the blocks; registering clears it.
+TEST(RenderNodes, TheJobsWarmEachRendererOnceBeforeItsFill)
+{
+    PrepareCallbacksScope callbacks;
+    struct WarmLog
+    {
+        static std::mutex& Mutex()
+        {
+            static std::mutex mutex;
+            return mutex;
+        }
+        static std::map<const BaseRenderer*, int>& Warmed()
+        {
+            static std::map<const BaseRenderer*, int> warmed;
+            return warmed;
+        }
+        static std::vector<const BaseRenderer*>& FilledCold()
+        {
+            static std::vector<const BaseRenderer*> cold;
+            return cold;
+        }
+        static RenderNodePrepareCallbacks::Callback& JobPrepare()
+        {
+            static RenderNodePrepareCallbacks::Callback prepare = nullptr;
+            return prepare;
+        }
+        static void Warm(const BaseRenderer& renderer)
+        {
+            std::lock_guard<std::mutex> lock(Mutex());
+            ++Warmed()[&renderer];
+        }
+        static bool Prepare(BaseRenderer& renderer, RenderNode* nodes, int index, float fade, PagedLinearAllocator& allocator,
+                            uintptr_t word0, uintptr_t word1)
+        {
+            {
+                std::lock_guard<std::mutex> lock(Mutex());
+                if (Warmed().count(&renderer) == 0)
+                    FilledCold().push_back(&renderer);
+            }
+            return JobPrepare()(renderer, nodes, index, fade, allocator, word0, word1);
+        }
+    };
+    const RenderNodePrepareCallbacks own = GetRenderNodePrepareCallbacks(kRendererTilemap);
+    WarmLog::JobPrepare() = own.prepareStrict;
+    const struct
+    {
+        int workers;
+        int nodes;
+        int firstListSize;
+    } cases[] = {
+        {0, 3, 1},     // fewer nodes than the warm distance
+        {3, 300, 130}, // two blocks, the list boundary inside the second
+        {3, 1000, 5},  // the boundary within the first block's warm distance
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.nodes << " nodes, " << c.workers << " workers");
+        JobWorkersScope workers(c.workers);
+        RegisterRenderNodePrepareCallbacks(kRendererTilemap, own.prepare, &WarmLog::Prepare, own.userWord0, own.userWord1);
+        ASSERT_TRUE(SetRenderNodePrepareWarm(kRendererTilemap, &WarmLog::Warm));
+        WarmLog::Warmed().clear();
+        WarmLog::FilledCold().clear();
+        PreparationFixture fixture(c.nodes, 0, 1);
+        RenderNodeQueue queue;
+        IndexList lists[kVisibleListCount];
+        lists[1] = IndexList(fixture.visible.data(), c.firstListSize, c.firstListSize);
+        lists[3] = IndexList(fixture.visible.data() + c.firstListSize, c.nodes - c.firstListSize, c.nodes - c.firstListSize);
+        RenderNodeSourceNodes sources;
+        sources.nodes[1] = fixture.list.nodes.data();
+        sources.nodes[3] = fixture.list.nodes.data();
+        EXPECT_TRUE(FinishRenderNodePreparation(ScheduleRenderNodePreparation(queue, sources, lists, nullptr, 0)));
+        ASSERT_EQ(queue.GetSize(), c.nodes);
+        EXPECT_TRUE(WarmLog::FilledCold().empty()) << WarmLog::FilledCold().size() << " renderers filled before their warm";
+        ASSERT_EQ(WarmLog::Warmed().size(), size_t(c.nodes));
+        for (const auto& renderer : fixture.renderers)
+            EXPECT_EQ(WarmLog::Warmed()[renderer.get()], 1);
+        queue.Clear(false);
+    }
+    RegisterRenderNodePrepareCallbacks(kRendererTilemap, own.prepare, own.prepareStrict, own.userWord0, own.userWord1);
+    EXPECT_EQ(GetRenderNodePrepareCallbacks(kRendererTilemap).warm, nullptr);
+    EXPECT_FALSE(SetRenderNodePrepareWarm(RenderNodePrepareCallbacks::kTableSize, &WarmLog::Warm));
 }
