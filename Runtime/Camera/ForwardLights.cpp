@@ -214,6 +214,7 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
         if ((settings.flags & ForwardLightSettings::kNoAdditionalLights) == 0)
         {
             const bool pixelAllowed = (settings.flags & ForwardLightSettings::kNoPixelAdditionalLights) == 0;
+            const int32_t maxPixelLights = settings.maxPixelLights;
             int32_t kept = 0;
             for (int32_t entry = 0; entry < givenCount; ++entry)
             {
@@ -229,10 +230,10 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
                     mainLight = &light;
                     continue;
                 }
-                if (pixelAllowed && (mode == 1 || (mode == 0 && pixelCount < settings.maxPixelLights)))
+                if (pixelAllowed && (mode == 1 || (mode == 0 && pixelCount < maxPixelLights)))
                 {
                     pixel[pixelCount++] = &light;
-                    if (pixelCount == settings.maxPixelLights && mode != 1)
+                    if (pixelCount == maxPixelLights && mode != 1)
                         boundary = i;
                     continue;
                 }

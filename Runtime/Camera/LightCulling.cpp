@@ -164,33 +164,36 @@ void ReserveCollectedLights(LightCullingJobData& data, size_t count)
     data.lightTypes.reserve(count);
 }
 
+// The culling of light i: its kind and fade, and its rects when it is in view.
+inline void CullLight(LightCullingJobData& data, size_t i)
+{
+    float fade;
+    const uint8_t kind = ClassifyLight(data, i, fade);
+    data.lightKinds[i] = kind;
+    data.lightFades[i] = fade;
+    if (!IsVisibleKind(kind))
+    {
+        ClearLightRects(data, i);
+        data.eyeMasks[i] = 0;
+        return;
+    }
+    // Only a visible light's own data is read here; a dropped one is never touched.
+    if (i + kLightsAhead < data.lights.size())
+        __builtin_prefetch(data.lights[i + kLightsAhead]);
+    // Built here and stored once: the masks of neighbouring ranges share cache lines.
+    uint8_t eyeMask = 0;
+    ComputeLightScreenRect(*data.parameters, *data.lights[i], &data.screenRects[i * 2], eyeMask);
+    data.eyeMasks[i] = eyeMask;
+}
+
 // The culling of one range: every light's kind and fade, the rects of the lights in view.
 void CullLightRange(void* userData, unsigned rangeIndex)
 {
     LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
     const JobRange& range = data.ranges[rangeIndex];
-    const size_t lightCount = data.lights.size();
     const size_t end = size_t(range.startIndex + range.rangeSize);
     for (size_t i = size_t(range.startIndex); i < end; ++i)
-    {
-        float fade;
-        const uint8_t kind = ClassifyLight(data, i, fade);
-        data.lightKinds[i] = kind;
-        data.lightFades[i] = fade;
-        if (!IsVisibleKind(kind))
-        {
-            ClearLightRects(data, i);
-            data.eyeMasks[i] = 0;
-            continue;
-        }
-        // Only a visible light's own data is read here; a dropped one is never touched.
-        if (i + kLightsAhead < lightCount)
-            __builtin_prefetch(data.lights[i + kLightsAhead]);
-        // Built here and stored once: the masks of neighbouring ranges share cache lines.
-        uint8_t eyeMask = 0;
-        ComputeLightScreenRect(*data.parameters, *data.lights[i], &data.screenRects[i * 2], eyeMask);
-        data.eyeMasks[i] = eyeMask;
-    }
+        CullLight(data, i);
 }
 
 // The culling results as lists, in light order: the lights in view, then the callbacks' records
@@ -309,6 +312,28 @@ void CopyExtraRecords(LightCullingJobData& data)
     }
 }
 
+// The record of culled light i at its planned place, when it is kept; counts a light in view
+// without any rect and a shown mixed-mode-2 light into result.
+inline void BuildLightRecord(LightCullingJobData& data, size_t i, LightCullingJobData::RangeResult& result)
+{
+    const uint8_t kind = data.lightKinds[i];
+    if (kind == kDroppedLight)
+        return;
+    if (!IsVisibleKind(kind))
+    {
+        FillCollectedRecord(data, i, false, data.lightFades[i]);
+        return;
+    }
+    if (data.eyeMasks[i] == 0)
+    {
+        FillCollectedRecord(data, i, false, 1.0f);
+        ++result.rectless[kind - kVisibleSpot];
+        return;
+    }
+    if (IsMixedMode2(FillCollectedRecord(data, i, true, 1.0f)))
+        result.mixedMode2 = true;
+}
+
 // The records of one range's kept lights (the range culled), each written at its planned place.
 // Counts the range's lights in view without any rect.
 void BuildRangeRecords(void* userData, unsigned rangeIndex)
@@ -320,26 +345,11 @@ void BuildRangeRecords(void* userData, unsigned rangeIndex)
     LightCullingJobData::RangeResult result;
     for (size_t i = size_t(range.startIndex); i < end; ++i)
     {
-        const uint8_t kind = data.lightKinds[i];
-        if (kind == kDroppedLight)
-            continue;
         // A dropped light's data is never touched. The kinds past the range may be another
         // job's, still being written.
         if (i + kLightsAhead < end && data.lightKinds[i + kLightsAhead] != kDroppedLight)
             __builtin_prefetch(data.lights[i + kLightsAhead]);
-        if (!IsVisibleKind(kind))
-        {
-            FillCollectedRecord(data, i, false, data.lightFades[i]);
-            continue;
-        }
-        if (data.eyeMasks[i] == 0)
-        {
-            FillCollectedRecord(data, i, false, 1.0f);
-            ++result.rectless[kind - kVisibleSpot];
-            continue;
-        }
-        if (IsMixedMode2(FillCollectedRecord(data, i, true, 1.0f)))
-            result.mixedMode2 = true;
+        BuildLightRecord(data, i, result);
     }
     data.rangeResults[rangeIndex] = result;
 }
@@ -353,14 +363,19 @@ void FinishScheduledBuild(LightCullingJobData& data);
 
 // The records of a range whose rects are done, by the one thread that takes them; the thread
 // that writes the last range's records finishes the build.
+void CountRangeWritten(LightCullingJobData& data)
+{
+    if (data.rangesToWrite.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        FinishScheduledBuild(data);
+}
+
 void TakeRangeRecords(LightCullingJobData& data, unsigned rangeIndex)
 {
     int32_t state = kRangeRectsDone;
     if (!data.rangeStates[rangeIndex].compare_exchange_strong(state, kRangeRecordsTaken, std::memory_order_seq_cst))
         return;
     BuildRangeRecords(&data, rangeIndex);
-    if (data.rangesToWrite.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        FinishScheduledBuild(data);
+    CountRangeWritten(data);
 }
 
 // One range of the scheduled build: the culling of its lights, then its records when their places
@@ -370,6 +385,23 @@ void TakeRangeRecords(LightCullingJobData& data, unsigned rangeIndex)
 void CullAndBuildRange(void* userData, unsigned rangeIndex)
 {
     LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
+    if (data.placesPlanned.load(std::memory_order_acquire) != 0)
+    {
+        // Planned already (the later ranges, as a rule): each light's record right after its
+        // culling, while its data is in the cache. The planning thread takes only ranges marked
+        // done, which this one never is.
+        const JobRange& range = data.ranges[rangeIndex];
+        const size_t end = size_t(range.startIndex + range.rangeSize);
+        LightCullingJobData::RangeResult result;
+        for (size_t i = size_t(range.startIndex); i < end; ++i)
+        {
+            CullLight(data, i);
+            BuildLightRecord(data, i, result);
+        }
+        data.rangeResults[rangeIndex] = result;
+        CountRangeWritten(data);
+        return;
+    }
     CullLightRange(userData, rangeIndex);
     data.rangeStates[rangeIndex].store(kRangeRectsDone, std::memory_order_seq_cst);
     if (data.placesPlanned.load(std::memory_order_seq_cst) != 0)
