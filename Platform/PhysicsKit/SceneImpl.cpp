@@ -101,7 +101,7 @@ void SceneImpl::RemoveCore(ActorCore& core, bool wakeOnLostTouch)
     core.m_Scene = nullptr;
     core.m_World = nullptr;
     m_Actors.Remove(&core);
-    if (m_WorldPoolsStirred && m_Dispatcher->getNumManifolds() == 0)
+    if ((m_ManifoldPoolStirred || m_AlgorithmPoolStirred) && m_Dispatcher->getNumManifolds() == 0)
         OrderWorldPools();
     CheckRegistrations();
 }
@@ -109,31 +109,37 @@ void SceneImpl::RemoveCore(ActorCore& core, bool wakeOnLostTouch)
 namespace
 {
 // Hands the pool's elements out in address order again, as a new pool does; only a pool with
-// every element free can be put back in order.
-void OrderPool(btPoolAllocator& pool)
+// every element free can be put back in order. False when the pool keeps its order.
+bool OrderPool(btPoolAllocator& pool)
 {
     if (pool.getUsedCount() != 0)
-        return;
+        return false;
     KitArray<void*> elements;
+    bool listed = true;
     for (void* element = pool.allocate(0); element != nullptr; element = pool.allocate(0))
         if (!elements.PushBack(element))
         {
-            // Without room for the list the order stays as it was.
             pool.freeMemory(element);
+            listed = false;
             break;
         }
-    std::sort(elements.begin(), elements.end());
+    // Without room for the whole list the order stays as it was.
+    if (listed)
+        std::sort(elements.begin(), elements.end());
     // The last freed is handed out first.
     for (PxU32 i = elements.Size(); i-- > 0;)
         pool.freeMemory(elements[i]);
+    return listed;
 }
 }
 
 void SceneImpl::OrderWorldPools()
 {
-    OrderPool(*m_Configuration->getPersistentManifoldPool());
-    OrderPool(*m_Configuration->getCollisionAlgorithmPool());
-    m_WorldPoolsStirred = false;
+    if (m_ManifoldPoolStirred)
+        m_ManifoldPoolStirred = !OrderPool(*m_Configuration->getPersistentManifoldPool());
+    // Pairs whose boxes still overlap keep their algorithms without a manifold.
+    if (m_AlgorithmPoolStirred)
+        m_AlgorithmPoolStirred = !OrderPool(*m_Configuration->getCollisionAlgorithmPool());
 }
 
 PxU32 SceneImpl::GetContactManifoldCount() const
@@ -309,7 +315,7 @@ void SceneImpl::RunStep(PxReal step)
 
     // One step of exactly this length: no substeps and no interpolated motion states.
     ++m_StepNumber;
-    m_WorldPoolsStirred = true;
+    m_ManifoldPoolStirred = m_AlgorithmPoolStirred = true;
     m_World->stepSimulation(step, 0, step);
     // The step brought every box up to date before the solver moved the bodies.
     ClearDirtyBounds();

@@ -136,8 +136,9 @@ public:
     // freed last first: after pairs came and went in any order, a new scene's contacts would lie
     // scattered over the pools, and the step walks them one after another. Once the last contact
     // is gone (an actor left and no manifold remains), each pool with nothing in use is put back
-    // in address order. Stirred by every step.
-    bool m_WorldPoolsStirred = false;
+    // in address order. Both are stirred by every step.
+    bool m_ManifoldPoolStirred = false;
+    bool m_AlgorithmPoolStirred = false;
     void OrderWorldPools();
     // The world's contact manifolds in its order, by address (for checks of their memory).
     PxU32 GetContactManifoldCount() const;

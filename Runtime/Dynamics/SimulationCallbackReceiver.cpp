@@ -308,9 +308,11 @@ void SimulationCallbackReceiver::onContact(const physkit::PxContactPairHeader& h
         if (actor->getConcreteType() == physkit::PxConcreteType::eRIGID_DYNAMIC)
             velocities[side] = FromKit(static_cast<physkit::PxRigidDynamic*>(actor)->getLinearVelocity());
     }
-    // A pair mostly has a few points: those are extracted on the stack.
+    // A pair mostly has a few points: those are extracted on the stack. The room is not cleared
+    // first: the extraction writes every point it returns whole, and only those are read, while a
+    // clear of the room for each pair would cost more than the pair's own work.
     constexpr physkit::PxU32 kStackPoints = 8;
-    physkit::PxContactPairPoint stackPoints[kStackPoints];
+    alignas(physkit::PxContactPairPoint) unsigned char stackRoom[kStackPoints * sizeof(physkit::PxContactPairPoint)];
     dynamic_array<physkit::PxContactPairPoint> heapPoints(kMemTempAlloc);
     for (physkit::PxU32 i = 0; i < count; ++i)
     {
@@ -331,7 +333,7 @@ void SimulationCallbackReceiver::onContact(const physkit::PxContactPairHeader& h
                 record.colliders[side] = collider->GetInstanceID();
         if (pair.contactCount != 0)
         {
-            physkit::PxContactPairPoint* points = stackPoints;
+            physkit::PxContactPairPoint* points = reinterpret_cast<physkit::PxContactPairPoint*>(stackRoom);
             if (pair.contactCount > kStackPoints)
             {
                 heapPoints.resize_initialized(pair.contactCount, physkit::PxContactPairPoint());
