@@ -41,6 +41,8 @@ public:
     InstanceIDRemapper& operator=(const InstanceIDRemapper&) = delete;
 
     int32_t GetOrAllocateID(int32_t fileIndex, int64_t localID);
+    // GetOrAllocateID of each local ID of one file in turn, into outIDs.
+    void GetOrAllocateIDs(int32_t fileIndex, const int64_t* localIDs, int count, int32_t* outIDs);
     bool InstanceIDToFileLocal(int32_t instanceID, int32_t& fileIndex, int64_t& localID) const;
     void Remove(int32_t instanceID);
     int32_t ReserveBlock(int32_t fileIndex, int64_t highestLocalID);

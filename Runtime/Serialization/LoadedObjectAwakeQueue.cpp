@@ -71,6 +71,16 @@ void SortByInstanceID(dynamic_array<LoadedObjectAwakeItem>& items)
         std::copy(from, from + count, items.data());
 }
 
+// How many items ahead the registry bucket of an item's ID is fetched: a whole file's IDs land
+// all over the registry, and each lookup would otherwise wait for its own bucket.
+constexpr size_t kPrefetchAhead = 8;
+
+void PrefetchRegistryBucket(const dynamic_array<LoadedObjectAwakeItem>& items, size_t i)
+{
+    if (i + kPrefetchAhead < items.size() && g_InstanceIdMap != nullptr)
+        __builtin_prefetch(g_InstanceIdMap->LookupStart(items[i + kPrefetchAhead].instanceID));
+}
+
 const int32_t kAnimatorClassID = 95;
 const int32_t kRigidbodyClassID = 54;
 const int32_t kRigidbody2DClassID = 50;
@@ -141,8 +151,17 @@ void LoadedObjectAwakeQueue::RegisterAll()
 {
     LockObjectRegistry();
     for (int q = 0; q < kQueueCount; ++q)
-        for (const LoadedObjectAwakeItem& item : m_Queues[q])
-            Object::RegisterWithType(item.object);
+    {
+        const dynamic_array<LoadedObjectAwakeItem>& items = m_Queues[q];
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            PrefetchRegistryBucket(items, i);
+            // Registering writes the object's type index too.
+            if (i + kPrefetchAhead < items.size())
+                __builtin_prefetch(items[i + kPrefetchAhead].object, 1);
+            Object::RegisterWithType(items[i].object);
+        }
+    }
     UnlockObjectRegistry();
 }
 
@@ -150,6 +169,7 @@ void LoadedObjectAwakeQueue::AwakeItems(const dynamic_array<LoadedObjectAwakeIte
 {
     for (size_t i = 0; i < items.size(); ++i)
     {
+        PrefetchRegistryBucket(items, i);
         // An object destroyed by an earlier call of this pass no longer resolves.
         const int32_t id = items[i].instanceID;
         if (Object* object = Object::ResolveInstanceID(&id))

@@ -788,14 +788,22 @@ void PersistentManager::RemoveAlreadyLoadedIDs(int32_t* instanceIDs, int count, 
 {
     {
         ScopedLocks locks(*this, kIntegrationMutexLock, lockFlags);
-        for (int i = 0; i < count; ++i)
-            if (m_Pending.Find(instanceIDs[i]) != m_Pending.end())
-                instanceIDs[i] = 0;
+        // Nothing pending, as before most loads: no ID can have an entry.
+        if (!m_Pending.Empty())
+            for (int i = 0; i < count; ++i)
+                if (m_Pending.Find(instanceIDs[i]) != m_Pending.end())
+                    instanceIDs[i] = 0;
     }
     LockObjectRegistry();
+    // The registry's buckets of a batch's IDs are scattered: each is fetched a few IDs ahead.
+    constexpr int kAhead = 8;
     for (int i = 0; i < count; ++i)
+    {
+        if (i + kAhead < count && g_InstanceIdMap != nullptr)
+            __builtin_prefetch(g_InstanceIdMap->LookupStart(instanceIDs[i + kAhead]));
         if (instanceIDs[i] != 0 && Object::FindObjectInMemory(instanceIDs[i]) != nullptr)
             instanceIDs[i] = 0;
+    }
     UnlockObjectRegistry();
 }
 
@@ -835,6 +843,13 @@ void PersistentManager::ReservePending(int count, uint32_t lockFlags)
         m_Pending.Resize(uint32_t(buckets));
 }
 
+void PersistentManager::PrefetchPendingBuckets(const int32_t* instanceIDs, int count, uint32_t lockFlags)
+{
+    ScopedLocks locks(*this, kIntegrationMutexLock, lockFlags);
+    for (int i = 0; i < count; ++i)
+        __builtin_prefetch(m_Pending.LookupStart(instanceIDs[i]), 1);
+}
+
 int PersistentManager::LoadWholeFileThreaded(const core::string& path, const int64_t* localIDs, int32_t* outInstanceIDs, int count,
                                              uint32_t flags, LoadProgress& progress, uint32_t lockFlags)
 {
@@ -869,13 +884,18 @@ int PersistentManager::LoadWholeFileThreaded(const core::string& path, const int
     }
     else
     {
-        for (int i = 0; i < count; ++i)
-            outInstanceIDs[i] = m_Remapper->GetOrAllocateID(index, localIDs[i]);
+        m_Remapper->GetOrAllocateIDs(index, localIDs, count, outInstanceIDs);
         RemoveAlreadyLoadedIDs(outInstanceIDs, count, lockFlags);
     }
     ReservePending(count, lockFlags);
+    // Each object's entry is looked up three times (find, insert, completion) in a table of a
+    // whole file's entries, at a scattered bucket: a batch's buckets are fetched at its start, so
+    // that the lookups of all but its first object find them at hand. One lock per batch.
+    constexpr int kPrefetchBatch = 16;
     for (int i = 0; i < count; ++i)
     {
+        if (i % kPrefetchBatch == 0)
+            PrefetchPendingBuckets(outInstanceIDs + i, std::min(kPrefetchBatch, count - i), lockFlags);
         progress.Step();
         if (outInstanceIDs[i] == 0)
             continue;

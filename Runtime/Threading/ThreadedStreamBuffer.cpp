@@ -26,6 +26,23 @@ const uint32_t kStorageAlignment = 64;
 // What a failed read in a non-waiting mode hands out instead of storage it does not have.
 alignas(16) const uint8_t kZeroValue[ThreadedStreamBuffer::kMaxValueSize] = {};
 
+// Copies one chunk. The C library moves a block of more than about 2 KB with the processor's
+// string-move instruction, which runs far below its speed when the destination is not on a
+// cache line (the chunks of a stream aligned to 16 bytes are off one by 16, 32 or 48); blocks
+// below that size take its vector loop, which aligns its stores itself. So a chunk for such a
+// destination is copied in pieces of that size.
+inline void CopyChunk(uint8_t* destination, const uint8_t* source, uint32_t length)
+{
+    constexpr uint32_t kPiece = 2048;
+    if ((reinterpret_cast<uintptr_t>(destination) & 63) == 0 || length <= kPiece)
+    {
+        memcpy(destination, source, length);
+        return;
+    }
+    for (uint32_t at = 0; at < length; at += kPiece)
+        memcpy(destination + at, source + at, length - at < kPiece ? length - at : kPiece);
+}
+
 inline uint32_t ClampToSize(int32_t available, uint32_t size)
 {
     if (available <= 0)
@@ -366,7 +383,7 @@ void ThreadedStreamBuffer::WriteStreamingData(const void* source, uint32_t size,
         if (range.end > m_Writer.limit)
             break;
         m_Writer.position = range.end;
-        memcpy(m_Writer.buffer + range.position, bytes + offset, length);
+        CopyChunk(m_Writer.buffer + range.position, bytes + offset, length);
         // A full barrier after every chunk would wait for the chunk's stores to drain; a flag
         // missed here is seen by the ordered publish at the end of the record.
         PublishWriter(std::memory_order_release);
@@ -408,7 +425,7 @@ uint32_t ThreadedStreamBuffer::ReadStreamingData(void* destination, uint32_t siz
         if (bytes != nullptr && offset < size)
         {
             uint32_t take = size - offset < length ? size - offset : length;
-            memcpy(bytes + offset, m_Reader.buffer + range.position, take);
+            CopyChunk(bytes + offset, m_Reader.buffer + range.position, take);
             copied = offset + take;
         }
         PublishReader(std::memory_order_release);

@@ -136,6 +136,29 @@ TEST(InstanceIDRemapper, HandsOutEvenIDsOnceAndBlockIDsWithoutMapEntries)
     EXPECT_FALSE(remapper.InstanceIDToFileLocal(outside + 4, file, local));
 }
 
+TEST(InstanceIDRemapper, ABatchOfLocalIDsGetsTheIDsThatOneByOneWouldGive)
+{
+    // Known and new IDs mixed, a repeat inside the batch and more IDs than the lookahead.
+    const int64_t locals[] = {5, 1, 9, 1, 12, 40, 3, 5, 77, 78, 79, 80, 81, 2, 6, 9, 100};
+    const int count = int(sizeof(locals) / sizeof(locals[0]));
+    InstanceIDRemapper single;
+    InstanceIDRemapper batch;
+    for (InstanceIDRemapper* remapper : {&single, &batch})
+    {
+        remapper->GetOrAllocateID(0, 9);
+        remapper->GetOrAllocateID(1, 3);
+    }
+    int32_t expected[count];
+    int32_t got[count];
+    for (int i = 0; i < count; ++i)
+        expected[i] = single.GetOrAllocateID(1, locals[i]);
+    batch.GetOrAllocateIDs(1, locals, count, got);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(got[i], expected[i]) << locals[i];
+    EXPECT_EQ(batch.GetCounter(), single.GetCounter());
+    EXPECT_EQ(batch.GetMappedCount(), single.GetMappedCount());
+}
+
 TEST_F(PersistentManagerTest, PathsAreCaseInsensitiveAndRemapsKeepTheFirstReplacement)
 {
     PathNamePersistentManager manager(kMemManager);

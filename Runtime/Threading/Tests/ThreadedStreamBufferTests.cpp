@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -63,17 +64,33 @@ void WaitForAnotherSleep(const std::atomic<int>& sleeps, int before, const std::
 
 TEST(ThreadedStreamBuffer, RingCarriesARecordFarLargerThanItselfByteIdentically)
 {
-    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 1024);
-    const std::vector<uint8_t> sent = Pattern(100000, 7);
-    std::vector<uint8_t> received(sent.size(), 0);
-    uint32_t length = 0;
-    auto reader = [&] { length = buffer.ReadStreamingData(received.data(), static_cast<uint32_t>(received.size()), false, 4, 256); };
+    // Small chunks through a ring far smaller than the record, and chunks larger than the
+    // pieces a chunk to a destination off a cache line is copied in, that length not a multiple
+    // of a piece, with source and destination off a line too.
+    struct Case
     {
-        Concurrently<decltype(reader)> running(reader);
-        buffer.WriteStreamingData(sent.data(), static_cast<uint32_t>(sent.size()), true, 4, 256);
+        uint32_t ringSize;
+        uint32_t recordSize;
+        uint32_t alignment;
+        uint32_t chunkSize;
+        uint32_t offset;
+    };
+    const Case cases[] = {{1024, 100000, 4, 256, 0}, {65536, 200000, 16, 4096 + 100, 16}, {65536, 70000, 64, 8192, 48}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.chunkSize);
+        ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, c.ringSize);
+        const std::vector<uint8_t> sent = Pattern(c.recordSize + c.offset, 7);
+        std::vector<uint8_t> received(sent.size(), 0);
+        uint32_t length = 0;
+        auto reader = [&] { length = buffer.ReadStreamingData(received.data() + c.offset, c.recordSize, false, c.alignment, c.chunkSize); };
+        {
+            Concurrently<decltype(reader)> running(reader);
+            buffer.WriteStreamingData(sent.data() + c.offset, c.recordSize, true, c.alignment, c.chunkSize);
+        }
+        EXPECT_EQ(length, c.recordSize);
+        EXPECT_TRUE(std::equal(sent.begin() + c.offset, sent.end(), received.begin() + c.offset));
     }
-    EXPECT_EQ(length, sent.size());
-    EXPECT_TRUE(received == sent);
 }
 
 TEST(ThreadedStreamBuffer, ManyRecordsBothWaysOfWaitingLoseNoSignal)
