@@ -54,7 +54,7 @@ ArchiveStorageReader::ArchiveStorageReader(MemLabelId label)
     : ThreadSharedObject<ArchiveStorageReader>(label), m_Label(label), m_Blocks(label), m_Nodes(label),
       m_UncompressedStarts(label), m_StoredStarts(label), m_DirectoryLoaded(false), m_ArchiveOpen(false),
       m_CloseWhenIdle(false), m_OpenCount(0), m_AccessorPosition(kUnknownPosition), m_DataStart(0), m_WebSkip(false), m_Cache(label), m_StampCounter(0),
-      m_Decompressors{}, m_BlockDecodes(0)
+      m_Decompressors{}, m_BlockDecodes(0), m_LastFoundBlock(0)
 {
     m_Header.signature = "ZelkoFS";
     m_Header.formatVersion = kArchiveMaxFormatVersion;
@@ -428,6 +428,16 @@ uint32_t ArchiveStorageReader::FindBlock(uint64_t offset) const
 {
     if (m_Blocks.empty() || offset >= m_UncompressedStarts.back())
         return kNoBlock;
+    // A member read in pieces asks for the block of the last read or the one after it; the one
+    // block whose range holds the offset is the one the search would find.
+    const uint32_t hint = m_LastFoundBlock.load(std::memory_order_relaxed);
+    for (uint32_t candidate = hint; candidate < hint + 2 && candidate + 1 < m_UncompressedStarts.size(); ++candidate)
+        if (m_UncompressedStarts[candidate] <= offset && offset < m_UncompressedStarts[candidate + 1])
+        {
+            if (candidate != hint)
+                m_LastFoundBlock.store(candidate, std::memory_order_relaxed);
+            return candidate;
+        }
     size_t low = 0;
     size_t high = m_UncompressedStarts.size();
     while (low < high)
@@ -438,6 +448,7 @@ uint32_t ArchiveStorageReader::FindBlock(uint64_t offset) const
         else
             low = middle + 1;
     }
+    m_LastFoundBlock.store(uint32_t(low - 1), std::memory_order_relaxed);
     return uint32_t(low - 1);
 }
 

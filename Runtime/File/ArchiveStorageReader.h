@@ -116,4 +116,6 @@ private:
     int32_t m_StampCounter;
     IDecompressor* m_Decompressors[kArchiveCompressionTypeCount];
     std::atomic<uint64_t> m_BlockDecodes;
+    // The block FindBlock found last: only where the next search looks first.
+    mutable std::atomic<uint32_t> m_LastFoundBlock;
 };
