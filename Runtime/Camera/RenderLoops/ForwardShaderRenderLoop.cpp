@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include <algorithm>
+#include <cstddef>
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -144,6 +145,11 @@ constexpr uint32_t kPrefetchObjectsAhead = 3;
 constexpr uint32_t kPrefetchNodesAhead = 2;
 constexpr uint32_t kPrefetchMaterialsAhead = 1;
 constexpr size_t kCacheLine = 64;
+// Of an object's light block a draw reads the header after the harmonics and the lights after it
+// (an additive draw nothing else): those two lines are fetched with the material list. The sort
+// job wrote the draw list on another thread: its lines come from there, far enough ahead.
+constexpr size_t kLightBlockHeader = offsetof(ForwardLightsBlock, probeMode);
+constexpr uint32_t kPrefetchDrawsAhead = 16;
 
 // The draws the pass filter kept for one subshader, material and object kind (vertex-lit,
 // lightmapped, with additive lights): the passes and their draw keys, grab passes never among
@@ -315,6 +321,9 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         // without effect.
         if (d + kPrefetchObjectsAhead < endDraw)
             __builtin_prefetch(&loop.objects[loop.draws[d + kPrefetchObjectsAhead].position]);
+        if ((d & 3u) == 0)
+            __builtin_prefetch(
+                reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(loop.draws.data()) + (d + kPrefetchDrawsAhead) * sizeof(ForwardDrawEntry)));
         if (d + kPrefetchNodesAhead < endDraw)
         {
             const uint32_t ahead = loop.objects[loop.draws[d + kPrefetchNodesAhead].position].nodeIndex;
@@ -328,9 +337,18 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         }
         if (d + kPrefetchMaterialsAhead < endDraw)
         {
-            const uint32_t ahead = loop.objects[loop.draws[d + kPrefetchMaterialsAhead].position].nodeIndex;
+            const uint32_t position = loop.draws[d + kPrefetchMaterialsAhead].position;
+            const uint32_t ahead = loop.objects[position].nodeIndex;
             if (ahead < nodeCount && nodes[ahead].materials != nullptr)
                 __builtin_prefetch(nodes[ahead].materials);
+            const uint32_t blockAhead = loop.lightBlockOffsets[position];
+            if (blockAhead != ForwardShaderRenderLoop::kNoLightBlock)
+            {
+                // By address: a prefetch never faults.
+                const uintptr_t at = reinterpret_cast<uintptr_t>(loop.lightBlocks.data()) + blockAhead + kLightBlockHeader;
+                __builtin_prefetch(reinterpret_cast<const void*>(at));
+                __builtin_prefetch(reinterpret_cast<const void*>(at + kCacheLine));
+            }
         }
         const ForwardDrawEntry& draw = loop.draws[d];
         const RenderLoopObject& object = loop.objects[draw.position];
