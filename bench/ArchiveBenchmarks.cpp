@@ -37,6 +37,10 @@ struct Fixture
     // Every block of the member stored by each codec, one after another in a loose file.
     std::vector<uint32_t> lz4BlockSizes;
     std::vector<uint32_t> lzmaBlockSizes;
+    // Where both sides of a decode comparison decode to: one buffer, so that neither side's
+    // figure depends on where the allocator happened to place a buffer of its own (the same
+    // decode of the same block varied with it from one side to the other).
+    std::vector<uint8_t> decoded;
 };
 
 // Writes the member's blocks compressed one by one to a loose file and keeps their sizes.
@@ -89,6 +93,7 @@ Fixture& GetFixture()
         writer.WriteToFile(path.c_str(), settings);
         fixture->archives->Mount(path.c_str(), nullptr);
     }
+    fixture->decoded.resize(kBlockSize);
     CompressArchiveBlock(kArchiveCompressionLz4HC, fixture->member.data(), kBlockSize, fixture->lz4Block);
     CompressArchiveBlock(kArchiveCompressionLzma, fixture->member.data(), kBlockSize, fixture->lzmaBlock);
     WriteCompressedBlocks(*fixture, kArchiveCompressionLz4HC, "lz4.blocks", fixture->lz4BlockSizes);
@@ -219,7 +224,7 @@ void BM_Lz4Decode_Ours(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
     Lz4Decompressor decompressor;
-    std::vector<uint8_t> out(kBlockSize);
+    std::vector<uint8_t>& out = fixture.decoded;
     for (auto _ : state)
     {
         uint64_t srcSize = fixture.lz4Block.size();
@@ -233,7 +238,7 @@ void BM_Lz4Decode_Ours(benchmark::State& state)
 void BM_Lz4Decode_Anchor(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
-    std::vector<uint8_t> out(kBlockSize);
+    std::vector<uint8_t>& out = fixture.decoded;
     for (auto _ : state)
     {
         LZ4_decompress_safe(reinterpret_cast<const char*>(fixture.lz4Block.data()), reinterpret_cast<char*>(out.data()),
@@ -248,7 +253,7 @@ void BM_LzmaDecode_Ours(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
     LzmaDecompressor decompressor;
-    std::vector<uint8_t> out(kBlockSize);
+    std::vector<uint8_t>& out = fixture.decoded;
     for (auto _ : state)
     {
         uint64_t srcSize = fixture.lzmaBlock.size();
@@ -263,7 +268,7 @@ void BM_LzmaDecode_Anchor(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
     ISzAlloc allocator = { DirectAlloc, DirectFree };
-    std::vector<uint8_t> out(kBlockSize);
+    std::vector<uint8_t>& out = fixture.decoded;
     for (auto _ : state)
     {
         SizeT outSize = kBlockSize;

@@ -78,6 +78,18 @@ TEST_F(ArchiveTest, RoundTripInEveryBlockCompressionAndBlobPlacement)
         EXPECT_EQ(core::string("level0"), reader->GetNodes()[1].path);
         EXPECT_EQ(layout.streamed ? 1u : 6u, reader->GetBlocks().size());
         EXPECT_EQ(first.size() + second.size(), reader->GetUncompressedSize());
+        // Every offset finds its block, asked forward through block edges, for the same block
+        // again, backwards, skipping ahead and past the end.
+        std::vector<uint64_t> ends;
+        uint64_t total = 0;
+        for (const ArchiveStorageBlock& block : reader->GetBlocks())
+            ends.push_back(total += block.uncompressedSize);
+        const uint64_t offsets[] = {0, 65535, 65536, 65537, 131071, 131072, 131072, 65536, 0, 262144, 369999, 1, 196608, 370000, 370001, 65535};
+        for (uint64_t offset : offsets)
+        {
+            const uint32_t expected = uint32_t(std::upper_bound(ends.begin(), ends.end(), offset) - ends.begin());
+            EXPECT_EQ(expected < ends.size() ? expected : ArchiveStorageReader::kNoBlock, reader->FindBlock(offset)) << offset;
+        }
         reader->ReleaseArchiveFile();
 
         ASSERT_TRUE(reader->OpenArchiveFile());
@@ -110,32 +122,6 @@ TEST_F(ArchiveTest, RoundTripInEveryBlockCompressionAndBlobPlacement)
         EXPECT_EQ(0, memcmp(all.data() + head.size(), next.data(), next.size()));
         reader->ReleaseArchiveFile();
     }
-}
-
-TEST_F(ArchiveTest, EveryOffsetFindsItsBlockInAnyOrderOfQuestions)
-{
-    std::vector<uint8_t> bytes = SampleBytes(300000, 3);
-    ArchiveStorageWriter writer(kMemFile);
-    writer.AddFile("globalgamemanagers", bytes.data(), bytes.size());
-    ArchiveWriteSettings settings;
-    settings.blockCompression = kArchiveCompressionNone;
-    settings.blockSize = 65536;
-    WriteBytes("data.zelko3d", ArchiveBytes(writer, settings));
-    ReaderPtr reader = NewReader();
-    ASSERT_EQ(0, reader->ReadHeader(FileSystemEntry(PathOf("data.zelko3d").c_str()), 0, true));
-    std::vector<uint64_t> ends;
-    uint64_t total = 0;
-    for (const ArchiveStorageBlock& block : reader->GetBlocks())
-        ends.push_back(total += block.uncompressedSize);
-    ASSERT_EQ(5u, ends.size());
-    // Forward through block edges, the same block again, back, skipping ahead, and past the end.
-    const uint64_t offsets[] = {0, 65535, 65536, 65537, 131071, 131072, 131072, 65536, 0, 262144, 299999, 1, 196608, 300000, 300001, 65535};
-    for (uint64_t offset : offsets)
-    {
-        const uint32_t expected = uint32_t(std::upper_bound(ends.begin(), ends.end(), offset) - ends.begin());
-        EXPECT_EQ(expected < ends.size() ? expected : ArchiveStorageReader::kNoBlock, reader->FindBlock(offset)) << offset;
-    }
-    reader->ReleaseArchiveFile();
 }
 
 TEST_F(ArchiveTest, DamagedArchivesAreRefused)
