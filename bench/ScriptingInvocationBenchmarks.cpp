@@ -1,5 +1,5 @@
-// A bound internal call against the same wrapper calling through a plain function pointer (the
-// floor of one load and one indirect call), invocation through the engine's argument list against
+// A bound internal call against the same wrapper written plainly over a function pointer (one
+// load, one test and one indirect call), invocation through the engine's argument list against
 // the runtime's invoker it wraps, managed allocation against the collector's own allocation;
 // direct and virtual calls and the system heap as references. Counters report the bytes each
 // iteration allocated on the collected heap and on the system heap.
@@ -66,11 +66,25 @@ namespace
         return s_BoundAdd(a, b);
     }
 
-    // The same wrapper without binding: one load and one indirect call.
-    int32_t (*volatile s_PlainAdd)(int32_t, int32_t) = &NativeAdd;
+    // The same wrapper written plainly: a pointer that is null until the first call stores the
+    // function, read, tested and called. Earlier this anchor called through a pointer that was never
+    // null and made no test, which is less than every wrapper must do (a wrapper resolves on its
+    // first call, and an unresolved one raises on each call, so every call tests its slot).
+    // Callgrind counted 9 instructions an iteration for that anchor (loop 3, load and call 4, the
+    // function 2) against 11 for ours (loop 5, load, test, branch and call 4, the function 2); the
+    // two are the same work only with the test. The first call resolves here as it binds there.
+    int32_t (*volatile s_PlainAdd)(int32_t, int32_t) = nullptr;
+    __attribute__((noinline, cold)) int32_t ResolvePlainAddAndCall(int32_t a, int32_t b)
+    {
+        s_PlainAdd = &NativeAdd;
+        return NativeAdd(a, b);
+    }
     __attribute__((noinline)) int32_t CallThroughPointer(int32_t a, int32_t b)
     {
-        return s_PlainAdd(a, b);
+        int32_t (*function)(int32_t, int32_t) = s_PlainAdd;
+        if (function == nullptr) [[unlikely]]
+            return ResolvePlainAddAndCall(a, b);
+        return function(a, b);
     }
 
     struct HeapCounters
@@ -120,6 +134,7 @@ BENCHMARK(BM_InternalCall_Ours);
 
 static void BM_InternalCall_Anchor(benchmark::State& state)
 {
+    CallThroughPointer(0, 0); // resolves
     for (auto _ : state)
         benchmark::DoNotOptimize(CallThroughPointer(1, 2));
 }
