@@ -61,7 +61,7 @@ namespace
     ManagedInternalCall<int32_t(int32_t, int32_t)> s_BoundAdd("Bench.Native::Add(System.Int32,System.Int32)");
 
     // The wrapper as managed code calls it: one load, one test, one indirect call once bound.
-    __attribute__((noinline)) int32_t CallBoundInternalCall(int32_t a, int32_t b)
+    __attribute__((noinline, aligned(64))) int32_t CallBoundInternalCall(int32_t a, int32_t b)
     {
         return s_BoundAdd(a, b);
     }
@@ -79,12 +79,24 @@ namespace
         s_PlainAdd = &NativeAdd;
         return NativeAdd(a, b);
     }
-    __attribute__((noinline)) int32_t CallThroughPointer(int32_t a, int32_t b)
+    __attribute__((noinline, aligned(64))) int32_t CallThroughPointer(int32_t a, int32_t b)
     {
         int32_t (*function)(int32_t, int32_t) = s_PlainAdd;
         if (function == nullptr) [[unlikely]]
             return ResolvePlainAddAndCall(a, b);
         return function(a, b);
+    }
+
+    // The timed loop of both sides of the internal-call pair, each wrapper in a function of its own
+    // starting a 64-byte line as the wrappers do. A call costs a few cycles, and where the branches
+    // of the loop and the wrapper fell against the fetch lines moved either side by half from one
+    // build to the next (ours measured 2.85 ns in one build and 1.67 ns in the next with the same
+    // instructions), so both sides get the same layout.
+    template<int32_t (*Call)(int32_t, int32_t)>
+    __attribute__((noinline, aligned(64))) void CallRepeatedly(benchmark::State& state)
+    {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(Call(1, 2));
     }
 
     struct HeapCounters
@@ -126,8 +138,7 @@ static void BM_InternalCall_Ours(benchmark::State& state)
 {
     CallBoundInternalCall(0, 0); // binds
     HeapCounters counters;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CallBoundInternalCall(1, 2));
+    CallRepeatedly<CallBoundInternalCall>(state);
     counters.Report(state);
 }
 BENCHMARK(BM_InternalCall_Ours);
@@ -135,8 +146,7 @@ BENCHMARK(BM_InternalCall_Ours);
 static void BM_InternalCall_Anchor(benchmark::State& state)
 {
     CallThroughPointer(0, 0); // resolves
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CallThroughPointer(1, 2));
+    CallRepeatedly<CallThroughPointer>(state);
 }
 BENCHMARK(BM_InternalCall_Anchor);
 
