@@ -49,12 +49,22 @@ ResourceIds& Ids()
     return ids;
 }
 
+// One pass over the ids in a function of its own that starts a 64-byte line. A lookup takes a
+// few cycles and the loops are bound by how fast their instructions are fetched, so where a build
+// happened to put each side's loop against the fetch lines moved the pair's ratio; here each loop
+// starts a line, whatever else the build holds.
+template<class Lookup>
+[[gnu::noinline, gnu::aligned(64), gnu::optimize("align-loops=64")]] void LookUpAll(const uint32_t* id, const uint32_t* end, Lookup lookup)
+{
+    for (; id != end; ++id)
+        benchmark::DoNotOptimize(lookup(*id));
+}
+
 void BM_GetResource_Ours(benchmark::State& state)
 {
     const std::vector<uint32_t>& ids = Ids().ids;
     for (auto _ : state)
-        for (uint32_t id : ids)
-            benchmark::DoNotOptimize(GetResource(id));
+        LookUpAll(ids.data(), ids.data() + ids.size(), [](uint32_t id) { return GetResource(id); });
     state.SetItemsProcessed(int64_t(state.iterations()) * kIdCount);
 }
 BENCHMARK(BM_GetResource_Ours);
@@ -64,12 +74,10 @@ void BM_GetResource_Anchor(benchmark::State& state)
     const std::vector<uint32_t>& ids = Ids().ids;
     void* const* array = Ids().array.data();
     for (auto _ : state)
-        for (uint32_t id : ids)
-        {
+        LookUpAll(ids.data(), ids.data() + ids.size(), [array](uint32_t id) {
             // The same range check the map makes, then the plain index.
-            void* object = id <= ResourceIDMap::kMaxID ? array[id] : nullptr;
-            benchmark::DoNotOptimize(object);
-        }
+            return id <= ResourceIDMap::kMaxID ? array[id] : nullptr;
+        });
     state.SetItemsProcessed(int64_t(state.iterations()) * kIdCount);
 }
 BENCHMARK(BM_GetResource_Anchor);
