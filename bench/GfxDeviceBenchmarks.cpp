@@ -52,9 +52,13 @@ ResourceIds& Ids()
 // One pass over the ids in a function of its own that starts a 64-byte line. A lookup takes a
 // few cycles and the loops are bound by how fast their instructions are fetched, so where a build
 // happened to put each side's loop against the fetch lines moved the pair's ratio; here each loop
-// starts a line, whatever else the build holds.
+// starts a line, whatever else the build holds (with GCC; clang has no attribute for it and aligns
+// loops to 16 bytes).
 template<class Lookup>
-[[gnu::noinline, gnu::aligned(64), gnu::optimize("align-loops=64")]] void LookUpAll(const uint32_t* id, const uint32_t* end, Lookup lookup)
+#if __has_cpp_attribute(gnu::optimize)
+[[gnu::optimize("align-loops=64")]]
+#endif
+[[gnu::noinline, gnu::aligned(64)]] void LookUpAll(const uint32_t* id, const uint32_t* end, Lookup lookup)
 {
     for (; id != end; ++id)
         benchmark::DoNotOptimize(lookup(*id));
