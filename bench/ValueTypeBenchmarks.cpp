@@ -25,8 +25,8 @@ constexpr int kCount = 1024;
 
 // Each array starts a page of its own, so the script side's inputs and the engine side's lie at the
 // same offsets within their pages and from the stack: a pair then compares the arithmetic, not where
-// the allocator happened to put one side's vectors (loads that alias a recent store in their low
-// address bits wait for it).
+// the allocator happened to put one side's vectors against the other's and against the slot each
+// result is stored to.
 struct alignas(4096) Inputs
 {
     alignas(4096) ZelkoEngine::Vector3 a[kCount];
