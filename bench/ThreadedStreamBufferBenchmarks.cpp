@@ -48,11 +48,13 @@ void WatchSleeps(ThreadedStreamBuffer& buffer)
 }
 
 // The writer (the benchmark's thread) and the reader on the first two cores this process may use,
-// the same two for every benchmark here. Where the scheduler put the reader, a core sharing a cache
-// with the writer's or one across the machine, moved a repetition's bandwidth threefold, and a
-// side whose repetitions happened to land on near cores won its pair. Without two cores to choose
-// from, the threads stay where the scheduler puts them. The writer's own placement comes back when
-// the benchmark ends.
+// the same two for every benchmark here. Left to the scheduler, each new reader landed on one of
+// the other cores, and where it landed moved a repetition's time up to fivefold (0.7 against
+// 3.5 ms for the 16 MB), from one repetition to the next: the side that drew more fast placements
+// won its pair. How fast a pair of cores is remains the host's doing and may change over minutes;
+// fixed, it is the same for both sides of a run. Without two cores to choose from, the threads
+// stay where the scheduler puts them. The writer's own placement comes back when the benchmark
+// ends.
 class TwoCorePlacement
 {
 public:
