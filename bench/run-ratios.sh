@@ -10,12 +10,14 @@
 # 0.17 s; the ratio is ours median / anchor median of real time. The repetitions of a program's
 # benchmarks run interleaved in random order, so that a slow spell of the machine falls on both
 # sides of a pair rather than on all repetitions of one side. The bench cores share the host's
-# cores with the rest of the machine, and their speed moves in spells of seconds, both sides
-# alike: five half-second repetitions a side left a pair's medians to whichever side drew more of
-# a spell (ratios between runs of one binary apart by 1.3 to 1.6 times), fifteen short ones halve
-# that spread in about the same measured time. A program whose source fixes a benchmark's
-# iteration count (a repetition as long as that count takes, however short the repetitions are
-# asked to be) keeps five repetitions, which would otherwise cost three times as long.
+# cores with the rest of the machine, and their speed moves in spells of seconds: five
+# half-second repetitions a side left a pair's medians to whichever side drew more of a spell
+# (ratios between runs of one binary apart by 1.3 to 1.6 times); fifteen short ones, in about
+# the same measured time, narrow that by half or more where a spell slows both sides alike. (Where
+# it slows ours more than its anchor, the pair still moves with the machine's load.) A program
+# whose source fixes a benchmark's iteration count (a repetition as long as that count takes,
+# however short the repetitions are asked to be) keeps five repetitions, which would otherwise
+# cost three times as long.
 # A program whose benchmarks build on state that the
 # ones before them left (one scene set up in turn for each pair) says so with the line
 #   // run-ratios: in-order
