@@ -52,8 +52,9 @@ void WatchSleeps(ThreadedStreamBuffer& buffer)
 // the other cores, and where it landed moved a repetition's time up to fivefold (0.7 against
 // 3.5 ms for the 16 MB), from one repetition to the next: the side that drew more fast placements
 // won its pair. How fast a pair of cores is remains the host's doing and may change within
-// seconds; fixed, the pair is at least the same one for both sides. Without two cores to choose from, the threads stay
-// where the scheduler puts them. The writer's own placement comes back when the benchmark ends.
+// seconds; fixed, the pair is at least the same one for both sides. Without two cores to choose
+// from, the threads stay where the scheduler puts them. The writer's own placement comes back
+// when the benchmark ends.
 class TwoCorePlacement
 {
 public:
