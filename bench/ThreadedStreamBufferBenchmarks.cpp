@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 #include "bench/AllocationCounter.h"
@@ -45,17 +47,73 @@ void WatchSleeps(ThreadedStreamBuffer& buffer)
     buffer.SetWriterWaitCallback(&CountWriterSleep);
 }
 
+// The writer (the benchmark's thread) and the reader on the first two cores this process may use,
+// the same two for every benchmark here. Left to the scheduler, each new reader landed on one of
+// the other cores, and where it landed moved a repetition's time up to fivefold (0.7 against
+// 3.5 ms for the 16 MB), from one repetition to the next: the side that drew more fast placements
+// won its pair. How fast a pair of cores is remains the host's doing and may change within
+// seconds; fixed, the pair is at least the same one for both sides. Without two cores to choose
+// from, the threads stay where the scheduler puts them. The writer's own placement comes back
+// when the benchmark ends.
+class TwoCorePlacement
+{
+public:
+    TwoCorePlacement()
+    {
+        CPU_ZERO(&m_Original);
+        if (pthread_getaffinity_np(pthread_self(), sizeof(m_Original), &m_Original) != 0)
+            return;
+        int found = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && found < 2; ++cpu)
+            if (CPU_ISSET(cpu, &m_Original))
+                m_Cores[found++] = cpu;
+        if (found < 2)
+            return;
+        m_Placed = true;
+        Pin(m_Cores[0]);
+    }
+    ~TwoCorePlacement()
+    {
+        if (m_Placed)
+            pthread_setaffinity_np(pthread_self(), sizeof(m_Original), &m_Original);
+    }
+    TwoCorePlacement(const TwoCorePlacement&) = delete;
+    TwoCorePlacement& operator=(const TwoCorePlacement&) = delete;
+
+    // Called first thing on the reader thread.
+    void PlaceReader() const
+    {
+        if (m_Placed)
+            Pin(m_Cores[1]);
+    }
+
+private:
+    static void Pin(int cpu)
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
+    }
+
+    cpu_set_t m_Original;
+    int m_Cores[2] = { -1, -1 };
+    bool m_Placed = false;
+};
+
 // Records of 64 KB in 4 KB chunks through a 256 KB ring. The chunk alignment is the writer's
 // choice: 16 bytes leaves every chunk 16 bytes off a cache line (the 4-byte length before it),
 // 64 bytes puts each on a line, as the anchor's chunks are.
 void StreamRecords(benchmark::State& state, uint32_t alignment)
 {
+    const TwoCorePlacement placement;
     ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, kRingSize);
     WatchSleeps(buffer);
     std::vector<uint8_t> source(kRecordSize, 1);
     std::vector<uint8_t> destination(kRecordSize);
     const int64_t iterations = state.max_iterations;
     std::thread reader([&] {
+        placement.PlaceReader();
         for (int64_t i = 0; i < iterations * kRecordsPerIteration; ++i)
             buffer.ReadStreamingData(destination.data(), kRecordSize, false, alignment, kChunkSize);
     });
@@ -145,10 +203,12 @@ private:
 template<class Push, class Pop>
 void StreamChunks(benchmark::State& state, Push push, Pop pop)
 {
+    const TwoCorePlacement placement;
     std::vector<uint8_t> source(kRecordSize, 1);
     std::vector<uint8_t> destination(kRecordSize);
     const int64_t chunks = state.max_iterations * kRecordsPerIteration * (kRecordSize / kChunkSize);
     std::thread reader([&] {
+        placement.PlaceReader();
         for (int64_t i = 0; i < chunks; ++i)
             pop(destination.data() + (i % (kRecordSize / kChunkSize)) * kChunkSize);
     });
@@ -255,11 +315,13 @@ BENCHMARK(BM_Stream_MutexQueue)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Small commands, the graphics client's typical traffic.
 void BM_Commands_ThreadedStreamBuffer(benchmark::State& state)
 {
+    const TwoCorePlacement placement;
     ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, kRingSize);
     WatchSleeps(buffer);
     const int64_t iterations = state.max_iterations;
     uint64_t checksum = 0;
     std::thread reader([&] {
+        placement.PlaceReader();
         for (int64_t i = 0; i < iterations * kCommandsPerIteration; ++i)
         {
             Command command = buffer.ReadValueType<Command>();
@@ -291,10 +353,12 @@ BENCHMARK(BM_Commands_ThreadedStreamBuffer)->UseRealTime()->Unit(benchmark::kMil
 
 void BM_Commands_MutexQueue(benchmark::State& state)
 {
+    const TwoCorePlacement placement;
     MutexChunkQueue queue(sizeof(Command), kRingSize / sizeof(Command));
     const int64_t commands = state.max_iterations * kCommandsPerIteration;
     uint64_t checksum = 0;
     std::thread reader([&] {
+        placement.PlaceReader();
         Command command;
         for (int64_t i = 0; i < commands; ++i)
         {

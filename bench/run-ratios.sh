@@ -6,10 +6,19 @@
 # go to every program.
 #
 # Pairs: two benchmarks BM_<Pair>_Ours and BM_<Pair>_Anchor, optionally with the same suffix
-# (BM_Find_Ours/1000 pairs with BM_Find_Anchor/1000). Each runs five repetitions; the ratio is
-# ours median / anchor median of real time. The repetitions of a program's benchmarks run
-# interleaved in random order, so that a slow spell of the machine falls on both sides of a pair
-# rather than on all repetitions of one side. A program whose benchmarks build on state that the
+# (BM_Find_Ours/1000 pairs with BM_Find_Anchor/1000). Each runs fifteen repetitions of at least
+# 0.17 s; the ratio is ours median / anchor median of real time. The repetitions of a program's
+# benchmarks run interleaved in random order, so that a slow spell of the machine falls on both
+# sides of a pair rather than on all repetitions of one side. The bench cores share the host's
+# cores with the rest of the machine, and their speed moves in spells of seconds: five
+# half-second repetitions a side left a pair's medians to whichever side drew more of a spell
+# (ratios between runs of one binary apart by 1.3 to 1.6 times); fifteen short ones, in about
+# the same measured time, narrow that by half or more where a spell slows both sides alike. (Where
+# it slows ours more than its anchor, the pair still moves with the machine's load.) A program
+# whose source fixes a benchmark's iteration count (a repetition as long as that count takes,
+# however short the repetitions are asked to be) keeps five repetitions, which would otherwise
+# cost three times as long.
+# A program whose benchmarks build on state that the
 # ones before them left (one scene set up in turn for each pair) says so with the line
 #   // run-ratios: in-order
 # in its source, and its repetitions run in the order of its benchmarks.
@@ -49,8 +58,12 @@ for program in "$build"/bench/*; do
   if grep -qs '^// run-ratios: in-order$' "$here/$name.cpp"; then
     order=--benchmark_enable_random_interleaving=false
   fi
+  repetitions=(--benchmark_repetitions=15 --benchmark_min_time=0.17)
+  if grep -qs -- '->Iterations(' "$here/$name.cpp"; then
+    repetitions=(--benchmark_repetitions=5)
+  fi
   # The engine logs to stdout too, so the figures are taken from the output file.
-  if ! "$program" --benchmark_repetitions=5 "$order" --benchmark_display_aggregates_only=true --benchmark_format=json \
+  if ! "$program" "${repetitions[@]}" "$order" --benchmark_display_aggregates_only=true --benchmark_format=json \
       --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" > "$results/$name.log" 2>&1; then
     echo "run-ratios: $name failed; the end of its output:" >&2
     tail -n 20 "$results/$name.log" >&2
