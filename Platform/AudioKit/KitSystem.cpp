@@ -793,6 +793,9 @@ void SystemImpl::StopMixer()
 
 namespace
 {
+// The most blocks one update may ask for and still spin while they are mixed.
+constexpr uint64_t kShortMixBatch = 4;
+
 // The hand-off between update and the mixer happens once a frame: a waiting side first yields for
 // a moment before it sleeps, so that back-to-back frames do not pay a wake-up each.
 template<class Ready>
@@ -821,12 +824,16 @@ void SystemImpl::MixerThread()
         YieldThenWait(held, jobReady, std::chrono::microseconds(200), [this] { return mixerQuit || blocksMixed < blocksAsked; });
         if (mixerQuit)
             return;
+        // The blocks asked so far are mixed without the lock: taken per block, it met the
+        // waiting update's checks and made the mixer sleep and wake in the middle of a batch.
         while (blocksMixed < blocksAsked)
         {
+            const uint64_t asked = blocksAsked;
             held.unlock();
-            MixBlock();
+            for (uint64_t block = blocksMixed; block < asked; ++block)
+                MixBlock();
             held.lock();
-            ++blocksMixed;
+            blocksMixed = asked;
         }
         jobFinished.notify_all();
     }
@@ -850,9 +857,14 @@ FMOD_RESULT System::update()
         const uint64_t target = due > 0 ? uint64_t(due) : 0;
         if (target > self->blocksAsked)
         {
+            // A frame's block or two is mixed in a moment, worth yielding for; a longer batch (a
+            // clock that jumped ahead) is waited for asleep, so that this thread's spinning does not
+            // take the processor the mixer runs on from it.
+            const bool shortBatch = target - self->blocksMixed <= kShortMixBatch;
             self->blocksAsked = target;
             self->jobReady.notify_all();
-            YieldThenWait(held, self->jobFinished, std::chrono::microseconds(2000), [self] { return self->blocksMixed >= self->blocksAsked; });
+            YieldThenWait(held, self->jobFinished, std::chrono::microseconds(shortBatch ? 2000 : 0),
+                          [self] { return self->blocksMixed >= self->blocksAsked; });
         }
     }
     // Channels the mixer ended get their end callback here, on the caller's thread.

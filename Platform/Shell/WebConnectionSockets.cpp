@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -190,6 +191,10 @@ int ConnectWebSocket(const WebSocketAddress& address, int timeoutMilliseconds, i
         return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The TLS handshake writes its flight a message at a time: with Nagle's rule the later ones
+    // would wait for the peer's delayed acknowledgement of the first, some 40 ms a connection.
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     *error = 0;
     return fd;
 }

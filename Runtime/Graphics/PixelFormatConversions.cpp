@@ -248,8 +248,46 @@ void ConvertIntegerRow(const BlitSpan& span)
 {
     const uint8_t* src = span.src0;
     uint8_t* dst = span.dst;
-    for (uint64_t i = 0; i < span.count; ++i, src += IntegerFormat<From>::kBytes, dst += IntegerFormat<To>::kBytes)
+    // The count is read once: the stores to the row could alias the span and would make every
+    // step read it again.
+    const uint64_t count = span.count;
+    for (uint64_t i = 0; i < count; ++i, src += IntegerFormat<From>::kBytes, dst += IntegerFormat<To>::kBytes)
         IntegerFormat<To>::Encode(dst, IntegerFormat<From>::Decode(src));
+}
+
+// Between RGBA32 and ARGB32 each pixel is its word rotated by one byte: eight pixels a step in
+// two vectors, the rest one by one.
+template<bool Left>
+void RotatePixelWords(const BlitSpan& span)
+{
+    const uint8_t* src = span.src0;
+    uint8_t* dst = span.dst;
+    uint64_t n = span.count;
+#if defined(__SSE2__)
+    for (; n >= 8; n -= 8, src += 32, dst += 32)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i ra = Left ? _mm_or_si128(_mm_slli_epi32(a, 8), _mm_srli_epi32(a, 24)) : _mm_or_si128(_mm_srli_epi32(a, 8), _mm_slli_epi32(a, 24));
+        const __m128i rb = Left ? _mm_or_si128(_mm_slli_epi32(b, 8), _mm_srli_epi32(b, 24)) : _mm_or_si128(_mm_srli_epi32(b, 8), _mm_slli_epi32(b, 24));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), ra);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), rb);
+    }
+#endif
+    for (; n > 0; --n, src += 4, dst += 4)
+        Store32(dst, Left ? RotateLeft8(Load32(src)) : RotateRight8(Load32(src)));
+}
+
+template<>
+void ConvertIntegerRow<4, 5>(const BlitSpan& span)
+{
+    RotatePixelWords<true>(span);
+}
+
+template<>
+void ConvertIntegerRow<5, 4>(const BlitSpan& span)
+{
+    RotatePixelWords<false>(span);
 }
 
 // RGB24 to ARGB32 four pixels a step: twelve source bytes read as three words.

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <unistd.h>
 
 namespace
@@ -66,7 +67,15 @@ TEST_F(WebConnectionSocketsTest, ConnectsToAListenerAndReportsARefusedPort)
         EXPECT_GE(connection, 0);
         EXPECT_EQ(error, 0);
         if (connection >= 0)
+        {
+            // Small writes (a handshake message, a request head) go out at once rather than
+            // behind the peer's delayed acknowledgement.
+            int noDelay = 0;
+            socklen_t length = sizeof(noDelay);
+            EXPECT_EQ(getsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+            EXPECT_NE(noDelay, 0);
             close(connection);
+        }
         // A port the test bound and closed refuses.
         close(listener);
         EXPECT_EQ(ConnectWebSocket(addresses[0], 5000, &error), -1);
