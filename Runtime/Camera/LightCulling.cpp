@@ -378,22 +378,6 @@ void TakeRangeRecords(LightCullingJobData& data, unsigned rangeIndex)
     CountRangeWritten(data);
 }
 
-// Once the places are planned, the records of every range whose rects were done before: the
-// planning thread walks them from the first range, and a job that has finished its own range
-// walks them from the last, so that the records left over from before the plan are shared out
-// instead of all falling to the planning thread. The exchange in TakeRangeRecords gives each
-// range to one of them.
-void TakeDoneRanges(LightCullingJobData& data, bool fromLast)
-{
-    const int32_t count = data.rangeCount;
-    for (int32_t k = 0; k < count; ++k)
-    {
-        const int32_t r = fromLast ? count - 1 - k : k;
-        if (data.rangeStates[r].load(std::memory_order_relaxed) == kRangeRectsDone)
-            TakeRangeRecords(data, unsigned(r));
-    }
-}
-
 // One range of the scheduled build: the culling of its lights, then its records when their places
 // are planned (else the planning thread writes them). The done mark goes before the look at the
 // plan and the plan's mark before the planning thread's look at the ranges (all sequentially
@@ -416,16 +400,12 @@ void CullAndBuildRange(void* userData, unsigned rangeIndex)
         }
         data.rangeResults[rangeIndex] = result;
         CountRangeWritten(data);
-        TakeDoneRanges(data, true);
         return;
     }
     CullLightRange(userData, rangeIndex);
     data.rangeStates[rangeIndex].store(kRangeRectsDone, std::memory_order_seq_cst);
     if (data.placesPlanned.load(std::memory_order_seq_cst) != 0)
-    {
         TakeRangeRecords(data, rangeIndex);
-        TakeDoneRanges(data, true);
-    }
 }
 
 // Moves the records of lights in view without any rect behind the fading lights of their type,
@@ -505,11 +485,7 @@ void PrepareLightCulling(LightCullingJobData& jobData)
     jobData.lightKinds.resize_uninitialized(size_t(count));
     jobData.lightFades.resize_uninitialized(size_t(count));
     jobData.recordPlaces.resize_uninitialized(size_t(count));
-    // The ranges are handed out one by one to whichever thread asks, so there is no reason to
-    // cut fewer of them than the lights allow: the last one to finish is then a small one.
-    const int64_t perRange = LightCullingJobData::kLightsPerRange;
-    const int64_t wanted = std::min<int64_t>((count + perRange - 1) / perRange, LightCullingJobData::kMaxRanges);
-    jobData.rangeCount = ConfigureBlockRanges(jobData.ranges, count, int(wanted));
+    jobData.rangeCount = CalculateAndConfigureRanges(jobData.ranges, count, LightCullingJobData::kLightsPerRange);
     FillLightCullingPlaneQuads(*jobData.parameters, jobData.planeQuads);
 }
 }
@@ -840,8 +816,7 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     // computes the rects of those in view (nearly all of the work) and then writes its records
     // where they stay. Meanwhile this thread tests every sphere once more and plans the records'
     // places from that, so the jobs wait for nothing; a job whose rects are done before the
-    // plan leaves its records to be written once the plan is there, by this thread or by a job
-    // that has finished its own range (TakeDoneRanges). A second
+    // plan leaves its records to this thread, which writes them once it has planned. A second
     // wave after the rects would have every thread wait for the slowest range in between.
     PrepareLightCulling(jobData);
     const size_t count = jobData.lights.size();
@@ -860,7 +835,8 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     PrepareRecordRoom(jobData, out);
     CopyExtraRecords(jobData);
     jobData.placesPlanned.store(1, std::memory_order_seq_cst);
-    TakeDoneRanges(jobData, false);
+    for (int32_t r = 0; r < jobData.rangeCount; ++r)
+        TakeRangeRecords(jobData, unsigned(r));
 }
 
 namespace

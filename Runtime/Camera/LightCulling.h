@@ -73,9 +73,7 @@ float CalculateDistanceOutsidePlaneQuadsScalar(const LightCullingPlaneQuads& qua
 // The collected spot and point lights of one camera and what their culling produces.
 struct LightCullingJobData
 {
-    // Ranges of kLightsPerRange lights, at most kMaxRanges: a range is a few microseconds of
-    // rects, so the threads finish within that of each other rather than within a large range.
-    static constexpr int kMaxRanges = 32;
+    static constexpr int kMaxRanges = 16;
     static constexpr int kLightsPerRange = 16;
 
     const LightCullingParameters* parameters = nullptr;
@@ -119,8 +117,7 @@ struct LightCullingJobData
     RangeResult rangeResults[kMaxRanges];
     // The scheduled build's hand-over of each range's records. The range's job computes its rects
     // and then writes its records, when the places are planned by then; the records of a range
-    // whose rects were done before are written, once the plan is there, by the planning thread
-    // or by a range's job that has finished its own. Per
+    // whose rects were done before are written by the planning thread once it has planned. Per
     // range 0 (rects running), 1 (rects done) or 2 (records taken by one thread); the planning
     // thread sets placesPlanned after the plan; the thread that writes the last range's records
     // finishes the build.
@@ -197,8 +194,8 @@ void ReleaseLightCullingJobData(LightCullingJobData& jobData);
 // The whole light culling of one set of lights into out, finished when fence is done: the
 // directional records now, then one job per culling range that tests its lights' spheres,
 // computes the rects of those in view and writes their records in their final place in out,
-// while this thread plans the places and makes the room in out (the records of the ranges whose
-// rects were done before the plan it shares with the jobs that have finished their own ranges). Whoever writes the last range's records lists
+// while this thread plans the places and makes the room in out (it writes the records of the
+// ranges whose rects were done before the plan). Whoever writes the last range's records lists
 // the visible and fading lights and sets the counts. jobData must outlive the fence; out is the
 // jobs' until then.
 void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dynamic_array<SharedLightData*>& directionalLights,
