@@ -255,6 +255,16 @@ inline void ProcessorYield()
 {
     sched_yield();
 }
+
+// The processors the process may run on, whatever count the job system was told to assume.
+int AllowedProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return GetProcessorCount();
+}
 }
 
 int CalculateJobQueueWorkerCount(int workerCount)
@@ -279,6 +289,7 @@ JobQueue::JobQueue(const char* name, const char* threadName, int threadCount, ui
     , m_WaitedOnSpinMicroseconds(workerSpinMicroseconds > 0 && workerSpinMicroseconds < kWaitedOnWorkerSpinMicroseconds
                                      ? kWaitedOnWorkerSpinMicroseconds
                                      : workerSpinMicroseconds)
+    , m_WatchersYield(threadCount + 1 > AllowedProcessorCount())
     , m_PendingJobs(0)
     , m_AwakeWorkers(0)
     , m_MainThreadWaits(0)
@@ -708,7 +719,7 @@ void* JobQueue::WorkerLoop(void* data)
         {
             queue->m_AwakeWorkers.fetch_sub(1);
             const uint32_t spin = queue->m_MainThreadWaits.load(std::memory_order_relaxed) > 0 ? queue->m_WaitedOnSpinMicroseconds : queue->m_WorkerSpinMicroseconds;
-            const bool sawWork = watch && SpinUntil(spin, &JobQueue::HasWorkOrQuit, queue);
+            const bool sawWork = watch && SpinUntil(spin, &JobQueue::HasWorkOrQuit, queue, queue->m_WatchersYield);
             if (!sawWork)
                 queue->m_Semaphore.WaitForSignal();
             watch = sawWork;

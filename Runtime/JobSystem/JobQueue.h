@@ -135,6 +135,10 @@ private:
     CappedSemaphore m_Semaphore;
     uint32_t m_WorkerSpinMicroseconds;
     uint32_t m_WaitedOnSpinMicroseconds;
+    // The workers and a thread that schedules are more threads than the processors the process
+    // may run on: a watching worker may then hold the processor of the thread whose work it
+    // waits for, so it yields while it watches.
+    bool m_WatchersYield;
     alignas(64) std::atomic<int32_t> m_PendingJobs;
     alignas(64) std::atomic<int32_t> m_AwakeWorkers;
     // 1 while the main thread waits for a group of this queue, running its jobs or blocked on its

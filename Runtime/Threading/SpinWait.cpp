@@ -16,12 +16,12 @@ inline uint64_t MonotonicMicroseconds()
 }
 }
 
-bool SpinUntil(uint32_t microseconds, bool (*condition)(void*), void* context)
+bool SpinUntil(uint32_t microseconds, bool (*condition)(void*), void* context, bool yieldThroughout)
 {
     if (microseconds == 0)
         return false;
     const uint64_t start = MonotonicMicroseconds();
-    const uint64_t yieldAfter = microseconds / 2;
+    const uint64_t yieldAfter = yieldThroughout ? 0 : microseconds / 2;
     for (;;)
     {
         for (int i = 0; i < kPausesPerClockCheck; ++i)

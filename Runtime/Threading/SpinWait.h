@@ -6,4 +6,6 @@
 // of the time, so that a loaded machine gets it back from a watcher with little prospect of
 // success. Returns true as soon as condition(context) holds, false when the time is up (at once
 // for 0 microseconds). The condition may have effects (taking a signal); it runs on the caller.
-bool SpinUntil(uint32_t microseconds, bool (*condition)(void*), void* context);
+// With yieldThroughout it yields from the start: for a watcher that shares its processors with
+// more threads than there are processors, one of which may have the work it is waiting for.
+bool SpinUntil(uint32_t microseconds, bool (*condition)(void*), void* context, bool yieldThroughout = false);

@@ -5,6 +5,7 @@
 #include <string>
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Threading/Semaphore.h"
+#include "Runtime/Threading/SpinWait.h"
 #include "Runtime/Threading/Thread.h"
 
 namespace
@@ -281,4 +282,44 @@ TEST(Thread, MainThreadIsTheRecordedOne)
     thread.Run(&Body::Run, &workerIsMain);
     thread.WaitForExit();
     EXPECT_FALSE(workerIsMain);
+}
+
+// The watch returns at the look that finds the condition, whether it yields from the start or
+// only late; with no time it looks not once. The time given is far beyond any test run, so the
+// outcome never rests on the clock.
+TEST(SpinUntil, ReturnsAtTheLookThatFindsTheConditionWhetherOrNotItYieldsThroughout)
+{
+    struct Countdown
+    {
+        int looksLeft;
+        int looks;
+        static bool Look(void* self)
+        {
+            Countdown& countdown = *static_cast<Countdown*>(self);
+            ++countdown.looks;
+            return --countdown.looksLeft <= 0;
+        }
+    };
+    const struct
+    {
+        uint32_t microseconds;
+        bool yieldThroughout;
+        int looksNeeded;
+        bool expected;
+        int expectedLooks;
+    } cases[] = {
+        {1000000000u, false, 1, true, 1},
+        {1000000000u, false, 200, true, 200},
+        {1000000000u, true, 1, true, 1},
+        {1000000000u, true, 200, true, 200},
+        {0u, false, 1, false, 0},
+        {0u, true, 1, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        Countdown countdown{c.looksNeeded, 0};
+        EXPECT_EQ(SpinUntil(c.microseconds, &Countdown::Look, &countdown, c.yieldThroughout), c.expected)
+            << c.microseconds << " us, yielding throughout " << c.yieldThroughout;
+        EXPECT_EQ(countdown.looks, c.expectedLooks) << c.microseconds << " us, yielding throughout " << c.yieldThroughout;
+    }
 }
