@@ -8,6 +8,7 @@
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Utilities/ReferenceBatch.h"
 #include <new>
 
 namespace
@@ -218,9 +219,11 @@ ShaderPropertySheet& GetWritableCustomProperties(ShaderPropertySheet*& slot)
 
 void ReleaseRenderNode(RenderNode& node)
 {
+    // Through the thread's reference batch: a queue releasing a frame's nodes gives each shared
+    // material back once.
     for (int i = 0; i < node.materialCount; ++i)
         if (node.materials[i].sharedData != nullptr)
-            node.materials[i].sharedData->Release();
+            ReferenceBatch::Give(node.materials[i].sharedData);
     node.materialCount = 0;
     node.materials = nullptr;
     if (node.customPropertyList != nullptr)

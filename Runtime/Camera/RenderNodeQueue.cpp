@@ -10,6 +10,7 @@
 #include "Runtime/JobSystem/JobRanges.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/ReferenceBatch.h"
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -91,6 +92,10 @@ void PrepareBlock(void* userData, unsigned blockIndex)
 {
     RenderNodePreparationContext& context = *static_cast<RenderNodePreparationContext*>(userData);
     RenderNodeQueueBuilder::JobBlock& block = context.blocks[blockIndex];
+    // The block's nodes share a few meshes and materials with the other blocks' nodes, which
+    // other threads prepare at the same time: their references come in chunks, not one atomic add
+    // a node on a line every thread writes. The spare ones go back before the job ends.
+    ReferenceBatch references;
     RenderNode* const nodes = block.nodes;
     PagedLinearAllocator& allocator = context.allocators[blockIndex].allocator.emplace(&context.queue->GetPageAllocator());
     block.allocator = &allocator;
@@ -170,11 +175,16 @@ RenderNodeQueue::~RenderNodeQueue()
 void RenderNodeQueue::Clear(bool keepStorage)
 {
     RenderNode* nodes = GetNodes();
-    for (int32_t i = 0; i < GetSize(); ++i)
     {
-        if (nodes[i].cleanupCallback != nullptr)
-            reinterpret_cast<RenderNodeCleanupFunction>(nodes[i].cleanupCallback)(nodes, i);
-        ReleaseRenderNode(nodes[i]);
+        // The nodes share a few meshes and materials: each goes back in one release when the
+        // batch ends, not one atomic operation a node.
+        ReferenceBatch releases;
+        for (int32_t i = 0; i < GetSize(); ++i)
+        {
+            if (nodes[i].cleanupCallback != nullptr)
+                reinterpret_cast<RenderNodeCleanupFunction>(nodes[i].cleanupCallback)(nodes, i);
+            ReleaseRenderNode(nodes[i]);
+        }
     }
     m_Size = 0;
     if (!keepStorage)

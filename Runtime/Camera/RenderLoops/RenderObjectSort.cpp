@@ -2,6 +2,8 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/DynamicArray.h"
+#include <algorithm>
 
 int32_t GetRenderObjectShaderID(const Shader* shader)
 {
@@ -66,15 +68,85 @@ void SortRenderLoopEntries(RenderLoopObject* first, RenderLoopObject* last, size
     IntroSort(first, last, ptrdiff_t(budget), order);
 }
 
+namespace
+{
+// Below this many keys the comparison sort is the faster one: a radix pass walks its 256 buckets
+// however few keys there are.
+constexpr size_t kRadixSortMinimumKeys = 128;
+
+// Sorts packed keys, whose order is that of their words as one unsigned number (words[0] the
+// most significant), by their bytes from the least significant up, one stable counting pass a
+// byte. Only the bytes that differ between keys get a pass: a list's keys share most of theirs
+// (one queue, few materials), so a few thousand keys take a handful of passes that never branch
+// on a comparison. A key is all words, so the order is the comparison sort's byte for byte.
+template<class Key>
+void RadixSortPackedKeys(Key* first, Key* last)
+{
+    constexpr int kWords = int(sizeof(Key::words) / sizeof(uint64_t));
+    const size_t count = size_t(last - first);
+    uint64_t differ[kWords] = {};
+    for (size_t i = 1; i < count; ++i)
+        for (int w = 0; w < kWords; ++w)
+            differ[w] |= first[i].words[w] ^ first[0].words[w];
+    // The passes' digits, least significant first.
+    struct Digit
+    {
+        int word;
+        int shift;
+    };
+    Digit digits[kWords * 8];
+    int digitCount = 0;
+    for (int w = kWords - 1; w >= 0; --w)
+        for (int shift = 0; shift < 64; shift += 8)
+            if (((differ[w] >> shift) & 0xFFu) != 0)
+                digits[digitCount++] = Digit{w, shift};
+    if (digitCount == 0)
+        return;
+    // Every digit's histogram in one read of the keys.
+    dynamic_array<uint32_t> counts(size_t(digitCount) * 256, 0u, kMemTempAlloc);
+    for (size_t i = 0; i < count; ++i)
+        for (int d = 0; d < digitCount; ++d)
+            ++counts[size_t(d) * 256 + ((first[i].words[digits[d].word] >> digits[d].shift) & 0xFFu)];
+    dynamic_array<Key> scratch(kMemTempAlloc);
+    scratch.resize_uninitialized(count);
+    Key* from = first;
+    Key* to = scratch.data();
+    for (int d = 0; d < digitCount; ++d)
+    {
+        uint32_t* offsets = &counts[size_t(d) * 256];
+        uint32_t total = 0;
+        for (int b = 0; b < 256; ++b)
+        {
+            const uint32_t n = offsets[b];
+            offsets[b] = total;
+            total += n;
+        }
+        const int word = digits[d].word;
+        const int shift = digits[d].shift;
+        for (size_t i = 0; i < count; ++i)
+            to[offsets[(from[i].words[word] >> shift) & 0xFFu]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != first)
+        std::copy(from, from + count, first);
+}
+}
+
 void SortRenderLoopEntries(ForwardOpaqueDrawKey* first, ForwardOpaqueDrawKey* last, size_t budget, const ForwardOpaqueDrawKeyOrder& order)
 {
-    IntroSort(first, last, ptrdiff_t(budget), order);
+    if (size_t(last - first) >= kRadixSortMinimumKeys)
+        RadixSortPackedKeys(first, last);
+    else
+        IntroSort(first, last, ptrdiff_t(budget), order);
 }
 
 void SortRenderLoopEntries(ForwardOpaqueCompactDrawKey* first, ForwardOpaqueCompactDrawKey* last, size_t budget,
                            const ForwardOpaqueCompactDrawKeyOrder& order)
 {
-    IntroSort(first, last, ptrdiff_t(budget), order);
+    if (size_t(last - first) >= kRadixSortMinimumKeys)
+        RadixSortPackedKeys(first, last);
+    else
+        IntroSort(first, last, ptrdiff_t(budget), order);
 }
 
 void SortRenderLoopEntries(RenderLoopObject* first, RenderLoopObject* last, size_t budget, const DeferredObjectOrder& order)

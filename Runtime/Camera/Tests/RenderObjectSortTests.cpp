@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 #include "Runtime/Camera/RenderLoops/RenderObjectSort.h"
@@ -645,4 +646,63 @@ TEST(RenderObjectSort, ReflectionProbesGoByImportanceThenByBoxSize)
     std::vector<const ReflectionProbeSortData*> probes = {&small2, nullptr, &huge1, &tiny1, &huge2, &first0};
     SortReflectionProbes(probes.data(), probes.data() + probes.size());
     EXPECT_EQ(probes, (std::vector<const ReflectionProbeSortData*>{&first0, &huge1, &tiny1, nullptr, &huge2, &small2}));
+}
+
+namespace
+{
+// Packed keys of a list of n draws: every word drawn from a few values (the words a list's draws
+// share) or from all of them, the last word's low half the draw index unless the case repeats
+// keys.
+template<class Key>
+std::vector<Key> MakePackedKeys(size_t n, uint32_t seed, int distinctPerWord, bool repeatKeys)
+{
+    std::mt19937_64 random(seed);
+    constexpr size_t kWords = sizeof(Key::words) / sizeof(uint64_t);
+    std::vector<uint64_t> choices[kWords];
+    for (size_t w = 0; w < kWords; ++w)
+        for (int c = 0; c < std::max(distinctPerWord, 1); ++c)
+            choices[w].push_back(random());
+    std::vector<Key> keys(n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t w = 0; w < kWords; ++w)
+        {
+            uint64_t word = distinctPerWord > 0 ? choices[w][random() % choices[w].size()] : random();
+            if (w == kWords - 1 && !repeatKeys)
+                word = (word & ~uint64_t(0xFFFFFFFFu)) | i;
+            keys[i].words[w] = word;
+        }
+    return keys;
+}
+
+template<class Key, class Order>
+void ExpectPackedKeysSortAsTheirOrder(const char* name)
+{
+    struct Case
+    {
+        size_t count;
+        int distinctPerWord;
+        bool repeatKeys;
+    };
+    const Case cases[] = {{0, 1, false},   {1, 1, false},    {2, 2, true},     {127, 3, false}, {128, 1, false}, {128, 1, true},
+                          {129, 2, true},  {1000, 4, false}, {1000, 0, false}, {4096, 5, true}, {5000, 0, true}, {6000, 2, false}};
+    uint32_t seed = 7;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << name << ": " << c.count << " keys, " << c.distinctPerWord << " values a word"
+                                        << (c.repeatKeys ? ", repeated keys" : ""));
+        std::vector<Key> keys = MakePackedKeys<Key>(c.count, seed++, c.distinctPerWord, c.repeatKeys);
+        std::vector<Key> expected = keys;
+        std::sort(expected.begin(), expected.end(), Order());
+        SortRenderLoopEntries(keys.data(), keys.data() + keys.size(), keys.size(), Order());
+        ASSERT_EQ(keys.size(), expected.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            ASSERT_EQ(std::memcmp(&keys[i], &expected[i], sizeof(Key)), 0) << "key " << i;
+    }
+}
+}
+
+TEST(RenderObjectSort, PackedOpaqueKeysOfEveryListSizeSortAsTheirOrder)
+{
+    ExpectPackedKeysSortAsTheirOrder<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>("compact");
+    ExpectPackedKeysSortAsTheirOrder<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>("full");
 }

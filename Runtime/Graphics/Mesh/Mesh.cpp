@@ -19,6 +19,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/ReferenceBatch.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 RTTI Mesh::s_TypeRecord;
@@ -200,16 +201,16 @@ void Mesh::UnshareRenderingData()
     m_RenderingData = copy;
 }
 
+// Through the thread's reference batch: the node preparation jobs of a frame take these on the
+// few meshes all their nodes share.
 SharedMeshData* Mesh::AcquireSharedMeshData() const
 {
-    m_SharedData->AddRef();
-    return m_SharedData;
+    return ReferenceBatch::Take(m_SharedData);
 }
 
 SharedMeshRenderingData* Mesh::AcquireSharedMeshRenderingData() const
 {
-    m_RenderingData->AddRef();
-    return m_RenderingData;
+    return ReferenceBatch::Take(m_RenderingData);
 }
 
 void Mesh::AddUser(ListNode<Object>& node)

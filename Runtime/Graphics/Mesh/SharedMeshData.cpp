@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include <atomic>
 #include <cstring>
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 SharedMeshData::SharedMeshData(MemLabelId label)
@@ -35,13 +36,26 @@ SharedMeshData* SharedMeshData::CreateCopy(MemLabelId label, const SharedMeshDat
 
 void SharedMeshData::AddRef()
 {
-    std::atomic_ref<int32_t>(refCount).fetch_add(1, std::memory_order_relaxed);
+    AddRefs(1);
+}
+
+void SharedMeshData::AddRefs(int32_t count)
+{
+    Assert(count >= 0);
+    std::atomic_ref<int32_t>(refCount).fetch_add(count, std::memory_order_relaxed);
 }
 
 void SharedMeshData::Release()
 {
+    ReleaseRefs(1);
+}
+
+void SharedMeshData::ReleaseRefs(int32_t count)
+{
+    if (count <= 0)
+        return;
     // The same release the device makes for records handed to it.
-    if (std::atomic_ref<int32_t>(refCount).fetch_sub(1, std::memory_order_seq_cst) != 1)
+    if (std::atomic_ref<int32_t>(refCount).fetch_sub(count, std::memory_order_seq_cst) != count)
         return;
     SharedMeshData* self = this;
     const MemLabelId label{memLabel};

@@ -34,7 +34,10 @@ public:
     static SharedMeshData* Create(MemLabelId label);
     static SharedMeshData* CreateCopy(MemLabelId label, const SharedMeshData& source);
     void AddRef();
+    // count references at once, and count of them given back (a reference batch's chunks).
+    void AddRefs(int32_t count);
     void Release();
+    void ReleaseRefs(int32_t count);
     int32_t GetRefCount() const;
     MemLabelId GetMemoryLabel() const { return MemLabelId{memLabel}; }
 
