@@ -469,19 +469,24 @@ bool BatchRenderer::PushPendingProperties()
     return true;
 }
 
-void BatchRenderer::PushBatchSheet(bool sentHeld)
+// Most draws find the sheet empty and nothing dirty: the test is made in line, the sending out of
+// line.
+inline void BatchRenderer::PushBatchSheet(bool sentHeld)
 {
     if (m_BatchSheet.GetPropertyCount() != 0 || m_BatchSheet.HasDynamicEntries() || (m_Builtins.dirty != 0 && !sentHeld))
-    {
-        m_BatchSheet.Flush();
-        // Values of the sheet now sit in the bound program: a bind again must restate them. A
-        // kept bind restates the built-ins itself, from the block that holds the same values.
-        if (m_BatchSheet.GetPropertyCount() != 0 && m_SheetHasOwnValues != 0)
-            ForgetBoundPass();
-        m_Device.SetShaderProperties(m_BatchSheet);
-        m_BatchSheet.Clear(true);
-        m_SheetHasOwnValues = 0;
-    }
+        SendBatchSheet();
+}
+
+[[gnu::noinline]] void BatchRenderer::SendBatchSheet()
+{
+    m_BatchSheet.Flush();
+    // Values of the sheet now sit in the bound program: a bind again must restate them. A kept
+    // bind restates the built-ins itself, from the block that holds the same values.
+    if (m_BatchSheet.GetPropertyCount() != 0 && m_SheetHasOwnValues != 0)
+        ForgetBoundPass();
+    m_Device.SetShaderProperties(m_BatchSheet);
+    m_BatchSheet.Clear(true);
+    m_SheetHasOwnValues = 0;
 }
 
 inline void BatchRenderer::DrawNodeAlone(uint32_t nodeIndex, int32_t subMeshIndex)
@@ -531,11 +536,18 @@ bool BatchRenderer::DrawAgainWithValues(ShaderContext& keywordState, const Share
     return true;
 }
 
-void BatchRenderer::UpdateBatchIdentity(const RenderNode& node)
+// Consecutive draws mostly come from nodes of one identity: the compare is made in line, the
+// adoption (with its flush) out of line.
+inline void BatchRenderer::UpdateBatchIdentity(const RenderNode& node)
 {
     if (node.singleDrawCallback == m_DrawFunction && node.batchDrawCallback == m_BatchDrawFunction && node.typeFlags[0] == m_TypeFlags[0] &&
         node.typeFlags[1] == m_TypeFlags[1])
         return;
+    AdoptBatchIdentity(node);
+}
+
+[[gnu::noinline]] void BatchRenderer::AdoptBatchIdentity(const RenderNode& node)
+{
     Flush();
     m_DrawFunction = node.singleDrawCallback;
     m_BatchDrawFunction = node.batchDrawCallback;

@@ -183,11 +183,15 @@ private:
     // The part of PushPendingProperties after the held values: the batch sheet when it holds
     // anything, or dirty built-ins when no held values went.
     void PushBatchSheet(bool sentHeld);
+    // PushBatchSheet's sending once it found something to send.
+    void SendBatchSheet();
     // The single draw without instancing of a node whose identity is adopted: its world matrix,
     // then its draw function.
     void DrawNodeAlone(uint32_t nodeIndex, int32_t subMeshIndex);
     // Adopts the node's draw identity, flushing first when it differs from the current one.
     void UpdateBatchIdentity(const RenderNode& node);
+    // UpdateBatchIdentity for a node of another identity: the flush and the adoption.
+    void AdoptBatchIdentity(const RenderNode& node);
     bool DrawsAlone(const RenderNode& node) const;
     void AppendInstanceBuiltins();
     // The instancing variant for the node flags (0 none, 1 instancing, 2 procedural), with the
