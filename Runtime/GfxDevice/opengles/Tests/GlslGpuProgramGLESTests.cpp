@@ -875,3 +875,81 @@ TEST(GlslGpuProgramOnMesa, TheViewProjectionMatrixIsSentToEachProgramOncePerChan
         }
     }
 }
+
+TEST(GlslGpuProgramOnMesa, ProgramsSwitchedBetweenReceiveEveryValueChangedSinceTheirLastBind)
+{
+    GlslMesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    // GL keeps each program's uniforms across switches: a program bound again sends only the
+    // values changed since it last drew, whichever path changed them.
+    const std::string common = "#version 300 es\nuniform highp vec4 _Color;\nuniform highp vec4 _Tint;\n";
+    Program first(Text(common, "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0 * _Color + _Tint; }\n", kFragmentMain));
+    Program second(Text(common, "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = 2.0 * in_POSITION0 * _Color - _Tint; }\n",
+                        kFragmentMain));
+    ASSERT_TRUE(first->IsSupported()) << device.log.Text();
+    ASSERT_TRUE(second->IsSupported()) << device.log.Text();
+    const Program* programs[2] = {&first, &second};
+    // Each program's last colour, as GL must hold it.
+    float expected[2] = {0, 0};
+    const float tints[2] = {0.25f, 0.75f};
+
+    struct Step
+    {
+        const char* what;
+        int program;
+        bool bind;  // a bind with its stream, else the object's values (SetShaderProperties)
+        float color;
+        int uniformCalls;  // made by the draw after the step
+    };
+    const Step steps[] = {
+        {"the first program's first bind", 0, true, 1.0f, 2},
+        {"the second program's first bind", 1, true, 2.0f, 2},
+        {"the first program with the values it holds", 0, true, 1.0f, 0},
+        {"an object's colour into the first program", 0, false, 5.0f, 1},
+        {"the second program with the values it holds", 1, true, 2.0f, 0},
+        {"the first program's bind after the object's colour", 0, true, 1.0f, 1},
+        {"the first program with another colour", 0, true, 3.0f, 1},
+        {"the first program with its earlier colour again", 0, true, 1.0f, 1},
+        {"the second program again", 1, true, 2.0f, 0},
+        {"the first program again", 0, true, 1.0f, 0},
+    };
+    GLCallLog calls(device->GetApi());
+    for (const Step& step : steps)
+    {
+        const Program& program = *programs[step.program];
+        const std::vector<ValueParam>& list = program.Parameters().GetValueParams();
+        calls.Clear();
+        if (step.bind)
+        {
+            PropertyBuffer b;
+            b.Values(IndexOf(list, "_Color"), 1, {step.color, 0.5f, 0.25f, 1.0f})
+                .Values(IndexOf(list, "_Tint"), 1, {tints[step.program], 0, 0, 0})
+                .End()
+                .Textures({})
+                .Finish();
+            Apply(*device, program, b);
+        }
+        else
+        {
+            ShaderPropertySheet sheet;
+            sheet.SetVector(FastPropertyName(FastPropertyName::Make("_Color")), Vector4f(step.color, 0.5f, 0.25f, 1.0f), 0);
+            device->SetShaderProperties(sheet);
+        }
+        expected[step.program] = step.color;
+        device->BeforeDrawCall();
+        EXPECT_EQ(int(UniformCalls(calls).size()), step.uniformCalls) << step.what;
+        for (int p = 0; p < 2; ++p)
+        {
+            const GLuint name = (*programs[p])->GetVariant(0).program;
+            float color[4] = {};
+            float tint[4] = {};
+            glGetUniformfv(name, glGetUniformLocation(name, "_Color"), color);
+            glGetUniformfv(name, glGetUniformLocation(name, "_Tint"), tint);
+            if (expected[p] != 0)
+            {
+                EXPECT_EQ(color[0], expected[p]) << step.what << ", program " << p;
+                EXPECT_EQ(tint[0], tints[p]) << step.what << ", program " << p;
+            }
+        }
+    }
+}
