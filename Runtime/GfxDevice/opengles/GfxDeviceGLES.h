@@ -330,7 +330,9 @@ public:
 
     // The program the draws use (null for none), its parameters and the apply counter it is given.
     GlslGpuProgramGLES* GetActiveProgram() const { return m_ActiveProgram; }
-    uint32_t GetParametersGeneration() const { return m_ParametersGeneration; }
+    uint64_t GetParametersGeneration() const { return m_ParametersGeneration; }
+    // Lets a test start the counter anywhere, e.g. where a narrower one would have wrapped.
+    void SetParametersGenerationForTests(uint64_t generation) { m_ParametersGeneration = generation; }
     // The zero-filled vertex buffer of at least size bytes that attributes without a stream read;
     // kept and grown, deleted with the device's buffers.
     GfxBuffer* GetOrCreateTempBuffer(size_t size);
@@ -446,7 +448,9 @@ private:
     int32_t m_StereoConstantBufferIndices[kStereoConstantBufferSlots] = {-1, -1, -1, -1, -1, -1};
     GlslGpuProgramGLES* m_ActiveProgram = nullptr;
     const GpuProgramParameters* m_ActiveParameters = nullptr;
-    uint32_t m_ParametersGeneration = 0;
+    // 64 bits: the uniform caches order their stamps by plain comparison, which must hold for any
+    // length of play (a 32-bit counter passes its sign bit within an hour of a busy scene).
+    uint64_t m_ParametersGeneration = 0;
     int m_InstancingArraySize = 0;
     GLESRandomWriteTargets m_RandomWriteTargets;
     GLESComputeResources m_Compute;

@@ -74,7 +74,7 @@ void GfxDeviceGLES::SetShadersThreadable(const GfxShaderSet& shaders, const uint
     m_ActiveParameters = parameters;
     m_StateRecord->constantBuffers.ResetBindIndices();
     m_PassConstantBuffers.clear();
-    glsl->ApplyParameters(int32_t(m_ParametersGeneration), *parameters, streams != nullptr ? streams[kShaderVertex] : nullptr, true);
+    glsl->ApplyParameters(m_ParametersGeneration, *parameters, streams != nullptr ? streams[kShaderVertex] : nullptr, true);
     glsl->MarkMakeCurrent();
     ++m_ParametersGeneration;
 }
@@ -89,13 +89,13 @@ void GfxDeviceGLES::SetShaderProperties(const ShaderPropertySheet& sheet)
     size_t count = 0;
     if (m_ActiveParameters->FindMainFill(sheet, values, count))
     {
-        m_ActiveProgram->ApplySheetValues(int32_t(m_ParametersGeneration), *m_ActiveParameters, values, count, sheet.GetValueData());
+        m_ActiveProgram->ApplySheetValues(m_ParametersGeneration, *m_ActiveParameters, values, count, sheet.GetValueData());
         ++m_ParametersGeneration;
         return;
     }
     m_ScratchValues.resize_uninitialized(0);
     m_ActiveParameters->FillValues(sheet, m_ScratchValues);
-    m_ActiveProgram->ApplyParameters(int32_t(m_ParametersGeneration), *m_ActiveParameters, m_ScratchValues.data(), false);
+    m_ActiveProgram->ApplyParameters(m_ParametersGeneration, *m_ActiveParameters, m_ScratchValues.data(), false);
     ++m_ParametersGeneration;
 }
 
@@ -295,7 +295,7 @@ void GfxDeviceGLES::BeforeDrawCall()
     m_Api.ApplyScissorTest();
     if (m_ActiveProgram != nullptr && m_ActiveParameters != nullptr)
     {
-        GlslProgramVariant* variant = m_ActiveProgram->PrepareForDraw(m_Api, int32_t(m_ParametersGeneration), m_InstancingArraySize);
+        GlslProgramVariant* variant = m_ActiveProgram->PrepareForDraw(m_Api, m_ParametersGeneration, m_InstancingArraySize);
         if (variant != nullptr)
             SendBuiltinMatrices(*variant);
         else

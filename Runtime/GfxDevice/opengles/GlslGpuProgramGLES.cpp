@@ -463,7 +463,7 @@ void GlslGpuProgramGLES::CopyVariantLocations(GlslProgramVariant& variant, uint3
         api.gl.glUniform1i(locationOf(m_KeptSources.samplerActiveIndices[unit]), GLint(unit));
 }
 
-GlslProgramVariant* GlslGpuProgramGLES::SelectAndPrepare(GLESApiLayer& api, int32_t stamp, int instancingArraySize)
+GlslProgramVariant* GlslGpuProgramGLES::SelectAndPrepare(GLESApiLayer& api, uint64_t stamp, int instancingArraySize)
 {
     if (m_Variants.empty())
         return nullptr;

@@ -32,7 +32,7 @@ struct GlslProgramVariant
 {
     int32_t arraySize = 0;
     uint32_t program = 0;
-    int32_t uploadStamp = 0;
+    uint64_t uploadStamp = 0;
     dynamic_array<int32_t> locations{kMemShader};
     int32_t builtinLocations[6] = {-1, -1, -1, -1, -1, -1};
     uint64_t viewGeneration = 0;
@@ -76,7 +76,7 @@ public:
     // Selects the variant for the array size, makes it current when needed and uploads through
     // api the loose uniforms changed since that variant last drew; the variant, null without one.
     // Inline: a draw mostly keeps the current variant, which needs neither search nor bind.
-    GlslProgramVariant* PrepareForDraw(GLESApiLayer& api, int32_t stamp, int instancingArraySize)
+    GlslProgramVariant* PrepareForDraw(GLESApiLayer& api, uint64_t stamp, int instancingArraySize)
     {
         // The make-current bit puts the word past every index.
         if (m_CurrentVariant >= m_Variants.size() || m_Variants[m_CurrentVariant].arraySize != instancingArraySize)
@@ -88,10 +88,10 @@ public:
     }
     // Moves a property buffer's values into the uniform cache and the device's constant buffers
     // and hands its textures and buffers to the device.
-    void ApplyParameters(int32_t stamp, const GpuProgramParameters& parameters, const uint8_t* buffer, bool bindConstantBuffers);
+    void ApplyParameters(uint64_t stamp, const GpuProgramParameters& parameters, const uint8_t* buffer, bool bindConstantBuffers);
     // What ApplyParameters does with a stream of main-list values only, for those values read in
     // place from a sheet's value data (GpuProgramParameters::FindMainFill).
-    void ApplySheetValues(int32_t stamp, const GpuProgramParameters& parameters, const SheetFillValue* values, size_t count,
+    void ApplySheetValues(uint64_t stamp, const GpuProgramParameters& parameters, const SheetFillValue* values, size_t count,
                           const uint8_t* sheetData);
     void SetName(const char* name);
     // Answers whether the current variant changed; a new variant is built when the text has the
@@ -141,7 +141,7 @@ public:
                                 GpuProgramParameters::UsedNames* usedNames, GlslKeptSources* indexTables);
 
 private:
-    GlslProgramVariant* SelectAndPrepare(GLESApiLayer& api, int32_t stamp, int instancingArraySize);
+    GlslProgramVariant* SelectAndPrepare(GLESApiLayer& api, uint64_t stamp, int instancingArraySize);
     bool Create(const char* text, size_t length);
     // A GL program from the stage texts (index 1-5, empty = absent); 0 on failure.
     uint32_t CompileAndLink(const std::string* stages, uint32_t* channelMask);
@@ -152,14 +152,14 @@ private:
     // The value-part walk into the cache (constantBuffer -1; a parameter's entry is its position
     // in the main list) or into one constant buffer (its index in the device's list; below -1
     // when the device has none, and then nothing is written).
-    const uint8_t* ApplyValueStream(const uint8_t* at, const std::vector<ValueParam>& list, int32_t stamp, int constantBuffer);
+    const uint8_t* ApplyValueStream(const uint8_t* at, const std::vector<ValueParam>& list, uint64_t stamp, int constantBuffer);
     // One value entry of the walk (its header and elements); the bytes of its elements, or
     // kUnknownParameter, with an error, when the list has no parameter at its position.
     static constexpr size_t kUnknownParameter = SIZE_MAX;
-    size_t ApplyValue(uint32_t header, const uint8_t* at, const std::vector<ValueParam>& list, int32_t stamp, int constantBuffer);
-    void SetScalarValues(const ValueParam& param, int entry, int count, const float* data, int32_t stamp, int constantBuffer);
-    void SetVectorValues(const ValueParam& param, int entry, int count, const float* data, int32_t stamp, int constantBuffer);
-    void SetMatrixValues(const ValueParam& param, int entry, int count, const float* data, int32_t stamp, int constantBuffer);
+    size_t ApplyValue(uint32_t header, const uint8_t* at, const std::vector<ValueParam>& list, uint64_t stamp, int constantBuffer);
+    void SetScalarValues(const ValueParam& param, int entry, int count, const float* data, uint64_t stamp, int constantBuffer);
+    void SetVectorValues(const ValueParam& param, int entry, int count, const float* data, uint64_t stamp, int constantBuffer);
+    void SetMatrixValues(const ValueParam& param, int entry, int count, const float* data, uint64_t stamp, int constantBuffer);
     const uint8_t* ApplyBufferStream(const uint8_t* at, const GpuProgramParameters& parameters);
 
     std::vector<GlslProgramVariant> m_Variants;

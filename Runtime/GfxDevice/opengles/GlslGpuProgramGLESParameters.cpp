@@ -107,7 +107,7 @@ GLESConstantBufferList& ConstantBuffers()
 }
 }
 
-void GlslGpuProgramGLES::ApplyParameters(int32_t stamp, const GpuProgramParameters& parameters, const uint8_t* buffer, bool bindConstantBuffers)
+void GlslGpuProgramGLES::ApplyParameters(uint64_t stamp, const GpuProgramParameters& parameters, const uint8_t* buffer, bool bindConstantBuffers)
 {
     GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent();
     if (m_Variants.empty() || buffer == nullptr || device == nullptr)
@@ -137,7 +137,7 @@ void GlslGpuProgramGLES::ApplyParameters(int32_t stamp, const GpuProgramParamete
 }
 
 [[gnu::always_inline]] inline size_t GlslGpuProgramGLES::ApplyValue(uint32_t header, const uint8_t* at, const std::vector<ValueParam>& list,
-                                                                    int32_t stamp, int constantBuffer)
+                                                                    uint64_t stamp, int constantBuffer)
 {
     const uint32_t index = header & 0xFFFF;
     const int count = int(header >> 16);
@@ -172,7 +172,7 @@ void GlslGpuProgramGLES::ApplyParameters(int32_t stamp, const GpuProgramParamete
     return bytes;
 }
 
-const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std::vector<ValueParam>& list, int32_t stamp, int constantBuffer)
+const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std::vector<ValueParam>& list, uint64_t stamp, int constantBuffer)
 {
     while (true)
     {
@@ -191,7 +191,7 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std
     }
 }
 
-void GlslGpuProgramGLES::ApplySheetValues(int32_t stamp, const GpuProgramParameters& parameters, const SheetFillValue* values, size_t count,
+void GlslGpuProgramGLES::ApplySheetValues(uint64_t stamp, const GpuProgramParameters& parameters, const SheetFillValue* values, size_t count,
                                           const uint8_t* sheetData)
 {
     if (m_Variants.empty() || GfxDeviceGLES::GetCurrent() == nullptr)
@@ -205,7 +205,7 @@ void GlslGpuProgramGLES::ApplySheetValues(int32_t stamp, const GpuProgramParamet
     }
 }
 
-void GlslGpuProgramGLES::SetScalarValues(const ValueParam& param, int entry, int count, const float* data, int32_t stamp, int constantBuffer)
+void GlslGpuProgramGLES::SetScalarValues(const ValueParam& param, int entry, int count, const float* data, uint64_t stamp, int constantBuffer)
 {
     if (count <= 0)
         return;
@@ -233,7 +233,7 @@ void GlslGpuProgramGLES::SetScalarValues(const ValueParam& param, int entry, int
     });
 }
 
-void GlslGpuProgramGLES::SetVectorValues(const ValueParam& param, int entry, int count, const float* data, int32_t stamp, int constantBuffer)
+void GlslGpuProgramGLES::SetVectorValues(const ValueParam& param, int entry, int count, const float* data, uint64_t stamp, int constantBuffer)
 {
     if (count <= 0)
         return;
@@ -257,7 +257,7 @@ void GlslGpuProgramGLES::SetVectorValues(const ValueParam& param, int entry, int
                       [&](const uint32_t* words) { ConstantBuffers().SetData(constantBuffer, uint32_t(param.index), words, size); });
 }
 
-void GlslGpuProgramGLES::SetMatrixValues(const ValueParam& param, int entry, int count, const float* data, int32_t stamp, int constantBuffer)
+void GlslGpuProgramGLES::SetMatrixValues(const ValueParam& param, int entry, int count, const float* data, uint64_t stamp, int constantBuffer)
 {
     if (count <= 0)
         return;

@@ -108,7 +108,7 @@ inline void UniformCacheGLES::Send(const GLESApiLayer& api, size_t i, int32_t lo
         UploadOther(api, i, location);
 }
 
-void UniformCacheGLES::Upload(GLESApiLayer& api, uint32_t variantProgram, int32_t variantStamp, int32_t nextStamp,
+void UniformCacheGLES::Upload(GLESApiLayer& api, uint32_t variantProgram, uint64_t variantStamp, uint64_t nextStamp,
                               const dynamic_array<int32_t>& locations)
 {
     const bool tracked = variantProgram != 0 && variantProgram == m_TrackedProgram && variantStamp == m_TrackedStamp;
@@ -139,7 +139,7 @@ void UniformCacheGLES::Upload(GLESApiLayer& api, uint32_t variantProgram, int32_
 
 // A variant other than the tracked one: every entry stamped since its last upload. Out of line, so
 // that the tracked uploads of consecutive draws carry none of its registers.
-[[gnu::noinline]] void UniformCacheGLES::UploadAll(const GLESApiLayer& api, int32_t variantStamp, const dynamic_array<int32_t>& locations)
+[[gnu::noinline]] void UniformCacheGLES::UploadAll(const GLESApiLayer& api, uint64_t variantStamp, const dynamic_array<int32_t>& locations)
 {
     const size_t count = std::min(m_Entries.size(), locations.size());
     for (size_t i = 0; i < count; ++i)

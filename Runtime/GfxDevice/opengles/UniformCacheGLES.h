@@ -10,8 +10,9 @@ class GpuProgramParameters;
 // in parameter order (its name id, where its values start in 4-byte slots, the apply stamp of its
 // last change), and the value slots, which start as the float NaN bit pattern so that the first
 // write always counts as a change. Writes of at most 16 values that repeat the cached ones change
-// nothing; a variant uploads the entries stamped at or after its own last upload. Used on the
-// thread that owns the GL context.
+// nothing; a variant uploads the entries stamped at or after its own last upload. Stamps are the
+// device's 64-bit apply counter, which never wraps in play, so a plain comparison orders them
+// however long ago a variant last drew. Used on the thread that owns the GL context.
 class UniformCacheGLES
 {
 public:
@@ -31,7 +32,7 @@ public:
     {
         int32_t nameID;
         int32_t offset;
-        int32_t stamp;
+        uint64_t stamp;
         int32_t elements = 1;
         uint8_t kind = kUploadNone;
         uint8_t components = 0;
@@ -46,7 +47,7 @@ public:
     // Stores count 4-byte values of entry i under the compare rule, never more than the entry's
     // slots (slotCount, from its parameter); true when stamped. Inline: it runs per value of
     // every property apply.
-    bool Store(int entry, const void* values, int count, int slotCount, int32_t stamp)
+    bool Store(int entry, const void* values, int count, int slotCount, uint64_t stamp)
     {
         if (entry < 0 || size_t(entry) >= m_Entries.size() || count <= 0)
             return false;
@@ -88,7 +89,7 @@ public:
     // it comes (count 1, an entry of 4 or 16 direct words), under the compare rule; false, with
     // nothing done, when the entry takes the general path. Inline: it is most of the work of a
     // common property apply.
-    bool StoreDirect(uint32_t header, const uint8_t* data, int32_t stamp)
+    bool StoreDirect(uint32_t header, const uint8_t* data, uint64_t stamp)
     {
         const uint32_t index = header & 0xFFFF;
         if ((header >> 16) != 1 || index >= m_Entries.size())
@@ -102,7 +103,7 @@ public:
     // Stores the run of single values at the front of a main-list value stream that are stored as
     // they come (StoreDirect), and answers where the run ends: at the end word or at the first
     // value that takes the general path, which the caller reads next.
-    const uint8_t* StoreDirectRun(const uint8_t* at, int32_t stamp)
+    const uint8_t* StoreDirectRun(const uint8_t* at, uint64_t stamp)
     {
         while (true)
         {
@@ -118,7 +119,7 @@ public:
     // stamped since the last upload are marked: when the same variant uploads again from the
     // stamp it stored, only those are visited (an entry stamped before that upload holds the
     // values it sent then).
-    void Upload(GLESApiLayer& api, uint32_t variantProgram, int32_t variantStamp, int32_t nextStamp, const dynamic_array<int32_t>& locations);
+    void Upload(GLESApiLayer& api, uint32_t variantProgram, uint64_t variantStamp, uint64_t nextStamp, const dynamic_array<int32_t>& locations);
 
     size_t GetEntryCount() const { return m_Entries.size(); }
     const Entry& GetEntry(size_t i) const { return m_Entries[i]; }
@@ -129,7 +130,7 @@ private:
     void MarkChanged(size_t entry) { m_Changed[entry >> 6] |= uint64_t(1) << (entry & 63); }
     // A fixed count of words compares and copies in a few instructions.
     template<size_t kWords>
-    bool StoreWords(size_t index, const uint8_t* data, int32_t stamp)
+    bool StoreWords(size_t index, const uint8_t* data, uint64_t stamp)
     {
         Entry& e = m_Entries[index];
         uint32_t* slots = m_Values.data() + e.offset;
@@ -143,7 +144,7 @@ private:
     }
     void Send(const GLESApiLayer& api, size_t i, int32_t location) const;
     void UploadOther(const GLESApiLayer& api, size_t i, int32_t location) const;
-    void UploadAll(const GLESApiLayer& api, int32_t variantStamp, const dynamic_array<int32_t>& locations);
+    void UploadAll(const GLESApiLayer& api, uint64_t variantStamp, const dynamic_array<int32_t>& locations);
 
     dynamic_array<Entry> m_Entries{kMemShader};
     dynamic_array<uint32_t> m_Values{kMemShader};
@@ -151,5 +152,5 @@ private:
     // program, 0 for none) and left it the upload stamp m_TrackedStamp.
     dynamic_array<uint64_t> m_Changed{kMemShader};
     uint32_t m_TrackedProgram = 0;
-    int32_t m_TrackedStamp = 0;
+    uint64_t m_TrackedStamp = 0;
 };

@@ -875,3 +875,145 @@ TEST(GlslGpuProgramOnMesa, TheViewProjectionMatrixIsSentToEachProgramOncePerChan
         }
     }
 }
+
+TEST(GlslGpuProgramOnMesa, ProgramsSwitchedBetweenReceiveEveryValueChangedSinceTheirLastBind)
+{
+    GlslMesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    // GL keeps each program's uniforms across switches: a program bound again sends only the
+    // values changed since it last drew, whichever path changed them.
+    const std::string common = "#version 300 es\nuniform highp vec4 _Color;\nuniform highp vec4 _Tint;\n";
+    Program first(Text(common, "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0 * _Color + _Tint; }\n", kFragmentMain));
+    Program second(Text(common, "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = 2.0 * in_POSITION0 * _Color - _Tint; }\n",
+                        kFragmentMain));
+    ASSERT_TRUE(first->IsSupported()) << device.log.Text();
+    ASSERT_TRUE(second->IsSupported()) << device.log.Text();
+    const Program* programs[2] = {&first, &second};
+    // Each program's last colour, as GL must hold it.
+    float expected[2] = {0, 0};
+    const float tints[2] = {0.25f, 0.75f};
+
+    struct Step
+    {
+        const char* what;
+        int program;
+        bool bind;  // a bind with its stream, else the object's values (SetShaderProperties)
+        float color;
+        int uniformCalls;  // made by the draw after the step
+    };
+    const Step steps[] = {
+        {"the first program's first bind", 0, true, 1.0f, 2},
+        {"the second program's first bind", 1, true, 2.0f, 2},
+        {"the first program with the values it holds", 0, true, 1.0f, 0},
+        {"an object's colour into the first program", 0, false, 5.0f, 1},
+        {"the second program with the values it holds", 1, true, 2.0f, 0},
+        {"the first program's bind after the object's colour", 0, true, 1.0f, 1},
+        {"the first program with another colour", 0, true, 3.0f, 1},
+        {"the first program with its earlier colour again", 0, true, 1.0f, 1},
+        {"the second program again", 1, true, 2.0f, 0},
+        {"the first program again", 0, true, 1.0f, 0},
+    };
+    GLCallLog calls(device->GetApi());
+    for (const Step& step : steps)
+    {
+        const Program& program = *programs[step.program];
+        const std::vector<ValueParam>& list = program.Parameters().GetValueParams();
+        calls.Clear();
+        if (step.bind)
+        {
+            PropertyBuffer b;
+            b.Values(IndexOf(list, "_Color"), 1, {step.color, 0.5f, 0.25f, 1.0f})
+                .Values(IndexOf(list, "_Tint"), 1, {tints[step.program], 0, 0, 0})
+                .End()
+                .Textures({})
+                .Finish();
+            Apply(*device, program, b);
+        }
+        else
+        {
+            ShaderPropertySheet sheet;
+            sheet.SetVector(FastPropertyName(FastPropertyName::Make("_Color")), Vector4f(step.color, 0.5f, 0.25f, 1.0f), 0);
+            device->SetShaderProperties(sheet);
+        }
+        expected[step.program] = step.color;
+        device->BeforeDrawCall();
+        EXPECT_EQ(int(UniformCalls(calls).size()), step.uniformCalls) << step.what;
+        for (int p = 0; p < 2; ++p)
+        {
+            const GLuint name = (*programs[p])->GetVariant(0).program;
+            float color[4] = {};
+            float tint[4] = {};
+            glGetUniformfv(name, glGetUniformLocation(name, "_Color"), color);
+            glGetUniformfv(name, glGetUniformLocation(name, "_Tint"), tint);
+            if (expected[p] != 0)
+            {
+                EXPECT_EQ(color[0], expected[p]) << step.what << ", program " << p;
+                EXPECT_EQ(tint[0], tints[p]) << step.what << ", program " << p;
+            }
+        }
+    }
+}
+
+TEST(GlslGpuProgramOnMesa, ValuesChangedAcrossTheApplyCounterLimitsReachBusyAndIdlePrograms)
+{
+    // The apply counter stamps every cached value; a long game carries it past the sign bit and the
+    // full range of 32 bits, and a program idle all along (a menu shader through a long level)
+    // must still receive what changed since it last drew.
+    struct Step
+    {
+        const char* what;
+        int program;  // 0 busy, 1 idle
+        float color;
+        uint64_t skip;  // applies made elsewhere before the step
+    };
+    const uint64_t kHalf = uint64_t(1) << 31;
+    const Step steps[] = {
+        {"the idle program's last draw before the limit", 1, 2.0f, 0},
+        {"the busy program just before the limit", 0, 1.0f, 0},
+        {"the busy program at the limit", 0, 3.0f, 0},
+        {"the busy program past the limit, with its earlier colour", 0, 1.0f, 0},
+        {"the idle program past the limit", 1, 5.0f, 0},
+        {"the idle program after half the counter's range elsewhere", 1, 6.0f, kHalf + 1},
+        {"the busy program after another half range", 0, 7.0f, kHalf + 3},
+        {"the busy program after a full 32-bit range", 0, 8.0f, 2 * kHalf},
+    };
+    const std::string common = "#version 300 es\nuniform highp vec4 _Color;\n";
+    const uint64_t limits[] = {kHalf, 2 * kHalf};
+    for (uint64_t limit : limits)
+    {
+        // A device of its own for each limit: its counter only ever moves forward.
+        GlslMesaDevice device;
+        ASSERT_NE(device.device, nullptr) << device.log.Text();
+        Program busy(Text(common, "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0 * _Color; }\n", kFragmentMain));
+        Program idle(Text(common, "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = 2.0 * in_POSITION0 * _Color; }\n",
+                          kFragmentMain));
+        ASSERT_TRUE(busy->IsSupported()) << device.log.Text();
+        ASSERT_TRUE(idle->IsSupported()) << device.log.Text();
+        const Program* programs[2] = {&busy, &idle};
+        // Two applies before the limit, the idle program's and the busy one's; the third is at it.
+        device->SetParametersGenerationForTests(limit - 2);
+        float expected[2] = {0, 0};
+        for (const Step& step : steps)
+        {
+            const Program& program = *programs[step.program];
+            device->SetParametersGenerationForTests(device->GetParametersGeneration() + step.skip);
+            PropertyBuffer b;
+            b.Values(IndexOf(program.Parameters().GetValueParams(), "_Color"), 1, {step.color, 0.5f, 0.25f, 1.0f})
+                .End()
+                .Textures({})
+                .Finish();
+            Apply(*device, program, b);
+            expected[step.program] = step.color;
+            device->BeforeDrawCall();
+            for (int p = 0; p < 2; ++p)
+            {
+                if (expected[p] == 0)
+                    continue;
+                const GLuint name = (*programs[p])->GetVariant(0).program;
+                float color[4] = {};
+                glGetUniformfv(name, glGetUniformLocation(name, "_Color"), color);
+                EXPECT_EQ(color[0], expected[p]) << step.what << ", program " << p << ", limit " << limit;
+            }
+        }
+    }
+}
