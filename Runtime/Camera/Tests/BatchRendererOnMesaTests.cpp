@@ -676,9 +676,11 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
                     context.m_Properties.SetVector(globalName, Vector4f(steps[i].global, 0.0f, 0.0f, 0.0f), 0);
                 // A node that may instance its single draw never takes the short way.
                 if (form == kShortWayFirst)
+                {
                     EXPECT_FALSE(renderer.DrawAgainWithValues(context, data, Pass(), m_Standard, 0, 3 | BatchRenderer::kNodeAllowsSingleDrawInstancing,
                                                               uint32_t(i), 0, values))
                         << "step " << i;
+                }
                 if (form == kShortWayFirst && renderer.DrawAgainWithValues(context, data, Pass(), m_Standard, 0, 3, uint32_t(i), 0, values))
                     shortSteps += " " + std::to_string(i);
                 else if (form != kAppliesAndAddedDraws)
