@@ -8,7 +8,6 @@
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
-#include "Runtime/Utilities/ReferenceBatch.h"
 #include <new>
 
 namespace
@@ -219,11 +218,9 @@ ShaderPropertySheet& GetWritableCustomProperties(ShaderPropertySheet*& slot)
 
 void ReleaseRenderNode(RenderNode& node)
 {
-    // Through the thread's reference batch: a queue releasing a frame's nodes gives each shared
-    // material back once.
     for (int i = 0; i < node.materialCount; ++i)
         if (node.materials[i].sharedData != nullptr)
-            ReferenceBatch::Give(node.materials[i].sharedData);
+            node.materials[i].sharedData->Release();
     node.materialCount = 0;
     node.materials = nullptr;
     if (node.customPropertyList != nullptr)

@@ -175,16 +175,11 @@ RenderNodeQueue::~RenderNodeQueue()
 void RenderNodeQueue::Clear(bool keepStorage)
 {
     RenderNode* nodes = GetNodes();
+    for (int32_t i = 0; i < GetSize(); ++i)
     {
-        // The nodes share a few meshes and materials: each goes back in one release when the
-        // batch ends, not one atomic operation a node.
-        ReferenceBatch releases;
-        for (int32_t i = 0; i < GetSize(); ++i)
-        {
-            if (nodes[i].cleanupCallback != nullptr)
-                reinterpret_cast<RenderNodeCleanupFunction>(nodes[i].cleanupCallback)(nodes, i);
-            ReleaseRenderNode(nodes[i]);
-        }
+        if (nodes[i].cleanupCallback != nullptr)
+            reinterpret_cast<RenderNodeCleanupFunction>(nodes[i].cleanupCallback)(nodes, i);
+        ReleaseRenderNode(nodes[i]);
     }
     m_Size = 0;
     if (!keepStorage)

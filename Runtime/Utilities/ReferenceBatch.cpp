@@ -1,20 +1,30 @@
 #include "Runtime/Utilities/ReferenceBatch.h"
 #include "Runtime/Logging/LogAssert.h"
 
-ReferenceBatch::ReferenceBatch() : m_Outer(t_Current)
+namespace
 {
-    t_Current = this;
+thread_local ReferenceBatch* t_CurrentBatch = nullptr;
+}
+
+ReferenceBatch::ReferenceBatch() : m_Outer(t_CurrentBatch)
+{
+    t_CurrentBatch = this;
 }
 
 ReferenceBatch::~ReferenceBatch()
 {
-    Assert(t_Current == this);
-    t_Current = m_Outer;
+    Assert(t_CurrentBatch == this);
+    t_CurrentBatch = m_Outer;
     // After the batch stopped taking: a release that destroys a record runs its destructor, which
     // may take references of its own.
     for (int i = 0; i < m_Count; ++i)
         if (m_Entries[i].spare > 0)
             m_Entries[i].release(m_Entries[i].record, m_Entries[i].spare);
+}
+
+ReferenceBatch* ReferenceBatch::Current()
+{
+    return t_CurrentBatch;
 }
 
 int32_t ReferenceBatch::GetSpare(const void* record) const
@@ -25,18 +35,25 @@ int32_t ReferenceBatch::GetSpare(const void* record) const
     return 0;
 }
 
-ReferenceBatch::Entry& ReferenceBatch::EntryFor(void* record, AddFunction add, ReleaseFunction release)
+void ReferenceBatch::TakeFromBatch(void* record, AddFunction add, ReleaseFunction release)
 {
     Assert(record != nullptr);
-    // The record of the last take first: runs take one record many times in a row.
-    if (m_Count > 0 && m_Entries[m_Last].record == record)
-        return m_Entries[m_Last];
     for (int i = 0; i < m_Count; ++i)
-        if (m_Entries[i].record == record)
+    {
+        Entry& entry = m_Entries[i];
+        if (entry.record != record)
+            continue;
+        if (entry.spare == 0)
         {
-            m_Last = i;
-            return m_Entries[i];
+            // Taken again: the record is shared by this run, so the next chunk is larger.
+            entry.add(record, entry.nextChunk);
+            entry.spare = entry.nextChunk;
+            entry.nextChunk = entry.nextChunk < kMaxChunk ? entry.nextChunk * 2 : kMaxChunk;
         }
+        --entry.spare;
+        Assert(entry.spare >= 0);
+        return;
+    }
     Entry victim{nullptr, nullptr, nullptr, 0, 0};
     int slot = m_Count;
     if (m_Count == kEntries)
@@ -47,43 +64,11 @@ ReferenceBatch::Entry& ReferenceBatch::EntryFor(void* record, AddFunction add, R
     }
     else
         ++m_Count;
-    m_Entries[slot] = Entry{record, add, release, 0, 1};
-    m_Last = slot;
+    // The first take of a record adds just its own reference: most records a run meets once.
+    add(record, 1);
+    m_Entries[slot] = Entry{record, add, release, 0, 2};
     // With the entries consistent again: the release may destroy the record, whose destructor
-    // may take references of its own (which may replace this entry: the caller reads it before).
+    // may take references of its own.
     if (victim.spare > 0)
         victim.release(victim.record, victim.spare);
-    return m_Entries[slot];
-}
-
-void ReferenceBatch::TakeFromBatch(void* record, AddFunction add, ReleaseFunction release)
-{
-    Entry* entry = &EntryFor(record, add, release);
-    if (entry->record != record)
-    {
-        // A victim's destructor took the slot: the reference at once.
-        add(record, 1);
-        return;
-    }
-    if (entry->spare == 0)
-    {
-        // Taken again: the record is shared by this run, so the next chunk is larger. The first
-        // take of a record adds just its own reference: most records a run meets once.
-        entry->add(record, entry->nextChunk);
-        entry->spare = entry->nextChunk;
-        entry->nextChunk = entry->nextChunk < kMaxChunk ? entry->nextChunk * 2 : kMaxChunk;
-    }
-    --entry->spare;
-    Assert(entry->spare >= 0);
-}
-
-void ReferenceBatch::GiveToBatch(void* record, AddFunction add, ReleaseFunction release)
-{
-    Entry* entry = &EntryFor(record, add, release);
-    if (entry->record != record)
-    {
-        release(record, 1);
-        return;
-    }
-    ++entry->spare;
 }

@@ -7,8 +7,6 @@
 // ends. A record's count is never below what its holders own (the chunk is added before the
 // reference is handed out), so a release on the thread in between, even of a reference the batch
 // handed out, stays safe, and a record can outlive the batch's work only until the batch ends.
-// Releases given to the batch (Give) become spare references too: a run that releases the nodes
-// of a frame gives each shared record back in one atomic operation.
 // While a batch lives, ReferenceBatch::Take on its thread goes to it; without one Take adds the
 // reference at once. A batch made while another is active on the thread stands in for it until it
 // ends. Invariant: every entry holds a record and spare >= 0 references on it. One thread.
@@ -17,8 +15,7 @@
 class ReferenceBatch
 {
 public:
-    // The record's AddRef (count times, or its AddRefs(count)) and Release (count times, or its
-    // ReleaseRefs(count)).
+    // The record's AddRef (count times, or its AddRefs(count)) and Release (count times).
     typedef void (*AddFunction)(void* record, int32_t count);
     typedef void (*ReleaseFunction)(void* record, int32_t count);
 
@@ -38,21 +35,8 @@ public:
         return record;
     }
 
-    // Gives back one reference the caller owns on record (not null), as if it called Release: the
-    // batch keeps it as a spare one (handed out again by a Take) and releases what is left when it
-    // ends, so the record may live until then.
-    template<class T>
-    static void Give(T* record)
-    {
-        if (ReferenceBatch* batch = Current())
-            batch->GiveToBatch(record, &AddTo<T>, &ReleaseFrom<T>);
-        else
-            record->Release();
-    }
-
-    // The batch active on the calling thread, or null. Inline: every mesh and material reference
-    // asks.
-    static ReferenceBatch* Current() { return t_Current; }
+    // The batch active on the calling thread, or null.
+    static ReferenceBatch* Current();
     // The references the batch holds and has not handed out, on the record (0 when it has no
     // entry for it).
     int32_t GetSpare(const void* record) const;
@@ -85,26 +69,15 @@ private:
     template<class T>
     static void ReleaseFrom(void* record, int32_t count)
     {
-        T* typed = static_cast<T*>(record);
-        if constexpr (requires { typed->ReleaseRefs(count); })
-            typed->ReleaseRefs(count);
-        else
-            for (int32_t i = 0; i < count; ++i)
-                typed->Release();
+        for (int32_t i = 0; i < count; ++i)
+            static_cast<T*>(record)->Release();
     }
 
     void TakeFromBatch(void* record, AddFunction add, ReleaseFunction release);
-    void GiveToBatch(void* record, AddFunction add, ReleaseFunction release);
-    // The record's entry, made (with no spare reference) when it has none.
-    Entry& EntryFor(void* record, AddFunction add, ReleaseFunction release);
 
     Entry m_Entries[kEntries];
     int m_Count = 0;
     // The entry a new record replaces when all are in use.
     int m_NextVictim = 0;
-    // The entry of the last take or give.
-    int m_Last = 0;
     ReferenceBatch* m_Outer = nullptr;
-
-    static inline thread_local ReferenceBatch* t_Current = nullptr;
 };

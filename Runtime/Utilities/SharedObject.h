@@ -57,33 +57,6 @@ public:
         MemLabelId label = m_Label;
         ReleaseOp::Release(static_cast<T*>(this), label);
     }
-    // count references at once, and count of them given back (a reference batch's chunks).
-    void AddRefs(int32_t count)
-    {
-        if constexpr (ThreadSafe)
-            m_RefCount.fetch_add(count, std::memory_order_relaxed);
-        else
-            m_RefCount.store(m_RefCount.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
-    }
-    void ReleaseRefs(int32_t count)
-    {
-        if (count <= 0)
-            return;
-        if constexpr (ThreadSafe)
-        {
-            if (m_RefCount.fetch_sub(count, std::memory_order_seq_cst) != count)
-                return;
-        }
-        else
-        {
-            int32_t left = m_RefCount.load(std::memory_order_relaxed) - count;
-            m_RefCount.store(left, std::memory_order_relaxed);
-            if (left != 0)
-                return;
-        }
-        MemLabelId label = m_Label;
-        ReleaseOp::Release(static_cast<T*>(this), label);
-    }
     // Acquire: a holder that reads 1 sees every other holder's use finished before it writes
     // (the releases are sequentially consistent).
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }

@@ -8,7 +8,6 @@
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
-#include "Runtime/Utilities/ReferenceBatch.h"
 
 void MeshRenderingData::Init(MeshRenderingData& out, const Mesh& mesh, const Mesh* additional, int32_t instanceID, GfxBuffer* skinned,
                              GfxBuffer* previousSkinned)
@@ -22,20 +21,18 @@ void MeshRenderingData::Init(MeshRenderingData& out, const Mesh& mesh, const Mes
     out.previousSkinnedVertexBuffer = previousSkinned;
 }
 
-// Through the thread's reference batch, as Init: a queue releasing a frame's nodes gives each
-// shared mesh back once.
 void MeshRenderingData::Release()
 {
     for (SharedMeshData** data : {&sharedMeshData, &additionalSharedMeshData})
     {
         if (*data != nullptr)
-            ReferenceBatch::Give(*data);
+            (*data)->Release();
         *data = nullptr;
     }
     for (SharedMeshRenderingData** data : {&sharedRenderingData, &additionalSharedRenderingData})
     {
         if (*data != nullptr)
-            ReferenceBatch::Give(*data);
+            (*data)->Release();
         *data = nullptr;
     }
 }

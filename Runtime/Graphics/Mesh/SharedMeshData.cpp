@@ -47,15 +47,8 @@ void SharedMeshData::AddRefs(int32_t count)
 
 void SharedMeshData::Release()
 {
-    ReleaseRefs(1);
-}
-
-void SharedMeshData::ReleaseRefs(int32_t count)
-{
-    if (count <= 0)
-        return;
     // The same release the device makes for records handed to it.
-    if (std::atomic_ref<int32_t>(refCount).fetch_sub(count, std::memory_order_seq_cst) != count)
+    if (std::atomic_ref<int32_t>(refCount).fetch_sub(1, std::memory_order_seq_cst) != 1)
         return;
     SharedMeshData* self = this;
     const MemLabelId label{memLabel};

@@ -34,10 +34,9 @@ public:
     static SharedMeshData* Create(MemLabelId label);
     static SharedMeshData* CreateCopy(MemLabelId label, const SharedMeshData& source);
     void AddRef();
-    // count references at once, and count of them given back (a reference batch's chunks).
+    // count references at once (a reference batch's chunk).
     void AddRefs(int32_t count);
     void Release();
-    void ReleaseRefs(int32_t count);
     int32_t GetRefCount() const;
     MemLabelId GetMemoryLabel() const { return MemLabelId{memLabel}; }
 

@@ -22,13 +22,12 @@ struct Record
         count.fetch_add(n);
         adds.fetch_add(1);
     }
-    void Release() { ReleaseRefs(1); }
-    void ReleaseRefs(int32_t n)
+    void Release()
     {
-        const int32_t before = count.fetch_sub(n);
-        if (before == n)
+        const int32_t before = count.fetch_sub(1);
+        if (before == 1)
             destroyed = true;
-        else if (before < n)
+        else if (before < 1)
             releasesPastZero.fetch_add(1);
     }
 };
@@ -156,52 +155,4 @@ TEST(ReferenceBatch, BatchesOnSeveralThreadsAtOnceLeaveExactCounts)
         total += record.count.load() - 1;
     EXPECT_EQ(total, kThreads * kTakes);
     EXPECT_EQ(ReferenceBatch::Current(), nullptr);
-}
-
-TEST(ReferenceBatch, GivenReferencesGoBackWhenTheBatchEndsOrServeTheNextTakes)
-{
-    // Without a batch a give is a release.
-    {
-        Record record;
-        ReferenceBatch::Take(&record);
-        ReferenceBatch::Give(&record);
-        EXPECT_EQ(record.count.load(), 1);
-    }
-    // A run that gives back what other runs took: the record lives until the batch ends, then
-    // goes with the owner's reference given up before.
-    for (const int holders : {1, 2, 9, 300})
-    {
-        SCOPED_TRACE(holders);
-        Record record;
-        for (int i = 0; i < holders; ++i)
-            ReferenceBatch::Take(&record);
-        record.Release();
-        {
-            ReferenceBatch batch;
-            for (int i = 0; i < holders; ++i)
-            {
-                ReferenceBatch::Give(&record);
-                EXPECT_EQ(record.count.load(), holders);
-                EXPECT_FALSE(record.destroyed.load());
-            }
-            EXPECT_EQ(batch.GetSpare(&record), holders);
-        }
-        EXPECT_TRUE(record.destroyed.load());
-        EXPECT_EQ(record.count.load(), 0);
-        EXPECT_EQ(record.releasesPastZero.load(), 0);
-    }
-    // A take after a give takes the given reference: no add.
-    {
-        Record record;
-        ReferenceBatch::Take(&record);
-        const int32_t addsBefore = record.adds.load();
-        {
-            ReferenceBatch batch;
-            ReferenceBatch::Give(&record);
-            ReferenceBatch::Take(&record);
-            EXPECT_EQ(record.adds.load(), addsBefore);
-            EXPECT_EQ(batch.GetSpare(&record), 0);
-        }
-        EXPECT_EQ(record.count.load(), 2);
-    }
 }
