@@ -1,7 +1,6 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include <atomic>
 #include <cstring>
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 SharedMeshData::SharedMeshData(MemLabelId label)
@@ -36,13 +35,7 @@ SharedMeshData* SharedMeshData::CreateCopy(MemLabelId label, const SharedMeshDat
 
 void SharedMeshData::AddRef()
 {
-    AddRefs(1);
-}
-
-void SharedMeshData::AddRefs(int32_t count)
-{
-    Assert(count >= 0);
-    std::atomic_ref<int32_t>(refCount).fetch_add(count, std::memory_order_relaxed);
+    std::atomic_ref<int32_t>(refCount).fetch_add(1, std::memory_order_relaxed);
 }
 
 void SharedMeshData::Release()

@@ -34,8 +34,6 @@ public:
     static SharedMeshData* Create(MemLabelId label);
     static SharedMeshData* CreateCopy(MemLabelId label, const SharedMeshData& source);
     void AddRef();
-    // count references at once (a reference batch's chunk).
-    void AddRefs(int32_t count);
     void Release();
     int32_t GetRefCount() const;
     MemLabelId GetMemoryLabel() const { return MemLabelId{memLabel}; }
