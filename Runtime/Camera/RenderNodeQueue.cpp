@@ -10,7 +10,6 @@
 #include "Runtime/JobSystem/JobRanges.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Utilities/ReferenceBatch.h"
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -92,10 +91,6 @@ void PrepareBlock(void* userData, unsigned blockIndex)
 {
     RenderNodePreparationContext& context = *static_cast<RenderNodePreparationContext*>(userData);
     RenderNodeQueueBuilder::JobBlock& block = context.blocks[blockIndex];
-    // The block's nodes share a few meshes and materials with the other blocks' nodes, which
-    // other threads prepare at the same time: their references come in chunks, not one atomic add
-    // a node on a line every thread writes. The spare ones go back before the job ends.
-    ReferenceBatch references;
     RenderNode* const nodes = block.nodes;
     PagedLinearAllocator& allocator = context.allocators[blockIndex].allocator.emplace(&context.queue->GetPageAllocator());
     block.allocator = &allocator;

@@ -26,7 +26,6 @@
 #include "Runtime/Shaders/Tessik/ShaderState.h"
 #include "Runtime/Shaders/ZelkoPropertySheet.h"
 #include "Runtime/Utilities/CRC32.h"
-#include "Runtime/Utilities/ReferenceBatch.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 RTTI Material::s_TypeRecord;
@@ -563,9 +562,8 @@ SharedMaterialData* Material::TryRetainSharedData()
 {
     if (m_SharedData == nullptr || !m_SharedData->IsBuilt() || m_SharedData->HashesNeedUpdate())
         return nullptr;
-    // Through the thread's reference batch: the node preparation jobs of a frame take this on
-    // the few materials all their nodes share.
-    return ReferenceBatch::Take(m_SharedData);
+    m_SharedData->AddRef();
+    return m_SharedData;
 }
 
 ShaderPropertySheet& Material::EnsurePropertySheet()

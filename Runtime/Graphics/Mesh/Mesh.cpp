@@ -19,7 +19,6 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Utilities/ReferenceBatch.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 RTTI Mesh::s_TypeRecord;
@@ -201,16 +200,16 @@ void Mesh::UnshareRenderingData()
     m_RenderingData = copy;
 }
 
-// Through the thread's reference batch: the node preparation jobs of a frame take these on the
-// few meshes all their nodes share.
 SharedMeshData* Mesh::AcquireSharedMeshData() const
 {
-    return ReferenceBatch::Take(m_SharedData);
+    m_SharedData->AddRef();
+    return m_SharedData;
 }
 
 SharedMeshRenderingData* Mesh::AcquireSharedMeshRenderingData() const
 {
-    return ReferenceBatch::Take(m_RenderingData);
+    m_RenderingData->AddRef();
+    return m_RenderingData;
 }
 
 void Mesh::AddUser(ListNode<Object>& node)
