@@ -255,16 +255,6 @@ inline void ProcessorYield()
 {
     sched_yield();
 }
-
-// The processors the process may run on, whatever count the job system was told to assume.
-int AllowedProcessorCount()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    return GetProcessorCount();
-}
 }
 
 int CalculateJobQueueWorkerCount(int workerCount)
@@ -289,7 +279,7 @@ JobQueue::JobQueue(const char* name, const char* threadName, int threadCount, ui
     , m_WaitedOnSpinMicroseconds(workerSpinMicroseconds > 0 && workerSpinMicroseconds < kWaitedOnWorkerSpinMicroseconds
                                      ? kWaitedOnWorkerSpinMicroseconds
                                      : workerSpinMicroseconds)
-    , m_WatchersYield(threadCount + 1 > AllowedProcessorCount())
+    , m_WatchersYield(threadCount + 1 > GetAllowedProcessorCount())
     , m_PendingJobs(0)
     , m_AwakeWorkers(0)
     , m_MainThreadWaits(0)

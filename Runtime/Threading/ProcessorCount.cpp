@@ -6,8 +6,9 @@
 namespace
 {
 std::atomic<int> s_ProcessorCountOverride(0);
+}
 
-int SystemProcessorCount()
+int GetAllowedProcessorCount()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -20,12 +21,11 @@ int SystemProcessorCount()
     long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 1;
 }
-}
 
 int GetProcessorCount()
 {
     int forced = s_ProcessorCountOverride.load(std::memory_order_relaxed);
-    return forced > 0 ? forced : SystemProcessorCount();
+    return forced > 0 ? forced : GetAllowedProcessorCount();
 }
 
 void SetProcessorCountOverride(int count)

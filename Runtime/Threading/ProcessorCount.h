@@ -4,5 +4,7 @@
 
 // Processors this process may run on (its CPU affinity), at least 1.
 int GetProcessorCount();
+// The processors the system lets this process run on, whatever the override says, at least 1.
+int GetAllowedProcessorCount();
 // Makes GetProcessorCount answer `count` (tests use 1 and many); 0 restores the system's answer.
 void SetProcessorCountOverride(int count);
