@@ -268,8 +268,11 @@ struct OwnStreamsView
 }
 }
 
-bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDevice& device, const MeshRenderingData& data,
-                            uint32_t requestedChannels, int32_t subMeshIndex, uint32_t flags)
+namespace
+{
+// PrepareMeshDrawBuffers for every case; the entry point below answers the common one itself.
+[[gnu::noinline]] bool PrepareMeshDrawBuffersInGeneral(MeshBuffers& buffers, DrawBuffersRange& range, GfxDevice& device, const MeshRenderingData& data,
+                                                       uint32_t requestedChannels, int32_t subMeshIndex, uint32_t flags)
 {
     OwnStreamsView view;
     bool found;
@@ -298,6 +301,47 @@ bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDe
     }
     // A fill that found something had a mesh.
     return found && SetSubMeshRange(range, *data.sharedMeshData, subMeshIndex, device);
+}
+}
+
+bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDevice& device, const MeshRenderingData& data,
+                            uint32_t requestedChannels, int32_t subMeshIndex, uint32_t flags)
+{
+    // The common draw, the mesh's own streams with every requested channel present, a cached
+    // declaration and a sub-mesh that draws its own range, is decided before anything is
+    // written and needs no call: the function stays a leaf that saves no registers. Anything
+    // else goes to the general path from the start, which gives the same result for it.
+    const SharedMeshRenderingData* rendering = data.sharedRenderingData;
+    const SharedMeshData* mesh = data.sharedMeshData;
+    if (__builtin_expect(flags != 0 || data.additionalSharedRenderingData != nullptr || rendering == nullptr || mesh == nullptr, 0))
+        return PrepareMeshDrawBuffersInGeneral(buffers, range, device, data, requestedChannels, subMeshIndex, flags);
+    const MeshVertexFormat* format = rendering->GetVertexFormat();
+    const int32_t subMeshCount = int32_t(mesh->m_SubMeshes.size());
+    if (__builtin_expect(format == nullptr || mesh->GetVertexCount() == 0 || (requestedChannels & ~mesh->GetChannelMask()) != 0 ||
+                             subMeshCount == 0 || subMeshIndex < 0,
+                         0))
+        return PrepareMeshDrawBuffersInGeneral(buffers, range, device, data, requestedChannels, subMeshIndex, flags);
+    VertexDeclaration* declaration = format->GetCachedVertexDeclaration(requestedChannels);
+    const SubMesh& subMesh = mesh->m_SubMeshes[size_t(subMeshIndex < subMeshCount - 1 ? subMeshIndex : subMeshCount - 1)];
+    if (__builtin_expect(declaration == nullptr || subMesh.topology == kPrimitiveQuads || subMesh.topology == kPrimitiveTriangleStrip, 0))
+        return PrepareMeshDrawBuffersInGeneral(buffers, range, device, data, requestedChannels, subMeshIndex, flags);
+    const VertexStreamSource* streams = &rendering->GetStream(0);
+    int32_t streamCount = streams[0].buffer == nullptr ? 0 : streams[1].buffer == nullptr ? 1 : streams[2].buffer == nullptr ? 2 : streams[3].buffer == nullptr ? 3 : 4;
+    GfxBuffer* indexBuffer = rendering->GetIndexBuffer();
+    if (__builtin_expect(indexBuffer == nullptr && streamCount == 0, 0))
+        return PrepareMeshDrawBuffersInGeneral(buffers, range, device, data, requestedChannels, subMeshIndex, flags);
+    buffers.indexBuffer = indexBuffer;
+    std::memcpy(buffers.streams, streams, sizeof(buffers.streams));
+    if (data.skinnedVertexBuffer != nullptr)
+    {
+        buffers.streams[0].buffer = data.skinnedVertexBuffer;
+        if (streamCount < 1)
+            streamCount = 1;
+    }
+    buffers.streamCount = streamCount;
+    buffers.vertexDecl = declaration;
+    SetStoredRange(range, subMesh);
+    return true;
 }
 
 namespace

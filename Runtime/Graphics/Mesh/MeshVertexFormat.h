@@ -44,6 +44,12 @@ public:
                 return cached;
         return MakeVertexDeclaration(device, requestedChannels, second);
     }
+    // The cached declaration of GetVertexDeclaration without a second format; null when there is
+    // none yet (the caller asks GetVertexDeclaration, which makes it).
+    VertexDeclaration* GetCachedVertexDeclaration(uint32_t requestedChannels) const
+    {
+        return m_Declarations[GetDeclarationKey(requestedChannels, m_AvailableChannels)];
+    }
     VertexDeclaration* CreateVertexDeclaration(GfxDevice& device, uint32_t channels, const MeshVertexFormat* second) const;
     // The layout CreateVertexDeclaration asks the device for: present channels as they are (the
     // second format's moved past this format's streams, dropped beyond the fourth), a missing

@@ -6,11 +6,13 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -737,6 +739,79 @@ TEST(Mesh, DrawMeshRenderNodeDrawsWhatPrepareMeshDrawBuffersGives)
         EXPECT_EQ(draw.ranges[0].vertexCount, 3u);
         EXPECT_EQ(draw.ranges[0].instanceCount, 0u);
     }
+    DeleteObject(skin);
+    DeleteObject(mesh);
+}
+
+// Whichever way a draw is prepared, it gets the general fill's buffers (GetMeshBuffersForDraw) and
+// the clamped sub-mesh's range: first draws of a request, before its declaration is made, and
+// later ones; the mesh's own streams with a skin stream or a skinned first stream; a sub-mesh of
+// its own range, one drawn as a converted triangle list and an index past the last.
+TEST(Mesh, PrepareMeshDrawBuffersGivesTheGeneralFillAndTheClampedSubMeshRange)
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    Mesh* mesh = LineOfVertices(6, kMeshChannelPosition | kMeshChannelTexCoord0);
+    std::vector<BoneWeights4> weights(6, BoneWeights4{{1, 0, 0, 0}, {0, 0, 0, 0}});
+    ASSERT_TRUE(mesh->SetBoneWeights(weights.data(), 6));
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t triangle[] = {0, 1, 2};
+    const uint32_t quad[] = {1, 2, 3, 4};
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, 0, 0));
+    ASSERT_TRUE(mesh->SetIndices(quad, 4, 1, kPrimitiveQuads, 0, 1));
+    Mesh* skin = LineOfVertices(6, kMeshChannelPosition);
+    MeshBuffers ignored;
+    ASSERT_TRUE(mesh->GetMeshBuffers(ignored, kMeshChannelPosition, nullptr, 0));
+    ASSERT_TRUE(skin->GetMeshBuffers(ignored, kMeshChannelPosition, nullptr, 0));
+    ASSERT_GE(mesh->GetSharedMeshRenderingData().GetVertexFormat()->GetStreamCount(~0u), 2) << "a skin stream behind the vertices";
+    GfxBuffer* skinned = skin->GetSharedMeshRenderingData().GetStream(0).buffer;
+    const uint32_t skinChannels = (1u << kShaderChannelBlendWeight) | (1u << kShaderChannelBlendIndices);
+    struct Case
+    {
+        uint32_t channels;
+        bool skinned;
+        int32_t subMesh;
+    };
+    const Case cases[] = {
+        {kMeshChannelPosition | kMeshChannelTexCoord0, false, 0},
+        {kMeshChannelPosition | kMeshChannelTexCoord0 | skinChannels, false, 0},
+        {kMeshChannelPosition | kMeshChannelTexCoord0 | skinChannels, true, 0},
+        {kMeshChannelPosition, true, 1},
+        {kMeshChannelPosition | skinChannels, false, 9},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "pass " << pass << ", channels " << c.channels << ", skinned " << c.skinned << ", sub-mesh " << c.subMesh);
+            MeshRenderingData data;
+            MeshRenderingData::Init(data, *mesh, nullptr, 1, c.skinned ? skinned : nullptr, nullptr);
+            MeshBuffers expected;
+            ASSERT_TRUE(GetMeshBuffersForDraw(expected, data, c.channels, 0, false));
+            const SharedMeshData& shared = *data.sharedMeshData;
+            const DrawBuffersRange expectedRange =
+                GetSubMeshDrawRange(shared.m_SubMeshes[size_t(std::min<int32_t>(c.subMesh, int32_t(shared.m_SubMeshes.size()) - 1))], false);
+            MeshBuffers buffers;
+            DrawBuffersRange range;
+            const bool prepared = PrepareMeshDrawBuffers(buffers, range, device, data, c.channels, c.subMesh, 0);
+            data.Release();
+            ASSERT_TRUE(prepared);
+            EXPECT_EQ(buffers.indexBuffer, expected.indexBuffer);
+            EXPECT_EQ(buffers.vertexDecl, expected.vertexDecl);
+            ASSERT_EQ(buffers.streamCount, expected.streamCount);
+            for (int s = 0; s < expected.streamCount; ++s)
+            {
+                EXPECT_EQ(buffers.streams[s].buffer, expected.streams[s].buffer) << s;
+                EXPECT_EQ(buffers.streams[s].stride, expected.streams[s].stride) << s;
+            }
+            EXPECT_EQ(buffers.streams[0].buffer, c.skinned ? skinned : mesh->GetSharedMeshRenderingData().GetStream(0).buffer);
+            EXPECT_EQ(range.topology, expectedRange.topology);
+            EXPECT_EQ(range.firstIndexByte, expectedRange.firstIndexByte);
+            EXPECT_EQ(range.indexCount, expectedRange.indexCount);
+            EXPECT_EQ(range.baseVertex, expectedRange.baseVertex);
+            EXPECT_EQ(range.firstVertex, expectedRange.firstVertex);
+            EXPECT_EQ(range.vertexCount, expectedRange.vertexCount);
+            EXPECT_EQ(range.instanceCount, 0u);
+        }
     DeleteObject(skin);
     DeleteObject(mesh);
 }
