@@ -44,21 +44,49 @@ void CacheFieldOffsets(TempContents& contents, ScriptingClassPtr klass)
     contents.fieldsOf = klass;
 }
 
-// Copies the managed text into the slot's buffer, which grows only when the text does not fit.
-void AssignManagedString(UTF16String& destination, int32_t& capacity, ScriptingStringPtr string)
+// Gives the slot's buffer room for `length` units; it grows only when the text does not fit.
+__attribute__((noinline)) void ReserveSlotText(UTF16String& destination, int32_t& capacity, int32_t length)
+{
+    if (destination.owns && destination.data != nullptr)
+        ZELKO_FREE(destination.label, destination.data);
+    destination.data = length > 0 ? static_cast<uint16_t*>(ZELKO_MALLOC_ALIGNED(destination.label, size_t(length) * sizeof(uint16_t), 16))
+                                  : nullptr;
+    destination.owns = destination.data != nullptr;
+    capacity = destination.owns ? length : 0;
+}
+
+// Copies the managed text into the slot's buffer. Inline, with the copy of a short text done in
+// place: every measured or drawn control converts its content, and the text is a label of a few
+// units, for which the library call costs more than the move itself.
+inline void AssignManagedString(UTF16String& destination, int32_t& capacity, ScriptingStringPtr string)
 {
     const int32_t length = string != nullptr ? GetScriptingStringLength(string) : 0;
-    if (length > capacity || !destination.owns)
-    {
-        if (destination.owns && destination.data != nullptr)
-            ZELKO_FREE(destination.label, destination.data);
-        destination.data = length > 0 ? static_cast<uint16_t*>(ZELKO_MALLOC_ALIGNED(destination.label, size_t(length) * sizeof(uint16_t), 16))
-                                      : nullptr;
-        destination.owns = destination.data != nullptr;
-        capacity = destination.owns ? length : 0;
-    }
+    if (length > capacity || !destination.owns) [[unlikely]]
+        ReserveSlotText(destination, capacity, length);
     if (length > 0)
-        std::memcpy(destination.data, GetScriptingStringChars(string), size_t(length) * sizeof(uint16_t));
+    {
+        uint8_t* to = reinterpret_cast<uint8_t*>(destination.data);
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(GetScriptingStringChars(string));
+        const size_t bytes = size_t(length) * sizeof(uint16_t);
+        // Two overlapping moves of the largest power of two not above the size cover it exactly.
+        if (bytes >= 16 && bytes <= 32)
+        {
+            std::memcpy(to, from, 16);
+            std::memcpy(to + bytes - 16, from + bytes - 16, 16);
+        }
+        else if (bytes >= 8 && bytes < 16)
+        {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + bytes - 8, from + bytes - 8, 8);
+        }
+        else if (bytes >= 4 && bytes < 8)
+        {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + bytes - 4, from + bytes - 4, 4);
+        }
+        else
+            std::memcpy(to, from, bytes);
+    }
     destination.length = length;
 }
 }
@@ -72,7 +100,7 @@ GUIContent& MakeTempGUIContent(ScriptingObjectPtr managedContent)
     TempContents& contents = s_TempContents.GetOrCreate();
     const int index = contents.next;
     GUIContent& slot = contents.slots[index];
-    contents.next = (contents.next + 1) % 4;
+    contents.next = (contents.next + 1) & 3;
     if (managedContent == nullptr)
     {
         WarningString("GUIContent is null. Use GUIContent.none.");

@@ -40,8 +40,21 @@ inline __attribute__((always_inline)) void WriteComponentFastPath(ScriptingObjec
     }
     // An engine class carries its engine type (attached by the script manager): the engine's typed
     // query at once. Script classes and unmapped ones take the general search.
+    // The engine's query (the first component of the type or one derived from it) is walked here
+    // instead of called: this is the whole cost of a typed lookup, and one call level less
+    // shortens the chain of loads it waits on.
     if (const RTTI* engineType = static_cast<const RTTI*>(GetScriptingSystemTypeEngineDataInline(type))) [[likely]]
-        *result = GetOrCreateScriptingWrapper(gameObject->FindComponentOfType(*engineType));
+    {
+        const uint32_t first = engineType->typeIndex, span = engineType->subtreeCount;
+        Zelko::Component* found = nullptr;
+        for (const ComponentPair& pair : gameObject->GetComponentContainer())
+            if (pair.typeIndex - first < span)
+            {
+                found = pair.component;
+                break;
+            }
+        *result = GetOrCreateScriptingWrapper(found);
+    }
     else
         *result = GetComponentFastPath(*gameObject, type);
 }

@@ -271,4 +271,33 @@ TEST(GUITempContents, FourSlotsRotateAndANullContentIsEmptyWithAWarning)
     EXPECT_EQ(empty.m_Tooltip.length, 0);
     EXPECT_EQ(empty.m_Image, 0);
 }
+
+TEST(GUITempContents, TextsOfEveryLengthArriveWholeWhetherTheSlotGrowsOrShrinks)
+{
+    // Lengths up and down across the sizes the copy treats differently, each converted four
+    // times so that every slot meets it after a longer and after a shorter text.
+    std::vector<int> lengths;
+    for (int n = 0; n <= 40; ++n)
+        lengths.push_back(n);
+    for (int n = 40; n >= 0; n -= 3)
+        lengths.push_back(n);
+    auto* content = static_cast<ZelkoEngine::GUIContent*>(AllocateManagedObject(&ZelkoEngine::GUIContent::s_ManagedClass));
+    for (int length : lengths)
+    {
+        std::string text, tip;
+        for (int i = 0; i < length; ++i)
+        {
+            text.push_back(char('a' + (i * 7 + length) % 26));
+            tip.push_back(char('A' + (i * 5 + length) % 26));
+        }
+        content->m_Text = reinterpret_cast<ManagedString*>(CreateScriptingString(text.c_str()));
+        content->m_Tooltip = reinterpret_cast<ManagedString*>(CreateScriptingString(tip.c_str()));
+        for (int round = 0; round < 4; ++round)
+        {
+            GUIContent& converted = MakeTempGUIContent(content);
+            ASSERT_EQ(Utf8(converted.m_Text), text) << "length " << length;
+            ASSERT_EQ(Utf8(converted.m_Tooltip), tip) << "length " << length;
+        }
+    }
+}
 }

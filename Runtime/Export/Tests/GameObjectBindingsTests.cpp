@@ -553,6 +553,39 @@ TEST_F(ComponentQueryTest, SingleSearchesFindTheFirstMatch)
     EXPECT_EQ(NullArgumentOf([&] { s_ComponentFastPath(aSecond, nullptr, nullptr); }), "result");
 }
 
+TEST_F(ComponentQueryTest, TheTypedFastPathFindsTheFirstComponentOfAnEngineClassOrOneDerivedFromIt)
+{
+    // Root gets a second receiver after the first: engine classes match by their type subtree,
+    // wherever the component sits in the list, and the earliest match wins; the general query
+    // is the reference for every case.
+    Ptr secondReceiver = Add(root, BindReceiver::s_ManagedClass);
+    ASSERT_NE(secondReceiver, nullptr);
+    Ptr empty = NewGameObject("Empty");
+    struct
+    {
+        Ptr* from;
+        ManagedClass* klass;
+        Ptr* expected;
+    } cases[] = {
+        {&root, &ZelkoEngine::MonoBehaviour::s_ManagedClass, &rootReceiver},
+        {&root, &ZelkoEngine::Behaviour::s_ManagedClass, &rootReceiver},
+        {&a, &ZelkoEngine::MonoBehaviour::s_ManagedClass, &aSecond},
+        {&empty, &ZelkoEngine::MonoBehaviour::s_ManagedClass, nullptr},
+        {&empty, &ZelkoEngine::Behaviour::s_ManagedClass, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(GetScriptingClassName(c.klass));
+        Ptr slot = root;
+        s_GameObjectFastPath(*c.from, TypeOf(*c.klass), &slot);
+        EXPECT_EQ(slot, c.expected != nullptr ? *c.expected : nullptr);
+        EXPECT_EQ(slot, s_GetComponent(*c.from, TypeOf(*c.klass)));
+    }
+    Ptr slot = nullptr;
+    s_GameObjectFastPath(root, TypeOf(ZelkoEngine::Component::s_ManagedClass), &slot);
+    EXPECT_EQ(slot, s_GameObjectTransform(root)) << "the transform comes first";
+}
+
 TEST_F(ComponentQueryTest, SearchesWalkChildrenAndParentsByActivity)
 {
     struct Case

@@ -153,6 +153,38 @@ TEST(ImageBlitterBasics, SameFormatCopiesMoveEachRowAndLeaveEveryPaddingByte)
     }
 }
 
+TEST(ImageBlitterBasics, PackedCopiesOfAnySizeAndOverlapMoveLikeOneByteMove)
+{
+    // R8 images whose rows lie back to back, in one buffer: large ones move in several pieces, and
+    // views that overlap (either way round) must still read every byte before it is overwritten.
+    struct
+    {
+        const char* what;
+        int width, height;
+        ptrdiff_t srcOffset, dstOffset;
+    } cases[] = {
+        {"one piece", 64, 4, 0, 1 << 20},
+        {"several pieces and a partial one", 1000, 700, 0, 1 << 20},
+        {"exactly two pieces", 1024, 512, 1 << 20, 0},
+        {"overlap, destination after source", 1000, 700, 0, 3},
+        {"overlap, destination before source", 1000, 700, 300000, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes(size_t(2) << 20);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 7 + (i >> 9));
+        std::vector<uint8_t> expected = bytes;
+        std::memmove(expected.data() + c.dstOffset, expected.data() + c.srcOffset, size_t(c.width) * size_t(c.height));
+        ImageView from, to;
+        from.Init(c.width, c.height, c.width, 63, bytes.data() + c.srcOffset);
+        to.Init(c.width, c.height, c.width, 63, bytes.data() + c.dstOffset);
+        BlitImage(from, to, 0);
+        EXPECT_TRUE(bytes == expected);
+    }
+}
+
 TEST(ImageBlitterBasics, FlipSwapsRowsAndLeavesTheMiddleRowAndPadding)
 {
     std::vector<uint8_t> pixels = {1, 2, 0xEE, 3, 4, 0xEE, 5, 6, 0xEE};
