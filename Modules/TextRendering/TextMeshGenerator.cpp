@@ -1158,7 +1158,9 @@ struct Layout
         g.cursorPositions.resize(characters);
         cursors = g.cursorPositions.data();
         advances.resize_uninitialized(characters);
-        sizes.resize_uninitialized(characters);
+        // Only markup makes sizes differ, and only then are they written and read.
+        if (!changes.empty())
+            sizes.resize_uninitialized(characters);
         TextFormat base;
         base.style = g.fontStyle;
         base.colour = g.colour;
