@@ -14,6 +14,9 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace TextRendering
 {
@@ -306,6 +309,102 @@ void ApplyFormatChange(std::vector<TextFormat>& stack, const TextFormatChange& c
 
 namespace
 {
+// Writes quads of one colour into vertices of position, colour and UV0 back to back (24 bytes,
+// 96 a quad). The plain loop is bound by its stores: with SSE2 a quad goes in six 16-byte stores
+// instead of sixteen stores of its fields. Every coordinate is the same sum, in the same order,
+// as the field-by-field writes make it; z is 0.
+class PackedQuadWriter
+{
+public:
+    static constexpr size_t kVertexBytes = sizeof(Vector3f) + sizeof(ColorRGBA32) + sizeof(Vector2f);
+    static_assert(kVertexBytes == 24, "a packed vertex is position, colour and UV0");
+
+#if defined(__SSE2__)
+    explicit PackedQuadWriter(ColorRGBA32 colour)
+    {
+        uint32_t bits;
+        memcpy(&bits, &colour, sizeof(bits));
+        m_ZeroColour = _mm_castsi128_ps(_mm_set_epi32(0, 0, int32_t(bits), 0));
+    }
+    // The pen's line: its y and the drop its characters are written moved by.
+    void SetLine(float y, float drop)
+    {
+        m_Y = _mm_set1_ps(y);
+        m_Drop = _mm_set1_ps(drop);
+    }
+    // Corners at x plus across and at the line's y plus down, then the drop; UVs in vertex order.
+    void Glyph(uint8_t* out, float x, const float across[4], const float down[4], const Vector2f uv[4]) const
+    {
+        const __m128 xs = _mm_add_ps(_mm_set1_ps(x), _mm_loadu_ps(across));
+        const __m128 ys = _mm_add_ps(_mm_add_ps(m_Y, _mm_loadu_ps(down)), m_Drop);
+        // x0 y0 x1 y1 and x2 y2 x3 y3.
+        const __m128 first = _mm_unpacklo_ps(xs, ys), second = _mm_unpackhi_ps(xs, ys);
+        const __m128 uv01 = _mm_loadu_ps(&uv[0].x), uv23 = _mm_loadu_ps(&uv[2].x);
+        Store(out, _mm_movelh_ps(first, m_ZeroColour), _mm_shuffle_ps(uv01, first, _MM_SHUFFLE(3, 2, 1, 0)),
+              _mm_shuffle_ps(m_ZeroColour, uv01, _MM_SHUFFLE(3, 2, 1, 0)), _mm_movelh_ps(second, m_ZeroColour),
+              _mm_shuffle_ps(uv23, second, _MM_SHUFFLE(3, 2, 1, 0)), _mm_shuffle_ps(m_ZeroColour, uv23, _MM_SHUFFLE(3, 2, 1, 0)));
+    }
+    // A quad without texture from left to right at one level (the corners a, b, b, a), UVs 0.
+    void Flat(uint8_t* out, float left, float right, float level) const
+    {
+        // a.x a.y b.x b.y
+        const __m128 ends = _mm_unpacklo_ps(_mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(right)), _mm_set1_ps(level));
+        const __m128 zero = _mm_setzero_ps();
+        Store(out, _mm_movelh_ps(ends, m_ZeroColour), _mm_shuffle_ps(zero, ends, _MM_SHUFFLE(3, 2, 1, 0)), m_ZeroColour,
+              _mm_shuffle_ps(ends, m_ZeroColour, _MM_SHUFFLE(1, 0, 3, 2)), _mm_movelh_ps(zero, ends), m_ZeroColour);
+    }
+
+private:
+    static void Store(uint8_t* out, __m128 a, __m128 b, __m128 c, __m128 d, __m128 e, __m128 f)
+    {
+        _mm_storeu_ps(reinterpret_cast<float*>(out), a);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + 16), b);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + 32), c);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + 48), d);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + 64), e);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + 80), f);
+    }
+
+    // 0 and the colour's bits in the two lanes a vertex's z and colour take, 0 in the others.
+    __m128 m_ZeroColour;
+    __m128 m_Y;
+    __m128 m_Drop;
+#else
+    explicit PackedQuadWriter(ColorRGBA32 colour) : m_Colour(colour) {}
+    void SetLine(float y, float drop)
+    {
+        m_Y = y;
+        m_Drop = drop;
+    }
+    void Glyph(uint8_t* out, float x, const float across[4], const float down[4], const Vector2f uv[4]) const
+    {
+        for (int k = 0; k < 4; ++k)
+            Vertex(out + k * kVertexBytes, Vector3f(x + across[k], m_Y + down[k] + m_Drop, 0), uv[k]);
+    }
+    void Flat(uint8_t* out, float left, float right, float level) const
+    {
+        const Vector3f a(left, level, 0), b(right, level, 0);
+        Vertex(out, a, Vector2f(0, 0));
+        Vertex(out + kVertexBytes, b, Vector2f(0, 0));
+        Vertex(out + 2 * kVertexBytes, b, Vector2f(0, 0));
+        Vertex(out + 3 * kVertexBytes, a, Vector2f(0, 0));
+    }
+
+private:
+    void Vertex(uint8_t* out, const Vector3f& position, const Vector2f& uv) const
+    {
+        memcpy(out, &position, sizeof(position));
+        memcpy(out + sizeof(position), &m_Colour, sizeof(m_Colour));
+        memcpy(out + sizeof(position) + sizeof(m_Colour), &uv, sizeof(uv));
+    }
+
+    ColorRGBA32 m_Colour;
+    float m_Y = 0;
+    float m_Drop = 0;
+#endif
+};
+
+
 // One pass over the text writes every character's quad, colours, UVs, indices and cursor straight
 // into the mesh's and the generator's storage; lines are moved in place as they wrap and end.
 struct Layout
@@ -326,6 +425,11 @@ struct Layout
     FixedStrideIterator<Vector3f, kVertexStride> positions;
     FixedStrideIterator<ColorRGBA32, kVertexStride> colours;
     FixedStrideIterator<Vector2f, kVertexStride> uvs;
+    // The first vertex's bytes, and whether each vertex is its position, colour and UV0 back to
+    // back (as the one stream lays them out): the plain loop writes whole vertices through a
+    // PackedQuadWriter and runs only then; otherwise the general loop writes each field.
+    uint8_t* vertexBytes = nullptr;
+    bool packedVertices = false;
     Vector2f* cursors = nullptr;
     // 16-bit indices: a text mesh holds fewer than 65,536 vertices (the character cut-off).
     uint16_t* indices[kMaxMaterials] = {};
@@ -695,6 +799,9 @@ struct Layout
     {
         float advance, left, right, top, bottom;
         Vector2f uv[4];
+        // The corners' offsets in vertex order, four wide: left, right, right, left across and
+        // top, top, bottom, bottom down.
+        float across[4], down[4];
     };
     // By code, for codes below 128; valid where quadKnown says so.
     GlyphQuad quads[128];
@@ -736,6 +843,10 @@ struct Layout
         q.right = right;
         q.top = top;
         q.bottom = bottom;
+        q.across[0] = q.across[3] = left;
+        q.across[1] = q.across[2] = right;
+        q.down[0] = q.down[1] = top;
+        q.down[2] = q.down[3] = bottom;
         const float u0 = uv.x, u1 = uv.x + uv.width, v0 = uv.y, v1 = uv.y + uv.height;
         q.uv[flipped ? 2 : 0] = Vector2f(u0, v1);
         q.uv[1] = Vector2f(u1, v1);
@@ -839,19 +950,18 @@ struct Layout
     // (wraps, tabs, line ends, uncommon and kerned glyphs, a quad to work out) leaves the inner
     // loop; the members are brought up to date before a call that works on them and read back
     // after it. Every value is the same sum, in the same order, as the general loop's. The
-    // previous code is read only for kerning, which goes through Glyph.
+    // previous code is read only for kerning, which goes through Glyph. Vertices are written
+    // whole, so the mesh must lay them out packed.
     void RunPlain(const uint16_t* text)
     {
         const bool snapping = pixelCorrect;
         const float ppp = g.pixelsPerPoint;
         const auto snap = [snapping, ppp](float v) { return snapping ? std::floor(v * ppp + 0.5f) / ppp : v; };
-        const FixedStrideIterator<Vector3f, kVertexStride> P = positions;
-        const FixedStrideIterator<Vector2f, kVertexStride> T = uvs;
-        const FixedStrideIterator<ColorRGBA32, kVertexStride> K = colours;
+        uint8_t* const V = vertexBytes;
         Vector2f* const C = cursors;
         float* const A = advances.data();
         uint16_t* const list = indices[0];
-        const ColorRGBA32 colour = Top().colour;
+        PackedQuadWriter writer(Top().colour);
         const bool kerned = !core.m_KerningValues.empty();
         const bool wraps = wrapWidth > 0;
         const float wrap = wrapWidth;
@@ -865,6 +975,7 @@ struct Layout
             x = pen.x;
             y = pen.y;
             drop = lineDrop;
+            writer.SetLine(y, drop);
             cursorY = snap(pen.y - cursorAscent) + lineDrop;
             lineW = lineWidth;
             wordW = wordWidth;
@@ -899,14 +1010,7 @@ struct Layout
                     if (c == 32)
                     {
                         C[size_t(i)] = Vector2f(snap(x), cursorY);
-                        const float level = y + drop;
-                        const Vector3f a(x, level, 0), b(x + spaceAdvance, level, 0);
-                        P[v] = a;
-                        P[v + 1] = b;
-                        P[v + 2] = b;
-                        P[v + 3] = a;
-                        T[v] = T[v + 1] = T[v + 2] = T[v + 3] = Vector2f(0, 0);
-                        K[v] = K[v + 1] = K[v + 2] = K[v + 3] = colour;
+                        writer.Flat(V + v * kVertexStride, x, x + spaceAdvance, y + drop);
                         A[size_t(i)] = spaceAdvance;
                         if (run == 0)
                             breakAt = i - 1;
@@ -922,19 +1026,8 @@ struct Layout
                     C[size_t(i)] = Vector2f(snap(x), cursorY);
                     const GlyphQuad& q = quads[c];
                     const float advance = q.advance;
-                    const float left = q.left, right = q.right;
-                    const float upper = y + q.top + drop, lower = y + q.bottom + drop;
-                    const Vector2f t0 = q.uv[0], t1 = q.uv[1], t2 = q.uv[2], t3 = q.uv[3];
                     A[size_t(i)] = advance;
-                    P[v] = Vector3f(x + left, upper, 0);
-                    P[v + 1] = Vector3f(x + right, upper, 0);
-                    P[v + 2] = Vector3f(x + right, lower, 0);
-                    P[v + 3] = Vector3f(x + left, lower, 0);
-                    T[v] = t0;
-                    T[v + 1] = t1;
-                    T[v + 2] = t2;
-                    T[v + 3] = t3;
-                    K[v] = K[v + 1] = K[v + 2] = K[v + 3] = colour;
+                    writer.Glyph(V + v * kVertexStride, x, q.across, q.down, q.uv);
                     // The six indices (base + 1, + 2, + 0, + 2, + 3, + 0) in two stores: the base
                     // is repeated into every 16-bit lane and the offsets added, which never carry
                     // into the next lane (a mesh holds fewer than 65,536 vertices). Lanes are in
@@ -1054,6 +1147,9 @@ struct Layout
         positions = FixedStrideIterator<Vector3f, kVertexStride>(position.GetPointer());
         colours = FixedStrideIterator<ColorRGBA32, kVertexStride>(colour.GetPointer());
         uvs = FixedStrideIterator<Vector2f, kVertexStride>(uv.GetPointer());
+        vertexBytes = reinterpret_cast<uint8_t*>(position.GetPointer());
+        packedVertices = reinterpret_cast<uint8_t*>(colour.GetPointer()) == vertexBytes + sizeof(Vector3f) &&
+                         reinterpret_cast<uint8_t*>(uv.GetPointer()) == vertexBytes + sizeof(Vector3f) + sizeof(ColorRGBA32);
         for (int k = 0; k < materialCount; ++k)
         {
             indexLists[k].resize_uninitialized(6 * size_t(count));
@@ -1062,7 +1158,9 @@ struct Layout
         g.cursorPositions.resize(characters);
         cursors = g.cursorPositions.data();
         advances.resize_uninitialized(characters);
-        sizes.resize_uninitialized(characters);
+        // Only markup makes sizes differ, and only then are they written and read.
+        if (!changes.empty())
+            sizes.resize_uninitialized(characters);
         TextFormat base;
         base.style = g.fontStyle;
         base.colour = g.colour;
@@ -1076,7 +1174,7 @@ struct Layout
         presetDrops = !markup && ScaleOfSize(baseSize) == 1.0f;
         if (presetDrops)
             lineDrop = MetricsOfLine(baseSize).drop;
-        if (!markup)
+        if (!markup && packedVertices)
             RunPlain(text);
         else
             for (int i = 0; i <= count; ++i)

@@ -3,6 +3,7 @@
 // wrapping and tabs; the cache's lifetime; cursor placement and the character under a point.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/Public/TextMeshGenerator.h"
@@ -431,7 +432,11 @@ TEST_F(TextMeshGeneratorTest, PlainLinesLieExactlyWhereTheSameLinesWithMarkupLie
             {
                 const size_t av = size_t(4 * i + v), bv = size_t(4 * j + v);
                 EXPECT_EQ(aPositions[av], bPositions[bv]) << "character " << i << " vertex " << v;
+                // To the bit: the two loops write vertices differently, and a zero's sign is a
+                // difference equality would not see.
+                EXPECT_EQ(memcmp(&aPositions[av], &bPositions[bv], sizeof(Vector3f)), 0) << "character " << i << " vertex " << v;
                 EXPECT_EQ(aUVs[av], bUVs[bv]) << "character " << i << " vertex " << v;
+                EXPECT_EQ(memcmp(&aUVs[av], &bUVs[bv], sizeof(Vector2f)), 0) << "character " << i << " vertex " << v;
                 EXPECT_EQ(aColours[av], colour) << "character " << i << " vertex " << v;
                 EXPECT_EQ(bColours[bv], colour) << "character " << i << " vertex " << v;
             }

@@ -154,9 +154,10 @@ void TransportiPhone::ContinueRequest()
 
 void TransportiPhone::ResumeRequestJob(void* userData)
 {
-    // The paused chain keeps the request, and with it this transport, alive until this resume.
+    // The paused chain keeps the request, and with it this transport, alive until this resume;
+    // the steps it runs may end the request, so the transport is not read after.
     TransportiPhone* transport = static_cast<TransportiPhone*>(userData);
-    transport->m_Request->ResumeRequest(ZelkoWebRequestError(transport->m_ResumeCode.load(std::memory_order_acquire)));
+    transport->m_Request->ResumeRequestInJob(ZelkoWebRequestError(transport->m_ResumeCode.load(std::memory_order_acquire)));
 }
 
 bool TransportiPhone::TimedOut()

@@ -429,17 +429,35 @@ void ZelkoWebRequest::StepApplyRedirectMethod()
     StoreError(GetTransport()->GetResult());
 }
 
-void ZelkoWebRequest::ResumeRequest(ZelkoWebRequestError code)
+bool ZelkoWebRequest::TakeResume(ZelkoWebRequestError code)
 {
-    Mutex::AutoLock lock(m_StepLock);
     if (!m_ChainRunning)
-        return;
+        return false;
     StoreError(code);
     if (GetError() < 2)
         StoreError(HandleResponse());
     else if (!m_Responses.empty())
         m_Responses.back()->SetStatusCode(GetTransport()->GetResponseCode());
-    ScheduleSteps();
+    return true;
+}
+
+void ZelkoWebRequest::ResumeRequest(ZelkoWebRequestError code)
+{
+    Mutex::AutoLock lock(m_StepLock);
+    if (TakeResume(code))
+        ScheduleSteps();
+}
+
+void ZelkoWebRequest::ResumeRequestInJob(ZelkoWebRequestError code)
+{
+    bool resumed;
+    {
+        Mutex::AutoLock lock(m_StepLock);
+        resumed = TakeResume(code);
+    }
+    // What the scheduled job would run, run here; the paused chain's reference keeps the request.
+    if (resumed)
+        RunPendingSteps();
 }
 
 void ZelkoWebRequest::StepFinishRequest()

@@ -91,6 +91,9 @@ public:
 
     // Called by an asynchronous transport, on its own thread, when its hop ended or was cancelled.
     void ResumeRequest(ZelkoWebRequestError code);
+    // The same from a job of the background queue, whose steps then run on in that job: one more
+    // job would wait for another worker to wake up for them.
+    void ResumeRequestInJob(ZelkoWebRequestError code);
 
     // Main thread, for scripts: begins the request with an operation attached and answers the
     // operation's new managed object. Null when the request was aborted before (no exception) or
@@ -113,6 +116,8 @@ private:
 
     static void RunPendingStepsJob(void* userData);
     void RunPendingSteps();
+    // Under the step lock: takes the hop's result; false when the chain ended already.
+    bool TakeResume(ZelkoWebRequestError code);
     void ScheduleSteps();
     void PushStep(Step step) { m_PendingSteps.push_back(step); }
 
