@@ -74,36 +74,99 @@ namespace
 // however few keys there are.
 constexpr size_t kRadixSortMinimumKeys = 128;
 
+// One byte of a key that differs between the keys of a list: which word, at which shift.
+struct RadixDigit
+{
+    int word;
+    int shift;
+};
+
+// One pass's counting sort of the records by the digit (shift into record.key): stable.
+template<class Record, class DigitOf>
+void RadixPass(const Record* from, Record* to, size_t count, uint32_t* offsets, DigitOf digitOf)
+{
+    uint32_t total = 0;
+    for (int b = 0; b < 256; ++b)
+    {
+        const uint32_t n = offsets[b];
+        offsets[b] = total;
+        total += n;
+    }
+    for (size_t i = 0; i < count; ++i)
+        to[offsets[digitOf(from[i])]++] = from[i];
+}
+
 // Sorts packed keys, whose order is that of their words as one unsigned number (words[0] the
 // most significant), by their bytes from the least significant up, one stable counting pass a
 // byte. Only the bytes that differ between keys get a pass: a list's keys share most of theirs
 // (one queue, few materials), so a few thousand keys take a handful of passes that never branch
 // on a comparison. A key is all words, so the order is the comparison sort's byte for byte.
+// Keys that come in the order of their last word's low half (the draw index a list's draws are
+// made with) need no pass for it: the stable passes keep that order among keys that tie above
+// it. When the rest is at most eight bytes, those bytes are gathered into one word beside the
+// key's position and the passes move that 16-byte record instead of the whole key; the keys are
+// put in place once, at the end.
 template<class Key>
 void RadixSortPackedKeys(Key* first, Key* last)
 {
     constexpr int kWords = int(sizeof(Key::words) / sizeof(uint64_t));
     const size_t count = size_t(last - first);
     uint64_t differ[kWords] = {};
+    bool inIndexOrder = true;
     for (size_t i = 1; i < count; ++i)
+    {
         for (int w = 0; w < kWords; ++w)
             differ[w] |= first[i].words[w] ^ first[0].words[w];
+        inIndexOrder &= uint32_t(first[i].words[kWords - 1]) > uint32_t(first[i - 1].words[kWords - 1]);
+    }
+    if (inIndexOrder)
+        differ[kWords - 1] &= ~uint64_t(0xFFFFFFFFu);
     // The passes' digits, least significant first.
-    struct Digit
-    {
-        int word;
-        int shift;
-    };
-    Digit digits[kWords * 8];
+    RadixDigit digits[kWords * 8];
     int digitCount = 0;
     for (int w = kWords - 1; w >= 0; --w)
         for (int shift = 0; shift < 64; shift += 8)
             if (((differ[w] >> shift) & 0xFFu) != 0)
-                digits[digitCount++] = Digit{w, shift};
+                digits[digitCount++] = RadixDigit{w, shift};
     if (digitCount == 0)
         return;
     // Every digit's histogram in one read of the keys.
     dynamic_array<uint32_t> counts(size_t(digitCount) * 256, 0u, kMemTempAlloc);
+    if (digitCount <= 8)
+    {
+        struct Gathered
+        {
+            uint64_t digits;
+            uint32_t position;
+        };
+        dynamic_array<Gathered> records(kMemTempAlloc);
+        records.resize_uninitialized(count * 2);
+        Gathered* from = records.data();
+        Gathered* to = from + count;
+        for (size_t i = 0; i < count; ++i)
+        {
+            uint64_t gathered = 0;
+            for (int d = 0; d < digitCount; ++d)
+            {
+                const uint64_t digit = (first[i].words[digits[d].word] >> digits[d].shift) & 0xFFu;
+                ++counts[size_t(d) * 256 + digit];
+                gathered |= digit << (8 * d);
+            }
+            from[i] = Gathered{gathered, uint32_t(i)};
+        }
+        for (int d = 0; d < digitCount; ++d)
+        {
+            const int shift = 8 * d;
+            RadixPass(from, to, count, &counts[size_t(d) * 256], [shift](const Gathered& g) { return (g.digits >> shift) & 0xFFu; });
+            std::swap(from, to);
+        }
+        dynamic_array<Key> sorted(kMemTempAlloc);
+        sorted.resize_uninitialized(count);
+        for (size_t i = 0; i < count; ++i)
+            sorted[i] = first[from[i].position];
+        std::copy(sorted.begin(), sorted.end(), first);
+        return;
+    }
     for (size_t i = 0; i < count; ++i)
         for (int d = 0; d < digitCount; ++d)
             ++counts[size_t(d) * 256 + ((first[i].words[digits[d].word] >> digits[d].shift) & 0xFFu)];
@@ -113,18 +176,9 @@ void RadixSortPackedKeys(Key* first, Key* last)
     Key* to = scratch.data();
     for (int d = 0; d < digitCount; ++d)
     {
-        uint32_t* offsets = &counts[size_t(d) * 256];
-        uint32_t total = 0;
-        for (int b = 0; b < 256; ++b)
-        {
-            const uint32_t n = offsets[b];
-            offsets[b] = total;
-            total += n;
-        }
         const int word = digits[d].word;
         const int shift = digits[d].shift;
-        for (size_t i = 0; i < count; ++i)
-            to[offsets[(from[i].words[word] >> shift) & 0xFFu]++] = from[i];
+        RadixPass(from, to, count, &counts[size_t(d) * 256], [word, shift](const Key& key) { return (key.words[word] >> shift) & 0xFFu; });
         std::swap(from, to);
     }
     if (from != first)
