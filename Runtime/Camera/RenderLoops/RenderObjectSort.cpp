@@ -81,7 +81,7 @@ struct RadixDigit
     int shift;
 };
 
-// One pass's counting sort of the records by the digit (shift into record.key): stable.
+// One stable counting pass of the records by the byte digitOf gives, offsets holding its counts.
 template<class Record, class DigitOf>
 void RadixPass(const Record* from, Record* to, size_t count, uint32_t* offsets, DigitOf digitOf)
 {
@@ -98,14 +98,15 @@ void RadixPass(const Record* from, Record* to, size_t count, uint32_t* offsets, 
 
 // Sorts packed keys, whose order is that of their words as one unsigned number (words[0] the
 // most significant), by their bytes from the least significant up, one stable counting pass a
-// byte. Only the bytes that differ between keys get a pass: a list's keys share most of theirs
+// byte. Only the bits that differ between keys take part: a list's keys share most of theirs
 // (one queue, few materials), so a few thousand keys take a handful of passes that never branch
 // on a comparison. A key is all words, so the order is the comparison sort's byte for byte.
 // Keys that come in the order of their last word's low half (the draw index a list's draws are
-// made with) need no pass for it: the stable passes keep that order among keys that tie above
-// it. When the rest is at most eight bytes, those bytes are gathered into one word beside the
-// key's position and the passes move that 16-byte record instead of the whole key; the keys are
-// put in place once, at the end.
+// made with) need nothing of it: the stable passes keep that order among keys that tie above it.
+// When the differing bits and the keys' positions fit one word (a list's draws differ in their
+// pass, material, distance bucket and distance: some thirty bits), each key's differing bits are
+// gathered above its position into that word, in their order, and the passes move those words
+// instead of the keys; the keys are put in place once, at the end.
 template<class Key>
 void RadixSortPackedKeys(Key* first, Key* last)
 {
@@ -121,52 +122,81 @@ void RadixSortPackedKeys(Key* first, Key* last)
     }
     if (inIndexOrder)
         differ[kWords - 1] &= ~uint64_t(0xFFFFFFFFu);
-    // The passes' digits, least significant first.
+
+    // The runs of differing bits, most significant first, and how many bits they take.
+    struct BitRun
+    {
+        int word;
+        int shift;
+        int width;
+    };
+    BitRun runs[kWords * 32];
+    int runCount = 0;
+    int differingBits = 0;
+    for (int w = 0; w < kWords; ++w)
+        for (int bit = 63; bit >= 0;)
+        {
+            if (((differ[w] >> bit) & 1u) == 0)
+            {
+                --bit;
+                continue;
+            }
+            const int top = bit;
+            while (bit >= 0 && ((differ[w] >> bit) & 1u) != 0)
+                --bit;
+            runs[runCount++] = BitRun{w, bit + 1, top - bit};
+            differingBits += top - bit;
+        }
+    if (differingBits == 0)
+        return;
+    int positionBits = 0;
+    while (positionBits < 64 && (uint64_t(count - 1) >> positionBits) != 0)
+        ++positionBits;
+    if (differingBits + positionBits <= 64)
+    {
+        const int digitCount = (differingBits + 7) / 8;
+        dynamic_array<uint32_t> counts(size_t(digitCount) * 256, 0u, kMemTempAlloc);
+        dynamic_array<uint64_t> records(kMemTempAlloc);
+        records.resize_uninitialized(count * 2);
+        uint64_t* from = records.data();
+        uint64_t* to = from + count;
+        for (size_t i = 0; i < count; ++i)
+        {
+            uint64_t gathered = 0;
+            for (int r = 0; r < runCount; ++r)
+            {
+                const BitRun& run = runs[r];
+                // A run is at most 63 bits wide here: the position takes a bit at least.
+                gathered = (gathered << run.width) | ((first[i].words[run.word] >> run.shift) & ((uint64_t(1) << run.width) - 1));
+            }
+            for (int d = 0; d < digitCount; ++d)
+                ++counts[size_t(d) * 256 + ((gathered >> (8 * d)) & 0xFFu)];
+            from[i] = (positionBits > 0 ? gathered << positionBits : gathered) | uint64_t(i);
+        }
+        for (int d = 0; d < digitCount; ++d)
+        {
+            const int shift = positionBits + 8 * d;
+            RadixPass(from, to, count, &counts[size_t(d) * 256], [shift](uint64_t record) { return (record >> shift) & 0xFFu; });
+            std::swap(from, to);
+        }
+        const uint64_t positionMask = positionBits >= 64 ? ~uint64_t(0) : (uint64_t(1) << positionBits) - 1;
+        dynamic_array<Key> sorted(kMemTempAlloc);
+        sorted.resize_uninitialized(count);
+        for (size_t i = 0; i < count; ++i)
+            sorted[i] = first[from[i] & positionMask];
+        std::copy(sorted.begin(), sorted.end(), first);
+        return;
+    }
+
+    // Otherwise a pass a differing byte over the whole keys, least significant first.
     RadixDigit digits[kWords * 8];
     int digitCount = 0;
     for (int w = kWords - 1; w >= 0; --w)
         for (int shift = 0; shift < 64; shift += 8)
             if (((differ[w] >> shift) & 0xFFu) != 0)
                 digits[digitCount++] = RadixDigit{w, shift};
-    if (digitCount == 0)
-        return;
     // Every digit's histogram in one read of the keys.
     dynamic_array<uint32_t> counts(size_t(digitCount) * 256, 0u, kMemTempAlloc);
-    if (digitCount <= 8)
-    {
-        struct Gathered
-        {
-            uint64_t digits;
-            uint32_t position;
-        };
-        dynamic_array<Gathered> records(kMemTempAlloc);
-        records.resize_uninitialized(count * 2);
-        Gathered* from = records.data();
-        Gathered* to = from + count;
-        for (size_t i = 0; i < count; ++i)
-        {
-            uint64_t gathered = 0;
-            for (int d = 0; d < digitCount; ++d)
-            {
-                const uint64_t digit = (first[i].words[digits[d].word] >> digits[d].shift) & 0xFFu;
-                ++counts[size_t(d) * 256 + digit];
-                gathered |= digit << (8 * d);
-            }
-            from[i] = Gathered{gathered, uint32_t(i)};
-        }
-        for (int d = 0; d < digitCount; ++d)
-        {
-            const int shift = 8 * d;
-            RadixPass(from, to, count, &counts[size_t(d) * 256], [shift](const Gathered& g) { return (g.digits >> shift) & 0xFFu; });
-            std::swap(from, to);
-        }
-        dynamic_array<Key> sorted(kMemTempAlloc);
-        sorted.resize_uninitialized(count);
-        for (size_t i = 0; i < count; ++i)
-            sorted[i] = first[from[i].position];
-        std::copy(sorted.begin(), sorted.end(), first);
-        return;
-    }
     for (size_t i = 0; i < count; ++i)
         for (int d = 0; d < digitCount; ++d)
             ++counts[size_t(d) * 256 + ((first[i].words[digits[d].word] >> digits[d].shift) & 0xFFu)];
