@@ -342,11 +342,10 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             const uint32_t ahead = loop.objects[position].nodeIndex;
             if (ahead < nodeCount && nodes[ahead].materials != nullptr)
                 __builtin_prefetch(nodes[ahead].materials);
-            const uint32_t blockAhead = loop.lightBlockOffsets[position];
-            if (blockAhead != ForwardShaderRenderLoop::kNoLightBlock)
+            if (const ForwardLightsBlock* blockAhead = loop.lightBlocks[position])
             {
                 // By address: a prefetch never faults.
-                const uintptr_t at = reinterpret_cast<uintptr_t>(loop.lightBlocks.data()) + blockAhead + kLightBlockHeader;
+                const uintptr_t at = reinterpret_cast<uintptr_t>(blockAhead) + kLightBlockHeader;
                 __builtin_prefetch(reinterpret_cast<const void*>(at));
                 __builtin_prefetch(reinterpret_cast<const void*>(at + kCacheLine));
             }
@@ -380,9 +379,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         if (material == nullptr || draw.pass == nullptr)
             continue;
 
-        const uint32_t blockOffset = loop.lightBlockOffsets[draw.position];
-        const ForwardLightsBlock* block =
-            blockOffset != ForwardShaderRenderLoop::kNoLightBlock ? &ForwardLightsBlock::At(loop.lightBlocks, blockOffset) : nullptr;
+        const ForwardLightsBlock* block = loop.lightBlocks[draw.position];
         Shader* shader = object.shader != nullptr ? object.shader : material->shader;
 
         ForwardDrawState state;
@@ -546,14 +543,16 @@ int32_t RenderTargetDimension(const Camera* camera, bool width)
 // thread, where a job's hand-over would cost more than it saves.
 constexpr uint32_t kObjectsPerPackSlice = 256;
 
-// One slice of a list's objects as one job packs it: its light blocks (offsets into them in the
-// loop's lightBlockOffsets until the join) and its draws, which the join appends to the loop's in
+// One slice of a list's objects as one job packs it: the loop's buffer its light blocks go into,
+// their offsets while the buffer grows, and its draws, which the join appends to the loop's in
 // slice order, the order one pass over the list makes; and whether a draw is of a grab pass.
 struct ForwardPackSlice
 {
+    static constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
     uint32_t first = 0;
     uint32_t end = 0;
-    dynamic_array<uint8_t> lightBlocks{kMemTempJobAlloc};
+    dynamic_array<uint8_t>* lightBlocks = nullptr;
+    dynamic_array<uint32_t> blockOffsets{kMemTempJobAlloc};
     dynamic_array<ForwardDrawEntry> draws{kMemTempJobAlloc};
     bool hasGrab = false;
 };
@@ -563,7 +562,7 @@ struct ForwardPackSlice
 // else shared; the join and the sort run after every slice.
 struct ForwardPackJob
 {
-    static constexpr int kMaxSlices = 8;
+    static constexpr int kMaxSlices = ForwardShaderRenderLoop::kMaxPackSlices;
     ForwardShaderRenderLoop* loop = nullptr;
     RenderLoopObject* callerObjects = nullptr;
     size_t callerCount = 0;
@@ -592,12 +591,15 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
     // (and copies) the buffer; more lights grow it as they come. A draw or two an object.
     constexpr size_t kLightsPerBlock = 2 + ForwardLightsBlock::kMaxForwardVertexLights;
     const size_t count = slice.end - slice.first;
-    slice.lightBlocks.reserve(count * (sizeof(ForwardLightsBlock) + 8 + kLightsPerBlock * (sizeof(const ActiveLight*) + sizeof(float))));
+    dynamic_array<uint8_t>& blocks = *slice.lightBlocks;
+    blocks.reserve(count * (sizeof(ForwardLightsBlock) + 8 + kLightsPerBlock * (sizeof(const ActiveLight*) + sizeof(float))));
     slice.draws.reserve(count * 2);
+    slice.blockOffsets.resize_uninitialized(count);
     ForwardPassChoices passChoices;
     for (size_t i = slice.first; i < slice.end; ++i)
     {
-        loop->lightBlockOffsets[i] = ForwardShaderRenderLoop::kNoLightBlock;
+        uint32_t& blockOffset = slice.blockOffsets[i - slice.first];
+        blockOffset = ForwardPackSlice::kNoBlock;
         RenderLoopObject& object = loop->objects[i];
         if (nodes == nullptr || object.shader == nullptr)
             continue;
@@ -629,10 +631,10 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
         objectData.worldBounds = &node.worldAABB;
         objectData.layer = node.layer;
         const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, object.subMesh);
-        const size_t offset = PackForwardObjectLights(slice.lightBlocks, lighting.lights, lighting.lightCount, *job.visibleLights, objectData,
+        const size_t offset = PackForwardObjectLights(blocks, lighting.lights, lighting.lightCount, *job.visibleLights, objectData,
                                                       custom.sheet, !lighting.hasOutsideViewLights, settings, 0.0f, nullptr);
-        loop->lightBlockOffsets[i] = uint32_t(offset);
-        const ForwardLightsBlock& block = ForwardLightsBlock::At(slice.lightBlocks, offset);
+        blockOffset = uint32_t(offset);
+        const ForwardLightsBlock& block = ForwardLightsBlock::At(blocks, offset);
         const bool hasAdditive = block.pixelLightCount > 0;
 
         SharedMaterialData* material = ObjectMaterial(node, object);
@@ -689,6 +691,12 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
         if (choice != nullptr)
             passChoices.Keep();
     }
+    // The buffer grows no more: the blocks' places.
+    for (size_t i = slice.first; i < slice.end; ++i)
+    {
+        const uint32_t offset = slice.blockOffsets[i - slice.first];
+        loop->lightBlocks[i] = offset != ForwardPackSlice::kNoBlock ? &ForwardLightsBlock::At(blocks, offset) : nullptr;
+    }
 }
 
 void PackSliceJob(void* data, unsigned index)
@@ -697,41 +705,26 @@ void PackSliceJob(void* data, unsigned index)
     PackSlice(job, job.slices[index]);
 }
 
-// Appends the slices' blocks and draws to the loop's in slice order, each slice's block offsets
-// moved by the bytes before it (8-byte aligned, as the blocks are); a single slice's buffers
-// become the loop's as they are.
+// Appends the slices' draws to the loop's in slice order; a single slice's become the loop's as
+// they are. The light blocks stay in the slices' buffers.
 void JoinSlices(ForwardPackJob& job)
 {
     ForwardShaderRenderLoop& loop = *job.loop;
     if (job.sliceCount == 1)
     {
         ForwardPackSlice& slice = job.slices[0];
-        loop.lightBlocks.swap(slice.lightBlocks);
         loop.draws.swap(slice.draws);
         job.hasGrab = slice.hasGrab;
         return;
     }
-    size_t blockBytes = 0;
     size_t drawCount = 0;
-    size_t bases[ForwardPackJob::kMaxSlices];
     for (int s = 0; s < job.sliceCount; ++s)
-    {
-        bases[s] = blockBytes;
-        blockBytes = (blockBytes + job.slices[s].lightBlocks.size() + 7) & ~size_t(7);
         drawCount += job.slices[s].draws.size();
-    }
-    loop.lightBlocks.resize_uninitialized(blockBytes);
     loop.draws.resize_uninitialized(0);
     loop.draws.reserve(drawCount);
     for (int s = 0; s < job.sliceCount; ++s)
     {
         const ForwardPackSlice& slice = job.slices[s];
-        if (!slice.lightBlocks.empty())
-            memcpy(loop.lightBlocks.data() + bases[s], slice.lightBlocks.data(), slice.lightBlocks.size());
-        if (bases[s] != 0)
-            for (uint32_t i = slice.first; i < slice.end; ++i)
-                if (loop.lightBlockOffsets[i] != ForwardShaderRenderLoop::kNoLightBlock)
-                    loop.lightBlockOffsets[i] += uint32_t(bases[s]);
         job.hasGrab |= slice.hasGrab;
         loop.draws.insert(loop.draws.end(), slice.draws.begin(), slice.draws.end());
     }
@@ -770,9 +763,11 @@ void JoinAndSortJob(void* data)
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(MemLabelId label)
-    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlockOffsets(label), lightBlocks(label), draws(label), sortKeys(label),
+    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlocks(label), draws(label), sortKeys(label),
       drawKeys(label), compactDrawKeys(label), unsortedDraws(label), grabs(label)
 {
+    for (dynamic_array<uint8_t>& buffer : lightBlockBuffers)
+        buffer.set_memory_label(label);
 }
 
 ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
@@ -872,7 +867,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         loop->lightmapSettings = scene->lightmapSettingsData;
     }
     loop->objects.assign(objects.begin(), objects.end());
-    loop->lightBlockOffsets.resize_uninitialized(objects.size());
+    loop->lightBlocks.resize_uninitialized(objects.size());
     loop->shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
     if (scene != nullptr)
         loop->ambientAndLightmapState = scene->ambientAndLightmapState;
@@ -921,6 +916,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         {
             pack->slices[s].first = uint32_t(uint64_t(objectCount) * uint32_t(s) / uint32_t(pack->sliceCount));
             pack->slices[s].end = uint32_t(uint64_t(objectCount) * uint32_t(s + 1) / uint32_t(pack->sliceCount));
+            pack->slices[s].lightBlocks = &loop->lightBlockBuffers[s];
         }
         ScheduleJobForEach(sortFence, &PackSliceJob, pack, pack->sliceCount, &JoinAndSortJob, kScheduleJobsImmediately);
     }
@@ -929,6 +925,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         pack->sliceCount = 1;
         pack->slices[0].first = 0;
         pack->slices[0].end = objectCount;
+        pack->slices[0].lightBlocks = &loop->lightBlockBuffers[0];
         PackSlice(*pack, pack->slices[0]);
         JoinSlices(*pack);
         if (!pack->hasGrab)
