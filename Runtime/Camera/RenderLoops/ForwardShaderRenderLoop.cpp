@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -341,11 +342,10 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             const uint32_t ahead = loop.objects[position].nodeIndex;
             if (ahead < nodeCount && nodes[ahead].materials != nullptr)
                 __builtin_prefetch(nodes[ahead].materials);
-            const uint32_t blockAhead = loop.lightBlockOffsets[position];
-            if (blockAhead != ForwardShaderRenderLoop::kNoLightBlock)
+            if (const ForwardLightsBlock* blockAhead = loop.lightBlocks[position])
             {
                 // By address: a prefetch never faults.
-                const uintptr_t at = reinterpret_cast<uintptr_t>(loop.lightBlocks.data()) + blockAhead + kLightBlockHeader;
+                const uintptr_t at = reinterpret_cast<uintptr_t>(blockAhead) + kLightBlockHeader;
                 __builtin_prefetch(reinterpret_cast<const void*>(at));
                 __builtin_prefetch(reinterpret_cast<const void*>(at + kCacheLine));
             }
@@ -379,9 +379,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         if (material == nullptr || draw.pass == nullptr)
             continue;
 
-        const uint32_t blockOffset = loop.lightBlockOffsets[draw.position];
-        const ForwardLightsBlock* block =
-            blockOffset != ForwardShaderRenderLoop::kNoLightBlock ? &ForwardLightsBlock::At(loop.lightBlocks, blockOffset) : nullptr;
+        const ForwardLightsBlock* block = loop.lightBlocks[draw.position];
         Shader* shader = object.shader != nullptr ? object.shader : material->shader;
 
         ForwardDrawState state;
@@ -540,12 +538,236 @@ int32_t RenderTargetDimension(const Camera* camera, bool width)
     const Rectf rect = camera->GetScreenViewportRect();
     return int32_t(width ? rect.width : rect.height);
 }
+
+// Objects per slice of the packing: below two slices' worth a list is packed on the calling
+// thread, where a job's hand-over would cost more than it saves.
+constexpr uint32_t kObjectsPerPackSlice = 256;
+
+// One slice of a list's objects as one job packs it: the loop's buffer its light blocks go into,
+// their offsets while the buffer grows, and its draws, which the join appends to the loop's in
+// slice order, the order one pass over the list makes; and whether a draw is of a grab pass.
+struct ForwardPackSlice
+{
+    static constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
+    uint32_t first = 0;
+    uint32_t end = 0;
+    dynamic_array<uint8_t>* lightBlocks = nullptr;
+    dynamic_array<uint32_t> blockOffsets{kMemTempJobAlloc};
+    dynamic_array<ForwardDrawEntry> draws{kMemTempJobAlloc};
+    bool hasGrab = false;
+};
+
+// What the packing of one list reads, its slices and, after the join, whether a draw is of a grab
+// pass. The slices write disjoint objects of the loop (and of the caller's list) and nothing
+// else shared; the join and the sort run after every slice.
+struct ForwardPackJob
+{
+    static constexpr int kMaxSlices = ForwardShaderRenderLoop::kMaxPackSlices;
+    ForwardShaderRenderLoop* loop = nullptr;
+    RenderLoopObject* callerObjects = nullptr;
+    size_t callerCount = 0;
+    const RenderNode* nodes = nullptr;
+    const SharedRendererScene* scene = nullptr;
+    const ActiveLights* visibleLights = nullptr;
+    ForwardLightSettings settings;
+    bool vertexLitPath = false;
+    bool softVegetation = false;
+    bool opaque = true;
+    bool rough = false;
+    int sliceCount = 0;
+    ForwardPackSlice slices[kMaxSlices];
+    bool hasGrab = false;
+};
+
+// Chooses the subshaders and passes of the slice's objects and packs their lights.
+void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
+{
+    ForwardShaderRenderLoop* const loop = job.loop;
+    const RenderNode* const nodes = job.nodes;
+    const bool vertexLitPath = job.vertexLitPath;
+    const bool softVegetation = job.softVegetation;
+    ForwardLightSettings settings = job.settings;
+    // Room for a block per object with its pixel and vertex lights, so that packing rarely grows
+    // (and copies) the buffer; more lights grow it as they come. A draw or two an object.
+    constexpr size_t kLightsPerBlock = 2 + ForwardLightsBlock::kMaxForwardVertexLights;
+    const size_t count = slice.end - slice.first;
+    dynamic_array<uint8_t>& blocks = *slice.lightBlocks;
+    blocks.reserve(count * (sizeof(ForwardLightsBlock) + 8 + kLightsPerBlock * (sizeof(const ActiveLight*) + sizeof(float))));
+    slice.draws.reserve(count * 2);
+    slice.blockOffsets.resize_uninitialized(count);
+    ForwardPassChoices passChoices;
+    for (size_t i = slice.first; i < slice.end; ++i)
+    {
+        uint32_t& blockOffset = slice.blockOffsets[i - slice.first];
+        blockOffset = ForwardPackSlice::kNoBlock;
+        RenderLoopObject& object = loop->objects[i];
+        if (nodes == nullptr || object.shader == nullptr)
+            continue;
+        const RenderNode& node = nodes[object.nodeIndex];
+        const bool lightmapped = IsLightmapped(node);
+        bool vertexLit = vertexLitPath;
+        if (object.subShader < 0)
+        {
+            const int chosen = ChooseForwardSubShader(*object.shader, vertexLitPath, lightmapped, vertexLit);
+            if (chosen < 0)
+                continue;
+            object.subShader = int16_t(chosen);
+            // The dispatcher's entry learns the choice too.
+            if (i < job.callerCount)
+                job.callerObjects[i].subShader = int16_t(chosen);
+        }
+        const Tessik::SubShader* subShader = GetSubShader(object.shader, object.subShader);
+        if (subShader == nullptr)
+            continue;
+
+        settings.flags = (lightmapped ? ForwardLightSettings::kUsesBakedLightmap : 0u) |
+                         (vertexLit ? ForwardLightSettings::kVertexLitPass : 0u) |
+                         (uint32_t(ObjectProbeMode(loop->ambientAndLightmapState, node)) << ForwardLightSettings::kProbeModeShift);
+        if (!vertexLit && !subShader->HasForwardAdd())
+            settings.flags |= ForwardLightSettings::kNoPixelAdditionalLights;
+
+        const PerObjectLighting lighting = job.scene != nullptr ? GetPerObjectLighting(*job.scene, int32_t(object.nodeIndex)) : PerObjectLighting();
+        ForwardObjectData objectData;
+        objectData.worldBounds = &node.worldAABB;
+        objectData.layer = node.layer;
+        const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, object.subMesh);
+        const size_t offset = PackForwardObjectLights(blocks, lighting.lights, lighting.lightCount, *job.visibleLights, objectData,
+                                                      custom.sheet, !lighting.hasOutsideViewLights, settings, 0.0f, nullptr);
+        blockOffset = uint32_t(offset);
+        const ForwardLightsBlock& block = ForwardLightsBlock::At(blocks, offset);
+        const bool hasAdditive = block.pixelLightCount > 0;
+
+        SharedMaterialData* material = ObjectMaterial(node, object);
+        const uint32_t passChoiceFlags = (vertexLit ? 1u : 0u) | (lightmapped ? 2u : 0u) | (hasAdditive ? 4u : 0u);
+        if (const ForwardPassChoice* known = passChoices.Find(subShader, material, passChoiceFlags))
+        {
+            for (uint32_t k = 0; k < known->count; ++k)
+            {
+                ForwardDrawEntry entry;
+                entry.pass = known->passes[k];
+                entry.position = uint32_t(i);
+                entry.drawKey = known->drawKeys[k];
+                slice.draws.push_back(entry);
+            }
+            continue;
+        }
+        ForwardPassChoice* choice = passChoices.Start(subShader, material, passChoiceFlags);
+        // The filter runs once a pass: its answers for the first 64 passes are kept for the
+        // emission, which asks again only past them.
+        const int passCount = subShader->GetPassCount();
+        uint64_t drawnPasses = 0;
+        int kept = 0;
+        for (int p = 0; p < passCount; ++p)
+            if (ForwardPassIsDrawn(*subShader->GetPass(p), material, vertexLit, lightmapped, hasAdditive, softVegetation))
+            {
+                if (p < 64)
+                    drawnPasses |= uint64_t(1) << p;
+                ++kept;
+            }
+        bool first = true;
+        for (int p = 0; p < passCount; ++p)
+        {
+            Tessik::Pass* pass = subShader->GetPass(p);
+            const bool drawn = p < 64 ? ((drawnPasses >> p) & 1u) != 0
+                                      : ForwardPassIsDrawn(*pass, material, vertexLit, lightmapped, hasAdditive, softVegetation);
+            if (!drawn)
+                continue;
+            ForwardDrawEntry entry;
+            entry.pass = pass;
+            entry.position = uint32_t(i);
+            entry.drawKey = uint32_t(p & 0xFF) | (uint32_t(pass->GetState().GetPassType() & 0xFF) << 8) |
+                        (first ? ForwardDrawEntry::kFirstPass : 0u) | (kept > 1 ? ForwardDrawEntry::kMultiPass : 0u);
+            if (pass->GetKind() == Tessik::Pass::kKindGrab)
+            {
+                // A grab pass asks for its texture object by object, on the main thread.
+                choice = nullptr;
+                slice.hasGrab = true;
+            }
+            if (choice != nullptr && !choice->Add(pass, entry.drawKey))
+                choice = nullptr;
+            slice.draws.push_back(entry);
+            first = false;
+        }
+        if (choice != nullptr)
+            passChoices.Keep();
+    }
+    // The buffer grows no more: the blocks' places.
+    for (size_t i = slice.first; i < slice.end; ++i)
+    {
+        const uint32_t offset = slice.blockOffsets[i - slice.first];
+        loop->lightBlocks[i] = offset != ForwardPackSlice::kNoBlock ? &ForwardLightsBlock::At(blocks, offset) : nullptr;
+    }
+}
+
+void PackSliceJob(void* data, unsigned index)
+{
+    ForwardPackJob& job = *static_cast<ForwardPackJob*>(data);
+    PackSlice(job, job.slices[index]);
+}
+
+// Appends the slices' draws to the loop's in slice order; a single slice's become the loop's as
+// they are. The light blocks stay in the slices' buffers.
+void JoinSlices(ForwardPackJob& job)
+{
+    ForwardShaderRenderLoop& loop = *job.loop;
+    if (job.sliceCount == 1)
+    {
+        ForwardPackSlice& slice = job.slices[0];
+        loop.draws.swap(slice.draws);
+        job.hasGrab = slice.hasGrab;
+        return;
+    }
+    size_t drawCount = 0;
+    for (int s = 0; s < job.sliceCount; ++s)
+        drawCount += job.slices[s].draws.size();
+    loop.draws.resize_uninitialized(0);
+    loop.draws.reserve(drawCount);
+    for (int s = 0; s < job.sliceCount; ++s)
+    {
+        const ForwardPackSlice& slice = job.slices[s];
+        job.hasGrab |= slice.hasGrab;
+        loop.draws.insert(loop.draws.end(), slice.draws.begin(), slice.draws.end());
+    }
+}
+
+// Sorts the loop's draws: the opaque order through the packed keys, or back to front.
+void SortDraws(ForwardPackJob& job)
+{
+    ForwardShaderRenderLoop& loop = *job.loop;
+    if (loop.draws.size() <= 1 || job.nodes == nullptr)
+        return;
+    if (job.opaque)
+    {
+        loop.opaqueSortNodes = job.nodes;
+        loop.opaqueSortRough = job.rough;
+        SortOpaqueDraws(&loop);
+    }
+    else
+        SortRenderLoopEntries(loop.draws.begin(), loop.draws.end(), loop.draws.size(),
+                              ForwardTransparentObjectOrder{loop.objects.data(), job.nodes, job.rough});
+}
+
+void SortJob(void* data)
+{
+    SortDraws(*static_cast<ForwardPackJob*>(data));
+}
+
+// After the last slice: the join, and the sort unless a grab pass waits for the main thread.
+void JoinAndSortJob(void* data)
+{
+    ForwardPackJob& job = *static_cast<ForwardPackJob*>(data);
+    JoinSlices(job);
+    if (!job.hasGrab)
+        SortDraws(job);
+}
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(MemLabelId label)
-    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlockOffsets(label), lightBlocks(label), draws(label), sortKeys(label),
+    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlocks(label), draws(label), sortKeys(label),
       drawKeys(label), compactDrawKeys(label), unsortedDraws(label), grabs(label)
 {
+    for (dynamic_array<uint8_t>& buffer : lightBlockBuffers)
+        buffer.set_memory_label(label);
 }
 
 ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
@@ -645,12 +867,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         loop->lightmapSettings = scene->lightmapSettingsData;
     }
     loop->objects.assign(objects.begin(), objects.end());
-    loop->lightBlockOffsets.resize_uninitialized(objects.size());
-    // Room for a block per object with its pixel and vertex lights, so that packing rarely grows
-    // (and copies) the buffer; more lights grow it as they come. A draw or two an object.
-    constexpr size_t kLightsPerBlock = 2 + ForwardLightsBlock::kMaxForwardVertexLights;
-    loop->lightBlocks.reserve(objects.size() * (sizeof(ForwardLightsBlock) + 8 + kLightsPerBlock * (sizeof(const ActiveLight*) + sizeof(float))));
-    loop->draws.reserve(objects.size() * 2);
+    loop->lightBlocks.resize_uninitialized(objects.size());
     loop->shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
     if (scene != nullptr)
         loop->ambientAndLightmapState = scene->ambientAndLightmapState;
@@ -672,124 +889,47 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     settings.ambientSH.GetShaderConstants(loop->ambientSHConstants);
     settings.ambientSHConstants = loop->ambientSHConstants;
 
-    ForwardPassChoices passChoices;
-    for (size_t i = 0; i < loop->objects.size(); ++i)
-    {
-        loop->lightBlockOffsets[i] = ForwardShaderRenderLoop::kNoLightBlock;
-        RenderLoopObject& object = loop->objects[i];
-        if (nodes == nullptr || object.shader == nullptr)
-            continue;
-        const RenderNode& node = nodes[object.nodeIndex];
-        const bool lightmapped = IsLightmapped(node);
-        bool vertexLit = vertexLitPath;
-        if (object.subShader < 0)
-        {
-            const int chosen = ChooseForwardSubShader(*object.shader, vertexLitPath, lightmapped, vertexLit);
-            if (chosen < 0)
-                continue;
-            object.subShader = int16_t(chosen);
-            // The dispatcher's entry learns the choice too.
-            if (i < objects.size())
-                const_cast<RenderLoopObject&>(objects[i]).subShader = int16_t(chosen);
-        }
-        const Tessik::SubShader* subShader = GetSubShader(object.shader, object.subShader);
-        if (subShader == nullptr)
-            continue;
-
-        settings.flags = (lightmapped ? ForwardLightSettings::kUsesBakedLightmap : 0u) |
-                         (vertexLit ? ForwardLightSettings::kVertexLitPass : 0u) |
-                         (uint32_t(ObjectProbeMode(loop->ambientAndLightmapState, node)) << ForwardLightSettings::kProbeModeShift);
-        if (!vertexLit && !subShader->HasForwardAdd())
-            settings.flags |= ForwardLightSettings::kNoPixelAdditionalLights;
-
-        const PerObjectLighting lighting = scene != nullptr ? GetPerObjectLighting(*scene, int32_t(object.nodeIndex)) : PerObjectLighting();
-        ForwardObjectData objectData;
-        objectData.worldBounds = &node.worldAABB;
-        objectData.layer = node.layer;
-        const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, object.subMesh);
-        const size_t offset = PackForwardObjectLights(loop->lightBlocks, lighting.lights, lighting.lightCount, visibleLights, objectData,
-                                                      custom.sheet, !lighting.hasOutsideViewLights, settings, 0.0f, nullptr);
-        loop->lightBlockOffsets[i] = uint32_t(offset);
-        const ForwardLightsBlock& block = ForwardLightsBlock::At(loop->lightBlocks, offset);
-        const bool hasAdditive = block.pixelLightCount > 0;
-
-        SharedMaterialData* material = ObjectMaterial(node, object);
-        const uint32_t passChoiceFlags = (vertexLit ? 1u : 0u) | (lightmapped ? 2u : 0u) | (hasAdditive ? 4u : 0u);
-        if (const ForwardPassChoice* known = passChoices.Find(subShader, material, passChoiceFlags))
-        {
-            for (uint32_t k = 0; k < known->count; ++k)
-            {
-                ForwardDrawEntry entry;
-                entry.pass = known->passes[k];
-                entry.position = uint32_t(i);
-                entry.drawKey = known->drawKeys[k];
-                loop->draws.push_back(entry);
-            }
-            continue;
-        }
-        ForwardPassChoice* choice = passChoices.Start(subShader, material, passChoiceFlags);
-        // The filter runs once a pass: its answers for the first 64 passes are kept for the
-        // emission, which asks again only past them.
-        const int passCount = subShader->GetPassCount();
-        uint64_t drawnPasses = 0;
-        int kept = 0;
-        for (int p = 0; p < passCount; ++p)
-            if (ForwardPassIsDrawn(*subShader->GetPass(p), material, vertexLit, lightmapped, hasAdditive, softVegetation))
-            {
-                if (p < 64)
-                    drawnPasses |= uint64_t(1) << p;
-                ++kept;
-            }
-        bool first = true;
-        for (int p = 0; p < passCount; ++p)
-        {
-            Tessik::Pass* pass = subShader->GetPass(p);
-            const bool drawn = p < 64 ? ((drawnPasses >> p) & 1u) != 0
-                                      : ForwardPassIsDrawn(*pass, material, vertexLit, lightmapped, hasAdditive, softVegetation);
-            if (!drawn)
-                continue;
-            ForwardDrawEntry entry;
-            entry.pass = pass;
-            entry.position = uint32_t(i);
-            entry.drawKey = uint32_t(p & 0xFF) | (uint32_t(pass->GetState().GetPassType() & 0xFF) << 8) |
-                        (first ? ForwardDrawEntry::kFirstPass : 0u) | (kept > 1 ? ForwardDrawEntry::kMultiPass : 0u);
-            if (pass->GetKind() == Tessik::Pass::kKindGrab)
-            {
-                // A grab pass asks for its texture object by object.
-                choice = nullptr;
-                if (camera != nullptr && GrabPass::PrepareGrabTexture(loop->grabs, *pass, *camera))
-                {
-                    entry.drawKey |= ForwardDrawEntry::kPreparedGrab;
-                    loop->flags |= ForwardShaderRenderLoop::kHasGrabPass;
-                }
-            }
-            if (choice != nullptr && !choice->Add(pass, entry.drawKey))
-                choice = nullptr;
-            loop->draws.push_back(entry);
-            first = false;
-        }
-        if (choice != nullptr)
-            passChoices.Keep();
-    }
-
-    // The sort as a job: the camera's opaque sort mode 1 sorts front to back roughly, 2 does not,
-    // 0 does unless the device removes hidden surfaces itself.
-    JobFence sortFence;
+    // The objects are packed in slices, a job each when there are enough of them; the last
+    // slice's job joins the slices and sorts the draws, while this thread clears the target and
+    // runs the camera's event. A short list is packed here and sorted as a job.
+    ForwardPackJob* pack = ZELKO_NEW(ForwardPackJob, kMemTempJobAlloc)();
+    pack->loop = loop;
+    pack->callerObjects = const_cast<RenderLoopObject*>(objects.data());
+    pack->callerCount = objects.size();
+    pack->nodes = nodes;
+    pack->scene = scene;
+    pack->visibleLights = &visibleLights;
+    pack->settings = settings;
+    pack->vertexLitPath = vertexLitPath;
+    pack->softVegetation = softVegetation;
+    pack->opaque = opaque;
     // Cameras keep no opaque sort mode of their own (mode 0) and no device of this system removes
-    // hidden surfaces itself.
-    const bool rough = RenderObjectsSortRoughlyFrontToBack(0, false);
-    if (loop->draws.size() > 1 && nodes != nullptr)
+    // hidden surfaces itself: the camera's opaque sort mode 1 sorts front to back roughly, 2 does
+    // not, 0 does unless the device removes hidden surfaces itself.
+    pack->rough = RenderObjectsSortRoughlyFrontToBack(0, false);
+    const uint32_t objectCount = uint32_t(loop->objects.size());
+    pack->sliceCount = int(std::min<uint32_t>(ForwardPackJob::kMaxSlices, objectCount / kObjectsPerPackSlice));
+    JobFence sortFence;
+    if (pack->sliceCount >= 2)
     {
-        ForwardDrawEntry* first = loop->draws.data();
-        ForwardDrawEntry* last = first + loop->draws.size();
-        if (opaque)
+        for (int s = 0; s < pack->sliceCount; ++s)
         {
-            loop->opaqueSortNodes = nodes;
-            loop->opaqueSortRough = rough;
-            ScheduleJob(sortFence, &SortOpaqueDraws, loop);
+            pack->slices[s].first = uint32_t(uint64_t(objectCount) * uint32_t(s) / uint32_t(pack->sliceCount));
+            pack->slices[s].end = uint32_t(uint64_t(objectCount) * uint32_t(s + 1) / uint32_t(pack->sliceCount));
+            pack->slices[s].lightBlocks = &loop->lightBlockBuffers[s];
         }
-        else
-            ScheduleSortRenderLoopEntries(sortFence, first, last, ForwardTransparentObjectOrder{loop->objects.data(), nodes, rough});
+        ScheduleJobForEach(sortFence, &PackSliceJob, pack, pack->sliceCount, &JoinAndSortJob, kScheduleJobsImmediately);
+    }
+    else
+    {
+        pack->sliceCount = 1;
+        pack->slices[0].first = 0;
+        pack->slices[0].end = objectCount;
+        pack->slices[0].lightBlocks = &loop->lightBlockBuffers[0];
+        PackSlice(*pack, pack->slices[0]);
+        JoinSlices(*pack);
+        if (!pack->hasGrab)
+            ScheduleJob(sortFence, &SortJob, pack);
     }
 
     // Execute: the target's clear, camera event 10 or 16, the jobs, event 11 or 17.
@@ -813,6 +953,25 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
             loop->spotCookieTexture = uint32_t(cookie->GetTextureID());
     if (Texture2D* attenuation = BuiltinTextures::Attenuation())
         loop->attenuationTexture = uint32_t(attenuation->GetTextureID());
+
+    // The draws are known (and sorted) only now; grab textures are the main thread's to prepare,
+    // in the order one pass over the list meets them, and the draws wait for them to be sorted.
+    WaitForFence(sortFence);
+    if (pack->hasGrab)
+    {
+        for (ForwardDrawEntry& entry : loop->draws)
+        {
+            if (entry.pass->GetKind() != Tessik::Pass::kKindGrab)
+                continue;
+            if (camera != nullptr && GrabPass::PrepareGrabTexture(loop->grabs, *entry.pass, *camera))
+            {
+                entry.drawKey |= ForwardDrawEntry::kPreparedGrab;
+                loop->flags |= ForwardShaderRenderLoop::kHasGrabPass;
+            }
+        }
+        SortDraws(*pack);
+    }
+    ZELKO_DELETE(pack, kMemTempJobAlloc);
 
     if (IsGfxDevice())
     {
@@ -845,7 +1004,6 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         // With several jobs each starts from the projector nodes and queue its first draw finds.
         if (scratches.size() > 1 && context.nodes != nullptr && context.nodes->GetProjectorNodeCount() > 0)
         {
-            WaitForFence(sortFence);
             for (GfxDeviceAsyncCommand::ArgScratch* base : scratches)
             {
                 ForwardShaderRenderLoopScratch& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(base);
@@ -855,12 +1013,10 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
                 scratch.currentQueue = std::max(scratch.currentQueue, int32_t(int16_t(object.renderQueue)));
             }
         }
-        device.ExecuteAsyncJobs(int(scratches.size()), &RunForwardDrawJob, scratches.data(), loop, sortFence);
+        device.ExecuteAsyncJobs(int(scratches.size()), &RunForwardDrawJob, scratches.data(), loop, JobFence());
         for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
             scratch->Release();
     }
-    else
-        WaitForFence(sortFence);
 
     if (camera != nullptr)
     {

@@ -1,9 +1,10 @@
 #pragma once
 // The forward render loop: RenderForwardShaderLoop draws one sorted list of a camera render's
 // visible objects (the opaque list, then the transparent one, and the objects a deferred path
-// hands back) with forward shading. On the main thread it chooses every object's subshader and
-// passes, packs each object's lights into one ForwardLightsBlock, emits one ForwardDrawEntry per
-// pass that survives the pass filter and sorts those draws as a job; the draws themselves are
+// hands back) with forward shading. It chooses every object's subshader and passes, packs each
+// object's lights into one ForwardLightsBlock and emits one ForwardDrawEntry per pass that
+// survives the pass filter (a long list in slices, a job each; a short one on the main thread),
+// and sorts those draws as a job (grab textures are prepared on the main thread); the draws are
 // recorded by device async jobs over slices of the sorted list: one ForwardShaderRenderLoop
 // argument shared by every job, one ForwardShaderRenderLoopScratch per job. Each job draws through
 // a batch renderer of its own, so consecutive draws of one pass and light state form one batch;
@@ -22,6 +23,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 
 struct CullResults;
+struct ForwardLightsBlock;
 struct RenderLoopContext;
 struct RenderNode;
 struct SharedLightmapSettingsData;
@@ -86,9 +88,11 @@ public:
     uint32_t spotCookieTexture = 0;
     uint32_t attenuationTexture = 0;
     dynamic_array<RenderLoopObject> objects;
-    // Byte offset of each object's light block in lightBlocks (kNoLightBlock for a skipped object).
-    dynamic_array<uint32_t> lightBlockOffsets;
-    dynamic_array<uint8_t> lightBlocks;
+    // Each object's light block (null for a skipped object), in the buffer of the packing slice
+    // that made it: the slices pack on their own threads, and a block stays where it was packed.
+    static constexpr int kMaxPackSlices = 8;
+    dynamic_array<const ForwardLightsBlock*> lightBlocks;
+    dynamic_array<uint8_t> lightBlockBuffers[kMaxPackSlices];
     dynamic_array<ForwardDrawEntry> draws;
     // What the opaque sort reads of each object, the packed key of each draw (in one of two forms)
     // and the draws in list order, which the sorted keys name (opaque lists only; made by the
@@ -110,7 +114,6 @@ public:
     // The grab textures prepared for the list's grab passes.
     GrabSet grabs;
 
-    static constexpr uint32_t kNoLightBlock = 0xFFFFFFFFu;
 };
 
 // One draw job's own state: the caller's keywords and properties copied, its slice of the sorted

@@ -481,6 +481,58 @@ TEST_F(ForwardLoopTest, AGrabPassKeepsTheListInOneJob)
     EXPECT_EQ(DrawsOf(grabShader), (std::vector<std::string>{"300:1"}));
 }
 
+TEST_F(ForwardLoopTest, ALongListDrawsAsOnePassOverItWouldWhateverSlicesPackIt)
+{
+    // Lists short enough to be packed in one go and long enough for several slices, with a grab
+    // pass in a later slice: every object's base pass front to back, then its additive lights;
+    // the grab object's base pass after its grab, which keeps the list in one job.
+    struct Case
+    {
+        int nodes;
+        int grabAt;
+    };
+    const Case cases[] = {{300, 120}, {1300, 1000}, {2100, 1900}};
+    auto LightsOf = [](int node) { return node % 3 == 0 ? 2 : 1; };
+    Shader* shader = MakeShader("Forward/Lit", {{{"FORWARDBASE"}, {"FORWARDADD"}}});
+    Shader* grabShader = MakeShader("Forward/Grab", {{{"ALWAYS", true}, {"FORWARDBASE"}}});
+    SharedMaterialData* material = MakeMaterial(shader);
+    SharedMaterialData* grab = MakeMaterial(grabShader);
+    m_Device.jobAnswer = 4;
+    m_Device.minimumPerJob = 1;
+    for (const Case& c : cases)
+    {
+        const std::string at = std::to_string(c.nodes) + " nodes";
+        m_Scene->renderNodes.Clear(true);
+        m_Scene->visibleLights.ReleaseLights();
+        for (int i = 0; i < c.nodes; ++i)
+            AddNode(i == c.grabAt ? grab : material, 2000, 2.0f + 0.005f * float(i));
+        AddImportantPointLights(2);
+        // Every third object lists both lights, the others the first: blocks of two sizes.
+        m_Scene->perObjectLightOffsets.resize_uninitialized(0);
+        m_Scene->perObjectLights.resize_uninitialized(0);
+        for (int i = 0; i < c.nodes; ++i)
+        {
+            m_Scene->perObjectLightOffsets.push_back(int32_t(m_Scene->perObjectLights.size()));
+            for (int light = 0; light < LightsOf(i); ++light)
+                m_Scene->perObjectLights.push_back(PerObjectLightEntry{light, float(2 - light)});
+        }
+        m_Scene->perObjectLightOffsets.push_back(int32_t(m_Scene->perObjectLights.size()));
+        m_Draws.clear();
+        const size_t passesBefore = m_Device.GetAsyncPasses().size();
+        Run(1);
+        ASSERT_GE(m_Device.GetAsyncPasses().size(), passesBefore + 1) << at;
+        EXPECT_EQ(m_Device.GetAsyncPasses()[passesBefore].jobCount, 1) << at;
+        std::vector<std::string> expected;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < c.nodes; ++i)
+                for (int light = 0; light < (pass == 0 ? 1 : LightsOf(i)); ++light)
+                    if (i != c.grabAt)
+                        expected.push_back(std::to_string(i) + ":" + std::to_string(pass));
+        EXPECT_EQ(DrawsOf(shader), expected) << at;
+        EXPECT_EQ(DrawsOf(grabShader), (std::vector<std::string>{std::to_string(c.grabAt) + ":1"})) << at;
+    }
+}
+
 TEST_F(ForwardLoopTest, ProjectorNodesAreDrawnByTheListOfTheirQueueAlsoWhenItIsEmpty)
 {
     // No visible object; two projector nodes, one in each list's queue range.

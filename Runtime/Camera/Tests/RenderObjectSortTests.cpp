@@ -652,21 +652,27 @@ namespace
 {
 // Packed keys of a list of n draws: every word drawn from a few values (the words a list's draws
 // share) or from all of them, the last word's low half the draw index unless the case repeats
-// keys.
+// keys. Only the varying bits of a word differ between its values (a list's keys differ in a few
+// bytes: material, pass, distance), the others are one random value's.
 template<class Key>
-std::vector<Key> MakePackedKeys(size_t n, uint32_t seed, int distinctPerWord, bool repeatKeys)
+std::vector<Key> MakePackedKeys(size_t n, uint32_t seed, int distinctPerWord, bool repeatKeys, uint64_t varying = ~uint64_t(0))
 {
     std::mt19937_64 random(seed);
     constexpr size_t kWords = sizeof(Key::words) / sizeof(uint64_t);
+    uint64_t fixed[kWords] = {};
+    if (varying != ~uint64_t(0))
+        for (uint64_t& word : fixed)
+            word = random() & ~varying;
+    auto value = [&](size_t w) { return fixed[w] | (random() & varying); };
     std::vector<uint64_t> choices[kWords];
     for (size_t w = 0; w < kWords; ++w)
         for (int c = 0; c < std::max(distinctPerWord, 1); ++c)
-            choices[w].push_back(random());
+            choices[w].push_back(value(w));
     std::vector<Key> keys(n);
     for (size_t i = 0; i < n; ++i)
         for (size_t w = 0; w < kWords; ++w)
         {
-            uint64_t word = distinctPerWord > 0 ? choices[w][random() % choices[w].size()] : random();
+            uint64_t word = distinctPerWord > 0 ? choices[w][random() % choices[w].size()] : value(w);
             if (w == kWords - 1 && !repeatKeys)
                 word = (word & ~uint64_t(0xFFFFFFFFu)) | i;
             keys[i].words[w] = word;
@@ -682,15 +688,35 @@ void ExpectPackedKeysSortAsTheirOrder(const char* name)
         size_t count;
         int distinctPerWord;
         bool repeatKeys;
+        uint64_t varying = ~uint64_t(0);
     };
-    const Case cases[] = {{0, 1, false},   {1, 1, false},    {2, 2, true},     {127, 3, false}, {128, 1, false}, {128, 1, true},
-                          {129, 2, true},  {1000, 4, false}, {1000, 0, false}, {4096, 5, true}, {5000, 0, true}, {6000, 2, false}};
+    // Keys that differ in a few bytes only, at most eight of them besides the draw index or more,
+    // in the draw index's order or (repeated keys) not: every way the sort may take.
+    const Case cases[] = {{0, 1, false},
+                          {1, 1, false},
+                          {2, 2, true},
+                          {127, 3, false},
+                          {128, 1, false},
+                          {128, 1, true},
+                          {129, 2, true},
+                          {1000, 4, false},
+                          {1000, 0, false},
+                          {4096, 5, true},
+                          {5000, 0, true},
+                          {6000, 2, false},
+                          {6000, 4, false, 0x000000FF00000100u},
+                          {3000, 0, false, 0xFFFFu},
+                          {3000, 0, true, 0xFFFFu},
+                          {3000, 3, true, 0xFFFFu},
+                          {2000, 3, true, 0x00FF0000000000FFu},
+                          {2500, 0, false, 0xFFFF00000000FFFFu},
+                          {700, 6, false, 0x8000000000000001u}};
     uint32_t seed = 7;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << name << ": " << c.count << " keys, " << c.distinctPerWord << " values a word"
-                                        << (c.repeatKeys ? ", repeated keys" : ""));
-        std::vector<Key> keys = MakePackedKeys<Key>(c.count, seed++, c.distinctPerWord, c.repeatKeys);
+                                        << (c.repeatKeys ? ", repeated keys" : "") << ", varying bits " << std::hex << c.varying);
+        std::vector<Key> keys = MakePackedKeys<Key>(c.count, seed++, c.distinctPerWord, c.repeatKeys, c.varying);
         std::vector<Key> expected = keys;
         std::sort(expected.begin(), expected.end(), Order());
         SortRenderLoopEntries(keys.data(), keys.data() + keys.size(), keys.size(), Order());
