@@ -270,7 +270,7 @@ void PlanRecordPlaces(LightCullingJobData& data, const uint8_t* kinds)
     }
 }
 
-// Room in the target for the planned records.
+// Room in the target for the planned records, left unset: each is written whole at its place.
 void PrepareRecordRoom(LightCullingJobData& jobData, ActiveLights& out)
 {
     jobData.buildTarget = &out;
