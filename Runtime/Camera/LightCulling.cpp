@@ -10,6 +10,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Float4.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threading/ProcessorCount.h"
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -846,7 +847,11 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
         jobData.rangeStates[r].store(kRangeRectsRunning, std::memory_order_relaxed);
     jobData.plannedKinds.resize_uninitialized(count);
     jobData.nextRange.store(0, std::memory_order_relaxed);
-    ScheduleJobForEach(fence, CullAndBuildRangesJob, &jobData, jobData.rangeCount, nullptr);
+    // One job fewer than the processors the process may run on: this thread takes ranges too,
+    // and a job more would only take a processor from a thread in the middle of a range, which
+    // everyone then waits for. The jobs take the ranges in turn, so fewer of them leave none.
+    const int jobCount = std::min(jobData.rangeCount, std::max(1, GetAllowedProcessorCount() - 1));
+    ScheduleJobForEach(fence, CullAndBuildRangesJob, &jobData, jobCount, nullptr);
     for (size_t i = 0; i < count; ++i)
     {
         float fade;
