@@ -1,5 +1,14 @@
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/SharedLightData.h"
+#include <type_traits>
+
+template<>
+void dynamic_array<ActiveLight>::resize_uninitialized(size_t n, bool exact)
+{
+    static_assert(std::is_trivially_copyable_v<ActiveLight> && std::is_trivially_destructible_v<ActiveLight>);
+    GrowForResize(n, exact);
+    m_size = n;
+}
 
 void ActiveLights::CopyWithReferences(const ActiveLights& other)
 {

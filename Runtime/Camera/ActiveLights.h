@@ -46,6 +46,14 @@ struct ActiveLight
     float fade = 1.0f;
 };
 
+// Room for records is made where every field of each is about to be written (the light culling
+// sizes its list and the culling jobs fill the records in place): default values written first
+// would only be overwritten, and on the scheduling thread they cost the records' cache lines a
+// trip to that thread and back to the jobs'. So room for records is left unset, as for plain
+// elements; the records are trivially copyable and destructible, which makes that safe.
+template<>
+void dynamic_array<ActiveLight>::resize_uninitialized(size_t n, bool exact);
+
 struct ActiveLights
 {
     dynamic_array<ActiveLight> lights{kMemTempJobAlloc};

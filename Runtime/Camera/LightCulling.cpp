@@ -10,6 +10,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Float4.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threading/ProcessorCount.h"
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -270,7 +271,7 @@ void PlanRecordPlaces(LightCullingJobData& data, const uint8_t* kinds)
     }
 }
 
-// Room in the target for the planned records.
+// Room in the target for the planned records, left unset: each is written whole at its place.
 void PrepareRecordRoom(LightCullingJobData& jobData, ActiveLights& out)
 {
     jobData.buildTarget = &out;
@@ -382,9 +383,8 @@ void TakeRangeRecords(LightCullingJobData& data, unsigned rangeIndex)
 // are planned (else the planning thread writes them). The done mark goes before the look at the
 // plan and the plan's mark before the planning thread's look at the ranges (all sequentially
 // consistent), so one of the two sees the other and exactly one takes the records.
-void CullAndBuildRange(void* userData, unsigned rangeIndex)
+void CullAndBuildRange(LightCullingJobData& data, unsigned rangeIndex)
 {
-    LightCullingJobData& data = *static_cast<LightCullingJobData*>(userData);
     if (data.placesPlanned.load(std::memory_order_acquire) != 0)
     {
         // Planned already (the later ranges, as a rule): each light's record right after its
@@ -402,10 +402,30 @@ void CullAndBuildRange(void* userData, unsigned rangeIndex)
         CountRangeWritten(data);
         return;
     }
-    CullLightRange(userData, rangeIndex);
+    CullLightRange(&data, rangeIndex);
     data.rangeStates[rangeIndex].store(kRangeRectsDone, std::memory_order_seq_cst);
     if (data.placesPlanned.load(std::memory_order_seq_cst) != 0)
         TakeRangeRecords(data, rangeIndex);
+}
+
+// The ranges are taken in order by whichever thread asks next, the scheduling thread too once it
+// has planned: a range costs some microseconds, so ranges bound to job indices would leave the
+// last of them to one thread while the others wait, and the for-each leaves its last index to a
+// scheduling thread that takes part, which arrives late here.
+void CullAndBuildNextRanges(LightCullingJobData& data)
+{
+    for (;;)
+    {
+        const int32_t range = data.nextRange.fetch_add(1, std::memory_order_relaxed);
+        if (range >= data.rangeCount)
+            return;
+        CullAndBuildRange(data, unsigned(range));
+    }
+}
+
+void CullAndBuildRangesJob(void* userData, unsigned)
+{
+    CullAndBuildNextRanges(*static_cast<LightCullingJobData*>(userData));
 }
 
 // Moves the records of lights in view without any rect behind the fading lights of their type,
@@ -812,12 +832,13 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
         BuildLocalActiveLights(jobData, out);
         return;
     }
-    // One wave, started before anything else: one job per range tests its lights' spheres,
-    // computes the rects of those in view (nearly all of the work) and then writes its records
-    // where they stay. Meanwhile this thread tests every sphere once more and plans the records'
-    // places from that, so the jobs wait for nothing; a job whose rects are done before the
-    // plan leaves its records to this thread, which writes them once it has planned. A second
-    // wave after the rects would have every thread wait for the slowest range in between.
+    // One wave, started before anything else: the jobs take the ranges in turn, test their
+    // lights' spheres, compute the rects of those in view (nearly all of the work) and then
+    // write the records where they stay. Meanwhile this thread tests every sphere once more and
+    // plans the records' places from that, so the jobs wait for nothing; a job whose rects are
+    // done before the plan leaves its records to this thread, which writes them once it has
+    // planned and then takes the ranges left. A second wave after the rects would have every
+    // thread wait for the slowest range in between.
     PrepareLightCulling(jobData);
     const size_t count = jobData.lights.size();
     jobData.placesPlanned.store(0, std::memory_order_relaxed);
@@ -825,7 +846,12 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     for (int32_t r = 0; r < jobData.rangeCount; ++r)
         jobData.rangeStates[r].store(kRangeRectsRunning, std::memory_order_relaxed);
     jobData.plannedKinds.resize_uninitialized(count);
-    ScheduleJobForEach(fence, CullAndBuildRange, &jobData, jobData.rangeCount, nullptr);
+    jobData.nextRange.store(0, std::memory_order_relaxed);
+    // One job fewer than the processors the process may run on: this thread takes ranges too,
+    // and a job more would only take a processor from a thread in the middle of a range, which
+    // everyone then waits for. The jobs take the ranges in turn, so fewer of them leave none.
+    const int jobCount = std::min(jobData.rangeCount, std::max(1, GetAllowedProcessorCount() - 1));
+    ScheduleJobForEach(fence, CullAndBuildRangesJob, &jobData, jobCount, nullptr);
     for (size_t i = 0; i < count; ++i)
     {
         float fade;
@@ -837,6 +863,7 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     jobData.placesPlanned.store(1, std::memory_order_seq_cst);
     for (int32_t r = 0; r < jobData.rangeCount; ++r)
         TakeRangeRecords(jobData, unsigned(r));
+    CullAndBuildNextRanges(jobData);
 }
 
 namespace

@@ -4,8 +4,9 @@
 // sphere against the view and compute its screen rectangles, and the filling of the camera's
 // ActiveLights. Collection and the directional records run on the main thread; the culling jobs
 // run on job workers over disjoint ranges, and the record building on the calling thread after
-// them; or, in a scheduled build, one job per range tests the spheres, computes the rects and
-// writes the records while the calling thread plans the records' places. The job data
+// them; or, in a scheduled build, the jobs take the ranges in turn, test the spheres, compute the
+// rects and write the records while the calling thread plans the records' places and then takes
+// ranges of its own. The job data
 // holds one counted reference per collected spot and point light until
 // ReleaseLightCullingJobData; a spot or point record built from the job data takes over its
 // light's reference, so the record building on the workers writes no light's count.
@@ -124,6 +125,8 @@ struct LightCullingJobData
     std::atomic<int32_t> rangeStates[kMaxRanges];
     std::atomic<int32_t> placesPlanned{0};
     std::atomic<int32_t> rangesToWrite{0};
+    // The next range a thread of the scheduled build takes (ranges go in order to whoever asks).
+    std::atomic<int32_t> nextRange{0};
     // The kinds the planning thread found for the places (its own sphere tests, the same as the
     // culling jobs').
     dynamic_array<uint8_t> plannedKinds{kMemTempJobAlloc};
@@ -192,10 +195,11 @@ void BuildLocalActiveLights(LightCullingJobData& jobData, ActiveLights& out);
 void ReleaseLightCullingJobData(LightCullingJobData& jobData);
 
 // The whole light culling of one set of lights into out, finished when fence is done: the
-// directional records now, then one job per culling range that tests its lights' spheres,
-// computes the rects of those in view and writes their records in their final place in out,
-// while this thread plans the places and makes the room in out (it writes the records of the
-// ranges whose rects were done before the plan). Whoever writes the last range's records lists
+// directional records now, then jobs that take the culling ranges in turn, test their lights'
+// spheres, compute the rects of those in view and write their records in their final place in
+// out, while this thread plans the places and makes the room in out (it writes the records of
+// the ranges whose rects were done before the plan) and then takes the ranges no job has taken
+// yet, returning once none is left. Whoever writes the last range's records lists
 // the visible and fading lights and sets the counts. jobData must outlive the fence; out is the
 // jobs' until then.
 void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dynamic_array<SharedLightData*>& directionalLights,

@@ -732,6 +732,74 @@ TEST(LightCulling, EachCullingRangeWritesItsRecordsWhereThePlainOrderPutsThem)
 
 namespace
 {
+// Every field of two records the same, bit for bit (padding aside).
+template<class T>
+bool SameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool SameRecordFields(const ActiveLight& a, const ActiveLight& b)
+{
+    const TextureBindingInfo& ca = a.cookieBinding;
+    const TextureBindingInfo& cb = b.cookieBinding;
+    return SameBits(a.lightData, b.lightData) && SameBits(a.bakingOutput, b.bakingOutput) && SameBits(a.isBaked, b.isBaked) &&
+           SameBits(a.shadowIndex, b.shadowIndex) && SameBits(a.castsShadows, b.castsShadows) && SameBits(a.visible, b.visible) &&
+           SameBits(a.lightmapState, b.lightmapState) && SameBits(a.cullingMask, b.cullingMask) && SameBits(a.crossesNearPlane, b.crossesNearPlane) &&
+           SameBits(a.crossesFarPlane, b.crossesFarPlane) && SameBits(a.bounds, b.bounds) && SameBits(a.screenRects, b.screenRects) &&
+           SameBits(a.stereo, b.stereo) && SameBits(a.hasCookie, b.hasCookie) && SameBits(ca.textureID, cb.textureID) &&
+           SameBits(ca.dimension, cb.dimension) && SameBits(ca.vrUsage, cb.vrUsage) && SameBits(ca.bindMultisampled, cb.bindMultisampled) &&
+           SameBits(ca.texelSizeX, cb.texelSizeX) && SameBits(ca.texelSizeY, cb.texelSizeY) && SameBits(ca.width, cb.width) &&
+           SameBits(ca.height, cb.height) && SameBits(ca.decode, cb.decode) && SameBits(a.renderMode, b.renderMode) && SameBits(a.type, b.type) &&
+           SameBits(a.boundingSphere, b.boundingSphere) && SameBits(a.position, b.position) && SameBits(a.range, b.range) &&
+           SameBits(a.brightness, b.brightness) && SameBits(a.fadingOnly, b.fadingOnly) && SameBits(a.fade, b.fade);
+}
+}
+
+TEST(LightCulling, EveryFieldOfARecordIsWrittenWhateverTheListsRoomHeldBefore)
+{
+    // The room for the spot and point records is not cleared before they are written: a build
+    // into a list whose storage holds stale bytes must give the records of a build into a list
+    // whose storage holds other stale bytes, field for field, on one thread and on workers.
+    const LightCullingParameters camera = CameraWithEyeMovedBy(-6.0f);
+    std::vector<std::unique_ptr<TestLightRecord>> owned;
+    std::vector<SharedLightData*> lights;
+    for (int i = 0; i < 150; ++i)
+    {
+        const float x = float(i * 7 % 29) - 14.0f;
+        owned.push_back(std::make_unique<TestLightRecord>(i % 3 == 1 ? 0 : 2, Vector3f(x, float(i % 5) * 2.0f - 4.0f, 6.0f + float(i % 9) * 7.0f),
+                                                          Vector3f(0, 0, 1), 1.0f + float(i % 4) * 0.5f));
+        lights.push_back(owned.back()->Get());
+    }
+    owned.push_back(std::make_unique<TestLightRecord>(1, Vector3f(0, 10, 0), Vector3f(0, -1, 0), 1.0f));
+    lights.push_back(owned.back()->Get());
+    auto build = [&](int workers, unsigned char stale, ActiveLights& active) {
+        JobWorkersScope scope(workers);
+        // Storage for more records than the build writes, every byte stale; no record in it holds
+        // a light, so emptying the list gives nothing back.
+        for (size_t k = 0; k < lights.size() + 8; ++k)
+            std::memset(static_cast<void*>(&active.lights.emplace_back()), stale, sizeof(ActiveLight));
+        for (ActiveLight& record : active.lights)
+            record.lightData = nullptr;
+        active.lights.clear();
+        CullLights(camera, lights, active);
+    };
+    for (int workers : {0, 3})
+    {
+        ActiveLights zeros, ones;
+        build(workers, 0x00, zeros);
+        build(workers, 0xFF, ones);
+        ASSERT_EQ(zeros.lights.size(), ones.lights.size()) << workers << " workers";
+        ASSERT_GT(zeros.numOffscreenSpotLights + zeros.numOffscreenPointLights, 0u) << "fading and rect-less records among them";
+        for (size_t k = 0; k < zeros.lights.size(); ++k)
+            EXPECT_TRUE(SameRecordFields(zeros.lights[k], ones.lights[k])) << workers << " workers, record " << k;
+    }
+    for (const auto& light : owned)
+        EXPECT_EQ((*light)->GetRefCount(), 1) << "every reference went back";
+}
+
+namespace
+{
 // Lights as game objects: type, place and facing, intensity; enabled unless asked.
 struct SceneLight
 {
