@@ -391,6 +391,8 @@ void ShaderState::SelectSubPrograms(Shader* shader, Pass* pass, SubProgramSet& o
 bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context)
 {
     const ShaderKeywordSet& requested = context.m_Keywords;
+    // One hash serves every stage and every retry: the request does not change.
+    const VariantCacheKey requestKey = Program::MakeCacheKey(requested);
     int retries = 0;
     bool failed = false;
     bool exhausted = false;
@@ -408,7 +410,7 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
             }
             ShaderKeywordSet failedVariant;
             int status = Program::kStatusOK;
-            out.subPrograms[s] = program->GetMatchingSubProgram(requested, &failedVariant, status);
+            out.subPrograms[s] = program->GetMatchingSubProgram(requestKey, &failedVariant, status);
             if (status != Program::kStatusFailed)
                 continue;
             // Every stage remembers the request and the refused variant's set, so the variants of
