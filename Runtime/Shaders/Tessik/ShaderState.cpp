@@ -56,10 +56,12 @@ void FillStageEntries(const SubProgramSet& chosen, StageParameterEntry entries[S
 
 // The streams of the stages (bit per slot) that have a parameter set, one after the other in
 // bytes, with their sizes in shaders and their starts in streams; the other slots keep no bytes.
-// besideMaterial leaves out the material's own values (a repeat: the device holds them).
-void WriteStageStreams(uint32_t stages, GfxShaderSet& shaders, const uint8_t* streams[ShaderState::kStageCount],
-                       const ShaderPropertySheet* material, const ShaderPropertySheet* global, dynamic_array<uint8_t>& bytes,
-                       bool besideMaterial)
+// kBesideMaterial leaves out the material's own values (a repeat: the device holds them). In
+// line: both binds run it for every draw that binds, with one stage mostly.
+template<bool kBesideMaterial>
+[[gnu::always_inline]] inline void WriteStageStreams(uint32_t stages, GfxShaderSet& shaders, const uint8_t* streams[ShaderState::kStageCount],
+                                                     const ShaderPropertySheet* material, const ShaderPropertySheet* global,
+                                                     dynamic_array<uint8_t>& bytes)
 {
     size_t offsets[ShaderState::kStageCount] = {};
     uint32_t streamed = 0;
@@ -69,7 +71,7 @@ void WriteStageStreams(uint32_t stages, GfxShaderSet& shaders, const uint8_t* st
         if (s >= ShaderState::kStageCount || shaders.params[s] == nullptr)
             continue;
         offsets[s] = bytes.size();
-        if (besideMaterial)
+        if (kBesideMaterial)
             shaders.params[s]->WriteShaderStateBesideMaterial(material, global, bytes);
         else
             shaders.params[s]->WriteShaderState(material, global, bytes, 0, nullptr, nullptr);
@@ -561,7 +563,7 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
                     shaders.programs[s] = entries[s].program;
                     shaders.params[s] = entries[s].parameters;
                 }
-            WriteStageStreams(keptStages, shaders, streams, material, global, bytes, false);
+            WriteStageStreams<false>(keptStages, shaders, streams, material, global, bytes);
         }
         threadableDevice.SetShadersThreadable(shaders, streams);
     }
@@ -622,7 +624,7 @@ int ShaderState::ApplyKeptBinding(const KeptBinding& kept, const ShaderPropertyS
     bytes.AssignExternal(inlineBytes, 0, sizeof(inlineBytes));
     GfxShaderSet shaders = kept.shaders;
     const uint8_t* streams[kStageCount] = {};
-    WriteStageStreams(kept.streamStages, shaders, streams, material, &context.m_Properties, bytes, true);
+    WriteStageStreams<true>(kept.streamStages, shaders, streams, material, &context.m_Properties, bytes);
     static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(shaders, streams);
     device.SetBuiltinTransformResendMask(0);
     ApplyStates(kept.states, material, context, nullptr);
