@@ -89,7 +89,9 @@ void GfxDeviceGLES::SetShaderProperties(const ShaderPropertySheet& sheet)
     size_t count = 0;
     if (m_ActiveParameters->FindMainFill(sheet, values, count))
     {
-        m_ActiveProgram->ApplySheetValues(m_ParametersGeneration, *m_ActiveParameters, values, count, sheet.GetValueData());
+        // A program stores values only for the current device.
+        if (GetCurrent() != nullptr)
+            m_ActiveProgram->ApplySheetValuesOnCurrentDevice(m_ParametersGeneration, *m_ActiveParameters, values, count, sheet.GetValueData());
         ++m_ParametersGeneration;
         return;
     }

@@ -90,9 +90,21 @@ public:
     // and hands its textures and buffers to the device.
     void ApplyParameters(uint64_t stamp, const GpuProgramParameters& parameters, const uint8_t* buffer, bool bindConstantBuffers);
     // What ApplyParameters does with a stream of main-list values only, for those values read in
-    // place from a sheet's value data (GpuProgramParameters::FindMainFill).
-    void ApplySheetValues(uint64_t stamp, const GpuProgramParameters& parameters, const SheetFillValue* values, size_t count,
-                          const uint8_t* sheetData);
+    // place from a sheet's value data (GpuProgramParameters::FindMainFill), on the device that
+    // is current (the caller has made sure there is one). Inline: an object's per-draw values are
+    // mostly single vectors and matrices stored as they come, and every draw applies some; the
+    // first value that is not takes the general path with the rest.
+    [[gnu::always_inline]] void ApplySheetValuesOnCurrentDevice(uint64_t stamp, const GpuProgramParameters& parameters, const SheetFillValue* values, size_t count,
+                                         const uint8_t* sheetData)
+    {
+        if (m_Variants.empty())
+            return;
+        size_t i = 0;
+        while (i < count && m_UniformCache.StoreDirect(values[i].header, sheetData + values[i].from, stamp))
+            ++i;
+        if (i < count)
+            ApplySheetValuesGeneral(stamp, parameters, values + i, count - i, sheetData);
+    }
     void SetName(const char* name);
     // Answers whether the current variant changed; a new variant is built when the text has the
     // instancing marker.
@@ -153,6 +165,9 @@ private:
     // in the main list) or into one constant buffer (its index in the device's list; below -1
     // when the device has none, and then nothing is written).
     const uint8_t* ApplyValueStream(const uint8_t* at, const std::vector<ValueParam>& list, uint64_t stamp, int constantBuffer);
+    // ApplySheetValuesOnCurrentDevice from the first value not stored as it comes.
+    void ApplySheetValuesGeneral(uint64_t stamp, const GpuProgramParameters& parameters, const SheetFillValue* values, size_t count,
+                                 const uint8_t* sheetData);
     // One value entry of the walk (its header and elements); the bytes of its elements, or
     // kUnknownParameter, with an error, when the list has no parameter at its position.
     static constexpr size_t kUnknownParameter = SIZE_MAX;

@@ -191,11 +191,9 @@ const uint8_t* GlslGpuProgramGLES::ApplyValueStream(const uint8_t* at, const std
     }
 }
 
-void GlslGpuProgramGLES::ApplySheetValues(uint64_t stamp, const GpuProgramParameters& parameters, const SheetFillValue* values, size_t count,
-                                          const uint8_t* sheetData)
+void GlslGpuProgramGLES::ApplySheetValuesGeneral(uint64_t stamp, const GpuProgramParameters& parameters, const SheetFillValue* values,
+                                                 size_t count, const uint8_t* sheetData)
 {
-    if (m_Variants.empty() || GfxDeviceGLES::GetCurrent() == nullptr)
-        return;
     const std::vector<ValueParam>& list = parameters.GetValueParams();
     for (size_t i = 0; i < count; ++i)
     {

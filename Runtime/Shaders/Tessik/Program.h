@@ -118,6 +118,16 @@ public:
     // in failedKeywords when given, and never chosen again). Inline below: a hit is a hash and a
     // probe in the caller.
     SubProgram* GetMatchingSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet* failedKeywords, int& status);
+    // The same for a request already keyed (its hash made once by the caller): a pass asks each
+    // of its stages for one set, and the hash is most of a hit.
+    SubProgram* GetMatchingSubProgram(const VariantCacheKey& requested, ShaderKeywordSet* failedKeywords, int& status);
+    static VariantCacheKey MakeCacheKey(const ShaderKeywordSet& requested)
+    {
+        VariantCacheKey key;
+        key.keywords = requested;
+        key.hash = HashKeywordSet(requested);
+        return key;
+    }
     SubProgram* FindBestSubProgram(const ShaderKeywordSet& requested) const;
     static int FindBestVariantIndex(const ShaderKeywordSet& requested, const dynamic_array<ShaderKeywordSet>& variants,
                                     const dynamic_array<ShaderKeywordSet>* failed);
@@ -163,9 +173,15 @@ inline SubProgram* Program::GetMatchingSubProgram(const ShaderKeywordSet& reques
     status = kStatusOK;
     if (m_GpuProgramID == -1 && m_SubPrograms.empty())
         return nullptr;
-    VariantCacheKey key;
-    key.keywords = requested;
-    key.hash = HashKeywordSet(requested);
+    return GetMatchingSubProgram(MakeCacheKey(requested), failedKeywords, status);
+}
+
+inline SubProgram* Program::GetMatchingSubProgram(const VariantCacheKey& key, ShaderKeywordSet* failedKeywords, int& status)
+{
+    status = kStatusOK;
+    if (m_GpuProgramID == -1 && m_SubPrograms.empty())
+        return nullptr;
+    const ShaderKeywordSet& requested = key.keywords;
     // The empty marker's set, all ones, is never stored.
     const bool cacheable =
         (requested.GetWord(0) & requested.GetWord(1) & requested.GetWord(2) & requested.GetWord(3)) != ~uint64_t(0);

@@ -54,6 +54,38 @@ void FillStageEntries(const SubProgramSet& chosen, StageParameterEntry entries[S
         }
 }
 
+// The streams of the stages (bit per slot) that have a parameter set, one after the other in
+// bytes, with their sizes in shaders and their starts in streams; the other slots keep no bytes.
+// kBesideMaterial leaves out the material's own values (a repeat: the device holds them). In
+// line: both binds run it for every draw that binds, with one stage mostly.
+template<bool kBesideMaterial>
+[[gnu::always_inline]] inline void WriteStageStreams(uint32_t stages, GfxShaderSet& shaders, const uint8_t* streams[ShaderState::kStageCount],
+                                                     const ShaderPropertySheet* material, const ShaderPropertySheet* global,
+                                                     dynamic_array<uint8_t>& bytes)
+{
+    size_t offsets[ShaderState::kStageCount] = {};
+    uint32_t streamed = 0;
+    for (uint32_t left = stages; left != 0; left &= left - 1)
+    {
+        const int s = __builtin_ctz(left);
+        if (s >= ShaderState::kStageCount || shaders.params[s] == nullptr)
+            continue;
+        offsets[s] = bytes.size();
+        if (kBesideMaterial)
+            shaders.params[s]->WriteShaderStateBesideMaterial(material, global, bytes);
+        else
+            shaders.params[s]->WriteShaderState(material, global, bytes, 0, nullptr, nullptr);
+        shaders.streamSizes[s] = uint32_t(bytes.size() - offsets[s]);
+        streamed |= 1u << s;
+    }
+    // The pointers once every stage is written: the buffer may have moved while it grew.
+    for (uint32_t left = streamed; left != 0; left &= left - 1)
+    {
+        const int s = __builtin_ctz(left);
+        streams[s] = bytes.data() + offsets[s];
+    }
+}
+
 ShaderFloatValue FromSerialized(const SerializedShaderFloatValue& value)
 {
     // A named value reads its property; the stored number is not used then.
@@ -391,6 +423,8 @@ void ShaderState::SelectSubPrograms(Shader* shader, Pass* pass, SubProgramSet& o
 bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context)
 {
     const ShaderKeywordSet& requested = context.m_Keywords;
+    // One hash serves every stage and every retry: the request does not change.
+    const VariantCacheKey requestKey = Program::MakeCacheKey(requested);
     int retries = 0;
     bool failed = false;
     bool exhausted = false;
@@ -408,7 +442,7 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
             }
             ShaderKeywordSet failedVariant;
             int status = Program::kStatusOK;
-            out.subPrograms[s] = program->GetMatchingSubProgram(requested, &failedVariant, status);
+            out.subPrograms[s] = program->GetMatchingSubProgram(requestKey, &failedVariant, status);
             if (status != Program::kStatusFailed)
                 continue;
             // Every stage remembers the request and the refused variant's set, so the variants of
@@ -504,6 +538,7 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
     FillStageEntries(chosen, entries);
     GfxShaderSet shaders;
     const bool threadable = device.IsThreadable();
+    uint32_t keptStages = 0;
     if (threadable)
     {
         // Each slot's bytes follow the previous slot's in one buffer the render thread reads as
@@ -514,8 +549,23 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         bytes.AssignExternal(inlineBytes, 0, sizeof(inlineBytes));
         const uint8_t* streams[kStageCount] = {};
-        PrepareStageParameterValues(bytes, shaders, streams, entries, material, context);
-        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(shaders, streams);
+        GfxThreadableDevice& threadableDevice = static_cast<GfxThreadableDevice&>(device);
+        keptStages = threadableDevice.GetKeptValueStages();
+        if (keptStages == 0)
+            PrepareStageParameterValues(bytes, shaders, streams, entries, material, context);
+        else
+        {
+            // A device that keeps values reads only the streams of its kept stages (a linked
+            // program's one stage): the others' programs still go, with no bytes, as on a repeat.
+            for (int s = 0; s < kStageCount; ++s)
+                if (entries[s].parameters != nullptr)
+                {
+                    shaders.programs[s] = entries[s].program;
+                    shaders.params[s] = entries[s].parameters;
+                }
+            WriteStageStreams<false>(keptStages, shaders, streams, material, global, bytes);
+        }
+        threadableDevice.SetShadersThreadable(shaders, streams);
     }
     else
     {
@@ -548,7 +598,7 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
 
     if (keep != nullptr)
     {
-        keep->streamStages = threadable ? static_cast<GfxThreadableDevice&>(device).GetKeptValueStages() : 0u;
+        keep->streamStages = keptStages;
         keep->valid = !fellBack && statesKept && stateOverride == nullptr && keep->streamStages != 0;
         keep->programs = chosen;
         keep->shaders = GfxShaderSet();
@@ -573,25 +623,8 @@ int ShaderState::ApplyKeptBinding(const KeptBinding& kept, const ShaderPropertyS
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.AssignExternal(inlineBytes, 0, sizeof(inlineBytes));
     GfxShaderSet shaders = kept.shaders;
-    size_t offsets[kStageCount] = {};
-    uint32_t streamed = 0;
-    for (uint32_t stages = kept.streamStages; stages != 0; stages &= stages - 1)
-    {
-        const int s = __builtin_ctz(stages);
-        if (s >= kStageCount || shaders.params[s] == nullptr)
-            continue;
-        offsets[s] = bytes.size();
-        shaders.params[s]->WriteShaderStateBesideMaterial(material, &context.m_Properties, bytes);
-        shaders.streamSizes[s] = uint32_t(bytes.size() - offsets[s]);
-        streamed |= 1u << s;
-    }
-    // The pointers once every stage is written: the buffer may have moved while it grew.
     const uint8_t* streams[kStageCount] = {};
-    for (uint32_t stages = streamed; stages != 0; stages &= stages - 1)
-    {
-        const int s = __builtin_ctz(stages);
-        streams[s] = bytes.data() + offsets[s];
-    }
+    WriteStageStreams<true>(kept.streamStages, shaders, streams, material, &context.m_Properties, bytes);
     static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(shaders, streams);
     device.SetBuiltinTransformResendMask(0);
     ApplyStates(kept.states, material, context, nullptr);

@@ -1,7 +1,7 @@
 // Binding a pass for a draw over the recording device: the calls it makes and their order, the
 // parameter bytes per slot, the record a state key selects, overrides, refused variants retried
 // and removed across stages, the error shader's pass as the last resort, the main-thread branch,
-// and failed keys merged from two threads.
+// the streams a device that keeps values is handed, and failed keys merged from two threads.
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -199,6 +199,71 @@ TEST_F(PassBindingTest, AVertexAndFragmentPassBindsCallByCall)
     Bind(pass, 0, nullptr);
     EXPECT_EQ(m_Device.CountCalls("SetStencilState"), 0);
     EXPECT_EQ(m_Device.FindCalls("SetStencilRef").at(0).args, "3");
+}
+
+namespace
+{
+// A recording device that says it keeps the values of the stages in its mask.
+class KeptValuesDevice : public RecordingGfxDevice
+{
+public:
+    uint32_t GetKeptValueStages() const override { return keptStages; }
+    uint32_t keptStages = 0;
+};
+}
+
+// A device that keeps values reads only its kept stages' streams: a full bind writes those (the
+// same bytes as a plain write) and hands the other stages' programs with no bytes, and the kept
+// binding names those stages; a device that keeps nothing gets every stage's stream.
+TEST_F(PassBindingTest, AFullBindWritesTheStreamsOfTheStagesADeviceKeeps)
+{
+    RuntimePass& pass = NewPass();
+    Program* vp = ZELKO_NEW(Program, kMemShader)(kMemShader, 1, 1);
+    vp->AddSubProgram(StoredVariant(0x13, "_Color"));
+    Program* fp = ZELKO_NEW(Program, kMemShader)(kMemShader, 1, 2);
+    fp->AddSubProgram(StoredVariant(0, "_Tint"));
+    Attach(pass, 1, vp);
+    Attach(pass, 2, fp);
+    m_Material.SetVector(FastPropertyName(Id("_Color")), Vector4f(0.2f, 0.4f, 0.6f, 1.0f), 0);
+    m_Context.m_Properties.SetVector(FastPropertyName(Id("_Tint")), Vector4f(1, 0.5f, 0.25f, 1), 0);
+    ASSERT_TRUE(pass.GetState().AddStateObjects(0, &m_Context.m_Properties, &m_Context.m_Properties));
+    // The programs are made on the fixture's device, which also destroys them.
+    SubProgramSet chosen;
+    Bind(pass, 0, &chosen);
+
+    const uint32_t kVertex = 1u << 1, kFragment = 1u << 2;
+    for (uint32_t kept : {0u, kVertex, kFragment, kVertex | kFragment})
+    {
+        SCOPED_TRACE(kept);
+        KeptValuesDevice device;
+        device.SetRendererForTests(kGfxRendererOpenGLES3x);
+        device.keptStages = kept;
+        SetGfxDevice(&device);
+        Tessik::KeptBinding keep;
+        SubProgramSet out;
+        const int answer = pass.BindForDraw(0, &m_Material, m_Context, nullptr, 0, nullptr, &out, nullptr, &keep);
+        SetGfxDevice(&m_Device);
+
+        EXPECT_EQ(answer, 0x13);
+        EXPECT_EQ(keep.streamStages, kept);
+        EXPECT_EQ(keep.valid, kept != 0);
+        std::string sizes;
+        for (int s : {1, 2})
+        {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(out.subPrograms[s], chosen.subPrograms[s]);
+            EXPECT_EQ(device.GetLastShaderSet().programs[s], chosen.subPrograms[s]->GetGpuProgram());
+            EXPECT_EQ(device.GetLastShaderSet().params[s], &chosen.subPrograms[s]->GetParameters());
+            dynamic_array<uint8_t> expected(kMemTempAlloc);
+            const bool streamed = kept == 0 || ((kept >> s) & 1u) != 0;
+            if (streamed)
+                chosen.subPrograms[s]->GetParameters().WriteShaderState(&m_Material, &m_Context.m_Properties, expected, 0, nullptr, nullptr);
+            ASSERT_EQ(streamed, !expected.empty());
+            EXPECT_EQ(device.GetLastShaderStream(s), std::vector<uint8_t>(expected.begin(), expected.end()));
+            sizes += (sizes.empty() ? "" : ", ") + std::to_string(s) + ":" + std::to_string(expected.size());
+        }
+        EXPECT_EQ(device.FindCalls("SetShadersThreadable").at(0).args, sizes);
+    }
 }
 
 // The material's key selects its record; a key without one the key-0 record; a state reading an
