@@ -92,7 +92,7 @@ void ActorCore::ApplyContinuousDetection()
     m_Body->setCcdSweptSphereRadius(radius * 0.5f);
 }
 
-void ActorCore::MarkBoundsDirty()
+void ActorCore::ListDirtyBounds()
 {
     if (m_Scene == nullptr || m_BoundsDirty)
         return;

@@ -54,7 +54,9 @@ public:
             SetGlobalPose(pose);
             return;
         }
-        // The orientation stays, so the world-space inertia does too.
+        // The orientation stays, so the world-space inertia does too. The pose is built in a copy:
+        // writing the origin in place and then copying the pose to the interpolation pose reads
+        // the origin back before its narrower stores have landed, which stalls.
         btTransform body = m_Body->getWorldTransform();
         body.setOrigin(ToWorld(position));
         m_Body->setWorldTransform(body);
@@ -62,8 +64,14 @@ public:
         MarkBoundsDirty();
     }
     // Queries find bodies by their broad-phase boxes: a moved body's box is brought up to date by
-    // the next query or step, not at every pose change.
-    void MarkBoundsDirty();
+    // the next query or step, not at every pose change. A body moved again before that is
+    // already listed, which is the common case of a sync and is answered here without a call.
+    void MarkBoundsDirty()
+    {
+        if (!m_BoundsDirty)
+            ListDirtyBounds();
+    }
+    void ListDirtyBounds();
     void SetCMassLocalPose(const PxTransform& pose);
 
     PxShape* CreateShape(const PxGeometry& geometry, const PxMaterial& material, const PxTransform& pose, PxU32 flags);
