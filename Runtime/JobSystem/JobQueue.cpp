@@ -21,10 +21,14 @@ const int kIdleYieldsBeforeSleep = 10;
 // A for-each chunk takes this share of the indices left per instance: small enough that a
 // thread preempted in its chunk leaves enough to the others to even out behind it.
 const uint32_t kForEachSharesPerInstance = 2;
-// Frame work comes in bursts of schedules a microsecond or so apart; a worker that keeps watching
-// this long after its last job takes the next one without a kernel wake-up on either side. Longer
-// watching only takes processors from other work on a busy machine.
-const uint32_t kMainQueueWorkerSpinMicroseconds = 30;
+// Frame work comes in bursts of schedules a microsecond or so apart, and the main thread's serial
+// steps between two waves of one system (collecting, planning, giving back) take some tens of
+// microseconds; a worker that keeps watching this long after its last job takes the next wave
+// without a kernel wake-up on either side. With 30 microseconds a wave 30 to 40 microseconds
+// behind the last found every worker asleep: one system call on the scheduling thread and the
+// jobs started up to 60 microseconds late. Longer watching only takes processors from other
+// work on a busy machine; the watchers a schedule claims keep it from waking more threads.
+const uint32_t kMainQueueWorkerSpinMicroseconds = 100;
 // While the main thread waits for a group, its next schedule follows the group's end by that
 // thread's kernel wake-up (some 50 microseconds here) and whatever it does in between: workers
 // running out of the group's jobs keep watching that long, so the next round finds them awake
@@ -282,6 +286,7 @@ JobQueue::JobQueue(const char* name, const char* threadName, int threadCount, ui
     , m_WatchersYield(threadCount + 1 > GetAllowedProcessorCount())
     , m_PendingJobs(0)
     , m_AwakeWorkers(0)
+    , m_WatchingWorkers(0)
     , m_MainThreadWaits(0)
     , m_QuitMode(0)
     , m_ShutDown(false)
@@ -402,6 +407,21 @@ bool JobQueue::IsRealDependency(const JobFence& dependency) const
 void JobQueue::SignalWorkers(uint32_t jobs)
 {
     uint32_t count = jobs < m_ThreadCount ? jobs : m_ThreadCount;
+    // Workers watching the queues take new jobs without a signal: a signal meant for one of them
+    // would wake a sleeping worker instead (a system call for this thread, and one thread more
+    // than the jobs need competing for the processors). This thread claims the watchers it leaves
+    // jobs to, so the next schedule counts only the others; a claimed watcher looks for work when
+    // its watch ends instead of blocking. The jobs were published before the claim.
+    int32_t watching = m_WatchingWorkers.load(std::memory_order_relaxed);
+    while (count > 0 && watching > 0)
+    {
+        const int32_t claimed = watching < static_cast<int32_t>(count) ? watching : static_cast<int32_t>(count);
+        if (m_WatchingWorkers.compare_exchange_weak(watching, watching - claimed, std::memory_order_acq_rel, std::memory_order_relaxed))
+        {
+            count -= static_cast<uint32_t>(claimed);
+            break;
+        }
+    }
     if (count > 0)
         m_Semaphore.Signal(static_cast<int32_t>(count), IsMainThread() ? kMainThreadWakeUps : INT32_MAX);
 }
@@ -677,6 +697,19 @@ bool JobQueue::ExecuteOneJob()
     return false;
 }
 
+bool JobQueue::LeaveWatch()
+{
+    // The watchers are not told apart: whichever leaves while every watcher is claimed takes
+    // up the claim, and a claim read here was made after its jobs were published.
+    int32_t watching = m_WatchingWorkers.load(std::memory_order_acquire);
+    while (watching > 0)
+    {
+        if (m_WatchingWorkers.compare_exchange_weak(watching, watching - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return true;
+    }
+    return false;
+}
+
 bool JobQueue::HasWorkOrQuit(void* data)
 {
     const JobQueue* queue = static_cast<const JobQueue*>(data);
@@ -709,7 +742,14 @@ void* JobQueue::WorkerLoop(void* data)
         {
             queue->m_AwakeWorkers.fetch_sub(1);
             const uint32_t spin = queue->m_MainThreadWaits.load(std::memory_order_relaxed) > 0 ? queue->m_WaitedOnSpinMicroseconds : queue->m_WorkerSpinMicroseconds;
-            const bool sawWork = watch && SpinUntil(spin, &JobQueue::HasWorkOrQuit, queue, queue->m_WatchersYield);
+            bool sawWork = false;
+            if (watch)
+            {
+                queue->m_WatchingWorkers.fetch_add(1, std::memory_order_relaxed);
+                sawWork = SpinUntil(spin, &JobQueue::HasWorkOrQuit, queue, queue->m_WatchersYield);
+                // A watcher a scheduling thread claimed goes to the queues instead of blocking.
+                sawWork = !queue->LeaveWatch() || sawWork;
+            }
             if (!sawWork)
                 queue->m_Semaphore.WaitForSignal();
             watch = sawWork;

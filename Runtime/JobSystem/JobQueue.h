@@ -113,6 +113,8 @@ public:
 private:
     static void* WorkerLoop(void* queue);
     static bool HasWorkOrQuit(void* queue);
+    // Ends an idle worker's watch: false when a scheduling thread claimed it for a job.
+    bool LeaveWatch();
     JobGroup* CreateGroup(int count, const JobFence& dependency);
     JobFence Kick(JobGroup* group, int flags);
     void ReleaseList(JobGroup* group, JobInstance* first, JobInstance* last, JobFence dependency);
@@ -141,6 +143,9 @@ private:
     bool m_WatchersYield;
     alignas(64) std::atomic<int32_t> m_PendingJobs;
     alignas(64) std::atomic<int32_t> m_AwakeWorkers;
+    // Idle workers watching the queues that no scheduling thread has claimed yet: SignalWorkers
+    // claims as many as it has jobs for and signals only for the rest.
+    std::atomic<int32_t> m_WatchingWorkers;
     // 1 while the main thread waits for a group of this queue, running its jobs or blocked on its
     // wake node; read by workers going idle.
     std::atomic<int32_t> m_MainThreadWaits;
