@@ -11,6 +11,7 @@
 #include "Runtime/Math/Float4.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/ProcessorCount.h"
+#include "Runtime/Threading/SpinWait.h"
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -150,6 +151,34 @@ void ClearLightRects(LightCullingJobData& data, size_t i)
 {
     data.screenRects[i * 2] = kZeroRect;
     data.screenRects[i * 2 + 1] = kZeroRect;
+}
+
+// Asks for the line of each collection array some entries ahead of the next one, to be written.
+// The arrays sit in temporary memory that the culling threads wrote last, so each new line is a
+// miss to another processor's cache; the reference the collection adds to every light is a
+// locked instruction that waits for the stores before it, so without this the lights would wait
+// for those misses one after the other.
+constexpr size_t kCollectionEntriesAhead = 16;
+
+inline void PrefetchForWriting(const void* address)
+{
+#if defined(__x86_64__)
+    // The compiler drops write prefetches for the default x86 target.
+    __asm__ __volatile__("prefetchw (%0)" : : "r"(address));
+#else
+    __builtin_prefetch(address, 1, 3);
+#endif
+}
+
+void PrefetchCollectionRoom(const LightCullingJobData& data)
+{
+    const size_t ahead = data.lights.size() + kCollectionEntriesAhead;
+    if (ahead >= data.lights.capacity())
+        return;
+    PrefetchForWriting(data.lights.data() + ahead);
+    PrefetchForWriting(data.spheres.data() + ahead);
+    PrefetchForWriting(data.fullStrengthShadows.data() + ahead);
+    PrefetchForWriting(data.lightTypes.data() + ahead);
 }
 
 // The per-light arrays of the collection grow together and start with room for a scene's worth
@@ -355,6 +384,10 @@ void BuildRangeRecords(void* userData, unsigned rangeIndex)
     data.rangeResults[rangeIndex] = result;
 }
 
+// How long the scheduling thread watches for the ranges other threads are still writing: a few
+// ranges' time.
+constexpr uint32_t kOtherRangesWatchMicroseconds = 30;
+
 // The states of LightCullingJobData::rangeStates.
 constexpr int32_t kRangeRectsRunning = 0;
 constexpr int32_t kRangeRectsDone = 1;
@@ -362,8 +395,8 @@ constexpr int32_t kRangeRecordsTaken = 2;
 
 void FinishScheduledBuild(LightCullingJobData& data);
 
-// The records of a range whose rects are done, by the one thread that takes them; the thread
-// that writes the last range's records finishes the build.
+// One count of rangesToWrite given up (a range's records written, or the scheduling thread out
+// of ranges); the thread that gives up the last one finishes the build.
 void CountRangeWritten(LightCullingJobData& data)
 {
     if (data.rangesToWrite.fetch_sub(1, std::memory_order_acq_rel) == 1)
@@ -421,6 +454,22 @@ void CullAndBuildNextRanges(LightCullingJobData& data)
             return;
         CullAndBuildRange(data, unsigned(range));
     }
+}
+
+bool OnlyOwnCountLeft(void* userData)
+{
+    return static_cast<const LightCullingJobData*>(userData)->rangesToWrite.load(std::memory_order_acquire) == 1;
+}
+
+// The scheduling thread, its ranges done: the ranges still being written on other threads end
+// within a range's time of each other, some microseconds, against a kernel wake-up of several
+// times that when it blocks on the fence; so it watches them a while, and when they are all
+// written it finishes the build itself and finds the fence done. A thread held up longer finishes
+// the build when it writes the last range.
+void AwaitOtherRanges(LightCullingJobData& data)
+{
+    SpinUntil(kOtherRangesWatchMicroseconds, &OnlyOwnCountLeft, &data);
+    CountRangeWritten(data);
 }
 
 void CullAndBuildRangesJob(void* userData, unsigned)
@@ -571,6 +620,7 @@ void AddCollectedLight(SharedLightData& light, dynamic_array<SharedLightData*>& 
         const float radius = light.m_Type == 0 ? light.m_Range * light.spotInverseCosine : light.m_Range;
         if (jobData.lights.size() == jobData.lights.capacity())
             ReserveCollectedLights(jobData, std::max(kFirstCollectedRoom, jobData.lights.size() * 2));
+        PrefetchCollectionRoom(jobData);
         light.AddRef();
         jobData.lights.push_back(&light);
         jobData.spheres.push_back(Vector4f(position.x, position.y, position.z, radius));
@@ -842,7 +892,9 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     PrepareLightCulling(jobData);
     const size_t count = jobData.lights.size();
     jobData.placesPlanned.store(0, std::memory_order_relaxed);
-    jobData.rangesToWrite.store(jobData.rangeCount, std::memory_order_relaxed);
+    // One count more than the ranges: the scheduling thread's own, given up once it has no range
+    // left to take.
+    jobData.rangesToWrite.store(jobData.rangeCount + 1, std::memory_order_relaxed);
     for (int32_t r = 0; r < jobData.rangeCount; ++r)
         jobData.rangeStates[r].store(kRangeRectsRunning, std::memory_order_relaxed);
     jobData.plannedKinds.resize_uninitialized(count);
@@ -864,6 +916,7 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     for (int32_t r = 0; r < jobData.rangeCount; ++r)
         TakeRangeRecords(jobData, unsigned(r));
     CullAndBuildNextRanges(jobData);
+    AwaitOtherRanges(jobData);
 }
 
 namespace

@@ -120,8 +120,9 @@ struct LightCullingJobData
     // and then writes its records, when the places are planned by then; the records of a range
     // whose rects were done before are written by the planning thread once it has planned. Per
     // range 0 (rects running), 1 (rects done) or 2 (records taken by one thread); the planning
-    // thread sets placesPlanned after the plan; the thread that writes the last range's records
-    // finishes the build.
+    // thread sets placesPlanned after the plan. rangesToWrite counts the ranges whose records are
+    // not written and one for the planning thread until it has no range left to take; the thread
+    // that gives up the last count finishes the build.
     std::atomic<int32_t> rangeStates[kMaxRanges];
     std::atomic<int32_t> placesPlanned{0};
     std::atomic<int32_t> rangesToWrite{0};
@@ -199,8 +200,9 @@ void ReleaseLightCullingJobData(LightCullingJobData& jobData);
 // spheres, compute the rects of those in view and write their records in their final place in
 // out, while this thread plans the places and makes the room in out (it writes the records of
 // the ranges whose rects were done before the plan) and then takes the ranges no job has taken
-// yet, returning once none is left. Whoever writes the last range's records lists
-// the visible and fading lights and sets the counts. jobData must outlive the fence; out is the
+// yet; once none is left it watches a few tens of microseconds at most for the ranges other
+// threads are still writing. Whoever is last of this thread and the ranges' writers lists the
+// visible and fading lights and sets the counts. jobData must outlive the fence; out is the
 // jobs' until then.
 void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dynamic_array<SharedLightData*>& directionalLights,
                                ActiveLights& out, const CullResults* cullResults);
