@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/Shader.h"
@@ -184,10 +185,22 @@ struct HeldBindRequest
     }
 };
 
+// The mesh draw of the node drawn alone last by DrawNodeAloneOrAgain (its node and sub-mesh,
+// kNone when none may be drawn again) with the channels it was worked out for.
+struct MeshDrawAgain
+{
+    static constexpr uint64_t kNone = ~uint64_t(0);
+    static uint64_t Key(uint32_t nodeIndex, int32_t subMeshIndex) { return uint64_t(nodeIndex) << 32 | uint32_t(subMeshIndex); }
+    uint64_t key = kNone;
+    int32_t channels = 0;
+    MeshNodeOwnDraw draw;
+};
+
 struct KeptPassBindings
 {
     KeptPassBinding entries[BatchRenderer::kKeptBindings];
     HeldBindRequest held;
+    MeshDrawAgain meshDraw;
 };
 
 BatchRenderer::BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dynamicBatchingAllowed, bool instancingAllowed, bool batchingDisabled)
@@ -206,6 +219,7 @@ BatchRenderer::BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dyna
     m_WorldTransformParamsVector = FindVector("zelko_WorldTransformParams");
     m_KeptStorage = ZELKO_NEW(KeptPassBindings, kMemTempAlloc)();
     m_Kept = m_KeptStorage->entries;
+    m_MeshDrawAgain = &m_KeptStorage->meshDraw;
 }
 
 BatchRenderer::~BatchRenderer()
@@ -220,6 +234,7 @@ void BatchRenderer::ForgetBoundPass()
     m_KeptStorage->held.valid = false;
     m_HeldValues = nullptr;
     m_DrawAgainReady = 0;
+    m_MeshDrawAgain->key = MeshDrawAgain::kNone;
 }
 
 const InstancingProps* BatchRenderer::GetInstancingLayout() const
@@ -272,8 +287,10 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
             return m_PassResult;
         }
     }
-    // A bind made: the one left out before is no longer the bind a repeat would keep.
+    // A bind made: the one left out before is no longer the bind a repeat would keep, and a mesh
+    // draw worked out under the program bound before may differ under this one.
     held.valid = false;
+    m_MeshDrawAgain->key = MeshDrawAgain::kNone;
     Tessik::SubProgramSet programs;
     Tessik::SubProgramSet& bound = outputBinding != nullptr ? *outputBinding : programs;
     for (int i = 0; i < int(kKeptBindings) && match < 0; ++i)
@@ -499,6 +516,30 @@ inline void BatchRenderer::DrawNodeAlone(uint32_t nodeIndex, int32_t subMeshInde
         draw(nodes, int(nodeIndex), uint32_t(m_PassResult), subMeshIndex);
 }
 
+// DrawNodeAlone for the single draws that may follow one of the same node, light after light of
+// one object: a mesh node's common draw is worked out once for its sub-mesh and channels under
+// the bound program and handed to the device again as it stands.
+inline void BatchRenderer::DrawNodeAloneOrAgain(uint32_t nodeIndex, int32_t subMeshIndex)
+{
+    const RenderNode* nodes = m_Nodes.GetNodes();
+    const RenderNode& node = nodes[nodeIndex];
+    if (node.singleDrawCallback != reinterpret_cast<void*>(&DrawMeshRenderNode))
+        return DrawNodeAlone(nodeIndex, subMeshIndex);
+    MeshDrawAgain& again = *m_MeshDrawAgain;
+    const uint64_t key = MeshDrawAgain::Key(nodeIndex, subMeshIndex);
+    if (again.key != key || again.channels != m_PassResult)
+    {
+        again.key = GetMeshNodeOwnDraw(nodes, int(nodeIndex), uint32_t(m_PassResult), subMeshIndex, m_Device, again.draw) ? key : MeshDrawAgain::kNone;
+        again.channels = m_PassResult;
+        if (again.key == MeshDrawAgain::kNone)
+            return DrawNodeAlone(nodeIndex, subMeshIndex);
+    }
+    // What DrawMeshRenderNode does for the common draw without custom properties.
+    m_Device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
+    const MeshNodeOwnDraw& draw = again.draw;
+    m_Device.DrawBuffers(draw.indexBuffer, draw.streams, draw.streamCount, &draw.range, 1, draw.declaration, uint32_t(m_PassResult));
+}
+
 bool BatchRenderer::DrawAgainWithValues(ShaderContext& keywordState, const SharedMaterialData& material, const Tessik::Pass& pass, Shader* shader,
                                         int passIndex, uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex,
                                         const ShaderPropertySheet& passValues)
@@ -532,7 +573,7 @@ bool BatchRenderer::DrawAgainWithValues(ShaderContext& keywordState, const Share
     m_PendingCustomHash = custom.hash;
     if (HasCustomValues(custom))
         ForgetBoundPass();
-    DrawNodeAlone(nodeIndex, subMeshIndex);
+    DrawNodeAloneOrAgain(nodeIndex, subMeshIndex);
     return true;
 }
 

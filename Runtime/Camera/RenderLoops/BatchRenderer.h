@@ -15,6 +15,7 @@ class ShaderContext;
 class SharedMaterialData;
 struct KeptPassBinding;
 struct KeptPassBindings;
+struct MeshDrawAgain;
 struct BuiltinShaderParamValues;
 struct RenderNode;
 namespace Tessik
@@ -38,7 +39,9 @@ struct SubProgramSet;
 // material's values into the same programs. An owner that changes the values beside the material
 // between binds only through the per-draw sheet and values it hands over with the apply
 // (ApplyPassOrValues) has such a bind of the pass bound last left out altogether: the program and
-// states stay and only those values go.
+// states stay and only those values go. Such a single draw of the mesh node it drew alone before
+// (same sub-mesh, no bind since) hands the device the mesh draw worked out then: node records must
+// not change while the renderer draws.
 class BatchRenderer
 {
 public:
@@ -188,6 +191,9 @@ private:
     // The single draw without instancing of a node whose identity is adopted: its world matrix,
     // then its draw function.
     void DrawNodeAlone(uint32_t nodeIndex, int32_t subMeshIndex);
+    // DrawNodeAlone, for a mesh node with the mesh draw worked out for the node drawn alone just
+    // before when it is the same node, sub-mesh and channels under the same bind.
+    void DrawNodeAloneOrAgain(uint32_t nodeIndex, int32_t subMeshIndex);
     // Adopts the node's draw identity, flushing first when it differs from the current one.
     void UpdateBatchIdentity(const RenderNode& node);
     // UpdateBatchIdentity for a node of another identity: the flush and the adoption.
@@ -245,6 +251,7 @@ private:
     // bound last (-1 before the first), and the one the next bind replaces when all are kept.
     KeptPassBindings* m_KeptStorage;
     KeptPassBinding* m_Kept;
+    MeshDrawAgain* m_MeshDrawAgain;
     int m_BoundKept = -1;
     uint32_t m_NextKept = 0;
     uint32_t m_KeptBindCount = 0;

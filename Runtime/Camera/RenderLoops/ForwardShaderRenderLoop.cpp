@@ -255,6 +255,66 @@ void SkipProjectorNodesBelow(const RenderNodeQueue& queue, uint32_t& cursor, int
         ++cursor;
 }
 
+// What an object's additive lights draw with besides the object itself: the job's device, batch,
+// saved scissor and light state, and the viewport their scissors are placed in.
+struct ForwardAddLights
+{
+    GfxDevice& device;
+    ShaderContext& context;
+    BatchRenderer& batch;
+    const SavedScissor& scissor;
+    LightPassState& lightState;
+    TextureBindingInfo* spotCookie;
+    TextureBindingInfo* attenuation;
+    BuiltinValueSheet& pixelLightValues;
+    GrabSet* grabs;
+    int32_t targetWidth;
+    // The viewport the light scissors are placed in; only the projector nodes' draws may change it.
+    Rectf viewport = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    bool viewportKnown = false;
+};
+
+// One draw of the object alone per additive light, a light that is not directional scissored to
+// its rectangle on the screen. Answers whether the device's scissor is left a light's.
+bool DrawAdditiveLights(ForwardAddLights& add, const ForwardLightsBlock& block, bool lightScissorSet,
+                                                  SharedMaterialData& material, const ForwardDrawEntry& draw, Shader* shader,
+                                                  const RenderNode& node, const RenderLoopObject& object)
+{
+    for (int32_t j = 0; j < block.pixelLightCount; ++j)
+    {
+        const ActiveLight* light = block.GetLights()[j];
+        if (light == nullptr || light->lightData == nullptr)
+            continue;
+        float fade = block.GetLightOcclusions()[j];
+        if (j == block.pixelLightCount - 1)
+            fade *= block.lastPixelLightFade;
+        SetupPixelLightShaderParams(*light->lightData, add.lightState, add.spotCookie, add.attenuation, fade);
+        add.pixelLightValues.Refresh(*add.lightState.builtins);
+        if (light->type != kDirectionalLightType)
+        {
+            if (!add.viewportKnown)
+            {
+                add.viewport = ViewportRect(add.device);
+                add.viewportKnown = true;
+            }
+            SetLightScissorRect(light->screenRects, true, add.viewport, add.targetWidth, add.device, add.lightState);
+            lightScissorSet = true;
+        }
+        else if (lightScissorSet)
+        {
+            add.scissor.Restore(add.device);
+            lightScissorSet = false;
+        }
+        // Light after light and object after object of one material the pass stays
+        // bound: the short way when the batch renderer finds it so.
+        if (!add.batch.DrawAgainWithValues(add.context, material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0], object.nodeIndex,
+                                           object.subMesh, add.pixelLightValues))
+            add.batch.ApplyPassOrValuesAndDraw(add.context, material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0], object.nodeIndex,
+                                               object.subMesh, add.grabs, add.pixelLightValues);
+    }
+    return lightScissorSet;
+}
+
 void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const GfxDeviceAsyncCommand::Arg* argBase)
 {
     ForwardShaderRenderLoopScratch& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(scratchBase);
@@ -310,9 +370,12 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     bool previousWasAdd = false;
     // The device's scissor is the last additive light's, put back before any other draw.
     bool lightScissorSet = false;
-    // The viewport the light scissors are placed in; only the projector nodes' draws may change it.
-    Rectf viewport(0.0f, 0.0f, 0.0f, 0.0f);
-    bool viewportKnown = false;
+    ForwardAddLights add{device, context, batch, scissor, lightState, &spotCookie, &attenuation, pixelLightValues, grabs, scratch.targetWidth};
+    // The job's lists, read once: the calls below cannot be shown to leave the loop alone.
+    const ForwardDrawEntry* const draws = loop.draws.data();
+    const RenderLoopObject* const objects = loop.objects.data();
+    const ForwardLightsBlock* const* const lightBlocks = loop.lightBlocks.data();
+    const bool hasProbes = (loop.ambientAndLightmapState.flags & AmbientAndLightmapState::kHasProbes) != 0;
 
     const uint32_t endDraw = std::min(scratch.endDraw, uint32_t(loop.draws.size()));
     const uint32_t nodeCount = uint32_t(queue.GetSize());
@@ -321,13 +384,13 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         // In the loop itself: the compiler drops a helper holding only prefetches as a call
         // without effect.
         if (d + kPrefetchObjectsAhead < endDraw)
-            __builtin_prefetch(&loop.objects[loop.draws[d + kPrefetchObjectsAhead].position]);
+            __builtin_prefetch(&objects[draws[d + kPrefetchObjectsAhead].position]);
         if ((d & 3u) == 0)
             __builtin_prefetch(
                 reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(loop.draws.data()) + (d + kPrefetchDrawsAhead) * sizeof(ForwardDrawEntry)));
         if (d + kPrefetchNodesAhead < endDraw)
         {
-            const uint32_t ahead = loop.objects[loop.draws[d + kPrefetchNodesAhead].position].nodeIndex;
+            const uint32_t ahead = objects[draws[d + kPrefetchNodesAhead].position].nodeIndex;
             if (ahead < nodeCount)
             {
                 const char* at = reinterpret_cast<const char*>(&nodes[ahead]);
@@ -338,11 +401,11 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         }
         if (d + kPrefetchMaterialsAhead < endDraw)
         {
-            const uint32_t position = loop.draws[d + kPrefetchMaterialsAhead].position;
-            const uint32_t ahead = loop.objects[position].nodeIndex;
+            const uint32_t position = draws[d + kPrefetchMaterialsAhead].position;
+            const uint32_t ahead = objects[position].nodeIndex;
             if (ahead < nodeCount && nodes[ahead].materials != nullptr)
                 __builtin_prefetch(nodes[ahead].materials);
-            if (const ForwardLightsBlock* blockAhead = loop.lightBlocks[position])
+            if (const ForwardLightsBlock* blockAhead = lightBlocks[position])
             {
                 // By address: a prefetch never faults.
                 const uintptr_t at = reinterpret_cast<uintptr_t>(blockAhead) + kLightBlockHeader;
@@ -350,8 +413,8 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
                 __builtin_prefetch(reinterpret_cast<const void*>(at + kCacheLine));
             }
         }
-        const ForwardDrawEntry& draw = loop.draws[d];
-        const RenderLoopObject& object = loop.objects[draw.position];
+        const ForwardDrawEntry& draw = draws[d];
+        const RenderLoopObject& object = objects[draw.position];
         const RenderNode& node = nodes[object.nodeIndex];
         const int32_t objectQueue = int16_t(object.renderQueue);
         const int passType = draw.GetPassType();
@@ -371,7 +434,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
                 previous.valid = false;
                 // Their draw functions bind and apply what they need on the device.
                 batch.ForgetBoundPass();
-                viewportKnown = false;
+                add.viewportKnown = false;
             }
             currentQueue = objectQueue;
         }
@@ -379,7 +442,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         if (material == nullptr || draw.pass == nullptr)
             continue;
 
-        const ForwardLightsBlock* block = loop.lightBlocks[draw.position];
+        const ForwardLightsBlock* block = lightBlocks[draw.position];
         Shader* shader = object.shader != nullptr ? object.shader : material->shader;
 
         ForwardDrawState state;
@@ -411,7 +474,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         }
         else
             sh.SetDefault(block != nullptr ? block->mainLightOcclusion : 1.0f);
-        if ((loop.ambientAndLightmapState.flags & AmbientAndLightmapState::kHasProbes) != 0)
+        if (hasProbes)
             proxyVolume.Set(node.proxyVolumeIndex, block != nullptr ? block->probeMode : 1);
         reflectionProbes.Set(node.anchorReflectionProbe, -1);
 
@@ -422,38 +485,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             // One draw of the object alone per additive light, a light that is not directional
             // scissored to its rectangle on the screen.
             if (block != nullptr)
-                for (int32_t j = 0; j < block->pixelLightCount; ++j)
-                {
-                    const ActiveLight* light = block->GetLights()[j];
-                    if (light == nullptr || light->lightData == nullptr)
-                        continue;
-                    float fade = block->GetLightOcclusions()[j];
-                    if (j == block->pixelLightCount - 1)
-                        fade *= block->lastPixelLightFade;
-                    SetupPixelLightShaderParams(*light->lightData, lightState, &spotCookie, &attenuation, fade);
-                    pixelLightValues.Refresh(*lightState.builtins);
-                    if (light->type != kDirectionalLightType)
-                    {
-                        if (!viewportKnown)
-                        {
-                            viewport = ViewportRect(device);
-                            viewportKnown = true;
-                        }
-                        SetLightScissorRect(light->screenRects, true, viewport, scratch.targetWidth, device, lightState);
-                        lightScissorSet = true;
-                    }
-                    else if (lightScissorSet)
-                    {
-                        scissor.Restore(device);
-                        lightScissorSet = false;
-                    }
-                    // Light after light and object after object of one material the pass stays
-                    // bound: the short way when the batch renderer finds it so.
-                    if (!batch.DrawAgainWithValues(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0],
-                                                   object.nodeIndex, object.subMesh, pixelLightValues))
-                        batch.ApplyPassOrValuesAndDraw(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0],
-                                                       object.nodeIndex, object.subMesh, grabs, pixelLightValues);
-                }
+                lightScissorSet = DrawAdditiveLights(add, *block, lightScissorSet, *material, draw, shader, node, object);
             previous.valid = false;
             previousWasAdd = true;
             continue;

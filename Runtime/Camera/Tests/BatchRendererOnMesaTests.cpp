@@ -283,6 +283,14 @@ protected:
         node.batchDrawCallback = reinterpret_cast<void*>(&DrawMeshNodesBatched);
         m_Queue.AppendNode(node);
     }
+    // The light colour the lit program reads, written into the device's built-ins and taken into
+    // the values an apply hands over.
+    void SetLightColor(BuiltinValueSheet& values, const ColorRGBAf& light)
+    {
+        BuiltinShaderParamValues& builtins = Device().GetBuiltinParamValues();
+        SetBuiltinVector(builtins, "_LightColor0", Vector4f(light.r, light.g, light.b, 1.0f));
+        values.Refresh(builtins);
+    }
     // Begins the frame on the cleared target: the draw count so far.
     int BeginFrame()
     {
@@ -666,9 +674,7 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
             BatchRenderer renderer(nullptr, m_Queue, true, false, false);
             for (size_t i = 0; i < std::size(steps); ++i)
             {
-                BuiltinShaderParamValues& builtins = Device().GetBuiltinParamValues();
-                SetBuiltinVector(builtins, "_LightColor0", Vector4f(steps[i].light.r, steps[i].light.g, steps[i].light.b, 1.0f));
-                values.Refresh(builtins);
+                SetLightColor(values, steps[i].light);
                 const ColorRGBAf& color = steps[i].color;
                 if (steps[i].rewrite || i == 0 || !(color == steps[i - 1].color))
                     data.properties.SetVector(colorName, Vector4f(color.r, color.g, color.b, color.a), 0);
@@ -709,5 +715,66 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
         }
         ExpectBackground(frame, 0.0f, -3.0f);
     }
+    EXPECT_EQ(m_Mesa->log.Text(), "");
+}
+
+// The lights of one object drawn one after the other the short way (DrawAgainWithValues), then
+// another object's (a larger box), then the first's again: each draw reaches the frame with its
+// own node's mesh, place and light, so every box shows the light drawn on it last at its size.
+TEST_F(BatchRendererOnMesa, TheLightsOfOneBoxDrawnTheShortWayEachReachTheFrameAtTheirBox)
+{
+    SharedMaterialData& data = MakeMaterial(kBoxColor);
+    Mesh* small = MakeBox(0.4f);
+    Mesh* large = MakeBox(1.0f);
+    const Vector3f places[] = {{-1.5f, 0.0f, 0.0f}, {1.5f, 0.0f, 0.0f}};
+    Matrix4x4f world;
+    world.SetTranslate(places[0]);
+    AddNode(*small, Upload(small), world);
+    world.SetTranslate(places[1]);
+    AddNode(*large, Upload(large), world);
+    struct Step
+    {
+        uint32_t node;
+        ColorRGBAf light;
+        bool shortWay;
+    };
+    const Step steps[] = {
+        {0, kLightColor, false}, // the first bind
+        {0, kGreen, false},      // the bind left out
+        {0, kYellow, true},      // the same box the short way
+        {0, kGreen, true},       // and again
+        {1, kYellow, true},      // the other box
+        {1, kLightColor, true},  // and again
+        {0, kYellow, true},      // the first box after the other
+    };
+    const int drawsBefore = BeginFrame();
+    ShaderContext context;
+    BuiltinValueSheet values(kMemTempAlloc);
+    AddVertexLightValues(values);
+    std::string shortSteps;
+    {
+        BatchRenderer renderer(nullptr, m_Queue, true, false, false);
+        for (size_t i = 0; i < std::size(steps); ++i)
+        {
+            SetLightColor(values, steps[i].light);
+            if (steps[i].shortWay && renderer.DrawAgainWithValues(context, data, Pass(), m_Standard, 0, 3, steps[i].node, 0, values))
+                shortSteps += " " + std::to_string(i);
+            else
+            {
+                EXPECT_GE(renderer.ApplyPassOrValuesAndDraw(context, data, Pass(), m_Standard, 0, 3, steps[i].node, 0, nullptr, values), 0)
+                    << "step " << i;
+            }
+        }
+        renderer.Flush();
+    }
+    const int draws = Device().GetFrameStats().drawCalls - drawsBefore;
+    const RGBAImage frame = EndFrame();
+    EXPECT_EQ(shortSteps, " 2 3 4 5 6");
+    EXPECT_EQ(draws, int(std::size(steps)));
+    ExpectLitFace(frame, kBoxColor, places[0].x, places[0].y, kYellow);
+    ExpectLitFace(frame, kBoxColor, places[1].x, places[1].y, kLightColor);
+    ExpectLitFace(frame, kBoxColor, places[1].x + 0.7f, places[1].y + 0.7f, kLightColor);
+    ExpectBackground(frame, places[0].x + 0.7f, places[0].y + 0.7f);
+    ExpectBackground(frame, 0.0f, 3.0f);
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }

@@ -384,6 +384,39 @@ void SetMeshRenderNodeData(RenderNode& node, MeshRenderingData* data)
     node.batchKey = ownStreams ? reinterpret_cast<uintptr_t>(data->sharedMeshData) : 0;
 }
 
+namespace
+{
+// The common draw of DrawMeshRenderNode (the mesh's own streams, every requested channel present):
+// 1 with the call written, -1 when it is the common draw but draws nothing, 0 when it is not.
+[[gnu::always_inline]] inline int ViewOwnDraw(const RenderNode& node, const MeshRenderingData& data, GfxDevice& device, uint32_t requestedChannels,
+                                              int subMeshIndex, MeshNodeOwnDraw& draw)
+{
+    // The streams where the mesh's rendering record holds them: nothing to replace (a skinned
+    // buffer) and nothing to add (the default-values stream), so nothing is copied.
+    OwnStreamsView view;
+    if (__builtin_expect(!(ViewOwnStreamsOfNode(view, node) || (ViewOwnStreams(view, data, 0) && data.skinnedVertexBuffer == nullptr)) ||
+                             (requestedChannels & ~view.mesh->GetChannelMask()) != 0,
+                         0))
+        return 0;
+    draw.indexBuffer = view.rendering->GetIndexBuffer();
+    draw.declaration = view.format->GetVertexDeclaration(device, requestedChannels);
+    if ((draw.indexBuffer == nullptr && view.streamCount == 0) || !SetSubMeshRange(draw.range, *view.mesh, subMeshIndex, device))
+        return -1;
+    draw.streams = &view.rendering->GetStream(0);
+    draw.streamCount = view.streamCount;
+    return 1;
+}
+}
+
+bool GetMeshNodeOwnDraw(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex, GfxDevice& device,
+                        MeshNodeOwnDraw& draw)
+{
+    const RenderNode& node = nodes[nodeIndex];
+    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.customData);
+    return data != nullptr && GetRenderNodeCustomProperties(node, subMeshIndex).sheet == nullptr &&
+           ViewOwnDraw(node, *data, device, requestedChannels, subMeshIndex, draw) > 0;
+}
+
 void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex)
 {
     const RenderNode& node = nodes[nodeIndex];
@@ -391,24 +424,17 @@ void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t request
     if (data == nullptr || !IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
-    DrawBuffersRange range;
-    // The common draw reads the streams where the mesh's rendering record holds them: nothing to
-    // replace (a skinned buffer) and nothing to add (the default-values stream), so nothing is
-    // copied. The same steps as PrepareMeshDrawBuffers otherwise.
-    OwnStreamsView view;
-    if (__builtin_expect((ViewOwnStreamsOfNode(view, node) ||
-                          (ViewOwnStreams(view, *data, 0) && data->skinnedVertexBuffer == nullptr)) &&
-                             (requestedChannels & ~view.mesh->GetChannelMask()) == 0,
-                         1))
+    MeshNodeOwnDraw draw;
+    const int own = ViewOwnDraw(node, *data, device, requestedChannels, subMeshIndex, draw);
+    if (__builtin_expect(own != 0, 1))
     {
-        GfxBuffer* indexBuffer = view.rendering->GetIndexBuffer();
-        VertexDeclaration* declaration = view.format->GetVertexDeclaration(device, requestedChannels);
-        if ((indexBuffer == nullptr && view.streamCount == 0) || !SetSubMeshRange(range, *view.mesh, subMeshIndex, device))
-            return;
-        DrawPreparedMesh(device, node, subMeshIndex, indexBuffer, &view.rendering->GetStream(0), view.streamCount, range, declaration,
-                         requestedChannels);
+        if (own > 0)
+            DrawPreparedMesh(device, node, subMeshIndex, draw.indexBuffer, draw.streams, draw.streamCount, draw.range, draw.declaration,
+                             requestedChannels);
         return;
     }
+    // The same steps as PrepareMeshDrawBuffers otherwise.
+    DrawBuffersRange range;
     MeshBuffers buffers;
     if (!PrepareMeshDrawBuffers(buffers, range, device, *data, requestedChannels, subMeshIndex, 0))
         return;

@@ -81,6 +81,22 @@ bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDe
 // the record's references.
 struct RenderNode;
 void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex);
+// The one DrawBuffers call of DrawMeshRenderNode's common draw: the mesh's own streams (those of
+// its rendering record, which the node's record holds) with every requested channel present.
+struct MeshNodeOwnDraw
+{
+    GfxBuffer* indexBuffer = nullptr;
+    const VertexStreamSource* streams = nullptr;
+    int32_t streamCount = 0;
+    VertexDeclaration* declaration = nullptr;
+    DrawBuffersRange range;
+};
+// The call DrawMeshRenderNode makes for the sub-mesh and channels when it is the common draw and
+// the node has no custom properties for the sub-mesh: the same call for the same node, sub-mesh
+// and channels while the device's program stays, and while the node's record lives. False (draw
+// not to be used) otherwise, or when the draw draws nothing.
+bool GetMeshNodeOwnDraw(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex, GfxDevice& device,
+                        MeshNodeOwnDraw& draw);
 // Makes data the node's custom data. A record that draws the mesh's own streams alone (no
 // additional streams, no skinned buffer) is also named by two of the node's own words, userData
 // (its rendering record, tagged in bit 0) and batchKey (its shared mesh data), which the draw reads
