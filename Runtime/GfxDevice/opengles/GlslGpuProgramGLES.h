@@ -105,6 +105,17 @@ public:
         if (i < count)
             ApplySheetValuesGeneral(stamp, parameters, values + i, count - i, sheetData);
     }
+    // The uniform cache open for a bind to store the loose values of parameters in place,
+    // stamped with stamp (GpuProgramParameters::WriteShaderStateKeeping); false, with out
+    // untouched, when the program keeps no values (it has no variant) or its cache holds another
+    // count of them.
+    bool GetKeptValues(const GpuProgramParameters& parameters, uint64_t stamp, KeptValueTarget& out)
+    {
+        if (m_Variants.empty() || m_UniformCache.GetEntryCount() != parameters.GetValueParams().size())
+            return false;
+        out = m_UniformCache.Target(stamp);
+        return true;
+    }
     void SetName(const char* name);
     // Answers whether the current variant changed; a new variant is built when the text has the
     // instancing marker.
