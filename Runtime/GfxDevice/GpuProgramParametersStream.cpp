@@ -745,28 +745,30 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
                                             dynamic_array<uint8_t>& stream, uint64_t baseOffset, ShaderPatchList* patches,
                                             bool* usesDefaultTexture) const
 {
-    WriteStateStream<false>(material, global, stream, baseOffset, patches, usesDefaultTexture, nullptr);
+    WriteStateStream<false>(material, global, stream, baseOffset, patches, usesDefaultTexture, nullptr, nullptr);
 }
 
 void GpuProgramParameters::WriteShaderStateBesideMaterial(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
                                                           dynamic_array<uint8_t>& stream) const
 {
-    WriteStateStream<true>(material, global, stream, 0, nullptr, nullptr, nullptr);
+    WriteStateStream<true>(material, global, stream, 0, nullptr, nullptr, nullptr, nullptr);
 }
 
 void GpuProgramParameters::WriteShaderStateKeeping(const ShaderPropertySheet* material, const ShaderPropertySheet* global, bool besideMaterial,
-                                                   const KeptValueTarget& kept, dynamic_array<uint8_t>& stream) const
+                                                   const BuiltinShaderParamValues& builtins, const KeptValueTarget& kept,
+                                                   dynamic_array<uint8_t>& stream) const
 {
     if (besideMaterial)
-        WriteStateStream<true>(material, global, stream, 0, nullptr, nullptr, &kept);
+        WriteStateStream<true>(material, global, stream, 0, nullptr, nullptr, &builtins, &kept);
     else
-        WriteStateStream<false>(material, global, stream, 0, nullptr, nullptr, &kept);
+        WriteStateStream<false>(material, global, stream, 0, nullptr, nullptr, &builtins, &kept);
 }
 
 template<bool kBesideMaterial>
 void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
                                             dynamic_array<uint8_t>& stream, uint64_t baseOffset, ShaderPatchList* patches,
-                                            bool* usesDefaultTexture, const KeptValueTarget* kept) const
+                                            bool* usesDefaultTexture, const BuiltinShaderParamValues* deviceBuiltins,
+                                            const KeptValueTarget* kept) const
 {
     ShaderSheetIndices* inMaterialSheet = material != nullptr ? &SheetIndices(*material, nullptr) : nullptr;
     const uint64_t globalStamp = global != nullptr ? global->GetLayoutStamp() : 0;
@@ -792,7 +794,9 @@ void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material,
     }
     const uint8_t* materialValues = material != nullptr ? material->GetValueData() : nullptr;
     const uint8_t* globalValues = global != nullptr ? global->GetValueData() : nullptr;
-    const BuiltinShaderParamValues* builtinBlock = IsGfxDevice() ? &GetGfxDevice().GetBuiltinParamValues() : nullptr;
+    const BuiltinShaderParamValues* builtinBlock = deviceBuiltins != nullptr ? deviceBuiltins
+                                                   : IsGfxDevice()          ? &GetGfxDevice().GetBuiltinParamValues()
+                                                                            : nullptr;
     const uint8_t* builtins = reinterpret_cast<const uint8_t*>(builtinBlock);
     StreamWriter out(stream, plan->bound);
     const ValueOp* const valuesBegin = plan->values.data();

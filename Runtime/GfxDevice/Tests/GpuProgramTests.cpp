@@ -851,7 +851,7 @@ TEST(ShaderValueStreams, AKeepingWriteStoresTheValuesTheCopyTakesAndStreamsTheRe
             params.WriteShaderState(&material, &global, plain, 0, nullptr, nullptr);
         KeptCopy copy(params);
         dynamic_array<uint8_t> kept(kMemTempAlloc);
-        params.WriteShaderStateKeeping(&material, &global, beside, copy.Target(7), kept);
+        params.WriteShaderStateKeeping(&material, &global, beside, device.GetBuiltinParamValues(), copy.Target(7), kept);
 
         size_t plainEnd = 0, keptEnd = 0;
         const std::vector<uint32_t> plainHeaders = MainHeaders(params, plain, plainEnd);
@@ -886,12 +886,12 @@ TEST(ShaderValueStreams, AKeepingWriteStoresTheValuesTheCopyTakesAndStreamsTheRe
             e.stamp = 0;
         std::fill(copy.changed.begin(), copy.changed.end(), 0);
         kept.clear();
-        params.WriteShaderStateKeeping(&material, &global, beside, copy.Target(8), kept);
+        params.WriteShaderStateKeeping(&material, &global, beside, device.GetBuiltinParamValues(), copy.Target(8), kept);
         for (size_t e = 0; e < values.size(); ++e)
             EXPECT_EQ(copy.entries[e].stamp, 0u) << e;
         global.SetVector(Name("_Offset"), Vector4f(0.5f, 0.75f, 9, 9), 0);
         kept.clear();
-        params.WriteShaderStateKeeping(&material, &global, beside, copy.Target(9), kept);
+        params.WriteShaderStateKeeping(&material, &global, beside, device.GetBuiltinParamValues(), copy.Target(9), kept);
         for (size_t e = 0; e < values.size(); ++e)
             EXPECT_EQ(copy.entries[e].stamp, e == position("_Offset") ? 9u : 0u) << e;
         EXPECT_EQ(copy.WordsOf(position("_Offset")), (std::vector<uint32_t>{Word(0.5f), Word(0.75f)}));
@@ -903,7 +903,7 @@ TEST(ShaderValueStreams, AKeepingWriteStoresTheValuesTheCopyTakesAndStreamsTheRe
         KeptValueTarget wrong = other.Target(10);
         wrong.entryCount = other.entries.size();
         dynamic_array<uint8_t> refused(kMemTempAlloc);
-        params.WriteShaderStateKeeping(&material, &global, beside, wrong, refused);
+        params.WriteShaderStateKeeping(&material, &global, beside, device.GetBuiltinParamValues(), wrong, refused);
         EXPECT_EQ(ToVector(refused), ToVector(plain));
         EXPECT_TRUE(std::all_of(other.words.begin(), other.words.end(), [](uint32_t w) { return w == KeptCopy::kUnset; }));
     }

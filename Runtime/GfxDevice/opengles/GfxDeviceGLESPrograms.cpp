@@ -96,12 +96,13 @@ bool GfxDeviceGLES::SetShadersFromSheets(const GfxShaderSet& shaders, uint32_t s
     if ((stages & (1u << kShaderVertex)) != 0)
     {
         const GpuProgramParameters& parameters = *m_ActiveParameters;
-        m_ScratchValues.resize_uninitialized(0);
+        m_ScratchValues.clear();
         // A program stores values only for the current device; then the stream carries only what
-        // the cache does not take as it comes, and is applied after those stores with the same stamp.
+        // the cache does not take as it comes, and is applied after those stores with the same
+        // stamp. The binds reach this device as the current one, whose built-ins a stream carries.
         KeptValueTarget kept;
         if (GetCurrent() != nullptr && glsl->GetKeptValues(parameters, m_ParametersGeneration, kept))
-            parameters.WriteShaderStateKeeping(material, global, besideMaterial, kept, m_ScratchValues);
+            parameters.WriteShaderStateKeeping(material, global, besideMaterial, GetBuiltinParamValues(), kept, m_ScratchValues);
         else if (besideMaterial)
             parameters.WriteShaderStateBesideMaterial(material, global, m_ScratchValues);
         else
