@@ -139,14 +139,15 @@ struct KeptStore
 };
 
 // A write for a device keeping the values: the stores, one vector, one matrix and the rest apart
-// so that the common ones are fixed-size compares, and the value entries the stream still
-// carries, in their order.
+// so that the common ones are fixed-size compares, the value entries the stream still carries, in
+// their order, and the bytes the stream then takes.
 struct KeptWrite
 {
     std::vector<KeptStore> vectors;
     std::vector<KeptStore> matrices;
     std::vector<KeptStore> others;
     std::vector<ValueOp> rest;
+    size_t bound = 0;
 };
 
 // What one writer does for a (parameter layout, sheet layouts): its value entries, textures and
@@ -394,10 +395,15 @@ void FindKeptWrites(const GpuProgramParameters& params, StreamPlan& plan)
         words += KeptValueWords(list[p]);
     }
     plan.keptWords = words;
+    // The bytes after the value entries: the plain write's bound less its entries.
+    size_t tail = plan.bound;
+    for (const ValueOp& op : plan.values)
+        tail -= 4 + size_t(op.written);
     for (int beside = 0; beside < 2; ++beside)
     {
         KeptWrite& write = plan.kept[beside];
         write = KeptWrite();
+        write.bound = tail;
         for (const ValueOp& op : beside != 0 ? plan.besideMaterial : plan.values)
         {
             const uint32_t entry = op.header & 0xFFFF;
@@ -405,6 +411,7 @@ void FindKeptWrites(const GpuProgramParameters& params, StreamPlan& plan)
             if (taken == 0)
             {
                 write.rest.push_back(op);
+                write.bound += 4 + size_t(op.written);
                 continue;
             }
             const KeptStore store{op.from, slots[entry], entry, op.source, uint8_t(taken)};
@@ -601,8 +608,9 @@ inline uint8_t* WriteValuesBesideMaterial(const ValueOp* begin, const ValueOp* e
     return at;
 }
 
-// The stores of a write for a device keeping the values (builtins never null here).
-inline void StoreKept(const KeptWrite& write, const uint8_t* material, const uint8_t* global, const uint8_t* builtins, const KeptValueTarget& kept)
+// The stores of a write for a device keeping the values (builtins never null here). In line: a
+// bind mostly has few of them.
+[[gnu::always_inline]] inline void StoreKept(const KeptWrite& write, const uint8_t* material, const uint8_t* global, const uint8_t* builtins, const KeptValueTarget& kept)
 {
     const uint8_t* const sources[3] = {material, global, builtins};
     for (const KeptStore& store : write.vectors)
@@ -798,14 +806,14 @@ void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material,
                                                    : IsGfxDevice()          ? &GetGfxDevice().GetBuiltinParamValues()
                                                                             : nullptr;
     const uint8_t* builtins = reinterpret_cast<const uint8_t*>(builtinBlock);
-    StreamWriter out(stream, plan->bound);
-    const ValueOp* const valuesBegin = plan->values.data();
-    const ValueOp* const valuesEnd = valuesBegin + plan->values.size();
-    uint8_t* at;
     // A kept copy laid out for other parameters takes nothing; without a device's table (no
     // device) the write is the plain one.
     if (kept != nullptr && (builtins == nullptr || kept->entryCount != m_Values.size() || kept->wordCount != plan->keptWords))
         kept = nullptr;
+    StreamWriter out(stream, kept != nullptr ? plan->kept[kBesideMaterial ? 1 : 0].bound : plan->bound);
+    const ValueOp* const valuesBegin = plan->values.data();
+    const ValueOp* const valuesEnd = valuesBegin + plan->values.size();
+    uint8_t* at;
     if (patches != nullptr)
         at = WriteValues<true, kBesideMaterial>(valuesBegin, valuesEnd, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins);
     else if (kept != nullptr)

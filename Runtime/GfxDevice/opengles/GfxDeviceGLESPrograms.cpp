@@ -101,7 +101,7 @@ bool GfxDeviceGLES::SetShadersFromSheets(const GfxShaderSet& shaders, uint32_t s
         // the cache does not take as it comes, and is applied after those stores with the same
         // stamp. The binds reach this device as the current one, whose built-ins a stream carries.
         KeptValueTarget kept;
-        if (GetCurrent() != nullptr && glsl->GetKeptValues(parameters, m_ParametersGeneration, kept))
+        if (GetCurrent() != nullptr && glsl->GetKeptValues(m_ParametersGeneration, kept))
             parameters.WriteShaderStateKeeping(material, global, besideMaterial, GetBuiltinParamValues(), kept, m_ScratchValues);
         else if (besideMaterial)
             parameters.WriteShaderStateBesideMaterial(material, global, m_ScratchValues);

@@ -105,13 +105,12 @@ public:
         if (i < count)
             ApplySheetValuesGeneral(stamp, parameters, values + i, count - i, sheetData);
     }
-    // The uniform cache open for a bind to store the loose values of parameters in place,
-    // stamped with stamp (GpuProgramParameters::WriteShaderStateKeeping); false, with out
-    // untouched, when the program keeps no values (it has no variant) or its cache holds another
-    // count of them.
-    bool GetKeptValues(const GpuProgramParameters& parameters, uint64_t stamp, KeptValueTarget& out)
+    // The uniform cache open for a bind to store its loose values in place, stamped with stamp
+    // (GpuProgramParameters::WriteShaderStateKeeping, which refuses a cache laid out for other
+    // parameters); false, with out untouched, when the program keeps no values (it has no variant).
+    bool GetKeptValues(uint64_t stamp, KeptValueTarget& out)
     {
-        if (m_Variants.empty() || m_UniformCache.GetEntryCount() != parameters.GetValueParams().size())
+        if (m_Variants.empty())
             return false;
         out = m_UniformCache.Target(stamp);
         return true;
