@@ -36,6 +36,12 @@ struct KeptValueTarget
     size_t entryCount = 0;
     size_t wordCount = 0;
 
+    KeptValueTarget() = default;
+    KeptValueTarget(KeptValueEntry* entryArray, size_t entryTotal, uint32_t* wordArray, size_t wordTotal, uint64_t* changedBits, uint64_t storeStamp)
+        : entries(entryArray), words(wordArray), changed(changedBits), stamp(storeStamp), entryCount(entryTotal), wordCount(wordTotal)
+    {
+    }
+
     // Copies count words from data over those at slots unless they hold them already; true
     // when they changed. The sizes of one vector and one matrix compare in a few instructions.
     static bool CopyIfChanged(uint32_t* slots, const void* data, size_t count)

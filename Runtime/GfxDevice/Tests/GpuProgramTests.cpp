@@ -716,14 +716,7 @@ struct KeptCopy
     }
     KeptValueTarget Target(uint64_t stamp)
     {
-        KeptValueTarget target;
-        target.entries = entries.data();
-        target.words = words.data();
-        target.changed = changed.data();
-        target.stamp = stamp;
-        target.entryCount = entries.size();
-        target.wordCount = words.size();
-        return target;
+        return KeptValueTarget(entries.data(), entries.size(), words.data(), words.size(), changed.data(), stamp);
     }
     std::vector<uint32_t> WordsOf(size_t entry) const
     {

@@ -97,14 +97,7 @@ public:
     // until the next Build.
     KeptValueTarget Target(uint64_t stamp)
     {
-        KeptValueTarget target;
-        target.entries = m_Entries.data();
-        target.words = m_Values.data();
-        target.changed = m_Changed.data();
-        target.stamp = stamp;
-        target.entryCount = m_Entries.size();
-        target.wordCount = m_Values.size();
-        return target;
+        return KeptValueTarget(m_Entries.data(), m_Entries.size(), m_Values.data(), m_Values.size(), m_Changed.data(), stamp);
     }
 
     size_t GetEntryCount() const { return m_Entries.size(); }
