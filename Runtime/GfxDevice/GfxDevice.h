@@ -645,6 +645,18 @@ public:
     // and the other stages' streams (which the device does not read). 0: the device keeps
     // nothing, every bind hands over whole streams.
     virtual uint32_t GetKeptValueStages() const { return 0; }
+    // For a device that keeps values: binds shaders as SetShadersThreadable would with the streams
+    // of the kept stages (stages) that WriteShaderState writes for the sheets (with besideMaterial,
+    // WriteShaderStateBesideMaterial: a repeat of the programs bound last), the other stages
+    // getting none; the device may take the values its own way, with no stream in between. False
+    // when it has no such way and did nothing: the caller then writes those streams and calls
+    // SetShadersThreadable.
+    virtual bool SetShadersFromSheets(const GfxShaderSet& shaders, uint32_t stages, const ShaderPropertySheet* material,
+                                      const ShaderPropertySheet* global, bool besideMaterial)
+    {
+        (void)shaders, (void)stages, (void)material, (void)global, (void)besideMaterial;
+        return false;
+    }
 };
 
 // The current device (the client when one exists) and the real device (the one that executes).

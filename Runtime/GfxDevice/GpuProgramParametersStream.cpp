@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/KeptValueTarget.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 
@@ -61,7 +62,9 @@ size_t ElementSize(ShaderPropertyType type)
 // value sits and its element count, so an entry holds while the stamps it was made for do. A
 // terminator is the header kValuesEnd with nothing written. copy says how the bytes are made, the
 // whole vector and matrix being the usual cases; count and index (the sheet's element count and
-// property) go to the patch records.
+// property) go to the patch records. single marks a main-list value of one element copied whole
+// from a sheet or the built-in table (source 2, from its offset there), which a device keeping the
+// values may take in place.
 struct ValueOp
 {
     uint32_t header;
@@ -71,6 +74,7 @@ struct ValueOp
     uint8_t source;
     uint8_t type;
     uint8_t copy;
+    uint8_t single;
     uint16_t count;
     int32_t index;
     int32_t nameID;
@@ -103,7 +107,7 @@ ValueOp MakeValueOp(uint32_t header, uint32_t from, uint32_t copied, uint32_t wr
                          : copied == written && written == 16 ? kCopyVector
                          : copied == written && written == 64 ? kCopyMatrix
                                                                  : kCopyBytes;
-    return ValueOp{header, from, copied, written, source, uint8_t(type), copy, uint16_t(count), index, nameID};
+    return ValueOp{header, from, copied, written, source, uint8_t(type), copy, 0, uint16_t(count), index, nameID};
 }
 
 void PutWord(uint8_t*& at, uint32_t word)
@@ -123,14 +127,41 @@ struct BindingOp
     uint32_t globalFrom;
 };
 
+// A value a kept copy takes in place: from source (0 the material, 1 the global sheet, 2 the
+// device's built-in table) at byte from, words words into the copy at word slot, for its entry.
+struct KeptStore
+{
+    uint32_t from;
+    uint32_t slot;
+    uint32_t entry;
+    uint8_t source;
+    uint8_t words;
+};
+
+// A write for a device keeping the values: the stores, one vector, one matrix and the rest apart
+// so that the common ones are fixed-size compares, the value entries the stream still carries, in
+// their order, and the bytes the stream then takes.
+struct KeptWrite
+{
+    std::vector<KeptStore> vectors;
+    std::vector<KeptStore> matrices;
+    std::vector<KeptStore> others;
+    std::vector<ValueOp> rest;
+    size_t bound = 0;
+};
+
 // What one writer does for a (parameter layout, sheet layouts): its value entries, textures and
 // random-write targets in the order written, and the most bytes it writes. besideMaterial holds
 // the value entries a write beside the material makes (those not taken from the material), the
-// built-ins among them that the device's table holds whole marked for a plain copy.
+// built-ins among them that the device's table holds whole marked for a plain copy. kept is the
+// whole write (0) and the write beside the material (1) for a device keeping the values in a copy
+// of keptWords words.
 struct StreamPlan
 {
     std::vector<ValueOp> values;
     std::vector<ValueOp> besideMaterial;
+    KeptWrite kept[2];
+    size_t keptWords = 0;
     std::vector<BindingOp> textures;
     std::vector<BindingOp> targets;
     size_t bound = 0;
@@ -351,6 +382,44 @@ void ResolveBuiltin(ValueOp& op)
                               : offsetof(BuiltinShaderParamValues, matrices) + size_t(index) * sizeof(Matrix4x4f));
 }
 
+// The plan's writes for a device keeping the values: each single value of the main list that a
+// kept copy takes becomes a store, the rest stays in the stream.
+void FindKeptWrites(const GpuProgramParameters& params, StreamPlan& plan)
+{
+    const std::vector<ValueParam>& list = params.GetValueParams();
+    std::vector<uint32_t> slots(list.size());
+    size_t words = 0;
+    for (size_t p = 0; p < list.size(); ++p)
+    {
+        slots[p] = uint32_t(words);
+        words += KeptValueWords(list[p]);
+    }
+    plan.keptWords = words;
+    // The bytes after the value entries: the plain write's bound less its entries.
+    size_t tail = plan.bound;
+    for (const ValueOp& op : plan.values)
+        tail -= 4 + size_t(op.written);
+    for (int beside = 0; beside < 2; ++beside)
+    {
+        KeptWrite& write = plan.kept[beside];
+        write = KeptWrite();
+        write.bound = tail;
+        for (const ValueOp& op : beside != 0 ? plan.besideMaterial : plan.values)
+        {
+            const uint32_t entry = op.header & 0xFFFF;
+            const uint32_t taken = op.single != 0 && entry < list.size() ? KeptSingleValueWords(list[entry]) : 0;
+            if (taken == 0)
+            {
+                write.rest.push_back(op);
+                write.bound += 4 + size_t(op.written);
+                continue;
+            }
+            const KeptStore store{op.from, slots[entry], entry, op.source, uint8_t(taken)};
+            (taken == 4 ? write.vectors : taken == 16 ? write.matrices : write.others).push_back(store);
+        }
+    }
+}
+
 // WriteShaderState's plan: material first, then the global sheet, then the built-in values or
 // the default, as the lookups by name answer; every texture and target.
 void FindWritePlan(const GpuProgramParameters& params, const ShaderPropertySheet* materialSheet, const int32_t* material,
@@ -358,7 +427,9 @@ void FindWritePlan(const GpuProgramParameters& params, const ShaderPropertySheet
 {
     out.values.clear();
     size_t at = 0;
+    bool mainList = true;
     auto section = [&](const std::vector<ValueParam>& list, uint32_t scalars, uint32_t vectors, bool written) {
+        const size_t first = out.values.size();
         for (size_t p = 0; written && p < list.size(); ++p)
         {
             const ShaderPropertyType type = GroupType(p, scalars, vectors);
@@ -377,6 +448,14 @@ void FindWritePlan(const GpuProgramParameters& params, const ShaderPropertySheet
                 ResolveBuiltin(out.values.back());
             }
         }
+        // The main list's one-element values copied whole, from a sheet or the table.
+        for (size_t v = first; mainList && v < out.values.size(); ++v)
+        {
+            ValueOp& op = out.values[v];
+            const bool whole = (op.header >> 16) == 1 && op.copied == op.written && op.written == ElementSize(ShaderPropertyType(op.type));
+            op.single = whole && (op.source != kLookedUp || op.copy == kCopyBuiltin) ? 1 : 0;
+        }
+        mainList = false;
         out.values.push_back(Terminator());
         at += list.size();
     };
@@ -395,6 +474,7 @@ void FindWritePlan(const GpuProgramParameters& params, const ShaderPropertySheet
             op.copy = op.written == 16 ? kCopyBuiltinVector : op.written == 64 ? kCopyBuiltinMatrix : kCopyBuiltinWhole;
         out.besideMaterial.push_back(op);
     }
+    FindKeptWrites(params, out);
 }
 
 // A built-in or default value: what it has of the declared elements, then zeros.
@@ -498,11 +578,12 @@ __attribute__((always_inline)) inline uint8_t* WriteValues(const ValueOp* begin,
 // A write beside the material (the plan's besideMaterial list): the whole built-ins, most of what
 // it writes, are plain copies from the device's table (builtins, never null here); every other
 // entry is made as WriteValues makes it.
-inline uint8_t* WriteValuesBesideMaterial(const std::vector<ValueOp>& ops, const uint8_t* global, uint8_t* at, const StreamWriter& out,
+inline uint8_t* WriteValuesBesideMaterial(const ValueOp* begin, const ValueOp* end, const uint8_t* global, uint8_t* at, const StreamWriter& out,
                                           const uint8_t* builtins)
 {
-    for (const ValueOp& op : ops)
+    for (const ValueOp* each = begin; each != end; ++each)
     {
+        const ValueOp& op = *each;
         if (op.copy == kCopyBuiltinVector)
         {
             PutWord(at, op.header);
@@ -525,6 +606,19 @@ inline uint8_t* WriteValuesBesideMaterial(const std::vector<ValueOp>& ops, const
             at = WriteValues<false>(&op, &op + 1, nullptr, global, at, out, 0, nullptr, builtins);
     }
     return at;
+}
+
+// The stores of a write for a device keeping the values (builtins never null here). In line: a
+// bind mostly has few of them.
+[[gnu::always_inline]] inline void StoreKept(const KeptWrite& write, const uint8_t* material, const uint8_t* global, const uint8_t* builtins, const KeptValueTarget& kept)
+{
+    const uint8_t* const sources[3] = {material, global, builtins};
+    for (const KeptStore& store : write.vectors)
+        kept.Store(store.entry, store.slot, sources[store.source] + store.from, 4);
+    for (const KeptStore& store : write.matrices)
+        kept.Store(store.entry, store.slot, sources[store.source] + store.from, 16);
+    for (const KeptStore& store : write.others)
+        kept.Store(store.entry, store.slot, sources[store.source] + store.from, store.words);
 }
 
 const Tessik::TextureBinding& TextureAt(const uint8_t* values, uint32_t from)
@@ -659,19 +753,30 @@ void GpuProgramParameters::WriteShaderState(const ShaderPropertySheet* material,
                                             dynamic_array<uint8_t>& stream, uint64_t baseOffset, ShaderPatchList* patches,
                                             bool* usesDefaultTexture) const
 {
-    WriteStateStream<false>(material, global, stream, baseOffset, patches, usesDefaultTexture);
+    WriteStateStream<false>(material, global, stream, baseOffset, patches, usesDefaultTexture, nullptr, nullptr);
 }
 
 void GpuProgramParameters::WriteShaderStateBesideMaterial(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
                                                           dynamic_array<uint8_t>& stream) const
 {
-    WriteStateStream<true>(material, global, stream, 0, nullptr, nullptr);
+    WriteStateStream<true>(material, global, stream, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GpuProgramParameters::WriteShaderStateKeeping(const ShaderPropertySheet* material, const ShaderPropertySheet* global, bool besideMaterial,
+                                                   const BuiltinShaderParamValues& builtins, const KeptValueTarget& kept,
+                                                   dynamic_array<uint8_t>& stream) const
+{
+    if (besideMaterial)
+        WriteStateStream<true>(material, global, stream, 0, nullptr, nullptr, &builtins, &kept);
+    else
+        WriteStateStream<false>(material, global, stream, 0, nullptr, nullptr, &builtins, &kept);
 }
 
 template<bool kBesideMaterial>
 void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
                                             dynamic_array<uint8_t>& stream, uint64_t baseOffset, ShaderPatchList* patches,
-                                            bool* usesDefaultTexture) const
+                                            bool* usesDefaultTexture, const BuiltinShaderParamValues* deviceBuiltins,
+                                            const KeptValueTarget* kept) const
 {
     ShaderSheetIndices* inMaterialSheet = material != nullptr ? &SheetIndices(*material, nullptr) : nullptr;
     const uint64_t globalStamp = global != nullptr ? global->GetLayoutStamp() : 0;
@@ -697,16 +802,31 @@ void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material,
     }
     const uint8_t* materialValues = material != nullptr ? material->GetValueData() : nullptr;
     const uint8_t* globalValues = global != nullptr ? global->GetValueData() : nullptr;
-    const BuiltinShaderParamValues* builtinBlock = IsGfxDevice() ? &GetGfxDevice().GetBuiltinParamValues() : nullptr;
+    const BuiltinShaderParamValues* builtinBlock = deviceBuiltins != nullptr ? deviceBuiltins
+                                                   : IsGfxDevice()          ? &GetGfxDevice().GetBuiltinParamValues()
+                                                                            : nullptr;
     const uint8_t* builtins = reinterpret_cast<const uint8_t*>(builtinBlock);
-    StreamWriter out(stream, plan->bound);
+    // A kept copy laid out for other parameters takes nothing; without a device's table (no
+    // device) the write is the plain one.
+    if (kept != nullptr && (builtins == nullptr || kept->entryCount != m_Values.size() || kept->wordCount != plan->keptWords))
+        kept = nullptr;
+    StreamWriter out(stream, kept != nullptr ? plan->kept[kBesideMaterial ? 1 : 0].bound : plan->bound);
     const ValueOp* const valuesBegin = plan->values.data();
     const ValueOp* const valuesEnd = valuesBegin + plan->values.size();
     uint8_t* at;
     if (patches != nullptr)
         at = WriteValues<true, kBesideMaterial>(valuesBegin, valuesEnd, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins);
+    else if (kept != nullptr)
+    {
+        const KeptWrite& write = plan->kept[kBesideMaterial ? 1 : 0];
+        StoreKept(write, materialValues, globalValues, builtins, *kept);
+        const ValueOp* const rest = write.rest.data();
+        at = kBesideMaterial ? WriteValuesBesideMaterial(rest, rest + write.rest.size(), globalValues, out.Begin(), out, builtins)
+                             : WriteValues<false>(rest, rest + write.rest.size(), materialValues, globalValues, out.Begin(), out, baseOffset, nullptr, builtins);
+    }
     else if (kBesideMaterial && builtins != nullptr)
-        at = WriteValuesBesideMaterial(plan->besideMaterial, globalValues, out.Begin(), out, builtins);
+        at = WriteValuesBesideMaterial(plan->besideMaterial.data(), plan->besideMaterial.data() + plan->besideMaterial.size(), globalValues,
+                                       out.Begin(), out, builtins);
     else
         at = WriteValues<false, kBesideMaterial>(valuesBegin, valuesEnd, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins);
     // Every texture is written; the count too, so a reader never meets an unset word.

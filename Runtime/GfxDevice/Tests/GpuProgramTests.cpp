@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/KeptValueTarget.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -689,6 +690,216 @@ TEST(ShaderValueStreams, ArraysSetAgainWithAnotherCountAndTheDefaultTextureFlag)
         }
     }
     EXPECT_EQ(CountOccurrences(log.Text(), "Property (_Resized) exceeds previous array size (3 vs 2). Cap to previous size."), 1);
+}
+
+namespace
+{
+// A kept copy of a parameter set's main-list values laid out as its contract says, every word
+// starting as a mark no value has.
+struct KeptCopy
+{
+    static constexpr uint32_t kUnset = 0xDEADBEEFu;
+    std::vector<KeptValueEntry> entries;
+    std::vector<uint32_t> words;
+    std::vector<uint64_t> changed;
+
+    explicit KeptCopy(const GpuProgramParameters& params)
+    {
+        uint32_t offset = 0;
+        for (const ValueParam& param : params.GetValueParams())
+        {
+            entries.push_back(KeptValueEntry{param.nameID, int32_t(offset), 0});
+            offset += KeptValueWords(param);
+        }
+        words.assign(offset, kUnset);
+        changed.assign((entries.size() + 63) / 64, 0);
+    }
+    KeptValueTarget Target(uint64_t stamp)
+    {
+        return KeptValueTarget(entries.data(), entries.size(), words.data(), words.size(), changed.data(), stamp);
+    }
+    std::vector<uint32_t> WordsOf(size_t entry) const
+    {
+        const size_t end = entry + 1 < entries.size() ? size_t(entries[entry + 1].offset) : words.size();
+        return std::vector<uint32_t>(words.begin() + entries[entry].offset, words.begin() + std::ptrdiff_t(end));
+    }
+    bool Changed(size_t entry) const { return (changed[entry >> 6] >> (entry & 63)) & 1; }
+};
+
+// The headers of a stream's main-list entries, in order, and where its main-list terminator ends.
+std::vector<uint32_t> MainHeaders(const GpuProgramParameters& params, const dynamic_array<uint8_t>& stream, size_t& end)
+{
+    std::vector<uint32_t> headers;
+    size_t at = 0;
+    while (true)
+    {
+        uint32_t header;
+        memcpy(&header, stream.data() + at, 4);
+        at += 4;
+        if ((header & 0xFFFF) == 0xFFFF)
+            break;
+        headers.push_back(header);
+        const size_t position = header & 0xFFFF;
+        const size_t element = position < params.GetScalarCount() ? 4 : position < params.GetScalarCount() + params.GetVectorCount() ? 16 : 64;
+        at += element * (header >> 16);
+    }
+    end = at;
+    return headers;
+}
+
+uint32_t Word(float f)
+{
+    uint32_t w;
+    memcpy(&w, &f, 4);
+    return w;
+}
+}
+
+// A write for a device keeping the values stores in its copy each one-element float value (a
+// scalar, a short vector, a vector, a 4 x 4 matrix) that a sheet or the device's table gives whole,
+// under the compare rule, and streams everything else as the plain write does: arrays, integers,
+// other matrices, defaults, constant-buffer members, textures. Beside the material it neither
+// stores nor streams the material's values. A copy laid out for other parameters takes nothing.
+TEST(ShaderValueStreams, AKeepingWriteStoresTheValuesTheCopyTakesAndStreamsTheRest)
+{
+    GraphicsCapsScope caps;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    int shar = -1;
+    ASSERT_TRUE(FindBuiltinVector("zelko_SHAr", shar));
+    device.GetBuiltinParamValues().vectors[shar] = Vector4f(9, 8, 7, 6);
+
+    GpuProgramParameters params;
+    params.AddValueParam("_Gloss", 0, 0, 0, 1, 1, -1, -1, 0, nullptr);
+    params.AddVectorParam("_Offset", 4, 0, 0, 2, -1, -1, nullptr);
+    params.AddVectorParam("_Tint", 8, 0, 0, 3, -1, -1, nullptr);
+    params.AddVectorParam("_Color", 12, 0, 0, 4, -1, -1, nullptr);
+    params.AddVectorParam("_Steps", 16, 0, 1, 2, -1, -1, nullptr);
+    params.AddVectorParam("_Rows", 20, 3, 0, 4, -1, -1, nullptr);
+    params.AddVectorParam("zelko_SHAr", 24, 0, 0, 4, -1, -1, nullptr);
+    params.AddVectorParam("_Unset", 28, 0, 0, 4, -1, -1, nullptr);
+    params.AddMatrixParam("_Frame", 32, 0, 0, 4, 4, -1, -1, nullptr);
+    params.AddMatrixParam("_Turn", 36, 0, 0, 3, 3, -1, -1, nullptr);
+    const int cb = params.AddConstantBuffer("Props", 32, 0, 0);
+    params.AddVectorParam("_Edge", 0, 0, 0, 4, cb, -1, nullptr);
+    params.AddTextureParam("_MainTex", 3, 5, false, 2, nullptr);
+    ASSERT_TRUE(params.PrepareLayout());
+    const std::vector<ValueParam>& values = params.GetValueParams();
+    auto position = [&](const char* name) {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (values[i].nameID == Name(name).index)
+                return i;
+        return values.size();
+    };
+
+    Matrix4x4f frame;
+    for (int e = 0; e < 16; ++e)
+        frame.m_Data[e] = float(e + 1);
+    ShaderPropertySheet material;
+    material.SetFloat(Name("_Gloss"), 0, 0.5f);
+    material.SetVector(Name("_Tint"), Vector4f(1, 2, 3, 4), 0);
+    material.SetVector(Name("_Color"), Vector4f(5, 6, 7, 8), 0);
+    material.SetVector(Name("_Steps"), Vector4f(2, 3, 0, 0), 0);
+    const float rows[8] = {1, 1, 1, 1, 2, 2, 2, 2};
+    material.SetArray(Name("_Rows"), kShaderPropVector, rows, 2);
+    material.SetMatrix(Name("_Frame"), frame, 0);
+    material.SetMatrix(Name("_Turn"), frame, 0);
+    material.SetTextureWithID(Name("_MainTex"), 41, 2, 0);
+    ShaderPropertySheet global;
+    global.SetVector(Name("_Offset"), Vector4f(0.25f, 0.75f, 9, 9), 0);
+    global.SetVector(Name("_Edge"), Vector4f(2, 3, 4, 5), 0);
+
+    struct Taken
+    {
+        const char* name;
+        std::vector<uint32_t> words;  // empty: streamed
+        bool fromMaterial;
+    };
+    const std::vector<uint32_t> frameWords = [&] {
+        std::vector<uint32_t> w;
+        for (int e = 0; e < 16; ++e)
+            w.push_back(Word(float(e + 1)));
+        return w;
+    }();
+    const Taken cases[] = {
+        {"_Gloss", {Word(0.5f)}, true},
+        {"_Offset", {Word(0.25f), Word(0.75f)}, false},
+        {"_Tint", {Word(1), Word(2), Word(3)}, true},
+        {"_Color", {Word(5), Word(6), Word(7), Word(8)}, true},
+        {"zelko_SHAr", {Word(9), Word(8), Word(7), Word(6)}, false},
+        {"_Frame", frameWords, true},
+        {"_Steps", {}, true},
+        {"_Rows", {}, true},
+        {"_Unset", {}, false},
+        {"_Turn", {}, true},
+    };
+
+    for (bool beside : {false, true})
+    {
+        SCOPED_TRACE(beside ? "beside the material" : "whole");
+        dynamic_array<uint8_t> plain(kMemTempAlloc);
+        if (beside)
+            params.WriteShaderStateBesideMaterial(&material, &global, plain);
+        else
+            params.WriteShaderState(&material, &global, plain, 0, nullptr, nullptr);
+        KeptCopy copy(params);
+        dynamic_array<uint8_t> kept(kMemTempAlloc);
+        params.WriteShaderStateKeeping(&material, &global, beside, device.GetBuiltinParamValues(), copy.Target(7), kept);
+
+        size_t plainEnd = 0, keptEnd = 0;
+        const std::vector<uint32_t> plainHeaders = MainHeaders(params, plain, plainEnd);
+        const std::vector<uint32_t> keptHeaders = MainHeaders(params, kept, keptEnd);
+        std::vector<uint32_t> streamed;
+        for (uint32_t header : plainHeaders)
+        {
+            const Taken* c = nullptr;
+            for (const Taken& each : cases)
+                if (position(each.name) == (header & 0xFFFF))
+                    c = &each;
+            ASSERT_NE(c, nullptr);
+            if (c->words.empty())
+                streamed.push_back(header);
+        }
+        EXPECT_EQ(keptHeaders, streamed);
+        // The sections after the main list are the plain write's.
+        EXPECT_EQ(std::vector<uint8_t>(kept.begin() + std::ptrdiff_t(keptEnd), kept.end()),
+                  std::vector<uint8_t>(plain.begin() + std::ptrdiff_t(plainEnd), plain.end()));
+        for (const Taken& c : cases)
+        {
+            const size_t entry = position(c.name);
+            ASSERT_LT(entry, values.size()) << c.name;
+            const bool stored = !c.words.empty() && !(beside && c.fromMaterial);
+            EXPECT_EQ(copy.WordsOf(entry), stored ? c.words : std::vector<uint32_t>(KeptValueWords(values[entry]), KeptCopy::kUnset)) << c.name;
+            EXPECT_EQ(copy.entries[entry].stamp, stored ? 7u : 0u) << c.name;
+            EXPECT_EQ(copy.Changed(entry), stored) << c.name;
+        }
+
+        // The same values again change nothing; a changed global value is stamped alone.
+        for (KeptValueEntry& e : copy.entries)
+            e.stamp = 0;
+        std::fill(copy.changed.begin(), copy.changed.end(), 0);
+        kept.clear();
+        params.WriteShaderStateKeeping(&material, &global, beside, device.GetBuiltinParamValues(), copy.Target(8), kept);
+        for (size_t e = 0; e < values.size(); ++e)
+            EXPECT_EQ(copy.entries[e].stamp, 0u) << e;
+        global.SetVector(Name("_Offset"), Vector4f(0.5f, 0.75f, 9, 9), 0);
+        kept.clear();
+        params.WriteShaderStateKeeping(&material, &global, beside, device.GetBuiltinParamValues(), copy.Target(9), kept);
+        for (size_t e = 0; e < values.size(); ++e)
+            EXPECT_EQ(copy.entries[e].stamp, e == position("_Offset") ? 9u : 0u) << e;
+        EXPECT_EQ(copy.WordsOf(position("_Offset")), (std::vector<uint32_t>{Word(0.5f), Word(0.75f)}));
+        global.SetVector(Name("_Offset"), Vector4f(0.25f, 0.75f, 9, 9), 0);
+
+        // A copy of another layout takes nothing: the stream is the plain one.
+        KeptCopy other(params);
+        other.entries.push_back(KeptValueEntry{0, int32_t(other.words.size()), 0});
+        KeptValueTarget wrong = other.Target(10);
+        wrong.entryCount = other.entries.size();
+        dynamic_array<uint8_t> refused(kMemTempAlloc);
+        params.WriteShaderStateKeeping(&material, &global, beside, device.GetBuiltinParamValues(), wrong, refused);
+        EXPECT_EQ(ToVector(refused), ToVector(plain));
+        EXPECT_TRUE(std::all_of(other.words.begin(), other.words.end(), [](uint32_t w) { return w == KeptCopy::kUnset; }));
+    }
 }
 
 TEST(ShaderPropertySheetHints, AHintSparesTheSearchOnlyWhileItStillNamesAOneElementPropertyOfItsType)

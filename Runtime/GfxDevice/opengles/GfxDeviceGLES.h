@@ -138,6 +138,10 @@ public:
     // Each GLSL program's uniform cache keeps what a stream gave it (constant buffers keep theirs);
     // the linked program reads the vertex stage's stream only.
     uint32_t GetKeptValueStages() const override { return 1u << kShaderVertex; }
+    // The vertex stage's values go straight into the linked program's uniform cache where it takes
+    // them as they come; the rest through a stream as SetShadersThreadable applies it.
+    bool SetShadersFromSheets(const GfxShaderSet& shaders, uint32_t stages, const ShaderPropertySheet* material, const ShaderPropertySheet* global,
+                              bool besideMaterial) override;
     bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
@@ -375,6 +379,9 @@ private:
     // The argument buffer of an indirect draw (null: the draw is skipped), the barriers it needs
     // and the draw's preparation.
     DataBufferGLES* PrepareIndirectDraw(GfxBuffer* arguments, int topology);
+    // Both shader binds' first step: the vertex slot's GLSL program and its parameters become the
+    // active ones; null, with none active, when the slot holds no GLSL program with parameters.
+    GlslGpuProgramGLES* ActivateShaders(const GfxShaderSet& shaders);
     // The draw preparation and the draw loop with the capabilities read once.
     void BeforeDrawCall(const GraphicsCaps& caps);
     void DrawRanges(const StereoDrawArguments& draw, bool bothEyesInstanced, const GraphicsCaps& caps);

@@ -55,7 +55,7 @@ void MarkUsed(GfxBuffer* buffer)
 }
 }
 
-void GfxDeviceGLES::SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams)
+inline GlslGpuProgramGLES* GfxDeviceGLES::ActivateShaders(const GfxShaderSet& shaders)
 {
     GpuProgram* program = shaders.programs[kShaderVertex];
     const GpuProgramParameters* parameters = shaders.params[kShaderVertex];
@@ -63,7 +63,7 @@ void GfxDeviceGLES::SetShadersThreadable(const GfxShaderSet& shaders, const uint
     {
         m_ActiveProgram = nullptr;
         m_ActiveParameters = nullptr;
-        return;
+        return nullptr;
     }
     GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
     // The world matrix goes to the new program's locations; the view and projection matrices go
@@ -74,9 +74,44 @@ void GfxDeviceGLES::SetShadersThreadable(const GfxShaderSet& shaders, const uint
     m_ActiveParameters = parameters;
     m_StateRecord->constantBuffers.ResetBindIndices();
     m_PassConstantBuffers.clear();
-    glsl->ApplyParameters(m_ParametersGeneration, *parameters, streams != nullptr ? streams[kShaderVertex] : nullptr, true);
+    return glsl;
+}
+
+void GfxDeviceGLES::SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams)
+{
+    GlslGpuProgramGLES* glsl = ActivateShaders(shaders);
+    if (glsl == nullptr)
+        return;
+    glsl->ApplyParameters(m_ParametersGeneration, *m_ActiveParameters, streams != nullptr ? streams[kShaderVertex] : nullptr, true);
     glsl->MarkMakeCurrent();
     ++m_ParametersGeneration;
+}
+
+bool GfxDeviceGLES::SetShadersFromSheets(const GfxShaderSet& shaders, uint32_t stages, const ShaderPropertySheet* material,
+                                         const ShaderPropertySheet* global, bool besideMaterial)
+{
+    GlslGpuProgramGLES* glsl = ActivateShaders(shaders);
+    if (glsl == nullptr)
+        return true;
+    if ((stages & (1u << kShaderVertex)) != 0)
+    {
+        const GpuProgramParameters& parameters = *m_ActiveParameters;
+        m_ScratchValues.clear();
+        // A program stores values only for the current device; then the stream carries only what
+        // the cache does not take as it comes, and is applied after those stores with the same
+        // stamp. The binds reach this device as the current one, whose built-ins a stream carries.
+        KeptValueTarget kept;
+        if (GetCurrent() != nullptr && glsl->GetKeptValues(m_ParametersGeneration, kept))
+            parameters.WriteShaderStateKeeping(material, global, besideMaterial, GetBuiltinParamValues(), kept, m_ScratchValues);
+        else if (besideMaterial)
+            parameters.WriteShaderStateBesideMaterial(material, global, m_ScratchValues);
+        else
+            parameters.WriteShaderState(material, global, m_ScratchValues, 0, nullptr, nullptr);
+        glsl->ApplyParameters(m_ParametersGeneration, parameters, m_ScratchValues.data(), true);
+    }
+    glsl->MarkMakeCurrent();
+    ++m_ParametersGeneration;
+    return true;
 }
 
 void GfxDeviceGLES::SetShaderProperties(const ShaderPropertySheet& sheet)

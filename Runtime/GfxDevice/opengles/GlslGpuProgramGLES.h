@@ -105,6 +105,16 @@ public:
         if (i < count)
             ApplySheetValuesGeneral(stamp, parameters, values + i, count - i, sheetData);
     }
+    // The uniform cache open for a bind to store its loose values in place, stamped with stamp
+    // (GpuProgramParameters::WriteShaderStateKeeping, which refuses a cache laid out for other
+    // parameters); false, with out untouched, when the program keeps no values (it has no variant).
+    bool GetKeptValues(uint64_t stamp, KeptValueTarget& out)
+    {
+        if (m_Variants.empty())
+            return false;
+        out = m_UniformCache.Target(stamp);
+        return true;
+    }
     void SetName(const char* name);
     // Answers whether the current variant changed; a new variant is built when the text has the
     // instancing marker.

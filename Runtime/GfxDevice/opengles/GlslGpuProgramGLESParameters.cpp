@@ -23,7 +23,7 @@ constexpr size_t kStackBytes = 2000;
 // The cache slots a main-list parameter owns.
 int SlotsOf(const ValueParam& param)
 {
-    return int(param.rowCount) * int(param.colCount) * std::max(1, param.arraySize);
+    return int(KeptValueWords(param));
 }
 
 // Conversion room: on the stack up to kStackBytes, else a temporary block freed with it.

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include "Runtime/GfxDevice/KeptValueTarget.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 class GLESApiLayer;
@@ -12,7 +13,8 @@ class GpuProgramParameters;
 // write always counts as a change. Writes of at most 16 values that repeat the cached ones change
 // nothing; a variant uploads the entries stamped at or after its own last upload. Stamps are the
 // device's 64-bit apply counter, which never wraps in play, so a plain comparison orders them
-// however long ago a variant last drew. Used on the thread that owns the GL context.
+// however long ago a variant last drew. A bind may store values in place through Target under the
+// same rule. Used on the thread that owns the GL context.
 class UniformCacheGLES
 {
 public:
@@ -28,17 +30,8 @@ public:
         kUploadInt,
         kUploadUInt
     };
-    struct Entry
-    {
-        int32_t nameID;
-        int32_t offset;
-        uint64_t stamp;
-        int32_t elements = 1;
-        uint8_t kind = kUploadNone;
-        uint8_t components = 0;
-        // 4 for a float4, 16 for a float 4 x 4 matrix: one such value is stored as it comes.
-        uint8_t directWords = 0;
-    };
+    // The entry's kind is an UploadKind.
+    using Entry = KeptValueEntry;
     static constexpr uint32_t kStartValue = 0x7FC00000u;
     static constexpr int kCompareLimit = 16;
 
@@ -56,31 +49,10 @@ public:
         if (n <= 0 || size_t(e.offset) + size_t(n) > m_Values.size())
             return false;
         uint32_t* slots = m_Values.data() + e.offset;
-        if (count <= kCompareLimit)
-        {
-            // Sizes of one vector and one matrix compare in a few instructions.
-            bool same;
-            if (n == 4)
-                same = memcmp(slots, values, 16) == 0;
-            else if (n == 16)
-                same = memcmp(slots, values, 64) == 0;
-            else if (n < 4)
-            {
-                // A scalar or a short vector: word by word, without a library call.
-                const uint8_t* bytes = static_cast<const uint8_t*>(values);
-                auto word = [bytes](int k) {
-                    uint32_t w;
-                    memcpy(&w, bytes + 4 * k, 4);
-                    return w;
-                };
-                same = slots[0] == word(0) && (n < 2 || slots[1] == word(1)) && (n < 3 || slots[2] == word(2));
-            }
-            else
-                same = memcmp(slots, values, size_t(n) * 4) == 0;
-            if (same)
-                return false;
-        }
-        memcpy(slots, values, size_t(n) * 4);
+        if (count > kCompareLimit)
+            memcpy(slots, values, size_t(n) * 4);
+        else if (!KeptValueTarget::CopyIfChanged(slots, values, size_t(n)))
+            return false;
         e.stamp = stamp;
         MarkChanged(size_t(entry));
         return true;
@@ -121,6 +93,13 @@ public:
     // values it sent then).
     void Upload(GLESApiLayer& api, uint32_t variantProgram, uint64_t variantStamp, uint64_t nextStamp, const dynamic_array<int32_t>& locations);
 
+    // The cache open for a bind to store values into in place, stamping them with stamp; valid
+    // until the next Build.
+    KeptValueTarget Target(uint64_t stamp)
+    {
+        return KeptValueTarget(m_Entries.data(), m_Entries.size(), m_Values.data(), m_Values.size(), m_Changed.data(), stamp);
+    }
+
     size_t GetEntryCount() const { return m_Entries.size(); }
     const Entry& GetEntry(size_t i) const { return m_Entries[i]; }
     size_t GetValueCount() const { return m_Values.size(); }
@@ -133,10 +112,8 @@ private:
     bool StoreWords(size_t index, const uint8_t* data, uint64_t stamp)
     {
         Entry& e = m_Entries[index];
-        uint32_t* slots = m_Values.data() + e.offset;
-        if (memcmp(slots, data, kWords * 4) != 0)
+        if (KeptValueTarget::CopyIfChanged(m_Values.data() + e.offset, data, kWords))
         {
-            memcpy(slots, data, kWords * 4);
             e.stamp = stamp;
             MarkChanged(index);
         }

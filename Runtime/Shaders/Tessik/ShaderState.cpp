@@ -552,7 +552,10 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
         GfxThreadableDevice& threadableDevice = static_cast<GfxThreadableDevice&>(device);
         keptStages = threadableDevice.GetKeptValueStages();
         if (keptStages == 0)
+        {
             PrepareStageParameterValues(bytes, shaders, streams, entries, material, context);
+            threadableDevice.SetShadersThreadable(shaders, streams);
+        }
         else
         {
             // A device that keeps values reads only the streams of its kept stages (a linked
@@ -563,9 +566,12 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
                     shaders.programs[s] = entries[s].program;
                     shaders.params[s] = entries[s].parameters;
                 }
-            WriteStageStreams<false>(keptStages, shaders, streams, material, global, bytes);
+            if (!threadableDevice.SetShadersFromSheets(shaders, keptStages, material, global, false))
+            {
+                WriteStageStreams<false>(keptStages, shaders, streams, material, global, bytes);
+                threadableDevice.SetShadersThreadable(shaders, streams);
+            }
         }
-        threadableDevice.SetShadersThreadable(shaders, streams);
     }
     else
     {
@@ -619,13 +625,17 @@ int ShaderState::ApplyKeptBinding(const KeptBinding& kept, const ShaderPropertyS
     device.AddBatchStatistic();
     // Only the stages whose streams the device reads get one (a linked program's stage, mostly);
     // the others' programs still go, with no bytes.
-    alignas(16) uint8_t inlineBytes[kInlineStreamBytes];
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.AssignExternal(inlineBytes, 0, sizeof(inlineBytes));
-    GfxShaderSet shaders = kept.shaders;
-    const uint8_t* streams[kStageCount] = {};
-    WriteStageStreams<true>(kept.streamStages, shaders, streams, material, &context.m_Properties, bytes);
-    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(shaders, streams);
+    GfxThreadableDevice& threadableDevice = static_cast<GfxThreadableDevice&>(device);
+    if (!threadableDevice.SetShadersFromSheets(kept.shaders, kept.streamStages, material, &context.m_Properties, true))
+    {
+        alignas(16) uint8_t inlineBytes[kInlineStreamBytes];
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.AssignExternal(inlineBytes, 0, sizeof(inlineBytes));
+        GfxShaderSet shaders = kept.shaders;
+        const uint8_t* streams[kStageCount] = {};
+        WriteStageStreams<true>(kept.streamStages, shaders, streams, material, &context.m_Properties, bytes);
+        threadableDevice.SetShadersThreadable(shaders, streams);
+    }
     device.SetBuiltinTransformResendMask(0);
     ApplyStates(kept.states, material, context, nullptr);
     return kept.result;

@@ -7,6 +7,7 @@
 #include <vector>
 // Called by name here, to read back what the program made.
 #include <GLES3/gl32.h>
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/opengles/GLESConstantBufferList.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlslTestSupport.h"
@@ -588,6 +589,103 @@ TEST(GlslGpuProgramOnMesa, AnObjectsSheetOfLooseValuesGoesIntoTheCacheAsItsStrea
     EXPECT_EQ(changed[0].second, p.program->GetVariant(0).locations[size_t(p.At("_Rows"))]);
     EXPECT_EQ(p.Cached("_Rows")[0], Bits(9.0f));
     EXPECT_EQ(p.Cached("_Color")[0], Bits(1.0f));
+}
+
+// A bind from the sheets stores the values the cache takes as they come straight into it and
+// streams the rest: the cache then holds what the bind's stream would have left in it, and each
+// draw uploads the same entries, for whole binds and binds beside the material alike. Two programs
+// of one text go the two ways, step by step.
+TEST(GlslGpuProgramOnMesa, ABindFromTheSheetsLeavesTheCacheAndTheUploadsAsItsStreamWould)
+{
+    GlslMesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    const std::string text = Text("#version 300 es\n",
+                                  "uniform highp vec4 _Color;\nuniform highp vec3 _Tint;\nuniform highp vec2 _Offset;\nuniform highp float _Alone;\n"
+                                  "uniform mediump ivec2 _Steps;\nuniform highp mat4 _Frame;\nuniform highp mat3 _Turn;\nuniform highp vec4 _Rows[3];\n"
+                                  "uniform highp vec4 _WorldSpaceCameraPos;\nuniform highp vec4 _Unset;\n"
+                                  "layout(std140) uniform Block { highp vec4 _Edge; };\nin highp vec4 in_POSITION0;\n"
+                                  "void main() { gl_Position = _Frame * in_POSITION0 * _Color + vec4(_Turn * _Tint, _Alone) + "
+                                  "vec4(_Offset, float(_Steps.x), 0.0) + _Rows[2] + _WorldSpaceCameraPos + _Unset + _Edge; }\n",
+                                  kFragmentMain);
+    Program streamed(text), direct(text);
+    ASSERT_TRUE(streamed->IsSupported()) << device.log.Text();
+    ASSERT_TRUE(direct->IsSupported()) << device.log.Text();
+    const std::vector<ValueParam>& values = streamed.Parameters().GetValueParams();
+    for (const char* name : {"_Color", "_Tint", "_Offset", "_Alone", "_Steps", "_Frame", "_Turn", "_Rows", "_WorldSpaceCameraPos", "_Unset"})
+        ASSERT_GE(IndexOf(values, name), 0) << name;
+    int camera = -1;
+    ASSERT_TRUE(FindBuiltinVector("_WorldSpaceCameraPos", camera));
+
+    Matrix4x4f frame;
+    for (int e = 0; e < 16; ++e)
+        frame.m_Data[e] = float(e + 1);
+    ShaderPropertySheet material;
+    material.SetVector(FastPropertyName(FastPropertyName::Make("_Color")), Vector4f(1, 0.5f, 0.25f, 1), 0);
+    material.SetVector(FastPropertyName(FastPropertyName::Make("_Tint")), Vector4f(1, 2, 3, 4), 0);
+    material.SetFloat(FastPropertyName(FastPropertyName::Make("_Alone")), 0, 0.75f);
+    material.SetVector(FastPropertyName(FastPropertyName::Make("_Steps")), Vector4f(2.9f, -2.9f, 0, 0), 0);
+    material.SetMatrix(FastPropertyName(FastPropertyName::Make("_Frame")), frame, 0);
+    material.SetMatrix(FastPropertyName(FastPropertyName::Make("_Turn")), frame, 0);
+    const float rows[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    material.SetArray(FastPropertyName(FastPropertyName::Make("_Rows")), kShaderPropVector, rows, 2);
+    ShaderPropertySheet global;
+    global.SetVector(FastPropertyName(FastPropertyName::Make("_Offset")), Vector4f(0.25f, 0.5f, 9, 9), 0);
+    global.SetVector(FastPropertyName(FastPropertyName::Make("_Edge")), Vector4f(2, 3, 4, 5), 0);
+    device->GetBuiltinParamValues().vectors[camera] = Vector4f(7, 8, 9, 1);
+
+    GLCallLog calls(device->GetApi());
+    // The uniform calls of a draw with the program, by entry (-1: not a loose value's).
+    auto draw = [&](const Program& program) {
+        calls.Clear();
+        device->BeforeDrawCall();
+        std::vector<std::pair<std::string, int>> made;
+        const dynamic_array<int32_t>& locations = program->GetVariant(0).locations;
+        for (const auto& call : UniformCalls(calls))
+        {
+            const auto at = std::find(locations.begin(), locations.end(), int32_t(call.second));
+            made.emplace_back(call.first, at != locations.end() ? int(at - locations.begin()) : -1);
+        }
+        std::sort(made.begin(), made.end());
+        return made;
+    };
+    auto step = [&](bool beside) {
+        dynamic_array<uint8_t> stream(kMemTempAlloc);
+        if (beside)
+            streamed.Parameters().WriteShaderStateBesideMaterial(&material, &global, stream);
+        else
+            streamed.Parameters().WriteShaderState(&material, &global, stream, 0, nullptr, nullptr);
+        const uint8_t* streams[kShaderTypeCount] = {};
+        streams[kShaderVertex] = stream.data();
+        device->SetShadersThreadable(streamed.Set(), streams);
+        const auto byStream = draw(streamed);
+        EXPECT_TRUE(device->SetShadersFromSheets(direct.Set(), 1u << kShaderVertex, &material, &global, beside));
+        const auto bySheets = draw(direct);
+        EXPECT_EQ(bySheets, byStream);
+        const UniformCacheGLES& a = streamed->GetUniformCache();
+        const UniformCacheGLES& b = direct->GetUniformCache();
+        EXPECT_EQ(std::vector<uint32_t>(b.GetValues(), b.GetValues() + b.GetValueCount()),
+                  std::vector<uint32_t>(a.GetValues(), a.GetValues() + a.GetValueCount()));
+        std::vector<std::string> names;
+        for (const auto& call : bySheets)
+            names.push_back(call.second >= 0 ? FastPropertyName::GetName(values[size_t(call.second)].nameID) : call.first);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(step(false).size(), 10u);
+    EXPECT_EQ(step(false), Names());
+    material.SetVector(FastPropertyName(FastPropertyName::Make("_Color")), Vector4f(0, 0.5f, 0.25f, 1), 0);
+    global.SetVector(FastPropertyName(FastPropertyName::Make("_Offset")), Vector4f(0.5f, 0.5f, 9, 9), 0);
+    device->GetBuiltinParamValues().vectors[camera] = Vector4f(7, 8, 10, 1);
+    EXPECT_EQ(step(false), (Names{"_Color", "_Offset", "_WorldSpaceCameraPos"}));
+    // Beside the material its changed values are not read.
+    material.SetVector(FastPropertyName(FastPropertyName::Make("_Color")), Vector4f(1, 1, 1, 1), 0);
+    material.SetFloat(FastPropertyName(FastPropertyName::Make("_Alone")), 0, 0.5f);
+    global.SetVector(FastPropertyName(FastPropertyName::Make("_Offset")), Vector4f(0.75f, 0.5f, 9, 9), 0);
+    device->GetBuiltinParamValues().vectors[camera] = Vector4f(7, 8, 11, 1);
+    EXPECT_EQ(step(true), (Names{"_Offset", "_WorldSpaceCameraPos"}));
+    EXPECT_EQ(step(true), Names());
+    EXPECT_EQ(step(false), (Names{"_Alone", "_Color"}));
 }
 
 TEST(GlslGpuProgramOnMesa, BlockMembersAreWrittenIntoTheConstantBufferInItsLayout)
