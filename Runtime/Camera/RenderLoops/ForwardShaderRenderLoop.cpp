@@ -523,27 +523,9 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         DrawProjectorNodes(queue, projectorCursor, scratch.queueEnd, true, context);
 }
 
-// Sorts the loop's draws through a packed key a draw (made by make, false for a draw that has
-// none): the keys in their order, then the draws they name. False, with the draws as they were,
-// when a draw has no key.
-template<class Key, class Order, class Make>
-bool SortDrawsByKeys(ForwardShaderRenderLoop& loop, dynamic_array<Key>& keys, Make make)
-{
-    const size_t count = loop.draws.size();
-    keys.resize_uninitialized(count);
-    for (size_t i = 0; i < count; ++i)
-        if (!make(loop.sortKeys[loop.draws[i].position], loop.draws[i].drawKey, uint32_t(i), keys[i]))
-            return false;
-    SortRenderLoopEntries(keys.begin(), keys.end(), count, Order());
-    loop.unsortedDraws.assign(loop.draws.begin(), loop.draws.end());
-    for (size_t i = 0; i < count; ++i)
-        loop.draws[i] = loop.unsortedDraws[keys[i].GetDrawIndex()];
-    return true;
-}
-
-// The opaque sort as a job over the loop: the keys of the objects, then the packed key of each
-// draw, whose comparisons read one record (three words when the objects share the others); a
-// list with a statically batched object goes by the object keys (and the full order for two
+// The opaque sort as a job over the loop: the keys of the objects, then packed keys of the draws
+// (or of the objects, for the usual layout of their passes), whose comparisons read one record;
+// a list with a statically batched object goes by the object keys (and the full order for two
 // batched ones).
 void SortOpaqueDraws(void* data)
 {
@@ -552,11 +534,8 @@ void SortOpaqueDraws(void* data)
     const bool rough = loop.opaqueSortRough;
     loop.sortKeys.resize_uninitialized(loop.objects.size());
     MakeForwardOpaqueSortKeys(loop.objects.data(), loop.objects.size(), nodes, rough, loop.sortKeys.data());
-    const bool packed = ForwardOpaqueKeysShareCompactWords(loop.sortKeys.data(), loop.sortKeys.size())
-                            ? SortDrawsByKeys<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(loop, loop.compactDrawKeys,
-                                                                                                             MakeForwardOpaqueCompactDrawKey)
-                            : SortDrawsByKeys<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(loop, loop.drawKeys, MakeForwardOpaqueDrawKey);
-    if (!packed)
+    if (!SortForwardOpaqueDrawsByPackedKeys(loop.draws, loop.sortKeys.data(), loop.sortKeys.size(), loop.drawKeys, loop.compactDrawKeys,
+                                            loop.unsortedDraws))
         SortRenderLoopEntries(loop.draws.begin(), loop.draws.end(), loop.draws.size(),
                               ForwardOpaqueKeyedOrder{loop.sortKeys.data(), ForwardOpaqueObjectOrder{loop.objects.data(), nodes, rough}});
 }

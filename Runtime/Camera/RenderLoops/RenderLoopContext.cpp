@@ -138,6 +138,10 @@ void BuildObjectListsInMode(RenderLoopContext& context, const CullResults& resul
     const SortingGroupRecord* groups = context.scene != nullptr ? context.scene->sortingGroups.data() : nullptr;
     const uint32_t groupCount = context.scene != nullptr ? uint32_t(context.scene->sortingGroups.size()) : 0;
     Shader* const replacement = results.replacementShader;
+    // Most nodes draw one opaque material: room for that much up front, so that a long list is
+    // not copied over and over as it grows.
+    if (nodeCount > 0)
+        context.opaque.reserve(context.opaque.size() + size_t(nodeCount));
     for (int32_t i = 0; i < nodeCount; ++i)
     {
         const RenderNode& node = nodes[i];

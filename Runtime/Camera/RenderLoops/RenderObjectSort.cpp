@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderLoops/RenderObjectSort.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Shaders/Shader.h"
@@ -96,9 +97,65 @@ void RadixPass(const Record* from, Record* to, size_t count, uint32_t* offsets, 
         to[offsets[digitOf(from[i])]++] = from[i];
 }
 
+// One run of a key's differing bits as the gather moves it: the run's bits of its word shifted
+// down to bit 0 and up to their place in the record, kept by the mask of that place.
+struct GatherRun
+{
+    int word;
+    int shiftDown;
+    int shiftUp;
+    uint64_t mask;
+};
+
+// The records of the keys: each key's differing bits gathered above its index, and the histogram
+// of their first digit. kRuns > 0 is the run count, unrolled so that the runs stay in registers; 0
+// any count.
+template<int kRuns, class Key>
+void GatherRecords(const Key* keys, size_t count, const GatherRun* runs, int runCount, uint64_t* records, uint32_t* counts, int digitShift,
+                   uint64_t digitMask)
+{
+    GatherRun local[kRuns > 0 ? kRuns : 1];
+    if (kRuns > 0)
+        for (int r = 0; r < kRuns; ++r)
+            local[r] = runs[r];
+    const GatherRun* const use = kRuns > 0 ? local : runs;
+    const int n = kRuns > 0 ? kRuns : runCount;
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint64_t record = uint64_t(i);
+#pragma GCC unroll 4
+        for (int r = 0; r < n; ++r)
+            record |= ((keys[i].words[use[r].word] >> use[r].shiftDown) << use[r].shiftUp) & use[r].mask;
+        ++counts[(record >> digitShift) & digitMask];
+        records[i] = record;
+    }
+}
+
+// One stable counting pass of the records by the digit at shift, offsets holding its counts; the
+// next digit's histogram (at nextShift) is counted as the records move, when there is one.
+template<bool kCountNext>
+void RecordPass(const uint64_t* from, uint64_t* to, size_t count, uint32_t* offsets, uint32_t* nextCounts, uint32_t buckets, int shift,
+                int nextShift, uint64_t digitMask)
+{
+    uint32_t total = 0;
+    for (uint32_t b = 0; b < buckets; ++b)
+    {
+        const uint32_t n = offsets[b];
+        offsets[b] = total;
+        total += n;
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint64_t record = from[i];
+        to[offsets[(record >> shift) & digitMask]++] = record;
+        if (kCountNext)
+            ++nextCounts[(record >> nextShift) & digitMask];
+    }
+}
+
 // Sorts packed keys, whose order is that of their words as one unsigned number (words[0] the
-// most significant), by their bytes from the least significant up, one stable counting pass a
-// byte. Only the bits that differ between keys take part: a list's keys share most of theirs
+// most significant), by their digits from the least significant up, one stable counting pass a
+// digit. Only the bits that differ between keys take part: a list's keys share most of theirs
 // (one queue, few materials), so a few thousand keys take a handful of passes that never branch
 // on a comparison. A key is all words, so the order is the comparison sort's byte for byte.
 // Keys that come in the order of their last word's low half (the draw index a list's draws are
@@ -106,19 +163,32 @@ void RadixPass(const Record* from, Record* to, size_t count, uint32_t* offsets, 
 // When the differing bits and the keys' positions fit one word (a list's draws differ in their
 // pass, material, distance bucket and distance: some thirty bits), each key's differing bits are
 // gathered above its position into that word, in their order, and the passes move those words
-// instead of the keys; the keys are put in place once, at the end.
+// instead of the keys, in digits of up to eleven bits (fewer passes over the records against
+// more buckets to count through, whichever costs less for the list); the keys are put in place
+// once, at the end.
 template<class Key>
 void RadixSortPackedKeys(Key* first, Key* last)
 {
     constexpr int kWords = int(sizeof(Key::words) / sizeof(uint64_t));
     const size_t count = size_t(last - first);
+    if (count < 2)
+        return;
     uint64_t differ[kWords] = {};
     bool inIndexOrder = true;
-    for (size_t i = 1; i < count; ++i)
     {
+        uint64_t base[kWords];
         for (int w = 0; w < kWords; ++w)
-            differ[w] |= first[i].words[w] ^ first[0].words[w];
-        inIndexOrder &= uint32_t(first[i].words[kWords - 1]) > uint32_t(first[i - 1].words[kWords - 1]);
+            base[w] = first[0].words[w];
+        uint32_t previousIndex = uint32_t(base[kWords - 1]);
+        for (size_t i = 1; i < count; ++i)
+        {
+#pragma GCC unroll 8
+            for (int w = 0; w < kWords; ++w)
+                differ[w] |= first[i].words[w] ^ base[w];
+            const uint32_t index = uint32_t(first[i].words[kWords - 1]);
+            inIndexOrder &= index > previousIndex;
+            previousIndex = index;
+        }
     }
     if (inIndexOrder)
         differ[kWords - 1] &= ~uint64_t(0xFFFFFFFFu);
@@ -154,29 +224,55 @@ void RadixSortPackedKeys(Key* first, Key* last)
         ++positionBits;
     if (differingBits + positionBits <= 64)
     {
-        const int digitCount = (differingBits + 7) / 8;
-        dynamic_array<uint32_t> counts(size_t(digitCount) * 256, 0u, kMemTempAlloc);
+        // The runs' places in the record, the last (least significant) just above the position.
+        GatherRun gather[kWords * 32];
+        int place = positionBits;
+        for (int r = runCount - 1; r >= 0; --r)
+        {
+            const uint64_t widthMask = runs[r].width >= 64 ? ~uint64_t(0) : (uint64_t(1) << runs[r].width) - 1;
+            gather[r] = GatherRun{runs[r].word, runs[r].shift, place, widthMask << place};
+            place += runs[r].width;
+        }
+        // Digits of at most eleven bits (between a byte and eleven when the keys differ in more
+        // than a byte): each pass moves every record, and each digit's buckets are counted
+        // through once, at about a fifth of a record's cost a bucket.
+        int digitCount = (differingBits + 10) / 11;
+        int digitBits = (differingBits + digitCount - 1) / digitCount;
+        uint64_t bestCost = ~uint64_t(0);
+        for (int digits = (differingBits + 10) / 11; digits <= (differingBits + 7) / 8; ++digits)
+        {
+            const int bits = (differingBits + digits - 1) / digits;
+            const uint64_t cost = uint64_t(digits) * (uint64_t(count) * 5 + (uint64_t(1) << bits));
+            if (cost < bestCost)
+            {
+                bestCost = cost;
+                digitCount = digits;
+                digitBits = bits;
+            }
+        }
+        const uint32_t buckets = 1u << digitBits;
+        dynamic_array<uint32_t> counts(size_t(digitCount) * buckets, 0u, kMemTempAlloc);
         dynamic_array<uint64_t> records(kMemTempAlloc);
         records.resize_uninitialized(count * 2);
         uint64_t* from = records.data();
         uint64_t* to = from + count;
-        for (size_t i = 0; i < count; ++i)
+        const uint64_t digitMask = buckets - 1;
+        switch (runCount)
         {
-            uint64_t gathered = 0;
-            for (int r = 0; r < runCount; ++r)
-            {
-                const BitRun& run = runs[r];
-                // A run is at most 63 bits wide here: the position takes a bit at least.
-                gathered = (gathered << run.width) | ((first[i].words[run.word] >> run.shift) & ((uint64_t(1) << run.width) - 1));
-            }
-            for (int d = 0; d < digitCount; ++d)
-                ++counts[size_t(d) * 256 + ((gathered >> (8 * d)) & 0xFFu)];
-            from[i] = (positionBits > 0 ? gathered << positionBits : gathered) | uint64_t(i);
+            case 1: GatherRecords<1>(first, count, gather, runCount, from, counts.data(), positionBits, digitMask); break;
+            case 2: GatherRecords<2>(first, count, gather, runCount, from, counts.data(), positionBits, digitMask); break;
+            case 3: GatherRecords<3>(first, count, gather, runCount, from, counts.data(), positionBits, digitMask); break;
+            case 4: GatherRecords<4>(first, count, gather, runCount, from, counts.data(), positionBits, digitMask); break;
+            default: GatherRecords<0>(first, count, gather, runCount, from, counts.data(), positionBits, digitMask); break;
         }
         for (int d = 0; d < digitCount; ++d)
         {
-            const int shift = positionBits + 8 * d;
-            RadixPass(from, to, count, &counts[size_t(d) * 256], [shift](uint64_t record) { return (record >> shift) & 0xFFu; });
+            const int shift = positionBits + digitBits * d;
+            uint32_t* const offsets = &counts[size_t(d) * buckets];
+            if (d + 1 < digitCount)
+                RecordPass<true>(from, to, count, offsets, offsets + buckets, buckets, shift, shift + digitBits, digitMask);
+            else
+                RecordPass<false>(from, to, count, offsets, nullptr, buckets, shift, 0, digitMask);
             std::swap(from, to);
         }
         const uint64_t positionMask = positionBits >= 64 ? ~uint64_t(0) : (uint64_t(1) << positionBits) - 1;
@@ -231,6 +327,108 @@ void SortRenderLoopEntries(ForwardOpaqueCompactDrawKey* first, ForwardOpaqueComp
         RadixSortPackedKeys(first, last);
     else
         IntroSort(first, last, ptrdiff_t(budget), order);
+}
+
+namespace
+{
+constexpr uint32_t kNoDraw = 0xFFFFFFFFu;
+
+// One key an object for draws of the common layout (see SortForwardOpaqueDrawsByPackedKeys): the
+// key of its first draw, naming the object by its place among the keys. False when the draws do
+// not have that layout; batched is set when a draw's object has no key.
+template<class Key, class Order, class Make>
+bool SortObjectKeysOfCommonLayout(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, dynamic_array<Key>& keys,
+                                  dynamic_array<ForwardDrawEntry>& unsorted, Make make, bool& batched)
+{
+    using namespace render_object_sort_detail;
+    const size_t count = draws.size();
+    // Per object: its first draw and its later one (kNoDraw without).
+    dynamic_array<uint32_t> objectDraws(kMemTempAlloc);
+    objectDraws.resize_uninitialized(count * 2);
+    keys.resize_uninitialized(count);
+    uint32_t objects = 0;
+    uint32_t firstPassIndex = kNoDraw, laterPassIndex = kNoDraw;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const ForwardDrawEntry& draw = draws[i];
+        const uint32_t passIndex = draw.drawKey & kPassIndexMask;
+        if ((draw.drawKey & kFirstPassBit) != 0)
+        {
+            if (firstPassIndex != kNoDraw && passIndex != firstPassIndex)
+                return false;
+            firstPassIndex = passIndex;
+            if (!make(objectKeys[draw.position], draw.drawKey, objects, keys[objects]))
+            {
+                batched = true;
+                return false;
+            }
+            objectDraws[size_t(objects) * 2] = uint32_t(i);
+            objectDraws[size_t(objects) * 2 + 1] = kNoDraw;
+            ++objects;
+            continue;
+        }
+        // A later draw belongs to the object whose first draw came last, which has no other.
+        if (objects == 0 || (laterPassIndex != kNoDraw && passIndex != laterPassIndex) || objectDraws[size_t(objects) * 2 - 1] != kNoDraw ||
+            draws[objectDraws[size_t(objects - 1) * 2]].position != draw.position)
+            return false;
+        laterPassIndex = passIndex;
+        objectDraws[size_t(objects) * 2 - 1] = uint32_t(i);
+    }
+    Key* const first = keys.begin();
+    SortRenderLoopEntries(first, first + objects, objects, Order());
+    unsorted.assign(draws.begin(), draws.end());
+    // A queue's first draws, then its later ones in the same order.
+    size_t out = 0;
+    for (uint32_t run = 0; run < objects;)
+    {
+        const uint64_t queue = first[run].words[0] >> kForwardOpaqueKeyQueueShift;
+        uint32_t end = run + 1;
+        while (end < objects && (first[end].words[0] >> kForwardOpaqueKeyQueueShift) == queue)
+            ++end;
+        for (uint32_t k = run; k < end; ++k)
+            draws[out++] = unsorted[objectDraws[size_t(first[k].GetDrawIndex()) * 2]];
+        for (uint32_t k = run; k < end; ++k)
+        {
+            const uint32_t later = objectDraws[size_t(first[k].GetDrawIndex()) * 2 + 1];
+            if (later != kNoDraw)
+                draws[out++] = unsorted[later];
+        }
+        run = end;
+    }
+    return true;
+}
+
+// The draws through one packed key a draw, or one an object when they have the common layout.
+template<class Key, class Order, class Make>
+bool SortDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, dynamic_array<Key>& keys,
+                           dynamic_array<ForwardDrawEntry>& unsorted, Make make)
+{
+    bool batched = false;
+    if (SortObjectKeysOfCommonLayout<Key, Order>(draws, objectKeys, keys, unsorted, make, batched))
+        return true;
+    if (batched)
+        return false;
+    const size_t count = draws.size();
+    keys.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        if (!make(objectKeys[draws[i].position], draws[i].drawKey, uint32_t(i), keys[i]))
+            return false;
+    SortRenderLoopEntries(keys.begin(), keys.end(), count, Order());
+    unsorted.assign(draws.begin(), draws.end());
+    for (size_t i = 0; i < count; ++i)
+        draws[i] = unsorted[keys[i].GetDrawIndex()];
+    return true;
+}
+}
+
+bool SortForwardOpaqueDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, size_t objectCount,
+                                        dynamic_array<ForwardOpaqueDrawKey>& keys, dynamic_array<ForwardOpaqueCompactDrawKey>& compactKeys,
+                                        dynamic_array<ForwardDrawEntry>& unsorted)
+{
+    if (ForwardOpaqueKeysShareCompactWords(objectKeys, objectCount))
+        return SortDrawsByPackedKeys<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(draws, objectKeys, compactKeys, unsorted,
+                                                                                                  MakeForwardOpaqueCompactDrawKey);
+    return SortDrawsByPackedKeys<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(draws, objectKeys, keys, unsorted, MakeForwardOpaqueDrawKey);
 }
 
 void SortRenderLoopEntries(RenderLoopObject* first, RenderLoopObject* last, size_t budget, const DeferredObjectOrder& order)

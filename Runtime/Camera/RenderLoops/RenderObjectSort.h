@@ -15,7 +15,9 @@
 #include "Runtime/Camera/RenderLoops/ForwardOpaqueSortKey.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/DynamicArray.h"
 
+struct ForwardDrawEntry;
 struct RenderLoopContext;
 
 // The shader's instance ID (0 for none), read out of line so this header needs no shader type.
@@ -182,6 +184,10 @@ struct ForwardOpaqueKeyedOrder
     }
 };
 
+// Where the sorting value and queue start in the first word of a packed key (either form): the
+// bits below are the later-pass flag and the distance bucket.
+constexpr int kForwardOpaqueKeyQueueShift = 10;
+
 // The packed key of a pass draw (its draw key, its index in the list) from its object's key:
 // false for a statically batched object, whose order goes on to meshes and sub-meshes.
 inline bool MakeForwardOpaqueDrawKey(const ForwardOpaqueSortKey& object, uint32_t drawKey, uint32_t drawIndex, ForwardOpaqueDrawKey& out)
@@ -191,7 +197,7 @@ inline bool MakeForwardOpaqueDrawKey(const ForwardOpaqueSortKey& object, uint32_
         return false;
     // The sorting value and queue take 48 bits, the bucket 9 (0x100 for a NaN distance).
     const uint64_t laterPass = (drawKey & kFirstPassBit) != 0 ? 0u : 1u;
-    out.words[0] = (object.sortingValueAndQueue << 10) | (laterPass << 9) | object.bucket;
+    out.words[0] = (object.sortingValueAndQueue << kForwardOpaqueKeyQueueShift) | (laterPass << 9) | object.bucket;
     out.words[1] = object.lightmapAndShader;
     out.words[2] = (uint64_t(object.batchingKey) << 32) | uint64_t(drawKey & kPassIndexMask);
     // A distance as bits that order as the float does (minus zero as zero), flipped so that the
@@ -384,6 +390,20 @@ void SortRenderLoopEntries(Draw* first, Draw* last, size_t budget, const Forward
 void SortRenderLoopEntries(ForwardOpaqueDrawKey* first, ForwardOpaqueDrawKey* last, size_t budget, const ForwardOpaqueDrawKeyOrder& order);
 void SortRenderLoopEntries(ForwardOpaqueCompactDrawKey* first, ForwardOpaqueCompactDrawKey* last, size_t budget,
                            const ForwardOpaqueCompactDrawKeyOrder& order);
+
+// Sorts an opaque list's pass draws into ForwardOpaqueKeyedOrder over their objects' keys (one a
+// position, objectCount of them) through packed keys, the compact form when the keys share the words it leaves out;
+// keys, compactKeys and unsorted are the room it works in. The draws come as the forward loop
+// makes them: in list order, an object's draws one after another, its first pass first. When
+// every first pass has one pass index and every later one another, and no object has two later
+// passes, an object's draws differ in nothing but the pass flag, pass index and list position,
+// and its later draw lands where its first one does among the later draws of its queue: one key
+// an object is sorted, and its later draw follows the first draws of the queue in their order.
+// False, with the draws as they were, when a draw's object is statically batched (the keyed
+// order decides those).
+bool SortForwardOpaqueDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, size_t objectCount,
+                                        dynamic_array<ForwardOpaqueDrawKey>& keys, dynamic_array<ForwardOpaqueCompactDrawKey>& compactKeys,
+                                        dynamic_array<ForwardDrawEntry>& unsorted);
 template<class Draw>
 void SortRenderLoopEntries(Draw* first, Draw* last, size_t budget, const ForwardOpaqueKeyedOrder& order)
 {

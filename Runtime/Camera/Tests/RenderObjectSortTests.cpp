@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderObjectSort.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/JobSystem/JobSystem.h"
@@ -612,6 +613,91 @@ TEST_F(RenderObjectSortTest, PassDrawsSortAsAJobWithFirstPassesFirstAndTheListPo
     EXPECT_EQ(text(transparent), "2:0 2:1 1:0 1:1 0:0 0:1 ");
 }
 
+// An opaque list's pass draws as the forward loop makes them (an object's draws one after another,
+// its first pass first; some objects draw nothing), in every layout of the objects' passes the
+// packed sort meets: the draws it sorts must be those the keyed order's comparison sort gives, and
+// a list with a statically batched object is left to that order.
+TEST_F(RenderObjectSortTest, PassDrawsOfEveryLayoutSortAsTheKeyedOrder)
+{
+    enum Layout
+    {
+        kFirstAndOneLater,
+        kFirstPassIndexVaries,
+        kTwoLaterPasses,
+        kLaterPassIndexVaries
+    };
+    struct Case
+    {
+        const char* what;
+        size_t objects;
+        Layout layout;
+        bool twoQueues;
+        bool twoShaders;
+        bool batched;
+    };
+    const Case cases[] = {
+        {"a first pass and at most one later, a short list", 40, kFirstAndOneLater, false, false, false},
+        {"a first pass and at most one later", 700, kFirstAndOneLater, false, false, false},
+        {"the same over sorting values and queues", 700, kFirstAndOneLater, true, false, false},
+        {"the same with two shaders (the full keys)", 700, kFirstAndOneLater, true, true, false},
+        {"first passes of two indices", 700, kFirstPassIndexVaries, true, false, false},
+        {"an object with two later passes", 700, kTwoLaterPasses, true, false, false},
+        {"later passes of two indices", 700, kLaterPassIndexVaries, false, true, false},
+        {"a statically batched object", 700, kFirstAndOneLater, false, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ObjectList list;
+        dynamic_array<ForwardDrawEntry> draws(kMemTempAlloc);
+        uint32_t seed = 0x2F6E2B1u + uint32_t(c.layout);
+        for (size_t i = 0; i < c.objects; ++i)
+        {
+            const uint32_t k = NextRandom(seed);
+            RenderLoopObject& o = list.Add();
+            o.sortingValue = c.twoQueues && k % 7 == 0 ? 1 : 0;
+            o.renderQueue = uint16_t(c.twoQueues && k % 5 == 0 ? 2450 : 2000);
+            o.batchingKey = ((k >> 3) % 4 + 1) << 20;
+            // Few distances, so that many draws tie up to their position; a NaN now and then.
+            o.sortDistance = (k >> 6) % 29 == 0 ? kNaN : -float((k >> 6) % 40) * 3.5f;
+            o.shader = m_Shaders[c.twoShaders ? 1 + (k >> 12) % 2 : 1];
+            if (c.batched && i == c.objects / 2)
+                list.nodes.back().subMeshCount = 1;
+            // The object that takes a second later pass draws both.
+            const bool secondLater = c.layout == kTwoLaterPasses && i == c.objects / 3;
+            if ((k >> 14) % 11 == 0 && !secondLater)
+                continue;
+            const uint32_t firstPass = c.layout == kFirstPassIndexVaries && (k >> 16) % 9 == 0 ? 2u : 0u;
+            draws.push_back(ForwardDrawEntry{nullptr, uint32_t(i), kFirstPass | firstPass});
+            // Objects with additive lights draw a later pass.
+            if ((k >> 18) % 3 == 0 && !secondLater)
+                continue;
+            const uint32_t laterPass = c.layout == kLaterPassIndexVaries && (k >> 20) % 9 == 0 ? 3u : 1u;
+            draws.push_back(ForwardDrawEntry{nullptr, uint32_t(i), laterPass});
+            if (secondLater)
+                draws.push_back(ForwardDrawEntry{nullptr, uint32_t(i), 2u});
+        }
+        std::vector<ForwardOpaqueSortKey> keys(list.objects.size());
+        MakeForwardOpaqueSortKeys(list.objects.data(), list.objects.size(), list.nodes.data(), true, keys.data());
+        std::vector<ForwardDrawEntry> expected(draws.begin(), draws.end());
+        const ForwardOpaqueKeyedOrder order{keys.data(), ForwardOpaqueObjectOrder{list.objects.data(), list.nodes.data(), true}};
+        std::sort(expected.begin(), expected.end(), order);
+        const std::vector<ForwardDrawEntry> unsortedDraws(draws.begin(), draws.end());
+
+        dynamic_array<ForwardOpaqueDrawKey> fullKeys(kMemTempAlloc);
+        dynamic_array<ForwardOpaqueCompactDrawKey> compactKeys(kMemTempAlloc);
+        dynamic_array<ForwardDrawEntry> scratch(kMemTempAlloc);
+        const bool sorted = SortForwardOpaqueDrawsByPackedKeys(draws, keys.data(), keys.size(), fullKeys, compactKeys, scratch);
+        EXPECT_EQ(sorted, !c.batched);
+        const std::vector<ForwardDrawEntry>& want = c.batched ? unsortedDraws : expected;
+        ASSERT_EQ(draws.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_TRUE(draws[i].position == want[i].position && draws[i].drawKey == want[i].drawKey)
+                << "draw " << i << ": object " << draws[i].position << " pass " << (draws[i].drawKey & 0xFF) << ", wanted object "
+                << want[i].position << " pass " << (want[i].drawKey & 0xFF);
+    }
+}
+
 TEST(RenderObjectSort, ReflectionProbesGoByImportanceThenByBoxSize)
 {
     struct Case
@@ -691,7 +777,8 @@ void ExpectPackedKeysSortAsTheirOrder(const char* name)
         uint64_t varying = ~uint64_t(0);
     };
     // Keys that differ in a few bytes only, at most eight of them besides the draw index or more,
-    // in the draw index's order or (repeated keys) not: every way the sort may take.
+    // in a few bits (one digit, narrower than a byte or wider), in the draw index's order or
+    // (repeated keys) not: every way the sort may take.
     const Case cases[] = {{0, 1, false},
                           {1, 1, false},
                           {2, 2, true},
@@ -710,7 +797,10 @@ void ExpectPackedKeysSortAsTheirOrder(const char* name)
                           {3000, 3, true, 0xFFFFu},
                           {2000, 3, true, 0x00FF0000000000FFu},
                           {2500, 0, false, 0xFFFF00000000FFFFu},
-                          {700, 6, false, 0x8000000000000001u}};
+                          {700, 6, false, 0x8000000000000001u},
+                          {1000, 2, false, 0x7u},
+                          {1500, 0, false, 0x1Fu},
+                          {5000, 0, true, 0xFFFu}};
     uint32_t seed = 7;
     for (const Case& c : cases)
     {
