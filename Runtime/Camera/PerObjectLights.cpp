@@ -5,6 +5,7 @@
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Geometry/TransformedBoxSphereTest.h"
 #include "Runtime/JobSystem/JobRanges.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Shaders/Tessik/SubShader.h"
 #include "Runtime/Utilities/IntroSort.h"
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -32,6 +34,8 @@ constexpr float kMinimumProbeOverlap = 1e-5f;
 constexpr int kPassTypePrePassBase = 6;
 constexpr int kPassTypeDeferred = 10;
 constexpr int kLightTypeDirectional = 1;
+// Up to this many entries the engine's sort is a plain insertion sort (kInsertionSortLimit).
+constexpr ptrdiff_t kShortListLength = introsort_detail::kInsertionSortLimit;
 
 // One block of nodes: its entries, and its slice of the shared offsets (block-relative values
 // until the combine job rebases them).
@@ -166,14 +170,41 @@ bool SpotLightReachesNode(const ActiveLight& light, const RenderNode& node)
     return IntersectAABBPlanes(node.localAABB, planes, kPlaneFrustumNum);
 }
 
-bool PointLightReachesNode(const ActiveLight& light, const RenderNode& node, int& scaleKind)
+// A node's box under its matrix, made ready at the first point light whose sphere reaches the
+// node's world bounds and reused for the node's later point lights.
+bool PointLightReachesNode(const ActiveLight& light, const RenderNode& node, std::optional<TransformedBoxSphereTest>& boxTest)
 {
     const Sphere sphere(Vector3f(light.boundingSphere.x, light.boundingSphere.y, light.boundingSphere.z), light.boundingSphere.w);
     if (!IntersectAABBSphere(node.worldAABB, sphere))
         return false;
-    if (scaleKind < 0)
-        scaleKind = node.worldMatrix.ClassifyScale(1e-5f);
-    return IntersectTransformedAABBSphere(node.localAABB, node.worldMatrix, scaleKind, sphere);
+    if (!boxTest)
+        boxTest.emplace(node.localAABB, node.worldMatrix, node.worldMatrix.ClassifyScale(1e-5f));
+    return boxTest->Intersects(sphere);
+}
+
+// Descending by importance. The same insertion sort the engine's sort finishes short ranges with,
+// so lists of any length keep its order and tie-break; longer lists go to it whole.
+void SortByImportance(ForwardLightInput* first, ForwardLightInput* last)
+{
+    const ptrdiff_t n = last - first;
+    if (n > kShortListLength)
+    {
+        IntroSort(first, last, [](const ForwardLightInput& a, const ForwardLightInput& b) { return a.importance > b.importance; });
+        return;
+    }
+    for (ptrdiff_t i = 1; i < n; ++i)
+    {
+        if (!(first[i].importance > first[i - 1].importance))
+            continue;
+        const ForwardLightInput value = first[i];
+        ptrdiff_t j = i;
+        do
+        {
+            first[j] = first[j - 1];
+            --j;
+        } while (j > 0 && value.importance > first[j - 1].importance);
+        first[j] = value;
+    }
 }
 
 void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const ListBlock& block, dynamic_array<ForwardLightInput>& entries)
@@ -199,7 +230,7 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const Li
     const int32_t pointEnd = std::min<int32_t>(total, spotEnd + int32_t(visible.numPointLights));
     const int32_t outsideSpotEnd = std::min<int32_t>(total, pointEnd + int32_t(visible.numOffscreenSpotLights));
     const int32_t outsidePointEnd = std::min<int32_t>(total, outsideSpotEnd + int32_t(visible.numOffscreenPointLights));
-    int scaleKind = -1;
+    std::optional<TransformedBoxSphereTest> boxTest;
 
     for (int32_t i = 0; i < dirEnd; ++i)
         if (takes(lights[i]))
@@ -208,7 +239,7 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const Li
         for (int32_t i = begin; i < end; ++i)
         {
             const ActiveLight& light = lights[i];
-            if (takes(light) && (spot ? SpotLightReachesNode(light, node) : PointLightReachesNode(light, node, scaleKind)))
+            if (takes(light) && (spot ? SpotLightReachesNode(light, node) : PointLightReachesNode(light, node, boxTest)))
                 append(i);
         }
     };
@@ -218,9 +249,8 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const Li
     addLocal(pointEnd, outsideSpotEnd, true);
     addLocal(outsideSpotEnd, outsidePointEnd, false);
     const int32_t count = int32_t(entries.size());
-    if (count > c0)
-        IntroSort(entries.data() + c0, entries.data() + count,
-                  [](const ForwardLightInput& a, const ForwardLightInput& b) { return a.importance > b.importance; });
+    if (count > c0 + 1)
+        SortByImportance(entries.data() + c0, entries.data() + count);
     if (count > beforeOutside)
         offset = int32_t(uint32_t(c0) | kPerObjectLightsOutsideViewBit);
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Geometry/TransformedBoxSphereTest.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -8,14 +9,6 @@ float BoxPlaneDistance(const AABB& box, const Plane& p)
 {
     const Vector3f& e = box.m_Extent;
     return p.GetDistanceToPoint(box.m_Center) + Abs(p.normal.x) * e.x + Abs(p.normal.y) * e.y + Abs(p.normal.z) * e.z;
-}
-
-float SqrDistanceOutside(const Vector3f& point, const AABB& box)
-{
-    float sum = 0.0f;
-    for (int i = 0; i < 3; ++i)
-        sum += Sqr(FloatMax(Abs(point[i] - box.m_Center[i]) - box.m_Extent[i], 0.0f));
-    return sum;
 }
 }
 
@@ -51,61 +44,9 @@ bool IntersectionMinMaxAABB(const MinMaxAABB& a, const MinMaxAABB& b, MinMaxAABB
     return true;
 }
 
-bool IntersectAABBSphere(const AABB& box, const Sphere& sphere)
-{
-    return Sqr(sphere.radius) > SqrDistanceOutside(sphere.center, box);
-}
-
 bool IntersectTransformedAABBSphere(const AABB& box, const Matrix4x4f& m, int scaleFlags, const Sphere& sphere)
 {
-    if ((scaleFlags & 2) == 0)
-    {
-        // No or uniform scale: move the sphere into the box's space.
-        const float s = scaleFlags == 0 ? 1.0f : 1.0f / Magnitude(m.GetAxisX());
-        const Vector3f d = sphere.center - m.GetPosition();
-        const Vector3f local(Dot(m.GetAxisX(), d), Dot(m.GetAxisY(), d), Dot(m.GetAxisZ(), d));
-        return IntersectAABBSphere(box, Sphere(local * (s * s), s * sphere.radius));
-    }
-
-    const Vector3f rel = sphere.center - m.MultiplyPoint3(box.m_Center);
-    const float radiusSqr = Sqr(sphere.radius);
-    if (SqrMagnitude(rel) < radiusSqr)
-        return true;
-
-    Vector3f axes[3];
-    float lengths[3];
-    for (int j = 0; j < 3; ++j)
-    {
-        lengths[j] = Magnitude(m.GetAxis(j));
-        axes[j] = lengths[j] != 0.0f ? m.GetAxis(j) / lengths[j] : m.GetAxis(j);
-    }
-    const float h = FloatMax(Abs(Dot(axes[0], axes[1])), FloatMax(Abs(Dot(axes[1], axes[2])), Abs(Dot(axes[2], axes[0]))));
-    const bool orthogonal = h <= 1e-4f;
-    if (!orthogonal)
-    {
-        // Skewed frame: measure gaps along the dual axes, the normals of the box's face pairs.
-        Matrix4x4f frame;
-        frame.SetBasis(axes[0], axes[1], axes[2]);
-        Matrix4x4f dual;
-        Matrix4x4f::InvertAffine(frame, dual);
-        dual.Transpose();
-        for (int j = 0; j < 3; ++j)
-        {
-            const Vector3f column = dual.GetAxis(j);
-            const float length = Magnitude(column);
-            axes[j] = length > 1e-5f ? column / length : Vector3f::zero;
-        }
-    }
-
-    float gaps[3];
-    for (int j = 0; j < 3; ++j)
-    {
-        const float halfWidth = orthogonal ? box.m_Extent[j] * lengths[j] : box.m_Extent[j] * Dot(m.GetAxis(j), axes[j]);
-        gaps[j] = FloatMax(Abs(Dot(rel, axes[j])) - Abs(halfWidth), 0.0f);
-    }
-    if (orthogonal)
-        return Sqr(gaps[0]) + Sqr(gaps[1]) + Sqr(gaps[2]) < radiusSqr;
-    return FloatMax(gaps[0], FloatMax(gaps[1], gaps[2])) < sphere.radius;
+    return TransformedBoxSphereTest(box, m, scaleFlags).Intersects(sphere);
 }
 
 bool IntersectAABBPlanes(const AABB& box, const Plane* planes, int count)

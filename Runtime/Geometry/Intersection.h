@@ -17,7 +17,18 @@ bool IntersectAABBAABBInclusive(const AABB& a, const AABB& b);
 bool IntersectMinMaxAABB(const MinMaxAABB& a, const MinMaxAABB& b);
 // The overlap of a and b when they intersect; out is untouched otherwise.
 bool IntersectionMinMaxAABB(const MinMaxAABB& a, const MinMaxAABB& b, MinMaxAABB& out);
-bool IntersectAABBSphere(const AABB& box, const Sphere& sphere);
+// Inline: light lists and culling test one box against many spheres.
+inline float SqrDistanceOutsideAABB(const Vector3f& point, const AABB& box)
+{
+    const float dx = FloatMax(Abs(point.x - box.m_Center.x) - box.m_Extent.x, 0.0f);
+    const float dy = FloatMax(Abs(point.y - box.m_Center.y) - box.m_Extent.y, 0.0f);
+    const float dz = FloatMax(Abs(point.z - box.m_Center.z) - box.m_Extent.z, 0.0f);
+    return dx * dx + dy * dy + dz * dz;
+}
+inline bool IntersectAABBSphere(const AABB& box, const Sphere& sphere)
+{
+    return Sqr(sphere.radius) > SqrDistanceOutsideAABB(sphere.center, box);
+}
 // scaleFlags: the ClassifyScale result of m (0 none, 1 uniform, 2 non-uniform).
 bool IntersectTransformedAABBSphere(const AABB& localBox, const Matrix4x4f& m, int scaleFlags, const Sphere& worldSphere);
 // False when the box lies wholly behind one of the planes; true for count <= 0.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <vector>
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Geometry/TransformedBoxSphereTest.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 
@@ -75,6 +77,47 @@ TEST(Intersection, TransformedBoxSphere)
     EXPECT_TRUE(IntersectTransformedAABBSphere(kUnitBox, skew, 2, Sphere(Vector3f(0, 0, 1.5f), 0.6f)));
     EXPECT_FALSE(IntersectTransformedAABBSphere(kUnitBox, skew, 2, Sphere(Vector3f(0, 0, 2.0f), 0.9f)));
     EXPECT_FALSE(IntersectTransformedAABBSphere(kUnitBox, skew, 2, Sphere(Vector3f(0, 2.5f, 0), 1.0f)));
+}
+
+// One box made ready once answers every sphere of its frame, hits and misses in turn, as a fresh
+// test of each would: nothing of one sphere carries over to the next.
+TEST(Intersection, TransformedBoxSphereReusedAcrossSpheres)
+{
+    const AABB local(Vector3f(1, 0, 0), Vector3f(1, 1, 1));
+    Matrix4x4f uniform;
+    uniform.SetScale(Vector3f(2, 2, 2));
+    Matrix4x4f stretched;
+    stretched.SetTRS(Vector3f(0, 0, 5), EulerToQuaternion(Vector3f(0, 0, kHalfPI)), Vector3f(1, 3, 1));
+    Matrix4x4f skew = Matrix4x4f::identity;
+    skew.Get(0, 1) = 1.0f;
+    struct Case
+    {
+        Sphere sphere;
+        bool hit;
+    };
+    struct Frame
+    {
+        const AABB& box;
+        Matrix4x4f m;
+        int scaleFlags;
+        std::vector<Case> cases;
+    };
+    const Frame frames[] = {
+        {local, Matrix4x4f::identity, 0, {{Sphere(Vector3f(2.9f, 0, 0), 1.0f), true}, {Sphere(Vector3f(3.1f, 0, 0), 1.0f), false}, {Sphere(Vector3f(1, 1.5f, 0), 0.6f), true}}},
+        {local, uniform, 1, {{Sphere(Vector3f(4.9f, 0, 0), 1.0f), true}, {Sphere(Vector3f(5.1f, 0, 0), 1.0f), false}, {Sphere(Vector3f(2, 0, 0), 0.1f), true}, {Sphere(Vector3f(2, 3.1f, 0), 1.0f), false}}},
+        {local, stretched, 2, {{Sphere(Vector3f(-3.5f, 1, 5), 1.0f), true}, {Sphere(Vector3f(-4.5f, 1, 5), 1.0f), false}, {Sphere(Vector3f(0, 1, 5), 0.1f), true}, {Sphere(Vector3f(0, 1, 6.5f), 0.4f), false}}},
+        {kUnitBox, skew, 2, {{Sphere(Vector3f(0, 0, 1.5f), 0.6f), true}, {Sphere(Vector3f(0, 0, 2.0f), 0.9f), false}, {Sphere(Vector3f(0, 0, 0), 0.1f), true}, {Sphere(Vector3f(0, 2.5f, 0), 1.0f), false}}},
+    };
+    for (const Frame& frame : frames)
+    {
+        ASSERT_EQ(frame.m.ClassifyScale(1e-5f), frame.scaleFlags);
+        const TransformedBoxSphereTest prepared(frame.box, frame.m, frame.scaleFlags);
+        for (const Case& c : frame.cases)
+        {
+            EXPECT_EQ(prepared.Intersects(c.sphere), c.hit) << "flags " << frame.scaleFlags << " centre " << c.sphere.center.x << ", " << c.sphere.center.y << ", " << c.sphere.center.z;
+            EXPECT_EQ(IntersectTransformedAABBSphere(frame.box, frame.m, frame.scaleFlags, c.sphere), c.hit);
+        }
+    }
 }
 
 TEST(Intersection, BoxPlanes)

@@ -1,0 +1,49 @@
+#pragma once
+#include "Runtime/Geometry/Intersection.h"
+
+// One local box under an object-to-world matrix, made ready once to be tested against many world
+// spheres: the constructor works out what depends only on the box and the matrix (the uniform
+// scale, the box's world centre, its axes and half-widths), so each Intersects is a few dot
+// products. Intersects answers exactly as IntersectTransformedAABBSphere, which is this class used
+// once. A plain value: any thread.
+class TransformedBoxSphereTest
+{
+public:
+    // scaleFlags: the ClassifyScale result of m (0 none, 1 uniform, 2 non-uniform).
+    TransformedBoxSphereTest(const AABB& localBox, const Matrix4x4f& m, int scaleFlags);
+
+    bool Intersects(const Sphere& worldSphere) const
+    {
+        const Vector3f d = worldSphere.center - m_Origin;
+        if (m_Mode == kUniform)
+        {
+            // The sphere moved into the box's space.
+            const Vector3f local(Dot(m_Axes[0], d), Dot(m_Axes[1], d), Dot(m_Axes[2], d));
+            return IntersectAABBSphere(m_Box, Sphere(local * m_ScaleSqr, m_Scale * worldSphere.radius));
+        }
+        const float radiusSqr = Sqr(worldSphere.radius);
+        if (SqrMagnitude(d) < radiusSqr)
+            return true;
+        float gaps[3];
+        for (int j = 0; j < 3; ++j)
+            gaps[j] = FloatMax(Abs(Dot(d, m_Axes[j])) - m_Box.m_Extent[j], 0.0f);
+        if (m_Mode == kOrthogonal)
+            return Sqr(gaps[0]) + Sqr(gaps[1]) + Sqr(gaps[2]) < radiusSqr;
+        return FloatMax(gaps[0], FloatMax(gaps[1], gaps[2])) < worldSphere.radius;
+    }
+
+private:
+    enum Mode : int
+    {
+        kUniform,    // m_Origin: the matrix position; m_Axes: its raw axes; m_Box: the local box
+        kOrthogonal, // m_Origin: the box's world centre; m_Axes: unit axes; m_Box.m_Extent: world half-widths
+        kSkewed      // as kOrthogonal, m_Axes being the unit normals of the box's face pairs
+    };
+
+    Mode m_Mode = kUniform;
+    float m_Scale = 1.0f;
+    float m_ScaleSqr = 1.0f;
+    Vector3f m_Origin;
+    Vector3f m_Axes[3];
+    AABB m_Box;
+};
