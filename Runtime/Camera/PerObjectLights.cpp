@@ -34,8 +34,6 @@ constexpr float kMinimumProbeOverlap = 1e-5f;
 constexpr int kPassTypePrePassBase = 6;
 constexpr int kPassTypeDeferred = 10;
 constexpr int kLightTypeDirectional = 1;
-// Up to this many entries the engine's sort is a plain insertion sort (kInsertionSortLimit).
-constexpr ptrdiff_t kShortListLength = introsort_detail::kInsertionSortLimit;
 
 // One block of nodes: its entries, and its slice of the shared offsets (block-relative values
 // until the combine job rebases them).
@@ -182,31 +180,6 @@ bool PointLightReachesNode(const ActiveLight& light, const RenderNode& node, std
     return boxTest->Intersects(sphere);
 }
 
-// Descending by importance. The same insertion sort the engine's sort finishes short ranges with,
-// so lists of any length keep its order and tie-break; longer lists go to it whole.
-void SortByImportance(ForwardLightInput* first, ForwardLightInput* last)
-{
-    const ptrdiff_t n = last - first;
-    if (n > kShortListLength)
-    {
-        IntroSort(first, last, [](const ForwardLightInput& a, const ForwardLightInput& b) { return a.importance > b.importance; });
-        return;
-    }
-    for (ptrdiff_t i = 1; i < n; ++i)
-    {
-        if (!(first[i].importance > first[i - 1].importance))
-            continue;
-        const ForwardLightInput value = first[i];
-        ptrdiff_t j = i;
-        do
-        {
-            first[j] = first[j - 1];
-            --j;
-        } while (j > 0 && value.importance > first[j - 1].importance);
-        first[j] = value;
-    }
-}
-
 void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const ListBlock& block, dynamic_array<ForwardLightInput>& entries)
 {
     const int32_t c0 = int32_t(entries.size());
@@ -250,7 +223,8 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const Li
     addLocal(outsideSpotEnd, outsidePointEnd, false);
     const int32_t count = int32_t(entries.size());
     if (count > c0 + 1)
-        SortByImportance(entries.data() + c0, entries.data() + count);
+        IntroSort(entries.data() + c0, entries.data() + count,
+                  [](const ForwardLightInput& a, const ForwardLightInput& b) { return a.importance > b.importance; });
     if (count > beforeOutside)
         offset = int32_t(uint32_t(c0) | kPerObjectLightsOutsideViewBit);
 }

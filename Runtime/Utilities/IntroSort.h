@@ -263,8 +263,15 @@ void Sort(T* first, ptrdiff_t n, ptrdiff_t budget, Less& less)
 template<class T, class Less>
 void IntroSort(T* first, T* last, ptrdiff_t budget, Less less)
 {
-    if (last - first > 1)
-        introsort_detail::Sort(first, last - first, budget, less);
+    // A short range goes straight to the insertion sort the recursion would end in: that one
+    // inlines into the caller, where the recursive sort stays a call.
+    const ptrdiff_t n = last - first;
+    if (n <= 1)
+        return;
+    if (n <= introsort_detail::kInsertionSortLimit)
+        introsort_detail::InsertionSort(first, n, less);
+    else
+        introsort_detail::Sort(first, n, budget, less);
 }
 
 template<class T, class Less>
