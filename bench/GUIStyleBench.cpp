@@ -73,8 +73,37 @@ void BM_GUIEventType_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_GUIEventType_Ours);
 
+// The anchor takes the steps the binding must take, written plainly and called directly: from the
+// managed event to its native record (both checked for null, as a script may hold a released
+// event), the state of the record's own display (the event is filtered by the display it came
+// from, not the one being dispatched), then the state's filter. Ours makes the same steps behind
+// the internal call's slot: what the pair measures is the call through the slot.
 // ratio-target: GUIEventType <= 1.5
 void BM_GUIEventType_Anchor(benchmark::State& state)
+{
+    AllocationReport counters;
+    for (auto _ : state)
+    {
+        const ZelkoEngine::Event* event = s_Event;
+        const InputEvent* record = event != nullptr ? static_cast<const InputEvent*>(event->m_Handle) : nullptr;
+        if (record == nullptr)
+        {
+            state.SkipWithError("the event has no record");
+            break;
+        }
+        const GUIState* gui = GetGUIStateForDisplay(record->displayIndex);
+        benchmark::DoNotOptimize(gui != nullptr ? gui->GetEventType(*record) : record->type);
+    }
+    counters.Report(state);
+}
+BENCHMARK(BM_GUIEventType_Anchor);
+
+// The state's filter alone, called directly with the state and the record found once (the anchor
+// this pair had before it took the binding's own steps): reported, no target.
+void BM_GUIEventTypeFilterAlone_Ours(benchmark::State& state) { BM_GUIEventType_Ours(state); }
+BENCHMARK(BM_GUIEventTypeFilterAlone_Ours);
+
+void BM_GUIEventTypeFilterAlone_Anchor(benchmark::State& state)
 {
     const GUIState& gui = *GetGUIStateForDisplay(0);
     const InputEvent& record = *static_cast<const InputEvent*>(s_Event->m_Handle);
@@ -86,7 +115,7 @@ void BM_GUIEventType_Anchor(benchmark::State& state)
     }
     counters.Report(state);
 }
-BENCHMARK(BM_GUIEventType_Anchor);
+BENCHMARK(BM_GUIEventTypeFilterAlone_Anchor);
 
 // A button in the normal state with a bordered background and a centred label.
 const Rectf kButton{100, 50, 160, 40};
