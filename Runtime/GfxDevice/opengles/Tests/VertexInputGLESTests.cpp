@@ -5,6 +5,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESBufferManager.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlslTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLCallLog.h"
 #include "Runtime/GfxDevice/opengles/VertexInputGLES.h"
@@ -233,6 +234,47 @@ TEST_F(VertexInput, DrawsRebindTheirAttributesWheneverWhatGLReadsFromChanged)
     }
     device->EndFrame();
     device->DeleteBuffer(other);
+}
+
+// The buffers a draw reads stay out of reuse until the GPU is done with them: each draw marks them
+// used in its frame, also when it finds its attributes bound already.
+TEST_F(VertexInput, DrawsMarkTheBuffersTheyReadUsedInTheirFrameWhetherOrNotTheyRebind)
+{
+    Program program(ShaderText("ConstantColorStrip.glsl"));
+    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
+    const PropertyBuffer properties = StripProperties(program);
+    GfxBufferDesc indexDesc;
+    indexDesc.size = 64;
+    indexDesc.stride = 2;
+    indexDesc.target = 2;
+    GfxBuffer* const indices = device->CreateBuffer(indexDesc);
+    device->UpdateBuffer(indices, std::vector<uint8_t>(64, 0).data(), 0);
+    VertexDeclaration* const declaration = device->GetVertexDeclaration(FloatChannels({0}));
+    const VertexStreamSource stream{buffer, 8};
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+
+    struct Step
+    {
+        const char* what;
+        bool binds;
+    };
+    const Step steps[] = {{"the first draw", true}, {"the same draw in the next frame", false}, {"and in the frame after", false}};
+    for (const Step& step : steps)
+    {
+        device->BeginFrame();
+        Apply(*device, program, properties);
+        const uint32_t frame = GLESBufferManager::Get().GetCurrentFrame();
+        GLCallLog calls(device->GetApi());
+        device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, 1);
+        EXPECT_EQ(!Pointers(calls).empty(), step.binds) << step.what;
+        EXPECT_EQ(static_cast<BufferGLES*>(buffer)->GetDataBuffer()->GetLastUseFrame(), frame) << step.what;
+        EXPECT_EQ(static_cast<BufferGLES*>(indices)->GetDataBuffer()->GetLastUseFrame(), frame) << step.what;
+        device->EndFrame();
+        EXPECT_NE(GLESBufferManager::Get().GetCurrentFrame(), frame) << "the frame moves on at its end";
+    }
+    device->DeleteBuffer(indices);
 }
 
 TEST_F(VertexInput, RangesDrawnTogetherMakeTheCallsAndCountsOfTheRangesDrawnAlone)
