@@ -80,6 +80,17 @@ struct VertexInput : ::testing::Test
         if (buffer != nullptr)
             device->DeleteBuffer(buffer);
     }
+    // 32 zero 16-bit indices; the caller deletes the buffer.
+    GfxBuffer* MakeIndexBuffer()
+    {
+        GfxBufferDesc desc;
+        desc.size = 64;
+        desc.stride = 2;
+        desc.target = 2;
+        GfxBuffer* made = device->CreateBuffer(desc);
+        device->UpdateBuffer(made, std::vector<uint8_t>(64, 0).data(), 0);
+        return made;
+    }
 };
 }
 
@@ -243,12 +254,7 @@ TEST_F(VertexInput, DrawsMarkTheBuffersTheyReadUsedInTheirFrameWhetherOrNotTheyR
     Program program(ShaderText("ConstantColorStrip.glsl"));
     ASSERT_TRUE(program->IsSupported()) << device.log.Text();
     const PropertyBuffer properties = StripProperties(program);
-    GfxBufferDesc indexDesc;
-    indexDesc.size = 64;
-    indexDesc.stride = 2;
-    indexDesc.target = 2;
-    GfxBuffer* const indices = device->CreateBuffer(indexDesc);
-    device->UpdateBuffer(indices, std::vector<uint8_t>(64, 0).data(), 0);
+    GfxBuffer* const indices = MakeIndexBuffer();
     VertexDeclaration* const declaration = device->GetVertexDeclaration(FloatChannels({0}));
     const VertexStreamSource stream{buffer, 8};
     DrawBuffersRange range;
@@ -282,12 +288,7 @@ TEST_F(VertexInput, RangesDrawnTogetherMakeTheCallsAndCountsOfTheRangesDrawnAlon
     Program program(ShaderText("ConstantColorStrip.glsl"));
     ASSERT_TRUE(program->IsSupported()) << device.log.Text();
     const PropertyBuffer properties = StripProperties(program);
-    GfxBufferDesc indexDesc;
-    indexDesc.size = 64;
-    indexDesc.stride = 2;
-    indexDesc.target = 2;
-    GfxBuffer* const indices = device->CreateBuffer(indexDesc);
-    device->UpdateBuffer(indices, std::vector<uint8_t>(64, 0).data(), 0);
+    GfxBuffer* const indices = MakeIndexBuffer();
     VertexDeclaration* const declaration = device->GetVertexDeclaration(FloatChannels({0}));
     const VertexStreamSource stream{buffer, 8};
     // A plain list, then an instanced strip from a later index and base vertex.
