@@ -213,8 +213,10 @@ VertexStreamSource GfxDeviceGLES::GetOrCreateTempBuffer(int kind, uint32_t verte
         last.maxAttributes == maxAttributes && last.defaultSize == defaultSize &&
         (last.declaration == declaration || last.channels == static_cast<VertexDeclarationGLES*>(declaration)->channels))
     {
+        // At most four (the key's), written out: a draw of one stream pays for one.
         int s = 0;
-        for (; s < streamCount; ++s)
+#pragma GCC unroll 4
+        for (; s < 4 && s < streamCount; ++s)
         {
             DataBufferGLES* data = DrawBufferData(streams[s].buffer);
             if (streams[s].stride != last.strides[s] || (data != nullptr ? data->GetName() : 0) != last.names[s])
