@@ -26,10 +26,12 @@ public:
     WorldInverseCache& operator=(const WorldInverseCache&) = delete;
 
     // The inverse of world, valid until the next lookup. Inline: an object's consecutive
-    // additive passes ask for the matrix of the lookup before.
+    // additive passes ask for the matrix of the lookup before. The translation column goes first:
+    // objects of one look differ there alone, so most other matrices tell apart at once.
     const Matrix4x4f& Get(const Matrix4x4f& world)
     {
-        if (m_LastKey != nullptr && memcmp(m_LastKey, world.GetPtr(), sizeof(Matrix4x4f)) == 0)
+        if (m_LastKey != nullptr && memcmp(m_LastKey + 12, world.GetPtr() + 12, 4 * sizeof(float)) == 0 &&
+            memcmp(m_LastKey, world.GetPtr(), 12 * sizeof(float)) == 0)
             return *m_LastInverse;
         return Find(world);
     }

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles/GLESContextTable.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
+#include "Runtime/GfxDevice/opengles/GLESTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexInputGLES.h"
@@ -19,6 +20,9 @@ namespace
 // The primitives a range of count indices (or vertices) draws.
 inline int64_t PrimitiveCount(int topology, int64_t count)
 {
+    // Triangle lists, nearly every draw, without the jump.
+    if (topology == 0) [[likely]]
+        return count / 3;
     switch (topology)
     {
         case 0: return count / 3;
@@ -31,10 +35,16 @@ inline int64_t PrimitiveCount(int topology, int64_t count)
     }
 }
 
+// The GL buffer of a draw's buffer, null for none.
+inline DataBufferGLES* DrawBufferData(GfxBuffer* buffer)
+{
+    return buffer != nullptr ? static_cast<BufferGLES*>(buffer)->GetDataBuffer() : nullptr;
+}
+
 // The GL name a draw's vertex stream reads, 0 for none.
 inline GLuint DrawStreamName(const VertexStreamSource& stream)
 {
-    const DataBufferGLES* data = stream.buffer != nullptr ? static_cast<BufferGLES*>(stream.buffer)->GetDataBuffer() : nullptr;
+    const DataBufferGLES* data = DrawBufferData(stream.buffer);
     return data != nullptr ? data->GetName() : 0;
 }
 
@@ -49,8 +59,7 @@ inline uint64_t DefaultStreamSize(const DrawBuffersRange* ranges, int rangeCount
 
 void MarkUsed(GfxBuffer* buffer)
 {
-    DataBufferGLES* data = buffer != nullptr ? static_cast<BufferGLES*>(buffer)->GetDataBuffer() : nullptr;
-    if (data != nullptr)
+    if (DataBufferGLES* data = DrawBufferData(buffer))
         data->MarkUsed();
 }
 }
@@ -190,19 +199,32 @@ VertexStreamSource GfxDeviceGLES::GetOrCreateTempBuffer(int kind, uint32_t verte
 // the same sources: the binding is skipped while its inputs and the layer's vertex-input state are
 // those the last one left. The key holds the GL names, since a buffer record can get new storage
 // under the same pointer. It is compared in place, cheapest parts first, in every draw's own code.
+// Each stream's GL buffer is marked used on the way (RebindDrawAttributes marks them all): the draw
+// marks them once more at its end only off the common path.
 [[gnu::always_inline]] inline void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,
                                                                      uint32_t baseVertex, uint64_t defaultSize, const GraphicsCaps& caps)
 {
     const uint32_t mask = m_ActiveProgram != nullptr ? uint32_t(m_ActiveProgram->m_VertexInputWord) : 0u;
     const int32_t maxAttributes = caps.gles.maxVertexAttribs;
     DrawVertexInput& last = m_DrawVertexInput;
-    if (streamCount >= 0 && streamCount <= 4 && last.stamp == m_Api.GetVertexInputStamp() && last.mask == mask && last.streamCount == streamCount &&
-        last.baseVertex == baseVertex && last.maxAttributes == maxAttributes && last.defaultSize == defaultSize)
+    // A binding of more than four streams leaves stamp 0, which the layer's stamp never is: an
+    // equal stamp means an equal stream count of 0 to 4.
+    if (last.stamp == m_Api.GetVertexInputStamp() && last.streamCount == streamCount && last.mask == mask && last.baseVertex == baseVertex &&
+        last.maxAttributes == maxAttributes && last.defaultSize == defaultSize &&
+        (last.declaration == declaration || last.channels == static_cast<VertexDeclarationGLES*>(declaration)->channels))
     {
-        bool same = last.declaration == declaration || last.channels == static_cast<VertexDeclarationGLES*>(declaration)->channels;
-        for (int s = 0; same && s < streamCount; ++s)
-            same = streams[s].stride == last.strides[s] && DrawStreamName(streams[s]) == last.names[s];
-        if (same)
+        // At most four (the key's), written out: a draw of one stream pays for one.
+        int s = 0;
+#pragma GCC unroll 4
+        for (; s < 4 && s < streamCount; ++s)
+        {
+            DataBufferGLES* data = DrawBufferData(streams[s].buffer);
+            if (streams[s].stride != last.strides[s] || (data != nullptr ? data->GetName() : 0) != last.names[s])
+                break;
+            if (data != nullptr)
+                data->MarkUsed();
+        }
+        if (s == streamCount)
         {
             last.declaration = declaration;
             return;
@@ -222,6 +244,8 @@ VertexStreamSource GfxDeviceGLES::GetOrCreateTempBuffer(int kind, uint32_t verte
     for (int s = 0; s < 4; ++s)
         last.names[s] = keyed && s < streamCount ? DrawStreamName(streams[s]) : 0;
     BindVertexAttributes(*this, mask, channels, streams, streamCount, baseVertex, size_t(defaultSize));
+    for (int s = 0; s < streamCount; ++s)
+        MarkUsed(streams[s].buffer);
     last.stamp = keyed ? m_Api.GetVertexInputStamp() : 0;
     last.declaration = declaration;
     last.channels = channels;
@@ -244,7 +268,7 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesIns
 [[gnu::always_inline]] inline void GfxDeviceGLES::DrawRanges(const StereoDrawArguments& draw, bool bothEyesInstanced, const GraphicsCaps& caps)
 {
     const bool baseVertexDraws = caps.gles.hasDrawBaseVertex != 0;
-    const DataBufferGLES* indices = draw.indexBuffer != nullptr ? static_cast<BufferGLES*>(draw.indexBuffer)->GetDataBuffer() : nullptr;
+    const DataBufferGLES* indices = DrawBufferData(draw.indexBuffer);
     const int indexSize = draw.indexBuffer != nullptr && draw.indexBuffer->desc.stride == 4 ? 4 : 2;
     int64_t boundBaseVertex = -1;
     for (int r = 0; r < draw.rangeCount; ++r)
@@ -279,8 +303,14 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesIns
         if (indices != nullptr)
         {
             m_Api.BindElementArrayBuffer(indices->GetName());
-            m_Api.DrawElements(caps, range.topology, range.firstIndexByte, GLsizei(range.indexCount), GLint(range.baseVertex), GLsizei(instances),
-                               indexSize);
+            // The common draw (16-bit indices, one copy, no base vertex, no tessellation) calls GL
+            // here as the layer's DrawElements would; the layer takes every other.
+            if (indexSize == 2 && instances <= 1 && range.baseVertex == 0 && !m_Api.ProgramHasTessellation() && uint32_t(range.topology) < 6)
+                m_Api.gl.glDrawElements(kGLESPrimitiveTopology[range.topology], GLsizei(range.indexCount), GL_UNSIGNED_SHORT,
+                                        reinterpret_cast<const void*>(uintptr_t(range.firstIndexByte)));
+            else
+                m_Api.DrawElements(caps, range.topology, range.firstIndexByte, GLsizei(range.indexCount), GLint(range.baseVertex), GLsizei(instances),
+                                   indexSize);
         }
         else if (!indexed)
             m_Api.DrawArrays(range.topology, GLint(range.firstVertex), GLsizei(range.vertexCount), GLsizei(instances));
@@ -450,10 +480,13 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     if (rangeCount != 1 || caps.gles.hasDrawBaseVertex == 0 || m_State.stereoMode != kSinglePassStereoNone)
         return DrawBuffersGeneral(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels, caps);
     // The steps of DrawBuffersGeneral for its one range.
+    // The vertex streams are marked used as their binding is looked at.
     const DrawBuffersRange& range = ranges[0];
     BindDrawAttributes(streams, streamCount, declaration, 0, uint64_t(range.vertexCount) * 16, caps);
     BeforeDrawCall(caps);
-    const DataBufferGLES* indices = indexBuffer != nullptr ? static_cast<BufferGLES*>(indexBuffer)->GetDataBuffer() : nullptr;
+    DataBufferGLES* indices = DrawBufferData(indexBuffer);
     DrawRange(range, indices, indexBuffer != nullptr, indexBuffer != nullptr && indexBuffer->desc.stride == 4 ? 4 : 2, range.instanceCount, true, caps);
-    MarkDrawBuffersUsed(indexBuffer, streams, streamCount);
+    if (indices != nullptr)
+        indices->MarkUsed();
+    m_StateRecord->constantBuffers.MarkUsed();
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESBufferManager.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlslTestSupport.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/GLCallLog.h"
 #include "Runtime/GfxDevice/opengles/VertexInputGLES.h"
@@ -78,6 +80,40 @@ struct VertexInput : ::testing::Test
     {
         if (buffer != nullptr)
             device->DeleteBuffer(buffer);
+    }
+};
+
+// The draws of the strip program from the fixture's buffer (two floats at stride 8) with 32 zero
+// 16-bit indices.
+struct VertexInputDraws : VertexInput
+{
+    std::unique_ptr<Program> program;
+    PropertyBuffer properties;
+    GfxBuffer* indices = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    VertexStreamSource stream;
+
+    void SetUp() override
+    {
+        VertexInput::SetUp();
+        program = std::make_unique<Program>(ShaderText("ConstantColorStrip.glsl"));
+        ASSERT_TRUE((*program)->IsSupported()) << device.log.Text();
+        properties = StripProperties(*program);
+        GfxBufferDesc desc;
+        desc.size = 64;
+        desc.stride = 2;
+        desc.target = 2;
+        indices = device->CreateBuffer(desc);
+        device->UpdateBuffer(indices, std::vector<uint8_t>(64, 0).data(), 0);
+        declaration = device->GetVertexDeclaration(FloatChannels({0}));
+        stream = VertexStreamSource{buffer, 8};
+    }
+    void TearDown() override
+    {
+        if (indices != nullptr)
+            device->DeleteBuffer(indices);
+        program.reset();
+        VertexInput::TearDown();
     }
 };
 }
@@ -235,19 +271,37 @@ TEST_F(VertexInput, DrawsRebindTheirAttributesWheneverWhatGLReadsFromChanged)
     device->DeleteBuffer(other);
 }
 
-TEST_F(VertexInput, RangesDrawnTogetherMakeTheCallsAndCountsOfTheRangesDrawnAlone)
+// The buffers a draw reads stay out of reuse until the GPU is done with them: each draw marks them
+// used in its frame, also when it finds its attributes bound already.
+TEST_F(VertexInputDraws, DrawsMarkTheBuffersTheyReadUsedInTheirFrameWhetherOrNotTheyRebind)
 {
-    Program program(ShaderText("ConstantColorStrip.glsl"));
-    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
-    const PropertyBuffer properties = StripProperties(program);
-    GfxBufferDesc indexDesc;
-    indexDesc.size = 64;
-    indexDesc.stride = 2;
-    indexDesc.target = 2;
-    GfxBuffer* const indices = device->CreateBuffer(indexDesc);
-    device->UpdateBuffer(indices, std::vector<uint8_t>(64, 0).data(), 0);
-    VertexDeclaration* const declaration = device->GetVertexDeclaration(FloatChannels({0}));
-    const VertexStreamSource stream{buffer, 8};
+    DrawBuffersRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+
+    struct Step
+    {
+        const char* what;
+        bool binds;
+    };
+    const Step steps[] = {{"the first draw", true}, {"the same draw in the next frame", false}, {"and in the frame after", false}};
+    for (const Step& step : steps)
+    {
+        device->BeginFrame();
+        Apply(*device, *program, properties);
+        const uint32_t frame = GLESBufferManager::Get().GetCurrentFrame();
+        GLCallLog calls(device->GetApi());
+        device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, 1);
+        EXPECT_EQ(!Pointers(calls).empty(), step.binds) << step.what;
+        EXPECT_EQ(static_cast<BufferGLES*>(buffer)->GetDataBuffer()->GetLastUseFrame(), frame) << step.what;
+        EXPECT_EQ(static_cast<BufferGLES*>(indices)->GetDataBuffer()->GetLastUseFrame(), frame) << step.what;
+        device->EndFrame();
+        EXPECT_NE(GLESBufferManager::Get().GetCurrentFrame(), frame) << "the frame moves on at its end";
+    }
+}
+
+TEST_F(VertexInputDraws, RangesDrawnTogetherMakeTheCallsAndCountsOfTheRangesDrawnAlone)
+{
     // A plain list, then an instanced strip from a later index and base vertex.
     DrawBuffersRange ranges[2];
     ranges[0].topology = 0;
@@ -302,7 +356,7 @@ TEST_F(VertexInput, RangesDrawnTogetherMakeTheCallsAndCountsOfTheRangesDrawnAlon
     };
     const Case cases[] = {{"indexed", indices, 2 + 3 * 3}, {"from the vertices alone", nullptr, 1 + 3 * 3}};
     device->BeginFrame();
-    Apply(*device, program, properties);
+    Apply(*device, *program, properties);
     for (const Case& c : cases)
     {
         const Drawn together = draw(c.indexBuffer, true);
@@ -321,5 +375,4 @@ TEST_F(VertexInput, RangesDrawnTogetherMakeTheCallsAndCountsOfTheRangesDrawnAlon
         EXPECT_EQ(alone.counted.vertices, 4 + 3 * 5) << c.what;
     }
     device->EndFrame();
-    device->DeleteBuffer(indices);
 }
