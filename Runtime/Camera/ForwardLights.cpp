@@ -170,11 +170,6 @@ struct ObjectSH
     }
 };
 
-// Out of the choosing loop, which it would otherwise crowd: few lights of an object go into its SH.
-[[gnu::noinline]] void FoldIntoObjectSH(const AABB& objectBounds, const SharedLightData& light, ObjectSH& sh, float weight)
-{
-    AddLightToSH(objectBounds, light, sh.Own(), weight);
-}
 }
 
 size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLightInput* lightList, int32_t lightCount,
@@ -270,7 +265,7 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
                 if (bakedLightmap)
                     continue;
                 if (light.type == 1 || vertexCount == ForwardLightsBlock::kMaxForwardVertexLights)
-                    FoldIntoObjectSH(*object.worldBounds, *light.lightData, sh, 1.0f);
+                    AddLightToSH(*object.worldBounds, *light.lightData, sh.Own(), 1.0f);
                 else
                     vertex[vertexCount++] = &light;
             }
@@ -302,7 +297,7 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
                 {
                     const ActiveLight& light = records[list[boundary].lightIndex];
                     if (light.type == 1)
-                        FoldIntoObjectSH(*object.worldBounds, *light.lightData, sh, 1.0f - fade);
+                        AddLightToSH(*object.worldBounds, *light.lightData, sh.Own(), 1.0f - fade);
                     else
                     {
                         pushedOut = vertexCount == ForwardLightsBlock::kMaxForwardVertexLights;
