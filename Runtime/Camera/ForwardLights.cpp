@@ -144,22 +144,49 @@ void AddLightToSH(const AABB& objectBounds, const SharedLightData& light, Spheri
     sh.AddDirectionalLight(direction, color * weight);
 }
 
+namespace
+{
+// The object's SH while its lights are chosen: the ambient probe as given until a light or probe
+// adds to it, copied only then.
+struct ObjectSH
+{
+    const SphericalHarmonicsL2& ambient;
+    bool isAmbient;
+    SphericalHarmonicsL2 own;
+
+    ObjectSH(const SphericalHarmonicsL2& ambientSH, bool startsAmbient) : ambient(ambientSH), isAmbient(startsAmbient)
+    {
+        if (!startsAmbient)
+            own.Clear();
+    }
+    SphericalHarmonicsL2& Own()
+    {
+        if (isAmbient)
+        {
+            own = ambient;
+            isAmbient = false;
+        }
+        return own;
+    }
+};
+
+}
+
 size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLightInput* lightList, int32_t lightCount,
                                const ActiveLights& activeLights, const ForwardObjectData& object, const ShaderPropertySheet* rendererProperties,
                                bool listIsFiltered, const ForwardLightSettings& settings, float occlusionBias,
                                const ForwardProbeLighting* probes)
 {
     const ActiveLight* const records = activeLights.lights.data();
-    const bool vertexLit = (settings.flags & ForwardLightSettings::kVertexLitPass) != 0;
-    const bool bakedLightmap = (settings.flags & ForwardLightSettings::kUsesBakedLightmap) != 0;
+    const uint32_t flags = settings.flags;
+    const bool vertexLit = (flags & ForwardLightSettings::kVertexLitPass) != 0;
+    const bool bakedLightmap = (flags & ForwardLightSettings::kUsesBakedLightmap) != 0;
     const int32_t probeMode = settings.GetProbeMode();
 
     // 1. Fading-only lights light no object of the forward path. The walk below passes over them
     // and counts positions in the list without them; only the fades read that list, so it is
     // made only when the walk met such a light.
     const bool dropFading = !vertexLit && !listIsFiltered;
-    ForwardLightInput inlineList[kInlineFilteredLights];
-    dynamic_array<ForwardLightInput> heapList(kMemTempAlloc);
     const ForwardLightInput* list = lightList;
     int32_t count = std::max(lightCount, 0);
     const int32_t givenCount = count;
@@ -168,33 +195,24 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
     const ActiveLight* mainLight = nullptr;
     float lastPixelLightFade = 1.0f;
     float lastVertexLightFade = 1.0f;
-    SphericalHarmonicsL2 localSH;
-    // While no light or probe adds to it, the object's SH is the ambient probe as given, copied
-    // only when something adds to it.
-    bool shIsAmbient = false;
-    if (vertexLit || probeMode >= 2)
-        localSH.Clear();
-    else
-        shIsAmbient = true;
-    auto ownSH = [&]() -> SphericalHarmonicsL2& {
-        if (shIsAmbient)
-        {
-            localSH = settings.ambientSH;
-            shIsAmbient = false;
-        }
-        return localSH;
-    };
+    ObjectSH sh(settings.ambientSH, !(vertexLit || probeMode >= 2));
 
-    const int32_t maxLights = std::max(count, 1) + 1;
+    // Every light of the list may be an (important) pixel light; past the inline room the pixel
+    // lights and the filtered list take the heap.
     const ActiveLight* inlinePixel[kInlineFilteredLights + 1];
+    ForwardLightInput inlineList[kInlineFilteredLights];
     dynamic_array<const ActiveLight*> heapPixel(kMemTempAlloc);
+    dynamic_array<ForwardLightInput> heapList(kMemTempAlloc);
     const ActiveLight** pixel = inlinePixel;
-    if (maxLights > kInlineFilteredLights + 1)
+    if (count + 1 > kInlineFilteredLights + 1)
     {
-        heapPixel.resize_uninitialized(size_t(maxLights));
+        heapPixel.resize_uninitialized(size_t(count) + 1);
         pixel = heapPixel.data();
     }
-    const ActiveLight* vertex[ForwardLightsBlock::kMaxVertexLitLights + 1];
+    // The vertex lights start one slot in: a pixel light that fades into the vertex lights takes
+    // the slot before them (the last of four then drops out) without moving them.
+    const ActiveLight* vertexSlots[ForwardLightsBlock::kMaxVertexLitLights + 1];
+    const ActiveLight** vertex = vertexSlots + 1;
     int32_t pixelCount = 0;
     int32_t vertexCount = 0;
 
@@ -211,10 +229,12 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
             mainLight = mainRecord;
 
         int32_t boundary = -1;
-        if ((settings.flags & ForwardLightSettings::kNoAdditionalLights) == 0)
+        if ((flags & ForwardLightSettings::kNoAdditionalLights) == 0)
         {
-            const bool pixelAllowed = (settings.flags & ForwardLightSettings::kNoPixelAdditionalLights) == 0;
-            const int32_t maxPixelLights = settings.maxPixelLights;
+            // Automatic (render mode 0) lights take pixel slots up to the limit, important ones
+            // (mode 1) always, neither when the pass has no additive lights.
+            const bool importantPixel = (flags & ForwardLightSettings::kNoPixelAdditionalLights) == 0;
+            const int32_t autoPixelLimit = importantPixel ? settings.maxPixelLights : 0;
             int32_t kept = 0;
             for (int32_t entry = 0; entry < givenCount; ++entry)
             {
@@ -230,17 +250,22 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
                     mainLight = &light;
                     continue;
                 }
-                if (pixelAllowed && (mode == 1 || (mode == 0 && pixelCount < maxPixelLights)))
+                if (mode == 0 && pixelCount < autoPixelLimit)
                 {
                     pixel[pixelCount++] = &light;
-                    if (pixelCount == maxPixelLights && mode != 1)
+                    if (pixelCount == autoPixelLimit)
                         boundary = i;
+                    continue;
+                }
+                if (mode == 1 && importantPixel)
+                {
+                    pixel[pixelCount++] = &light;
                     continue;
                 }
                 if (bakedLightmap)
                     continue;
                 if (light.type == 1 || vertexCount == ForwardLightsBlock::kMaxForwardVertexLights)
-                    AddLightToSH(*object.worldBounds, *light.lightData, ownSH(), 1.0f);
+                    AddLightToSH(*object.worldBounds, *light.lightData, sh.Own(), 1.0f);
                 else
                     vertex[vertexCount++] = &light;
             }
@@ -272,13 +297,11 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
                 {
                     const ActiveLight& light = records[list[boundary].lightIndex];
                     if (light.type == 1)
-                        AddLightToSH(*object.worldBounds, *light.lightData, ownSH(), 1.0f - fade);
+                        AddLightToSH(*object.worldBounds, *light.lightData, sh.Own(), 1.0f - fade);
                     else
                     {
                         pushedOut = vertexCount == ForwardLightsBlock::kMaxForwardVertexLights;
-                        for (int32_t v = std::min(vertexCount, int32_t(ForwardLightsBlock::kMaxForwardVertexLights) - 1); v > 0; --v)
-                            vertex[v] = vertex[v - 1];
-                        vertex[0] = &light;
+                        *--vertex = &light;
                         vertexCount = std::min(vertexCount + 1, int32_t(ForwardLightsBlock::kMaxForwardVertexLights));
                     }
                 }
@@ -295,7 +318,7 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
 
         // 8. The light probes at the object replace the ambient term in modes 2-4.
         if (probeMode >= 2 && probeMode <= 4 && probes != nullptr && probes->probeSH != nullptr && probes->addProbeSH)
-            ownSH().Add(*probes->probeSH);
+            sh.Own().Add(*probes->probeSH);
     }
 
     const int32_t total = pixelCount + vertexCount;
@@ -324,15 +347,15 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
     // 9. SH output.
     if (probeMode == ForwardLightSettings::kProbeModeFromRenderer)
         GetSHConstantsFromPropertySheet(block->shConstants, rendererProperties);
-    else if (shIsAmbient && settings.ambientSHConstants != nullptr)
+    else if (sh.isAmbient && settings.ambientSHConstants != nullptr)
     {
         memcpy(block->shConstants, settings.ambientSHConstants, sizeof(block->shConstants));
         block->shFromAmbient = 1;
     }
-    else if (shIsAmbient)
+    else if (sh.isAmbient)
         settings.ambientSH.GetShaderConstants(block->shConstants);
     else
-        localSH.GetShaderConstants(block->shConstants);
+        sh.own.GetShaderConstants(block->shConstants);
 
     // 10. Occlusion: only the renderer's own values and the probes' differ from 1.
     const bool probeOcclusion = probeMode >= 2 && (settings.probeFlags & ForwardLightSettings::kProbeOcclusionAvailable) != 0 &&

@@ -17,7 +17,8 @@
 #include "Runtime/Shaders/Tessik/SubShader.h"
 #include "Runtime/Utilities/IntroSort.h"
 #include <algorithm>
-#include <optional>
+#include <new>
+#include <type_traits>
 
 namespace
 {
@@ -46,6 +47,38 @@ struct ListBlock
     int32_t* offsets = nullptr;
 };
 
+// What the node loop reads of one visible light, gathered once a build on the scheduling thread
+// in the visible lights' order: its reach test and what its score needs, one short record.
+struct ListedLight
+{
+    // Point lights: the bounding sphere their reach is tested with.
+    Sphere sphere;
+    // Local lights: where the distance of the score is measured from, and the range squared.
+    Vector3f position;
+    float rangeSqr = 0.0f;
+    float brightness = 0.0f;
+    float bias = 0.0f;
+    // Directional lights: the whole score, the same for every node.
+    float fixedScore = 0.0f;
+    uint32_t cullingMask = 0;
+    int32_t index = 0;
+    // Spot lights: their projection's place in the header's spotProjections.
+    int32_t spotSlot = -1;
+    uint8_t reach = 0;
+    // 1 when lightmapped nodes drop it (a baked light).
+    uint8_t baked = 0;
+    uint8_t directional = 0;
+    // 1 for a light of the outside-the-view ranges.
+    uint8_t outside = 0;
+};
+
+enum ListedLightReach : uint8_t
+{
+    kReachEveryNode,
+    kReachSpotCone,
+    kReachPointSphere
+};
+
 // Everything one builder's jobs read and write; freed by its combine job.
 struct ListJobHeader
 {
@@ -54,6 +87,10 @@ struct ListJobHeader
     int32_t renderingPath = 1;
     const RenderNode* nodes = nullptr;
     const ActiveLights* lights = nullptr;
+    dynamic_array<ListedLight> listed{kMemTempJobAlloc};
+    // Per spot light its projection × scale(1, 1, -1), which the cone test puts before the light's
+    // world-to-local and the node's matrix.
+    dynamic_array<Matrix4x4f> spotProjections{kMemTempJobAlloc};
     const VisibleReflectionProbe* probes = nullptr;
     int32_t probeCount = 0;
     int32_t nodeCount = 0;
@@ -127,58 +164,119 @@ float RenderModeBias(int32_t renderMode)
     return 0.0f;
 }
 
-float ScoreLight(const ActiveLight& light, const Vector3f& objectCenter)
+// The score of a light that is not directional: its brightness over 1 + 25 d² / r², d the distance
+// from the node's centre. A light without reach lights nothing: 0/0 at its own position would give
+// NaN, which breaks the descending order of the whole list.
+inline float LocalLightScore(const ListedLight& light, const Vector3f& objectCenter)
 {
     float score = light.brightness;
-    if (light.type == kLightTypeDirectional)
-    {
-        if (light.lightData != nullptr && light.lightData->m_Shadows.m_Type != 0)
-            score *= kDirectionalShadowBoost;
-    }
-    else
-    {
-        // A light without reach lights nothing: 0/0 at its own position would give NaN, which
-        // breaks the descending order of the whole list.
-        const float rangeSqr = light.range * light.range;
-        const float attenuation = rangeSqr > 0.0f ? 1.0f / (1.0f + 25.0f * SqrMagnitude(objectCenter - light.position) / rangeSqr) : 0.0f;
-        score *= attenuation;
-    }
-    return score + RenderModeBias(light.renderMode);
+    const float rangeSqr = light.rangeSqr;
+    const float attenuation = rangeSqr > 0.0f ? 1.0f / (1.0f + 25.0f * SqrMagnitude(objectCenter - light.position) / rangeSqr) : 0.0f;
+    score *= attenuation;
+    return score + light.bias;
 }
 
-bool SpotLightReachesNode(const ActiveLight& light, const RenderNode& node)
+void FillListedLight(const ActiveLight& light, int32_t index, uint8_t reach, bool outside, ListedLight& out)
 {
-    if (!IntersectAABBAABB(node.worldAABB, light.bounds))
-        return false;
-    if (light.lightData == nullptr)
-        return true;
+    out.sphere = Sphere(Vector3f(light.boundingSphere.x, light.boundingSphere.y, light.boundingSphere.z), light.boundingSphere.w);
+    out.position = light.position;
+    out.rangeSqr = light.range * light.range;
+    out.brightness = light.brightness;
+    out.bias = RenderModeBias(light.renderMode);
+    out.directional = light.type == kLightTypeDirectional ? 1 : 0;
+    if (out.directional != 0)
+    {
+        float score = light.brightness;
+        if (light.lightData != nullptr && light.lightData->m_Shadows.m_Type != 0)
+            score *= kDirectionalShadowBoost;
+        out.fixedScore = score + out.bias;
+    }
+    out.cullingMask = light.cullingMask;
+    out.index = index;
+    out.reach = reach;
+    out.baked = light.isBaked != 0 ? 1 : 0;
+    out.outside = outside ? 1 : 0;
+}
+
+// The spot light's projection as its cone test uses it, node after node.
+void MakeSpotProjection(const ActiveLight& light, Matrix4x4f& projection)
+{
     const float range = light.range;
     const float nearPlane = std::max(1e-5f * range, 1e-4f);
     const float farPlane = nearPlane >= range ? nearPlane + 1e-4f : range;
-    Matrix4x4f projection;
     projection.SetPerspectiveCotan(light.lightData->spotCotangent, nearPlane, farPlane);
-    // projection × scale(1, 1, -1) × world-to-light × object-to-world.
     projection.ScaleColumns(Vector3f(1.0f, 1.0f, -1.0f));
+}
+
+// The visible lights the lists take, in their order: directional, spot, point, then the spot and
+// point lights outside the view.
+void PrepareListedLights(const ActiveLights& visible, ListJobHeader& header)
+{
+    const ActiveLight* lights = visible.lights.data();
+    const int32_t total = int32_t(visible.lights.size());
+    const int32_t dirEnd = std::min<int32_t>(total, int32_t(visible.numDirLights));
+    const int32_t spotEnd = std::min<int32_t>(total, dirEnd + int32_t(visible.numSpotLights));
+    const int32_t pointEnd = std::min<int32_t>(total, spotEnd + int32_t(visible.numPointLights));
+    const int32_t outsideSpotEnd = std::min<int32_t>(total, pointEnd + int32_t(visible.numOffscreenSpotLights));
+    const int32_t outsidePointEnd = std::min<int32_t>(total, outsideSpotEnd + int32_t(visible.numOffscreenPointLights));
+    header.listed.resize_uninitialized(size_t(outsidePointEnd));
+    for (int32_t i = 0; i < outsidePointEnd; ++i)
+    {
+        const bool spot = (i >= dirEnd && i < spotEnd) || (i >= pointEnd && i < outsideSpotEnd);
+        const uint8_t reach = i < dirEnd ? kReachEveryNode : (spot ? kReachSpotCone : kReachPointSphere);
+        ListedLight& listed = header.listed[size_t(i)];
+        listed = ListedLight();
+        FillListedLight(lights[i], i, reach, i >= pointEnd, listed);
+        if (spot && lights[i].lightData != nullptr)
+        {
+            listed.spotSlot = int32_t(header.spotProjections.size());
+            MakeSpotProjection(lights[i], header.spotProjections.emplace_back());
+        }
+    }
+}
+
+// A spot light's cone (its projection given, null for a light without data) against the node's
+// box under its matrix, after the two world boxes.
+bool SpotLightReachesNode(const ActiveLight& light, const Matrix4x4f* projection, const RenderNode& node)
+{
+    if (!IntersectAABBAABB(node.worldAABB, light.bounds))
+        return false;
+    if (projection == nullptr)
+        return true;
+    // projection × scale(1, 1, -1) × world-to-light × object-to-world.
     Matrix4x4f objectToLight;
     MultiplyMatrices4x4(light.lightData->worldToLocal, node.worldMatrix, objectToLight);
     Matrix4x4f objectToClip;
-    MultiplyMatrices4x4(projection, objectToLight, objectToClip);
+    MultiplyMatrices4x4(*projection, objectToLight, objectToClip);
     Plane planes[kPlaneFrustumNum];
     ExtractProjectionPlanes(objectToClip, planes);
     return IntersectAABBPlanes(node.localAABB, planes, kPlaneFrustumNum);
 }
 
-// A node's box under its matrix, made ready at the first point light whose sphere reaches the
-// node's world bounds and reused for the node's later point lights.
-bool PointLightReachesNode(const ActiveLight& light, const RenderNode& node, std::optional<TransformedBoxSphereTest>& boxTest)
+// A node's TransformedBoxSphereTest, prepared at its first use; left unset until then (a node
+// whose lights all miss its world box never pays for it).
+class LazyBoxSphereTest
 {
-    const Sphere sphere(Vector3f(light.boundingSphere.x, light.boundingSphere.y, light.boundingSphere.z), light.boundingSphere.w);
-    if (!IntersectAABBSphere(node.worldAABB, sphere))
-        return false;
-    if (!boxTest)
-        boxTest.emplace(node.localAABB, node.worldMatrix, node.worldMatrix.ClassifyScale(1e-5f));
-    return boxTest->Intersects(sphere);
-}
+public:
+    LazyBoxSphereTest() {}
+    const TransformedBoxSphereTest& Get(const RenderNode& node)
+    {
+        if (!m_Ready)
+        {
+            new (&m_Test) TransformedBoxSphereTest(node.localAABB, node.worldMatrix);
+            m_Ready = true;
+        }
+        return m_Test;
+    }
+
+private:
+    static_assert(std::is_trivially_destructible_v<TransformedBoxSphereTest>);
+    union
+    {
+        TransformedBoxSphereTest m_Test;
+    };
+    bool m_Ready = false;
+};
 
 void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const ListBlock& block, dynamic_array<ForwardLightInput>& entries)
 {
@@ -189,43 +287,46 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const Li
         return;
 
     const RenderNode& node = header.nodes[nodeIndex];
-    const ActiveLights& visible = *header.lights;
-    const ActiveLight* lights = visible.lights.data();
+    const ActiveLight* lights = header.lights->lights.data();
+    const ListedLight* listed = header.listed.data();
+    const int32_t listedCount = int32_t(header.listed.size());
     const Vector3f center = node.worldAABB.m_Center;
     const uint32_t layerBit = 1u << (uint32_t(node.layer) & 31u);
-    const bool lightmapped = node.lightmapIndex <= kLastLightmapIndex;
-    auto takes = [&](const ActiveLight& light) { return !(lightmapped && light.isBaked != 0) && (light.cullingMask & layerBit) != 0; };
-    auto append = [&](int32_t index) { entries.push_back(ForwardLightInput{index, ScoreLight(lights[index], center)}); };
-
-    const int32_t total = int32_t(visible.lights.size());
-    const int32_t dirEnd = std::min<int32_t>(total, int32_t(visible.numDirLights));
-    const int32_t spotEnd = std::min<int32_t>(total, dirEnd + int32_t(visible.numSpotLights));
-    const int32_t pointEnd = std::min<int32_t>(total, spotEnd + int32_t(visible.numPointLights));
-    const int32_t outsideSpotEnd = std::min<int32_t>(total, pointEnd + int32_t(visible.numOffscreenSpotLights));
-    const int32_t outsidePointEnd = std::min<int32_t>(total, outsideSpotEnd + int32_t(visible.numOffscreenPointLights));
-    std::optional<TransformedBoxSphereTest> boxTest;
-
-    for (int32_t i = 0; i < dirEnd; ++i)
-        if (takes(lights[i]))
-            append(i);
-    auto addLocal = [&](int32_t begin, int32_t end, bool spot) {
-        for (int32_t i = begin; i < end; ++i)
+    const uint8_t dropsBaked = node.lightmapIndex <= kLastLightmapIndex ? 1 : 0;
+    // Room for every light; the list is cut to the lights taken.
+    ForwardLightInput* const first = entries.grow_uninitialized(size_t(listedCount));
+    ForwardLightInput* out = first;
+    uint8_t outside = 0;
+    // The node's box under its matrix, made ready at the first point light whose sphere reaches
+    // the node's world bounds and reused for its later point lights.
+    LazyBoxSphereTest boxTest;
+    for (int32_t k = 0; k < listedCount; ++k)
+    {
+        const ListedLight& light = listed[k];
+        if ((light.cullingMask & layerBit) == 0 || (light.baked & dropsBaked) != 0)
+            continue;
+        if (light.reach == kReachPointSphere)
         {
-            const ActiveLight& light = lights[i];
-            if (takes(light) && (spot ? SpotLightReachesNode(light, node) : PointLightReachesNode(light, node, boxTest)))
-                append(i);
+            if (!IntersectAABBSphere(node.worldAABB, light.sphere))
+                continue;
+            if (!boxTest.Get(node).Intersects(light.sphere))
+                continue;
         }
-    };
-    addLocal(dirEnd, spotEnd, true);
-    addLocal(spotEnd, pointEnd, false);
-    const int32_t beforeOutside = int32_t(entries.size());
-    addLocal(pointEnd, outsideSpotEnd, true);
-    addLocal(outsideSpotEnd, outsidePointEnd, false);
-    const int32_t count = int32_t(entries.size());
-    if (count > c0 + 1)
-        IntroSort(entries.data() + c0, entries.data() + count,
-                  [](const ForwardLightInput& a, const ForwardLightInput& b) { return a.importance > b.importance; });
-    if (count > beforeOutside)
+        else if (light.reach == kReachSpotCone &&
+                 !SpotLightReachesNode(lights[light.index], light.spotSlot >= 0 ? &header.spotProjections[size_t(light.spotSlot)] : nullptr, node))
+        {
+            continue;
+        }
+        out->lightIndex = light.index;
+        out->importance = light.directional != 0 ? light.fixedScore : LocalLightScore(light, center);
+        ++out;
+        outside |= light.outside;
+    }
+    const int32_t count = int32_t(out - first);
+    entries.resize_uninitialized(size_t(c0 + count));
+    if (count > 1)
+        IntroSort(first, out, [](const ForwardLightInput& a, const ForwardLightInput& b) { return a.importance > b.importance; });
+    if (outside != 0)
         offset = int32_t(uint32_t(c0) | kPerObjectLightsOutsideViewBit);
 }
 
@@ -357,6 +458,7 @@ void BuildPerObjectLightLists(int32_t renderingPath, const RenderNodeQueue& node
         for (int32_t i = 0; i < nodeCount; ++i)
             header->needsList[size_t(i)] = DeferredNodeNeedsLightList(nodes.GetNode(i), renderingPath, visibleLights, maxRenderTargets) ? 1 : 0;
     }
+    PrepareListedLights(visibleLights, *header);
     ConfigureListBlocks(*header, int64_t(visibleLights.lights.size()), kLightPairsPerUnit);
     // Everything the blocks read is ready: their jobs go straight to the ready stack, so a woken
     // worker starts a block at once instead of first handing the group out from the pending queue

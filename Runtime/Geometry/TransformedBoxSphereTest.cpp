@@ -4,25 +4,26 @@
 
 TransformedBoxSphereTest::TransformedBoxSphereTest(const AABB& localBox, const Matrix4x4f& m, int scaleFlags)
 {
-    Assert(scaleFlags >= 0 && scaleFlags <= 2);
-    if ((scaleFlags & 2) == 0)
+    // Only the lengths the scale kind reads: none without scale, the x axis's for a uniform one.
+    float axisLengthsSqr[3] = {0.0f, 0.0f, 0.0f};
+    if (scaleFlags != 0)
+        axisLengthsSqr[0] = SqrMagnitude(m.GetAxisX());
+    if ((scaleFlags & 2) != 0)
     {
-        // No or uniform scale: each sphere is moved into the box's space.
-        m_Mode = kUniform;
-        m_Scale = scaleFlags == 0 ? 1.0f : 1.0f / Magnitude(m.GetAxisX());
-        m_ScaleSqr = m_Scale * m_Scale;
-        m_Origin = m.GetPosition();
-        for (int j = 0; j < 3; ++j)
-            m_Axes[j] = m.GetAxis(j);
-        m_Box = localBox;
-        return;
+        axisLengthsSqr[1] = SqrMagnitude(m.GetAxisY());
+        axisLengthsSqr[2] = SqrMagnitude(m.GetAxisZ());
     }
+    Assert(scaleFlags >= 0 && scaleFlags <= 2);
+    Prepare(localBox, m, scaleFlags, axisLengthsSqr);
+}
 
+void TransformedBoxSphereTest::PrepareScaled(const AABB& localBox, const Matrix4x4f& m, const float axisLengthsSqr[3])
+{
     m_Origin = m.MultiplyPoint3(localBox.m_Center);
     float lengths[3];
     for (int j = 0; j < 3; ++j)
     {
-        lengths[j] = Magnitude(m.GetAxis(j));
+        lengths[j] = Sqrt(axisLengthsSqr[j]);
         m_Axes[j] = lengths[j] != 0.0f ? m.GetAxis(j) / lengths[j] : m.GetAxis(j);
     }
     const float h = FloatMax(Abs(Dot(m_Axes[0], m_Axes[1])), FloatMax(Abs(Dot(m_Axes[1], m_Axes[2])), Abs(Dot(m_Axes[2], m_Axes[0]))));

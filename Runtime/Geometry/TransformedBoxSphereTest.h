@@ -1,5 +1,6 @@
 #pragma once
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 // One local box under an object-to-world matrix, made ready once to be tested against many world
 // spheres: the constructor works out what depends only on the box and the matrix (the uniform
@@ -11,8 +12,19 @@ class TransformedBoxSphereTest
 public:
     // scaleFlags: the ClassifyScale result of m (0 none, 1 uniform, 2 non-uniform).
     TransformedBoxSphereTest(const AABB& localBox, const Matrix4x4f& m, int scaleFlags);
+    // The same with m's scale classified here, as ClassifyScale(kScaleEpsilon) does: the squared
+    // axis lengths the classification measures serve the preparation too. Inline, as the light
+    // lists prepare one a node.
+    static constexpr float kScaleEpsilon = 1e-5f;
+    TransformedBoxSphereTest(const AABB& localBox, const Matrix4x4f& m)
+    {
+        const float axisLengthsSqr[3] = {SqrMagnitude(m.GetAxisX()), SqrMagnitude(m.GetAxisY()), SqrMagnitude(m.GetAxisZ())};
+        Prepare(localBox, m, Matrix4x4f::ClassifyScaleOfSquaredAxes(axisLengthsSqr[0], axisLengthsSqr[1], axisLengthsSqr[2], kScaleEpsilon),
+                axisLengthsSqr);
+    }
 
-    bool Intersects(const Sphere& worldSphere) const
+    // Always inline: the light lists call it in their loop over a node's lights.
+    [[gnu::always_inline]] bool Intersects(const Sphere& worldSphere) const
     {
         const Vector3f d = worldSphere.center - m_Origin;
         if (m_Mode == kUniform)
@@ -39,6 +51,26 @@ private:
         kOrthogonal, // m_Origin: the box's world centre; m_Axes: unit axes; m_Box.m_Extent: world half-widths
         kSkewed      // as kOrthogonal, m_Axes being the unit normals of the box's face pairs
     };
+
+    // axisLengthsSqr: the squared lengths of m's three axes (only the x axis's read without
+    // non-uniform scale, none without scale).
+    void Prepare(const AABB& localBox, const Matrix4x4f& m, int scaleFlags, const float axisLengthsSqr[3])
+    {
+        if ((scaleFlags & 2) != 0)
+        {
+            PrepareScaled(localBox, m, axisLengthsSqr);
+            return;
+        }
+        // No or uniform scale: each sphere is moved into the box's space.
+        m_Mode = kUniform;
+        m_Scale = scaleFlags == 0 ? 1.0f : 1.0f / Sqrt(axisLengthsSqr[0]);
+        m_ScaleSqr = m_Scale * m_Scale;
+        m_Origin = m.GetPosition();
+        for (int j = 0; j < 3; ++j)
+            m_Axes[j] = m.GetAxis(j);
+        m_Box = localBox;
+    }
+    void PrepareScaled(const AABB& localBox, const Matrix4x4f& m, const float axisLengthsSqr[3]);
 
     Mode m_Mode = kUniform;
     float m_Scale = 1.0f;

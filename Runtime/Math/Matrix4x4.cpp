@@ -312,16 +312,7 @@ float Matrix4x4f::GetDeterminant() const
 
 int Matrix4x4f::ClassifyScale(float epsilon) const
 {
-    const float l0 = SqrMagnitude(GetAxisX());
-    const float l1 = SqrMagnitude(GetAxisY());
-    const float l2 = SqrMagnitude(GetAxisZ());
-    const float lo = FloatMin(l0, FloatMin(l1, l2));
-    const float hi = FloatMax(l0, FloatMax(l1, l2));
-    if (lo >= 1.0f - epsilon && hi <= 1.0f + epsilon)
-        return 0;
-    if (lo == 0.0f)
-        return 2;
-    return Sqrt(hi) / Sqrt(lo) < 1.0f + epsilon ? 1 : 2;
+    return ClassifyScaleOfSquaredAxes(SqrMagnitude(GetAxisX()), SqrMagnitude(GetAxisY()), SqrMagnitude(GetAxisZ()), epsilon);
 }
 
 Matrix4x4f& Matrix4x4f::SetPerspective(float fieldOfViewDegrees, float aspect, float zNear, float zFar)

@@ -71,6 +71,17 @@ public:
     float GetDeterminant() const;
     // 0 no scale, 1 uniform scale, 2 non-uniform (or degenerate) scale.
     int ClassifyScale(float epsilon) const;
+    // ClassifyScale from the squared lengths of the three axes, for callers that need them too.
+    static int ClassifyScaleOfSquaredAxes(float l0, float l1, float l2, float epsilon)
+    {
+        const float lo = FloatMin(l0, FloatMin(l1, l2));
+        const float hi = FloatMax(l0, FloatMax(l1, l2));
+        if (lo >= 1.0f - epsilon && hi <= 1.0f + epsilon)
+            return 0;
+        if (lo == 0.0f)
+            return 2;
+        return Sqrt(hi) / Sqrt(lo) < 1.0f + epsilon ? 1 : 2;
+    }
 
     Matrix4x4f& SetPerspective(float fieldOfViewDegrees, float aspect, float zNear, float zFar);
     Matrix4x4f& SetPerspectiveCotan(float cotangent, float zNear, float zFar);

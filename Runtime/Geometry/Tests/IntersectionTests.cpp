@@ -112,9 +112,12 @@ TEST(Intersection, TransformedBoxSphereReusedAcrossSpheres)
     {
         ASSERT_EQ(frame.m.ClassifyScale(1e-5f), frame.scaleFlags);
         const TransformedBoxSphereTest prepared(frame.box, frame.m, frame.scaleFlags);
+        // Classifying the scale itself, the test takes the same path.
+        const TransformedBoxSphereTest classified(frame.box, frame.m);
         for (const Case& c : frame.cases)
         {
             EXPECT_EQ(prepared.Intersects(c.sphere), c.hit) << "flags " << frame.scaleFlags << " centre " << c.sphere.center.x << ", " << c.sphere.center.y << ", " << c.sphere.center.z;
+            EXPECT_EQ(classified.Intersects(c.sphere), c.hit) << "flags " << frame.scaleFlags;
             EXPECT_EQ(IntersectTransformedAABBSphere(frame.box, frame.m, frame.scaleFlags, c.sphere), c.hit);
         }
     }
