@@ -474,6 +474,12 @@ void AddVertexLightValues(BuiltinValueSheet& sheet)
 void SetupVertexLights(const ForwardLightsBlock& block, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
                        const TextureBindingInfo* defaultPointTexture)
 {
+    SetupBaseVertexLights(block, state);
+    SetupBaseMainLight(block, state, defaultSpotCookie, defaultPointTexture);
+}
+
+void SetupBaseVertexLights(const ForwardLightsBlock& block, LightPassState& state)
+{
     BuiltinShaderParamValues& builtins = *state.builtins;
     const int32_t n = std::min(block.vertexLightCount, int32_t(ForwardLightsBlock::kMaxForwardVertexLights));
     if (n > 0)
@@ -513,7 +519,12 @@ void SetupVertexLights(const ForwardLightsBlock& block, LightPassState& state, c
     {
         state.keywords->Disable(kLightKeywordVertexLightOn);
     }
+}
 
+void SetupBaseMainLight(const ForwardLightsBlock& block, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
+                        const TextureBindingInfo* defaultPointTexture)
+{
+    BuiltinShaderParamValues& builtins = *state.builtins;
     if (block.mainLight != nullptr)
     {
         const SharedLightData& light = *block.mainLight->lightData;

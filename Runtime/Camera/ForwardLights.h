@@ -176,6 +176,12 @@ void AddVertexLightValues(BuiltinValueSheet& sheet);
 // The base pass: the block's (at most four) vertex lights and its main light.
 void SetupVertexLights(const ForwardLightsBlock& block, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
                        const TextureBindingInfo* defaultPointTexture);
+// Its two parts, which write disjoint values: the vertex lights' colours, positions, attenuations
+// and keyword; the main light's pixel-light values and keywords (zero colour and direction without
+// one).
+void SetupBaseVertexLights(const ForwardLightsBlock& block, LightPassState& state);
+void SetupBaseMainLight(const ForwardLightsBlock& block, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
+                        const TextureBindingInfo* defaultPointTexture);
 
 // One fixed-function light of a vertex-lit pass, in world space.
 struct VertexLightRecord

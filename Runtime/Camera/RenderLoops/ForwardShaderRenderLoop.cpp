@@ -272,7 +272,53 @@ struct ForwardAddLights
     // The viewport the light scissors are placed in; only the projector nodes' draws may change it.
     Rectf viewport = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     bool viewportKnown = false;
+    // The pixel rectangles of the lights scissored on that viewport without single-pass stereo, by
+    // the light, with the eye each was placed for: a light's rectangle stays as it is while the
+    // job runs, and object after object asks for the same few.
+    static constexpr int kKnownScissors = 8;
+    const ActiveLight* scissorLights[kKnownScissors] = {};
+    GfxDisplayRect scissorRects[kKnownScissors] = {};
+    int scissorEyes[kKnownScissors] = {};
+    int knownScissorCount = 0;
+    int nextKnownScissor = 0;
+
+    // The projector nodes drew: the viewport and the rectangles placed on it are known no more.
+    void ForgetViewport()
+    {
+        viewportKnown = false;
+        knownScissorCount = 0;
+        nextKnownScissor = 0;
+    }
 };
+
+// Scissors the device to the light's rectangle, placed on the viewport as SetLightScissorRect
+// places it; a rectangle placed before on the same viewport for the same eye is set as it was.
+void SetAdditiveLightScissor(ForwardAddLights& add, const ActiveLight& light)
+{
+    if (!add.viewportKnown)
+    {
+        add.viewport = ViewportRect(add.device);
+        add.viewportKnown = true;
+    }
+    if (add.device.GetSinglePassStereoMode() != 0)
+    {
+        SetLightScissorRect(light.screenRects, true, add.viewport, add.targetWidth, add.device, add.lightState);
+        return;
+    }
+    const int eye = add.device.GetSinglePassStereo().GetCurrentEye() == 1 ? 1 : 0;
+    for (int i = 0; i < add.knownScissorCount; ++i)
+        if (add.scissorLights[i] == &light && add.scissorEyes[i] == eye)
+        {
+            add.device.SetScissorRect(add.scissorRects[i]);
+            return;
+        }
+    const int slot = add.nextKnownScissor;
+    add.nextKnownScissor = (slot + 1) % ForwardAddLights::kKnownScissors;
+    add.knownScissorCount = std::max(add.knownScissorCount, slot + 1);
+    add.scissorLights[slot] = &light;
+    add.scissorEyes[slot] = eye;
+    add.scissorRects[slot] = SetLightScissorRect(light.screenRects, true, add.viewport, add.targetWidth, add.device, add.lightState);
+}
 
 // One draw of the object alone per additive light, a light that is not directional scissored to
 // its rectangle on the screen. Answers whether the device's scissor is left a light's.
@@ -292,12 +338,7 @@ bool DrawAdditiveLights(ForwardAddLights& add, const ForwardLightsBlock& block, 
         add.pixelLightValues.Refresh(*add.lightState.builtins);
         if (light->type != kDirectionalLightType)
         {
-            if (!add.viewportKnown)
-            {
-                add.viewport = ViewportRect(add.device);
-                add.viewportKnown = true;
-            }
-            SetLightScissorRect(light->screenRects, true, add.viewport, add.targetWidth, add.device, add.lightState);
+            SetAdditiveLightScissor(add, *light);
             lightScissorSet = true;
         }
         else if (lightScissorSet)
@@ -368,6 +409,12 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     SkipProjectorNodesBelow(queue, projectorCursor, currentQueue);
     ForwardDrawState previous;
     bool previousWasAdd = false;
+    // The main light whose values (and keywords and texture) the built-ins hold as a base pass set
+    // them up, with the occlusion they were scaled by; null when not known so. Base pass after base
+    // pass sets up the same main light: only another light's set-up, the vertex-lit lights or a
+    // projector node's draw put other values there in between.
+    const ActiveLight* heldMainLight = nullptr;
+    uint32_t heldMainOcclusion = 0;
     // The device's scissor is the last additive light's, put back before any other draw.
     bool lightScissorSet = false;
     ForwardAddLights add{device, context, batch, scissor, lightState, &spotCookie, &attenuation, pixelLightValues, grabs, scratch.targetWidth};
@@ -432,9 +479,10 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             {
                 DrawProjectorNodes(queue, projectorCursor, objectQueue, false, context);
                 previous.valid = false;
+                heldMainLight = nullptr;
                 // Their draw functions bind and apply what they need on the device.
                 batch.ForgetBoundPass();
-                add.viewportKnown = false;
+                add.ForgetViewport();
             }
             currentQueue = objectQueue;
         }
@@ -486,6 +534,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             // scissored to its rectangle on the screen.
             if (block != nullptr)
                 lightScissorSet = DrawAdditiveLights(add, *block, lightScissorSet, *material, draw, shader, node, object);
+            heldMainLight = nullptr;
             previous.valid = false;
             previousWasAdd = true;
             continue;
@@ -497,9 +546,24 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             batch.Flush();
             batch.SetWorldTransformParamsSign((state.subShaderAndFlags & (1u << 15)) != 0 ? -1.0f : 1.0f);
             if (passType == kForwardPassForwardBase && block != nullptr)
-                SetupVertexLights(*block, lightState, &spotCookie, &attenuation);
+            {
+                SetupBaseVertexLights(*block, lightState);
+                uint32_t occlusion;
+                std::memcpy(&occlusion, &block->mainLightOcclusion, sizeof(occlusion));
+                if (block->mainLight == nullptr || block->mainLight != heldMainLight || occlusion != heldMainOcclusion)
+                {
+                    SetupBaseMainLight(*block, lightState, &spotCookie, &attenuation);
+                    heldMainLight = block->mainLight;
+                    heldMainOcclusion = occlusion;
+                }
+                else
+                    lightState.builtins->dirty = 1;
+            }
             else if ((passType == kForwardPassVertex || passType == kForwardPassVertexLM) && block != nullptr)
+            {
                 SetupVertexLitDeviceLights(*block, device.GetBuiltinParamValues(), context.m_Keywords);
+                heldMainLight = nullptr;
+            }
             const bool wantsProbeData = passType == kForwardPassForwardBase && block != nullptr && block->probeMode == 4;
             const bool multiPass = (draw.drawKey & ForwardDrawEntry::kMultiPass) != 0;
             if (passType == kForwardPassForwardBase && block != nullptr)

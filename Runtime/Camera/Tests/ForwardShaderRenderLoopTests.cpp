@@ -10,6 +10,7 @@
 #include "Runtime/Camera/AmbientAndLightmapState.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
@@ -122,14 +123,29 @@ struct LoggedDraw
     // The scissor the draw ran under.
     bool scissored;
     GfxDisplayRect scissor;
+    // The pixel light's direction or position and colour in the device's built-ins.
+    Vector4f lightPosition;
+    Vector4f lightColor;
 };
 ForwardRecordingDevice* s_Device = nullptr;
 std::vector<LoggedDraw>* s_Draws = nullptr;
 
 void LogDraw(const RenderNode*, int nodeIndex, uint32_t, int subMeshIndex)
 {
+    const BuiltinShaderParamValues& builtins = s_Device->GetBuiltinParamValues();
     s_Draws->push_back(LoggedDraw{nodeIndex, subMeshIndex, s_Device->boundShader, s_Device->boundPass, s_Device->binds,
-                                  s_Device->IsScissorEnabled(), s_Device->GetScissorRect()});
+                                  s_Device->IsScissorEnabled(), s_Device->GetScissorRect(), builtins.vectors[kBuiltinVecWorldSpaceLightPos0],
+                                  builtins.vectors[kBuiltinVecMainLightColor0]});
+}
+
+// A projector node's draw that leaves other light values and another viewport on the device.
+void DrawOverLightValuesAndViewport(const RenderNode*, int, uint32_t, int)
+{
+    BuiltinShaderParamValues& builtins = s_Device->GetBuiltinParamValues();
+    builtins.vectors[kBuiltinVecWorldSpaceLightPos0] = Vector4f(7.0f, 7.0f, 7.0f, 1.0f);
+    builtins.vectors[kBuiltinVecMainLightColor0] = Vector4f(9.0f, 9.0f, 9.0f, 9.0f);
+    builtins.dirty = 1;
+    s_Device->SetViewport(GfxDisplayRect{40, 20, 100, 40});
 }
 
 // A pass of a test shader: its light mode ("" none) and whether it grabs.
@@ -584,6 +600,61 @@ TEST_F(ForwardLoopTest, AnAdditiveLightThatIsNotDirectionalDrawsInsideItsScreenR
         EXPECT_EQ(draw.scissor.height, 25) << "draw " << i;
     }
     EXPECT_FALSE(m_Device.IsScissorEnabled()) << "the loop leaves the scissor as it found it";
+}
+
+// Two objects of one material in queues 2000 and 2100 under the lights, with a projector node of
+// queue 2050 between them that leaves other light values and another viewport on the device.
+class ForwardLoopProjectorBetweenTest : public ForwardLoopTest
+{
+protected:
+    void Build(const std::vector<int32_t>& lights)
+    {
+        m_Shader = MakeShader("Forward/ProjectorBetween", {{{"FORWARDBASE"}, {"FORWARDADD"}}});
+        SharedMaterialData* material = MakeMaterial(m_Shader);
+        AddNode(material, 2000, 5.0f);
+        AddNode(material, 2100, 6.0f);
+        AddImportantLights(lights, std::vector<Vector4f>(lights.size(), Vector4f(0.25f, 0.5f, 0.5f, 0.25f)));
+        RenderNode projector;
+        projector.customDraw = 1;
+        projector.customRenderQueue = 2050;
+        projector.singleDrawCallback = reinterpret_cast<void*>(&DrawOverLightValuesAndViewport);
+        m_Scene->renderNodes.AppendNode(projector);
+        m_Scene->renderNodes.SetPreparedNodeCount(2);
+        m_Scene->renderNodes.SetProjectorNodeCount(1);
+        m_Device.SetViewport(GfxDisplayRect{20, 10, 200, 100});
+        Run(1);
+    }
+    Shader* m_Shader = nullptr;
+};
+
+TEST_F(ForwardLoopProjectorBetweenTest, TheBasePassAfterItSetsTheMainLightsValuesAgain)
+{
+    // The main light alone: two base passes with the projector's draw between them.
+    Build({1});
+    ASSERT_EQ(DrawsOf(m_Shader), (std::vector<std::string>{"0:0", "1:0"}));
+    const LoggedDraw& first = m_Draws[0];
+    const LoggedDraw& second = m_Draws[1];
+    EXPECT_NE(first.lightColor.x, 9.0f);
+    EXPECT_EQ(first.lightColor, second.lightColor);
+    EXPECT_EQ(first.lightPosition, second.lightPosition);
+}
+
+TEST_F(ForwardLoopProjectorBetweenTest, AnAdditiveLightAfterItIsScissoredOnTheViewportItLeft)
+{
+    // The main light and a point light, which both objects draw inside its rectangle.
+    Build({1, 2});
+    ASSERT_EQ(DrawsOf(m_Shader), (std::vector<std::string>{"0:0", "0:1", "1:0", "1:1"}));
+    // (20 + 0.25 x 200, 10 + 0.5 x 100, 0.5 x 200, 0.25 x 100), then (40 + 0.25 x 100, 20 + 0.5 x 40, 0.5 x 100, 0.25 x 40).
+    const GfxDisplayRect expected[2] = {{70, 60, 100, 25}, {65, 40, 50, 10}};
+    for (int object = 0; object < 2; ++object)
+    {
+        const LoggedDraw& draw = m_Draws[size_t(object) * 2 + 1];
+        ASSERT_TRUE(draw.scissored) << "object " << object;
+        EXPECT_EQ(draw.scissor.x, expected[object].x) << "object " << object;
+        EXPECT_EQ(draw.scissor.y, expected[object].y) << "object " << object;
+        EXPECT_EQ(draw.scissor.width, expected[object].width) << "object " << object;
+        EXPECT_EQ(draw.scissor.height, expected[object].height) << "object " << object;
+    }
 }
 
 TEST_F(ForwardLoopTest, GrabTexturesGoBackToThePoolWhenTheCameraReleasesItsLoop)
