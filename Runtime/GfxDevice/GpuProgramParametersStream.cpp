@@ -609,16 +609,19 @@ inline uint8_t* WriteValuesBesideMaterial(const ValueOp* begin, const ValueOp* e
 }
 
 // The stores of a write for a device keeping the values (builtins never null here). In line: a
-// bind mostly has few of them.
+// bind mostly has few of them. The target is copied so that its arrays stay in registers: the
+// stores through them could otherwise change the caller's copy, which would be read again after
+// each one.
 [[gnu::always_inline]] inline void StoreKept(const KeptWrite& write, const uint8_t* material, const uint8_t* global, const uint8_t* builtins, const KeptValueTarget& kept)
 {
+    const KeptValueTarget target = kept;
     const uint8_t* const sources[3] = {material, global, builtins};
     for (const KeptStore& store : write.vectors)
-        kept.Store(store.entry, store.slot, sources[store.source] + store.from, 4);
+        target.Store(store.entry, store.slot, sources[store.source] + store.from, 4);
     for (const KeptStore& store : write.matrices)
-        kept.Store(store.entry, store.slot, sources[store.source] + store.from, 16);
+        target.Store(store.entry, store.slot, sources[store.source] + store.from, 16);
     for (const KeptStore& store : write.others)
-        kept.Store(store.entry, store.slot, sources[store.source] + store.from, store.words);
+        target.Store(store.entry, store.slot, sources[store.source] + store.from, store.words);
 }
 
 const Tessik::TextureBinding& TextureAt(const uint8_t* values, uint32_t from)
