@@ -138,13 +138,14 @@ struct KeptStore
     uint8_t words;
 };
 
-// A write for a device keeping the values: the stores, one vector, one matrix and the rest apart
-// so that the common ones are fixed-size compares, the value entries the stream still carries, in
-// their order, and the bytes the stream then takes.
+// A write for a device keeping the values: the stores, one vector, one matrix, one scalar and the
+// rest apart so that the common ones are fixed-size compares, the value entries the stream still
+// carries, in their order, and the bytes the stream then takes.
 struct KeptWrite
 {
     std::vector<KeptStore> vectors;
     std::vector<KeptStore> matrices;
+    std::vector<KeptStore> scalars;
     std::vector<KeptStore> others;
     std::vector<ValueOp> rest;
     size_t bound = 0;
@@ -415,7 +416,7 @@ void FindKeptWrites(const GpuProgramParameters& params, StreamPlan& plan)
                 continue;
             }
             const KeptStore store{op.from, slots[entry], entry, op.source, uint8_t(taken)};
-            (taken == 4 ? write.vectors : taken == 16 ? write.matrices : write.others).push_back(store);
+            (taken == 4 ? write.vectors : taken == 16 ? write.matrices : taken == 1 ? write.scalars : write.others).push_back(store);
         }
     }
 }
@@ -620,6 +621,8 @@ inline uint8_t* WriteValuesBesideMaterial(const ValueOp* begin, const ValueOp* e
         target.Store(store.entry, store.slot, sources[store.source] + store.from, 4);
     for (const KeptStore& store : write.matrices)
         target.Store(store.entry, store.slot, sources[store.source] + store.from, 16);
+    for (const KeptStore& store : write.scalars)
+        target.Store(store.entry, store.slot, sources[store.source] + store.from, 1);
     for (const KeptStore& store : write.others)
         target.Store(store.entry, store.slot, sources[store.source] + store.from, store.words);
 }
