@@ -386,6 +386,7 @@ void ShaderState::SetProgram(int stage, Program* program)
     if (m_Programs[stage] != nullptr)
         m_Programs[stage]->Release();
     m_Programs[stage] = program;
+    m_ProgramStages = uint8_t(m_ProgramStages | (1u << stage));
     program->UpdateShadowVariantFlag();
 }
 
@@ -451,14 +452,13 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
     bool fallback = false;
     for (;;)
     {
-        for (int s = 0; s < kStageCount; ++s)
+        // Only the slots that hold a program are asked; the others stay empty.
+        out = SubProgramSet();
+        for (uint32_t left = m_ProgramStages; left != 0;)
         {
+            const int s = __builtin_ctz(left);
+            left &= left - 1;
             Program* program = m_Programs[s];
-            if (program == nullptr)
-            {
-                out.subPrograms[s] = nullptr;
-                continue;
-            }
             ShaderKeywordSet failedVariant;
             int status = Program::kStatusOK;
             out.subPrograms[s] = program->GetMatchingSubProgram(requestKey, &failedVariant, status);
@@ -476,7 +476,7 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
             ++retries;
             failed = true;
             if (retries < kMaxSelectionRetries)
-                s = -1;
+                left = m_ProgramStages;
             else
                 exhausted = true;
         }
