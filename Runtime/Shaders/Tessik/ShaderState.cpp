@@ -4,6 +4,7 @@
 #include <cmath>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
@@ -24,7 +25,6 @@ namespace
 constexpr int32_t kLinkedGlslProgramKind = 6;
 // The value-stream bytes of one bind that stay on the stack (a lit pass writes about 1 KiB).
 constexpr size_t kInlineStreamBytes = 4096;
-constexpr uint32_t kAllStages = (1u << ShaderState::kStageCount) - 1;
 
 // Toward zero, saturating at the i32 limits (NaN gives 0).
 int32_t Trunc(float value)
@@ -85,23 +85,34 @@ void WriteStageStreams(uint32_t stages, GfxShaderSet& shaders, const uint8_t* st
     }
 }
 
-// A threadable bind handed over as streams: the chosen programs with the streams of the stages
-// (bit per slot) that have a parameter set; kBesideMaterial leaves out the material's own values.
-// Each slot's bytes follow the previous slot's in one buffer the render thread reads as data, so
-// it never touches a property sheet. The device copies or applies the bytes before it returns, so
-// a pass's usual streams live on the stack: a bind allocates nothing; longer ones move to the
-// heap. Out of line: a device that keeps values takes its binds from the sheets and needs none of
-// this room.
+// A threadable bind handed over as streams: the chosen programs with the streams of every stage
+// that has a parameter set (allStages) or of those among the stages (bit per slot);
+// kBesideMaterial leaves out the material's own values. Each slot's bytes follow the previous
+// slot's in one buffer the render thread reads as data, so it never touches a property sheet. The
+// device copies or applies the bytes before it returns, so a pass's usual streams live on the
+// stack: a bind allocates nothing; longer ones move to the heap. Out of line: a device that keeps
+// values takes its binds from the sheets and needs none of this room.
 template<bool kBesideMaterial>
-[[gnu::noinline]] void BindWithStreams(GfxThreadableDevice& device, uint32_t stages, const GfxShaderSet& chosen, const ShaderPropertySheet* material,
-                                       const ShaderPropertySheet* global)
+[[gnu::noinline]] void BindWithStreams(GfxThreadableDevice& device, bool allStages, uint32_t stages, const GfxShaderSet& chosen,
+                                       const ShaderPropertySheet* material, const ShaderContext& context)
 {
     alignas(16) uint8_t inlineBytes[kInlineStreamBytes];
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.AssignExternal(inlineBytes, 0, sizeof(inlineBytes));
     const uint8_t* streams[ShaderState::kStageCount] = {};
-    GfxShaderSet shaders = chosen;
-    WriteStageStreams<kBesideMaterial>(stages, shaders, streams, material, global, bytes);
+    GfxShaderSet shaders;
+    if (allStages)
+    {
+        StageParameterEntry entries[ShaderState::kStageCount];
+        for (int s = 0; s < ShaderState::kStageCount; ++s)
+            entries[s] = StageParameterEntry{chosen.programs[s], chosen.params[s]};
+        PrepareStageParameterValues(bytes, shaders, streams, entries, material, context, kBesideMaterial);
+    }
+    else
+    {
+        shaders = chosen;
+        WriteStageStreams<kBesideMaterial>(stages, shaders, streams, material, &context.m_Properties, bytes);
+    }
     device.SetShadersThreadable(shaders, streams);
 }
 
@@ -567,7 +578,7 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
         // program's one stage), mostly from the sheets themselves: the others' programs still go,
         // with no bytes, as on a repeat.
         if (keptStages == 0 || !threadableDevice.SetShadersFromSheets(chosenShaders, keptStages, material, global, false))
-            BindWithStreams<false>(threadableDevice, keptStages != 0 ? keptStages : kAllStages, chosenShaders, material, global);
+            BindWithStreams<false>(threadableDevice, keptStages == 0, keptStages, chosenShaders, material, context);
     }
     else
         device.SetShadersMainThread(chosenShaders, material, global);
@@ -611,7 +622,7 @@ int ShaderState::ApplyKeptBinding(const KeptBinding& kept, const ShaderPropertyS
     // the others' programs still go, with no bytes.
     GfxThreadableDevice& threadableDevice = static_cast<GfxThreadableDevice&>(device);
     if (!threadableDevice.SetShadersFromSheets(kept.shaders, kept.streamStages, material, &context.m_Properties, true))
-        BindWithStreams<true>(threadableDevice, kept.streamStages, kept.shaders, material, &context.m_Properties);
+        BindWithStreams<true>(threadableDevice, false, kept.streamStages, kept.shaders, material, context);
     device.SetBuiltinTransformResendMask(0);
     ApplyStates(kept.states, material, context, nullptr);
     return kept.result;
