@@ -138,13 +138,14 @@ struct KeptStore
     uint8_t words;
 };
 
-// A write for a device keeping the values: the stores, one vector, one matrix and the rest apart
-// so that the common ones are fixed-size compares, the value entries the stream still carries, in
-// their order, and the bytes the stream then takes.
+// A write for a device keeping the values: the stores, one vector, one matrix, one scalar and the
+// rest apart so that the common ones are fixed-size compares, the value entries the stream still
+// carries, in their order, and the bytes the stream then takes.
 struct KeptWrite
 {
     std::vector<KeptStore> vectors;
     std::vector<KeptStore> matrices;
+    std::vector<KeptStore> scalars;
     std::vector<KeptStore> others;
     std::vector<ValueOp> rest;
     size_t bound = 0;
@@ -415,7 +416,7 @@ void FindKeptWrites(const GpuProgramParameters& params, StreamPlan& plan)
                 continue;
             }
             const KeptStore store{op.from, slots[entry], entry, op.source, uint8_t(taken)};
-            (taken == 4 ? write.vectors : taken == 16 ? write.matrices : write.others).push_back(store);
+            (taken == 4 ? write.vectors : taken == 16 ? write.matrices : taken == 1 ? write.scalars : write.others).push_back(store);
         }
     }
 }
@@ -609,16 +610,21 @@ inline uint8_t* WriteValuesBesideMaterial(const ValueOp* begin, const ValueOp* e
 }
 
 // The stores of a write for a device keeping the values (builtins never null here). In line: a
-// bind mostly has few of them.
+// bind mostly has few of them. The target is copied so that its arrays stay in registers: the
+// stores through them could otherwise change the caller's copy, which would be read again after
+// each one.
 [[gnu::always_inline]] inline void StoreKept(const KeptWrite& write, const uint8_t* material, const uint8_t* global, const uint8_t* builtins, const KeptValueTarget& kept)
 {
+    const KeptValueTarget target = kept;
     const uint8_t* const sources[3] = {material, global, builtins};
     for (const KeptStore& store : write.vectors)
-        kept.Store(store.entry, store.slot, sources[store.source] + store.from, 4);
+        target.Store(store.entry, store.slot, sources[store.source] + store.from, 4);
     for (const KeptStore& store : write.matrices)
-        kept.Store(store.entry, store.slot, sources[store.source] + store.from, 16);
+        target.Store(store.entry, store.slot, sources[store.source] + store.from, 16);
+    for (const KeptStore& store : write.scalars)
+        target.Store(store.entry, store.slot, sources[store.source] + store.from, 1);
     for (const KeptStore& store : write.others)
-        kept.Store(store.entry, store.slot, sources[store.source] + store.from, store.words);
+        target.Store(store.entry, store.slot, sources[store.source] + store.from, store.words);
 }
 
 const Tessik::TextureBinding& TextureAt(const uint8_t* values, uint32_t from)

@@ -150,24 +150,6 @@ bool Tessik::LookupDefaultTextureBinding(const TextureBinding& binding, int requ
     return IsGfxDevice() && LookupDefaultTextureBinding(binding, requiredDimension, GetGfxDevice().GetBuiltinParamValues(), out);
 }
 
-bool Tessik::LookupDefaultTextureBinding(const TextureBinding& binding, int requiredDimension, const BuiltinShaderParamValues& builtins,
-                                         TextureBindingRef& out)
-{
-    const int defaultName = binding.defaultTextureName;
-    if (defaultName == -1 || (defaultName & kBuiltinNameTagMask) != kBuiltinTextureNameTag)
-        return false;
-    const int index = defaultName & ~kBuiltinNameTagMask;
-    if (index >= kBuiltinTextureCount)
-        return false;
-    const BuiltinTextureSlot& slot = builtins.textures[index];
-    if (slot.textureID == 0 || !FitsDimension(slot.dimension, requiredDimension))
-        return false;
-    out.binding = BindingOfSlot(slot);
-    out.index = index;
-    out.source = kPropertyFromBuiltins;
-    return true;
-}
-
 Tessik::TextureBindingRef Tessik::LookupTextureBinding(const ShaderPropertySheet* first, const ShaderPropertySheet* second, int nameID,
                                                        int requiredDimension, int defaultKind)
 {

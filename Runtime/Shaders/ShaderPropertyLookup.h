@@ -1,10 +1,9 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
-struct BuiltinShaderParamValues;
-struct BuiltinTextureSlot;
 struct SerializedTextureProperty;
 
 // The value lookups of program parameters: the first sheet (the material's), then the second (the
@@ -60,8 +59,26 @@ TextureBindingRef LookupTextureBinding(const ShaderPropertySheet* first, const S
 // names none that fits.
 bool LookupDefaultTextureBinding(const TextureBinding& binding, int requiredDimension, TextureBindingRef& out);
 // The same from a built-in block the caller holds (the device's), for writers that resolve many.
-bool LookupDefaultTextureBinding(const TextureBinding& binding, int requiredDimension, const BuiltinShaderParamValues& builtins,
-                                 TextureBindingRef& out);
+// In line: a bind's stream writer asks it for every texture its material leaves unset.
+inline bool LookupDefaultTextureBinding(const TextureBinding& binding, int requiredDimension, const BuiltinShaderParamValues& builtins,
+                                        TextureBindingRef& out)
+{
+    const int defaultName = binding.defaultTextureName;
+    if (defaultName == -1 || (defaultName & kBuiltinNameTagMask) != kBuiltinTextureNameTag)
+        return false;
+    const int index = defaultName & ~kBuiltinNameTagMask;
+    if (index >= kBuiltinTextureCount)
+        return false;
+    const BuiltinTextureSlot& slot = builtins.textures[index];
+    if (slot.textureID == 0 || (requiredDimension != kTexBindAny && slot.dimension != requiredDimension))
+        return false;
+    out.binding = TextureBinding::MakeEmpty();
+    out.binding.textureID = slot.textureID;
+    out.binding.dimension = slot.dimension;
+    out.index = index;
+    out.source = kPropertyFromBuiltins;
+    return true;
+}
 // The sheet's binding as LookupTextureBinding takes it, or its default built-in; false when
 // neither fits or the sheet has no such property.
 bool LookupSheetTextureBinding(const ShaderPropertySheet& sheet, int nameID, int requiredDimension, TextureBinding& out);

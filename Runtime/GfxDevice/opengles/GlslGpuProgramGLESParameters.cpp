@@ -112,7 +112,8 @@ void GlslGpuProgramGLES::ApplyParameters(uint64_t stamp, const GpuProgramParamet
     GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent();
     if (m_Variants.empty() || buffer == nullptr || device == nullptr)
         return;
-    const uint8_t* at = ApplyValueStream(buffer, parameters.GetValueParams(), stamp, -1);
+    // A bind whose loose values all went into the cache in place leaves the main list empty.
+    const uint8_t* at = (LeadingWord(buffer) & 0xFFFF) == kValuesEnd ? buffer + 4 : ApplyValueStream(buffer, parameters.GetValueParams(), stamp, -1);
     GLESConstantBufferList& buffers = device->GetStateRecord().constantBuffers;
     for (const ConstantBufferParam& cb : parameters.GetConstantBuffers())
     {

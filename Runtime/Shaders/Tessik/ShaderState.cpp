@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
@@ -43,25 +43,24 @@ uint8_t Clamped(float value, int lo, int hi)
     return uint8_t(std::clamp(Trunc(value), int32_t(lo), int32_t(hi)));
 }
 
-// Each chosen subprogram's GPU program and parameter set, by slot.
-void FillStageEntries(const SubProgramSet& chosen, StageParameterEntry entries[ShaderState::kStageCount])
+// Each chosen subprogram's GPU program and parameter set, by slot, into a set without stream
+// sizes; the other slots stay empty.
+void FillStageShaders(const SubProgramSet& chosen, GfxShaderSet& shaders)
 {
     for (int s = 0; s < ShaderState::kStageCount; ++s)
         if (SubProgram* subProgram = chosen.subPrograms[s])
         {
-            entries[s].program = subProgram->GetGpuProgram();
-            entries[s].parameters = &subProgram->GetParameters();
+            shaders.programs[s] = subProgram->GetGpuProgram();
+            shaders.params[s] = &subProgram->GetParameters();
         }
 }
 
 // The streams of the stages (bit per slot) that have a parameter set, one after the other in
 // bytes, with their sizes in shaders and their starts in streams; the other slots keep no bytes.
-// kBesideMaterial leaves out the material's own values (a repeat: the device holds them). In
-// line: both binds run it for every draw that binds, with one stage mostly.
+// kBesideMaterial leaves out the material's own values (a repeat: the device holds them).
 template<bool kBesideMaterial>
-[[gnu::always_inline]] inline void WriteStageStreams(uint32_t stages, GfxShaderSet& shaders, const uint8_t* streams[ShaderState::kStageCount],
-                                                     const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-                                                     dynamic_array<uint8_t>& bytes)
+void WriteStageStreams(uint32_t stages, GfxShaderSet& shaders, const uint8_t* streams[ShaderState::kStageCount], const ShaderPropertySheet* material,
+                       const ShaderPropertySheet* global, dynamic_array<uint8_t>& bytes)
 {
     size_t offsets[ShaderState::kStageCount] = {};
     uint32_t streamed = 0;
@@ -84,6 +83,37 @@ template<bool kBesideMaterial>
         const int s = __builtin_ctz(left);
         streams[s] = bytes.data() + offsets[s];
     }
+}
+
+// A threadable bind handed over as streams: the chosen programs with the streams of every stage
+// that has a parameter set (allStages) or of those among the stages (bit per slot);
+// kBesideMaterial leaves out the material's own values. Each slot's bytes follow the previous
+// slot's in one buffer the render thread reads as data, so it never touches a property sheet. The
+// device copies or applies the bytes before it returns, so a pass's usual streams live on the
+// stack: a bind allocates nothing; longer ones move to the heap. Out of line: a device that keeps
+// values takes its binds from the sheets and needs none of this room.
+template<bool kBesideMaterial>
+[[gnu::noinline]] void BindWithStreams(GfxThreadableDevice& device, bool allStages, uint32_t stages, const GfxShaderSet& chosen,
+                                       const ShaderPropertySheet* material, const ShaderContext& context)
+{
+    alignas(16) uint8_t inlineBytes[kInlineStreamBytes];
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.AssignExternal(inlineBytes, 0, sizeof(inlineBytes));
+    const uint8_t* streams[ShaderState::kStageCount] = {};
+    GfxShaderSet shaders;
+    if (allStages)
+    {
+        StageParameterEntry entries[ShaderState::kStageCount];
+        for (int s = 0; s < ShaderState::kStageCount; ++s)
+            entries[s] = StageParameterEntry{chosen.programs[s], chosen.params[s]};
+        PrepareStageParameterValues(bytes, shaders, streams, entries, material, context, kBesideMaterial);
+    }
+    else
+    {
+        shaders = chosen;
+        WriteStageStreams<kBesideMaterial>(stages, shaders, streams, material, &context.m_Properties, bytes);
+    }
+    device.SetShadersThreadable(shaders, streams);
 }
 
 ShaderFloatValue FromSerialized(const SerializedShaderFloatValue& value)
@@ -367,6 +397,7 @@ void ShaderState::SetProgram(int stage, Program* program)
     if (m_Programs[stage] != nullptr)
         m_Programs[stage]->Release();
     m_Programs[stage] = program;
+    m_ProgramStages = uint8_t(m_ProgramStages | (1u << stage));
     program->UpdateShadowVariantFlag();
 }
 
@@ -432,14 +463,13 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
     bool fallback = false;
     for (;;)
     {
-        for (int s = 0; s < kStageCount; ++s)
+        // Only the slots that hold a program are asked; the others stay empty.
+        out = SubProgramSet();
+        for (uint32_t left = m_ProgramStages; left != 0;)
         {
+            const int s = __builtin_ctz(left);
+            left &= left - 1;
             Program* program = m_Programs[s];
-            if (program == nullptr)
-            {
-                out.subPrograms[s] = nullptr;
-                continue;
-            }
             ShaderKeywordSet failedVariant;
             int status = Program::kStatusOK;
             out.subPrograms[s] = program->GetMatchingSubProgram(requestKey, &failedVariant, status);
@@ -457,7 +487,7 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
             ++retries;
             failed = true;
             if (retries < kMaxSelectionRetries)
-                s = -1;
+                left = m_ProgramStages;
             else
                 exhausted = true;
         }
@@ -534,54 +564,24 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
 
     GfxDevice& device = GetGfxDevice();
     const ShaderPropertySheet* global = &context.m_Properties;
-    StageParameterEntry entries[kStageCount];
-    FillStageEntries(chosen, entries);
-    GfxShaderSet shaders;
+    // Every path hands the device each chosen stage's program and parameter set as they are here
+    // (a stream writer adds the stream sizes); a kept binding keeps them without sizes.
+    GfxShaderSet chosenShaders;
+    FillStageShaders(chosen, chosenShaders);
     const bool threadable = device.IsThreadable();
     uint32_t keptStages = 0;
     if (threadable)
     {
-        // Each slot's bytes follow the previous slot's in one buffer the render thread reads as
-        // data, so it never touches a property sheet. The device copies or applies the bytes
-        // before it returns, so a pass's usual streams live on the stack: a bind allocates
-        // nothing; longer ones move to the heap.
-        alignas(16) uint8_t inlineBytes[kInlineStreamBytes];
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.AssignExternal(inlineBytes, 0, sizeof(inlineBytes));
-        const uint8_t* streams[kStageCount] = {};
         GfxThreadableDevice& threadableDevice = static_cast<GfxThreadableDevice&>(device);
         keptStages = threadableDevice.GetKeptValueStages();
-        if (keptStages == 0)
-        {
-            PrepareStageParameterValues(bytes, shaders, streams, entries, material, context);
-            threadableDevice.SetShadersThreadable(shaders, streams);
-        }
-        else
-        {
-            // A device that keeps values reads only the streams of its kept stages (a linked
-            // program's one stage): the others' programs still go, with no bytes, as on a repeat.
-            for (int s = 0; s < kStageCount; ++s)
-                if (entries[s].parameters != nullptr)
-                {
-                    shaders.programs[s] = entries[s].program;
-                    shaders.params[s] = entries[s].parameters;
-                }
-            if (!threadableDevice.SetShadersFromSheets(shaders, keptStages, material, global, false))
-            {
-                WriteStageStreams<false>(keptStages, shaders, streams, material, global, bytes);
-                threadableDevice.SetShadersThreadable(shaders, streams);
-            }
-        }
+        // A device that keeps values reads only the streams of its kept stages (a linked
+        // program's one stage), mostly from the sheets themselves: the others' programs still go,
+        // with no bytes, as on a repeat.
+        if (keptStages == 0 || !threadableDevice.SetShadersFromSheets(chosenShaders, keptStages, material, global, false))
+            BindWithStreams<false>(threadableDevice, keptStages == 0, keptStages, chosenShaders, material, context);
     }
     else
-    {
-        for (int s = 0; s < kStageCount; ++s)
-        {
-            shaders.programs[s] = entries[s].program;
-            shaders.params[s] = entries[s].parameters;
-        }
-        device.SetShadersMainThread(shaders, material, global);
-    }
+        device.SetShadersMainThread(chosenShaders, material, global);
     device.SetBuiltinTransformResendMask(0);
     const int result = chosen.subPrograms[1] != nullptr ? chosen.subPrograms[1]->GetVertexInputMask() : -1;
 
@@ -607,12 +607,7 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
         keep->streamStages = keptStages;
         keep->valid = !fellBack && statesKept && stateOverride == nullptr && keep->streamStages != 0;
         keep->programs = chosen;
-        keep->shaders = GfxShaderSet();
-        for (int s = 0; s < kStageCount; ++s)
-        {
-            keep->shaders.programs[s] = entries[s].program;
-            keep->shaders.params[s] = entries[s].parameters;
-        }
+        keep->shaders = chosenShaders;
         keep->states = *states;
         keep->result = result;
     }
@@ -627,15 +622,7 @@ int ShaderState::ApplyKeptBinding(const KeptBinding& kept, const ShaderPropertyS
     // the others' programs still go, with no bytes.
     GfxThreadableDevice& threadableDevice = static_cast<GfxThreadableDevice&>(device);
     if (!threadableDevice.SetShadersFromSheets(kept.shaders, kept.streamStages, material, &context.m_Properties, true))
-    {
-        alignas(16) uint8_t inlineBytes[kInlineStreamBytes];
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.AssignExternal(inlineBytes, 0, sizeof(inlineBytes));
-        GfxShaderSet shaders = kept.shaders;
-        const uint8_t* streams[kStageCount] = {};
-        WriteStageStreams<true>(kept.streamStages, shaders, streams, material, &context.m_Properties, bytes);
-        threadableDevice.SetShadersThreadable(shaders, streams);
-    }
+        BindWithStreams<true>(threadableDevice, false, kept.streamStages, kept.shaders, material, context);
     device.SetBuiltinTransformResendMask(0);
     ApplyStates(kept.states, material, context, nullptr);
     return kept.result;

@@ -195,6 +195,8 @@ private:
     dynamic_array<DeviceStates> m_Records;
     Values m_Values;
     Program* m_Programs[kStageCount] = {};
+    // A bit per slot of m_Programs that holds a program (a slot is never emptied again).
+    uint8_t m_ProgramStages = 0;
     uint8_t m_Invalid = 0;
     dynamic_array<int32_t> m_StateProperties;
     uint8_t m_ReadsUndeclaredProperties = 0;
