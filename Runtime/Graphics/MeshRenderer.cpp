@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -378,6 +379,7 @@ void MeshRenderer::InitializeClass()
     messages.AddHandler(*GetTypeStatic(), kDidModifyMesh, &OnMeshBoundsOrGeometryChanged, kDidModifyMesh.parameterType);
     RegisterRenderNodePrepareCallbacks(kRendererMesh, &PrepareOnMainThread, &PrepareInJob, 0, 0);
     SetRenderNodePrepareWarm(kRendererMesh, &WarmForPreparation);
+    RegisterRenderNodeRunCleanup(&CleanupMeshRenderNode, &CleanupMeshRenderNodes);
     if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
         registry->Register(kRendererMesh, 0, &MeshRendererTransformJob, &CreateMeshRendererBatchData, &CreateMeshRendererSingleData,
                            &FinishMeshRendererData);
@@ -388,6 +390,7 @@ void MeshRenderer::CleanupClass()
     if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
         registry->Unregister(kRendererMesh);
     UnregisterRenderNodePrepareCallbacks(kRendererMesh);
+    RegisterRenderNodeRunCleanup(&CleanupMeshRenderNode, nullptr);
 }
 
 template<class TransferFunction>

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
+#include "Runtime/Utilities/ReleaseRun.h"
 
 void MeshRenderingData::Init(MeshRenderingData& out, const Mesh& mesh, const Mesh* additional, int32_t instanceID, GfxBuffer* skinned,
                              GfxBuffer* previousSkinned)
@@ -446,4 +447,18 @@ void CleanupMeshRenderNode(RenderNode* nodes, int nodeIndex)
 {
     if (MeshRenderingData* data = static_cast<MeshRenderingData*>(nodes[nodeIndex].customData))
         data->Release();
+}
+
+void CleanupMeshRenderNodes(RenderNode* nodes, int begin, int end)
+{
+    ReleaseRun<SharedMeshData> meshes, additionalMeshes;
+    ReleaseRun<SharedMeshRenderingData> renderings, additionalRenderings;
+    for (int i = begin; i < end; ++i)
+        if (const MeshRenderingData* data = static_cast<const MeshRenderingData*>(nodes[i].customData))
+        {
+            meshes.Add(data->sharedMeshData);
+            renderings.Add(data->sharedRenderingData);
+            additionalMeshes.Add(data->additionalSharedMeshData);
+            additionalRenderings.Add(data->additionalSharedRenderingData);
+        }
 }

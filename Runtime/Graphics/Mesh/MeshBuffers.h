@@ -104,3 +104,7 @@ bool GetMeshNodeOwnDraw(const RenderNode* nodes, int nodeIndex, uint32_t request
 // The words borrow the record's references and go with it.
 void SetMeshRenderNodeData(RenderNode& node, MeshRenderingData* data);
 void CleanupMeshRenderNode(RenderNode* nodes, int nodeIndex);
+// CleanupMeshRenderNode of each of nodes[begin .. end), the references on one mesh's records given
+// back together for each run of nodes that draw the same records. The records are left as they
+// are: the nodes go with the queue's pages.
+void CleanupMeshRenderNodes(RenderNode* nodes, int begin, int end);

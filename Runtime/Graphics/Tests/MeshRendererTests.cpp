@@ -7,6 +7,7 @@
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Memory/PageAllocator.h"
@@ -25,6 +27,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -244,6 +247,70 @@ TEST(MeshRenderer, NodesCarryTheMeshRecordTheNodeFunctionsAndTheTypeFlags)
     }
     DestroyObjectImmediately(streams);
     // The device buffers go while the device does.
+    DestroyObjectImmediately(shown.mesh);
+}
+
+// A queue's nodes over two meshes in runs (one mesh, the other, the other with the first as its
+// additional streams) give back every reference on the meshes' records when the queue is
+// cleared, also on a record its mesh replaced after the preparation (an edit copies the geometry
+// the nodes hold), and hold them until then.
+TEST(MeshRenderer, AClearedQueueGivesBackTheMeshRecordsOfItsNodesInAnyRuns)
+{
+    ShownObject shown;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    Mesh* other = MakeFourPartMesh();
+    struct Use
+    {
+        Mesh* mesh;
+        Mesh* additional;
+    };
+    const Use uses[] = {{shown.mesh, nullptr}, {shown.mesh, nullptr}, {other, nullptr}, {shown.mesh, nullptr},
+                        {other, shown.mesh},   {other, shown.mesh},   {other, nullptr}};
+    auto references = [&] {
+        std::vector<int32_t> counts;
+        for (const Mesh* mesh : {shown.mesh, other})
+        {
+            counts.push_back(mesh->GetSharedMeshData().GetRefCount());
+            counts.push_back(mesh->GetSharedMeshRenderingData().GetRefCount());
+        }
+        return counts;
+    };
+    // Uploaded once, so that the nodes are made in the job callback as in a frame.
+    for (const Use& use : uses)
+    {
+        shown.renderer->SetSharedMesh(use.mesh->GetInstanceID());
+        shown.renderer->SetAdditionalVertexStreams(use.additional != nullptr ? use.additional->GetInstanceID() : 0);
+        ASSERT_TRUE(shown.Prepare(true));
+        ShownObject::Release(shown.nodes[0]);
+    }
+    const std::vector<int32_t> before = references();
+    RenderNodeQueue queue;
+    const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererMesh);
+    for (const Use& use : uses)
+    {
+        shown.renderer->SetSharedMesh(use.mesh->GetInstanceID());
+        shown.renderer->SetAdditionalVertexStreams(use.additional != nullptr ? use.additional->GetInstanceID() : 0);
+        queue.ReserveNodes(1);
+        ASSERT_TRUE(callbacks.prepareStrict(*shown.renderer, queue.GetNodes(), queue.GetSize(), 0.0f, queue.GetAllocator(),
+                                            callbacks.userWord0, callbacks.userWord1));
+        queue.SetSize(queue.GetSize() + 1);
+    }
+    // The first mesh as a holder besides the nodes sees it; then its geometry is copied away.
+    SharedMeshData* heldGeometry = shown.mesh->AcquireSharedMeshData();
+    const int32_t heldBefore = heldGeometry->GetRefCount();
+    Vector3f moved[12] = {};
+    SetMeshVertices(*shown.mesh, moved, 12);
+    ASSERT_NE(&shown.mesh->GetSharedMeshData(), heldGeometry) << "the edit copies the geometry the nodes hold";
+    EXPECT_EQ(heldGeometry->GetRefCount(), heldBefore - 1) << "the mesh let go; the nodes still hold it";
+    queue.Clear(true);
+    EXPECT_EQ(heldGeometry->GetRefCount(), 1) << "only this test's reference is left";
+    heldGeometry->Release();
+    std::vector<int32_t> after = references();
+    EXPECT_EQ(after[0], 1) << "the copy has only its mesh";
+    after[0] = before[0];
+    EXPECT_EQ(after, before);
+    DestroyObjectImmediately(other);
     DestroyObjectImmediately(shown.mesh);
 }
 
