@@ -24,12 +24,12 @@ constexpr int kMaxPreparationBlocks = 16;
 struct RunCleanup
 {
     RenderNodeCleanupCallback perNode;
-    RenderNodeRunCleanupCallback run;
+    RenderNodeRunCallback run;
 };
 constexpr int kMaxRunCleanups = 8;
 RunCleanup s_RunCleanups[kMaxRunCleanups];
 
-RenderNodeRunCleanupCallback FindRunCleanup(RenderNodeCleanupCallback perNode)
+RenderNodeRunCallback FindRunCleanup(RenderNodeCleanupCallback perNode)
 {
     for (const RunCleanup& entry : s_RunCleanups)
         if (entry.perNode == perNode)
@@ -40,7 +40,7 @@ RenderNodeRunCleanupCallback FindRunCleanup(RenderNodeCleanupCallback perNode)
 // The cleanup of nodes[begin .. end), which share the cleanup callback perNode.
 void CleanUpRun(RenderNode* nodes, int32_t begin, int32_t end, RenderNodeCleanupCallback perNode)
 {
-    if (RenderNodeRunCleanupCallback run = FindRunCleanup(perNode))
+    if (RenderNodeRunCallback run = FindRunCleanup(perNode))
     {
         run(nodes, begin, end);
         return;
@@ -142,10 +142,18 @@ struct CallbacksOfType
     }
 };
 
-// Prepares the block's run of the concatenated visible lists with each type's job callback. Each
-// renderer is looked up once, when its fetch starts, and waits in a ring for its warm and its
-// fill. The counts live in locals while the block runs: blocks of other jobs share cache lines
-// with it.
+// The references a type's borrowing job callback left to its nodes nodes[begin .. end).
+void TakeRunReferences(const RenderNodePrepareCallbacks* callbacks, RenderNode* nodes, int32_t begin, int32_t end)
+{
+    if (callbacks != nullptr && callbacks->takeReferences != nullptr && begin < end)
+        callbacks->takeReferences(nodes, begin, end);
+}
+
+// Prepares the block's run of the concatenated visible lists with each type's job callback (its
+// borrowing one where it has one: the block takes the references of each run of nodes one type
+// made before it ends). Each renderer is looked up once, when its fetch starts, and waits in a
+// ring for its warm and its fill. The counts live in locals while the block runs: blocks of other
+// jobs share cache lines with it.
 void PrepareBlock(void* userData, unsigned blockIndex)
 {
     RenderNodePreparationContext& context = *static_cast<RenderNodePreparationContext*>(userData);
@@ -175,6 +183,9 @@ void PrepareBlock(void* userData, unsigned blockIndex)
         startFetch(i);
     for (int32_t i = start; i < std::min(start + kWarmRendererAhead, end); ++i)
         warm(i);
+    // The nodes made by the callbacks of one type since runStart.
+    const RenderNodePrepareCallbacks* runCallbacks = nullptr;
+    int32_t runStart = start;
     for (int32_t i = start; i < end; ++i)
     {
         if (i + kWarmRendererAhead < end)
@@ -184,7 +195,13 @@ void PrepareBlock(void* userData, unsigned blockIndex)
         if (i + kFetchRendererAhead < end)
             startFetch(i + kFetchRendererAhead);
         const RenderNodePrepareCallbacks& callbacks = *current.callbacks;
-        RenderNodePrepareCallbacks::Callback prepare = callbacks.prepareStrict;
+        if (&callbacks != runCallbacks)
+        {
+            TakeRunReferences(runCallbacks, nodes, runStart, start + written);
+            runCallbacks = &callbacks;
+            runStart = start + written;
+        }
+        RenderNodePrepareCallbacks::Callback prepare = callbacks.prepareBorrowing != nullptr ? callbacks.prepareBorrowing : callbacks.prepareStrict;
         if (prepare != nullptr && prepare(*current.renderer, nodes, start + written, 0.0f, allocator, callbacks.userWord0, callbacks.userWord1))
             ++written;
         else
@@ -193,6 +210,7 @@ void PrepareBlock(void* userData, unsigned blockIndex)
             RenderNodeQueueBuilder::RecordSkippedNode(block);
         }
     }
+    TakeRunReferences(runCallbacks, nodes, runStart, start + written);
     block.written = written;
 }
 
@@ -232,7 +250,7 @@ RenderNodeQueue::~RenderNodeQueue()
     Clear(false);
 }
 
-void RegisterRenderNodeRunCleanup(RenderNodeCleanupCallback perNode, RenderNodeRunCleanupCallback run)
+void RegisterRenderNodeRunCleanup(RenderNodeCleanupCallback perNode, RenderNodeRunCallback run)
 {
     RunCleanup* free = nullptr;
     for (RunCleanup& entry : s_RunCleanups)

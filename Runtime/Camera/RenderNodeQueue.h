@@ -78,13 +78,12 @@ private:
     dynamic_array<JobFence> m_JobFences;
 };
 
-// Releases what the custom data of each of nodes[begin .. end) holds, as the nodes' one cleanup
-// callback would node by node, where equal references can go back together.
-typedef void (*RenderNodeRunCleanupCallback)(RenderNode* nodes, int begin, int end);
-// Clear hands each run of nodes whose cleanup callback is perNode to run instead (null run
-// forgets the pair); a perNode without a run is called node by node. At most 8 pairs, registered
-// while classes initialise (a ninth is refused with a logged error) and read by Clear afterwards.
-void RegisterRenderNodeRunCleanup(RenderNodeCleanupCallback perNode, RenderNodeRunCleanupCallback run);
+// Clear hands each run of nodes whose cleanup callback is perNode to run instead, which releases
+// what the custom data of each node of the run holds, as perNode would node by node, where equal
+// references can go back together (null run forgets the pair); a perNode without a run is called
+// node by node. At most 8 pairs, registered while classes initialise (a ninth is refused with a
+// logged error) and read by Clear afterwards.
+void RegisterRenderNodeRunCleanup(RenderNodeCleanupCallback perNode, RenderNodeRunCallback run);
 
 // Flag bits of a preparation.
 enum RenderNodePreparationFlags : uint32_t

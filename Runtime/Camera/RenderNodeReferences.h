@@ -7,7 +7,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
-#include "Runtime/Utilities/ReleaseRun.h"
+#include "Runtime/Utilities/ReferenceRun.h"
 
 inline void HandOverRenderNodeReferences(const RenderNode& node, ReleaseRun<SharedMaterialData>& materials,
                                          ReleaseRun<ShaderPropertySheet>& sheets)

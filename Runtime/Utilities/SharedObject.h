@@ -31,12 +31,14 @@ public:
     virtual void ReservedHook() {}
     virtual ~SharedObject() {}
 
-    void AddRef()
+    void AddRef() { AddRef(1); }
+    // Takes count references (count >= 1) in one change of the count.
+    void AddRef(int32_t count)
     {
         if constexpr (ThreadSafe)
-            m_RefCount.fetch_add(1, std::memory_order_relaxed);
+            m_RefCount.fetch_add(count, std::memory_order_relaxed);
         else
-            m_RefCount.store(m_RefCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            m_RefCount.store(m_RefCount.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
     }
     void Release() { Release(1); }
     // Gives back count references (count >= 1) in one change of the count: what count calls of

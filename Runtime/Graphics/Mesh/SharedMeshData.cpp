@@ -35,7 +35,12 @@ SharedMeshData* SharedMeshData::CreateCopy(MemLabelId label, const SharedMeshDat
 
 void SharedMeshData::AddRef()
 {
-    std::atomic_ref<int32_t>(refCount).fetch_add(1, std::memory_order_relaxed);
+    AddRef(1);
+}
+
+void SharedMeshData::AddRef(int32_t count)
+{
+    std::atomic_ref<int32_t>(refCount).fetch_add(count, std::memory_order_relaxed);
 }
 
 void SharedMeshData::Release()

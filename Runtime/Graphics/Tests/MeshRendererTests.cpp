@@ -7,7 +7,9 @@
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -310,6 +312,76 @@ TEST(MeshRenderer, AClearedQueueGivesBackTheMeshRecordsOfItsNodesInAnyRuns)
     EXPECT_EQ(after[0], 1) << "the copy has only its mesh";
     after[0] = before[0];
     EXPECT_EQ(after, before);
+    DestroyObjectImmediately(other);
+    DestroyObjectImmediately(shown.mesh);
+}
+
+// The preparation jobs make mesh nodes that hold a reference on each record they name, however
+// the runs of nodes over two meshes fall across the jobs' blocks of 128, until the queue is
+// cleared.
+TEST(MeshRenderer, NodesPreparedByTheJobsHoldTheirMeshRecordsUntilTheQueueIsCleared)
+{
+    ShownObject shown;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    Mesh* other = MakeFourPartMesh();
+    GameObject* otherObject = CreateGameObject("other", true, "Transform", "MeshRenderer", nullptr);
+    MeshRenderer* otherRenderer = otherObject->QueryComponent<MeshRenderer>();
+    otherRenderer->SetSharedMesh(other->GetInstanceID());
+    otherRenderer->SetAdditionalVertexStreams(shown.mesh->GetInstanceID());
+    // Uploaded on the main thread first, so that the jobs make every node.
+    ASSERT_TRUE(shown.Prepare(true));
+    ShownObject::Release(shown.nodes[0]);
+    const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererMesh);
+    ASSERT_TRUE(callbacks.prepare(*otherRenderer, shown.nodes, 0, 0.0f, shown.allocator, callbacks.userWord0, callbacks.userWord1));
+    ShownObject::Release(shown.nodes[0]);
+
+    // Runs of each renderer, one across the first block's end and one inside the third block.
+    std::vector<SceneNode> list;
+    for (const auto& [renderer, count] : {std::pair<MeshRenderer*, int>{shown.renderer, 150}, {otherRenderer, 20}, {shown.renderer, 5},
+                                          {otherRenderer, 200}, {shown.renderer, 1}})
+        for (int i = 0; i < count; ++i)
+        {
+            SceneNode node;
+            node.renderer = renderer;
+            list.push_back(node);
+        }
+    std::vector<int32_t> visible(list.size());
+    for (size_t i = 0; i < visible.size(); ++i)
+        visible[i] = int32_t(i);
+    int32_t ofShown = 0;
+    for (const SceneNode& node : list)
+        ofShown += node.renderer == shown.renderer ? 1 : 0;
+    const int32_t ofOther = int32_t(list.size()) - ofShown;
+    auto references = [&] {
+        return std::vector<int32_t>{shown.mesh->GetSharedMeshData().GetRefCount(), shown.mesh->GetSharedMeshRenderingData().GetRefCount(),
+                                    other->GetSharedMeshData().GetRefCount(), other->GetSharedMeshRenderingData().GetRefCount()};
+    };
+    const std::vector<int32_t> before = references();
+
+    RenderNodeQueue queue;
+    IndexList lists[kVisibleListCount];
+    lists[0] = IndexList(visible.data(), int32_t(visible.size()), int32_t(visible.size()));
+    RenderNodeSourceNodes sources;
+    sources.nodes[0] = list.data();
+    RenderNodePreparationContext* context = ScheduleRenderNodePreparation(queue, sources, lists, nullptr, 0);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(FinishRenderNodePreparation(context));
+    ASSERT_EQ(queue.GetSize(), int32_t(list.size()));
+    for (int32_t i = 0; i < queue.GetSize(); ++i)
+    {
+        const MeshRenderingData* data = static_cast<const MeshRenderingData*>(queue.GetNode(i).customData);
+        ASSERT_NE(data, nullptr) << i;
+        const bool isShown = queue.GetNode(i).renderer == shown.renderer;
+        EXPECT_EQ(data->sharedMeshData, &(isShown ? shown.mesh : other)->GetSharedMeshData()) << i;
+        EXPECT_EQ(data->additionalSharedMeshData, isShown ? nullptr : &shown.mesh->GetSharedMeshData()) << i;
+    }
+    // The first mesh is the others' additional streams too.
+    EXPECT_EQ(references(), (std::vector<int32_t>{before[0] + ofShown + ofOther, before[1] + ofShown + ofOther, before[2] + ofOther,
+                                                  before[3] + ofOther}));
+    queue.Clear(true);
+    EXPECT_EQ(references(), before);
+    DestroyObjectImmediately(otherObject);
     DestroyObjectImmediately(other);
     DestroyObjectImmediately(shown.mesh);
 }
