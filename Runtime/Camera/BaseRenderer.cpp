@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeMaterialFill.h"
+#include "Runtime/Camera/RenderNodeReferences.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
@@ -218,19 +219,13 @@ ShaderPropertySheet& GetWritableCustomProperties(ShaderPropertySheet*& slot)
 
 void ReleaseRenderNode(RenderNode& node)
 {
-    for (int i = 0; i < node.materialCount; ++i)
-        if (node.materials[i].sharedData != nullptr)
-            node.materials[i].sharedData->Release();
+    {
+        ReleaseRun<SharedMaterialData> materials;
+        ReleaseRun<ShaderPropertySheet> sheets;
+        HandOverRenderNodeReferences(node, materials, sheets);
+    }
     node.materialCount = 0;
     node.materials = nullptr;
-    if (node.customPropertyList != nullptr)
-    {
-        for (int i = 0; i < node.customPropertyCount; ++i)
-            if (node.customPropertyList[i] != nullptr)
-                node.customPropertyList[i]->Release();
-    }
-    else if (node.customProperties != nullptr)
-        node.customProperties->Release();
     node.customPropertyCount = 0;
     node.customProperties = nullptr;
     node.customPropertyList = nullptr;

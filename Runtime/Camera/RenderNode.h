@@ -108,6 +108,9 @@ struct RenderNode
 // release of what its custom data holds, run when the node queue is cleared.
 typedef void (*RenderNodeDrawCallback)(const RenderNode* nodes, int nodeIndex, uint32_t channelMask, int subMeshIndex);
 typedef void (*RenderNodeCleanupCallback)(RenderNode* nodes, int nodeIndex);
+// Work on the run of nodes nodes[begin .. end) at once (a run's cleanup, the taking of a run's
+// references).
+typedef void (*RenderNodeRunCallback)(RenderNode* nodes, int begin, int end);
 
 // The custom properties a sub-mesh of the node draws with: the single sheet, or the list entry of
 // (sub-mesh index - static batch first sub-mesh); an index outside the list gives none (null

@@ -62,6 +62,16 @@ bool SetRenderNodePrepareWarm(uint32_t rendererType, RenderNodePrepareCallbacks:
     return true;
 }
 
+bool SetRenderNodePrepareBorrowing(uint32_t rendererType, RenderNodePrepareCallbacks::Callback prepareBorrowing,
+                                   RenderNodeRunCallback takeReferences)
+{
+    if (rendererType >= RenderNodePrepareCallbacks::kTableSize || (prepareBorrowing == nullptr) != (takeReferences == nullptr))
+        return false;
+    s_Callbacks[rendererType].prepareBorrowing = prepareBorrowing;
+    s_Callbacks[rendererType].takeReferences = takeReferences;
+    return true;
+}
+
 const RenderNodePrepareCallbacks& GetRenderNodePrepareCallbacks(uint32_t rendererType)
 {
     if (rendererType >= RenderNodePrepareCallbacks::kTableSize || !s_Callbacks[rendererType].IsRegistered())

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
-struct RenderNode;
 class RenderNodeQueue;
 struct SceneNode;
 
@@ -16,7 +16,14 @@ struct SceneNode;
 // which fill nothing and fail, so its nodes are skipped. An optional warm callback starts the
 // fetch of what the type's prepare callback will read beside the renderer (its game object,
 // material slots, mesh): the job preparation calls it a few nodes ahead, with the renderer itself
-// already on its way into the cache; it reads the renderer and changes nothing.
+// already on its way into the cache; it reads the renderer and changes nothing. An optional
+// borrowing pair serves the jobs in place of prepareStrict: prepareBorrowing fills the node as
+// prepareStrict does but leaves the node's references on its type's own records untaken (their
+// owners keep them alive while the preparation runs: the scene stays unchanged until it
+// finishes), and takeReferences takes them for a run of such nodes at once. The job calls it for
+// each run of the nodes it made before the job ends, so that each node holds all its references
+// before anything reads it; consecutive nodes mostly name the same records, whose counts then
+// change once a run, not once a node.
 struct RenderNodePrepareCallbacks
 {
     static constexpr uint32_t kTableSize = 16;
@@ -34,6 +41,8 @@ struct RenderNodePrepareCallbacks
     EndCallback end = nullptr;
     bool registered = false;
     WarmCallback warm = nullptr;
+    Callback prepareBorrowing = nullptr;
+    RenderNodeRunCallback takeReferences = nullptr;
 
     // Whether the type registered its callbacks (false for the defaults).
     bool IsRegistered() const { return registered; }
@@ -51,6 +60,10 @@ bool SetRenderNodePrepareBeginEnd(uint32_t rendererType, RenderNodePrepareCallba
 // Sets the warm callback of a registered type (registering clears it); false (nothing set) for a
 // type outside the table.
 bool SetRenderNodePrepareWarm(uint32_t rendererType, RenderNodePrepareCallbacks::WarmCallback warm);
+// Sets the borrowing pair of a registered type (registering clears it), both or neither; false
+// (nothing set) for a type outside the table or for one of the two alone.
+bool SetRenderNodePrepareBorrowing(uint32_t rendererType, RenderNodePrepareCallbacks::Callback prepareBorrowing,
+                                   RenderNodeRunCallback takeReferences);
 // The type's callbacks: the registered ones, or the defaults (both prepare callbacks fill
 // nothing and fail) for a type that registered none or lies outside the table.
 const RenderNodePrepareCallbacks& GetRenderNodePrepareCallbacks(uint32_t rendererType);

@@ -2,6 +2,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/RenderNodeReferences.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -17,10 +18,36 @@
 
 namespace
 {
-typedef void (*RenderNodeCleanupFunction)(RenderNode* nodes, int index);
-
 constexpr int32_t kNodesPerPreparationJob = 128;
 constexpr int kMaxPreparationBlocks = 16;
+
+struct RunCleanup
+{
+    RenderNodeCleanupCallback perNode;
+    RenderNodeRunCallback run;
+};
+constexpr int kMaxRunCleanups = 8;
+RunCleanup s_RunCleanups[kMaxRunCleanups];
+
+RenderNodeRunCallback FindRunCleanup(RenderNodeCleanupCallback perNode)
+{
+    for (const RunCleanup& entry : s_RunCleanups)
+        if (entry.perNode == perNode)
+            return entry.run;
+    return nullptr;
+}
+
+// The cleanup of nodes[begin .. end), which share the cleanup callback perNode.
+void CleanUpRun(RenderNode* nodes, int32_t begin, int32_t end, RenderNodeCleanupCallback perNode)
+{
+    if (RenderNodeRunCallback run = FindRunCleanup(perNode))
+    {
+        run(nodes, begin, end);
+        return;
+    }
+    for (int32_t i = begin; i < end; ++i)
+        perNode(nodes, i);
+}
 }
 
 // One preparation: written by the main thread before the jobs, then each block job writes its
@@ -81,12 +108,52 @@ struct VisibleCursor
 void FetchRenderer(const BaseRenderer* renderer)
 {
     const char* at = reinterpret_cast<const char*>(renderer) - kRendererFetchLinesBefore * 64;
+    // Unrolled: a loop of eight spends three instructions a line around each prefetch.
+#pragma GCC unroll 8
     for (int line = 0; line < kRendererFetchLines; ++line)
         __builtin_prefetch(at + line * 64);
 }
 
-// Prepares the block's run of the concatenated visible lists with each type's job callback. The
-// counts live in locals while the block runs: blocks of other jobs share cache lines with it.
+// A renderer between its fetch and its fill, with its type's callbacks once it is warmed.
+struct AheadRenderer
+{
+    BaseRenderer* renderer;
+    const RenderNodePrepareCallbacks* callbacks;
+};
+static_assert((kFetchRendererAhead & (kFetchRendererAhead - 1)) == 0 && kWarmRendererAhead < kFetchRendererAhead,
+              "the renderers ahead live in a ring indexed by the low bits of the visible index");
+
+// The callbacks of a renderer type, looked up again only when the type changes: consecutive
+// renderers are mostly of one type.
+struct CallbacksOfType
+{
+    uint32_t type = ~0u;
+    const RenderNodePrepareCallbacks* callbacks = nullptr;
+
+    const RenderNodePrepareCallbacks* Of(const BaseRenderer& renderer)
+    {
+        const uint32_t of = uint32_t(renderer.GetRendererType());
+        if (of != type)
+        {
+            type = of;
+            callbacks = &GetRenderNodePrepareCallbacks(of);
+        }
+        return callbacks;
+    }
+};
+
+// The references a type's borrowing job callback left to its nodes nodes[begin .. end).
+void TakeRunReferences(const RenderNodePrepareCallbacks* callbacks, RenderNode* nodes, int32_t begin, int32_t end)
+{
+    if (callbacks != nullptr && callbacks->takeReferences != nullptr && begin < end)
+        callbacks->takeReferences(nodes, begin, end);
+}
+
+// Prepares the block's run of the concatenated visible lists with each type's job callback (its
+// borrowing one where it has one: the block takes the references of each run of nodes one type
+// made before it ends). Each renderer is looked up once, when its fetch starts, and waits in a
+// ring for its warm and its fill. The counts live in locals while the block runs: blocks of other
+// jobs share cache lines with it.
 void PrepareBlock(void* userData, unsigned blockIndex)
 {
     RenderNodePreparationContext& context = *static_cast<RenderNodePreparationContext*>(userData);
@@ -97,30 +164,45 @@ void PrepareBlock(void* userData, unsigned blockIndex)
     int32_t written = 0;
     const int32_t start = block.start;
     const int32_t end = start + block.count;
-    VisibleCursor current{context}, fetch{context}, warm{context};
+    constexpr int32_t kRingMask = kFetchRendererAhead - 1;
+    AheadRenderer ahead[kFetchRendererAhead];
+    VisibleCursor fetch{context};
+    CallbacksOfType types;
+    auto startFetch = [&](int32_t i) {
+        BaseRenderer* renderer = fetch.At(i).renderer;
+        ahead[i & kRingMask].renderer = renderer;
+        FetchRenderer(renderer);
+    };
+    auto warm = [&](int32_t i) {
+        AheadRenderer& entry = ahead[i & kRingMask];
+        entry.callbacks = types.Of(*entry.renderer);
+        if (RenderNodePrepareCallbacks::WarmCallback warmCallback = entry.callbacks->warm)
+            warmCallback(*entry.renderer);
+    };
     for (int32_t i = start; i < std::min(start + kFetchRendererAhead, end); ++i)
-        FetchRenderer(fetch.At(i).renderer);
+        startFetch(i);
     for (int32_t i = start; i < std::min(start + kWarmRendererAhead, end); ++i)
-    {
-        const BaseRenderer* ahead = warm.At(i).renderer;
-        if (RenderNodePrepareCallbacks::WarmCallback warmCallback = GetRenderNodePrepareCallbacks(uint32_t(ahead->GetRendererType())).warm)
-            warmCallback(*ahead);
-    }
+        warm(i);
+    // The nodes made by the callbacks of one type since runStart.
+    const RenderNodePrepareCallbacks* runCallbacks = nullptr;
+    int32_t runStart = start;
     for (int32_t i = start; i < end; ++i)
     {
-        if (i + kFetchRendererAhead < end)
-            FetchRenderer(fetch.At(i + kFetchRendererAhead).renderer);
         if (i + kWarmRendererAhead < end)
+            warm(i + kWarmRendererAhead);
+        // The entry is taken before the fetch of the renderer that reuses its place.
+        const AheadRenderer current = ahead[i & kRingMask];
+        if (i + kFetchRendererAhead < end)
+            startFetch(i + kFetchRendererAhead);
+        const RenderNodePrepareCallbacks& callbacks = *current.callbacks;
+        if (&callbacks != runCallbacks)
         {
-            const BaseRenderer* ahead = warm.At(i + kWarmRendererAhead).renderer;
-            if (RenderNodePrepareCallbacks::WarmCallback warmCallback = GetRenderNodePrepareCallbacks(uint32_t(ahead->GetRendererType())).warm)
-                warmCallback(*ahead);
+            TakeRunReferences(runCallbacks, nodes, runStart, start + written);
+            runCallbacks = &callbacks;
+            runStart = start + written;
         }
-        const SceneNode& sceneNode = current.At(i);
-        BaseRenderer* renderer = sceneNode.renderer;
-        const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(uint32_t(renderer->GetRendererType()));
-        RenderNodePrepareCallbacks::Callback prepare = callbacks.prepareStrict;
-        if (prepare != nullptr && prepare(*renderer, nodes, start + written, 0.0f, allocator, callbacks.userWord0, callbacks.userWord1))
+        RenderNodePrepareCallbacks::Callback prepare = callbacks.prepareBorrowing != nullptr ? callbacks.prepareBorrowing : callbacks.prepareStrict;
+        if (prepare != nullptr && prepare(*current.renderer, nodes, start + written, 0.0f, allocator, callbacks.userWord0, callbacks.userWord1))
             ++written;
         else
         {
@@ -128,6 +210,7 @@ void PrepareBlock(void* userData, unsigned blockIndex)
             RenderNodeQueueBuilder::RecordSkippedNode(block);
         }
     }
+    TakeRunReferences(runCallbacks, nodes, runStart, start + written);
     block.written = written;
 }
 
@@ -167,14 +250,52 @@ RenderNodeQueue::~RenderNodeQueue()
     Clear(false);
 }
 
+void RegisterRenderNodeRunCleanup(RenderNodeCleanupCallback perNode, RenderNodeRunCallback run)
+{
+    RunCleanup* free = nullptr;
+    for (RunCleanup& entry : s_RunCleanups)
+    {
+        if (entry.perNode == perNode)
+        {
+            entry.run = run;
+            if (run == nullptr)
+                entry.perNode = nullptr;
+            return;
+        }
+        if (free == nullptr && entry.perNode == nullptr)
+            free = &entry;
+    }
+    if (run == nullptr)
+        return;
+    if (free == nullptr)
+    {
+        ErrorString("A run cleanup of render nodes is refused: the table of 8 is full");
+        return;
+    }
+    *free = RunCleanup{perNode, run};
+}
+
 void RenderNodeQueue::Clear(bool keepStorage)
 {
     RenderNode* nodes = GetNodes();
-    for (int32_t i = 0; i < GetSize(); ++i)
+    const int32_t size = GetSize();
     {
-        if (nodes[i].cleanupCallback != nullptr)
-            reinterpret_cast<RenderNodeCleanupFunction>(nodes[i].cleanupCallback)(nodes, i);
-        ReleaseRenderNode(nodes[i]);
+        // Consecutive nodes mostly share their mesh and often their material: the runs let each
+        // object's references go in one change of its count, not one a node.
+        ReleaseRun<SharedMaterialData> materials;
+        ReleaseRun<ShaderPropertySheet> sheets;
+        for (int32_t begin = 0; begin < size;)
+        {
+            void* const cleanup = nodes[begin].cleanupCallback;
+            int32_t end = begin + 1;
+            while (end < size && nodes[end].cleanupCallback == cleanup)
+                ++end;
+            if (cleanup != nullptr)
+                CleanUpRun(nodes, begin, end, reinterpret_cast<RenderNodeCleanupCallback>(cleanup));
+            for (int32_t i = begin; i < end; ++i)
+                HandOverRenderNodeReferences(nodes[i], materials, sheets);
+            begin = end;
+        }
     }
     m_Size = 0;
     if (!keepStorage)

@@ -29,8 +29,10 @@ public:
     RenderNodeQueue(const RenderNodeQueue&) = delete;
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
 
-    // Releases every node below the size; with keepStorage the size becomes 0 and the array
-    // stays, else it is freed. The allocator's pages go back either way.
+    // Releases every node below the size (each node's cleanup callback, then its material and
+    // property references; references on one object of consecutive nodes go back together);
+    // with keepStorage the size becomes 0 and the array stays, else it is freed. The allocator's
+    // pages go back either way.
     void Clear(bool keepStorage);
     void AddJobFence(const JobFence& fence);
     // Waits for every non-empty fence and empties the list.
@@ -75,6 +77,13 @@ private:
     int32_t m_ProjectorNodeCount = 0;
     dynamic_array<JobFence> m_JobFences;
 };
+
+// Clear hands each run of nodes whose cleanup callback is perNode to run instead, which releases
+// what the custom data of each node of the run holds, as perNode would node by node, where equal
+// references can go back together (null run forgets the pair); a perNode without a run is called
+// node by node. At most 8 pairs, registered while classes initialise (a ninth is refused with a
+// logged error) and read by Clear afterwards.
+void RegisterRenderNodeRunCleanup(RenderNodeCleanupCallback perNode, RenderNodeRunCallback run);
 
 // Flag bits of a preparation.
 enum RenderNodePreparationFlags : uint32_t

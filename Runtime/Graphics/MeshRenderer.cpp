@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -126,6 +127,15 @@ bool PrepareInJob(BaseRenderer& renderer, RenderNode* nodes, int nodeIndex, floa
                   uintptr_t)
 {
     return static_cast<MeshRenderer&>(renderer).PrepareRenderNode(nodes, nodeIndex, lodFade, allocator, false);
+}
+
+// The preparation jobs' callback: the block takes the nodes' references on the meshes' records for
+// each run of mesh nodes at once (TakeMeshRenderNodeReferences); the meshes keep the records
+// alive meanwhile, as the preparation leaves the scene unchanged.
+bool PrepareBorrowingInJob(BaseRenderer& renderer, RenderNode* nodes, int nodeIndex, float lodFade, PagedLinearAllocator& allocator,
+                           uintptr_t, uintptr_t)
+{
+    return static_cast<MeshRenderer&>(renderer).PrepareRenderNode(nodes, nodeIndex, lodFade, allocator, false, true);
 }
 
 void WarmForPreparation(const BaseRenderer& renderer)
@@ -272,7 +282,8 @@ InstanceID MeshRenderer::GetStaticBatchMeshID() const
 
 // Inline: only this file calls it, and the node preparation of every visible mesh renderer of every
 // camera goes through it.
-inline bool MeshRenderer::FillMeshFields(RenderNode& node, const Mesh& mesh, const Mesh* additional, PagedLinearAllocator& allocator) const
+inline bool MeshRenderer::FillMeshFields(RenderNode& node, const Mesh& mesh, const Mesh* additional, PagedLinearAllocator& allocator,
+                                         bool borrowRecords) const
 {
     void* memory = allocator.Allocate(kMeshRenderingDataBytes);
     if (memory == nullptr)
@@ -283,7 +294,10 @@ inline bool MeshRenderer::FillMeshFields(RenderNode& node, const Mesh& mesh, con
     if (memory == nullptr)
         return false;
     MeshRenderingData* data = new (memory) MeshRenderingData();
-    MeshRenderingData::Init(*data, mesh, additional, GetInstanceID(), nullptr, nullptr);
+    if (borrowRecords)
+        MeshRenderingData::Borrow(*data, mesh, additional, GetInstanceID(), nullptr, nullptr);
+    else
+        MeshRenderingData::Init(*data, mesh, additional, GetInstanceID(), nullptr, nullptr);
     node.meshHandle = mesh.GetMeshHandle();
     SetMeshRenderNodeData(node, data);
     node.singleDrawCallback = reinterpret_cast<void*>(&DrawMeshRenderNode);
@@ -304,7 +318,7 @@ int MeshRenderer::FillRenderNode(RenderNode* nodes, const FillParameters& parame
     if (index < 0)
         return index;
     const Mesh* additional = m_SubMeshCount == 0 ? GetCachedAdditionalVertexStreams() : nullptr;
-    if (!FillMeshFields(nodes[index], *mesh, additional, *parameters.allocator))
+    if (!FillMeshFields(nodes[index], *mesh, additional, *parameters.allocator, false))
     {
         ReleaseRenderNode(nodes[index]);
         return -1;
@@ -312,7 +326,8 @@ int MeshRenderer::FillRenderNode(RenderNode* nodes, const FillParameters& parame
     return index;
 }
 
-bool MeshRenderer::PrepareRenderNode(RenderNode* nodes, int nodeIndex, float lodFade, PagedLinearAllocator& allocator, bool onMainThread)
+bool MeshRenderer::PrepareRenderNode(RenderNode* nodes, int nodeIndex, float lodFade, PagedLinearAllocator& allocator, bool onMainThread,
+                                     bool borrowRecords)
 {
     Mesh* mesh = GetCachedMesh();
     if (mesh == nullptr)
@@ -332,7 +347,7 @@ bool MeshRenderer::PrepareRenderNode(RenderNode* nodes, int nodeIndex, float lod
     RenderNode& node = nodes[nodeIndex];
     if (!FillRenderNodeFields(node, lodFade, &allocator, nullptr, !onMainThread))
         return false;
-    if (!FillMeshFields(node, *mesh, additional, allocator))
+    if (!FillMeshFields(node, *mesh, additional, allocator, borrowRecords))
     {
         ReleaseRenderNode(node);
         return false;
@@ -378,6 +393,8 @@ void MeshRenderer::InitializeClass()
     messages.AddHandler(*GetTypeStatic(), kDidModifyMesh, &OnMeshBoundsOrGeometryChanged, kDidModifyMesh.parameterType);
     RegisterRenderNodePrepareCallbacks(kRendererMesh, &PrepareOnMainThread, &PrepareInJob, 0, 0);
     SetRenderNodePrepareWarm(kRendererMesh, &WarmForPreparation);
+    SetRenderNodePrepareBorrowing(kRendererMesh, &PrepareBorrowingInJob, &TakeMeshRenderNodeReferences);
+    RegisterRenderNodeRunCleanup(&CleanupMeshRenderNode, &CleanupMeshRenderNodes);
     if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
         registry->Register(kRendererMesh, 0, &MeshRendererTransformJob, &CreateMeshRendererBatchData, &CreateMeshRendererSingleData,
                            &FinishMeshRendererData);
@@ -388,6 +405,7 @@ void MeshRenderer::CleanupClass()
     if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
         registry->Unregister(kRendererMesh);
     UnregisterRenderNodePrepareCallbacks(kRendererMesh);
+    RegisterRenderNodeRunCleanup(&CleanupMeshRenderNode, nullptr);
 }
 
 template<class TransferFunction>

@@ -263,8 +263,11 @@ public:
     int FillRenderNode(RenderNode* nodes, const FillParameters& parameters) override;
     // One prepared node, as the prepare callbacks make it. onMainThread uploads a changed mesh
     // and takes materials as they are; off it a changed mesh or a material not ready fails (the
-    // node is then prepared again on the main thread). False without a mesh: no node.
-    bool PrepareRenderNode(RenderNode* nodes, int nodeIndex, float lodFade, PagedLinearAllocator& allocator, bool onMainThread);
+    // node is then prepared again on the main thread). False without a mesh: no node. With
+    // borrowRecords the node's record names the meshes' records without references on them, for
+    // the caller to take (TakeMeshRenderNodeReferences) while the meshes keep them alive.
+    bool PrepareRenderNode(RenderNode* nodes, int nodeIndex, float lodFade, PagedLinearAllocator& allocator, bool onMainThread,
+                           bool borrowRecords = false);
 
     // The mesh renderers counted in through RegisterProbeAnchor (the deferred-list size of the
     // transform update).
@@ -278,9 +281,9 @@ public:
 private:
     static void InitializeClass();
     static void CleanupClass();
-    // Writes the mesh handle and the MeshRenderingData record and the node functions; false when
-    // the allocator has no room.
-    bool FillMeshFields(RenderNode& node, const Mesh& mesh, const Mesh* additional, PagedLinearAllocator& allocator) const;
+    // Writes the mesh handle and the MeshRenderingData record (borrowing the meshes' records or
+    // not) and the node functions; false when the allocator has no room.
+    bool FillMeshFields(RenderNode& node, const Mesh& mesh, const Mesh* additional, PagedLinearAllocator& allocator, bool borrowRecords) const;
 
     Mesh* m_CachedMesh = nullptr;
     Mesh* m_CachedAdditionalVertexStreams = nullptr;

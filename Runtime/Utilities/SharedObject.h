@@ -31,27 +31,32 @@ public:
     virtual void ReservedHook() {}
     virtual ~SharedObject() {}
 
-    void AddRef()
+    void AddRef() { AddRef(1); }
+    // Takes count references (count >= 1) in one change of the count.
+    void AddRef(int32_t count)
     {
         if constexpr (ThreadSafe)
-            m_RefCount.fetch_add(1, std::memory_order_relaxed);
+            m_RefCount.fetch_add(count, std::memory_order_relaxed);
         else
-            m_RefCount.store(m_RefCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            m_RefCount.store(m_RefCount.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
     }
-    void Release()
+    void Release() { Release(1); }
+    // Gives back count references (count >= 1) in one change of the count: what count calls of
+    // Release do, for a holder that took the references one by one and lets them go together.
+    void Release(int32_t count)
     {
         if constexpr (ThreadSafe)
         {
             // Sequentially consistent: a full barrier before the destruction, in a form the
             // thread sanitizer follows (it does not model stand-alone fences).
-            if (m_RefCount.fetch_sub(1, std::memory_order_seq_cst) != 1)
+            if (m_RefCount.fetch_sub(count, std::memory_order_seq_cst) != count)
                 return;
         }
         else
         {
-            int32_t count = m_RefCount.load(std::memory_order_relaxed) - 1;
-            m_RefCount.store(count, std::memory_order_relaxed);
-            if (count != 0)
+            const int32_t left = m_RefCount.load(std::memory_order_relaxed) - count;
+            m_RefCount.store(left, std::memory_order_relaxed);
+            if (left != 0)
                 return;
         }
         MemLabelId label = m_Label;

@@ -15,6 +15,7 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -353,6 +354,122 @@ TEST(RenderNodes, PreparationRunsInBlocksOf128AndPreparesSkippedNodesAgainOnTheM
         EXPECT_EQ(queue.GetSize(), 0);
         fixture.owned.ExpectOnlyOwnReferences();
     }
+}
+
+namespace
+{
+// What the cleanup callbacks of a queue's Clear saw: the nodes cleaned one by one, and the runs
+// handed to a run cleanup (begin, end).
+struct CleanupLog
+{
+    static std::vector<int>& Nodes()
+    {
+        static std::vector<int> nodes;
+        return nodes;
+    }
+    static std::vector<std::pair<int, int>>& Runs()
+    {
+        static std::vector<std::pair<int, int>> runs;
+        return runs;
+    }
+    // The node's customData names its own position in the queue.
+    static void Node(RenderNode* nodes, int index) { Nodes().push_back(int(reinterpret_cast<intptr_t>(nodes[index].customData))); }
+    static void Other(RenderNode* nodes, int index) { Node(nodes, index); }
+    static void Run(RenderNode* nodes, int begin, int end)
+    {
+        Runs().push_back({begin, end});
+        for (int i = begin; i < end; ++i)
+            EXPECT_EQ(nodes[i].cleanupCallback, reinterpret_cast<void*>(&CleanupLog::Node)) << i;
+    }
+};
+}
+
+// Clear gives back every reference of every node once, whatever runs of equal materials, sheets
+// and cleanup callbacks the nodes form; a cleanup with a registered run variant sees each of its
+// runs once, the others each node once.
+TEST(RenderNodes, ClearGivesBackEachReferenceOnceWhateverRunsTheNodesForm)
+{
+    // Per node: material slots by letter ('-' an empty slot), the sheet ('-' none, a letter one
+    // sheet, two or more letters a list) and the cleanup ('n' the run-cleaned one, 'o' the other,
+    // '-' none).
+    struct NodeSpec
+    {
+        const char* materials;
+        const char* sheets;
+        char cleanup;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<NodeSpec> nodes;
+    } cases[] = {
+        {"one object for all", {{"a", "a", 'n'}, {"a", "a", 'n'}, {"a", "a", 'n'}, {"a", "a", 'n'}}},
+        {"interleaved", {{"a", "a", 'n'}, {"b", "b", 'o'}, {"a", "a", 'n'}, {"b", "-", '-'}, {"a", "b", 'n'}}},
+        {"runs inside nodes and across them", {{"aab", "aa", 'n'}, {"b-b", "ba", 'n'}, {"bb", "a", 'o'}, {"", "-", 'o'}, {"ab", "-b", '-'}}},
+        {"a single node", {{"ab", "ab", 'o'}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (bool withRun : {false, true})
+        {
+            SCOPED_TRACE(withRun ? "with a run cleanup" : "node by node");
+            RegisterRenderNodeRunCleanup(&CleanupLog::Node, withRun ? &CleanupLog::Run : nullptr);
+            CleanupLog::Nodes().clear();
+            CleanupLog::Runs().clear();
+            OwnedData owned;
+            SharedMaterialData* materials[] = {owned.Material(), owned.Material()};
+            ShaderPropertySheet* sheets[] = {owned.Sheet(1.0f), owned.Sheet(2.0f)};
+            RenderNodeQueue queue;
+            std::vector<int> cleanedOneByOne;
+            std::vector<std::pair<int, int>> runs;
+            for (size_t n = 0; n < c.nodes.size(); ++n)
+            {
+                const NodeSpec& spec = c.nodes[n];
+                RenderNode node;
+                node.customData = reinterpret_cast<void*>(intptr_t(n));
+                node.materialCount = int32_t(std::strlen(spec.materials));
+                node.materials = static_cast<RenderNodeMaterial*>(queue.GetAllocator().Allocate(sizeof(RenderNodeMaterial) * 4));
+                for (int i = 0; i < node.materialCount; ++i)
+                {
+                    SharedMaterialData* material = spec.materials[i] == '-' ? nullptr : materials[spec.materials[i] - 'a'];
+                    if (material != nullptr)
+                        material->AddRef();
+                    node.materials[i] = RenderNodeMaterial{material, -1};
+                }
+                const size_t sheetCount = std::strlen(spec.sheets);
+                if (sheetCount == 1)
+                    StoreRenderNodeCustomProperties(node, spec.sheets[0] == '-' ? nullptr : sheets[spec.sheets[0] - 'a']);
+                else
+                {
+                    ShaderPropertySheet* list[4] = {};
+                    for (size_t i = 0; i < sheetCount; ++i)
+                        list[i] = spec.sheets[i] == '-' ? nullptr : sheets[spec.sheets[i] - 'a'];
+                    ASSERT_TRUE(StoreRenderNodeCustomPropertiesList(queue.GetAllocator(), node, list, int(sheetCount)));
+                }
+                if (spec.cleanup != '-')
+                    node.cleanupCallback = reinterpret_cast<void*>(spec.cleanup == 'n' ? &CleanupLog::Node : &CleanupLog::Other);
+                queue.AppendNode(node);
+                // The expected calls: a run of 'n' nodes goes to the run cleanup when one is
+                // registered, every other cleaned node on its own.
+                if (spec.cleanup == 'n' && withRun)
+                {
+                    if (n > 0 && c.nodes[n - 1].cleanup == 'n')
+                        runs.back().second = int(n) + 1;
+                    else
+                        runs.push_back({int(n), int(n) + 1});
+                }
+                else if (spec.cleanup != '-')
+                    cleanedOneByOne.push_back(int(n));
+            }
+            queue.Clear(true);
+            EXPECT_EQ(queue.GetSize(), 0);
+            owned.ExpectOnlyOwnReferences();
+            EXPECT_EQ(CleanupLog::Nodes(), cleanedOneByOne);
+            EXPECT_EQ(CleanupLog::Runs(), runs);
+        }
+    }
+    RegisterRenderNodeRunCleanup(&CleanupLog::Node, nullptr);
 }
 
 TEST(RenderNodes, AReusedQueueTakesFreshNodesAndAPreparationAppendsBehindWhatTheQueueHolds)

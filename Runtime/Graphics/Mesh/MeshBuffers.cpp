@@ -8,17 +8,37 @@
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
+#include "Runtime/Utilities/ReferenceRun.h"
 
 void MeshRenderingData::Init(MeshRenderingData& out, const Mesh& mesh, const Mesh* additional, int32_t instanceID, GfxBuffer* skinned,
                              GfxBuffer* previousSkinned)
 {
-    out.sharedMeshData = mesh.AcquireSharedMeshData();
-    out.sharedRenderingData = mesh.AcquireSharedMeshRenderingData();
-    out.additionalSharedMeshData = additional != nullptr ? additional->AcquireSharedMeshData() : nullptr;
-    out.additionalSharedRenderingData = additional != nullptr ? additional->AcquireSharedMeshRenderingData() : nullptr;
+    Borrow(out, mesh, additional, instanceID, skinned, previousSkinned);
+    out.TakeReferences();
+}
+
+void MeshRenderingData::Borrow(MeshRenderingData& out, const Mesh& mesh, const Mesh* additional, int32_t instanceID, GfxBuffer* skinned,
+                               GfxBuffer* previousSkinned)
+{
+    // The record names them for reading, as the references Acquire hands out do.
+    out.sharedMeshData = const_cast<SharedMeshData*>(&mesh.GetSharedMeshData());
+    out.sharedRenderingData = const_cast<SharedMeshRenderingData*>(&mesh.GetSharedMeshRenderingData());
+    out.additionalSharedMeshData = additional != nullptr ? const_cast<SharedMeshData*>(&additional->GetSharedMeshData()) : nullptr;
+    out.additionalSharedRenderingData =
+        additional != nullptr ? const_cast<SharedMeshRenderingData*>(&additional->GetSharedMeshRenderingData()) : nullptr;
     out.instanceID = instanceID;
     out.skinnedVertexBuffer = skinned;
     out.previousSkinnedVertexBuffer = previousSkinned;
+}
+
+void MeshRenderingData::TakeReferences()
+{
+    sharedMeshData->AddRef();
+    sharedRenderingData->AddRef();
+    if (additionalSharedMeshData != nullptr)
+        additionalSharedMeshData->AddRef();
+    if (additionalSharedRenderingData != nullptr)
+        additionalSharedRenderingData->AddRef();
 }
 
 void MeshRenderingData::Release()
@@ -446,4 +466,34 @@ void CleanupMeshRenderNode(RenderNode* nodes, int nodeIndex)
 {
     if (MeshRenderingData* data = static_cast<MeshRenderingData*>(nodes[nodeIndex].customData))
         data->Release();
+}
+
+namespace
+{
+// The references of the records of nodes[begin .. end) through runs that take them (Retain) or
+// give them back.
+template<bool Retain>
+void RunOverMeshRecords(RenderNode* nodes, int begin, int end)
+{
+    ReferenceRun<SharedMeshData, Retain> meshes, additionalMeshes;
+    ReferenceRun<SharedMeshRenderingData, Retain> renderings, additionalRenderings;
+    for (int i = begin; i < end; ++i)
+        if (const MeshRenderingData* data = static_cast<const MeshRenderingData*>(nodes[i].customData))
+        {
+            meshes.Add(data->sharedMeshData);
+            renderings.Add(data->sharedRenderingData);
+            additionalMeshes.Add(data->additionalSharedMeshData);
+            additionalRenderings.Add(data->additionalSharedRenderingData);
+        }
+}
+}
+
+void CleanupMeshRenderNodes(RenderNode* nodes, int begin, int end)
+{
+    RunOverMeshRecords<false>(nodes, begin, end);
+}
+
+void TakeMeshRenderNodeReferences(RenderNode* nodes, int begin, int end)
+{
+    RunOverMeshRecords<true>(nodes, begin, end);
 }

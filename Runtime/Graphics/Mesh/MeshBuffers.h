@@ -35,8 +35,15 @@ struct MeshRenderingData
     GfxBuffer* skinnedVertexBuffer = nullptr;
     GfxBuffer* previousSkinnedVertexBuffer = nullptr;
 
+    // The record of the meshes' current shared records, holding a reference on each.
     static void Init(MeshRenderingData& out, const Mesh& mesh, const Mesh* additional, int32_t instanceID, GfxBuffer* skinned,
                      GfxBuffer* previousSkinned);
+    // Init without the references: the record borrows the meshes' records, whose references
+    // someone takes (TakeReferences, TakeMeshRenderNodeReferences) while the meshes keep them.
+    static void Borrow(MeshRenderingData& out, const Mesh& mesh, const Mesh* additional, int32_t instanceID, GfxBuffer* skinned,
+                       GfxBuffer* previousSkinned);
+    // One reference on each record the borrowing record names.
+    void TakeReferences();
     // Drops the four references; the record is empty afterwards.
     void Release();
 };
@@ -104,3 +111,10 @@ bool GetMeshNodeOwnDraw(const RenderNode* nodes, int nodeIndex, uint32_t request
 // The words borrow the record's references and go with it.
 void SetMeshRenderNodeData(RenderNode& node, MeshRenderingData* data);
 void CleanupMeshRenderNode(RenderNode* nodes, int nodeIndex);
+// CleanupMeshRenderNode of each of nodes[begin .. end), the references on one mesh's records given
+// back together for each run of nodes that draw the same records. The records are left as they
+// are: the nodes go with the queue's pages.
+void CleanupMeshRenderNodes(RenderNode* nodes, int begin, int end);
+// The references of nodes[begin .. end), whose records borrow the meshes' records (each node a mesh
+// node), taken together for each run of nodes that draw the same records.
+void TakeMeshRenderNodeReferences(RenderNode* nodes, int begin, int end);

@@ -35,13 +35,23 @@ SharedMeshData* SharedMeshData::CreateCopy(MemLabelId label, const SharedMeshDat
 
 void SharedMeshData::AddRef()
 {
-    std::atomic_ref<int32_t>(refCount).fetch_add(1, std::memory_order_relaxed);
+    AddRef(1);
+}
+
+void SharedMeshData::AddRef(int32_t count)
+{
+    std::atomic_ref<int32_t>(refCount).fetch_add(count, std::memory_order_relaxed);
 }
 
 void SharedMeshData::Release()
 {
+    Release(1);
+}
+
+void SharedMeshData::Release(int32_t count)
+{
     // The same release the device makes for records handed to it.
-    if (std::atomic_ref<int32_t>(refCount).fetch_sub(1, std::memory_order_seq_cst) != 1)
+    if (std::atomic_ref<int32_t>(refCount).fetch_sub(count, std::memory_order_seq_cst) != count)
         return;
     SharedMeshData* self = this;
     const MemLabelId label{memLabel};

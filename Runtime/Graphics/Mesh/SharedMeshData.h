@@ -35,6 +35,9 @@ public:
     static SharedMeshData* CreateCopy(MemLabelId label, const SharedMeshData& source);
     void AddRef();
     void Release();
+    // count (>= 1) references taken or given back in one change of the count.
+    void AddRef(int32_t count);
+    void Release(int32_t count);
     int32_t GetRefCount() const;
     MemLabelId GetMemoryLabel() const { return MemLabelId{memLabel}; }
 

@@ -7,6 +7,9 @@
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -14,6 +17,7 @@
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Memory/PageAllocator.h"
@@ -25,6 +29,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -244,6 +249,140 @@ TEST(MeshRenderer, NodesCarryTheMeshRecordTheNodeFunctionsAndTheTypeFlags)
     }
     DestroyObjectImmediately(streams);
     // The device buffers go while the device does.
+    DestroyObjectImmediately(shown.mesh);
+}
+
+// A queue's nodes over two meshes in runs (one mesh, the other, the other with the first as its
+// additional streams) give back every reference on the meshes' records when the queue is
+// cleared, also on a record its mesh replaced after the preparation (an edit copies the geometry
+// the nodes hold), and hold them until then.
+TEST(MeshRenderer, AClearedQueueGivesBackTheMeshRecordsOfItsNodesInAnyRuns)
+{
+    ShownObject shown;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    Mesh* other = MakeFourPartMesh();
+    struct Use
+    {
+        Mesh* mesh;
+        Mesh* additional;
+    };
+    const Use uses[] = {{shown.mesh, nullptr}, {shown.mesh, nullptr}, {other, nullptr}, {shown.mesh, nullptr},
+                        {other, shown.mesh},   {other, shown.mesh},   {other, nullptr}};
+    auto references = [&] {
+        std::vector<int32_t> counts;
+        for (const Mesh* mesh : {shown.mesh, other})
+        {
+            counts.push_back(mesh->GetSharedMeshData().GetRefCount());
+            counts.push_back(mesh->GetSharedMeshRenderingData().GetRefCount());
+        }
+        return counts;
+    };
+    // Uploaded once, so that the nodes are made in the job callback as in a frame.
+    for (const Use& use : uses)
+    {
+        shown.renderer->SetSharedMesh(use.mesh->GetInstanceID());
+        shown.renderer->SetAdditionalVertexStreams(use.additional != nullptr ? use.additional->GetInstanceID() : 0);
+        ASSERT_TRUE(shown.Prepare(true));
+        ShownObject::Release(shown.nodes[0]);
+    }
+    const std::vector<int32_t> before = references();
+    RenderNodeQueue queue;
+    const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererMesh);
+    for (const Use& use : uses)
+    {
+        shown.renderer->SetSharedMesh(use.mesh->GetInstanceID());
+        shown.renderer->SetAdditionalVertexStreams(use.additional != nullptr ? use.additional->GetInstanceID() : 0);
+        queue.ReserveNodes(1);
+        ASSERT_TRUE(callbacks.prepareStrict(*shown.renderer, queue.GetNodes(), queue.GetSize(), 0.0f, queue.GetAllocator(),
+                                            callbacks.userWord0, callbacks.userWord1));
+        queue.SetSize(queue.GetSize() + 1);
+    }
+    // The first mesh as a holder besides the nodes sees it; then its geometry is copied away.
+    SharedMeshData* heldGeometry = shown.mesh->AcquireSharedMeshData();
+    const int32_t heldBefore = heldGeometry->GetRefCount();
+    Vector3f moved[12] = {};
+    SetMeshVertices(*shown.mesh, moved, 12);
+    ASSERT_NE(&shown.mesh->GetSharedMeshData(), heldGeometry) << "the edit copies the geometry the nodes hold";
+    EXPECT_EQ(heldGeometry->GetRefCount(), heldBefore - 1) << "the mesh let go; the nodes still hold it";
+    queue.Clear(true);
+    EXPECT_EQ(heldGeometry->GetRefCount(), 1) << "only this test's reference is left";
+    heldGeometry->Release();
+    std::vector<int32_t> after = references();
+    EXPECT_EQ(after[0], 1) << "the copy has only its mesh";
+    after[0] = before[0];
+    EXPECT_EQ(after, before);
+    DestroyObjectImmediately(other);
+    DestroyObjectImmediately(shown.mesh);
+}
+
+// The preparation jobs make mesh nodes that hold a reference on each record they name, however
+// the runs of nodes over two meshes fall across the jobs' blocks of 128, until the queue is
+// cleared.
+TEST(MeshRenderer, NodesPreparedByTheJobsHoldTheirMeshRecordsUntilTheQueueIsCleared)
+{
+    ShownObject shown;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    Mesh* other = MakeFourPartMesh();
+    GameObject* otherObject = CreateGameObject("other", true, "Transform", "MeshRenderer", nullptr);
+    MeshRenderer* otherRenderer = otherObject->QueryComponent<MeshRenderer>();
+    otherRenderer->SetSharedMesh(other->GetInstanceID());
+    otherRenderer->SetAdditionalVertexStreams(shown.mesh->GetInstanceID());
+    // Uploaded on the main thread first, so that the jobs make every node.
+    ASSERT_TRUE(shown.Prepare(true));
+    ShownObject::Release(shown.nodes[0]);
+    const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererMesh);
+    ASSERT_TRUE(callbacks.prepare(*otherRenderer, shown.nodes, 0, 0.0f, shown.allocator, callbacks.userWord0, callbacks.userWord1));
+    ShownObject::Release(shown.nodes[0]);
+
+    // Runs of each renderer, one across the first block's end and one inside the third block.
+    std::vector<SceneNode> list;
+    for (const auto& [renderer, count] : {std::pair<MeshRenderer*, int>{shown.renderer, 150}, {otherRenderer, 20}, {shown.renderer, 5},
+                                          {otherRenderer, 200}, {shown.renderer, 1}})
+        for (int i = 0; i < count; ++i)
+        {
+            SceneNode node;
+            node.renderer = renderer;
+            list.push_back(node);
+        }
+    std::vector<int32_t> visible(list.size());
+    for (size_t i = 0; i < visible.size(); ++i)
+        visible[i] = int32_t(i);
+    int32_t ofShown = 0;
+    for (const SceneNode& node : list)
+        ofShown += node.renderer == shown.renderer ? 1 : 0;
+    const int32_t ofOther = int32_t(list.size()) - ofShown;
+    auto references = [&] {
+        return std::vector<int32_t>{shown.mesh->GetSharedMeshData().GetRefCount(), shown.mesh->GetSharedMeshRenderingData().GetRefCount(),
+                                    other->GetSharedMeshData().GetRefCount(), other->GetSharedMeshRenderingData().GetRefCount()};
+    };
+    const std::vector<int32_t> before = references();
+
+    RenderNodeQueue queue;
+    IndexList lists[kVisibleListCount];
+    lists[0] = IndexList(visible.data(), int32_t(visible.size()), int32_t(visible.size()));
+    RenderNodeSourceNodes sources;
+    sources.nodes[0] = list.data();
+    RenderNodePreparationContext* context = ScheduleRenderNodePreparation(queue, sources, lists, nullptr, 0);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(FinishRenderNodePreparation(context));
+    ASSERT_EQ(queue.GetSize(), int32_t(list.size()));
+    for (int32_t i = 0; i < queue.GetSize(); ++i)
+    {
+        const MeshRenderingData* data = static_cast<const MeshRenderingData*>(queue.GetNode(i).customData);
+        ASSERT_NE(data, nullptr) << i;
+        const bool isShown = queue.GetNode(i).renderer == shown.renderer;
+        EXPECT_EQ(data->sharedMeshData, &(isShown ? shown.mesh : other)->GetSharedMeshData()) << i;
+        EXPECT_EQ(data->additionalSharedMeshData, isShown ? nullptr : &shown.mesh->GetSharedMeshData()) << i;
+    }
+    // The first mesh is the others' additional streams too.
+    EXPECT_EQ(references(), (std::vector<int32_t>{before[0] + ofShown + ofOther, before[1] + ofShown + ofOther, before[2] + ofOther,
+                                                  before[3] + ofOther}));
+    queue.Clear(true);
+    EXPECT_EQ(references(), before);
+    DestroyObjectImmediately(otherObject);
+    DestroyObjectImmediately(other);
     DestroyObjectImmediately(shown.mesh);
 }
 
