@@ -272,53 +272,7 @@ struct ForwardAddLights
     // The viewport the light scissors are placed in; only the projector nodes' draws may change it.
     Rectf viewport = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     bool viewportKnown = false;
-    // The pixel rectangles of the lights scissored on that viewport without single-pass stereo, by
-    // the light, with the eye each was placed for: a light's rectangle stays as it is while the
-    // job runs, and object after object asks for the same few.
-    static constexpr int kKnownScissors = 8;
-    const ActiveLight* scissorLights[kKnownScissors] = {};
-    GfxDisplayRect scissorRects[kKnownScissors] = {};
-    int scissorEyes[kKnownScissors] = {};
-    int knownScissorCount = 0;
-    int nextKnownScissor = 0;
-
-    // The projector nodes drew: the viewport and the rectangles placed on it are known no more.
-    void ForgetViewport()
-    {
-        viewportKnown = false;
-        knownScissorCount = 0;
-        nextKnownScissor = 0;
-    }
 };
-
-// Scissors the device to the light's rectangle, placed on the viewport as SetLightScissorRect
-// places it; a rectangle placed before on the same viewport for the same eye is set as it was.
-void SetAdditiveLightScissor(ForwardAddLights& add, const ActiveLight& light)
-{
-    if (!add.viewportKnown)
-    {
-        add.viewport = ViewportRect(add.device);
-        add.viewportKnown = true;
-    }
-    if (add.device.GetSinglePassStereoMode() != 0)
-    {
-        SetLightScissorRect(light.screenRects, true, add.viewport, add.targetWidth, add.device, add.lightState);
-        return;
-    }
-    const int eye = add.device.GetSinglePassStereo().GetCurrentEye() == 1 ? 1 : 0;
-    for (int i = 0; i < add.knownScissorCount; ++i)
-        if (add.scissorLights[i] == &light && add.scissorEyes[i] == eye)
-        {
-            add.device.SetScissorRect(add.scissorRects[i]);
-            return;
-        }
-    const int slot = add.nextKnownScissor;
-    add.nextKnownScissor = (slot + 1) % ForwardAddLights::kKnownScissors;
-    add.knownScissorCount = std::max(add.knownScissorCount, slot + 1);
-    add.scissorLights[slot] = &light;
-    add.scissorEyes[slot] = eye;
-    add.scissorRects[slot] = SetLightScissorRect(light.screenRects, true, add.viewport, add.targetWidth, add.device, add.lightState);
-}
 
 // One draw of the object alone per additive light, a light that is not directional scissored to
 // its rectangle on the screen. Answers whether the device's scissor is left a light's.
@@ -338,7 +292,12 @@ bool DrawAdditiveLights(ForwardAddLights& add, const ForwardLightsBlock& block, 
         add.pixelLightValues.Refresh(*add.lightState.builtins);
         if (light->type != kDirectionalLightType)
         {
-            SetAdditiveLightScissor(add, *light);
+            if (!add.viewportKnown)
+            {
+                add.viewport = ViewportRect(add.device);
+                add.viewportKnown = true;
+            }
+            SetLightScissorRect(light->screenRects, true, add.viewport, add.targetWidth, add.device, add.lightState);
             lightScissorSet = true;
         }
         else if (lightScissorSet)
@@ -482,7 +441,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
                 heldMainLight = nullptr;
                 // Their draw functions bind and apply what they need on the device.
                 batch.ForgetBoundPass();
-                add.ForgetViewport();
+                add.viewportKnown = false;
             }
             currentQueue = objectQueue;
         }
