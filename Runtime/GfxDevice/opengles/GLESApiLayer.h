@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/GfxDevice/opengles/GLESEntryPoints.h"
+#include "Runtime/GfxDevice/opengles/GLESTranslationTables.h"
 #include "Runtime/Utilities/CoreString.h"
 
 class GLESContextTable;
@@ -287,8 +288,16 @@ public:
     // indexSize 2 or 4; offset in bytes into the bound element array.
     void DrawElements(int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize);
     // The same with the capabilities the caller holds, for the device's draw loop, whose draw
-    // preparation has given GL the scissor test (ApplyScissorTest) already.
-    void DrawElements(const GraphicsCaps& caps, int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize);
+    // preparation has given GL the scissor test (ApplyScissorTest) already. The common draw
+    // (16-bit indices, one copy, no base vertex, no tessellation) is made in line: nearly every
+    // draw of a frame is one.
+    void DrawElements(const GraphicsCaps& caps, int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize)
+    {
+        if (indexSize == 2 && instances <= 1 && baseVertex == 0 && !m_ProgramHasTessellation && uint32_t(topology) < 6) [[likely]]
+            gl.glDrawElements(kGLESPrimitiveTopology[topology], count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset));
+        else
+            DrawElementsGeneral(caps, topology, offset, count, baseVertex, instances, indexSize);
+    }
     void DrawWithTransformFeedback(int topology, GLsizei count);
     void DrawArraysIndirect(int topology, GLuint buffer, uintptr_t offset);
     void DrawElementsIndirect(int topology, GLuint buffer, uintptr_t offset, int indexSize);
@@ -350,6 +359,9 @@ public:
     GLESEntryPoints gl;
 
 private:
+    // DrawElements with the capabilities, for every draw but the common one.
+    void DrawElementsGeneral(const GraphicsCaps& caps, int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances,
+                             int indexSize);
     bool DriverReportsExtension(const char* name) const;
     void LoadAliases(GLESDeviceLevel level, GLESEntryPointResolver resolver);
     void InstallElementArrayWorkaround();

@@ -50,8 +50,8 @@ void GLESApiLayer::DrawElements(int topology, uintptr_t offset, GLsizei count, G
     DrawElements(GraphicsCaps::Instance(), topology, offset, count, baseVertex, instances, indexSize);
 }
 
-void GLESApiLayer::DrawElements(const GraphicsCaps& caps, int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances,
-                                int indexSize)
+void GLESApiLayer::DrawElementsGeneral(const GraphicsCaps& caps, int topology, uintptr_t offset, GLsizei count, GLint baseVertex,
+                                       GLsizei instances, int indexSize)
 {
     if (indexSize == 4 && !caps.has32BitIndices)
     {

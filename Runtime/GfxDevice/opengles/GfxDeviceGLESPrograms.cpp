@@ -7,7 +7,6 @@
 #include "Runtime/GfxDevice/opengles/GLESContextTable.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
-#include "Runtime/GfxDevice/opengles/GLESTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexInputGLES.h"
@@ -303,14 +302,8 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesIns
         if (indices != nullptr)
         {
             m_Api.BindElementArrayBuffer(indices->GetName());
-            // The common draw (16-bit indices, one copy, no base vertex, no tessellation) calls GL
-            // here as the layer's DrawElements would; the layer takes every other.
-            if (indexSize == 2 && instances <= 1 && range.baseVertex == 0 && !m_Api.ProgramHasTessellation() && uint32_t(range.topology) < 6)
-                m_Api.gl.glDrawElements(kGLESPrimitiveTopology[range.topology], GLsizei(range.indexCount), GL_UNSIGNED_SHORT,
-                                        reinterpret_cast<const void*>(uintptr_t(range.firstIndexByte)));
-            else
-                m_Api.DrawElements(caps, range.topology, range.firstIndexByte, GLsizei(range.indexCount), GLint(range.baseVertex), GLsizei(instances),
-                                   indexSize);
+            m_Api.DrawElements(caps, range.topology, range.firstIndexByte, GLsizei(range.indexCount), GLint(range.baseVertex), GLsizei(instances),
+                               indexSize);
         }
         else if (!indexed)
             m_Api.DrawArrays(range.topology, GLint(range.firstVertex), GLsizei(range.vertexCount), GLsizei(instances));
