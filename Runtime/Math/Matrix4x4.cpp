@@ -1,4 +1,5 @@
 #include "Runtime/Math/Matrix4x4.h"
+#include <cstring>
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
 
@@ -255,17 +256,32 @@ bool Matrix4x4f::Invert(const Matrix4x4f& source, Matrix4x4f& destination)
 
 bool Matrix4x4f::InvertAffine(const Matrix4x4f& source, Matrix4x4f& destination)
 {
-    const Matrix4x4f& m = source;
-    // Summing positive and negative products apart keeps cancellation to one final add.
+    // Every element is read into a local first, so that source and destination may be one matrix,
+    // and every result is one too, written out at the end: built in a matrix on the stack and
+    // copied, the results were stored one float at a time and read back as whole columns, which
+    // stalls on every column.
+    const float m00 = source.Get(0, 0), m01 = source.Get(0, 1), m02 = source.Get(0, 2);
+    const float m10 = source.Get(1, 0), m11 = source.Get(1, 1), m12 = source.Get(1, 2);
+    const float m20 = source.Get(2, 0), m21 = source.Get(2, 1), m22 = source.Get(2, 2);
+    const float tx = source.Get(0, 3), ty = source.Get(1, 3), tz = source.Get(2, 3);
+    // Summing positive and negative products apart keeps cancellation to one final add. Each
+    // term goes to its side without a branch (the other side gains a zero): the signs follow the
+    // data, which a branch predicts badly.
     float positive = 0.0f, negative = 0.0f;
-    auto addTerm = [&](float t) { (t >= 0.0f ? positive : negative) += t; };
-    auto subtractTerm = [&](float t) { (t > 0.0f ? negative : positive) -= t; };
-    addTerm(m.Get(0, 0) * m.Get(1, 1) * m.Get(2, 2));
-    addTerm(m.Get(1, 0) * m.Get(2, 1) * m.Get(0, 2));
-    addTerm(m.Get(2, 0) * m.Get(0, 1) * m.Get(1, 2));
-    subtractTerm(m.Get(1, 1) * m.Get(2, 0) * m.Get(0, 2));
-    subtractTerm(m.Get(1, 0) * m.Get(0, 1) * m.Get(2, 2));
-    subtractTerm(m.Get(0, 0) * m.Get(2, 1) * m.Get(1, 2));
+    auto addTerm = [&](float t) {
+        positive += t >= 0.0f ? t : 0.0f;
+        negative += t >= 0.0f ? 0.0f : t;
+    };
+    auto subtractTerm = [&](float t) {
+        negative -= t > 0.0f ? t : 0.0f;
+        positive -= t > 0.0f ? 0.0f : t;
+    };
+    addTerm(m00 * m11 * m22);
+    addTerm(m10 * m21 * m02);
+    addTerm(m20 * m01 * m12);
+    subtractTerm(m11 * m20 * m02);
+    subtractTerm(m10 * m01 * m22);
+    subtractTerm(m00 * m21 * m12);
     const float det = positive + negative;
     if (det * det < 1e-25f)
     {
@@ -274,22 +290,21 @@ bool Matrix4x4f::InvertAffine(const Matrix4x4f& source, Matrix4x4f& destination)
     }
 
     const float f = 1.0f / det;
-    Matrix4x4f inv;
-    inv.Get(0, 0) = (m.Get(1, 1) * m.Get(2, 2) - m.Get(2, 1) * m.Get(1, 2)) * f;
-    inv.Get(0, 1) = -(m.Get(0, 1) * m.Get(2, 2) - m.Get(2, 1) * m.Get(0, 2)) * f;
-    inv.Get(0, 2) = (m.Get(0, 1) * m.Get(1, 2) - m.Get(1, 1) * m.Get(0, 2)) * f;
-    inv.Get(1, 0) = -(m.Get(1, 0) * m.Get(2, 2) - m.Get(2, 0) * m.Get(1, 2)) * f;
-    inv.Get(1, 1) = (m.Get(0, 0) * m.Get(2, 2) - m.Get(2, 0) * m.Get(0, 2)) * f;
-    inv.Get(1, 2) = -(m.Get(0, 0) * m.Get(1, 2) - m.Get(1, 0) * m.Get(0, 2)) * f;
-    inv.Get(2, 0) = (m.Get(1, 0) * m.Get(2, 1) - m.Get(2, 0) * m.Get(1, 1)) * f;
-    inv.Get(2, 1) = -(m.Get(0, 0) * m.Get(2, 1) - m.Get(2, 0) * m.Get(0, 1)) * f;
-    inv.Get(2, 2) = (m.Get(0, 0) * m.Get(1, 1) - m.Get(1, 0) * m.Get(0, 1)) * f;
-    const Vector3f t = m.GetPosition();
-    for (int r = 0; r < 3; ++r)
-        inv.Get(r, 3) = -(t.x * inv.Get(r, 0) + t.y * inv.Get(r, 1) + t.z * inv.Get(r, 2));
-    inv.Get(3, 0) = inv.Get(3, 1) = inv.Get(3, 2) = 0.0f;
-    inv.Get(3, 3) = 1.0f;
-    destination = inv;
+    const float i00 = (m11 * m22 - m21 * m12) * f;
+    const float i01 = -(m01 * m22 - m21 * m02) * f;
+    const float i02 = (m01 * m12 - m11 * m02) * f;
+    const float i10 = -(m10 * m22 - m20 * m12) * f;
+    const float i11 = (m00 * m22 - m20 * m02) * f;
+    const float i12 = -(m00 * m12 - m10 * m02) * f;
+    const float i20 = (m10 * m21 - m20 * m11) * f;
+    const float i21 = -(m00 * m21 - m20 * m01) * f;
+    const float i22 = (m00 * m11 - m10 * m01) * f;
+    const float i03 = -(tx * i00 + ty * i01 + tz * i02);
+    const float i13 = -(tx * i10 + ty * i11 + tz * i12);
+    const float i23 = -(tx * i20 + ty * i21 + tz * i22);
+    // Column-major, as the matrix keeps them.
+    const float columns[16] = {i00, i10, i20, 0.0f, i01, i11, i21, 0.0f, i02, i12, i22, 0.0f, i03, i13, i23, 1.0f};
+    memcpy(destination.GetPtr(), columns, sizeof(columns));
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/WorldInverseCache.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 #include "Runtime/GfxDevice/opengles/GLESRenderStateRecords.h"
@@ -482,8 +481,12 @@ private:
         uint32_t strides[4] = {};
     };
     DrawVertexInput m_DrawVertexInput;
-    // The inverses of the world matrices drawn lately: each pass of an object draws at its one.
-    WorldInverseCache m_WorldInverses;
+    // The inverse of the world matrix drawn last, and that matrix: an object's consecutive passes
+    // draw at its one. Another matrix is inverted anew: a table of the frame's inverses, read once
+    // a draw, costs more in cache misses than the inversion.
+    Matrix4x4f m_InverseWorldKey;
+    Matrix4x4f m_InverseWorld;
+    bool m_InverseWorldValid = false;
     // The view and projection built-ins (projection, view, inverse view, view-projection) as a
     // program variant that holds generation m_ViewGeneration was sent them: the generation moves on
     // whenever they differ from this copy, and a variant is sent them only when it holds another.

@@ -416,9 +416,18 @@ inline void GfxDeviceGLES::SendBuiltinMatrix(const GlslProgramVariant& variant, 
     {
         const Matrix4x4f& world = GetWorldMatrix();
         SendBuiltinMatrix(variant, 0, world);
-        // Worked out once per world matrix of the frame's objects, only for a program that reads it.
+        // Worked out only for a program that reads it, and again only for another world matrix.
         if (variant.builtinLocations[1] >= 0)
-            SendBuiltinMatrix(variant, 1, m_WorldInverses.Get(world));
+        {
+            if (!m_InverseWorldValid || memcmp(m_InverseWorldKey.GetPtr(), world.GetPtr(), sizeof(Matrix4x4f)) != 0)
+            {
+                m_InverseWorldKey = world;
+                if (!Matrix4x4f::InvertAffine(world, m_InverseWorld))
+                    m_InverseWorld.SetIdentity();
+                m_InverseWorldValid = true;
+            }
+            SendBuiltinMatrix(variant, 1, m_InverseWorld);
+        }
     }
     AdvanceViewGeneration();
     if (variant.viewGeneration != m_ViewGeneration)
