@@ -1,4 +1,5 @@
 #include "Runtime/Math/Matrix4x4.h"
+#include <cstdint>
 #include <cstring>
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Quaternion.h"
@@ -265,16 +266,30 @@ bool Matrix4x4f::InvertAffine(const Matrix4x4f& source, Matrix4x4f& destination)
     const float m20 = source.Get(2, 0), m21 = source.Get(2, 1), m22 = source.Get(2, 2);
     const float tx = source.Get(0, 3), ty = source.Get(1, 3), tz = source.Get(2, 3);
     // Summing positive and negative products apart keeps cancellation to one final add. Each
-    // term goes to its side without a branch (the other side gains a zero): the signs follow the
-    // data, which a branch predicts badly.
+    // term goes to its side by its sign bit, the other side gaining a zero: the signs follow the
+    // data, which a branch predicts badly, and the compiler turns a choice of floats into
+    // branches. A zero of either sign may go to either side: neither sum can become -0, so adding
+    // or taking away a zero leaves both as they were.
     float positive = 0.0f, negative = 0.0f;
+    auto splitBySign = [](float t, float& signClear, float& signSet) {
+        uint32_t bits;
+        memcpy(&bits, &t, sizeof(bits));
+        const uint32_t setMask = 0u - (bits >> 31);
+        const uint32_t clearBits = bits & ~setMask, setBits = bits & setMask;
+        memcpy(&signClear, &clearBits, sizeof(signClear));
+        memcpy(&signSet, &setBits, sizeof(signSet));
+    };
     auto addTerm = [&](float t) {
-        positive += t >= 0.0f ? t : 0.0f;
-        negative += t >= 0.0f ? 0.0f : t;
+        float up, down;
+        splitBySign(t, up, down);
+        positive += up;
+        negative += down;
     };
     auto subtractTerm = [&](float t) {
-        negative -= t > 0.0f ? t : 0.0f;
-        positive -= t > 0.0f ? 0.0f : t;
+        float up, down;
+        splitBySign(t, up, down);
+        negative -= up;
+        positive -= down;
     };
     addTerm(m00 * m11 * m22);
     addTerm(m10 * m21 * m02);
@@ -302,9 +317,14 @@ bool Matrix4x4f::InvertAffine(const Matrix4x4f& source, Matrix4x4f& destination)
     const float i03 = -(tx * i00 + ty * i01 + tz * i02);
     const float i13 = -(tx * i10 + ty * i11 + tz * i12);
     const float i23 = -(tx * i20 + ty * i21 + tz * i22);
-    // Column-major, as the matrix keeps them.
-    const float columns[16] = {i00, i10, i20, 0.0f, i01, i11, i21, 0.0f, i02, i12, i22, 0.0f, i03, i13, i23, 1.0f};
-    memcpy(destination.GetPtr(), columns, sizeof(columns));
+    // Column-major, as the matrix keeps them, each column put together in a register and stored
+    // whole: gathered in an array, the columns went to the stack in pieces and were read back
+    // whole, which stalls, and the caller sends the matrix on at once.
+    typedef float Column __attribute__((vector_size(16)));
+    const Column columns[4] = {{i00, i10, i20, 0.0f}, {i01, i11, i21, 0.0f}, {i02, i12, i22, 0.0f}, {i03, i13, i23, 1.0f}};
+    float* out = destination.GetPtr();
+    for (int c = 0; c < 4; ++c)
+        memcpy(out + 4 * c, &columns[c], sizeof(Column));
     return true;
 }
 

@@ -32,6 +32,10 @@ int FindVector(const char* name)
 
 void SetRenderType(ShaderKeywordSet& keywords, int variant)
 {
+    // Mostly the set is so already and is left unwritten: the callers copy it whole at once,
+    // and a copy that reads a word just written waits for the store to land.
+    if (keywords.IsEnabled(kInstancingKeyword) == (variant == 1) && keywords.IsEnabled(kProceduralInstancingKeyword) == (variant == 2))
+        return;
     // SetRenderTypeBits on the first word: at most one of the two forms on.
     keywords.Disable(kInstancingKeyword);
     keywords.Disable(kProceduralInstancingKeyword);

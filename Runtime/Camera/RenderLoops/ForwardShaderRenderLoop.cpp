@@ -86,8 +86,10 @@ struct ForwardDrawState
     const Shader* shader = nullptr;
     // The material's values go with its pass: another material binds the pass again.
     const SharedMaterialData* material = nullptr;
-    uint32_t subShaderAndFlags = 0;
-    uint32_t lightmapWord = 0;
+    // The subshader index and object flags (bit 15 mirrored, bit 16 fading) in the low half, the
+    // lightmap word in the high half: one word, written and compared whole (two halves written
+    // apart and compared as one word wait for both stores to land).
+    uint64_t objectWords = 0;
     const ForwardLightsBlock* lights = nullptr;
     bool valid = false;
 };
@@ -112,8 +114,8 @@ bool SameLightBlocks(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
 
 bool SameDrawState(const ForwardDrawState& a, const ForwardDrawState& b)
 {
-    return a.valid && b.valid && a.pass == b.pass && a.shader == b.shader && a.material == b.material && a.subShaderAndFlags == b.subShaderAndFlags &&
-           a.lightmapWord == b.lightmapWord && SameLightBlocks(a.lights, b.lights);
+    return a.valid && b.valid && a.pass == b.pass && a.shader == b.shader && a.material == b.material && a.objectWords == b.objectWords &&
+           SameLightBlocks(a.lights, b.lights);
 }
 
 // The scissor a draw job found, put back after each light that drew under a rectangle of its own.
@@ -456,9 +458,9 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         state.pass = draw.pass;
         state.shader = object.shader;
         state.material = material;
-        state.subShaderAndFlags = uint32_t(uint16_t(object.subShader)) | ((node.transformType & 4u) != 0 ? 1u << 15 : 0u) |
-                                  (node.lodFade > 0.0f ? 1u << 16 : 0u);
-        state.lightmapWord = render_loop_sort_detail::LightmapWord(node);
+        const uint32_t subShaderAndFlags = uint32_t(uint16_t(object.subShader)) | ((node.transformType & 4u) != 0 ? 1u << 15 : 0u) |
+                                           (node.lodFade > 0.0f ? 1u << 16 : 0u);
+        state.objectWords = uint64_t(render_loop_sort_detail::LightmapWord(node)) << 32 | subShaderAndFlags;
         state.lights = block;
         state.valid = true;
         const bool applyAgain = passType == kForwardPassForwardAdd || previousWasAdd || !SameDrawState(state, previous) ||
@@ -503,7 +505,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         {
             // What follows changes built-ins the pending draws were added under.
             batch.Flush();
-            batch.SetWorldTransformParamsSign((state.subShaderAndFlags & (1u << 15)) != 0 ? -1.0f : 1.0f);
+            batch.SetWorldTransformParamsSign((subShaderAndFlags & (1u << 15)) != 0 ? -1.0f : 1.0f);
             if (passType == kForwardPassForwardBase && block != nullptr)
             {
                 SetupBaseVertexLights(*block, lightState);

@@ -118,6 +118,43 @@ TEST(Matrix4x4, InvertAffineThreshold)
     ExpectMatrixNear(product, Matrix4x4f::identity, 1e-4f);
 }
 
+// Mirrored and rotated frames give determinant terms of both signs; in place or not, the inverse
+// undoes the matrix, agrees with the general inversion, and keeps the affine bottom row exact.
+TEST(Matrix4x4, InvertAffineFramesOfEverySign)
+{
+    struct Case
+    {
+        Vector3f position, euler, scale;
+    };
+    const Case cases[] = {
+        {Vector3f(1, -2, 3), Vector3f(0.3f, -1.1f, 2.0f), Vector3f(1, 1, 1)},
+        {Vector3f(-40, 7, 0.5f), Vector3f(2.9f, 0.7f, -0.4f), Vector3f(-1, 2, 0.5f)},
+        {Vector3f(0, 0, 0), Vector3f(-0.8f, 3.0f, 1.3f), Vector3f(3, -0.25f, -2)},
+        {Vector3f(5, 5, -5), Vector3f(0, 0, 0), Vector3f(2, 3, -4)},
+    };
+    for (const Case& c : cases)
+    {
+        Matrix4x4f m;
+        m.SetTRS(c.position, EulerToQuaternion(c.euler), c.scale);
+        Matrix4x4f out, general;
+        ASSERT_TRUE(Matrix4x4f::InvertAffine(m, out));
+        ASSERT_TRUE(Matrix4x4f::Invert(m, general));
+        ExpectMatrixNear(out, general, 1e-4f);
+        EXPECT_EQ(out.Get(3, 0), 0.0f);
+        EXPECT_EQ(out.Get(3, 1), 0.0f);
+        EXPECT_EQ(out.Get(3, 2), 0.0f);
+        EXPECT_EQ(out.Get(3, 3), 1.0f);
+        Matrix4x4f product = m;
+        product.MultiplyAssign(out);
+        ExpectMatrixNear(product, Matrix4x4f::identity, 1e-4f);
+
+        Matrix4x4f inPlace = m;
+        ASSERT_TRUE(Matrix4x4f::InvertAffine(inPlace, inPlace));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(inPlace[i], out[i]) << "element " << i;
+    }
+}
+
 TEST(Matrix4x4, TRInverseUndoesTR)
 {
     const Quaternionf q = Normalize(Quaternionf(0.2f, -0.4f, 0.1f, 0.8f));
