@@ -605,11 +605,6 @@ void GfxDevice::EndDynamicBatch(int transformType)
     m_Batch = DynamicBatchState();
 }
 
-void GfxDevice::AddBatchStatistic()
-{
-    ++m_Stats.batches;
-}
-
 void GfxDevice::ReleaseThreadShared(GfxThreadSharedObject* object)
 {
     if (object == nullptr)

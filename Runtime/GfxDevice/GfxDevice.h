@@ -206,7 +206,9 @@ public:
                                          const uint16_t* indices, uint32_t indexCount, uint64_t packedLayout, uint32_t flagsWord,
                                          uint32_t extraWord);
     virtual void EndDynamicBatch(int transformType);
-    virtual void AddBatchStatistic();
+    // One batch more in the frame's statistics, alike on every device: in line, as binds and the
+    // draws that repeat a bind count one each.
+    void AddBatchStatistic() { ++m_Stats.batches; }
     virtual void ReleaseSharedMeshData(GfxThreadSharedObject* data) { ReleaseThreadShared(data); }
     virtual void ReleaseSharedTextureData(GfxThreadSharedObject* data) { ReleaseThreadShared(data); }
     virtual void ReleaseSharedObject(GfxThreadSharedObject* object) { ReleaseThreadShared(object); }

@@ -166,10 +166,6 @@ struct StreamPlan
     std::vector<BindingOp> textures;
     std::vector<BindingOp> targets;
     size_t bound = 0;
-    // FillValues' plan: its main-list entries read in place, valid when mainOnly (nothing else
-    // is filled).
-    std::vector<SheetFillValue> mainFill;
-    bool mainOnly = false;
 };
 
 // The plan's bytes up to the end of its targets' terminator: the value entries, the texture count
@@ -185,11 +181,15 @@ size_t PlanBytes(const StreamPlan& plan)
 
 // Every parameter's index in the sheet (-1 when the sheet lacks it), in stream order: the main
 // values, each constant buffer's members, textures, random-write targets; and FillValues' plan
-// for the sheet.
-struct ShaderSheetIndices
+// for the sheet. A table entry starts a cache line: a lookup reads the key and, for a per-draw
+// sheet, the main-list plan beside it, one line of an entry that spans many.
+struct alignas(64) ShaderSheetIndices
 {
     uint64_t layoutID = 0;
     uint64_t stamp = 0;
+    // FillValues' main-list entries read in place, valid when mainOnly (nothing else is filled).
+    std::vector<SheetFillValue> mainFill;
+    bool mainOnly = false;
     std::vector<int32_t> indices;
     StreamPlan fills;
     // WriteShaderState's plan with this sheet as the material, for the global sheet layout
@@ -279,8 +279,8 @@ void FindSheetIndices(const GpuProgramParameters& params, const ShaderPropertySh
     FindBindings(params.GetUAVParams().size(), at, &sheet, out.indices.data(), nullptr, nullptr, false, out.fills.targets);
     out.fills.bound = PlanBytes(out.fills) + 4;  // the sampler count, always 0
     // The entries before the main list's terminator; a value after it is a constant buffer's.
-    out.fills.mainFill.clear();
-    out.fills.mainOnly = out.fills.textures.empty() && out.fills.targets.empty();
+    out.mainFill.clear();
+    out.mainOnly = out.fills.textures.empty() && out.fills.targets.empty();
     bool inMain = true;
     for (const ValueOp& op : out.fills.values)
     {
@@ -288,9 +288,9 @@ void FindSheetIndices(const GpuProgramParameters& params, const ShaderPropertySh
         if (terminator)
             inMain = false;
         else if (inMain)
-            out.fills.mainFill.push_back(SheetFillValue{op.header, op.from});
+            out.mainFill.push_back(SheetFillValue{op.header, op.from});
         else
-            out.fills.mainOnly = false;
+            out.mainOnly = false;
     }
 }
 
@@ -724,10 +724,9 @@ namespace
 {
 inline bool MainFillOf(const ShaderSheetIndices& indices, const SheetFillValue*& values, size_t& count)
 {
-    const StreamPlan& plan = indices.fills;
-    values = plan.mainFill.data();
-    count = plan.mainFill.size();
-    return plan.mainOnly;
+    values = indices.mainFill.data();
+    count = indices.mainFill.size();
+    return indices.mainOnly;
 }
 
 // FindMainFill's miss, reached by a tail call, so that the hit (every per-draw sheet after the

@@ -304,27 +304,35 @@ bool Matrix4x4f::InvertAffine(const Matrix4x4f& source, Matrix4x4f& destination)
         return false;
     }
 
+    // The adjugate a column at a time, four lanes wide, each element the same products, difference
+    // and sign as written out one by one: column j of the inverse takes from rows r and s of the
+    // matrix the pairs (1,0,0) and (2,2,1) of their elements.
+    typedef float Float4 __attribute__((vector_size(16)));
+    typedef uint32_t Bits4 __attribute__((vector_size(16)));
+    const Float4 r0 = {m00, m01, m02, 0.0f}, r1 = {m10, m11, m12, 0.0f}, r2 = {m20, m21, m22, 0.0f};
+    auto firsts = [](Float4 r) { return __builtin_shufflevector(r, r, 1, 0, 0, 3); };
+    auto seconds = [](Float4 r) { return __builtin_shufflevector(r, r, 2, 2, 1, 3); };
+    constexpr uint32_t kSign = 0x80000000u;
+    const Bits4 evenSigns = {0, kSign, 0, 0}, oddSigns = {kSign, 0, kSign, 0};
+    const Bits4 firstThree = {~0u, ~0u, ~0u, 0}, oneLast = {0, 0, 0, 0x3F800000u};
     const float f = 1.0f / det;
-    const float i00 = (m11 * m22 - m21 * m12) * f;
-    const float i01 = -(m01 * m22 - m21 * m02) * f;
-    const float i02 = (m01 * m12 - m11 * m02) * f;
-    const float i10 = -(m10 * m22 - m20 * m12) * f;
-    const float i11 = (m00 * m22 - m20 * m02) * f;
-    const float i12 = -(m00 * m12 - m10 * m02) * f;
-    const float i20 = (m10 * m21 - m20 * m11) * f;
-    const float i21 = -(m00 * m21 - m20 * m01) * f;
-    const float i22 = (m00 * m11 - m10 * m01) * f;
-    const float i03 = -(tx * i00 + ty * i01 + tz * i02);
-    const float i13 = -(tx * i10 + ty * i11 + tz * i12);
-    const float i23 = -(tx * i20 + ty * i21 + tz * i22);
-    // Column-major, as the matrix keeps them, each column put together in a register and stored
-    // whole: gathered in an array, the columns went to the stack in pieces and were read back
-    // whole, which stalls, and the caller sends the matrix on at once.
-    typedef float Column __attribute__((vector_size(16)));
-    const Column columns[4] = {{i00, i10, i20, 0.0f}, {i01, i11, i21, 0.0f}, {i02, i12, i22, 0.0f}, {i03, i13, i23, 1.0f}};
+    // The last lanes are zeros of either sign until the masks make them 0 and 1.
+    auto column = [&](Float4 p, Float4 q, Bits4 signs) {
+        const Float4 scaled = (Float4)((Bits4)(p - q) ^ signs) * f;
+        return (Float4)((Bits4)scaled & firstThree);
+    };
+    const Float4 c0 = column(firsts(r1) * seconds(r2), firsts(r2) * seconds(r1), evenSigns);
+    const Float4 c1 = column(firsts(r0) * seconds(r2), firsts(r2) * seconds(r0), oddSigns);
+    const Float4 c2 = column(firsts(r0) * seconds(r1), firsts(r1) * seconds(r0), evenSigns);
+    const Float4 moved = c0 * tx + c1 * ty + c2 * tz;
+    const Float4 c3 = (Float4)((((Bits4)moved ^ kSign) & firstThree) | oneLast);
+    // Each column stored whole from its register: the caller sends the matrix on at once, and a
+    // column put together in pieces on the stack is read back whole only after a stall.
     float* out = destination.GetPtr();
-    for (int c = 0; c < 4; ++c)
-        memcpy(out + 4 * c, &columns[c], sizeof(Column));
+    memcpy(out, &c0, sizeof(c0));
+    memcpy(out + 4, &c1, sizeof(c1));
+    memcpy(out + 8, &c2, sizeof(c2));
+    memcpy(out + 12, &c3, sizeof(c3));
     return true;
 }
 
