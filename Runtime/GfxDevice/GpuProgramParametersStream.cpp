@@ -181,12 +181,9 @@ size_t PlanBytes(const StreamPlan& plan)
 
 // Every parameter's index in the sheet (-1 when the sheet lacks it), in stream order: the main
 // values, each constant buffer's members, textures, random-write targets; and FillValues' plan
-// for the sheet. A table entry starts a cache line: a lookup reads the key and, for a per-draw
-// sheet, the main-list plan beside it, one line of an entry that spans many.
-struct alignas(64) ShaderSheetIndices
+// for the sheet. The table keeps the keys apart (SheetIndexKeys).
+struct ShaderSheetIndices
 {
-    uint64_t layoutID = 0;
-    uint64_t stamp = 0;
     // FillValues' main-list entries read in place, valid when mainOnly (nothing else is filled).
     std::vector<SheetFillValue> mainFill;
     bool mainOnly = false;
@@ -298,9 +295,26 @@ void FindSheetIndices(const GpuProgramParameters& params, const ShaderPropertySh
 // index lists by (parameter layout, sheet layout).
 constexpr size_t kSheetIndexEntries = 64;
 thread_local ShaderSheetIndices t_SheetIndices[kSheetIndexEntries];
-// The table from this thread's first miss on (null before, when it holds nothing): a plain
-// pointer, read without the constructed table's first-use check, so that a hit calls nothing and
-// saves no registers.
+// The table's keys, the two ways of a set in one cache line with the per-draw fill plan of each
+// (a copy of its entry's mainFill and mainOnly): a lookup reads one line of a 2 KB array, where the
+// entries (some 850 bytes each) fill more than the first-level cache. Plain data, zero (no key)
+// until this thread's first miss.
+struct SheetIndexKey
+{
+    uint64_t layoutID;
+    uint64_t stamp;
+    const SheetFillValue* mainFill;
+    uint32_t mainFillCount;
+    uint8_t mainOnly;
+};
+struct alignas(64) SheetIndexKeys
+{
+    SheetIndexKey ways[2];
+};
+static_assert(sizeof(SheetIndexKeys) == 64, "the two ways of a set share a cache line");
+thread_local SheetIndexKeys t_SheetKeys[kSheetIndexEntries / 2];
+// The entries from this thread's first miss on (null before): a plain pointer, read without the
+// constructed table's first-use check, so that a hit calls nothing and saves no registers.
 thread_local ShaderSheetIndices* t_SheetTable = nullptr;
 // Lists of parameter sets changed since their layout: found afresh on every write.
 thread_local ShaderSheetIndices t_UncachedIndices[2];
@@ -310,6 +324,8 @@ thread_local StreamPlan t_UncachedWrites;
 // at exit, after the memory manager is gone.
 void ReleaseMainThreadStreamTables(void*)
 {
+    for (SheetIndexKeys& keys : t_SheetKeys)
+        keys = SheetIndexKeys{};
     for (ShaderSheetIndices& entry : t_SheetIndices)
         entry = ShaderSheetIndices();
     for (ShaderSheetIndices& entry : t_UncachedIndices)
@@ -642,10 +658,21 @@ uint32_t BufferAt(const uint8_t* values, uint32_t from)
 
 namespace
 {
-ShaderSheetIndices* IndexWays(ShaderSheetIndices* table, uint64_t layoutID, uint64_t stamp)
+// The set of a key: its two ways are entries 2 * set and 2 * set + 1.
+size_t IndexSet(uint64_t layoutID, uint64_t stamp)
 {
     const uint64_t hash = (layoutID * 0x9E3779B97F4A7C15ull) ^ (stamp * 0xC2B2AE3D27D4EB4Full);
-    return &table[size_t(hash >> 58) & ~size_t(1)];
+    return size_t(hash >> 59);
+}
+
+// The way of the set that holds the key, -1 for none.
+inline int FindWay(const SheetIndexKeys& keys, uint64_t layoutID, uint64_t stamp)
+{
+    if (keys.ways[0].layoutID == layoutID && keys.ways[0].stamp == stamp)
+        return 0;
+    if (keys.ways[1].layoutID == layoutID && keys.ways[1].stamp == stamp)
+        return 1;
+    return -1;
 }
 
 // The lookup's miss, kept out of line so the hit needs no frame of its own: finds the indices
@@ -661,15 +688,17 @@ __attribute__((noinline)) ShaderSheetIndices& MakeSheetIndices(const GpuProgramP
     }
     t_SheetTable = t_SheetIndices;
     const uint64_t stamp = sheet.GetLayoutStamp();
-    ShaderSheetIndices* const ways[2] = {IndexWays(t_SheetTable, layoutID, stamp), IndexWays(t_SheetTable, layoutID, stamp) + 1};
+    const size_t set = IndexSet(layoutID, stamp);
+    SheetIndexKeys& keys = t_SheetKeys[set];
+    ShaderSheetIndices* const ways[2] = {&t_SheetTable[2 * set], &t_SheetTable[2 * set + 1]};
     // Replace the way the caller does not still hold, else the older-looking second way.
-    ShaderSheetIndices* entry = ways[1] == keep ? ways[0] : ways[1];
-    if (entry == ways[1] && ways[0]->layoutID == 0)
-        entry = ways[0];
-    entry->layoutID = layoutID;
-    entry->stamp = stamp;
-    FindSheetIndices(params, sheet, *entry);
-    return *entry;
+    int way = ways[1] == keep ? 0 : 1;
+    if (way == 1 && keys.ways[0].layoutID == 0)
+        way = 0;
+    ShaderSheetIndices& entry = *ways[way];
+    FindSheetIndices(params, sheet, entry);
+    keys.ways[way] = SheetIndexKey{layoutID, stamp, entry.mainFill.data(), uint32_t(entry.mainFill.size()), uint8_t(entry.mainOnly ? 1 : 0)};
+    return entry;
 }
 }
 
@@ -680,11 +709,10 @@ inline ShaderSheetIndices& GpuProgramParameters::SheetIndices(const ShaderProper
     if (m_LayoutID != 0 && table != nullptr) [[likely]]
     {
         const uint64_t stamp = sheet.GetLayoutStamp();
-        ShaderSheetIndices* ways = IndexWays(table, m_LayoutID, stamp);
-        if (ways[0].layoutID == m_LayoutID && ways[0].stamp == stamp)
-            return ways[0];
-        if (ways[1].layoutID == m_LayoutID && ways[1].stamp == stamp)
-            return ways[1];
+        const size_t set = IndexSet(m_LayoutID, stamp);
+        const int way = FindWay(t_SheetKeys[set], m_LayoutID, stamp);
+        if (way >= 0)
+            return table[2 * set + size_t(way)];
     }
     return MakeSheetIndices(*this, m_LayoutID, sheet, keep);
 }
@@ -741,15 +769,18 @@ __attribute__((noinline)) bool FindMainFillMissed(const GpuProgramParameters& pa
 bool GpuProgramParameters::FindMainFill(const ShaderPropertySheet& sheet, const SheetFillValue*& values, size_t& count) const
 {
     // SheetIndices(sheet, nullptr), its hit inline here.
-    ShaderSheetIndices* const table = t_SheetTable;
-    if (m_LayoutID != 0 && table != nullptr) [[likely]]
+    if (m_LayoutID != 0) [[likely]]
     {
         const uint64_t stamp = sheet.GetLayoutStamp();
-        const ShaderSheetIndices* ways = IndexWays(table, m_LayoutID, stamp);
-        if (ways[0].layoutID == m_LayoutID && ways[0].stamp == stamp)
-            return MainFillOf(ways[0], values, count);
-        if (ways[1].layoutID == m_LayoutID && ways[1].stamp == stamp)
-            return MainFillOf(ways[1], values, count);
+        const SheetIndexKeys& keys = t_SheetKeys[IndexSet(m_LayoutID, stamp)];
+        const int way = FindWay(keys, m_LayoutID, stamp);
+        if (way >= 0)
+        {
+            const SheetIndexKey& key = keys.ways[way];
+            values = key.mainFill;
+            count = key.mainFillCount;
+            return key.mainOnly != 0;
+        }
     }
     return FindMainFillMissed(*this, m_LayoutID, sheet, values, count);
 }

@@ -37,8 +37,7 @@ GLESContextState& GLESContextTable::SwitchToContext(GLESApiLayer& api, uint64_t 
         api.SetContextHandle(GetCurrentGLESContextHandle());
         if (!m_States.empty())
         {
-            m_CurrentKey = m_FirstKey;
-            m_Current = m_First;
+            MakeCurrent(m_FirstKey, m_First);
             api.ResetState(*this);
             return *m_Current;
         }
@@ -65,8 +64,7 @@ GLESContextState& GLESContextTable::SwitchToContext(GLESApiLayer& api, uint64_t 
                 m_First = state;
             }
         }
-        m_CurrentKey = handle;
-        m_Current = state;
+        MakeCurrent(handle, state);
     }
     api.ResetState(*this);
     return *m_Current;
@@ -99,6 +97,12 @@ void GLESContextTable::ForgetAll(GLESApiLayer& api)
         api.BindVertexArray(entry.second->defaultVertexArray);
         entry.second->framebuffers->DropCache();
     }
-    m_CurrentKey = kGLESInvalidContextHandle;
-    m_Current = nullptr;
+    MakeCurrent(kGLESInvalidContextHandle, nullptr);
+}
+
+void GLESContextTable::MakeCurrent(uint64_t handle, GLESContextState* state)
+{
+    m_CurrentKey = handle;
+    m_Current = state;
+    m_CurrentFramebuffers = state != nullptr ? state->framebuffers : nullptr;
 }

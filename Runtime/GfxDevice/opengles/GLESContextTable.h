@@ -47,15 +47,20 @@ public:
     }
 
     GLESContextState* GetCurrent() const { return m_Current; }
+    // The current record's framebuffers (null with none current), read beside the table: every
+    // draw looks at them.
+    GLESFramebufferManager* GetCurrentFramebuffers() const { return m_CurrentFramebuffers; }
     GLESContextState* GetMaster() const { return m_First; }
     size_t GetContextCount() const { return m_States.size(); }
 
 private:
     GLESContextState* CreateState(GLESApiLayer& api, uint64_t handle);
+    void MakeCurrent(uint64_t handle, GLESContextState* state);
 
     std::map<uint64_t, GLESContextState*> m_States;
     uint64_t m_CurrentKey;
     GLESContextState* m_Current;
+    GLESFramebufferManager* m_CurrentFramebuffers = nullptr;
     uint64_t m_FirstKey;
     GLESContextState* m_First;
 };

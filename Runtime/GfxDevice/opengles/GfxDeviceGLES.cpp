@@ -251,7 +251,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
 
 GLESFramebufferManager& GfxDeviceGLES::GetFramebuffers() const
 {
-    return *m_ContextTable->GetCurrent()->framebuffers;
+    return *m_ContextTable->GetCurrentFramebuffers();
 }
 
 void GfxDeviceGLES::ResyncStateFromContext()

@@ -351,7 +351,7 @@ void GfxDeviceGLES::BeforeDrawCall()
 [[gnu::always_inline]] inline void GfxDeviceGLES::BeforeDrawCall(const GraphicsCaps& caps)
 {
     // The current context's framebuffers read in line (GetFramebuffers is a call).
-    m_ContextTable->GetCurrent()->framebuffers->ApplyPending(false);
+    m_ContextTable->GetCurrentFramebuffers()->ApplyPending(false);
     m_Api.ApplyScissorTest();
     if (m_ActiveProgram != nullptr && m_ActiveParameters != nullptr)
     {
