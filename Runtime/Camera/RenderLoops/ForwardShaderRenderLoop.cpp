@@ -141,9 +141,9 @@ Rectf ViewportRect(const GfxDevice& device)
 // The draws visit the objects and their nodes in sort order, not in memory order, so nearly every
 // draw would wait for memory on its object, its node and the node's material list. They are
 // fetched in a pipeline one draw a stage: the object three draws ahead (whose node index the node
-// fetch needs), the node's lines two ahead, the material list the node points at one ahead. A
-// draw's own work is long enough for each fetch to land, and short enough that the lines are
-// still cached when their draw comes.
+// fetch needs) with its light block pointer, the node's lines two ahead, the material list the
+// node points at and the light block one ahead. A draw's own work is long enough for each fetch
+// to land, and short enough that the lines are still cached when their draw comes.
 constexpr uint32_t kPrefetchObjectsAhead = 3;
 constexpr uint32_t kPrefetchNodesAhead = 2;
 constexpr uint32_t kPrefetchMaterialsAhead = 1;
@@ -392,7 +392,11 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         // In the loop itself: the compiler drops a helper holding only prefetches as a call
         // without effect.
         if (d + kPrefetchObjectsAhead < endDraw)
-            __builtin_prefetch(&objects[draws[d + kPrefetchObjectsAhead].position]);
+        {
+            const uint32_t position = draws[d + kPrefetchObjectsAhead].position;
+            __builtin_prefetch(&objects[position]);
+            __builtin_prefetch(&lightBlocks[position]);
+        }
         if ((d & 3u) == 0)
             __builtin_prefetch(
                 reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(loop.draws.data()) + (d + kPrefetchDrawsAhead) * sizeof(ForwardDrawEntry)));
