@@ -94,6 +94,8 @@ struct PointLightPack
     int32_t baked[4];
     int32_t index[4];
 };
+// The entries past the kept ones a pack may write (its lanes are written whether taken or not).
+constexpr size_t kPackSpillRoom = 4;
 
 // A run of the listed lights the node loop takes in one way: one by one (directional and spot
 // lights, whose tests differ light by light), or four at a time (a range of point lights, whose
@@ -458,7 +460,7 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const Li
     const NodeLightFilter filter = {LaneMask{int32_t(layerBit), int32_t(layerBit), int32_t(layerBit), int32_t(layerBit)},
                                     LaneMask{dropsBakedLanes, dropsBakedLanes, dropsBakedLanes, dropsBakedLanes}};
     // Room for every light and a pack's unkept lanes; the list is cut to the lights taken.
-    ForwardLightInput* const first = entries.grow_uninitialized(size_t(listedCount) + 4);
+    ForwardLightInput* const first = entries.grow_uninitialized(size_t(listedCount) + kPackSpillRoom);
     ForwardLightInput* out = first;
     uint8_t outside = 0;
     // The node's box under its matrix, made ready at the first point light whose sphere reaches
@@ -503,7 +505,9 @@ void LightListBlockJob(void* userData, unsigned blockIndex)
     ListJobHeader& header = *static_cast<ListJobHeader*>(userData);
     ListBlock& block = header.blocks[blockIndex];
     dynamic_array<ForwardLightInput> entries(kMemTempJobAlloc);
-    entries.reserve(size_t(block.nodeCount) * 5);
+    // Five lights a node, and the room the last node's point lights are written into beyond
+    // what it keeps.
+    entries.reserve(size_t(block.nodeCount) * 5 + kPackSpillRoom);
     for (int32_t i = 0; i < block.nodeCount; ++i)
         BuildNodeLightList(header, block.firstNode + i, block, entries);
     block.lightEntries.swap(entries);
