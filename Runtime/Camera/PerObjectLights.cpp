@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/Tessik/SubShader.h"
 #include "Runtime/Utilities/IntroSort.h"
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -79,6 +80,38 @@ enum ListedLightReach : uint8_t
     kReachPointSphere
 };
 
+typedef TransformedBoxSphereTest::Lanes Lanes;
+typedef TransformedBoxSphereTest::LaneMask LaneMask;
+
+// Four point lights of one range lane by lane, as the node loop tests and scores them at once. A
+// lane past the range's last light has culling mask 0: no node takes it.
+struct PointLightPack
+{
+    float sphereX[4], sphereY[4], sphereZ[4], sphereRadius[4];
+    float positionX[4], positionY[4], positionZ[4], rangeSqr[4], brightness[4], bias[4];
+    int32_t cullingMask[4];
+    // All ones for a baked light (lightmapped nodes drop it).
+    int32_t baked[4];
+    int32_t index[4];
+};
+// The entries past the kept ones a pack may write (its lanes are written whether taken or not).
+constexpr size_t kPackSpillRoom = 4;
+
+// A run of the listed lights the node loop takes in one way: one by one (directional and spot
+// lights, whose tests differ light by light), or four at a time (a range of point lights, whose
+// packs are header.pointPacks[firstPack, firstPack + packCount)).
+struct ListedRun
+{
+    int32_t begin = 0;
+    int32_t end = 0;
+    int32_t firstPack = 0;
+    int32_t packCount = 0;
+    uint8_t points = 0;
+    // 1 for a run of the outside-the-view ranges.
+    uint8_t outside = 0;
+};
+constexpr int kMaxListedRuns = 5;
+
 // Everything one builder's jobs read and write; freed by its combine job.
 struct ListJobHeader
 {
@@ -88,6 +121,9 @@ struct ListJobHeader
     const RenderNode* nodes = nullptr;
     const ActiveLights* lights = nullptr;
     dynamic_array<ListedLight> listed{kMemTempJobAlloc};
+    ListedRun runs[kMaxListedRuns];
+    int32_t runCount = 0;
+    dynamic_array<PointLightPack> pointPacks{kMemTempJobAlloc};
     // Per spot light its projection × scale(1, 1, -1), which the cone test puts before the light's
     // world-to-local and the node's matrix.
     dynamic_array<Matrix4x4f> spotProjections{kMemTempJobAlloc};
@@ -208,6 +244,60 @@ void MakeSpotProjection(const ActiveLight& light, Matrix4x4f& projection)
     projection.ScaleColumns(Vector3f(1.0f, 1.0f, -1.0f));
 }
 
+// Puts the listed lights [begin, end) into the header's runs: the point lights' into packs of
+// four, the others as they are (joined to the run before them when that one is taken one by one
+// too).
+void AddListedRun(ListJobHeader& header, int32_t begin, int32_t end, bool points, bool outside)
+{
+    if (begin >= end)
+        return;
+    if (!points && header.runCount > 0)
+    {
+        ListedRun& last = header.runs[header.runCount - 1];
+        if (last.points == 0 && last.outside == (outside ? 1 : 0) && last.end == begin)
+        {
+            last.end = end;
+            return;
+        }
+    }
+    Assert(header.runCount < kMaxListedRuns);
+    ListedRun& run = header.runs[header.runCount++];
+    run.begin = begin;
+    run.end = end;
+    run.points = points ? 1 : 0;
+    run.outside = outside ? 1 : 0;
+    if (!points)
+        return;
+    run.firstPack = int32_t(header.pointPacks.size());
+    run.packCount = (end - begin + 3) / 4;
+    // The lanes past the run's last light: no layer takes them.
+    ListedLight unused;
+    unused.cullingMask = 0;
+    unused.index = -1;
+    for (int32_t p = 0; p < run.packCount; ++p)
+    {
+        PointLightPack& pack = header.pointPacks.emplace_back();
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const int32_t i = begin + 4 * p + lane;
+            const ListedLight& light = i < end ? header.listed[size_t(i)] : unused;
+            pack.sphereX[lane] = light.sphere.center.x;
+            pack.sphereY[lane] = light.sphere.center.y;
+            pack.sphereZ[lane] = light.sphere.center.z;
+            pack.sphereRadius[lane] = light.sphere.radius;
+            pack.positionX[lane] = light.position.x;
+            pack.positionY[lane] = light.position.y;
+            pack.positionZ[lane] = light.position.z;
+            pack.rangeSqr[lane] = light.rangeSqr;
+            pack.brightness[lane] = light.brightness;
+            pack.bias[lane] = light.bias;
+            pack.cullingMask[lane] = int32_t(light.cullingMask);
+            pack.baked[lane] = light.baked != 0 ? -1 : 0;
+            pack.index[lane] = light.index;
+        }
+    }
+}
+
 // The visible lights the lists take, in their order: directional, spot, point, then the spot and
 // point lights outside the view.
 void PrepareListedLights(const ActiveLights& visible, ListJobHeader& header)
@@ -233,6 +323,10 @@ void PrepareListedLights(const ActiveLights& visible, ListJobHeader& header)
             MakeSpotProjection(lights[i], header.spotProjections.emplace_back());
         }
     }
+    AddListedRun(header, 0, spotEnd, false, false);
+    AddListedRun(header, spotEnd, pointEnd, true, false);
+    AddListedRun(header, pointEnd, outsideSpotEnd, false, true);
+    AddListedRun(header, outsideSpotEnd, outsidePointEnd, true, true);
 }
 
 // A spot light's cone (its projection given, null for a light without data) against the node's
@@ -278,6 +372,75 @@ private:
     bool m_Ready = false;
 };
 
+inline Lanes LoadLanes(const float* values)
+{
+    Lanes lanes;
+    memcpy(&lanes, values, sizeof(lanes));
+    return lanes;
+}
+
+inline LaneMask LoadLaneMask(const int32_t* values)
+{
+    LaneMask lanes;
+    memcpy(&lanes, values, sizeof(lanes));
+    return lanes;
+}
+
+// Bit i set when lane i is all ones.
+inline uint32_t LaneBits(LaneMask mask)
+{
+    return uint32_t(mask[0] & 1) | uint32_t(mask[1] & 2) | uint32_t(mask[2] & 4) | uint32_t(mask[3] & 8);
+}
+
+// What decides, light by light, whether the node takes a point light before its reach is tested,
+// in all four lanes: the node's layer bit, and all ones when it is lightmapped (drops baked lights).
+struct NodeLightFilter
+{
+    LaneMask layerBit;
+    LaneMask dropsBaked;
+};
+
+// The point lights of one run against the node, four at a time: the lights whose sphere reaches
+// both its world box and its box under its matrix, in run order at out, scored as
+// LocalLightScore scores them (each lane takes the scalar steps on the same operands). Writes
+// every lane and moves past the taken ones only, so out needs room for four entries more than it
+// keeps. Returns the new end; taken is set when a light was taken.
+ForwardLightInput* TakePointLights(const PointLightPack* packs, int32_t packCount, const RenderNode& node, const NodeLightFilter& filter,
+                                   LazyBoxSphereTest& boxTest, ForwardLightInput* out, bool& taken)
+{
+    const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const LaneMask none = {0, 0, 0, 0};
+    const Vector3f& center = node.worldAABB.m_Center;
+    for (int32_t p = 0; p < packCount; ++p)
+    {
+        const PointLightPack& pack = packs[p];
+        const Lanes sphereX = LoadLanes(pack.sphereX);
+        const Lanes sphereY = LoadLanes(pack.sphereY);
+        const Lanes sphereZ = LoadLanes(pack.sphereZ);
+        const Lanes radius = LoadLanes(pack.sphereRadius);
+        const LaneMask eligible = ((LoadLaneMask(pack.cullingMask) & filter.layerBit) != none) & ~(LoadLaneMask(pack.baked) & filter.dropsBaked);
+        LaneMask reach = eligible & (radius * radius > TransformedBoxSphereTest::SqrDistanceOutside(sphereX, sphereY, sphereZ, node.worldAABB));
+        if (LaneBits(reach) == 0)
+            continue;
+        reach &= boxTest.Get(node).IntersectsFour(sphereX, sphereY, sphereZ, radius);
+        const uint32_t bits = LaneBits(reach);
+        const Lanes toX = center.x - LoadLanes(pack.positionX);
+        const Lanes toY = center.y - LoadLanes(pack.positionY);
+        const Lanes toZ = center.z - LoadLanes(pack.positionZ);
+        const Lanes rangeSqr = LoadLanes(pack.rangeSqr);
+        const Lanes attenuation = 1.0f / (1.0f + 25.0f * (toX * toX + toY * toY + toZ * toZ) / rangeSqr);
+        const Lanes score = LoadLanes(pack.brightness) * (rangeSqr > zero ? attenuation : zero) + LoadLanes(pack.bias);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            out->lightIndex = pack.index[lane];
+            out->importance = score[lane];
+            out += (bits >> lane) & 1u;
+        }
+        taken |= bits != 0;
+    }
+    return out;
+}
+
 void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const ListBlock& block, dynamic_array<ForwardLightInput>& entries)
 {
     const int32_t c0 = int32_t(entries.size());
@@ -293,34 +456,39 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const Li
     const Vector3f center = node.worldAABB.m_Center;
     const uint32_t layerBit = 1u << (uint32_t(node.layer) & 31u);
     const uint8_t dropsBaked = node.lightmapIndex <= kLastLightmapIndex ? 1 : 0;
-    // Room for every light; the list is cut to the lights taken.
-    ForwardLightInput* const first = entries.grow_uninitialized(size_t(listedCount));
+    const int32_t dropsBakedLanes = dropsBaked != 0 ? -1 : 0;
+    const NodeLightFilter filter = {LaneMask{int32_t(layerBit), int32_t(layerBit), int32_t(layerBit), int32_t(layerBit)},
+                                    LaneMask{dropsBakedLanes, dropsBakedLanes, dropsBakedLanes, dropsBakedLanes}};
+    // Room for every light and a pack's unkept lanes; the list is cut to the lights taken.
+    ForwardLightInput* const first = entries.grow_uninitialized(size_t(listedCount) + kPackSpillRoom);
     ForwardLightInput* out = first;
     uint8_t outside = 0;
     // The node's box under its matrix, made ready at the first point light whose sphere reaches
     // the node's world bounds and reused for its later point lights.
     LazyBoxSphereTest boxTest;
-    for (int32_t k = 0; k < listedCount; ++k)
+    for (int32_t r = 0; r < header.runCount; ++r)
     {
-        const ListedLight& light = listed[k];
-        if ((light.cullingMask & layerBit) == 0 || (light.baked & dropsBaked) != 0)
-            continue;
-        if (light.reach == kReachPointSphere)
+        const ListedRun& run = header.runs[r];
+        if (run.points != 0)
         {
-            if (!IntersectAABBSphere(node.worldAABB, light.sphere))
-                continue;
-            if (!boxTest.Get(node).Intersects(light.sphere))
-                continue;
-        }
-        else if (light.reach == kReachSpotCone &&
-                 !SpotLightReachesNode(lights[light.index], light.spotSlot >= 0 ? &header.spotProjections[size_t(light.spotSlot)] : nullptr, node))
-        {
+            bool taken = false;
+            out = TakePointLights(header.pointPacks.data() + run.firstPack, run.packCount, node, filter, boxTest, out, taken);
+            outside |= taken ? run.outside : 0;
             continue;
         }
-        out->lightIndex = light.index;
-        out->importance = light.directional != 0 ? light.fixedScore : LocalLightScore(light, center);
-        ++out;
-        outside |= light.outside;
+        for (int32_t k = run.begin; k < run.end; ++k)
+        {
+            const ListedLight& light = listed[k];
+            if ((light.cullingMask & layerBit) == 0 || (light.baked & dropsBaked) != 0)
+                continue;
+            if (light.reach == kReachSpotCone &&
+                !SpotLightReachesNode(lights[light.index], light.spotSlot >= 0 ? &header.spotProjections[size_t(light.spotSlot)] : nullptr, node))
+                continue;
+            out->lightIndex = light.index;
+            out->importance = light.directional != 0 ? light.fixedScore : LocalLightScore(light, center);
+            ++out;
+            outside |= light.outside;
+        }
     }
     const int32_t count = int32_t(out - first);
     entries.resize_uninitialized(size_t(c0 + count));
@@ -337,7 +505,9 @@ void LightListBlockJob(void* userData, unsigned blockIndex)
     ListJobHeader& header = *static_cast<ListJobHeader*>(userData);
     ListBlock& block = header.blocks[blockIndex];
     dynamic_array<ForwardLightInput> entries(kMemTempJobAlloc);
-    entries.reserve(size_t(block.nodeCount) * 5);
+    // Five lights a node, and the room the last node's point lights are written into beyond
+    // what it keeps.
+    entries.reserve(size_t(block.nodeCount) * 5 + kPackSpillRoom);
     for (int32_t i = 0; i < block.nodeCount; ++i)
         BuildNodeLightList(header, block.firstNode + i, block, entries);
     block.lightEntries.swap(entries);

@@ -1,6 +1,7 @@
 #pragma once
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include <cstdint>
 
 // One local box under an object-to-world matrix, made ready once to be tested against many world
 // spheres: the constructor works out what depends only on the box and the matrix (the uniform
@@ -44,7 +45,59 @@ public:
         return FloatMax(gaps[0], FloatMax(gaps[1], gaps[2])) < worldSphere.radius;
     }
 
+    // Four world spheres at once, lane by lane (centres' x, y and z, radii): all ones in lane i
+    // when sphere i reaches the box, as Intersects answers it (each lane takes its steps on the
+    // same operands, and the tree builds without contraction).
+    typedef float Lanes __attribute__((vector_size(16)));
+    typedef int32_t LaneMask __attribute__((vector_size(16)));
+    [[gnu::always_inline]] LaneMask IntersectsFour(Lanes centerX, Lanes centerY, Lanes centerZ, Lanes radius) const
+    {
+        const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+        const Lanes dx = centerX - m_Origin.x;
+        const Lanes dy = centerY - m_Origin.y;
+        const Lanes dz = centerZ - m_Origin.z;
+        Lanes along[3];
+        for (int j = 0; j < 3; ++j)
+            along[j] = dx * m_Axes[j].x + dy * m_Axes[j].y + dz * m_Axes[j].z;
+        if (m_Mode == kUniform)
+        {
+            const Lanes scaledRadius = radius * m_Scale;
+            return scaledRadius * scaledRadius > SqrDistanceOutside(along[0] * m_ScaleSqr, along[1] * m_ScaleSqr, along[2] * m_ScaleSqr, m_Box);
+        }
+        const Lanes radiusSqr = radius * radius;
+        const LaneMask inside = dx * dx + dy * dy + dz * dz < radiusSqr;
+        Lanes gaps[3];
+        for (int j = 0; j < 3; ++j)
+        {
+            const Lanes gap = AbsLanes(along[j]) - m_Box.m_Extent[j];
+            gaps[j] = gap > zero ? gap : zero;
+        }
+        if (m_Mode == kOrthogonal)
+            return inside | (gaps[0] * gaps[0] + gaps[1] * gaps[1] + gaps[2] * gaps[2] < radiusSqr);
+        const Lanes gapsYZ = gaps[1] > gaps[2] ? gaps[1] : gaps[2];
+        return inside | ((gaps[0] > gapsYZ ? gaps[0] : gapsYZ) < radius);
+    }
+
+    // Lane by lane: the sign bits cleared; SqrDistanceOutsideAABB of the points (x, y, z).
+    static Lanes AbsLanes(Lanes v)
+    {
+        const LaneMask magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+        return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(v) & magnitude);
+    }
+    static Lanes SqrDistanceOutside(Lanes x, Lanes y, Lanes z, const AABB& box)
+    {
+        const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+        const Lanes gapX = AbsLanes(x - box.m_Center.x) - box.m_Extent.x;
+        const Lanes gapY = AbsLanes(y - box.m_Center.y) - box.m_Extent.y;
+        const Lanes gapZ = AbsLanes(z - box.m_Center.z) - box.m_Extent.z;
+        const Lanes outsideX = gapX > zero ? gapX : zero;
+        const Lanes outsideY = gapY > zero ? gapY : zero;
+        const Lanes outsideZ = gapZ > zero ? gapZ : zero;
+        return outsideX * outsideX + outsideY * outsideY + outsideZ * outsideZ;
+    }
+
 private:
+
     enum Mode : int
     {
         kUniform,    // m_Origin: the matrix position; m_Axes: its raw axes; m_Box: the local box

@@ -168,6 +168,43 @@ TEST(ForwardLights, AFifthNonPixelLightGoesIntoTheSHAndTheLastVertexLightFades)
     EXPECT_EQ(four.lastVertexLightFade, 1.0f);
 }
 
+// The main light may stand anywhere in the list: the lights around it still fill the pixel slots
+// in list order and, past them, the vertex slots, which an object under a baked lightmap leaves
+// empty (its lightmap holds what they would add).
+TEST(ForwardLights, TheLightsAroundTheMainLightFillPixelThenVertexSlotsUnlessBaked)
+{
+    ForwardScene scene;
+    for (int i = 0; i < 5; ++i)
+        scene.Add(2, Vector3f(float(i) + 1.0f, 0, 0));
+    scene.Add(1, Vector3f(0, 10, 0));
+    struct Case
+    {
+        bool baked;
+        int32_t vertexCount;
+    };
+    for (const Case c : {Case{false, 3}, Case{true, 0}})
+    {
+        ForwardLightSettings settings;
+        settings.maxPixelLights = 2;
+        settings.flags = c.baked ? ForwardLightSettings::kUsesBakedLightmap : 0u;
+        settings.ambientSH.Clear();
+        settings.ambientSH.AddAmbient(ColorRGBAf(0.2f, 0.3f, 0.4f, 1.0f));
+        dynamic_array<uint8_t> buffer(kMemTempAlloc);
+        // Scores far apart: nothing fades.
+        const ForwardLightsBlock& block =
+            Pack(buffer, {{0, 5000.0f}, {5, 4000.0f}, {1, 3000.0f}, {2, 2000.0f}, {3, 1000.0f}, {4, 0.0f}}, scene, settings);
+        EXPECT_EQ(block.mainLight, scene.Record(5)) << "baked " << c.baked;
+        ASSERT_EQ(block.pixelLightCount, 2) << "baked " << c.baked;
+        ASSERT_EQ(block.vertexLightCount, c.vertexCount) << "baked " << c.baked;
+        const ActiveLight* expected[5] = {scene.Record(0), scene.Record(1), scene.Record(2), scene.Record(3), scene.Record(4)};
+        for (int i = 0; i < 2 + c.vertexCount; ++i)
+            EXPECT_EQ(block.GetLights()[i], expected[i]) << "baked " << c.baked << " slot " << i;
+        Vector4f constants[SphericalHarmonicsL2::kShaderConstantCount];
+        settings.ambientSH.GetShaderConstants(constants);
+        ExpectSHEqual(block.shConstants, constants, "no light folds into the ambient term");
+    }
+}
+
 TEST(ForwardLights, AListOfOnlyTheMainLightPacksTheMainLightAlone)
 {
     ForwardScene scene;

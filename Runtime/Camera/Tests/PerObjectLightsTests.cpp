@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -353,6 +355,96 @@ TEST_F(PerObjectListsTest, TheListsAreTheSameAtAnyWorkerCount)
     EXPECT_EQ(offsets[0].back(), int32_t(entries[0].size()));
     for (size_t node = 0; node + 1 < offsets[0].size(); ++node)
         ASSERT_LE(uint32_t(offsets[0][node]) & ~kPerObjectLightsOutsideViewBit, uint32_t(offsets[0][node + 1]) & ~kPerObjectLightsOutsideViewBit);
+}
+
+// Point lights are tested and scored a few at a time: every light of a range, whatever its place
+// among the others, must land in each node's list as a plain test of that one light puts it, with
+// the same score to the bit, in score order (ties in list order), whatever the node's matrix.
+TEST_F(PerObjectListsTest, EveryPointLightListsAsItsOwnTestAndScoreGiveIt)
+{
+    AddLight({kDirectional, Vector3f(0, 10, 0), 0.75f});
+    // Spots far from every node: their runs sit between the point ranges and reach nothing.
+    AddLight({kSpot, Vector3f(500, 0, 0), 1.0f, 0, 2.0f});
+    for (int i = 0; i < 9; ++i)
+    {
+        // Lights 2 and 3 are twins (their scores tie); one is baked, one reaches layer 1 only,
+        // one has no range, render modes 1 and 2 move two of them by their bias.
+        const int k = i == 3 ? 2 : i;
+        LightSetup setup{kPoint, Vector3f(float(k * 3 % 11), float(k % 3) - 1.0f, float(k * 7 % 5) - 2.0f), 0.5f + 0.25f * float(k),
+                         k == 4 ? 1 : (k == 6 ? 2 : 0), k == 8 ? 0.0f : 2.5f + 0.5f * float(k % 4)};
+        setup.baked = i == 5 ? 1 : 0;
+        setup.cullingMask = i == 7 ? 2u : ~0u;
+        AddLight(setup);
+    }
+    AddLight({kOutsideSpot, Vector3f(-500, 0, 0), 1.0f, 0, 2.0f});
+    for (int i = 0; i < 6; ++i)
+        AddLight({kOutsidePoint, Vector3f(float(i * 2) - 1.0f, 3.0f, float(i % 2)), 1.0f + float(i), 0, 3.0f + float(i % 3)});
+
+    // Nodes along the lights, turned, scaled uniformly and not, and skewed.
+    Matrix4x4f skew = Matrix4x4f::identity;
+    skew.Get(0, 1) = 0.7f;
+    for (int i = 0; i < 48; ++i)
+    {
+        const Vector3f center(float(i % 12) - 0.5f, float(i % 5) * 0.8f - 1.5f, float(i % 7) * 0.6f - 2.0f);
+        RenderNode& node = AddNode(center, 0.3f, i % 2, uint16_t(i % 9 == 0 ? 2 : 0xFFFF));
+        const Quaternionf turn = EulerToQuaternion(Vector3f(0.3f * float(i), 0.7f * float(i % 4), 0.1f * float(i)));
+        const float scale = 0.5f + 0.25f * float(i % 3);
+        if (i % 4 == 1)
+            node.worldMatrix.SetTRS(center, turn, Vector3f(scale, scale, scale));
+        else if (i % 4 == 2)
+            node.worldMatrix.SetTRS(center, turn, Vector3f(scale, 2.5f, 0.4f));
+        else if (i % 4 == 3)
+        {
+            Matrix4x4f placed;
+            placed.SetTRS(center, turn, Vector3f(1, 1, 1));
+            MultiplyMatrices4x4(placed, skew, node.worldMatrix);
+        }
+        TransformAABB(node.localAABB, node.worldMatrix, node.worldAABB);
+    }
+    Build();
+
+    const ActiveLights& active = m_Scene.visibleLights;
+    size_t pointEntries = 0;
+    bool sawTie = false;
+    for (int32_t n = 0; n < m_Scene.renderNodes.GetSize(); ++n)
+    {
+        const RenderNode& node = m_Scene.renderNodes.GetNode(n);
+        std::vector<ForwardLightInput> expected;
+        bool outside = false;
+        for (int32_t l = 0; l < int32_t(active.lights.size()); ++l)
+        {
+            const ActiveLight& light = active.lights[size_t(l)];
+            if ((light.cullingMask & (1u << node.layer)) == 0 || (light.isBaked != 0 && node.lightmapIndex <= 0xFFFD))
+                continue;
+            float score = light.brightness;
+            if (light.type == 0)
+                continue;
+            if (light.type == 2)
+            {
+                const Sphere sphere(light.position, light.range);
+                if (!IntersectAABBSphere(node.worldAABB, sphere) ||
+                    !IntersectTransformedAABBSphere(node.localAABB, node.worldMatrix, node.worldMatrix.ClassifyScale(1e-5f), sphere))
+                    continue;
+                const float rangeSqr = light.range * light.range;
+                score *= rangeSqr > 0.0f ? 1.0f / (1.0f + 25.0f * SqrMagnitude(node.worldAABB.m_Center - light.position) / rangeSqr) : 0.0f;
+                pointEntries++;
+                outside |= l >= int32_t(active.numDirLights + active.numSpotLights + active.numPointLights);
+            }
+            expected.push_back({l, score + (light.renderMode == 1 ? 1000.0f : (light.renderMode == 2 ? -1000.0f : 0.0f))});
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const ForwardLightInput& a, const ForwardLightInput& b) { return a.importance > b.importance; });
+        const std::vector<ForwardLightInput> list = List(n);
+        ASSERT_EQ(list.size(), expected.size()) << "node " << n;
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            EXPECT_EQ(list[i].lightIndex, expected[i].lightIndex) << "node " << n << " entry " << i;
+            EXPECT_EQ(list[i].importance, expected[i].importance) << "node " << n << " entry " << i;
+            sawTie |= i > 0 && list[i].importance == list[i - 1].importance;
+        }
+        EXPECT_EQ(GetPerObjectLighting(m_Scene, n).hasOutsideViewLights, outside) << "node " << n;
+    }
+    EXPECT_GT(pointEntries, 100u) << "the point lights reach the nodes";
+    EXPECT_TRUE(sawTie) << "the twin lights tie somewhere";
 }
 
 // Which nodes of a deferred path get a list; the forward paths list every node.

@@ -120,6 +120,23 @@ TEST(Intersection, TransformedBoxSphereReusedAcrossSpheres)
             EXPECT_EQ(classified.Intersects(c.sphere), c.hit) << "flags " << frame.scaleFlags;
             EXPECT_EQ(IntersectTransformedAABBSphere(frame.box, frame.m, frame.scaleFlags, c.sphere), c.hit);
         }
+        // The same spheres four at a time, each in every lane in turn: a lane answers for its own
+        // sphere alone.
+        for (size_t shift = 0; shift < 4; ++shift)
+        {
+            TransformedBoxSphereTest::Lanes x, y, z, r;
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                const Sphere& sphere = frame.cases[(lane + shift) % frame.cases.size()].sphere;
+                x[lane] = sphere.center.x;
+                y[lane] = sphere.center.y;
+                z[lane] = sphere.center.z;
+                r[lane] = sphere.radius;
+            }
+            const TransformedBoxSphereTest::LaneMask hits = prepared.IntersectsFour(x, y, z, r);
+            for (size_t lane = 0; lane < 4; ++lane)
+                EXPECT_EQ(hits[lane], frame.cases[(lane + shift) % frame.cases.size()].hit ? -1 : 0) << "flags " << frame.scaleFlags << " lane " << lane;
+        }
     }
 }
 
