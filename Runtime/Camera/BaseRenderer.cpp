@@ -9,6 +9,7 @@
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Utilities/ReferenceTally.h"
 #include <new>
 
 namespace
@@ -236,4 +237,12 @@ void ReleaseRenderNode(RenderNode& node)
     node.customPropertyHashes = nullptr;
     node.customPropertiesHash = 0;
     node.customPropertiesLayoutHash = 0;
+}
+
+void TakeRenderNodeMaterialReferences(const RenderNode* nodes, int begin, int end)
+{
+    RetainTally<SharedMaterialData> materials;
+    for (int i = begin; i < end; ++i)
+        for (int slot = 0; slot < nodes[i].materialCount; ++slot)
+            materials.Add(nodes[i].materials[slot].sharedData);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/JobSystem/JobRanges.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/ReferenceTally.h"
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -281,8 +282,9 @@ void RenderNodeQueue::Clear(bool keepStorage)
     const int32_t size = GetSize();
     {
         // Consecutive nodes mostly share their mesh and often their material: the runs let each
-        // object's references go in one change of its count, not one a node.
-        ReleaseRun<SharedMaterialData> materials;
+        // object's references go in one change of its count, not one a node. Materials also
+        // come in turn (a few shared by many renderers): a tally gathers those.
+        ReleaseTally<SharedMaterialData> materials;
         ReleaseRun<ShaderPropertySheet> sheets;
         for (int32_t begin = 0; begin < size;)
         {
