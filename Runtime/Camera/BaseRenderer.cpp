@@ -9,6 +9,7 @@
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Utilities/ReferenceTally.h"
 #include <new>
 
 namespace
@@ -62,30 +63,34 @@ void BaseRenderer::WriteTransformData(int32_t frame, const Matrix4x4f& world, co
 
 void BaseRenderer::FillRenderNodeBasics(RenderNode& node, float lodFade) const
 {
-    // Built in place: assigning a value-initialised temporary would build the whole record on the
-    // stack first and then copy it, twice the stores for every node of every camera.
-    new (&node) RenderNode();
-    node.worldMatrix = m_WorldMatrix;
-    node.previousWorldMatrix = m_PreviousWorldMatrix;
-    node.worldAABB = m_WorldAABB;
-    node.localAABB = m_LocalAABB;
-    node.lightmapTilingOffset = m_LightmapTilingOffset;
-    node.lightmapTilingOffsetDynamic = m_LightmapTilingOffsetDynamic;
-    node.rendererFlags = m_RendererFlags;
-    node.sortKey = m_SortKey;
-    node.sortingGroupWord = m_SortingGroupWord;
-    node.renderingLayerMask = m_RenderingLayerMask;
-    node.lodFade = lodFade;
-    node.firstSubMesh = m_FirstSubMesh;
-    node.subMeshCount = m_SubMeshCount;
-    node.staticBatch = m_SubMeshCount != 0 ? 1 : 0;
-    node.lightmapIndex = m_LightmapIndex;
-    node.lightmapIndexDynamic = m_LightmapIndexDynamic;
-    node.rendererType = uint8_t(GetRendererType());
-    // Scale-kind bit 2 is the odd-negative-scale kind of the transform hierarchy.
-    node.transformType = (m_TransformScaleKind & kTransformTypeOddNegativeScale) != 0 ? kTransformTypeOddNegativeScale : 0;
-    node.layer = GetLayer();
-    node.renderer = const_cast<BaseRenderer*>(this);
+    // Built in place from one initialiser, the fields not named keeping their defaults: each
+    // byte of the record is stored once. Clearing the record first and then copying the
+    // renderer's fields in stored most of it twice, and the next reference count change of the
+    // fill waits for every one of those stores to leave the store buffer.
+    new (&node) RenderNode{
+        .worldMatrix = m_WorldMatrix,
+        .previousWorldMatrix = m_PreviousWorldMatrix,
+        .worldAABB = m_WorldAABB,
+        .localAABB = m_LocalAABB,
+        .lightmapTilingOffset = m_LightmapTilingOffset,
+        .lightmapTilingOffsetDynamic = m_LightmapTilingOffsetDynamic,
+        .rendererFlags = m_RendererFlags,
+        .sortKey = m_SortKey,
+        .sortingGroupWord = m_SortingGroupWord,
+        .renderingLayerMask = m_RenderingLayerMask,
+        .lodFade = lodFade,
+        .firstSubMesh = m_FirstSubMesh,
+        .subMeshCount = m_SubMeshCount,
+        .lightmapIndex = m_LightmapIndex,
+        .lightmapIndexDynamic = m_LightmapIndexDynamic,
+        .rendererType = uint8_t(GetRendererType()),
+        // Scale-kind bit 2 is the odd-negative-scale kind of the transform hierarchy.
+        .transformType = uint8_t((m_TransformScaleKind & kTransformTypeOddNegativeScale) != 0 ? kTransformTypeOddNegativeScale : 0),
+        .layer = GetLayer(),
+        .probeSamplingBounds = AABB(),
+        .renderer = const_cast<BaseRenderer*>(this),
+        .staticBatch = uint16_t(m_SubMeshCount != 0 ? 1 : 0),
+    };
 }
 
 void BaseRenderer::FillRenderNodeProbes(RenderNode& node, int32_t probeAnchorID, int32_t& lightProbeHint,
@@ -232,4 +237,12 @@ void ReleaseRenderNode(RenderNode& node)
     node.customPropertyHashes = nullptr;
     node.customPropertiesHash = 0;
     node.customPropertiesLayoutHash = 0;
+}
+
+void TakeRenderNodeMaterialReferences(const RenderNode* nodes, int begin, int end)
+{
+    RetainTally<SharedMaterialData> materials;
+    for (int i = begin; i < end; ++i)
+        for (int slot = 0; slot < nodes[i].materialCount; ++slot)
+            materials.Add(nodes[i].materials[slot].sharedData);
 }

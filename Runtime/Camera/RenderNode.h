@@ -143,3 +143,7 @@ inline RenderNodeCustomPropertiesView GetRenderNodeCustomProperties(const Render
 
 // Gives back every reference the node holds and empties its material and property entries.
 void ReleaseRenderNode(RenderNode& node);
+// Takes the references of the material entries of nodes[begin .. end) that were filled without
+// them (borrowed while their materials keep the shared data alive), one change of each shared
+// data's count for the run.
+void TakeRenderNodeMaterialReferences(const RenderNode* nodes, int begin, int end);

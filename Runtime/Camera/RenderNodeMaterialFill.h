@@ -5,9 +5,10 @@
 
 // Fills a node's material entries, one a slot, from the allocator: retain(i, entry) sets the
 // entry's shared data and queue and answers false to refuse the fill. A refused or failed fill
-// gives back what it took and leaves the node without materials; the entries' page memory stays
-// with the allocator, as everything a node takes from it does.
-template<class Retain>
+// gives back what it took (nothing when the entries only borrow their shared data: TakesReferences
+// false) and leaves the node without materials; the entries' page memory stays with the
+// allocator, as everything a node takes from it does.
+template<bool TakesReferences = true, class Retain>
 bool FillRenderNodeMaterialSlots(PagedLinearAllocator& allocator, RenderNode& node, int count, Retain&& retain)
 {
     node.materialCount = 0;
@@ -22,9 +23,10 @@ bool FillRenderNodeMaterialSlots(PagedLinearAllocator& allocator, RenderNode& no
         entries[i].renderQueue = -1;
         if (!retain(i, entries[i]))
         {
-            for (int j = 0; j < i; ++j)
-                if (entries[j].sharedData != nullptr)
-                    entries[j].sharedData->Release();
+            if constexpr (TakesReferences)
+                for (int j = 0; j < i; ++j)
+                    if (entries[j].sharedData != nullptr)
+                        entries[j].sharedData->Release();
             return false;
         }
     }

@@ -18,9 +18,10 @@ struct SceneNode;
 // material slots, mesh): the job preparation calls it a few nodes ahead, with the renderer itself
 // already on its way into the cache; it reads the renderer and changes nothing. An optional
 // borrowing pair serves the jobs in place of prepareStrict: prepareBorrowing fills the node as
-// prepareStrict does but leaves the node's references on its type's own records untaken (their
-// owners keep them alive while the preparation runs: the scene stays unchanged until it
-// finishes), and takeReferences takes them for a run of such nodes at once. The job calls it for
+// prepareStrict does but leaves the node's references on its type's own records (and on its
+// materials' shared data, if it likes) untaken (their owners keep them alive while the
+// preparation runs: the scene stays unchanged until it finishes), and takeReferences takes them
+// for a run of such nodes at once. The job calls it for
 // each run of the nodes it made before the job ends, so that each node holds all its references
 // before anything reads it; consecutive nodes mostly name the same records, whose counts then
 // change once a run, not once a node.

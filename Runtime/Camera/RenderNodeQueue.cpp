@@ -11,6 +11,7 @@
 #include "Runtime/JobSystem/JobRanges.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/ReferenceTally.h"
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -19,7 +20,23 @@
 namespace
 {
 constexpr int32_t kNodesPerPreparationJob = 128;
-constexpr int kMaxPreparationBlocks = 16;
+// A thread takes a block whole, and the main thread, which takes part, runs the last one the
+// others leave it: blocks of 1,000 nodes (70 us) left the workers idle while it finished its
+// own and the last, and a worker that woke late found little left (the main thread made four
+// nodes in ten beside four workers, three in four beside one). Many visible renderers are cut
+// into blocks of about this many nodes instead, which a thread makes in some 15 us.
+constexpr int32_t kNodesPerFineBlock = 256;
+constexpr int kMaxPreparationBlocks = 64;
+
+// The blocks of a preparation of count nodes: one without workers; else the job ranges' count
+// for blocks of 128 or more, or more blocks of about 256 nodes when that gives more.
+int PreparationBlockCount(int32_t count)
+{
+    if (GetJobQueueThreadCount() == 0)
+        return 1;
+    const int fine = int(std::min<int32_t>((count + kNodesPerFineBlock - 1) / kNodesPerFineBlock, kMaxPreparationBlocks));
+    return std::max(CalculateJobCountForItems(count, kNodesPerPreparationJob), fine);
+}
 
 struct RunCleanup
 {
@@ -281,8 +298,9 @@ void RenderNodeQueue::Clear(bool keepStorage)
     const int32_t size = GetSize();
     {
         // Consecutive nodes mostly share their mesh and often their material: the runs let each
-        // object's references go in one change of its count, not one a node.
-        ReleaseRun<SharedMaterialData> materials;
+        // object's references go in one change of its count, not one a node. Materials also
+        // come in turn (a few shared by many renderers): a tally gathers those.
+        ReleaseTally<SharedMaterialData> materials;
         ReleaseRun<ShaderPropertySheet> sheets;
         for (int32_t begin = 0; begin < size;)
         {
@@ -377,7 +395,7 @@ RenderNodePreparationContext* ScheduleRenderNodePreparation(RenderNodeQueue& que
     RenderNode* blockNodes = queue.ReserveNodes(visibleCount);
 
     JobRange ranges[kMaxPreparationBlocks];
-    context->blockCount = CalculateAndConfigureRanges(ranges, visibleCount, kNodesPerPreparationJob);
+    context->blockCount = ConfigureBlockRanges(ranges, visibleCount, PreparationBlockCount(visibleCount));
     for (int32_t b = 0; b < context->blockCount; ++b)
     {
         RenderNodeQueueBuilder::JobBlock& block = context->blocks[b];

@@ -129,13 +129,21 @@ bool PrepareInJob(BaseRenderer& renderer, RenderNode* nodes, int nodeIndex, floa
     return static_cast<MeshRenderer&>(renderer).PrepareRenderNode(nodes, nodeIndex, lodFade, allocator, false);
 }
 
-// The preparation jobs' callback: the block takes the nodes' references on the meshes' records for
-// each run of mesh nodes at once (TakeMeshRenderNodeReferences); the meshes keep the records
-// alive meanwhile, as the preparation leaves the scene unchanged.
+// The preparation jobs' callback: the block takes the nodes' references on the meshes' records and
+// the materials' shared data for each run of mesh nodes at once (TakeMeshNodeRunReferences); the
+// meshes and materials keep them alive meanwhile, as the preparation leaves the scene unchanged.
+// The cubes of a scene share a few materials: a reference a node on each, taken from every
+// preparation job, passed the materials' cache lines between the cores for every node.
 bool PrepareBorrowingInJob(BaseRenderer& renderer, RenderNode* nodes, int nodeIndex, float lodFade, PagedLinearAllocator& allocator,
                            uintptr_t, uintptr_t)
 {
     return static_cast<MeshRenderer&>(renderer).PrepareRenderNode(nodes, nodeIndex, lodFade, allocator, false, true);
+}
+
+void TakeMeshNodeRunReferences(RenderNode* nodes, int begin, int end)
+{
+    TakeMeshRenderNodeReferences(nodes, begin, end);
+    TakeRenderNodeMaterialReferences(nodes, begin, end);
 }
 
 void WarmForPreparation(const BaseRenderer& renderer)
@@ -345,10 +353,13 @@ bool MeshRenderer::PrepareRenderNode(RenderNode* nodes, int nodeIndex, float lod
             additional->UploadToDevice();
     }
     RenderNode& node = nodes[nodeIndex];
-    if (!FillRenderNodeFields(node, lodFade, &allocator, nullptr, !onMainThread))
+    if (!FillRenderNodeFields(node, lodFade, &allocator, nullptr, !onMainThread, borrowRecords))
         return false;
     if (!FillMeshFields(node, *mesh, additional, allocator, borrowRecords))
     {
+        // Borrowed material entries hold nothing to give back.
+        if (borrowRecords)
+            node.materialCount = 0;
         ReleaseRenderNode(node);
         return false;
     }
@@ -393,7 +404,7 @@ void MeshRenderer::InitializeClass()
     messages.AddHandler(*GetTypeStatic(), kDidModifyMesh, &OnMeshBoundsOrGeometryChanged, kDidModifyMesh.parameterType);
     RegisterRenderNodePrepareCallbacks(kRendererMesh, &PrepareOnMainThread, &PrepareInJob, 0, 0);
     SetRenderNodePrepareWarm(kRendererMesh, &WarmForPreparation);
-    SetRenderNodePrepareBorrowing(kRendererMesh, &PrepareBorrowingInJob, &TakeMeshRenderNodeReferences);
+    SetRenderNodePrepareBorrowing(kRendererMesh, &PrepareBorrowingInJob, &TakeMeshNodeRunReferences);
     RegisterRenderNodeRunCleanup(&CleanupMeshRenderNode, &CleanupMeshRenderNodes);
     if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
         registry->Register(kRendererMesh, 0, &MeshRendererTransformJob, &CreateMeshRendererBatchData, &CreateMeshRendererSingleData,

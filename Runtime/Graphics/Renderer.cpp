@@ -640,9 +640,18 @@ int Renderer::FillRenderNode(RenderNode* nodes, const FillParameters& parameters
     return filled ? parameters.nodeIndex : -1;
 }
 
-bool Renderer::FillSlotMaterials(PagedLinearAllocator& allocator, RenderNode& node, bool onlyIfReady) const
+bool Renderer::FillSlotMaterials(PagedLinearAllocator& allocator, RenderNode& node, bool onlyIfReady, bool borrow) const
 {
     // The slots' own retain, without the render-interface block's virtual call per slot.
+    if (borrow)
+        return FillRenderNodeMaterialSlots<false>(allocator, node, GetMaterialCount(), [this](int i, RenderNodeMaterial& entry) {
+            const Material* material = GetMaterial(i);
+            if (material == nullptr)
+                return false;
+            entry.renderQueue = material->GetCustomRenderQueue();
+            entry.sharedData = material->TryBorrowSharedData();
+            return entry.sharedData != nullptr;
+        });
     return FillRenderNodeMaterialSlots(allocator, node, GetMaterialCount(), [this, onlyIfReady](int i, RenderNodeMaterial& entry) {
         entry.sharedData = Renderer::RetainMaterialData(i, onlyIfReady, entry.renderQueue);
         return !onlyIfReady || entry.sharedData != nullptr;
@@ -662,8 +671,9 @@ void Renderer::FetchRenderNodeFieldSources() const
 }
 
 bool Renderer::FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinearAllocator* allocator, const RenderNodeProbeContext* probeContext,
-                                    bool materialsMustBeReady)
+                                    bool materialsMustBeReady, bool borrowMaterials)
 {
+    materialsMustBeReady = materialsMustBeReady || borrowMaterials;
     const uint8_t lodMask = m_LODGroup != nullptr ? m_LODGroup->GetLODMask(*this) : 0;
     FillRenderNodeBasics(node, lodFade);
     if (m_PerMaterialCustomProperties.empty())
@@ -690,7 +700,7 @@ bool Renderer::FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinear
     static const RenderNodeProbeContext kNoProbes;
     FillRenderNodeProbes(node, m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, LightProbeProxyVolumeManager::FindRendererVolumeIndex(*this),
                          probeContext != nullptr ? *probeContext : kNoProbes);
-    if (allocator != nullptr && !FillSlotMaterials(*allocator, node, materialsMustBeReady) && materialsMustBeReady)
+    if (allocator != nullptr && !FillSlotMaterials(*allocator, node, materialsMustBeReady, borrowMaterials) && materialsMustBeReady)
     {
         // The node would hold the sheets' references while the slot is refilled later.
         ReleaseRenderNode(node);

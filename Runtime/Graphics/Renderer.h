@@ -149,9 +149,11 @@ public:
     virtual int FillRenderNode(RenderNode* nodes, const FillParameters& parameters);
     // The same fill of one node, for the prepare callbacks that make a node per renderer: false
     // (the node holding nothing) when materials must be ready and one is not. Materials are
-    // filled only with an allocator.
+    // filled only with an allocator. With borrowMaterials (which implies materialsMustBeReady)
+    // the material entries name the materials' shared data without references on them, for the
+    // caller to take (TakeRenderNodeMaterialReferences) while the materials keep the data alive.
     bool FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinearAllocator* allocator, const RenderNodeProbeContext* probeContext,
-                              bool materialsMustBeReady);
+                              bool materialsMustBeReady, bool borrowMaterials = false);
     // Starts the fetch of what that fill reads beside the renderer: the game object (its layer)
     // and the material slots. Reads only the renderer.
     void FetchRenderNodeFieldSources() const;
@@ -172,7 +174,8 @@ private:
     // The node's material entries from this renderer's slots, as the base fill makes them (the
     // checked form fails, holding nothing, when a slot's material is not ready) but without a
     // virtual call per slot and node: every visible renderer of every camera comes through here.
-    bool FillSlotMaterials(PagedLinearAllocator& allocator, RenderNode& node, bool onlyIfReady) const;
+    // borrow is the checked form whose entries hold no references.
+    bool FillSlotMaterials(PagedLinearAllocator& allocator, RenderNode& node, bool onlyIfReady, bool borrow) const;
     void AddToScene();
     // The five removal steps; notify sends BecameInvisible for a visible renderer.
     void RemoveFromScene(bool notify = true);
@@ -264,8 +267,10 @@ public:
     // One prepared node, as the prepare callbacks make it. onMainThread uploads a changed mesh
     // and takes materials as they are; off it a changed mesh or a material not ready fails (the
     // node is then prepared again on the main thread). False without a mesh: no node. With
-    // borrowRecords the node's record names the meshes' records without references on them, for
-    // the caller to take (TakeMeshRenderNodeReferences) while the meshes keep them alive.
+    // borrowRecords the node's record names the meshes' records, and its material entries the
+    // materials' shared data, without references on them, for the caller to take
+    // (TakeMeshRenderNodeReferences, TakeRenderNodeMaterialReferences) while the meshes and
+    // materials keep them alive.
     bool PrepareRenderNode(RenderNode* nodes, int nodeIndex, float lodFade, PagedLinearAllocator& allocator, bool onMainThread,
                            bool borrowRecords = false);
 

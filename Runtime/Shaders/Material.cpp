@@ -560,9 +560,16 @@ SharedMaterialData* Material::RetainSharedData()
 
 SharedMaterialData* Material::TryRetainSharedData()
 {
+    SharedMaterialData* data = TryBorrowSharedData();
+    if (data != nullptr)
+        data->AddRef();
+    return data;
+}
+
+SharedMaterialData* Material::TryBorrowSharedData() const
+{
     if (m_SharedData == nullptr || !m_SharedData->IsBuilt() || m_SharedData->HashesNeedUpdate())
         return nullptr;
-    m_SharedData->AddRef();
     return m_SharedData;
 }
 

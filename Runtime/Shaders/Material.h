@@ -98,6 +98,9 @@ public:
     SharedMaterialData* RetainSharedData();
     // The same without any work: null when the data is not built or its hashes are stale.
     SharedMaterialData* TryRetainSharedData();
+    // The data TryRetainSharedData would retain, without taking the reference: for a caller that
+    // takes it later while the material keeps the data alive.
+    SharedMaterialData* TryBorrowSharedData() const;
     // Null before the material's first operation.
     const SharedMaterialData* GetSharedData() const { return m_SharedData; }
     // The live sheet for direct writes: built when needed and made private.

@@ -386,6 +386,90 @@ TEST(MeshRenderer, NodesPreparedByTheJobsHoldTheirMeshRecordsUntilTheQueueIsClea
     DestroyObjectImmediately(shown.mesh);
 }
 
+// The preparation jobs make nodes that hold one reference on the shared data of each material
+// they name, however the materials come mixed (more of them than a job gathers at once) and when
+// a job refuses a renderer after it has named a ready material (another not built yet): that
+// renderer's nodes, made again on the main thread, hold theirs too. The queue's clear gives them
+// all back.
+TEST(MeshRenderer, NodesPreparedByTheJobsHoldOneReferenceOnEachMaterialTheyName)
+{
+    ShownObject shown;
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    // Uploaded on the main thread first, so that the jobs take every renderer with ready materials.
+    ASSERT_TRUE(shown.Prepare(true));
+    ShownObject::Release(shown.nodes[0]);
+    constexpr int kReady = 6;
+    std::vector<Material*> materials{shown.material};
+    for (int i = 1; i < kReady; ++i)
+    {
+        materials.push_back(Material::CreateFromShader(shown.shader, 0));
+        materials.back()->RetainSharedData()->Release();
+    }
+    Material* unbuilt = Material::CreateFromShader(shown.shader, 0);
+    unbuilt->ClearPropertySheet();
+    ASSERT_EQ(unbuilt->TryBorrowSharedData(), nullptr) << "a job finds the material not ready";
+    // Renderer k names ready materials k and k + 1; the last names a ready one, then the unbuilt one.
+    std::vector<GameObject*> objects;
+    std::vector<MeshRenderer*> renderers;
+    for (int k = 0; k <= kReady; ++k)
+    {
+        objects.push_back(CreateGameObject("material user", true, "Transform", "MeshRenderer", nullptr));
+        renderers.push_back(objects.back()->QueryComponent<MeshRenderer>());
+        renderers.back()->SetSharedMesh(shown.mesh->GetInstanceID());
+        renderers.back()->SetMaterialCount(2);
+        renderers.back()->SetMaterial(materials[size_t(k % kReady)], 0);
+        renderers.back()->SetMaterial(k < kReady ? materials[size_t((k + 1) % kReady)] : unbuilt, 1);
+    }
+    std::vector<SceneNode> list(300);
+    std::vector<int32_t> expected(kReady, 0);
+    int32_t namingUnbuilt = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const int k = int(i * 5 % renderers.size());
+        list[i].renderer = renderers[size_t(k)];
+        ++expected[size_t(k % kReady)];
+        if (k < kReady)
+            ++expected[size_t((k + 1) % kReady)];
+        else
+            ++namingUnbuilt;
+    }
+    std::vector<int32_t> visible(list.size());
+    for (size_t i = 0; i < visible.size(); ++i)
+        visible[i] = int32_t(i);
+    auto references = [&] {
+        std::vector<int32_t> counts;
+        for (Material* material : materials)
+            counts.push_back(material->TryBorrowSharedData()->GetRefCount());
+        return counts;
+    };
+    const std::vector<int32_t> before = references();
+    for (int i = 0; i < kReady; ++i)
+        expected[size_t(i)] += before[size_t(i)];
+
+    RenderNodeQueue queue;
+    IndexList lists[kVisibleListCount];
+    lists[0] = IndexList(visible.data(), int32_t(visible.size()), int32_t(visible.size()));
+    RenderNodeSourceNodes sources;
+    sources.nodes[0] = list.data();
+    ASSERT_TRUE(FinishRenderNodePreparation(ScheduleRenderNodePreparation(queue, sources, lists, nullptr, 0)));
+    ASSERT_EQ(queue.GetSize(), int32_t(list.size()));
+    EXPECT_EQ(references(), expected);
+    SharedMaterialData* built = unbuilt->TryBorrowSharedData();
+    ASSERT_NE(built, nullptr) << "the main thread built the material the jobs refused";
+    EXPECT_GE(built->GetRefCount(), namingUnbuilt);
+    const int32_t withNodes = built->GetRefCount();
+    queue.Clear(true);
+    EXPECT_EQ(references(), before);
+    EXPECT_EQ(built->GetRefCount(), withNodes - namingUnbuilt);
+    for (GameObject* object : objects)
+        DestroyObjectImmediately(object);
+    for (size_t i = 1; i < materials.size(); ++i)
+        DestroyObjectImmediately(materials[i]);
+    DestroyObjectImmediately(unbuilt);
+    DestroyObjectImmediately(shown.mesh);
+}
+
 // A node whose record draws the mesh's own streams names them in its own words too; the draw made
 // through those words is the draw made through the record, and a record with more to it (the
 // additional streams) leaves the words empty, so its draw keeps them.
