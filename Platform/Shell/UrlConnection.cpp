@@ -447,11 +447,11 @@ bool UrlConnection::Exchange(const core::string& authorization, core::string& ne
             ok = false;
         }
     }
+    // Nothing waits on the peer any more: a cancel from now on has no socket to shut down.
     {
         std::lock_guard<std::mutex> lock(m_SocketMutex);
         m_Socket = -1;
     }
-    close(socket);
     if (ok && (decodeFailed || (collector.Complete() && !decoder.Finish())))
     {
         ok = false;
@@ -461,11 +461,11 @@ bool UrlConnection::Exchange(const core::string& authorization, core::string& ne
     {
         if (!m_Cancelled.load())
             Fail(error);
-        return false;
     }
-    if (again || redirected || !collector.Continue())
-        return again;
-    if (collector.Complete())
+    else if (!again && !redirected && collector.Continue() && collector.Complete())
         CallDelegate([&](UrlConnectionDelegate& delegate) { delegate.DidFinishLoading(*this); });
-    return false;
+    // Closed once the delegate has heard the end: over the loopback the close also runs the
+    // peer's side of the teardown, which the owner of the transfer need not wait for.
+    close(socket);
+    return ok && again;
 }

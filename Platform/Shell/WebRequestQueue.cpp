@@ -7,14 +7,25 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 struct WebRequestQueue::State
 {
+    // A worker waiting for an operation, on its own stack for the life of the process.
+    struct Sleeper
+    {
+        std::condition_variable wake;
+        bool woken = false;
+    };
+
     std::mutex mutex;
-    std::condition_variable wake;
     std::condition_variable idle;
     std::deque<std::function<void()>> operations;
+    // Waiting workers, the one that went to sleep last at the back: it is woken first, so that
+    // operations queued one after another run on a thread whose stack and caches are still warm
+    // instead of going round the whole pool.
+    std::vector<Sleeper*> sleepers;
     int workers = 0;
     int running = 0;
 };
@@ -47,16 +58,23 @@ WebRequestQueue::WebRequestQueue()
     : m_State(new State())
 {
     m_State->workers = int(5 * std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    m_State->sleepers.reserve(size_t(m_State->workers));
     for (int i = 0; i < m_State->workers; ++i)
     {
         State* state = m_State;
         std::thread([state] {
+            State::Sleeper self;
             for (;;)
             {
                 std::function<void()> operation;
                 {
                     std::unique_lock<std::mutex> lock(state->mutex);
-                    state->wake.wait(lock, [state] { return !state->operations.empty(); });
+                    while (state->operations.empty())
+                    {
+                        self.woken = false;
+                        state->sleepers.push_back(&self);
+                        self.wake.wait(lock, [&self] { return self.woken; });
+                    }
                     operation = std::move(state->operations.front());
                     state->operations.pop_front();
                     ++state->running;
@@ -78,11 +96,20 @@ WebRequestQueue::WebRequestQueue()
 
 void WebRequestQueue::Queue(std::function<void()> operation)
 {
+    State::Sleeper* sleeper = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_State->mutex);
         m_State->operations.push_back(std::move(operation));
+        if (!m_State->sleepers.empty())
+        {
+            sleeper = m_State->sleepers.back();
+            m_State->sleepers.pop_back();
+            sleeper->woken = true;
+        }
     }
-    m_State->wake.notify_one();
+    // The sleeper never goes away, so a late notification is at most a spurious wake-up.
+    if (sleeper != nullptr)
+        sleeper->wake.notify_one();
 }
 
 bool WebRequestQueue::WaitUntilIdle(double seconds)

@@ -4,7 +4,7 @@
 // The one queue every web connection runs on: a pool of 5 x the active processor count worker
 // threads, made on the first use and kept for the rest of the process (connections may still be
 // running while the engine shuts down). Operations run in the order queued, as many at once as
-// there are workers. Any thread may queue.
+// there are workers; the worker that went idle last takes the next one. Any thread may queue.
 class WebRequestQueue
 {
 public:
