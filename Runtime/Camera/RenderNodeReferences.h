@@ -7,7 +7,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
-#include "Runtime/Utilities/ReferenceRun.h"
+#include "Runtime/Utilities/ReferenceTally.h"
 
 template<class Materials, class Sheets>
 inline void HandOverRenderNodeReferences(const RenderNode& node, Materials& materials, Sheets& sheets)

@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
-#include "Runtime/Utilities/ReferenceRun.h"
+#include "Runtime/Utilities/ReferenceTally.h"
 
 void MeshRenderingData::Init(MeshRenderingData& out, const Mesh& mesh, const Mesh* additional, int32_t instanceID, GfxBuffer* skinned,
                              GfxBuffer* previousSkinned)
