@@ -39,6 +39,12 @@ const uint32_t kWaitedOnWorkerSpinMicroseconds = 150;
 // time is the frame's: it makes one and leaves the others to the worker it woke, which makes
 // them before it takes a job, while the main thread goes on with its own work.
 const int32_t kMainThreadWakeUps = 1;
+// A main thread left with nothing to run waits for jobs other threads are in the middle of: the
+// last indices of a for-each, a short chain of small jobs. Blocking in the kernel then costs it
+// the wake-up (some 5 to 50 microseconds here) after the group's end; watching for as long as an
+// idle worker does takes it out of the kernel for the waits the frame is made of, and a longer
+// one still ends in the block.
+const uint32_t kMainThreadWatchMicroseconds = 100;
 // Records start on a cache line of their own: one thread fills a record while another finishes
 // with its neighbour, and an instance then costs one line, a group two.
 const size_t kJobRecordAlignment = 64;
@@ -47,6 +53,14 @@ const size_t kJobRecordAlignment = 64;
 struct JobWakeNode
 {
     PlatformSemaphore semaphore;
+};
+
+// What a watching main thread looks at.
+struct GroupWait
+{
+    const JobQueue* queue;
+    const JobGroup* group;
+    int32_t version;
 };
 
 // Pools shared by every queue; they live from the first queue's creation to the last one's destruction.
@@ -385,7 +399,6 @@ JobGroup* JobQueue::CreateGroup(int count, const JobFence& dependency)
     group->indexCount = 0;
     group->indexShares = 0;
     group->nextIndex.store(0, std::memory_order_relaxed);
-    group->mainThreadTakesPart.store(false, std::memory_order_relaxed);
     // The version stays: a recycled group's next use starts where the previous one ended.
     __atomic_store_n(&group->state.pointer, static_cast<void*>(first), __ATOMIC_RELEASE);
     return group;
@@ -571,22 +584,12 @@ void JobQueue::RunForEachChunks(JobInstance* job)
     // other; an instance that finds the indices used up finishes at once. Each chunk is a share
     // of what is left: large while much is left, so taking one costs nothing against its work,
     // and single indices at the end, so the threads finish within one index of each other
-    // instead of within one chunk.
-    // A main thread that runs out of indices while other threads still run theirs blocks in the
-    // kernel until the last of them wakes it, a wake-up that costs more than an index here; so
-    // once it takes part the others leave it the last index. It then finishes after them as a
-    // rule, and a flag read late only makes it block as it would without. Its own instance
-    // ends only when every index is taken, so the index left to it is always run.
-    const bool mainThread = IsMainThread();
-    if (mainThread)
-        group->mainThreadTakesPart.store(true, std::memory_order_relaxed);
+    // instead of within one chunk. Whoever is free takes the last index too: a main thread that
+    // runs out first watches for the others' end rather than blocks on it (WaitForJobGroup).
     uint32_t begin = group->nextIndex.load(std::memory_order_relaxed);
-    for (;;)
+    while (begin < count)
     {
-        const uint32_t end = !mainThread && group->mainThreadTakesPart.load(std::memory_order_relaxed) ? count - 1 : count;
-        if (begin >= end)
-            break;
-        const uint32_t left = end - begin;
+        const uint32_t left = count - begin;
         const uint32_t size = left / shares > 0 ? left / shares : 1;
         if (!group->nextIndex.compare_exchange_weak(begin, begin + size, std::memory_order_relaxed))
             continue;
@@ -710,6 +713,13 @@ bool JobQueue::LeaveWatch()
     return false;
 }
 
+bool JobQueue::WaitIsOverOrHasWork(void* data)
+{
+    const GroupWait* wait = static_cast<const GroupWait*>(data);
+    const JobQueue* queue = wait->queue;
+    return queue->IsJobGroupDone(wait->group, wait->version) || !queue->m_ReadyStack->IsEmpty() || !queue->m_PendingGroups->IsEmpty();
+}
+
 bool JobQueue::HasWorkOrQuit(void* data)
 {
     const JobQueue* queue = static_cast<const JobQueue*>(data);
@@ -750,9 +760,14 @@ void* JobQueue::WorkerLoop(void* data)
                 // A watcher a scheduling thread claimed goes to the queues instead of blocking.
                 sawWork = !queue->LeaveWatch() || sawWork;
             }
+            // A worker released from the kernel was signalled for jobs published after it went to
+            // sleep, and more of the same burst are likely due: when other threads took those
+            // jobs first it watches for the next instead of going back to sleep at once, where
+            // it would also take the wake-ups it has just passed on to the other sleepers.
+            bool woken = false;
             if (!sawWork)
-                queue->m_Semaphore.WaitForSignal();
-            watch = sawWork;
+                woken = queue->m_Semaphore.WaitForSignal();
+            watch = sawWork || woken;
             queue->m_AwakeWorkers.fetch_add(1);
             idleYields = 0;
         }
@@ -977,6 +992,9 @@ void JobQueue::WaitForJobGroup(JobGroup* group, int32_t version)
             ProcessorYield();
             continue;
         }
+        GroupWait wait = { this, group, version };
+        if (SpinUntil(kMainThreadWatchMicroseconds, &JobQueue::WaitIsOverOrHasWork, &wait, m_WatchersYield))
+            continue;
         JobWakeNode* wake = s_WakeNode.GetValue();
         if (wake == nullptr)
         {

@@ -150,20 +150,22 @@ TEST_F(JobSystemTest, ForEachOverManyIndicesRunsEachOnceWhateverTheChunking)
     }
 }
 
-// The main thread that waits for a for-each takes part in it and is left the last index, so
-// that it finishes the group instead of blocking until a worker wakes it. A for-each waited for
-// by another thread leaves nothing to the main thread: its threads run every index themselves.
-TEST_F(JobSystemTest, ForEachLeavesItsLastIndexToTheMainThreadWhenItTakesPart)
+// The main thread that waits for a for-each takes part in it; when it runs out of indices while a
+// worker still runs one, it waits for that worker and returns once every index has run. A
+// for-each waited for by another thread leaves the main thread out.
+TEST_F(JobSystemTest, ForEachWaitedForByTheMainThreadEndsAfterAWorkerHoldingAnIndex)
 {
     const int kCount = 400;
     struct Record
     {
         std::atomic<int> hits[400];
         std::atomic<bool> ranOnMain[400];
+        std::atomic<int> done{ 0 };
         // Workers hold their first index until the main thread has run one, so that it takes
-        // part before they reach the end whatever the timing; the main thread is slow at its
-        // indices, so that the workers, left to themselves, would also take the last one.
-        bool holdUntilMainRuns = false;
+        // part whatever the timing; the main thread is slow at its indices, so that a worker
+        // takes the last one as a rule, and holds it until every other index is done: the main
+        // thread then runs out first and waits on a running index.
+        bool mainTakesPart = false;
         std::atomic<bool> mainRan{ false };
         JobFence fence;
         static void Run(void* data, unsigned index)
@@ -175,9 +177,16 @@ TEST_F(JobSystemTest, ForEachLeavesItsLastIndexToTheMainThreadWhenItTakesPart)
                 record->mainRan.store(true);
                 Thread::Sleep(0.0002);
             }
-            while (record->holdUntilMainRuns && !record->mainRan.load())
-                Thread::Sleep(0.0001);
+            else
+            {
+                while (record->mainTakesPart && !record->mainRan.load())
+                    Thread::Sleep(0.0001);
+                // The last index ends its chunk: the indices before it in the chunk are done.
+                while (index == kCount - 1 && record->done.load() != kCount - 1)
+                    Thread::Sleep(0.0001);
+            }
             record->hits[index].fetch_add(1);
+            record->done.fetch_add(1);
         }
         static void* Wait(void* data)
         {
@@ -196,7 +205,7 @@ TEST_F(JobSystemTest, ForEachLeavesItsLastIndexToTheMainThreadWhenItTakesPart)
                 record.hits[i].store(0);
                 record.ranOnMain[i].store(false);
             }
-            record.holdUntilMainRuns = mainWaits;
+            record.mainTakesPart = mainWaits;
             ScheduleJobForEach(record.fence, &Record::Run, &record, kCount, nullptr, flags);
             if (mainWaits)
             {
@@ -209,6 +218,7 @@ TEST_F(JobSystemTest, ForEachLeavesItsLastIndexToTheMainThreadWhenItTakesPart)
                 waiter.WaitForExit();
             }
             EXPECT_TRUE(IsFenceDone(record.fence)) << mainWaits << " " << flags;
+            EXPECT_EQ(record.done.load(), kCount) << mainWaits << " " << flags;
             int wrong = 0;
             int onMain = 0;
             for (int i = 0; i < kCount; ++i)
@@ -217,11 +227,7 @@ TEST_F(JobSystemTest, ForEachLeavesItsLastIndexToTheMainThreadWhenItTakesPart)
                 onMain += record.ranOnMain[i].load();
             }
             EXPECT_EQ(wrong, 0) << mainWaits << " " << flags;
-            EXPECT_EQ(record.ranOnMain[kCount - 1].load(), mainWaits) << flags;
-            if (!mainWaits)
-            {
-                EXPECT_EQ(onMain, 0) << flags;
-            }
+            EXPECT_EQ(onMain > 0, mainWaits) << flags;
         }
     }
 }

@@ -158,8 +158,9 @@ TEST(CappedSemaphore, CountStopsAtTheCapAndEachWaitTakesOne)
         EXPECT_EQ(semaphore.GetCount(), 3) << spin;
         semaphore.Signal();
         EXPECT_EQ(semaphore.GetCount(), 3) << spin;
+        // Counts that were there already are taken without blocking.
         for (int i = 0; i < 3; ++i)
-            semaphore.WaitForSignal();
+            EXPECT_FALSE(semaphore.WaitForSignal()) << spin;
         EXPECT_EQ(semaphore.GetCount(), 0) << spin;
         semaphore.Signal(2);
         EXPECT_EQ(semaphore.GetCount(), 2) << spin;
@@ -173,11 +174,12 @@ TEST(CappedSemaphore, SignalReleasesAWaiterThatSpinsOrBlocks)
         CappedSemaphore* semaphore;
         std::atomic<bool> started;
         std::atomic<bool> released;
+        std::atomic<bool> blocked;
         static void* Run(void* data)
         {
             Waiter* waiter = static_cast<Waiter*>(data);
             waiter->started.store(true);
-            waiter->semaphore->WaitForSignal();
+            waiter->blocked.store(waiter->semaphore->WaitForSignal());
             waiter->released.store(true);
             return nullptr;
         }
@@ -203,6 +205,12 @@ TEST(CappedSemaphore, SignalReleasesAWaiterThatSpinsOrBlocks)
         semaphore.Signal();
         thread.WaitForExit();
         EXPECT_TRUE(waiter.released.load()) << spin;
+        // Only the waiter seen blocked reports it; one that spins for seconds took the signal
+        // while it watched.
+        if (spin == 0)
+            EXPECT_TRUE(waiter.blocked.load());
+        if (spin == kSemaphoreSpinCases[2])
+            EXPECT_FALSE(waiter.blocked.load());
         // The signal was taken, not left over: the count is back at zero.
         EXPECT_EQ(semaphore.GetCount(), 0) << spin;
     }
