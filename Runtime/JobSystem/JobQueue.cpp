@@ -1015,6 +1015,11 @@ void JobQueue::WaitForJobGroup(JobGroup* group, int32_t version)
         m_MainThreadWaits.fetch_sub(1, std::memory_order_relaxed);
 }
 
+void JobQueue::WakeIdleWorkers()
+{
+    m_Semaphore.ReleaseBlocked(IsMainThread() ? kMainThreadWakeUps : INT32_MAX);
+}
+
 void JobQueue::SetWorkerPriority(int priority)
 {
     for (uint32_t i = 0; i < m_ThreadCount; ++i)

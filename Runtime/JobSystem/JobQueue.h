@@ -102,6 +102,8 @@ public:
     const JobFence& GetDefaultDependency() const { return m_DefaultDependency; }
 
     bool ExecuteOneJob();
+    // Releases the workers blocked in the kernel; they watch for work once awake.
+    void WakeIdleWorkers();
     void SetWorkerPriority(int priority);
     int GetThreadCount() const { return static_cast<int>(m_ThreadCount); }
     const char* GetName() const { return m_Name; }

@@ -39,6 +39,14 @@ void CappedSemaphore::Signal(int32_t n, int32_t directWakes)
         m_Semaphore.Signal();
 }
 
+void CappedSemaphore::ReleaseBlocked(int32_t directWakes)
+{
+    // A waiter that blocks or leaves meanwhile only makes the raise cover one waiter more or less.
+    const int32_t count = m_Count.load(std::memory_order_relaxed);
+    if (count < 0)
+        Signal(-count, directWakes);
+}
+
 bool CappedSemaphore::TryTake(void* semaphore)
 {
     std::atomic<int32_t>& count = static_cast<CappedSemaphore*>(semaphore)->m_Count;

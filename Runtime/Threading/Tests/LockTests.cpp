@@ -208,11 +208,53 @@ TEST(CappedSemaphore, SignalReleasesAWaiterThatSpinsOrBlocks)
         // Only the waiter seen blocked reports it; one that spins for seconds took the signal
         // while it watched.
         if (spin == 0)
+        {
             EXPECT_TRUE(waiter.blocked.load());
+        }
         if (spin == kSemaphoreSpinCases[2])
+        {
             EXPECT_FALSE(waiter.blocked.load());
+        }
         // The signal was taken, not left over: the count is back at zero.
         EXPECT_EQ(semaphore.GetCount(), 0) << spin;
+    }
+}
+
+// Every blocked waiter is released, also those whose wake-ups the first one released makes, and
+// no count is left over; with none blocked nothing changes.
+TEST(CappedSemaphore, ReleaseBlockedReleasesEveryBlockedWaiterAndLeavesNoCount)
+{
+    const int kWaiters = 3;
+    struct Waiter
+    {
+        CappedSemaphore* semaphore;
+        std::atomic<int> released;
+        static void* Run(void* data)
+        {
+            Waiter* waiter = static_cast<Waiter*>(data);
+            waiter->semaphore->WaitForSignal();
+            waiter->released.fetch_add(1);
+            return nullptr;
+        }
+    };
+    for (int32_t directWakes : { 1, INT32_MAX })
+    {
+        CappedSemaphore semaphore(kWaiters);
+        semaphore.ReleaseBlocked(directWakes);
+        EXPECT_EQ(semaphore.GetCount(), 0) << directWakes;
+        Waiter waiter;
+        waiter.semaphore = &semaphore;
+        waiter.released.store(0);
+        Thread threads[kWaiters];
+        for (Thread& thread : threads)
+            thread.Run(&Waiter::Run, &waiter);
+        while (semaphore.GetCount() > -kWaiters)
+            Thread::Sleep(0.0001);
+        semaphore.ReleaseBlocked(directWakes);
+        for (Thread& thread : threads)
+            thread.WaitForExit();
+        EXPECT_EQ(waiter.released.load(), kWaiters) << directWakes;
+        EXPECT_EQ(semaphore.GetCount(), 0) << directWakes;
     }
 }
 
