@@ -43,7 +43,8 @@ const int32_t kMainThreadWakeUps = 1;
 // last indices of a for-each, a short chain of small jobs. Blocking in the kernel then costs it
 // the wake-up (some 5 to 50 microseconds here) after the group's end; watching for as long as an
 // idle worker does takes it out of the kernel for the waits the frame is made of, and a longer
-// one still ends in the block.
+// one still ends in the block. Only with a processor for every thread: otherwise the watch takes
+// the processor from the thread that runs the job.
 const uint32_t kMainThreadWatchMicroseconds = 100;
 // Records start on a cache line of their own: one thread fills a record while another finishes
 // with its neighbour, and an instance then costs one line, a group two.
@@ -763,11 +764,12 @@ void* JobQueue::WorkerLoop(void* data)
             // A worker released from the kernel was signalled for jobs published after it went to
             // sleep, and more of the same burst are likely due: when other threads took those
             // jobs first it watches for the next instead of going back to sleep at once, where
-            // it would also take the wake-ups it has just passed on to the other sleepers.
+            // it would also take the wake-ups it has just passed on to the other sleepers. With
+            // more threads than processors it would only take a processor from them.
             bool woken = false;
             if (!sawWork)
                 woken = queue->m_Semaphore.WaitForSignal();
-            watch = sawWork || woken;
+            watch = sawWork || (woken && !queue->m_WatchersYield);
             queue->m_AwakeWorkers.fetch_add(1);
             idleYields = 0;
         }
@@ -992,9 +994,12 @@ void JobQueue::WaitForJobGroup(JobGroup* group, int32_t version)
             ProcessorYield();
             continue;
         }
-        GroupWait wait = { this, group, version };
-        if (SpinUntil(kMainThreadWatchMicroseconds, &JobQueue::WaitIsOverOrHasWork, &wait, m_WatchersYield))
-            continue;
+        if (!m_WatchersYield)
+        {
+            GroupWait wait = { this, group, version };
+            if (SpinUntil(kMainThreadWatchMicroseconds, &JobQueue::WaitIsOverOrHasWork, &wait, false))
+                continue;
+        }
         JobWakeNode* wake = s_WakeNode.GetValue();
         if (wake == nullptr)
         {
@@ -1017,6 +1022,9 @@ void JobQueue::WaitForJobGroup(JobGroup* group, int32_t version)
 
 void JobQueue::WakeIdleWorkers()
 {
+    // Workers that share the processors with the waking thread would only take turns with it.
+    if (m_WatchersYield)
+        return;
     m_Semaphore.ReleaseBlocked(IsMainThread() ? kMainThreadWakeUps : INT32_MAX);
 }
 

@@ -64,7 +64,7 @@ struct JobInstance : AtomicNode
 // A set of worker threads running job instances from a lock-free ready stack, and groups handed
 // to a pending queue that idle workers schedule. Any thread may schedule and wait; threads that
 // wait run queued jobs meanwhile; the main thread, with nothing left to run, watches a while for
-// the group's end or new work and then blocks on its wake node.
+// the group's end or new work (when every thread has a processor) and then blocks on its wake node.
 class JobQueue
 {
 public:
@@ -102,7 +102,8 @@ public:
     const JobFence& GetDefaultDependency() const { return m_DefaultDependency; }
 
     bool ExecuteOneJob();
-    // Releases the workers blocked in the kernel; they watch for work once awake.
+    // Releases the workers blocked in the kernel; they watch for work once awake. Nothing when
+    // the threads are more than the processors.
     void WakeIdleWorkers();
     void SetWorkerPriority(int priority);
     int GetThreadCount() const { return static_cast<int>(m_ThreadCount); }
