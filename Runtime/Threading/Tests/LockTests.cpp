@@ -220,44 +220,6 @@ TEST(CappedSemaphore, SignalReleasesAWaiterThatSpinsOrBlocks)
     }
 }
 
-// Every blocked waiter is released, also those whose wake-ups the first one released makes, and
-// no count is left over; with none blocked nothing changes.
-TEST(CappedSemaphore, ReleaseBlockedReleasesEveryBlockedWaiterAndLeavesNoCount)
-{
-    const int kWaiters = 3;
-    struct Waiter
-    {
-        CappedSemaphore* semaphore;
-        std::atomic<int> released;
-        static void* Run(void* data)
-        {
-            Waiter* waiter = static_cast<Waiter*>(data);
-            waiter->semaphore->WaitForSignal();
-            waiter->released.fetch_add(1);
-            return nullptr;
-        }
-    };
-    for (int32_t directWakes : { 1, INT32_MAX })
-    {
-        CappedSemaphore semaphore(kWaiters);
-        semaphore.ReleaseBlocked(directWakes);
-        EXPECT_EQ(semaphore.GetCount(), 0) << directWakes;
-        Waiter waiter;
-        waiter.semaphore = &semaphore;
-        waiter.released.store(0);
-        Thread threads[kWaiters];
-        for (Thread& thread : threads)
-            thread.Run(&Waiter::Run, &waiter);
-        while (semaphore.GetCount() > -kWaiters)
-            Thread::Sleep(0.0001);
-        semaphore.ReleaseBlocked(directWakes);
-        for (Thread& thread : threads)
-            thread.WaitForExit();
-        EXPECT_EQ(waiter.released.load(), kWaiters) << directWakes;
-        EXPECT_EQ(semaphore.GetCount(), 0) << directWakes;
-    }
-}
-
 TEST(CappedSemaphore, ManyWaitersAndRepeatedSignalsLoseNoWakeUp)
 {
     struct Shared
@@ -379,6 +341,27 @@ struct CountedWaiters
             Thread::Sleep(0.0001);
     }
 };
+
+// Every blocked waiter is released, also those whose wake-ups the first one released makes, and
+// no count is left over; with none blocked nothing changes.
+TEST(CappedSemaphore, ReleaseBlockedReleasesEveryBlockedWaiterAndLeavesNoCount)
+{
+    const int kWaiters = 3;
+    for (int32_t directWakes : { 1, INT32_MAX })
+    {
+        CappedSemaphore semaphore(kWaiters);
+        semaphore.ReleaseBlocked(directWakes);
+        EXPECT_EQ(semaphore.GetCount(), 0) << directWakes;
+        CountedWaiters waiter;
+        Thread threads[kWaiters];
+        waiter.Start(semaphore, threads, kWaiters);
+        semaphore.ReleaseBlocked(directWakes);
+        for (Thread& thread : threads)
+            thread.WaitForExit();
+        EXPECT_EQ(waiter.released.load(), kWaiters) << directWakes;
+        EXPECT_EQ(semaphore.GetCount(), 0) << directWakes;
+    }
+}
 
 // A signal covering several blocked waiters wakes exactly that many of them; one left blocked
 // with the count already raised would hang here.
