@@ -28,6 +28,8 @@ bool ValidateCreatedJobGroup(const JobGroup& group, core::string& problem)
         problem = Format("shares of %u but no indices", group.indexShares);
     else if (group.nextIndex.load(std::memory_order_relaxed) != 0)
         problem = Format("index %u is handed out before the group runs", group.nextIndex.load(std::memory_order_relaxed));
+    else if (group.mainThreadTakesPart.load(std::memory_order_relaxed))
+        problem = "the main thread takes part before the group runs";
     if (!problem.empty())
         return false;
     // The walk stops one past the count it expects, so a list that loops or runs on ends too.

@@ -400,6 +400,7 @@ JobGroup* JobQueue::CreateGroup(int count, const JobFence& dependency)
     group->indexCount = 0;
     group->indexShares = 0;
     group->nextIndex.store(0, std::memory_order_relaxed);
+    group->mainThreadTakesPart.store(false, std::memory_order_relaxed);
     // The version stays: a recycled group's next use starts where the previous one ended.
     __atomic_store_n(&group->state.pointer, static_cast<void*>(first), __ATOMIC_RELEASE);
     return group;
@@ -587,10 +588,23 @@ void JobQueue::RunForEachChunks(JobInstance* job)
     // and single indices at the end, so the threads finish within one index of each other
     // instead of within one chunk. Whoever is free takes the last index too: a main thread that
     // runs out first watches for the others' end rather than blocks on it (WaitForJobGroup).
+    // A combine job, though, is serial work the main thread does faster than a worker (the
+    // frame's combine jobs read what the main thread wrote last, and a worker's combine has it
+    // wait and, past its watch, block): once the main thread takes part in a for-each with one,
+    // the other instances leave it the last index, and it finishes after them as a rule. A flag
+    // read late only makes it wait as it would without; its own instance ends only when every
+    // index is taken, so the index left to it is always run.
+    const bool mainThread = IsMainThread();
+    const bool leaveLastToMain = group->combineJob != nullptr && !mainThread;
+    if (mainThread && group->combineJob != nullptr)
+        group->mainThreadTakesPart.store(true, std::memory_order_relaxed);
     uint32_t begin = group->nextIndex.load(std::memory_order_relaxed);
-    while (begin < count)
+    for (;;)
     {
-        const uint32_t left = count - begin;
+        const uint32_t end = leaveLastToMain && group->mainThreadTakesPart.load(std::memory_order_relaxed) ? count - 1 : count;
+        if (begin >= end)
+            break;
+        const uint32_t left = end - begin;
         const uint32_t size = left / shares > 0 ? left / shares : 1;
         if (!group->nextIndex.compare_exchange_weak(begin, begin + size, std::memory_order_relaxed))
             continue;

@@ -39,6 +39,9 @@ struct alignas(16) JobGroup
     std::atomic<uint32_t> nextIndex;
     uint32_t indexCount;
     uint32_t indexShares;
+    // Set by the main thread when it runs one of the instances of a for-each with a combine job:
+    // the other instances then leave it the last index, so that it runs the combine job itself.
+    std::atomic<bool> mainThreadTakesPart;
     uint8_t kickFlags;
     // The queue's empty group that stands for "no dependency"; never scheduled.
     bool isDefaultDependency;

@@ -62,6 +62,7 @@ TEST(JobGroupCheck, NamesEachBrokenRuleOfACreatedGroup)
         {"chunk share", [&](bool on) { group.indexCount = on ? 10u : 0u; }, "10 indices to hand out in shares of 0"},
         {"shares without indices", [&](bool on) { group.indexShares = on ? 4u : 0u; }, "shares of 4 but no indices"},
         {"index handed out", [&](bool on) { group.nextIndex.store(on ? 3u : 0u); }, "index 3 is handed out"},
+        {"main thread's part", [&](bool on) { group.mainThreadTakesPart.store(on); }, "main thread takes part before"},
     };
     for (Case& k : cases)
     {
