@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
 #include "Runtime/Interfaces/ImageFilterHooks.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -192,6 +193,9 @@ namespace
 // One camera of a stack: culled, and rendered when no script disabled it meanwhile.
 void CullAndRenderCamera(RenderManager& manager, Camera& camera, void (*callback)(Camera& camera))
 {
+    // The culling, the per-object lists and the render-node preparation follow as jobs within
+    // some tens of microseconds: workers asleep since the last frame's draws wake meanwhile.
+    WakeIdleJobWorkers();
     RendererScene& scene = GetRendererScene();
     scene.ApplyPendingAddRemove();
     manager.SetCurrentCamera(&camera);

@@ -39,6 +39,13 @@ const uint32_t kWaitedOnWorkerSpinMicroseconds = 150;
 // time is the frame's: it makes one and leaves the others to the worker it woke, which makes
 // them before it takes a job, while the main thread goes on with its own work.
 const int32_t kMainThreadWakeUps = 1;
+// A main thread left with nothing to run waits for jobs other threads are in the middle of: the
+// last indices of a for-each, a short chain of small jobs. Blocking in the kernel then costs it
+// the wake-up (some 5 to 50 microseconds here) after the group's end; watching for as long as an
+// idle worker does takes it out of the kernel for the waits the frame is made of, and a longer
+// one still ends in the block. Only with a processor for every thread: otherwise the watch takes
+// the processor from the thread that runs the job.
+const uint32_t kMainThreadWatchMicroseconds = 100;
 // Records start on a cache line of their own: one thread fills a record while another finishes
 // with its neighbour, and an instance then costs one line, a group two.
 const size_t kJobRecordAlignment = 64;
@@ -47,6 +54,14 @@ const size_t kJobRecordAlignment = 64;
 struct JobWakeNode
 {
     PlatformSemaphore semaphore;
+};
+
+// What a watching main thread looks at.
+struct GroupWait
+{
+    const JobQueue* queue;
+    const JobGroup* group;
+    int32_t version;
 };
 
 // Pools shared by every queue; they live from the first queue's creation to the last one's destruction.
@@ -571,19 +586,22 @@ void JobQueue::RunForEachChunks(JobInstance* job)
     // other; an instance that finds the indices used up finishes at once. Each chunk is a share
     // of what is left: large while much is left, so taking one costs nothing against its work,
     // and single indices at the end, so the threads finish within one index of each other
-    // instead of within one chunk.
-    // A main thread that runs out of indices while other threads still run theirs blocks in the
-    // kernel until the last of them wakes it, a wake-up that costs more than an index here; so
-    // once it takes part the others leave it the last index. It then finishes after them as a
-    // rule, and a flag read late only makes it block as it would without. Its own instance
-    // ends only when every index is taken, so the index left to it is always run.
+    // instead of within one chunk. Whoever is free takes the last index too: a main thread that
+    // runs out first watches for the others' end rather than blocks on it (WaitForJobGroup).
+    // A combine job, though, is serial work the main thread does faster than a worker (the
+    // frame's combine jobs read what the main thread wrote last, and a worker's combine has it
+    // wait and, past its watch, block): once the main thread takes part in a for-each with one,
+    // the other instances leave it the last index, and it finishes after them as a rule. A flag
+    // read late only makes it wait as it would without; its own instance ends only when every
+    // index is taken, so the index left to it is always run.
     const bool mainThread = IsMainThread();
-    if (mainThread)
+    const bool leaveLastToMain = group->combineJob != nullptr && !mainThread;
+    if (mainThread && group->combineJob != nullptr)
         group->mainThreadTakesPart.store(true, std::memory_order_relaxed);
     uint32_t begin = group->nextIndex.load(std::memory_order_relaxed);
     for (;;)
     {
-        const uint32_t end = !mainThread && group->mainThreadTakesPart.load(std::memory_order_relaxed) ? count - 1 : count;
+        const uint32_t end = leaveLastToMain && group->mainThreadTakesPart.load(std::memory_order_relaxed) ? count - 1 : count;
         if (begin >= end)
             break;
         const uint32_t left = end - begin;
@@ -710,6 +728,13 @@ bool JobQueue::LeaveWatch()
     return false;
 }
 
+bool JobQueue::WaitIsOverOrHasWork(void* data)
+{
+    const GroupWait* wait = static_cast<const GroupWait*>(data);
+    const JobQueue* queue = wait->queue;
+    return queue->IsJobGroupDone(wait->group, wait->version) || !queue->m_ReadyStack->IsEmpty() || !queue->m_PendingGroups->IsEmpty();
+}
+
 bool JobQueue::HasWorkOrQuit(void* data)
 {
     const JobQueue* queue = static_cast<const JobQueue*>(data);
@@ -750,9 +775,15 @@ void* JobQueue::WorkerLoop(void* data)
                 // A watcher a scheduling thread claimed goes to the queues instead of blocking.
                 sawWork = !queue->LeaveWatch() || sawWork;
             }
+            // A worker released from the kernel was signalled for jobs published after it went to
+            // sleep, and more of the same burst are likely due: when other threads took those
+            // jobs first it watches for the next instead of going back to sleep at once, where
+            // it would also take the wake-ups it has just passed on to the other sleepers. With
+            // more threads than processors it would only take a processor from them.
+            bool woken = false;
             if (!sawWork)
-                queue->m_Semaphore.WaitForSignal();
-            watch = sawWork;
+                woken = queue->m_Semaphore.WaitForSignal();
+            watch = sawWork || (woken && !queue->m_WatchersYield);
             queue->m_AwakeWorkers.fetch_add(1);
             idleYields = 0;
         }
@@ -977,6 +1008,12 @@ void JobQueue::WaitForJobGroup(JobGroup* group, int32_t version)
             ProcessorYield();
             continue;
         }
+        if (!m_WatchersYield)
+        {
+            GroupWait wait = { this, group, version };
+            if (SpinUntil(kMainThreadWatchMicroseconds, &JobQueue::WaitIsOverOrHasWork, &wait, false))
+                continue;
+        }
         JobWakeNode* wake = s_WakeNode.GetValue();
         if (wake == nullptr)
         {
@@ -995,6 +1032,14 @@ void JobQueue::WaitForJobGroup(JobGroup* group, int32_t version)
     }
     if (counted)
         m_MainThreadWaits.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void JobQueue::WakeIdleWorkers()
+{
+    // Workers that share the processors with the waking thread would only take turns with it.
+    if (m_WatchersYield)
+        return;
+    m_Semaphore.ReleaseBlocked(IsMainThread() ? kMainThreadWakeUps : INT32_MAX);
 }
 
 void JobQueue::SetWorkerPriority(int priority)

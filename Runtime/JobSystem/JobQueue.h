@@ -39,8 +39,8 @@ struct alignas(16) JobGroup
     std::atomic<uint32_t> nextIndex;
     uint32_t indexCount;
     uint32_t indexShares;
-    // Set by the main thread when it runs one of the for-each's instances: the other instances
-    // then leave it the last index, so that it finishes the group rather than blocks on it.
+    // Set by the main thread when it runs one of the instances of a for-each with a combine job:
+    // the other instances then leave it the last index, so that it runs the combine job itself.
     std::atomic<bool> mainThreadTakesPart;
     uint8_t kickFlags;
     // The queue's empty group that stands for "no dependency"; never scheduled.
@@ -66,7 +66,8 @@ struct JobInstance : AtomicNode
 
 // A set of worker threads running job instances from a lock-free ready stack, and groups handed
 // to a pending queue that idle workers schedule. Any thread may schedule and wait; threads that
-// wait run queued jobs meanwhile; the main thread never spins but blocks on its wake node.
+// wait run queued jobs meanwhile; the main thread, with nothing left to run, watches a while for
+// the group's end or new work (when every thread has a processor) and then blocks on its wake node.
 class JobQueue
 {
 public:
@@ -104,6 +105,9 @@ public:
     const JobFence& GetDefaultDependency() const { return m_DefaultDependency; }
 
     bool ExecuteOneJob();
+    // Releases the workers blocked in the kernel; they watch for work once awake. Nothing when
+    // the threads are more than the processors.
+    void WakeIdleWorkers();
     void SetWorkerPriority(int priority);
     int GetThreadCount() const { return static_cast<int>(m_ThreadCount); }
     const char* GetName() const { return m_Name; }
@@ -113,6 +117,9 @@ public:
 private:
     static void* WorkerLoop(void* queue);
     static bool HasWorkOrQuit(void* queue);
+    // The main thread's watch before it blocks: true once the group it waits for is done or
+    // there is work to run.
+    static bool WaitIsOverOrHasWork(void* wait);
     // Ends an idle worker's watch: false when a scheduling thread claimed it for a job.
     bool LeaveWatch();
     JobGroup* CreateGroup(int count, const JobFence& dependency);

@@ -124,6 +124,12 @@ void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* u
     fence = s_MainJobQueue->ScheduleJobForEach(function, userData, count, combineJob, DependencyFor(dependsOn, flags), QueueFlags(flags));
 }
 
+void WakeIdleJobWorkers()
+{
+    if (s_MainJobQueue != nullptr)
+        s_MainJobQueue->WakeIdleWorkers();
+}
+
 int GetJobQueueThreadCount()
 {
     return s_MainJobQueue != nullptr ? s_MainJobQueue->GetThreadCount() : 0;

@@ -50,6 +50,11 @@ void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const JobDescriptor
 void ScheduleJobForEach(JobFence& fence, JobForEachFunc function, void* userData, int count, JobFunc combineJob = nullptr, int flags = kScheduleJobsDefault);
 void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc function, void* userData, int count, JobFunc combineJob, const JobFence& dependsOn, int flags = kScheduleJobsDefault);
 
+// For a thread about to schedule a burst of jobs after a quiet spell: the main queue's workers
+// asleep in the kernel start waking now, while it prepares the jobs, and watch for them, instead
+// of waking one after another when the jobs come (each kernel wake-up of a sleeping worker takes
+// some tens of microseconds here).
+void WakeIdleJobWorkers();
 int GetJobQueueThreadCount();
 // Runs one runnable job (or schedules one pending group) on the calling thread.
 void ExecuteOneJob();

@@ -39,6 +39,14 @@ void CappedSemaphore::Signal(int32_t n, int32_t directWakes)
         m_Semaphore.Signal();
 }
 
+void CappedSemaphore::ReleaseBlocked(int32_t directWakes)
+{
+    // A waiter that blocks or leaves meanwhile only makes the raise cover one waiter more or less.
+    const int32_t count = m_Count.load(std::memory_order_relaxed);
+    if (count < 0)
+        Signal(-count, directWakes);
+}
+
 bool CappedSemaphore::TryTake(void* semaphore)
 {
     std::atomic<int32_t>& count = static_cast<CappedSemaphore*>(semaphore)->m_Count;
@@ -46,17 +54,18 @@ bool CappedSemaphore::TryTake(void* semaphore)
     return value > 0 && count.compare_exchange_weak(value, value - 1, std::memory_order_seq_cst);
 }
 
-void CappedSemaphore::WaitForSignal()
+bool CappedSemaphore::WaitForSignal()
 {
     if (SpinUntil(m_SpinMicroseconds, &CappedSemaphore::TryTake, this))
-        return;
+        return false;
     if (m_Count.fetch_sub(1, std::memory_order_seq_cst) > 0)
-        return;
+        return false;
     m_Semaphore.WaitForSignal();
     // The wake-ups the signal that released this waiter left to it, made before it goes on.
     if (m_OwedWakes.load(std::memory_order_relaxed) <= 0)
-        return;
+        return true;
     const int32_t owed = m_OwedWakes.exchange(0, std::memory_order_seq_cst);
     for (int32_t i = 0; i < owed; ++i)
         m_Semaphore.Signal();
+    return true;
 }

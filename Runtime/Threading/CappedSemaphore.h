@@ -19,7 +19,12 @@ public:
     // With directWakes the caller makes at most that many of the kernel wake-ups itself and leaves
     // the others to the first waiter it woke, which makes them before it returns from its wait.
     void Signal(int32_t n = 1, int32_t directWakes = INT32_MAX);
-    void WaitForSignal();
+    // Signals as many times as waiters are blocked, so that each of them is released (nothing
+    // when none is); directWakes as for Signal.
+    void ReleaseBlocked(int32_t directWakes = INT32_MAX);
+    // True when the waiter blocked in the kernel and a signal made after that released it; false
+    // when it took a count that was there already or came while it watched.
+    bool WaitForSignal();
     int32_t GetCount() const { return m_Count.load(std::memory_order_relaxed); }
 
 private:

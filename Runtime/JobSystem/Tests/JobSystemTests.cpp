@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <vector>
 #include "Runtime/JobSystem/JobQueue.h"
 #include "Runtime/JobSystem/JobSystem.h"
@@ -150,21 +151,28 @@ TEST_F(JobSystemTest, ForEachOverManyIndicesRunsEachOnceWhateverTheChunking)
     }
 }
 
-// The main thread that waits for a for-each takes part in it and is left the last index, so
-// that it finishes the group instead of blocking until a worker wakes it. A for-each waited for
-// by another thread leaves nothing to the main thread: its threads run every index themselves.
-TEST_F(JobSystemTest, ForEachLeavesItsLastIndexToTheMainThreadWhenItTakesPart)
+// The main thread that waits for a for-each takes part in it. With a combine job it is left the
+// last index, so that it runs the combine job itself; without one the workers take the last
+// indices too, and the main thread that runs out while a worker still runs one waits for that
+// worker and returns once every index has run. A for-each waited for by another thread leaves
+// the main thread out.
+TEST_F(JobSystemTest, ForEachWaitedForByTheMainThreadLeavesItTheLastIndexOnlyWithACombine)
 {
     const int kCount = 400;
     struct Record
     {
         std::atomic<int> hits[400];
         std::atomic<bool> ranOnMain[400];
+        std::atomic<int> done{ 0 };
         // Workers hold their first index until the main thread has run one, so that it takes
-        // part before they reach the end whatever the timing; the main thread is slow at its
-        // indices, so that the workers, left to themselves, would also take the last one.
-        bool holdUntilMainRuns = false;
+        // part whatever the timing; the main thread is slow at its indices, so that the workers,
+        // left to themselves, take the last one. Without a combine job the worker that does
+        // holds it until every other index is done: the main thread then runs out first.
+        bool mainTakesPart = false;
+        bool withCombine = false;
         std::atomic<bool> mainRan{ false };
+        std::atomic<int> combines{ 0 };
+        std::atomic<bool> combinedOnMain{ false };
         JobFence fence;
         static void Run(void* data, unsigned index)
         {
@@ -175,9 +183,22 @@ TEST_F(JobSystemTest, ForEachLeavesItsLastIndexToTheMainThreadWhenItTakesPart)
                 record->mainRan.store(true);
                 Thread::Sleep(0.0002);
             }
-            while (record->holdUntilMainRuns && !record->mainRan.load())
-                Thread::Sleep(0.0001);
+            else
+            {
+                while (record->mainTakesPart && !record->mainRan.load())
+                    Thread::Sleep(0.0001);
+                // The last index ends its chunk: the indices before it in the chunk are done.
+                while (!record->withCombine && index == kCount - 1 && record->done.load() != kCount - 1)
+                    Thread::Sleep(0.0001);
+            }
             record->hits[index].fetch_add(1);
+            record->done.fetch_add(1);
+        }
+        static void Combine(void* data)
+        {
+            Record* record = static_cast<Record*>(data);
+            record->combinedOnMain.store(IsMainThread());
+            record->combines.fetch_add(1);
         }
         static void* Wait(void* data)
         {
@@ -186,41 +207,49 @@ TEST_F(JobSystemTest, ForEachLeavesItsLastIndexToTheMainThreadWhenItTakesPart)
             return nullptr;
         }
     };
-    for (bool mainWaits : { true, false })
+    for (bool withCombine : { true, false })
     {
-        for (int flags : { kScheduleJobsDefault, kScheduleJobsImmediately })
+        for (bool mainWaits : { true, false })
         {
-            Record record;
-            for (int i = 0; i < kCount; ++i)
+            for (int flags : { kScheduleJobsDefault, kScheduleJobsImmediately })
             {
-                record.hits[i].store(0);
-                record.ranOnMain[i].store(false);
-            }
-            record.holdUntilMainRuns = mainWaits;
-            ScheduleJobForEach(record.fence, &Record::Run, &record, kCount, nullptr, flags);
-            if (mainWaits)
-            {
-                WaitForFence(record.fence);
-            }
-            else
-            {
-                Thread waiter;
-                waiter.Run(&Record::Wait, &record);
-                waiter.WaitForExit();
-            }
-            EXPECT_TRUE(IsFenceDone(record.fence)) << mainWaits << " " << flags;
-            int wrong = 0;
-            int onMain = 0;
-            for (int i = 0; i < kCount; ++i)
-            {
-                wrong += record.hits[i].load() != 1;
-                onMain += record.ranOnMain[i].load();
-            }
-            EXPECT_EQ(wrong, 0) << mainWaits << " " << flags;
-            EXPECT_EQ(record.ranOnMain[kCount - 1].load(), mainWaits) << flags;
-            if (!mainWaits)
-            {
-                EXPECT_EQ(onMain, 0) << flags;
+                Record record;
+                for (int i = 0; i < kCount; ++i)
+                {
+                    record.hits[i].store(0);
+                    record.ranOnMain[i].store(false);
+                }
+                record.mainTakesPart = mainWaits;
+                record.withCombine = withCombine;
+                ScheduleJobForEach(record.fence, &Record::Run, &record, kCount, withCombine ? &Record::Combine : nullptr, flags);
+                if (mainWaits)
+                {
+                    WaitForFence(record.fence);
+                }
+                else
+                {
+                    Thread waiter;
+                    waiter.Run(&Record::Wait, &record);
+                    waiter.WaitForExit();
+                }
+                const std::string what = std::to_string(withCombine) + " " + std::to_string(mainWaits) + " " + std::to_string(flags);
+                EXPECT_TRUE(IsFenceDone(record.fence)) << what;
+                EXPECT_EQ(record.done.load(), kCount) << what;
+                int wrong = 0;
+                int onMain = 0;
+                for (int i = 0; i < kCount; ++i)
+                {
+                    wrong += record.hits[i].load() != 1;
+                    onMain += record.ranOnMain[i].load();
+                }
+                EXPECT_EQ(wrong, 0) << what;
+                EXPECT_EQ(onMain > 0, mainWaits) << what;
+                if (withCombine)
+                {
+                    EXPECT_EQ(record.ranOnMain[kCount - 1].load(), mainWaits) << what;
+                    EXPECT_EQ(record.combines.load(), 1) << what;
+                    EXPECT_EQ(record.combinedOnMain.load(), mainWaits) << what;
+                }
             }
         }
     }

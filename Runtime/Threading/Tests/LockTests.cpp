@@ -158,8 +158,9 @@ TEST(CappedSemaphore, CountStopsAtTheCapAndEachWaitTakesOne)
         EXPECT_EQ(semaphore.GetCount(), 3) << spin;
         semaphore.Signal();
         EXPECT_EQ(semaphore.GetCount(), 3) << spin;
+        // Counts that were there already are taken without blocking.
         for (int i = 0; i < 3; ++i)
-            semaphore.WaitForSignal();
+            EXPECT_FALSE(semaphore.WaitForSignal()) << spin;
         EXPECT_EQ(semaphore.GetCount(), 0) << spin;
         semaphore.Signal(2);
         EXPECT_EQ(semaphore.GetCount(), 2) << spin;
@@ -173,11 +174,12 @@ TEST(CappedSemaphore, SignalReleasesAWaiterThatSpinsOrBlocks)
         CappedSemaphore* semaphore;
         std::atomic<bool> started;
         std::atomic<bool> released;
+        std::atomic<bool> blocked;
         static void* Run(void* data)
         {
             Waiter* waiter = static_cast<Waiter*>(data);
             waiter->started.store(true);
-            waiter->semaphore->WaitForSignal();
+            waiter->blocked.store(waiter->semaphore->WaitForSignal());
             waiter->released.store(true);
             return nullptr;
         }
@@ -203,6 +205,16 @@ TEST(CappedSemaphore, SignalReleasesAWaiterThatSpinsOrBlocks)
         semaphore.Signal();
         thread.WaitForExit();
         EXPECT_TRUE(waiter.released.load()) << spin;
+        // Only the waiter seen blocked reports it; one that spins for seconds took the signal
+        // while it watched.
+        if (spin == 0)
+        {
+            EXPECT_TRUE(waiter.blocked.load());
+        }
+        if (spin == kSemaphoreSpinCases[2])
+        {
+            EXPECT_FALSE(waiter.blocked.load());
+        }
         // The signal was taken, not left over: the count is back at zero.
         EXPECT_EQ(semaphore.GetCount(), 0) << spin;
     }
@@ -329,6 +341,27 @@ struct CountedWaiters
             Thread::Sleep(0.0001);
     }
 };
+
+// Every blocked waiter is released, also those whose wake-ups the first one released makes, and
+// no count is left over; with none blocked nothing changes.
+TEST(CappedSemaphore, ReleaseBlockedReleasesEveryBlockedWaiterAndLeavesNoCount)
+{
+    const int kWaiters = 3;
+    for (int32_t directWakes : { 1, INT32_MAX })
+    {
+        CappedSemaphore semaphore(kWaiters);
+        semaphore.ReleaseBlocked(directWakes);
+        EXPECT_EQ(semaphore.GetCount(), 0) << directWakes;
+        CountedWaiters waiter;
+        Thread threads[kWaiters];
+        waiter.Start(semaphore, threads, kWaiters);
+        semaphore.ReleaseBlocked(directWakes);
+        for (Thread& thread : threads)
+            thread.WaitForExit();
+        EXPECT_EQ(waiter.released.load(), kWaiters) << directWakes;
+        EXPECT_EQ(semaphore.GetCount(), 0) << directWakes;
+    }
+}
 
 // A signal covering several blocked waiters wakes exactly that many of them; one left blocked
 // with the count already raised would hang here.
