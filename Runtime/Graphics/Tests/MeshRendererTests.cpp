@@ -393,8 +393,10 @@ TEST(MeshRenderer, NodesPreparedByTheJobsHoldTheirMeshRecordsUntilTheQueueIsClea
 // all back.
 TEST(MeshRenderer, NodesPreparedByTheJobsHoldOneReferenceOnEachMaterialTheyName)
 {
-    ShownObject shown;
+    // The device outlives the shown object: the materials built while it is current leave
+    // their state objects in the shader, which the shown object destroys.
     RecordingGfxDevice device;
+    ShownObject shown;
     GfxDeviceScope scope(device);
     // Uploaded on the main thread first, so that the jobs take every renderer with ready materials.
     ASSERT_TRUE(shown.Prepare(true));
