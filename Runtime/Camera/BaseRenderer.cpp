@@ -69,27 +69,33 @@ void BaseRenderer::FillRenderNodeBasics(RenderNode& node, float lodFade) const
     // fill waits for every one of those stores to leave the store buffer.
     new (&node) RenderNode{
         .worldMatrix = m_WorldMatrix,
-        .previousWorldMatrix = m_PreviousWorldMatrix,
-        .worldAABB = m_WorldAABB,
-        .localAABB = m_LocalAABB,
-        .lightmapTilingOffset = m_LightmapTilingOffset,
-        .lightmapTilingOffsetDynamic = m_LightmapTilingOffsetDynamic,
-        .rendererFlags = m_RendererFlags,
-        .sortKey = m_SortKey,
-        .sortingGroupWord = m_SortingGroupWord,
-        .renderingLayerMask = m_RenderingLayerMask,
         .lodFade = lodFade,
         .firstSubMesh = m_FirstSubMesh,
         .subMeshCount = m_SubMeshCount,
         .lightmapIndex = m_LightmapIndex,
         .lightmapIndexDynamic = m_LightmapIndexDynamic,
+        .staticBatch = uint16_t(m_SubMeshCount != 0 ? 1 : 0),
         .rendererType = uint8_t(GetRendererType()),
         // Scale-kind bit 2 is the odd-negative-scale kind of the transform hierarchy.
         .transformType = uint8_t((m_TransformScaleKind & kTransformTypeOddNegativeScale) != 0 ? kTransformTypeOddNegativeScale : 0),
+        // Worked out here, on the preparing thread, once for every pass of the node: the draws
+        // of one node are far apart in the draw order (its base pass among every object's, its
+        // additive lights after them), so the device's one remembered inverse never served the
+        // second, and the draws run on the one thread that drives the device.
+        .hasWorldInverse = 1,
+        .worldInverse = Matrix4x4f::InverseAffineOrIdentity(m_WorldMatrix),
+        .worldAABB = m_WorldAABB,
+        .localAABB = m_LocalAABB,
         .layer = GetLayer(),
+        .rendererFlags = m_RendererFlags,
+        .sortKey = m_SortKey,
+        .sortingGroupWord = m_SortingGroupWord,
+        .lightmapTilingOffset = m_LightmapTilingOffset,
+        .lightmapTilingOffsetDynamic = m_LightmapTilingOffsetDynamic,
+        .previousWorldMatrix = m_PreviousWorldMatrix,
+        .renderingLayerMask = m_RenderingLayerMask,
         .probeSamplingBounds = AABB(),
         .renderer = const_cast<BaseRenderer*>(this),
-        .staticBatch = uint16_t(m_SubMeshCount != 0 ? 1 : 0),
     };
 }
 

@@ -471,6 +471,14 @@ void ApplyObjectToWorldMatrix(const Matrix4x4f& matrix, uint32_t transformType)
         GetGfxDevice().SetWorldMatrixAndType(matrix, int(transformType));
 }
 
+void ApplyRenderNodeWorldMatrix(GfxDevice& device, const RenderNode& node)
+{
+    if (node.hasWorldInverse != 0)
+        device.SetWorldMatrixWithInverse(node.worldMatrix, node.worldInverse, int(node.transformType));
+    else
+        device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
+}
+
 void ApplyRenderNodeCustomProperties(const RenderNode& node, int subMeshIndex)
 {
     const RenderNodeCustomPropertiesView properties = GetRenderNodeCustomProperties(node, subMeshIndex);

@@ -17,6 +17,7 @@
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
+class GfxDevice;
 struct CullResults;
 struct IndexList;
 struct SceneNode;
@@ -151,6 +152,9 @@ void PrepareSceneForRendering();
 
 // Sets the object-to-world matrix with its transform-type flags on the current device.
 void ApplyObjectToWorldMatrix(const Matrix4x4f& matrix, uint32_t transformType);
+// Sets the node's world matrix with its transform-type flags on the device, and the inverse the
+// fill worked out with it when there is one.
+void ApplyRenderNodeWorldMatrix(GfxDevice& device, const RenderNode& node);
 // Sets the node's custom property sheet for the submesh (GetRenderNodeCustomProperties) on the
 // current device; nothing when it has none.
 void ApplyRenderNodeCustomProperties(const RenderNode& node, int subMeshIndex);

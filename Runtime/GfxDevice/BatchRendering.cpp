@@ -157,7 +157,8 @@ bool GatherNodeBuffers(MeshBuffers& buffers, const NodeMesh& mesh, uint32_t chan
 void DrawNodeAlone(const RenderNode* nodes, const BatchItem& item, uint32_t channelMask)
 {
     const RenderNode& node = nodes[item.nodeIndex];
-    ApplyObjectToWorldMatrix(node.worldMatrix, node.transformType);
+    if (IsGfxDevice())
+        ApplyRenderNodeWorldMatrix(GetGfxDevice(), node);
     if (node.singleDrawCallback != nullptr)
         reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback)(nodes, int(item.nodeIndex), channelMask, int(item.subMeshIndex));
 }

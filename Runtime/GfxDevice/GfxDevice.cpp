@@ -106,6 +106,11 @@ void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, int type)
     SetInvertFrontFace((type & 4) != 0);
 }
 
+void GfxDevice::SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const Matrix4x4f&, int type)
+{
+    SetWorldMatrixAndType(matrix, type);
+}
+
 void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     m_State.world = matrix;

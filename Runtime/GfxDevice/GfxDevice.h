@@ -113,6 +113,10 @@ public:
 
     // ---- Transforms (16 floats, column order) ----
     virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, int type);
+    // SetWorldMatrixAndType with the matrix's inverse as Matrix4x4f::InverseAffineOrIdentity
+    // gives it, worked out already: a device that sends the inverse takes it instead of
+    // inverting the matrix again.
+    virtual void SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const Matrix4x4f& inverse, int type);
     virtual void SetWorldMatrix(const Matrix4x4f& matrix);
     virtual void SetViewMatrix(const Matrix4x4f& matrix);
     virtual void SetProjectionMatrix(const Matrix4x4f& matrix);

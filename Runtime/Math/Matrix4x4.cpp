@@ -336,6 +336,14 @@ bool Matrix4x4f::InvertAffine(const Matrix4x4f& source, Matrix4x4f& destination)
     return true;
 }
 
+Matrix4x4f Matrix4x4f::InverseAffineOrIdentity(const Matrix4x4f& source)
+{
+    Matrix4x4f inverse;
+    if (!InvertAffine(source, inverse))
+        inverse.SetIdentity();
+    return inverse;
+}
+
 float Matrix4x4f::GetDeterminant() const
 {
     auto e = [this](int r, int c) { return static_cast<double>(Get(r, c)); };

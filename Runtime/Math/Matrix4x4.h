@@ -68,6 +68,9 @@ public:
     static bool Invert(const Matrix4x4f& source, Matrix4x4f& destination);
     // Inverse of the affine part; fails when det² of the 3×3 part is below 1e-25.
     static bool InvertAffine(const Matrix4x4f& source, Matrix4x4f& destination);
+    // InvertAffine's result, the identity where it fails: the inverse world matrix the devices
+    // send, whoever works it out.
+    static Matrix4x4f InverseAffineOrIdentity(const Matrix4x4f& source);
     float GetDeterminant() const;
     // 0 no scale, 1 uniform scale, 2 non-uniform (or degenerate) scale.
     int ClassifyScale(float epsilon) const;

@@ -514,7 +514,7 @@ inline void BatchRenderer::DrawNodeAlone(uint32_t nodeIndex, int32_t subMeshInde
 {
     const RenderNode* nodes = m_Nodes.GetNodes();
     const RenderNode& node = nodes[nodeIndex];
-    m_Device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
+    ApplyRenderNodeWorldMatrix(m_Device, node);
     const RenderNodeDrawCallback draw = reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback);
     if (draw != nullptr)
         draw(nodes, int(nodeIndex), uint32_t(m_PassResult), subMeshIndex);
@@ -539,7 +539,7 @@ inline void BatchRenderer::DrawNodeAloneOrAgain(uint32_t nodeIndex, int32_t subM
             return DrawNodeAlone(nodeIndex, subMeshIndex);
     }
     // What DrawMeshRenderNode does for the common draw without custom properties.
-    m_Device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
+    ApplyRenderNodeWorldMatrix(m_Device, node);
     const MeshNodeOwnDraw& draw = again.draw;
     m_Device.DrawBuffers(draw.indexBuffer, draw.streams, draw.streamCount, &draw.range, 1, draw.declaration, uint32_t(m_PassResult));
 }
@@ -710,7 +710,7 @@ void BatchRenderer::FlushPending()
             const RenderNodeDrawCallback draw = reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback);
             if (draw == nullptr)
                 continue;
-            m_Device.SetWorldMatrixAndType(node.worldMatrix, int(node.transformType));
+            ApplyRenderNodeWorldMatrix(m_Device, node);
             draw(nodes, int(items[i].nodeIndex), channelMask, int(items[i].subMeshIndex));
         }
     }

@@ -141,9 +141,11 @@ Rectf ViewportRect(const GfxDevice& device)
 // The draws visit the objects and their nodes in sort order, not in memory order, so nearly every
 // draw would wait for memory on its object, its node and the node's material list. They are
 // fetched in a pipeline one draw a stage: the object three draws ahead (whose node index the node
-// fetch needs) with its light block pointer, the node's lines two ahead, the material list the
-// node points at and the light block one ahead. A draw's own work is long enough for each fetch
-// to land, and short enough that the lines are still cached when their draw comes.
+// fetch needs) with its light block pointer, the node's lines two ahead (those every draw reads;
+// a lightmapped node's scale-offsets are left to its draw: the test would wait for the node's
+// line), the material list the node points at and the light block one ahead. A draw's own work
+// is long enough for each fetch to land, and short enough that the lines are still cached when
+// their draw comes.
 constexpr uint32_t kPrefetchObjectsAhead = 3;
 constexpr uint32_t kPrefetchNodesAhead = 2;
 constexpr uint32_t kPrefetchMaterialsAhead = 1;
@@ -405,9 +407,10 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             const uint32_t ahead = objects[draws[d + kPrefetchNodesAhead].position].nodeIndex;
             if (ahead < nodeCount)
             {
+                // The lines every draw reads, not the whole record.
                 const char* at = reinterpret_cast<const char*>(&nodes[ahead]);
-#pragma GCC unroll 16
-                for (size_t line = 0; line < sizeof(RenderNode); line += kCacheLine)
+#pragma GCC unroll 4
+                for (size_t line = 0; line < kRenderNodeDrawBytes; line += kCacheLine)
                     __builtin_prefetch(at + line);
             }
         }

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -109,6 +110,44 @@ TEST(RenderNodes, TheBasicFillCopiesTheRendererAndStartsTheRestEmpty)
     EXPECT_EQ(node.lodMask, 0);
     EXPECT_EQ(node.anchorReflectionProbe, -1);
     EXPECT_EQ(node.sortDistanceOffset, 0.0f);
+}
+
+// The basic fill hands the draws the world matrix's inverse, the very bits a device sending the
+// inverse works out itself: an inverse of the matrix, and the identity for a matrix without one.
+TEST(RenderNodes, TheBasicFillWorksOutTheInverseWorldMatrixAsTheDevicesDo)
+{
+    Matrix4x4f scaledAndMoved, mirroredAndTurned, flat;
+    scaledAndMoved.SetTRS(Vector3f(1.0f, -2.0f, 30.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(2.0f, 0.5f, 3.0f));
+    // A quarter turn about y with x mirrored: an odd number of negative scales.
+    mirroredAndTurned.SetTRS(Vector3f(-4.0f, 5.0f, 0.25f), Quaternionf(0.0f, 0.70710678f, 0.0f, 0.70710678f), Vector3f(-1.5f, 1.0f, 1.0f));
+    flat.SetTRS(Vector3f(7.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 0.0f, 1.0f));
+    struct Case
+    {
+        const char* what;
+        const Matrix4x4f* world;
+        bool invertible;
+    };
+    const Case cases[] = {
+        {"scaled and moved", &scaledAndMoved, true},
+        {"mirrored and turned", &mirroredAndTurned, true},
+        {"flattened to a plane", &flat, false},
+    };
+    for (const Case& c : cases)
+    {
+        PreparedTestRenderer renderer;
+        renderer.WriteTransformData(1, *c.world, AABB(), AABB(), 0);
+        RenderNode node;
+        renderer.FillRenderNodeBasics(node, 0.0f);
+        ASSERT_EQ(node.hasWorldInverse, 1) << c.what;
+        const Matrix4x4f sent = Matrix4x4f::InverseAffineOrIdentity(*c.world);
+        EXPECT_EQ(std::memcmp(node.worldInverse.GetPtr(), sent.GetPtr(), sizeof(Matrix4x4f)), 0) << c.what;
+        Matrix4x4f product = node.worldInverse;
+        product.MultiplyAssign(*c.world);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(c.invertible ? product[i] : node.worldInverse[i], identity[i], 1e-5f) << c.what << ", element " << i;
+    }
 }
 
 TEST(RenderNodes, CustomPropertiesAreOneSheetOrOnePerMaterialWithTheirHashes)

@@ -708,6 +708,14 @@ void GfxDeviceGLES::SetWorldMatrixAndType(const Matrix4x4f& matrix, int type)
     GfxDeviceGLES::SetInvertFrontFace((type & 4) != 0);
 }
 
+void GfxDeviceGLES::SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const Matrix4x4f& inverse, int type)
+{
+    GfxDeviceGLES::SetWorldMatrixAndType(matrix, type);
+    m_InverseWorldKey = matrix;
+    m_InverseWorld = inverse;
+    m_InverseWorldValid = true;
+}
+
 // ---- Viewport and scissor ----
 
 void GfxDeviceGLES::SetViewport(const GfxDisplayRect& rect)

@@ -121,6 +121,8 @@ public:
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     // Every draw of an object sets both: one call, without the two virtual ones.
     void SetWorldMatrixAndType(const Matrix4x4f& matrix, int type) override;
+    // The inverse becomes the one remembered, for this matrix.
+    void SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const Matrix4x4f& inverse, int type) override;
     void SetInvertFrontFace(bool invert) override;
 
     void SetViewport(const GfxDisplayRect& rect) override;
@@ -482,8 +484,8 @@ private:
     };
     DrawVertexInput m_DrawVertexInput;
     // The inverse of the world matrix drawn last, and that matrix: an object's consecutive passes
-    // draw at its one. Another matrix is inverted anew: a table of the frame's inverses, read once
-    // a draw, costs more in cache misses than the inversion.
+    // draw at its one. Another matrix is inverted anew unless its inverse came with it: a table of
+    // the frame's inverses, read once a draw, costs more in cache misses than the inversion.
     Matrix4x4f m_InverseWorldKey;
     Matrix4x4f m_InverseWorld;
     bool m_InverseWorldValid = false;

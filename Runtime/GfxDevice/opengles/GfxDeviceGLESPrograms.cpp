@@ -422,8 +422,7 @@ inline void GfxDeviceGLES::SendBuiltinMatrix(const GlslProgramVariant& variant, 
             if (!m_InverseWorldValid || memcmp(m_InverseWorldKey.GetPtr(), world.GetPtr(), sizeof(Matrix4x4f)) != 0)
             {
                 m_InverseWorldKey = world;
-                if (!Matrix4x4f::InvertAffine(world, m_InverseWorld))
-                    m_InverseWorld.SetIdentity();
+                m_InverseWorld = Matrix4x4f::InverseAffineOrIdentity(world);
                 m_InverseWorldValid = true;
             }
             SendBuiltinMatrix(variant, 1, m_InverseWorld);

@@ -821,7 +821,8 @@ TEST(GlslGpuProgramOnMesa, AGeometryStageKeepsItsInputTopologyAndAdjacencyInputs
 }
 
 // The inverse world matrix a program reads is the current world's at every draw: through world
-// changes, a return to an earlier world and a change of program at one world.
+// changes, a return to an earlier world and a change of program at one world; a world set with
+// its inverse sends the inverse handed over, and that inverse serves no other world.
 TEST(GlslGpuProgramOnMesa, TheInverseWorldMatrixFollowsTheWorldMatrixAtEveryDraw)
 {
     GlslMesaDevice device;
@@ -859,27 +860,41 @@ TEST(GlslGpuProgramOnMesa, TheInverseWorldMatrixFollowsTheWorldMatrixAtEveryDraw
     inverseB.SetIdentity();
     inverseB.Get(0, 3) = -4.0f;
 
+    // Handed over with B: a stand-in the device could not work out from B itself, so that the
+    // draw shows which inverse it sent.
+    Matrix4x4f standInB = inverseB;
+    standInB.Get(1, 3) = 0.25f;
+
     struct Step
     {
         const char* what;
         const Program* program;
         const Matrix4x4f* world;
+        // Handed over with the world (null: the world alone).
+        const Matrix4x4f* handed;
         const Matrix4x4f* inverse;
     };
     const Step steps[] = {
-        {"the first draw", &first, &a, &inverseA},
-        {"another world", &first, &b, &inverseB},
-        {"the same world under another program", &second, &b, &inverseB},
-        {"back to the first world", &second, &a, &inverseA},
-        {"the first world again under the first program", &first, &a, &inverseA},
-        {"the same world set again", &first, &a, &inverseA},
+        {"the first draw", &first, &a, nullptr, &inverseA},
+        {"another world", &first, &b, nullptr, &inverseB},
+        {"the same world under another program", &second, &b, nullptr, &inverseB},
+        {"back to the first world", &second, &a, nullptr, &inverseA},
+        {"the first world again under the first program", &first, &a, nullptr, &inverseA},
+        {"the same world set again", &first, &a, nullptr, &inverseA},
+        {"a world with its inverse", &first, &b, &standInB, &standInB},
+        {"the handed inverse under another program", &second, &b, &standInB, &standInB},
+        {"another world alone after a handed inverse", &second, &a, nullptr, &inverseA},
+        {"the handed world again with its own inverse", &second, &b, &inverseB, &inverseB},
     };
     PropertyBuffer properties;
     properties.End().Textures({}).Finish();
     for (const Step& step : steps)
     {
         Apply(*device, *step.program, properties);
-        device->SetWorldMatrix(*step.world);
+        if (step.handed != nullptr)
+            device->SetWorldMatrixWithInverse(*step.world, *step.handed, 0);
+        else
+            device->SetWorldMatrix(*step.world);
         device->BeforeDrawCall();
         const GLuint name = (*step.program)->GetVariant(0).program;
         for (int c = 0; c < 4; ++c)
