@@ -140,14 +140,14 @@ Rectf ViewportRect(const GfxDevice& device)
 
 // The draws visit the objects and their nodes in sort order, not in memory order, so nearly every
 // draw would wait for memory on its object, its node and the node's material list. They are
-// fetched in a pipeline one draw a stage: the object three draws ahead (whose node index the node
-// fetch needs) with its light block pointer, the node's lines two ahead (those every draw reads;
-// a lightmapped node's scale-offsets are left to its draw: the test would wait for the node's
-// line), the material list the node points at and the light block one ahead. A draw's own work
-// is long enough for each fetch to land, and short enough that the lines are still cached when
-// their draw comes.
-constexpr uint32_t kPrefetchObjectsAhead = 3;
-constexpr uint32_t kPrefetchNodesAhead = 2;
+// fetched in a pipeline: the object four draws ahead (whose node index the node fetch needs) with
+// its light block pointer, the node's lines three ahead (those every draw reads; a lightmapped
+// node's scale-offsets are left to its draw: the test would wait for the node's line), the
+// material list the node points at and the light block one ahead. A node's four lines take more
+// than one short draw to land (a draw ahead less left the loop waiting on them); the lines are
+// still cached when their draw comes.
+constexpr uint32_t kPrefetchObjectsAhead = 4;
+constexpr uint32_t kPrefetchNodesAhead = 3;
 constexpr uint32_t kPrefetchMaterialsAhead = 1;
 constexpr size_t kCacheLine = 64;
 // Of an object's light block a draw reads the header after the harmonics and the lights after it
