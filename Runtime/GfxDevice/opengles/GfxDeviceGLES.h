@@ -432,7 +432,9 @@ private:
     const RasterStateGLES* m_RequestedRaster = nullptr;
     int m_CurrentStencilRef = -1;
     GfxDisplayRect m_Viewport;
-    GfxDisplayRect m_Scissor;
+    // A light's draw writes the rectangle and reads the flag: aligned so that the rectangle never
+    // straddles two cache lines and the flag shares the rectangle's line.
+    alignas(32) GfxDisplayRect m_Scissor;
     bool m_ScissorEnabled = false;
     bool m_FrontFaceInverted = false;
     bool m_SRGBWriteRequested = false;
