@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/SphericalHarmonicsConstants.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -22,6 +23,20 @@ namespace
 {
 constexpr int kInlineFilteredLights = 32;
 constexpr float kImportanceGapWithoutFade = 1000.0f;
+
+// Bit i set for each slot i that holds the value. Every slot is compared, without a branch: which
+// slot holds a draw's light changes from draw to draw, so a search that stops at the match would
+// mispredict its exit nearly every time.
+template<typename T, size_t kSlots>
+uint32_t SlotsHolding(const T (&slots)[kSlots], T value)
+{
+    static_assert(kSlots <= 32, "one bit a slot");
+    uint32_t held = 0;
+#pragma GCC unroll 32
+    for (size_t i = 0; i < kSlots; ++i)
+        held |= uint32_t(slots[i] == value) << i;
+    return held;
+}
 
 Vector4f ScaledColor(const ColorRGBAf& color, float scale)
 {
@@ -401,28 +416,37 @@ void SetLightColorAndTexture(const SharedLightData& light, LightPassState& state
     SetLightColorAndTexture(light, LightHasCookie(light), state, defaultSpotCookie, defaultPointTexture, fade);
 }
 
-int LightPassState::RememberLight(const SharedLightData& light)
+namespace
 {
-    for (int i = 0; i < kRememberedMatrices; ++i)
-        if (matrixLights[i] == &light)
-            return i;
-    const int slot = nextMatrix;
-    nextMatrix = (nextMatrix + 1) % kRememberedMatrices;
-    matrixLights[slot] = &light;
-    hasMatrix[slot] = ComputeLightTextureMatrix(light, matrices[slot]);
-    lightKeywords[slot] = int8_t(GetLightKeyword(light));
-    lightCookies[slot] = LightHasCookie(light) ? 1 : 0;
+// RememberLight's miss, out of line: the hit, every draw of a light after its first, is a few
+// instructions in its caller.
+[[gnu::noinline]] int RememberNewLight(LightPassState& state, const SharedLightData& light)
+{
+    const int slot = state.nextMatrix;
+    state.nextMatrix = (state.nextMatrix + 1) % LightPassState::kRememberedMatrices;
+    state.matrixLights[slot] = &light;
+    state.hasMatrix[slot] = ComputeLightTextureMatrix(light, state.matrices[slot]);
+    state.lightKeywords[slot] = int8_t(GetLightKeyword(light));
+    state.lightCookies[slot] = LightHasCookie(light) ? 1 : 0;
     if (light.m_Type == 1)
     {
         const Vector3f forward = light.localToWorld.GetAxisZ();
-        lightPositions[slot] = Vector4f(-forward.x, -forward.y, -forward.z, 0.0f);
+        state.lightPositions[slot] = Vector4f(-forward.x, -forward.y, -forward.z, 0.0f);
     }
     else
     {
         const Vector3f position = light.localToWorld.GetPosition();
-        lightPositions[slot] = Vector4f(position.x, position.y, position.z, 1.0f);
+        state.lightPositions[slot] = Vector4f(position.x, position.y, position.z, 1.0f);
     }
     return slot;
+}
+}
+
+int LightPassState::RememberLight(const SharedLightData& light)
+{
+    if (const uint32_t held = SlotsHolding(matrixLights, &light))
+        return std::countr_zero(held);
+    return RememberNewLight(*this, light);
 }
 
 bool LightPassState::LightTextureMatrix(const SharedLightData& light, Matrix4x4f& out)
@@ -678,9 +702,13 @@ GfxDisplayRect SetLightScissorRect(const Vector4f rects[2], bool currentEye, con
     const float view[4] = {viewport.x, viewport.y, viewport.width, viewport.height};
     GfxDisplayRect rect;
     int found = -1;
-    for (int i = 0; i < LightPassState::kRememberedScissors && found < 0; ++i)
-        if (state.scissorLights[i] == rects && state.scissorEyes[i] == eye && memcmp(state.scissorViewports[i], view, sizeof(view)) == 0)
+    // The first slot of that light rect whose eye and viewport are these.
+    for (uint32_t candidates = SlotsHolding(state.scissorLights, rects); candidates != 0 && found < 0; candidates &= candidates - 1)
+    {
+        const int i = std::countr_zero(candidates);
+        if (state.scissorEyes[i] == eye && memcmp(state.scissorViewports[i], view, sizeof(view)) == 0)
             found = i;
+    }
     if (found >= 0)
     {
         const int* remembered = state.scissorRects[found];

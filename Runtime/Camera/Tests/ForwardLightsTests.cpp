@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
 
 #include <gtest/gtest.h>
+#include <array>
 #include <cstring>
 #include <cmath>
 #include <memory>
@@ -606,4 +607,34 @@ TEST(LightScissor, TheLightsRectsBecomeThePixelScissorOfItsPass)
     EXPECT_TRUE(same(device.GetScissorRect(), GfxDisplayRect{1, 2, 3, 4}));
     EnableLightScissor(false, GfxDisplayRect{1, 2, 3, 4}, device);
     EXPECT_FALSE(device.IsScissorEnabled());
+}
+
+// A state that remembers light scissors is asked for more light rects than it remembers, each on
+// two viewports, in an order that comes back to pairs it holds (one light rect held on both
+// viewports, the later one asked for first) and to ones it has forgotten: each call must give the
+// pixel rect the light's rect makes on that viewport.
+TEST(LightScissor, ARememberedLightScissorIsThatOfItsLightRectOnItsViewport)
+{
+    std::vector<std::array<Vector4f, 2>> lights;
+    for (int i = 0; i < LightPassState::kRememberedScissors + 3; ++i)
+        lights.push_back({Vector4f(0.05f * float(i), 0.5f - 0.03f * float(i), 0.25f + 0.01f * float(i), 0.125f), Vector4f(0, 0, 1, 1)});
+    const Rectf viewports[2] = {Rectf(10, 20, 200, 100), Rectf(0, 0, 640, 480)};
+    RecordingGfxDevice device;
+    LightPassState state;
+    const int count = int(lights.size());
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 2 * count; ++i)
+        {
+            const int which = round == 1 ? (2 * count - 1 - i) / 2 : (i * 5 / 2) % count;
+            const Rectf& viewport = viewports[(i + round) % 2];
+            SCOPED_TRACE(testing::Message() << "round " << round << ", light " << which << ", viewport " << (i + round) % 2);
+            const GfxDisplayRect expected = SetLightScissorRect(lights[size_t(which)].data(), true, viewport, 640, device);
+            const GfxDisplayRect set = SetLightScissorRect(lights[size_t(which)].data(), true, viewport, 640, device, state);
+            EXPECT_EQ(set.x, expected.x);
+            EXPECT_EQ(set.y, expected.y);
+            EXPECT_EQ(set.width, expected.width);
+            EXPECT_EQ(set.height, expected.height);
+            EXPECT_EQ(device.GetScissorRect().x, expected.x);
+            EXPECT_EQ(device.GetScissorRect().width, expected.width);
+        }
 }

@@ -128,7 +128,7 @@ const char* GetGLESDeviceLevelName(int level, bool clamped)
 GfxDevice* CreateGfxDeviceGLES(int renderer)
 {
     const GLESDeviceLevel level = GetGLESDeviceLevelForRenderer(renderer, ZelkoSelectedRenderingAPI());
-    GfxDeviceGLES* device = ZELKO_NEW_ALIGNED(GfxDeviceGLES, kMemGfxDevice, 16)();
+    GfxDeviceGLES* device = ZELKO_NEW_ALIGNED(GfxDeviceGLES, kMemGfxDevice, alignof(GfxDeviceGLES))();
     if (!device->Init(level))
     {
         ZELKO_DELETE(device, kMemGfxDevice);

@@ -434,8 +434,6 @@ private:
     const RasterStateGLES* m_RequestedRaster = nullptr;
     int m_CurrentStencilRef = -1;
     GfxDisplayRect m_Viewport;
-    GfxDisplayRect m_Scissor;
-    bool m_ScissorEnabled = false;
     bool m_FrontFaceInverted = false;
     bool m_SRGBWriteRequested = false;
     // By constant buffer id, the key of its last update (size in the high 32 bits).
@@ -454,12 +452,17 @@ private:
     bool m_BlitterFailed = false;
     GLESEntryPointResolver m_EntryPointResolver = &ResolveGLEntryPoint;
     int32_t m_StereoConstantBufferIndices[kStereoConstantBufferSlots] = {-1, -1, -1, -1, -1, -1};
-    GlslGpuProgramGLES* m_ActiveProgram = nullptr;
+    // What every draw reads of the device, in one cache line (the device is allocated at its
+    // alignment): the active program and its parameters, the apply counter, the instancing array
+    // size, and the scissor a light's draw writes and the flag beside it.
+    alignas(64) GlslGpuProgramGLES* m_ActiveProgram = nullptr;
     const GpuProgramParameters* m_ActiveParameters = nullptr;
     // 64 bits: the uniform caches order their stamps by plain comparison, which must hold for any
     // length of play (a 32-bit counter passes its sign bit within an hour of a busy scene).
     uint64_t m_ParametersGeneration = 0;
     int m_InstancingArraySize = 0;
+    GfxDisplayRect m_Scissor;
+    bool m_ScissorEnabled = false;
     GLESRandomWriteTargets m_RandomWriteTargets;
     GLESComputeResources m_Compute;
     std::unique_ptr<TransformFeedbackSkinningGLES> m_Skinning;

@@ -58,7 +58,7 @@ TEST(GfxDeviceGLESLifetime, InitReadsTheDriverBeforeItSetsStateAndAnnouncesTheDe
     GraphicsCapsScope caps;
     SelectedAPIScope api(kZelkoApiOpenGLES3);
     LogCapture log;
-    GfxDeviceGLES* device = ZELKO_NEW_ALIGNED(GfxDeviceGLES, kMemGfxDevice, 16)();
+    GfxDeviceGLES* device = ZELKO_NEW_ALIGNED(GfxDeviceGLES, kMemGfxDevice, alignof(GfxDeviceGLES))();
     {
         // The driver is scripted from the device's first call on: every slot Init loads records.
         GLCallLog calls(device->GetApi());
