@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include <algorithm>
+#include <cstring>
 
 int32_t GetRenderObjectShaderID(const Shader* shader)
 {
@@ -332,79 +333,123 @@ void SortRenderLoopEntries(ForwardOpaqueCompactDrawKey* first, ForwardOpaqueComp
 namespace
 {
 constexpr uint32_t kNoDraw = 0xFFFFFFFFu;
+// A draw as objectDraws notes it: its run's index above its place in the run.
+constexpr int kRunIndexShift = 24;
+static_assert(kMaxForwardOpaqueRunDraws == 1u << kRunIndexShift && kMaxForwardOpaqueDrawRuns == 1 << (32 - kRunIndexShift),
+              "a run's index and a draw's place share one word");
 
-// One key an object for draws of the common layout (see SortForwardOpaqueDrawsByPackedKeys): the
-// key of its first draw, naming the object by its place among the keys. False when the draws do
-// not have that layout; batched is set when a draw's object has no key.
-template<class Key, class Order, class Make>
-bool SortObjectKeysOfCommonLayout(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, dynamic_array<Key>& keys,
-                                  dynamic_array<ForwardDrawEntry>& unsorted, Make make, bool& batched)
+// Reads one run of draws for the common layout (see SortForwardOpaqueDrawsByPackedKeys): one key
+// an object, its first draw's, naming the object by its position (which orders as the list does),
+// made into keys in turn; the object's first and later draw noted at its position in objectDraws
+// (kNoDraw without a later one). The run's common flag stays false when its draws do not have
+// that layout; batched is set when a draw's object has no key.
+template<class Key, class Make>
+void ScanCommonLayout(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardOpaqueSortKey* objectKeys, Key* keys, uint32_t* objectDraws,
+                      Make make, bool& batched)
 {
     using namespace render_object_sort_detail;
-    const size_t count = draws.size();
-    // Per object: its first draw and its later one (kNoDraw without).
-    dynamic_array<uint32_t> objectDraws(kMemTempAlloc);
-    objectDraws.resize_uninitialized(count * 2);
-    keys.resize_uninitialized(count);
-    uint32_t objects = 0;
-    uint32_t firstPassIndex = kNoDraw, laterPassIndex = kNoDraw;
-    for (size_t i = 0; i < count; ++i)
+    run.common = false;
+    run.keyCount = 0;
+    run.firstPassIndex = run.laterPassIndex = ForwardOpaqueDrawRun::kNoPass;
+    if (run.drawCount > kMaxForwardOpaqueRunDraws || runIndex >= uint32_t(kMaxForwardOpaqueDrawRuns))
+        return;
+    uint32_t lastObject = kNoDraw;
+    bool lastHasLater = false;
+    for (uint32_t i = 0; i < run.drawCount; ++i)
     {
-        const ForwardDrawEntry& draw = draws[i];
+        const ForwardDrawEntry& draw = run.draws[i];
         const uint32_t passIndex = draw.drawKey & kPassIndexMask;
+        const uint32_t noted = (runIndex << kRunIndexShift) | i;
         if ((draw.drawKey & kFirstPassBit) != 0)
         {
-            if (firstPassIndex != kNoDraw && passIndex != firstPassIndex)
-                return false;
-            firstPassIndex = passIndex;
-            if (!make(objectKeys[draw.position], draw.drawKey, objects, keys[objects]))
+            if (run.firstPassIndex != ForwardOpaqueDrawRun::kNoPass && passIndex != run.firstPassIndex)
+                return;
+            // An object has one first draw, and the run's objects come in list order.
+            if (draw.position < run.firstObject || draw.position >= run.endObject || (lastObject != kNoDraw && draw.position <= lastObject))
+                return;
+            run.firstPassIndex = passIndex;
+            if (!make(objectKeys[draw.position], draw.drawKey, draw.position, keys[run.keyCount]))
             {
                 batched = true;
-                return false;
+                return;
             }
-            objectDraws[size_t(objects) * 2] = uint32_t(i);
-            objectDraws[size_t(objects) * 2 + 1] = kNoDraw;
-            ++objects;
+            objectDraws[size_t(draw.position) * 2] = noted;
+            objectDraws[size_t(draw.position) * 2 + 1] = kNoDraw;
+            ++run.keyCount;
+            lastObject = draw.position;
+            lastHasLater = false;
             continue;
         }
         // A later draw belongs to the object whose first draw came last, which has no other.
-        if (objects == 0 || (laterPassIndex != kNoDraw && passIndex != laterPassIndex) || objectDraws[size_t(objects) * 2 - 1] != kNoDraw ||
-            draws[objectDraws[size_t(objects - 1) * 2]].position != draw.position)
-            return false;
-        laterPassIndex = passIndex;
-        objectDraws[size_t(objects) * 2 - 1] = uint32_t(i);
+        if (lastObject == kNoDraw || (run.laterPassIndex != ForwardOpaqueDrawRun::kNoPass && passIndex != run.laterPassIndex) || lastHasLater ||
+            draw.position != lastObject)
+            return;
+        run.laterPassIndex = passIndex;
+        objectDraws[size_t(lastObject) * 2 + 1] = noted;
+        lastHasLater = true;
     }
-    Key* const first = keys.begin();
-    SortRenderLoopEntries(first, first + objects, objects, Order());
-    unsorted.assign(draws.begin(), draws.end());
-    // A queue's first draws, then its later ones in the same order.
-    size_t out = 0;
-    for (uint32_t run = 0; run < objects;)
+    run.common = true;
+}
+
+// The draws of the sorted object keys into out: a queue's first draws, then its later ones in the
+// same order, each found through objectDraws in the runs' draws.
+template<class Key>
+void EmitCommonLayout(const Key* sorted, uint32_t count, const uint32_t* objectDraws, const ForwardDrawEntry* const* runDraws, ForwardDrawEntry* out)
+{
+    auto drawOf = [runDraws](uint32_t noted) -> const ForwardDrawEntry& {
+        return runDraws[noted >> kRunIndexShift][noted & (kMaxForwardOpaqueRunDraws - 1)];
+    };
+    size_t written = 0;
+    for (uint32_t run = 0; run < count;)
     {
-        const uint64_t queue = first[run].words[0] >> kForwardOpaqueKeyQueueShift;
+        const uint64_t queue = sorted[run].words[0] >> kForwardOpaqueKeyQueueShift;
         uint32_t end = run + 1;
-        while (end < objects && (first[end].words[0] >> kForwardOpaqueKeyQueueShift) == queue)
+        while (end < count && (sorted[end].words[0] >> kForwardOpaqueKeyQueueShift) == queue)
             ++end;
         for (uint32_t k = run; k < end; ++k)
-            draws[out++] = unsorted[objectDraws[size_t(first[k].GetDrawIndex()) * 2]];
+            out[written++] = drawOf(objectDraws[size_t(sorted[k].GetDrawIndex()) * 2]);
         for (uint32_t k = run; k < end; ++k)
         {
-            const uint32_t later = objectDraws[size_t(first[k].GetDrawIndex()) * 2 + 1];
+            const uint32_t later = objectDraws[size_t(sorted[k].GetDrawIndex()) * 2 + 1];
             if (later != kNoDraw)
-                draws[out++] = unsorted[later];
+                out[written++] = drawOf(later);
         }
         run = end;
     }
+}
+
+// One key an object for draws of the common layout, sorted, and the draws put in that order.
+// False when the draws do not have that layout; batched is set when a draw's object has no key.
+template<class Key, class Order, class Make>
+bool SortObjectKeysOfCommonLayout(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, size_t objectCount,
+                                  dynamic_array<Key>& keys, dynamic_array<ForwardDrawEntry>& unsorted, Make make, bool& batched)
+{
+    ForwardOpaqueDrawRun run;
+    run.draws = draws.data();
+    run.drawCount = uint32_t(std::min<size_t>(draws.size(), kMaxForwardOpaqueRunDraws + size_t(1)));
+    run.firstObject = 0;
+    run.endObject = uint32_t(std::min<size_t>(objectCount, kNoDraw));
+    dynamic_array<uint32_t> objectDraws(kMemTempAlloc);
+    objectDraws.resize_uninitialized(size_t(run.endObject) * 2);
+    keys.resize_uninitialized(draws.size());
+    ScanCommonLayout(run, 0, objectKeys, keys.data(), objectDraws.data(), make, batched);
+    if (!run.common)
+        return false;
+    Key* const first = keys.begin();
+    SortRenderLoopEntries(first, first + run.keyCount, run.keyCount, Order());
+    unsorted.assign(draws.begin(), draws.end());
+    const ForwardDrawEntry* const runDraws[1] = {unsorted.data()};
+    EmitCommonLayout(first, run.keyCount, objectDraws.data(), runDraws, draws.data());
     return true;
 }
 
 // The draws through one packed key a draw, or one an object when they have the common layout.
 template<class Key, class Order, class Make>
-bool SortDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, dynamic_array<Key>& keys,
-                           dynamic_array<ForwardDrawEntry>& unsorted, Make make)
+bool SortDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, size_t objectCount,
+                           dynamic_array<Key>& keys, dynamic_array<ForwardDrawEntry>& unsorted, Make make)
 {
     bool batched = false;
-    if (SortObjectKeysOfCommonLayout<Key, Order>(draws, objectKeys, keys, unsorted, make, batched))
+    if (SortObjectKeysOfCommonLayout<Key, Order>(draws, objectKeys, objectCount, keys, unsorted, make, batched))
         return true;
     if (batched)
         return false;
@@ -419,6 +464,38 @@ bool SortDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, const Forward
         draws[i] = unsorted[keys[i].GetDrawIndex()];
     return true;
 }
+
+void ScanRun(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardOpaqueSortKey* objectKeys, ForwardOpaqueDrawKey* keys,
+             ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws)
+{
+    bool batched = false;
+    if (run.compact)
+        ScanCommonLayout(run, runIndex, objectKeys, compactKeys + run.firstObject, objectDraws, MakeForwardOpaqueCompactDrawKey, batched);
+    else
+        ScanCommonLayout(run, runIndex, objectKeys, keys + run.firstObject, objectDraws, MakeForwardOpaqueDrawKey, batched);
+}
+
+// The runs' keys, each run's made at its first object's place, moved together in run order, sorted
+// and their draws written into out.
+template<class Key, class Order>
+void SortRunKeys(const ForwardOpaqueDrawRun* runs, int runCount, Key* keys, const uint32_t* objectDraws, dynamic_array<ForwardDrawEntry>& out)
+{
+    uint32_t count = 0;
+    size_t drawCount = 0;
+    const ForwardDrawEntry* runDraws[kMaxForwardOpaqueDrawRuns];
+    for (int r = 0; r < runCount; ++r)
+    {
+        const ForwardOpaqueDrawRun& run = runs[r];
+        if (count != run.firstObject)
+            std::memmove(keys + count, keys + run.firstObject, sizeof(Key) * run.keyCount);
+        count += run.keyCount;
+        drawCount += run.drawCount;
+        runDraws[r] = run.draws;
+    }
+    SortRenderLoopEntries(keys, keys + count, count, Order());
+    out.resize_uninitialized(drawCount);
+    EmitCommonLayout(keys, count, objectDraws, runDraws, out.data());
+}
 }
 
 bool SortForwardOpaqueDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, size_t objectCount,
@@ -426,9 +503,59 @@ bool SortForwardOpaqueDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, 
                                         dynamic_array<ForwardDrawEntry>& unsorted)
 {
     if (ForwardOpaqueKeysShareCompactWords(objectKeys, objectCount))
-        return SortDrawsByPackedKeys<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(draws, objectKeys, compactKeys, unsorted,
-                                                                                                  MakeForwardOpaqueCompactDrawKey);
-    return SortDrawsByPackedKeys<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(draws, objectKeys, keys, unsorted, MakeForwardOpaqueDrawKey);
+        return SortDrawsByPackedKeys<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(draws, objectKeys, objectCount, compactKeys,
+                                                                                                  unsorted, MakeForwardOpaqueCompactDrawKey);
+    return SortDrawsByPackedKeys<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(draws, objectKeys, objectCount, keys, unsorted,
+                                                                                MakeForwardOpaqueDrawKey);
+}
+
+void PrepareForwardOpaqueDrawRun(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardOpaqueSortKey* objectKeys,
+                                 ForwardOpaqueDrawKey* keys, ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws)
+{
+    run.compact = ForwardOpaqueKeysShareCompactWords(objectKeys + run.firstObject, run.endObject - run.firstObject);
+    ScanRun(run, runIndex, objectKeys, keys, compactKeys, objectDraws);
+}
+
+bool SortForwardOpaqueDrawRuns(ForwardOpaqueDrawRun* runs, int runCount, const ForwardOpaqueSortKey* objectKeys, ForwardOpaqueDrawKey* keys,
+                               ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws, dynamic_array<ForwardDrawEntry>& out)
+{
+    if (runCount <= 0 || runCount > kMaxForwardOpaqueDrawRuns)
+        return false;
+    uint32_t firstPassIndex = ForwardOpaqueDrawRun::kNoPass, laterPassIndex = ForwardOpaqueDrawRun::kNoPass;
+    auto agree = [](uint32_t& known, uint32_t index) {
+        if (index == ForwardOpaqueDrawRun::kNoPass)
+            return true;
+        if (known != ForwardOpaqueDrawRun::kNoPass && known != index)
+            return false;
+        known = index;
+        return true;
+    };
+    // The list's keys share the left-out words when each run's do and the runs agree in them.
+    bool compact = true;
+    for (int r = 0; r < runCount; ++r)
+    {
+        const ForwardOpaqueDrawRun& run = runs[r];
+        if (!run.common || !agree(firstPassIndex, run.firstPassIndex) || !agree(laterPassIndex, run.laterPassIndex))
+            return false;
+        compact = compact && run.compact &&
+                  (run.firstObject == run.endObject || ForwardOpaqueKeysAgreeOutsideCompactWords(objectKeys[run.firstObject], objectKeys[0]));
+    }
+    if (compact)
+    {
+        SortRunKeys<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(runs, runCount, compactKeys, objectDraws, out);
+        return true;
+    }
+    // Runs that made compact keys make the full ones: the same draws in the same layout.
+    for (int r = 0; r < runCount; ++r)
+        if (runs[r].compact)
+        {
+            runs[r].compact = false;
+            ScanRun(runs[r], uint32_t(r), objectKeys, keys, compactKeys, objectDraws);
+            if (!runs[r].common)
+                return false;
+        }
+    SortRunKeys<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(runs, runCount, keys, objectDraws, out);
+    return true;
 }
 
 void SortRenderLoopEntries(RenderLoopObject* first, RenderLoopObject* last, size_t budget, const DeferredObjectOrder& order)
