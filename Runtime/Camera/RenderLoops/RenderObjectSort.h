@@ -413,8 +413,9 @@ bool SortForwardOpaqueDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, 
 // [firstObject, endObject) of the list, as it makes them; a list cut into runs at objects, each
 // prepared on its own thread, is sorted as SortForwardOpaqueDrawsByPackedKeys sorts it whole.
 // PrepareForwardOpaqueDrawRun fills the rest: whether the run's draws have the common layout (and
-// no statically batched object), their first and later pass indices, the keys it made, and
-// whether those are compact (the run's objects share the words the compact key leaves out).
+// no statically batched object), their first and later pass indices, the keys it made (sorted),
+// whether those are compact (the run's objects share the words the compact key leaves out), and
+// of their words the bits set in any key and the bits set in every key.
 struct ForwardOpaqueDrawRun
 {
     static constexpr uint32_t kNoPass = 0xFFFFFFFFu;
@@ -427,6 +428,8 @@ struct ForwardOpaqueDrawRun
     uint32_t keyCount = 0;
     bool common = false;
     bool compact = false;
+    uint64_t anyKeyBits[5] = {};
+    uint64_t everyKeyBits[5] = {};
 };
 
 // The most runs a list is cut into, and the most draws a run holds.
@@ -434,8 +437,8 @@ constexpr int kMaxForwardOpaqueDrawRuns = 256;
 constexpr uint32_t kMaxForwardOpaqueRunDraws = 1u << 24;
 
 // Makes one key for each object of the run (the compact form when the run's objects share its
-// left-out words) at the run's objects' places in keys or compactKeys, and notes the object's
-// draws in objectDraws (two a list object). objectKeys holds the list's object keys; the runs of a
+// left-out words) at the run's objects' places in keys or compactKeys, sorted, and notes the
+// objects' draws in objectDraws (two a list object). objectKeys holds the list's object keys; the runs of a
 // list write disjoint places, so each may be prepared by a job of its own.
 void PrepareForwardOpaqueDrawRun(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardOpaqueSortKey* objectKeys,
                                  ForwardOpaqueDrawKey* keys, ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws);

@@ -639,6 +639,8 @@ TEST_F(RenderObjectSortTest, PassDrawsOfEveryLayoutSortAsTheKeyedOrder)
         // The first third of the objects of one shader, the rest of another: each run's keys
         // compact, the list's not.
         bool shaderByThird = false;
+        // Instancing keys and distances of many values: more differing bits than one word holds.
+        bool scatteredKeys = false;
     };
     const Case cases[] = {
         {"a first pass and at most one later, a short list", 40, kFirstAndOneLater, false, false, false},
@@ -650,6 +652,7 @@ TEST_F(RenderObjectSortTest, PassDrawsOfEveryLayoutSortAsTheKeyedOrder)
         {"later passes of two indices", 700, kLaterPassIndexVaries, false, true, false},
         {"a statically batched object", 700, kFirstAndOneLater, false, false, true},
         {"one shader a third, another the rest", 700, kFirstAndOneLater, true, false, false, true},
+        {"keys scattered over more bits than a word", 700, kFirstAndOneLater, true, true, false, false, true},
     };
     for (const Case& c : cases)
     {
@@ -666,6 +669,11 @@ TEST_F(RenderObjectSortTest, PassDrawsOfEveryLayoutSortAsTheKeyedOrder)
             o.batchingKey = ((k >> 3) % 4 + 1) << 20;
             // Few distances, so that many draws tie up to their position; a NaN now and then.
             o.sortDistance = (k >> 6) % 29 == 0 ? kNaN : -float((k >> 6) % 40) * 3.5f;
+            if (c.scatteredKeys)
+            {
+                o.instancingKey = k;
+                o.sortDistance = -float(NextRandom(seed) % 1000003u) * 0.01f;
+            }
             o.shader = m_Shaders[c.twoShaders ? 1 + (k >> 12) % 2 : (c.shaderByThird && i >= c.objects / 3 ? 2 : 1)];
             if (c.batched && i == c.objects / 2)
                 list.nodes.back().subMeshCount = 1;
