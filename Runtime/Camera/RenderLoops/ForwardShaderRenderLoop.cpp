@@ -598,6 +598,8 @@ struct ForwardPackSlice
     dynamic_array<uint32_t> blockOffsets{kMemTempJobAlloc};
     dynamic_array<ForwardDrawEntry> draws{kMemTempJobAlloc};
     bool hasGrab = false;
+    // The slice's draws as the opaque sort's run, prepared by the slice's job.
+    ForwardOpaqueDrawRun sortRun;
 };
 
 // What the packing of one list reads, its slices and, after the join, whether a draw is of a grab
@@ -620,7 +622,13 @@ struct ForwardPackJob
     int sliceCount = 0;
     ForwardPackSlice slices[kMaxSlices];
     bool hasGrab = false;
+    // Whether each slice's job makes its objects' sort keys and its draws' run of the opaque sort
+    // (into the loop's key lists and objectDraws, sized for the list), which the last job then
+    // sorts without joining the slices first.
+    bool sortsRuns = false;
+    dynamic_array<uint32_t> objectDraws{kMemTempJobAlloc};
 };
+static_assert(ForwardPackJob::kMaxSlices <= kMaxForwardOpaqueDrawRuns, "a slice is one run of the opaque sort");
 
 // Chooses the subshaders and passes of the slice's objects and packs their lights.
 void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
@@ -742,10 +750,27 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
     }
 }
 
+// The slice's objects' keys of the opaque order and its draws' run of the sort, while the
+// objects are in this thread's cache; a slice with a grab pass is sorted after the join.
+void PrepareSliceSortRun(ForwardPackJob& job, ForwardPackSlice& slice, uint32_t sliceIndex)
+{
+    ForwardShaderRenderLoop& loop = *job.loop;
+    MakeForwardOpaqueSortKeys(loop.objects.data() + slice.first, slice.end - slice.first, job.nodes, job.rough, loop.sortKeys.data() + slice.first);
+    ForwardOpaqueDrawRun& run = slice.sortRun;
+    run.draws = slice.draws.data();
+    run.drawCount = uint32_t(slice.draws.size());
+    run.firstObject = slice.first;
+    run.endObject = slice.end;
+    PrepareForwardOpaqueDrawRun(run, sliceIndex, loop.sortKeys.data(), loop.drawKeys.data(), loop.compactDrawKeys.data(), job.objectDraws.data());
+}
+
 void PackSliceJob(void* data, unsigned index)
 {
     ForwardPackJob& job = *static_cast<ForwardPackJob*>(data);
-    PackSlice(job, job.slices[index]);
+    ForwardPackSlice& slice = job.slices[index];
+    PackSlice(job, slice);
+    if (job.sortsRuns && !slice.hasGrab)
+        PrepareSliceSortRun(job, slice, index);
 }
 
 // Appends the slices' draws to the loop's in slice order; a single slice's become the loop's as
@@ -795,10 +820,37 @@ void SortJob(void* data)
     SortDraws(*static_cast<ForwardPackJob*>(data));
 }
 
+// The slices' prepared runs sorted straight into the loop's draws, the order the join and the
+// sort give; false when a slice has a grab pass or the runs cannot be sorted apart.
+bool SortSliceRuns(ForwardPackJob& job)
+{
+    if (!job.sortsRuns)
+        return false;
+    ForwardOpaqueDrawRun runs[ForwardPackJob::kMaxSlices];
+    size_t drawCount = 0;
+    for (int s = 0; s < job.sliceCount; ++s)
+    {
+        if (job.slices[s].hasGrab)
+            return false;
+        runs[s] = job.slices[s].sortRun;
+        drawCount += job.slices[s].draws.size();
+    }
+    // The sort leaves a single draw as it is.
+    if (drawCount <= 1)
+        return false;
+    ForwardShaderRenderLoop& loop = *job.loop;
+    loop.opaqueSortNodes = job.nodes;
+    loop.opaqueSortRough = job.rough;
+    return SortForwardOpaqueDrawRuns(runs, job.sliceCount, loop.sortKeys.data(), loop.drawKeys.data(), loop.compactDrawKeys.data(),
+                                     job.objectDraws.data(), loop.draws);
+}
+
 // After the last slice: the join, and the sort unless a grab pass waits for the main thread.
 void JoinAndSortJob(void* data)
 {
     ForwardPackJob& job = *static_cast<ForwardPackJob*>(data);
+    if (SortSliceRuns(job))
+        return;
     JoinSlices(job);
     if (!job.hasGrab)
         SortDraws(job);
@@ -960,6 +1012,14 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
             pack->slices[s].first = uint32_t(uint64_t(objectCount) * uint32_t(s) / uint32_t(pack->sliceCount));
             pack->slices[s].end = uint32_t(uint64_t(objectCount) * uint32_t(s + 1) / uint32_t(pack->sliceCount));
             pack->slices[s].lightBlocks = &loop->lightBlockBuffers[s];
+        }
+        if (opaque && nodes != nullptr)
+        {
+            pack->sortsRuns = true;
+            loop->sortKeys.resize_uninitialized(objectCount);
+            loop->drawKeys.resize_uninitialized(objectCount);
+            loop->compactDrawKeys.resize_uninitialized(objectCount);
+            pack->objectDraws.resize_uninitialized(size_t(objectCount) * 2);
         }
         ScheduleJobForEach(sortFence, &PackSliceJob, pack, pack->sliceCount, &JoinAndSortJob, kScheduleJobsImmediately);
     }

@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include <algorithm>
+#include <cstring>
 
 int32_t GetRenderObjectShaderID(const Shader* shader)
 {
@@ -107,6 +108,49 @@ struct GatherRun
     uint64_t mask;
 };
 
+// One run of set bits of a key's words: which word, its lowest bit and how many bits.
+struct BitRun
+{
+    int word;
+    int shift;
+    int width;
+};
+
+// The runs of set bits of the words, the most significant first (words[0] the most significant
+// word); answers their count, and bits is how many bits they take.
+int FindBitRuns(const uint64_t* words, int wordCount, BitRun* runs, int& bits)
+{
+    int runCount = 0;
+    bits = 0;
+    for (int w = 0; w < wordCount; ++w)
+        for (int bit = 63; bit >= 0;)
+        {
+            if (((words[w] >> bit) & 1u) == 0)
+            {
+                --bit;
+                continue;
+            }
+            const int top = bit;
+            while (bit >= 0 && ((words[w] >> bit) & 1u) != 0)
+                --bit;
+            runs[runCount++] = BitRun{w, bit + 1, top - bit};
+            bits += top - bit;
+        }
+    return runCount;
+}
+
+// The runs' places in a record in their order, the last (least significant) at lowestPlace.
+void PlaceBitRuns(const BitRun* runs, int runCount, int lowestPlace, GatherRun* gather)
+{
+    int place = lowestPlace;
+    for (int r = runCount - 1; r >= 0; --r)
+    {
+        const uint64_t widthMask = runs[r].width >= 64 ? ~uint64_t(0) : (uint64_t(1) << runs[r].width) - 1;
+        gather[r] = GatherRun{runs[r].word, runs[r].shift, place, widthMask << place};
+        place += runs[r].width;
+    }
+}
+
 // The records of the keys: each key's differing bits gathered above its index, and the histogram
 // of their first digit. kRuns > 0 is the run count, unrolled so that the runs stay in registers; 0
 // any count.
@@ -193,30 +237,9 @@ void RadixSortPackedKeys(Key* first, Key* last)
     if (inIndexOrder)
         differ[kWords - 1] &= ~uint64_t(0xFFFFFFFFu);
 
-    // The runs of differing bits, most significant first, and how many bits they take.
-    struct BitRun
-    {
-        int word;
-        int shift;
-        int width;
-    };
     BitRun runs[kWords * 32];
-    int runCount = 0;
     int differingBits = 0;
-    for (int w = 0; w < kWords; ++w)
-        for (int bit = 63; bit >= 0;)
-        {
-            if (((differ[w] >> bit) & 1u) == 0)
-            {
-                --bit;
-                continue;
-            }
-            const int top = bit;
-            while (bit >= 0 && ((differ[w] >> bit) & 1u) != 0)
-                --bit;
-            runs[runCount++] = BitRun{w, bit + 1, top - bit};
-            differingBits += top - bit;
-        }
+    const int runCount = FindBitRuns(differ, kWords, runs, differingBits);
     if (differingBits == 0)
         return;
     int positionBits = 0;
@@ -224,15 +247,8 @@ void RadixSortPackedKeys(Key* first, Key* last)
         ++positionBits;
     if (differingBits + positionBits <= 64)
     {
-        // The runs' places in the record, the last (least significant) just above the position.
         GatherRun gather[kWords * 32];
-        int place = positionBits;
-        for (int r = runCount - 1; r >= 0; --r)
-        {
-            const uint64_t widthMask = runs[r].width >= 64 ? ~uint64_t(0) : (uint64_t(1) << runs[r].width) - 1;
-            gather[r] = GatherRun{runs[r].word, runs[r].shift, place, widthMask << place};
-            place += runs[r].width;
-        }
+        PlaceBitRuns(runs, runCount, positionBits, gather);
         // Digits of at most eleven bits (between a byte and eleven when the keys differ in more
         // than a byte): each pass moves every record, and each digit's buckets are counted
         // through once, at about a fifth of a record's cost a bucket.
@@ -332,79 +348,133 @@ void SortRenderLoopEntries(ForwardOpaqueCompactDrawKey* first, ForwardOpaqueComp
 namespace
 {
 constexpr uint32_t kNoDraw = 0xFFFFFFFFu;
+// A draw as objectDraws notes it: its run's index above its place in the run.
+constexpr int kRunIndexShift = 24;
+static_assert(kMaxForwardOpaqueRunDraws == 1u << kRunIndexShift && kMaxForwardOpaqueDrawRuns == 1 << (32 - kRunIndexShift),
+              "a run's index and a draw's place share one word");
 
-// One key an object for draws of the common layout (see SortForwardOpaqueDrawsByPackedKeys): the
-// key of its first draw, naming the object by its place among the keys. False when the draws do
-// not have that layout; batched is set when a draw's object has no key.
-template<class Key, class Order, class Make>
-bool SortObjectKeysOfCommonLayout(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, dynamic_array<Key>& keys,
-                                  dynamic_array<ForwardDrawEntry>& unsorted, Make make, bool& batched)
+// Reads one run of draws for the common layout (see SortForwardOpaqueDrawsByPackedKeys): one key
+// an object, its first draw's, naming the object by its position (which orders as the list does),
+// made into keys in turn; the object's first and later draw noted at its position in objectDraws
+// (kNoDraw without a later one). The run's common flag stays false when its draws do not have
+// that layout; batched is set when a draw's object has no key.
+template<class Key, class Make>
+void ScanCommonLayout(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardOpaqueSortKey* objectKeys, Key* keys, uint32_t* objectDraws,
+                      Make make, bool& batched)
 {
     using namespace render_object_sort_detail;
-    const size_t count = draws.size();
-    // Per object: its first draw and its later one (kNoDraw without).
-    dynamic_array<uint32_t> objectDraws(kMemTempAlloc);
-    objectDraws.resize_uninitialized(count * 2);
-    keys.resize_uninitialized(count);
-    uint32_t objects = 0;
-    uint32_t firstPassIndex = kNoDraw, laterPassIndex = kNoDraw;
-    for (size_t i = 0; i < count; ++i)
+    run.common = false;
+    run.keyCount = 0;
+    run.firstPassIndex = run.laterPassIndex = ForwardOpaqueDrawRun::kNoPass;
+    if (run.drawCount > kMaxForwardOpaqueRunDraws || runIndex >= uint32_t(kMaxForwardOpaqueDrawRuns))
+        return;
+    uint32_t lastObject = kNoDraw;
+    bool lastHasLater = false;
+    for (uint32_t i = 0; i < run.drawCount; ++i)
     {
-        const ForwardDrawEntry& draw = draws[i];
+        const ForwardDrawEntry& draw = run.draws[i];
         const uint32_t passIndex = draw.drawKey & kPassIndexMask;
+        const uint32_t noted = (runIndex << kRunIndexShift) | i;
         if ((draw.drawKey & kFirstPassBit) != 0)
         {
-            if (firstPassIndex != kNoDraw && passIndex != firstPassIndex)
-                return false;
-            firstPassIndex = passIndex;
-            if (!make(objectKeys[draw.position], draw.drawKey, objects, keys[objects]))
+            if (run.firstPassIndex != ForwardOpaqueDrawRun::kNoPass && passIndex != run.firstPassIndex)
+                return;
+            // An object has one first draw, and the run's objects come in list order.
+            if (draw.position < run.firstObject || draw.position >= run.endObject || (lastObject != kNoDraw && draw.position <= lastObject))
+                return;
+            run.firstPassIndex = passIndex;
+            if (!make(objectKeys[draw.position], draw.drawKey, draw.position, keys[run.keyCount]))
             {
                 batched = true;
-                return false;
+                return;
             }
-            objectDraws[size_t(objects) * 2] = uint32_t(i);
-            objectDraws[size_t(objects) * 2 + 1] = kNoDraw;
-            ++objects;
+            objectDraws[size_t(draw.position) * 2] = noted;
+            objectDraws[size_t(draw.position) * 2 + 1] = kNoDraw;
+            ++run.keyCount;
+            lastObject = draw.position;
+            lastHasLater = false;
             continue;
         }
         // A later draw belongs to the object whose first draw came last, which has no other.
-        if (objects == 0 || (laterPassIndex != kNoDraw && passIndex != laterPassIndex) || objectDraws[size_t(objects) * 2 - 1] != kNoDraw ||
-            draws[objectDraws[size_t(objects - 1) * 2]].position != draw.position)
-            return false;
-        laterPassIndex = passIndex;
-        objectDraws[size_t(objects) * 2 - 1] = uint32_t(i);
+        if (lastObject == kNoDraw || (run.laterPassIndex != ForwardOpaqueDrawRun::kNoPass && passIndex != run.laterPassIndex) || lastHasLater ||
+            draw.position != lastObject)
+            return;
+        run.laterPassIndex = passIndex;
+        objectDraws[size_t(lastObject) * 2 + 1] = noted;
+        lastHasLater = true;
     }
-    Key* const first = keys.begin();
-    SortRenderLoopEntries(first, first + objects, objects, Order());
-    unsorted.assign(draws.begin(), draws.end());
-    // A queue's first draws, then its later ones in the same order.
-    size_t out = 0;
-    for (uint32_t run = 0; run < objects;)
+    run.common = true;
+}
+
+// The draws of the sorted objects into out: a queue's first draws, then its later ones in the same
+// order, each found through objectDraws in the runs' draws; queueOf and positionOf tell an object's
+// queue (only whether two are alike) and list position by its place in the order.
+template<class QueueOf, class PositionOf>
+void EmitCommonLayout(uint32_t count, QueueOf queueOf, PositionOf positionOf, const uint32_t* objectDraws, const ForwardDrawEntry* const* runDraws,
+                      ForwardDrawEntry* out)
+{
+    auto drawOf = [runDraws](uint32_t noted) -> const ForwardDrawEntry& {
+        return runDraws[noted >> kRunIndexShift][noted & (kMaxForwardOpaqueRunDraws - 1)];
+    };
+    size_t written = 0;
+    for (uint32_t run = 0; run < count;)
     {
-        const uint64_t queue = first[run].words[0] >> kForwardOpaqueKeyQueueShift;
+        const uint64_t queue = queueOf(run);
         uint32_t end = run + 1;
-        while (end < objects && (first[end].words[0] >> kForwardOpaqueKeyQueueShift) == queue)
+        while (end < count && queueOf(end) == queue)
             ++end;
         for (uint32_t k = run; k < end; ++k)
-            draws[out++] = unsorted[objectDraws[size_t(first[k].GetDrawIndex()) * 2]];
+            out[written++] = drawOf(objectDraws[size_t(positionOf(k)) * 2]);
         for (uint32_t k = run; k < end; ++k)
         {
-            const uint32_t later = objectDraws[size_t(first[k].GetDrawIndex()) * 2 + 1];
+            const uint32_t later = objectDraws[size_t(positionOf(k)) * 2 + 1];
             if (later != kNoDraw)
-                draws[out++] = unsorted[later];
+                out[written++] = drawOf(later);
         }
         run = end;
     }
+}
+
+template<class Key>
+void EmitSortedKeys(const Key* sorted, uint32_t count, const uint32_t* objectDraws, const ForwardDrawEntry* const* runDraws, ForwardDrawEntry* out)
+{
+    EmitCommonLayout(
+        count, [sorted](uint32_t k) { return sorted[k].words[0] >> kForwardOpaqueKeyQueueShift; },
+        [sorted](uint32_t k) { return sorted[k].GetDrawIndex(); }, objectDraws, runDraws, out);
+}
+
+// One key an object for draws of the common layout, sorted, and the draws put in that order.
+// False when the draws do not have that layout; batched is set when a draw's object has no key.
+template<class Key, class Order, class Make>
+bool SortObjectKeysOfCommonLayout(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, size_t objectCount,
+                                  dynamic_array<Key>& keys, dynamic_array<ForwardDrawEntry>& unsorted, Make make, bool& batched)
+{
+    ForwardOpaqueDrawRun run;
+    run.draws = draws.data();
+    run.drawCount = uint32_t(std::min<size_t>(draws.size(), kMaxForwardOpaqueRunDraws + size_t(1)));
+    run.firstObject = 0;
+    run.endObject = uint32_t(std::min<size_t>(objectCount, kNoDraw));
+    dynamic_array<uint32_t> objectDraws(kMemTempAlloc);
+    objectDraws.resize_uninitialized(size_t(run.endObject) * 2);
+    keys.resize_uninitialized(draws.size());
+    ScanCommonLayout(run, 0, objectKeys, keys.data(), objectDraws.data(), make, batched);
+    if (!run.common)
+        return false;
+    Key* const first = keys.begin();
+    SortRenderLoopEntries(first, first + run.keyCount, run.keyCount, Order());
+    unsorted.assign(draws.begin(), draws.end());
+    const ForwardDrawEntry* const runDraws[1] = {unsorted.data()};
+    EmitSortedKeys(first, run.keyCount, objectDraws.data(), runDraws, draws.data());
     return true;
 }
 
 // The draws through one packed key a draw, or one an object when they have the common layout.
 template<class Key, class Order, class Make>
-bool SortDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, dynamic_array<Key>& keys,
-                           dynamic_array<ForwardDrawEntry>& unsorted, Make make)
+bool SortDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, size_t objectCount,
+                           dynamic_array<Key>& keys, dynamic_array<ForwardDrawEntry>& unsorted, Make make)
 {
     bool batched = false;
-    if (SortObjectKeysOfCommonLayout<Key, Order>(draws, objectKeys, keys, unsorted, make, batched))
+    if (SortObjectKeysOfCommonLayout<Key, Order>(draws, objectKeys, objectCount, keys, unsorted, make, batched))
         return true;
     if (batched)
         return false;
@@ -419,6 +489,170 @@ bool SortDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, const Forward
         draws[i] = unsorted[keys[i].GetDrawIndex()];
     return true;
 }
+
+// The run's scan, its keys sorted and the bits of their words noted.
+template<class Key, class Order, class Make>
+void ScanAndSortRun(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardOpaqueSortKey* objectKeys, Key* keys, uint32_t* objectDraws,
+                    Make make)
+{
+    constexpr int kWords = int(sizeof(Key::words) / sizeof(uint64_t));
+    static_assert(kWords <= int(sizeof(ForwardOpaqueDrawRun::anyKeyBits) / sizeof(uint64_t)), "a key's words fit the run's record of them");
+    bool batched = false;
+    ScanCommonLayout(run, runIndex, objectKeys, keys, objectDraws, make, batched);
+    if (!run.common)
+        return;
+    SortRenderLoopEntries(keys, keys + run.keyCount, run.keyCount, Order());
+    for (int w = 0; w < kWords; ++w)
+    {
+        run.anyKeyBits[w] = 0;
+        run.everyKeyBits[w] = ~uint64_t(0);
+    }
+    for (uint32_t i = 0; i < run.keyCount; ++i)
+#pragma GCC unroll 8
+        for (int w = 0; w < kWords; ++w)
+        {
+            run.anyKeyBits[w] |= keys[i].words[w];
+            run.everyKeyBits[w] &= keys[i].words[w];
+        }
+}
+
+void ScanRun(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardOpaqueSortKey* objectKeys, ForwardOpaqueDrawKey* keys,
+             ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws)
+{
+    if (run.compact)
+        ScanAndSortRun<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(run, runIndex, objectKeys, compactKeys + run.firstObject,
+                                                                                     objectDraws, MakeForwardOpaqueCompactDrawKey);
+    else
+        ScanAndSortRun<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(run, runIndex, objectKeys, keys + run.firstObject, objectDraws,
+                                                                        MakeForwardOpaqueDrawKey);
+}
+
+// Merges two ascending lists of distinct records without a branch on their order.
+void MergeRecords(const uint64_t* a, const uint64_t* aEnd, const uint64_t* b, const uint64_t* bEnd, uint64_t* out)
+{
+    // By masks and counts: the compiler turns a choice of pointers back into a branch, which
+    // fails on every other record of two interleaved lists.
+    while (a != aEnd && b != bEnd)
+    {
+        const uint64_t x = *a, y = *b;
+        const size_t takeA = size_t(x < y);
+        *out++ = y ^ ((x ^ y) & (uint64_t(0) - uint64_t(takeA)));
+        a += takeA;
+        b += takeA ^ 1u;
+    }
+    out = std::copy(a, aEnd, out);
+    std::copy(b, bEnd, out);
+}
+
+// The runs' sorted keys merged, when the bits that differ between the list's keys (the position
+// aside) and the positions fit one word: each key's differing bits gathered above its position in
+// their order, as the radix sort gathers them, the runs' records merged pairwise and the draws
+// written from the merged records. False when they do not fit.
+template<class Key>
+bool MergeRunKeys(const ForwardOpaqueDrawRun* runs, int runCount, const Key* keys, const uint32_t* objectDraws,
+                  const ForwardDrawEntry* const* runDraws, uint32_t count, ForwardDrawEntry* out)
+{
+    constexpr int kWords = int(sizeof(Key::words) / sizeof(uint64_t));
+    uint64_t differ[kWords];
+    for (int w = 0; w < kWords; ++w)
+    {
+        uint64_t any = 0, every = ~uint64_t(0);
+        for (int r = 0; r < runCount; ++r)
+        {
+            any |= runs[r].anyKeyBits[w];
+            every &= runs[r].everyKeyBits[w];
+        }
+        differ[w] = any ^ every;
+    }
+    // The position is the last word's low half.
+    differ[kWords - 1] &= ~uint64_t(0xFFFFFFFFu);
+    BitRun bitRuns[kWords * 32];
+    int differingBits = 0;
+    const int gatherCount = FindBitRuns(differ, kWords, bitRuns, differingBits);
+    const uint32_t positionEnd = runs[runCount - 1].endObject;
+    int positionBits = 0;
+    while (positionBits < 32 && (uint64_t(positionEnd) >> positionBits) != 0)
+        ++positionBits;
+    if (differingBits + positionBits > 64)
+        return false;
+    GatherRun gather[kWords * 32];
+    PlaceBitRuns(bitRuns, gatherCount, positionBits, gather);
+    dynamic_array<uint64_t> records(kMemTempAlloc);
+    records.resize_uninitialized(size_t(count) * 2);
+    uint64_t* from = records.data();
+    uint64_t* to = from + count;
+    // Each run's records in turn, and where each run's start.
+    uint32_t starts[kMaxForwardOpaqueDrawRuns + 1];
+    uint32_t at = 0;
+    for (int r = 0; r < runCount; ++r)
+    {
+        starts[r] = at;
+        const Key* runKeys = keys + runs[r].firstObject;
+        for (uint32_t i = 0; i < runs[r].keyCount; ++i)
+        {
+            uint64_t record = runKeys[i].GetDrawIndex();
+#pragma GCC unroll 4
+            for (int g = 0; g < gatherCount; ++g)
+                record |= ((runKeys[i].words[gather[g].word] >> gather[g].shiftDown) << gather[g].shiftUp) & gather[g].mask;
+            from[at++] = record;
+        }
+    }
+    int lists = runCount;
+    starts[lists] = at;
+    while (lists > 1)
+    {
+        int merged = 0;
+        for (int l = 0; l < lists; l += 2)
+        {
+            const uint32_t begin = starts[l];
+            const uint32_t middle = l + 1 < lists ? starts[l + 1] : starts[lists];
+            const uint32_t end = l + 1 < lists ? starts[l + 2] : starts[lists];
+            MergeRecords(from + begin, from + middle, from + middle, from + end, to + begin);
+            starts[merged++] = begin;
+        }
+        starts[merged] = at;
+        lists = merged;
+        std::swap(from, to);
+    }
+    // The queue is the top of the first word: its differing bits lead the record.
+    const int queueBits = __builtin_popcountll(differ[0] >> kForwardOpaqueKeyQueueShift);
+    const int queueShift = differingBits + positionBits - queueBits;
+    const uint64_t positionMask = (uint64_t(1) << positionBits) - 1;
+    const uint64_t* const sorted = from;
+    EmitCommonLayout(
+        count, [sorted, queueBits, queueShift](uint32_t k) { return queueBits == 0 ? uint64_t(0) : sorted[k] >> queueShift; },
+        [sorted, positionMask](uint32_t k) { return uint32_t(sorted[k] & positionMask); }, objectDraws, runDraws, out);
+    return true;
+}
+
+// The runs' sorted keys in one order and their draws written into out: merged, or else moved
+// together in run order (each run's keys are at its first object's place) and sorted whole.
+template<class Key, class Order>
+void SortRunKeys(const ForwardOpaqueDrawRun* runs, int runCount, Key* keys, const uint32_t* objectDraws, dynamic_array<ForwardDrawEntry>& out)
+{
+    uint32_t count = 0;
+    size_t drawCount = 0;
+    const ForwardDrawEntry* runDraws[kMaxForwardOpaqueDrawRuns];
+    for (int r = 0; r < runCount; ++r)
+    {
+        count += runs[r].keyCount;
+        drawCount += runs[r].drawCount;
+        runDraws[r] = runs[r].draws;
+    }
+    out.resize_uninitialized(drawCount);
+    if (MergeRunKeys(runs, runCount, keys, objectDraws, runDraws, count, out.data()))
+        return;
+    count = 0;
+    for (int r = 0; r < runCount; ++r)
+    {
+        const ForwardOpaqueDrawRun& run = runs[r];
+        if (count != run.firstObject)
+            std::memmove(keys + count, keys + run.firstObject, sizeof(Key) * run.keyCount);
+        count += run.keyCount;
+    }
+    SortRenderLoopEntries(keys, keys + count, count, Order());
+    EmitSortedKeys(keys, count, objectDraws, runDraws, out.data());
+}
 }
 
 bool SortForwardOpaqueDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, size_t objectCount,
@@ -426,9 +660,59 @@ bool SortForwardOpaqueDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, 
                                         dynamic_array<ForwardDrawEntry>& unsorted)
 {
     if (ForwardOpaqueKeysShareCompactWords(objectKeys, objectCount))
-        return SortDrawsByPackedKeys<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(draws, objectKeys, compactKeys, unsorted,
-                                                                                                  MakeForwardOpaqueCompactDrawKey);
-    return SortDrawsByPackedKeys<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(draws, objectKeys, keys, unsorted, MakeForwardOpaqueDrawKey);
+        return SortDrawsByPackedKeys<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(draws, objectKeys, objectCount, compactKeys,
+                                                                                                  unsorted, MakeForwardOpaqueCompactDrawKey);
+    return SortDrawsByPackedKeys<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(draws, objectKeys, objectCount, keys, unsorted,
+                                                                                MakeForwardOpaqueDrawKey);
+}
+
+void PrepareForwardOpaqueDrawRun(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardOpaqueSortKey* objectKeys,
+                                 ForwardOpaqueDrawKey* keys, ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws)
+{
+    run.compact = ForwardOpaqueKeysShareCompactWords(objectKeys + run.firstObject, run.endObject - run.firstObject);
+    ScanRun(run, runIndex, objectKeys, keys, compactKeys, objectDraws);
+}
+
+bool SortForwardOpaqueDrawRuns(ForwardOpaqueDrawRun* runs, int runCount, const ForwardOpaqueSortKey* objectKeys, ForwardOpaqueDrawKey* keys,
+                               ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws, dynamic_array<ForwardDrawEntry>& out)
+{
+    if (runCount <= 0 || runCount > kMaxForwardOpaqueDrawRuns)
+        return false;
+    uint32_t firstPassIndex = ForwardOpaqueDrawRun::kNoPass, laterPassIndex = ForwardOpaqueDrawRun::kNoPass;
+    auto agree = [](uint32_t& known, uint32_t index) {
+        if (index == ForwardOpaqueDrawRun::kNoPass)
+            return true;
+        if (known != ForwardOpaqueDrawRun::kNoPass && known != index)
+            return false;
+        known = index;
+        return true;
+    };
+    // The list's keys share the left-out words when each run's do and the runs agree in them.
+    bool compact = true;
+    for (int r = 0; r < runCount; ++r)
+    {
+        const ForwardOpaqueDrawRun& run = runs[r];
+        if (!run.common || !agree(firstPassIndex, run.firstPassIndex) || !agree(laterPassIndex, run.laterPassIndex))
+            return false;
+        compact = compact && run.compact &&
+                  (run.firstObject == run.endObject || ForwardOpaqueKeysAgreeOutsideCompactWords(objectKeys[run.firstObject], objectKeys[0]));
+    }
+    if (compact)
+    {
+        SortRunKeys<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(runs, runCount, compactKeys, objectDraws, out);
+        return true;
+    }
+    // Runs that made compact keys make the full ones: the same draws in the same layout.
+    for (int r = 0; r < runCount; ++r)
+        if (runs[r].compact)
+        {
+            runs[r].compact = false;
+            ScanRun(runs[r], uint32_t(r), objectKeys, keys, compactKeys, objectDraws);
+            if (!runs[r].common)
+                return false;
+        }
+    SortRunKeys<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(runs, runCount, keys, objectDraws, out);
+    return true;
 }
 
 void SortRenderLoopEntries(RenderLoopObject* first, RenderLoopObject* last, size_t budget, const DeferredObjectOrder& order)

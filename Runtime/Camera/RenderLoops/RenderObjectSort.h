@@ -215,12 +215,17 @@ inline bool MakeForwardOpaqueDrawKey(const ForwardOpaqueSortKey& object, uint32_
     return true;
 }
 
+// Whether two objects' keys agree in the words the compact draw key leaves out.
+inline bool ForwardOpaqueKeysAgreeOutsideCompactWords(const ForwardOpaqueSortKey& a, const ForwardOpaqueSortKey& b)
+{
+    return a.lightmapAndShader == b.lightmapAndShader && a.instancingKey == b.instancingKey && a.priority == b.priority;
+}
+
 // Whether the objects' keys share the words the compact draw key leaves out.
 inline bool ForwardOpaqueKeysShareCompactWords(const ForwardOpaqueSortKey* keys, size_t count)
 {
     for (size_t i = 1; i < count; ++i)
-        if (keys[i].lightmapAndShader != keys[0].lightmapAndShader || keys[i].instancingKey != keys[0].instancingKey ||
-            keys[i].priority != keys[0].priority)
+        if (!ForwardOpaqueKeysAgreeOutsideCompactWords(keys[i], keys[0]))
             return false;
     return true;
 }
@@ -404,6 +409,46 @@ void SortRenderLoopEntries(ForwardOpaqueCompactDrawKey* first, ForwardOpaqueComp
 bool SortForwardOpaqueDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, const ForwardOpaqueSortKey* objectKeys, size_t objectCount,
                                         dynamic_array<ForwardOpaqueDrawKey>& keys, dynamic_array<ForwardOpaqueCompactDrawKey>& compactKeys,
                                         dynamic_array<ForwardDrawEntry>& unsorted);
+// One run of an opaque list's pass draws: the draws the forward loop made for the objects
+// [firstObject, endObject) of the list, as it makes them; a list cut into runs at objects, each
+// prepared on its own thread, is sorted as SortForwardOpaqueDrawsByPackedKeys sorts it whole.
+// PrepareForwardOpaqueDrawRun fills the rest: whether the run's draws have the common layout (and
+// no statically batched object), their first and later pass indices, the keys it made (sorted),
+// whether those are compact (the run's objects share the words the compact key leaves out), and
+// of their words the bits set in any key and the bits set in every key.
+struct ForwardOpaqueDrawRun
+{
+    static constexpr uint32_t kNoPass = 0xFFFFFFFFu;
+    const ForwardDrawEntry* draws = nullptr;
+    uint32_t drawCount = 0;
+    uint32_t firstObject = 0;
+    uint32_t endObject = 0;
+    uint32_t firstPassIndex = kNoPass;
+    uint32_t laterPassIndex = kNoPass;
+    uint32_t keyCount = 0;
+    bool common = false;
+    bool compact = false;
+    uint64_t anyKeyBits[5] = {};
+    uint64_t everyKeyBits[5] = {};
+};
+
+// The most runs a list is cut into, and the most draws a run holds.
+constexpr int kMaxForwardOpaqueDrawRuns = 256;
+constexpr uint32_t kMaxForwardOpaqueRunDraws = 1u << 24;
+
+// Makes one key for each object of the run (the compact form when the run's objects share its
+// left-out words) at the run's objects' places in keys or compactKeys, sorted, and notes the
+// objects' draws in objectDraws (two a list object). objectKeys holds the list's object keys; the runs of a
+// list write disjoint places, so each may be prepared by a job of its own.
+void PrepareForwardOpaqueDrawRun(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardOpaqueSortKey* objectKeys,
+                                 ForwardOpaqueDrawKey* keys, ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws);
+// The prepared runs' draws, which cover the list's objects in order, sorted into out as
+// SortForwardOpaqueDrawsByPackedKeys sorts them joined, through the keys the preparation made.
+// False, with out untouched, unless every run has the common layout with the same pass indices
+// (the caller then joins the runs and sorts them whole).
+bool SortForwardOpaqueDrawRuns(ForwardOpaqueDrawRun* runs, int runCount, const ForwardOpaqueSortKey* objectKeys, ForwardOpaqueDrawKey* keys,
+                               ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws, dynamic_array<ForwardDrawEntry>& out);
+
 template<class Draw>
 void SortRenderLoopEntries(Draw* first, Draw* last, size_t budget, const ForwardOpaqueKeyedOrder& order)
 {

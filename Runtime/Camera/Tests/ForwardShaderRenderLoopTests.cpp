@@ -500,14 +500,16 @@ TEST_F(ForwardLoopTest, AGrabPassKeepsTheListInOneJob)
 TEST_F(ForwardLoopTest, ALongListDrawsAsOnePassOverItWouldWhateverSlicesPackIt)
 {
     // Lists short enough to be packed in one go and long enough for several slices, with a grab
-    // pass in a later slice: every object's base pass front to back, then its additive lights;
-    // the grab object's base pass after its grab, which keeps the list in one job.
+    // pass in a later slice or without one (whose slices' sorted keys are merged): every object's
+    // base pass front to back, then its additive lights; the grab object's base pass after its
+    // grab, which keeps the list in one job.
     struct Case
     {
         int nodes;
         int grabAt;
     };
-    const Case cases[] = {{300, 120}, {1300, 1000}, {2100, 1900}};
+    constexpr int kNoGrab = -1;
+    const Case cases[] = {{300, 120}, {1300, 1000}, {2100, 1900}, {1300, kNoGrab}, {2100, kNoGrab}};
     auto LightsOf = [](int node) { return node % 3 == 0 ? 2 : 1; };
     Shader* shader = MakeShader("Forward/Lit", {{{"FORWARDBASE"}, {"FORWARDADD"}}});
     Shader* grabShader = MakeShader("Forward/Grab", {{{"ALWAYS", true}, {"FORWARDBASE"}}});
@@ -537,7 +539,10 @@ TEST_F(ForwardLoopTest, ALongListDrawsAsOnePassOverItWouldWhateverSlicesPackIt)
         const size_t passesBefore = m_Device.GetAsyncPasses().size();
         Run(1);
         ASSERT_GE(m_Device.GetAsyncPasses().size(), passesBefore + 1) << at;
-        EXPECT_EQ(m_Device.GetAsyncPasses()[passesBefore].jobCount, 1) << at;
+        if (c.grabAt != kNoGrab)
+        {
+            EXPECT_EQ(m_Device.GetAsyncPasses()[passesBefore].jobCount, 1) << at;
+        }
         std::vector<std::string> expected;
         for (int pass = 0; pass < 2; ++pass)
             for (int i = 0; i < c.nodes; ++i)
@@ -545,7 +550,8 @@ TEST_F(ForwardLoopTest, ALongListDrawsAsOnePassOverItWouldWhateverSlicesPackIt)
                     if (i != c.grabAt)
                         expected.push_back(std::to_string(i) + ":" + std::to_string(pass));
         EXPECT_EQ(DrawsOf(shader), expected) << at;
-        EXPECT_EQ(DrawsOf(grabShader), (std::vector<std::string>{std::to_string(c.grabAt) + ":1"})) << at;
+        const std::vector<std::string> grabDraws = {std::to_string(c.grabAt) + ":1"};
+        EXPECT_EQ(DrawsOf(grabShader), c.grabAt != kNoGrab ? grabDraws : std::vector<std::string>{}) << at;
     }
 }
 

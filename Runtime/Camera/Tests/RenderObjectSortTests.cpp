@@ -616,7 +616,9 @@ TEST_F(RenderObjectSortTest, PassDrawsSortAsAJobWithFirstPassesFirstAndTheListPo
 // An opaque list's pass draws as the forward loop makes them (an object's draws one after another,
 // its first pass first; some objects draw nothing), in every layout of the objects' passes the
 // packed sort meets: the draws it sorts must be those the keyed order's comparison sort gives, and
-// a list with a statically batched object is left to that order.
+// a list with a statically batched object is left to that order. The same list cut into runs at
+// objects, each run prepared apart (last run first), sorts into the same draws when every run has
+// the common layout, and is handed back untouched otherwise.
 TEST_F(RenderObjectSortTest, PassDrawsOfEveryLayoutSortAsTheKeyedOrder)
 {
     enum Layout
@@ -634,6 +636,11 @@ TEST_F(RenderObjectSortTest, PassDrawsOfEveryLayoutSortAsTheKeyedOrder)
         bool twoQueues;
         bool twoShaders;
         bool batched;
+        // The first third of the objects of one shader, the rest of another: each run's keys
+        // compact, the list's not.
+        bool shaderByThird = false;
+        // Instancing keys and distances of many values: more differing bits than one word holds.
+        bool scatteredKeys = false;
     };
     const Case cases[] = {
         {"a first pass and at most one later, a short list", 40, kFirstAndOneLater, false, false, false},
@@ -644,6 +651,8 @@ TEST_F(RenderObjectSortTest, PassDrawsOfEveryLayoutSortAsTheKeyedOrder)
         {"an object with two later passes", 700, kTwoLaterPasses, true, false, false},
         {"later passes of two indices", 700, kLaterPassIndexVaries, false, true, false},
         {"a statically batched object", 700, kFirstAndOneLater, false, false, true},
+        {"one shader a third, another the rest", 700, kFirstAndOneLater, true, false, false, true},
+        {"keys scattered over more bits than a word", 700, kFirstAndOneLater, true, true, false, false, true},
     };
     for (const Case& c : cases)
     {
@@ -660,7 +669,12 @@ TEST_F(RenderObjectSortTest, PassDrawsOfEveryLayoutSortAsTheKeyedOrder)
             o.batchingKey = ((k >> 3) % 4 + 1) << 20;
             // Few distances, so that many draws tie up to their position; a NaN now and then.
             o.sortDistance = (k >> 6) % 29 == 0 ? kNaN : -float((k >> 6) % 40) * 3.5f;
-            o.shader = m_Shaders[c.twoShaders ? 1 + (k >> 12) % 2 : 1];
+            if (c.scatteredKeys)
+            {
+                o.instancingKey = k;
+                o.sortDistance = -float(NextRandom(seed) % 1000003u) * 0.01f;
+            }
+            o.shader = m_Shaders[c.twoShaders ? 1 + (k >> 12) % 2 : (c.shaderByThird && i >= c.objects / 3 ? 2 : 1)];
             if (c.batched && i == c.objects / 2)
                 list.nodes.back().subMeshCount = 1;
             // The object that takes a second later pass draws both.
@@ -683,18 +697,50 @@ TEST_F(RenderObjectSortTest, PassDrawsOfEveryLayoutSortAsTheKeyedOrder)
         const ForwardOpaqueKeyedOrder order{keys.data(), ForwardOpaqueObjectOrder{list.objects.data(), list.nodes.data(), true}};
         std::sort(expected.begin(), expected.end(), order);
         const std::vector<ForwardDrawEntry> unsortedDraws(draws.begin(), draws.end());
+        auto expectDraws = [](const dynamic_array<ForwardDrawEntry>& got, const std::vector<ForwardDrawEntry>& want) {
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < want.size(); ++i)
+                ASSERT_TRUE(got[i].position == want[i].position && got[i].drawKey == want[i].drawKey)
+                    << "draw " << i << ": object " << got[i].position << " pass " << (got[i].drawKey & 0xFF) << ", wanted object "
+                    << want[i].position << " pass " << (want[i].drawKey & 0xFF);
+        };
+
+        {
+            SCOPED_TRACE("in runs");
+            const size_t objectCount = list.objects.size();
+            const uint32_t cuts[] = {0, uint32_t(objectCount / 3), uint32_t(objectCount * 2 / 3), uint32_t(objectCount)};
+            constexpr int kRuns = 3;
+            ForwardOpaqueDrawRun runs[kRuns];
+            size_t drawAt = 0;
+            for (int r = 0; r < kRuns; ++r)
+            {
+                runs[r].firstObject = cuts[r];
+                runs[r].endObject = cuts[r + 1];
+                runs[r].draws = unsortedDraws.data() + drawAt;
+                while (drawAt < unsortedDraws.size() && unsortedDraws[drawAt].position < cuts[r + 1])
+                    ++drawAt;
+                runs[r].drawCount = uint32_t(unsortedDraws.data() + drawAt - runs[r].draws);
+            }
+            std::vector<ForwardOpaqueDrawKey> runKeys(objectCount);
+            std::vector<ForwardOpaqueCompactDrawKey> runCompactKeys(objectCount);
+            std::vector<uint32_t> objectDraws(objectCount * 2);
+            for (int r = kRuns - 1; r >= 0; --r)
+                PrepareForwardOpaqueDrawRun(runs[r], uint32_t(r), keys.data(), runKeys.data(), runCompactKeys.data(), objectDraws.data());
+            dynamic_array<ForwardDrawEntry> out(kMemTempAlloc);
+            out.push_back(ForwardDrawEntry{nullptr, 7u, 7u});
+            const bool common = c.layout == kFirstAndOneLater && !c.batched;
+            EXPECT_EQ(SortForwardOpaqueDrawRuns(runs, kRuns, keys.data(), runKeys.data(), runCompactKeys.data(), objectDraws.data(), out), common);
+            const std::vector<ForwardDrawEntry> untouched = {ForwardDrawEntry{nullptr, 7u, 7u}};
+            const std::vector<ForwardDrawEntry>& wantOut = common ? expected : untouched;
+            expectDraws(out, wantOut);
+        }
 
         dynamic_array<ForwardOpaqueDrawKey> fullKeys(kMemTempAlloc);
         dynamic_array<ForwardOpaqueCompactDrawKey> compactKeys(kMemTempAlloc);
         dynamic_array<ForwardDrawEntry> scratch(kMemTempAlloc);
         const bool sorted = SortForwardOpaqueDrawsByPackedKeys(draws, keys.data(), keys.size(), fullKeys, compactKeys, scratch);
         EXPECT_EQ(sorted, !c.batched);
-        const std::vector<ForwardDrawEntry>& want = c.batched ? unsortedDraws : expected;
-        ASSERT_EQ(draws.size(), want.size());
-        for (size_t i = 0; i < want.size(); ++i)
-            ASSERT_TRUE(draws[i].position == want[i].position && draws[i].drawKey == want[i].drawKey)
-                << "draw " << i << ": object " << draws[i].position << " pass " << (draws[i].drawKey & 0xFF) << ", wanted object "
-                << want[i].position << " pass " << (want[i].drawKey & 0xFF);
+        expectDraws(draws, c.batched ? unsortedDraws : expected);
     }
 }
 
