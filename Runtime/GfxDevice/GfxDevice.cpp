@@ -113,8 +113,7 @@ void GfxDevice::SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const Matrix
 
 void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
 {
-    m_State.world = matrix;
-    m_State.worldViewDirty = 1;
+    StoreWorldMatrix(matrix, false);
 }
 
 namespace
@@ -145,6 +144,7 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     else if (!Matrix4x4f::Invert(matrix, inverse))
         inverse.SetIdentity();
     m_State.world.SetIdentity();
+    m_WorldInverseHanded = false;
     MultiplyMatrices4x4(builtins.matrices[kShaderMatProj], builtins.matrices[kShaderMatView], builtins.matrices[kShaderMatViewProj]);
     m_State.transformChanges |= kGfxViewChanged;
     if (m_State.stereoMode != 0)

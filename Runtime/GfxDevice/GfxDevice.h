@@ -430,7 +430,11 @@ public:
     // Runs slices (and waits on the oldest read) while *request still equals progressValue.
     virtual void WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg);
     virtual void SaveDeviceState(GfxDeviceState& out) const { out = m_State; }
-    virtual void RestoreDeviceState(const GfxDeviceState& state) { m_State = state; }
+    virtual void RestoreDeviceState(const GfxDeviceState& state)
+    {
+        m_State = state;
+        m_WorldInverseHanded = false;
+    }
     virtual void CopyStateFrom(const GfxDevice& other);
     virtual bool EndsFrameInPlayerLoop() const { return true; }
     virtual void OnRenderThreadChanged(uint64_t thread) { (void)thread; }
@@ -550,6 +554,14 @@ public:
 
 protected:
     void SetInsideFrame(bool inside) { m_State.insideFrame = inside ? 1 : 0; }
+    // Every write of the world matrix comes here, so m_WorldInverseHanded is never left set for
+    // a matrix other than the one handed with its inverse.
+    void StoreWorldMatrix(const Matrix4x4f& matrix, bool inverseHanded)
+    {
+        m_State.world = matrix;
+        m_State.worldViewDirty = 1;
+        m_WorldInverseHanded = inverseHanded;
+    }
     void SetRenderer(int renderer) { m_Renderer = renderer; }
     static void ReleaseThreadShared(GfxThreadSharedObject* object);
     // The stereo support's per-draw steps with this device's mode, eye mask and scissor state:
@@ -575,6 +587,9 @@ protected:
 
     MemLabelId m_MemLabel;
     GfxDeviceState m_State;
+    // The world matrix came with its inverse (SetWorldMatrixWithInverse), which a device kept:
+    // a device that sends the inverse takes that one without looking at the matrix again.
+    bool m_WorldInverseHanded = false;
     bool m_BuiltinTexturesChanged = false;
     Matrix4x4f m_StereoMatrices[2][3];
     SinglePassStereoSupport m_SinglePassStereo;

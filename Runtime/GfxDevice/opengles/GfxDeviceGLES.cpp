@@ -710,10 +710,12 @@ void GfxDeviceGLES::SetWorldMatrixAndType(const Matrix4x4f& matrix, int type)
 
 void GfxDeviceGLES::SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const Matrix4x4f& inverse, int type)
 {
-    GfxDeviceGLES::SetWorldMatrixAndType(matrix, type);
-    m_InverseWorldKey = matrix;
+    StoreWorldMatrix(matrix, true);
+    m_StateRecord->worldMatrixChanged = 1;
+    GfxDeviceGLES::SetInvertFrontFace((type & 4) != 0);
     m_InverseWorld = inverse;
-    m_InverseWorldValid = true;
+    // The kept inverse is no longer that of m_InverseWorldKey; m_WorldInverseHanded says whose.
+    m_InverseWorldValid = false;
 }
 
 // ---- Viewport and scissor ----

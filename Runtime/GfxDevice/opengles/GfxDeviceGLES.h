@@ -487,8 +487,10 @@ private:
     };
     DrawVertexInput m_DrawVertexInput;
     // The inverse of the world matrix drawn last, and that matrix: an object's consecutive passes
-    // draw at its one. Another matrix is inverted anew unless its inverse came with it: a table of
-    // the frame's inverses, read once a draw, costs more in cache misses than the inversion.
+    // draw at its one. Another matrix is inverted anew unless its inverse came with it (then it
+    // belongs to the current world matrix while m_WorldInverseHanded holds, and the key is not
+    // kept): a table of the frame's inverses, read once a draw, costs more in cache misses than
+    // the inversion.
     Matrix4x4f m_InverseWorldKey;
     Matrix4x4f m_InverseWorld;
     bool m_InverseWorldValid = false;

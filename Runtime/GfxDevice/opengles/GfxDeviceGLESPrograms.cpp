@@ -419,7 +419,7 @@ inline void GfxDeviceGLES::SendBuiltinMatrix(const GlslProgramVariant& variant, 
         // Worked out only for a program that reads it, and again only for another world matrix.
         if (variant.builtinLocations[1] >= 0)
         {
-            if (!m_InverseWorldValid || memcmp(m_InverseWorldKey.GetPtr(), world.GetPtr(), sizeof(Matrix4x4f)) != 0)
+            if (!m_WorldInverseHanded && (!m_InverseWorldValid || memcmp(m_InverseWorldKey.GetPtr(), world.GetPtr(), sizeof(Matrix4x4f)) != 0))
             {
                 m_InverseWorldKey = world;
                 m_InverseWorld = Matrix4x4f::InverseAffineOrIdentity(world);

@@ -822,7 +822,8 @@ TEST(GlslGpuProgramOnMesa, AGeometryStageKeepsItsInputTopologyAndAdjacencyInputs
 
 // The inverse world matrix a program reads is the current world's at every draw: through world
 // changes, a return to an earlier world and a change of program at one world; a world set with
-// its inverse sends the inverse handed over, and that inverse serves no other world.
+// its inverse sends the inverse handed over, and that inverse serves no other world, nor the same
+// world set again alone, nor the world a view change or a state restore leaves.
 TEST(GlslGpuProgramOnMesa, TheInverseWorldMatrixFollowsTheWorldMatrixAtEveryDraw)
 {
     GlslMesaDevice device;
@@ -865,37 +866,61 @@ TEST(GlslGpuProgramOnMesa, TheInverseWorldMatrixFollowsTheWorldMatrixAtEveryDraw
     Matrix4x4f standInB = inverseB;
     standInB.Get(1, 3) = 0.25f;
 
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    // How the step sets the world: alone, with the inverse handed, by a view change (which leaves
+    // the identity) or by restoring the device state saved after the first step (world A).
+    enum How
+    {
+        kAlone,
+        kHanded,
+        kViewChange,
+        kRestore
+    };
     struct Step
     {
         const char* what;
         const Program* program;
+        How how;
         const Matrix4x4f* world;
-        // Handed over with the world (null: the world alone).
+        // Handed over with the world (kHanded only).
         const Matrix4x4f* handed;
         const Matrix4x4f* inverse;
     };
     const Step steps[] = {
-        {"the first draw", &first, &a, nullptr, &inverseA},
-        {"another world", &first, &b, nullptr, &inverseB},
-        {"the same world under another program", &second, &b, nullptr, &inverseB},
-        {"back to the first world", &second, &a, nullptr, &inverseA},
-        {"the first world again under the first program", &first, &a, nullptr, &inverseA},
-        {"the same world set again", &first, &a, nullptr, &inverseA},
-        {"a world with its inverse", &first, &b, &standInB, &standInB},
-        {"the handed inverse under another program", &second, &b, &standInB, &standInB},
-        {"another world alone after a handed inverse", &second, &a, nullptr, &inverseA},
-        {"the handed world again with its own inverse", &second, &b, &inverseB, &inverseB},
+        {"the first draw", &first, kAlone, &a, nullptr, &inverseA},
+        {"another world", &first, kAlone, &b, nullptr, &inverseB},
+        {"the same world under another program", &second, kAlone, &b, nullptr, &inverseB},
+        {"back to the first world", &second, kAlone, &a, nullptr, &inverseA},
+        {"the first world again under the first program", &first, kAlone, &a, nullptr, &inverseA},
+        {"the same world set again", &first, kAlone, &a, nullptr, &inverseA},
+        {"a world with its inverse", &first, kHanded, &b, &standInB, &standInB},
+        {"the handed inverse under another program", &second, kHanded, &b, &standInB, &standInB},
+        {"another world alone after a handed inverse", &second, kAlone, &a, nullptr, &inverseA},
+        {"the handed world again with its own inverse", &second, kHanded, &b, &inverseB, &inverseB},
+        {"a world with its inverse once more", &first, kHanded, &b, &standInB, &standInB},
+        {"the handed world set again alone", &second, kAlone, &b, nullptr, &inverseB},
+        {"a handed inverse before a view change", &first, kHanded, &b, &standInB, &standInB},
+        {"the world a view change leaves", &second, kViewChange, nullptr, nullptr, &identity},
+        {"a handed inverse before a state restore", &first, kHanded, &b, &standInB, &standInB},
+        {"the world a state restore leaves", &second, kRestore, nullptr, nullptr, &inverseA},
     };
     PropertyBuffer properties;
     properties.End().Textures({}).Finish();
+    GfxDeviceState saved;
     for (const Step& step : steps)
     {
         Apply(*device, *step.program, properties);
-        if (step.handed != nullptr)
-            device->SetWorldMatrixWithInverse(*step.world, *step.handed, 0);
-        else
-            device->SetWorldMatrix(*step.world);
+        switch (step.how)
+        {
+        case kAlone: device->SetWorldMatrix(*step.world); break;
+        case kHanded: device->SetWorldMatrixWithInverse(*step.world, *step.handed, 0); break;
+        case kViewChange: device->SetViewMatrix(identity); break;
+        case kRestore: device->RestoreDeviceState(saved); break;
+        }
         device->BeforeDrawCall();
+        if (&step == &steps[0])
+            device->SaveDeviceState(saved);
         const GLuint name = (*step.program)->GetVariant(0).program;
         for (int c = 0; c < 4; ++c)
         {
