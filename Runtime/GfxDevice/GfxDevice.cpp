@@ -45,7 +45,7 @@ const char* const kFramebufferFetchNames[kMaxSupportedRenderTargets] = {"_ZelkoF
 GfxDevice::GfxDevice(MemLabelId label)
     : m_MemLabel(label), m_SubPasses(label), m_Attachments(label), m_SubPassTargets(label), m_TrackedTextureIDs(label)
 {
-    m_State.world.SetIdentity();
+    StoreWorldMatrix(Matrix4x4f::identity, false);
     m_State.projection.SetIdentity();
     m_State.worldView.SetIdentity();
     // Drawing before any camera or GUI pass set a view sees no transform, not a collapsed one.
@@ -143,8 +143,7 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     }
     else if (!Matrix4x4f::Invert(matrix, inverse))
         inverse.SetIdentity();
-    m_State.world.SetIdentity();
-    m_WorldInverseHanded = false;
+    StoreWorldMatrix(Matrix4x4f::identity, false);
     MultiplyMatrices4x4(builtins.matrices[kShaderMatProj], builtins.matrices[kShaderMatView], builtins.matrices[kShaderMatViewProj]);
     m_State.transformChanges |= kGfxViewChanged;
     if (m_State.stereoMode != 0)
