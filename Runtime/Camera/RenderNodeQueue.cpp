@@ -19,23 +19,23 @@
 
 namespace
 {
-constexpr int32_t kNodesPerPreparationJob = 128;
 // A thread takes a block whole, and the main thread, which takes part, runs the last one the
 // others leave it: blocks of 1,000 nodes (70 us) left the workers idle while it finished its
-// own and the last, and a worker that woke late found little left (the main thread made four
-// nodes in ten beside four workers, three in four beside one). Many visible renderers are cut
-// into blocks of about this many nodes instead, which a thread makes in some 15 us.
-constexpr int32_t kNodesPerFineBlock = 256;
+// own and the last, and a worker that woke late found little left. Blocks of 256 nodes still
+// took 35-90 us each beside three workers (each node's renderer and record lines come from other
+// processors' caches there, three times the cost on one processor), and eight of them on four
+// threads left three idle behind the slowest: a preparation is cut into blocks of about 128
+// nodes, up to a cap, so the threads end within a small block of each other.
+constexpr int32_t kNodesPerPreparationBlock = 128;
 constexpr int kMaxPreparationBlocks = 64;
 
-// The blocks of a preparation of count nodes: one without workers; else the job ranges' count
-// for blocks of 128 or more, or more blocks of about 256 nodes when that gives more.
+// The blocks of a preparation of count nodes: one without workers, else one per 128 nodes (at
+// least one, at most the cap).
 int PreparationBlockCount(int32_t count)
 {
     if (GetJobQueueThreadCount() == 0)
         return 1;
-    const int fine = int(std::min<int32_t>((count + kNodesPerFineBlock - 1) / kNodesPerFineBlock, kMaxPreparationBlocks));
-    return std::max(CalculateJobCountForItems(count, kNodesPerPreparationJob), fine);
+    return int(std::clamp<int32_t>((count + kNodesPerPreparationBlock - 1) / kNodesPerPreparationBlock, 1, kMaxPreparationBlocks));
 }
 
 struct RunCleanup

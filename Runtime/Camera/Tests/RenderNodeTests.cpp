@@ -335,7 +335,7 @@ struct PreparationFixture
 };
 }
 
-TEST(RenderNodes, PreparationRunsInBlocksOf128To256AndPreparesSkippedNodesAgainOnTheMainThread)
+TEST(RenderNodes, PreparationRunsInBlocksOf128AndPreparesSkippedNodesAgainOnTheMainThread)
 {
     PrepareCallbacksScope callbacks;
     const struct
@@ -348,9 +348,9 @@ TEST(RenderNodes, PreparationRunsInBlocksOf128To256AndPreparesSkippedNodesAgainO
     } cases[] = {
         {0, 200, 1, 7, 1},     // no workers: one block on the caller
         {3, 200, 1, 7, 2},     // ceil(200 / 128)
-        {3, 1500, 1, 0, 8},    // 2 x 3 workers + 2, more than ceil(1500 / 256)
-        {3, 3000, 1, 0, 12},   // ceil(3000 / 256)
-        {15, 5000, 1, 11, 20}, // ceil(5000 / 256), more than the 16 of the job ranges
+        {3, 1500, 1, 0, 12},   // ceil(1500 / 128), more than the 8 job ranges of 3 workers
+        {3, 3000, 1, 0, 24},   // ceil(3000 / 128)
+        {15, 5000, 1, 11, 40}, // ceil(5000 / 128), more than the 16 of the job ranges
         {3, 17000, 1, 13, 64}, // the cap
         {3, 90, 3, 1, 1},      // every node skipped by the jobs
     };
