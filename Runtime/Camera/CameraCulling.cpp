@@ -199,11 +199,15 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
         shadow->shadowDistance = std::min(m_FarClip, quality != nullptr ? quality->GetCurrentShadowDistance() : m_FarClip);
         shadow->cullingMask = parameters.cullingMask;
         results.shadowCullData = shadow;
-        // The camera's active lights, on job workers while the scene culls.
-        CullLightsForCamera(*this, results);
     }
 
-    CullScene(parameters, results);
+    // The scene's jobs go first: the light culling's share on this thread (collecting the lights,
+    // testing their spheres and planning their records, some 10 us) then runs while the workers
+    // cull the scene instead of before they start, and its jobs follow the scene's.
+    ScheduleSceneCulling(parameters, results);
+    if ((request.cullingFlags & kCullFlagNeedsLighting) != 0)
+        CullLightsForCamera(*this, results);
+    FinishSceneCulling(results);
     results.cullingDone = true;
 }
 

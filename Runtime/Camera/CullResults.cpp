@@ -219,12 +219,16 @@ void ScheduleSceneCullingJobs(CullResults& results)
     dispatcher.ScheduleJobDepends(results.cullingCallbacksFence, &CombineCallbackBlocks, header, gathered);
 }
 
-void CullScene(SceneCullingParameters& parameters, CullResults& results)
+void ScheduleSceneCulling(SceneCullingParameters& parameters, CullResults& results)
 {
     ScheduleSceneCullingListJobs(results.cullingContext, results.sceneVisibilityFence, results.visibleRenderers, parameters);
     ScheduleSceneCullingJobs(results);
-    // No light, no reflection probe and no global culling callback exists in this system: light
-    // and probe culling schedule nothing and their lists stay empty.
+}
+
+void FinishSceneCulling(CullResults& results)
+{
+    // No reflection probe and no global culling callback exists in this system: probe culling
+    // schedules nothing and its list stays empty.
     SyncFence(results.sceneVisibilityFence);
     // The gathering jobs read each visible renderer's type from its flags word, which the
     // culling-finished callbacks write (the visible bit): they finish first.

@@ -151,10 +151,13 @@ struct CameraViewData
 extern MessageDefinition kPreCullMessage;
 extern MessageDefinition kWillRenderObjectMessage;
 
-// Schedules and completes the scene culling of the results' five kinds with the parameters:
-// visibility jobs, the callback-gathering jobs, the engine-wide culling callbacks, then
-// "OnWillRenderObject" to every gathered renderer. Main thread.
-void CullScene(SceneCullingParameters& parameters, CullResults& results);
+// The scene culling of the results' five kinds with the parameters, in two steps so that the
+// main thread can do other culling work while the jobs run: the schedule of the visibility and
+// callback-gathering jobs, then the finish, which waits for them and runs the engine-wide culling
+// callbacks and "OnWillRenderObject" to every gathered renderer. Between the two the visible
+// lists and the gathered renderers are the jobs'. Main thread.
+void ScheduleSceneCulling(SceneCullingParameters& parameters, CullResults& results);
+void FinishSceneCulling(CullResults& results);
 // The callback-gathering jobs over the visible lists (after the scene visibility fence): blocks
 // of 500 renderers or more, at most 16 per kind, then one combine job that fills the results'
 // "OnWillRenderObject" and per-type lists. Its fence is the culling-callbacks fence.
