@@ -46,6 +46,8 @@ struct ListBlock
     dynamic_array<ForwardLightInput> lightEntries{kMemTempJobAlloc};
     dynamic_array<int32_t> probeEntries{kMemTempJobAlloc};
     int32_t* offsets = nullptr;
+    // Where the block's entries start in the combined list (set when every block is done).
+    uint32_t entryBase = 0;
 };
 
 // What the node loop reads of one visible light, gathered once a build on the scheduling thread
@@ -513,39 +515,68 @@ void LightListBlockJob(void* userData, unsigned blockIndex)
     block.lightEntries.swap(entries);
 }
 
-// Appends the blocks' entries to out in block order, rebasing each block's offsets by the entries
-// before it (keeping the flag bits given), and ends the offsets with the total.
+// The combine in two steps, so that the blocks' entries can be moved by several threads: the
+// places of each block's entries in out (block order) and out's room, with the offsets ended by
+// the total; then one block's entries moved to their place and its offsets rebased by the
+// entries before it (keeping the flag bits given).
+template<class Entry>
+void PlaceBlocks(ListJobHeader& header, dynamic_array<Entry> ListBlock::*entries, dynamic_array<Entry>& out,
+                 dynamic_array<int32_t>& outOffsets)
+{
+    uint32_t total = 0;
+    for (int b = 0; b < header.blockCount; ++b)
+    {
+        header.blocks[b].entryBase = total;
+        total += uint32_t((header.blocks[b].*entries).size());
+    }
+    out.resize_uninitialized(total);
+    outOffsets.resize_uninitialized(size_t(header.nodeCount) + 1);
+    outOffsets[size_t(header.nodeCount)] = int32_t(total);
+}
+
+template<class Entry>
+void MoveBlock(const ListBlock& block, const dynamic_array<Entry>& blockEntries, dynamic_array<Entry>& out,
+               dynamic_array<int32_t>& outOffsets, uint32_t keptBits)
+{
+    const uint32_t base = block.entryBase;
+    for (int32_t i = 0; i < block.nodeCount; ++i)
+    {
+        const uint32_t value = uint32_t(block.offsets[i]);
+        outOffsets[size_t(block.firstNode + i)] = int32_t((base + (value & ~keptBits)) | (value & keptBits));
+    }
+    if (!blockEntries.empty())
+        std::memcpy(static_cast<void*>(out.data() + base), blockEntries.data(), blockEntries.size() * sizeof(Entry));
+}
+
+// Both steps on one thread: the blocks' entries appended to out in block order.
 template<class Entry>
 void CombineBlocks(ListJobHeader& header, dynamic_array<Entry> ListBlock::*entries,
                    dynamic_array<Entry>& out, dynamic_array<int32_t>& outOffsets, uint32_t keptBits)
 {
-    size_t total = 0;
+    PlaceBlocks(header, entries, out, outOffsets);
     for (int b = 0; b < header.blockCount; ++b)
-        total += (header.blocks[b].*entries).size();
-    out.clear();
-    out.reserve(total);
-    outOffsets.resize_uninitialized(size_t(header.nodeCount) + 1);
-    for (int b = 0; b < header.blockCount; ++b)
-    {
-        ListBlock& block = header.blocks[b];
-        const uint32_t base = uint32_t(out.size());
-        for (int32_t i = 0; i < block.nodeCount; ++i)
-        {
-            const uint32_t value = uint32_t(block.offsets[i]);
-            outOffsets[size_t(block.firstNode + i)] = int32_t((base + (value & ~keptBits)) | (value & keptBits));
-        }
-        const dynamic_array<Entry>& blockEntries = block.*entries;
-        out.insert(out.end(), blockEntries.begin(), blockEntries.end());
-    }
-    outOffsets[size_t(header.nodeCount)] = int32_t(out.size());
+        MoveBlock(header.blocks[b], header.blocks[b].*entries, out, outOffsets, keptBits);
 }
 
-void LightListCombineJob(void* userData)
+// The light lists' combine as jobs: the places once the last block is done, then the blocks moved
+// by whichever threads are free (on one thread the moves of every block took some 15 us of the
+// frame's critical path while the others waited), then the header freed.
+void PlaceLightListBlocksJob(void* userData)
+{
+    ListJobHeader& header = *static_cast<ListJobHeader*>(userData);
+    PlaceBlocks(header, &ListBlock::lightEntries, header.output->perObjectLights, header.output->perObjectLightOffsets);
+}
+
+void MoveLightListBlockJob(void* userData, unsigned blockIndex)
+{
+    ListJobHeader& header = *static_cast<ListJobHeader*>(userData);
+    const ListBlock& block = header.blocks[blockIndex];
+    MoveBlock(block, block.lightEntries, header.output->perObjectLights, header.output->perObjectLightOffsets, kPerObjectLightsOutsideViewBit);
+}
+
+void FreeListJobHeaderJob(void* userData)
 {
     ListJobHeader* header = static_cast<ListJobHeader*>(userData);
-    SharedRendererScene& output = *header->output;
-    CombineBlocks(*header, &ListBlock::lightEntries, output.perObjectLights, output.perObjectLightOffsets,
-                  kPerObjectLightsOutsideViewBit);
     ZELKO_DELETE(header, kMemTempJobAlloc);
 }
 
@@ -632,8 +663,12 @@ void BuildPerObjectLightLists(int32_t renderingPath, const RenderNodeQueue& node
     ConfigureListBlocks(*header, int64_t(visibleLights.lights.size()), kLightPairsPerUnit);
     // Everything the blocks read is ready: their jobs go straight to the ready stack, so a woken
     // worker starts a block at once instead of first handing the group out from the pending queue
-    // (and waking the others a second time).
-    ScheduleJobForEach(output.perObjectLightsFence, LightListBlockJob, header, header->blockCount, LightListCombineJob, kScheduleJobsImmediately);
+    // (and waking the others a second time). The moves wait on the blocks' group and go to the
+    // ready stack when it ends.
+    JobFence blocksDone;
+    ScheduleJobForEach(blocksDone, LightListBlockJob, header, header->blockCount, PlaceLightListBlocksJob, kScheduleJobsImmediately);
+    ScheduleJobForEachDepends(output.perObjectLightsFence, MoveLightListBlockJob, header, header->blockCount, FreeListJobHeaderJob, blocksDone,
+                              kScheduleJobsImmediately);
 }
 
 void BuildPerObjectReflectionProbeLists(const RenderNodeQueue& nodes, const VisibleReflectionProbe* visibleProbes,
