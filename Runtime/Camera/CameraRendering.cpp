@@ -49,18 +49,61 @@ float SafeReciprocal(float value)
     return value != 0.0f ? 1.0f / value : 1.0f;
 }
 
-void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+// The builtin slots a camera's setup writes (-1 for a name the tables lack). The names sit at
+// fixed indices, and the setup runs several times a camera render, twice after the last draw:
+// its twenty name searches were most of its time.
+struct CameraBuiltinSlots
 {
-    int index = -1;
-    if (FindBuiltinVector(name, index))
-        device.GetBuiltinParamValues().vectors[index] = value;
+    int worldSpaceCameraPos = -1;
+    int projectionParams = -1;
+    int screenParams = -1;
+    int zBufferParams = -1;
+    int orthoParams = -1;
+    int clipPlanes[kPlaneFrustumNum] = {};
+    int stereoEyeIndex = -1;
+    int halfStereoSeparation = -1;
+    int worldToCamera = -1;
+    int cameraToWorld = -1;
+    int cameraProjection = -1;
+    int cameraInvProjection = -1;
+};
+
+const CameraBuiltinSlots& GetCameraBuiltinSlots()
+{
+    // A name the tables lack leaves its slot at -1.
+    static const CameraBuiltinSlots s_Slots = [] {
+        CameraBuiltinSlots slots;
+        FindBuiltinVector("_WorldSpaceCameraPos", slots.worldSpaceCameraPos);
+        FindBuiltinVector("_ProjectionParams", slots.projectionParams);
+        FindBuiltinVector("_ScreenParams", slots.screenParams);
+        FindBuiltinVector("_ZBufferParams", slots.zBufferParams);
+        FindBuiltinVector("zelko_OrthoParams", slots.orthoParams);
+        for (int i = 0; i < kPlaneFrustumNum; ++i)
+        {
+            slots.clipPlanes[i] = -1;
+            FindBuiltinVector(("zelko_CameraWorldClipPlanes" + std::to_string(i)).c_str(), slots.clipPlanes[i]);
+        }
+        FindBuiltinVector("zelko_StereoEyeIndex", slots.stereoEyeIndex);
+        FindBuiltinVector("zelko_HalfStereoSeparation", slots.halfStereoSeparation);
+        FindBuiltinMatrix("zelko_WorldToCamera", slots.worldToCamera);
+        FindBuiltinMatrix("zelko_CameraToWorld", slots.cameraToWorld);
+        FindBuiltinMatrix("zelko_CameraProjection", slots.cameraProjection);
+        FindBuiltinMatrix("zelko_CameraInvProjection", slots.cameraInvProjection);
+        return slots;
+    }();
+    return s_Slots;
 }
 
-void SetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& value)
+void SetBuiltinVector(GfxDevice& device, int slot, const Vector4f& value)
 {
-    int index = -1;
-    if (FindBuiltinMatrix(name, index))
-        device.SetBuiltinMatrixParam(index, value);
+    if (slot >= 0)
+        device.GetBuiltinParamValues().vectors[slot] = value;
+}
+
+void SetBuiltinMatrix(GfxDevice& device, int slot, const Matrix4x4f& value)
+{
+    if (slot >= 0)
+        device.SetBuiltinMatrixParam(slot, value);
 }
 
 bool IsKeywordEnabled(const ShaderContext& context, const char* name)
@@ -466,9 +509,10 @@ void Camera::SetupRender(ShaderContext& context, const RenderMatrices& matrices,
     device.SetProjectionMatrix(matrices.projection);
     device.SetViewMatrix(matrices.worldToCamera);
 
+    const CameraBuiltinSlots& slots = GetCameraBuiltinSlots();
     const float nearPlane = GetProjectionNear(), farPlane = GetProjectionFar();
     const Rectf pixels = GetScreenViewportRect();
-    SetBuiltinVector(device, "_WorldSpaceCameraPos", Vector4f(matrices.position.x, matrices.position.y, matrices.position.z, 0.0f));
+    SetBuiltinVector(device, slots.worldSpaceCameraPos, Vector4f(matrices.position.x, matrices.position.y, matrices.position.z, 0.0f));
     Matrix4x4f flipZ;
     flipZ.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
     Matrix4x4f worldToCamera;
@@ -478,22 +522,22 @@ void Camera::SetupRender(ShaderContext& context, const RenderMatrices& matrices,
         cameraToWorld = Matrix4x4f::identity;
     if (!Matrix4x4f::Invert(matrices.projection, inverseProjection))
         inverseProjection = Matrix4x4f::identity;
-    SetBuiltinMatrix(device, "zelko_WorldToCamera", worldToCamera);
-    SetBuiltinMatrix(device, "zelko_CameraToWorld", cameraToWorld);
-    SetBuiltinMatrix(device, "zelko_CameraProjection", matrices.projection);
-    SetBuiltinMatrix(device, "zelko_CameraInvProjection", inverseProjection);
-    SetBuiltinVector(device, "_ProjectionParams",
+    SetBuiltinMatrix(device, slots.worldToCamera, worldToCamera);
+    SetBuiltinMatrix(device, slots.cameraToWorld, cameraToWorld);
+    SetBuiltinMatrix(device, slots.cameraProjection, matrices.projection);
+    SetBuiltinMatrix(device, slots.cameraInvProjection, inverseProjection);
+    SetBuiltinVector(device, slots.projectionParams,
                      Vector4f(device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, nearPlane, farPlane, SafeReciprocal(farPlane)));
-    SetBuiltinVector(device, "_ScreenParams",
+    SetBuiltinVector(device, slots.screenParams,
                      Vector4f(pixels.width, pixels.height, 1.0f + SafeReciprocal(pixels.width), 1.0f + SafeReciprocal(pixels.height)));
     const float farOverNear = farPlane * SafeReciprocal(nearPlane);
     if (GraphicsCaps::Instance().usesReversedDepth)
-        SetBuiltinVector(device, "_ZBufferParams",
+        SetBuiltinVector(device, slots.zBufferParams,
                          Vector4f(-1.0f + farOverNear, 1.0f, (-1.0f + farOverNear) * SafeReciprocal(farPlane), SafeReciprocal(farPlane)));
     else
-        SetBuiltinVector(device, "_ZBufferParams",
+        SetBuiltinVector(device, slots.zBufferParams,
                          Vector4f(1.0f - farOverNear, farOverNear, (1.0f - farOverNear) * SafeReciprocal(farPlane), SafeReciprocal(nearPlane)));
-    SetBuiltinVector(device, "zelko_OrthoParams",
+    SetBuiltinVector(device, slots.orthoParams,
                      Vector4f(m_OrthographicSize * GetAspect(), m_OrthographicSize, 0.0f, IsAffine(matrices.projection) ? 1.0f : 0.0f));
 
     Matrix4x4f viewProjection;
@@ -511,17 +555,13 @@ void Camera::SetupRender(ShaderContext& context, const RenderMatrices& matrices,
     Plane planes[kPlaneFrustumNum];
     ExtractFrustumPlanes(viewProjection, planes);
     for (int i = 0; i < kPlaneFrustumNum; ++i)
-    {
-        const std::string name = "zelko_CameraWorldClipPlanes" + std::to_string(i);
-        SetBuiltinVector(device, name.c_str(), Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
-    }
+        SetBuiltinVector(device, slots.clipPlanes[i], Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance));
 
     if (IsKeywordEnabled(context, kCubemapStereoKeyword))
     {
-        int eyeIndex = -1;
-        const bool leftEye = !FindBuiltinVector("zelko_StereoEyeIndex", eyeIndex) || device.GetBuiltinParamValues().vectors[eyeIndex].x == 0.0f;
+        const bool leftEye = slots.stereoEyeIndex < 0 || device.GetBuiltinParamValues().vectors[slots.stereoEyeIndex].x == 0.0f;
         const float half = matrices.stereoSeparation * 0.5f;
-        SetBuiltinVector(device, "zelko_HalfStereoSeparation", Vector4f(leftEye ? -half : half, 0.0f, 0.0f, 0.0f));
+        SetBuiltinVector(device, slots.halfStereoSeparation, Vector4f(leftEye ? -half : half, 0.0f, 0.0f, 0.0f));
     }
 
     const QualitySettings* quality = GetQualitySettingsPtr();
