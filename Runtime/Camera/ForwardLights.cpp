@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -508,14 +509,23 @@ void SetupBaseVertexLights(const ForwardLightsBlock& block, LightPassState& stat
     const int32_t n = std::min(block.vertexLightCount, int32_t(ForwardLightsBlock::kMaxForwardVertexLights));
     if (n > 0)
     {
-        Vector4f x(0.0f, 0.0f, 0.0f, 0.0f), y(0.0f, 0.0f, 0.0f, 0.0f), z(0.0f, 0.0f, 0.0f, 0.0f), attenuation(1.0f, 1.0f, 1.0f, 1.0f);
+        // Element by element into the values themselves: four lanes stored apart and read back as
+        // one vector would wait for every store to land.
+        Vector4f& x = builtins.vectors[kBuiltinVec4LightPosX0];
+        Vector4f& y = builtins.vectors[kBuiltinVec4LightPosY0];
+        Vector4f& z = builtins.vectors[kBuiltinVec4LightPosZ0];
+        Vector4f& attenuation = builtins.vectors[kBuiltinVec4LightAtten0];
         const ActiveLight* const* lights = block.GetLights() + block.pixelLightCount;
         const float* occlusions = block.GetLightOcclusions() + block.pixelLightCount;
         for (int32_t i = 0; i < ForwardLightsBlock::kMaxForwardVertexLights; ++i)
         {
             if (i >= n)
             {
-                SetBuiltinVector(builtins, kBuiltinVecLightColor0 + i, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+                x[i] = 0.0f;
+                y[i] = 0.0f;
+                z[i] = 0.0f;
+                attenuation[i] = 1.0f;
+                builtins.vectors[kBuiltinVecLightColor0 + i] = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
                 continue;
             }
             const SharedLightData& light = *lights[i]->lightData;
@@ -530,12 +540,9 @@ void SetupBaseVertexLights(const ForwardLightsBlock& block, LightPassState& stat
                 weight = 1.0f - block.lastPixelLightFade;
             else if (i == n - 1)
                 weight = block.lastVertexLightFade;
-            SetBuiltinVector(builtins, kBuiltinVecLightColor0 + i, ScaledColor(light.shaderData.color, weight * occlusions[i]));
+            builtins.vectors[kBuiltinVecLightColor0 + i] = ScaledColor(light.shaderData.color, weight * occlusions[i]);
         }
-        SetBuiltinVector(builtins, kBuiltinVec4LightPosX0, x);
-        SetBuiltinVector(builtins, kBuiltinVec4LightPosY0, y);
-        SetBuiltinVector(builtins, kBuiltinVec4LightPosZ0, z);
-        SetBuiltinVector(builtins, kBuiltinVec4LightAtten0, attenuation);
+        builtins.dirty = 1;
         if (state.keywords != nullptr)
             state.keywords->Enable(kLightKeywordVertexLightOn);
     }
@@ -699,19 +706,19 @@ GfxDisplayRect SetLightScissorRect(const Vector4f rects[2], bool currentEye, con
     if (device.GetSinglePassStereoMode() != 0)
         return SetLightScissorRect(rects, currentEye, viewport, width, device);
     const int eye = currentEye && device.GetSinglePassStereo().GetCurrentEye() == 1 ? 1 : 0;
-    const float view[4] = {viewport.x, viewport.y, viewport.width, viewport.height};
-    GfxDisplayRect rect;
-    int found = -1;
-    // The first slot of that light rect whose eye and viewport are these.
-    for (uint32_t candidates = SlotsHolding(state.scissorLights, rects); candidates != 0 && found < 0; candidates &= candidates - 1)
+    // The viewport's four floats as they lie, compared without a copy of them first.
+    static_assert(sizeof(Rectf) == sizeof(state.scissorViewport) && offsetof(Rectf, height) == 3 * sizeof(float), "x, y, width, height");
+    if (eye != state.scissorEye || memcmp(state.scissorViewport, &viewport, sizeof(state.scissorViewport)) != 0)
     {
-        const int i = std::countr_zero(candidates);
-        if (state.scissorEyes[i] == eye && memcmp(state.scissorViewports[i], view, sizeof(view)) == 0)
-            found = i;
+        for (const Vector4f*& light : state.scissorLights)
+            light = nullptr;
+        state.scissorEye = eye;
+        memcpy(state.scissorViewport, &viewport, sizeof(state.scissorViewport));
     }
-    if (found >= 0)
+    GfxDisplayRect rect;
+    if (const uint32_t held = rects != nullptr ? SlotsHolding(state.scissorLights, rects) : 0u)
     {
-        const int* remembered = state.scissorRects[found];
+        const int* remembered = state.scissorRects[std::countr_zero(held)];
         rect = GfxDisplayRect{remembered[0], remembered[1], remembered[2], remembered[3]};
     }
     else
@@ -720,8 +727,6 @@ GfxDisplayRect SetLightScissorRect(const Vector4f rects[2], bool currentEye, con
         const int slot = state.nextScissor;
         state.nextScissor = (state.nextScissor + 1) % LightPassState::kRememberedScissors;
         state.scissorLights[slot] = rects;
-        state.scissorEyes[slot] = eye;
-        memcpy(state.scissorViewports[slot], view, sizeof(view));
         int* remembered = state.scissorRects[slot];
         remembered[0] = rect.x;
         remembered[1] = rect.y;

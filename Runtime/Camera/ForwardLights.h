@@ -136,13 +136,14 @@ struct LightPassState
     int8_t lightKeywords[kRememberedMatrices] = {};
     uint8_t lightCookies[kRememberedMatrices] = {};
     int nextMatrix = 0;
-    // The light rects (by their address), eye, viewport (x, y, width, height) and pixel rect
-    // (x, y, width, height) of the last light scissors.
+    // The light rects (by their address) and pixel rects (x, y, width, height) of the last light
+    // scissors, all of one eye and viewport (x, y, width, height): another eye or viewport forgets
+    // them (the viewport changes only around the draws of projector nodes).
     const Vector4f* scissorLights[kRememberedScissors] = {};
-    int scissorEyes[kRememberedScissors] = {};
-    float scissorViewports[kRememberedScissors][4] = {};
     int scissorRects[kRememberedScissors][4] = {};
     int nextScissor = 0;
+    int scissorEye = -1;
+    float scissorViewport[4] = {};
     // The value offset of "_LightTexture0" in properties for the sheet layout of that stamp (-1
     // when the sheet had none).
     uint64_t lightTextureLayout = 0;

@@ -78,6 +78,26 @@ SharedMaterialData* ObjectMaterial(const RenderNode& node, const RenderLoopObjec
     return node.materials[slot].sharedData;
 }
 
+// The record of what the object's draws read (its block comes when the slice's buffer is done).
+void FillDrawObject(ForwardDrawObject& out, const RenderLoopObject& object, const RenderNode& node, SharedMaterialData* material)
+{
+    out.material = material;
+    // An object without a shader is packed without draws.
+    out.shader = object.shader;
+    const uint32_t subShaderAndFlags = uint32_t(uint16_t(object.subShader)) | ((node.transformType & 4u) != 0 ? 1u << 15 : 0u) |
+                                       (node.lodFade > 0.0f ? 1u << 16 : 0u);
+    out.objectWords = uint64_t(render_loop_sort_detail::LightmapWord(node)) << 32 | subShaderAndFlags;
+    out.nodeIndex = object.nodeIndex;
+    out.subMesh = object.subMesh;
+    out.renderQueue = int16_t(object.renderQueue);
+    out.typeFlags = node.typeFlags[0];
+    out.lodFade = node.lodFade;
+    out.proxyVolumeIndex = node.proxyVolumeIndex;
+    out.anchorReflectionProbe = node.anchorReflectionProbe;
+    const bool hasLightmap = IsLightmapped(node) || node.lightmapIndexDynamic < kFirstUnlightmappedIndex;
+    out.lightmapScaleOffsets = hasLightmap && node.subMeshCount == 0 ? 1 : 0;
+}
+
 // What one draw job keeps between draws: the last applied draw state and the pass binding, with
 // which the objects' submeshes are drawn as they come.
 struct ForwardDrawState
@@ -139,20 +159,18 @@ Rectf ViewportRect(const GfxDevice& device)
 }
 
 // The draws visit the objects and their nodes in sort order, not in memory order, so nearly every
-// draw would wait for memory on its object, its node and the node's material list. They are
-// fetched in a pipeline: the object four draws ahead (whose node index the node fetch needs) with
-// its light block pointer, the node's lines three ahead (those every draw reads; a lightmapped
-// node's scale-offsets are left to its draw: the test would wait for the node's line), the
-// material list the node points at and the light block one ahead. A node's four lines take more
-// than one short draw to land (a draw ahead less left the loop waiting on them); the lines are
-// still cached when their draw comes.
+// draw would wait for memory on its object record, its node and its light block. They are fetched
+// in a pipeline: the record four draws ahead (whose node index and block pointer the other fetches
+// need), the node's lines three ahead (those every draw and its batch renderer read; a lightmapped
+// node's scale-offsets are left to its draw) and the light block two ahead. A node's four lines
+// take more than one short draw to land; the lines are still cached when their draw comes.
 constexpr uint32_t kPrefetchObjectsAhead = 4;
 constexpr uint32_t kPrefetchNodesAhead = 3;
-constexpr uint32_t kPrefetchMaterialsAhead = 1;
+constexpr uint32_t kPrefetchBlocksAhead = 2;
 constexpr size_t kCacheLine = 64;
 // Of an object's light block a draw reads the header after the harmonics and the lights after it
-// (an additive draw nothing else): those two lines are fetched with the material list. The sort
-// job wrote the draw list on another thread: its lines come from there, far enough ahead.
+// (an additive draw nothing else): those two lines. The sort job wrote the draw list on another
+// thread: its lines come from there, far enough ahead.
 constexpr size_t kLightBlockHeader = offsetof(ForwardLightsBlock, probeMode);
 constexpr uint32_t kPrefetchDrawsAhead = 16;
 
@@ -282,7 +300,7 @@ struct ForwardAddLights
 // its rectangle on the screen. Answers whether the device's scissor is left a light's.
 bool DrawAdditiveLights(ForwardAddLights& add, const ForwardLightsBlock& block, bool lightScissorSet,
                                                   SharedMaterialData& material, const ForwardDrawEntry& draw, Shader* shader,
-                                                  const RenderNode& node, const RenderLoopObject& object)
+                                                  const ForwardDrawObject& object)
 {
     for (int32_t j = 0; j < block.pixelLightCount; ++j)
     {
@@ -311,9 +329,9 @@ bool DrawAdditiveLights(ForwardAddLights& add, const ForwardLightsBlock& block, 
         }
         // Light after light and object after object of one material the pass stays
         // bound: the short way when the batch renderer finds it so.
-        if (!add.batch.DrawAgainWithValues(add.context, material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0], object.nodeIndex,
+        if (!add.batch.DrawAgainWithValues(add.context, material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags, object.nodeIndex,
                                            object.subMesh, add.pixelLightValues))
-            add.batch.ApplyPassOrValuesAndDraw(add.context, material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0], object.nodeIndex,
+            add.batch.ApplyPassOrValuesAndDraw(add.context, material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags, object.nodeIndex,
                                                object.subMesh, add.grabs, add.pixelLightValues);
     }
     return lightScissorSet;
@@ -383,8 +401,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     ForwardAddLights add{device, context, batch, scissor, lightState, &spotCookie, &attenuation, pixelLightValues, grabs, scratch.targetWidth};
     // The job's lists, read once: the calls below cannot be shown to leave the loop alone.
     const ForwardDrawEntry* const draws = loop.draws.data();
-    const RenderLoopObject* const objects = loop.objects.data();
-    const ForwardLightsBlock* const* const lightBlocks = loop.lightBlocks.data();
+    const ForwardDrawObject* const drawObjects = loop.drawObjects.data();
     const bool hasProbes = (loop.ambientAndLightmapState.flags & AmbientAndLightmapState::kHasProbes) != 0;
 
     const uint32_t endDraw = std::min(scratch.endDraw, uint32_t(loop.draws.size()));
@@ -394,33 +411,25 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         // In the loop itself: the compiler drops a helper holding only prefetches as a call
         // without effect.
         if (d + kPrefetchObjectsAhead < endDraw)
-        {
-            const uint32_t position = draws[d + kPrefetchObjectsAhead].position;
-            __builtin_prefetch(&objects[position]);
-            __builtin_prefetch(&lightBlocks[position]);
-        }
+            __builtin_prefetch(&drawObjects[draws[d + kPrefetchObjectsAhead].position]);
         if ((d & 3u) == 0)
             __builtin_prefetch(
                 reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(loop.draws.data()) + (d + kPrefetchDrawsAhead) * sizeof(ForwardDrawEntry)));
         if (d + kPrefetchNodesAhead < endDraw)
         {
-            const uint32_t ahead = objects[draws[d + kPrefetchNodesAhead].position].nodeIndex;
-            if (ahead < nodeCount)
+            const ForwardDrawObject& ahead = drawObjects[draws[d + kPrefetchNodesAhead].position];
+            if (ahead.nodeIndex < nodeCount)
             {
                 // The lines every draw reads, not the whole record.
-                const char* at = reinterpret_cast<const char*>(&nodes[ahead]);
+                const char* at = reinterpret_cast<const char*>(&nodes[ahead.nodeIndex]);
 #pragma GCC unroll 4
                 for (size_t line = 0; line < kRenderNodeDrawBytes; line += kCacheLine)
                     __builtin_prefetch(at + line);
             }
         }
-        if (d + kPrefetchMaterialsAhead < endDraw)
+        if (d + kPrefetchBlocksAhead < endDraw)
         {
-            const uint32_t position = draws[d + kPrefetchMaterialsAhead].position;
-            const uint32_t ahead = objects[position].nodeIndex;
-            if (ahead < nodeCount && nodes[ahead].materials != nullptr)
-                __builtin_prefetch(nodes[ahead].materials);
-            if (const ForwardLightsBlock* blockAhead = lightBlocks[position])
+            if (const ForwardLightsBlock* blockAhead = drawObjects[draws[d + kPrefetchBlocksAhead].position].lights)
             {
                 // By address: a prefetch never faults.
                 const uintptr_t at = reinterpret_cast<uintptr_t>(blockAhead) + kLightBlockHeader;
@@ -429,9 +438,8 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             }
         }
         const ForwardDrawEntry& draw = draws[d];
-        const RenderLoopObject& object = objects[draw.position];
-        const RenderNode& node = nodes[object.nodeIndex];
-        const int32_t objectQueue = int16_t(object.renderQueue);
+        const ForwardDrawObject& object = drawObjects[draw.position];
+        const int32_t objectQueue = object.renderQueue;
         const int passType = draw.GetPassType();
         // Additive lights one after the other each set their own scissor; every other draw
         // finds the job's.
@@ -454,32 +462,32 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             }
             currentQueue = objectQueue;
         }
-        SharedMaterialData* material = ObjectMaterial(node, object);
+        SharedMaterialData* material = object.material;
         if (material == nullptr || draw.pass == nullptr)
             continue;
 
-        const ForwardLightsBlock* block = lightBlocks[draw.position];
-        Shader* shader = object.shader != nullptr ? object.shader : material->shader;
+        const ForwardLightsBlock* block = object.lights;
+        Shader* shader = object.shader;
 
         ForwardDrawState state;
         state.pass = draw.pass;
-        state.shader = object.shader;
+        state.shader = shader;
         state.material = material;
-        const uint32_t subShaderAndFlags = uint32_t(uint16_t(object.subShader)) | ((node.transformType & 4u) != 0 ? 1u << 15 : 0u) |
-                                           (node.lodFade > 0.0f ? 1u << 16 : 0u);
-        state.objectWords = uint64_t(render_loop_sort_detail::LightmapWord(node)) << 32 | subShaderAndFlags;
+        state.objectWords = object.objectWords;
         state.lights = block;
         state.valid = true;
         const bool applyAgain = passType == kForwardPassForwardAdd || previousWasAdd || !SameDrawState(state, previous) ||
                                 batch.BreaksBatch(object.nodeIndex, object.subMesh);
 
         // Per-object values for every draw; a changed one draws what is pending first.
-        const bool hasLightmap = IsLightmapped(node) || node.lightmapIndexDynamic < kFirstUnlightmappedIndex;
-        if (hasLightmap && node.subMeshCount == 0)
+        if (object.lightmapScaleOffsets != 0)
+        {
+            const RenderNode& node = nodes[object.nodeIndex];
             lightmapST.Set(node.lightmapTilingOffset, node.lightmapTilingOffsetDynamic);
+        }
         else
             lightmapST.SetNone();
-        lodFade.Set(node.lodFade);
+        lodFade.Set(object.lodFade);
         if (passType == kForwardPassForwardBase && block != nullptr)
         {
             mainLightColor.Set(*block);
@@ -491,8 +499,8 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         else
             sh.SetDefault(block != nullptr ? block->mainLightOcclusion : 1.0f);
         if (hasProbes)
-            proxyVolume.Set(node.proxyVolumeIndex, block != nullptr ? block->probeMode : 1);
-        reflectionProbes.Set(node.anchorReflectionProbe, -1);
+            proxyVolume.Set(object.proxyVolumeIndex, block != nullptr ? block->probeMode : 1);
+        reflectionProbes.Set(object.anchorReflectionProbe, -1);
 
         if (passType == kForwardPassForwardAdd)
         {
@@ -501,7 +509,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             // One draw of the object alone per additive light, a light that is not directional
             // scissored to its rectangle on the screen.
             if (block != nullptr)
-                lightScissorSet = DrawAdditiveLights(add, *block, lightScissorSet, *material, draw, shader, node, object);
+                lightScissorSet = DrawAdditiveLights(add, *block, lightScissorSet, *material, draw, shader, object);
             heldMainLight = nullptr;
             previous.valid = false;
             previousWasAdd = true;
@@ -512,7 +520,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
         {
             // What follows changes built-ins the pending draws were added under.
             batch.Flush();
-            batch.SetWorldTransformParamsSign((subShaderAndFlags & (1u << 15)) != 0 ? -1.0f : 1.0f);
+            batch.SetWorldTransformParamsSign((object.objectWords & (1u << 15)) != 0 ? -1.0f : 1.0f);
             if (passType == kForwardPassForwardBase && block != nullptr)
             {
                 SetupBaseVertexLights(*block, lightState);
@@ -537,11 +545,11 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             if (passType == kForwardPassForwardBase && block != nullptr)
             {
                 vertexLightValues.Refresh(*lightState.builtins);
-                batch.ApplyPassOrValues(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0], multiPass, wantsProbeData,
+                batch.ApplyPassOrValues(context, *material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags, multiPass, wantsProbeData,
                                         grabs, vertexLightValues);
             }
             else
-                batch.ApplyPass(context, *material, *draw.pass, shader, draw.GetPassIndex(), node.typeFlags[0], multiPass, wantsProbeData, grabs,
+                batch.ApplyPass(context, *material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags, multiPass, wantsProbeData, grabs,
                                 nullptr);
             previous = state;
         }
@@ -651,6 +659,8 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
     {
         uint32_t& blockOffset = slice.blockOffsets[i - slice.first];
         blockOffset = ForwardPackSlice::kNoBlock;
+        ForwardDrawObject& drawObject = loop->drawObjects[i];
+        drawObject = ForwardDrawObject();
         RenderLoopObject& object = loop->objects[i];
         if (nodes == nullptr || object.shader == nullptr)
             continue;
@@ -689,6 +699,7 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
         const bool hasAdditive = block.pixelLightCount > 0;
 
         SharedMaterialData* material = ObjectMaterial(node, object);
+        FillDrawObject(drawObject, object, node, material);
         const uint32_t passChoiceFlags = (vertexLit ? 1u : 0u) | (lightmapped ? 2u : 0u) | (hasAdditive ? 4u : 0u);
         if (const ForwardPassChoice* known = passChoices.Find(subShader, material, passChoiceFlags))
         {
@@ -746,7 +757,7 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
     for (size_t i = slice.first; i < slice.end; ++i)
     {
         const uint32_t offset = slice.blockOffsets[i - slice.first];
-        loop->lightBlocks[i] = offset != ForwardPackSlice::kNoBlock ? &ForwardLightsBlock::At(blocks, offset) : nullptr;
+        loop->drawObjects[i].lights = offset != ForwardPackSlice::kNoBlock ? &ForwardLightsBlock::At(blocks, offset) : nullptr;
     }
 }
 
@@ -858,7 +869,7 @@ void JoinAndSortJob(void* data)
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(MemLabelId label)
-    : GfxDeviceAsyncCommand::Arg(label), objects(label), lightBlocks(label), draws(label), sortKeys(label),
+    : GfxDeviceAsyncCommand::Arg(label), objects(label), drawObjects(label), draws(label), sortKeys(label),
       drawKeys(label), compactDrawKeys(label), unsortedDraws(label), grabs(label)
 {
     for (dynamic_array<uint8_t>& buffer : lightBlockBuffers)
@@ -962,7 +973,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         loop->lightmapSettings = scene->lightmapSettingsData;
     }
     loop->objects.assign(objects.begin(), objects.end());
-    loop->lightBlocks.resize_uninitialized(objects.size());
+    loop->drawObjects.resize_uninitialized(objects.size());
     loop->shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
     if (scene != nullptr)
         loop->ambientAndLightmapState = scene->ambientAndLightmapState;

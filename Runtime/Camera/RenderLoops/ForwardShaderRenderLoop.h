@@ -55,6 +55,31 @@ struct ForwardDrawEntry
     int GetPassType() const { return int((drawKey >> 8) & 0xFFu); }
 };
 
+// What the draws of one object read of it, its node and its lights, written by the packing while
+// the object and its node are in that thread's cache: the draws visit the objects in sort order,
+// and one line here stands in for the object, its light block pointer, its node's material list
+// and the node's words the draw state compares. A lightmapped node's scale-offsets stay the node's.
+struct alignas(64) ForwardDrawObject
+{
+    // Null for an object that draws nothing (no shader, subshader or material).
+    SharedMaterialData* material = nullptr;
+    Shader* shader = nullptr;
+    const ForwardLightsBlock* lights = nullptr;
+    // The lightmap word in the high half; the subshader index and the flags (bit 15 mirrored,
+    // bit 16 fading) in the low half: written and compared whole.
+    uint64_t objectWords = 0;
+    uint32_t nodeIndex = 0;
+    int32_t subMesh = 0;
+    int32_t renderQueue = 0;
+    uint32_t typeFlags = 0;
+    float lodFade = 0.0f;
+    int32_t proxyVolumeIndex = -1;
+    int16_t anchorReflectionProbe = -1;
+    // Whether the draws set the node's lightmap scale-offsets (else none).
+    uint8_t lightmapScaleOffsets = 0;
+};
+static_assert(sizeof(ForwardDrawObject) == 64, "one line an object");
+
 // The pass types of the forward and vertex-lit paths.
 enum ForwardPassType
 {
@@ -88,10 +113,11 @@ public:
     uint32_t spotCookieTexture = 0;
     uint32_t attenuationTexture = 0;
     dynamic_array<RenderLoopObject> objects;
-    // Each object's light block (null for a skipped object), in the buffer of the packing slice
-    // that made it: the slices pack on their own threads, and a block stays where it was packed.
+    // What each object's draws read, its light block among it (null for a skipped object), which
+    // sits in the buffer of the packing slice that made it: the slices pack on their own threads,
+    // and a block stays where it was packed.
     static constexpr int kMaxPackSlices = 8;
-    dynamic_array<const ForwardLightsBlock*> lightBlocks;
+    dynamic_array<ForwardDrawObject> drawObjects;
     dynamic_array<uint8_t> lightBlockBuffers[kMaxPackSlices];
     dynamic_array<ForwardDrawEntry> draws;
     // What the opaque sort reads of each object, the packed key of each draw (in one of two forms)

@@ -409,7 +409,7 @@ namespace
 // The common draw of DrawMeshRenderNode (the mesh's own streams, every requested channel present):
 // 1 with the call written, -1 when it is the common draw but draws nothing, 0 when it is not.
 [[gnu::always_inline]] inline int ViewOwnDraw(const RenderNode& node, const MeshRenderingData& data, GfxDevice& device, uint32_t requestedChannels,
-                                              int subMeshIndex, MeshNodeOwnDraw& draw)
+                                              int subMeshIndex, MeshNodeDrawCall& draw)
 {
     // The streams where the mesh's rendering record holds them: nothing to replace (a skinned
     // buffer) and nothing to add (the default-values stream), so nothing is copied.
@@ -433,8 +433,19 @@ bool GetMeshNodeOwnDraw(const RenderNode* nodes, int nodeIndex, uint32_t request
 {
     const RenderNode& node = nodes[nodeIndex];
     const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.customData);
-    return data != nullptr && GetRenderNodeCustomProperties(node, subMeshIndex).sheet == nullptr &&
-           ViewOwnDraw(node, *data, device, requestedChannels, subMeshIndex, draw) > 0;
+    if (data == nullptr || GetRenderNodeCustomProperties(node, subMeshIndex).sheet != nullptr)
+        return false;
+    // The node's words name its records only when tagged; the call made for them holds.
+    if ((node.userData & kOwnStreamsTag) != 0 && draw.madeForRendering == node.userData && draw.madeForMesh == node.batchKey &&
+        draw.madeForChannels == requestedChannels && draw.madeForSubMesh == subMeshIndex)
+        return true;
+    const bool drawn = ViewOwnDraw(node, *data, device, requestedChannels, subMeshIndex, draw) > 0;
+    const bool named = drawn && (node.userData & kOwnStreamsTag) != 0;
+    draw.madeForRendering = named ? node.userData : 0;
+    draw.madeForMesh = named ? node.batchKey : 0;
+    draw.madeForChannels = requestedChannels;
+    draw.madeForSubMesh = subMeshIndex;
+    return drawn;
 }
 
 void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex)
@@ -444,7 +455,8 @@ void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t request
     if (data == nullptr || !IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
-    MeshNodeOwnDraw draw;
+    // The call alone: what a kept draw adds would only be cleared here.
+    MeshNodeDrawCall draw;
     const int own = ViewOwnDraw(node, *data, device, requestedChannels, subMeshIndex, draw);
     if (__builtin_expect(own != 0, 1))
     {

@@ -90,7 +90,7 @@ struct RenderNode;
 void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex);
 // The one DrawBuffers call of DrawMeshRenderNode's common draw: the mesh's own streams (those of
 // its rendering record, which the node's record holds) with every requested channel present.
-struct MeshNodeOwnDraw
+struct MeshNodeDrawCall
 {
     GfxBuffer* indexBuffer = nullptr;
     const VertexStreamSource* streams = nullptr;
@@ -98,10 +98,22 @@ struct MeshNodeOwnDraw
     VertexDeclaration* declaration = nullptr;
     DrawBuffersRange range;
 };
+// The call as a caller keeps it, with what it was made for.
+struct MeshNodeOwnDraw : MeshNodeDrawCall
+{
+    // The records (the node's two words), channels and sub-mesh the call was worked out for (0:
+    // none): a node drawing the same records makes the same call.
+    uintptr_t madeForRendering = 0;
+    uintptr_t madeForMesh = 0;
+    uint32_t madeForChannels = 0;
+    int32_t madeForSubMesh = 0;
+};
 // The call DrawMeshRenderNode makes for the sub-mesh and channels when it is the common draw and
 // the node has no custom properties for the sub-mesh: the same call for the same node, sub-mesh
 // and channels while the device's program stays, and while the node's record lives. False (draw
-// not to be used) otherwise, or when the draw draws nothing.
+// not to be used) otherwise, or when the draw draws nothing. A draw that holds the call of a node
+// drawing the same records with the same channels and sub-mesh is kept as it is (nodes of one mesh
+// draw alike): the caller keeps a draw only while the records it was made for live.
 bool GetMeshNodeOwnDraw(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex, GfxDevice& device,
                         MeshNodeOwnDraw& draw);
 // Makes data the node's custom data. A record that draws the mesh's own streams alone (no

@@ -743,6 +743,84 @@ TEST(Mesh, DrawMeshRenderNodeDrawsWhatPrepareMeshDrawBuffersGives)
     DeleteObject(mesh);
 }
 
+// One draw kept by its caller across the requests of a run of nodes is always the call a fresh
+// work-out gives: kept for a node of the same records, channels and sub-mesh, worked out again for
+// other records (a mesh of the same layout shares the format), other channels, another sub-mesh,
+// and after a request that is not the common draw.
+TEST(Mesh, GetMeshNodeOwnDrawKeepsADrawOnlyForTheSameRecordsChannelsAndSubMesh)
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    Mesh* meshes[2] = {LineOfVertices(6, kMeshChannelPosition | kMeshChannelTexCoord0), LineOfVertices(6, kMeshChannelPosition | kMeshChannelTexCoord0)};
+    const uint32_t triangle[] = {3, 4, 5};
+    const uint32_t other[] = {0, 1, 2, 2, 3, 4};
+    MeshBuffers ignored;
+    for (Mesh* mesh : meshes)
+    {
+        mesh->SetSubMeshCount(2, false);
+        ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, 0, 0));
+        ASSERT_TRUE(mesh->SetIndices(other, 6, 1, kPrimitiveTriangles, 0, 1));
+        ASSERT_TRUE(mesh->GetMeshBuffers(ignored, kMeshChannelPosition, nullptr, 0));
+    }
+    // Nodes 0 and 1 draw the first mesh, node 2 the second.
+    constexpr int kNodes = 3;
+    MeshRenderingData data[kNodes];
+    RenderNode nodes[kNodes];
+    for (int i = 0; i < kNodes; ++i)
+    {
+        MeshRenderingData::Init(data[i], *meshes[i < 2 ? 0 : 1], nullptr, 1, nullptr, nullptr);
+        SetMeshRenderNodeData(nodes[i], &data[i]);
+    }
+    constexpr uint32_t kUV = kMeshChannelPosition | kMeshChannelTexCoord0;
+    struct Request
+    {
+        int node;
+        uint32_t channels;
+        int32_t subMesh;
+        bool drawn;
+    };
+    const Request requests[] = {
+        {0, kUV, 0, true},
+        {1, kUV, 0, true},
+        {2, kUV, 0, true},
+        {0, kUV, 0, true},
+        {0, kMeshChannelPosition, 0, true},
+        {1, kMeshChannelPosition, 1, true},
+        {1, kMeshChannelPosition | kMeshChannelColor, 1, false},
+        {1, kMeshChannelPosition, 1, true},
+        {2, kMeshChannelPosition, 1, true},
+    };
+    MeshNodeOwnDraw kept;
+    for (size_t r = 0; r < std::size(requests); ++r)
+    {
+        const Request& q = requests[r];
+        SCOPED_TRACE(r);
+        MeshNodeOwnDraw fresh;
+        ASSERT_EQ(GetMeshNodeOwnDraw(nodes, q.node, q.channels, q.subMesh, device, fresh), q.drawn);
+        ASSERT_EQ(GetMeshNodeOwnDraw(nodes, q.node, q.channels, q.subMesh, device, kept), q.drawn);
+        if (!q.drawn)
+            continue;
+        EXPECT_EQ(kept.indexBuffer, fresh.indexBuffer);
+        EXPECT_EQ(kept.streams, fresh.streams);
+        EXPECT_EQ(kept.streamCount, fresh.streamCount);
+        EXPECT_EQ(kept.declaration, fresh.declaration);
+        EXPECT_EQ(kept.range.topology, fresh.range.topology);
+        EXPECT_EQ(kept.range.firstIndexByte, fresh.range.firstIndexByte);
+        EXPECT_EQ(kept.range.indexCount, fresh.range.indexCount);
+        EXPECT_EQ(kept.range.baseVertex, fresh.range.baseVertex);
+        EXPECT_EQ(kept.range.firstVertex, fresh.range.firstVertex);
+        EXPECT_EQ(kept.range.vertexCount, fresh.range.vertexCount);
+        EXPECT_EQ(kept.indexBuffer, meshes[q.node < 2 ? 0 : 1]->GetSharedMeshRenderingData().GetIndexBuffer());
+    }
+    for (int i = 0; i < kNodes; ++i)
+    {
+        SetMeshRenderNodeData(nodes[i], nullptr);
+        data[i].Release();
+    }
+    for (Mesh* mesh : meshes)
+        DeleteObject(mesh);
+}
+
 // Whichever way a draw is prepared, it gets the general fill's buffers (GetMeshBuffersForDraw) and
 // the clamped sub-mesh's range: first draws of a request, before its declaration is made, and
 // later ones; the mesh's own streams with a skin stream or a skinned first stream; a sub-mesh of
