@@ -313,6 +313,11 @@ struct alignas(64) SheetIndexKeys
 };
 static_assert(sizeof(SheetIndexKeys) == 64, "the two ways of a set share a cache line");
 thread_local SheetIndexKeys t_SheetKeys[kSheetIndexEntries / 2];
+// FindMainFill's last hit, a copy of its key: the draws of one program mostly hand per-draw sheets
+// of one layout in a row, and then the look-up is two compares in a line every draw keeps warm,
+// with no hash and no table line. Emptied (layoutID 0 matches no parameter set that looks up)
+// whenever an entry is rebuilt, as its fill list moves with the entry.
+thread_local SheetIndexKey t_LastMainFill{};
 // The entries from this thread's first miss on (null before): a plain pointer, read without the
 // constructed table's first-use check, so that a hit calls nothing and saves no registers.
 thread_local ShaderSheetIndices* t_SheetTable = nullptr;
@@ -326,6 +331,7 @@ void ReleaseMainThreadStreamTables(void*)
 {
     for (SheetIndexKeys& keys : t_SheetKeys)
         keys = SheetIndexKeys{};
+    t_LastMainFill = SheetIndexKey{};
     for (ShaderSheetIndices& entry : t_SheetIndices)
         entry = ShaderSheetIndices();
     for (ShaderSheetIndices& entry : t_UncachedIndices)
@@ -696,6 +702,7 @@ __attribute__((noinline)) ShaderSheetIndices& MakeSheetIndices(const GpuProgramP
     if (way == 1 && keys.ways[0].layoutID == 0)
         way = 0;
     ShaderSheetIndices& entry = *ways[way];
+    t_LastMainFill = SheetIndexKey{};
     FindSheetIndices(params, sheet, entry);
     keys.ways[way] = SheetIndexKey{layoutID, stamp, entry.mainFill.data(), uint32_t(entry.mainFill.size()), uint8_t(entry.mainOnly ? 1 : 0)};
     return entry;
@@ -772,15 +779,18 @@ bool GpuProgramParameters::FindMainFill(const ShaderPropertySheet& sheet, const 
     if (m_LayoutID != 0) [[likely]]
     {
         const uint64_t stamp = sheet.GetLayoutStamp();
-        const SheetIndexKeys& keys = t_SheetKeys[IndexSet(m_LayoutID, stamp)];
-        const int way = FindWay(keys, m_LayoutID, stamp);
-        if (way >= 0)
+        SheetIndexKey& last = t_LastMainFill;
+        if (last.layoutID != m_LayoutID || last.stamp != stamp)
         {
-            const SheetIndexKey& key = keys.ways[way];
-            values = key.mainFill;
-            count = key.mainFillCount;
-            return key.mainOnly != 0;
+            const SheetIndexKeys& keys = t_SheetKeys[IndexSet(m_LayoutID, stamp)];
+            const int way = FindWay(keys, m_LayoutID, stamp);
+            if (way < 0)
+                return FindMainFillMissed(*this, m_LayoutID, sheet, values, count);
+            last = keys.ways[way];
         }
+        values = last.mainFill;
+        count = last.mainFillCount;
+        return last.mainOnly != 0;
     }
     return FindMainFillMissed(*this, m_LayoutID, sheet, values, count);
 }

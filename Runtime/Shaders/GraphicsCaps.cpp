@@ -20,6 +20,9 @@ GraphicsCaps::~GraphicsCaps()
     // The GLES code must not read a record that is gone.
     if (g_GraphicsCapsGLES == &gles)
         g_GraphicsCapsGLES = nullptr;
+    // A copy leaves the published caps alone.
+    GraphicsCaps* self = this;
+    __atomic_compare_exchange_n(&s_Published, &self, nullptr, false, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED);
 }
 
 namespace
@@ -29,9 +32,13 @@ namespace
 LazyStaticObject<GraphicsCaps> s_Caps(kMemGfxDevice, "Managers", "GraphicsCaps", false);
 }
 
-GraphicsCaps& GraphicsCaps::Instance()
+GraphicsCaps* GraphicsCaps::s_Published = nullptr;
+
+GraphicsCaps& GraphicsCaps::CreateInstance()
 {
-    return s_Caps.GetOrCreate();
+    GraphicsCaps& caps = s_Caps.GetOrCreate();
+    __atomic_store_n(&s_Published, &caps, __ATOMIC_RELEASE);
+    return caps;
 }
 
 bool GraphicsCaps::IsFormatSupported(int32_t format, int usage, int mode) const

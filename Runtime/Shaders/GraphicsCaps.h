@@ -213,7 +213,14 @@ struct GraphicsCaps
     ~GraphicsCaps();
     GraphicsCaps(const GraphicsCaps&) = default;
     GraphicsCaps& operator=(const GraphicsCaps&) = default;
-    static GraphicsCaps& Instance();
+    // The caps in use, made by the first caller. Read in line: every draw asks for them, and after
+    // the first call it is one load of the pointer the creation published (the destructor takes it
+    // back, so the caps made after a clean-up are published again).
+    static GraphicsCaps& Instance()
+    {
+        GraphicsCaps* caps = __atomic_load_n(&s_Published, __ATOMIC_ACQUIRE);
+        return caps != nullptr ? *caps : CreateInstance();
+    }
 
     // Whether the format has the usage bit; mode 1 also accepts a supported format on its fallback
     // chain, every other mode tests the format alone.
@@ -236,6 +243,10 @@ struct GraphicsCaps
     core::string CheckGPUSupport() const;
     // Empties the identity strings and gives back their storage (the device is gone).
     void ClearStrings();
+
+private:
+    static GraphicsCaps& CreateInstance();
+    static GraphicsCaps* s_Published;
 };
 
 // The fallback walk of FindSupportedFallbackFormat over any chain: the first format from the start

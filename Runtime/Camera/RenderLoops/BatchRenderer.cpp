@@ -1,4 +1,6 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -45,16 +47,16 @@ void SetRenderType(ShaderKeywordSet& keywords, int variant)
         keywords.Enable(kProceduralInstancingKeyword);
 }
 
-// A pending-list record: the draw's BatchItem in one four-word block.
+// A pending-list record: the draw's BatchItem in one four-word block. Made from its words in
+// registers: a record put together in memory by two 8-byte stores and read back as one 16-byte
+// vector stalls every draw on the failed store forwarding.
 Vector4f MakeDrawRecord(uint32_t nodeIndex, int32_t subMeshIndex)
 {
     static_assert(sizeof(BatchItem) == sizeof(Vector4f), "a draw record is one four-word block");
-    BatchItem item;
-    item.nodeIndex = nodeIndex;
-    item.subMeshIndex = uint32_t(subMeshIndex);
-    Vector4f record;
-    memcpy(static_cast<void*>(&record), &item, sizeof(record));
-    return record;
+    static_assert(offsetof(BatchItem, nodeIndex) == 0 && offsetof(BatchItem, subMeshIndex) == 4 && BatchItem{}.materialIndex == 0 &&
+                      BatchItem{}.reserved == 0,
+                  "the record's words are the item's, its last two zero");
+    return Vector4f(std::bit_cast<float>(nodeIndex), std::bit_cast<float>(uint32_t(subMeshIndex)), 0.0f, 0.0f);
 }
 
 bool HasCustomValues(const RenderNodeCustomPropertiesView& custom)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -497,6 +498,65 @@ TEST(ShaderValueStreams, RepeatedWritesFollowSheetsThatGainNamesAndSetsChangedAf
     params.FillValues(material, filled);
     Bytes expected = Bytes().Word((1u << 16) | 0).Floats({1, 2, 3, 4}).Word(0xFFFF).Word(1).Word(3).Word(5).Word(0).Word(77);
     EXPECT_EQ(ToVector(filled), expected.Word(0).Word(31).Word(0xFFFFFFFFu).Word(0).data);
+}
+
+// A per-draw sheet's fill list read in place must follow its own layout however the writers' index
+// table was rebuilt in between: here by fills of many sheets that hold the same names at swapped
+// offsets, then by looking the first sheet (and a copy, which shares its layout) up again.
+TEST(ShaderValueStreams, AMainFillReadsItsSheetsOwnOffsetsAfterTheIndexTableWasRebuilt)
+{
+    GpuProgramParameters params;
+    params.AddVectorParam("_FillFirst", 0, 0, 0, 4, -1, -1, nullptr);
+    params.AddVectorParam("_FillSecond", 16, 0, 0, 4, -1, -1, nullptr);
+    ASSERT_TRUE(params.PrepareLayout());
+    auto sheetOf = [](bool swapped, float first, float second) {
+        auto sheet = std::make_unique<ShaderPropertySheet>();
+        const char* names[2] = {"_FillFirst", "_FillSecond"};
+        const float values[2] = {first, second};
+        for (int i = 0; i < 2; ++i)
+        {
+            const int at = swapped ? 1 - i : i;
+            sheet->SetVector(Name(names[at]), Vector4f(values[at], values[at], values[at], values[at]), 0);
+        }
+        return sheet;
+    };
+    // Each parameter's first float as the list reads it, by the parameter's place in the main list.
+    auto readThrough = [&](const ShaderPropertySheet& sheet) {
+        const SheetFillValue* values = nullptr;
+        size_t count = 0;
+        std::vector<float> read(2, 0.0f);
+        EXPECT_TRUE(params.FindMainFill(sheet, values, count));
+        EXPECT_EQ(count, 2u);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const size_t place = values[i].header & 0xFFFF;
+            EXPECT_EQ(values[i].header >> 16, 1u);
+            if (place < read.size())
+                memcpy(&read[place], sheet.GetValueData() + values[i].from, 4);
+        }
+        return read;
+    };
+    const std::vector<float> expected = {1.0f, 2.0f};
+    ASSERT_EQ(readThrough(*sheetOf(true, 1.0f, 2.0f)), expected);
+    // Enough fresh layouts that every entry of the table is taken over (the first way of each set
+    // once, the second way again and again).
+    dynamic_array<uint8_t> filled(kMemTempAlloc);
+    auto fillMany = [&] {
+        for (int i = 0; i < 400; ++i)
+        {
+            filled.resize_uninitialized(0);
+            params.FillValues(*sheetOf(true, 1.0f, 2.0f), filled);
+        }
+    };
+    fillMany();
+    const auto first = sheetOf(false, 1.0f, 2.0f);
+    const ShaderPropertySheet copy(kMemShader, *first);
+    for (const ShaderPropertySheet* again : {static_cast<const ShaderPropertySheet*>(first.get()), &copy})
+    {
+        ASSERT_EQ(readThrough(*first), expected);
+        fillMany();
+        EXPECT_EQ(readThrough(*again), expected);
+    }
 }
 
 // Every empty sheet shares one layout stamp, so the writers' index tables keep one entry for all
