@@ -14,14 +14,41 @@ public:
     // scaleFlags: the ClassifyScale result of m (0 none, 1 uniform, 2 non-uniform).
     TransformedBoxSphereTest(const AABB& localBox, const Matrix4x4f& m, int scaleFlags);
     // The same with m's scale classified here, as ClassifyScale(kScaleEpsilon) does: the squared
-    // axis lengths the classification measures serve the preparation too. Inline, as the light
-    // lists prepare one a node.
+    // axis lengths the classification measures serve the preparation too. Always inline, as the
+    // light lists prepare one a node in their loop.
     static constexpr float kScaleEpsilon = 1e-5f;
-    TransformedBoxSphereTest(const AABB& localBox, const Matrix4x4f& m)
+    [[gnu::always_inline]] TransformedBoxSphereTest(const AABB& localBox, const Matrix4x4f& m)
     {
         const float axisLengthsSqr[3] = {SqrMagnitude(m.GetAxisX()), SqrMagnitude(m.GetAxisY()), SqrMagnitude(m.GetAxisZ())};
+#if defined(__SSE2__)
+        // ClassifyScaleOfSquaredAxes and the uniform scale with their square roots and quotients
+        // taken side by side, one instruction each, where one after the other they made a chain
+        // of three roots and two divisions: each lane takes the same operation on the same
+        // operands, so the results are the same.
+        const float lo = FloatMin(axisLengthsSqr[0], FloatMin(axisLengthsSqr[1], axisLengthsSqr[2]));
+        const float hi = FloatMax(axisLengthsSqr[0], FloatMax(axisLengthsSqr[1], axisLengthsSqr[2]));
+        if (lo >= 1.0f - kScaleEpsilon && hi <= 1.0f + kScaleEpsilon)
+        {
+            Prepare(localBox, m, 0, axisLengthsSqr);
+            return;
+        }
+        if (lo != 0.0f)
+        {
+            const Lanes lengthsSqr = {hi, lo, axisLengthsSqr[0], axisLengthsSqr[0]};
+            const Lanes roots = __builtin_ia32_sqrtps(lengthsSqr);
+            const Lanes numerators = {roots[0], 1.0f, 1.0f, 1.0f};
+            const Lanes quotients = numerators / __builtin_shufflevector(roots, roots, 1, 2, 2, 2);
+            if (quotients[0] < 1.0f + kScaleEpsilon)
+            {
+                PrepareUniform(localBox, m, quotients[1]);
+                return;
+            }
+        }
+        PrepareScaled(localBox, m, axisLengthsSqr);
+#else
         Prepare(localBox, m, Matrix4x4f::ClassifyScaleOfSquaredAxes(axisLengthsSqr[0], axisLengthsSqr[1], axisLengthsSqr[2], kScaleEpsilon),
                 axisLengthsSqr);
+#endif
     }
 
     // Always inline: the light lists call it in their loop over a node's lights.
@@ -57,6 +84,8 @@ public:
         const Lanes dy = centerY - m_Origin.y;
         const Lanes dz = centerZ - m_Origin.z;
         Lanes along[3];
+        // Unrolled, so the three stay in registers.
+#pragma GCC unroll 3
         for (int j = 0; j < 3; ++j)
             along[j] = dx * m_Axes[j].x + dy * m_Axes[j].y + dz * m_Axes[j].z;
         if (m_Mode == kUniform)
@@ -114,9 +143,14 @@ private:
             PrepareScaled(localBox, m, axisLengthsSqr);
             return;
         }
-        // No or uniform scale: each sphere is moved into the box's space.
+        PrepareUniform(localBox, m, scaleFlags == 0 ? 1.0f : 1.0f / Sqrt(axisLengthsSqr[0]));
+    }
+    // No or uniform scale (scale: one over the axes' length): each sphere is moved into the box's
+    // space.
+    void PrepareUniform(const AABB& localBox, const Matrix4x4f& m, float scale)
+    {
         m_Mode = kUniform;
-        m_Scale = scaleFlags == 0 ? 1.0f : 1.0f / Sqrt(axisLengthsSqr[0]);
+        m_Scale = scale;
         m_ScaleSqr = m_Scale * m_Scale;
         m_Origin = m.GetPosition();
         for (int j = 0; j < 3; ++j)
