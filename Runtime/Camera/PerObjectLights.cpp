@@ -352,18 +352,20 @@ bool SpotLightReachesNode(const ActiveLight& light, const Matrix4x4f* projection
 }
 
 // A node's TransformedBoxSphereTest, prepared at its first use; left unset until then (a node
-// whose lights all miss its world box never pays for it).
+// whose lights all miss its world box never pays for more than its scale's measure). The scale
+// is measured when the node's list starts: its roots and divisions then run beside the node's
+// first tests instead of holding up the first point light that reaches it.
 class LazyBoxSphereTest
 {
 public:
-    LazyBoxSphereTest() {}
+    explicit LazyBoxSphereTest(const RenderNode& node) : m_Scale(TransformedBoxSphereTest::MeasureScale(node.worldMatrix)) {}
     // Always inline, as the preparation is: made in the node loop, the test's fields need not
     // wait for a call to store them and its caller to load them back.
     [[gnu::always_inline]] const TransformedBoxSphereTest& Get(const RenderNode& node)
     {
         if (!m_Ready)
         {
-            new (&m_Test) TransformedBoxSphereTest(node.localAABB, node.worldMatrix);
+            new (&m_Test) TransformedBoxSphereTest(node.localAABB, node.worldMatrix, m_Scale);
             m_Ready = true;
         }
         return m_Test;
@@ -371,6 +373,7 @@ public:
 
 private:
     static_assert(std::is_trivially_destructible_v<TransformedBoxSphereTest>);
+    TransformedBoxSphereTest::MeasuredScale m_Scale;
     union
     {
         TransformedBoxSphereTest m_Test;
@@ -486,6 +489,9 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const Li
         return;
 
     const RenderNode& node = header.nodes[nodeIndex];
+    // The node's box under its matrix, made ready at the first point light whose sphere reaches
+    // the node's world bounds and reused for its later point lights.
+    LazyBoxSphereTest boxTest(node);
     const ActiveLight* lights = header.lights->lights.data();
     const ListedLight* listed = header.listed.data();
     const int32_t listedCount = int32_t(header.listed.size());
@@ -499,9 +505,6 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const Li
     ForwardLightInput* const first = entries.grow_uninitialized(size_t(listedCount) + kPackSpillRoom);
     ForwardLightInput* out = first;
     uint8_t outside = 0;
-    // The node's box under its matrix, made ready at the first point light whose sphere reaches
-    // the node's world bounds and reused for its later point lights.
-    LazyBoxSphereTest boxTest;
     for (int32_t r = 0; r < header.runCount; ++r)
     {
         const ListedRun& run = header.runs[r];
