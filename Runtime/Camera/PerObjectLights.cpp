@@ -17,9 +17,13 @@
 #include "Runtime/Shaders/Tessik/SubShader.h"
 #include "Runtime/Utilities/IntroSort.h"
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -350,16 +354,20 @@ bool SpotLightReachesNode(const ActiveLight& light, const Matrix4x4f* projection
 }
 
 // A node's TransformedBoxSphereTest, prepared at its first use; left unset until then (a node
-// whose lights all miss its world box never pays for it).
+// whose lights all miss its world box never pays for more than its scale's measure). The scale
+// is measured when the node's list starts: its roots and divisions then run beside the node's
+// first tests instead of holding up the first point light that reaches it.
 class LazyBoxSphereTest
 {
 public:
-    LazyBoxSphereTest() {}
-    const TransformedBoxSphereTest& Get(const RenderNode& node)
+    explicit LazyBoxSphereTest(const RenderNode& node) : m_Scale(TransformedBoxSphereTest::MeasureScale(node.worldMatrix)) {}
+    // Always inline, as the preparation is: made in the node loop, the test's fields need not
+    // wait for a call to store them and its caller to load them back.
+    [[gnu::always_inline]] const TransformedBoxSphereTest& Get(const RenderNode& node)
     {
         if (!m_Ready)
         {
-            new (&m_Test) TransformedBoxSphereTest(node.localAABB, node.worldMatrix);
+            new (&m_Test) TransformedBoxSphereTest(node.localAABB, node.worldMatrix, m_Scale);
             m_Ready = true;
         }
         return m_Test;
@@ -367,6 +375,7 @@ public:
 
 private:
     static_assert(std::is_trivially_destructible_v<TransformedBoxSphereTest>);
+    TransformedBoxSphereTest::MeasuredScale m_Scale;
     union
     {
         TransformedBoxSphereTest m_Test;
@@ -388,10 +397,45 @@ inline LaneMask LoadLaneMask(const int32_t* values)
     return lanes;
 }
 
-// Bit i set when lane i is all ones.
+// Bit i set when lane i is all ones (every lane is all ones or all zeros).
 inline uint32_t LaneBits(LaneMask mask)
 {
+#if defined(__SSE2__)
+    // The lanes' sign bits in one instruction, where taking the lanes out one by one costs a dozen.
+    return uint32_t(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#else
     return uint32_t(mask[0] & 1) | uint32_t(mask[1] & 2) | uint32_t(mask[2] & 4) | uint32_t(mask[3] & 8);
+#endif
+}
+
+// Writes lane i's light (index and score) at out and moves past it when bit i of taken is set,
+// lane after lane: every lane is written, so out needs room for four entries.
+inline ForwardLightInput* WriteTakenLanes(const int32_t* indices, Lanes scores, uint32_t taken, ForwardLightInput* out)
+{
+    static_assert(sizeof(ForwardLightInput) == 8 && offsetof(ForwardLightInput, importance) == 4, "an entry is an index and a score");
+#if defined(__SSE2__)
+    // Each lane's index and score side by side in one register, stored as one 8-byte entry.
+    const __m128 index = _mm_loadu_ps(reinterpret_cast<const float*>(indices));
+    const __m128 score = reinterpret_cast<__m128>(scores);
+    const __m128 low = _mm_unpacklo_ps(index, score);
+    const __m128 high = _mm_unpackhi_ps(index, score);
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), low);
+    out += taken & 1u;
+    _mm_storeh_pi(reinterpret_cast<__m64*>(out), low);
+    out += (taken >> 1) & 1u;
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), high);
+    out += (taken >> 2) & 1u;
+    _mm_storeh_pi(reinterpret_cast<__m64*>(out), high);
+    out += (taken >> 3) & 1u;
+#else
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        out->lightIndex = indices[lane];
+        out->importance = scores[lane];
+        out += (taken >> lane) & 1u;
+    }
+#endif
+    return out;
 }
 
 // What decides, light by light, whether the node takes a point light before its reach is tested,
@@ -432,12 +476,7 @@ ForwardLightInput* TakePointLights(const PointLightPack* packs, int32_t packCoun
         const Lanes rangeSqr = LoadLanes(pack.rangeSqr);
         const Lanes attenuation = 1.0f / (1.0f + 25.0f * (toX * toX + toY * toY + toZ * toZ) / rangeSqr);
         const Lanes score = LoadLanes(pack.brightness) * (rangeSqr > zero ? attenuation : zero) + LoadLanes(pack.bias);
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            out->lightIndex = pack.index[lane];
-            out->importance = score[lane];
-            out += (bits >> lane) & 1u;
-        }
+        out = WriteTakenLanes(pack.index, score, bits, out);
         taken |= bits != 0;
     }
     return out;
@@ -452,6 +491,9 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const Li
         return;
 
     const RenderNode& node = header.nodes[nodeIndex];
+    // The node's box under its matrix, made ready at the first point light whose sphere reaches
+    // the node's world bounds and reused for its later point lights.
+    LazyBoxSphereTest boxTest(node);
     const ActiveLight* lights = header.lights->lights.data();
     const ListedLight* listed = header.listed.data();
     const int32_t listedCount = int32_t(header.listed.size());
@@ -465,9 +507,6 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const Li
     ForwardLightInput* const first = entries.grow_uninitialized(size_t(listedCount) + kPackSpillRoom);
     ForwardLightInput* out = first;
     uint8_t outside = 0;
-    // The node's box under its matrix, made ready at the first point light whose sphere reaches
-    // the node's world bounds and reused for its later point lights.
-    LazyBoxSphereTest boxTest;
     for (int32_t r = 0; r < header.runCount; ++r)
     {
         const ListedRun& run = header.runs[r];

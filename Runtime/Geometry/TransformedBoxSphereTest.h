@@ -14,14 +14,59 @@ public:
     // scaleFlags: the ClassifyScale result of m (0 none, 1 uniform, 2 non-uniform).
     TransformedBoxSphereTest(const AABB& localBox, const Matrix4x4f& m, int scaleFlags);
     // The same with m's scale classified here, as ClassifyScale(kScaleEpsilon) does: the squared
-    // axis lengths the classification measures serve the preparation too. Inline, as the light
-    // lists prepare one a node.
+    // axis lengths the classification measures serve the preparation too.
     static constexpr float kScaleEpsilon = 1e-5f;
-    TransformedBoxSphereTest(const AABB& localBox, const Matrix4x4f& m)
+    TransformedBoxSphereTest(const AABB& localBox, const Matrix4x4f& m) : TransformedBoxSphereTest(localBox, m, MeasureScale(m)) {}
+
+    // What the classification of m's scale and the uniform scale compute from m alone: the axes'
+    // squared lengths, their least and greatest, and (with SSE) the ratio of the greatest length
+    // to the least and one over the x axis's length, worked out whether the classification
+    // reads them or not. Their roots and divisions make a long chain: a caller that measures
+    // early, ahead of other work, hides it.
+    struct MeasuredScale
     {
-        const float axisLengthsSqr[3] = {SqrMagnitude(m.GetAxisX()), SqrMagnitude(m.GetAxisY()), SqrMagnitude(m.GetAxisZ())};
-        Prepare(localBox, m, Matrix4x4f::ClassifyScaleOfSquaredAxes(axisLengthsSqr[0], axisLengthsSqr[1], axisLengthsSqr[2], kScaleEpsilon),
-                axisLengthsSqr);
+        float axisLengthsSqr[3];
+        float least;
+        float greatest;
+        float ratio;
+        float inverseLengthX;
+    };
+    [[gnu::always_inline]] static MeasuredScale MeasureScale(const Matrix4x4f& m)
+    {
+        MeasuredScale measured;
+        measured.axisLengthsSqr[0] = SqrMagnitude(m.GetAxisX());
+        measured.axisLengthsSqr[1] = SqrMagnitude(m.GetAxisY());
+        measured.axisLengthsSqr[2] = SqrMagnitude(m.GetAxisZ());
+        const float* l = measured.axisLengthsSqr;
+        measured.least = FloatMin(l[0], FloatMin(l[1], l[2]));
+        measured.greatest = FloatMax(l[0], FloatMax(l[1], l[2]));
+#if defined(__SSE2__)
+        // The three roots side by side and the two quotients side by side: each lane takes the
+        // same operation on the same operands as ClassifyScaleOfSquaredAxes and Prepare do one
+        // after the other, so the results are the same.
+        const Lanes lengthsSqr = {measured.greatest, measured.least, l[0], l[0]};
+        const Lanes roots = __builtin_ia32_sqrtps(lengthsSqr);
+        const Lanes numerators = {roots[0], 1.0f, 1.0f, 1.0f};
+        const Lanes quotients = numerators / __builtin_shufflevector(roots, roots, 1, 2, 2, 2);
+        measured.ratio = quotients[0];
+        measured.inverseLengthX = quotients[1];
+#else
+        measured.ratio = Sqrt(measured.greatest) / Sqrt(measured.least);
+        measured.inverseLengthX = 1.0f / Sqrt(l[0]);
+#endif
+        return measured;
+    }
+    // The test of m measured by MeasureScale(m). Always inline, as the light lists prepare one a
+    // node in their loop.
+    [[gnu::always_inline]] TransformedBoxSphereTest(const AABB& localBox, const Matrix4x4f& m, const MeasuredScale& measured)
+    {
+        // ClassifyScaleOfSquaredAxes's steps on the measured values.
+        if (measured.least >= 1.0f - kScaleEpsilon && measured.greatest <= 1.0f + kScaleEpsilon)
+            PrepareUniform(localBox, m, 1.0f);
+        else if (measured.least != 0.0f && measured.ratio < 1.0f + kScaleEpsilon)
+            PrepareUniform(localBox, m, measured.inverseLengthX);
+        else
+            PrepareScaled(localBox, m, measured.axisLengthsSqr);
     }
 
     // Always inline: the light lists call it in their loop over a node's lights.
@@ -57,6 +102,8 @@ public:
         const Lanes dy = centerY - m_Origin.y;
         const Lanes dz = centerZ - m_Origin.z;
         Lanes along[3];
+        // Unrolled, so the three stay in registers.
+#pragma GCC unroll 3
         for (int j = 0; j < 3; ++j)
             along[j] = dx * m_Axes[j].x + dy * m_Axes[j].y + dz * m_Axes[j].z;
         if (m_Mode == kUniform)
@@ -114,9 +161,14 @@ private:
             PrepareScaled(localBox, m, axisLengthsSqr);
             return;
         }
-        // No or uniform scale: each sphere is moved into the box's space.
+        PrepareUniform(localBox, m, scaleFlags == 0 ? 1.0f : 1.0f / Sqrt(axisLengthsSqr[0]));
+    }
+    // No or uniform scale (scale: one over the axes' length): each sphere is moved into the box's
+    // space.
+    void PrepareUniform(const AABB& localBox, const Matrix4x4f& m, float scale)
+    {
         m_Mode = kUniform;
-        m_Scale = scaleFlags == 0 ? 1.0f : 1.0f / Sqrt(axisLengthsSqr[0]);
+        m_Scale = scale;
         m_ScaleSqr = m_Scale * m_Scale;
         m_Origin = m.GetPosition();
         for (int j = 0; j < 3; ++j)

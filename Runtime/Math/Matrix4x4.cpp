@@ -257,82 +257,85 @@ bool Matrix4x4f::Invert(const Matrix4x4f& source, Matrix4x4f& destination)
 
 bool Matrix4x4f::InvertAffine(const Matrix4x4f& source, Matrix4x4f& destination)
 {
-    // Every element is read into a local first, so that source and destination may be one matrix,
-    // and every result is one too, written out at the end: built in a matrix on the stack and
-    // copied, the results were stored one float at a time and read back as whole columns, which
-    // stalls on every column.
-    const float m00 = source.Get(0, 0), m01 = source.Get(0, 1), m02 = source.Get(0, 2);
-    const float m10 = source.Get(1, 0), m11 = source.Get(1, 1), m12 = source.Get(1, 2);
-    const float m20 = source.Get(2, 0), m21 = source.Get(2, 1), m22 = source.Get(2, 2);
-    const float tx = source.Get(0, 3), ty = source.Get(1, 3), tz = source.Get(2, 3);
-    // Summing positive and negative products apart keeps cancellation to one final add. Each
-    // term goes to its side by its sign bit, the other side gaining a zero: the signs follow the
-    // data, which a branch predicts badly, and the compiler turns a choice of floats into
-    // branches. A zero of either sign may go to either side: neither sum can become -0, so adding
-    // or taking away a zero leaves both as they were.
-    float positive = 0.0f, negative = 0.0f;
-    auto splitBySign = [](float t, float& signClear, float& signSet) {
-        uint32_t bits;
-        memcpy(&bits, &t, sizeof(bits));
-        const uint32_t setMask = 0u - (bits >> 31);
-        const uint32_t clearBits = bits & ~setMask, setBits = bits & setMask;
-        memcpy(&signClear, &clearBits, sizeof(signClear));
-        memcpy(&signSet, &setBits, sizeof(signSet));
-    };
-    auto addTerm = [&](float t) {
-        float up, down;
-        splitBySign(t, up, down);
-        positive += up;
-        negative += down;
-    };
-    auto subtractTerm = [&](float t) {
-        float up, down;
-        splitBySign(t, up, down);
-        negative -= up;
-        positive -= down;
-    };
-    addTerm(m00 * m11 * m22);
-    addTerm(m10 * m21 * m02);
-    addTerm(m20 * m01 * m12);
-    subtractTerm(m11 * m20 * m02);
-    subtractTerm(m10 * m01 * m22);
-    subtractTerm(m00 * m21 * m12);
-    const float det = positive + negative;
+    // Four lanes throughout: the columns are read whole, before anything is written, so that
+    // source and destination may be one matrix, and every result column is stored whole from its
+    // register (built from single floats on the stack, a column is read back only after a stall).
+    typedef float Float4 __attribute__((vector_size(16)));
+    typedef uint32_t Bits4 __attribute__((vector_size(16)));
+    typedef int32_t Ints4 __attribute__((vector_size(16)));
+    Float4 c0, c1, c2, c3;
+    const float* in = source.GetPtr();
+    memcpy(&c0, in, sizeof(c0));
+    memcpy(&c1, in + 4, sizeof(c1));
+    memcpy(&c2, in + 8, sizeof(c2));
+    memcpy(&c3, in + 12, sizeof(c3));
+
+    // The determinant's six products of the 3x3 part, three added and three taken away, each
+    // product in lane order (a b) c; a product's first two factors may swap, which rounds alike.
+    // The added: m00 m11 m22, m10 m21 m02, m20 m01 m12; the taken away: m11 m20 m02, m10 m01 m22,
+    // m00 m21 m12. Lane 3 is unused.
+    const Float4 added = c0 * __builtin_shufflevector(c1, c1, 1, 2, 0, 3) * __builtin_shufflevector(c2, c2, 2, 0, 1, 3);
+    const Float4 takenAway = __builtin_shufflevector(c0, c0, 2, 1, 0, 3) * __builtin_shufflevector(c1, c1, 1, 0, 2, 3) *
+                             __builtin_shufflevector(c2, c2, 0, 2, 1, 3);
+    // Summing positive and negative products apart keeps cancellation to one final add. Each term
+    // goes to its side by its sign bit, the other side gaining a zero: the signs follow the data,
+    // which a branch predicts badly. A zero of either sign may go to either side: neither sum can
+    // become -0, so adding or taking away a zero leaves both as they were. Lane 0 sums the
+    // positive side, lane 1 the negative, term after term in the order above.
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    auto signClear = [](Float4 t) { return (Float4)((Bits4)t & ~(Bits4)((Ints4)t >> 31)); };
+    auto signSet = [](Float4 t) { return (Float4)((Bits4)t & (Bits4)((Ints4)t >> 31)); };
+    const Float4 addedUp = signClear(added), addedDown = signSet(added);
+    const Float4 takenUp = signClear(takenAway), takenDown = signSet(takenAway);
+    // Lanes (up, down) of added terms 0, 1 and 2; (down, up) of taken-away terms 0, 1 and 2.
+    const Float4 addedPairs01 = __builtin_shufflevector(addedUp, addedDown, 0, 4, 1, 5);
+    const Float4 addedPairs2 = __builtin_shufflevector(addedUp, addedDown, 2, 6, 2, 6);
+    const Float4 takenPairs01 = __builtin_shufflevector(takenDown, takenUp, 0, 4, 1, 5);
+    const Float4 takenPairs2 = __builtin_shufflevector(takenDown, takenUp, 2, 6, 2, 6);
+    Float4 sums = zero + addedPairs01;
+    sums = sums + __builtin_shufflevector(addedPairs01, addedPairs01, 2, 3, 2, 3);
+    sums = sums + addedPairs2;
+    sums = sums - takenPairs01;
+    sums = sums - __builtin_shufflevector(takenPairs01, takenPairs01, 2, 3, 2, 3);
+    sums = sums - takenPairs2;
+    const float det = sums[0] + sums[1];
     if (det * det < 1e-25f)
     {
         destination.SetZero();
         return false;
     }
 
-    // The adjugate a column at a time, four lanes wide, each element the same products, difference
-    // and sign as written out one by one: column j of the inverse takes from rows r and s of the
-    // matrix the pairs (1,0,0) and (2,2,1) of their elements.
-    typedef float Float4 __attribute__((vector_size(16)));
-    typedef uint32_t Bits4 __attribute__((vector_size(16)));
-    const Float4 r0 = {m00, m01, m02, 0.0f}, r1 = {m10, m11, m12, 0.0f}, r2 = {m20, m21, m22, 0.0f};
+    // The adjugate a column at a time, each element the same products, difference and sign as
+    // written out one by one: column j of the inverse takes from rows r and s of the matrix the
+    // pairs (1,0,0) and (2,2,1) of their elements. The rows' lanes 3 hold the translation, which
+    // the mask clears from every column.
+    const Float4 low01 = __builtin_shufflevector(c0, c1, 0, 4, 1, 5);
+    const Float4 high01 = __builtin_shufflevector(c0, c1, 2, 6, 3, 7);
+    const Float4 low23 = __builtin_shufflevector(c2, c3, 0, 4, 1, 5);
+    const Float4 high23 = __builtin_shufflevector(c2, c3, 2, 6, 3, 7);
+    const Float4 r0 = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+    const Float4 r1 = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+    const Float4 r2 = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
     auto firsts = [](Float4 r) { return __builtin_shufflevector(r, r, 1, 0, 0, 3); };
     auto seconds = [](Float4 r) { return __builtin_shufflevector(r, r, 2, 2, 1, 3); };
     constexpr uint32_t kSign = 0x80000000u;
     const Bits4 evenSigns = {0, kSign, 0, 0}, oddSigns = {kSign, 0, kSign, 0};
     const Bits4 firstThree = {~0u, ~0u, ~0u, 0}, oneLast = {0, 0, 0, 0x3F800000u};
     const float f = 1.0f / det;
-    // The last lanes are zeros of either sign until the masks make them 0 and 1.
     auto column = [&](Float4 p, Float4 q, Bits4 signs) {
         const Float4 scaled = (Float4)((Bits4)(p - q) ^ signs) * f;
         return (Float4)((Bits4)scaled & firstThree);
     };
-    const Float4 c0 = column(firsts(r1) * seconds(r2), firsts(r2) * seconds(r1), evenSigns);
-    const Float4 c1 = column(firsts(r0) * seconds(r2), firsts(r2) * seconds(r0), oddSigns);
-    const Float4 c2 = column(firsts(r0) * seconds(r1), firsts(r1) * seconds(r0), evenSigns);
-    const Float4 moved = c0 * tx + c1 * ty + c2 * tz;
-    const Float4 c3 = (Float4)((((Bits4)moved ^ kSign) & firstThree) | oneLast);
-    // Each column stored whole from its register: the caller sends the matrix on at once, and a
-    // column put together in pieces on the stack is read back whole only after a stall.
+    const Float4 i0 = column(firsts(r1) * seconds(r2), firsts(r2) * seconds(r1), evenSigns);
+    const Float4 i1 = column(firsts(r0) * seconds(r2), firsts(r2) * seconds(r0), oddSigns);
+    const Float4 i2 = column(firsts(r0) * seconds(r1), firsts(r1) * seconds(r0), evenSigns);
+    const Float4 moved = i0 * c3[0] + i1 * c3[1] + i2 * c3[2];
+    const Float4 i3 = (Float4)((((Bits4)moved ^ kSign) & firstThree) | oneLast);
     float* out = destination.GetPtr();
-    memcpy(out, &c0, sizeof(c0));
-    memcpy(out + 4, &c1, sizeof(c1));
-    memcpy(out + 8, &c2, sizeof(c2));
-    memcpy(out + 12, &c3, sizeof(c3));
+    memcpy(out, &i0, sizeof(i0));
+    memcpy(out + 4, &i1, sizeof(i1));
+    memcpy(out + 8, &i2, sizeof(i2));
+    memcpy(out + 12, &i3, sizeof(i3));
     return true;
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -152,6 +154,52 @@ TEST(Matrix4x4, InvertAffineFramesOfEverySign)
         ASSERT_TRUE(Matrix4x4f::InvertAffine(inPlace, inPlace));
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(inPlace[i], out[i]) << "element " << i;
+    }
+}
+
+// The inverse world matrix the node fill hands the device stands in for the one the device works
+// out itself, so every bit of the result is fixed: zeros' signs and the last place of a
+// cancelling determinant included. The expected words are the inversion's results for these frames.
+TEST(Matrix4x4, InvertAffineGivesTheSameBitsForHardFrames)
+{
+    struct Case
+    {
+        float columns[16];
+        uint32_t inverse[16];
+    };
+    const Case cases[] = {
+        // Rows nearly dependent: the determinant's terms cancel down to its last places.
+        {{1.0f, 2.0f, 3.0f, 0, 2.0f, 4.01f, 6.0f, 0, 3.0f, 6.0f, 9.03f, 0, -4.5f, 7.25f, 0.125f, 1},
+         {0x4435586cu, 0xc34ef436u, 0xc2cef5e5u, 0x00000000u, 0xc34ef436u, 0x42cef436u, 0x80000000u, 0x00000000u, 0xc2cef5e5u,
+          0x80000000u, 0x4209f943u, 0x00000000u, 0x45954c8cu, 0xc4d23007u, 0xc3eafc87u, 0x3f800000u}},
+        // A mirrored, sheared frame with zeros of both signs.
+        {{-0.0f, 1.0f, 0.0f, 0, 2.0f, -0.0f, 0.5f, 0, 0.0f, -3.0f, 1.0f, 0, 0.0f, -0.0f, 10.0f, 1},
+         {0xbf400000u, 0x3f000000u, 0xbe800000u, 0x00000000u, 0x3f800000u, 0x00000000u, 0x80000000u, 0x00000000u, 0x40400000u,
+          0x00000000u, 0x3f800000u, 0x00000000u, 0xc1f00000u, 0x80000000u, 0xc1200000u, 0x3f800000u}},
+        // A rotation scaled by a large and a small factor, far from the origin.
+        {{0.6f * 1000.0f, 0.8f * 1000.0f, 0, 0, -0.8f * 0.001f, 0.6f * 0.001f, 0, 0, 0, 0, 1.5f, 0, 1e4f, -2e-3f, 3.0f, 1},
+         {0x3a1d4952u, 0xc4480000u, 0x00000000u, 0x00000000u, 0x3a51b718u, 0x44160000u, 0x80000000u, 0x00000000u, 0x80000000u,
+          0x80000000u, 0x3f2aaaabu, 0x00000000u, 0xc0bffffeu, 0x4af42402u, 0xc0000000u, 0x3f800000u}},
+        // An uneven frame whose positive and negative determinant terms are of like size.
+        {{1.1f, -0.7f, 0.3f, 0, 0.9f, 1.3f, -0.5f, 0, -0.2f, 0.6f, 1.7f, 0, -1.0f, 2.0f, -3.0f, 1},
+         {0x3f208f4au, 0x3eaf45bbu, 0xbc23c21au, 0x00000000u, 0xbeb6f2d2u, 0x3ef6eaa3u, 0x3e51d0abu, 0x00000000u, 0x3e4cb29au,
+          0xbe050db1u, 0x3f03c62cu, 0x00000000u, 0x3ff88408u, 0xbf818906u, 0x3f8fed93u, 0x3f800000u}},
+    };
+    for (const Case& c : cases)
+    {
+        const Matrix4x4f m(c.columns);
+        Matrix4x4f out;
+        ASSERT_TRUE(Matrix4x4f::InvertAffine(m, out));
+        Matrix4x4f inPlace = m;
+        ASSERT_TRUE(Matrix4x4f::InvertAffine(inPlace, inPlace));
+        for (int i = 0; i < 16; ++i)
+        {
+            uint32_t bits, inPlaceBits;
+            memcpy(&bits, &out[i], sizeof(bits));
+            memcpy(&inPlaceBits, &inPlace[i], sizeof(inPlaceBits));
+            EXPECT_EQ(bits, c.inverse[i]) << "element " << i;
+            EXPECT_EQ(inPlaceBits, c.inverse[i]) << "element " << i << " in place";
+        }
     }
 }
 
