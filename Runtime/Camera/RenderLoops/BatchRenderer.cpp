@@ -241,6 +241,7 @@ void BatchRenderer::ForgetBoundPass()
     m_HeldValues = nullptr;
     m_DrawAgainReady = 0;
     m_MeshDrawAgain->key = MeshDrawAgain::kNone;
+    m_MeshDrawAgain->draw.madeForRendering = 0;
 }
 
 const InstancingProps* BatchRenderer::GetInstancingLayout() const
@@ -294,9 +295,11 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
         }
     }
     // A bind made: the one left out before is no longer the bind a repeat would keep, and a mesh
-    // draw worked out under the program bound before may differ under this one.
+    // draw worked out under the program bound before may differ under this one (a tessellating
+    // program draws quads and strips converted), for its node and for any node of its records.
     held.valid = false;
     m_MeshDrawAgain->key = MeshDrawAgain::kNone;
+    m_MeshDrawAgain->draw.madeForRendering = 0;
     Tessik::SubProgramSet programs;
     Tessik::SubProgramSet& bound = outputBinding != nullptr ? *outputBinding : programs;
     for (int i = 0; i < int(kKeptBindings) && match < 0; ++i)
@@ -458,7 +461,7 @@ int BatchRenderer::DrawAlone(ShaderContext& keywordState, const SharedMaterialDa
         // A bind left out that nothing forgot since: the next single draw of the same may
         // leave it out again the short way.
         m_DrawAgainReady = m_LastBindHeld != 0 && variant == 0 && m_KeptStorage->held.valid ? 1 : 0;
-        DrawNodeAlone(nodeIndex, subMeshIndex);
+        DrawNodeAloneOrAgain(nodeIndex, subMeshIndex);
         return result;
     }
     m_Pending.push_back(MakeDrawRecord(nodeIndex, subMeshIndex));
@@ -522,9 +525,10 @@ inline void BatchRenderer::DrawNodeAlone(uint32_t nodeIndex, int32_t subMeshInde
         draw(nodes, int(nodeIndex), uint32_t(m_PassResult), subMeshIndex);
 }
 
-// DrawNodeAlone for the single draws that may follow one of the same node, light after light of
-// one object: a mesh node's common draw is worked out once for its sub-mesh and channels under
-// the bound program and handed to the device again as it stands.
+// DrawNodeAlone for every single draw without instancing: a mesh node's common draw is worked out
+// once for its sub-mesh and channels under the bound program and handed to the device again as it
+// stands, light after light of one object by the node alone, and object after object of one mesh
+// (base pass after base pass, the first light of each) by the records the draw was made for.
 inline void BatchRenderer::DrawNodeAloneOrAgain(uint32_t nodeIndex, int32_t subMeshIndex)
 {
     const RenderNode* nodes = m_Nodes.GetNodes();
@@ -687,7 +691,7 @@ void BatchRenderer::FlushPending()
     const uint32_t channelMask = uint32_t(m_PassResult);
     const RenderNodeBatchDrawCallback batchDraw = reinterpret_cast<RenderNodeBatchDrawCallback>(m_BatchDrawFunction);
     if (m_PendingDrawCount == 1 && layout == nullptr)
-        DrawNodeAlone(items[0].nodeIndex, int32_t(items[0].subMeshIndex));
+        DrawNodeAloneOrAgain(items[0].nodeIndex, int32_t(items[0].subMeshIndex));
     else if (batchDraw != nullptr)
     {
         const bool multiPass = (m_PassFlags & kPassMultiPass) != 0;

@@ -39,9 +39,10 @@ struct SubProgramSet;
 // material's values into the same programs. An owner that changes the values beside the material
 // between binds only through the per-draw sheet and values it hands over with the apply
 // (ApplyPassOrValues) has such a bind of the pass bound last left out altogether: the program and
-// states stay and only those values go. Such a single draw of the mesh node it drew alone before
-// (same sub-mesh, no bind since) hands the device the mesh draw worked out then: node records must
-// not change while the renderer draws.
+// states stay and only those values go. A single draw of a mesh node with no bind made since the
+// renderer's last mesh draw worked out for the same node, or for a node of the same mesh records,
+// channels and sub-mesh, hands the device that draw again: node records must not change while the
+// renderer draws.
 class BatchRenderer
 {
 public:
@@ -191,8 +192,8 @@ private:
     // The single draw without instancing of a node whose identity is adopted: its world matrix,
     // then its draw function.
     void DrawNodeAlone(uint32_t nodeIndex, int32_t subMeshIndex);
-    // DrawNodeAlone, for a mesh node with the mesh draw worked out for the node drawn alone just
-    // before when it is the same node, sub-mesh and channels under the same bind.
+    // DrawNodeAlone, for a mesh node with the mesh draw worked out last when it was for the same
+    // node and sub-mesh, or the same records and sub-mesh, and the same channels under the same bind.
     void DrawNodeAloneOrAgain(uint32_t nodeIndex, int32_t subMeshIndex);
     // Adopts the node's draw identity, flushing first when it differs from the current one.
     void UpdateBatchIdentity(const RenderNode& node);

@@ -270,14 +270,17 @@ protected:
             AddNode(mesh, data, world);
         }
     }
-    // A mesh renderer's node of the mesh under the world matrix.
-    void AddNode(const Mesh& mesh, MeshRenderingData* data, const Matrix4x4f& world)
+    // A mesh renderer's node of the mesh under the world matrix; namedRecords: with the node's own
+    // words naming the mesh records as a mesh renderer's fill writes them.
+    void AddNode(const Mesh& mesh, MeshRenderingData* data, const Matrix4x4f& world, bool namedRecords = false)
     {
         RenderNode node;
         node.worldMatrix = world;
         node.rendererType = 1;
         node.typeFlags[0] = 3;
         node.customData = data;
+        if (namedRecords)
+            SetMeshRenderNodeData(node, data);
         node.meshIdentity = mesh.GetInstanceID();
         node.singleDrawCallback = reinterpret_cast<void*>(&DrawMeshRenderNode);
         node.batchDrawCallback = reinterpret_cast<void*>(&DrawMeshNodesBatched);
@@ -776,5 +779,90 @@ TEST_F(BatchRendererOnMesa, TheLightsOfOneBoxDrawnTheShortWayEachReachTheFrameAt
     ExpectLitFace(frame, kBoxColor, places[1].x + 0.7f, places[1].y + 0.7f, kLightColor);
     ExpectBackground(frame, places[0].x + 0.7f, places[0].y + 0.7f);
     ExpectBackground(frame, 0.0f, 3.0f);
+    EXPECT_EQ(m_Mesa->log.Text(), "");
+}
+
+// Single draws of nodes of two meshes in turn, boxes of one mesh drawing from one record, through
+// the three single-draw forms (a draw added alone and flushed, the apply that draws, the short way)
+// and across a bind of another material: each box reaches the frame with its own mesh, so a small
+// box's corner stays background and a large one's is lit, in the colour of the material drawn last.
+TEST_F(BatchRendererOnMesa, SingleDrawsOfBoxesOfTwoMeshesEachDrawTheirOwnMesh)
+{
+    SharedMaterialData& blue = MakeMaterial(kBoxColor);
+    SharedMaterialData& yellow = MakeMaterial(kYellow);
+    Mesh* small = MakeBox(0.4f);
+    Mesh* large = MakeBox(1.0f);
+    MeshRenderingData* smallRecord = Upload(small);
+    MeshRenderingData* largeRecord = Upload(large);
+    struct Place
+    {
+        Vector3f at;
+        bool large;
+    };
+    const Place places[] = {{{-2.0f, 1.5f, 0.0f}, false}, {{2.0f, 1.5f, 0.0f}, true}, {{-2.0f, -1.5f, 0.0f}, false}, {{2.0f, -1.5f, 0.0f}, true}};
+    for (const Place& place : places)
+    {
+        Matrix4x4f world;
+        world.SetTranslate(place.at);
+        AddNode(place.large ? *large : *small, place.large ? largeRecord : smallRecord, world, true);
+    }
+    enum Form
+    {
+        kAddedAlone,
+        kApplyAndDraw,
+        kShortWay
+    };
+    struct Step
+    {
+        uint32_t node;
+        Form form;
+        bool yellow;
+    };
+    const Step steps[] = {
+        {0, kAddedAlone, false}, {2, kAddedAlone, false}, {1, kAddedAlone, false},  {3, kApplyAndDraw, false}, {1, kShortWay, false},
+        {2, kShortWay, false},   {0, kApplyAndDraw, true}, {3, kAddedAlone, true},  {2, kApplyAndDraw, false},
+    };
+    const int drawsBefore = BeginFrame();
+    ShaderContext context;
+    BuiltinValueSheet values(kMemTempAlloc);
+    AddVertexLightValues(values);
+    SetLightColor(values, kLightColor);
+    ColorRGBAf last[std::size(places)] = {};
+    {
+        BatchRenderer renderer(nullptr, m_Queue, false, false, false);
+        for (size_t i = 0; i < std::size(steps); ++i)
+        {
+            const Step& step = steps[i];
+            SharedMaterialData& data = step.yellow ? yellow : blue;
+            last[step.node] = step.yellow ? kYellow : kBoxColor;
+            if (step.form == kShortWay && renderer.DrawAgainWithValues(context, data, Pass(), m_Standard, 0, 3, step.node, 0, values))
+                continue;
+            if (step.form == kAddedAlone)
+            {
+                EXPECT_GE(renderer.ApplyPassOrValues(context, data, Pass(), m_Standard, 0, 3, false, false, nullptr, values), 0) << "step " << i;
+                renderer.AddDraw(step.node, 0);
+                renderer.Flush();
+            }
+            else
+            {
+                EXPECT_GE(renderer.ApplyPassOrValuesAndDraw(context, data, Pass(), m_Standard, 0, 3, step.node, 0, nullptr, values), 0)
+                    << "step " << i;
+            }
+        }
+        renderer.Flush();
+    }
+    const int draws = Device().GetFrameStats().drawCalls - drawsBefore;
+    const RGBAImage frame = EndFrame();
+    EXPECT_EQ(draws, int(std::size(steps)));
+    for (size_t p = 0; p < std::size(places); ++p)
+    {
+        SCOPED_TRACE(testing::Message() << "box " << p);
+        const Vector3f& at = places[p].at;
+        ExpectLitFace(frame, last[p], at.x, at.y);
+        if (places[p].large)
+            ExpectLitFace(frame, last[p], at.x + 0.7f, at.y + 0.7f);
+        else
+            ExpectBackground(frame, at.x + 0.7f, at.y + 0.7f);
+    }
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }
