@@ -101,13 +101,36 @@ void SetBuiltinVector(BuiltinShaderParamValues& builtins, int index, const Vecto
     builtins.dirty = 1;
 }
 
+// SetLightTexture past its first test, out of line.
+[[gnu::noinline]] void SetLightTextureInSheet(LightPassState& state, ShaderPropertySheet& sheet, const TextureBindingInfo& binding)
+{
+    static const int32_t kLightTexture0 = FastPropertyName::Make("_LightTexture0");
+    const FastPropertyName name(kLightTexture0);
+    if (state.lightTextureOffset < 0 || sheet.GetLayoutStamp() != state.lightTextureLayout)
+    {
+        state.lightTextureOffset = sheet.FindTextureValueOffset(name);
+        state.lightTextureLayout = sheet.GetLayoutStamp();
+    }
+    bool holds = false;
+    if (state.lightTextureOffset >= 0)
+    {
+        const Tessik::TextureBinding& bound = sheet.GetTextureBindingAt(state.lightTextureOffset);
+        holds = bound.textureID == binding.textureID && bound.dimension == binding.dimension && bound.extraValue == 0 && bound.multisampled == 0 &&
+                (bound.requiredDimension == kTexBindAny || bound.requiredDimension == binding.dimension);
+    }
+    if (!holds)
+        sheet.SetTextureWithID(name, binding.textureID, binding.dimension, 0);
+    state.lightTextureStamp = sheet.GetValueStamp();
+    state.lightTextureID = binding.textureID;
+    state.lightTextureDimension = binding.dimension;
+}
+
 // "_LightTexture0" in the state's sheet. A light pass sets the same texture for light after light:
 // found once a sheet layout, and a binding that holds that texture already is left as it is (the
 // bind would write the same bytes; a binding whose required dimension differs is bound each time,
 // for the error that goes with it).
-void SetLightTexture(LightPassState& state, const TextureBindingInfo& binding)
+inline void SetLightTexture(LightPassState& state, const TextureBindingInfo& binding)
 {
-    static const int32_t kLightTexture0 = FastPropertyName::Make("_LightTexture0");
     ShaderPropertySheet* sheet = state.properties;
     if (sheet == nullptr)
         return;
@@ -115,24 +138,7 @@ void SetLightTexture(LightPassState& state, const TextureBindingInfo& binding)
     if (state.lightTextureStamp != 0 && sheet->GetValueStamp() == state.lightTextureStamp && binding.textureID == state.lightTextureID &&
         binding.dimension == state.lightTextureDimension)
         return;
-    const FastPropertyName name(kLightTexture0);
-    if (state.lightTextureOffset < 0 || sheet->GetLayoutStamp() != state.lightTextureLayout)
-    {
-        state.lightTextureOffset = sheet->FindTextureValueOffset(name);
-        state.lightTextureLayout = sheet->GetLayoutStamp();
-    }
-    bool holds = false;
-    if (state.lightTextureOffset >= 0)
-    {
-        const Tessik::TextureBinding& bound = sheet->GetTextureBindingAt(state.lightTextureOffset);
-        holds = bound.textureID == binding.textureID && bound.dimension == binding.dimension && bound.extraValue == 0 && bound.multisampled == 0 &&
-                (bound.requiredDimension == kTexBindAny || bound.requiredDimension == binding.dimension);
-    }
-    if (!holds)
-        sheet->SetTextureWithID(name, binding.textureID, binding.dimension, 0);
-    state.lightTextureStamp = sheet->GetValueStamp();
-    state.lightTextureID = binding.textureID;
-    state.lightTextureDimension = binding.dimension;
+    SetLightTextureInSheet(state, *sheet, binding);
 }
 }
 
@@ -397,16 +403,25 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
 
 namespace
 {
-void SetLightColorAndTexture(const SharedLightData& light, bool hasCookie, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
-                             const TextureBindingInfo* defaultPointTexture, float fade)
+LightPassState::LightTexture LightTextureOf(const SharedLightData& light)
 {
-    const ColorRGBAf& color = light.shaderData.color;
-    SetBuiltinVector(*state.builtins, kBuiltinVecMainLightColor0, ScaledColor(color, fade));
-    if (hasCookie)
+    if (LightHasCookie(light))
+        return LightPassState::kLightTextureCookie;
+    if (light.m_Type == 0)
+        return LightPassState::kLightTextureDefaultSpot;
+    if (light.m_Type == 2)
+        return LightPassState::kLightTextureDefaultPoint;
+    return LightPassState::kLightTextureNone;
+}
+
+inline void SetLightTextureOf(const SharedLightData& light, LightPassState::LightTexture texture, LightPassState& state,
+                       const TextureBindingInfo* defaultSpotCookie, const TextureBindingInfo* defaultPointTexture)
+{
+    if (texture == LightPassState::kLightTextureCookie)
         SetLightTexture(state, light.cookieBinding);
-    else if (light.m_Type == 0 && defaultSpotCookie != nullptr)
+    else if (texture == LightPassState::kLightTextureDefaultSpot && defaultSpotCookie != nullptr)
         SetLightTexture(state, *defaultSpotCookie);
-    else if (light.m_Type == 2 && defaultPointTexture != nullptr)
+    else if (texture == LightPassState::kLightTextureDefaultPoint && defaultPointTexture != nullptr)
         SetLightTexture(state, *defaultPointTexture);
 }
 }
@@ -414,7 +429,8 @@ void SetLightColorAndTexture(const SharedLightData& light, bool hasCookie, Light
 void SetLightColorAndTexture(const SharedLightData& light, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
                              const TextureBindingInfo* defaultPointTexture, float fade)
 {
-    SetLightColorAndTexture(light, LightHasCookie(light), state, defaultSpotCookie, defaultPointTexture, fade);
+    SetBuiltinVector(*state.builtins, kBuiltinVecMainLightColor0, ScaledColor(light.shaderData.color, fade));
+    SetLightTextureOf(light, LightTextureOf(light), state, defaultSpotCookie, defaultPointTexture);
 }
 
 namespace
@@ -426,58 +442,77 @@ namespace
     const int slot = state.nextMatrix;
     state.nextMatrix = (state.nextMatrix + 1) % LightPassState::kRememberedMatrices;
     state.matrixLights[slot] = &light;
-    state.hasMatrix[slot] = ComputeLightTextureMatrix(light, state.matrices[slot]);
-    state.lightKeywords[slot] = int8_t(GetLightKeyword(light));
-    state.lightCookies[slot] = LightHasCookie(light) ? 1 : 0;
+    LightPassState::ReadyLight& ready = state.lights[slot];
+    ready.hasMatrix = ComputeLightTextureMatrix(light, ready.matrix) ? 1 : 0;
+    ready.keyword = int8_t(GetLightKeyword(light));
+    ready.texture = LightTextureOf(light);
+    const ColorRGBAf& color = light.shaderData.color;
+    ready.color = Vector4f(color.r, color.g, color.b, color.a);
     if (light.m_Type == 1)
     {
         const Vector3f forward = light.localToWorld.GetAxisZ();
-        state.lightPositions[slot] = Vector4f(-forward.x, -forward.y, -forward.z, 0.0f);
+        ready.position = Vector4f(-forward.x, -forward.y, -forward.z, 0.0f);
     }
     else
     {
         const Vector3f position = light.localToWorld.GetPosition();
-        state.lightPositions[slot] = Vector4f(position.x, position.y, position.z, 1.0f);
+        ready.position = Vector4f(position.x, position.y, position.z, 1.0f);
     }
+    ready.scissorLight = nullptr;
     return slot;
+}
+}
+
+namespace
+{
+// RememberLight, in line in the set-up of every draw.
+[[gnu::always_inline]] inline int FindOrRememberLight(LightPassState& state, const SharedLightData& light)
+{
+    // An object's additive lights come one after the other, and the next object's mostly are the
+    // same: the light set up two set-ups before is the one wanted most often.
+    if (state.matrixLights[state.lightBeforeLast] == &light)
+        return state.lightBeforeLast;
+    if (const uint32_t held = SlotsHolding(state.matrixLights, &light))
+        return std::countr_zero(held);
+    return RememberNewLight(state, light);
 }
 }
 
 int LightPassState::RememberLight(const SharedLightData& light)
 {
-    if (const uint32_t held = SlotsHolding(matrixLights, &light))
-        return std::countr_zero(held);
-    return RememberNewLight(*this, light);
+    return FindOrRememberLight(*this, light);
 }
 
 bool LightPassState::LightTextureMatrix(const SharedLightData& light, Matrix4x4f& out)
 {
-    const int slot = RememberLight(light);
-    if (hasMatrix[slot])
-        out = matrices[slot];
-    return hasMatrix[slot];
+    const ReadyLight& ready = lights[RememberLight(light)];
+    if (ready.hasMatrix != 0)
+        out = ready.matrix;
+    return ready.hasMatrix != 0;
 }
 
 void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& state, const TextureBindingInfo* defaultSpotCookie,
                                  const TextureBindingInfo* defaultPointTexture, float fade)
 {
     BuiltinShaderParamValues& builtins = *state.builtins;
-    const int slot = state.RememberLight(light);
-    SetBuiltinVector(builtins, kBuiltinVecWorldSpaceLightPos0, state.lightPositions[slot]);
-    if (state.hasMatrix[slot])
-    {
-        builtins.matrices[kBuiltinMatWorldToLight] = state.matrices[slot];
-        builtins.dirty = 1;
-    }
+    const int slot = FindOrRememberLight(state, light);
+    state.lightBeforeLast = state.lastLight;
+    state.lastLight = slot;
+    const LightPassState::ReadyLight& ready = state.lights[slot];
+    if (ready.hasMatrix != 0)
+        builtins.matrices[kBuiltinMatWorldToLight] = ready.matrix;
+    builtins.vectors[kBuiltinVecWorldSpaceLightPos0] = ready.position;
+    builtins.vectors[kBuiltinVecMainLightColor0] = ready.color * fade;
+    builtins.dirty = 1;
     if (state.keywords != nullptr)
     {
         // SetLightKeywords with the light's bit worked out once.
         for (int bit = kLightKeywordSpot; bit <= kLightKeywordPointCookie; ++bit)
             state.keywords->Disable(bit);
-        if (state.lightKeywords[slot] >= 0)
-            state.keywords->Enable(state.lightKeywords[slot]);
+        if (ready.keyword >= 0)
+            state.keywords->Enable(ready.keyword);
     }
-    SetLightColorAndTexture(light, state.lightCookies[slot] != 0, state, defaultSpotCookie, defaultPointTexture, fade);
+    SetLightTextureOf(light, ready.texture, state, defaultSpotCookie, defaultPointTexture);
 }
 
 void AddPixelLightValues(BuiltinValueSheet& sheet)
@@ -528,19 +563,19 @@ void SetupBaseVertexLights(const ForwardLightsBlock& block, LightPassState& stat
                 builtins.vectors[kBuiltinVecLightColor0 + i] = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
                 continue;
             }
-            const SharedLightData& light = *lights[i]->lightData;
-            const Vector3f position = light.localToWorld.GetPosition();
-            x[i] = position.x;
-            y[i] = position.y;
-            z[i] = position.z;
-            const float range = GetLightReachRange(light);
-            attenuation[i] = 25.0f / (range * range);
+            // The record's copies of the light's position and reach: one pointer less to follow
+            // before the values, which wait only on the colour.
+            const ActiveLight& active = *lights[i];
+            x[i] = active.position.x;
+            y[i] = active.position.y;
+            z[i] = active.position.z;
+            attenuation[i] = 25.0f / (active.range * active.range);
             float weight = 1.0f;
             if (i == 0 && block.lastPixelLightFade != 1.0f)
                 weight = 1.0f - block.lastPixelLightFade;
             else if (i == n - 1)
                 weight = block.lastVertexLightFade;
-            builtins.vectors[kBuiltinVecLightColor0 + i] = ScaledColor(light.shaderData.color, weight * occlusions[i]);
+            builtins.vectors[kBuiltinVecLightColor0 + i] = ScaledColor(active.lightData->shaderData.color, weight * occlusions[i]);
         }
         builtins.dirty = 1;
         if (state.keywords != nullptr)
@@ -712,26 +747,40 @@ GfxDisplayRect SetLightScissorRect(const Vector4f rects[2], bool currentEye, con
     {
         for (const Vector4f*& light : state.scissorLights)
             light = nullptr;
+        ++state.scissorEpoch;
         state.scissorEye = eye;
         memcpy(state.scissorViewport, &viewport, sizeof(state.scissorViewport));
     }
+    // Most often the rect of the light set up just before, found in its slot.
+    LightPassState::ReadyLight& last = state.lights[state.lastLight];
     GfxDisplayRect rect;
-    if (const uint32_t held = rects != nullptr ? SlotsHolding(state.scissorLights, rects) : 0u)
-    {
-        const int* remembered = state.scissorRects[std::countr_zero(held)];
-        rect = GfxDisplayRect{remembered[0], remembered[1], remembered[2], remembered[3]};
-    }
+    if (last.scissorLight == rects && last.scissorEpoch == state.scissorEpoch && rects != nullptr)
+        rect = GfxDisplayRect{last.scissorRect[0], last.scissorRect[1], last.scissorRect[2], last.scissorRect[3]};
     else
     {
-        rect = LightRectInPixels(rects[eye], viewport);
-        const int slot = state.nextScissor;
-        state.nextScissor = (state.nextScissor + 1) % LightPassState::kRememberedScissors;
-        state.scissorLights[slot] = rects;
-        int* remembered = state.scissorRects[slot];
-        remembered[0] = rect.x;
-        remembered[1] = rect.y;
-        remembered[2] = rect.width;
-        remembered[3] = rect.height;
+        if (const uint32_t held = rects != nullptr ? SlotsHolding(state.scissorLights, rects) : 0u)
+        {
+            const int* remembered = state.scissorRects[std::countr_zero(held)];
+            rect = GfxDisplayRect{remembered[0], remembered[1], remembered[2], remembered[3]};
+        }
+        else
+        {
+            rect = LightRectInPixels(rects[eye], viewport);
+            const int slot = state.nextScissor;
+            state.nextScissor = (state.nextScissor + 1) % LightPassState::kRememberedScissors;
+            state.scissorLights[slot] = rects;
+            int* remembered = state.scissorRects[slot];
+            remembered[0] = rect.x;
+            remembered[1] = rect.y;
+            remembered[2] = rect.width;
+            remembered[3] = rect.height;
+        }
+        last.scissorLight = rects;
+        last.scissorEpoch = state.scissorEpoch;
+        last.scissorRect[0] = rect.x;
+        last.scissorRect[1] = rect.y;
+        last.scissorRect[2] = rect.width;
+        last.scissorRect[3] = rect.height;
     }
     device.SetScissorRect(rect);
     return rect;

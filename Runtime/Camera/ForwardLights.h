@@ -117,32 +117,57 @@ void AddLightToSH(const AABB& objectBounds, const SharedLightData& light, Spheri
 
 // The state a light pass writes: the device's built-in values, the pass's keywords and its sheet;
 // and what it worked out for the last lights set up through it, by their records, which stay as
-// they are while a draw job runs: a light's texture matrix and position are worked out once a job,
-// as are the pixel rectangles of the last light scissors on one viewport, and the place of the
-// light texture in the sheet is looked up once a sheet layout.
+// they are while a draw job runs: what a light's set-up writes (its texture matrix, position,
+// keyword, colour and which texture it takes) is worked out once a job, as is the pixel rectangle
+// of its scissor on one viewport, and the place of the light texture in the sheet is looked up
+// once a sheet layout.
 struct LightPassState
 {
     static constexpr int kRememberedMatrices = 8;
     static constexpr int kRememberedScissors = 8;
+    // The texture a light's set-up puts into "_LightTexture0".
+    enum LightTexture : uint8_t
+    {
+        kLightTextureNone,
+        kLightTextureCookie,
+        kLightTextureDefaultSpot,
+        kLightTextureDefaultPoint
+    };
+    // What one remembered light's set-up writes (128 bytes), and the pixel rect of its scissor.
+    struct ReadyLight
+    {
+        Matrix4x4f matrix;
+        // "_WorldSpaceLightPos0" and the shader colour (before the fade).
+        Vector4f position;
+        Vector4f color;
+        int8_t keyword = -1;
+        uint8_t hasMatrix = 0;
+        LightTexture texture = kLightTextureNone;
+        // The light rect (by its address) whose pixel rect is scissorRect, valid while
+        // scissorEpoch is the state's.
+        uint32_t scissorEpoch = 0;
+        const Vector4f* scissorLight = nullptr;
+        int scissorRect[4] = {};
+    };
     BuiltinShaderParamValues* builtins = nullptr;
     ShaderKeywordSet* keywords = nullptr;
     ShaderPropertySheet* properties = nullptr;
     const SharedLightData* matrixLights[kRememberedMatrices] = {};
-    Matrix4x4f matrices[kRememberedMatrices] = {};
-    bool hasMatrix[kRememberedMatrices] = {};
-    // "_WorldSpaceLightPos0" of each remembered light, the light keyword it turns on (-1 none)
-    // and whether it has a cookie of its own.
-    Vector4f lightPositions[kRememberedMatrices] = {};
-    int8_t lightKeywords[kRememberedMatrices] = {};
-    uint8_t lightCookies[kRememberedMatrices] = {};
+    ReadyLight lights[kRememberedMatrices] = {};
     int nextMatrix = 0;
+    // The slots of the lights set up last and before it: an additive light's scissor comes right
+    // after its set-up.
+    int lastLight = 0;
+    int lightBeforeLast = 0;
     // The light rects (by their address) and pixel rects (x, y, width, height) of the last light
-    // scissors, all of one eye and viewport (x, y, width, height): another eye or viewport forgets
-    // them (the viewport changes only around the draws of projector nodes).
+    // scissors worked out, all of one eye and viewport (x, y, width, height): another eye or
+    // viewport forgets them, and the remembered lights' rects with them (a new epoch; the viewport
+    // changes only around the draws of projector nodes).
     const Vector4f* scissorLights[kRememberedScissors] = {};
     int scissorRects[kRememberedScissors][4] = {};
     int nextScissor = 0;
     int scissorEye = -1;
+    uint32_t scissorEpoch = 1;
     float scissorViewport[4] = {};
     // The value offset of "_LightTexture0" in properties for the sheet layout of that stamp (-1
     // when the sheet had none).

@@ -611,30 +611,48 @@ TEST(LightScissor, TheLightsRectsBecomeThePixelScissorOfItsPass)
 
 // A state that remembers light scissors is asked for more light rects than it remembers, each on
 // two viewports, in an order that comes back to pairs it holds (one light rect held on both
-// viewports, the later one asked for first) and to ones it has forgotten: each call must give the
-// pixel rect the light's rect makes on that viewport.
+// viewports, the later one asked for first) and to ones it has forgotten, with no light set up
+// through it, with each rect's own light set up just before (as an additive light's pass does) and
+// with another light set up just before: each call must give the pixel rect the light's rect makes
+// on that viewport.
 TEST(LightScissor, ARememberedLightScissorIsThatOfItsLightRectOnItsViewport)
 {
+    enum SetUpBefore
+    {
+        kNoLight,
+        kItsLight,
+        kAnotherLight
+    };
     std::vector<std::array<Vector4f, 2>> lights;
+    std::vector<std::unique_ptr<TestLightRecord>> records;
     for (int i = 0; i < LightPassState::kRememberedScissors + 3; ++i)
+    {
         lights.push_back({Vector4f(0.05f * float(i), 0.5f - 0.03f * float(i), 0.25f + 0.01f * float(i), 0.125f), Vector4f(0, 0, 1, 1)});
+        records.push_back(std::make_unique<TestLightRecord>(2, Vector3f(float(i), 0, 0)));
+    }
     const Rectf viewports[2] = {Rectf(10, 20, 200, 100), Rectf(0, 0, 640, 480)};
-    RecordingGfxDevice device;
-    LightPassState state;
     const int count = int(lights.size());
-    for (int round = 0; round < 3; ++round)
-        for (int i = 0; i < 2 * count; ++i)
-        {
-            const int which = round == 1 ? (2 * count - 1 - i) / 2 : (i * 5 / 2) % count;
-            const Rectf& viewport = viewports[(i + round) % 2];
-            SCOPED_TRACE(testing::Message() << "round " << round << ", light " << which << ", viewport " << (i + round) % 2);
-            const GfxDisplayRect expected = SetLightScissorRect(lights[size_t(which)].data(), true, viewport, 640, device);
-            const GfxDisplayRect set = SetLightScissorRect(lights[size_t(which)].data(), true, viewport, 640, device, state);
-            EXPECT_EQ(set.x, expected.x);
-            EXPECT_EQ(set.y, expected.y);
-            EXPECT_EQ(set.width, expected.width);
-            EXPECT_EQ(set.height, expected.height);
-            EXPECT_EQ(device.GetScissorRect().x, expected.x);
-            EXPECT_EQ(device.GetScissorRect().width, expected.width);
-        }
+    for (SetUpBefore before : {kNoLight, kItsLight, kAnotherLight})
+    {
+        RecordingGfxDevice device;
+        ShaderKeywordSet keywords;
+        LightPassState state{&device.GetBuiltinParamValues(), &keywords, nullptr};
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < 2 * count; ++i)
+            {
+                const int which = round == 1 ? (2 * count - 1 - i) / 2 : (i * 5 / 2) % count;
+                const Rectf& viewport = viewports[(i + round) % 2];
+                SCOPED_TRACE(testing::Message() << "set-up " << before << ", round " << round << ", light " << which << ", viewport " << (i + round) % 2);
+                if (before != kNoLight)
+                    SetupPixelLightShaderParams(**records[size_t(before == kItsLight ? which : (which + i + 1) % count)], state, nullptr, nullptr, 1.0f);
+                const GfxDisplayRect expected = SetLightScissorRect(lights[size_t(which)].data(), true, viewport, 640, device);
+                const GfxDisplayRect set = SetLightScissorRect(lights[size_t(which)].data(), true, viewport, 640, device, state);
+                EXPECT_EQ(set.x, expected.x);
+                EXPECT_EQ(set.y, expected.y);
+                EXPECT_EQ(set.width, expected.width);
+                EXPECT_EQ(set.height, expected.height);
+                EXPECT_EQ(device.GetScissorRect().x, expected.x);
+                EXPECT_EQ(device.GetScissorRect().width, expected.width);
+            }
+    }
 }
