@@ -468,13 +468,15 @@ namespace
 // RememberLight, in line in the set-up of every draw.
 [[gnu::always_inline]] inline int FindOrRememberLight(LightPassState& state, const SharedLightData& light)
 {
-    // An object's additive lights come one after the other, and the next object's mostly are the
-    // same: the light set up two set-ups before is the one wanted most often.
-    if (state.matrixLights[state.lightBeforeLast] == &light)
-        return state.lightBeforeLast;
-    if (const uint32_t held = SlotsHolding(state.matrixLights, &light))
-        return std::countr_zero(held);
-    return RememberNewLight(state, light);
+    // The slot the light had last, by its address: a light's address has a hint of its own unless
+    // another light shares it (records lie a cache line apart at least).
+    uint8_t& hint = state.slotHints[(reinterpret_cast<uintptr_t>(&light) >> 6) % LightPassState::kSlotHints];
+    if (state.matrixLights[hint] == &light)
+        return hint;
+    const uint32_t held = SlotsHolding(state.matrixLights, &light);
+    const int slot = held != 0 ? std::countr_zero(held) : RememberNewLight(state, light);
+    hint = uint8_t(slot);
+    return slot;
 }
 }
 
@@ -496,7 +498,6 @@ void SetupPixelLightShaderParams(const SharedLightData& light, LightPassState& s
 {
     BuiltinShaderParamValues& builtins = *state.builtins;
     const int slot = FindOrRememberLight(state, light);
-    state.lightBeforeLast = state.lastLight;
     state.lastLight = slot;
     const LightPassState::ReadyLight& ready = state.lights[slot];
     if (ready.hasMatrix != 0)

@@ -125,6 +125,7 @@ struct LightPassState
 {
     static constexpr int kRememberedMatrices = 8;
     static constexpr int kRememberedScissors = 8;
+    static constexpr int kSlotHints = 64;
     // The texture a light's set-up puts into "_LightTexture0".
     enum LightTexture : uint8_t
     {
@@ -155,10 +156,11 @@ struct LightPassState
     const SharedLightData* matrixLights[kRememberedMatrices] = {};
     ReadyLight lights[kRememberedMatrices] = {};
     int nextMatrix = 0;
-    // The slots of the lights set up last and before it: an additive light's scissor comes right
-    // after its set-up.
+    // The slot of the light set up last: an additive light's scissor comes right after its set-up.
     int lastLight = 0;
-    int lightBeforeLast = 0;
+    // Per light address hash, the slot a light of that hash was last found in (checked, as
+    // another light may have taken the slot since).
+    uint8_t slotHints[kSlotHints] = {};
     // The light rects (by their address) and pixel rects (x, y, width, height) of the last light
     // scissors worked out, all of one eye and viewport (x, y, width, height): another eye or
     // viewport forgets them, and the remembered lights' rects with them (a new epoch; the viewport

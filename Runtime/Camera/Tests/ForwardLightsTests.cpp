@@ -425,13 +425,18 @@ TEST(ForwardLights, TheLightTextureMatrixFollowsTheLightType)
 
 // One light pass state sets up more lights than it remembers matrices for, in an order that
 // comes back to lights it has forgotten and to ones it still holds (and a directional light,
-// which has none): each setup must leave that light's own texture matrix in the block.
-TEST(ForwardLights, EachPixelLightSetupOfAStateWritesThatLightsOwnTextureMatrix)
+// which has none): each setup must leave that light's own texture matrix, position and colour
+// (times the fade of that setup) in the block.
+TEST(ForwardLights, EachPixelLightSetupOfAStateWritesThatLightsOwnValues)
 {
     std::vector<std::unique_ptr<TestLightRecord>> lights;
     for (int i = 0; i < LightPassState::kRememberedMatrices + 3; ++i)
+    {
         lights.push_back(std::make_unique<TestLightRecord>(i % 2 == 0 ? 2 : 0, Vector3f(float(i), 1.0f, -float(i)), Vector3f(0, 0, 1),
                                                            4.0f + float(i)));
+        (*lights.back())->m_Color = ColorRGBAf(0.05f * float(i), 1.0f - 0.05f * float(i), 0.5f, 1.0f);
+        lights.back()->Refresh();
+    }
     TestLightRecord sun(1, Vector3f(0, 0, 0), Vector3f(0, -1, 0));
     RecordingGfxDevice device;
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
@@ -445,10 +450,14 @@ TEST(ForwardLights, EachPixelLightSetupOfAStateWritesThatLightsOwnTextureMatrix)
     for (int which : order)
     {
         SCOPED_TRACE(testing::Message() << "light " << which);
-        SetupPixelLightShaderParams(**lights[size_t(which)], state, nullptr, nullptr, 1.0f);
+        const SharedLightData& light = **lights[size_t(which)];
+        const float fade = 0.5f + 0.01f * float(which);
+        SetupPixelLightShaderParams(light, state, nullptr, nullptr, fade);
         Matrix4x4f expected;
-        ASSERT_TRUE(ComputeLightTextureMatrix(**lights[size_t(which)], expected));
+        ASSERT_TRUE(ComputeLightTextureMatrix(light, expected));
         EXPECT_EQ(memcmp(values.matrices[kBuiltinMatWorldToLight].GetPtr(), expected.GetPtr(), sizeof(Matrix4x4f)), 0);
+        ExpectVector(values.vectors[kBuiltinVecWorldSpaceLightPos0], Vector4f(float(which), 1.0f, -float(which), 1.0f), "position");
+        ExpectVector(values.vectors[kBuiltinVecMainLightColor0], Scaled(light.shaderData.color, fade), "colour");
         values.matrices[kBuiltinMatWorldToLight].Get(0, 0) = 9.0f;
         SetupPixelLightShaderParams(*sun, state, nullptr, nullptr, 1.0f);
         EXPECT_EQ(values.matrices[kBuiltinMatWorldToLight].Get(0, 0), 9.0f) << "the sun has no matrix";
