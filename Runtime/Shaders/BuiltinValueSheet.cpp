@@ -58,7 +58,7 @@ void BuiltinValueSheet::AddAtBlockOffset(FastPropertyName name, ShaderPropertyTy
     NewLayout();
 }
 
-void BuiltinValueSheet::Refresh(const BuiltinShaderParamValues& builtins)
+void BuiltinValueSheet::RefreshFromBlock(const BuiltinShaderParamValues& builtins)
 {
     // The sheet only reads through this pointer (its setters are hidden, and an addition copies
     // the bytes first).
@@ -68,6 +68,8 @@ void BuiltinValueSheet::Refresh(const BuiltinShaderParamValues& builtins)
         const size_t size = m_ValueBuffer.size();
         m_ValueBuffer.AssignExternal(block, size, size);
     }
+    m_RefreshedFrom = &builtins;
+    m_RefreshedBytes = block;
     // A new value stamp.
     (void)WritableValues();
 }

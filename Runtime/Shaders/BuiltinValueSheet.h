@@ -24,10 +24,22 @@ public:
     // The built-in matrix of that index; an index outside them is refused (logged).
     void AddMatrix(int index);
     // The sheet reads the block's values as they are now, and as they will be until the next
-    // refresh.
-    void Refresh(const BuiltinShaderParamValues& builtins);
+    // refresh. Inline: the forward loop refreshes a light's sheet for every draw, and after the
+    // first refresh from a block the sheet's bytes are that block's, which only needs a new stamp.
+    void Refresh(const BuiltinShaderParamValues& builtins)
+    {
+        if (&builtins == m_RefreshedFrom && m_ValueBuffer.data() == m_RefreshedBytes) [[likely]]
+        {
+            (void)WritableValues();
+            return;
+        }
+        RefreshFromBlock(builtins);
+    }
 
 private:
+    // Refresh when the sheet does not read this block's bytes yet (the first refresh, another
+    // block, or storage of its own since).
+    void RefreshFromBlock(const BuiltinShaderParamValues& builtins);
     // The property at its place in the block (a value offset counted from the block's first
     // vector); a name the sheet holds already stays as it is.
     void AddAtBlockOffset(FastPropertyName name, ShaderPropertyType type, int count, uint32_t offset);
@@ -42,4 +54,9 @@ private:
     using ShaderPropertySheet::SetFloatHinted;
     using ShaderPropertySheet::SetVectorHinted;
     using ShaderPropertySheet::CopyVectorFrom;
+
+    // The block of the last refresh and its bytes, which the sheet reads while its value storage
+    // is still that block (anything that gives the sheet bytes of its own moves the storage).
+    const BuiltinShaderParamValues* m_RefreshedFrom = nullptr;
+    const unsigned char* m_RefreshedBytes = nullptr;
 };

@@ -76,7 +76,7 @@ public:
     // Selects the variant for the array size, makes it current when needed and uploads through
     // api the loose uniforms changed since that variant last drew; the variant, null without one.
     // Inline: a draw mostly keeps the current variant, which needs neither search nor bind.
-    GlslProgramVariant* PrepareForDraw(GLESApiLayer& api, uint64_t stamp, int instancingArraySize)
+    [[gnu::always_inline]] GlslProgramVariant* PrepareForDraw(GLESApiLayer& api, uint64_t stamp, int instancingArraySize)
     {
         // The make-current bit puts the word past every index.
         if (m_CurrentVariant >= m_Variants.size() || m_Variants[m_CurrentVariant].arraySize != instancingArraySize)

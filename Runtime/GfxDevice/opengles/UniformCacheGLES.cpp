@@ -94,49 +94,6 @@ void UniformCacheGLES::Build(const GpuProgramParameters& parameters, dynamic_arr
     }
 }
 
-// An entry's values to its location: float4 vectors and 4 x 4 matrices, most of what draws send,
-// straight through the entry points, the other kinds through UploadOther.
-inline void UniformCacheGLES::Send(const GLESApiLayer& api, size_t i, int32_t location) const
-{
-    const Entry& e = m_Entries[i];
-    const float* values = reinterpret_cast<const float*>(m_Values.data()) + e.offset;
-    if (e.kind == kUploadFloat4)
-        api.gl.glUniform4fv(location, GLsizei(e.elements), values);
-    else if (e.kind == kUploadMatrix4)
-        api.gl.glUniformMatrix4fv(location, GLsizei(e.elements), GL_FALSE, values);
-    else
-        UploadOther(api, i, location);
-}
-
-void UniformCacheGLES::Upload(GLESApiLayer& api, uint32_t variantProgram, uint64_t variantStamp, uint64_t nextStamp,
-                              const dynamic_array<int32_t>& locations)
-{
-    const bool tracked = variantProgram != 0 && variantProgram == m_TrackedProgram && variantStamp == m_TrackedStamp;
-    m_TrackedProgram = variantProgram;
-    m_TrackedStamp = nextStamp;
-    if (!tracked)
-    {
-        UploadAll(api, variantStamp, locations);
-        return;
-    }
-    // Every entry's upload reads only the entry, its slots and its location.
-    const size_t count = std::min(m_Entries.size(), locations.size());
-    for (size_t w = 0; w < m_Changed.size(); ++w)
-    {
-        uint64_t bits = m_Changed[w];
-        if (bits == 0)
-            continue;
-        m_Changed[w] = 0;
-        do
-        {
-            const size_t i = w * 64 + size_t(std::countr_zero(bits));
-            bits &= bits - 1;
-            if (i < count && m_Entries[i].stamp >= variantStamp)
-                Send(api, i, locations[i]);
-        } while (bits != 0);
-    }
-}
-
 // A variant other than the tracked one: every entry stamped since its last upload. Out of line, so
 // that the tracked uploads of consecutive draws carry none of its registers.
 [[gnu::noinline]] void UniformCacheGLES::UploadAll(const GLESApiLayer& api, uint64_t variantStamp, const dynamic_array<int32_t>& locations)

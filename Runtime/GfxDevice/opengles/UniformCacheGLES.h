@@ -1,10 +1,12 @@
 #pragma once
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include "Runtime/GfxDevice/KeptValueTarget.h"
+#include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
-class GLESApiLayer;
 class GpuProgramParameters;
 
 // The CPU copy of a GLSL program's loose uniforms: one entry per value parameter of the main list,
@@ -91,7 +93,36 @@ public:
     // stamped since the last upload are marked: when the same variant uploads again from the
     // stamp it stored, only those are visited (an entry stamped before that upload holds the
     // values it sent then).
-    void Upload(GLESApiLayer& api, uint32_t variantProgram, uint64_t variantStamp, uint64_t nextStamp, const dynamic_array<int32_t>& locations);
+    // Inline: every draw uploads, mostly for the variant that uploaded last, with a few entries
+    // marked; another variant takes the out-of-line walk over every entry.
+    [[gnu::always_inline]] void Upload(GLESApiLayer& api, uint32_t variantProgram, uint64_t variantStamp, uint64_t nextStamp,
+                                       const dynamic_array<int32_t>& locations)
+    {
+        const bool tracked = variantProgram != 0 && variantProgram == m_TrackedProgram && variantStamp == m_TrackedStamp;
+        m_TrackedProgram = variantProgram;
+        m_TrackedStamp = nextStamp;
+        if (!tracked) [[unlikely]]
+        {
+            UploadAll(api, variantStamp, locations);
+            return;
+        }
+        // Every entry's upload reads only the entry, its slots and its location.
+        const size_t count = std::min(m_Entries.size(), locations.size());
+        for (size_t w = 0; w < m_Changed.size(); ++w)
+        {
+            uint64_t bits = m_Changed[w];
+            if (bits == 0)
+                continue;
+            m_Changed[w] = 0;
+            do
+            {
+                const size_t i = w * 64 + size_t(std::countr_zero(bits));
+                bits &= bits - 1;
+                if (i < count && m_Entries[i].stamp >= variantStamp)
+                    Send(api, i, locations[i]);
+            } while (bits != 0);
+        }
+    }
 
     // The cache open for a bind to store values into in place, stamping them with stamp; valid
     // until the next Build.
@@ -119,7 +150,19 @@ private:
         }
         return true;
     }
-    void Send(const GLESApiLayer& api, size_t i, int32_t location) const;
+    // An entry's values to its location: float4 vectors and 4 x 4 matrices, most of what draws
+    // send, straight through the entry points, the other kinds through UploadOther.
+    void Send(const GLESApiLayer& api, size_t i, int32_t location) const
+    {
+        const Entry& e = m_Entries[i];
+        const float* values = reinterpret_cast<const float*>(m_Values.data()) + e.offset;
+        if (e.kind == kUploadFloat4)
+            api.gl.glUniform4fv(location, GLsizei(e.elements), values);
+        else if (e.kind == kUploadMatrix4)
+            api.gl.glUniformMatrix4fv(location, GLsizei(e.elements), GL_FALSE, values);
+        else
+            UploadOther(api, i, location);
+    }
     void UploadOther(const GLESApiLayer& api, size_t i, int32_t location) const;
     void UploadAll(const GLESApiLayer& api, uint64_t variantStamp, const dynamic_array<int32_t>& locations);
 
