@@ -78,6 +78,11 @@ struct SheetSnapshot
 
     void Take(const ShaderPropertySheet& sheet)
     {
+        // A value stamp is never carried twice: a sheet carrying the two stamps the copy was taken
+        // (or found equal) with holds the copy's bytes. A bind that comes back to a kept one over
+        // the same keyword-state sheet copies nothing.
+        if (sheet.GetLayoutStamp() == layout && sheet.GetValueStamp() == valueStamp)
+            return;
         layout = sheet.GetLayoutStamp();
         valueStamp = sheet.GetValueStamp();
         const uint8_t* data = sheet.GetValueData();
