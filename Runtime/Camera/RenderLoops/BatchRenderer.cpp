@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -25,12 +26,6 @@ constexpr int kInstancingKeyword = 25;
 constexpr int kProceduralInstancingKeyword = 26;
 // Layout bits: spherical harmonics (3-9), probe occlusion (10), lightmap scale-offsets (11-12).
 constexpr uint32_t kLayoutSHBits = 0x3F8u;
-
-int FindVector(const char* name)
-{
-    int index = -1;
-    return FindBuiltinVector(name, index) ? index : -1;
-}
 
 void SetRenderType(ShaderKeywordSet& keywords, int variant)
 {
@@ -83,6 +78,11 @@ struct SheetSnapshot
 
     void Take(const ShaderPropertySheet& sheet)
     {
+        // A value stamp is never carried twice: a sheet carrying the two stamps the copy was taken
+        // (or found equal) with holds the copy's bytes. A bind that comes back to a kept one over
+        // the same keyword-state sheet copies nothing.
+        if (sheet.GetLayoutStamp() == layout && sheet.GetValueStamp() == valueStamp)
+            return;
         layout = sheet.GetLayoutStamp();
         valueStamp = sheet.GetValueStamp();
         const uint8_t* data = sheet.GetValueData();
@@ -213,16 +213,9 @@ BatchRenderer::BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dyna
     : m_Builtins(GetGfxDevice().GetBuiltinParamValues()), m_Device(GetGfxDevice()), m_BatchSheet(kMemTempAlloc), m_Pending(kMemTempAlloc),
       m_DynamicBatchingAllowed(dynamicBatchingAllowed ? 1 : 0),
       m_InstancingEnabled(instancingAllowed && !batchingDisabled && (GetInstancingOptions() & kInstancingAvailable) != 0 ? 1 : 0),
-      m_BatchingDisabled(batchingDisabled ? 1 : 0), m_CallerData(callerData), m_Nodes(nodes)
+      m_BatchingDisabled(batchingDisabled ? 1 : 0), m_CallerData(callerData), m_Nodes(nodes), m_Slots(PerDrawBuiltinIndices::Get())
 {
     m_Pending.reserve(kReservedRecords);
-    const char* const shNames[7] = {"zelko_SHAr", "zelko_SHAg", "zelko_SHAb", "zelko_SHBr", "zelko_SHBg", "zelko_SHBb", "zelko_SHC"};
-    for (int i = 0; i < 7; ++i)
-        m_SHVectors[i] = FindVector(shNames[i]);
-    m_ProbesOcclusionVector = FindVector("zelko_ProbesOcclusion");
-    m_LightmapVectors[0] = FindVector("zelko_LightmapST");
-    m_LightmapVectors[1] = FindVector("zelko_DynamicLightmapST");
-    m_WorldTransformParamsVector = FindVector("zelko_WorldTransformParams");
     m_KeptStorage = ZELKO_NEW(KeptPassBindings, kMemTempAlloc)();
     m_Kept = m_KeptStorage->entries;
     m_MeshDrawAgain = &m_KeptStorage->meshDraw;
@@ -539,9 +532,14 @@ inline void BatchRenderer::DrawNodeAloneOrAgain(uint32_t nodeIndex, int32_t subM
     const uint64_t key = MeshDrawAgain::Key(nodeIndex, subMeshIndex);
     if (again.key != key || again.channels != m_PassResult)
     {
-        again.key = GetMeshNodeOwnDraw(nodes, int(nodeIndex), uint32_t(m_PassResult), subMeshIndex, m_Device, again.draw) ? key : MeshDrawAgain::kNone;
+        // Another node of the records the draw was worked out for draws the same, as the node's
+        // line tells without the call: GetMeshNodeOwnDraw's own first test.
+        const bool sameRecords = node.customData != nullptr && GetRenderNodeCustomProperties(node, subMeshIndex).sheet == nullptr &&
+                                 again.draw.MadeFor(node.userData, node.batchKey, uint32_t(m_PassResult), subMeshIndex);
+        const bool drawn = sameRecords || GetMeshNodeOwnDraw(nodes, int(nodeIndex), uint32_t(m_PassResult), subMeshIndex, m_Device, again.draw);
+        again.key = drawn ? key : MeshDrawAgain::kNone;
         again.channels = m_PassResult;
-        if (again.key == MeshDrawAgain::kNone)
+        if (!drawn)
             return DrawNodeAlone(nodeIndex, subMeshIndex);
     }
     // What DrawMeshRenderNode does for the common draw without custom properties.
@@ -623,13 +621,15 @@ void BatchRenderer::AppendInstanceBuiltins()
     const uint32_t mask = layout.GetBuiltinMask();
     auto append = [&](int vector) { m_Pending.push_back(vector >= 0 ? m_Builtins.vectors[vector] : Vector4f(0.0f, 0.0f, 0.0f, 0.0f)); };
     if ((mask & kLayoutSHBits) != 0)
-        for (int vector : m_SHVectors)
+        for (int vector : m_Slots.sh)
             append(vector);
     if (layout.HasBuiltin(kInstancedProbesOcclusion))
-        append(m_ProbesOcclusionVector);
+        append(m_Slots.probesOcclusion);
     if (layout.HasBuiltin(kInstancedLightmapST) || layout.HasBuiltin(kInstancedDynamicLightmapST))
-        for (int vector : m_LightmapVectors)
-            append(vector);
+    {
+        append(m_Slots.lightmapST);
+        append(m_Slots.dynamicLightmapST);
+    }
 }
 
 void BatchRenderer::AddDraw(uint32_t nodeIndex, int32_t subMeshIndex)
@@ -739,16 +739,17 @@ void BatchRenderer::SetBatchBuiltinVector(int builtinIndex, const Vector4f& valu
 
 void BatchRenderer::SetWorldTransformParamsSign(float sign)
 {
-    if (m_WorldTransformParamsVector < 0)
+    const int slot = m_Slots.worldTransformParams;
+    if (slot < 0)
         return;
-    Vector4f& params = m_Builtins.vectors[m_WorldTransformParamsVector];
+    Vector4f& params = m_Builtins.vectors[slot];
     const float w = sign < 0.0f ? -1.0f : 1.0f;
     if (params.w == w)
         return;
     params.w = w;
     m_Builtins.dirty = 1;
     // A changed value, as the draw caches': a bind left out takes it through the sheet.
-    SetBatchBuiltinVector(m_WorldTransformParamsVector, params);
+    SetBatchBuiltinVector(slot, params);
 }
 
 bool BatchRenderer::BreaksBatch(uint32_t nodeIndex, int32_t subMeshIndex) const

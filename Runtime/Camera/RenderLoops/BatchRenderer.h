@@ -17,6 +17,7 @@ struct KeptPassBinding;
 struct KeptPassBindings;
 struct MeshDrawAgain;
 struct BuiltinShaderParamValues;
+struct PerDrawBuiltinIndices;
 struct RenderNode;
 namespace Tessik
 {
@@ -241,13 +242,10 @@ private:
     int32_t m_PendingCustomCount = 0;
     uint8_t m_BatchFlags = 0;
     uint8_t m_InstancingVariant = 0;
-    // The device's built-in vector slots the instanced draws copy per instance (-1 when absent):
-    // the seven spherical-harmonics vectors, probe occlusion, the two lightmap scale-offsets; and
-    // the world-transform parameters.
-    int m_SHVectors[7];
-    int m_ProbesOcclusionVector = -1;
-    int m_LightmapVectors[2] = {-1, -1};
-    int m_WorldTransformParamsVector = -1;
+    // The device's built-in vector slots (found once a process): the instanced draws copy the
+    // spherical-harmonics vectors, probe occlusion and the two lightmap scale-offsets per instance;
+    // the world-transform parameters' sign is set here.
+    const PerDrawBuiltinIndices& m_Slots;
     // The last binds and what a repeat of each keeps (kKeptBindings of them, never null); the one
     // bound last (-1 before the first), and the one the next bind replaces when all are kept.
     KeptPassBindings* m_KeptStorage;

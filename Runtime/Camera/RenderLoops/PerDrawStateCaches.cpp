@@ -88,6 +88,7 @@ const PerDrawBuiltinIndices& PerDrawBuiltinIndices::Get()
         result.specCube0HDR = BuiltinVectorIndex("zelko_SpecCube0_HDR");
         result.specCube1HDR = BuiltinVectorIndex("zelko_SpecCube1_HDR");
         result.probeVolumeParams = BuiltinVectorIndex("zelko_ProbeVolumeParams");
+        result.worldTransformParams = BuiltinVectorIndex("zelko_WorldTransformParams");
         return result;
     }();
     return indices;

@@ -42,13 +42,14 @@ struct PerDrawStateTarget
 // its per-draw sheet.
 PerDrawStateTarget PerDrawStateTargetOf(BatchRenderer& batch);
 
-// Built-in vector indices of the cached values, looked up by name once.
+// Built-in vector indices of the cached values and of the batch renderer's, looked up by name once.
 struct PerDrawBuiltinIndices
 {
     int lightmapST, dynamicLightmapST, lodFade, lightColor0, probesOcclusion;
     int sh[SphericalHarmonicsL2::kShaderConstantCount];
     int specCube0HDR, specCube1HDR;
     int probeVolumeParams;
+    int worldTransformParams;
     static const PerDrawBuiltinIndices& Get();
 };
 

@@ -435,9 +435,9 @@ bool GetMeshNodeOwnDraw(const RenderNode* nodes, int nodeIndex, uint32_t request
     const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.customData);
     if (data == nullptr || GetRenderNodeCustomProperties(node, subMeshIndex).sheet != nullptr)
         return false;
-    // The node's words name its records only when tagged; the call made for them holds.
-    if ((node.userData & kOwnStreamsTag) != 0 && draw.madeForRendering == node.userData && draw.madeForMesh == node.batchKey &&
-        draw.madeForChannels == requestedChannels && draw.madeForSubMesh == subMeshIndex)
+    // The node's words name its records only when tagged (a call is kept only for tagged words);
+    // the call made for them holds.
+    if (draw.MadeFor(node.userData, node.batchKey, requestedChannels, subMeshIndex))
         return true;
     const bool drawn = ViewOwnDraw(node, *data, device, requestedChannels, subMeshIndex, draw) > 0;
     const bool named = drawn && (node.userData & kOwnStreamsTag) != 0;

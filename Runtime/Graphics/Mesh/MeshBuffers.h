@@ -107,6 +107,14 @@ struct MeshNodeOwnDraw : MeshNodeDrawCall
     uintptr_t madeForMesh = 0;
     uint32_t madeForChannels = 0;
     int32_t madeForSubMesh = 0;
+
+    // Whether the call was worked out for the records a node's two words name (userData, batchKey)
+    // with these channels and sub-mesh: inline, as a caller asks it for every new node it draws.
+    bool MadeFor(uintptr_t userData, uintptr_t batchKey, uint32_t channels, int32_t subMesh) const
+    {
+        return madeForRendering != 0 && madeForRendering == userData && madeForMesh == batchKey && madeForChannels == channels &&
+               madeForSubMesh == subMesh;
+    }
 };
 // The call DrawMeshRenderNode makes for the sub-mesh and channels when it is the common draw and
 // the node has no custom properties for the sub-mesh: the same call for the same node, sub-mesh
