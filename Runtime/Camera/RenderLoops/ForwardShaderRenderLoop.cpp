@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include "Runtime/Camera/ActiveLights.h"
@@ -590,9 +591,13 @@ int32_t RenderTargetDimension(const Camera* camera, bool width)
     return int32_t(width ? rect.width : rect.height);
 }
 
-// Objects per slice of the packing: below two slices' worth a list is packed on the calling
-// thread, where a job's hand-over would cost more than it saves.
-constexpr uint32_t kObjectsPerPackSlice = 256;
+// Below this many objects a list is packed on the calling thread, where a job's hand-over would
+// cost more than it saves; a longer one in slices of about kObjectsPerPackSlice objects, which
+// the job threads take as they come free, so that they end within a short slice of each other.
+constexpr uint32_t kMinimumObjectsToPackAsJobs = 512;
+constexpr uint32_t kObjectsPerPackSlice = 128;
+// Objects per part of the opaque sort's merge, which is cut into one part a job thread at most.
+constexpr uint32_t kObjectsPerMergePart = 256;
 
 // One slice of a list's objects as one job packs it: the loop's buffer its light blocks go into,
 // their offsets while the buffer grows, and its draws, which the join appends to the loop's in
@@ -612,7 +617,8 @@ struct ForwardPackSlice
 
 // What the packing of one list reads, its slices and, after the join, whether a draw is of a grab
 // pass. The slices write disjoint objects of the loop (and of the caller's list) and nothing
-// else shared; the join and the sort run after every slice.
+// else shared; the slice that ends last joins them or plans the merge of their sorted runs, whose
+// parts run after every slice.
 struct ForwardPackJob
 {
     static constexpr int kMaxSlices = ForwardShaderRenderLoop::kMaxPackSlices;
@@ -631,10 +637,16 @@ struct ForwardPackJob
     ForwardPackSlice slices[kMaxSlices];
     bool hasGrab = false;
     // Whether each slice's job makes its objects' sort keys and its draws' run of the opaque sort
-    // (into the loop's key lists and objectDraws, sized for the list), which the last job then
-    // sorts without joining the slices first.
+    // (into the loop's key lists, objectDraws and laterTally, sized for the list), which the
+    // merge's parts then sort without joining the slices first.
     bool sortsRuns = false;
     dynamic_array<uint32_t> objectDraws{kMemTempJobAlloc};
+    dynamic_array<uint32_t> laterTally{kMemTempJobAlloc};
+    std::atomic<int> slicesDone{0};
+    int mergeParts = 1;
+    ForwardOpaqueDrawRun runs[kMaxSlices];
+    // No part to run unless the slices' runs are merged.
+    ForwardOpaqueRunMerge merge;
 };
 static_assert(ForwardPackJob::kMaxSlices <= kMaxForwardOpaqueDrawRuns, "a slice is one run of the opaque sort");
 
@@ -772,8 +784,11 @@ void PrepareSliceSortRun(ForwardPackJob& job, ForwardPackSlice& slice, uint32_t 
     run.drawCount = uint32_t(slice.draws.size());
     run.firstObject = slice.first;
     run.endObject = slice.end;
-    PrepareForwardOpaqueDrawRun(run, sliceIndex, loop.sortKeys.data(), loop.drawKeys.data(), loop.compactDrawKeys.data(), job.objectDraws.data());
+    PrepareForwardOpaqueDrawRun(run, sliceIndex, loop.sortKeys.data(), loop.drawKeys.data(), loop.compactDrawKeys.data(), job.objectDraws.data(),
+                                job.laterTally.data());
 }
+
+void FinishPacking(ForwardPackJob& job);
 
 void PackSliceJob(void* data, unsigned index)
 {
@@ -782,6 +797,9 @@ void PackSliceJob(void* data, unsigned index)
     PackSlice(job, slice);
     if (job.sortsRuns && !slice.hasGrab)
         PrepareSliceSortRun(job, slice, index);
+    // Whichever thread ends the last slice finishes the packing, so none of them is kept for it.
+    if (job.slicesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == job.sliceCount)
+        FinishPacking(job);
 }
 
 // Appends the slices' draws to the loop's in slice order; a single slice's become the loop's as
@@ -831,19 +849,19 @@ void SortJob(void* data)
     SortDraws(*static_cast<ForwardPackJob*>(data));
 }
 
-// The slices' prepared runs sorted straight into the loop's draws, the order the join and the
-// sort give; false when a slice has a grab pass or the runs cannot be sorted apart.
-bool SortSliceRuns(ForwardPackJob& job)
+// The merge of the slices' prepared runs straight into the loop's draws, in the order the join
+// and the sort give, planned for the merge's parts; false when a slice has a grab pass or the runs
+// cannot be sorted apart.
+bool PlanSliceRunMerge(ForwardPackJob& job)
 {
     if (!job.sortsRuns)
         return false;
-    ForwardOpaqueDrawRun runs[ForwardPackJob::kMaxSlices];
     size_t drawCount = 0;
     for (int s = 0; s < job.sliceCount; ++s)
     {
         if (job.slices[s].hasGrab)
             return false;
-        runs[s] = job.slices[s].sortRun;
+        job.runs[s] = job.slices[s].sortRun;
         drawCount += job.slices[s].draws.size();
     }
     // The sort leaves a single draw as it is.
@@ -852,19 +870,25 @@ bool SortSliceRuns(ForwardPackJob& job)
     ForwardShaderRenderLoop& loop = *job.loop;
     loop.opaqueSortNodes = job.nodes;
     loop.opaqueSortRough = job.rough;
-    return SortForwardOpaqueDrawRuns(runs, job.sliceCount, loop.sortKeys.data(), loop.drawKeys.data(), loop.compactDrawKeys.data(),
-                                     job.objectDraws.data(), loop.draws);
+    return PlanForwardOpaqueRunMerge(job.runs, job.sliceCount, loop.sortKeys.data(), loop.drawKeys.data(), loop.compactDrawKeys.data(),
+                                     job.objectDraws.data(), job.laterTally.data(), job.mergeParts, loop.draws, job.merge);
 }
 
-// After the last slice: the join, and the sort unless a grab pass waits for the main thread.
-void JoinAndSortJob(void* data)
+// After the last slice: the merge's plan, or else the join, and the sort unless a grab pass waits
+// for the main thread.
+void FinishPacking(ForwardPackJob& job)
 {
-    ForwardPackJob& job = *static_cast<ForwardPackJob*>(data);
-    if (SortSliceRuns(job))
+    if (PlanSliceRunMerge(job))
         return;
     JoinSlices(job);
     if (!job.hasGrab)
         SortDraws(job);
+}
+
+void MergePartJob(void* data, unsigned index)
+{
+    const ForwardPackJob& job = *static_cast<const ForwardPackJob*>(data);
+    MergeForwardOpaqueRunPart(job.merge, int(index));
 }
 }
 
@@ -996,8 +1020,9 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     settings.ambientSHConstants = loop->ambientSHConstants;
 
     // The objects are packed in slices, a job each when there are enough of them; the last
-    // slice's job joins the slices and sorts the draws, while this thread clears the target and
-    // runs the camera's event. A short list is packed here and sorted as a job.
+    // slice's job joins the slices and sorts the draws or plans the merge of their sorted runs,
+    // whose parts follow as jobs, while this thread clears the target and runs the camera's
+    // event. A short list is packed here and sorted as a job.
     ForwardPackJob* pack = ZELKO_NEW(ForwardPackJob, kMemTempJobAlloc)();
     pack->loop = loop;
     pack->callerObjects = const_cast<RenderLoopObject*>(objects.data());
@@ -1014,7 +1039,8 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     // not, 0 does unless the device removes hidden surfaces itself.
     pack->rough = RenderObjectsSortRoughlyFrontToBack(0, false);
     const uint32_t objectCount = uint32_t(loop->objects.size());
-    pack->sliceCount = int(std::min<uint32_t>(ForwardPackJob::kMaxSlices, objectCount / kObjectsPerPackSlice));
+    pack->sliceCount = objectCount < kMinimumObjectsToPackAsJobs ? 1
+                                                                  : int(std::min<uint32_t>(ForwardPackJob::kMaxSlices, objectCount / kObjectsPerPackSlice));
     JobFence sortFence;
     if (pack->sliceCount >= 2)
     {
@@ -1031,8 +1057,15 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
             loop->drawKeys.resize_uninitialized(objectCount);
             loop->compactDrawKeys.resize_uninitialized(objectCount);
             pack->objectDraws.resize_uninitialized(size_t(objectCount) * 2);
+            pack->laterTally.resize_uninitialized(objectCount);
+            pack->mergeParts = int(std::clamp<uint32_t>(objectCount / kObjectsPerMergePart, 1, uint32_t(GetJobQueueThreadCount() + 1)));
         }
-        ScheduleJobForEach(sortFence, &PackSliceJob, pack, pack->sliceCount, &JoinAndSortJob, kScheduleJobsImmediately);
+        JobFence packFence;
+        ScheduleJobForEach(packFence, &PackSliceJob, pack, pack->sliceCount, nullptr, kScheduleJobsImmediately);
+        if (pack->sortsRuns)
+            ScheduleJobForEachDepends(sortFence, &MergePartJob, pack, pack->mergeParts, nullptr, packFence, kScheduleJobsImmediately);
+        else
+            sortFence = packFence;
     }
     else
     {

@@ -116,7 +116,7 @@ public:
     // What each object's draws read, its light block among it (null for a skipped object), which
     // sits in the buffer of the packing slice that made it: the slices pack on their own threads,
     // and a block stays where it was packed.
-    static constexpr int kMaxPackSlices = 8;
+    static constexpr int kMaxPackSlices = 16;
     dynamic_array<ForwardDrawObject> drawObjects;
     dynamic_array<uint8_t> lightBlockBuffers[kMaxPackSlices];
     dynamic_array<ForwardDrawEntry> draws;
