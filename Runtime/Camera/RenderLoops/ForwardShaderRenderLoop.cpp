@@ -662,9 +662,15 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
     // (and copies) the buffer; more lights grow it as they come. A draw or two an object.
     constexpr size_t kLightsPerBlock = 2 + ForwardLightsBlock::kMaxForwardVertexLights;
     const size_t count = slice.end - slice.first;
-    dynamic_array<uint8_t>& blocks = *slice.lightBlocks;
+    // The light blocks and draws grow in arrays of this thread's own and are handed to the slice
+    // at the end: the loop's buffers and the slices sit side by side, so growing them in place
+    // would write lines that the other slices' threads write too, object by object.
+    dynamic_array<uint8_t> blocks(kMemTempJobAlloc);
+    blocks.swap(*slice.lightBlocks);
+    dynamic_array<ForwardDrawEntry> draws(kMemTempJobAlloc);
+    draws.swap(slice.draws);
     blocks.reserve(count * (sizeof(ForwardLightsBlock) + 8 + kLightsPerBlock * (sizeof(const ActiveLight*) + sizeof(float))));
-    slice.draws.reserve(count * 2);
+    draws.reserve(count * 2);
     slice.blockOffsets.resize_uninitialized(count);
     ForwardPassChoices passChoices;
     for (size_t i = slice.first; i < slice.end; ++i)
@@ -721,7 +727,7 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
                 entry.pass = known->passes[k];
                 entry.position = uint32_t(i);
                 entry.drawKey = known->drawKeys[k];
-                slice.draws.push_back(entry);
+                draws.push_back(entry);
             }
             continue;
         }
@@ -759,17 +765,19 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
             }
             if (choice != nullptr && !choice->Add(pass, entry.drawKey))
                 choice = nullptr;
-            slice.draws.push_back(entry);
+            draws.push_back(entry);
             first = false;
         }
         if (choice != nullptr)
             passChoices.Keep();
     }
     // The buffer grows no more: the blocks' places.
+    slice.lightBlocks->swap(blocks);
+    slice.draws.swap(draws);
     for (size_t i = slice.first; i < slice.end; ++i)
     {
         const uint32_t offset = slice.blockOffsets[i - slice.first];
-        loop->drawObjects[i].lights = offset != ForwardPackSlice::kNoBlock ? &ForwardLightsBlock::At(blocks, offset) : nullptr;
+        loop->drawObjects[i].lights = offset != ForwardPackSlice::kNoBlock ? &ForwardLightsBlock::At(*slice.lightBlocks, offset) : nullptr;
     }
 }
 
