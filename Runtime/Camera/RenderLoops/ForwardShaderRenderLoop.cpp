@@ -596,6 +596,9 @@ int32_t RenderTargetDimension(const Camera* camera, bool width)
 // the job threads take as they come free, so that they end within a short slice of each other.
 constexpr uint32_t kMinimumObjectsToPackAsJobs = 512;
 constexpr uint32_t kObjectsPerPackSlice = 128;
+// At most this many slices a job thread: with fewer threads a slice's own costs (its buffers, its
+// run of the sort and the merge's share of it) outweigh what evening out the threads gains.
+constexpr uint32_t kPackSlicesPerThread = 4;
 // Objects per part of the opaque sort's merge, which is cut into one part a job thread at most.
 constexpr uint32_t kObjectsPerMergePart = 256;
 
@@ -644,6 +647,8 @@ struct ForwardPackJob
     dynamic_array<uint32_t> laterTally{kMemTempJobAlloc};
     std::atomic<int> slicesDone{0};
     int mergeParts = 1;
+    // The later-pass tallies only a merge in more than one part reads.
+    uint32_t* LaterTally() { return mergeParts > 1 ? laterTally.data() : nullptr; }
     ForwardOpaqueDrawRun runs[kMaxSlices];
     // No part to run unless the slices' runs are merged.
     ForwardOpaqueRunMerge merge;
@@ -793,7 +798,7 @@ void PrepareSliceSortRun(ForwardPackJob& job, ForwardPackSlice& slice, uint32_t 
     run.firstObject = slice.first;
     run.endObject = slice.end;
     PrepareForwardOpaqueDrawRun(run, sliceIndex, loop.sortKeys.data(), loop.drawKeys.data(), loop.compactDrawKeys.data(), job.objectDraws.data(),
-                                job.laterTally.data());
+                                job.LaterTally());
 }
 
 void FinishPacking(ForwardPackJob& job);
@@ -879,7 +884,7 @@ bool PlanSliceRunMerge(ForwardPackJob& job)
     loop.opaqueSortNodes = job.nodes;
     loop.opaqueSortRough = job.rough;
     return PlanForwardOpaqueRunMerge(job.runs, job.sliceCount, loop.sortKeys.data(), loop.drawKeys.data(), loop.compactDrawKeys.data(),
-                                     job.objectDraws.data(), job.laterTally.data(), job.mergeParts, loop.draws, job.merge);
+                                     job.objectDraws.data(), job.LaterTally(), job.mergeParts, loop.draws, job.merge);
 }
 
 // After the last slice: the merge's plan, or else the join, and the sort unless a grab pass waits
@@ -1047,8 +1052,10 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     // not, 0 does unless the device removes hidden surfaces itself.
     pack->rough = RenderObjectsSortRoughlyFrontToBack(0, false);
     const uint32_t objectCount = uint32_t(loop->objects.size());
-    pack->sliceCount = objectCount < kMinimumObjectsToPackAsJobs ? 1
-                                                                  : int(std::min<uint32_t>(ForwardPackJob::kMaxSlices, objectCount / kObjectsPerPackSlice));
+    const uint32_t jobThreads = uint32_t(std::max(GetJobQueueThreadCount(), 0)) + 1;
+    pack->sliceCount = objectCount < kMinimumObjectsToPackAsJobs
+                           ? 1
+                           : int(std::min({uint32_t(ForwardPackJob::kMaxSlices), objectCount / kObjectsPerPackSlice, kPackSlicesPerThread * jobThreads}));
     JobFence sortFence;
     if (pack->sliceCount >= 2)
     {
@@ -1065,8 +1072,9 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
             loop->drawKeys.resize_uninitialized(objectCount);
             loop->compactDrawKeys.resize_uninitialized(objectCount);
             pack->objectDraws.resize_uninitialized(size_t(objectCount) * 2);
-            pack->laterTally.resize_uninitialized(objectCount);
-            pack->mergeParts = int(std::clamp<uint32_t>(objectCount / kObjectsPerMergePart, 1, uint32_t(GetJobQueueThreadCount() + 1)));
+            pack->mergeParts = int(std::clamp<uint32_t>(objectCount / kObjectsPerMergePart, 1, jobThreads));
+            if (pack->mergeParts > 1)
+                pack->laterTally.resize_uninitialized(objectCount);
         }
         JobFence packFence;
         ScheduleJobForEach(packFence, &PackSliceJob, pack, pack->sliceCount, nullptr, kScheduleJobsImmediately);
