@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include "Runtime/Camera/ActiveLights.h"
@@ -590,9 +591,16 @@ int32_t RenderTargetDimension(const Camera* camera, bool width)
     return int32_t(width ? rect.width : rect.height);
 }
 
-// Objects per slice of the packing: below two slices' worth a list is packed on the calling
-// thread, where a job's hand-over would cost more than it saves.
-constexpr uint32_t kObjectsPerPackSlice = 256;
+// Below this many objects a list is packed on the calling thread, where a job's hand-over would
+// cost more than it saves; a longer one in slices of about kObjectsPerPackSlice objects, which
+// the job threads take as they come free, so that they end within a short slice of each other.
+constexpr uint32_t kMinimumObjectsToPackAsJobs = 512;
+constexpr uint32_t kObjectsPerPackSlice = 128;
+// At most this many slices a job thread: with fewer threads a slice's own costs (its buffers, its
+// run of the sort and the merge's share of it) outweigh what evening out the threads gains.
+constexpr uint32_t kPackSlicesPerThread = 4;
+// Objects per part of the opaque sort's merge, which is cut into one part a job thread at most.
+constexpr uint32_t kObjectsPerMergePart = 256;
 
 // One slice of a list's objects as one job packs it: the loop's buffer its light blocks go into,
 // their offsets while the buffer grows, and its draws, which the join appends to the loop's in
@@ -612,7 +620,8 @@ struct ForwardPackSlice
 
 // What the packing of one list reads, its slices and, after the join, whether a draw is of a grab
 // pass. The slices write disjoint objects of the loop (and of the caller's list) and nothing
-// else shared; the join and the sort run after every slice.
+// else shared; the slice that ends last joins them or plans the merge of their sorted runs, whose
+// parts run after every slice.
 struct ForwardPackJob
 {
     static constexpr int kMaxSlices = ForwardShaderRenderLoop::kMaxPackSlices;
@@ -631,10 +640,18 @@ struct ForwardPackJob
     ForwardPackSlice slices[kMaxSlices];
     bool hasGrab = false;
     // Whether each slice's job makes its objects' sort keys and its draws' run of the opaque sort
-    // (into the loop's key lists and objectDraws, sized for the list), which the last job then
-    // sorts without joining the slices first.
+    // (into the loop's key lists, objectDraws and laterTally, sized for the list), which the
+    // merge's parts then sort without joining the slices first.
     bool sortsRuns = false;
     dynamic_array<uint32_t> objectDraws{kMemTempJobAlloc};
+    dynamic_array<uint32_t> laterTally{kMemTempJobAlloc};
+    std::atomic<int> slicesDone{0};
+    int mergeParts = 1;
+    // The later-pass tallies only a merge in more than one part reads.
+    uint32_t* LaterTally() { return mergeParts > 1 ? laterTally.data() : nullptr; }
+    ForwardOpaqueDrawRun runs[kMaxSlices];
+    // No part to run unless the slices' runs are merged.
+    ForwardOpaqueRunMerge merge;
 };
 static_assert(ForwardPackJob::kMaxSlices <= kMaxForwardOpaqueDrawRuns, "a slice is one run of the opaque sort");
 
@@ -650,9 +667,15 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
     // (and copies) the buffer; more lights grow it as they come. A draw or two an object.
     constexpr size_t kLightsPerBlock = 2 + ForwardLightsBlock::kMaxForwardVertexLights;
     const size_t count = slice.end - slice.first;
-    dynamic_array<uint8_t>& blocks = *slice.lightBlocks;
+    // The light blocks and draws grow in arrays of this thread's own and are handed to the slice
+    // at the end: the loop's buffers and the slices sit side by side, so growing them in place
+    // would write lines that the other slices' threads write too, object by object.
+    dynamic_array<uint8_t> blocks(kMemTempJobAlloc);
+    blocks.swap(*slice.lightBlocks);
+    dynamic_array<ForwardDrawEntry> draws(kMemTempJobAlloc);
+    draws.swap(slice.draws);
     blocks.reserve(count * (sizeof(ForwardLightsBlock) + 8 + kLightsPerBlock * (sizeof(const ActiveLight*) + sizeof(float))));
-    slice.draws.reserve(count * 2);
+    draws.reserve(count * 2);
     slice.blockOffsets.resize_uninitialized(count);
     ForwardPassChoices passChoices;
     for (size_t i = slice.first; i < slice.end; ++i)
@@ -709,7 +732,7 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
                 entry.pass = known->passes[k];
                 entry.position = uint32_t(i);
                 entry.drawKey = known->drawKeys[k];
-                slice.draws.push_back(entry);
+                draws.push_back(entry);
             }
             continue;
         }
@@ -747,17 +770,19 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
             }
             if (choice != nullptr && !choice->Add(pass, entry.drawKey))
                 choice = nullptr;
-            slice.draws.push_back(entry);
+            draws.push_back(entry);
             first = false;
         }
         if (choice != nullptr)
             passChoices.Keep();
     }
     // The buffer grows no more: the blocks' places.
+    slice.lightBlocks->swap(blocks);
+    slice.draws.swap(draws);
     for (size_t i = slice.first; i < slice.end; ++i)
     {
         const uint32_t offset = slice.blockOffsets[i - slice.first];
-        loop->drawObjects[i].lights = offset != ForwardPackSlice::kNoBlock ? &ForwardLightsBlock::At(blocks, offset) : nullptr;
+        loop->drawObjects[i].lights = offset != ForwardPackSlice::kNoBlock ? &ForwardLightsBlock::At(*slice.lightBlocks, offset) : nullptr;
     }
 }
 
@@ -772,8 +797,11 @@ void PrepareSliceSortRun(ForwardPackJob& job, ForwardPackSlice& slice, uint32_t 
     run.drawCount = uint32_t(slice.draws.size());
     run.firstObject = slice.first;
     run.endObject = slice.end;
-    PrepareForwardOpaqueDrawRun(run, sliceIndex, loop.sortKeys.data(), loop.drawKeys.data(), loop.compactDrawKeys.data(), job.objectDraws.data());
+    PrepareForwardOpaqueDrawRun(run, sliceIndex, loop.sortKeys.data(), loop.drawKeys.data(), loop.compactDrawKeys.data(), job.objectDraws.data(),
+                                job.LaterTally());
 }
+
+void FinishPacking(ForwardPackJob& job);
 
 void PackSliceJob(void* data, unsigned index)
 {
@@ -782,6 +810,9 @@ void PackSliceJob(void* data, unsigned index)
     PackSlice(job, slice);
     if (job.sortsRuns && !slice.hasGrab)
         PrepareSliceSortRun(job, slice, index);
+    // Whichever thread ends the last slice finishes the packing, so none of them is kept for it.
+    if (job.slicesDone.fetch_add(1, std::memory_order_acq_rel) + 1 == job.sliceCount)
+        FinishPacking(job);
 }
 
 // Appends the slices' draws to the loop's in slice order; a single slice's become the loop's as
@@ -831,19 +862,19 @@ void SortJob(void* data)
     SortDraws(*static_cast<ForwardPackJob*>(data));
 }
 
-// The slices' prepared runs sorted straight into the loop's draws, the order the join and the
-// sort give; false when a slice has a grab pass or the runs cannot be sorted apart.
-bool SortSliceRuns(ForwardPackJob& job)
+// The merge of the slices' prepared runs straight into the loop's draws, in the order the join
+// and the sort give, planned for the merge's parts; false when a slice has a grab pass or the runs
+// cannot be sorted apart.
+bool PlanSliceRunMerge(ForwardPackJob& job)
 {
     if (!job.sortsRuns)
         return false;
-    ForwardOpaqueDrawRun runs[ForwardPackJob::kMaxSlices];
     size_t drawCount = 0;
     for (int s = 0; s < job.sliceCount; ++s)
     {
         if (job.slices[s].hasGrab)
             return false;
-        runs[s] = job.slices[s].sortRun;
+        job.runs[s] = job.slices[s].sortRun;
         drawCount += job.slices[s].draws.size();
     }
     // The sort leaves a single draw as it is.
@@ -852,19 +883,25 @@ bool SortSliceRuns(ForwardPackJob& job)
     ForwardShaderRenderLoop& loop = *job.loop;
     loop.opaqueSortNodes = job.nodes;
     loop.opaqueSortRough = job.rough;
-    return SortForwardOpaqueDrawRuns(runs, job.sliceCount, loop.sortKeys.data(), loop.drawKeys.data(), loop.compactDrawKeys.data(),
-                                     job.objectDraws.data(), loop.draws);
+    return PlanForwardOpaqueRunMerge(job.runs, job.sliceCount, loop.sortKeys.data(), loop.drawKeys.data(), loop.compactDrawKeys.data(),
+                                     job.objectDraws.data(), job.LaterTally(), job.mergeParts, loop.draws, job.merge);
 }
 
-// After the last slice: the join, and the sort unless a grab pass waits for the main thread.
-void JoinAndSortJob(void* data)
+// After the last slice: the merge's plan, or else the join, and the sort unless a grab pass waits
+// for the main thread.
+void FinishPacking(ForwardPackJob& job)
 {
-    ForwardPackJob& job = *static_cast<ForwardPackJob*>(data);
-    if (SortSliceRuns(job))
+    if (PlanSliceRunMerge(job))
         return;
     JoinSlices(job);
     if (!job.hasGrab)
         SortDraws(job);
+}
+
+void MergePartJob(void* data, unsigned index)
+{
+    const ForwardPackJob& job = *static_cast<const ForwardPackJob*>(data);
+    MergeForwardOpaqueRunPart(job.merge, int(index));
 }
 }
 
@@ -996,8 +1033,9 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     settings.ambientSHConstants = loop->ambientSHConstants;
 
     // The objects are packed in slices, a job each when there are enough of them; the last
-    // slice's job joins the slices and sorts the draws, while this thread clears the target and
-    // runs the camera's event. A short list is packed here and sorted as a job.
+    // slice's job joins the slices and sorts the draws or plans the merge of their sorted runs,
+    // whose parts follow as jobs, while this thread clears the target and runs the camera's
+    // event. A short list is packed here and sorted as a job.
     ForwardPackJob* pack = ZELKO_NEW(ForwardPackJob, kMemTempJobAlloc)();
     pack->loop = loop;
     pack->callerObjects = const_cast<RenderLoopObject*>(objects.data());
@@ -1014,7 +1052,10 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     // not, 0 does unless the device removes hidden surfaces itself.
     pack->rough = RenderObjectsSortRoughlyFrontToBack(0, false);
     const uint32_t objectCount = uint32_t(loop->objects.size());
-    pack->sliceCount = int(std::min<uint32_t>(ForwardPackJob::kMaxSlices, objectCount / kObjectsPerPackSlice));
+    const uint32_t jobThreads = uint32_t(std::max(GetJobQueueThreadCount(), 0)) + 1;
+    pack->sliceCount = objectCount < kMinimumObjectsToPackAsJobs
+                           ? 1
+                           : int(std::min({uint32_t(ForwardPackJob::kMaxSlices), objectCount / kObjectsPerPackSlice, kPackSlicesPerThread * jobThreads}));
     JobFence sortFence;
     if (pack->sliceCount >= 2)
     {
@@ -1031,8 +1072,16 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
             loop->drawKeys.resize_uninitialized(objectCount);
             loop->compactDrawKeys.resize_uninitialized(objectCount);
             pack->objectDraws.resize_uninitialized(size_t(objectCount) * 2);
+            pack->mergeParts = int(std::clamp<uint32_t>(objectCount / kObjectsPerMergePart, 1, jobThreads));
+            if (pack->mergeParts > 1)
+                pack->laterTally.resize_uninitialized(objectCount);
         }
-        ScheduleJobForEach(sortFence, &PackSliceJob, pack, pack->sliceCount, &JoinAndSortJob, kScheduleJobsImmediately);
+        JobFence packFence;
+        ScheduleJobForEach(packFence, &PackSliceJob, pack, pack->sliceCount, nullptr, kScheduleJobsImmediately);
+        if (pack->sortsRuns)
+            ScheduleJobForEachDepends(sortFence, &MergePartJob, pack, pack->mergeParts, nullptr, packFence, kScheduleJobsImmediately);
+        else
+            sortFence = packFence;
     }
     else
     {

@@ -37,7 +37,9 @@ class SubShader;
 
 // One pass to draw for one object of the list. Key bits: 0-7 the pass index in the subshader,
 // 8-15 the pass type, 24 the object's first drawn pass, 25 more than one pass of the object
-// survives the filter, 26 a grab pass whose texture was prepared for this camera.
+// survives the filter, 26 a grab pass whose texture was prepared for this camera. No member has
+// a default: a list sized for its draws is written once, by whoever makes them (the sort's merge
+// parts write theirs at once on their own threads).
 struct ForwardDrawEntry
 {
     enum KeyBits : uint32_t
@@ -46,10 +48,10 @@ struct ForwardDrawEntry
         kMultiPass = 1u << 25,
         kPreparedGrab = 1u << 26
     };
-    Tessik::Pass* pass = nullptr;
+    Tessik::Pass* pass;
     // The object's position in the list.
-    uint32_t position = 0;
-    uint32_t drawKey = 0;
+    uint32_t position;
+    uint32_t drawKey;
 
     int GetPassIndex() const { return int(drawKey & 0xFFu); }
     int GetPassType() const { return int((drawKey >> 8) & 0xFFu); }
@@ -116,7 +118,7 @@ public:
     // What each object's draws read, its light block among it (null for a skipped object), which
     // sits in the buffer of the packing slice that made it: the slices pack on their own threads,
     // and a block stays where it was packed.
-    static constexpr int kMaxPackSlices = 8;
+    static constexpr int kMaxPackSlices = 16;
     dynamic_array<ForwardDrawObject> drawObjects;
     dynamic_array<uint8_t> lightBlockBuffers[kMaxPackSlices];
     dynamic_array<ForwardDrawEntry> draws;

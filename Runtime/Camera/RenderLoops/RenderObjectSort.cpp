@@ -490,10 +490,11 @@ bool SortDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, const Forward
     return true;
 }
 
-// The run's scan, its keys sorted and the bits of their words noted.
+// The run's scan, its keys sorted and the bits of their words noted; with laterTally, each sorted
+// key's count of the run's keys before it whose object draws a later pass.
 template<class Key, class Order, class Make>
 void ScanAndSortRun(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardOpaqueSortKey* objectKeys, Key* keys, uint32_t* objectDraws,
-                    Make make)
+                    uint32_t* laterTally, Make make)
 {
     constexpr int kWords = int(sizeof(Key::words) / sizeof(uint64_t));
     static_assert(kWords <= int(sizeof(ForwardOpaqueDrawRun::anyKeyBits) / sizeof(uint64_t)), "a key's words fit the run's record of them");
@@ -514,17 +515,27 @@ void ScanAndSortRun(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardO
             run.anyKeyBits[w] |= keys[i].words[w];
             run.everyKeyBits[w] &= keys[i].words[w];
         }
+    run.laterCount = 0;
+    if (laterTally == nullptr)
+        return;
+    uint32_t laters = 0;
+    for (uint32_t i = 0; i < run.keyCount; ++i)
+    {
+        laterTally[run.firstObject + i] = laters;
+        laters += objectDraws[size_t(keys[i].GetDrawIndex()) * 2 + 1] != kNoDraw ? 1u : 0u;
+    }
+    run.laterCount = laters;
 }
 
 void ScanRun(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardOpaqueSortKey* objectKeys, ForwardOpaqueDrawKey* keys,
-             ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws)
+             ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws, uint32_t* laterTally)
 {
     if (run.compact)
         ScanAndSortRun<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(run, runIndex, objectKeys, compactKeys + run.firstObject,
-                                                                                     objectDraws, MakeForwardOpaqueCompactDrawKey);
+                                                                                     objectDraws, laterTally, MakeForwardOpaqueCompactDrawKey);
     else
         ScanAndSortRun<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(run, runIndex, objectKeys, keys + run.firstObject, objectDraws,
-                                                                        MakeForwardOpaqueDrawKey);
+                                                                        laterTally, MakeForwardOpaqueDrawKey);
 }
 
 // Merges two ascending lists of distinct records without a branch on their order.
@@ -544,16 +555,12 @@ void MergeRecords(const uint64_t* a, const uint64_t* aEnd, const uint64_t* b, co
     std::copy(b, bEnd, out);
 }
 
-// The runs' sorted keys merged, when the bits that differ between the list's keys (the position
-// aside) and the positions fit one word: each key's differing bits gathered above its position in
-// their order, as the radix sort gathers them, the runs' records merged pairwise and the draws
-// written from the merged records. False when they do not fit.
+// The bits that differ between the runs' keys, the position (the last word's low half) aside, and
+// whether those bits and the positions fit the one word of a merge record.
 template<class Key>
-bool MergeRunKeys(const ForwardOpaqueDrawRun* runs, int runCount, const Key* keys, const uint32_t* objectDraws,
-                  const ForwardDrawEntry* const* runDraws, uint32_t count, ForwardDrawEntry* out)
+bool FindMergeBits(const ForwardOpaqueDrawRun* runs, int runCount, uint64_t* differ)
 {
     constexpr int kWords = int(sizeof(Key::words) / sizeof(uint64_t));
-    uint64_t differ[kWords];
     for (int w = 0; w < kWords; ++w)
     {
         uint64_t any = 0, every = ~uint64_t(0);
@@ -564,19 +571,101 @@ bool MergeRunKeys(const ForwardOpaqueDrawRun* runs, int runCount, const Key* key
         }
         differ[w] = any ^ every;
     }
-    // The position is the last word's low half.
     differ[kWords - 1] &= ~uint64_t(0xFFFFFFFFu);
-    BitRun bitRuns[kWords * 32];
     int differingBits = 0;
-    const int gatherCount = FindBitRuns(differ, kWords, bitRuns, differingBits);
+    for (int w = 0; w < kWords; ++w)
+        differingBits += __builtin_popcountll(differ[w]);
     const uint32_t positionEnd = runs[runCount - 1].endObject;
     int positionBits = 0;
     while (positionBits < 32 && (uint64_t(positionEnd) >> positionBits) != 0)
         ++positionBits;
-    if (differingBits + positionBits > 64)
-        return false;
+    return differingBits + positionBits <= 64;
+}
+
+// The place in each run of the first key that does not order before the part's first key (its
+// run's place for the splitting key itself): where the part starts, or ends as the next one starts.
+template<class Key, class Order>
+void FindPartStarts(const ForwardOpaqueRunMerge& merge, const Key* keys, int part, uint32_t* starts)
+{
+    for (int r = 0; r < merge.runCount; ++r)
+    {
+        const ForwardOpaqueDrawRun& run = merge.runs[r];
+        if (part == 0)
+            starts[r] = 0;
+        else if (part == merge.partCount)
+            starts[r] = run.keyCount;
+        else
+        {
+            const Key& split = keys[merge.runs[merge.splitRun[part]].firstObject + merge.splitKey[part]];
+            const Key* runKeys = keys + run.firstObject;
+            starts[r] = uint32_t(std::lower_bound(runKeys, runKeys + run.keyCount, split, Order()) - runKeys);
+        }
+    }
+}
+
+// The keys of all runs before the places given, and how many of them draw a later pass.
+inline uint32_t CountKeysBefore(const ForwardOpaqueRunMerge& merge, const uint32_t* places, uint32_t& laters)
+{
+    uint32_t keys = 0;
+    laters = 0;
+    for (int r = 0; r < merge.runCount; ++r)
+    {
+        const ForwardOpaqueDrawRun& run = merge.runs[r];
+        keys += places[r];
+        laters += places[r] < run.keyCount ? merge.laterTally[run.firstObject + places[r]] : run.laterCount;
+    }
+    return keys;
+}
+
+// The place in each run of its first key of the queue or a later one, or with past of a later one
+// only: the queue is the top of a key's first word, which the keys are sorted by first.
+template<class Key>
+void FindQueueEdges(const ForwardOpaqueRunMerge& merge, const Key* keys, uint64_t queue, bool past, uint32_t* places)
+{
+    for (int r = 0; r < merge.runCount; ++r)
+    {
+        const ForwardOpaqueDrawRun& run = merge.runs[r];
+        const Key* runKeys = keys + run.firstObject;
+        const Key* end = runKeys + run.keyCount;
+        const Key* at = past ? std::partition_point(runKeys, end, [queue](const Key& k) { return (k.words[0] >> kForwardOpaqueKeyQueueShift) <= queue; })
+                             : std::partition_point(runKeys, end, [queue](const Key& k) { return (k.words[0] >> kForwardOpaqueKeyQueueShift) < queue; });
+        places[r] = uint32_t(at - runKeys);
+    }
+}
+
+// One part of a merge: the part's keys of each run (those from its splitting key up to the next
+// part's) gathered into records, each key's differing bits above its position in their order as
+// the radix sort gathers them, the runs' records merged pairwise, and the part's draws written at
+// their places in the list's order. That order is, queue by queue, the queue's first draws in key
+// order and then its later draws in the same order: the first draw of the key at rank k lands at
+// k plus the later draws before its queue's first rank, a later draw at its queue's end rank plus
+// the later draws before its own rank. A queue that starts before the part or ends after it is
+// found in the runs.
+template<class Key, class Order>
+void MergePart(const ForwardOpaqueRunMerge& merge, const Key* keys, int part)
+{
+    constexpr int kWords = int(sizeof(Key::words) / sizeof(uint64_t));
+    const int runCount = merge.runCount;
+    uint32_t first[kMaxForwardOpaqueDrawRuns], end[kMaxForwardOpaqueDrawRuns];
+    FindPartStarts<Key, Order>(merge, keys, part, first);
+    FindPartStarts<Key, Order>(merge, keys, part + 1, end);
+    const bool lastPart = part + 1 == merge.partCount;
+    uint32_t latersBefore = 0;
+    const uint32_t rankStart = part == 0 ? 0 : CountKeysBefore(merge, first, latersBefore);
+
+    BitRun bitRuns[kWords * 32];
+    int differingBits = 0;
+    const int gatherCount = FindBitRuns(merge.differ, kWords, bitRuns, differingBits);
+    int positionBits = 0;
+    while (positionBits < 32 && (uint64_t(merge.runs[runCount - 1].endObject) >> positionBits) != 0)
+        ++positionBits;
     GatherRun gather[kWords * 32];
     PlaceBitRuns(bitRuns, gatherCount, positionBits, gather);
+    uint32_t count = 0;
+    for (int r = 0; r < runCount; ++r)
+        count += end[r] - first[r];
+    if (count == 0)
+        return;
     dynamic_array<uint64_t> records(kMemTempAlloc);
     records.resize_uninitialized(size_t(count) * 2);
     uint64_t* from = records.data();
@@ -587,8 +676,8 @@ bool MergeRunKeys(const ForwardOpaqueDrawRun* runs, int runCount, const Key* key
     for (int r = 0; r < runCount; ++r)
     {
         starts[r] = at;
-        const Key* runKeys = keys + runs[r].firstObject;
-        for (uint32_t i = 0; i < runs[r].keyCount; ++i)
+        const Key* runKeys = keys + merge.runs[r].firstObject;
+        for (uint32_t i = first[r]; i < end[r]; ++i)
         {
             uint64_t record = runKeys[i].GetDrawIndex();
 #pragma GCC unroll 4
@@ -606,52 +695,120 @@ bool MergeRunKeys(const ForwardOpaqueDrawRun* runs, int runCount, const Key* key
         {
             const uint32_t begin = starts[l];
             const uint32_t middle = l + 1 < lists ? starts[l + 1] : starts[lists];
-            const uint32_t end = l + 1 < lists ? starts[l + 2] : starts[lists];
-            MergeRecords(from + begin, from + middle, from + middle, from + end, to + begin);
+            const uint32_t stop = l + 1 < lists ? starts[l + 2] : starts[lists];
+            MergeRecords(from + begin, from + middle, from + middle, from + stop, to + begin);
             starts[merged++] = begin;
         }
         starts[merged] = at;
         lists = merged;
         std::swap(from, to);
     }
+
     // The queue is the top of the first word: its differing bits lead the record.
-    const int queueBits = __builtin_popcountll(differ[0] >> kForwardOpaqueKeyQueueShift);
+    const int queueBits = __builtin_popcountll(merge.differ[0] >> kForwardOpaqueKeyQueueShift);
     const int queueShift = differingBits + positionBits - queueBits;
     const uint64_t positionMask = (uint64_t(1) << positionBits) - 1;
     const uint64_t* const sorted = from;
-    EmitCommonLayout(
-        count, [sorted, queueBits, queueShift](uint32_t k) { return queueBits == 0 ? uint64_t(0) : sorted[k] >> queueShift; },
-        [sorted, positionMask](uint32_t k) { return uint32_t(sorted[k] & positionMask); }, objectDraws, runDraws, out);
-    return true;
-}
-
-// The runs' sorted keys in one order and their draws written into out: merged, or else moved
-// together in run order (each run's keys are at its first object's place) and sorted whole.
-template<class Key, class Order>
-void SortRunKeys(const ForwardOpaqueDrawRun* runs, int runCount, Key* keys, const uint32_t* objectDraws, dynamic_array<ForwardDrawEntry>& out)
-{
-    uint32_t count = 0;
-    size_t drawCount = 0;
+    auto queueOf = [sorted, queueBits, queueShift](uint32_t k) { return queueBits == 0 ? uint64_t(0) : sorted[k] >> queueShift; };
     const ForwardDrawEntry* runDraws[kMaxForwardOpaqueDrawRuns];
     for (int r = 0; r < runCount; ++r)
+        runDraws[r] = merge.runs[r].draws;
+    auto drawOf = [&runDraws](uint32_t noted) -> const ForwardDrawEntry& {
+        return runDraws[noted >> kRunIndexShift][noted & (kMaxForwardOpaqueRunDraws - 1)];
+    };
+    const uint32_t* const objectDraws = merge.objectDraws;
+    ForwardDrawEntry* const out = merge.out;
+    uint32_t laters = latersBefore;
+    uint32_t places[kMaxForwardOpaqueDrawRuns];
+    for (uint32_t group = 0; group < count;)
     {
-        count += runs[r].keyCount;
-        drawCount += runs[r].drawCount;
-        runDraws[r] = runs[r].draws;
+        const uint64_t queue = queueOf(group);
+        uint32_t groupEnd = group + 1;
+        while (groupEnd < count && queueOf(groupEnd) == queue)
+            ++groupEnd;
+        const uint64_t queueValue = merge.objectKeys[sorted[group] & positionMask].sortingValueAndQueue;
+        // The later draws before the queue's first rank; its end rank.
+        uint32_t latersAtStart = laters;
+        if (group == 0 && rankStart != 0)
+        {
+            FindQueueEdges(merge, keys, queueValue, false, places);
+            CountKeysBefore(merge, places, latersAtStart);
+        }
+        uint32_t queueEnd = rankStart + groupEnd;
+        if (groupEnd == count && !lastPart)
+        {
+            uint32_t unused;
+            FindQueueEdges(merge, keys, queueValue, true, places);
+            queueEnd = CountKeysBefore(merge, places, unused);
+        }
+        for (uint32_t k = group; k < groupEnd; ++k)
+            out[rankStart + k + latersAtStart] = drawOf(objectDraws[size_t(sorted[k] & positionMask) * 2]);
+        for (uint32_t k = group; k < groupEnd; ++k)
+        {
+            const uint32_t later = objectDraws[size_t(sorted[k] & positionMask) * 2 + 1];
+            if (later != kNoDraw)
+                out[queueEnd + laters++] = drawOf(later);
+        }
+        group = groupEnd;
     }
-    out.resize_uninitialized(drawCount);
-    if (MergeRunKeys(runs, runCount, keys, objectDraws, runDraws, count, out.data()))
-        return;
-    count = 0;
-    for (int r = 0; r < runCount; ++r)
+}
+
+// The keys that start parts 1 and on: of keys sampled evenly from each run, those at even
+// places of their order.
+template<class Key, class Order>
+void ChooseSplitKeys(ForwardOpaqueRunMerge& merge, const Key* keys)
+{
+    struct Sample
     {
-        const ForwardOpaqueDrawRun& run = runs[r];
+        uint32_t run;
+        uint32_t key;
+    };
+    Sample samples[kMaxForwardOpaqueDrawRuns * (ForwardOpaqueRunMerge::kMaxParts - 1)];
+    int sampleCount = 0;
+    const uint32_t parts = uint32_t(merge.partCount);
+    for (int r = 0; r < merge.runCount; ++r)
+        for (uint32_t j = 1; j < parts && merge.runs[r].keyCount > 0; ++j)
+            samples[sampleCount++] = Sample{uint32_t(r), uint32_t(uint64_t(merge.runs[r].keyCount) * j / parts)};
+    if (sampleCount == 0)
+    {
+        merge.partCount = 1;
+        return;
+    }
+    auto keyOf = [&merge, keys](const Sample& s) -> const Key& { return keys[merge.runs[s.run].firstObject + s.key]; };
+    std::sort(samples, samples + sampleCount, [&keyOf](const Sample& a, const Sample& b) { return Order()(keyOf(a), keyOf(b)); });
+    for (uint32_t j = 1; j < parts; ++j)
+    {
+        const Sample& s = samples[std::min<uint32_t>(uint32_t(sampleCount) - 1, uint32_t(sampleCount) * j / parts)];
+        merge.splitRun[j] = s.run;
+        merge.splitKey[j] = s.key;
+    }
+}
+
+// The plan of a merge whose runs are checked: the bits the records keep and the splitting keys;
+// or, when the keys do not fit the records, the keys moved together in run order (each run's
+// keys are at its first object's place), sorted whole and their draws written.
+template<class Key, class Order>
+void PlanRunMerge(ForwardOpaqueRunMerge& merge, Key* keys)
+{
+    if (FindMergeBits<Key>(merge.runs, merge.runCount, merge.differ))
+    {
+        if (merge.partCount > 1)
+            ChooseSplitKeys<Key, Order>(merge, keys);
+        return;
+    }
+    merge.partCount = 0;
+    const ForwardDrawEntry* runDraws[kMaxForwardOpaqueDrawRuns];
+    uint32_t count = 0;
+    for (int r = 0; r < merge.runCount; ++r)
+    {
+        const ForwardOpaqueDrawRun& run = merge.runs[r];
+        runDraws[r] = run.draws;
         if (count != run.firstObject)
             std::memmove(keys + count, keys + run.firstObject, sizeof(Key) * run.keyCount);
         count += run.keyCount;
     }
     SortRenderLoopEntries(keys, keys + count, count, Order());
-    EmitSortedKeys(keys, count, objectDraws, runDraws, out.data());
+    EmitSortedKeys(keys, count, merge.objectDraws, runDraws, merge.out);
 }
 }
 
@@ -667,14 +824,16 @@ bool SortForwardOpaqueDrawsByPackedKeys(dynamic_array<ForwardDrawEntry>& draws, 
 }
 
 void PrepareForwardOpaqueDrawRun(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardOpaqueSortKey* objectKeys,
-                                 ForwardOpaqueDrawKey* keys, ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws)
+                                 ForwardOpaqueDrawKey* keys, ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws,
+                                 uint32_t* laterTally)
 {
     run.compact = ForwardOpaqueKeysShareCompactWords(objectKeys + run.firstObject, run.endObject - run.firstObject);
-    ScanRun(run, runIndex, objectKeys, keys, compactKeys, objectDraws);
+    ScanRun(run, runIndex, objectKeys, keys, compactKeys, objectDraws, laterTally);
 }
 
-bool SortForwardOpaqueDrawRuns(ForwardOpaqueDrawRun* runs, int runCount, const ForwardOpaqueSortKey* objectKeys, ForwardOpaqueDrawKey* keys,
-                               ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws, dynamic_array<ForwardDrawEntry>& out)
+bool PlanForwardOpaqueRunMerge(ForwardOpaqueDrawRun* runs, int runCount, const ForwardOpaqueSortKey* objectKeys, ForwardOpaqueDrawKey* keys,
+                               ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws, uint32_t* laterTally, int partCount,
+                               dynamic_array<ForwardDrawEntry>& out, ForwardOpaqueRunMerge& merge)
 {
     if (runCount <= 0 || runCount > kMaxForwardOpaqueDrawRuns)
         return false;
@@ -697,21 +856,57 @@ bool SortForwardOpaqueDrawRuns(ForwardOpaqueDrawRun* runs, int runCount, const F
         compact = compact && run.compact &&
                   (run.firstObject == run.endObject || ForwardOpaqueKeysAgreeOutsideCompactWords(objectKeys[run.firstObject], objectKeys[0]));
     }
-    if (compact)
-    {
-        SortRunKeys<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(runs, runCount, compactKeys, objectDraws, out);
-        return true;
-    }
     // Runs that made compact keys make the full ones: the same draws in the same layout.
+    if (!compact)
+        for (int r = 0; r < runCount; ++r)
+            if (runs[r].compact)
+            {
+                runs[r].compact = false;
+                ScanRun(runs[r], uint32_t(r), objectKeys, keys, compactKeys, objectDraws, laterTally);
+                if (!runs[r].common)
+                    return false;
+            }
+    size_t drawCount = 0;
     for (int r = 0; r < runCount; ++r)
-        if (runs[r].compact)
-        {
-            runs[r].compact = false;
-            ScanRun(runs[r], uint32_t(r), objectKeys, keys, compactKeys, objectDraws);
-            if (!runs[r].common)
-                return false;
-        }
-    SortRunKeys<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(runs, runCount, keys, objectDraws, out);
+        drawCount += runs[r].drawCount;
+    out.resize_uninitialized(drawCount);
+    merge = ForwardOpaqueRunMerge();
+    merge.runs = runs;
+    merge.runCount = runCount;
+    merge.partCount = laterTally != nullptr ? std::clamp(partCount, 1, ForwardOpaqueRunMerge::kMaxParts) : 1;
+    merge.compact = compact;
+    merge.objectKeys = objectKeys;
+    merge.keys = keys;
+    merge.compactKeys = compactKeys;
+    merge.objectDraws = objectDraws;
+    merge.laterTally = laterTally;
+    merge.out = out.data();
+    for (int r = 0; r < runCount; ++r)
+        merge.keyCount += runs[r].keyCount;
+    if (compact)
+        PlanRunMerge<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(merge, compactKeys);
+    else
+        PlanRunMerge<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(merge, keys);
+    return true;
+}
+
+void MergeForwardOpaqueRunPart(const ForwardOpaqueRunMerge& merge, int part)
+{
+    if (part < 0 || part >= merge.partCount)
+        return;
+    if (merge.compact)
+        MergePart<ForwardOpaqueCompactDrawKey, ForwardOpaqueCompactDrawKeyOrder>(merge, merge.compactKeys, part);
+    else
+        MergePart<ForwardOpaqueDrawKey, ForwardOpaqueDrawKeyOrder>(merge, merge.keys, part);
+}
+
+bool SortForwardOpaqueDrawRuns(ForwardOpaqueDrawRun* runs, int runCount, const ForwardOpaqueSortKey* objectKeys, ForwardOpaqueDrawKey* keys,
+                               ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws, dynamic_array<ForwardDrawEntry>& out)
+{
+    ForwardOpaqueRunMerge merge;
+    if (!PlanForwardOpaqueRunMerge(runs, runCount, objectKeys, keys, compactKeys, objectDraws, nullptr, 1, out, merge))
+        return false;
+    MergeForwardOpaqueRunPart(merge, 0);
     return true;
 }
 

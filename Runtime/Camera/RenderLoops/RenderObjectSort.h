@@ -426,6 +426,8 @@ struct ForwardOpaqueDrawRun
     uint32_t firstPassIndex = kNoPass;
     uint32_t laterPassIndex = kNoPass;
     uint32_t keyCount = 0;
+    // How many of the run's objects draw a later pass (with a later-pass tally only).
+    uint32_t laterCount = 0;
     bool common = false;
     bool compact = false;
     uint64_t anyKeyBits[5] = {};
@@ -438,16 +440,51 @@ constexpr uint32_t kMaxForwardOpaqueRunDraws = 1u << 24;
 
 // Makes one key for each object of the run (the compact form when the run's objects share its
 // left-out words) at the run's objects' places in keys or compactKeys, sorted, and notes the
-// objects' draws in objectDraws (two a list object). objectKeys holds the list's object keys; the runs of a
-// list write disjoint places, so each may be prepared by a job of its own.
+// objects' draws in objectDraws (two a list object). With laterTally (one a list object), the
+// i-th sorted key's place in it takes the number of the run's keys before it whose object draws
+// a later pass, which lets a merge in parts place its draws. objectKeys holds the list's object
+// keys; the runs of a list write disjoint places, so each may be prepared by a job of its own.
 void PrepareForwardOpaqueDrawRun(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardOpaqueSortKey* objectKeys,
-                                 ForwardOpaqueDrawKey* keys, ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws);
+                                 ForwardOpaqueDrawKey* keys, ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws,
+                                 uint32_t* laterTally);
 // The prepared runs' draws, which cover the list's objects in order, sorted into out as
 // SortForwardOpaqueDrawsByPackedKeys sorts them joined, through the keys the preparation made.
 // False, with out untouched, unless every run has the common layout with the same pass indices
 // (the caller then joins the runs and sorts them whole).
 bool SortForwardOpaqueDrawRuns(ForwardOpaqueDrawRun* runs, int runCount, const ForwardOpaqueSortKey* objectKeys, ForwardOpaqueDrawKey* keys,
                                ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws, dynamic_array<ForwardDrawEntry>& out);
+// The same sort cut into parts that may run at once, each on a thread of its own: each part
+// merges the keys between two splitting keys and writes their draws at their final places.
+// PlanForwardOpaqueRunMerge checks the runs as SortForwardOpaqueDrawRuns does (false, with out
+// untouched, when the caller has to join and sort) and sizes out; when the keys do not fit the
+// merge's records it sorts them there and leaves no part to run. MergeForwardOpaqueRunPart runs
+// one part of a plan; the runs, keys, tallies and out stay untouched by anything else meanwhile.
+// More than one part needs the runs prepared with their later-pass tallies.
+struct ForwardOpaqueRunMerge
+{
+    static constexpr int kMaxParts = 8;
+    const ForwardOpaqueDrawRun* runs = nullptr;
+    int runCount = 0;
+    // 0 once the plan has sorted the draws itself.
+    int partCount = 0;
+    bool compact = false;
+    const ForwardOpaqueSortKey* objectKeys = nullptr;
+    const ForwardOpaqueDrawKey* keys = nullptr;
+    const ForwardOpaqueCompactDrawKey* compactKeys = nullptr;
+    const uint32_t* objectDraws = nullptr;
+    const uint32_t* laterTally = nullptr;
+    ForwardDrawEntry* out = nullptr;
+    uint32_t keyCount = 0;
+    // The bits that differ between the list's keys, the position aside.
+    uint64_t differ[5] = {};
+    // The keys that start parts 1 and on: a run and a place among its sorted keys.
+    uint32_t splitRun[kMaxParts] = {};
+    uint32_t splitKey[kMaxParts] = {};
+};
+bool PlanForwardOpaqueRunMerge(ForwardOpaqueDrawRun* runs, int runCount, const ForwardOpaqueSortKey* objectKeys, ForwardOpaqueDrawKey* keys,
+                               ForwardOpaqueCompactDrawKey* compactKeys, uint32_t* objectDraws, uint32_t* laterTally, int partCount,
+                               dynamic_array<ForwardDrawEntry>& out, ForwardOpaqueRunMerge& merge);
+void MergeForwardOpaqueRunPart(const ForwardOpaqueRunMerge& merge, int part);
 
 template<class Draw>
 void SortRenderLoopEntries(Draw* first, Draw* last, size_t budget, const ForwardOpaqueKeyedOrder& order)

@@ -724,15 +724,35 @@ TEST_F(RenderObjectSortTest, PassDrawsOfEveryLayoutSortAsTheKeyedOrder)
             std::vector<ForwardOpaqueDrawKey> runKeys(objectCount);
             std::vector<ForwardOpaqueCompactDrawKey> runCompactKeys(objectCount);
             std::vector<uint32_t> objectDraws(objectCount * 2);
-            for (int r = kRuns - 1; r >= 0; --r)
-                PrepareForwardOpaqueDrawRun(runs[r], uint32_t(r), keys.data(), runKeys.data(), runCompactKeys.data(), objectDraws.data());
-            dynamic_array<ForwardDrawEntry> out(kMemTempAlloc);
-            out.push_back(ForwardDrawEntry{nullptr, 7u, 7u});
+            std::vector<uint32_t> laterTally(objectCount);
             const bool common = c.layout == kFirstAndOneLater && !c.batched;
-            EXPECT_EQ(SortForwardOpaqueDrawRuns(runs, kRuns, keys.data(), runKeys.data(), runCompactKeys.data(), objectDraws.data(), out), common);
             const std::vector<ForwardDrawEntry> untouched = {ForwardDrawEntry{nullptr, 7u, 7u}};
             const std::vector<ForwardDrawEntry>& wantOut = common ? expected : untouched;
-            expectDraws(out, wantOut);
+            {
+                for (int r = kRuns - 1; r >= 0; --r)
+                    PrepareForwardOpaqueDrawRun(runs[r], uint32_t(r), keys.data(), runKeys.data(), runCompactKeys.data(), objectDraws.data(), nullptr);
+                dynamic_array<ForwardDrawEntry> out(kMemTempAlloc);
+                out.push_back(ForwardDrawEntry{nullptr, 7u, 7u});
+                EXPECT_EQ(SortForwardOpaqueDrawRuns(runs, kRuns, keys.data(), runKeys.data(), runCompactKeys.data(), objectDraws.data(), out), common);
+                expectDraws(out, wantOut);
+            }
+            // Merged in parts, the last first: parts that cut queues, parts that get few keys or none.
+            for (const int parts : {1, 2, 3, 5, 8})
+            {
+                SCOPED_TRACE(testing::Message() << parts << " parts");
+                for (int r = 0; r < kRuns; ++r)
+                    PrepareForwardOpaqueDrawRun(runs[r], uint32_t(r), keys.data(), runKeys.data(), runCompactKeys.data(), objectDraws.data(),
+                                                laterTally.data());
+                dynamic_array<ForwardDrawEntry> out(kMemTempAlloc);
+                out.push_back(ForwardDrawEntry{nullptr, 7u, 7u});
+                ForwardOpaqueRunMerge merge;
+                EXPECT_EQ(PlanForwardOpaqueRunMerge(runs, kRuns, keys.data(), runKeys.data(), runCompactKeys.data(), objectDraws.data(),
+                                                    laterTally.data(), parts, out, merge),
+                          common);
+                for (int p = merge.partCount - 1; p >= 0; --p)
+                    MergeForwardOpaqueRunPart(merge, p);
+                expectDraws(out, wantOut);
+            }
         }
 
         dynamic_array<ForwardOpaqueDrawKey> fullKeys(kMemTempAlloc);
