@@ -2099,8 +2099,8 @@ bool RunPairs(const ReportOptions& options)
     file->SetOutputStream(&fileText);
     file->SetErrorStream(&fileText);
     ReportParts displayParts(*display), fileParts(*file);
-    // The library's own "no benchmark matched" line would come from each run a pair; one line
-    // at the end says it for all.
+    // The library's complaints about the filter (no benchmark matched it, or it does not read)
+    // would come from each run a pair: the first says it at the end when no run matched.
     std::ostringstream unmatched;
     displayParts.SetOutputStream(&std::cout);
     displayParts.SetErrorStream(&unmatched);
@@ -2120,7 +2120,10 @@ bool RunPairs(const ReportOptions& options)
         out << fileText.str();
     }
     if (matched == 0)
-        std::cerr << "Failed to match any benchmarks against regex: " << benchmark::GetBenchmarkFilter() << "\n";
+    {
+        const std::string complaint = unmatched.str();
+        std::cerr << complaint.substr(0, complaint.find('\n') + 1);
+    }
     return matched > 0;
 }
 
