@@ -49,8 +49,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,8 +99,8 @@
 #include "bench/GLESEntryPointStubs.h"
 
 // Each pair sets its scene up over the one before it (the cube scene switches the level's cameras,
-// lights and renderers off), so the repetitions keep the benchmarks' order.
-// run-ratios: in-order
+// lights and renderers off), so main runs the pairs one after the other, and the repetitions of a
+// pair's two sides, interleaved when asked, only among themselves.
 // ratio-target: LevelFrame <= 1.15
 // ratio-target: ManyCubesFrame <= 2
 // ratio-target: ManyCubesCpu <= 1.5
@@ -1773,15 +1776,18 @@ bool LevelReady(benchmark::State& state)
     return ready;
 }
 
+// Every repetition of a side starts with one frame out of the timing, on both sides alike: the
+// repetition before it may be the other side's or the stubs', after which the device's record of
+// GL and the anchor's are forgotten and the first frame sets every state and value again.
 void BM_LevelFrame_Ours(benchmark::State& state)
 {
     if (!LevelReady(state))
         return;
+    RenderCamerasThroughTheEngine(true);
     for (auto _ : state)
         RenderCamerasThroughTheEngine(true);
     state.counters["draws"] = double(LevelFrame().ourDraws);
 }
-BENCHMARK(BM_LevelFrame_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_LevelFrame_Anchor(benchmark::State& state)
 {
@@ -1789,12 +1795,12 @@ void BM_LevelFrame_Anchor(benchmark::State& state)
         return;
     const GLESEntryPoints& gl = Device().GetApi().gl;
     LevelFrame().anchor.Forget();
+    LevelFrame().anchor.Frame(gl, true);
     for (auto _ : state)
         LevelFrame().anchor.Frame(gl, true);
     LevelFrame().anchor.HandBack();
     state.counters["draws"] = double(LevelFrame().anchorDraws);
 }
-BENCHMARK(BM_LevelFrame_Anchor)->Unit(benchmark::kMillisecond);
 
 // ---- The cube scene ----
 
@@ -1956,11 +1962,11 @@ void BM_ManyCubesFrame_Ours(benchmark::State& state)
 {
     if (!CubesReady(state))
         return;
+    RenderCamerasThroughTheEngine(true);
     for (auto _ : state)
         RenderCamerasThroughTheEngine(true);
     state.counters["draws"] = double(Cubes().frame.ourDraws);
 }
-BENCHMARK(BM_ManyCubesFrame_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_ManyCubesFrame_Anchor(benchmark::State& state)
 {
@@ -1968,12 +1974,12 @@ void BM_ManyCubesFrame_Anchor(benchmark::State& state)
         return;
     const GLESEntryPoints& gl = Device().GetApi().gl;
     Cubes().frame.anchor.Forget();
+    Cubes().frame.anchor.Frame(gl, true);
     for (auto _ : state)
         Cubes().frame.anchor.Frame(gl, true);
     Cubes().frame.anchor.HandBack();
     state.counters["draws"] = double(Cubes().frame.anchorDraws);
 }
-BENCHMARK(BM_ManyCubesFrame_Anchor)->Unit(benchmark::kMillisecond);
 
 void BM_ManyCubesCpu_Ours(benchmark::State& state)
 {
@@ -1981,12 +1987,12 @@ void BM_ManyCubesCpu_Ours(benchmark::State& state)
         return;
     {
         StubbedEntryPoints stubs(Device());
+        RenderCamerasThroughTheEngine(false);
         for (auto _ : state)
             RenderCamerasThroughTheEngine(false);
     }
     state.counters["per_draw"] = benchmark::Counter(double(state.iterations()) * Cubes().frame.ourDraws, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ManyCubesCpu_Ours)->Unit(benchmark::kMillisecond);
 
 void BM_ManyCubesCpu_Anchor(benchmark::State& state)
 {
@@ -1996,22 +2002,140 @@ void BM_ManyCubesCpu_Anchor(benchmark::State& state)
         StubbedEntryPoints stubs(Device());
         const GLESEntryPoints& gl = Device().GetApi().gl;
         Cubes().frame.anchor.Forget();
+        Cubes().frame.anchor.Frame(gl, false);
         for (auto _ : state)
             Cubes().frame.anchor.Frame(gl, false);
     }
     Cubes().frame.anchor.HandBack();
     state.counters["per_draw"] = benchmark::Counter(double(state.iterations()) * Cubes().frame.anchorDraws, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ManyCubesCpu_Anchor)->Unit(benchmark::kMillisecond);
+
+
+// ---- Running the pairs ----
+
+// Forwards a run's reports to another reporter as parts of one run: the context is reported at
+// the first part only and the end at Finish, so that the parts' reports read as a single run's.
+class ReportParts : public benchmark::BenchmarkReporter
+{
+public:
+    explicit ReportParts(benchmark::BenchmarkReporter& whole) : m_Whole(whole) {}
+    bool ReportContext(const Context& context) override
+    {
+        if (m_ContextReported)
+            return true;
+        m_ContextReported = true;
+        return m_Whole.ReportContext(context);
+    }
+    void ReportRuns(const std::vector<Run>& runs) override { m_Whole.ReportRuns(runs); }
+    void Finalize() override {}
+    void Finish()
+    {
+        if (m_ContextReported)
+            m_Whole.Finalize();
+    }
+
+private:
+    benchmark::BenchmarkReporter& m_Whole;
+    bool m_ContextReported = false;
+};
+
+// The reports' formats and file as the options ask (the library takes its options out of the
+// arguments).
+struct ReportOptions
+{
+    std::string display = "console", file = "json", filePath;
+
+    ReportOptions(int argc, char** argv)
+    {
+        for (int i = 1; i < argc; ++i)
+        {
+            Take(argv[i], "--benchmark_format=", display);
+            Take(argv[i], "--benchmark_out_format=", file);
+            Take(argv[i], "--benchmark_out=", filePath);
+        }
+    }
+    static void Take(const char* argument, const char* prefix, std::string& value)
+    {
+        if (std::strncmp(argument, prefix, std::strlen(prefix)) == 0)
+            value = argument + std::strlen(prefix);
+    }
+};
+
+std::unique_ptr<benchmark::BenchmarkReporter> MakeReporter(const std::string& format)
+{
+    if (format == "json")
+        return std::make_unique<benchmark::JSONReporter>();
+    return std::make_unique<benchmark::ConsoleReporter>(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color : benchmark::ConsoleReporter::OO_None);
+}
+
+struct Pair
+{
+    const char* name;
+    void (*ours)(benchmark::State&);
+    void (*anchor)(benchmark::State&);
+};
+
+// In the order their scenes are set up.
+constexpr Pair kPairs[] = {
+    {"LevelFrame", BM_LevelFrame_Ours, BM_LevelFrame_Anchor},
+    {"ManyCubesFrame", BM_ManyCubesFrame_Ours, BM_ManyCubesFrame_Anchor},
+    {"ManyCubesCpu", BM_ManyCubesCpu_Ours, BM_ManyCubesCpu_Anchor},
+};
+
+// One run of the library a pair, in the pairs' order, so that the repetitions of a pair's sides
+// (in random order when interleaving is asked for) mix with each other only: timed in turns, a
+// slow spell of the machine falls on both sides, where a pair whose fifteen repetitions of one
+// side ran before those of the other left the ratio to the spell (0.7 to 2.1 for one binary).
+// The reports of the runs go to the display and the output file as one run's. Returns false when
+// the filter selected nothing.
+bool RunPairs(const ReportOptions& options)
+{
+    // The library opens (and empties) the output file at each of its runs: the report is held here
+    // and written once at the end.
+    const std::string& outPath = options.filePath;
+    std::unique_ptr<benchmark::BenchmarkReporter> display = MakeReporter(options.display);
+    std::unique_ptr<benchmark::BenchmarkReporter> file = MakeReporter(options.file);
+    std::ostringstream fileText;
+    file->SetOutputStream(&fileText);
+    file->SetErrorStream(&fileText);
+    ReportParts displayParts(*display), fileParts(*file);
+    // The library's complaints about the filter (no benchmark matched it, or it does not read)
+    // would come from each run a pair: the first says it at the end when no run matched.
+    std::ostringstream unmatched;
+    displayParts.SetOutputStream(&std::cout);
+    displayParts.SetErrorStream(&unmatched);
+    size_t matched = 0;
+    for (const Pair& pair : kPairs)
+    {
+        benchmark::ClearRegisteredBenchmarks();
+        benchmark::RegisterBenchmark((std::string("BM_") + pair.name + "_Ours").c_str(), pair.ours)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_") + pair.name + "_Anchor").c_str(), pair.anchor)->Unit(benchmark::kMillisecond);
+        matched += outPath.empty() ? benchmark::RunSpecifiedBenchmarks(&displayParts) : benchmark::RunSpecifiedBenchmarks(&displayParts, &fileParts);
+    }
+    displayParts.Finish();
+    fileParts.Finish();
+    if (!outPath.empty())
+    {
+        std::ofstream out(outPath, std::ios::trunc);
+        out << fileText.str();
+    }
+    if (matched == 0)
+    {
+        const std::string complaint = unmatched.str();
+        std::cerr << complaint.substr(0, complaint.find('\n') + 1);
+    }
+    return matched > 0;
+}
 
 }
 
 int main(int argc, char** argv)
 {
+    const ReportOptions reports(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RunPairs(reports);
     benchmark::Shutdown();
     if (TheRun().IsUp())
         TheRun().Finish();
