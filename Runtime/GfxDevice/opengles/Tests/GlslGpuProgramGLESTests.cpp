@@ -1092,6 +1092,80 @@ TEST(GlslGpuProgramOnMesa, ProgramsSwitchedBetweenReceiveEveryValueChangedSinceT
     }
 }
 
+TEST(GlslGpuProgramOnMesa, ABindFromTheSheetsSendsWhatChangedWhileTheOtherProgramWasCurrent)
+{
+    GlslMesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    // Two programs of one material bound in turn beside it, as a pass's variants with and without
+    // one keyword are: each keeps its GL uniforms, so a built-in or a global value changed while the
+    // other was current must still reach it when it is bound again, and only those values.
+    const std::string common =
+        "#version 300 es\nuniform highp vec4 _WorldSpaceCameraPos;\nuniform highp vec4 _Offset;\nuniform highp vec4 _Color;\n"
+        "in highp vec4 in_POSITION0;\n";
+    Program first(Text(common, "void main() { gl_Position = in_POSITION0 * _Color + _WorldSpaceCameraPos + _Offset; }\n", kFragmentMain));
+    Program second(Text(common, "void main() { gl_Position = in_POSITION0 * _Color - _WorldSpaceCameraPos - _Offset; }\n", kFragmentMain));
+    ASSERT_TRUE(first->IsSupported()) << device.log.Text();
+    ASSERT_TRUE(second->IsSupported()) << device.log.Text();
+    int camera = -1;
+    ASSERT_TRUE(FindBuiltinVector("_WorldSpaceCameraPos", camera));
+    const FastPropertyName offsetName(FastPropertyName::Make("_Offset"));
+    const FastPropertyName colorName(FastPropertyName::Make("_Color"));
+    ShaderPropertySheet material;
+    material.SetVector(colorName, Vector4f(1, 1, 1, 1), 0);
+    ShaderPropertySheet global;
+    const Program* programs[2] = {&first, &second};
+
+    struct Step
+    {
+        const char* what;
+        int program;
+        bool beside;  // a bind beside the material, which went with the program's first bind
+        float camera;  // the built-in's x before the bind
+        float offset;  // the global value's x before the bind
+        int uniformCalls;  // made by the draw after the bind
+    };
+    const Step steps[] = {
+        {"the first program's first bind", 0, false, 1, 10, 3},
+        {"the second program's first bind", 1, false, 1, 10, 3},
+        {"the first program again, nothing changed", 0, true, 1, 10, 0},
+        {"the second program after a built-in changed", 1, true, 2, 10, 1},
+        {"the first program after the built-in changed while the other was current", 0, true, 2, 10, 1},
+        {"the second program after a global value changed", 1, true, 2, 20, 1},
+        {"the first program after the global value changed while the other was current", 0, true, 2, 20, 1},
+        {"the second program after both changed back", 1, true, 1, 10, 2},
+        {"the first program after both changed back while the other was current", 0, true, 1, 10, 2},
+        {"the second program again, nothing changed", 1, true, 1, 10, 0},
+    };
+    // Each program's values as GL must hold them once it drew: the built-in's and the global's x.
+    float held[2][2] = {};
+    bool drawn[2] = {};
+    GLCallLog calls(device->GetApi());
+    for (const Step& step : steps)
+    {
+        device->GetBuiltinParamValues().vectors[camera] = Vector4f(step.camera, 0, 0, 1);
+        global.SetVector(offsetName, Vector4f(step.offset, 0, 0, 0), 0);
+        calls.Clear();
+        EXPECT_TRUE(device->SetShadersFromSheets(programs[step.program]->Set(), 1u << kShaderVertex, &material, &global, step.beside)) << step.what;
+        device->BeforeDrawCall();
+        EXPECT_EQ(int(UniformCalls(calls).size()), step.uniformCalls) << step.what;
+        held[step.program][0] = step.camera;
+        held[step.program][1] = step.offset;
+        drawn[step.program] = true;
+        for (int p = 0; p < 2; ++p)
+        {
+            if (!drawn[p])
+                continue;
+            const GLuint name = (*programs[p])->GetVariant(0).program;
+            float cameraValue[4] = {};
+            float offsetValue[4] = {};
+            glGetUniformfv(name, glGetUniformLocation(name, "_WorldSpaceCameraPos"), cameraValue);
+            glGetUniformfv(name, glGetUniformLocation(name, "_Offset"), offsetValue);
+            EXPECT_EQ(cameraValue[0], held[p][0]) << step.what << ", program " << p;
+            EXPECT_EQ(offsetValue[0], held[p][1]) << step.what << ", program " << p;
+        }
+    }
+}
+
 TEST(GlslGpuProgramOnMesa, ValuesChangedAcrossTheApplyCounterLimitsReachBusyAndIdlePrograms)
 {
     // The apply counter stamps every cached value; a long game carries it past the sign bit and the
