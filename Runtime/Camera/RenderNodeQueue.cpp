@@ -107,6 +107,28 @@ constexpr int32_t kWarmRendererAhead = 4;
 constexpr int kRendererFetchLinesBefore = 1;
 constexpr int kRendererFetchLines = 8;
 
+// The room of a node is asked for, to be written, this many nodes ahead of its fill. The records
+// were last read by the previous frame's draws and its release on the main thread (or lie in memory
+// no cache holds), so each of a record's eight lines is a miss to another processor's cache or
+// beyond it: unasked, the fill's first store into each line waited for it, and the fill's
+// stores of one node waited for its lines one after the other.
+constexpr int32_t kNodeRoomAhead = 4;
+
+void FetchNodeRoomForWriting(const RenderNode* node)
+{
+    const char* at = reinterpret_cast<const char*>(node);
+#pragma GCC unroll 8
+    for (size_t line = 0; line < sizeof(RenderNode); line += 64)
+    {
+#if defined(__x86_64__)
+        // The compiler drops write prefetches for the default x86 target.
+        __asm__ __volatile__("prefetchw (%0)" : : "r"(at + line));
+#else
+        __builtin_prefetch(at + line, 1, 3);
+#endif
+    }
+}
+
 // Walks a run of the concatenated visible lists in order: the scene node of each index.
 struct VisibleCursor
 {
@@ -200,6 +222,9 @@ void PrepareBlock(void* userData, unsigned blockIndex)
         startFetch(i);
     for (int32_t i = start; i < std::min(start + kWarmRendererAhead, end); ++i)
         warm(i);
+    // Only the block's own room: the room behind its end is another job's, which writes it now.
+    for (int32_t i = start; i < std::min(start + kNodeRoomAhead, end); ++i)
+        FetchNodeRoomForWriting(nodes + i);
     // The nodes made by the callbacks of one type since runStart.
     const RenderNodePrepareCallbacks* runCallbacks = nullptr;
     int32_t runStart = start;
@@ -211,6 +236,10 @@ void PrepareBlock(void* userData, unsigned blockIndex)
         const AheadRenderer current = ahead[i & kRingMask];
         if (i + kFetchRendererAhead < end)
             startFetch(i + kFetchRendererAhead);
+        // A skipped node leaves the fills behind i: the room asked for then lies a node further
+        // ahead, still the block's own.
+        if (i + kNodeRoomAhead < end)
+            FetchNodeRoomForWriting(nodes + i + kNodeRoomAhead);
         const RenderNodePrepareCallbacks& callbacks = *current.callbacks;
         if (&callbacks != runCallbacks)
         {
