@@ -573,12 +573,12 @@ void SortOpaqueDraws(void* data)
     ForwardShaderRenderLoop& loop = *static_cast<ForwardShaderRenderLoop*>(data);
     const RenderNode* nodes = loop.opaqueSortNodes;
     const bool rough = loop.opaqueSortRough;
-    loop.sortKeys.resize_uninitialized(loop.objects.size());
-    MakeForwardOpaqueSortKeys(loop.objects.data(), loop.objects.size(), nodes, rough, loop.sortKeys.data());
+    loop.sortKeys.resize_uninitialized(loop.objectCount);
+    MakeForwardOpaqueSortKeys(loop.objects, loop.objectCount, nodes, rough, loop.sortKeys.data());
     if (!SortForwardOpaqueDrawsByPackedKeys(loop.draws, loop.sortKeys.data(), loop.sortKeys.size(), loop.drawKeys, loop.compactDrawKeys,
                                             loop.unsortedDraws))
         SortRenderLoopEntries(loop.draws.begin(), loop.draws.end(), loop.draws.size(),
-                              ForwardOpaqueKeyedOrder{loop.sortKeys.data(), ForwardOpaqueObjectOrder{loop.objects.data(), nodes, rough}});
+                              ForwardOpaqueKeyedOrder{loop.sortKeys.data(), ForwardOpaqueObjectOrder{loop.objects, nodes, rough}});
 }
 
 int32_t RenderTargetDimension(const Camera* camera, bool width)
@@ -791,7 +791,7 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
 void PrepareSliceSortRun(ForwardPackJob& job, ForwardPackSlice& slice, uint32_t sliceIndex)
 {
     ForwardShaderRenderLoop& loop = *job.loop;
-    MakeForwardOpaqueSortKeys(loop.objects.data() + slice.first, slice.end - slice.first, job.nodes, job.rough, loop.sortKeys.data() + slice.first);
+    MakeForwardOpaqueSortKeys(loop.objects + slice.first, slice.end - slice.first, job.nodes, job.rough, loop.sortKeys.data() + slice.first);
     ForwardOpaqueDrawRun& run = slice.sortRun;
     run.draws = slice.draws.data();
     run.drawCount = uint32_t(slice.draws.size());
@@ -854,7 +854,7 @@ void SortDraws(ForwardPackJob& job)
     }
     else
         SortRenderLoopEntries(loop.draws.begin(), loop.draws.end(), loop.draws.size(),
-                              ForwardTransparentObjectOrder{loop.objects.data(), job.nodes, job.rough});
+                              ForwardTransparentObjectOrder{loop.objects, job.nodes, job.rough});
 }
 
 void SortJob(void* data)
@@ -906,7 +906,7 @@ void MergePartJob(void* data, unsigned index)
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(MemLabelId label)
-    : GfxDeviceAsyncCommand::Arg(label), objects(label), drawObjects(label), draws(label), sortKeys(label),
+    : GfxDeviceAsyncCommand::Arg(label), copiedObjects(label), drawObjects(label), draws(label), sortKeys(label),
       drawKeys(label), compactDrawKeys(label), unsortedDraws(label), grabs(label)
 {
     for (dynamic_array<uint8_t>& buffer : lightBlockBuffers)
@@ -1009,7 +1009,20 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         scene->lightmapSettingsData->AddRef();
         loop->lightmapSettings = scene->lightmapSettingsData;
     }
-    loop->objects.assign(objects.begin(), objects.end());
+    // The context's lists live as long as the loop's reference to it; another list may not, and
+    // the loop draws a copy of it.
+    ForwardPackJob* pack = ZELKO_NEW(ForwardPackJob, kMemTempJobAlloc)();
+    if (&objects == &context.opaque || &objects == &context.transparent)
+        loop->objects = const_cast<RenderLoopObject*>(objects.data());
+    else
+    {
+        loop->copiedObjects.assign(objects.begin(), objects.end());
+        loop->objects = loop->copiedObjects.data();
+        // The copy's subshader choices go back to the caller's entries.
+        pack->callerObjects = const_cast<RenderLoopObject*>(objects.data());
+        pack->callerCount = objects.size();
+    }
+    loop->objectCount = uint32_t(objects.size());
     loop->drawObjects.resize_uninitialized(objects.size());
     loop->shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
     if (scene != nullptr)
@@ -1036,10 +1049,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     // slice's job joins the slices and sorts the draws or plans the merge of their sorted runs,
     // whose parts follow as jobs, while this thread clears the target and runs the camera's
     // event. A short list is packed here and sorted as a job.
-    ForwardPackJob* pack = ZELKO_NEW(ForwardPackJob, kMemTempJobAlloc)();
     pack->loop = loop;
-    pack->callerObjects = const_cast<RenderLoopObject*>(objects.data());
-    pack->callerCount = objects.size();
     pack->nodes = nodes;
     pack->scene = scene;
     pack->visibleLights = &visibleLights;
@@ -1051,7 +1061,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     // hidden surfaces itself: the camera's opaque sort mode 1 sorts front to back roughly, 2 does
     // not, 0 does unless the device removes hidden surfaces itself.
     pack->rough = RenderObjectsSortRoughlyFrontToBack(0, false);
-    const uint32_t objectCount = uint32_t(loop->objects.size());
+    const uint32_t objectCount = loop->objectCount;
     const uint32_t jobThreads = uint32_t(std::max(GetJobQueueThreadCount(), 0)) + 1;
     pack->sliceCount = objectCount < kMinimumObjectsToPackAsJobs
                            ? 1

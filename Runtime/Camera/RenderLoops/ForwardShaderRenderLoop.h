@@ -114,7 +114,11 @@ public:
     SharedLightmapSettingsData* lightmapSettings = nullptr;
     uint32_t spotCookieTexture = 0;
     uint32_t attenuationTexture = 0;
-    dynamic_array<RenderLoopObject> objects;
+    // The list's objects: the context's own list when the loop draws one of them (the context
+    // reference keeps it, and it stays as it is once the passes run), else a copy of the caller's.
+    RenderLoopObject* objects = nullptr;
+    uint32_t objectCount = 0;
+    dynamic_array<RenderLoopObject> copiedObjects;
     // What each object's draws read, its light block among it (null for a skipped object), which
     // sits in the buffer of the packing slice that made it: the slices pack on their own threads,
     // and a block stays where it was packed.

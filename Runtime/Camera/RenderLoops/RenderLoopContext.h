@@ -65,6 +65,7 @@ struct RenderLoopContext : public ThreadSharedObject<RenderLoopContext>
     SharedRendererScene* scene = nullptr;
     RenderNodeQueue* nodes = nullptr;
     RenderNodeQueue* eventNodes = nullptr;
+    // The forward loop draws these two in place, as long as it holds its reference.
     dynamic_array<RenderLoopObject> opaque{kMemTempJobAlloc};
     dynamic_array<RenderLoopObject> transparent{kMemTempJobAlloc};
     // Always {null, 0}: the in-loop depth pass draws without replacement.
