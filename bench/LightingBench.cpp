@@ -244,7 +244,7 @@ void BM_PackForwardObjectLights_Ours(benchmark::State& state)
         std::copy(scene.input.begin(), scene.input.end(), list);
         buffer.clear();
         std::sort(list, list + kPackedLights, ByImportance);
-        const size_t offset = PackForwardObjectLights(buffer, list, kPackedLights, scene.active, object, nullptr, false, scene.settings, 0.0f, nullptr);
+        const size_t offset = PackForwardObjectLights(buffer, list, kPackedLights, scene.active, object, nullptr, false, scene.settings, 0.0f, nullptr).offset;
         benchmark::DoNotOptimize(ForwardLightsBlock::At(buffer, offset).vertexLightCount);
     }
     if (ForwardLightsBlock::At(buffer, 0).vertexLightCount != 4)

@@ -194,7 +194,7 @@ struct ObjectSH
 
 }
 
-size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLightInput* lightList, int32_t lightCount,
+ForwardPackedLights PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLightInput* lightList, int32_t lightCount,
                                const ActiveLights& activeLights, const ForwardObjectData& object, const ShaderPropertySheet* rendererProperties,
                                bool listIsFiltered, const ForwardLightSettings& settings, float occlusionBias,
                                const ForwardProbeLighting* probes)
@@ -388,7 +388,7 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
         block->mainLightOcclusion = occlusion;
         for (int32_t i = 0; i < total; ++i)
             occlusions[i] = occlusion;
-        return offset;
+        return ForwardPackedLights{offset, pixelCount};
     }
     Vector4f rendererOcclusionValue;
     const Vector4f* rendererOcclusion = nullptr;
@@ -398,7 +398,7 @@ size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLigh
         mainLight != nullptr ? ComputeLightOcclusion(*mainLight, probeMode, settings, rendererOcclusion, probes) : 1.0f, occlusionBias);
     for (int32_t i = 0; i < total; ++i)
         occlusions[i] = ClampOcclusion(ComputeLightOcclusion(*lights[i], probeMode, settings, rendererOcclusion, probes), occlusionBias);
-    return offset;
+    return ForwardPackedLights{offset, pixelCount};
 }
 
 namespace

@@ -103,10 +103,18 @@ struct ForwardObjectData
     int32_t layer = 0;
 };
 
-// Appends the object's block to the buffer (8-byte aligned) and returns its offset. listIsFiltered
-// says fading-only lights were already dropped from the list; occlusionBias is added to every
-// occlusion before it is clamped to [0, 1]; rendererProperties feeds probe mode 5.
-size_t PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLightInput* lightList, int32_t lightCount,
+// Where PackForwardObjectLights put the block and its pixel light count, which the caller chooses
+// the object's passes by: read back from the block just written, it would wait for the stores.
+struct ForwardPackedLights
+{
+    size_t offset = 0;
+    int32_t pixelLightCount = 0;
+};
+
+// Appends the object's block to the buffer (8-byte aligned) and returns its offset and pixel light
+// count. listIsFiltered says fading-only lights were already dropped from the list; occlusionBias
+// is added to every occlusion before it is clamped to [0, 1]; rendererProperties feeds probe mode 5.
+ForwardPackedLights PackForwardObjectLights(dynamic_array<uint8_t>& buffer, const ForwardLightInput* lightList, int32_t lightCount,
                                const ActiveLights& activeLights, const ForwardObjectData& object, const ShaderPropertySheet* rendererProperties,
                                bool listIsFiltered, const ForwardLightSettings& settings, float occlusionBias,
                                const ForwardProbeLighting* probes);

@@ -715,11 +715,10 @@ void PackSlice(ForwardPackJob& job, ForwardPackSlice& slice)
         objectData.worldBounds = &node.worldAABB;
         objectData.layer = node.layer;
         const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, object.subMesh);
-        const size_t offset = PackForwardObjectLights(blocks, lighting.lights, lighting.lightCount, *job.visibleLights, objectData,
-                                                      custom.sheet, !lighting.hasOutsideViewLights, settings, 0.0f, nullptr);
-        blockOffset = uint32_t(offset);
-        const ForwardLightsBlock& block = ForwardLightsBlock::At(blocks, offset);
-        const bool hasAdditive = block.pixelLightCount > 0;
+        const ForwardPackedLights packed = PackForwardObjectLights(blocks, lighting.lights, lighting.lightCount, *job.visibleLights, objectData,
+                                                                   custom.sheet, !lighting.hasOutsideViewLights, settings, 0.0f, nullptr);
+        blockOffset = uint32_t(packed.offset);
+        const bool hasAdditive = packed.pixelLightCount > 0;
 
         SharedMaterialData* material = ObjectMaterial(node, object);
         FillDrawObject(drawObject, object, node, material);

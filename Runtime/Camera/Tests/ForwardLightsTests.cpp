@@ -61,8 +61,12 @@ const ForwardLightsBlock& Pack(dynamic_array<uint8_t>& buffer, const std::vector
 {
     ForwardObjectData object;
     object.worldBounds = &kObject;
-    const size_t offset = PackForwardObjectLights(buffer, list.data(), int32_t(list.size()), scene.active, object, sheet, filtered, settings, 0.0f, nullptr);
-    return ForwardLightsBlock::At(buffer, offset);
+    const ForwardPackedLights packed =
+        PackForwardObjectLights(buffer, list.data(), int32_t(list.size()), scene.active, object, sheet, filtered, settings, 0.0f, nullptr);
+    const ForwardLightsBlock& block = ForwardLightsBlock::At(buffer, packed.offset);
+    // The returned count is what the caller picks passes by: it must be the block's.
+    EXPECT_EQ(packed.pixelLightCount, block.pixelLightCount);
+    return block;
 }
 
 void ExpectVector(const Vector4f& actual, const Vector4f& expected, const char* what)
