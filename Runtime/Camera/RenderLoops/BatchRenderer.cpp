@@ -476,23 +476,24 @@ bool BatchRenderer::PushPendingProperties()
         m_HeldValues = nullptr;
         return false;
     }
-    // The values of a bind left out go first; with them the device has heard of the built-ins
-    // that changed, so an empty sheet need not follow.
-    const bool sentHeld = m_HeldValues != nullptr;
-    if (sentHeld)
+    // The values of a bind left out go first.
+    if (m_HeldValues != nullptr)
     {
         m_Device.SetShaderProperties(*m_HeldValues);
         m_HeldValues = nullptr;
     }
-    PushBatchSheet(sentHeld);
+    PushBatchSheet();
     return true;
 }
 
-// Most draws find the sheet empty and nothing dirty: the test is made in line, the sending out of
-// line.
-inline void BatchRenderer::PushBatchSheet(bool sentHeld)
+// Most draws find the sheet empty: the test is made in line, the sending out of line. An empty
+// sheet is not sent for built-ins changed alone: a bind reads the built-in block as it binds, and
+// every built-in that changes under a bound pass reaches the sheet too (the draw caches, the
+// world-transform sign) or goes with the values held in place of a bind, so such a sheet would
+// carry nothing any program reads and would only push the device's last sheet look-up aside.
+inline void BatchRenderer::PushBatchSheet()
 {
-    if (m_BatchSheet.GetPropertyCount() != 0 || m_BatchSheet.HasDynamicEntries() || (m_Builtins.dirty != 0 && !sentHeld))
+    if (m_BatchSheet.GetPropertyCount() != 0 || m_BatchSheet.HasDynamicEntries())
         SendBatchSheet();
 }
 
@@ -574,7 +575,7 @@ bool BatchRenderer::DrawAgainWithValues(ShaderContext& keywordState, const Share
     // The values in place of the bind, then what the batch sheet holds.
     m_HeldValues = nullptr;
     m_Device.SetShaderProperties(passValues);
-    PushBatchSheet(true);
+    PushBatchSheet();
     const RenderNode& node = m_Nodes.GetNodes()[nodeIndex];
     UpdateBatchIdentity(node);
     const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, subMeshIndex);

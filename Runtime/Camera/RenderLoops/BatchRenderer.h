@@ -183,11 +183,11 @@ public:
 private:
     // Flush with draws pending.
     void FlushPending();
-    // Sends the batch sheet (and dirty built-ins) before a draw; false when no pass is bound.
+    // Sends the held values and the batch sheet before a draw; false when no pass is bound.
     bool PushPendingProperties();
     // The part of PushPendingProperties after the held values: the batch sheet when it holds
-    // anything, or dirty built-ins when no held values went.
-    void PushBatchSheet(bool sentHeld);
+    // anything.
+    void PushBatchSheet();
     // PushBatchSheet's sending once it found something to send.
     void SendBatchSheet();
     // The single draw without instancing of a node whose identity is adopted: its world matrix,

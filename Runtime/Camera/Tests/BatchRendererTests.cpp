@@ -386,6 +386,66 @@ TEST_F(BatchRendererTest, TheWorldTransformSignFollowsTheWinding)
     }
 }
 
+// Before a draw under the bound pass the device is handed the batch sheet only when the sheet
+// holds values: a changed built-in reaches it through the sheet (the world-transform sign, a
+// batch value), while built-ins changed in the block alone, which the next bind reads, send no
+// empty sheet; the sheet sent holds exactly the values set since the bind.
+TEST_F(BatchRendererTest, ADrawHandsTheDeviceTheBatchSheetOnlyWithValuesInIt)
+{
+    int signIndex = -1;
+    int otherIndex = -1;
+    ASSERT_TRUE(FindBuiltinVector("zelko_WorldTransformParams", signIndex));
+    ASSERT_TRUE(FindBuiltinVector("zelko_LODFade", otherIndex));
+    const FastPropertyName batchValue = FastPropertyName(FastPropertyName::Make("_BatchValue"));
+    const FastPropertyName signName = FastPropertyName(FastPropertyName::Make("zelko_WorldTransformParams"));
+    struct Case
+    {
+        const char* name;
+        std::function<void(BatchRenderer&, BuiltinShaderParamValues&)> change;
+        // The one name the sheet sent carries (-1: no sheet is sent).
+        int sentName;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](BatchRenderer&, BuiltinShaderParamValues&) {}, -1},
+        {"a built-in changed in the block alone",
+         [&](BatchRenderer&, BuiltinShaderParamValues& builtins) {
+             builtins.vectors[otherIndex] = Vector4f(0.25f, 0.25f, 0.25f, 0.25f);
+             builtins.dirty = 1;
+         },
+         -1},
+        {"the world-transform sign", [](BatchRenderer& renderer, BuiltinShaderParamValues&) { renderer.SetWorldTransformParamsSign(-1.0f); },
+         signName.index},
+        {"a batch value", [&](BatchRenderer& renderer, BuiltinShaderParamValues&) { renderer.SetBatchProperty(batchValue, Vector4f(1, 2, 3, 4), 0); },
+         batchValue.index},
+    };
+    Shader* shader = MakeShader("Test/Sheet");
+    SetNodes({{}});
+    BuiltinShaderParamValues& builtins = m_Device.GetBuiltinParamValues();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        builtins.vectors[signIndex].w = 1.0f;
+        BatchRenderer renderer(nullptr, m_Queue, true, false, false);
+        ASSERT_GE(renderer.ApplyPass(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0, false, false, nullptr, nullptr), 0);
+        m_Log.clear();
+        c.change(renderer, builtins);
+        const size_t callsBefore = m_Device.GetShaderPropertyCalls().size();
+        renderer.AddDraw(0, 0);
+        renderer.Flush();
+        EXPECT_EQ(m_Log, " A0");
+        const std::vector<RecordingGfxDevice::PropertyValues>& calls = m_Device.GetShaderPropertyCalls();
+        if (c.sentName < 0)
+        {
+            EXPECT_EQ(calls.size(), callsBefore) << "no sheet without values";
+            continue;
+        }
+        ASSERT_EQ(calls.size(), callsBefore + 1);
+        const RecordingGfxDevice::PropertyValues& sent = calls.back();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent.begin()->first, c.sentName);
+    }
+}
+
 // The single draw of an additive light: what the pass before left pending is drawn first, then
 // the one node through its own draw function at once, with the batch values sent before it; with
 // no pass bound (a grab pass binds none), or a node outside the queue, nothing is drawn, and
