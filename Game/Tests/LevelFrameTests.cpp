@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -197,7 +198,7 @@ void ObservePass(RecordingGfxDevice& device, const RecordingGfxDevice::AsyncPass
         const int32_t count = context.nodes->GetSize() - context.nodes->GetProjectorNodeCount();
         for (int32_t i = 0; i < count; ++i)
             pass.nodeRenderers.push_back(context.nodes->GetNode(i).instanceID);
-        for (const RenderLoopObject& object : loop->objects)
+        for (const RenderLoopObject& object : std::span<const RenderLoopObject>(loop->objects, loop->objectCount))
             pass.objects.push_back(ObservedPass::Object{context.nodes->GetNode(int32_t(object.nodeIndex)).instanceID, object.GetMaterialIndex(),
                                                         int(object.subMesh)});
     }
