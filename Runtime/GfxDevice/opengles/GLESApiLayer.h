@@ -212,7 +212,7 @@ public:
     // inputs: every draw asks.
     bool IsScissorTestPending() const
     {
-        Assert(m_ScissorTestPending == (!m_StateCacheValid || IsEnabled(kGLESCapScissorTest) != m_ScissorTestRequested));
+        Assert(m_ScissorTestPending == ScissorTestDiffers());
         return m_ScissorTestPending;
     }
     void ApplyScissorTest()
@@ -373,7 +373,8 @@ public:
     GLESEntryPoints gl;
 
 private:
-    void NoteScissorTest() { m_ScissorTestPending = !m_StateCacheValid || IsEnabled(kGLESCapScissorTest) != m_ScissorTestRequested; }
+    bool ScissorTestDiffers() const { return !m_StateCacheValid || IsEnabled(kGLESCapScissorTest) != m_ScissorTestRequested; }
+    void NoteScissorTest() { m_ScissorTestPending = ScissorTestDiffers(); }
     // DrawElements with the capabilities, for every draw but the common one.
     void DrawElementsGeneral(const GraphicsCaps& caps, int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances,
                              int indexSize);
