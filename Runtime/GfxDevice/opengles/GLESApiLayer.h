@@ -2,6 +2,7 @@
 #include <cstdint>
 #include "Runtime/GfxDevice/opengles/GLESEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GLESTranslationTables.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/CoreString.h"
 
 class GLESContextTable;
@@ -183,7 +184,11 @@ public:
     // ---- GL state shadow ----
     // The full reset: every shadowed state set through GL, then the cache is valid.
     void ResetState(GLESContextTable& contexts);
-    void InvalidateStateCache() { m_StateCacheValid = false; }
+    void InvalidateStateCache()
+    {
+        m_StateCacheValid = false;
+        m_ScissorTestPending = true;
+    }
 
     void UseProgram(GLuint program, bool hasTessellation);
     GLuint GetCurrentProgram() const { return m_Program; }
@@ -197,10 +202,19 @@ public:
     // The scissor test as the device asks for it: GL is given it only before a command the test
     // affects (a draw, a clear, a blit; ApplyScissorTest), so the disable and enable a render loop
     // puts between two scissored draws cost no GL call. The full reset asks for it off.
-    void RequestScissorTest(bool on) { m_ScissorTestRequested = on; }
+    void RequestScissorTest(bool on)
+    {
+        m_ScissorTestRequested = on;
+        NoteScissorTest();
+    }
     // Whether GL's scissor test may differ from the requested one (always while the shadow is
-    // not valid), and ApplyScissorTest gives it GL.
-    bool IsScissorTestPending() const { return !m_StateCacheValid || IsEnabled(kGLESCapScissorTest) != m_ScissorTestRequested; }
+    // not valid), and ApplyScissorTest gives it GL. Kept as one flag by every change of its
+    // inputs: every draw asks.
+    bool IsScissorTestPending() const
+    {
+        Assert(m_ScissorTestPending == ScissorTestDiffers());
+        return m_ScissorTestPending;
+    }
     void ApplyScissorTest()
     {
         if (IsScissorTestPending())
@@ -359,6 +373,8 @@ public:
     GLESEntryPoints gl;
 
 private:
+    bool ScissorTestDiffers() const { return !m_StateCacheValid || IsEnabled(kGLESCapScissorTest) != m_ScissorTestRequested; }
+    void NoteScissorTest() { m_ScissorTestPending = ScissorTestDiffers(); }
     // DrawElements with the capabilities, for every draw but the common one.
     void DrawElementsGeneral(const GraphicsCaps& caps, int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances,
                              int indexSize);
@@ -408,6 +424,8 @@ private:
     uint32_t m_StencilReference;
     uint32_t m_EnableBits;
     bool m_ScissorTestRequested = false;
+    // IsScissorTestPending's answer (NoteScissorTest).
+    bool m_ScissorTestPending = true;
     uint32_t m_Wireframe;
     uint32_t m_ClipDistances;
     uint32_t m_ActiveTextureUnit;

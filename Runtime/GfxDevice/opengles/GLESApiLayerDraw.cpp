@@ -27,21 +27,30 @@ void GLESApiLayer::DispatchIndirect(GLuint buffer, GLintptr offset)
     gl.glDispatchComputeIndirect(offset);
 }
 
+namespace
+{
+inline void IssueDrawArrays(const GLESApiLayer& layer, GLenum mode, GLint first, GLsizei count, GLsizei instances)
+{
+    if (instances > 1 && GraphicsCaps::Instance().hasInstancing)
+        layer.gl.glDrawArraysInstanced(mode, first, count, instances);
+    else
+        layer.gl.glDrawArrays(mode, first, count);
+}
+}
+
+// The draw is made here, not by asking DrawArrays again: without a valid shadow the test stays
+// pending after it is given to GL.
 [[gnu::noinline]] void GLESApiLayer::ApplyScissorTestAndDrawArrays(int topology, GLint first, GLsizei count, GLsizei instances)
 {
     ApplyScissorTest();
-    DrawArrays(topology, first, count, instances);
+    IssueDrawArrays(*this, PrimitiveMode(topology, false), first, count, instances);
 }
 
 void GLESApiLayer::DrawArrays(int topology, GLint first, GLsizei count, GLsizei instances)
 {
     if (IsScissorTestPending())
         return ApplyScissorTestAndDrawArrays(topology, first, count, instances);
-    const GLenum mode = PrimitiveMode(topology, false);
-    if (instances > 1 && GraphicsCaps::Instance().hasInstancing)
-        gl.glDrawArraysInstanced(mode, first, count, instances);
-    else
-        gl.glDrawArrays(mode, first, count);
+    IssueDrawArrays(*this, PrimitiveMode(topology, false), first, count, instances);
 }
 
 void GLESApiLayer::DrawElements(int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize)

@@ -88,6 +88,7 @@ void GLESApiLayer::SetCapability(GLESCapability capability, bool on)
         m_EnableBits &= ~bit;
         gl.glDisable(kCapabilityEnums[capability]);
     }
+    NoteScissorTest();
 }
 
 void GLESApiLayer::Enable(GLESCapability capability)
@@ -419,6 +420,7 @@ void GLESApiLayer::ResetState(GLESContextTable& contexts)
     m_StateCacheValid = false;
     ++m_VertexInputStamp;
     m_EnableBits = 0;
+    NoteScissorTest();
 
     gl.glDisable(GL_DEPTH_TEST);
     Disable(kGLESCapBlend);
@@ -426,7 +428,7 @@ void GLESApiLayer::ResetState(GLESContextTable& contexts)
     Disable(kGLESCapStencilTest);
     Disable(kGLESCapPolygonOffsetFill);
     Disable(kGLESCapScissorTest);
-    m_ScissorTestRequested = false;
+    RequestScissorTest(false);
     if (gles.hasFramebufferSRGBEnable)
         Disable(kGLESCapFramebufferSRGB);
 
@@ -533,4 +535,5 @@ void GLESApiLayer::ResetState(GLESContextTable& contexts)
         DisableVertexAttribute(i);
 
     m_StateCacheValid = true;
+    NoteScissorTest();
 }

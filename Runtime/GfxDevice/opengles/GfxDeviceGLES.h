@@ -384,7 +384,7 @@ private:
     // active ones; null, with none active, when the slot holds no GLSL program with parameters.
     GlslGpuProgramGLES* ActivateShaders(const GfxShaderSet& shaders);
     // The draw preparation and the draw loop with the capabilities read once.
-    void BeforeDrawCall(const GraphicsCaps& caps);
+    void BeforeDrawCall(const GraphicsCaps& caps, bool monoKnown);
     void DrawRanges(const StereoDrawArguments& draw, bool bothEyesInstanced, const GraphicsCaps& caps);
     // One range of a draw (the first of its draw when first) with instances copies, and its
     // statistics; indices is the index buffer's GL buffer (null: none, or one without storage).

@@ -345,10 +345,12 @@ void GfxDeviceGLES::DrawProcedural(int topology, int vertexCount, int instanceCo
 
 void GfxDeviceGLES::BeforeDrawCall()
 {
-    BeforeDrawCall(GraphicsCaps::Instance());
+    BeforeDrawCall(GraphicsCaps::Instance(), false);
 }
 
-[[gnu::always_inline]] inline void GfxDeviceGLES::BeforeDrawCall(const GraphicsCaps& caps)
+// monoKnown: the caller has found no single-pass stereo mode (the program's preparation and the
+// GL calls on the way leave the mode as it is).
+[[gnu::always_inline]] inline void GfxDeviceGLES::BeforeDrawCall(const GraphicsCaps& caps, bool monoKnown)
 {
     // The current context's framebuffers read in line (GetFramebuffers is a call).
     m_ContextTable->GetCurrentFramebuffers()->ApplyPending(false);
@@ -371,7 +373,7 @@ void GfxDeviceGLES::BeforeDrawCall()
     // Last: the eye's constant buffers replace the list's shared ones just applied. Without
     // stereo, with both eyes current, that is the same apply again: nothing is dirty any more and
     // every binding is in place, so it is left out.
-    if (m_State.stereoMode != kSinglePassStereoNone || m_SinglePassStereo.GetCurrentEye() != kStereoEyeBoth)
+    if ((!monoKnown && m_State.stereoMode != kSinglePassStereoNone) || m_SinglePassStereo.GetCurrentEye() != kStereoEyeBoth)
         PrepareStereoDraw();
 }
 
@@ -457,7 +459,7 @@ inline void GfxDeviceGLES::MarkDrawBuffersUsed(GfxBuffer* indexBuffer, const Ver
     // its base vertex (DrawRanges).
     if (caps.gles.hasDrawBaseVertex != 0)
         BindDrawAttributes(streams, streamCount, declaration, 0, DefaultStreamSize(ranges, rangeCount), caps);
-    BeforeDrawCall(caps);
+    BeforeDrawCall(caps, false);
     const StereoDrawArguments draw{indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels};
     // Without single-pass stereo the stereo support draws the ranges once for the current eye and
     // has nothing to restore afterwards.
@@ -484,7 +486,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     // The vertex streams are marked used as their binding is looked at.
     const DrawBuffersRange& range = ranges[0];
     BindDrawAttributes(streams, streamCount, declaration, 0, uint64_t(range.vertexCount) * 16, caps);
-    BeforeDrawCall(caps);
+    BeforeDrawCall(caps, true);
     DataBufferGLES* indices = DrawBufferData(indexBuffer);
     DrawRange(range, indices, indexBuffer != nullptr, indexBuffer != nullptr && indexBuffer->desc.stride == 4 ? 4 : 2, range.instanceCount, true, caps);
     if (indices != nullptr)

@@ -78,10 +78,13 @@ public:
     // Inline: a draw mostly keeps the current variant, which needs neither search nor bind.
     [[gnu::always_inline]] GlslProgramVariant* PrepareForDraw(GLESApiLayer& api, uint64_t stamp, int instancingArraySize)
     {
-        // The make-current bit puts the word past every index.
-        if (m_CurrentVariant >= m_Variants.size() || m_Variants[m_CurrentVariant].arraySize != instancingArraySize)
+        // The make-current bit puts the word past every index. The bound is taken in bytes, from
+        // the address the index gives, so that the count needs no division.
+        const uintptr_t at = reinterpret_cast<uintptr_t>(m_Variants.data()) + uintptr_t(m_CurrentVariant) * sizeof(GlslProgramVariant);
+        if (at >= reinterpret_cast<uintptr_t>(m_Variants.data() + m_Variants.size()) ||
+            reinterpret_cast<const GlslProgramVariant*>(at)->arraySize != instancingArraySize)
             return SelectAndPrepare(api, stamp, instancingArraySize);
-        GlslProgramVariant& variant = m_Variants[m_CurrentVariant];
+        GlslProgramVariant& variant = *reinterpret_cast<GlslProgramVariant*>(at);
         m_UniformCache.Upload(api, variant.program, variant.uploadStamp, stamp, variant.locations);
         variant.uploadStamp = stamp;
         return &variant;

@@ -188,6 +188,51 @@ TEST(GLESDraws, TheRequestedScissorTestReachesGLFirstAtEachCommandItAffectsAndOn
 
 }
 
+// The scissor test GL holds can change under the request without a new request: a direct switch
+// or a lost shadow. The next draw must still give GL the requested test, before its own call.
+TEST(GLESDraws, AScissorTestChangedUnderTheRequestReachesGLAgainBeforeTheNextDraw)
+{
+    struct Case
+    {
+        const char* what;
+        bool requested;
+        std::function<void(GLESApiLayer&)> change;
+        const char* expectedSwitch;  // null: GL already holds the requested test
+    };
+    const Case cases[] = {
+        {"disabled directly", true, [](GLESApiLayer& l) { l.Disable(kGLESCapScissorTest); }, "glEnable"},
+        {"enabled directly", false, [](GLESApiLayer& l) { l.Enable(kGLESCapScissorTest); }, "glDisable"},
+        {"shadow lost while on", true, [](GLESApiLayer& l) { l.InvalidateStateCache(); }, "glEnable"},
+        {"shadow lost while off", false, [](GLESApiLayer& l) { l.InvalidateStateCache(); }, "glDisable"},
+        {"switched and back", true, [](GLESApiLayer& l) { l.Disable(kGLESCapScissorTest); l.Enable(kGLESCapScissorTest); }, nullptr},
+        {"another capability", true, [](GLESApiLayer& l) { l.Enable(kGLESCapBlend); }, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        GLESScriptedLayer s;
+        s.layer.RequestScissorTest(c.requested);
+        s.layer.DrawArrays(kTriangles, 0, 3, 1);
+        c.change(s.layer);
+        s.log.Clear();
+        s.layer.DrawArrays(kTriangles, 0, 3, 1);
+        const std::vector<std::string> names = s.log.CommandNames();
+        const auto draw = std::find(names.begin(), names.end(), "glDrawArrays");
+        ASSERT_NE(draw, names.end()) << c.what;
+        const char* const wrongSwitch = c.requested ? "glDisable" : "glEnable";
+        EXPECT_EQ(s.log.Count(wrongSwitch), 0) << c.what;
+        if (c.expectedSwitch == nullptr)
+            EXPECT_EQ(s.log.Count("glEnable") + s.log.Count("glDisable"), 0) << c.what;
+        else
+        {
+            const std::vector<GLCallLog::Call> switches = s.log.CallsOf(c.expectedSwitch);
+            ASSERT_EQ(switches.size(), 1u) << c.what;
+            EXPECT_EQ(switches[0].arguments, (Arguments{GL_SCISSOR_TEST})) << c.what;
+            EXPECT_LT(std::find(names.begin(), names.end(), c.expectedSwitch), draw) << c.what;
+        }
+        EXPECT_EQ(s.layer.IsEnabled(kGLESCapScissorTest), c.requested) << c.what;
+    }
+}
+
 TEST(GLESStateRecord, TexturesBindOncePerUnitAndSamplerKeysRebindOnlyTheSampler)
 {
     GLESScriptedLayer scripted;
