@@ -11,6 +11,7 @@
 #include <mbedtls/ssl.h>
 #include <mbedtls/x509_crt.h>
 
+#include <alloca.h>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <random>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -211,14 +213,26 @@ bool RunDirectly(int connection, mbedtls_ctr_drbg_context& drbg)
     return ok;
 }
 
+// Runs one connection with the stack moved down by a random multiple of 16 bytes (under 4 KiB).
+// Both sides run the same library code on the same data; how fast depends on where the stack
+// lies against the heap (a few per cent either way, fixed for a process by its address layout),
+// so without the shift one process favours one side and the next the other.
+template<class Connection> __attribute__((noinline)) bool RunWithShiftedStack(std::minstd_rand& shift, Connection connection)
+{
+    volatile char* pad = static_cast<volatile char*>(alloca(16 + 16 * (shift() % 255)));
+    pad[0] = 0;
+    return connection();
+}
+
 void BM_TlsHandshakeAndTransfer_Ours(benchmark::State& state)
 {
     LoopbackTlsServer& server = GetServer();
     setenv("SSL_CERT_FILE", server.StorePath().c_str(), 1);
+    std::minstd_rand shift(std::random_device{}());
     for (auto _ : state)
     {
         const int connection = server.Connect();
-        const bool ok = RunThroughLayer(connection);
+        const bool ok = RunWithShiftedStack(shift, [&] { return RunThroughLayer(connection); });
         close(connection);
         if (!ok)
         {
@@ -235,10 +249,11 @@ void BM_TlsHandshakeAndTransfer_Anchor(benchmark::State& state)
     LoopbackTlsServer& server = GetServer();
     LoopbackTlsRandom random;
     mbedtls_ctr_drbg_context& drbg = random.Generator();
+    std::minstd_rand shift(std::random_device{}());
     for (auto _ : state)
     {
         const int connection = server.Connect();
-        const bool ok = RunDirectly(connection, drbg);
+        const bool ok = RunWithShiftedStack(shift, [&] { return RunDirectly(connection, drbg); });
         close(connection);
         if (!ok)
         {
