@@ -594,7 +594,13 @@ void GfxDeviceGLES::ApplyDepthState(const DepthStateGLES* state)
         return;
     const DepthStateGLES* old = m_CurrentDepth;
     m_CurrentDepth = state;
-    m_Api.Enable(kGLESCapDepthTest);
+    // A test that always passes and writes nothing leaves every fragment, the depth buffer and the
+    // stencil update (the pass operation) as no test does; off, the driver skips the depth stage
+    // (a software rasterizer runs the fragments without reading depth).
+    if (state->glFunction == GL_ALWAYS && state->write == 0)
+        m_Api.Disable(kGLESCapDepthTest);
+    else
+        m_Api.Enable(kGLESCapDepthTest);
     if (old == nullptr || old->glFunction != state->glFunction)
         m_Api.gl.glDepthFunc(state->glFunction);
     if (old == nullptr || old->write != state->write)

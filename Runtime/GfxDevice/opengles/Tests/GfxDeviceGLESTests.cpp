@@ -327,6 +327,47 @@ TEST(GfxDeviceGLESOnMesa, RenderStatesAreInternedAndReachGLOnlyWhereTheyChange)
     EXPECT_EQ(calls.CallsOf("glDepthFunc")[0].arguments[0], GL_GREATER);
 }
 
+// A depth test that always passes and writes nothing changes no fragment, depth or stencil result:
+// GL gets it switched off (and the driver skips its depth stage); every other state switches it
+// back on, also after state made behind the device's back.
+TEST(GfxDeviceGLESOnMesa, DepthTestIsOnOnlyWhereItCanRejectOrWrite)
+{
+    MesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    struct Step
+    {
+        uint8_t func, write;
+        bool foreignEnableFirst;  // GL's depth test switched on by hand and the device told so
+        bool enabled;
+        GLint glFunc;
+    };
+    const Step steps[] = {
+        {8, 0, false, false, GL_ALWAYS}, {4, 0, false, true, GL_LEQUAL}, {8, 0, false, false, GL_ALWAYS},
+        {8, 1, false, true, GL_ALWAYS},  {0, 0, false, false, GL_ALWAYS}, {2, 1, false, true, GL_LESS},
+        {8, 0, true, false, GL_ALWAYS},  {1, 0, false, true, GL_NEVER},   {0, 0, true, false, GL_ALWAYS},
+    };
+    for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i)
+    {
+        const Step& step = steps[i];
+        if (step.foreignEnableFirst)
+        {
+            glEnable(GL_DEPTH_TEST);
+            device->InvalidateState();
+        }
+        GfxDepthState state;
+        state.depthFunc = step.func;
+        state.depthWrite = step.write;
+        device->SetDepthState(device->CreateDepthState(state));
+        GLint func = 0;
+        GLboolean mask = GL_TRUE;
+        glGetIntegerv(GL_DEPTH_FUNC, &func);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, step.enabled) << "step " << i;
+        EXPECT_EQ(func, step.glFunc) << "step " << i;
+        EXPECT_EQ(mask == GL_TRUE, step.write != 0) << "step " << i;
+    }
+}
+
 TEST(GfxDeviceGLESOnMesa, RasterStatesTakeTheGlobalBiasSaturatedAndTheForcedCullMode)
 {
     MesaDevice device;
