@@ -434,6 +434,9 @@ struct SystemImpl : System
     uint64_t startSerial = 0;
     KitVector<ChannelGroupImpl*> groups;
     KitVector<DSPImpl*> units;
+    // Every unit but the channel slots' heads and sources: the snapshot reaches those through their
+    // channels, so that a pool of mostly free slots costs a block nothing.
+    KitVector<DSPImpl*> unitsOutsideSlots;
     KitVector<SoundImpl*> sounds;
     KitVector<ReverbImpl*> reverbs;
     ChannelGroupImpl* masterGroup = nullptr;
