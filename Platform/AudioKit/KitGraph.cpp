@@ -33,6 +33,8 @@ DSPImpl* SystemImpl::NewUnit(UnitKind kind)
         return nullptr;
     }
     units.push_back(unit);
+    if (kind != UnitKind::ChannelHead && kind != UnitKind::ChannelSource)
+        unitsOutsideSlots.push_back(unit);
     return unit;
 }
 
@@ -48,6 +50,7 @@ void SystemImpl::FreeUnit(DSPImpl* unit)
 {
     DisconnectAll(unit, true, true);
     EraseValue(units, unit);
+    EraseValue(unitsOutsideSlots, unit);
     KitFree(unit->description.paramdesc, FMOD_MEMORY_GENERAL, "parameters");
     KitDelete(unit);
 }
@@ -258,6 +261,7 @@ FMOD_RESULT DSP::release()
         system->WaitForBlock(held);
         system->RemoveUnit(self); // a chain it sat in goes on without it
         EraseValue(system->units, self);
+        EraseValue(system->unitsOutsideSlots, self);
     }
     // No block can reach the unit now: its release callback is the last one it gets.
     if (self->description.release != nullptr)

@@ -22,6 +22,7 @@ namespace audiokit
 class KitCallObserver;
 class DeviceOutput;
 class SoundLoader;
+class VorbisDecoder;
 
 // ---- Memory: every allocation through the hooks, with its type bits ----
 
@@ -330,6 +331,13 @@ struct SystemImpl : System
 
     // Channels: the end (callback, then the slot is free again).
     FMOD_RESULT StartChannel(SoundImpl* sound, DSPImpl* generator, bool paused, ChannelImpl** started);
+    // The decoder that checked a compressed sample's bytes is kept, standing at the first frame,
+    // for the play that usually follows: that play takes it in place of opening the stream again
+    // (the header and codebook set-up). One at a time, the last sample checked's, so that samples
+    // loaded and never played hold no decoder. Keep and Drop take the lock; Take is called with it.
+    void KeepSpareDecoder(const uint8_t* bytes, VorbisDecoder* decoder);
+    VorbisDecoder* TakeSpareDecoder(const uint8_t* bytes);
+    void DropSpareDecoder(const uint8_t* bytes);
     void EndChannel(ChannelImpl* channel);
     void FreeChannelLocked(ChannelImpl* channel);
 
@@ -409,6 +417,8 @@ struct SystemImpl : System
     FMOD_OUTPUTTYPE runningOutput = FMOD_OUTPUTTYPE_NOSOUND; // while initialised
     DeviceOutput* device = nullptr;
     SoundLoader* loader = nullptr; // made on the first non-blocking open
+    VorbisDecoder* spareDecoder = nullptr; // under the lock: see KeepSpareDecoder
+    const uint8_t* spareBytes = nullptr;   // the compressed sample bytes it decodes
     KitVector<RegisteredOutput*> registered;
     KitVector<OutputTapImpl*> taps;
     int nextTapId = 1;
@@ -424,6 +434,9 @@ struct SystemImpl : System
     uint64_t startSerial = 0;
     KitVector<ChannelGroupImpl*> groups;
     KitVector<DSPImpl*> units;
+    // Every unit but the channel slots' heads and sources: the snapshot reaches those through their
+    // channels, so that a pool of mostly free slots costs a block nothing.
+    KitVector<DSPImpl*> unitsOutsideSlots;
     KitVector<SoundImpl*> sounds;
     KitVector<ReverbImpl*> reverbs;
     ChannelGroupImpl* masterGroup = nullptr;

@@ -22,21 +22,31 @@ enum class Layout
     ToMono,        // every source channel into the one output channel
     Truncated,     // the first channels, channel to channel
 };
+
+void SnapshotUnit(DSPImpl* unit)
+{
+    unit->mixActive = unit->active;
+    unit->mixBypass = unit->bypass;
+    for (DSPConnectionImpl* connection : unit->inputs)
+        connection->mixMix = connection->mix;
+    if (unit->kind == UnitKind::GroupHead)
+        unit->mixGain = unit->group->mute ? 0.0f : unit->group->volume;
+}
 } // namespace
 
 void SystemImpl::TakeSnapshot()
 {
-    for (DSPImpl* unit : units)
-    {
-        unit->mixActive = unit->active;
-        unit->mixBypass = unit->bypass;
-        for (DSPConnectionImpl* connection : unit->inputs)
-            connection->mixMix = connection->mix;
-        if (unit->kind == UnitKind::GroupHead)
-            unit->mixGain = unit->group->mute ? 0.0f : unit->group->volume;
-    }
+    for (DSPImpl* unit : unitsOutsideSlots)
+        SnapshotUnit(unit);
     for (ChannelImpl* channel : channelPool)
     {
+        // A free slot keeps its head and source for its next play, detached from its group: the
+        // output reaches them only when the program linked the head elsewhere.
+        if (channel->head != nullptr && (channel->inUse || !channel->head->outputs.empty()))
+        {
+            SnapshotUnit(channel->head);
+            SnapshotUnit(channel->source);
+        }
         if (!channel->inUse)
             continue;
         channel->mix = channel->parameters;

@@ -149,16 +149,12 @@ FMOD_RESULT TakeSamples(SoundImpl* sound, uint64_t count)
 
 // One Ogg Vorbis stream, decoded whole. A container's header (expected, else null) must name the
 // stream's channels, rate and decoded length; all of it is checked before the samples are
-// allocated. A compressed sample keeps the stream's bytes instead, for its channels to decode.
+// allocated. A compressed sample keeps the stream's bytes instead, for its channels to decode,
+// and the decoder that checked them (over the kept bytes) for its first play.
 FMOD_RESULT DecodeVorbis(const uint8_t* bytes, uint64_t size, const SoundBankInfo* expected, SoundImpl* sound)
 {
-    VorbisDecoder decoder;
-    char error[256];
-    if (!decoder.Open(bytes, size, error, sizeof(error)))
-        return FMOD_ERR_FILE_BAD;
-    if (expected != nullptr && (uint32_t(decoder.Channels()) != expected->channels || decoder.Rate() != expected->frequency ||
-                                decoder.Frames() != expected->frameCount))
-        return FMOD_ERR_FILE_BAD;
+    VorbisDecoder local;
+    VorbisDecoder* decoder = &local;
     if (sound->Compressed())
     {
         // Kept as it is: the channels decode it as they play (damage past the headers ends them).
@@ -166,23 +162,39 @@ FMOD_RESULT DecodeVorbis(const uint8_t* bytes, uint64_t size, const SoundBankInf
         if (kept == nullptr)
             return FMOD_ERR_MEMORY;
         memcpy(kept, bytes, size_t(size));
-        sound->encoded = kept;
+        sound->encoded = kept; // the caller frees it when the open fails
         sound->encodedSize = size;
         sound->ownsEncoded = true;
+        bytes = kept;
+        decoder = KitNew<VorbisDecoder>();
+        if (decoder == nullptr)
+            return FMOD_ERR_MEMORY;
     }
-    else
+    char error[256];
+    const bool opened = decoder->Open(bytes, size, error, sizeof(error));
+    const bool agrees = opened && (expected == nullptr || (uint32_t(decoder->Channels()) == expected->channels &&
+                                                           decoder->Rate() == expected->frequency && decoder->Frames() == expected->frameCount));
+    if (!agrees)
     {
-        const FMOD_RESULT result = TakeSamples(sound, uint64_t(decoder.Frames()) * uint64_t(decoder.Channels()));
-        if (result != FMOD_OK)
-            return result;
-        if (!decoder.ReadAll(sound->data.samples, error, sizeof(error)))
-            return FMOD_ERR_FILE_BAD; // the caller frees what was taken
+        if (decoder != &local)
+            KitDelete(decoder);
+        return FMOD_ERR_FILE_BAD;
     }
-    sound->data.frames = decoder.Frames();
-    sound->data.channels = decoder.Channels();
-    sound->data.frequency = float(decoder.Rate());
+    sound->data.frames = decoder->Frames();
+    sound->data.channels = decoder->Channels();
+    sound->data.frequency = float(decoder->Rate());
     sound->data.format = FMOD_SOUND_FORMAT_PCM16;
     sound->data.rawBytes = size;
+    if (decoder != &local)
+    {
+        sound->system->KeepSpareDecoder(bytes, decoder);
+        return FMOD_OK;
+    }
+    const FMOD_RESULT result = TakeSamples(sound, uint64_t(decoder->Frames()) * uint64_t(decoder->Channels()));
+    if (result != FMOD_OK)
+        return result;
+    if (!decoder->ReadAll(sound->data.samples, error, sizeof(error)))
+        return FMOD_ERR_FILE_BAD; // the caller frees what was taken
     return FMOD_OK;
 }
 
@@ -357,10 +369,45 @@ FMOD_RESULT OpenWhole(SystemImpl* system, const char* name, FMOD_MODE mode, cons
 }
 } // namespace
 
+void SystemImpl::KeepSpareDecoder(const uint8_t* bytes, VorbisDecoder* decoder)
+{
+    VorbisDecoder* previous = nullptr;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        previous = spareDecoder;
+        spareDecoder = decoder;
+        spareBytes = bytes;
+    }
+    KitDelete(previous);
+}
+
+VorbisDecoder* SystemImpl::TakeSpareDecoder(const uint8_t* bytes)
+{
+    if (bytes == nullptr || bytes != spareBytes)
+        return nullptr;
+    VorbisDecoder* decoder = spareDecoder;
+    spareDecoder = nullptr;
+    spareBytes = nullptr;
+    return decoder;
+}
+
+void SystemImpl::DropSpareDecoder(const uint8_t* bytes)
+{
+    VorbisDecoder* dropped = nullptr;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        dropped = TakeSpareDecoder(bytes);
+    }
+    KitDelete(dropped);
+}
+
 void DiscardSoundData(SoundImpl* sound)
 {
     if (sound->ownsEncoded)
+    {
+        sound->system->DropSpareDecoder(sound->encoded);
         KitFree(const_cast<uint8_t*>(sound->encoded), FMOD_MEMORY_SAMPLE, "compressed sound");
+    }
     sound->encoded = nullptr;
     sound->ownsEncoded = false;
     KitDelete(sound->stream);

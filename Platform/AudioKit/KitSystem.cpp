@@ -12,6 +12,7 @@
 #include "Platform/AudioKit/KitInternal.h"
 #include "Platform/AudioKit/SoundLoader.h"
 #include "Platform/AudioKit/SoundStream.h"
+#include "Platform/AudioKit/VorbisDecoder.h"
 
 namespace audiokit
 {
@@ -79,6 +80,7 @@ SystemImpl::~SystemImpl()
     // The loader lets go of every sound before the sounds go.
     KitDelete(loader);
     KitDelete(device);
+    KitDelete(spareDecoder);
     for (ChannelImpl* channel : channelPool)
     {
         KitDelete(channel->decoder);

@@ -22,7 +22,9 @@ bool InLimits(int channels, int rate)
 
 SoundStream::~SoundStream()
 {
-    if (m_Vorbis != nullptr)
+    if (m_Decoder != nullptr)
+        KitDelete(m_Decoder); // m_Vorbis is its file
+    else if (m_Vorbis != nullptr)
     {
         ov_clear(m_Vorbis);
         KitDelete(m_Vorbis);
@@ -278,42 +280,32 @@ SoundStream* SoundStream::OpenCompressed(SystemImpl* system, SoundImpl* sound)
     if (stream == nullptr)
         return nullptr;
     stream->m_Sound = sound;
-    stream->m_Hooks = FileHooks{nullptr, MemoryClose, MemoryRead, MemorySeek};
-    stream->m_Handle = stream;
-    stream->m_Memory = sound->encoded;
-    // The bytes were checked when the sound opened; they must still say the same.
-    if (stream->OpenVorbis(0, sound->encodedSize, nullptr) != FMOD_OK || stream->m_Frames != sound->data.frames ||
-        stream->m_Channels != sound->data.channels)
+    // The decoder that checked the bytes when the sound opened, when it is still kept; else the
+    // bytes are opened again and must still say the same. Either stands at the first frame.
+    VorbisDecoder* decoder = system->TakeSpareDecoder(sound->encoded);
+    if (decoder == nullptr)
+    {
+        char error[256];
+        decoder = KitNew<VorbisDecoder>();
+        if (decoder != nullptr && !decoder->Open(sound->encoded, sound->encodedSize, error, sizeof(error)))
+        {
+            KitDelete(decoder);
+            decoder = nullptr;
+        }
+    }
+    stream->m_Decoder = decoder;
+    if (decoder == nullptr || decoder->Frames() != sound->data.frames || decoder->Channels() != sound->data.channels)
     {
         KitDelete(stream);
         return nullptr;
     }
+    stream->m_Vorbis = decoder->File();
+    stream->m_Channels = decoder->Channels();
+    stream->m_Frames = decoder->Frames();
+    stream->m_Rate = decoder->Rate();
+    stream->m_Format = FMOD_SOUND_FORMAT_PCMFLOAT;
     stream->m_AheadFrames = system->blockLength;
     return stream;
-}
-
-FMOD_RESULT SoundStream::MemoryClose(void*, void*)
-{
-    return FMOD_OK;
-}
-
-FMOD_RESULT SoundStream::MemoryRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
-{
-    SoundStream* self = static_cast<SoundStream*>(handle);
-    const uint64_t left = self->m_DataSize - std::min(self->m_MemoryPosition, self->m_DataSize);
-    *read = unsigned(std::min<uint64_t>(size, left));
-    memcpy(buffer, self->m_Memory + self->m_MemoryPosition, *read);
-    self->m_MemoryPosition += *read;
-    return *read == size ? FMOD_OK : FMOD_ERR_FILE_EOF;
-}
-
-FMOD_RESULT SoundStream::MemorySeek(void* handle, unsigned int position, void*)
-{
-    SoundStream* self = static_cast<SoundStream*>(handle);
-    if (position > self->m_DataSize)
-        return FMOD_ERR_FILE_COULDNOTSEEK;
-    self->m_MemoryPosition = position;
-    return FMOD_OK;
 }
 
 // ---- Mixer thread ----

@@ -52,9 +52,6 @@ private:
     static size_t VorbisRead(void* into, size_t size, size_t count, void* stream);
     static int VorbisSeek(void* stream, int64_t offset, int whence);
     static long VorbisTell(void* stream);
-    static FMOD_RESULT MemoryClose(void* handle, void* userdata);
-    static FMOD_RESULT MemoryRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void* userdata);
-    static FMOD_RESULT MemorySeek(void* handle, unsigned int position, void* userdata);
 
     SoundImpl* m_Sound = nullptr;
     // The source.
@@ -68,9 +65,8 @@ private:
     int m_Channels = 0;
     uint32_t m_Frames = 0;
     uint32_t m_Rate = 0;
-    const uint8_t* m_Memory = nullptr; // a compressed sample's bytes, read in place of a file
-    uint64_t m_MemoryPosition = 0;
     OggVorbis_File* m_Vorbis = nullptr;
+    VorbisDecoder* m_Decoder = nullptr; // a compressed sample's, whose file m_Vorbis is
     uint64_t m_VorbisPosition = 0;
     bool m_User = false;
     FMOD_SOUND_PCMREADCALLBACK m_UserRead = nullptr;

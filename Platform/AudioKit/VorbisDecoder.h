@@ -27,6 +27,8 @@ public:
     int Channels() const { return m_Channels; }
     uint32_t Rate() const { return m_Rate; }
     uint32_t Frames() const { return m_Frames; } // the decoded length the stream declares
+    // The open file, for a reader that decodes it as it plays (null before Open succeeds).
+    OggVorbis_File* File() const { return m_File; }
 
     // Decodes every declared frame, interleaved, into out (Frames() x Channels() floats). False when
     // the stream is damaged or holds fewer or more frames than it declares.

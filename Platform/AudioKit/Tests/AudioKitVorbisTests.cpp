@@ -357,3 +357,74 @@ TEST_F(SilentOutputTest, ChannelsOfACompressedSampleDecodeTheirOwnCopies)
     EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(captures[1], captures[0], 0.0f));
     EXPECT_NE(captures[1][2 * (2 * kBlock + 1000 + 100) + 1], 0.0f) << "the second play is heard on the right";
 }
+
+// A compressed sample's first play may take the decoder that checked its bytes when it opened;
+// others open their own, and a sample opened later or released first takes that decoder away.
+// In every order of opens, plays and releases, each play renders exactly as the decoded sample.
+TEST_F(SilentOutputTest, CompressedPlaysRenderAsTheDecodedSampleInEveryOrderOfOpens)
+{
+    const std::vector<uint8_t> oggs[2] = {Ogg(Sine(440, 48000, 4800, 1), 1, 48000), Ogg(Sine(660, 48000, 6000, 1), 1, 48000)};
+    const int blocks = 8;
+    const auto render = [&](Sound* sound) {
+        m_Recorder.Clear();
+        EXPECT_NE(Play(sound), nullptr);
+        AdvanceBlocks(blocks);
+        return m_Recorder.Samples();
+    };
+    std::vector<float> decoded[2];
+    for (int s = 0; s < 2; ++s)
+    {
+        Sound* sound = nullptr;
+        ASSERT_EQ(OpenSoundBytes(m_System, m_Folder, oggs[s], FMOD_SOUND_TYPE_OGGVORBIS, FMOD_LOOP_OFF, &sound, "decoded.ogg"), FMOD_OK);
+        decoded[s] = render(sound);
+        ASSERT_EQ(sound->release(), FMOD_OK);
+    }
+    ASSERT_NE(decoded[0], decoded[1]);
+    enum Step
+    {
+        Open0,
+        Open1,
+        Play0,
+        Play1,
+        Release0,
+        Release1,
+    };
+    const std::vector<Step> orders[] = {
+        {Open0, Play0, Play0},
+        {Open0, Open1, Play0, Play1, Play0},
+        {Open0, Open1, Release1, Play0},
+        {Open0, Release0, Open1, Play1},
+        {Open1, Open0, Play1, Release1, Play0},
+    };
+    for (size_t o = 0; o < std::size(orders); ++o)
+    {
+        SCOPED_TRACE(o);
+        Sound* sounds[2] = {nullptr, nullptr};
+        for (const Step step : orders[o])
+        {
+            const int s = (step == Open1 || step == Play1 || step == Release1) ? 1 : 0;
+            if (step == Open0 || step == Open1)
+            {
+                ASSERT_EQ(OpenSoundBytes(m_System, m_Folder, oggs[s], FMOD_SOUND_TYPE_OGGVORBIS, FMOD_CREATECOMPRESSEDSAMPLE | FMOD_LOOP_OFF,
+                                         &sounds[s], s == 0 ? "first.ogg" : "second.ogg"),
+                          FMOD_OK);
+            }
+            else if (step == Play0 || step == Play1)
+            {
+                EXPECT_EQ(render(sounds[s]), decoded[s]) << "sound " << s;
+            }
+            else
+            {
+                ASSERT_EQ(sounds[s]->release(), FMOD_OK);
+                sounds[s] = nullptr;
+            }
+        }
+        for (Sound* sound : sounds)
+        {
+            if (sound != nullptr)
+            {
+                EXPECT_EQ(sound->release(), FMOD_OK);
+            }
+        }
+    }
+}
