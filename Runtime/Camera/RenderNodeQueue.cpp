@@ -19,13 +19,13 @@
 
 namespace
 {
-// A thread takes a block whole, and the main thread, which takes part, runs the last one the
-// others leave it: blocks of 1,000 nodes (70 us) left the workers idle while it finished its
-// own and the last, and a worker that woke late found little left. Blocks of 256 nodes still
-// took 35-90 us each beside three workers (each node's renderer and record lines come from other
-// processors' caches there, three times the cost on one processor), and eight of them on four
-// threads left three idle behind the slowest: a preparation is cut into blocks of about 128
-// nodes, up to a cap, so the threads end within a small block of each other.
+// A thread takes a block whole, the main thread among them: blocks of 1,000 nodes (70 us) left
+// the workers idle while the main thread finished its own, and a worker that woke late found
+// little left. Blocks of 256 nodes still took 35-90 us each beside three workers (each node's
+// renderer and record lines come from other processors' caches there, three times the cost on
+// one processor), and eight of them on four threads left three idle behind the slowest: a
+// preparation is cut into blocks of about 128 nodes, up to a cap, so the threads end within a
+// small block of each other.
 constexpr int32_t kNodesPerPreparationBlock = 128;
 constexpr int kMaxPreparationBlocks = 64;
 
@@ -68,8 +68,7 @@ void CleanUpRun(RenderNode* nodes, int32_t begin, int32_t end, RenderNodeCleanup
 }
 
 // One preparation: written by the main thread before the jobs, then each block job writes its
-// own block and its part of the node array, the combine job the produced count; the main thread
-// reads it again after the fence.
+// own block and its part of the node array; the main thread reads it again after the fence.
 struct RenderNodePreparationContext
 {
     RenderNodeQueue* queue = nullptr;
@@ -78,7 +77,6 @@ struct RenderNodePreparationContext
     uint32_t flags = 0;
     int32_t nodeCountBefore = 0;
     int32_t visibleCount = 0;
-    int32_t produced = 0;
     const void* sceneData = nullptr;
     void* typeUserData[RenderNodePrepareCallbacks::kTableSize] = {};
     JobFence fence;
@@ -260,10 +258,12 @@ void PrepareBlock(void* userData, unsigned blockIndex)
     block.written = written;
 }
 
-// Moves the blocks' nodes together behind the nodes the queue held before.
-void CombineBlocks(void* userData)
+// Moves the blocks' nodes together behind the nodes the queue held before; the count they make.
+// The main thread does it after the fence rather than a combine job: a for-each with a combine
+// job leaves its last block to the main thread once that takes part, which ended the preparation
+// up to a block late behind idle workers, and with no renderer skipped the moves are none.
+int32_t CombineBlocks(const RenderNodePreparationContext& context)
 {
-    RenderNodePreparationContext& context = *static_cast<RenderNodePreparationContext*>(userData);
     int32_t total = 0;
     for (int32_t b = 0; b < context.blockCount; ++b)
     {
@@ -272,7 +272,7 @@ void CombineBlocks(void* userData)
             std::memmove(static_cast<void*>(block.nodes + total), block.nodes + block.start, sizeof(RenderNode) * size_t(block.written));
         total += block.written;
     }
-    context.produced = total;
+    return total;
 }
 
 // The node of a concatenated visible index.
@@ -435,7 +435,7 @@ RenderNodePreparationContext* ScheduleRenderNodePreparation(RenderNodeQueue& que
     }
 
     JobBatchDispatcher dispatcher(kScheduleJobsDefault, -1);
-    dispatcher.ScheduleJobForEachDepends(context->fence, &PrepareBlock, context, context->blockCount, &CombineBlocks,
+    dispatcher.ScheduleJobForEachDepends(context->fence, &PrepareBlock, context, context->blockCount, nullptr,
                                          dependsOn != nullptr ? *dependsOn : JobFence());
     return context;
 }
@@ -452,7 +452,7 @@ bool FinishRenderNodePreparation(RenderNodePreparationContext* context)
     SyncFence(context->fence);
     RenderNodeQueue& queue = *context->queue;
     RenderNode* nodes = queue.GetNodes() + context->nodeCountBefore;
-    int32_t produced = context->produced;
+    int32_t produced = CombineBlocks(*context);
     PagedLinearAllocator& allocator = queue.GetAllocator();
     for (int32_t b = 0; b < context->blockCount; ++b)
         for (const RenderNodeQueueBuilder::SkippedNode& skipped : context->blocks[b].skipped)
