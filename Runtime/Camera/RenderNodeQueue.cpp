@@ -223,6 +223,8 @@ void PrepareBlock(void* userData, unsigned blockIndex)
     // Only the block's own room: the room behind its end is another job's, which writes it now.
     for (int32_t i = start; i < std::min(start + kNodeRoomAhead, end); ++i)
         FetchNodeRoomForWriting(nodes + i);
+    bool mixedCleanup = false;
+    void* cleanup = nullptr;
     // The nodes made by the callbacks of one type since runStart.
     const RenderNodePrepareCallbacks* runCallbacks = nullptr;
     int32_t runStart = start;
@@ -247,7 +249,13 @@ void PrepareBlock(void* userData, unsigned blockIndex)
         }
         RenderNodePrepareCallbacks::Callback prepare = callbacks.prepareBorrowing != nullptr ? callbacks.prepareBorrowing : callbacks.prepareStrict;
         if (prepare != nullptr && prepare(*current.renderer, nodes, start + written, 0.0f, allocator, callbacks.userWord0, callbacks.userWord1))
+        {
+            // The node was just written here: its last line is still in this processor's cache.
+            void* const nodeCleanup = nodes[start + written].cleanupCallback;
+            mixedCleanup |= written > 0 && nodeCleanup != cleanup;
+            cleanup = nodeCleanup;
             ++written;
+        }
         else
         {
             block.currentVisibleIndex = i;
@@ -256,6 +264,27 @@ void PrepareBlock(void* userData, unsigned blockIndex)
     }
     TakeRunReferences(runCallbacks, nodes, runStart, start + written);
     block.written = written;
+    block.mixedCleanup = mixedCleanup;
+    block.cleanup = cleanup;
+}
+
+// The cleanup callback every node the preparation's blocks wrote shares, if they share one (the
+// nodes the main thread prepares again behind them are not looked at).
+bool FindSharedCleanup(const RenderNodePreparationContext& context, void*& cleanup)
+{
+    bool found = false;
+    for (int32_t b = 0; b < context.blockCount; ++b)
+    {
+        const RenderNodeQueueBuilder::JobBlock& block = context.blocks[b];
+        if (block.mixedCleanup || (found && block.written > 0 && block.cleanup != cleanup))
+            return false;
+        if (block.written > 0 && !found)
+        {
+            cleanup = block.cleanup;
+            found = true;
+        }
+    }
+    return found;
 }
 
 // Moves the blocks' nodes together behind the nodes the queue held before; the count they make.
@@ -331,12 +360,29 @@ void RenderNodeQueue::Clear(bool keepStorage)
         // come in turn (a few shared by many renderers): a tally gathers those.
         ReleaseTally<SharedMaterialData> materials;
         ReleaseRun<ShaderPropertySheet> sheets;
+        // The range a preparation found sharing one cleanup is one run; the others are found
+        // node by node, stopping at that range.
+        const int32_t sharedBegin = std::min(m_SharedCleanupBegin, size);
+        const int32_t sharedEnd = std::min(m_SharedCleanupEnd, size);
         for (int32_t begin = 0; begin < size;)
         {
-            void* const cleanup = nodes[begin].cleanupCallback;
-            int32_t end = begin + 1;
-            while (end < size && nodes[end].cleanupCallback == cleanup)
-                ++end;
+            void* cleanup;
+            int32_t end;
+            if (begin == sharedBegin && sharedBegin < sharedEnd)
+            {
+                cleanup = m_SharedCleanup;
+                end = sharedEnd;
+                for (int32_t i = begin; i < end; ++i)
+                    Assert(nodes[i].cleanupCallback == cleanup);
+            }
+            else
+            {
+                cleanup = nodes[begin].cleanupCallback;
+                end = begin + 1;
+                const int32_t stop = begin < sharedBegin && sharedBegin < sharedEnd ? sharedBegin : size;
+                while (end < stop && nodes[end].cleanupCallback == cleanup)
+                    ++end;
+            }
             if (cleanup != nullptr)
                 CleanUpRun(nodes, begin, end, reinterpret_cast<RenderNodeCleanupCallback>(cleanup));
             for (int32_t i = begin; i < end; ++i)
@@ -345,6 +391,8 @@ void RenderNodeQueue::Clear(bool keepStorage)
         }
     }
     m_Size = 0;
+    m_SharedCleanupBegin = m_SharedCleanupEnd = 0;
+    m_SharedCleanup = nullptr;
     if (!keepStorage)
         m_Nodes.clear_dealloc();
     m_PreparedNodeCount = 0;
@@ -352,6 +400,16 @@ void RenderNodeQueue::Clear(bool keepStorage)
     m_Allocator.Clear();
     m_Pages.ReleaseAllPages();
     m_Allocator = PagedLinearAllocator(&m_Pages);
+}
+
+void RenderNodeQueue::NoteSharedCleanup(int32_t begin, int32_t end, void* cleanup)
+{
+    Assert(0 <= begin && begin <= end && end <= int32_t(m_Nodes.size()));
+    if (m_SharedCleanupBegin != m_SharedCleanupEnd)
+        return;
+    m_SharedCleanupBegin = begin;
+    m_SharedCleanupEnd = end;
+    m_SharedCleanup = cleanup;
 }
 
 RenderNode* RenderNodeQueue::ReserveNodes(int32_t count)
@@ -453,6 +511,9 @@ bool FinishRenderNodePreparation(RenderNodePreparationContext* context)
     RenderNodeQueue& queue = *context->queue;
     RenderNode* nodes = queue.GetNodes() + context->nodeCountBefore;
     int32_t produced = CombineBlocks(*context);
+    void* sharedCleanup = nullptr;
+    if (FindSharedCleanup(*context, sharedCleanup))
+        queue.NoteSharedCleanup(context->nodeCountBefore, context->nodeCountBefore + produced, sharedCleanup);
     PagedLinearAllocator& allocator = queue.GetAllocator();
     for (int32_t b = 0; b < context->blockCount; ++b)
         for (const RenderNodeQueueBuilder::SkippedNode& skipped : context->blocks[b].skipped)
