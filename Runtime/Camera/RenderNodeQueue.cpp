@@ -19,13 +19,13 @@
 
 namespace
 {
-// A thread takes a block whole, and the main thread, which takes part, runs the last one the
-// others leave it: blocks of 1,000 nodes (70 us) left the workers idle while it finished its
-// own and the last, and a worker that woke late found little left. Blocks of 256 nodes still
-// took 35-90 us each beside three workers (each node's renderer and record lines come from other
-// processors' caches there, three times the cost on one processor), and eight of them on four
-// threads left three idle behind the slowest: a preparation is cut into blocks of about 128
-// nodes, up to a cap, so the threads end within a small block of each other.
+// A thread takes a block whole, the main thread among them: blocks of 1,000 nodes (70 us) left
+// the workers idle while the main thread finished its own, and a worker that woke late found
+// little left. Blocks of 256 nodes still took 35-90 us each beside three workers (each node's
+// renderer and record lines come from other processors' caches there, three times the cost on
+// one processor), and eight of them on four threads left three idle behind the slowest: a
+// preparation is cut into blocks of about 128 nodes, up to a cap, so the threads end within a
+// small block of each other.
 constexpr int32_t kNodesPerPreparationBlock = 128;
 constexpr int kMaxPreparationBlocks = 64;
 
@@ -68,8 +68,7 @@ void CleanUpRun(RenderNode* nodes, int32_t begin, int32_t end, RenderNodeCleanup
 }
 
 // One preparation: written by the main thread before the jobs, then each block job writes its
-// own block and its part of the node array, the combine job the produced count; the main thread
-// reads it again after the fence.
+// own block and its part of the node array; the main thread reads it again after the fence.
 struct RenderNodePreparationContext
 {
     RenderNodeQueue* queue = nullptr;
@@ -78,7 +77,6 @@ struct RenderNodePreparationContext
     uint32_t flags = 0;
     int32_t nodeCountBefore = 0;
     int32_t visibleCount = 0;
-    int32_t produced = 0;
     const void* sceneData = nullptr;
     void* typeUserData[RenderNodePrepareCallbacks::kTableSize] = {};
     JobFence fence;
@@ -225,6 +223,8 @@ void PrepareBlock(void* userData, unsigned blockIndex)
     // Only the block's own room: the room behind its end is another job's, which writes it now.
     for (int32_t i = start; i < std::min(start + kNodeRoomAhead, end); ++i)
         FetchNodeRoomForWriting(nodes + i);
+    bool mixedCleanup = false;
+    void* cleanup = nullptr;
     // The nodes made by the callbacks of one type since runStart.
     const RenderNodePrepareCallbacks* runCallbacks = nullptr;
     int32_t runStart = start;
@@ -249,7 +249,13 @@ void PrepareBlock(void* userData, unsigned blockIndex)
         }
         RenderNodePrepareCallbacks::Callback prepare = callbacks.prepareBorrowing != nullptr ? callbacks.prepareBorrowing : callbacks.prepareStrict;
         if (prepare != nullptr && prepare(*current.renderer, nodes, start + written, 0.0f, allocator, callbacks.userWord0, callbacks.userWord1))
+        {
+            // The node was just written here: its last line is still in this processor's cache.
+            void* const nodeCleanup = nodes[start + written].cleanupCallback;
+            mixedCleanup |= written > 0 && nodeCleanup != cleanup;
+            cleanup = nodeCleanup;
             ++written;
+        }
         else
         {
             block.currentVisibleIndex = i;
@@ -258,12 +264,35 @@ void PrepareBlock(void* userData, unsigned blockIndex)
     }
     TakeRunReferences(runCallbacks, nodes, runStart, start + written);
     block.written = written;
+    block.mixedCleanup = mixedCleanup;
+    block.cleanup = cleanup;
 }
 
-// Moves the blocks' nodes together behind the nodes the queue held before.
-void CombineBlocks(void* userData)
+// The cleanup callback every node the preparation's blocks wrote shares, if they share one (the
+// nodes the main thread prepares again behind them are not looked at).
+bool FindSharedCleanup(const RenderNodePreparationContext& context, void*& cleanup)
 {
-    RenderNodePreparationContext& context = *static_cast<RenderNodePreparationContext*>(userData);
+    bool found = false;
+    for (int32_t b = 0; b < context.blockCount; ++b)
+    {
+        const RenderNodeQueueBuilder::JobBlock& block = context.blocks[b];
+        if (block.mixedCleanup || (found && block.written > 0 && block.cleanup != cleanup))
+            return false;
+        if (block.written > 0 && !found)
+        {
+            cleanup = block.cleanup;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// Moves the blocks' nodes together behind the nodes the queue held before; the count they make.
+// The main thread does it after the fence rather than a combine job: a for-each with a combine
+// job leaves its last block to the main thread once that takes part, which ended the preparation
+// up to a block late behind idle workers, and with no renderer skipped the moves are none.
+int32_t CombineBlocks(const RenderNodePreparationContext& context)
+{
     int32_t total = 0;
     for (int32_t b = 0; b < context.blockCount; ++b)
     {
@@ -272,7 +301,7 @@ void CombineBlocks(void* userData)
             std::memmove(static_cast<void*>(block.nodes + total), block.nodes + block.start, sizeof(RenderNode) * size_t(block.written));
         total += block.written;
     }
-    context.produced = total;
+    return total;
 }
 
 // The node of a concatenated visible index.
@@ -331,12 +360,29 @@ void RenderNodeQueue::Clear(bool keepStorage)
         // come in turn (a few shared by many renderers): a tally gathers those.
         ReleaseTally<SharedMaterialData> materials;
         ReleaseRun<ShaderPropertySheet> sheets;
+        // The range a preparation found sharing one cleanup is one run; the others are found
+        // node by node, stopping at that range.
+        const int32_t sharedBegin = std::min(m_SharedCleanupBegin, size);
+        const int32_t sharedEnd = std::min(m_SharedCleanupEnd, size);
         for (int32_t begin = 0; begin < size;)
         {
-            void* const cleanup = nodes[begin].cleanupCallback;
-            int32_t end = begin + 1;
-            while (end < size && nodes[end].cleanupCallback == cleanup)
-                ++end;
+            void* cleanup;
+            int32_t end;
+            if (begin == sharedBegin && sharedBegin < sharedEnd)
+            {
+                cleanup = m_SharedCleanup;
+                end = sharedEnd;
+                for (int32_t i = begin; i < end; ++i)
+                    Assert(nodes[i].cleanupCallback == cleanup);
+            }
+            else
+            {
+                cleanup = nodes[begin].cleanupCallback;
+                end = begin + 1;
+                const int32_t stop = begin < sharedBegin && sharedBegin < sharedEnd ? sharedBegin : size;
+                while (end < stop && nodes[end].cleanupCallback == cleanup)
+                    ++end;
+            }
             if (cleanup != nullptr)
                 CleanUpRun(nodes, begin, end, reinterpret_cast<RenderNodeCleanupCallback>(cleanup));
             for (int32_t i = begin; i < end; ++i)
@@ -345,6 +391,8 @@ void RenderNodeQueue::Clear(bool keepStorage)
         }
     }
     m_Size = 0;
+    m_SharedCleanupBegin = m_SharedCleanupEnd = 0;
+    m_SharedCleanup = nullptr;
     if (!keepStorage)
         m_Nodes.clear_dealloc();
     m_PreparedNodeCount = 0;
@@ -352,6 +400,16 @@ void RenderNodeQueue::Clear(bool keepStorage)
     m_Allocator.Clear();
     m_Pages.ReleaseAllPages();
     m_Allocator = PagedLinearAllocator(&m_Pages);
+}
+
+void RenderNodeQueue::NoteSharedCleanup(int32_t begin, int32_t end, void* cleanup)
+{
+    Assert(0 <= begin && begin <= end && end <= int32_t(m_Nodes.size()));
+    if (m_SharedCleanupBegin != m_SharedCleanupEnd)
+        return;
+    m_SharedCleanupBegin = begin;
+    m_SharedCleanupEnd = end;
+    m_SharedCleanup = cleanup;
 }
 
 RenderNode* RenderNodeQueue::ReserveNodes(int32_t count)
@@ -435,7 +493,7 @@ RenderNodePreparationContext* ScheduleRenderNodePreparation(RenderNodeQueue& que
     }
 
     JobBatchDispatcher dispatcher(kScheduleJobsDefault, -1);
-    dispatcher.ScheduleJobForEachDepends(context->fence, &PrepareBlock, context, context->blockCount, &CombineBlocks,
+    dispatcher.ScheduleJobForEachDepends(context->fence, &PrepareBlock, context, context->blockCount, nullptr,
                                          dependsOn != nullptr ? *dependsOn : JobFence());
     return context;
 }
@@ -452,7 +510,10 @@ bool FinishRenderNodePreparation(RenderNodePreparationContext* context)
     SyncFence(context->fence);
     RenderNodeQueue& queue = *context->queue;
     RenderNode* nodes = queue.GetNodes() + context->nodeCountBefore;
-    int32_t produced = context->produced;
+    int32_t produced = CombineBlocks(*context);
+    void* sharedCleanup = nullptr;
+    if (FindSharedCleanup(*context, sharedCleanup))
+        queue.NoteSharedCleanup(context->nodeCountBefore, context->nodeCountBefore + produced, sharedCleanup);
     PagedLinearAllocator& allocator = queue.GetAllocator();
     for (int32_t b = 0; b < context->blockCount; ++b)
         for (const RenderNodeQueueBuilder::SkippedNode& skipped : context->blocks[b].skipped)

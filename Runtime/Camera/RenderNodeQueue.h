@@ -59,6 +59,10 @@ public:
     PagedLinearAllocator& GetAllocator() { return m_Allocator; }
     void SetPreparedNodeCount(int32_t count) { m_PreparedNodeCount = count; }
     void SetProjectorNodeCount(int32_t count) { m_ProjectorNodeCount = count; }
+    // What a preparation found while its nodes were in its jobs' caches: nodes[begin .. end) all
+    // have the cleanup callback cleanup (and keep it until Clear), so Clear need not read the
+    // word in each node's last, otherwise cold line. Kept only while none is known yet.
+    void NoteSharedCleanup(int32_t begin, int32_t end, void* cleanup);
 
 private:
     // The storage of one record: growing the array constructs nothing, and relocating it copies
@@ -76,6 +80,10 @@ private:
     PagedLinearAllocator m_Allocator;
     int32_t m_PreparedNodeCount = 0;
     int32_t m_ProjectorNodeCount = 0;
+    // The range NoteSharedCleanup keeps (empty when begin == end).
+    int32_t m_SharedCleanupBegin = 0;
+    int32_t m_SharedCleanupEnd = 0;
+    void* m_SharedCleanup = nullptr;
     dynamic_array<JobFence> m_JobFences;
 };
 
@@ -116,6 +124,9 @@ struct RenderNodeQueueBuilder
         int32_t written = 0;
         // The concatenated visible index being prepared (what RecordSkippedNode records).
         int32_t currentVisibleIndex = 0;
+        // The cleanup callback of the nodes written, when they all share one (mixedCleanup false).
+        bool mixedCleanup = false;
+        void* cleanup = nullptr;
         dynamic_array<SkippedNode> skipped{kMemTempJobAlloc};
     };
 

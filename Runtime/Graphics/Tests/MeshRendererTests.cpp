@@ -359,28 +359,69 @@ TEST(MeshRenderer, NodesPreparedByTheJobsHoldTheirMeshRecordsUntilTheQueueIsClea
     };
     const std::vector<int32_t> before = references();
 
-    RenderNodeQueue queue;
-    IndexList lists[kVisibleListCount];
-    lists[0] = IndexList(visible.data(), int32_t(visible.size()), int32_t(visible.size()));
-    RenderNodeSourceNodes sources;
-    sources.nodes[0] = list.data();
-    RenderNodePreparationContext* context = ScheduleRenderNodePreparation(queue, sources, lists, nullptr, 0);
-    ASSERT_NE(context, nullptr);
-    ASSERT_TRUE(FinishRenderNodePreparation(context));
-    ASSERT_EQ(queue.GetSize(), int32_t(list.size()));
-    for (int32_t i = 0; i < queue.GetSize(); ++i)
+    // Nodes made by hand before the preparation's and behind them, with a cleanup of their own
+    // that notes the node (its customData is its position): each is cleaned once beside the
+    // prepared nodes' mesh cleanup, and the second preparation into a queue appends behind the
+    // first's nodes.
+    static std::vector<intptr_t> handCleaned;
+    auto appendHandNodes = [](RenderNodeQueue& queue, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            RenderNode node;
+            node.customData = reinterpret_cast<void*>(intptr_t(queue.GetSize()));
+            node.cleanupCallback = reinterpret_cast<void*>(+[](RenderNode* nodes, int index) {
+                handCleaned.push_back(reinterpret_cast<intptr_t>(nodes[index].customData));
+            });
+            queue.AppendNode(node);
+        }
+    };
+    const struct
     {
-        const MeshRenderingData* data = static_cast<const MeshRenderingData*>(queue.GetNode(i).customData);
-        ASSERT_NE(data, nullptr) << i;
-        const bool isShown = queue.GetNode(i).renderer == shown.renderer;
-        EXPECT_EQ(data->sharedMeshData, &(isShown ? shown.mesh : other)->GetSharedMeshData()) << i;
-        EXPECT_EQ(data->additionalSharedMeshData, isShown ? nullptr : &shown.mesh->GetSharedMeshData()) << i;
+        int handBefore;
+        int preparations;
+        int handAfter;
+    } cases[] = {{0, 1, 0}, {3, 1, 0}, {0, 1, 2}, {2, 1, 4}, {0, 2, 1}, {1, 2, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.handBefore << " hand nodes, " << c.preparations << " preparations, " << c.handAfter
+                                          << " hand nodes");
+        RenderNodeQueue queue;
+        appendHandNodes(queue, c.handBefore);
+        std::vector<intptr_t> expectedHandCleaned;
+        for (int i = 0; i < c.handBefore; ++i)
+            expectedHandCleaned.push_back(i);
+        for (int p = 0; p < c.preparations; ++p)
+        {
+            const int32_t first = queue.GetSize();
+            IndexList lists[kVisibleListCount];
+            lists[0] = IndexList(visible.data(), int32_t(visible.size()), int32_t(visible.size()));
+            RenderNodeSourceNodes sources;
+            sources.nodes[0] = list.data();
+            RenderNodePreparationContext* context = ScheduleRenderNodePreparation(queue, sources, lists, nullptr, 0);
+            ASSERT_NE(context, nullptr);
+            ASSERT_TRUE(FinishRenderNodePreparation(context));
+            ASSERT_EQ(queue.GetSize(), first + int32_t(list.size()));
+            for (int32_t i = first; i < queue.GetSize(); ++i)
+            {
+                const MeshRenderingData* data = static_cast<const MeshRenderingData*>(queue.GetNode(i).customData);
+                ASSERT_NE(data, nullptr) << i;
+                const bool isShown = queue.GetNode(i).renderer == shown.renderer;
+                EXPECT_EQ(data->sharedMeshData, &(isShown ? shown.mesh : other)->GetSharedMeshData()) << i;
+                EXPECT_EQ(data->additionalSharedMeshData, isShown ? nullptr : &shown.mesh->GetSharedMeshData()) << i;
+            }
+        }
+        for (int i = 0; i < c.handAfter; ++i)
+            expectedHandCleaned.push_back(queue.GetSize() + i);
+        appendHandNodes(queue, c.handAfter);
+        // The first mesh is the others' additional streams too.
+        const int32_t times = c.preparations;
+        EXPECT_EQ(references(), (std::vector<int32_t>{before[0] + times * (ofShown + ofOther), before[1] + times * (ofShown + ofOther),
+                                                      before[2] + times * ofOther, before[3] + times * ofOther}));
+        handCleaned.clear();
+        queue.Clear(true);
+        EXPECT_EQ(references(), before);
+        EXPECT_EQ(handCleaned, expectedHandCleaned);
     }
-    // The first mesh is the others' additional streams too.
-    EXPECT_EQ(references(), (std::vector<int32_t>{before[0] + ofShown + ofOther, before[1] + ofShown + ofOther, before[2] + ofOther,
-                                                  before[3] + ofOther}));
-    queue.Clear(true);
-    EXPECT_EQ(references(), before);
     DestroyObjectImmediately(otherObject);
     DestroyObjectImmediately(other);
     DestroyObjectImmediately(shown.mesh);
