@@ -48,7 +48,12 @@ cmake --build "$build" "$@"
 seed="${ZELKO_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}"
 echo "test order seed: $seed (replay with ZELKO_TEST_SEED=$seed)"
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED="$seed"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:allocator_may_return_null=1}"
+# intercept_tls_get_addr=0: this toolchain's leak check takes a loaded library's thread-local block
+# that sits 16 bytes into a page for an old C library's block, reads the allocator's own header as
+# that block's bounds and crashes at exit ("Tracer caught signal 11"), in about one run in a few
+# hundred. Without the interception nothing held in those blocks goes unseen: the blocks are
+# allocations of the dynamic loader, which the leak check scans as roots.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:allocator_may_return_null=1:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # Mesa under LeakSanitizer: the one suppression file (LLVM's exit-time frees), never
 # fast_unwind_on_malloc=0 (it deadlocks in the unwinder while LLVM registers its code), and no
