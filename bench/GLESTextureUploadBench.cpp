@@ -6,6 +6,7 @@
 // Each iteration ends with glFinish on both sides, so both leave the same texture behind.
 #include <benchmark/benchmark.h>
 #include <GLES3/gl32.h>
+#include <malloc.h>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "bench/GLESBenchDevice.h"
@@ -18,21 +19,32 @@ constexpr int kSize = 1024;
 constexpr int kMips = 11;
 constexpr int kRGBA8 = 8;
 
-// The 11 levels one after another, each a flat grey of its own.
-std::vector<uint8_t> MakeChain()
+// The 11 levels one after another, each a flat grey of its own; one chain for the program, so
+// that both sides copy from the same place.
+const std::vector<uint8_t>& TheChain()
 {
-    std::vector<uint8_t> data;
-    for (int mip = 0; mip < kMips; ++mip)
-    {
-        const size_t side = size_t(kSize >> mip);
-        data.insert(data.end(), side * side * 4, uint8_t(20 * mip));
-    }
-    return data;
+    static const std::vector<uint8_t> chain = [] {
+        std::vector<uint8_t> data;
+        for (int mip = 0; mip < kMips; ++mip)
+        {
+            const size_t side = size_t(kSize >> mip);
+            data.insert(data.end(), side * side * 4, uint8_t(20 * mip));
+        }
+        return data;
+    }();
+    return chain;
 }
 
+// The driver allocates each texture's 5.6 MB of storage from the C heap and frees it at the
+// delete. Whether the heap then gives that memory back to the kernel (to be faulted in again,
+// page by page, at the next upload: five times the time of an upload) depended on the limits the
+// C library derives from the sizes of blocks freed before, that is on what had run before in the
+// process. Fixed limits keep the storage in the heap for every repetition of both sides.
 GLESBenchDevice& TheDevice()
 {
+    static const bool heapLimitsFixed = mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1;
     static GLESBenchDevice device;
+    (void)heapLimitsFixed;
     return device;
 }
 
@@ -44,7 +56,7 @@ void BM_GLESTextureUpload2D_Ours(benchmark::State& state)
         state.SkipWithError("no OpenGL ES device");
         return;
     }
-    const std::vector<uint8_t> chain = MakeChain();
+    const std::vector<uint8_t>& chain = TheChain();
     device->InvalidateState();
     TextureID previous = 0;
     for (auto _ : state)
@@ -73,7 +85,7 @@ void BM_GLESTextureUpload2D_Anchor(benchmark::State& state)
         state.SkipWithError("no OpenGL ES device");
         return;
     }
-    const std::vector<uint8_t> chain = MakeChain();
+    const std::vector<uint8_t>& chain = TheChain();
     glActiveTexture(GL_TEXTURE0);
     GLuint previous = 0;
     for (auto _ : state)

@@ -251,25 +251,14 @@ void CopyImageRows(const ImageView& src, const ImageView& dst)
     const size_t rowBytes = size_t(width) * size_t(GetTextureFormatBytesPerPixel(src.GetFormat()));
     if (width <= 0 || height <= 0)
         return;
-    // Whole images whose rows lie back to back on both sides move as one block, in pieces: the C
-    // library leaves its string-move instruction for a vector loop once a call exceeds the core's
-    // second-level cache on some processors, and that loop is the slower one for a large copy
-    // whose two sides stay in the shared cache. Overlapping blocks keep the single move, which
-    // handles the overlap in either direction.
+    // Whole images whose rows lie back to back on both sides move as one block. Above the core's
+    // second-level cache the C library moves it with its vector loop, which keeps its speed
+    // wherever the two blocks lie; its string-move instruction, which smaller calls get, runs
+    // several times slower when the destination starts a few bytes past the source modulo the
+    // page size, as two heap blocks easily do. One call also handles overlap in either direction.
     if (size_t(src.GetPitch()) == rowBytes && size_t(dst.GetPitch()) == rowBytes)
     {
-        const size_t total = rowBytes * size_t(height);
-        uint8_t* to = dst.GetRow(0);
-        const uint8_t* from = src.GetRow(0);
-        const uintptr_t toAddress = reinterpret_cast<uintptr_t>(to), fromAddress = reinterpret_cast<uintptr_t>(from);
-        if (toAddress < fromAddress + total && fromAddress < toAddress + total)
-        {
-            std::memmove(to, from, total);
-            return;
-        }
-        constexpr size_t kPieceBytes = size_t(256) << 10;
-        for (size_t done = 0; done < total; done += kPieceBytes)
-            std::memcpy(to + done, from + done, std::min(kPieceBytes, total - done));
+        std::memmove(dst.GetRow(0), src.GetRow(0), rowBytes * size_t(height));
         return;
     }
     for (int y = 0; y < height; ++y)

@@ -155,17 +155,18 @@ TEST(ImageBlitterBasics, SameFormatCopiesMoveEachRowAndLeaveEveryPaddingByte)
 
 TEST(ImageBlitterBasics, PackedCopiesOfAnySizeAndOverlapMoveLikeOneByteMove)
 {
-    // R8 images whose rows lie back to back, in one buffer: large ones move in several pieces, and
-    // views that overlap (either way round) must still read every byte before it is overwritten.
+    // R8 images whose rows lie back to back, in one buffer: small and large ones (the C library
+    // changes its method with the size), and views that overlap (either way round) must still read
+    // every byte before it is overwritten.
     struct
     {
         const char* what;
         int width, height;
         ptrdiff_t srcOffset, dstOffset;
     } cases[] = {
-        {"one piece", 64, 4, 0, 1 << 20},
-        {"several pieces and a partial one", 1000, 700, 0, 1 << 20},
-        {"exactly two pieces", 1024, 512, 1 << 20, 0},
+        {"small", 64, 4, 0, 1 << 20},
+        {"large, of no round size", 1000, 700, 0, 1 << 20},
+        {"large, of a power-of-two size", 1024, 512, 1 << 20, 0},
         {"overlap, destination after source", 1000, 700, 0, 3},
         {"overlap, destination before source", 1000, 700, 300000, 0},
     };
