@@ -449,6 +449,11 @@ namespace ZelkoEngine
                 call->Ctor(target, method);
                 return call;
             }
+            // The typed calls, the common kind, in the loop itself; the others out of line, so
+            // the loop keeps its state in registers across the listener calls and stays small
+            // enough to inline at its callers. The list's items and size are read anew for each
+            // listener: a listener may invoke the event again, which rebuilds the call order in
+            // place after a change.
             void Invoke(T0 argument)
             {
                 CallBaseList* calls = PrepareCalls();
@@ -456,29 +461,35 @@ namespace ZelkoEngine
                 for (int32_t i = 0; i < calls->m_Size; ++i)
                 {
                     CallBase* call = calls->m_Items->template At<CallBase*>(i);
-                    const ManagedClass* klass = call->klass;
-                    if (klass == typed) [[likely]]
+                    if (call->klass == typed) [[likely]]
                         static_cast<TypedCall1<T0>*>(call)->InvokeTyped(argument);
-                    else if (ManagedClassHasParent(klass, typed))
-                    {
-                        // The stored-argument call is the one subclass; it overrides the typed Invoke.
-                        if (ManagedClassHasParent(klass, StoredCallClass(this)))
-                            static_cast<StoredArgumentCall<T0>*>(call)->InvokeTyped(argument);
-                        else
-                            static_cast<TypedCall1<T0>*>(call)->InvokeTyped(argument);
-                    }
-                    else if (ManagedClassHasParent(klass, &TypedCall::s_ManagedClass))
-                        static_cast<TypedCall*>(call)->Invoke();
                     else
-                    {
-                        if (m_ArgumentArray == nullptr)
-                            m_ArgumentArray = NewManagedArray(&ManagedCore::g_Object, 1);
-                        if constexpr (kIsShared<T0> || kIsManagedReference<T0>)
-                            m_ArgumentArray->At<ManagedObject*>(0) = argument;
-                        else
-                            m_ArgumentArray->At<ManagedObject*>(0) = BoxManagedValue(ManagedClassOf<T0>::Get(), &argument);
-                        CallBase::InvokeWithArguments(call, m_ArgumentArray);
-                    }
+                        InvokeOther(call, argument);
+                }
+            }
+            [[gnu::noinline]] void InvokeOther(CallBase* call, T0 argument)
+            {
+                const ManagedClass* klass = call->klass;
+                ManagedClass* typed = TypedCallClass(this);
+                if (ManagedClassHasParent(klass, typed))
+                {
+                    // The stored-argument call is the one subclass; it overrides the typed Invoke.
+                    if (ManagedClassHasParent(klass, StoredCallClass(this)))
+                        static_cast<StoredArgumentCall<T0>*>(call)->InvokeTyped(argument);
+                    else
+                        static_cast<TypedCall1<T0>*>(call)->InvokeTyped(argument);
+                }
+                else if (ManagedClassHasParent(klass, &TypedCall::s_ManagedClass))
+                    static_cast<TypedCall*>(call)->Invoke();
+                else
+                {
+                    if (m_ArgumentArray == nullptr)
+                        m_ArgumentArray = NewManagedArray(&ManagedCore::g_Object, 1);
+                    if constexpr (kIsShared<T0> || kIsManagedReference<T0>)
+                        m_ArgumentArray->At<ManagedObject*>(0) = argument;
+                    else
+                        m_ArgumentArray->At<ManagedObject*>(0) = BoxManagedValue(ManagedClassOf<T0>::Get(), &argument);
+                    CallBase::InvokeWithArguments(call, m_ArgumentArray);
                 }
             }
             ZELKO_MANAGED_CLASS();

@@ -150,6 +150,9 @@ public:
     size_t GetCacheSize() const { return m_Cache.size(); }
 
 private:
+    // The cache probe of both lookups, after their check for a program without variants (the
+    // keyed one would otherwise repeat the check behind the hash call).
+    SubProgram* FindCachedOrChoose(const VariantCacheKey& key, ShaderKeywordSet* failedKeywords, int& status);
     void ResetCache();
     // The miss path of GetMatchingSubProgram: choose, check support, and cache the answer unless
     // it failed or the key is the empty marker.
@@ -173,7 +176,7 @@ inline SubProgram* Program::GetMatchingSubProgram(const ShaderKeywordSet& reques
     status = kStatusOK;
     if (m_GpuProgramID == -1 && m_SubPrograms.empty())
         return nullptr;
-    return GetMatchingSubProgram(MakeCacheKey(requested), failedKeywords, status);
+    return FindCachedOrChoose(MakeCacheKey(requested), failedKeywords, status);
 }
 
 inline SubProgram* Program::GetMatchingSubProgram(const VariantCacheKey& key, ShaderKeywordSet* failedKeywords, int& status)
@@ -181,6 +184,11 @@ inline SubProgram* Program::GetMatchingSubProgram(const VariantCacheKey& key, Sh
     status = kStatusOK;
     if (m_GpuProgramID == -1 && m_SubPrograms.empty())
         return nullptr;
+    return FindCachedOrChoose(key, failedKeywords, status);
+}
+
+inline SubProgram* Program::FindCachedOrChoose(const VariantCacheKey& key, ShaderKeywordSet* failedKeywords, int& status)
+{
     const ShaderKeywordSet& requested = key.keywords;
     // The empty marker's set, all ones, is never stored.
     const bool cacheable =
