@@ -336,11 +336,12 @@ thread_local SheetIndexKeys t_SheetKeys[kSheetIndexEntries / 2];
 // with no hash and no table line. Emptied (layoutID 0 matches no parameter set that looks up)
 // whenever an entry is rebuilt, as its fill list moves with the entry.
 thread_local SheetIndexKey t_LastMainFill{};
-// The state writers' last plan and the layouts it was made for (the global sheet's 0 for none):
-// a material drawn again and again finds its plan with three compares of one line, where the
-// table's look-up hashes first and every read of the plan waits for the hash. Emptied (layoutID
-// 0 matches no parameter set that caches) whenever an entry is rebuilt, as the plan moves or
-// changes with the entry.
+// The state writers' last plans, one per parameter set by the low bits of its layout id, and the
+// layouts each was made for (the global sheet's 0 for none): a material drawn again and again
+// finds the plans of its stages' parameter sets (laid out one after another, so in slots of
+// their own) with three compares of one line, where the table's look-up hashes first and every
+// read of the plan waits for the hash. Emptied (layoutID 0 matches no parameter set that caches)
+// whenever an entry is rebuilt, as the plans move or change with the entries.
 struct LastWritePlan
 {
     uint64_t layoutID;
@@ -348,7 +349,19 @@ struct LastWritePlan
     uint64_t globalStamp;
     const StreamPlan* plan;
 };
-thread_local LastWritePlan t_LastWritePlan{};
+constexpr size_t kLastWritePlans = 8;
+thread_local LastWritePlan t_LastWritePlans[kLastWritePlans];
+
+LastWritePlan& LastWritePlanOf(uint64_t layoutID)
+{
+    return t_LastWritePlans[layoutID % kLastWritePlans];
+}
+
+void ForgetLastWritePlans()
+{
+    for (LastWritePlan& last : t_LastWritePlans)
+        last = LastWritePlan{};
+}
 // The entries from this thread's first miss on (null before): a plain pointer, read without the
 // constructed table's first-use check, so that a hit calls nothing and saves no registers.
 thread_local ShaderSheetIndices* t_SheetTable = nullptr;
@@ -363,7 +376,7 @@ void ReleaseMainThreadStreamTables(void*)
     for (SheetIndexKeys& keys : t_SheetKeys)
         keys = SheetIndexKeys{};
     t_LastMainFill = SheetIndexKey{};
-    t_LastWritePlan = LastWritePlan{};
+    ForgetLastWritePlans();
     for (ShaderSheetIndices& entry : t_SheetIndices)
         entry = ShaderSheetIndices();
     for (ShaderSheetIndices& entry : t_UncachedIndices)
@@ -742,7 +755,7 @@ __attribute__((noinline)) ShaderSheetIndices& MakeSheetIndices(const GpuProgramP
         way = 0;
     ShaderSheetIndices& entry = *ways[way];
     t_LastMainFill = SheetIndexKey{};
-    t_LastWritePlan = LastWritePlan{};
+    ForgetLastWritePlans();
     FindSheetIndices(params, sheet, entry);
     keys.ways[way] = SheetIndexKey{layoutID, stamp, entry.mainFill.data(), uint32_t(entry.mainFill.size()), uint8_t(entry.mainOnly ? 1 : 0)};
     return entry;
@@ -882,7 +895,7 @@ const StreamPlan& GpuProgramParameters::FindStatePlan(const ShaderPropertySheet*
         }
     }
     if (m_LayoutID != 0 && inMaterialSheet != nullptr)
-        t_LastWritePlan = LastWritePlan{m_LayoutID, material->GetLayoutStamp(), globalStamp, plan};
+        LastWritePlanOf(m_LayoutID) = LastWritePlan{m_LayoutID, material->GetLayoutStamp(), globalStamp, plan};
     return *plan;
 }
 
@@ -893,7 +906,7 @@ void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material,
                                             const KeptValueTarget* kept) const
 {
     const uint64_t globalStamp = global != nullptr ? global->GetLayoutStamp() : 0;
-    const LastWritePlan& last = t_LastWritePlan;
+    const LastWritePlan& last = LastWritePlanOf(m_LayoutID);
     const StreamPlan* plan;
     if (material != nullptr && m_LayoutID != 0 && last.layoutID == m_LayoutID && last.materialStamp == material->GetLayoutStamp() &&
         last.globalStamp == globalStamp) [[likely]]
