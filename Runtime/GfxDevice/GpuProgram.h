@@ -7,6 +7,7 @@
 class ShaderPropertySheet;
 class GfxDevice;
 struct ShaderSheetIndices;
+struct StreamPlan;
 struct KeptValueTarget;
 struct BuiltinShaderParamValues;
 enum ShaderType : int;
@@ -228,6 +229,11 @@ private:
     // answer given as keep (an earlier one of the same write) stays valid.
     // The lists are this thread's cache, not part of the parameters, hence writable.
     ShaderSheetIndices& SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const;
+    // The state writers' plan for the two sheets' layouts (the global sheet's globalStamp), made
+    // when missing; valid until this thread's next fill or write. Out of line: a write mostly
+    // draws the material of the write before it and finds its plan without a call.
+    [[gnu::noinline]] const StreamPlan& FindStatePlan(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
+                                                      uint64_t globalStamp) const;
     // Both state writers: kBesideMaterial leaves out the values the material sheet gives.
     // With kept, the values it takes go there (WriteShaderStateKeeping); deviceBuiltins are the
     // current device's built-in values when the caller has them (null: looked up).

@@ -117,7 +117,9 @@ void PutWord(uint8_t*& at, uint32_t word)
 }
 
 // Where a texture or random-write target of the parameters comes from: the parameter's position
-// in its list, then per sheet the property (-1 none) and its value's byte offset.
+// in its list, then per sheet the property (-1 none) and its value's byte offset. A texture's op
+// also carries what the common write needs of its parameter (unit and sampler as the binding
+// holds them, the dimension asked for, the sampler's kind), so that it reads no parameter.
 struct BindingOp
 {
     uint32_t param;
@@ -125,6 +127,9 @@ struct BindingOp
     uint32_t materialFrom;
     int32_t globalIndex;
     uint32_t globalFrom;
+    int32_t dimension;
+    uint64_t units;
+    uint32_t multisampled;
 };
 
 // A value a kept copy takes in place: from source (0 the material, 1 the global sheet, 2 the
@@ -150,6 +155,7 @@ struct KeptWrite
     std::vector<ValueOp> rest;
     size_t bound = 0;
 };
+}
 
 // What one writer does for a (parameter layout, sheet layouts): its value entries, textures and
 // random-write targets in the order written, and the most bytes it writes. besideMaterial holds
@@ -168,6 +174,8 @@ struct StreamPlan
     size_t bound = 0;
 };
 
+namespace
+{
 // The plan's bytes up to the end of its targets' terminator: the value entries, the texture count
 // and bindings, the targets and their terminator.
 size_t PlanBytes(const StreamPlan& plan)
@@ -230,10 +238,11 @@ size_t BindingsStart(const GpuProgramParameters& params)
     return at;
 }
 
-// The textures and targets of a plan: with includeAbsent, every parameter; else only those the
-// material has.
+// The textures (given textures, their parameters) and targets of a plan: with includeAbsent,
+// every parameter; else only those the material has.
 void FindBindings(size_t count, size_t& at, const ShaderPropertySheet* materialSheet, const int32_t* material,
-                  const ShaderPropertySheet* globalSheet, const int32_t* global, bool includeAbsent, std::vector<BindingOp>& out)
+                  const ShaderPropertySheet* globalSheet, const int32_t* global, bool includeAbsent, const TextureParam* textures,
+                  std::vector<BindingOp>& out)
 {
     out.clear();
     for (size_t i = 0; i < count; ++i, ++at)
@@ -242,8 +251,16 @@ void FindBindings(size_t count, size_t& at, const ShaderPropertySheet* materialS
         const int inGlobal = global != nullptr ? global[at] : -1;
         if (inMaterial < 0 && !includeAbsent)
             continue;
-        out.push_back(BindingOp{uint32_t(i), inMaterial, inMaterial >= 0 ? ValueOffset(*materialSheet, inMaterial) : 0, inGlobal,
-                                inGlobal >= 0 ? ValueOffset(*globalSheet, inGlobal) : 0});
+        BindingOp op{uint32_t(i), inMaterial, inMaterial >= 0 ? ValueOffset(*materialSheet, inMaterial) : 0, inGlobal,
+                     inGlobal >= 0 ? ValueOffset(*globalSheet, inGlobal) : 0, 0, 0, 0};
+        if (textures != nullptr)
+        {
+            const TextureParam& t = textures[i];
+            op.dimension = t.dimension;
+            op.units = uint64_t(uint32_t(t.index)) | (uint64_t(uint32_t(t.samplerIndex)) << 32);
+            op.multisampled = t.multisampled != 0 ? 1u : 0u;
+        }
+        out.push_back(op);
     }
 }
 
@@ -272,8 +289,9 @@ void FindSheetIndices(const GpuProgramParameters& params, const ShaderPropertySh
     for (const UAVParam& u : params.GetUAVParams())
         out.indices.push_back(sheet.FindPropertyInRange(FastPropertyName(u.nameID), kShaderPropBuffer));
     size_t at = BindingsStart(params);
-    FindBindings(params.GetTextureParams().size(), at, &sheet, out.indices.data(), nullptr, nullptr, false, out.fills.textures);
-    FindBindings(params.GetUAVParams().size(), at, &sheet, out.indices.data(), nullptr, nullptr, false, out.fills.targets);
+    FindBindings(params.GetTextureParams().size(), at, &sheet, out.indices.data(), nullptr, nullptr, false, params.GetTextureParams().data(),
+                 out.fills.textures);
+    FindBindings(params.GetUAVParams().size(), at, &sheet, out.indices.data(), nullptr, nullptr, false, nullptr, out.fills.targets);
     out.fills.bound = PlanBytes(out.fills) + 4;  // the sampler count, always 0
     // The entries before the main list's terminator; a value after it is a constant buffer's.
     out.mainFill.clear();
@@ -318,6 +336,32 @@ thread_local SheetIndexKeys t_SheetKeys[kSheetIndexEntries / 2];
 // with no hash and no table line. Emptied (layoutID 0 matches no parameter set that looks up)
 // whenever an entry is rebuilt, as its fill list moves with the entry.
 thread_local SheetIndexKey t_LastMainFill{};
+// The state writers' last plans, one per parameter set by the low bits of its layout id, and the
+// layouts each was made for (the global sheet's 0 for none): a material drawn again and again
+// finds the plans of its stages' parameter sets (laid out one after another, so in slots of
+// their own) with three compares of one line, where the table's look-up hashes first and every
+// read of the plan waits for the hash. Emptied (layoutID 0 matches no parameter set that caches)
+// whenever an entry is rebuilt, as the plans move or change with the entries.
+struct LastWritePlan
+{
+    uint64_t layoutID;
+    uint64_t materialStamp;
+    uint64_t globalStamp;
+    const StreamPlan* plan;
+};
+constexpr size_t kLastWritePlans = 8;
+thread_local LastWritePlan t_LastWritePlans[kLastWritePlans];
+
+LastWritePlan& LastWritePlanOf(uint64_t layoutID)
+{
+    return t_LastWritePlans[layoutID % kLastWritePlans];
+}
+
+void ForgetLastWritePlans()
+{
+    for (LastWritePlan& last : t_LastWritePlans)
+        last = LastWritePlan{};
+}
 // The entries from this thread's first miss on (null before): a plain pointer, read without the
 // constructed table's first-use check, so that a hit calls nothing and saves no registers.
 thread_local ShaderSheetIndices* t_SheetTable = nullptr;
@@ -332,6 +376,7 @@ void ReleaseMainThreadStreamTables(void*)
     for (SheetIndexKeys& keys : t_SheetKeys)
         keys = SheetIndexKeys{};
     t_LastMainFill = SheetIndexKey{};
+    ForgetLastWritePlans();
     for (ShaderSheetIndices& entry : t_SheetIndices)
         entry = ShaderSheetIndices();
     for (ShaderSheetIndices& entry : t_UncachedIndices)
@@ -340,6 +385,19 @@ void ReleaseMainThreadStreamTables(void*)
 }
 InitCleanupRegistry::Node s_StreamTablesNode;
 RegisterInitCleanup s_StreamTablesRegistration(s_StreamTablesNode, nullptr, &ReleaseMainThreadStreamTables, 0);
+
+// A binding of units (unit in the low half, sampler in the high half) as two words of two fields
+// each: a binding assembled on the stack and copied whole stalls on the reload.
+inline void PutPlainTextureBinding(uint8_t* at, uint64_t units, uint32_t multisampled, TextureID texture)
+{
+    static_assert(offsetof(TextureBinding, samplerIndex) == offsetof(TextureBinding, textureIndex) + 4 &&
+                      offsetof(TextureBinding, textureID) == offsetof(TextureBinding, multisampled) + 4 && sizeof(TextureID) == 4 &&
+                      std::endian::native == std::endian::little,
+                  "the binding is written as two pairs of fields, the first of each in the low half");
+    const uint64_t state = multisampled | (uint64_t(texture) << 32);
+    memcpy(at + offsetof(TextureBinding, textureIndex), &units, 8);
+    memcpy(at + offsetof(TextureBinding, multisampled), &state, 8);
+}
 
 // The record ResolveTextureParameter fills, made in place when the multisample states agree (the
 // mismatch, with its error, is left to it).
@@ -354,18 +412,11 @@ inline void PutTextureBinding(uint8_t* at, const Tessik::TextureBinding& value, 
         memcpy(at, &binding, sizeof(binding));
         return;
     }
-    // Two words of two fields each: a binding assembled on the stack and copied whole stalls on
-    // the reload. The parameter keeps the two indices side by side, as the binding does.
-    static_assert(offsetof(TextureParam, samplerIndex) == offsetof(TextureParam, index) + 4 &&
-                      offsetof(TextureBinding, samplerIndex) == offsetof(TextureBinding, textureIndex) + 4 &&
-                      offsetof(TextureBinding, textureID) == offsetof(TextureBinding, multisampled) + 4 && sizeof(TextureID) == 4 &&
-                      std::endian::native == std::endian::little,
-                  "the binding is written as two pairs of fields, the first of each in the low half");
-    const uint64_t sampled = value.multisampled != 0 ? 1u : 0u;
+    static_assert(offsetof(TextureParam, samplerIndex) == offsetof(TextureParam, index) + 4, "the parameter keeps unit and sampler side by side");
+    uint64_t units;
+    memcpy(&units, &t.index, 8);
     const TextureID texture = value.textureID != 0 ? value.textureID : BuiltinTextures::DefaultTextureIDForDimension(value.dimension);
-    const uint64_t state = sampled | (uint64_t(texture) << 32);
-    memcpy(at + offsetof(TextureBinding, textureIndex), &t.index, 8);
-    memcpy(at + offsetof(TextureBinding, multisampled), &state, 8);
+    PutPlainTextureBinding(at, units, value.multisampled != 0 ? 1u : 0u, texture);
 }
 
 Tessik::PropertyValueRef Lookup(ShaderPropertyType type, const ShaderPropertySheet* material, const ShaderPropertySheet* global, int nameID)
@@ -485,8 +536,9 @@ void FindWritePlan(const GpuProgramParameters& params, const ShaderPropertySheet
     section(params.GetValueParams(), params.GetScalarCount(), params.GetVectorCount(), true);
     for (const ConstantBufferParam& cb : params.GetConstantBuffers())
         section(cb.members, cb.scalarCount, cb.vectorCount, cb.kind == 0);
-    FindBindings(params.GetTextureParams().size(), at, materialSheet, material, globalSheet, global, true, out.textures);
-    FindBindings(params.GetUAVParams().size(), at, materialSheet, material, globalSheet, global, true, out.targets);
+    FindBindings(params.GetTextureParams().size(), at, materialSheet, material, globalSheet, global, true, params.GetTextureParams().data(),
+                 out.textures);
+    FindBindings(params.GetUAVParams().size(), at, materialSheet, material, globalSheet, global, true, nullptr, out.targets);
     out.bound = PlanBytes(out) + 4 + params.GetSamplers().size() * 8;
     out.besideMaterial.clear();
     for (ValueOp op : out.values)
@@ -703,6 +755,7 @@ __attribute__((noinline)) ShaderSheetIndices& MakeSheetIndices(const GpuProgramP
         way = 0;
     ShaderSheetIndices& entry = *ways[way];
     t_LastMainFill = SheetIndexKey{};
+    ForgetLastWritePlans();
     FindSheetIndices(params, sheet, entry);
     keys.ways[way] = SheetIndexKey{layoutID, stamp, entry.mainFill.data(), uint32_t(entry.mainFill.size()), uint8_t(entry.mainOnly ? 1 : 0)};
     return entry;
@@ -818,14 +871,9 @@ void GpuProgramParameters::WriteShaderStateKeeping(const ShaderPropertySheet* ma
         WriteStateStream<false>(material, global, stream, 0, nullptr, nullptr, &builtins, &kept);
 }
 
-template<bool kBesideMaterial>
-void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-                                            dynamic_array<uint8_t>& stream, uint64_t baseOffset, ShaderPatchList* patches,
-                                            bool* usesDefaultTexture, const BuiltinShaderParamValues* deviceBuiltins,
-                                            const KeptValueTarget* kept) const
+const StreamPlan& GpuProgramParameters::FindStatePlan(const ShaderPropertySheet* material, const ShaderPropertySheet* global, uint64_t globalStamp) const
 {
     ShaderSheetIndices* inMaterialSheet = material != nullptr ? &SheetIndices(*material, nullptr) : nullptr;
-    const uint64_t globalStamp = global != nullptr ? global->GetLayoutStamp() : 0;
     // The plan made for this material and global sheet layout needs no lookup of the global
     // sheet's indices.
     const StreamPlan* plan = inMaterialSheet != nullptr ? &inMaterialSheet->writes : nullptr;
@@ -846,6 +894,25 @@ void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material,
             plan = &t_UncachedWrites;
         }
     }
+    if (m_LayoutID != 0 && inMaterialSheet != nullptr)
+        LastWritePlanOf(m_LayoutID) = LastWritePlan{m_LayoutID, material->GetLayoutStamp(), globalStamp, plan};
+    return *plan;
+}
+
+template<bool kBesideMaterial>
+void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
+                                            dynamic_array<uint8_t>& stream, uint64_t baseOffset, ShaderPatchList* patches,
+                                            bool* usesDefaultTexture, const BuiltinShaderParamValues* deviceBuiltins,
+                                            const KeptValueTarget* kept) const
+{
+    const uint64_t globalStamp = global != nullptr ? global->GetLayoutStamp() : 0;
+    const LastWritePlan& last = LastWritePlanOf(m_LayoutID);
+    const StreamPlan* plan;
+    if (material != nullptr && m_LayoutID != 0 && last.layoutID == m_LayoutID && last.materialStamp == material->GetLayoutStamp() &&
+        last.globalStamp == globalStamp) [[likely]]
+        plan = last.plan;
+    else
+        plan = &FindStatePlan(material, global, globalStamp);
     const uint8_t* materialValues = material != nullptr ? material->GetValueData() : nullptr;
     const uint8_t* globalValues = global != nullptr ? global->GetValueData() : nullptr;
     const BuiltinShaderParamValues* builtinBlock = deviceBuiltins != nullptr ? deviceBuiltins
@@ -881,6 +948,18 @@ void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material,
     bool usedDefault = false;
     for (const BindingOp& op : plan->textures)
     {
+        // Mostly the material binds a texture of the kind asked for, which is written as it is.
+        if (op.materialIndex >= 0)
+        {
+            const Tessik::TextureBinding& value = TextureAt(materialValues, op.materialFrom);
+            if (value.textureID != 0 && (op.dimension == 1 || value.dimension == op.dimension) &&
+                (value.multisampled != 0 ? 1u : 0u) == op.multisampled) [[likely]]
+            {
+                PutPlainTextureBinding(at, op.units, op.multisampled, value.textureID);
+                at += sizeof(TextureBinding);
+                continue;
+            }
+        }
         const TextureParam& t = m_Textures[op.param];
         // A sheet's value counts only when it binds a texture of the dimension asked for.
         auto matches = [&](const Tessik::TextureBinding& value) {

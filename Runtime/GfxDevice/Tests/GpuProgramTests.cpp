@@ -559,6 +559,82 @@ TEST(ShaderValueStreams, AMainFillReadsItsSheetsOwnOffsetsAfterTheIndexTableWasR
     }
 }
 
+// A state write must read each material at its own offsets whichever write came before it: the
+// same layout again, another layout of the same names, the same material beside another global
+// sheet, and after writes of many fresh layouts have taken over every entry of the index table.
+TEST(ShaderValueStreams, AStateWriteFollowsItsMaterialsOwnLayoutWhateverWasWrittenBefore)
+{
+    GpuProgramParameters params;
+    params.AddVectorParam("_WriteFirst", 0, 0, 0, 4, -1, -1, nullptr);
+    params.AddVectorParam("_WriteSecond", 16, 0, 0, 4, -1, -1, nullptr);
+    params.AddTextureParam("_WriteTex", 1, 2, false, 2, nullptr);
+    ASSERT_TRUE(params.PrepareLayout());
+    auto sheetOf = [](bool swapped, float first, uint32_t texture) {
+        auto sheet = std::make_unique<ShaderPropertySheet>();
+        if (swapped)
+            sheet->SetTextureWithID(Name("_WriteTex"), texture, 2, 0);
+        const char* names[2] = {"_WriteFirst", "_WriteSecond"};
+        for (int i = 0; i < 2; ++i)
+        {
+            const int at = swapped ? 1 - i : i;
+            const float value = first + float(at);
+            sheet->SetVector(Name(names[at]), Vector4f(value, value, value, value), 0);
+        }
+        if (!swapped)
+            sheet->SetTextureWithID(Name("_WriteTex"), texture, 2, 0);
+        return sheet;
+    };
+    auto expected = [](float first, uint32_t texture) {
+        return Bytes()
+            .Word((1u << 16) | 0)
+            .Floats({first, first, first, first})
+            .Word((1u << 16) | 1)
+            .Floats({first + 1, first + 1, first + 1, first + 1})
+            .Word(0xFFFF)
+            .Word(1)
+            .Word(1)
+            .Word(2)
+            .Word(0)
+            .Word(texture)
+            .Word(0xFFFFFFFFu)
+            .Word(0)
+            .data;
+    };
+    const auto plain = sheetOf(false, 1.0f, 41);
+    const auto swapped = sheetOf(true, 5.0f, 42);
+    ShaderPropertySheet global;
+    global.SetVector(Name("_WriteFirst"), Vector4f(-1, -1, -1, -1), 0);
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    auto write = [&](const ShaderPropertySheet& material, const ShaderPropertySheet* globalSheet) {
+        written.resize_uninitialized(0);
+        params.WriteShaderState(&material, globalSheet, written, 0, nullptr, nullptr);
+        return ToVector(written);
+    };
+    auto writeMany = [&] {
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(write(*sheetOf(i % 2 == 0, float(i), 7), &global), expected(float(i), 7));
+    };
+    struct Step
+    {
+        const ShaderPropertySheet* material;
+        const ShaderPropertySheet* global;
+        float first;
+        uint32_t texture;
+        bool evictFirst;
+    };
+    const Step steps[] = {
+        {plain.get(), &global, 1.0f, 41, false},  {plain.get(), &global, 1.0f, 41, false}, {swapped.get(), &global, 5.0f, 42, false},
+        {plain.get(), nullptr, 1.0f, 41, false},  {plain.get(), &global, 1.0f, 41, false}, {swapped.get(), nullptr, 5.0f, 42, false},
+        {plain.get(), &global, 1.0f, 41, true},   {plain.get(), &global, 1.0f, 41, false}, {swapped.get(), &global, 5.0f, 42, true},
+    };
+    for (const Step& step : steps)
+    {
+        if (step.evictFirst)
+            writeMany();
+        EXPECT_EQ(write(*step.material, step.global), expected(step.first, step.texture));
+    }
+}
+
 // Every empty sheet shares one layout stamp, so the writers' index tables keep one entry for all
 // of them; a sheet that leaves the empty layout, by an addition or by reading a flat copy, must
 // not be written with the empty layout's indices.

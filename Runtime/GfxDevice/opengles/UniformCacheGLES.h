@@ -77,15 +77,30 @@ public:
     // Stores the run of single values at the front of a main-list value stream that are stored as
     // they come (StoreDirect), and answers where the run ends: at the end word or at the first
     // value that takes the general path, which the caller reads next.
+    // The arrays' addresses are read once: the copies into the value slots could otherwise change
+    // them, and each value would read them again.
     const uint8_t* StoreDirectRun(const uint8_t* at, uint64_t stamp)
     {
+        Entry* const entries = m_Entries.data();
+        const size_t entryCount = m_Entries.size();
+        uint32_t* const values = m_Values.data();
+        uint64_t* const changed = m_Changed.data();
         while (true)
         {
             uint32_t header;
             memcpy(&header, at, 4);
-            if (!StoreDirect(header, at + 4, stamp))
+            const uint32_t index = header & 0xFFFF;
+            if ((header >> 16) != 1 || index >= entryCount)
                 return at;
-            at += 4 + 4 * size_t(m_Entries[header & 0xFFFF].directWords);
+            Entry& e = entries[index];
+            const size_t words = e.directWords;
+            if (words == 4)
+                StoreWordsAt<4>(e, values, changed, index, at + 4, stamp);
+            else if (words == 16)
+                StoreWordsAt<16>(e, values, changed, index, at + 4, stamp);
+            else
+                return at;
+            at += 4 + 4 * words;
         }
     }
     // Sends every entry stamped at or after variantStamp to the locations of the variant whose GL
@@ -106,20 +121,27 @@ public:
             UploadAll(api, variantStamp, locations);
             return;
         }
-        // Every entry's upload reads only the entry, its slots and its location.
+        // Every entry's upload reads only the entry, its slots and its location. The arrays'
+        // addresses are held across the calls into GL, which could otherwise change them and
+        // have them read again for each entry.
         const size_t count = std::min(m_Entries.size(), locations.size());
-        for (size_t w = 0; w < m_Changed.size(); ++w)
+        const Entry* const entries = m_Entries.data();
+        const float* const values = reinterpret_cast<const float*>(m_Values.data());
+        const int32_t* const at = locations.data();
+        uint64_t* const changed = m_Changed.data();
+        const size_t words = m_Changed.size();
+        for (size_t w = 0; w < words; ++w)
         {
-            uint64_t bits = m_Changed[w];
+            uint64_t bits = changed[w];
             if (bits == 0)
                 continue;
-            m_Changed[w] = 0;
+            changed[w] = 0;
             do
             {
                 const size_t i = w * 64 + size_t(std::countr_zero(bits));
                 bits &= bits - 1;
-                if (i < count && m_Entries[i].stamp >= variantStamp)
-                    Send(api, i, locations[i]);
+                if (i < count && entries[i].stamp >= variantStamp)
+                    Send(api, i, entries[i], values + entries[i].offset, at[i]);
             } while (bits != 0);
         }
     }
@@ -142,20 +164,28 @@ private:
     template<size_t kWords>
     bool StoreWords(size_t index, const uint8_t* data, uint64_t stamp)
     {
-        Entry& e = m_Entries[index];
-        if (KeptValueTarget::CopyIfChanged(m_Values.data() + e.offset, data, kWords))
-        {
-            e.stamp = stamp;
-            MarkChanged(index);
-        }
+        StoreWordsAt<kWords>(m_Entries[index], m_Values.data(), m_Changed.data(), index, data, stamp);
         return true;
+    }
+    // StoreWords into the arrays at the addresses given (entry e at index of the entries).
+    template<size_t kWords>
+    static void StoreWordsAt(Entry& e, uint32_t* values, uint64_t* changed, size_t index, const uint8_t* data, uint64_t stamp)
+    {
+        if (!KeptValueTarget::CopyIfChanged(values + e.offset, data, kWords))
+            return;
+        e.stamp = stamp;
+        changed[index >> 6] |= uint64_t(1) << (index & 63);
     }
     // An entry's values to its location: float4 vectors and 4 x 4 matrices, most of what draws
     // send, straight through the entry points, the other kinds through UploadOther.
     void Send(const GLESApiLayer& api, size_t i, int32_t location) const
     {
         const Entry& e = m_Entries[i];
-        const float* values = reinterpret_cast<const float*>(m_Values.data()) + e.offset;
+        Send(api, i, e, reinterpret_cast<const float*>(m_Values.data()) + e.offset, location);
+    }
+    // Send with the entry and its values given.
+    void Send(const GLESApiLayer& api, size_t i, const Entry& e, const float* values, int32_t location) const
+    {
         if (e.kind == kUploadFloat4)
             api.gl.glUniform4fv(location, GLsizei(e.elements), values);
         else if (e.kind == kUploadMatrix4)
