@@ -18,6 +18,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
@@ -59,10 +60,12 @@ static_assert(sizeof(CollectorEntry) == 16);
 
 // Which walk an entry's class takes, decided once per type index instead of by a chain of class
 // tests per entry: the first of game object, transform, material and behaviour the class derives
-// from; the mesh collider, box collider, mesh filter and mesh renderer classes themselves (a class
-// derived from one of them may store references of its own, so it takes the general rule); else
-// any other component (the general rule, its first two lines prefetched) or any other class (the
-// general rule). Objects registered without a type index ask their class record.
+// from; the mesh collider, box collider, mesh filter, mesh renderer and text asset classes
+// themselves (a class derived from one of them may store references of its own, so it takes the
+// general rule); else any other component (the general rule, its first two lines prefetched) or
+// any other class (the general rule). Objects registered without a type index ask their class
+// record. A text asset stores its name and text only: marking it is all its walk does, and its
+// object is never read.
 enum CollectorKind : uint8_t
 {
     kKindOther,
@@ -75,6 +78,7 @@ enum CollectorKind : uint8_t
     kKindBoxCollider,
     kKindMeshFilter,
     kKindMeshRenderer,
+    kKindTextAsset,
     kKindAskObject
 };
 // Every value the flag word's type index field can hold.
@@ -88,6 +92,10 @@ constexpr int kLivenessBatchSize = 1;
 // of the objects they reference, of the index map's buckets and of the entries overlap, few
 // enough that the batch's objects are still in the cache when their references are read.
 constexpr size_t kMarkBatchSize = 64;
+// Slots of the batched walk's record of the IDs it has already handed to the lookup: the shared
+// assets and a hierarchy's game objects are named over and over, and each repeat found there
+// costs a compare instead of a hash and a lookup. Small enough to stay in the first-level cache.
+constexpr uint32_t kSeenSlotBits = 8;
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -146,7 +154,8 @@ public:
             return;
         if (m_Gathering)
         {
-            m_FoundIDs.push_back(FoundReference{instanceID, 0});
+            if (!SeenBefore(instanceID))
+                m_FoundIDs.push_back(FoundReference{instanceID, 0});
             return;
         }
         const uint32_t* index = m_IndexMap.FindValue(instanceID);
@@ -172,6 +181,18 @@ public:
     }
 
 private:
+    // True when the batched walk has already handed this (nonzero) ID to the lookup in this
+    // collection; else records it. Every ID handed over is looked up and marked by the end of its
+    // batch, and marking twice changes nothing, so a repeat may be dropped. A slot holds the last
+    // ID that fell in it: an ID pushed out of it is only looked up once more.
+    bool SeenBefore(int32_t instanceID)
+    {
+        int32_t& slot = m_Seen[(uint32_t(instanceID) * 0x9E3779B1u) >> (32 - kSeenSlotBits)];
+        if (slot == instanceID)
+            return true;
+        slot = instanceID;
+        return false;
+    }
     static void AddCandidate(Object* object, void* self);
     static void MarkReportedWrappers(ScriptingObjectPtr* wrappers, int count, void* self);
     // True when the entry was pushed to be followed.
@@ -187,13 +208,22 @@ private:
         return true;
     }
     // What the direct walks read lies in the first two cache lines of a game object or a
-    // component, and in the third as well for a transform's children and parent; the general
-    // walk's first read is the object's class, in its first line.
+    // component, and in the third as well for a transform's children and parent; a mesh
+    // renderer's references lie spread over the whole object. The general walk's first read is
+    // the object's class, in its first line.
     __attribute__((always_inline)) void PrefetchObject(const CollectorEntry& entry) const
     {
         const char* object = reinterpret_cast<const char*>(entry.object);
-        __builtin_prefetch(object);
         const uint8_t kind = m_Kinds[entry.TypeIndex() & (kKindTableSize - 1)];
+        if (kind == kKindTextAsset)
+            return;
+        __builtin_prefetch(object);
+        if (kind == kKindMeshRenderer)
+        {
+            for (size_t line = 64; line < sizeof(MeshRenderer); line += 64)
+                __builtin_prefetch(object + line);
+            return;
+        }
         if (kind != kKindOther && kind != kKindMaterial)
             __builtin_prefetch(object + 64);
         if (kind == kKindTransform)
@@ -213,6 +243,7 @@ private:
     void ProcessBehaviour(MonoBehaviour& behaviour, bool persistent);
     void ProcessMeshRenderer(const MeshRenderer& renderer, bool persistent);
     void DrainStack();
+    void DropUnreadRoots();
     void MarkInBatches();
     void PrefetchNextRoots();
     void ProcessBatch();
@@ -257,6 +288,9 @@ private:
         CollectorKind kind;
     };
     DirectEntry m_Direct[kMarkBatchSize];
+    int32_t m_Seen[1u << kSeenSlotBits];
+    // The lowest root prefetched so far: the roots from it to the counter are loading or loaded.
+    int32_t m_PrefetchedRoots = INT32_MAX;
 };
 
 void MarkUnusedAssetRoot(GenericSlowGarbageCollector& collector, int32_t instanceID)
@@ -338,6 +372,8 @@ CollectorKind GenericSlowGarbageCollector::KindOfTypeIndex(uint32_t typeIndex)
         return kKindMeshFilter;
     if (typeIndex == MeshRenderer::GetTypeStatic()->typeIndex)
         return kKindMeshRenderer;
+    if (typeIndex == TextAsset::GetTypeStatic()->typeIndex)
+        return kKindTextAsset;
     return derives(Zelko::Component::GetTypeStatic()) ? kKindComponent : kKindOther;
 }
 
@@ -372,6 +408,11 @@ void GenericSlowGarbageCollector::MarkObjects()
 {
     for (int slot = 0; slot < kGlobalManagerSlotCount; ++slot)
         MarkObject(GetManagerFromTable(slot));
+    if (m_UseFastPaths)
+    {
+        FillKindTable();
+        DropUnreadRoots();
+    }
     m_RootCounter.store(int32_t(m_SharedStack.size()));
     // Roots found from here on are followed from the marking thread's own stack: the shared stack
     // is only read below its counter.
@@ -389,10 +430,7 @@ void GenericSlowGarbageCollector::MarkObjects()
         ScriptingLivenessFromStatics(m_Liveness);
 
     if (m_UseFastPaths)
-    {
-        FillKindTable();
         MarkInBatches();
-    }
     for (;;)
     {
         const int32_t root = m_RootCounter.fetch_sub(1) - 1;
@@ -416,10 +454,27 @@ void GenericSlowGarbageCollector::MarkObjects()
     }
 }
 
+// Before the roots are shared: the marked roots whose walk reads nothing (text assets) leave the
+// shared stack in one pass over their entries, so that batches are filled with roots that have
+// references to follow and no root's object is loaded for nothing.
+void GenericSlowGarbageCollector::DropUnreadRoots()
+{
+    uint32_t* roots = m_SharedStack.data();
+    size_t kept = 0;
+    for (size_t i = 0; i < m_SharedStack.size(); ++i)
+    {
+        const uint32_t index = roots[i];
+        roots[kept] = index;
+        kept += m_Kinds[m_Objects[index].TypeIndex() & (kKindTableSize - 1)] != kKindTextAsset;
+    }
+    m_SharedStack.resize_uninitialized(kept);
+}
+
 // Takes the marking thread's own stack first, then the shared roots, a batch at a time, until
 // both are empty (the loop after it then finds nothing left).
 void GenericSlowGarbageCollector::MarkInBatches()
 {
+    memset(m_Seen, 0, sizeof(m_Seen));
     m_Batch.reserve(kMarkBatchSize);
     bool rootsLeft = true;
     PrefetchNextRoots();
@@ -466,9 +521,14 @@ void GenericSlowGarbageCollector::MarkInBatches()
 // first read is in the first line, and a root game object's components are in its second.
 void GenericSlowGarbageCollector::PrefetchNextRoots()
 {
-    const int32_t next = m_RootCounter.load(std::memory_order_relaxed);
-    const int32_t first = next > int32_t(kMarkBatchSize) ? next - int32_t(kMarkBatchSize) : 0;
-    for (int32_t root = first; root < next; ++root)
+    // While the walk takes its batches from the stack the next roots stay the same: each is
+    // prefetched once.
+    const int32_t counter = m_RootCounter.load(std::memory_order_relaxed);
+    const int32_t first = counter > int32_t(kMarkBatchSize) ? counter - int32_t(kMarkBatchSize) : 0;
+    const int32_t end = counter < m_PrefetchedRoots ? counter : m_PrefetchedRoots;
+    if (first < m_PrefetchedRoots)
+        m_PrefetchedRoots = first;
+    for (int32_t root = first; root < end; ++root)
     {
         const char* object = reinterpret_cast<const char*>(m_Objects[m_SharedStack[root]].object);
         __builtin_prefetch(object);
@@ -490,18 +550,25 @@ void GenericSlowGarbageCollector::ProcessBatch()
         const uint8_t kind = m_Kinds[entry.TypeIndex() & (kKindTableSize - 1)];
         if (kind == kKindOther)
             entry.object->VirtualTransferRemapPPtrs(m_Transfer);
-        else
+        else if (kind != kKindTextAsset)
             m_Direct[direct++] = DirectEntry{&entry, CollectorKind(kind)};
     }
     // The arrays the direct walks read next lie in blocks of their own: a transform's children
-    // and a game object's components start loading together, before any of them is walked.
+    // and a game object's components start loading together, and the entries that read them go
+    // last, after the walks that read their objects alone (moved to the front of the list).
+    size_t readAlone = 0;
     for (size_t i = 0; i < direct; ++i)
     {
-        const DirectEntry& d = m_Direct[i];
+        const DirectEntry d = m_Direct[i];
         if (d.kind == kKindTransform)
             __builtin_prefetch(static_cast<const Transform*>(d.entry->object)->GetChildrenInternal().data());
         else if (d.kind == kKindGameObject && d.entry->IsPersistent())
             __builtin_prefetch(static_cast<const GameObject*>(d.entry->object)->GetComponentContainer().data());
+        else
+        {
+            m_Direct[i] = m_Direct[readAlone];
+            m_Direct[readAlone++] = d;
+        }
     }
     for (size_t i = 0; i < direct; ++i)
     {
@@ -523,7 +590,7 @@ void GenericSlowGarbageCollector::ProcessBatch()
     for (const Object* object : m_FoundObjects)
     {
         const int32_t id = object->GetInstanceID();
-        if (id == 0)
+        if (id == 0 || SeenBefore(id))
             continue;
         const uint32_t hash = m_IndexMap.HashOf(id);
         __builtin_prefetch(m_IndexMap.LookupStartHashed(hash));
@@ -531,11 +598,19 @@ void GenericSlowGarbageCollector::ProcessBatch()
     }
     m_FoundIDs.resize_uninitialized(size_t(next - m_FoundIDs.data()));
     m_FoundObjects.clear();
+    // Every bucket is read before any entry: the entries found start loading together. A found
+    // entry's index takes the place of its hash.
+    FoundReference* found = m_FoundIDs.data();
+    for (const FoundReference& reference : m_FoundIDs)
+        if (const uint32_t* index = m_IndexMap.FindValueHashed(reference.id, reference.hash))
+        {
+            __builtin_prefetch(&m_Objects[*index]);
+            (found++)->hash = *index;
+        }
     // What is pushed is walked within a batch or two: its objects start loading now.
-    for (const FoundReference& found : m_FoundIDs)
-        if (const uint32_t* index = m_IndexMap.FindValueHashed(found.id, found.hash))
-            if (MarkEntry(*index))
-                PrefetchObject(m_Objects[*index]);
+    for (const FoundReference* reference = m_FoundIDs.data(); reference != found; ++reference)
+        if (MarkEntry(reference->hash))
+            PrefetchObject(m_Objects[reference->hash]);
     m_FoundIDs.clear();
 }
 
@@ -614,6 +689,8 @@ bool GenericSlowGarbageCollector::ProcessDirect(const CollectorEntry& entry, Col
         }
         case kKindMeshRenderer:
             ProcessMeshRenderer(*static_cast<const MeshRenderer*>(object), entry.IsPersistent());
+            return true;
+        case kKindTextAsset:
             return true;
         case kKindGameObject:
             if (entry.IsPersistent())

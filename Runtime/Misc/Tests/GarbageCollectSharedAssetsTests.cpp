@@ -17,6 +17,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
@@ -67,25 +68,38 @@ void CollectedTexture::RegisterClass()
 }
 const TestClassRegistration s_RegisterTexture(&CollectedTexture::RegisterClass);
 
-// A mesh filter of a class of its own that stores one reference more than the filter does.
-class ExtendedMeshFilter : public MeshFilter
+// A class of its own derived from Base that stores one reference more than Base does.
+template<class Base>
+class WithExtraReference : public Base
 {
-    ZELKO_DECLARE_OBJECT_CLASS(ExtendedMeshFilter, MeshFilter)
+    ZELKO_DECLARE_OBJECT_CLASS(WithExtraReference, Base)
 public:
-    ExtendedMeshFilter(MemLabelId label, ObjectCreationMode mode) : MeshFilter(label, mode) {}
+    WithExtraReference(MemLabelId label, ObjectCreationMode mode) : Base(label, mode) {}
     void VirtualTransferRemapPPtrs(PPtrRemapTransfer& transfer) override
     {
-        MeshFilter::VirtualTransferRemapPPtrs(transfer);
+        Base::VirtualTransferRemapPPtrs(transfer);
         transfer.Transfer(extra, "m_Extra");
     }
     PPtr<Object> extra;
 };
-RTTI ExtendedMeshFilter::s_TypeRecord;
+template<class Base>
+RTTI WithExtraReference<Base>::s_TypeRecord;
+
+using ExtendedMeshFilter = WithExtraReference<MeshFilter>;
+template<>
 void ExtendedMeshFilter::RegisterClass()
 {
     RegisterObjectClassOf<ExtendedMeshFilter>("ExtendedMeshFilter", "", "Tests", 910303, kClassFlagNone);
 }
 const TestClassRegistration s_RegisterExtendedFilter(&ExtendedMeshFilter::RegisterClass);
+
+using ReferencingTextAsset = WithExtraReference<TextAsset>;
+template<>
+void ReferencingTextAsset::RegisterClass()
+{
+    RegisterObjectClassOf<ReferencingTextAsset>("ReferencingTextAsset", "", "Tests", 910304, kClassFlagNone);
+}
+const TestClassRegistration s_RegisterReferencingTextAsset(&ReferencingTextAsset::RegisterClass);
 
 // Hands every reference of a walk that is still empty an asset of its own, and lists them.
 class FillEmptyReferences : public GenerateIDFunctor
@@ -663,4 +677,45 @@ TEST_F(GarbageCollectTest, BothWalksKeepEveryObjectTheTransferOfAColliderFilterO
                         if (GameObject* gameObject = dynamic_pptr_cast<GameObject>(tracked.object))
                             DestroyGameObject(*gameObject);
             }
+}
+
+// Text assets among the roots, more of them than the walk takes at once on either side of the
+// other roots: the kept ones and one only an asset names stay, an unused one goes; the roots
+// between them are still walked, and so is a text asset of a derived class, whose own reference
+// keeps its asset.
+TEST_F(GarbageCollectTest, BothWalksKeepTextAssetsAndStillWalkTheRootsAmongThemAndADerivedClass)
+{
+    for (const bool fastPaths : {true, false})
+    {
+        SCOPED_TRACE(fastPaths ? "fast paths" : "general walk");
+        std::vector<Tracked> kept, gone;
+        const auto keptTextAssets = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                kept.push_back(Track(Make<TextAsset>("kept text", true, 32)));
+        };
+        keptTextAssets(150);
+        CollectedMaterial* material = Make<CollectedMaterial>("kept material", true, 32);
+        TextAsset* named = Make<TextAsset>("named by the material");
+        material->texture = PPtr<Object>(named->GetInstanceID());
+        ReferencingTextAsset* derived = Make<ReferencingTextAsset>("kept derived text", true, 32);
+        TestAsset* byDerived = Make<TestAsset>("named by the derived text");
+        derived->extra = PPtr<Object>(byDerived->GetInstanceID());
+        keptTextAssets(150);
+        ReferencingTextAsset* unusedDerived = Make<ReferencingTextAsset>("unused derived text");
+        TestAsset* byUnused = Make<TestAsset>("named only by the unused derived text");
+        unusedDerived->extra = PPtr<Object>(byUnused->GetInstanceID());
+        for (Object* object : {static_cast<Object*>(material), static_cast<Object*>(named), static_cast<Object*>(derived),
+                               static_cast<Object*>(byDerived)})
+            kept.push_back(Track(object));
+        for (Object* object : {static_cast<Object*>(Make<TextAsset>("unused text")), static_cast<Object*>(unusedDerived),
+                               static_cast<Object*>(byUnused)})
+            gone.push_back(Track(object));
+
+        LogCapture console;
+        GarbageCollectSharedAssets(false, false, fastPaths);
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_TRUE(kept[i].Alive()) << "kept object " << i;
+        for (const Tracked& t : gone)
+            EXPECT_FALSE(t.Alive());
+    }
 }
