@@ -9,8 +9,8 @@
 // A compressed Vorbis sample from a sound-bank container, opened and played for 10 s through the
 // silent output (the channel decodes its own copy as it plays and mixes it centred), against decoding the same Ogg
 // stream with ov_read_float in blocks of the mixer's length and adding each into a stereo block
-// with the same two pan gains, on a thread of its own that the benchmark's thread hands each play
-// to and waits for, as update waits for the mixer thread.
+// with the same two pan gains: opened and closed on the benchmark's thread, decoded and mixed on a
+// thread of its own that the benchmark's thread waits for, as update waits for the mixer thread.
 // ratio-target: VorbisSamplePlay <= 1.15
 //
 // Ranking 512 playing channels for 32 real voices in update (no block due), against computing the
@@ -276,14 +276,10 @@ struct MemoryStream
     }
 };
 
-__attribute__((noinline)) bool VorbisSamplePlayAnchorStep(const std::vector<uint8_t>& ogg, std::vector<float>& buffer, std::vector<float>& block)
+// The play's decoding and mixing of an opened stream, block by block to its end.
+__attribute__((noinline)) void VorbisSamplePlayAnchorStep(OggVorbis_File& vf, std::vector<float>& buffer, std::vector<float>& block)
 {
     const float left = std::cos(kQuarterPi), right = std::sin(kQuarterPi);
-    MemoryStream stream{ogg.data(), ogg.size(), 0};
-    OggVorbis_File vf;
-    const ov_callbacks callbacks = {MemoryStream::Read, nullptr, nullptr, nullptr};
-    if (ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks) != 0)
-        return false;
     for (;;)
     {
         size_t filled = 0;
@@ -308,42 +304,43 @@ __attribute__((noinline)) bool VorbisSamplePlayAnchorStep(const std::vector<uint
         }
         benchmark::DoNotOptimize(block.data());
     }
-    ov_clear(&vf);
-    return true;
 }
 
 struct AnchorPlay
 {
-    const std::vector<uint8_t>& ogg;
+    OggVorbis_File vf;
     std::vector<float>& buffer;
     std::vector<float>& block;
-    bool played;
     static void Run(void* play, size_t)
     {
         AnchorPlay* self = static_cast<AnchorPlay*>(play);
-        self->played = VorbisSamplePlayAnchorStep(self->ogg, self->buffer, self->block);
+        VorbisSamplePlayAnchorStep(self->vf, self->buffer, self->block);
     }
 };
 
-// The engine's main thread hands a play's due blocks to its mixer thread and waits for them (two
-// wake-ups across processors a play), so the plain decoding runs on a thread of its own too: the
-// benchmark's thread posts each play to it through a mutex and a condition variable and waits for
-// it to finish, the plainest form of the same hand-off. The decoding itself is the step above.
+// The engine opens (and checks) a sample on the caller's thread, hands the play's due blocks to its
+// mixer thread and waits for them (two wake-ups across processors a play), and closes the sample's
+// decoder on the caller's thread again. The plain side makes the same hand-off in its plainest
+// form: the benchmark's thread opens the stream, posts the play's decoding and mixing to one
+// worker through a mutex and a condition variable, waits for it, and closes the stream.
 void BM_VorbisSamplePlay_Anchor(benchmark::State& state)
 {
     const std::vector<uint8_t>& ogg = VorbisStream();
     std::vector<float> buffer(kBlock), block(2 * kBlock);
     MutexThreadPool mixer(1, 1);
-    AnchorPlay play{ogg, buffer, block, false};
+    AnchorPlay play{{}, buffer, block};
+    const ov_callbacks callbacks = {MemoryStream::Read, nullptr, nullptr, nullptr};
     for (auto _ : state)
     {
-        mixer.Submit(AnchorPlay::Run, &play, 0);
-        mixer.WaitIdle();
-        if (!play.played)
+        MemoryStream stream{ogg.data(), ogg.size(), 0};
+        if (ov_open_callbacks(&stream, &play.vf, nullptr, 0, callbacks) != 0)
         {
             state.SkipWithError("the stream does not open");
             break;
         }
+        mixer.Submit(AnchorPlay::Run, &play, 0);
+        mixer.WaitIdle();
+        ov_clear(&play.vf);
     }
     state.counters["realtime"] = benchmark::Counter(double(kVorbisSeconds), benchmark::Counter::kIsIterationInvariantRate);
 }
