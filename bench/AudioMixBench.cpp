@@ -9,7 +9,8 @@
 // A compressed Vorbis sample from a sound-bank container, opened and played for 10 s through the
 // silent output (the channel decodes its own copy as it plays and mixes it centred), against decoding the same Ogg
 // stream with ov_read_float in blocks of the mixer's length and adding each into a stereo block
-// with the same two pan gains.
+// with the same two pan gains: opened and closed on the benchmark's thread, decoded and mixed on a
+// thread of its own that the benchmark's thread waits for, as update waits for the mixer thread.
 // ratio-target: VorbisSamplePlay <= 1.15
 //
 // Ranking 512 playing channels for 32 real voices in update (no block due), against computing the
@@ -30,6 +31,7 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/SoundBank.h"
 #include "Platform/AudioKit/VorbisEncoder.h"
+#include "bench/MutexThreadPool.h"
 
 using namespace audiokit;
 
@@ -274,14 +276,10 @@ struct MemoryStream
     }
 };
 
-__attribute__((noinline)) bool VorbisSamplePlayAnchorStep(const std::vector<uint8_t>& ogg, std::vector<float>& buffer, std::vector<float>& block)
+// The play's decoding and mixing of an opened stream, block by block to its end.
+__attribute__((noinline)) void VorbisSamplePlayAnchorStep(OggVorbis_File& vf, std::vector<float>& buffer, std::vector<float>& block)
 {
     const float left = std::cos(kQuarterPi), right = std::sin(kQuarterPi);
-    MemoryStream stream{ogg.data(), ogg.size(), 0};
-    OggVorbis_File vf;
-    const ov_callbacks callbacks = {MemoryStream::Read, nullptr, nullptr, nullptr};
-    if (ov_open_callbacks(&stream, &vf, nullptr, 0, callbacks) != 0)
-        return false;
     for (;;)
     {
         size_t filled = 0;
@@ -306,20 +304,44 @@ __attribute__((noinline)) bool VorbisSamplePlayAnchorStep(const std::vector<uint
         }
         benchmark::DoNotOptimize(block.data());
     }
-    ov_clear(&vf);
-    return true;
 }
 
+struct AnchorPlay
+{
+    OggVorbis_File vf;
+    std::vector<float>& buffer;
+    std::vector<float>& block;
+    static void Run(void* play, size_t)
+    {
+        AnchorPlay* self = static_cast<AnchorPlay*>(play);
+        VorbisSamplePlayAnchorStep(self->vf, self->buffer, self->block);
+    }
+};
+
+// The engine opens (and checks) a sample on the caller's thread, hands the play's due blocks to its
+// mixer thread and waits for them (two wake-ups across processors a play), and closes the sample's
+// decoder on the caller's thread again. The plain side makes the same hand-off in its plainest
+// form: the benchmark's thread opens the stream, posts the play's decoding and mixing to one
+// worker through a mutex and a condition variable, waits for it, and closes the stream.
 void BM_VorbisSamplePlay_Anchor(benchmark::State& state)
 {
     const std::vector<uint8_t>& ogg = VorbisStream();
     std::vector<float> buffer(kBlock), block(2 * kBlock);
+    MutexThreadPool mixer(1, 1);
+    AnchorPlay play{{}, buffer, block};
+    const ov_callbacks callbacks = {MemoryStream::Read, nullptr, nullptr, nullptr};
     for (auto _ : state)
-        if (!VorbisSamplePlayAnchorStep(ogg, buffer, block))
+    {
+        MemoryStream stream{ogg.data(), ogg.size(), 0};
+        if (ov_open_callbacks(&stream, &play.vf, nullptr, 0, callbacks) != 0)
         {
             state.SkipWithError("the stream does not open");
             break;
         }
+        mixer.Submit(AnchorPlay::Run, &play, 0);
+        mixer.WaitIdle();
+        ov_clear(&play.vf);
+    }
     state.counters["realtime"] = benchmark::Counter(double(kVorbisSeconds), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_VorbisSamplePlay_Anchor)->Unit(benchmark::kMillisecond)->UseRealTime();
