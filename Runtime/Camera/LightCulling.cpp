@@ -413,9 +413,9 @@ void TakeRangeRecords(LightCullingJobData& data, unsigned rangeIndex)
 }
 
 // One range of the scheduled build: the culling of its lights, then its records when their places
-// are planned (else the planning thread writes them). The done mark goes before the look at the
-// plan and the plan's mark before the planning thread's look at the ranges (all sequentially
-// consistent), so one of the two sees the other and exactly one takes the records.
+// are planned (else a thread out of ranges writes them once they are). The done mark goes before
+// the look at the plan and the plan's mark before the planning thread's look at the ranges (all
+// sequentially consistent), so one of the two sees the other and exactly one takes the records.
 void CullAndBuildRange(LightCullingJobData& data, unsigned rangeIndex)
 {
     if (data.placesPlanned.load(std::memory_order_acquire) != 0)
@@ -451,9 +451,17 @@ void CullAndBuildNextRanges(LightCullingJobData& data)
     {
         const int32_t range = data.nextRange.fetch_add(1, std::memory_order_relaxed);
         if (range >= data.rangeCount)
-            return;
+            break;
         CullAndBuildRange(data, unsigned(range));
     }
+    // The ranges whose rects were done before the plan wait for their records; with the plan
+    // there, every thread out of ranges writes some, so they fill the tail instead of adding
+    // to the planning thread's share.
+    if (data.placesPlanned.load(std::memory_order_acquire) == 0)
+        return;
+    for (int32_t r = 0; r < data.rangeCount; ++r)
+        if (data.rangeStates[r].load(std::memory_order_seq_cst) == kRangeRectsDone)
+            TakeRangeRecords(data, unsigned(r));
 }
 
 bool OnlyOwnCountLeft(void* userData)
@@ -886,9 +894,9 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     // lights' spheres, compute the rects of those in view (nearly all of the work) and then
     // write the records where they stay. Meanwhile this thread tests every sphere once more and
     // plans the records' places from that, so the jobs wait for nothing; a job whose rects are
-    // done before the plan leaves its records to this thread, which writes them once it has
-    // planned and then takes the ranges left. A second wave after the rects would have every
-    // thread wait for the slowest range in between.
+    // done before the plan leaves its records behind, and once the plan is there this thread
+    // takes the ranges left and then, with the jobs out of ranges, writes those records. A
+    // second wave after the rects would have every thread wait for the slowest range in between.
     PrepareLightCulling(jobData);
     const size_t count = jobData.lights.size();
     jobData.placesPlanned.store(0, std::memory_order_relaxed);
@@ -913,8 +921,6 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     PrepareRecordRoom(jobData, out);
     CopyExtraRecords(jobData);
     jobData.placesPlanned.store(1, std::memory_order_seq_cst);
-    for (int32_t r = 0; r < jobData.rangeCount; ++r)
-        TakeRangeRecords(jobData, unsigned(r));
     CullAndBuildNextRanges(jobData);
     AwaitOtherRanges(jobData);
 }

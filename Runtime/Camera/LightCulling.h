@@ -118,7 +118,7 @@ struct LightCullingJobData
     RangeResult rangeResults[kMaxRanges];
     // The scheduled build's hand-over of each range's records. The range's job computes its rects
     // and then writes its records, when the places are planned by then; the records of a range
-    // whose rects were done before are written by the planning thread once it has planned. Per
+    // whose rects were done before the plan are written after it, by threads out of ranges. Per
     // range 0 (rects running), 1 (rects done) or 2 (records taken by one thread); the planning
     // thread sets placesPlanned after the plan. rangesToWrite counts the ranges whose records are
     // not written and one for the planning thread until it has no range left to take; the thread
