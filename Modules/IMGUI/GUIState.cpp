@@ -148,7 +148,7 @@ void GUIState::ForgetEvent(const InputEvent* event)
 
 // ---- control IDs -------------------------------------------------------------------------------
 
-int32_t GUIState::GetControlID(int32_t hint, int32_t focusType, const Rectf& rect)
+int32_t GUIState::GetControlID(int32_t hint, int32_t focusType, Rectf rect)
 {
     if (m_ObjectGUIState == nullptr)
         return m_GlobalState->m_NextControlID++;
@@ -162,7 +162,7 @@ int32_t GUIState::GetControlID(int32_t hint, int32_t focusType, const Rectf& rec
     return id;
 }
 
-int32_t GUIState::LookupControlID(ObjectGUIState& s, int32_t hint, int32_t focusType, const Rectf& rect)
+int32_t GUIState::LookupControlID(ObjectGUIState& s, int32_t hint, int32_t focusType, Rectf rect)
 {
     const int32_t type = m_CurrentEvent->type;
     if (type == InputEvent::kUsed)

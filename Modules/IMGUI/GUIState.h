@@ -101,7 +101,9 @@ public:
     void ForgetEvent(const InputEvent* event);
 
     // ---- control IDs and focus ----
-    int32_t GetControlID(int32_t hint, int32_t focusType, const Rectf& rect);
+    // The rectangle goes by value: a plain record of four floats travels in two registers, so a
+    // binding that converts its argument forwards to here in a jump instead of a call and copy.
+    int32_t GetControlID(int32_t hint, int32_t focusType, Rectf rect);
     int32_t GetHotControl() const { return m_GlobalState->m_HotControl; }
     void SetHotControl(int32_t id);
     int32_t GetKeyboardControl() const { return m_KeyboardControl; }
@@ -131,7 +133,7 @@ public:
     int32_t GetEventTypeForControl(const InputEvent& event, int32_t id) const;
 
 private:
-    int32_t LookupControlID(ObjectGUIState& state, int32_t hint, int32_t focusType, const Rectf& rect);
+    int32_t LookupControlID(ObjectGUIState& state, int32_t hint, int32_t focusType, Rectf rect);
 };
 
 // The state table: displays 0-7 and the shared record. Created and destroyed by the module.
