@@ -142,7 +142,12 @@ inline void SetLightTexture(LightPassState& state, const TextureBindingInfo& bin
 }
 }
 
-void AddLightToSH(const AABB& objectBounds, const SharedLightData& light, SphericalHarmonicsL2& sh, float weight)
+namespace
+{
+// Inlined into the packing, whose lights past the vertex slots go in at full weight: the call,
+// the range's out-of-line lookup and the weight's multiply drop out of the per-light loop.
+[[gnu::always_inline]] inline void AddWeightedLightToSH(const AABB& objectBounds, const SharedLightData& light, SphericalHarmonicsL2& sh,
+                                                         float weight)
 {
     const Vector3f lightPosition = light.localToWorld.GetPosition();
     Vector3f direction;
@@ -156,7 +161,8 @@ void AddLightToSH(const AABB& objectBounds, const SharedLightData& light, Spheri
         const Vector3f toLight = lightPosition - objectBounds.m_Center;
         const float squaredLength = SqrMagnitude(toLight);
         direction = squaredLength > 1e-30f ? toLight / std::sqrt(squaredLength) : Vector3f(0.0f, 0.0f, 0.0f);
-        const float range = GetLightReachRange(light);
+        // The reach range, as GetLightReachRange gives it.
+        const float range = light.m_Type == 3 ? light.areaRange : light.m_Range;
         const float squaredRange = range * range;
         const float squaredExtents = SqrMagnitude(objectBounds.m_Extent);
         const float attenuation = 1.0f / (25.0f * std::max(squaredLength, squaredExtents) / squaredRange + 1.0f);
@@ -164,6 +170,12 @@ void AddLightToSH(const AABB& objectBounds, const SharedLightData& light, Spheri
         color = color * (attenuation * sizeFactor);
     }
     sh.AddDirectionalLight(direction, color * weight);
+}
+}
+
+void AddLightToSH(const AABB& objectBounds, const SharedLightData& light, SphericalHarmonicsL2& sh, float weight)
+{
+    AddWeightedLightToSH(objectBounds, light, sh, weight);
 }
 
 namespace
@@ -287,7 +299,7 @@ ForwardPackedLights PackForwardObjectLights(dynamic_array<uint8_t>& buffer, cons
                 if (bakedLightmap)
                     continue;
                 if (light.type == 1 || vertexCount == ForwardLightsBlock::kMaxForwardVertexLights)
-                    AddLightToSH(*object.worldBounds, *light.lightData, sh.Own(), 1.0f);
+                    AddWeightedLightToSH(*object.worldBounds, *light.lightData, sh.Own(), 1.0f);
                 else
                     vertex[vertexCount++] = &light;
             }
@@ -319,7 +331,7 @@ ForwardPackedLights PackForwardObjectLights(dynamic_array<uint8_t>& buffer, cons
                 {
                     const ActiveLight& light = records[list[boundary].lightIndex];
                     if (light.type == 1)
-                        AddLightToSH(*object.worldBounds, *light.lightData, sh.Own(), 1.0f - fade);
+                        AddWeightedLightToSH(*object.worldBounds, *light.lightData, sh.Own(), 1.0f - fade);
                     else
                     {
                         pushedOut = vertexCount == ForwardLightsBlock::kMaxForwardVertexLights;
