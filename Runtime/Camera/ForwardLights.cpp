@@ -144,8 +144,8 @@ inline void SetLightTexture(LightPassState& state, const TextureBindingInfo& bin
 
 namespace
 {
-// Inlined into the packing, whose lights past the vertex slots go in at full weight: the call,
-// the range's out-of-line lookup and the weight's multiply drop out of the per-light loop.
+// Inlined into the packing, whose lights past the vertex slots go in at full weight: the call and
+// the weight's multiply drop out of the per-light loop.
 [[gnu::always_inline]] inline void AddWeightedLightToSH(const AABB& objectBounds, const SharedLightData& light, SphericalHarmonicsL2& sh,
                                                          float weight)
 {
@@ -161,8 +161,7 @@ namespace
         const Vector3f toLight = lightPosition - objectBounds.m_Center;
         const float squaredLength = SqrMagnitude(toLight);
         direction = squaredLength > 1e-30f ? toLight / std::sqrt(squaredLength) : Vector3f(0.0f, 0.0f, 0.0f);
-        // The reach range, as GetLightReachRange gives it.
-        const float range = light.m_Type == 3 ? light.areaRange : light.m_Range;
+        const float range = GetLightReachRange(light);
         const float squaredRange = range * range;
         const float squaredExtents = SqrMagnitude(objectBounds.m_Extent);
         const float attenuation = 1.0f / (25.0f * std::max(squaredLength, squaredExtents) / squaredRange + 1.0f);

@@ -161,11 +161,6 @@ float GetLightBrightness(const SharedLightValues& light)
     return light.m_Intensity * (0.3f * light.m_Color.r + 0.59f * light.m_Color.g + 0.11f * light.m_Color.b);
 }
 
-float GetLightReachRange(const SharedLightValues& light)
-{
-    return light.m_Type == 3 ? light.areaRange : light.m_Range;
-}
-
 bool LightHasCookie(const SharedLightValues& light)
 {
     return light.m_Cookie.GetInstanceID() != 0;

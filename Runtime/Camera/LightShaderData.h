@@ -62,5 +62,3 @@ int32_t GetLightmapState(const SharedLightValues& light);
 // m_Intensity × (0.3 r + 0.59 g + 0.11 b) of the light's colour.
 float GetLightBrightness(const SharedLightValues& light);
 bool LightHasCookie(const SharedLightValues& light);
-// The range the light reaches: the area range for area lights.
-float GetLightReachRange(const SharedLightValues& light);

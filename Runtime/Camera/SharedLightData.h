@@ -115,6 +115,13 @@ struct alignas(64) SharedLightValues
     LightEventCommandBuffers commandBuffers;
 };
 
+// The range the light reaches: the area range for area lights. Inline: the per-object light
+// packing reads it for every light it folds into the harmonics.
+inline float GetLightReachRange(const SharedLightValues& light)
+{
+    return light.m_Type == 3 ? light.areaRange : light.m_Range;
+}
+
 class SharedLightData : public ThreadSharedObject<SharedLightData>, public SharedLightValues
 {
 public:
