@@ -101,10 +101,24 @@ Fixture& GetFixture()
     return *fixture;
 }
 
+// The buffer a read is delivered into, starting on a page boundary. The kernel's copy from the
+// page cache runs several times slower when the destination starts a few dozen bytes after the
+// source modulo 4 KiB; where a heap buffer lands depends on what the process freed before, so the
+// same read swung from one process to the next. On a page boundary neither the loose file (data
+// at offset 0) nor an archive member lies in that band.
+struct PageAlignedBuffer
+{
+    explicit PageAlignedBuffer(size_t size) : storage(size + kPage) {}
+    uint8_t* data() { return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage.data()) + kPage - 1) & ~uintptr_t(kPage - 1)); }
+
+    static constexpr size_t kPage = 4096;
+    std::vector<uint8_t> storage;
+};
+
 void ReadWhole(benchmark::State& state, FileSystemEntry entry)
 {
     size_t chunk = size_t(state.range(0));
-    std::vector<uint8_t> buffer(chunk);
+    PageAlignedBuffer buffer(chunk);
     for (auto _ : state)
     {
         FileAccessor file;
@@ -170,7 +184,7 @@ void ReadAndDecodeBlocks(benchmark::State& state, const char* name, const std::v
     std::string path = GetFixture().folder + "/" + name;
     std::vector<uint8_t> stored(kBlockSize * 2);
     std::vector<uint8_t> block(kBlockSize);
-    std::vector<uint8_t> buffer(chunk);
+    PageAlignedBuffer buffer(chunk);
     for (auto _ : state)
     {
         FILE* file = fopen(path.c_str(), "rb");

@@ -86,27 +86,27 @@ JSONAllocator& JSONAllocator::LongLived()
     return allocator;
 }
 
-JSONOutputStream::JSONOutputStream() : m_Bytes(kMemTempAlloc), m_Data(nullptr), m_Size(0), m_Capacity(0)
+JSONOutputStream::JSONOutputStream(core::string& out) : m_Out(out), m_Data(nullptr), m_Size(0), m_Capacity(0)
 {
+    m_Out.resize(0);
 }
 
 void JSONOutputStream::Grow(size_t n)
 {
     const size_t needed = m_Size + n;
-    const size_t doubled = m_Capacity == 0 ? 1 : m_Capacity * 2;
-    m_Bytes.resize_uninitialized(m_Size);
-    m_Bytes.reserve(needed > doubled ? needed : doubled);
-    m_Data = m_Bytes.data();
-    m_Capacity = m_Bytes.capacity();
+    const size_t doubled = m_Capacity * 2 < 256 ? 256 : m_Capacity * 2;
+    // Only the text so far is kept: the bytes past it were reserved room, not text.
+    m_Out.resize(m_Size);
+    m_Out.resize(needed > doubled ? needed : doubled);
+    m_Data = m_Out.data();
+    m_Capacity = m_Out.size();
 }
 
-void JSONOutputStream::MoveToString(core::string& out)
+void JSONOutputStream::Finish()
 {
-    m_Bytes.resize_uninitialized(m_Size);
-    out.AssignChars(m_Bytes.data(), m_Bytes.size());
-    m_Bytes.clear_dealloc();
-    m_Data = nullptr;
-    m_Size = m_Capacity = 0;
+    m_Out.resize(m_Size);
+    m_Data = m_Out.data();
+    m_Capacity = m_Size;
 }
 
 // The compact printer converts numbers straight into the output, as RapidJSON does for its own
@@ -180,7 +180,7 @@ void ParseJSON(JSONDocument& document, const char* text)
 
 void PrintJSON(const JSONValue& value, core::string& out, JSONPrintMode mode)
 {
-    JSONOutputStream stream;
+    JSONOutputStream stream(out);
     JSONAllocator allocator;
     if (mode == kJSONPrintIndented)
     {
@@ -194,5 +194,5 @@ void PrintJSON(const JSONValue& value, core::string& out, JSONPrintMode mode)
         rapidjson::JSONCompactWriter writer(stream, &allocator, 32);
         value.Accept(writer);
     }
-    stream.MoveToString(out);
+    stream.Finish();
 }

@@ -2,18 +2,19 @@
 #include <rapidjson/document.h>
 #include "Modules/JSON/JSONForward.h"
 #include "Runtime/Utilities/CoreString.h"
-#include "Runtime/Utilities/DynamicArray.h"
 
-// The byte sink of the JSON printers: an engine byte array on temporary memory, filled through a
-// cursor of its own (the array's size is brought up to date when it grows and at the end). The
-// printers reserve room for a token before they put its bytes, and numbers are converted in
-// place (Push, then Pop of what was not used). One thread.
+// The byte sink of the JSON printers: the output string itself, filled through a cursor of its
+// own. The string's length runs ahead as the room reserved and is cut to the text at Finish, so
+// the text is printed once into its final place instead of into a scratch array copied out at
+// the end. The printers reserve room for a token before they put its bytes, and numbers are
+// converted in place (Push, then Pop of what was not used). One thread.
 class JSONOutputStream
 {
 public:
     typedef char Ch;
 
-    JSONOutputStream();
+    // The string's text is replaced; its label is kept.
+    explicit JSONOutputStream(core::string& out);
     void Put(char c)
     {
         if (m_Size == m_Capacity)
@@ -38,13 +39,13 @@ public:
     }
     void Pop(size_t n) { m_Size -= n; }
     void Flush() {}
-    // Hands the text to out and frees the array.
-    void MoveToString(core::string& out);
+    // Cuts the string to the text put so far.
+    void Finish();
 
 private:
     void Grow(size_t n);
 
-    dynamic_array<char> m_Bytes;
+    core::string& m_Out;
     char* m_Data;
     size_t m_Size;
     size_t m_Capacity;

@@ -120,6 +120,44 @@ TEST(JSONDocument, PrintedTextMatchesTheLibraryWriters)
     EXPECT_EQ(std::string(printed.c_str(), printed.size()), std::string(indented.GetString(), indented.GetSize()));
 }
 
+// The printer writes into the caller's string: whatever the string held before (nothing, inline
+// text, a long owned block, text it only references) gives way to exactly the printed text, and
+// the string keeps its label.
+TEST(JSONDocument, PrintingReplacesWhatTheStringHeldAndKeepsItsLabel)
+{
+    JSONDocument document;
+    ParseJSON(document, "{\"a\":[1,2.5,\"x\"],\"b\":{}}");
+    ASSERT_TRUE(document.IsObject());
+    static const char kExternal[] = "referenced text that the printer must not write into";
+    const std::string longText(5000, 'q');
+    struct Case
+    {
+        const char* name;
+        const char* before;
+        bool external;
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"inline", "abc", false},
+        {"long owned", longText.c_str(), false},
+        {"referenced", kExternal, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        core::string text(kMemTempAlloc);
+        if (c.external)
+            text.assign_external(c.before, strlen(c.before));
+        else
+            text.assign(c.before);
+        PrintJSON(document, text, kJSONPrintCompact);
+        EXPECT_EQ(std::string(text.c_str(), text.size()), "{\"a\":[1,2.5,\"x\"],\"b\":{}}");
+        EXPECT_EQ(strlen(text.c_str()), text.size());
+        EXPECT_EQ(text.get_memory_label().identifier, kMemTempAlloc.identifier);
+        EXPECT_STREQ(kExternal, "referenced text that the printer must not write into");
+    }
+}
+
 // A long-lived document keeps its values out of the thread's scratch block, and values of the two
 // kinds move between documents and grow through whichever allocator they are handed, freed by
 // the one that made them: nothing is reported and the sanitizers see every block freed once.
