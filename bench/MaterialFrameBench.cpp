@@ -10,6 +10,7 @@
 // counters (both 0); per draw it is held to a tenth of the anchor's.
 #include <benchmark/benchmark.h>
 #include <GLES3/gl32.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -346,6 +347,20 @@ struct Scene
     }
 };
 
+// A fresh process draws its first frames of either loop several times slower, for about the first
+// half second of drawing; whichever side the run order measures first would take that alone. Both
+// loops are drawn in turn through it before either is measured.
+bool WarmUp(Scene& scene)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        scene.Draws();
+        scene.DrawsByHand();
+    }
+    return true;
+}
+
 // Made at first use and kept to the process's end: its materials, shader and textures are engine
 // objects, and the engine stops before static objects are destroyed.
 Scene& TheScene()
@@ -356,7 +371,7 @@ Scene& TheScene()
 
 bool Prepared(benchmark::State& state)
 {
-    static const bool agree = TheScene().ready && TheScene().FramesAgree();
+    static const bool agree = TheScene().ready && TheScene().FramesAgree() && WarmUp(TheScene());
     if (!agree)
         state.SkipWithError(TheScene().ready ? "the two frames differ" : "no OpenGL ES device or program");
     return agree;

@@ -231,7 +231,8 @@ ForwardPackedLights PackForwardObjectLights(dynamic_array<uint8_t>& buffer, cons
     ObjectSH sh(settings.ambientSH, !(vertexLit || probeMode >= 2));
 
     // Every light of the list may be an (important) pixel light; past the inline room the pixel
-    // lights and the filtered list take the heap.
+    // lights and the filtered list take the heap. The lights that go into the SH fill the same
+    // array from its end (a light is one or the other, so the two never meet).
     const ActiveLight* inlinePixel[kInlineFilteredLights + 1];
     ForwardLightInput inlineList[kInlineFilteredLights];
     dynamic_array<const ActiveLight*> heapPixel(kMemTempAlloc);
@@ -268,13 +269,22 @@ ForwardPackedLights PackForwardObjectLights(dynamic_array<uint8_t>& buffer, cons
             // (mode 1) always, neither when the pass has no additive lights.
             const bool importantPixel = (flags & ForwardLightSettings::kNoPixelAdditionalLights) == 0;
             const int32_t autoPixelLimit = importantPixel ? settings.maxPixelLights : 0;
-            int32_t kept = 0;
+            // The lights passed over are counted, not the kept ones: a light's position in the
+            // list without them is only needed at the pixel limit, and the count changes only on
+            // the rare fading light, so the common path carries one counter less.
+            int32_t dropped = 0;
+            // The walk makes no call: the SH lights are added after it, in the walk's order, so
+            // its running state stays in registers.
+            const ActiveLight** const shEnd = pixel + givenCount;
+            const ActiveLight** shLights = shEnd;
             for (int32_t entry = 0; entry < givenCount; ++entry)
             {
                 const ActiveLight& light = records[lightList[entry].lightIndex];
-                if (dropFading && light.fadingOnly)
+                if (dropFading && light.fadingOnly) [[unlikely]]
+                {
+                    ++dropped;
                     continue;
-                const int32_t i = kept++;
+                }
                 if (mainLight == &light)
                     continue;
                 const int32_t mode = light.renderMode;
@@ -287,7 +297,7 @@ ForwardPackedLights PackForwardObjectLights(dynamic_array<uint8_t>& buffer, cons
                 {
                     pixel[pixelCount++] = &light;
                     if (pixelCount == autoPixelLimit)
-                        boundary = i;
+                        boundary = entry - dropped;
                     continue;
                 }
                 if (mode == 1 && importantPixel)
@@ -298,11 +308,13 @@ ForwardPackedLights PackForwardObjectLights(dynamic_array<uint8_t>& buffer, cons
                 if (bakedLightmap)
                     continue;
                 if (light.type == 1 || vertexCount == ForwardLightsBlock::kMaxForwardVertexLights)
-                    AddWeightedLightToSH(*object.worldBounds, *light.lightData, sh.Own(), 1.0f);
+                    *--shLights = &light;
                 else
                     vertex[vertexCount++] = &light;
             }
-            if (kept < givenCount)
+            for (const ActiveLight** at = shEnd; at != shLights;)
+                AddWeightedLightToSH(*object.worldBounds, *(*--at)->lightData, sh.Own(), 1.0f);
+            if (dropped > 0)
             {
                 ForwardLightInput* filtered = inlineList;
                 if (givenCount > kInlineFilteredLights)
@@ -315,7 +327,7 @@ ForwardPackedLights PackForwardObjectLights(dynamic_array<uint8_t>& buffer, cons
                     if (!records[lightList[entry].lightIndex].fadingOnly)
                         filtered[at++] = lightList[entry];
                 list = filtered;
-                count = kept;
+                count = givenCount - dropped;
             }
         }
 

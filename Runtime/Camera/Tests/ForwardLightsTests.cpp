@@ -173,6 +173,48 @@ TEST(ForwardLights, AFifthNonPixelLightGoesIntoTheSHAndTheLastVertexLightFades)
     EXPECT_EQ(four.lastVertexLightFade, 1.0f);
 }
 
+// Past the main light and the four vertex slots every light, and every further directional one
+// wherever it stands, adds to the ambient SH in list order; the sums must be the very floats of
+// adding them one by one in that order (also for a list longer than the packing's inline room).
+TEST(ForwardLights, TheLightsPastTheVertexSlotsAddToTheAmbientSHInListOrder)
+{
+    for (int count : {9, 40})
+    {
+        ForwardScene scene;
+        std::vector<ForwardLightInput> list;
+        for (int i = 0; i < count; ++i)
+        {
+            const int32_t type = i % 3 == 0 ? 1 : 2;
+            scene.Add(type, Vector3f(float(i % 5) - 2.0f, 1.0f + 0.37f * float(i), float(i % 4)), 0, 4.0f + 0.5f * float(i));
+            list.push_back({i, float(count - i)});
+        }
+        ForwardLightSettings settings;
+        settings.ambientSH.Clear();
+        settings.ambientSH.AddAmbient(ColorRGBAf(0.2f, 0.3f, 0.4f, 1.0f));
+        dynamic_array<uint8_t> buffer(kMemTempAlloc);
+        const ForwardLightsBlock& block = Pack(buffer, list, scene, settings);
+        ASSERT_EQ(block.mainLight, scene.Record(0)) << count << " lights";
+        ASSERT_EQ(block.pixelLightCount, 0);
+        ASSERT_EQ(block.vertexLightCount, 4);
+
+        SphericalHarmonicsL2 expected = settings.ambientSH;
+        int vertexLights = 0;
+        for (int i = 1; i < count; ++i)
+        {
+            if (i % 3 != 0 && vertexLights < 4)
+            {
+                EXPECT_EQ(block.GetLights()[vertexLights], scene.Record(size_t(i))) << count << " lights, vertex light " << vertexLights;
+                ++vertexLights;
+                continue;
+            }
+            AddLightToSH(kObject, scene.Light(size_t(i)), expected, 1.0f);
+        }
+        Vector4f constants[SphericalHarmonicsL2::kShaderConstantCount];
+        expected.GetShaderConstants(constants);
+        EXPECT_EQ(std::memcmp(block.shConstants, constants, sizeof(constants)), 0) << count << " lights";
+    }
+}
+
 // The main light may stand anywhere in the list: the lights around it still fill the pixel slots
 // in list order and, past them, the vertex slots, which an object under a baked lightmap leaves
 // empty (its lightmap holds what they would add).
