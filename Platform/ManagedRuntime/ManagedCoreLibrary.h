@@ -10,6 +10,10 @@ namespace System
     struct Type : ManagedObject
     {
         ManagedClass* m_Class;
+        // One word the embedding engine may attach to the type object itself (beside the class's
+        // engineData): a query that holds the type object reads it with no load through the class.
+        // The runtime never reads it.
+        std::atomic<uint64_t> m_EngineWord;
         ManagedString* ToString(); // the full name
         ZELKO_MANAGED_CLASS();
     };

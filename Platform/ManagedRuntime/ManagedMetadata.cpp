@@ -629,6 +629,7 @@ ManagedObject* CreateManagedSystemType(ManagedClass* klass)
         auto* type = static_cast<System::Type*>(ManagedHeapDetail::AllocateUncollectable(sizeof(System::Type)));
         type->klass = &System::Type::s_ManagedClass;
         type->m_Class = klass;
+        type->m_EngineWord.store(0, std::memory_order_relaxed);
         klass->systemType.store(type, std::memory_order_release);
     }
     return klass->systemType.load(std::memory_order_relaxed);

@@ -24,6 +24,12 @@ ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObj
     return GetComponentsImplementationRaising(query);
 }
 
+// The range on a type object is a copy of its class's engine type's.
+[[maybe_unused]] bool IsEngineRangeOf(ScriptingEngineRange range, const RTTI* type)
+{
+    return type != nullptr && range.first == type->typeIndex && range.span == type->subtreeCount;
+}
+
 // The fast path writes its result through the out pointer the managed caller passes; a destroyed
 // self (or a component without game object) writes null there before raising. Inlined into both
 // bindings: it is the whole of the typed GetComponent<T>.
@@ -38,14 +44,18 @@ inline __attribute__((always_inline)) void WriteComponentFastPath(ScriptingObjec
         *result = nullptr;
         RaiseEmptyNullReferenceException();
     }
-    // An engine class carries its engine type (attached by the script manager): the engine's typed
-    // query at once. Script classes and unmapped ones take the general search.
+    // An engine class carries its engine type (attached by the script manager), whose range of
+    // type indices sits on the type object: the engine's typed query at once. Script classes and
+    // unmapped ones take the general search.
     // The engine's query (the first component of the type or one derived from it) is walked here
-    // instead of called: this is the whole cost of a typed lookup, and one call level less
-    // shortens the chain of loads it waits on.
-    if (const RTTI* engineType = static_cast<const RTTI*>(GetScriptingSystemTypeEngineDataInline(type))) [[likely]]
+    // instead of called: this is the whole cost of a typed lookup, and one call level less and the
+    // range read off the type object shorten the chain of loads it waits on.
+    const ScriptingEngineRange range = GetScriptingSystemTypeEngineRange(type);
+    if (range.span != 0) [[likely]]
     {
-        const uint32_t first = engineType->typeIndex, span = engineType->subtreeCount;
+        AssertMsg(IsEngineRangeOf(range, static_cast<const RTTI*>(GetScriptingSystemTypeEngineDataInline(type))),
+                  "The type object's range of type indices is out of step with its class's engine type");
+        const uint32_t first = range.first, span = range.span;
         Zelko::Component* found = nullptr;
         for (const ComponentPair& pair : gameObject->GetComponentContainer())
             if (pair.typeIndex - first < span)

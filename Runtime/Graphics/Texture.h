@@ -76,9 +76,10 @@ public:
     virtual int GetShadowSamplingMode() const { return 2; }
     virtual bool IsReloadable() const { return true; }
     virtual bool IsReadable() const { return true; }
-    // The size of one texel in UV units of the drawn size.
-    float GetTexelSizeX() const { return GetWidth() > 0 ? 1.0f / float(GetWidth()) : 0.0f; }
-    float GetTexelSizeY() const { return GetHeight() > 0 ? 1.0f / float(GetHeight()) : 0.0f; }
+    // The size of one texel in UV units of the drawn size (the size asked once: a virtual call).
+    float GetTexelSizeX() const { return TexelSizeOf(GetWidth()); }
+    float GetTexelSizeY() const { return TexelSizeOf(GetHeight()); }
+    static float TexelSizeOf(int size) { return size > 0 ? 1.0f / float(size) : 0.0f; }
     // The texel size kept for binding (1 / the device texture's size).
     float GetStoredTexelSizeX() const { return m_TexelSizeX; }
     float GetStoredTexelSizeY() const { return m_TexelSizeY; }

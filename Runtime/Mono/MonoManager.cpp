@@ -198,14 +198,14 @@ void RegisterFormerScriptFieldNames()
 void MonoManager::AttachEngineTypesToClasses()
 {
     for (const auto& entry : m_EngineTypeByClass)
-        SetScriptingClassEngineData(entry.first, entry.second);
+        SetScriptingClassEngineType(entry.first, entry.second);
 }
 
 void MonoManager::DetachEngineTypesFromClasses()
 {
     for (const auto& entry : m_EngineTypeByClass)
         if (GetScriptingClassEngineData(entry.first) == entry.second)
-            SetScriptingClassEngineData(entry.first, nullptr);
+            SetScriptingClassEngineType(entry.first, nullptr);
 }
 
 void MonoManager::BuildTypeTables()

@@ -8,6 +8,7 @@
 #include "Platform/ManagedRuntime/ManagedLiveness.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/Thread.h"
@@ -119,10 +120,17 @@ ScriptingTypePtr GetScriptingTypeOfClass(ScriptingClassPtr klass) { return &klas
 ScriptingObjectPtr GetScriptingSystemTypeOfClass(ScriptingClassPtr klass) { return GetManagedSystemType(klass); }
 ScriptingClassPtr GetScriptingClassFromSystemType(ScriptingObjectPtr systemType) { return GetManagedClassFromSystemType(systemType); }
 
-void SetScriptingClassEngineData(ScriptingClassPtr klass, const void* data)
+void SetScriptingClassEngineType(ScriptingClassPtr klass, const RTTI* type)
 {
-    if (klass != nullptr)
-        klass->engineData.store(data, std::memory_order_relaxed);
+    if (klass == nullptr)
+        return;
+    klass->engineData.store(type, std::memory_order_relaxed);
+    // The System.Type object is made here if it does not exist yet (it lives as long as the class
+    // anyway), so the range is always on it when a query holds it.
+    auto* systemType = static_cast<System::Type*>(GetManagedSystemType(klass));
+    Assert(type == nullptr || type->subtreeCount != 0);
+    systemType->m_EngineWord.store(type != nullptr ? PackScriptingEngineRange(type->typeIndex, type->subtreeCount) : 0,
+                                   std::memory_order_relaxed);
 }
 
 const void* GetScriptingClassEngineData(ScriptingClassPtr klass)

@@ -6,6 +6,8 @@
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
+struct RTTI;
+
 // Start and stop, once each, on the main thread. The command line, folders and debugger option
 // are handed over for the runtime's own use; the root domain is created with the given name. False
 // when the runtime could not start.
@@ -53,10 +55,11 @@ ScriptingFieldPtr FindScriptingFieldByName(ScriptingClassPtr klass, const char* 
 ScriptingTypePtr GetScriptingTypeOfClass(ScriptingClassPtr klass);
 ScriptingObjectPtr GetScriptingSystemTypeOfClass(ScriptingClassPtr klass);
 ScriptingClassPtr GetScriptingClassFromSystemType(ScriptingObjectPtr systemType);
-// The word the engine attached to a class (the script manager attaches each class's engine
-// type), null when none; and the same for the class of a System.Type object, in one call for the
-// typed component queries. Relaxed: the word is written on the main thread before scripts run.
-void SetScriptingClassEngineData(ScriptingClassPtr klass, const void* data);
+// The engine type attached to a class (the script manager attaches each class's), null when
+// none; and the same for the class of a System.Type object, in one call for the typed component
+// queries. Attaching also puts the type's range of type indices on the class's System.Type object
+// (see GetScriptingSystemTypeEngineRange). Relaxed: written on the main thread before scripts run.
+void SetScriptingClassEngineType(ScriptingClassPtr klass, const RTTI* type);
 const void* GetScriptingClassEngineData(ScriptingClassPtr klass);
 const void* GetScriptingSystemTypeEngineData(ScriptingObjectPtr systemType);
 ScriptingClassPtr GetScriptingArrayClass(ScriptingClassPtr elementClass, int rank);

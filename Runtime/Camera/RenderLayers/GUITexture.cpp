@@ -90,6 +90,26 @@ bool IsPowerOfTwo(int v)
     return v > 0 && (v & (v - 1)) == 0;
 }
 
+// The sizes a draw reads off its texture, each asked once: every one is a virtual call.
+struct TextureSizes
+{
+    int width, height, dataWidth, dataHeight;
+
+    explicit TextureSizes(const Texture& texture)
+        : width(texture.GetWidth()), height(texture.GetHeight()), dataWidth(texture.GetDataWidth()), dataHeight(texture.GetDataHeight())
+    {
+    }
+    // As Texture::GetTexelSizeX and GetTexelSizeY.
+    float TexelWidth() const { return Texture::TexelSizeOf(width); }
+    float TexelHeight() const { return Texture::TexelSizeOf(height); }
+};
+
+// The smaller of the two, or the other when one is NaN (as std::fmin, without the library call).
+float MinIgnoringNaN(float a, float b)
+{
+    return b < a || a != a ? b : a;
+}
+
 float ClampToRange(float v, float lo, float hi)
 {
     // A NaN radius or width reads as the lower bound.
@@ -193,7 +213,9 @@ void ResetGUITextureDrawing()
 
 namespace
 {
-void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sheet, Texture* texture, GUITexturePropertyHints& hints)
+// sizes: the texture's, read by the caller (null without a texture).
+void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sheet, Texture* texture, const TextureSizes* sizes,
+                               GUITexturePropertyHints& hints)
 {
     // A shader that declares no main texture still gets the texture, without its companions: it
     // does not sample it, so scale and texel size would be values nothing reads.
@@ -215,16 +237,17 @@ void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sh
     Vector4f scaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
     if (texture != nullptr)
     {
-        const bool unscaled = (IsPowerOfTwo(texture->GetDataWidth()) && IsPowerOfTwo(texture->GetDataHeight())) ||
+        Assert(sizes != nullptr);
+        const bool unscaled = (IsPowerOfTwo(sizes->dataWidth) && IsPowerOfTwo(sizes->dataHeight)) ||
                               texture->GetDimension() != kTexDim2D || texture->IsNonScalable() ||
                               texture->GetStoredFormatField() == 6;
         if (!unscaled)
         {
             const int k = texture->HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
-            const int w = texture->GetWidth() >> k;
-            const int h = texture->GetHeight() >> k;
-            scaleOffset.x = w < 1 ? 1.0f : float(texture->GetDataWidth() >> k) / float(w);
-            scaleOffset.y = h < 1 ? 1.0f : float(texture->GetDataHeight() >> k) / float(h);
+            const int w = sizes->width >> k;
+            const int h = sizes->height >> k;
+            scaleOffset.x = w < 1 ? 1.0f : float(sizes->dataWidth >> k) / float(w);
+            scaleOffset.y = h < 1 ? 1.0f : float(sizes->dataHeight >> k) / float(h);
         }
     }
     hints.mainTexST = sheet.SetVectorHinted(s.mainTexST, scaleOffset, hints.mainTexST);
@@ -234,7 +257,13 @@ void SetupGUITextureProperties(const GUITextureState& s, ShaderPropertySheet& sh
 void SetupGUITextureProperties(ShaderPropertySheet& sheet, Texture* texture)
 {
     GUITexturePropertyHints noHints;
-    SetupGUITextureProperties(s_State.GetOrCreate(), sheet, texture, noHints);
+    if (texture == nullptr)
+        SetupGUITextureProperties(s_State.GetOrCreate(), sheet, nullptr, nullptr, noHints);
+    else
+    {
+        const TextureSizes sizes(*texture);
+        SetupGUITextureProperties(s_State.GetOrCreate(), sheet, texture, &sizes, noHints);
+    }
 }
 
 // ---- drawing -----------------------------------------------------------------------------------
@@ -268,10 +297,11 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
         return;
     }
 
-    const float texelW = texture->GetTexelSizeX();
-    const float texelH = texture->GetTexelSizeY();
-    const float sx = texelW * float(texture->GetDataWidth());
-    const float sy = texelH * float(texture->GetDataHeight());
+    const TextureSizes sizes(*texture);
+    const float texelW = sizes.TexelWidth();
+    const float texelH = sizes.TexelHeight();
+    const float sx = texelW * float(sizes.dataWidth);
+    const float sy = texelH * float(sizes.dataHeight);
     const Rectf r = AlignGUIRectToPixels(screenRect);
     const float x = r.x, y = r.y, w = r.width, h = r.height;
     const float u0 = sx * sourceRect.x;
@@ -298,13 +328,13 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
     ShaderPropertySheet& sheet = material->EnsurePropertySheet();
     material->SetChanged();
     GUITexturePropertyHints& hints = s.drawHints;
-    SetupGUITextureProperties(s, sheet, texture, hints);
+    SetupGUITextureProperties(s, sheet, texture, &sizes, hints);
     const float clampedW = w > 0.0f ? w : 0.0f;
     const float clampedH = h > 0.0f ? h : 0.0f;
     hints.rect = sheet.SetVectorHinted(s.rect, Vector4f(x, y, clampedW, clampedH), hints.rect);
     // The upper bounds never drop below 0, so an empty rect or an oversized radius gives 0 rather
     // than an inverted range.
-    const float halfMin = std::fmin(w / 2.0f, h / 2.0f);
+    const float halfMin = MinIgnoringNaN(w / 2.0f, h / 2.0f);
     const float radiusMax = halfMin > 0.0f ? halfMin : 0.0f;
     Vector4f radii;
     for (int i = 0; i < 4; ++i)

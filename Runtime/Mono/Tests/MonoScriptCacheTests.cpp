@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/Scripting/ScriptingSystemTypeEngineData.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "ScriptingAPI/CoreModule/ErrorAndTaskForwarding.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -229,6 +230,27 @@ TEST(MonoManager, TypeTablesMapEngineTypesAndManagedClassesBothWays)
     EXPECT_EQ(GetScriptingSystemTypeEngineData(GetScriptingSystemTypeOfClass(core.object)), Object::GetTypeStatic());
     EXPECT_EQ(GetScriptingClassEngineData(&BehaviourTests::Plain::s_ManagedClass), nullptr);
     EXPECT_EQ(GetScriptingSystemTypeEngineData(nullptr), nullptr);
+    // And the engine type's range of type indices from the System.Type object: zero span for no
+    // engine type, for null and for an object that is not a System.Type.
+    const struct
+    {
+        ScriptingObjectPtr systemType;
+        const RTTI* engineType;
+    } ranges[] = {
+        {GetScriptingSystemTypeOfClass(core.monoBehaviour), MonoBehaviour::GetTypeStatic()},
+        {GetScriptingSystemTypeOfClass(manager.GetClassForEngineType(Renderer::GetTypeStatic())), Renderer::GetTypeStatic()},
+        {GetScriptingSystemTypeOfClass(core.object), Object::GetTypeStatic()},
+        {GetScriptingSystemTypeOfClass(&BehaviourTests::Plain::s_ManagedClass), nullptr},
+        {nullptr, nullptr},
+        {CreateScriptingString("not a type"), nullptr},
+    };
+    for (const auto& c : ranges)
+    {
+        const ScriptingEngineRange range = GetScriptingSystemTypeEngineRange(c.systemType);
+        EXPECT_EQ(range.span, c.engineType != nullptr ? c.engineType->subtreeCount : 0u);
+        if (c.engineType != nullptr)
+            EXPECT_EQ(range.first, c.engineType->typeIndex);
+    }
     EXPECT_STREQ(manager.GetAssemblyName(2).c_str(), "Assembly-CSharp.dll");
     EXPECT_STREQ(manager.GetAssemblyName(int32_t(manager.GetAssemblyNames().size())).c_str(), "") << "past the list";
     EXPECT_EQ(manager.GetAssemblyIndexOfImage(GetScriptingClassImage(core.monoBehaviour)), 1);
