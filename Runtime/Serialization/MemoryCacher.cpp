@@ -74,16 +74,22 @@ inline uint8_t* BlockMemoryCacheWriter::TakeBlock()
     return block;
 }
 
+inline void BlockMemoryCacheWriter::ReserveBlocks(size_t count)
+{
+    // Doubling keeps a long stream's list growth to a few copies.
+    if (m_Blocks.capacity() < count)
+    {
+        const size_t grown = m_Blocks.capacity() * 2;
+        m_Blocks.reserve(grown < count ? count : grown);
+    }
+}
+
 void BlockMemoryCacheWriter::ResizeBlocks(size_t count)
 {
     const size_t oldCount = m_Blocks.size();
     for (size_t i = count; i < oldCount; ++i)
         m_SpareBlocks.push_back(m_Blocks[i]);
-    if (m_Blocks.capacity() < count)
-    {
-        size_t grown = m_Blocks.capacity() * 2;
-        m_Blocks.reserve(grown < count ? count : grown);
-    }
+    ReserveBlocks(count);
     m_Blocks.resize_uninitialized(count);
     for (size_t i = oldCount; i < count; ++i)
         m_Blocks[i] = TakeBlock();
@@ -131,7 +137,7 @@ void BlockMemoryCacheWriter::LockBlockRun(int32_t index, int32_t count, uint8_t*
 {
     LockBlock(index, start, end);
     uint8_t* next = *end;
-    for (int32_t k = 1; k < count; ++k)
+    for (int32_t k = 1; k < count;)
     {
         const size_t i = size_t(index) + size_t(k);
         const size_t listed = m_Blocks.size();
@@ -140,17 +146,31 @@ void BlockMemoryCacheWriter::LockBlockRun(int32_t index, int32_t count, uint8_t*
             if (m_Blocks[i] != next)
                 break;
         }
-        else if (i == listed && listed < m_Blocks.capacity() && m_SlabBlocksLeft != 0 && m_SlabCursor == next && m_SpareBlocks.empty())
+        else if (i == listed && m_SlabBlocksLeft != 0 && m_SlabCursor == next && m_SpareBlocks.empty())
         {
-            m_SlabCursor = next + kBlockSize;
-            --m_SlabBlocksLeft;
-            m_Blocks.push_back(next);
+            // The run goes on into the uncarved rest of the newest slab: carve as much of it as
+            // the run wants in one step. Growing the list here is cheaper than ending the run,
+            // which would split one copy into two.
+            size_t take = size_t(count - k);
+            if (take > m_SlabBlocksLeft)
+                take = m_SlabBlocksLeft;
+            ReserveBlocks(listed + take);
+            m_Blocks.resize_uninitialized(listed + take);
+            uint8_t** out = m_Blocks.data() + listed;
+            for (size_t b = 0; b < take; ++b)
+                out[b] = next + b * kBlockSize;
+            next += take * kBlockSize;
+            m_SlabCursor = next;
+            m_SlabBlocksLeft -= take;
+            k += int32_t(take);
+            continue;
         }
         else
         {
             break;
         }
         next += kBlockSize;
+        ++k;
     }
     *end = next;
 }

@@ -26,8 +26,10 @@ private:
 
 // An in-memory sink of 256-byte blocks, owned and freed with the writer's label. Locking a block
 // past the end adds blocks up to it. Blocks are carved from slabs that grow with the stream (1, 1,
-// 2, 4, ... up to 256 blocks), so a long stream costs a few dozen allocations instead of one per
-// block; blocks dropped from the list are kept for reuse and every slab is freed with the writer.
+// 2, 4, ... up to 2048 blocks), so a long stream costs a few allocations instead of one per block,
+// and a long array is copied in a few long runs of adjacent blocks (a 2.4 MB array copied in 64 KB
+// pieces ran at about two thirds of the speed it gets in 512 KB pieces); blocks dropped from the
+// list are kept for reuse and every slab is freed with the writer.
 // One thread at a time.
 class BlockMemoryCacheWriter : public CacheWriterBase
 {
@@ -50,8 +52,9 @@ public:
     size_t GetBlockCount() const { return m_Blocks.size(); }
 
 private:
-    static constexpr size_t kMaxSlabBlocks = 256;
+    static constexpr size_t kMaxSlabBlocks = 2048;
 
+    void ReserveBlocks(size_t count);
     void ResizeBlocks(size_t count);
     // Locks a block past the list's end, other than the common next block of a slab.
     void LockNewBlock(int32_t index, uint8_t** start, uint8_t** end);

@@ -241,13 +241,17 @@ TEST(BlockStreamWriter, ValueEndingAtBlockEndMovesToNextBlockAndLargeWritesSpanB
 
 TEST(BlockStreamWriter, LongWritesFromEveryOffsetKeepEveryByteAndTheBlockRules)
 {
-    // Long enough to span several of the sink's slabs; from offsets on and off block edges.
-    std::vector<uint8_t> big(70000);
-    for (size_t i = 0; i < big.size(); ++i)
-        big[i] = uint8_t(i * 13 + i / 251);
+    // Long enough to span several of the sink's slabs, and (the second length) several slabs of
+    // the largest size with the block list growing inside one run; from offsets on and off block
+    // edges.
+    for (size_t length : {size_t(70000), size_t(1300000)})
     for (size_t lead : {size_t(0), size_t(1), size_t(255), size_t(256), size_t(300)})
     {
+        SCOPED_TRACE(length);
         SCOPED_TRACE(lead);
+        std::vector<uint8_t> big(length);
+        for (size_t i = 0; i < big.size(); ++i)
+            big[i] = uint8_t(i * 13 + i / 251);
         BlockMemoryCacheWriter sink(kMemTempAlloc);
         BlockStreamWriter writer;
         writer.Init(sink);
