@@ -7,6 +7,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "ScriptingAPI/CoreModuleValueTypes.h"
+#include <cstddef>
+#include <cstring>
 
 namespace
 {
@@ -62,7 +64,17 @@ int32_t GUIUtility_GetControlID_Injected(int32_t hint, int32_t focusType, ZelkoE
 {
     const ZelkoEngine::Rect& r = ReadBindingValue(position, "rect");
     GUIState* state = GetCurrentGUIState();
-    return state != nullptr ? state->GetControlID(hint, focusType, Rectf(r.m_XMin, r.m_YMin, r.m_Width, r.m_Height)) : 0;
+    if (state == nullptr)
+        return 0;
+    // The managed rect has the engine rect's layout: its two halves go straight into the argument
+    // registers, with no copy through this call's stack (a stack round trip on every control id
+    // could alias with the id table's stores).
+    static_assert(sizeof(ZelkoEngine::Rect) == sizeof(Rectf) && offsetof(ZelkoEngine::Rect, m_XMin) == offsetof(Rectf, x)
+        && offsetof(ZelkoEngine::Rect, m_YMin) == offsetof(Rectf, y) && offsetof(ZelkoEngine::Rect, m_Width) == offsetof(Rectf, width)
+        && offsetof(ZelkoEngine::Rect, m_Height) == offsetof(Rectf, height));
+    Rectf rect;
+    std::memcpy(&rect, &r, sizeof(rect));
+    return state->GetControlID(hint, focusType, rect);
 }
 
 // The skin mode does not change the skin on this platform.

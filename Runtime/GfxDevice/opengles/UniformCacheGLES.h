@@ -93,14 +93,21 @@ public:
             if ((header >> 16) != 1 || index >= entryCount)
                 return at;
             Entry& e = entries[index];
-            const size_t words = e.directWords;
-            if (words == 4)
+            // Each branch steps by its own constant: the next header's address then follows
+            // the predicted branch instead of waiting for the entry's word count to load, and
+            // the values of a run are read side by side rather than one chain of loads.
+            if (e.directWords == 4)
+            {
                 StoreWordsAt<4>(e, values, changed, index, at + 4, stamp);
-            else if (words == 16)
+                at += 4 + 4 * 4;
+            }
+            else if (e.directWords == 16)
+            {
                 StoreWordsAt<16>(e, values, changed, index, at + 4, stamp);
+                at += 4 + 4 * 16;
+            }
             else
                 return at;
-            at += 4 + 4 * words;
         }
     }
     // Sends every entry stamped at or after variantStamp to the locations of the variant whose GL

@@ -2,6 +2,7 @@
 // whole frame of input and repaint, control ids across the events of a frame, the pass guard,
 // the clip balance check, the pass's begin and end, and the exit exception.
 #include <vector>
+#include "Modules/IMGUI/ObjectGUIState.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedReflection.h"
@@ -120,6 +121,26 @@ TEST_F(GUIPass, TwoBoxesKeepTheirTwoIdsThroughTheFrameAndAUsedEventGivesEveryCon
         GUIUtility::set_hotControl(0);
     });
     Repaint();
+}
+
+// The managed rect crosses into the id table field by field: a keyboard-focusable control keeps
+// the exact rect it was asked with (distinct values, so a swapped or shifted field shows).
+TEST_F(GUIPass, AKeyboardControlsIdTakenThroughTheManagedCallRecordsItsExactRect)
+{
+    const Rect asked = {3.5f, -7.25f, 120.0f, 19.0f};
+    std::vector<Rectf> recorded;
+    AddGUI([&](GUIState& state, InputEvent& event) {
+        const int32_t id = GUIUtility::GetControlID(0, int32_t(FocusType::Keyboard), asked);
+        if (event.type != InputEvent::kRepaint)
+            return;
+        const ObjectGUIState& owner = *state.m_ObjectGUIState;
+        for (const ObjectGUIState::IDEntry& entry : owner.ids)
+            if (entry.id == id)
+                recorded.push_back(entry.rect);
+    });
+    Repaint();
+    ASSERT_EQ(recorded.size(), 1u);
+    ExpectRect(recorded[0], 3.5f, -7.25f, 120.0f, 19.0f);
 }
 
 TEST_F(GUIPass, GUICallsOutsideAPassRaiseTheGuardsArgumentExceptionAndInsideAWindowTheyPass)
