@@ -388,6 +388,10 @@ void BuildRangeRecords(void* userData, unsigned rangeIndex)
 // ranges' time.
 constexpr uint32_t kOtherRangesWatchMicroseconds = 30;
 
+// The smallest unit of the scheduled build's tapering ranges: fewer lights than this a range
+// would cost more in hand-over than they save at the end.
+constexpr int64_t kTaperedLightsPerUnit = 4;
+
 // The states of LightCullingJobData::rangeStates.
 constexpr int32_t kRangeRectsRunning = 0;
 constexpr int32_t kRangeRectsDone = 1;
@@ -902,15 +906,22 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     jobData.placesPlanned.store(0, std::memory_order_relaxed);
     // One count more than the ranges: the scheduling thread's own, given up once it has no range
     // left to take.
+    // One job fewer than the processors the process may run on: this thread takes ranges too,
+    // and a job more would only take a processor from a thread in the middle of a range, which
+    // everyone then waits for. The jobs take the ranges in turn, so fewer of them leave none.
+    const int jobCount = std::min(jobData.rangeCount, std::max(1, GetAllowedProcessorCount() - 1));
+    // Equal ranges end a whole range apart on the threads: with a few ranges a thread, the last
+    // round leaves some threads idle for most of a range. Ranges that get smaller towards the end
+    // let the threads run out of work together.
+    const int threads = std::min(jobCount, GetJobQueueThreadCount()) + 1;
+    const int tapered = ConfigureTaperedRanges(jobData.ranges, int64_t(count), threads, LightCullingJobData::kMaxRanges, kTaperedLightsPerUnit);
+    if (tapered > 0)
+        jobData.rangeCount = tapered;
     jobData.rangesToWrite.store(jobData.rangeCount + 1, std::memory_order_relaxed);
     for (int32_t r = 0; r < jobData.rangeCount; ++r)
         jobData.rangeStates[r].store(kRangeRectsRunning, std::memory_order_relaxed);
     jobData.plannedKinds.resize_uninitialized(count);
     jobData.nextRange.store(0, std::memory_order_relaxed);
-    // One job fewer than the processors the process may run on: this thread takes ranges too,
-    // and a job more would only take a processor from a thread in the middle of a range, which
-    // everyone then waits for. The jobs take the ranges in turn, so fewer of them leave none.
-    const int jobCount = std::min(jobData.rangeCount, std::max(1, GetAllowedProcessorCount() - 1));
     ScheduleJobForEach(fence, CullAndBuildRangesJob, &jobData, jobCount, nullptr);
     for (size_t i = 0; i < count; ++i)
     {

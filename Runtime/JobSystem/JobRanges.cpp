@@ -1,5 +1,6 @@
 #include "Runtime/JobSystem/JobRanges.h"
 #include "Runtime/JobSystem/JobSystem.h"
+#include <algorithm>
 
 namespace
 {
@@ -41,6 +42,27 @@ int ConfigureBlockRanges(JobRange* ranges, int64_t itemCount, int jobCount)
 int CalculateAndConfigureRanges(JobRange* ranges, int64_t itemCount, int64_t minItemsPerJob)
 {
     return ConfigureBlockRanges(ranges, itemCount, CalculateJobCountForItems(itemCount, minItemsPerJob));
+}
+
+int ConfigureTaperedRanges(JobRange* ranges, int64_t itemCount, int threads, int maxRanges, int64_t minItemsPerUnit)
+{
+    constexpr int64_t kUnitsPerThread = 4 + 4 + 2 + 1;
+    const int64_t count = 4 * int64_t(threads);
+    if (threads < 2 || count > maxRanges || itemCount < kUnitsPerThread * threads * std::max<int64_t>(minItemsPerUnit, 1))
+        return 0;
+    const int64_t totalUnits = kUnitsPerThread * threads;
+    int64_t unitsBefore = 0;
+    for (int64_t i = 0; i < count; ++i)
+    {
+        const int64_t units = i < 2 * threads ? 4 : (i < 3 * threads ? 2 : 1);
+        // Each range ends at its share of the items, rounded down: together they cover every item.
+        const int64_t start = itemCount * unitsBefore / totalUnits;
+        unitsBefore += units;
+        ranges[i].startIndex = start;
+        ranges[i].rangeSize = itemCount * unitsBefore / totalUnits - start;
+        ranges[i].jobCount = count;
+    }
+    return static_cast<int>(count);
 }
 
 JobBlockAllocator::JobBlockAllocator(JobBlock* jobs, int64_t itemsPerJob, int64_t usedInCurrentJob)

@@ -70,6 +70,38 @@ TEST(JobRanges, BlockRangesSplitEvenlyWithTheRestLast)
     }
 }
 
+TEST(JobRanges, TaperedRangesCoverTheItemsInOrderAndShrinkTowardsTheEnd)
+{
+    struct Case { int64_t items; int threads; int count; };
+    // 0: one thread, more ranges than room, or units below the minimum of 4 items.
+    const Case cases[] = { {512, 4, 16}, {512, 2, 8}, {1001, 3, 12}, {88, 2, 8}, {87, 2, 0}, {512, 1, 0}, {512, 5, 0}, {0, 4, 0} };
+    for (const Case& c : cases)
+    {
+        JobRange ranges[16] = {};
+        const int count = ConfigureTaperedRanges(ranges, c.items, c.threads, 16, 4);
+        ASSERT_EQ(count, c.count) << c.items << " on " << c.threads;
+        int64_t next = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(ranges[i].startIndex, next) << i;
+            EXPECT_EQ(ranges[i].jobCount, count);
+            next += ranges[i].rangeSize;
+        }
+        EXPECT_EQ(next, count > 0 ? c.items : 0);
+        if (count == 0)
+            continue;
+        // Two rounds of big ranges, one of halves, one of quarters: the last round's ranges are a
+        // quarter of the first's, within the rounding.
+        const int t = c.threads;
+        for (int i = 0; i < count; ++i)
+        {
+            const int64_t units = i < 2 * t ? 4 : (i < 3 * t ? 2 : 1);
+            const double share = double(c.items) * double(units) / double(11 * t);
+            EXPECT_NEAR(double(ranges[i].rangeSize), share, 1.0) << c.items << " on " << t << " range " << i;
+        }
+    }
+}
+
 TEST(JobRanges, BlockAllocatorPacksListsIntoFixedSizeJobs)
 {
     JobBlock jobs[4] = {};
