@@ -904,8 +904,6 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     PrepareLightCulling(jobData);
     const size_t count = jobData.lights.size();
     jobData.placesPlanned.store(0, std::memory_order_relaxed);
-    // One count more than the ranges: the scheduling thread's own, given up once it has no range
-    // left to take.
     // One job fewer than the processors the process may run on: this thread takes ranges too,
     // and a job more would only take a processor from a thread in the middle of a range, which
     // everyone then waits for. The jobs take the ranges in turn, so fewer of them leave none.
@@ -917,6 +915,8 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     const int tapered = ConfigureTaperedRanges(jobData.ranges, int64_t(count), threads, LightCullingJobData::kMaxRanges, kTaperedLightsPerUnit);
     if (tapered > 0)
         jobData.rangeCount = tapered;
+    // One count more than the ranges: the scheduling thread's own, given up once it has no range
+    // left to take.
     jobData.rangesToWrite.store(jobData.rangeCount + 1, std::memory_order_relaxed);
     for (int32_t r = 0; r < jobData.rangeCount; ++r)
         jobData.rangeStates[r].store(kRangeRectsRunning, std::memory_order_relaxed);

@@ -18,7 +18,7 @@ int CalculateJobCountForItems(int64_t itemCount, int64_t minItemsPerJob);
 int ConfigureBlockRanges(JobRange* ranges, int64_t itemCount, int jobCount);
 int CalculateAndConfigureRanges(JobRange* ranges, int64_t itemCount, int64_t minItemsPerJob);
 // Tapering split for threads that take the ranges in turn, each next range going to whichever
-// thread asks first: 4 * threads ranges in light order, the first 2 * threads of four units, then
+// thread asks first: 4 * threads ranges in item order, the first 2 * threads of four units, then
 // threads ranges of two units and threads ranges of one, so that the threads run out of work
 // within a small range of each other instead of a large one. Returns the number of ranges, or 0
 // (nothing written) when fewer than two threads take part, the ranges would be more than
