@@ -16,6 +16,16 @@ public:
     virtual core::string GetPathName() const = 0;
     virtual uint64_t GetFileLength() const = 0;
     virtual void* GetAddressOfMemory();
+    // Locks blocks index, index + 1, ... (at most count, at least one) that lie one after another
+    // in memory, as one window [start, end) released with one UnlockBlock(index); a long read then
+    // copies once instead of once per block. Every block of the window but the last is whole, so
+    // the window covers max(1, ceil((end - start) / block size)) blocks. By default the window is
+    // the one block LockBlock gives; a reader overriding LockBlock overrides this too.
+    virtual bool LockBlockRun(int32_t index, int32_t count, uint8_t** start, uint8_t** end)
+    {
+        (void)count;
+        return LockBlock(index, start, end);
+    }
 };
 
 // A sink of blocks to fill; FinishWriting fixes the stream length. One thread at a time.

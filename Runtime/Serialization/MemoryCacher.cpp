@@ -27,6 +27,28 @@ bool MemoryCacherReadBlocks::LockBlock(int32_t index, uint8_t** start, uint8_t**
     return true;
 }
 
+bool MemoryCacherReadBlocks::LockBlockRun(int32_t index, int32_t count, uint8_t** start, uint8_t** end)
+{
+    if (!LockBlock(index, start, end))
+        return false;
+    uint8_t* next = *end;
+    if (uint64_t(next - *start) != m_BlockSize)
+        return true;
+    // The run goes on while the next block lies right after the window; the stream's last block
+    // may be partial and ends it.
+    int64_t left = m_Length - (int64_t(index) + 1) * int64_t(m_BlockSize);
+    for (int32_t k = 1; k < count && left > 0; ++k)
+    {
+        if (m_Blocks[index + k] != next)
+            break;
+        const int64_t bytes = left < int64_t(m_BlockSize) ? left : int64_t(m_BlockSize);
+        next += bytes;
+        left -= bytes;
+    }
+    *end = next;
+    return true;
+}
+
 BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label)
     : m_Size(0), m_LockCount(0), m_Label(label), m_Blocks(label), m_Slabs(label), m_SlabCursor(nullptr), m_SlabBlocksLeft(0),
       m_CarvedBlocks(0), m_SpareBlocks(label)
