@@ -14,6 +14,21 @@ void* CacheWriterBase::GetAddressOfMemory()
     return nullptr;
 }
 
+void CopyBlockRun(void* dst, const void* src, size_t size)
+{
+    const size_t kPiece = 2048;
+    const uintptr_t apart = (uintptr_t(dst) - uintptr_t(src)) & 4095u;
+    if (size <= kPiece || apart == 0 || apart >= 64)
+    {
+        memcpy(dst, src, size);
+        return;
+    }
+    uint8_t* out = static_cast<uint8_t*>(dst);
+    const uint8_t* in = static_cast<const uint8_t*>(src);
+    for (size_t at = 0; at < size; at += kPiece)
+        memcpy(out + at, in + at, size - at < kPiece ? size - at : kPiece);
+}
+
 bool ReadCacheRange(CacheReaderBase& reader, void* dst, uint64_t position, uint64_t size)
 {
     if (size == 0)
@@ -46,7 +61,7 @@ bool ReadCacheRange(CacheReaderBase& reader, void* dst, uint64_t position, uint6
         const uint64_t windowEnd = runBegin + window;
         const uint64_t copied = windowEnd < from ? from : (windowEnd < to ? windowEnd : to);
         if (from < copied)
-            memcpy(out + (from - position), start + (from - runBegin), size_t(copied - from));
+            CopyBlockRun(out + (from - position), start + (from - runBegin), size_t(copied - from));
         if (copied < to)
             memset(out + (copied - position), 0, size_t(to - copied));
         reader.UnlockBlock(int32_t(i));

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Utilities/CoreString.h"
 
@@ -51,6 +52,12 @@ public:
         LockBlock(index, start, end);
     }
 };
+
+// memcpy for the long copies of block runs. A long copy whose destination lies 1 to 63 bytes past
+// its source modulo the 4 KB page makes the string-move copy the C library picks for it wait on
+// its own stores (2-11 GB/s instead of about 30 on the bench host), so such a copy goes in pieces
+// short enough for the library's vector loop, which keeps its speed there.
+void CopyBlockRun(void* dst, const void* src, size_t size);
 
 // Copies [position, position + size) out of any reader block by block; bytes of blocks that
 // failed to load, or beyond the stream, are zero. False when any block failed.

@@ -193,11 +193,13 @@ TEST(MemoryCacherReadBlocks, RangeReadsCopyRunsOfAdjacentBlocksAndZeroPastTheStr
         {"a range past the stream's end", {0, 1, 2, 3, 4, 5}, 1000, 500, 1000},
         {"a range starting past the stream's end", {0, 1, 2, 3, 4, 5}, 700, 800, 400},
         {"a run broken just before the partial last block", {0, 1, 2, 3, 5, 4}, 1200, 0, 1200},
+        {"a long run with one block elsewhere", {0, 1, 2, 3, 4, 5, 6, 10, 8, 9}, 2560, 0, 2560},
+        {"a long run broken at its last block", {0, 1, 2, 3, 4, 5, 6, 7, 8, 11}, 2500, 3, 2497},
     };
     for (const BlockRunCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> buffer(c.placement.size() * 256 + 256, 0xee);
+        std::vector<uint8_t> buffer(size_t(*std::max_element(c.placement.begin(), c.placement.end()) + 1) * 256, 0xee);
         std::vector<uint8_t*> blocks;
         for (size_t b = 0; b < c.placement.size(); ++b)
         {
@@ -213,6 +215,34 @@ TEST(MemoryCacherReadBlocks, RangeReadsCopyRunsOfAdjacentBlocksAndZeroPastTheStr
             const uint64_t p = c.position + i;
             ASSERT_EQ(out[i], p < uint64_t(c.length) ? RunByte(p) : 0) << "position " << p;
         }
+    }
+}
+
+TEST(CopyBlockRun, CopiesEveryByteAndNothingElseWhateverTheDistanceBetweenTheEnds)
+{
+    struct Case
+    {
+        uintptr_t apart; // destination minus source, modulo 4096
+        size_t size;
+    };
+    // Near the page distances copied in pieces and beyond them, sizes on and off a piece's edge.
+    const Case cases[] = {{0, 100000}, {1, 100000}, {16, 2048}, {16, 4097}, {32, 100001}, {63, 6000}, {64, 100000}, {4000, 70001}};
+    std::vector<uint8_t> source(110000);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(i * 31 + i / 4099);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.apart);
+        SCOPED_TRACE(c.size);
+        std::vector<uint8_t> target(c.size + 3 * 4096, 0xa5);
+        const uintptr_t from = uintptr_t(source.data()) & 4095u;
+        uint8_t* dst = target.data() + 4096;
+        dst += ((from + c.apart) - (uintptr_t(dst) & 4095u)) & 4095u;
+        ASSERT_EQ((uintptr_t(dst) - uintptr_t(source.data())) & 4095u, c.apart);
+        CopyBlockRun(dst, source.data(), c.size);
+        ASSERT_EQ(memcmp(dst, source.data(), c.size), 0);
+        EXPECT_EQ(std::count(target.data(), dst, 0xa5), dst - target.data());
+        EXPECT_EQ(std::count(dst + c.size, target.data() + target.size(), 0xa5), target.data() + target.size() - (dst + c.size));
     }
 }
 
