@@ -90,7 +90,7 @@ void BlockStreamWriter::WriteBlocks(const void* src, uint64_t len)
         m_Writer->UnlockBlock(m_BlockIndex);
         m_Writer->LockBlockRun(m_BlockIndex, int32_t(wanted < uint64_t(INT32_MAX) ? wanted : uint64_t(INT32_MAX)), &m_BlockStart, &m_BlockEnd);
         const uint64_t run = uint64_t(m_BlockEnd - m_BlockStart);
-        memcpy(m_BlockStart, in, size_t(run));
+        CopyBlockRun(m_BlockStart, in, size_t(run));
         in += run;
         len -= run;
         m_Writer->UnlockBlock(m_BlockIndex);

@@ -27,6 +27,36 @@ bool MemoryCacherReadBlocks::LockBlock(int32_t index, uint8_t** start, uint8_t**
     return true;
 }
 
+bool MemoryCacherReadBlocks::LockBlockRun(int32_t index, int32_t count, uint8_t** start, uint8_t** end)
+{
+    if (!LockBlock(index, start, end))
+        return false;
+    if (uint64_t(*end - *start) != m_BlockSize)
+        return true;
+    // The run goes on while block k lies k blocks after the first; the stream's last block may be
+    // partial and ends it. Four blocks are checked per step, as a long run is the common case.
+    const int64_t left = m_Length - int64_t(index) * int64_t(m_BlockSize);
+    const int64_t inStream = (left + int64_t(m_BlockSize) - 1) / int64_t(m_BlockSize);
+    const size_t limit = size_t(count < inStream ? count : inStream);
+    uint8_t* const* blocks = m_Blocks + index;
+    const uintptr_t first = uintptr_t(*start);
+    const uintptr_t step = uintptr_t(m_BlockSize);
+    size_t k = 1;
+    for (; k + 4 <= limit; k += 4)
+    {
+        const uintptr_t at = first + k * step;
+        const uintptr_t apart = (uintptr_t(blocks[k]) - at) | (uintptr_t(blocks[k + 1]) - (at + step)) |
+            (uintptr_t(blocks[k + 2]) - (at + 2 * step)) | (uintptr_t(blocks[k + 3]) - (at + 3 * step));
+        if (apart != 0)
+            break;
+    }
+    while (k < limit && uintptr_t(blocks[k]) == first + k * step)
+        ++k;
+    const uint64_t window = uint64_t(k) * m_BlockSize;
+    *end = *start + (window < uint64_t(left) ? window : uint64_t(left));
+    return true;
+}
+
 BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label)
     : m_Size(0), m_LockCount(0), m_Label(label), m_Blocks(label), m_Slabs(label), m_SlabCursor(nullptr), m_SlabBlocksLeft(0),
       m_CarvedBlocks(0), m_SpareBlocks(label)

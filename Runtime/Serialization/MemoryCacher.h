@@ -12,6 +12,8 @@ public:
 
     bool DirectRead(void* dst, uint64_t position, uint64_t size) override;
     bool LockBlock(int32_t index, uint8_t** start, uint8_t** end) override;
+    // Blocks the writer carved one after another from a slab are adjacent, so a run covers them.
+    bool LockBlockRun(int32_t index, int32_t count, uint8_t** start, uint8_t** end) override;
     void UnlockBlock(int32_t) override {}
     uint64_t GetBlockSize() const override { return m_BlockSize; }
     core::string GetPathName() const override { return core::string("none"); }

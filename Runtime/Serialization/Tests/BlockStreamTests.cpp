@@ -148,6 +148,8 @@ public:
         *end = m_Zeros + sizeof(m_Zeros);
         return false;
     }
+    // One block at a time, so that a run never carries the failing block's real bytes.
+    bool LockBlockRun(int32_t index, int32_t, uint8_t** start, uint8_t** end) override { return LockBlock(index, start, end); }
 
 private:
     int32_t m_Failing;
@@ -162,6 +164,98 @@ struct FailedBlockCase
     uint64_t skip;        // bytes skipped before the values are read
     bool firstValueWhole; // the first value lies in the failing block alone
 };
+
+// Stream position i holds byte (i * 7 + i / 256) % 253, in blocks placed in one buffer in the
+// given order, so that some neighbours in the stream are neighbours in memory and some are not.
+struct BlockRunCase
+{
+    const char* name;
+    std::vector<int> placement; // buffer slot of each stream block
+    int32_t length;             // of the stream
+    uint64_t position;          // of the range read
+    uint64_t size;
+};
+
+uint8_t RunByte(uint64_t p)
+{
+    return uint8_t((p * 7 + p / 256) % 253);
+}
+}
+
+TEST(MemoryCacherReadBlocks, RangeReadsCopyRunsOfAdjacentBlocksAndZeroPastTheStream)
+{
+    const BlockRunCase cases[] = {
+        {"all adjacent, whole stream", {0, 1, 2, 3, 4, 5}, 1536, 0, 1536},
+        {"all adjacent, mid-block to mid-block", {0, 1, 2, 3, 4, 5}, 1536, 300, 1000},
+        {"a run broken by a block elsewhere", {0, 1, 5, 3, 4, 2}, 1536, 10, 1500},
+        {"no two neighbours adjacent", {5, 3, 1, 4, 2, 0}, 1536, 0, 1536},
+        {"a run ending in a partial last block", {0, 1, 2, 3, 4, 5}, 1400, 100, 1300},
+        {"a range past the stream's end", {0, 1, 2, 3, 4, 5}, 1000, 500, 1000},
+        {"a range starting past the stream's end", {0, 1, 2, 3, 4, 5}, 700, 800, 400},
+        {"a run broken just before the partial last block", {0, 1, 2, 3, 5, 4}, 1200, 0, 1200},
+        {"a long run with one block elsewhere", {0, 1, 2, 3, 4, 5, 6, 10, 8, 9}, 2560, 0, 2560},
+        {"a long run broken at its last block", {0, 1, 2, 3, 4, 5, 6, 7, 8, 11}, 2500, 3, 2497},
+    };
+    for (const BlockRunCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> buffer(size_t(*std::max_element(c.placement.begin(), c.placement.end()) + 1) * 256, 0xee);
+        std::vector<uint8_t*> blocks;
+        for (size_t b = 0; b < c.placement.size(); ++b)
+        {
+            blocks.push_back(buffer.data() + size_t(c.placement[b]) * 256);
+            for (uint64_t i = 0; i < 256; ++i)
+                blocks.back()[i] = RunByte(b * 256 + i);
+        }
+        MemoryCacherReadBlocks reader(blocks.data(), c.length, 256);
+        std::vector<uint8_t> out(c.size, 0xff);
+        EXPECT_TRUE(ReadCacheRange(reader, out.data(), c.position, c.size));
+        for (uint64_t i = 0; i < c.size; ++i)
+        {
+            const uint64_t p = c.position + i;
+            ASSERT_EQ(out[i], p < uint64_t(c.length) ? RunByte(p) : 0) << "position " << p;
+        }
+    }
+}
+
+TEST(CopyBlockRun, CopiesEveryByteAndNothingElseWhateverTheDistanceBetweenTheEnds)
+{
+    struct Case
+    {
+        uintptr_t apart; // destination minus source, modulo 4096
+        size_t size;
+    };
+    // Near the page distances copied in pieces and beyond them, sizes on and off a piece's edge.
+    const Case cases[] = {{0, 100000}, {1, 100000}, {16, 2048}, {16, 4097}, {32, 100001}, {63, 6000}, {64, 100000}, {4000, 70001}};
+    std::vector<uint8_t> source(110000);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(i * 31 + i / 4099);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.apart);
+        SCOPED_TRACE(c.size);
+        std::vector<uint8_t> target(c.size + 3 * 4096, 0xa5);
+        const uintptr_t from = uintptr_t(source.data()) & 4095u;
+        uint8_t* dst = target.data() + 4096;
+        dst += ((from + c.apart) - (uintptr_t(dst) & 4095u)) & 4095u;
+        ASSERT_EQ((uintptr_t(dst) - uintptr_t(source.data())) & 4095u, c.apart);
+        CopyBlockRun(dst, source.data(), c.size);
+        ASSERT_EQ(memcmp(dst, source.data(), c.size), 0);
+        EXPECT_EQ(std::count(target.data(), dst, 0xa5), dst - target.data());
+        EXPECT_EQ(std::count(dst + c.size, target.data() + target.size(), 0xa5), target.data() + target.size() - (dst + c.size));
+    }
+}
+
+TEST_F(MemoryStreamFixture, ARangeReadOverAFailedBlockZeroesThatBlockAloneAndFails)
+{
+    FailingBlockReader failing(m_Blocks, 1);
+    std::vector<uint8_t> out(700, 0xff);
+    EXPECT_FALSE(ReadCacheRange(failing, out.data(), 30, out.size()));
+    for (uint64_t i = 0; i < out.size(); ++i)
+    {
+        const uint64_t p = 30 + i;
+        ASSERT_EQ(out[i], p / 256 == 1 ? 0 : At(p)) << "position " << p;
+    }
 }
 
 TEST_F(MemoryStreamFixture, AFailedBlockReadYieldsZerosAndTheErrorWhicheverWayTheReadReachesIt)
