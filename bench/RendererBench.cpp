@@ -312,6 +312,7 @@ void BM_FillRenderNode_Anchor(benchmark::State& state)
     {
         node = RenderNode();
         node.worldMatrix = renderer.GetCachedWorldMatrix();
+        node.previousWorldMatrix = renderer.GetPreviousWorldMatrix();
         node.worldAABB = renderer.GetCachedWorldAABB();
         node.lightmapTilingOffset = renderer.GetLightmapTilingOffset();
         node.rendererFlags = renderer.GetRendererFlags();
@@ -461,6 +462,7 @@ void BM_MeshRendererPrepare_Anchor(benchmark::State& state)
             RenderNode& node = nodes[written++];
             node = RenderNode();
             node.worldMatrix = renderer->GetCachedWorldMatrix();
+            node.previousWorldMatrix = renderer->GetPreviousWorldMatrix();
             node.worldAABB = renderer->GetCachedWorldAABB();
             node.localAABB = renderer->GetCachedLocalAABB();
             node.lightmapTilingOffset = renderer->GetLightmapTilingOffset();

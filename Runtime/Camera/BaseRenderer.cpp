@@ -92,7 +92,9 @@ void BaseRenderer::FillRenderNodeBasics(RenderNode& node, float lodFade) const
         .sortingGroupWord = m_SortingGroupWord,
         .lightmapTilingOffset = m_LightmapTilingOffset,
         .lightmapTilingOffsetDynamic = m_LightmapTilingOffsetDynamic,
+        .previousWorldMatrix = m_PreviousWorldMatrix,
         .renderingLayerMask = m_RenderingLayerMask,
+        .probeSamplingBounds = AABB(),
         .renderer = const_cast<BaseRenderer*>(this),
     };
 }

@@ -105,10 +105,8 @@ struct alignas(64) RenderNode
     alignas(64) Vector4f lightmapTilingOffset;
     Vector4f lightmapTilingOffsetDynamic;
 
-    // The rest, which the draws do not read: the line's other half and one line more. The world
-    // matrix of the previous frame stays with the renderer (no pass of the loop reads it yet; a
-    // per-object motion pass would gather it for the few nodes it draws): copied in here, it made
-    // every record one line longer, stored each frame for every node and read by nobody.
+    // The rest, which the draws do not read.
+    Matrix4x4f previousWorldMatrix;
     uint32_t renderingLayerMask = 0;
     int32_t instanceID = 0;
     // The projector draw mark and the depth-sort offset (copied from the renderer or zeroed).
@@ -138,9 +136,8 @@ static_assert(offsetof(RenderNode, materials) == 64 && offsetof(RenderNode, batc
                   offsetof(RenderNode, typeFlags) == 128 && offsetof(RenderNode, hasWorldInverse) < 192 &&
                   offsetof(RenderNode, worldInverse) + sizeof(Matrix4x4f) == kRenderNodeDrawBytes,
               "what a draw reads stays in the record's first four lines");
-static_assert(sizeof(RenderNode) == 448, "a record is seven whole lines");
-static_assert(offsetof(RenderNode, worldAABB) == 256 && offsetof(RenderNode, layer) < 320 && offsetof(RenderNode, localAABB) < 320 && offsetof(RenderNode, lightmapTilingOffset) == 320 &&
-                  offsetof(RenderNode, customPropertyHashes) + sizeof(uint32_t*) <= 384,
+static_assert(sizeof(RenderNode) == 512, "a record is eight whole lines");
+static_assert(offsetof(RenderNode, worldAABB) == 256 && offsetof(RenderNode, layer) < 320 && offsetof(RenderNode, localAABB) < 320 && offsetof(RenderNode, lightmapTilingOffset) == 320,
               "the light lists' bounds and layer share one line, a lightmapped draw's scale-offsets the next");
 
 // A node's own draw of one sub-mesh with the pass bound (the vertex channels it reads), and the

@@ -107,7 +107,7 @@ constexpr int kRendererFetchLines = 8;
 
 // The room of a node is asked for, to be written, this many nodes ahead of its fill. The records
 // were last read by the previous frame's draws and its release on the main thread (or lie in memory
-// no cache holds), so each of a record's seven lines is a miss to another processor's cache or
+// no cache holds), so each of a record's eight lines is a miss to another processor's cache or
 // beyond it: unasked, the fill's first store into each line waited for it, and the fill's
 // stores of one node waited for its lines one after the other.
 constexpr int32_t kNodeRoomAhead = 4;
