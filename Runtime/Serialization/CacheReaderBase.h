@@ -59,6 +59,7 @@ public:
 // short enough for the library's vector loop, which keeps its speed there.
 void CopyBlockRun(void* dst, const void* src, size_t size);
 
-// Copies [position, position + size) out of any reader block by block; bytes of blocks that
-// failed to load, or beyond the stream, are zero. False when any block failed.
+// Copies [position, position + size) out of any reader, a run of adjacent blocks at a time
+// (LockBlockRun); bytes of blocks that failed to load, or beyond the stream, are zero. False when
+// any block failed.
 bool ReadCacheRange(CacheReaderBase& reader, void* dst, uint64_t position, uint64_t size);
