@@ -6,24 +6,29 @@
 # go to every program.
 #
 # Pairs: two benchmarks BM_<Pair>_Ours and BM_<Pair>_Anchor, optionally with the same suffix
-# (BM_Find_Ours/1000 pairs with BM_Find_Anchor/1000). Each runs fifteen repetitions of at least
-# 0.17 s; the ratio is ours median / anchor median of real time. The repetitions of a program's
-# benchmarks run interleaved in random order, so that a slow spell of the machine falls on both
-# sides of a pair rather than on all repetitions of one side. The bench cores share the host's
-# cores with the rest of the machine, and their speed moves in spells of seconds: five
-# half-second repetitions a side left a pair's medians to whichever side drew more of a spell
-# (ratios between runs of one binary apart by 1.3 to 1.6 times); fifteen short ones, in about
-# the same measured time, narrow that by half or more where a spell slows both sides alike. (Where
-# it slows ours more than its anchor, the pair still moves with the machine's load.) A program
-# whose source fixes a benchmark's iteration count (a repetition as long as that count takes,
-# however short the repetitions are asked to be) keeps five repetitions, which would otherwise
-# cost three times as long.
+# (BM_Find_Ours/1000 pairs with BM_Find_Anchor/1000). Each side runs fifteen repetitions of at
+# least 0.17 s, five in each of three processes of its program; the ratio is ours median / anchor
+# median of real time over the fifteen. Within a process the repetitions of its benchmarks run
+# interleaved in random order, so that a slow spell of the machine falls on both sides of a pair
+# rather than on all repetitions of one side: the bench cores share the host's cores with the
+# rest of the machine, and their speed moves in spells of seconds; fifteen short repetitions
+# narrow a pair's swing between runs by half or more against five long ones, where a spell slows
+# both sides alike. Three processes, because a pair also moves with the process it runs in: where
+# the heap and the stack put each side's data, and what that does to the caches (a copy whose
+# destination lies a few bytes past its source modulo the page size; a record split over two
+# lines), differs from one process to the next, and some pairs read 1.0 in one process and 1.6 in
+# the next on the same binary. A single process let one such placement decide a run; with three,
+# a process set apart counts for a third of the repetitions and the median keeps to the others.
+# The processes run in three rounds over all programs, so that one long spell of the machine
+# does not fall on all three of a program's. A program whose source fixes a benchmark's iteration
+# count (a repetition as long as that count takes, however short the repetitions are asked to be)
+# runs two repetitions a process, six in all, which would otherwise cost three times as long.
 # A program whose benchmarks build on state that the
 # ones before them left (one scene set up in turn for each pair) says so with the line
 #   // run-ratios: in-order
 # in its source, and its repetitions run in the order of its benchmarks.
 # A benchmark one of whose repetitions failed (SkipWithError) reads "error", with the message, and
-# the script exits 1: the library's median would leave the failed repetition out.
+# the script exits 1: a median of the repetitions that passed would hide the failed one.
 # A target is a comment line in a source of bench/:
 #   // ratio-target: <Pair> <= 1.5                  time ratio, lower is better
 #   // ratio-target: <Pair> >= 0.5                  throughput ratio (bytes_per_second, else
@@ -51,24 +56,27 @@ results="$(mktemp -d "${TMPDIR:-/tmp}/run-ratios.XXXXXX")"
 trap 'rm -rf "$results"' EXIT
 loadBefore="$(uptime)"
 failed=0
-for program in "$build"/bench/*; do
-  [ -f "$program" ] && [ -x "$program" ] || continue
-  name="$(basename "$program")"
-  order=--benchmark_enable_random_interleaving=true
-  if grep -qs '^// run-ratios: in-order$' "$here/$name.cpp"; then
-    order=--benchmark_enable_random_interleaving=false
-  fi
-  repetitions=(--benchmark_repetitions=15 --benchmark_min_time=0.17)
-  if grep -qs -- '->Iterations(' "$here/$name.cpp"; then
-    repetitions=(--benchmark_repetitions=5)
-  fi
-  # The engine logs to stdout too, so the figures are taken from the output file.
-  if ! "$program" "${repetitions[@]}" "$order" --benchmark_display_aggregates_only=true --benchmark_format=json \
-      --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" > "$results/$name.log" 2>&1; then
-    echo "run-ratios: $name failed; the end of its output:" >&2
-    tail -n 20 "$results/$name.log" >&2
-    failed=1
-  fi
+readonly processes=3
+for round in $(seq 1 $processes); do
+  for program in "$build"/bench/*; do
+    [ -f "$program" ] && [ -x "$program" ] || continue
+    name="$(basename "$program")"
+    order=--benchmark_enable_random_interleaving=true
+    if grep -qs '^// run-ratios: in-order$' "$here/$name.cpp"; then
+      order=--benchmark_enable_random_interleaving=false
+    fi
+    repetitions=(--benchmark_repetitions=5 --benchmark_min_time=0.17)
+    if grep -qs -- '->Iterations(' "$here/$name.cpp"; then
+      repetitions=(--benchmark_repetitions=2)
+    fi
+    # The engine logs to stdout too, so the figures are taken from the output file.
+    if ! "$program" "${repetitions[@]}" "$order" --benchmark_display_aggregates_only=true --benchmark_format=json \
+        --benchmark_out="$results/$name.$round.json" --benchmark_out_format=json "$@" > "$results/$name.$round.log" 2>&1; then
+      echo "run-ratios: $name failed (process $round); the end of its output:" >&2
+      tail -n 20 "$results/$name.$round.log" >&2
+      failed=1
+    fi
+  done
 done
 
 filtered=0
@@ -97,7 +105,8 @@ for path in sorted(glob.glob(os.path.join(sources, "*.cpp")) + glob.glob(os.path
 
 NS_PER = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 PAIR = re.compile(r"^BM_(.+)_(Ours|Anchor)((?:/.*)?)$")
-medians = {}
+# Every repetition of every process, by benchmark; the compared values are their medians.
+repetitions = {}
 failures = {}
 for path in sorted(glob.glob(os.path.join(results, "*.json"))):
     # A program none of whose benchmarks the filter selects writes an empty report.
@@ -109,17 +118,32 @@ for path in sorted(glob.glob(os.path.join(results, "*.json"))):
     except (OSError, ValueError) as error:
         problems.append("%s: unreadable report (%s)" % (os.path.basename(path), error))
         continue
-    # The file holds every repetition as well as the aggregates. A repetition that failed
-    # (SkipWithError) is left out of the library's median, so the pair says "error" rather than
-    # a figure taken from the repetitions that happened to pass.
+    # A repetition that failed (SkipWithError) makes the pair read "error" rather than a figure
+    # taken from the repetitions that happened to pass.
     for b in report.get("benchmarks", []):
-        if b.get("run_type") == "iteration":
-            if b.get("error_occurred"):
-                failures.setdefault(b.get("run_name", b["name"]), b.get("error_message", "failed"))
+        if b.get("run_type", "iteration") != "iteration":
             continue
-        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+        name = b.get("run_name", b["name"])
+        if b.get("error_occurred"):
+            failures.setdefault(name, b.get("error_message", "failed"))
             continue
-        medians[b.get("run_name", b["name"])] = b
+        repetitions.setdefault(name, []).append(b)
+
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2.0
+
+# One record a benchmark holding the median of each figure over its repetitions, the real time
+# in nanoseconds.
+medians = {}
+for name, runs in repetitions.items():
+    record = {"real_time": median(r["real_time"] * NS_PER[r.get("time_unit", "ns")] for r in runs), "time_unit": "ns"}
+    for key in set().union(*runs):
+        values = [r[key] for r in runs if isinstance(r.get(key), (int, float)) and not isinstance(r.get(key), bool)]
+        if key not in record and len(values) == len(runs):
+            record[key] = median(values)
+    medians[name] = record
 for name, message in failures.items():
     medians[name] = {"error_occurred": True, "error_message": message}
     problems.append("%s: a repetition failed: %s" % (name, message))
