@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark program of a Release build folder and prints, for each pair of our code and
-# its anchor, both medians, their ratio and the pair's target.
+# its anchor, both medians, their ratio and the pair's target, and the ratio in each process.
 #   bench/run-ratios.sh [BUILD_DIR] [benchmark options...]
 # BUILD_DIR defaults to build/ at the checkout's root; further options (e.g. --benchmark_filter=...)
 # go to every program.
@@ -120,6 +120,7 @@ for path in sorted(glob.glob(os.path.join(results, "*.json"))):
         continue
     # A repetition that failed (SkipWithError) makes the pair read "error" rather than a figure
     # taken from the repetitions that happened to pass.
+    process = os.path.basename(path).rsplit(".", 2)[1]
     for b in report.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration":
             continue
@@ -127,6 +128,7 @@ for path in sorted(glob.glob(os.path.join(results, "*.json"))):
         if b.get("error_occurred"):
             failures.setdefault(name, b.get("error_message", "failed"))
             continue
+        b["process"] = process
         repetitions.setdefault(name, []).append(b)
 
 def median(values):
@@ -134,25 +136,39 @@ def median(values):
     middle = len(ordered) // 2
     return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2.0
 
-# One record a benchmark holding the median of each figure over its repetitions, the real time
-# in nanoseconds.
-medians = {}
-for name, runs in repetitions.items():
+# A record holding the median of each figure over the runs, the real time in nanoseconds.
+def summary(runs):
     record = {"real_time": median(r["real_time"] * NS_PER[r.get("time_unit", "ns")] for r in runs), "time_unit": "ns"}
     for key in set().union(*runs):
         values = [r[key] for r in runs if isinstance(r.get(key), (int, float)) and not isinstance(r.get(key), bool)]
         if key not in record and len(values) == len(runs):
             record[key] = median(values)
-    medians[name] = record
+    return record
+
+# Over all repetitions, and each process's own, which the table lists to show the spread.
+medians = {}
+process_medians = {}
+for name, runs in repetitions.items():
+    medians[name] = summary(runs)
+    for process in sorted(set(r["process"] for r in runs)):
+        process_medians.setdefault(process, {})[name] = summary([r for r in runs if r["process"] == process])
 for name, message in failures.items():
     medians[name] = {"error_occurred": True, "error_message": message}
     problems.append("%s: a repetition failed: %s" % (name, message))
 
 pairs = {}
+side_names = {}
 for name, b in medians.items():
     m = PAIR.match(name)
     if m:
         pairs.setdefault(m.group(1) + m.group(3), {})[m.group(2)] = b
+        side_names[(m.group(1) + m.group(3), m.group(2))] = name
+
+def ours_name(key):
+    return side_names.get((key, "Ours"))
+
+def anchor_name(key):
+    return side_names.get((key, "Anchor"))
 
 def target_of(key):
     if key in targets:
@@ -196,7 +212,7 @@ for key in sorted(pairs):
         used.add(label)
     ours, anchor = pair.get("Ours"), pair.get("Anchor")
     if ours is None or anchor is None:
-        rows.append((key, "-" if ours is None else "present", "-" if anchor is None else "present", "-", "-", "unpaired"))
+        rows.append((key, "-" if ours is None else "present", "-" if anchor is None else "present", "-", "-", "unpaired", ""))
         continue
     kind, counter = "time", None
     if target and target[2]:
@@ -221,13 +237,18 @@ for key in sorted(pairs):
             status = "ok" if ratio <= target[1] else "short"
         else:
             status = "ok" if ratio >= target[1] else "short"
-    rows.append((key, otext, atext, rtext, ttext, status))
+    spread = []
+    for process in sorted(process_medians):
+        po, pa = process_medians[process].get(ours_name(key)), process_medians[process].get(anchor_name(key))
+        po, pa = (measure(po, kind, counter)[0] if po else None), (measure(pa, kind, counter)[0] if pa else None)
+        spread.append("%.3g" % (po / pa) if po is not None and pa else "-")
+    rows.append((key, otext, atext, rtext, ttext, status, " ".join(spread)))
 
 if not filtered:
     for label in sorted(set(targets) - used):
-        rows.append((label, "-", "-", "-", "%s %g" % targets[label][:2], "missing"))
+        rows.append((label, "-", "-", "-", "%s %g" % targets[label][:2], "missing", ""))
 
-header = ("pair", "ours", "anchor", "ratio", "target", "status")
+header = ("pair", "ours", "anchor", "ratio", "target", "status", "by process")
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
 for row in [header] + rows:
     print("  ".join(str(cell).ljust(widths[i]) for i, cell in enumerate(row)).rstrip())
