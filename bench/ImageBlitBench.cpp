@@ -6,6 +6,7 @@
 // against the plain kernel of the same rule.
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <stb/stb_image_resize.h>
@@ -25,12 +26,49 @@ std::vector<uint8_t> SourceBytes(int side, int bytesPerPixel)
     return bytes;
 }
 
-ImageView ViewOf(std::vector<uint8_t>& pixels, int side, int32_t format)
+ImageView ViewOf(uint8_t* pixels, int side, int32_t format)
 {
     ImageView view;
-    view.Init(side, side, GetTextureFormatRowBytes(side, format), format, pixels.data());
+    view.Init(side, side, GetTextureFormatRowBytes(side, format), format, pixels);
     return view;
 }
+
+ImageView ViewOf(std::vector<uint8_t>& pixels, int side, int32_t format)
+{
+    return ViewOf(pixels.data(), side, format);
+}
+
+// The source and destination of a copy, each starting a page of its own. The C library's copies
+// run at very different speeds depending on where the destination starts against the source
+// modulo the page size (its string-move instruction, which the row copies get, runs two to three
+// times slower a few bytes past it), and two heap vectors land wherever the heap's state after
+// the benchmarks run before them puts them: the two sides of a pair then drew different
+// placements from one process to the next. Both sides copy between blocks placed alike.
+struct CopyBlocks
+{
+    static constexpr size_t kPage = 4096;
+    static constexpr size_t kBytes = size_t(kSide) * kSide * 4;
+    static_assert(kBytes % kPage == 0, "each block is whole pages");
+
+    CopyBlocks()
+        : src(static_cast<uint8_t*>(std::aligned_alloc(kPage, kBytes))),
+          dst(static_cast<uint8_t*>(std::aligned_alloc(kPage, kBytes)))
+    {
+        const std::vector<uint8_t> pattern = SourceBytes(kSide, 4);
+        std::memcpy(src, pattern.data(), kBytes);
+        std::memset(dst, 0, kBytes);
+    }
+    ~CopyBlocks()
+    {
+        std::free(src);
+        std::free(dst);
+    }
+    CopyBlocks(const CopyBlocks&) = delete;
+    CopyBlocks& operator=(const CopyBlocks&) = delete;
+
+    uint8_t* src;
+    uint8_t* dst;
+};
 
 void SetBytes(benchmark::State& state, int side, int bytesPerPixel)
 {
@@ -41,8 +79,8 @@ void SetBytes(benchmark::State& state, int side, int bytesPerPixel)
 // ratio-target: Argb32Copy <= 1.05
 void BM_Argb32Copy_Ours(benchmark::State& state)
 {
-    std::vector<uint8_t> src = SourceBytes(kSide, 4), dst(src.size());
-    const ImageView from = ViewOf(src, kSide, 5), to = ViewOf(dst, kSide, 5);
+    CopyBlocks blocks;
+    const ImageView from = ViewOf(blocks.src, kSide, 5), to = ViewOf(blocks.dst, kSide, 5);
     for (auto _ : state)
     {
         BlitImage(from, to, 0);
@@ -54,11 +92,11 @@ BENCHMARK(BM_Argb32Copy_Ours)->Unit(benchmark::kMicrosecond);
 
 void BM_Argb32Copy_Anchor(benchmark::State& state)
 {
-    std::vector<uint8_t> src = SourceBytes(kSide, 4), dst(src.size());
+    CopyBlocks blocks;
     for (auto _ : state)
     {
         for (int y = 0; y < kSide; ++y)
-            std::memcpy(dst.data() + size_t(y) * kSide * 4, src.data() + size_t(y) * kSide * 4, size_t(kSide) * 4);
+            std::memcpy(blocks.dst + size_t(y) * kSide * 4, blocks.src + size_t(y) * kSide * 4, size_t(kSide) * 4);
         benchmark::ClobberMemory();
     }
     SetBytes(state, kSide, 4);
