@@ -194,13 +194,9 @@ void ReserveCollectedLights(LightCullingJobData& data, size_t count)
     data.lightTypes.reserve(count);
 }
 
-// The culling of light i: its kind and fade, and its rects when it is in view.
-inline void CullLight(LightCullingJobData& data, size_t i)
+// The rects of light i of the given kind: computed when it is in view, else empty.
+inline void ComputeCulledLightRects(LightCullingJobData& data, size_t i, uint8_t kind)
 {
-    float fade;
-    const uint8_t kind = ClassifyLight(data, i, fade);
-    data.lightKinds[i] = kind;
-    data.lightFades[i] = fade;
     if (!IsVisibleKind(kind))
     {
         ClearLightRects(data, i);
@@ -214,6 +210,16 @@ inline void CullLight(LightCullingJobData& data, size_t i)
     uint8_t eyeMask = 0;
     ComputeLightScreenRect(*data.parameters, *data.lights[i], &data.screenRects[i * 2], eyeMask);
     data.eyeMasks[i] = eyeMask;
+}
+
+// The culling of light i: its kind and fade, and its rects when it is in view.
+inline void CullLight(LightCullingJobData& data, size_t i)
+{
+    float fade;
+    const uint8_t kind = ClassifyLight(data, i, fade);
+    data.lightKinds[i] = kind;
+    data.lightFades[i] = fade;
+    ComputeCulledLightRects(data, i, kind);
 }
 
 // The culling of one range: every light's kind and fade, the rects of the lights in view.
@@ -325,6 +331,23 @@ ActiveLight& FillCollectedRecord(LightCullingJobData& data, size_t index, bool v
     return record;
 }
 
+// How far ahead a record job asks for the lines of the records it is about to write. The target
+// list's lines were last read on the thread that released the previous build's records, or
+// written by another job; each store to one waits for the line, and the stores of a record fill
+// the store buffer, so without this the records would wait for their lines one after the other.
+constexpr size_t kRecordsAhead = 3;
+
+void PrefetchRecordRoom(const LightCullingJobData& data, size_t index)
+{
+    const int32_t planned = data.recordPlaces[index];
+    if (planned < 0)
+        return;
+    const char* record = reinterpret_cast<const char*>(data.buildTarget->lights.data() + data.recordBase + size_t(planned & ~kPlaceAddsReference));
+    for (size_t offset = 0; offset < sizeof(ActiveLight); offset += 64)
+        PrefetchForWriting(record + offset);
+    PrefetchForWriting(record + sizeof(ActiveLight) - 1);
+}
+
 // The callbacks' records at their places, each with a reference of its own.
 void CopyExtraRecords(LightCullingJobData& data)
 {
@@ -379,6 +402,8 @@ void BuildRangeRecords(void* userData, unsigned rangeIndex)
         // job's, still being written.
         if (i + kLightsAhead < end && data.lightKinds[i + kLightsAhead] != kDroppedLight)
             __builtin_prefetch(data.lights[i + kLightsAhead]);
+        if (i + kRecordsAhead < end)
+            PrefetchRecordRoom(data, i + kRecordsAhead);
         BuildLightRecord(data, i, result);
     }
     data.rangeResults[rangeIndex] = result;
@@ -432,14 +457,24 @@ void CullAndBuildRange(LightCullingJobData& data, unsigned rangeIndex)
         LightCullingJobData::RangeResult result;
         for (size_t i = size_t(range.startIndex); i < end; ++i)
         {
-            CullLight(data, i);
+            if (i + kRecordsAhead < end)
+                PrefetchRecordRoom(data, i + kRecordsAhead);
+            ComputeCulledLightRects(data, i, data.lightKinds[i]);
             BuildLightRecord(data, i, result);
         }
         data.rangeResults[rangeIndex] = result;
         CountRangeWritten(data);
         return;
     }
-    CullLightRange(&data, rangeIndex);
+    // Not planned yet: the range's own sphere tests decide which rects to compute; the kinds and
+    // fades kept are the planning thread's (the same tests), so no job writes them.
+    const JobRange& range = data.ranges[rangeIndex];
+    const size_t end = size_t(range.startIndex + range.rangeSize);
+    for (size_t i = size_t(range.startIndex); i < end; ++i)
+    {
+        float fade;
+        ComputeCulledLightRects(data, i, ClassifyLight(data, i, fade));
+    }
     data.rangeStates[rangeIndex].store(kRangeRectsDone, std::memory_order_seq_cst);
     if (data.placesPlanned.load(std::memory_order_seq_cst) != 0)
         TakeRangeRecords(data, rangeIndex);
@@ -894,10 +929,12 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
         BuildLocalActiveLights(jobData, out);
         return;
     }
-    // One wave, started before anything else: the jobs take the ranges in turn, test their
-    // lights' spheres, compute the rects of those in view (nearly all of the work) and then
-    // write the records where they stay. Meanwhile this thread tests every sphere once more and
-    // plans the records' places from that, so the jobs wait for nothing; a job whose rects are
+    // One wave, started before anything else: the jobs take the ranges in turn, compute the
+    // rects of the lights in view (nearly all of the work) and then write the records where they
+    // stay. Meanwhile this thread tests every sphere, keeps each light's kind and fade and plans
+    // the records' places from them, so the jobs wait for nothing: a range taken after the plan
+    // uses its kinds, one taken before tests its own spheres only to pick the rects to compute
+    // (no job writes a kind, whose bytes neighbouring ranges share lines of). A job whose rects are
     // done before the plan leaves its records behind, and once the plan is there this thread
     // takes the ranges left and then, with the jobs out of ranges, writes those records. A
     // second wave after the rects would have every thread wait for the slowest range in between.
@@ -920,15 +957,11 @@ void ScheduleActiveLightsBuild(JobFence& fence, LightCullingJobData& jobData, dy
     jobData.rangesToWrite.store(jobData.rangeCount + 1, std::memory_order_relaxed);
     for (int32_t r = 0; r < jobData.rangeCount; ++r)
         jobData.rangeStates[r].store(kRangeRectsRunning, std::memory_order_relaxed);
-    jobData.plannedKinds.resize_uninitialized(count);
     jobData.nextRange.store(0, std::memory_order_relaxed);
     ScheduleJobForEach(fence, CullAndBuildRangesJob, &jobData, jobCount, nullptr);
     for (size_t i = 0; i < count; ++i)
-    {
-        float fade;
-        jobData.plannedKinds[i] = ClassifyLight(jobData, i, fade);
-    }
-    PlanRecordPlaces(jobData, jobData.plannedKinds.data());
+        jobData.lightKinds[i] = ClassifyLight(jobData, i, jobData.lightFades[i]);
+    PlanRecordPlaces(jobData, jobData.lightKinds.data());
     PrepareRecordRoom(jobData, out);
     CopyExtraRecords(jobData);
     jobData.placesPlanned.store(1, std::memory_order_seq_cst);

@@ -97,7 +97,8 @@ struct LightCullingJobData
     // Per light, what the culling made of it (in view or fading, per type, or dropped), the fade
     // of a fading light, and the place of its record among the spot and point records (-1 for a
     // dropped light; bit 30 set when the record adds a reference of its own). The culling jobs
-    // write the kinds and fades of their ranges; the places are planned on the building thread.
+    // write the kinds and fades of their ranges; in the scheduled build the planning thread
+    // writes them for every light, with the places.
     dynamic_array<uint8_t> lightKinds{kMemTempJobAlloc};
     dynamic_array<float> lightFades{kMemTempJobAlloc};
     dynamic_array<int32_t> recordPlaces{kMemTempJobAlloc};
@@ -128,9 +129,6 @@ struct LightCullingJobData
     std::atomic<int32_t> rangesToWrite{0};
     // The next range a thread of the scheduled build takes (ranges go in order to whoever asks).
     std::atomic<int32_t> nextRange{0};
-    // The kinds the planning thread found for the places (its own sphere tests, the same as the
-    // culling jobs').
-    dynamic_array<uint8_t> plannedKinds{kMemTempJobAlloc};
 
     // The combined results, in light order. Indices past the collected lights are extra records
     // the light-culling callbacks appended.
