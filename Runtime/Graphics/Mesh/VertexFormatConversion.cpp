@@ -100,20 +100,42 @@ struct Channel
 };
 
 // One pass over the vertices for one format pair: the common components go through Convert, the
-// extra destination ones take Extra (component 3) or zero.
-template<class S, class D, class Convert>
-void ConvertLoop(uint32_t count, const Channel& ch, Convert convert, D extra3)
+// extra destination ones take Extra (component 3) or zero. With the counts known at compile time
+// (kCommon > 0) the components are written out (the unroll pragmas: GCC leaves a 4-pass loop
+// rolled otherwise), with no per-component branch.
+template<int kCommon, int kDest, class S, class D, class Convert>
+void ConvertComponents(uint32_t count, const Channel& ch, Convert convert, D extra3)
 {
-    const int common = ch.sourceDimension < ch.destDimension ? ch.sourceDimension : ch.destDimension;
+    const int common = kCommon > 0 ? kCommon : (ch.sourceDimension < ch.destDimension ? ch.sourceDimension : ch.destDimension);
+    const int dest = kCommon > 0 ? kDest : ch.destDimension;
     const uint8_t* src = ch.source;
     uint8_t* dst = ch.dest;
     for (uint32_t v = 0; v < count; ++v, src += ch.sourceStride, dst += ch.destStride)
     {
         int k = 0;
+#pragma GCC unroll 4
         for (; k < common; ++k)
             Store<D>(dst + k * sizeof(D), convert(Load<S>(src + k * sizeof(S))));
-        for (; k < ch.destDimension; ++k)
+#pragma GCC unroll 4
+        for (; k < dest; ++k)
             Store<D>(dst + k * sizeof(D), k == 3 ? extra3 : D(0));
+    }
+}
+
+// Positions, normals, colours and texture coordinates keep their counts or widen 3 to 4 and 2
+// to 4; other shapes take the general loop.
+template<class S, class D, class Convert>
+void ConvertLoop(uint32_t count, const Channel& ch, Convert convert, D extra3)
+{
+    const int common = ch.sourceDimension < ch.destDimension ? ch.sourceDimension : ch.destDimension;
+    switch (ch.destDimension * 8 + common)
+    {
+        case 4 * 8 + 4: ConvertComponents<4, 4, S>(count, ch, convert, extra3); break;
+        case 4 * 8 + 3: ConvertComponents<3, 4, S>(count, ch, convert, extra3); break;
+        case 4 * 8 + 2: ConvertComponents<2, 4, S>(count, ch, convert, extra3); break;
+        case 3 * 8 + 3: ConvertComponents<3, 3, S>(count, ch, convert, extra3); break;
+        case 2 * 8 + 2: ConvertComponents<2, 2, S>(count, ch, convert, extra3); break;
+        default: ConvertComponents<0, 0, S>(count, ch, convert, extra3); break;
     }
 }
 
@@ -140,6 +162,8 @@ bool ConvertIntegerFrom(uint32_t count, const Channel& ch, int destFormat)
 
 bool ConvertPair(uint32_t count, const Channel& ch, int from, int to, bool isPosition)
 {
+    // Every conversion goes in as a lambda of its own type, so each loop has it inline rather than
+    // calling through a pointer per component.
     const float oneF = isPosition ? 1.0f : 0.0f;
     const uint16_t oneH = isPosition ? 0x3C00 : 0;
     const uint8_t oneU = isPosition ? 255 : 0;
@@ -149,11 +173,11 @@ bool ConvertPair(uint32_t count, const Channel& ch, int from, int to, bool isPos
     {
         case kVertexFormatFloat:
             if (toUNorm8)
-                ConvertLoop<float, uint8_t>(count, ch, FloatToUNorm8, oneU);
+                ConvertLoop<float, uint8_t>(count, ch, [](float f) { return FloatToUNorm8(f); }, oneU);
             else if (to == kVertexFormatSNorm8)
-                ConvertLoop<float, int8_t>(count, ch, FloatToSNorm8, oneS);
+                ConvertLoop<float, int8_t>(count, ch, [](float f) { return FloatToSNorm8(f); }, oneS);
             else if (to == kVertexFormatFloat16)
-                ConvertLoop<float, uint16_t>(count, ch, FloatToHalf, oneH);
+                ConvertLoop<float, uint16_t>(count, ch, [](float f) { return FloatToHalf(f); }, oneH);
             else
                 return false;
             return true;
@@ -163,7 +187,7 @@ bool ConvertPair(uint32_t count, const Channel& ch, int from, int to, bool isPos
             else if (to == kVertexFormatSNorm8)
                 ConvertLoop<uint16_t, int8_t>(count, ch, [](uint16_t h) { return FloatToSNorm8(HalfToFloat(h)); }, oneS);
             else if (to == kVertexFormatFloat)
-                ConvertLoop<uint16_t, float>(count, ch, HalfToFloat, oneF);
+                ConvertLoop<uint16_t, float>(count, ch, [](uint16_t h) { return HalfToFloat(h); }, oneF);
             else
                 return false;
             return true;
