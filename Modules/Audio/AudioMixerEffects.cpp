@@ -49,8 +49,10 @@ inline Float4 FastExp2x4(Float4 x)
     Int4 i = __builtin_convertvector(x, Int4);
     i += __builtin_convertvector(i, Float4) > x; // true is -1: floor without a library call
     const Float4 f = x - __builtin_convertvector(i, Float4);
+    // i lies in -127..128 here, so 255 is the one biased exponent above 254: taking 1 from it
+    // where it equals 255 (true is -1) is the clamp in two operations instead of a select.
     Int4 exponent = i + 127;
-    exponent = exponent < 254 ? exponent : 254;
+    exponent += exponent == 255;
     const Float4 power = std::bit_cast<Float4>(exponent << 23);
     return (0.31772992f * f * f + 0.6822701f * f + 1.0f) * power;
 }
@@ -70,7 +72,15 @@ inline void Store4(float* to, Float4 v)
 
 void FastExp2Block(const float* x, float* y, size_t n)
 {
+    // Eight a pass: two independent vectors in flight and half the loop's own instructions.
     size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const Float4 a = FastExp2x4(Load4(x + i));
+        const Float4 b = FastExp2x4(Load4(x + i + 4));
+        Store4(y + i, a);
+        Store4(y + i + 4, b);
+    }
     for (; i + 4 <= n; i += 4)
         Store4(y + i, FastExp2x4(Load4(x + i)));
     for (; i < n; ++i)

@@ -85,10 +85,15 @@ TEST(AudioMixerArithmetic, FourAtATimeThePowersAreTheScalarOnes)
     for (int i = 0; i < 200; ++i)
         x.push_back(-30.0f + 0.173f * float(i));
     ASSERT_NE(x.size() % 4, 0u);
-    std::vector<float> y(x.size(), -1.0f);
-    FastExp2Block(x.data(), y.data(), x.size());
-    for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_EQ(y[i], FastExp2(x[i])) << x[i];
+    // From each of eight starts, so every input meets each lane of the groups of eight and of
+    // four and the one-at-a-time tail.
+    for (size_t start = 0; start < 8; ++start)
+    {
+        std::vector<float> y(x.size() - start, -1.0f);
+        FastExp2Block(x.data() + start, y.data(), y.size());
+        for (size_t i = 0; i < y.size(); ++i)
+            ASSERT_EQ(y[i], FastExp2(x[start + i])) << x[start + i] << " from " << start;
+    }
 
     std::vector<float> decibels = {-200.0f, -80.0f, -79.99f, -60.0f, -6.0f, 0.0f, 6.0f, 24.0f, -40.0f};
     std::vector<float> gains(decibels.size(), -1.0f);
