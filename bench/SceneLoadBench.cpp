@@ -10,7 +10,7 @@
 // unused assets are unloaded and both files' streams are closed, so that every load reads and
 // decompresses again. One load per repetition: back-to-back loads of the anchor slow down from one
 // to the next (the work its clean-up leaves behind runs inside the next one), so each repetition
-// times one load.
+// times one load. Each kind loads once before any is measured (WarmUp).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <cstdio>
@@ -59,19 +59,53 @@ void ForgetLevel()
     DestroyBatchDeleter();
     CreateBatchDeleter();
 }
+
+// The player's load of the level; false when it did not load.
+bool LoadAsPlayer()
+{
+    const SceneFilePaths& files = LevelFiles();
+    bool failed = false;
+    ZelkoScene* scene = GetSceneManager().LoadScene(files.scenePath, files.levelFilePath, files.sharedAssetsPath, files.buildIndex, kSceneLoadSingle, &failed);
+    return scene != nullptr && !failed;
+}
+
+// The unavoidable part of the load, its level objects' IDs left in levelIDs; false when the
+// level file held no objects.
+struct UnavoidableLoad
+{
+    dynamic_array<int64_t> localIDs{kMemTempAlloc};
+    dynamic_array<const RTTI*> types{kMemTempAlloc};
+    dynamic_array<int64_t> levelObjects{kMemTempAlloc};
+    dynamic_array<int32_t> levelIDs{kMemTempAlloc};
+    dynamic_array<int32_t> pending{kMemTempAlloc};
+    dynamic_array<int32_t> preload{kMemTempAlloc};
+
+    bool Load();
+    // Untimed: the level's objects go, then what else ForgetLevel lets go.
+    void Forget();
+};
+
+// Run once of each kind before anything is measured: the first load of a process also makes what
+// every later one finds made, and whichever side the run order took first would pay for it.
+bool WarmUp()
+{
+    const bool player = LoadAsPlayer();
+    ForgetLevel();
+    UnavoidableLoad unavoidable;
+    const bool anchor = unavoidable.Load();
+    unavoidable.Forget();
+    return player && anchor;
+}
 }
 
 // ratio-target: SceneLoad <= 1.5
 void BM_SceneLoad_Ours(benchmark::State& state)
 {
-    const SceneFilePaths& files = LevelFiles();
-    RuntimeSceneManager& scenes = GetSceneManager();
     for (auto _ : state)
     {
-        bool failed = false;
-        ZelkoScene* scene = scenes.LoadScene(files.scenePath, files.levelFilePath, files.sharedAssetsPath, files.buildIndex, kSceneLoadSingle, &failed);
+        const bool loaded = LoadAsPlayer();
         state.PauseTiming();
-        if (scene == nullptr || failed)
+        if (!loaded)
             state.SkipWithError("the level did not load");
         ForgetLevel();
         state.ResumeTiming();
@@ -79,17 +113,10 @@ void BM_SceneLoad_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_SceneLoad_Ours)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_SceneLoad_Anchor(benchmark::State& state)
+bool UnavoidableLoad::Load()
 {
     const SceneFilePaths& files = LevelFiles();
     PersistentManager& persistent = GetPersistentManager();
-    dynamic_array<int64_t> localIDs(kMemTempAlloc);
-    dynamic_array<const RTTI*> types(kMemTempAlloc);
-    dynamic_array<int64_t> levelObjects(kMemTempAlloc);
-    dynamic_array<int32_t> levelIDs(kMemTempAlloc);
-    dynamic_array<int32_t> pending(kMemTempAlloc);
-    dynamic_array<int32_t> preload(kMemTempAlloc);
-    for (auto _ : state)
     {
         LoadedObjectAwakeQueue queue(kMemTempAlloc);
         {
@@ -128,18 +155,33 @@ void BM_SceneLoad_Anchor(benchmark::State& state)
                 CollectScriptingGarbage();
             UnloadUnusedAssetsImmediate(true, false);
         }
+    }
+    return !levelObjects.empty();
+}
+
+void UnavoidableLoad::Forget()
+{
+    // The game objects go with their components, then what else the level file held, then the
+    // assets.
+    for (int32_t id : levelIDs)
+        if (Object* object = Object::IDToPointer(id); object != nullptr && object->Is<GameObject>())
+            DestroyObjectImmediately(object, true);
+    for (int32_t id : levelIDs)
+        if (Object* object = Object::IDToPointer(id))
+            DestroyObjectImmediately(object, true);
+    ForgetLevel();
+}
+
+void BM_SceneLoad_Anchor(benchmark::State& state)
+{
+    UnavoidableLoad unavoidable;
+    for (auto _ : state)
+    {
+        const bool loaded = unavoidable.Load();
         state.PauseTiming();
-        if (levelObjects.empty())
+        if (!loaded)
             state.SkipWithError("the level file holds no objects");
-        // The game objects go with their components, then what else the level file held, then
-        // the assets.
-        for (int32_t id : levelIDs)
-            if (Object* object = Object::IDToPointer(id); object != nullptr && object->Is<GameObject>())
-                DestroyObjectImmediately(object, true);
-        for (int32_t id : levelIDs)
-            if (Object* object = Object::IDToPointer(id))
-                DestroyObjectImmediately(object, true);
-        ForgetLevel();
+        unavoidable.Forget();
         state.ResumeTiming();
     }
 }
@@ -161,6 +203,11 @@ int main(int argc, char** argv)
     if (!ResolveSceneNameOrIndex(kLevel, -1, LevelFiles()))
     {
         fprintf(stderr, "the built data lists no scene %s\n", kLevel);
+        return 1;
+    }
+    if (!WarmUp())
+    {
+        fprintf(stderr, "the level %s did not load\n", kLevel);
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
