@@ -6,7 +6,7 @@
 #   bench/compare-trees.sh OLD_BUILD NEW_BUILD [--rounds N] [--program NAME]... [--keep DIR]
 #                          [benchmark options...]
 # N defaults to 2. Each program present in both folders (or each one named with --program) runs
-# with five repetitions, as run-ratios.sh runs it; further options (e.g. --benchmark_filter=...)
+# with five repetitions a round; further options (e.g. --benchmark_filter=...)
 # go to every program. The
 # rows also list every round's median, to show the spread. --keep DIR keeps the JSON reports
 # there (DIR/<old|new>-<round>/<program>.json).

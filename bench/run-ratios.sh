@@ -1,28 +1,32 @@
 #!/usr/bin/env bash
 # Runs every benchmark program of a Release build folder and prints, for each pair of our code and
-# its anchor, both medians, their ratio and the pair's target, and the ratio in each process.
+# its anchor, both medians, the pair's ratio (the median of its processes' ratios) and target, and
+# the ratio in each process.
 #   bench/run-ratios.sh [BUILD_DIR] [benchmark options...]
 # BUILD_DIR defaults to build/ at the checkout's root; further options (e.g. --benchmark_filter=...)
 # go to every program.
 #
 # Pairs: two benchmarks BM_<Pair>_Ours and BM_<Pair>_Anchor, optionally with the same suffix
-# (BM_Find_Ours/1000 pairs with BM_Find_Anchor/1000). Each side runs fifteen repetitions of at
-# least 0.17 s, five in each of three processes of its program; the ratio is ours median / anchor
-# median of real time over the fifteen. Within a process the repetitions of its benchmarks run
-# interleaved in random order, so that a slow spell of the machine falls on both sides of a pair
-# rather than on all repetitions of one side: the bench cores share the host's cores with the
-# rest of the machine, and their speed moves in spells of seconds; fifteen short repetitions
-# narrow a pair's swing between runs by half or more against five long ones, where a spell slows
-# both sides alike. Three processes, because a pair also moves with the process it runs in: where
-# the heap and the stack put each side's data, and what that does to the caches (a copy whose
-# destination lies a few bytes past its source modulo the page size; a record split over two
-# lines), differs from one process to the next, and some pairs read 1.0 in one process and 1.6 in
-# the next on the same binary. A single process let one such placement decide a run; with three,
-# a process set apart counts for a third of the repetitions and the median keeps to the others.
-# The processes run in three rounds over all programs, so that one long spell of the machine
-# does not fall on all three of a program's. A program whose source fixes a benchmark's iteration
-# count (a repetition as long as that count takes, however short the repetitions are asked to be)
-# runs two repetitions a process, six in all, which would otherwise cost three times as long.
+# (BM_Find_Ours/1000 pairs with BM_Find_Anchor/1000). Each program runs in five processes, and in
+# each process each side runs three repetitions of at least 0.17 s, fifteen a side in all. Within a
+# process the repetitions of its benchmarks run interleaved in random order, so that a slow spell
+# of the machine falls on both sides of a pair rather than on all repetitions of one side: the
+# bench cores share the host's cores with the rest of the machine, and their speed moves in spells
+# of seconds. A pair also moves with the process it runs in: where the heap and the stack put each
+# side's data, and what that does to the caches (a copy whose destination lies a few bytes past its
+# source modulo the page size; a record split over two lines), and how fast the process's threads
+# and the driver's run, differ from one process to the next: some pairs read 1.0 in one process
+# and 1.6 in the next on the same binary, and the material frame took 3.1 ms a side in one process
+# and 4.5 ms in the next. So a process is the unit of comparison: its ratio is its ours median over
+# its anchor median, both measured under the same placement and the same spells, and the pair's
+# ratio is the median of the five processes' ratios, which two processes set apart cannot move.
+# (Pooling the repetitions of all processes into one median a side compared a side's fast process
+# with the other side's slow one.) The ours and anchor columns show each side's median over all
+# fifteen repetitions. The processes run in five rounds over all programs, so that one long spell
+# of the machine does not fall on all five of a program's. A program whose source fixes a
+# benchmark's iteration count (a repetition as long as that count takes, however short the
+# repetitions are asked to be) runs one repetition a process, five in all, which would otherwise
+# cost three times as long.
 # A program whose benchmarks build on state that the
 # ones before them left (one scene set up in turn for each pair) says so with the line
 #   // run-ratios: in-order
@@ -56,7 +60,7 @@ results="$(mktemp -d "${TMPDIR:-/tmp}/run-ratios.XXXXXX")"
 trap 'rm -rf "$results"' EXIT
 loadBefore="$(uptime)"
 failed=0
-readonly processes=3
+readonly processes=5
 for round in $(seq 1 $processes); do
   for program in "$build"/bench/*; do
     [ -f "$program" ] && [ -x "$program" ] || continue
@@ -65,9 +69,9 @@ for round in $(seq 1 $processes); do
     if grep -qs '^// run-ratios: in-order$' "$here/$name.cpp"; then
       order=--benchmark_enable_random_interleaving=false
     fi
-    repetitions=(--benchmark_repetitions=5 --benchmark_min_time=0.17)
+    repetitions=(--benchmark_repetitions=3 --benchmark_min_time=0.17)
     if grep -qs -- '->Iterations(' "$here/$name.cpp"; then
-      repetitions=(--benchmark_repetitions=2)
+      repetitions=(--benchmark_repetitions=1)
     fi
     # The engine logs to stdout too, so the figures are taken from the output file.
     if ! "$program" "${repetitions[@]}" "$order" --benchmark_display_aggregates_only=true --benchmark_format=json \
@@ -145,7 +149,7 @@ def summary(runs):
             record[key] = median(values)
     return record
 
-# Over all repetitions, and each process's own, which the table lists to show the spread.
+# Over all repetitions (the table's side columns), and each process's own (the ratios).
 medians = {}
 process_medians = {}
 for name, runs in repetitions.items():
@@ -222,10 +226,20 @@ for key in sorted(pairs):
         kind = "counter"
     o, otext = measure(ours, kind, counter)
     a, atext = measure(anchor, kind, counter)
-    if o is None or a is None or a == 0:
+    # Each process's own ratio, both sides from its repetitions; the pair's is their median.
+    spread, ratios = [], []
+    for process in sorted(process_medians):
+        po, pa = process_medians[process].get(ours_name(key)), process_medians[process].get(anchor_name(key))
+        po, pa = (measure(po, kind, counter)[0] if po else None), (measure(pa, kind, counter)[0] if pa else None)
+        if po is not None and pa:
+            ratios.append(po / pa)
+            spread.append("%.3g" % (po / pa))
+        else:
+            spread.append("-")
+    if o is None or a is None or not ratios:
         ratio, rtext = None, "-"
     else:
-        ratio = o / a
+        ratio = median(ratios)
         rtext = "%.3g" % ratio
     if target is None:
         ttext, status = "-", "-"
@@ -237,11 +251,6 @@ for key in sorted(pairs):
             status = "ok" if ratio <= target[1] else "short"
         else:
             status = "ok" if ratio >= target[1] else "short"
-    spread = []
-    for process in sorted(process_medians):
-        po, pa = process_medians[process].get(ours_name(key)), process_medians[process].get(anchor_name(key))
-        po, pa = (measure(po, kind, counter)[0] if po else None), (measure(pa, kind, counter)[0] if pa else None)
-        spread.append("%.3g" % (po / pa) if po is not None and pa else "-")
     rows.append((key, otext, atext, rtext, ttext, status, " ".join(spread)))
 
 if not filtered:
