@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Scripting/PluginInterfaces.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
@@ -41,6 +42,18 @@ int32_t Trunc(float value)
 uint8_t Clamped(float value, int lo, int hi)
 {
     return uint8_t(std::clamp(Trunc(value), int32_t(lo), int32_t(hi)));
+}
+
+// Whether a selection for the set may be kept: not the all-ones set (never cached), nor a set
+// using reserved keywords (a plug-in may want its cached answer chosen again).
+bool KeepableRequest(const ShaderKeywordSet& requested)
+{
+    uint64_t words[4];
+    for (int w = 0; w < 4; ++w)
+        words[w] = requested.GetWord(w);
+    if ((words[0] & words[1] & words[2] & words[3]) == ~uint64_t(0))
+        return false;
+    return !ShaderKeywordSetUsesReservedKeywords(words);
 }
 
 // Each chosen subprogram's GPU program and parameter set, by slot, into a set without stream
@@ -398,6 +411,7 @@ void ShaderState::SetProgram(int stage, Program* program)
         m_Programs[stage]->Release();
     m_Programs[stage] = program;
     m_ProgramStages = uint8_t(m_ProgramStages | (1u << stage));
+    InvalidateVariantSelections();
     program->UpdateShadowVariantFlag();
 }
 
@@ -454,6 +468,13 @@ void ShaderState::SelectSubPrograms(Shader* shader, Pass* pass, SubProgramSet& o
 bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context)
 {
     const ShaderKeywordSet& requested = context.m_Keywords;
+    // Read before the lookups: a change made while they run leaves the kept selection stale.
+    const uint64_t generation = GetVariantSelectionGeneration();
+    if (m_LastSelectionGeneration == generation && m_LastSelectionKeywords == requested) [[likely]]
+    {
+        out = m_LastSelection;
+        return false;
+    }
     // One hash serves every stage and every retry: the request does not change.
     const VariantCacheKey requestKey = Program::MakeCacheKey(requested);
     int retries = 0;
@@ -521,7 +542,17 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
         SubProgram* fragment = out.subPrograms[2];
         GpuProgram* fragmentProgram = fragment != nullptr ? fragment->GetGpuProgram() : nullptr;
         if (vertex != nullptr || fragmentProgram == nullptr || fragmentProgram->m_Kind != kLinkedGlslProgramKind)
+        {
+            // Answers the plug-ins may revise at each lookup, and the set no cache stores, are
+            // asked for every time.
+            if (!failed && KeepableRequest(requested))
+            {
+                m_LastSelectionGeneration = generation;
+                m_LastSelectionKeywords = requested;
+                m_LastSelection = out;
+            }
             return false;
+        }
     }
 
     // The error shader's pass draws instead; a missing error shader or one without passes binds

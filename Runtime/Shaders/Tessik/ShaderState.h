@@ -204,5 +204,11 @@ private:
     int32_t m_GpuProgramID = -1;
     dynamic_array<ShaderKeywordSet> m_FailedKeys;
     mutable ReadWriteSpinLock m_Lock;
+    // The last selection that took no fallback, for the keyword set it answered, while the
+    // programs' selection generation is the one it was made under (0: none). Draws mostly repeat
+    // the request, and the programs' caches would give the same answer again.
+    uint64_t m_LastSelectionGeneration = 0;
+    ShaderKeywordSet m_LastSelectionKeywords;
+    SubProgramSet m_LastSelection;
 };
 }
