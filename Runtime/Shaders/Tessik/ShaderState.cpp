@@ -465,12 +465,17 @@ void ShaderState::SelectSubPrograms(Shader* shader, Pass* pass, SubProgramSet& o
     SelectOrFallBack(shader, out, context);
 }
 
+bool ShaderState::HasKeptSelection(const ShaderKeywordSet& requested) const
+{
+    return m_LastSelectionGeneration == GetVariantSelectionGeneration() && m_LastSelectionKeywords == requested;
+}
+
 bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context)
 {
     const ShaderKeywordSet& requested = context.m_Keywords;
     // Read before the lookups: a change made while they run leaves the kept selection stale.
     const uint64_t generation = GetVariantSelectionGeneration();
-    if (m_LastSelectionGeneration == generation && m_LastSelectionKeywords == requested) [[likely]]
+    if (m_LastSelectionGeneration == generation && m_LastSelectionKeywords == requested)
     {
         out = m_LastSelection;
         return false;
@@ -550,6 +555,9 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
                 m_LastSelectionGeneration = generation;
                 m_LastSelectionKeywords = requested;
                 m_LastSelection = out;
+                m_LastShaders = GfxShaderSet();
+                FillStageShaders(out, m_LastShaders);
+                m_LastResult = vertex != nullptr ? vertex->GetVertexInputMask() : -1;
             }
             return false;
         }
@@ -589,16 +597,29 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
 {
     (void)pass;
     SubProgramSet chosen;
-    const bool fellBack = SelectOrFallBack(shader, chosen, context);
+    // Every chosen stage's program and parameter set as they are now (a stream writer adds the
+    // stream sizes); a repeated selection has them kept and reads no subprogram.
+    GfxShaderSet chosenShaders;
+    bool fellBack = false;
+    int result;
+    if (HasKeptSelection(context.m_Keywords)) [[likely]]
+    {
+        chosen = m_LastSelection;
+        chosenShaders = m_LastShaders;
+        result = m_LastResult;
+    }
+    else
+    {
+        fellBack = SelectOrFallBack(shader, chosen, context);
+        FillStageShaders(chosen, chosenShaders);
+        result = chosen.subPrograms[1] != nullptr ? chosen.subPrograms[1]->GetVertexInputMask() : -1;
+    }
     if (out != nullptr)
         *out = chosen;
 
     GfxDevice& device = GetGfxDevice();
     const ShaderPropertySheet* global = &context.m_Properties;
-    // Every path hands the device each chosen stage's program and parameter set as they are here
-    // (a stream writer adds the stream sizes); a kept binding keeps them without sizes.
-    GfxShaderSet chosenShaders;
-    FillStageShaders(chosen, chosenShaders);
+    // Every path hands the device the chosen shaders; a kept binding keeps them without sizes.
     const bool threadable = device.IsThreadable();
     uint32_t keptStages = 0;
     if (threadable)
@@ -614,7 +635,6 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
     else
         device.SetShadersMainThread(chosenShaders, material, global);
     device.SetBuiltinTransformResendMask(0);
-    const int result = chosen.subPrograms[1] != nullptr ? chosen.subPrograms[1]->GetVertexInputMask() : -1;
 
     DeviceStates fresh;
     const DeviceStates* states = nullptr;

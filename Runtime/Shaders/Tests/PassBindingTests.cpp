@@ -399,7 +399,7 @@ TEST_F(PassBindingTest, ARepeatedSelectionFollowsItsPrograms)
             Bind(pass, 0, &out);
         c.change(pass);
         m_Context.m_Keywords = c.request;
-        Bind(pass, 0, &out);
+        const int answer = Bind(pass, 0, &out);
         const Program* fragment = pass.GetState().GetProgram(2);
         const SubProgram* expected = nullptr;
         for (size_t i = 0; i < fragment->GetSubProgramCount(); ++i)
@@ -408,7 +408,9 @@ TEST_F(PassBindingTest, ARepeatedSelectionFollowsItsPrograms)
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(out.subPrograms[2], expected);
         EXPECT_EQ(out.subPrograms[1], pass.GetState().GetProgram(1)->GetSubProgram(0));
+        EXPECT_EQ(answer, out.subPrograms[1]->GetVertexInputMask());
         EXPECT_EQ(m_Device.GetLastShaderSet().programs[2], expected->GetGpuProgram());
+        EXPECT_EQ(m_Device.GetLastShaderSet().params[2], &expected->GetParameters());
     }
 }
 
