@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Scripting/PluginInterfaces.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
@@ -41,6 +42,18 @@ int32_t Trunc(float value)
 uint8_t Clamped(float value, int lo, int hi)
 {
     return uint8_t(std::clamp(Trunc(value), int32_t(lo), int32_t(hi)));
+}
+
+// Whether a selection for the set may be kept: not the all-ones set (never cached), nor a set
+// using reserved keywords (a plug-in may want its cached answer chosen again).
+bool KeepableRequest(const ShaderKeywordSet& requested)
+{
+    uint64_t words[4];
+    for (int w = 0; w < 4; ++w)
+        words[w] = requested.GetWord(w);
+    if ((words[0] & words[1] & words[2] & words[3]) == ~uint64_t(0))
+        return false;
+    return !ShaderKeywordSetUsesReservedKeywords(words);
 }
 
 // Each chosen subprogram's GPU program and parameter set, by slot, into a set without stream
@@ -398,6 +411,7 @@ void ShaderState::SetProgram(int stage, Program* program)
         m_Programs[stage]->Release();
     m_Programs[stage] = program;
     m_ProgramStages = uint8_t(m_ProgramStages | (1u << stage));
+    InvalidateVariantSelections();
     program->UpdateShadowVariantFlag();
 }
 
@@ -451,9 +465,21 @@ void ShaderState::SelectSubPrograms(Shader* shader, Pass* pass, SubProgramSet& o
     SelectOrFallBack(shader, out, context);
 }
 
+bool ShaderState::HasKeptSelection(const ShaderKeywordSet& requested) const
+{
+    return m_LastSelectionGeneration == GetVariantSelectionGeneration() && m_LastSelectionKeywords == requested;
+}
+
 bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context)
 {
     const ShaderKeywordSet& requested = context.m_Keywords;
+    // Read before the lookups: a change made while they run leaves the kept selection stale.
+    const uint64_t generation = GetVariantSelectionGeneration();
+    if (m_LastSelectionGeneration == generation && m_LastSelectionKeywords == requested)
+    {
+        out = m_LastSelection;
+        return false;
+    }
     // One hash serves every stage and every retry: the request does not change.
     const VariantCacheKey requestKey = Program::MakeCacheKey(requested);
     int retries = 0;
@@ -521,7 +547,20 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
         SubProgram* fragment = out.subPrograms[2];
         GpuProgram* fragmentProgram = fragment != nullptr ? fragment->GetGpuProgram() : nullptr;
         if (vertex != nullptr || fragmentProgram == nullptr || fragmentProgram->m_Kind != kLinkedGlslProgramKind)
+        {
+            // Answers the plug-ins may revise at each lookup, and the set no cache stores, are
+            // asked for every time.
+            if (!failed && KeepableRequest(requested))
+            {
+                m_LastSelectionGeneration = generation;
+                m_LastSelectionKeywords = requested;
+                m_LastSelection = out;
+                m_LastShaders = GfxShaderSet();
+                FillStageShaders(out, m_LastShaders);
+                m_LastResult = vertex != nullptr ? vertex->GetVertexInputMask() : -1;
+            }
             return false;
+        }
     }
 
     // The error shader's pass draws instead; a missing error shader or one without passes binds
@@ -558,16 +597,29 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
 {
     (void)pass;
     SubProgramSet chosen;
-    const bool fellBack = SelectOrFallBack(shader, chosen, context);
+    // Every chosen stage's program and parameter set as they are now (a stream writer adds the
+    // stream sizes); a repeated selection has them kept and reads no subprogram.
+    GfxShaderSet chosenShaders;
+    bool fellBack = false;
+    int result;
+    if (HasKeptSelection(context.m_Keywords)) [[likely]]
+    {
+        chosen = m_LastSelection;
+        chosenShaders = m_LastShaders;
+        result = m_LastResult;
+    }
+    else
+    {
+        fellBack = SelectOrFallBack(shader, chosen, context);
+        FillStageShaders(chosen, chosenShaders);
+        result = chosen.subPrograms[1] != nullptr ? chosen.subPrograms[1]->GetVertexInputMask() : -1;
+    }
     if (out != nullptr)
         *out = chosen;
 
     GfxDevice& device = GetGfxDevice();
     const ShaderPropertySheet* global = &context.m_Properties;
-    // Every path hands the device each chosen stage's program and parameter set as they are here
-    // (a stream writer adds the stream sizes); a kept binding keeps them without sizes.
-    GfxShaderSet chosenShaders;
-    FillStageShaders(chosen, chosenShaders);
+    // Every path hands the device the chosen shaders; a kept binding keeps them without sizes.
     const bool threadable = device.IsThreadable();
     uint32_t keptStages = 0;
     if (threadable)
@@ -583,7 +635,6 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
     else
         device.SetShadersMainThread(chosenShaders, material, global);
     device.SetBuiltinTransformResendMask(0);
-    const int result = chosen.subPrograms[1] != nullptr ? chosen.subPrograms[1]->GetVertexInputMask() : -1;
 
     DeviceStates fresh;
     const DeviceStates* states = nullptr;

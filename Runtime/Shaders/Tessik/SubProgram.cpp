@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tessik/GpuProgramRecord.h"
+#include "Runtime/Shaders/Tessik/Program.h"
 #include "Runtime/Shaders/Tessik/SerializedSubProgram.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -114,6 +115,7 @@ void SubProgram::ReleaseGpuProgram()
     GpuProgram* program = m_GpuProgram.exchange(nullptr, std::memory_order_acq_rel);
     if (program == nullptr)
         return;
+    InvalidateVariantSelections();
     if (IsGfxDevice())
         GetGfxDevice().DestroyGpuProgram(program);
     else
@@ -305,6 +307,7 @@ void SubProgram::EnsureGpuProgram()
     m_DebugName.clear();
     m_DebugName.shrink_to_fit();
     m_GpuProgram.store(program, std::memory_order_release);
+    InvalidateVariantSelections();
 }
 }
 
@@ -313,6 +316,7 @@ void GfxDevice::DestroySubProgram(Tessik::SubProgram* subProgram)
     if (subProgram == nullptr)
         return;
     GpuProgram* program = subProgram->m_GpuProgram.exchange(nullptr, std::memory_order_acq_rel);
+    Tessik::InvalidateVariantSelections();
     DestroyGpuProgram(program);
     ZELKO_DELETE(subProgram, kMemShader);
 }

@@ -3,6 +3,7 @@
 // and removed across stages, the error shader's pass as the last resort, the main-thread branch,
 // the streams a device that keeps values is handed, and failed keys merged from two threads.
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -359,6 +360,58 @@ TEST_F(PassBindingTest, RefusedVariantsAreRemovedAcrossStagesUntilTheErrorShader
     EXPECT_EQ(out.subPrograms[2], ErrorSubProgram(2));
     Shader::ProcessQueuedShaders();
     EXPECT_EQ(shader->GetRuntimeShader(), Shader::GetErrorRuntimeShader());
+}
+
+// A pass bound again for the same keywords takes what its programs answer now: a request of
+// other keywords, a removed variant and a replaced program each change the fragment variant.
+TEST_F(PassBindingTest, ARepeatedSelectionFollowsItsPrograms)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(RuntimePass&)> change;
+        ShaderKeywordSet request;
+        ShaderKeywordSet chosen;
+    };
+    const Case cases[] = {
+        {"unchanged", [](RuntimePass&) {}, Set({kA}), Set({kA})},
+        {"other keywords", [](RuntimePass&) {}, Set({}), Set({})},
+        {"variant removed",
+         [](RuntimePass& pass) {
+             dynamic_array<ShaderKeywordSet> removed(kMemTempAlloc);
+             removed.push_back(Set({kA}));
+             pass.GetState().GetProgram(2)->RemoveVariants(removed);
+         },
+         Set({kA}), Set({})},
+        {"program replaced", [](RuntimePass& pass) { Attach(pass, 2, MakeProgram(2, {{Set({}), "g0"}, {Set({kA}), "gA"}})); }, Set({kA}),
+         Set({kA})},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RuntimePass& pass = NewPass();
+        Attach(pass, 1, MakeProgram(1, {{Set({}), "v0"}}));
+        Attach(pass, 2, MakeProgram(2, {{Set({}), "f0"}, {Set({kA}), "fA"}}));
+        m_Context.m_Keywords = Set({kA});
+        SubProgramSet out;
+        // The first bind makes the GPU programs; the later ones find everything made.
+        for (int i = 0; i < 3; ++i)
+            Bind(pass, 0, &out);
+        c.change(pass);
+        m_Context.m_Keywords = c.request;
+        const int answer = Bind(pass, 0, &out);
+        const Program* fragment = pass.GetState().GetProgram(2);
+        const SubProgram* expected = nullptr;
+        for (size_t i = 0; i < fragment->GetSubProgramCount(); ++i)
+            if (fragment->GetSubProgram(i)->GetKeywords() == c.chosen)
+                expected = fragment->GetSubProgram(i);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(out.subPrograms[2], expected);
+        EXPECT_EQ(out.subPrograms[1], pass.GetState().GetProgram(1)->GetSubProgram(0));
+        EXPECT_EQ(answer, out.subPrograms[1]->GetVertexInputMask());
+        EXPECT_EQ(m_Device.GetLastShaderSet().programs[2], expected->GetGpuProgram());
+        EXPECT_EQ(m_Device.GetLastShaderSet().params[2], &expected->GetParameters());
+    }
 }
 
 // One selection gives up after ten refusals: the error pass is bound though variants remain.
