@@ -101,9 +101,9 @@ private:
     bool m_Placed = false;
 };
 
-// Records of 64 KB in 4 KB chunks through a 256 KB ring. The chunk alignment is the writer's
-// choice: 16 bytes leaves every chunk 16 bytes off a cache line (the 4-byte length before it),
-// 64 bytes puts each on a line, as the anchor's chunks are.
+// Records of 64 KB in 4 KB chunks through a 256 KB ring, asking for 16-byte and for 64-byte
+// chunk alignment. The ring puts chunks this large on a cache line either way, as the anchor's
+// chunks are: the pairs show that the alignment asked costs nothing.
 void StreamRecords(benchmark::State& state, uint32_t alignment)
 {
     const TwoCorePlacement placement;

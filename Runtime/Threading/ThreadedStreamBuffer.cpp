@@ -347,6 +347,23 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleWriteOverflow(Buff
     return range;
 }
 
+uint32_t ThreadedStreamBuffer::StreamingAlignment(uint32_t alignment, uint32_t chunkSize) const
+{
+    // In the ring the writer fills the next chunk while the reader still copies this one: a
+    // chunk starting off a line shares its first line with the end of the chunk before, and that
+    // line then moves between the two cores on every chunk (a 4 KB chunk with 16-byte alignment
+    // streamed at two thirds of the line-aligned rate). Large chunks there start on a line, which
+    // any power-of-two alignment up to a line also satisfies; both sides compute it alike, and
+    // the ring's bytes are never seen outside the process. Small chunks keep the asked alignment,
+    // where a line's padding would be much of the chunk.
+    constexpr uint32_t kLine = 64;
+    constexpr uint32_t kSmallestLineAlignedChunk = 1024;
+    if (m_StreamMode != kModeThreaded || alignment > kLine || (alignment & (alignment - 1)) != 0)
+        return alignment;
+    const uint32_t limit = ChunkLimit(chunkSize, kLine, UINT32_MAX);
+    return limit >= kSmallestLineAlignedChunk ? kLine : alignment;
+}
+
 uint32_t ThreadedStreamBuffer::ChunkStart(uint32_t position, uint32_t alignment)
 {
     if (alignment < 5)
@@ -370,6 +387,7 @@ void ThreadedStreamBuffer::WriteStreamingData(const void* source, uint32_t size,
     const uint8_t* bytes = static_cast<const uint8_t*>(source);
     uint32_t* header = static_cast<uint32_t*>(GetWritePointer(sizeof(uint32_t)));
     memcpy(header, &size, sizeof(size));
+    alignment = StreamingAlignment(alignment, chunkSize);
 
     const uint32_t chunkLimit = ChunkLimit(chunkSize, alignment, size);
     for (uint32_t offset = 0; offset < size;)
@@ -408,6 +426,7 @@ uint32_t ThreadedStreamBuffer::ReadStreamingData(void* destination, uint32_t siz
         ErrorString(message);
     }
 
+    alignment = StreamingAlignment(alignment, chunkSize);
     const uint32_t chunkLimit = ChunkLimit(chunkSize, alignment, stored);
 
     uint32_t copied = 0;

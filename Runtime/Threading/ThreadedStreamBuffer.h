@@ -110,6 +110,7 @@ private:
     void FreeStorage();
     void SleepForOtherSide(bool reader, uint32_t seenPublished);
     uint32_t ChunkLimit(uint32_t chunkSize, uint32_t alignment, uint32_t recordSize) const;
+    uint32_t StreamingAlignment(uint32_t alignment, uint32_t chunkSize) const;
     static uint32_t ChunkStart(uint32_t position, uint32_t alignment);
     static uint32_t ChunkLength(uint32_t length, uint32_t alignment);
 

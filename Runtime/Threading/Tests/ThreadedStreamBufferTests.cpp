@@ -66,7 +66,8 @@ TEST(ThreadedStreamBuffer, RingCarriesARecordFarLargerThanItselfByteIdentically)
 {
     // Small chunks through a ring far smaller than the record, and chunks larger than the
     // pieces a chunk to a destination off a cache line is copied in, that length not a multiple
-    // of a piece, with source and destination off a line too.
+    // of a piece, with source and destination off a line too; chunks just large enough to be
+    // put on a line whatever the asked alignment, wrapping round a ring of four of them.
     struct Case
     {
         uint32_t ringSize;
@@ -75,7 +76,7 @@ TEST(ThreadedStreamBuffer, RingCarriesARecordFarLargerThanItselfByteIdentically)
         uint32_t chunkSize;
         uint32_t offset;
     };
-    const Case cases[] = {{1024, 100000, 4, 256, 0}, {65536, 200000, 16, 4096 + 100, 16}, {65536, 70000, 64, 8192, 48}};
+    const Case cases[] = {{1024, 100000, 4, 256, 0}, {65536, 200000, 16, 4096 + 100, 16}, {65536, 70000, 64, 8192, 48}, {4096, 50000, 8, 1024, 4}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.chunkSize);
