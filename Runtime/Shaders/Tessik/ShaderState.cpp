@@ -465,9 +465,9 @@ void ShaderState::SelectSubPrograms(Shader* shader, Pass* pass, SubProgramSet& o
     SelectOrFallBack(shader, out, context);
 }
 
-bool ShaderState::HasKeptSelection(const ShaderKeywordSet& requested) const
+bool ShaderState::HasKeptSelection(const ShaderKeywordSet& requested, uint64_t generation) const
 {
-    return m_LastSelectionGeneration == GetVariantSelectionGeneration() && m_LastSelectionKeywords == requested;
+    return m_LastSelectionGeneration == generation && m_LastSelectionKeywords == requested;
 }
 
 bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context)
@@ -475,7 +475,7 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
     const ShaderKeywordSet& requested = context.m_Keywords;
     // Read before the lookups: a change made while they run leaves the kept selection stale.
     const uint64_t generation = GetVariantSelectionGeneration();
-    if (m_LastSelectionGeneration == generation && m_LastSelectionKeywords == requested)
+    if (HasKeptSelection(requested, generation))
     {
         out = m_LastSelection;
         return false;
@@ -602,7 +602,7 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
     GfxShaderSet chosenShaders;
     bool fellBack = false;
     int result;
-    if (HasKeptSelection(context.m_Keywords)) [[likely]]
+    if (HasKeptSelection(context.m_Keywords, GetVariantSelectionGeneration())) [[likely]]
     {
         chosen = m_LastSelection;
         chosenShaders = m_LastShaders;

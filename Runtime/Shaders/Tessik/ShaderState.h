@@ -185,7 +185,8 @@ public:
 private:
     // SelectSubPrograms; true when the error shader's pass was taken instead.
     bool SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context);
-    bool HasKeptSelection(const ShaderKeywordSet& requested) const;
+    // Whether the last kept selection answers the set under that selection generation.
+    bool HasKeptSelection(const ShaderKeywordSet& requested, uint64_t generation) const;
     void ApplyStates(const DeviceStates& states, const ShaderPropertySheet* material, const ShaderContext& context,
                      const RenderStateOverride* stateOverride) const;
     float Evaluate(const ShaderFloatValue& value, const ShaderPropertySheet* a, const ShaderPropertySheet* b) const;
