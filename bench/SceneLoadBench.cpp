@@ -118,42 +118,40 @@ bool UnavoidableLoad::Load()
     const SceneFilePaths& files = LevelFiles();
     PersistentManager& persistent = GetPersistentManager();
     LoadedObjectAwakeQueue queue(kMemTempAlloc);
-    {
-        // The locks as the scene load takes them: the shared assets read object by object,
-        // the level file under the file lock held once.
-        LoadProgress progress;
-        // The assets the scene uses, listed by the preload data at local ID 1 of its shared
-        // assets, come first: some of them live in other files, which a load reads too.
-        int32_t preloadDataID = persistent.GetInstanceIDForPathAndLocalID(files.sharedAssetsPath, 1);
-        persistent.LoadObjectBatchThreaded(&preloadDataID, 1, progress, false);
-        preload.clear();
-        if (Object* object = persistent.FindObjectReadByLoadingThread(preloadDataID); object != nullptr && object->Is<PreloadData>())
-            static_cast<PreloadData*>(object)->GetAssetInstanceIDs(preload);
-        persistent.LoadObjectBatchThreaded(preload.data(), int(preload.size()), progress, true);
-        persistent.LoadWholeFileThreaded(files.sharedAssetsPath, nullptr, nullptr, -1, 0, progress);
-        persistent.Lock(kMutexLock);
-        persistent.ListFileObjectsWithTypes(files.levelFilePath, localIDs, types);
-        levelObjects.clear();
-        for (size_t i = 0; i < localIDs.size(); ++i)
-            if (types[i] == nullptr || !types[i]->IsDerivedFrom(*GlobalGameManager::GetTypeStatic()))
-                levelObjects.push_back(localIDs[i]);
-        levelIDs.resize_initialized(levelObjects.size(), 0);
-        persistent.LoadWholeFileThreaded(files.levelFilePath, levelObjects.data(), levelIDs.data(), int(levelObjects.size()),
-                                         kLoadLevelAsSceneFile, progress, kMutexLock);
-        pending.clear();
-        persistent.CollectPendingInstanceIDsInAwakeOrder(pending, kMutexLock);
-        persistent.MovePendingObjectsToQueue(pending.data(), int(pending.size()), queue, kMutexLock);
-        persistent.Unlock(kMutexLock);
-        // A load that replaces the world runs a full collection of the managed heap once its
-        // objects are in (the script fields it read made managed objects, and the old world's
-        // are garbage), and a single-mode load is always followed by the collection of the
-        // assets nothing uses any more, the managed heap walked and run-time objects not taken
-        // as roots: it runs over what is registered then, the level's objects among them.
-        queue.RegisterAll();
-        if (IsScriptingRuntimeStarted())
-            CollectScriptingGarbage();
-        UnloadUnusedAssetsImmediate(true, false);
-    }
+    // The locks as the scene load takes them: the shared assets read object by object,
+    // the level file under the file lock held once.
+    LoadProgress progress;
+    // The assets the scene uses, listed by the preload data at local ID 1 of its shared
+    // assets, come first: some of them live in other files, which a load reads too.
+    int32_t preloadDataID = persistent.GetInstanceIDForPathAndLocalID(files.sharedAssetsPath, 1);
+    persistent.LoadObjectBatchThreaded(&preloadDataID, 1, progress, false);
+    preload.clear();
+    if (Object* object = persistent.FindObjectReadByLoadingThread(preloadDataID); object != nullptr && object->Is<PreloadData>())
+        static_cast<PreloadData*>(object)->GetAssetInstanceIDs(preload);
+    persistent.LoadObjectBatchThreaded(preload.data(), int(preload.size()), progress, true);
+    persistent.LoadWholeFileThreaded(files.sharedAssetsPath, nullptr, nullptr, -1, 0, progress);
+    persistent.Lock(kMutexLock);
+    persistent.ListFileObjectsWithTypes(files.levelFilePath, localIDs, types);
+    levelObjects.clear();
+    for (size_t i = 0; i < localIDs.size(); ++i)
+        if (types[i] == nullptr || !types[i]->IsDerivedFrom(*GlobalGameManager::GetTypeStatic()))
+            levelObjects.push_back(localIDs[i]);
+    levelIDs.resize_initialized(levelObjects.size(), 0);
+    persistent.LoadWholeFileThreaded(files.levelFilePath, levelObjects.data(), levelIDs.data(), int(levelObjects.size()),
+                                     kLoadLevelAsSceneFile, progress, kMutexLock);
+    pending.clear();
+    persistent.CollectPendingInstanceIDsInAwakeOrder(pending, kMutexLock);
+    persistent.MovePendingObjectsToQueue(pending.data(), int(pending.size()), queue, kMutexLock);
+    persistent.Unlock(kMutexLock);
+    // A load that replaces the world runs a full collection of the managed heap once its
+    // objects are in (the script fields it read made managed objects, and the old world's
+    // are garbage), and a single-mode load is always followed by the collection of the
+    // assets nothing uses any more, the managed heap walked and run-time objects not taken
+    // as roots: it runs over what is registered then, the level's objects among them.
+    queue.RegisterAll();
+    if (IsScriptingRuntimeStarted())
+        CollectScriptingGarbage();
+    UnloadUnusedAssetsImmediate(true, false);
     return !levelObjects.empty();
 }
 
