@@ -94,6 +94,17 @@ public:
     const Matrix4x4f& GetPreviousWorldMatrix() const { return m_PreviousWorldMatrix; }
     const AABB& GetCachedWorldAABB() const { return m_WorldAABB; }
     const AABB& GetCachedLocalAABB() const { return m_LocalAABB; }
+    // Asks for the lines WriteTransformData writes (and the stamp it reads first), for writing, so
+    // that a transform job can have them on the way while it still works on another renderer.
+    void PrefetchTransformData() const
+    {
+        const char* begin = reinterpret_cast<const char*>(&m_WorldMatrix);
+        const char* end = reinterpret_cast<const char*>(&m_LocalAABB + 1);
+        for (const char* at = begin; at < end; at += 64)
+            __builtin_prefetch(at, 1);
+        __builtin_prefetch(end - 1, 1);
+        __builtin_prefetch(&m_TransformUpdateStamp, 1);
+    }
     uint32_t GetTransformScaleKind() const { return m_TransformScaleKind; }
     // The motion-vector rule of every transform job: a renderer first touched in this frame keeps
     // last frame's matrix as its previous one (a renderer new to the scene, stamp -1, gets the new

@@ -213,6 +213,9 @@ void PrepareBlock(void* userData, unsigned blockIndex)
     auto warm = [&](int32_t i) {
         AheadRenderer& entry = ahead[i & kRingMask];
         entry.callbacks = types.Of(*entry.renderer);
+        // Every type's fill takes a reference on the renderer's property sheet.
+        if (const ShaderPropertySheet* sheet = entry.renderer->GetCustomProperties())
+            sheet->PrefetchCount();
         if (RenderNodePrepareCallbacks::WarmCallback warmCallback = entry.callbacks->warm)
             warmCallback(*entry.renderer);
     };

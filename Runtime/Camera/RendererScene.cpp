@@ -328,8 +328,13 @@ void RendererScene::ForEachRendererOfStamp(int32_t stamp, Function&& function)
             ++scan;
         if (scan == count)
             return count;
-        if (nodes[scan].renderer != nullptr)
-            __builtin_prefetch(nodes[scan].renderer);
+        // The copy reads the renderer's object header and stamp and moves its matrices: all of
+        // them last written by the transform jobs, on other cores.
+        if (BaseRenderer* renderer = nodes[scan].renderer)
+        {
+            __builtin_prefetch(ComponentOf(renderer));
+            renderer->PrefetchTransformData();
+        }
         return scan++;
     };
     for (size_t& slot : window)

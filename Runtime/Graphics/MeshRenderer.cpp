@@ -92,14 +92,50 @@ void FinishMeshRendererData(RendererJobDataHeader* header, int)
     ZELKO_DELETE(data, kMemTempJobAlloc);
 }
 
+// A changed transform's renderer is found through a chain of objects (the transform, its game
+// object, the game object's component list, the renderer), each load waiting for the one before,
+// and each link is a cache miss when the objects are cold or were last touched on another core.
+// Taken a renderer at a time, the misses of the chain run end to end. So the job walks the chain
+// ahead of the renderer it updates, one more link for each slice closer, and the misses of
+// several renderers are in flight together.
+constexpr int kChainLinkAhead = 2;
+
+Transform* ChangedTransform(const TransformAccess& access)
+{
+    return access.hierarchy->transforms[access.index];
+}
+
+void PrefetchRendererChain(const TransformAccess* accesses, int i, int count)
+{
+    if (i + 4 * kChainLinkAhead < count)
+    {
+        const TransformAccess& access = accesses[i + 4 * kChainLinkAhead];
+        __builtin_prefetch(ChangedTransform(access));
+        __builtin_prefetch(&access.hierarchy->nodeTRS[access.index]);
+    }
+    if (i + 3 * kChainLinkAhead < count)
+        if (const Transform* transform = ChangedTransform(accesses[i + 3 * kChainLinkAhead]))
+            __builtin_prefetch(transform->GetGameObjectPtr());
+    if (i + 2 * kChainLinkAhead < count)
+        if (const Transform* transform = ChangedTransform(accesses[i + 2 * kChainLinkAhead]))
+            if (const GameObject* gameObject = transform->GetGameObjectPtr())
+                __builtin_prefetch(gameObject->GetComponentContainer().data());
+    if (i + kChainLinkAhead < count)
+        if (const Transform* transform = ChangedTransform(accesses[i + kChainLinkAhead]))
+            if (const GameObject* gameObject = transform->GetGameObjectPtr())
+                if (const MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>())
+                    renderer->PrefetchTransformData();
+}
+
 void MeshRendererTransformJob(RendererJobDataHeader* header, int, const TransformAccess* accesses, const uint64_t* masks, int count)
 {
     MeshRendererJobData* data = reinterpret_cast<MeshRendererJobData*>(header);
     for (int i = 0; i < count; ++i)
     {
+        PrefetchRendererChain(accesses, i, count);
         if ((masks[i] & header->systemBit) == 0)
             continue;
-        Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
+        Transform* transform = ChangedTransform(accesses[i]);
         GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
         MeshRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<MeshRenderer>() : nullptr;
         if (renderer == nullptr)

@@ -40,6 +40,10 @@ public:
         else
             m_RefCount.store(m_RefCount.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
     }
+    // Asks for the count's cache line for writing, ahead of a change of the count: a holder about
+    // to take references on many objects has the lines on the way together, where each atomic
+    // change alone waits for its line to arrive.
+    void PrefetchCount() const { __builtin_prefetch(&m_RefCount, 1); }
     void Release() { Release(1); }
     // Gives back count references (count >= 1) in one change of the count: what count calls of
     // Release do, for a holder that took the references one by one and lets them go together.
