@@ -96,7 +96,8 @@ void FinishMeshRendererData(RendererJobDataHeader* header, int)
 // object, the game object's component list, the renderer), each load waiting for the one before,
 // and each link is a cache miss when the objects are cold or were last touched on another core.
 // Taken a renderer at a time, the misses of the chain run end to end. So the job walks the chain
-// ahead of the renderer it updates, one more link for each slice closer, and the misses of
+// ahead of the renderer it updates, one link further for every kChainLinkAhead renderers closer
+// (the transform eight ahead, down to the renderer's own lines two ahead), and the misses of
 // several renderers are in flight together.
 constexpr int kChainLinkAhead = 2;
 
