@@ -33,9 +33,10 @@ void ActiveLights::CopyWithReferences(const ActiveLights& other)
 void ActiveLights::ReleaseLights()
 {
     // The records were written on the culling workers, and each release writes a light's count:
-    // both are misses, fetched a few records ahead so that they overlap instead of queueing one
-    // behind the other.
-    constexpr size_t kAhead = 4;
+    // both are misses, fetched ahead so that they overlap instead of queueing one behind the
+    // other. The count's line is asked for writing: a read fetch would bring a shared copy, and
+    // the release, a locked change, would then wait a second time for the other copies to go.
+    constexpr size_t kAhead = 8;
     ActiveLight* records = lights.data();
     const size_t count = lights.size();
     for (size_t i = 0; i < count; ++i)
@@ -43,7 +44,7 @@ void ActiveLights::ReleaseLights()
         if (i + 2 * kAhead < count)
             __builtin_prefetch(&records[i + 2 * kAhead].lightData);
         if (i + kAhead < count && records[i + kAhead].lightData != nullptr)
-            __builtin_prefetch(records[i + kAhead].lightData);
+            records[i + kAhead].lightData->PrefetchCount();
         if (records[i].lightData != nullptr)
             records[i].lightData->Release();
     }

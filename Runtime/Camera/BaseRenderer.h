@@ -3,6 +3,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/Prefetch.h"
 
 class ShaderPropertySheet;
 class SharedMaterialData;
@@ -101,9 +102,9 @@ public:
         const char* begin = reinterpret_cast<const char*>(&m_WorldMatrix);
         const char* end = reinterpret_cast<const char*>(&m_LocalAABB + 1);
         for (const char* at = begin; at < end; at += 64)
-            __builtin_prefetch(at, 1);
-        __builtin_prefetch(end - 1, 1);
-        __builtin_prefetch(&m_TransformUpdateStamp, 1);
+            PrefetchForWriting(at);
+        PrefetchForWriting(end - 1);
+        PrefetchForWriting(&m_TransformUpdateStamp);
     }
     uint32_t GetTransformScaleKind() const { return m_TransformScaleKind; }
     // The motion-vector rule of every transform job: a renderer first touched in this frame keeps

@@ -12,6 +12,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Threading/SpinWait.h"
+#include "Runtime/Utilities/Prefetch.h"
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -160,16 +161,6 @@ void ClearLightRects(LightCullingJobData& data, size_t i)
 // for those misses one after the other.
 constexpr size_t kCollectionEntriesAhead = 16;
 
-inline void PrefetchForWriting(const void* address)
-{
-#if defined(__x86_64__)
-    // The compiler drops write prefetches for the default x86 target.
-    __asm__ __volatile__("prefetchw (%0)" : : "r"(address));
-#else
-    __builtin_prefetch(address, 1, 3);
-#endif
-}
-
 void PrefetchCollectionRoom(const LightCullingJobData& data)
 {
     const size_t ahead = data.lights.size() + kCollectionEntriesAhead;
@@ -315,9 +306,9 @@ void PrepareRecordRoom(LightCullingJobData& jobData, ActiveLights& out)
 }
 
 // The record of collected light index at its planned place. The record takes over the reference
-// the collection holds, so building it writes nothing of the light (its count shares a cache line
-// with the values every culling thread reads); only a second build from the same job data adds a
-// reference of its own.
+// the collection holds, so building it writes nothing of the light (its count's line would then
+// move to this thread and back for the release); only a second build from the same job data adds
+// a reference of its own.
 ActiveLight& FillCollectedRecord(LightCullingJobData& data, size_t index, bool visible, float fade)
 {
     const int32_t planned = data.recordPlaces[index];

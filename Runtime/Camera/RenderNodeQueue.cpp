@@ -12,6 +12,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/ReferenceTally.h"
+#include "Runtime/Utilities/Prefetch.h"
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -117,14 +118,7 @@ void FetchNodeRoomForWriting(const RenderNode* node)
     const char* at = reinterpret_cast<const char*>(node);
 #pragma GCC unroll 8
     for (size_t line = 0; line < sizeof(RenderNode); line += 64)
-    {
-#if defined(__x86_64__)
-        // The compiler drops write prefetches for the default x86 target.
-        __asm__ __volatile__("prefetchw (%0)" : : "r"(at + line));
-#else
-        __builtin_prefetch(at + line, 1, 3);
-#endif
-    }
+        PrefetchForWriting(at + line);
 }
 
 // Walks a run of the concatenated visible lists in order: the scene node of each index.

@@ -11,6 +11,7 @@
 #include "Runtime/Threading/SpinWait.h"
 #include "Runtime/Threading/Thread.h"
 #include "Runtime/Threading/ThreadLocalValue.h"
+#include "Runtime/Utilities/Prefetch.h"
 
 namespace
 {
@@ -108,17 +109,7 @@ inline bool ThreadCachesPools()
 // fetches ahead: when a record is taken its successor has arrived already, and that successor's
 // own successor (and, for group nodes, its group) is requested for the take after next.
 // The records are written at once, so they are fetched for writing: a read fetch would leave
-// the line shared and the first store would have to ask for it a second time. The compiler
-// drops write prefetches for the default target, so x86 gets the instruction by hand (older
-// processors run it as a no-op).
-inline void Prefetch(void* address)
-{
-#if defined(__x86_64__)
-    __asm__ __volatile__("prefetchw (%0)" : : "r"(address));
-#else
-    __builtin_prefetch(address, 1, 3);
-#endif
-}
+// the line shared and the first store would have to ask for it a second time.
 
 AtomicNode* TakeFromPool(PoolCache& cache, AtomicStack* pool, bool withGroup)
 {
@@ -144,13 +135,13 @@ AtomicNode* TakeFromPool(PoolCache& cache, AtomicStack* pool, bool withGroup)
     if (next != nullptr)
     {
         if (AtomicNode* afterNext = next->next)
-            Prefetch(afterNext);
+            PrefetchForWriting(afterNext);
         if (withGroup)
         {
             if (char* group = static_cast<char*>(next->data[0]))
             {
-                Prefetch(group);
-                Prefetch(group + 64);
+                PrefetchForWriting(group);
+                PrefetchForWriting(group + 64);
             }
         }
     }
@@ -678,7 +669,7 @@ void JobQueue::ScheduleGroupFromQueue(JobGroupNode* node)
 {
     JobGroup* group = static_cast<JobGroup*>(node->data[0]);
     if (void* firstJob = node->data[1])
-        Prefetch(firstJob);
+        PrefetchForWriting(firstJob);
     // The dequeued node is the one that carries the group from now on.
     group->node = node;
     AtomicDoubleWord state = AtomicLoadDoubleWord(&group->state);

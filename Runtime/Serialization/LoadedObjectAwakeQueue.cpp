@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Prefetch.h"
 
 namespace
 {
@@ -158,7 +159,7 @@ void LoadedObjectAwakeQueue::RegisterAll()
             PrefetchRegistryBucket(items, i);
             // Registering writes the object's type index too.
             if (i + kPrefetchAhead < items.size())
-                __builtin_prefetch(items[i + kPrefetchAhead].object, 1);
+                PrefetchForWriting(items[i + kPrefetchAhead].object);
             Object::RegisterWithType(items[i].object);
         }
     }

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Utilities/Prefetch.h"
 
 // Release operation of reference-counted objects: destroys the object and frees it with the label
 // it was allocated with.
@@ -43,7 +44,7 @@ public:
     // Asks for the count's cache line for writing, ahead of a change of the count: a holder about
     // to take references on many objects has the lines on the way together, where each atomic
     // change alone waits for its line to arrive.
-    void PrefetchCount() const { __builtin_prefetch(&m_RefCount, 1); }
+    void PrefetchCount() const { PrefetchForWriting(&m_RefCount); }
     void Release() { Release(1); }
     // Gives back count references (count >= 1) in one change of the count: what count calls of
     // Release do, for a holder that took the references one by one and lets them go together.
