@@ -44,8 +44,10 @@ const int32_t kMainThreadWakeUps = 1;
 // last indices of a for-each, a short chain of small jobs. Blocking in the kernel then costs it
 // the wake-up (some 5 to 50 microseconds here) after the group's end; watching for as long as an
 // idle worker does takes it out of the kernel for the waits the frame is made of, and a longer
-// one still ends in the block. Only with a processor for every thread: otherwise the watch takes
-// the processor from the thread that runs the job.
+// one still ends in the block. With more threads than processors it watches as the workers do
+// then, giving its processor up at every look, so that it never holds it from the thread that
+// runs the job; blocking at once there cost the end of every for-each a wake-up (some 35
+// microseconds here) after its last index.
 const uint32_t kMainThreadWatchMicroseconds = 100;
 // Records start on a cache line of their own: one thread fills a record while another finishes
 // with its neighbour, and an instance then costs one line, a group two.
@@ -999,12 +1001,9 @@ void JobQueue::WaitForJobGroup(JobGroup* group, int32_t version)
             ProcessorYield();
             continue;
         }
-        if (!m_WatchersYield)
-        {
-            GroupWait wait = { this, group, version };
-            if (SpinUntil(kMainThreadWatchMicroseconds, &JobQueue::WaitIsOverOrHasWork, &wait, false))
-                continue;
-        }
+        GroupWait wait = { this, group, version };
+        if (SpinUntil(kMainThreadWatchMicroseconds, &JobQueue::WaitIsOverOrHasWork, &wait, m_WatchersYield))
+            continue;
         JobWakeNode* wake = s_WakeNode.GetValue();
         if (wake == nullptr)
         {
