@@ -11,8 +11,8 @@
 #include "Runtime/JobSystem/JobRanges.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Utilities/ReferenceTally.h"
 #include "Runtime/Utilities/Prefetch.h"
+#include "Runtime/Utilities/ReferenceTally.h"
 #include <algorithm>
 #include <cstring>
 #include <new>

@@ -112,7 +112,6 @@ inline bool ThreadCachesPools()
 // own successor (and, for group nodes, its group) is requested for the take after next.
 // The records are written at once, so they are fetched for writing: a read fetch would leave
 // the line shared and the first store would have to ask for it a second time.
-
 AtomicNode* TakeFromPool(PoolCache& cache, AtomicStack* pool, bool withGroup)
 {
     if (!ThreadCachesPools())

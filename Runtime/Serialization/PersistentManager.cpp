@@ -15,6 +15,7 @@
 #include "Runtime/Serialization/SafeReadConverterTable.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TransferFlags.h"
+#include "Runtime/Utilities/Prefetch.h"
 #include "Runtime/Utilities/StringUtilities.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -847,7 +848,7 @@ void PersistentManager::PrefetchPendingBuckets(const int32_t* instanceIDs, int c
 {
     ScopedLocks locks(*this, kIntegrationMutexLock, lockFlags);
     for (int i = 0; i < count; ++i)
-        __builtin_prefetch(m_Pending.LookupStart(instanceIDs[i]), 1);
+        PrefetchForWriting(m_Pending.LookupStart(instanceIDs[i]));
 }
 
 int PersistentManager::LoadWholeFileThreaded(const core::string& path, const int64_t* localIDs, int32_t* outInstanceIDs, int count,
