@@ -13,7 +13,9 @@
 // same early exit into the same output list.
 // RenderNodePreparation: 10,000 visible test renderers (a material and a property sheet each) turned
 // into render nodes by ScheduleRenderNodePreparation and FinishRenderNodePreparation on 1 and 4
-// workers (the argument); the anchor walks the same five visible lists on the main thread, looks
+// workers (the argument), the renderers' type with a warm callback that fetches the material's
+// count for the fill's reference, as the engine's renderer types fetch what their fills read beside
+// the renderer; the anchor walks the same five visible lists on the main thread, looks
 // up each node, takes its type and calls the same job prepare function into a node array sized
 // once. Both release the nodes at the end of each pass, outside the timing.
 #include "AllocationCounter.h"
@@ -319,9 +321,19 @@ protected:
         return m_Material;
     }
 
+public:
+    void FetchMaterialCount() const { m_Material->PrefetchCount(); }
+
 private:
     SharedMaterialData* m_Material;
 };
+
+// The type's warm callback, as the engine's renderer types have one: the fill takes a reference on
+// the renderer's material.
+void WarmPreparedRenderer(const BaseRenderer& renderer)
+{
+    static_cast<const PreparedRenderer&>(renderer).FetchMaterialCount();
+}
 
 bool PrepareNode(BaseRenderer& renderer, RenderNode* nodes, int index, float lodFade, PagedLinearAllocator& allocator, uintptr_t, uintptr_t)
 {
@@ -375,6 +387,7 @@ struct PreparationInput
             sources.nodes[kind] = nodes.data();
         }
         RegisterRenderNodePrepareCallbacks(kRendererTilemap, &PrepareNode, &PrepareNode, 0, 0);
+        SetRenderNodePrepareWarm(kRendererTilemap, &WarmPreparedRenderer);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/Prefetch.h"
 #include "Runtime/Utilities/ReferenceTally.h"
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -53,6 +54,47 @@ RenderNodeRunCallback FindRunCleanup(RenderNodeCleanupCallback perNode)
         if (entry.perNode == perNode)
             return entry.run;
     return nullptr;
+}
+
+// The release of a queue's nodes walks lines other processors wrote last: the nodes and their
+// material arrays (the preparation's blocks) and the counts of their materials and sheets (the
+// blocks took the references). Each node's references are three dependent misses deep (node,
+// material array, count) and end in locked changes, and a locked change holds back the loads
+// behind it until it is done: unasked, the walk waited for each count's line in turn (the two
+// changes were 70% of its time). It starts the fetch of a node's lines this many nodes ahead, of
+// its material array two thirds as many, and of its counts for writing a third as many (some 300
+// ns at some 13 ns a node, what a line from another core complex takes here), each step reading only
+// what the step before fetched.
+constexpr int32_t kReleaseNodeAhead = 72;
+constexpr int32_t kReleaseArrayAhead = 48;
+constexpr int32_t kReleaseCountAhead = 24;
+
+void FetchForRelease(const RenderNode* nodes, int32_t i, int32_t size)
+{
+    if (i + kReleaseNodeAhead < size)
+    {
+        const char* node = reinterpret_cast<const char*>(nodes + i + kReleaseNodeAhead);
+        __builtin_prefetch(node + offsetof(RenderNode, materials));
+        __builtin_prefetch(node + offsetof(RenderNode, materialCount));
+    }
+    if (i + kReleaseArrayAhead < size)
+    {
+        const RenderNode& node = nodes[i + kReleaseArrayAhead];
+        if (node.materialCount > 0)
+            __builtin_prefetch(node.materials);
+        if (node.customPropertyList != nullptr)
+            __builtin_prefetch(node.customPropertyList);
+    }
+    if (i + kReleaseCountAhead < size)
+    {
+        const RenderNode& node = nodes[i + kReleaseCountAhead];
+        if (node.materialCount > 0 && node.materials[0].sharedData != nullptr)
+            node.materials[0].sharedData->PrefetchCount();
+        const ShaderPropertySheet* sheet = node.customPropertyList != nullptr ? (node.customPropertyCount > 0 ? node.customPropertyList[0] : nullptr)
+                                                                               : node.customProperties;
+        if (sheet != nullptr)
+            sheet->PrefetchCount();
+    }
 }
 
 // The cleanup of nodes[begin .. end), which share the cleanup callback perNode.
@@ -383,7 +425,10 @@ void RenderNodeQueue::Clear(bool keepStorage)
             if (cleanup != nullptr)
                 CleanUpRun(nodes, begin, end, reinterpret_cast<RenderNodeCleanupCallback>(cleanup));
             for (int32_t i = begin; i < end; ++i)
+            {
+                FetchForRelease(nodes, i, size);
                 HandOverRenderNodeReferences(nodes[i], materials, sheets);
+            }
             begin = end;
         }
     }
