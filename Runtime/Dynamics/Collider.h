@@ -90,6 +90,8 @@ public:
     // A collider on a game object that is active and enabled is meant to have a shape.
     bool HasShape() const { return m_Enabled && IsActive(); }
     physkit::PxShape* GetShape() const { return m_Shape; }
+    // Starts the fetch of the shape pointer, which GetRigidbody follows.
+    void FetchShapeField() const { __builtin_prefetch(&m_Shape); }
     // The static actor the shape stands on alone; null on a body or without a shape.
     physkit::PxRigidStatic* GetStaticActor() const;
 

@@ -160,6 +160,12 @@ public:
     void Create(bool inScene);
     void ReleaseActor(bool recreateColliders = false);
     physkit::PxRigidDynamic* GetActor() const { return m_Actor; }
+    // Starts the fetch of the fields a transform sync reads and writes.
+    void FetchSyncFields() const
+    {
+        __builtin_prefetch(&m_Actor);
+        __builtin_prefetch(&m_InterpolationInfo);
+    }
     bool IsInScene() const { return m_Actor != nullptr && m_InScene; }
     // Files the body in the depth list of its transform.
     void RelinkInManager();
