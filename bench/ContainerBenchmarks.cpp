@@ -2,7 +2,6 @@
 // on their common paths.
 #include <benchmark/benchmark.h>
 #include <algorithm>
-#include <malloc.h>
 #include <map>
 #include <random>
 #include <sparsehash/dense_hash_map>
@@ -10,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+#include "bench/HeapLimits.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/OpenHashMap.h"
@@ -291,8 +291,7 @@ int main(int argc, char** argv)
 {
     // Keep freed blocks in the heap: otherwise large tables are served by fresh mappings whose
     // page faults, not the containers, dominate, depending on which benchmark ran before.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    FixHeapLimits(1 << 30, 1 << 30);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -6,10 +6,10 @@
 // Each iteration ends with glFinish on both sides, so both leave the same texture behind.
 #include <benchmark/benchmark.h>
 #include <GLES3/gl32.h>
-#include <malloc.h>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "bench/GLESBenchDevice.h"
+#include "bench/HeapLimits.h"
 
 // ratio-target: GLESTextureUpload2D <= 1.1
 
@@ -42,7 +42,7 @@ const std::vector<uint8_t>& TheChain()
 // process. Fixed limits keep the storage in the heap for every repetition of both sides.
 GLESBenchDevice& TheDevice()
 {
-    static const bool heapLimitsFixed = mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1;
+    static const bool heapLimitsFixed = FixHeapLimits(32 << 20, 256 << 20);
     static GLESBenchDevice device;
     (void)heapLimitsFixed;
     return device;

@@ -19,6 +19,7 @@
 // up each node, takes its type and calls the same job prepare function into a node array sized
 // once. Both release the nodes at the end of each pass, outside the timing.
 #include "AllocationCounter.h"
+#include "HeapLimits.h"
 #include "JobWorkers.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/NodeCulling.h"
@@ -39,6 +40,11 @@
 
 namespace
 {
+// The churn frees the scene's arrays (some 100-250 KB each) every pass, and the preparation its
+// pages: whether the heap kept them decided between 140 and 530 us a churn pass, on either side,
+// with what had run before in the process.
+const bool kHeapLimitsFixed = FixHeapLimits(32 << 20, 256 << 20);
+
 constexpr int kCulledNodes = 20000;
 constexpr int kChurnRenderers = 10000;
 constexpr int kPreparedNodes = 10000;
