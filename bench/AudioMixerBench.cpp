@@ -2,7 +2,8 @@
 // - One 1024-frame stereo block queued on a producer thread and consumed on this one through a
 //   provider, against memcpy of the same bytes through a preallocated ring of the same size with
 //   the same two atomic frame counters published (release) and read (acquire) per block. Neither
-//   side may allocate (counted: "allocations" must stay 0).
+//   side may allocate (counted: "allocations" must stay 0). Both sides' two threads sit on the same
+//   two cores: where the producer landed against the consumer moved a side's time fourfold.
 // - UpdateAudioMixer of a mixer of 32 groups, 64 effects and 256 parameters with nothing changed,
 //   against a plain loop over the same group and effect records testing the same dirty flags and
 //   comparing each parameter value with its applied copy.
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 #include "AllocationCounter.h"
+#include "TwoCorePlacement.h"
 #include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/mixer/audiomixerruntime/AudioMixerRuntime.h"
 #include "Modules/Audio/Tests/AudioMixerTestConstant.h"
@@ -41,7 +43,9 @@ void BM_ProviderBlock_Ours(benchmark::State& state)
     AcquireAudioSampleProvider(CreateAudioSampleProvider(kChannels, kRate), provider);
     std::vector<float> in(kFrames * kChannels, 0.25f), out(kFrames * kChannels);
     std::atomic<bool> stop{false};
+    const TwoCorePlacement placement;
     std::thread producer([&] {
+        placement.PlaceSecondThread();
         while (!stop.load(std::memory_order_relaxed))
         {
             if (provider->GetBufferedFrames() + kFrames <= kRate)
@@ -82,7 +86,9 @@ void BM_ProviderBlock_Anchor(benchmark::State& state)
     const uint64_t capacity = ring.samples.size();
     std::vector<float> in(kFrames * kChannels, 0.25f), out(kFrames * kChannels);
     std::atomic<bool> stop{false};
+    const TwoCorePlacement placement;
     std::thread producer([&] {
+        placement.PlaceSecondThread();
         while (!stop.load(std::memory_order_relaxed))
         {
             const uint64_t w = ring.written.load(std::memory_order_relaxed);

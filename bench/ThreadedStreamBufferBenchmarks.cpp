@@ -6,11 +6,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <pthread.h>
-#include <sched.h>
 #include <thread>
 #include <vector>
 #include "bench/AllocationCounter.h"
+#include "bench/TwoCorePlacement.h"
 #include "Runtime/Threading/ThreadedStreamBuffer.h"
 
 namespace
@@ -47,60 +46,6 @@ void WatchSleeps(ThreadedStreamBuffer& buffer)
     buffer.SetWriterWaitCallback(&CountWriterSleep);
 }
 
-// The writer (the benchmark's thread) and the reader on the first two cores this process may use,
-// the same two for every benchmark here. Left to the scheduler, each new reader landed on one of
-// the other cores, and where it landed moved a repetition's time up to fivefold (0.7 against
-// 3.5 ms for the 16 MB), from one repetition to the next: the side that drew more fast placements
-// won its pair. How fast a pair of cores is remains the host's doing and may change within
-// seconds; fixed, the pair is at least the same one for both sides. Without two cores to choose
-// from, the threads stay where the scheduler puts them. The writer's own placement comes back
-// when the benchmark ends.
-class TwoCorePlacement
-{
-public:
-    TwoCorePlacement()
-    {
-        CPU_ZERO(&m_Original);
-        if (pthread_getaffinity_np(pthread_self(), sizeof(m_Original), &m_Original) != 0)
-            return;
-        int found = 0;
-        for (int cpu = 0; cpu < CPU_SETSIZE && found < 2; ++cpu)
-            if (CPU_ISSET(cpu, &m_Original))
-                m_Cores[found++] = cpu;
-        if (found < 2)
-            return;
-        m_Placed = true;
-        Pin(m_Cores[0]);
-    }
-    ~TwoCorePlacement()
-    {
-        if (m_Placed)
-            pthread_setaffinity_np(pthread_self(), sizeof(m_Original), &m_Original);
-    }
-    TwoCorePlacement(const TwoCorePlacement&) = delete;
-    TwoCorePlacement& operator=(const TwoCorePlacement&) = delete;
-
-    // Called first thing on the reader thread.
-    void PlaceReader() const
-    {
-        if (m_Placed)
-            Pin(m_Cores[1]);
-    }
-
-private:
-    static void Pin(int cpu)
-    {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
-    }
-
-    cpu_set_t m_Original;
-    int m_Cores[2] = { -1, -1 };
-    bool m_Placed = false;
-};
-
 // Records of 64 KB in 4 KB chunks through a 256 KB ring, asking for 16-byte and for 64-byte
 // chunk alignment. The ring puts chunks this large on a cache line either way, as the anchor's
 // chunks are: the pairs show that the alignment asked costs nothing.
@@ -113,7 +58,7 @@ void StreamRecords(benchmark::State& state, uint32_t alignment)
     std::vector<uint8_t> destination(kRecordSize);
     const int64_t iterations = state.max_iterations;
     std::thread reader([&] {
-        placement.PlaceReader();
+        placement.PlaceSecondThread();
         for (int64_t i = 0; i < iterations * kRecordsPerIteration; ++i)
             buffer.ReadStreamingData(destination.data(), kRecordSize, false, alignment, kChunkSize);
     });
@@ -208,7 +153,7 @@ void StreamChunks(benchmark::State& state, Push push, Pop pop)
     std::vector<uint8_t> destination(kRecordSize);
     const int64_t chunks = state.max_iterations * kRecordsPerIteration * (kRecordSize / kChunkSize);
     std::thread reader([&] {
-        placement.PlaceReader();
+        placement.PlaceSecondThread();
         for (int64_t i = 0; i < chunks; ++i)
             pop(destination.data() + (i % (kRecordSize / kChunkSize)) * kChunkSize);
     });
@@ -321,7 +266,7 @@ void BM_Commands_ThreadedStreamBuffer(benchmark::State& state)
     const int64_t iterations = state.max_iterations;
     uint64_t checksum = 0;
     std::thread reader([&] {
-        placement.PlaceReader();
+        placement.PlaceSecondThread();
         for (int64_t i = 0; i < iterations * kCommandsPerIteration; ++i)
         {
             Command command = buffer.ReadValueType<Command>();
@@ -358,7 +303,7 @@ void BM_Commands_MutexQueue(benchmark::State& state)
     const int64_t commands = state.max_iterations * kCommandsPerIteration;
     uint64_t checksum = 0;
     std::thread reader([&] {
-        placement.PlaceReader();
+        placement.PlaceSecondThread();
         Command command;
         for (int64_t i = 0; i < commands; ++i)
         {
