@@ -10,7 +10,6 @@ namespace
 {
 GameManagerTable s_GameManagerTable;
 PreloadAssetListReader s_PreloadAssetListReader = nullptr;
-bool (*s_ScriptManagerQuery)() = nullptr;
 
 const char* const kSlotClassNames[kManagerSlotCount] = {
     "PlayerSettings", "InputManager", "TagManager", "AudioManager", "ScriptMapper", "MonoManager",
@@ -106,16 +105,6 @@ core::string LoadGlobalManagersWithGraphics(const core::string& managersPath, co
     if (persistent.LoadFileCompletely(preloadPath) != 0)
         return core::string("PlayerInitEngineGraphics: Loading game manager assets failed");
     return core::string();
-}
-
-void SetScriptManagerQuery(bool (*query)())
-{
-    s_ScriptManagerQuery = query;
-}
-
-bool IsScriptManagerInTable()
-{
-    return s_ScriptManagerQuery != nullptr && s_ScriptManagerQuery();
 }
 
 void SetPreloadAssetListReader(PreloadAssetListReader reader)

@@ -84,11 +84,6 @@ const char* GetManagerSlotClassName(int slot);
 inline GameManager* GetManagerFromTable(int slot) { return GetGameManagerTable().managers[slot]; }
 inline void SetManagerInTable(int slot, GameManager* manager) { GetGameManagerTable().managers[slot] = manager; }
 inline bool IsManagerSet(int slot) { return GetGameManagerTable().managers[slot] != nullptr; }
-// Whether the script manager (the managed runtime's manager) stands in kMonoManagerSlot. Its class
-// lives with the managed runtime, above this layer, which installs the query when it is linked
-// (before main); without the query there is no script manager.
-void SetScriptManagerQuery(bool (*query)());
-bool IsScriptManagerInTable();
 
 // Loads the managers the engine needs before graphics; an empty result on success, else the error.
 core::string LoadGlobalManagersNoGraphics(const core::string& path);

@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -11,7 +10,6 @@
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
-#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -44,6 +42,12 @@ void ComponentPair::Set(Zelko::Component* c)
 {
     component = c;
     typeIndex = c != nullptr ? c->GetType()->typeIndex : RTTI::kUndefinedTypeIndex;
+}
+
+GameObjectHooks& GetGameObjectHooks()
+{
+    static GameObjectHooks hooks;
+    return hooks;
 }
 
 ActiveGameObjectLists& GetActiveGameObjectLists()
@@ -221,10 +225,11 @@ void CopyTransformState(Transform& from, Transform& to)
 {
     ZelkoScene* fromScene = from.GetScene();
     ZelkoScene* toScene = to.GetScene();
+    const TransformHooks& hooks = GetTransformHooks();
     if (fromScene != nullptr && fromScene != toScene)
     {
-        ZelkoScene::RemoveRootTransform(to);
-        fromScene->AddRootTransform(to);
+        hooks.removeRootTransform(to);
+        hooks.addRootTransform(*fromScene, to);
     }
     if (from.GetParent() != nullptr)
     {
@@ -287,7 +292,8 @@ bool GameObject::EnsureSingleTransform()
         return transformCount == 1;
     }
     LogObjectError("Transform component could not be found on game object. Adding one!", GetInstanceID());
-    AddTransformFirst(*this, Transform::GetTypeStatic());
+    if (GetGameObjectHooks().addTransformFirst != nullptr)
+        GetGameObjectHooks().addTransformFirst(*this, Transform::GetTypeStatic());
     return false;
 }
 
@@ -512,9 +518,10 @@ int32_t GameObject::GetSceneHandle() const
 {
     Transform* transform = FindFirstTransform();
     ZelkoScene* scene = transform != nullptr ? transform->GetScene() : nullptr;
-    if (scene == nullptr)
-        scene = GetSceneManager().GetActiveScene();
-    return scene != nullptr ? scene->GetHandle() : -1;
+    const TransformHooks& hooks = GetTransformHooks();
+    if (scene == nullptr && hooks.getActiveScene != nullptr)
+        scene = hooks.getActiveScene();
+    return scene != nullptr ? hooks.getSceneHandle(*scene) : -1;
 }
 
 void GameObject::CopyStateForClone(const GameObject& source)

@@ -188,3 +188,21 @@ struct ActiveGameObjectLists
     List activeNodes;
 };
 ActiveGameObjectLists& GetActiveGameObjectLists();
+
+// The component rules, which live with the player above the object model, as the object model and
+// the scripting bridge call them: a game object found without a transform is given one first, and
+// scripts add components, create game objects and destroy objects under the rules. Installed before
+// main when the rules are linked; while null nothing is added, created or destroyed. Written before
+// main, read afterwards.
+struct GameObjectHooks
+{
+    Transform* (*addTransformFirst)(GameObject& gameObject, const RTTI* type) = nullptr;
+    // The last component added after everything it requires, or null with the refusal in *error.
+    Zelko::Component* (*addComponentWithRequirements)(GameObject& gameObject, const RTTI* type, ScriptingClassPtr klass,
+                                                      core::string* error) = nullptr;
+    // A new active game object of that name with a transform.
+    GameObject* (*createGameObjectWithTransform)(const char* name) = nullptr;
+    bool (*checkDestroyAllowed)(Object* object) = nullptr;
+    void (*destroyObjectImmediately)(Object* object, bool skipDependencyCheck) = nullptr;
+};
+GameObjectHooks& GetGameObjectHooks();

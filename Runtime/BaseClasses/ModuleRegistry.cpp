@@ -1,11 +1,16 @@
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/Scripting/StaticModuleRegistration.h"
 
 void* g_CommonScriptingTable[kCommonScriptingTableSize] = {};
 
 // Cleanup callback alone: only the first user creates the registry.
 static LazyStaticObject<ModuleRegistry> s_ModuleRegistry(kMemManager, nullptr, nullptr, false);
+
+ModuleRegistryHooks& GetModuleRegistryHooks()
+{
+    static ModuleRegistryHooks hooks;
+    return hooks;
+}
 
 ModuleRegistry& GetModuleRegistry()
 {
@@ -30,7 +35,8 @@ void ModuleRegistry::InitializeModules()
     if (initialized)
         return;
     RegisterModule(&kJobModuleTypes, &JobModuleCallback, &JobModuleCallback, &JobModuleCallback);
-    RegisterStaticModules();
+    if (GetModuleRegistryHooks().registerStaticModules != nullptr)
+        GetModuleRegistryHooks().registerStaticModules();
     InitCleanupRegistry::RunInitializers();
     afterInitializeCallbacks.Invoke(*this);
     initialized = true;

@@ -2,7 +2,21 @@
 #include "Runtime/BaseClasses/CallbackArray.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
-struct ModuleDescriptor;
+struct RTTI;
+
+// A component class and the class it requires on the same game object.
+struct ComponentRequirementPair
+{
+    const RTTI* component;
+    const RTTI* required;
+};
+
+// A module's list of runtime-type requirement pairs, handed to the module registry.
+struct ModuleDescriptor
+{
+    const ComponentRequirementPair* pairs;
+    uint64_t count;
+};
 
 // The lifecycle callbacks of the statically linked engine modules and their runtime-type lists.
 // Created on first use (its lazy record's lock makes exactly one) and destroyed by the registry's
@@ -31,6 +45,15 @@ private:
 };
 
 ModuleRegistry& GetModuleRegistry();
+
+// What the scripting bridge, above this layer, does for the registry: it registers every statically
+// linked module, in their fixed order. Installed before main when the bridge is linked; while null
+// only the job module is registered. Written before main, read afterwards.
+struct ModuleRegistryHooks
+{
+    void (*registerStaticModules)() = nullptr;
+};
+ModuleRegistryHooks& GetModuleRegistryHooks();
 
 // The table of pointer-sized slots shared with the scripting bridge: 112 class handles, then
 // native callback slots. Zero at load.

@@ -1,14 +1,11 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/LoadedObjects.h"
-#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include <algorithm>
 #include <atomic>
 #include "Runtime/BaseClasses/EventManager.h"
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Utilities/OpenHashMap.h"
 #include "Runtime/Utilities/OpenHashSet.h"
@@ -38,6 +35,7 @@ MemLabelId* s_BaseObjectLabel = nullptr;
 Mutex* s_ObjectLock = nullptr;
 std::atomic<int64_t> s_RuntimeInstanceIDCounter{-10};
 uint32_t s_DisallowedCallFlags = 0;
+bool (*s_ScriptManagerQuery)() = nullptr;
 
 void InsertIntoInstanceIdMap(Object* object)
 {
@@ -105,22 +103,43 @@ void Object::SetCachedScriptingObject(ScriptingObjectPtr managed)
     if (!m_ScriptingHolder.HasTarget())
         return;
     ScriptingObjectPtr wrapper = m_ScriptingHolder.Resolve();
-    if (wrapper != nullptr)
-        SetCachedPtrOnScriptingWrapper(wrapper, nullptr);
+    void (*clearWrapper)(ScriptingObjectPtr) = GetObjectSystemHooks().clearWrapperObject;
+    if (wrapper != nullptr && clearWrapper != nullptr)
+        clearWrapper(wrapper);
     m_ScriptingHolder.Release();
+}
+
+ObjectSystemHooks& GetObjectSystemHooks()
+{
+    static ObjectSystemHooks hooks;
+    return hooks;
+}
+
+void SetScriptManagerQuery(bool (*query)())
+{
+    s_ScriptManagerQuery = query;
+}
+
+bool IsScriptManagerInTable()
+{
+    return s_ScriptManagerQuery != nullptr && s_ScriptManagerQuery();
 }
 
 Object* LoadObjectByInstanceID(InstanceID id)
 {
-    if (id <= 0 || !IsPersistentManagerCreated())
+    Object* (*load)(InstanceID) = GetObjectSystemHooks().loadObjectGuarded;
+    if (id <= 0 || load == nullptr)
         return nullptr;
-    return GetPersistentManager().LoadObjectGuarded(id, -1);
+    return load(id);
 }
 
 Object* ResolveInstanceIDForTransfer(InstanceID id, bool loadDirectly)
 {
     if (loadDirectly)
-        return id != 0 && IsPersistentManagerCreated() ? GetPersistentManager().LoadObject(id, 0) : nullptr;
+    {
+        Object* (*load)(InstanceID) = GetObjectSystemHooks().loadObject;
+        return id != 0 && load != nullptr ? load(id) : nullptr;
+    }
     return Object::ResolveInstanceID(&id);
 }
 
@@ -131,8 +150,9 @@ Object* ResolveInstanceIDDuringLoad(InstanceID id, int flags)
     LockObjectRegistry();
     Object* object = Object::FindObjectInMemory(id);
     UnlockObjectRegistry();
-    if (object == nullptr && IsPersistentManagerCreated())
-        object = GetPersistentManager().FindObjectReadByLoadingThread(id);
+    Object* (*findRead)(InstanceID) = GetObjectSystemHooks().findObjectReadByLoadingThread;
+    if (object == nullptr && findRead != nullptr)
+        object = findRead(id);
     return object;
 }
 
@@ -140,7 +160,8 @@ bool CanResolveInstanceID(InstanceID id)
 {
     if (Object::FindObjectInMemory(id) != nullptr)
         return true;
-    return id != 0 && IsPersistentManagerCreated() && GetPersistentManager().CanLoadObject(id);
+    bool (*canLoad)(InstanceID) = GetObjectSystemHooks().canLoadObject;
+    return id != 0 && canLoad != nullptr && canLoad(id);
 }
 
 void FilterOutLoadedInstanceIDs(InstanceID* ids, int count)
@@ -356,8 +377,9 @@ void DeleteObject(Object* object)
 {
     if (object == nullptr)
         return;
-    if (object->IsPersistent() && IsPersistentManagerCreated())
-        GetPersistentManager().ForgetObjectLocation(object->GetInstanceID(), 1);
+    void (*forget)(InstanceID) = GetObjectSystemHooks().forgetObjectLocation;
+    if (object->IsPersistent() && forget != nullptr)
+        forget(object->GetInstanceID());
     DeleteObjectKeepPersistent(object);
 }
 

@@ -270,6 +270,32 @@ uint32_t SetDisallowedCallFlags(uint32_t flags);
 // The system has no edit mode: the game plays for the whole run.
 inline bool IsGamePlaying() { return true; }
 
+// What the layers above the object root do for it, each installed before main by its own layer
+// when that layer is linked, and skipped while null: the persistent manager finds, loads and
+// forgets stored objects (each call gives null or false while no manager exists), and the scripting
+// bridge cuts a managed wrapper off its object. Written before main, read afterwards.
+struct ObjectSystemHooks
+{
+    // The stored object of that ID, loaded under the manager's guard.
+    Object* (*loadObjectGuarded)(InstanceID id) = nullptr;
+    // The stored object of that ID, loaded directly.
+    Object* (*loadObject)(InstanceID id) = nullptr;
+    // The object the loading thread has read but not yet integrated.
+    Object* (*findObjectReadByLoadingThread)(InstanceID id) = nullptr;
+    bool (*canLoadObject)(InstanceID id) = nullptr;
+    // The manager no longer keeps the stored object's place in its file.
+    void (*forgetObjectLocation)(InstanceID id) = nullptr;
+    // The wrapper no longer points at a native object.
+    void (*clearWrapperObject)(ScriptingObjectPtr wrapper) = nullptr;
+};
+ObjectSystemHooks& GetObjectSystemHooks();
+
+// Whether the script manager (the managed runtime's manager) stands in the manager table's
+// kMonoManagerSlot. Its class lives with the managed runtime, above this layer, which installs the
+// query when it is linked (before main); without the query there is no script manager.
+void SetScriptManagerQuery(bool (*query)());
+bool IsScriptManagerInTable();
+
 // Object-system start-up: the type registry with Object registered, the instance-ID map and the
 // per-class sets. Cleanup releases them again. Main thread, once each.
 void InitializeObjectSystem();

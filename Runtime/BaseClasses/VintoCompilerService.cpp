@@ -4,7 +4,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Threading/ThreadLocalValue.h"
 #include "Runtime/Utilities/TextFormatting.h"
@@ -65,7 +64,8 @@ LazyStaticObject<VintoCompilerService> s_Service(kMemManager, "Managers", "Vinto
 VintoCompilerService::VintoCompilerService()
     : m_Functions(ZELKO_NEW(StringHashMap<const void*>, kMemManager)(kMemHashMap))
 {
-    AddInternalCallObserver(&RegisterVintoFunction);
+    if (GetVintoCompilerServiceHooks().addInternalCallObserver != nullptr)
+        GetVintoCompilerServiceHooks().addInternalCallObserver(&RegisterVintoFunction);
     Register("vinto_abort", reinterpret_cast<const void*>(&VintoAbort));
 }
 
@@ -90,6 +90,12 @@ const void* VintoCompilerService::Find(const char* name) const
 size_t VintoCompilerService::GetFunctionCount() const
 {
     return size_t(m_Functions->Size());
+}
+
+VintoCompilerServiceHooks& GetVintoCompilerServiceHooks()
+{
+    static VintoCompilerServiceHooks hooks;
+    return hooks;
 }
 
 VintoCompilerService* GetVintoCompilerService()

@@ -29,6 +29,15 @@ VintoCompilerService* GetVintoCompilerService();
 // The internal-call observer: registers on the global instance.
 void RegisterVintoFunction(const char* name, const void* function);
 
+// What the scripting bridge, above this layer, does for the service: it adds the service's observer
+// to the internal-call registration. Installed before main when the bridge is linked; while null
+// the service hears of no internal call. Written before main, read afterwards.
+struct VintoCompilerServiceHooks
+{
+    void (*addInternalCallObserver)(void (*observer)(const char* name, const void* function)) = nullptr;
+};
+VintoCompilerServiceHooks& GetVintoCompilerServiceHooks();
+
 // The "vinto_abort" entry: posts the exception and jumps back to the entry point of the compiled
 // job running on this thread. On a thread without an abort slot it reports that and aborts.
 [[noreturn]] void VintoAbort(const char* exceptionTypeName, const char* message);

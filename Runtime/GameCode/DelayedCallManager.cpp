@@ -1,10 +1,26 @@
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include <cmath>
 #include <limits>
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 
 RTTI DelayedCallManager::s_TypeRecord;
+
+namespace
+{
+DelayedCallClock ReadClock()
+{
+    DelayedCallClock clock;
+    if (GetDelayedCallManagerHooks().readClock != nullptr)
+        GetDelayedCallManagerHooks().readClock(clock);
+    return clock;
+}
+}
+
+DelayedCallManagerHooks& GetDelayedCallManagerHooks()
+{
+    static DelayedCallManagerHooks hooks;
+    return hooks;
+}
 
 DelayedCallManager::DelayedCallManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_NextCall(m_Calls.end()), m_PassCounter(0)
@@ -24,21 +40,21 @@ void DelayedCallManager::CleanupBeforeDestroy()
 void DelayedCallManager::Schedule(DelayedCallback callback, InstanceID objectID, void* userData, DelayedCleanup cleanup,
                                   int mode, float delay, float repeatRate)
 {
-    TimeManager& time = GetTimeManager();
+    const DelayedCallClock time = ReadClock();
     double base;
     if ((mode & kDelayedFixedPass) && (mode & kDelayedFramePass))
-        base = time.GetFixedTime() < time.GetFrameTime() ? time.GetFixedTime() : time.GetFrameTime();
+        base = time.fixedTime < time.frameTime ? time.fixedTime : time.frameTime;
     else if (mode & kDelayedFixedPass)
-        base = time.GetFixedTime();
+        base = time.fixedTime;
     else if (mode & kDelayedFramePass)
-        base = time.GetFrameTime();
+        base = time.frameTime;
     else
-        base = time.GetCurTime();
+        base = time.curTime;
 
     DelayedCall call;
     // A NaN delay is never due; stored as NaN it would also break the queue's ordering.
     call.time = std::isnan(delay) ? std::numeric_limits<double>::infinity() : base + double(delay);
-    call.earliestFrame = (mode & kDelayedNotThisFrame) ? time.GetFrameCount() + 1 : -1;
+    call.earliestFrame = (mode & kDelayedNotThisFrame) ? time.frameCount + 1 : -1;
     call.repeatRate = repeatRate;
     call.repeat = repeatRate != 0.0f;
     call.userData = userData;
@@ -59,9 +75,9 @@ void DelayedCallManager::Remove(CallQueue::iterator position)
 
 void DelayedCallManager::Update(int modeMask)
 {
-    TimeManager& time = GetTimeManager();
-    double now = time.GetCurTime();
-    int frame = time.GetFrameCount();
+    const DelayedCallClock time = ReadClock();
+    double now = time.curTime;
+    int frame = time.frameCount;
     ++m_PassCounter;
 
     CallQueue::iterator it = m_Calls.begin();
@@ -174,7 +190,8 @@ namespace
 {
 bool DestroyObjectCallback(Object* object, void*)
 {
-    DestroyObjectImmediately(object, false);
+    if (GetGameObjectHooks().destroyObjectImmediately != nullptr)
+        GetGameObjectHooks().destroyObjectImmediately(object, false);
     return false;
 }
 }

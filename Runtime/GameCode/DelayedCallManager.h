@@ -64,5 +64,22 @@ private:
 };
 
 DelayedCallManager& GetDelayedCallManager();
+
+// The player's clock as the delayed calls read it: the active, fixed-step and frame times and the
+// frame count.
+struct DelayedCallClock
+{
+    double curTime = 0.0;
+    double fixedTime = 0.0;
+    double frameTime = 0.0;
+    int frameCount = 0;
+};
+// The time manager lives with the player, above this layer, and installs its clock reader before
+// main when it is linked; while null the clock reads zero. Written before main, read afterwards.
+struct DelayedCallManagerHooks
+{
+    void (*readClock)(DelayedCallClock& clock) = nullptr;
+};
+DelayedCallManagerHooks& GetDelayedCallManagerHooks();
 // Destroys the object (null: nothing to destroy) through validated destruction after the delay.
 void DestroyObjectDelayed(Object* object, float seconds);

@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StringUtilities.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -613,6 +614,20 @@ Transform* AddTransformFirst(GameObject& gameObject, const RTTI* type)
     component->ResetFromContext();
     component->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return static_cast<Transform*>(component);
+}
+
+namespace
+{
+// The object model and the scripting bridge reach the component rules through these calls, installed
+// before main.
+const RunBeforeMain s_GameObjectHooksInstaller([] {
+    GameObjectHooks& hooks = GetGameObjectHooks();
+    hooks.addTransformFirst = &AddTransformFirst;
+    hooks.addComponentWithRequirements = &AddComponentWithRequirements;
+    hooks.createGameObjectWithTransform = [](const char* name) { return CreateGameObjectWithComponents(name, "Transform", nullptr); };
+    hooks.checkDestroyAllowed = &CheckDestroyAllowed;
+    hooks.destroyObjectImmediately = &DestroyObjectImmediately;
+});
 }
 
 // ---- Removing and destroying ----

@@ -2,6 +2,8 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Scripting/PluginInterfaces.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 #include <atomic>
@@ -34,6 +36,12 @@ void NotifyGfxDeviceEvent(void* deviceArgument, int32_t rendererType, int32_t ev
 int32_t GetNativePluginRendererType()
 {
     return s_RendererType.load(std::memory_order_relaxed);
+}
+
+namespace
+{
+// The plug-in interfaces answer the renderer type through this call, installed before main.
+const RunBeforeMain s_PluginInterfaceHooksInstaller([] { GetPluginInterfaceHooks().getRendererType = &GetNativePluginRendererType; });
 }
 
 // The devices here have no plug-in event to open around the call.

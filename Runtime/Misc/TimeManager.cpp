@@ -9,6 +9,8 @@
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 RTTI TimeManager::s_TypeRecord;
@@ -250,6 +252,20 @@ void TimeManager::SetIsInFixedStep(bool fixedStep)
 TimeManager& GetTimeManager()
 {
     return *GetTimeManagerPtr();
+}
+
+namespace
+{
+// Delayed calls read the player's clock through this call, installed before main.
+const RunBeforeMain s_DelayedCallClockInstaller([] {
+    GetDelayedCallManagerHooks().readClock = [](DelayedCallClock& clock) {
+        const TimeManager& time = GetTimeManager();
+        clock.curTime = time.GetCurTime();
+        clock.fixedTime = time.GetFixedTime();
+        clock.frameTime = time.GetFrameTime();
+        clock.frameCount = time.GetFrameCount();
+    };
+});
 }
 
 TimeManager* GetTimeManagerPtr()

@@ -17,6 +17,7 @@
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -562,4 +563,17 @@ LazyStaticObject<RuntimeSceneManager> s_SceneManager(kMemSceneManager, "Managers
 RuntimeSceneManager& GetSceneManager()
 {
     return s_SceneManager.GetOrCreate();
+}
+
+namespace
+{
+// Transforms and game objects reach the scenes' root lists and the active scene through these
+// calls, installed before main.
+const RunBeforeMain s_TransformSceneHooksInstaller([] {
+    TransformHooks& hooks = GetTransformHooks();
+    hooks.getActiveScene = [] { return GetSceneManager().GetActiveScene(); };
+    hooks.addRootTransform = [](ZelkoScene& scene, Transform& transform) { scene.AddRootTransform(transform); };
+    hooks.removeRootTransform = &ZelkoScene::RemoveRootTransform;
+    hooks.getSceneHandle = [](const ZelkoScene& scene) { return scene.GetHandle(); };
+});
 }

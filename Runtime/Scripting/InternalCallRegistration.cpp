@@ -1,7 +1,9 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/BaseClasses/VintoCompilerService.h"
 #include "Runtime/Utilities/DynamicArray.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 namespace
 {
@@ -32,4 +34,10 @@ void RegisterInternalCall(const char* name, const void* function)
 void AddInternalCallObserver(InternalCallObserver observer)
 {
     s_Observers.push_back(observer);
+}
+
+namespace
+{
+// The jobs' function directory hears of every internal call through this call, installed before main.
+const RunBeforeMain s_VintoHooksInstaller([] { GetVintoCompilerServiceHooks().addInternalCallObserver = &AddInternalCallObserver; });
 }

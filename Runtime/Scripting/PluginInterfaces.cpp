@@ -4,7 +4,6 @@
 #include "Runtime/BaseClasses/ProfilerManager.h"
 #include "Runtime/BaseClasses/ProfilerMarker.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Misc/NativePlugins.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Threading/ReaderWriterLock.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -81,7 +80,8 @@ std::atomic<int32_t> s_PluginEventIDs{9};
 
 int32_t GetRenderer()
 {
-    return GetNativePluginRendererType();
+    int32_t (*rendererType)() = GetPluginInterfaceHooks().getRendererType;
+    return rendererType != nullptr ? rendererType() : 4;
 }
 
 void RegisterDeviceEventCallback(PluginDeviceEventCallback callback)
@@ -424,6 +424,12 @@ void DestroyPluginInterfaces(void*)
 
 InitCleanupRegistry::Node s_InterfacesNode;
 RegisterInitCleanup s_InterfacesRegistration(s_InterfacesNode, &CreatePluginInterfaces, &DestroyPluginInterfaces, 0);
+}
+
+PluginInterfaceHooks& GetPluginInterfaceHooks()
+{
+    static PluginInterfaceHooks hooks;
+    return hooks;
 }
 
 PluginInterfaceRegistry* GetPluginInterfaceRegistry()

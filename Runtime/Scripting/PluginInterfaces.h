@@ -90,3 +90,12 @@ void FilterShaderCompilerExtensions(uint32_t& a, uint32_t& b);
 bool QueryShaderCompilerExtensions(uint32_t value, int32_t kind);
 bool IsShaderCompilerExtensionProgramTypeSupported(uint32_t bit);
 bool ShaderKeywordSetUsesReservedKeywords(const uint64_t (&keywordSet)[4]);
+
+// What the player, above this layer, tells the plug-in interfaces: the renderer type of the device
+// that last reported its creation. Installed before main when the player is linked; while null the
+// interfaces answer 4, the type before any device. Written before main, read afterwards.
+struct PluginInterfaceHooks
+{
+    int32_t (*getRendererType)() = nullptr;
+};
+PluginInterfaceHooks& GetPluginInterfaceHooks();

@@ -1,5 +1,6 @@
 // The scripting backend over the managed runtime layer: mostly one call each.
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Scripting/ScriptingSystemTypeEngineData.h"
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/Thread.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/UnicodeConversion.h"
 
 #include <cstdlib>
@@ -367,6 +369,18 @@ uint32_t NewScriptingGCHandle(ScriptingObjectPtr object, bool pinned)
 uint32_t NewScriptingWeakGCHandle(ScriptingObjectPtr object) { return NewManagedWeakGCHandle(object); }
 ScriptingObjectPtr GetScriptingGCHandleTarget(uint32_t handle) { return GetManagedGCHandleTarget(handle); }
 void FreeScriptingGCHandle(uint32_t handle) { FreeManagedGCHandle(handle); }
+
+namespace
+{
+// The handle records every object holds reach the runtime's handle table through these calls.
+const RunBeforeMain s_GCHandleHooksInstaller([] {
+    ScriptingGCHandleHooks& hooks = GetScriptingGCHandleHooks();
+    hooks.newHandle = &NewScriptingGCHandle;
+    hooks.newWeakHandle = &NewScriptingWeakGCHandle;
+    hooks.getTarget = &GetScriptingGCHandleTarget;
+    hooks.freeHandle = &FreeScriptingGCHandle;
+});
+}
 void CollectScriptingGarbage() { CollectManagedGarbage(); }
 ScriptingObjectPtr GetCurrentScriptingThread() { return GetManagedThreadObject(); }
 

@@ -3,6 +3,8 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 #include <cstdarg>
@@ -115,6 +117,14 @@ ScriptingExceptionPtr CreateZelkoException(const char* format, ...)
     ScriptingExceptionPtr exception = CreateFromImage(GetCoreModuleImage(), "ZelkoEngine", "ZelkoException", format, arguments);
     va_end(arguments);
     return exception;
+}
+
+namespace
+{
+// Transform calls from scripts raise their exceptions through this call, installed before main.
+const RunBeforeMain s_TransformExceptionHookInstaller([] {
+    GetTransformHooks().createException = [](const char* message) { return CreateZelkoException("%s", message); };
+});
 }
 
 void RaiseSystemException(const char* className, const char* format, ...)

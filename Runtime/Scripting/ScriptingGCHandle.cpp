@@ -1,22 +1,28 @@
 #include "Runtime/Scripting/ScriptingGCHandle.h"
-#include "Runtime/Scripting/ScriptingBackend.h"
+
+ScriptingGCHandleHooks& GetScriptingGCHandleHooks()
+{
+    static ScriptingGCHandleHooks hooks;
+    return hooks;
+}
 
 void ScriptingGCHandle::Acquire(ScriptingObjectPtr object, ScriptingGCHandleWeakness weakness)
 {
+    const ScriptingGCHandleHooks& hooks = GetScriptingGCHandleHooks();
     m_Weakness = weakness;
-    if (object == nullptr)
+    if (object == nullptr || hooks.newHandle == nullptr)
     {
         m_Handle = kInvalidHandle;
         m_Object = nullptr;
     }
     else if (weakness == kGCHandleWeak)
     {
-        m_Handle = NewScriptingWeakGCHandle(object);
+        m_Handle = hooks.newWeakHandle(object);
         m_Object = nullptr;
     }
     else
     {
-        m_Handle = NewScriptingGCHandle(object, true);
+        m_Handle = hooks.newHandle(object, true);
         m_Object = object;
     }
 }
@@ -32,7 +38,7 @@ void ScriptingGCHandle::Release()
 void ScriptingGCHandle::FreeHandleOnly()
 {
     if (m_Handle != kInvalidHandle)
-        FreeScriptingGCHandle(static_cast<uint32_t>(m_Handle));
+        GetScriptingGCHandleHooks().freeHandle(static_cast<uint32_t>(m_Handle));
 }
 
 ScriptingObjectPtr ScriptingGCHandle::Resolve() const
@@ -46,5 +52,6 @@ ScriptingObjectPtr ScriptingGCHandle::Resolve() const
 
 ScriptingObjectPtr ScriptingGCHandle::ResolveTarget(uint32_t handle)
 {
-    return GetScriptingGCHandleTarget(handle);
+    const ScriptingGCHandleHooks& hooks = GetScriptingGCHandleHooks();
+    return hooks.getTarget != nullptr ? hooks.getTarget(handle) : nullptr;
 }

@@ -37,3 +37,16 @@ private:
     ScriptingObjectPtr m_Object;
 };
 
+// The managed runtime's handle table as the handle records reach it: every object holds one
+// record, and the object root sits below the scripting backend, so the backend installs its calls
+// here before main. Written before main, read afterwards; with none installed a record takes no
+// handle and resolves to null.
+struct ScriptingGCHandleHooks
+{
+    uint32_t (*newHandle)(ScriptingObjectPtr object, bool pinned) = nullptr;
+    uint32_t (*newWeakHandle)(ScriptingObjectPtr object) = nullptr;
+    ScriptingObjectPtr (*getTarget)(uint32_t handle) = nullptr;
+    void (*freeHandle)(uint32_t handle) = nullptr;
+};
+ScriptingGCHandleHooks& GetScriptingGCHandleHooks();
+

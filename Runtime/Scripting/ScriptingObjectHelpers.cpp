@@ -5,7 +5,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -277,7 +276,8 @@ ScriptingObjectPtr AddComponentFromScripting(GameObject& gameObject, ScriptingOb
     {
         if (FindMonoScriptForClass(klass) == nullptr)
             CreateRuntimeMonoScript(klass);
-        added = AddComponentWithRequirements(gameObject, MonoBehaviour::GetTypeStatic(), klass, &error);
+        if (GetGameObjectHooks().addComponentWithRequirements != nullptr)
+            added = GetGameObjectHooks().addComponentWithRequirements(gameObject, MonoBehaviour::GetTypeStatic(), klass, &error);
     }
     else
     {
@@ -288,7 +288,8 @@ ScriptingObjectPtr AddComponentFromScripting(GameObject& gameObject, ScriptingOb
             WarningStringObject(Format("AddComponent asking for \"%s\" which is not a Zelko engine type.", name).c_str(), context);
             return nullptr;
         }
-        added = AddComponentWithRequirements(gameObject, type, nullptr, &error);
+        if (GetGameObjectHooks().addComponentWithRequirements != nullptr)
+            added = GetGameObjectHooks().addComponentWithRequirements(gameObject, type, nullptr, &error);
     }
     if (added != nullptr)
         return GetOrCreateScriptingWrapper(added);
@@ -299,7 +300,8 @@ ScriptingObjectPtr AddComponentFromScripting(GameObject& gameObject, ScriptingOb
 
 GameObject* CreateGameObjectFromScripting(const char* name)
 {
-    return CreateGameObjectWithComponents(name != nullptr ? name : "New Game Object", "Transform", nullptr);
+    GameObject* (*create)(const char*) = GetGameObjectHooks().createGameObjectWithTransform;
+    return create != nullptr ? create(name != nullptr ? name : "New Game Object") : nullptr;
 }
 
 bool SendMessageFromScripting(GameObject& gameObject, const char* methodName, ScriptingObjectPtr value)
@@ -352,7 +354,8 @@ void DestroyObjectFromScripting(InstanceID id, float delay)
         if (Object::FindObjectInMemory(id) != object)
             return;
     }
-    if (CheckDestroyAllowed(object))
+    bool (*allowed)(Object*) = GetGameObjectHooks().checkDestroyAllowed;
+    if (allowed != nullptr && allowed(object))
         DestroyObjectDelayed(object, delay);
 }
 

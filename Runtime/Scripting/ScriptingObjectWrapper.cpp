@@ -1,11 +1,12 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 #include <cstring>
@@ -133,7 +134,8 @@ ScriptingObjectPtr CreateScriptableObjectWithType(ScriptingObjectPtr systemType,
     {
         // A class that yields no script instance (logged by the script assignment) would leave an
         // engine object that nothing can reach.
-        DestroyObjectImmediately(behaviour);
+        if (GetGameObjectHooks().destroyObjectImmediately != nullptr)
+            GetGameObjectHooks().destroyObjectImmediately(behaviour, false);
         return nullptr;
     }
     if (reset)
@@ -161,4 +163,12 @@ void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, void* nativeObje
 {
     if (wrapper != nullptr)
         *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kScriptingWrapperCachedPtrOffset) = nativeObject;
+}
+
+namespace
+{
+// An object that lets go of its wrapper cuts the wrapper off through this call, installed before main.
+const RunBeforeMain s_WrapperHooksInstaller([] {
+    GetObjectSystemHooks().clearWrapperObject = [](ScriptingObjectPtr wrapper) { SetCachedPtrOnScriptingWrapper(wrapper, nullptr); };
+});
 }

@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/Scripting/CoreModuleRuntimeTypes.h"
 #include "Runtime/Scripting/RegisterNativeClasses.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 #include <cstddef>
 
@@ -122,4 +123,10 @@ void RegisterStaticModules()
 #define ZELKO_CALL_STATIC_MODULE(NAME) Register##NAME##Module();
     ZELKO_STATIC_MODULES(ZELKO_CALL_STATIC_MODULE)
 #undef ZELKO_CALL_STATIC_MODULE
+}
+
+namespace
+{
+// The module registry registers the built-in modules through this call, installed before main.
+const RunBeforeMain s_ModuleRegistryHooksInstaller([] { GetModuleRegistryHooks().registerStaticModules = &RegisterStaticModules; });
 }

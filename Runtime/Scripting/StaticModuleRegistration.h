@@ -1,21 +1,6 @@
 #pragma once
 #include <cstdint>
-
-struct RTTI;
-
-// A component class and the class it requires on the same game object.
-struct ComponentRequirementPair
-{
-    const RTTI* component;
-    const RTTI* required;
-};
-
-// A module's list of runtime-type requirement pairs, handed to the module registry.
-struct ModuleDescriptor
-{
-    const ComponentRequirementPair* pairs;
-    uint64_t count;
-};
+#include "Runtime/BaseClasses/ModuleRegistry.h"
 
 // The statically linked engine modules after the empty SharedInternals, in registration order.
 #define ZELKO_STATIC_MODULES(MODULE)                                                                                  \

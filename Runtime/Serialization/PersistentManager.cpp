@@ -16,6 +16,7 @@
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TransferFlags.h"
 #include "Runtime/Utilities/Prefetch.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/StringUtilities.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -1026,6 +1027,31 @@ PersistentManager* GetPersistentManagerPtr()
 bool IsPersistentManagerCreated()
 {
     return s_PersistentManager != nullptr;
+}
+
+namespace
+{
+// The object root finds, loads and forgets stored objects through these calls, installed before
+// main; each is a no-op while no manager exists.
+const RunBeforeMain s_ObjectSystemHooksInstaller([] {
+    ObjectSystemHooks& hooks = GetObjectSystemHooks();
+    hooks.loadObjectGuarded = [](InstanceID id) -> Object* {
+        return IsPersistentManagerCreated() ? GetPersistentManager().LoadObjectGuarded(id, -1) : nullptr;
+    };
+    hooks.loadObject = [](InstanceID id) -> Object* {
+        return IsPersistentManagerCreated() ? GetPersistentManager().LoadObject(id, 0) : nullptr;
+    };
+    hooks.findObjectReadByLoadingThread = [](InstanceID id) -> Object* {
+        return IsPersistentManagerCreated() ? GetPersistentManager().FindObjectReadByLoadingThread(id) : nullptr;
+    };
+    hooks.canLoadObject = [](InstanceID id) {
+        return IsPersistentManagerCreated() && GetPersistentManager().CanLoadObject(id);
+    };
+    hooks.forgetObjectLocation = [](InstanceID id) {
+        if (IsPersistentManagerCreated())
+            GetPersistentManager().ForgetObjectLocation(id, 1);
+    };
+});
 }
 
 void CreatePersistentManager()

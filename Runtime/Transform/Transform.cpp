@@ -6,8 +6,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/SceneManager/SceneManager.h"
-#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
@@ -138,8 +136,8 @@ void Transform::Reset()
 void Transform::CleanupBeforeDestroy()
 {
     Super::CleanupBeforeDestroy();
-    if (m_Father == nullptr)
-        ZelkoScene::RemoveRootTransform(*this);
+    if (m_Father == nullptr && GetTransformHooks().removeRootTransform != nullptr)
+        GetTransformHooks().removeRootTransform(*this);
     if (m_Hierarchy != nullptr)
         TransformHierarchy::Sync(*m_Hierarchy);
     // Destruction paths that did not detach first: nothing may keep a link to this transform.
@@ -186,9 +184,10 @@ void Transform::OnAfterLoad(AwakeFromLoadMode mode)
     }
     if (!m_SceneRootNode.IsInList() && m_Father == nullptr)
     {
-        ZelkoScene* scene = GetSceneManager().GetActiveScene();
+        const TransformHooks& hooks = GetTransformHooks();
+        ZelkoScene* scene = hooks.getActiveScene != nullptr ? hooks.getActiveScene() : nullptr;
         if (scene != nullptr && !IsPersistent())
-            scene->AddRootTransform(*this);
+            hooks.addRootTransform(*scene, *this);
     }
 }
 
@@ -720,7 +719,10 @@ Transform* Transform::GetChild(const Transform& transform, int index, ScriptingE
     if (index >= 0 && index < transform.GetChildrenCount())
         return transform.m_Children[index];
     if (exception != nullptr)
-        *exception = CreateZelkoException("Transform child out of bounds");
+    {
+        ScriptingExceptionPtr (*create)(const char*) = GetTransformHooks().createException;
+        *exception = create != nullptr ? create("Transform child out of bounds") : nullptr;
+    }
     return nullptr;
 }
 
@@ -894,16 +896,20 @@ bool Transform::SetParentInternal(Transform* parent, int flags)
     if (parent != nullptr && parent->GetGameObjectPtr() != nullptr)
         parent->SendMessage(kTransformChildrenChanged, none);
 
+    const TransformHooks& sceneHooks = GetTransformHooks();
     if (oldFather == nullptr)
-        ZelkoScene::RemoveRootTransform(*this);
+    {
+        if (sceneHooks.removeRootTransform != nullptr)
+            sceneHooks.removeRootTransform(*this);
+    }
     else if (parent == nullptr)
     {
         Transform* oldRoot = oldFather->m_SceneRootNode.IsInList() ? oldFather : oldFather->GetRoot();
         ZelkoScene* scene = oldRoot->m_Scene;
-        if (scene == nullptr)
-            scene = GetSceneManager().GetActiveScene();
+        if (scene == nullptr && sceneHooks.getActiveScene != nullptr)
+            scene = sceneHooks.getActiveScene();
         if (scene != nullptr && !IsPersistent())
-            scene->AddRootTransform(*this);
+            sceneHooks.addRootTransform(*scene, *this);
     }
 #if ZELKO_ENABLE_ASSERTS
     CheckTransformHierarchyAfterMutation(*this);
@@ -1100,6 +1106,12 @@ void Transform::LookAt(Transform& transform, const Vector3f& target, const Vecto
 }
 
 // ---- Scene ----
+
+TransformHooks& GetTransformHooks()
+{
+    static TransformHooks hooks;
+    return hooks;
+}
 
 ZelkoScene* Transform::GetScene()
 {

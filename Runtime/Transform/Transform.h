@@ -164,6 +164,23 @@ private:
     ZelkoScene* m_Scene;
 };
 
+// What the layers above the transform do for it and its game object, each installed before main by
+// its own layer when that layer is linked, and skipped while null: the scene manager keeps the
+// scenes' root lists and names the active scene, the scripting bridge makes the managed exceptions
+// of the calls from scripts. Written before main, read afterwards.
+struct TransformHooks
+{
+    // The scene that new roots join, or null.
+    ZelkoScene* (*getActiveScene)() = nullptr;
+    void (*addRootTransform)(ZelkoScene& scene, Transform& transform) = nullptr;
+    // Takes the transform out of its scene's root list.
+    void (*removeRootTransform)(Transform& transform) = nullptr;
+    int32_t (*getSceneHandle)(const ZelkoScene& scene) = nullptr;
+    // A managed engine exception carrying the message.
+    ScriptingExceptionPtr (*createException)(const char* message) = nullptr;
+};
+TransformHooks& GetTransformHooks();
+
 // Names from below the ancestor (or the root) down to the transform, joined by "/".
 core::string CalculateTransformPath(const Transform& transform, const Transform* ancestor);
 // Search from the active game objects; a leading "/" finds roots only.
