@@ -26,6 +26,7 @@
 #include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/ScriptBehaviourHooks.h"
 #include "Runtime/Serialization/ScriptFieldCommandList.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Utilities/RunBeforeMain.h"
@@ -58,6 +59,33 @@ const RunBeforeMain s_ClonePreparerInstaller([] {
         if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&clone))
             behaviour->CopyScriptFrom(static_cast<MonoBehaviour&>(source));
     });
+});
+
+// Loading finds behaviours and scripts, orders their wake-up, attaches a loaded behaviour's script
+// and reports its script's name through these calls, installed before main.
+const RunBeforeMain s_ScriptBehaviourHooksInstaller([] {
+    ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    hooks.behaviourType = MonoBehaviour::GetTypeStatic();
+    hooks.scriptType = MonoScript::GetTypeStatic();
+    hooks.scriptOf = [](const Object& behaviour) {
+        return static_cast<const MonoBehaviour&>(behaviour).GetScript().GetInstanceID();
+    };
+    hooks.executionOrder = [](const Object& script) { return static_cast<const MonoScript&>(script).GetExecutionOrder(); };
+    hooks.scriptFullClassName = [](const Object& script) {
+        return static_cast<const MonoScript&>(script).ScriptFullClassName();
+    };
+    hooks.attachLoadedScript = [](Object& object, InstanceID scriptID, Object* loaded) {
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
+        MonoScript* script = static_cast<MonoScript*>(loaded);
+        behaviour.SetScriptReference(PPtr<MonoScript>(scriptID));
+        // A managed instance only when the script's class is known.
+        if (script != nullptr && script->GetClass() != nullptr)
+            behaviour.CreateScriptInstance(script->GetClass(), nullptr, script);
+    };
+    hooks.managedInstance = [](const Object& behaviour) { return static_cast<const MonoBehaviour&>(behaviour).GetInstance(); };
+    hooks.managedInstanceSize = [](ScriptingObjectPtr instance) {
+        return GetScriptingClassInstanceSize(GetScriptingObjectClass(instance));
+    };
 });
 }
 

@@ -1,10 +1,9 @@
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
-#include "Runtime/Mono/MonoScript.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Serialization/ScriptBehaviourHooks.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Prefetch.h"
 
@@ -114,7 +113,7 @@ int LoadedObjectAwakeQueue::ClassifyObject(const RTTI* type)
 {
     if (IsDerived(type, Transform::GetTypeStatic()))
         return 2;
-    if (type == MonoBehaviour::GetTypeStatic())
+    if (IsScriptBehaviourType(type))
         return 17;
     if (type == GameObject::GetTypeStatic())
         return 1;
@@ -205,9 +204,10 @@ void LoadedObjectAwakeQueue::AwakeForActivation(AwakeFromLoadMode awakeMode)
         if (q == 17)
         {
             auto orderOf = [](const LoadedObjectAwakeItem& item) {
-                MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(Object::FindObjectInMemory(item.instanceID));
-                MonoScript* script = behaviour != nullptr ? dynamic_pptr_cast<MonoScript>(Object::FindObjectInMemory(behaviour->GetScript().GetInstanceID())) : nullptr;
-                return script != nullptr ? script->GetExecutionOrder() : 0;
+                const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+                Object* behaviour = AsScriptBehaviour(Object::FindObjectInMemory(item.instanceID));
+                Object* script = behaviour != nullptr ? AsScript(Object::FindObjectInMemory(hooks.scriptOf(*behaviour))) : nullptr;
+                return script != nullptr ? hooks.executionOrder(*script) : 0;
             };
             std::sort(items.begin(), items.end(), [&](const LoadedObjectAwakeItem& a, const LoadedObjectAwakeItem& b) {
                 const int32_t oa = orderOf(a), ob = orderOf(b);

@@ -7,11 +7,10 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialization/InstanceIDRemapper.h"
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
 #include "Runtime/Serialization/ResourceImage.h"
+#include "Runtime/Serialization/ScriptBehaviourHooks.h"
 #include "Runtime/Serialization/SafeReadConverterTable.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TransferFlags.h"
@@ -576,22 +575,18 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
             ErrorString("Could not produce class with NULL type.");
         return nullptr;
     }
-    if (script.localIdentifierInFile != 0 && object->Is<MonoBehaviour>())
+    if (script.localIdentifierInFile != 0 && AsScriptBehaviour(object) != nullptr)
     {
         int32_t scriptID = 0;
         FileLocalToInstanceID(fileIndex, script.localSerializedFileIndex, script.localIdentifierInFile, scriptID, lockFlags);
-        MonoScript* monoScript = dynamic_pptr_cast<MonoScript>(FindPendingObject(scriptID, lockFlags));
-        if (monoScript == nullptr)
+        Object* loadedScript = AsScript(FindPendingObject(scriptID, lockFlags));
+        if (loadedScript == nullptr)
         {
             LockObjectRegistry();
-            monoScript = dynamic_pptr_cast<MonoScript>(Object::FindObjectInMemory(scriptID));
+            loadedScript = AsScript(Object::FindObjectInMemory(scriptID));
             UnlockObjectRegistry();
         }
-        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(*object);
-        behaviour.SetScriptReference(PPtr<MonoScript>(scriptID));
-        // A managed instance only when the script's class is known.
-        if (monoScript != nullptr && monoScript->GetClass() != nullptr)
-            behaviour.CreateScriptInstance(monoScript->GetClass(), nullptr, monoScript);
+        GetScriptBehaviourHooks().attachLoadedScript(*object, scriptID, loadedScript);
     }
     return object;
 }

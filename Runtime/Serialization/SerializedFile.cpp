@@ -5,14 +5,12 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/FileCacherRead.h"
 #include "Runtime/Serialization/PersistentManager.h"
 #include "Runtime/Serialization/ResourceImage.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/ScriptBehaviourHooks.h"
 #include "Runtime/Serialization/TransferFlags.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
@@ -57,9 +55,10 @@ bool IsBuiltinDefaultResources(const FileIdentifier& f)
 // The full class name of a behaviour's script for a read report. The script is looked up among
 // the objects in memory (under the registry lock) and among those the loading thread has read,
 // never loaded: the report is made while a file is being read. Empty when it is not found.
-core::string ScriptNameForReport(const MonoBehaviour& behaviour)
+core::string ScriptNameForReport(const Object& behaviour)
 {
-    const InstanceID id = behaviour.GetScript().GetInstanceID();
+    const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+    const InstanceID id = hooks.scriptOf(behaviour);
     if (id == 0)
         return core::string();
     LockObjectRegistry();
@@ -67,8 +66,8 @@ core::string ScriptNameForReport(const MonoBehaviour& behaviour)
     UnlockObjectRegistry();
     if (object == nullptr && IsPersistentManagerCreated())
         object = GetPersistentManager().FindObjectReadByLoadingThread(id);
-    MonoScript* script = dynamic_pptr_cast<MonoScript>(object);
-    return script != nullptr ? script->ScriptFullClassName() : core::string();
+    Object* script = AsScript(object);
+    return script != nullptr ? hooks.scriptFullClassName(*script) : core::string();
 }
 }
 
@@ -651,12 +650,12 @@ void SerializedFile::GenerateTypeTree(Object& object, TypeTree& tree, uint32_t f
     tree = TypeTree(kMemTypeTree);
     const RTTI* type = object.GetType();
     TypeTreeTransfer transfer(flags, tree, &object, type->size);
-    if (object.GetType() == MonoBehaviour::GetTypeStatic())
+    if (IsScriptBehaviourType(object.GetType()))
     {
-        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
-        ScriptingObjectPtr instance = behaviour.GetInstance();
+        const ScriptBehaviourHooks& hooks = GetScriptBehaviourHooks();
+        ScriptingObjectPtr instance = hooks.managedInstance(object);
         if (instance != nullptr)
-            transfer.SetSecondaryRange(instance, GetScriptingClassInstanceSize(GetScriptingObjectClass(instance)));
+            transfer.SetSecondaryRange(instance, hooks.managedInstanceSize(instance));
     }
     transfer.BeginTransfer("Base", object.GetClassName(), &object, 0);
     object.VirtualTransferTypeTree(transfer);
@@ -666,10 +665,10 @@ void SerializedFile::GenerateTypeTree(Object& object, TypeTree& tree, uint32_t f
 void SerializedFile::ReportReadSizeMismatch(const RTTI* type, uint64_t expected, uint64_t read, Object& object)
 {
     const int32_t id = object.GetInstanceID();
-    if (type == MonoBehaviour::GetTypeStatic())
+    if (IsScriptBehaviourType(type))
     {
         core::string name("script unknown or not yet loaded");
-        core::string scriptName = ScriptNameForReport(static_cast<MonoBehaviour&>(object));
+        core::string scriptName = ScriptNameForReport(object);
         if (!scriptName.empty())
             name = Format("probably %s?", scriptName.c_str());
         ErrorStringObject(Format("A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\nDid you #ifdef ZELKO_EDITOR a section of your serialized properties in any of your scripts?",
