@@ -269,13 +269,6 @@ Vector2f PlaceGUIStyleContent(const Rectf& c, Vector2f image, const Vector2f& te
 
 // ---- the record --------------------------------------------------------------------------------
 
-GUIStyle::GUIStyle()
-    : m_Font(0), m_Alignment(0), m_WordWrap(0), m_RichText(1), m_TextClipping(1), m_ImagePosition(kImageLeft),
-      m_ContentOffset(0, 0), m_ClipOffset(0, 0), m_FixedWidth(0), m_FixedHeight(0), m_FontSize(0), m_FontStyle(0),
-      m_StretchWidth(1), m_StretchHeight(0)
-{
-}
-
 GUIStyleState* GUIStyle::GetStyleState(int index)
 {
     GUIStyleState* states[kGUIStyleStateCount] = {&m_Normal, &m_Hover, &m_Active, &m_Focused,

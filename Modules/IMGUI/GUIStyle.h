@@ -49,7 +49,14 @@ enum GUIImagePosition { kImageLeft = 0, kImageAbove = 1, kImageOnly = 2, kTextOn
 class GUIStyle
 {
 public:
-    GUIStyle();
+    // Inline, like Transfer below: the script-field tables below the GUI make, copy and transfer
+    // styles in place without the GUI's code.
+    GUIStyle()
+        : m_Font(0), m_Alignment(0), m_WordWrap(0), m_RichText(1), m_TextClipping(1), m_ImagePosition(kImageLeft),
+          m_ContentOffset(0, 0), m_ClipOffset(0, 0), m_FixedWidth(0), m_FixedHeight(0), m_FontSize(0), m_FontStyle(0),
+          m_StretchWidth(1), m_StretchHeight(0)
+    {
+    }
 
     core::string m_Name;
     GUIStyleState m_Normal;
