@@ -7,10 +7,8 @@
 // inside or on a collider does not report it, and colliders of bodies that do not detect
 // collisions are invisible. A zero or non-finite direction, a negative or not-a-number distance
 // or radius report nothing. Main thread only.
-#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Interfaces/RaycastHit.h"
-#include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 class Collider;
