@@ -6,7 +6,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
-#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -34,8 +34,11 @@ float AudioVelocityInverseDeltaTime()
 
 bool IsUnderRigidbody(GameObject& object)
 {
+    Rigidbody* (*findRigidbody)(const GameObject&) = GetPhysicsComponentHooks().findRigidbody;
+    if (findRigidbody == nullptr)
+        return false;
     for (Transform* t = object.GetTransformPtr(); t != nullptr; t = t->GetParent())
-        if (t->GetGameObjectPtr() != nullptr && t->GetGameObject().FindComponentOfType(*Rigidbody::GetTypeStatic()) != nullptr)
+        if (t->GetGameObjectPtr() != nullptr && findRigidbody(t->GetGameObject()) != nullptr)
             return true;
     return false;
 }

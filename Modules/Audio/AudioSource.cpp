@@ -13,7 +13,6 @@
 #include "Modules/Audio/Public/AudioSampleProviderChannel.h"
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
-#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -1039,7 +1038,8 @@ void AudioSource::UpdateParameterCache()
 
     // 1. position and motion
     const Vector3f position = transform->GetPosition();
-    Rigidbody* body = static_cast<Rigidbody*>(GetGameObject().FindComponentOfType(*Rigidbody::GetTypeStatic()));
+    Rigidbody* (*findRigidbody)(const GameObject&) = GetPhysicsComponentHooks().findRigidbody;
+    Rigidbody* body = findRigidbody != nullptr ? findRigidbody(GetGameObject()) : nullptr;
     if (body != nullptr && GetIPhysics() != nullptr)
         c.velocity = GetIPhysics()->GetRigidbodyVelocity(*body);
     else

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Dynamics/ContactMessages.h"
+#include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 #include <type_traits>
 
@@ -1134,4 +1136,14 @@ void Rigidbody::RegisterClass()
                                              kAnimatorMoveBuiltinMessage.parameterType);
     };
     RegisterObjectClassOf<Rigidbody>("Rigidbody", "", "Physics", 54, kClassFlagSealed, callbacks);
+}
+
+namespace
+{
+// The modules beside physics find bodies on game objects through this hook, installed before main.
+const RunBeforeMain s_PhysicsComponentHookInstaller([] {
+    GetPhysicsComponentHooks().findRigidbody = [](const GameObject& object) {
+        return static_cast<Rigidbody*>(object.FindComponentOfType(*Rigidbody::GetTypeStatic()));
+    };
+});
 }

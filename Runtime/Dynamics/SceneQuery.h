@@ -7,9 +7,8 @@
 // inside or on a collider does not report it, and colliders of bodies that do not detect
 // collisions are invisible. A zero or non-finite direction, a negative or not-a-number distance
 // or radius report nothing. Main thread only.
-#include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Geometry/Plane.h"
-#include "Runtime/Math/Vector2.h"
+#include "Runtime/Interfaces/RaycastHit.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 class Collider;
@@ -20,20 +19,6 @@ namespace physkit
 struct PxRaycastHit;
 struct PxQueryHit;
 }
-
-// One ray hit; the managed RaycastHit has the same 44 bytes and is copied as is.
-struct RaycastHit
-{
-    Vector3f point;
-    Vector3f normal;
-    // Index of the hit triangle in the source mesh of a mesh collider; -1 for every other shape.
-    int32_t faceID;
-    float distance;
-    Vector2f uv;
-    // The hit collider; 0 when the shape has none.
-    InstanceID collider;
-};
-static_assert(sizeof(RaycastHit) == 44, "the hit record is copied into managed memory as is");
 
 enum QueryTriggerInteraction
 {

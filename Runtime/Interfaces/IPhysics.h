@@ -82,3 +82,13 @@ public:
     virtual bool GetAutoSyncTransforms() = 0;
     virtual void SetAutoSyncTransforms(bool autoSync) = 0;
 };
+
+// How the modules beside physics find a game object's rigidbody without the physics headers (audio
+// picks its update mode and its velocity by it): the physics module installs the function before
+// main; while it is null, no game object has a rigidbody. Written before main, read afterwards.
+struct PhysicsComponentHooks
+{
+    // The first of the game object's components that is a rigidbody, or null.
+    Rigidbody* (*findRigidbody)(const GameObject& object) = nullptr;
+};
+PhysicsComponentHooks& GetPhysicsComponentHooks();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Interfaces/IIMGUI.h"
+#include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Interfaces/IPlatformServices.h"
 
 // One atomic word a slot: a job thread reading a slot during a module's registration sees null
@@ -46,6 +47,12 @@ ObjectGUIStateAllocator& GetObjectGUIStateAllocator()
 {
     static ObjectGUIStateAllocator allocator;
     return allocator;
+}
+
+PhysicsComponentHooks& GetPhysicsComponentHooks()
+{
+    static PhysicsComponentHooks hooks;
+    return hooks;
 }
 
 IPauseNotification* GetPauseNotificationInterface() { return nullptr; }

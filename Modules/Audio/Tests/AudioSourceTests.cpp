@@ -17,6 +17,7 @@
 #include "Modules/Audio/Tests/SoundTestSupport.h"
 #include "Platform/AudioKit/Tests/AudioKitTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/NativePlugins.h"
@@ -509,6 +510,66 @@ TEST_F(AudioSourceTest, TheListenerSendsItsAttributesAndTheLastOneIsActive)
         << "the default spatializer data holds the last listener's world-to-local matrix";
     second.SetEnabled(false);
     EXPECT_EQ(m_Manager->GetActiveListener(), &first);
+}
+
+// A source or listener on a rigid body, or below one, follows the physics step; any other every
+// frame.
+TEST_F(AudioSourceTest, ARigidBodyOnOrAboveChoosesThePhysicsStep)
+{
+    enum Where { kNoBody, kOwnBody, kParentBody, kGrandparentBody };
+    struct Case
+    {
+        const char* what;
+        Where where;
+        int expectedMode;
+    } const cases[] = {
+        {"no body", kNoBody, 2},
+        {"a body on its own object", kOwnBody, 1},
+        {"a body on its parent", kParentBody, 1},
+        {"a body two levels up", kGrandparentBody, 1},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject* top = Make("Top", c.where == kGrandparentBody ? "Rigidbody" : nullptr);
+        GameObject* parent = Make("Parent", c.where == kParentBody ? "Rigidbody" : nullptr);
+        parent->GetTransformPtr()->SetParent(top->GetTransformPtr());
+        AudioListener& listener = MakeListener();
+        AudioSource& source = MakeSource();
+        for (GameObject* object : {&listener.GetGameObject(), &source.GetGameObject()})
+        {
+            if (c.where == kOwnBody)
+            {
+                ASSERT_NE(AddComponentByName(*object, "Rigidbody", nullptr), nullptr) << c.what;
+            }
+            object->GetTransformPtr()->SetParent(parent->GetTransformPtr());
+        }
+        listener.Update();
+        source.Update();
+        EXPECT_EQ(listener.GetUpdateMode(), c.expectedMode) << c.what;
+        EXPECT_EQ(source.GetUpdateMode(), c.expectedMode) << c.what;
+        // Back at the root, so that each object is destroyed once.
+        for (GameObject* object : {&listener.GetGameObject(), &source.GetGameObject(), parent})
+            object->GetTransformPtr()->SetParent(nullptr);
+    }
+}
+
+// A source on a rigid body takes the body's velocity rather than its own motion.
+TEST_F(AudioSourceTest, ASourceOnARigidBodyTakesTheBodysVelocity)
+{
+    m_Time->Reset();
+    m_Time->RestartClocks();
+    Step(2);
+    ASSERT_GT(GetTimeManager().GetDeltaTime(), 0.0f);
+    MakeListener();
+    AudioSource& source = MakeSource(Vector3f(0, 0, 10));
+    Rigidbody* body = static_cast<Rigidbody*>(AddComponentByName(source.GetGameObject(), "Rigidbody", nullptr));
+    ASSERT_NE(body, nullptr);
+    body->SetVelocity(Vector3f(0, 7, 0));
+    source.UpdateParameterCache();
+    source.GetGameObject().GetTransformPtr()->SetPosition(Vector3f(0, 0, 11));
+    source.UpdateParameterCache();
+    EXPECT_EQ(source.GetCache().velocity, body->GetVelocity());
+    EXPECT_EQ(source.GetCache().velocity, Vector3f(0, 7, 0)) << "the body's, not the source's motion";
 }
 
 TEST_F(AudioSourceTest, ATinyAxisIsSentAsZero)
