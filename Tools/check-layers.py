@@ -283,27 +283,29 @@ def print_cycles(cycles, what, stream):
 
 
 def print_arrows(root, table):
-    """Folder arrows (second-level folders, tests left out) and how many run against the order."""
+    """Folder arrows (second-level folders, tests left out) and how many run against the order; an
+    arrow counts as upward when one of its includes does, by the layers of the two files (a file the
+    table places by name counts in its own layer)."""
     def folder_key(path):
         parts = os.path.dirname(path).split('/')
         return '/'.join(parts[:2])
     arrows = defaultdict(set)
+    upward_files = defaultdict(set)
     for path, _, target in collect_includes(root):
         if is_test(path) or is_test(target):
             continue
         source, destination = folder_key(path), folder_key(target)
-        if source != destination:
-            arrows[(source, destination)].add(path)
-    upward = []
-    for (source, destination), files in sorted(arrows.items()):
-        source_layer, _ = table.layer_of(source + '/x')
-        target_layer, _ = table.layer_of(destination + '/x')
+        if source == destination:
+            continue
+        arrows[(source, destination)].add(path)
+        source_layer, _ = table.layer_of(path)
+        target_layer, _ = table.layer_of(target)
         if source_layer is not None and target_layer is not None and target_layer > source_layer:
-            upward.append((source, destination, files))
-    for source, destination, files in upward:
+            upward_files[(source, destination)].add(path)
+    for (source, destination), files in sorted(upward_files.items()):
         print(f'{source} -> {destination}: {len(files)} file(s): {" ".join(sorted(files)[:3])}')
-    print(f'{len(arrows)} folder arrows, {len(upward)} upward across layers, '
-          f'{sum(1 for u in upward if len(u[2]) <= 2)} of those resting on one or two files')
+    print(f'{len(arrows)} folder arrows, {len(upward_files)} upward across layers, '
+          f'{sum(1 for files in upward_files.values() if len(files) <= 2)} of those resting on one or two files')
 
 
 def main():
