@@ -7,6 +7,7 @@
 #include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESBlitter.h"
@@ -15,6 +16,7 @@
 #include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/SkinningGLES.h"
 #include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
@@ -29,6 +31,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 GfxDeviceGLES* GfxDeviceGLES::s_CurrentDevice = nullptr;
@@ -135,6 +138,19 @@ GfxDevice* CreateGfxDeviceGLES(int renderer)
         return nullptr;
     }
     return device;
+}
+
+namespace
+{
+// The device setup and the program factory reach this driver through the driver table.
+const RunBeforeMain s_GLESDriverRegistration([] {
+    GfxDriver driver;
+    driver.apiName = "OpenGL ES";
+    driver.built = kGfxDeviceGLESBuilt;
+    driver.createDevice = &CreateGfxDeviceGLES;
+    driver.createGlslProgram = &CreateGlslGpuProgramGLES;
+    RegisterGfxDriver(kGfxDriverOpenGLES, driver);
+});
 }
 
 // ---- Lifetime ----
