@@ -1,11 +1,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "PlatformDependent/dEviruVuzido/PlatformServices.h"
-#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/BootConfigData.h"
+#include "Runtime/Utilities/ShellRendering.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
