@@ -35,6 +35,7 @@
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
 #include "PlatformDependent/dEviruVuzido/PlatformServices.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -48,11 +49,22 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
 ZelkoAppController* s_AppController = nullptr;
+
+// A display's resolved frame reaches the render plug-in delegate through this hook.
+const RunBeforeMain s_FrameResolvedHookInstaller([] {
+    GetShellHooks().frameResolved = [] {
+        ZelkoAppController* controller = GetAppController();
+        RenderPluginDelegate* delegate = controller != nullptr ? controller->GetRenderDelegate() : nullptr;
+        if (delegate != nullptr && delegate->RespondsTo(kOnFrameResolved))
+            delegate->OnFrameResolved();
+    };
+});
 
 // The life-cycle notification that follows the delegate's callback of the same event.
 void PostLifeCycle(LifeCycleSelector selector)

@@ -10,8 +10,10 @@
 #include <typeinfo>
 #include "Platform/Shell/SystemConsole.h"
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
+#include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoBootConfig.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 const char* g_ZelkoAppControllerClassName = "ZelkoAppController";
 bool g_ZelkoSystemAtLeast9_0 = false;
@@ -22,6 +24,11 @@ bool g_ZelkoStylusEnabled = false;
 
 namespace
 {
+// Touches and the native input devices below the shell read the version flag through this hook.
+const RunBeforeMain s_SystemVersionHookInstaller([] {
+    GetShellHooks().systemAtLeast9_0 = [] { return g_ZelkoSystemAtLeast9_0; };
+});
+
 std::terminate_handler s_PreviousTerminateHandler = nullptr;
 bool s_StatusFailureLogged = false;
 

@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <thread>
 #include "Classes/ZelkoShellStartup.h"
+#include "Classes/Zelko/CVTextureCache.h"
+#include "Classes/UI/OrientationSupport.h"
+#include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 
 TEST(ShellStartup, ATracerInTheProcessStatusIsADebugger)
 {
@@ -29,6 +32,27 @@ TEST(ShellStartup, TheFeatureSwitchesAreOff)
     EXPECT_FALSE(g_ZelkoGyroscopeEnabled);
     EXPECT_FALSE(g_ZelkoStylusEnabled);
     EXPECT_STREQ(g_ZelkoAppControllerClassName, "ZelkoAppController");
+}
+
+// The services below the shell see its answers through the hooks it installed before main: the
+// version flag as it stands now, and its own auto-rotation and texture-cache calls.
+TEST(ShellStartup, TheServicesBelowReadTheShellThroughItsHooks)
+{
+    const ShellHooks& hooks = GetShellHooks();
+    ASSERT_NE(hooks.systemAtLeast9_0, nullptr);
+    const bool saved = g_ZelkoSystemAtLeast9_0;
+    for (const bool flag : {true, false})
+    {
+        g_ZelkoSystemAtLeast9_0 = flag;
+        EXPECT_EQ(ShellSystemAtLeast9_0(), flag);
+    }
+    g_ZelkoSystemAtLeast9_0 = saved;
+    EXPECT_EQ(hooks.refreshAutorotation, &ZelkoRefreshAutorotation);
+    EXPECT_NE(hooks.frameResolved, nullptr);
+    EXPECT_EQ(hooks.createTextureCache, &CreateCVTextureCache);
+    EXPECT_EQ(hooks.createReadableTextureFromCache, &CreateReadableRTFromCVTextureCache);
+    EXPECT_EQ(hooks.glTextureFromCache, &GetGLTextureFromCVTextureCache);
+    EXPECT_EQ(hooks.releasePixelBuffer, &ReleasePixelBufferForTextureCache);
 }
 
 namespace

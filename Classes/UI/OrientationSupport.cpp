@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <utility>
 #include "Classes/ZelkoAppController.h"
+#include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 AffineTransform AffineTransform::Rotation(double radians)
 {
@@ -148,4 +150,10 @@ void ZelkoRefreshAutorotation()
 {
     if (ZelkoAppController* controller = GetAppController())
         controller->ForceAutorotatingControllerToRefreshEnabledOrientationsIfNeeded();
+}
+
+namespace
+{
+// The screen manager below the shell refreshes the auto-rotation through this hook.
+const RunBeforeMain s_AutorotationHookInstaller([] { GetShellHooks().refreshAutorotation = &ZelkoRefreshAutorotation; });
 }

@@ -1,13 +1,24 @@
 #include "Classes/Zelko/CVTextureCache.h"
 #include <cstdlib>
+#include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 namespace
 {
 // A buffer larger than this is no screen's: refusing it keeps a bad size from taking the memory.
 constexpr uint64_t kMaxPixelBufferBytes = 1ull << 30;
+
+// The display surfaces below the shell make and release their target's cache through this hook.
+const RunBeforeMain s_TextureCacheHookInstaller([] {
+    ShellHooks& hooks = GetShellHooks();
+    hooks.createTextureCache = &CreateCVTextureCache;
+    hooks.createReadableTextureFromCache = &CreateReadableRTFromCVTextureCache;
+    hooks.glTextureFromCache = &GetGLTextureFromCVTextureCache;
+    hooks.releasePixelBuffer = &ReleasePixelBufferForTextureCache;
+});
 }
 
 void* CreateCVTextureCache()

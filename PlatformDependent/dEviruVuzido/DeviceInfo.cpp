@@ -18,7 +18,6 @@
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -502,18 +501,6 @@ int GetGraphicsMemoryMB()
 int GetSystemLanguageForInfo()
 {
     return ZelkoGetSystemLanguageId();
-}
-
-bool GetHideHomeButtonSetting()
-{
-    const PlayerSettings* settings = FindPlayerSettings();
-    return settings != nullptr && settings->hideHomeButton;
-}
-
-uint32_t GetDeferSystemGesturesSetting()
-{
-    const PlayerSettings* settings = FindPlayerSettings();
-    return settings != nullptr ? uint32_t(settings->deferSystemGesturesMode) : 0;
 }
 
 // ---- Property list ----

@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "Runtime/Utilities/FrameTimingRecord.h"
+#include "Runtime/Utilities/ShellRendering.h"
 
 class ShellGLContext;
 
@@ -49,20 +49,6 @@ bool IsGLESContextLost(bool* lost);
 // Releases the master context (the shell's end).
 void ZelkoDestroyGLESContexts();
 
-// What a present hands the shell: the player loop's timing of the frame, then the device's frame
-// statistics.
-struct ZelkoPresentRecord
-{
-    FrameTimingRecord frameTiming = {};
-    int32_t drawCalls = 0;
-    int32_t batches = 0;
-    int64_t primitives = 0;
-    int64_t vertices = 0;
-    int64_t renderTargetChanges = 0;
-    int64_t bufferUploads = 0;
-    int64_t clears = 0;
-    int64_t presents = 0;
-};
 // Hands the frame's record to the shell's present (ZelkoNotifyPresent).
 void PresentFrameGLES(const ZelkoPresentRecord& record);
 // The last record handed over (zero after CreateMasterGraphicsContext and ReleaseGLESFrameRecord).

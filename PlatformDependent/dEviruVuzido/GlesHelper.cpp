@@ -1,9 +1,7 @@
 #include "PlatformDependent/dEviruVuzido/GlesHelper.h"
 #include <cstring>
-#include "Classes/PluginBase/RenderPluginDelegate.h"
-#include "Classes/Zelko/CVTextureCache.h"
-#include "Classes/ZelkoAppController.h"
 #include "PlatformDependent/dEviruVuzido/DisplayManager.h"
+#include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoSurfaceInterface.h"
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
@@ -177,14 +175,15 @@ void BuildTargetSurfaceGLES(ZelkoDisplaySurfaceGLES& surface)
     const bool offscreen = surface.targetW != surface.systemW || surface.targetH != surface.systemH || surface.useCVTextureCache != 0;
     if (offscreen)
     {
-        if (surface.useCVTextureCache != 0)
-            surface.cvTextureCache = CreateCVTextureCache();
+        const ShellHooks& shell = GetShellHooks();
+        if (surface.useCVTextureCache != 0 && shell.createTextureCache != nullptr)
+            surface.cvTextureCache = shell.createTextureCache();
         if (surface.cvTextureCache != nullptr)
         {
             CVTexturePixelBuffer* pixels = nullptr;
-            surface.cvTextureCacheTexture = CreateReadableRTFromCVTextureCache(surface.cvTextureCache, surface.targetW, surface.targetH, &pixels);
+            surface.cvTextureCacheTexture = shell.createReadableTextureFromCache(surface.cvTextureCache, surface.targetW, surface.targetH, &pixels);
             surface.cvPixelBuffer = pixels;
-            surface.targetColorTexture = GetGLTextureFromCVTextureCache(surface.cvTextureCacheTexture);
+            surface.targetColorTexture = shell.glTextureFromCache(surface.cvTextureCacheTexture);
         }
         // Without a cache texture (this platform has no caches) the target is a plain texture.
         const bool plain = surface.targetColorTexture == 0;
@@ -237,7 +236,8 @@ void ReleaseTargetSurfaceGLES(ZelkoDisplaySurfaceGLES& surface)
     ZelkoBindFramebufferGLES(0, 0);
     ZelkoBindFramebufferGLES(1, 0);
     // A cache and its texture never exist here; the pixel buffer goes with the target.
-    ReleasePixelBufferForTextureCache(static_cast<CVTexturePixelBuffer*>(surface.cvPixelBuffer));
+    if (void (*release)(CVTexturePixelBuffer*) = GetShellHooks().releasePixelBuffer)
+        release(static_cast<CVTexturePixelBuffer*>(surface.cvPixelBuffer));
     surface.cvTextureCache = surface.cvTextureCacheTexture = surface.cvPixelBuffer = nullptr;
     DeleteFramebuffer(*api, surface.targetFB);
     DeleteRenderbuffer(*api, surface.msaaColorRB);
@@ -356,10 +356,8 @@ void PreparePresentGLES(ZelkoDisplaySurfaceGLES& surface)
         api->gl.glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         ++surface.work.resolves;
     }
-    ZelkoAppController* controller = GetAppController();
-    RenderPluginDelegate* delegate = controller != nullptr ? controller->GetRenderDelegate() : nullptr;
-    if (delegate != nullptr && delegate->RespondsTo(kOnFrameResolved))
-        delegate->OnFrameResolved();
+    if (void (*resolved)() = GetShellHooks().frameResolved)
+        resolved();
     if (!built)
         return;
     if (surface.targetColorTexture != 0)

@@ -1,9 +1,9 @@
 #include "PlatformDependent/dEviruVuzido/NativeInputBackend.h"
 #include <cmath>
 #include <cstring>
-#include "Classes/ZelkoShellStartup.h"
 #include "Platform/Shell/ShellMotion.h"
 #include "PlatformDependent/dEviruVuzido/GameControllers.h"
+#include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 #include "PlatformDependent/dEviruVuzido/TouchInput.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -306,7 +306,7 @@ void HandleNativeTouches(NativeInputBackend& backend, const ShellTouchSet& chang
         Put<float>(event, 48, touch->majorRadius);
         Put<float>(event, 52, touch->majorRadius);
         event[56] = phaseByte;
-        if (g_ZelkoSystemAtLeast9_0)
+        if (ShellSystemAtLeast9_0())
             event[59] = uint8_t(touch->type);
         QueueInputEvent(event);
     }

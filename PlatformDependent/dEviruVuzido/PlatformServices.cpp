@@ -9,8 +9,6 @@
 #include <fontconfig/fontconfig.h>
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
-#include "Runtime/Misc/Player.h"
-#include "Runtime/Misc/PlayerSettings.h"
 
 namespace
 {
@@ -175,53 +173,4 @@ core::string GetDocumentsPath()
 core::string GetCachesPath()
 {
     return core::string(ZelkoGetCachesPath());
-}
-
-int ZelkoGetUseOSAutorotation()
-{
-    const PlayerSettings* settings = FindPlayerSettings();
-    return settings != nullptr && settings->useOSAutorotation ? 1 : 0;
-}
-
-int ZelkoGetAccelerometerFrequency()
-{
-    const PlayerSettings* settings = FindPlayerSettings();
-    return settings != nullptr ? settings->accelerometerFrequency : 0;
-}
-
-int ZelkoGetAppInBackgroundBehavior()
-{
-    const PlayerSettings* settings = FindPlayerSettings();
-    return settings != nullptr ? settings->iosAppInBackgroundBehavior : 0;
-}
-
-unsigned ZelkoDeferSystemGesturesTopEdge()
-{
-    return GetDeferSystemGesturesSetting() & 1u;
-}
-
-unsigned ZelkoDeferSystemGesturesLeftEdge()
-{
-    return GetDeferSystemGesturesSetting() & 2u;
-}
-
-unsigned ZelkoDeferSystemGesturesBottomEdge()
-{
-    return GetDeferSystemGesturesSetting() & 4u;
-}
-
-unsigned ZelkoDeferSystemGesturesRightEdge()
-{
-    return GetDeferSystemGesturesSetting() & 8u;
-}
-
-int ZelkoGetHideHomeButton()
-{
-    return GetHideHomeButtonSetting() ? 1 : 0;
-}
-
-int ZelkoGetTargetFrameRate()
-{
-    const int rate = GetTargetFrameRate();
-    return rate >= 1 ? rate : 30;
 }

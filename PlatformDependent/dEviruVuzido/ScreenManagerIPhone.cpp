@@ -1,8 +1,8 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include <cstdio>
-#include "Classes/UI/OrientationSupport.h"
 #include "PlatformDependent/dEviruVuzido/ApplicationServices.h"
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
+#include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -61,7 +61,8 @@ void ScreenManager::SetOrientationEnabled(unsigned mask, bool enabled)
         m_EnabledOrientations |= mask;
     else
         m_EnabledOrientations &= ~mask;
-    ZelkoRefreshAutorotation();
+    if (void (*refresh)() = GetShellHooks().refreshAutorotation)
+        refresh();
 }
 
 bool ScreenManager::IsOrientationEnabled(int orientation) const

@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
-#include "Classes/ZelkoShellStartup.h"
 #include "PlatformDependent/dEviruVuzido/GameControllers.h"
 #include "PlatformDependent/dEviruVuzido/MotionSensors.h"
 #include "PlatformDependent/dEviruVuzido/NativeInputBackend.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
+#include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -182,7 +182,7 @@ void ApplyTouch(const ShellTouchRef& touch, uint32_t frame)
             slot.pub.phase = kTouchMoved;
     }
     ShellView* view = s_Touches.mainViewCoordinates.count(touch->view) != 0 ? &GetShellMainView() : touch->view;
-    if (g_ZelkoSystemAtLeast9_0)
+    if (ShellSystemAtLeast9_0())
         slot.pub.type = touch->type;
     // The stylus switch is off here: the plain locations.
     float location[2], previous[2];

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Utilities/ShellRendering.h"
 
 // The engine's entry points of the shell: start-up, frames, pause, focus and shutdown. A failing
 // start-up step prints "   " and its reason on the console and ends the process with exit code 1,
@@ -36,14 +37,6 @@ void ZelkoInputProcess();
 // The requests engine code queued for the shell since the last frame.
 void ZelkoProcessPendingShellRequests();
 
-// Rendering APIs of the shell.
-enum ZelkoRenderingApi
-{
-    kZelkoApiNone = 0,
-    kZelkoApiOpenGLES2 = 2,
-    kZelkoApiOpenGLES3 = 3,
-    kZelkoApiMetal = 4
-};
 // The build settings' graphics APIs (renderers 8, 11, 16) as shell APIs in their order, at most
 // max, others skipped; never empty: OpenGL ES 2 when nothing maps. Returns the count written.
 int ZelkoGetRenderingAPIs(int max, int* out);
@@ -131,7 +124,6 @@ void ZelkoDestroyDisplayLink();
 int ZelkoSelectedRenderingAPI();
 // The device was created / a frame is finished and may be presented (the record: the device's
 // frame statistics, null from a device that keeps none).
-struct ZelkoPresentRecord;
 void ZelkoNotifyGfxInited();
 void ZelkoNotifyPresent(const ZelkoPresentRecord* record);
 // Tests: the API ZelkoSelectedRenderingAPI answers instead of the shell's selection (-1: none).

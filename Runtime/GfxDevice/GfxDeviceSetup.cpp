@@ -1,21 +1,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "PlatformDependent/dEviruVuzido/PlatformServices.h"
-#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
-#include "Runtime/BaseClasses/GlobalCallbacks.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Graphics/GpuFencePool.h"
-#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Misc/PlayerLoopNativeHooks.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/BootConfigData.h"
+#include "Runtime/Utilities/ShellRendering.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -30,16 +20,65 @@ bool BootFlag(const char* key)
     return config.HasKey(key) && BootConfigData::ParseBool(config.GetValue(key), false);
 }
 
-bool IsGLESRenderer(int r)
+// The drivers' table, filled before main from the drivers' own units (hence made on first use)
+// and never reset: the drivers are the program's, not a run's.
+struct DriverTable
 {
-    return r == kGfxRendererOpenGLES20 || r == kGfxRendererOpenGLES3x || r == kGfxRendererOpenGLESExtra;
+    GfxDriver drivers[kGfxDriverKindCount];
+    bool registered[kGfxDriverKindCount] = {};
+};
+
+DriverTable& Drivers()
+{
+    static DriverTable table;
+    return table;
+}
+
+const GfxDriver* RegisteredDriver(int kind)
+{
+    const DriverTable& table = Drivers();
+    return kind >= 0 && kind < kGfxDriverKindCount && table.registered[kind] ? &table.drivers[kind] : nullptr;
+}
+
+GfxDevice* CreateNullDevice()
+{
+    const GfxDriver* null = RegisteredDriver(kGfxDriverNull);
+    return null != nullptr && null->createDevice != nullptr ? null->createDevice(kGfxRendererNull) : nullptr;
 }
 
 GfxDevice* NullDeviceInsteadOf(const char* apiName)
 {
     PrintfConsole("GfxDevice: the %s device is not built; the run uses the null graphics device\n", apiName);
-    return ZELKO_NEW(NullGfxDevice, kMemGfxDevice)();
+    return CreateNullDevice();
 }
+}
+
+int GetGfxDriverKindForRenderer(int renderer)
+{
+    if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLESExtra)
+        return kGfxDriverOpenGLES;
+    if (renderer == kGfxRendererMetal)
+        return kGfxDriverMetal;
+    if (renderer == kGfxRendererNull)
+        return kGfxDriverNull;
+    return -1;
+}
+
+void RegisterGfxDriver(GfxDriverKind kind, const GfxDriver& driver)
+{
+    if (kind < 0 || kind >= kGfxDriverKindCount)
+    {
+        AssertString("kind >= 0 && kind < kGfxDriverKindCount");
+        return;
+    }
+    DriverTable& table = Drivers();
+    table.drivers[kind] = driver;
+    table.registered[kind] = true;
+}
+
+const GfxDriver* FindGfxDriver(int kind)
+{
+    return RegisteredDriver(kind);
 }
 
 GfxThreadingMode GetGfxThreadingMode()
@@ -128,21 +167,15 @@ GfxDevice* CreateRealGfxDevice(int renderer)
     SetRenderThread(GetCurrentGfxThreadID());
     if (s_DeviceFactoryForTests != nullptr)
         return s_DeviceFactoryForTests(renderer);
-    if (IsGLESRenderer(renderer))
-    {
-        if (GfxDevice* device = CreateGfxDeviceGLES(renderer))
-            return device;
-        return kGfxDeviceGLESBuilt ? nullptr : NullDeviceInsteadOf("OpenGL ES");
-    }
-    if (renderer == kGfxRendererMetal)
-    {
-        if (GfxDevice* device = CreateGfxDeviceMetal())
-            return device;
-        return kGfxDeviceMetalBuilt ? nullptr : NullDeviceInsteadOf("Metal");
-    }
-    if (renderer == kGfxRendererNull && IsNoGraphicsRun())
-        return ZELKO_NEW(NullGfxDevice, kMemGfxDevice)();
-    return nullptr;
+    const int kind = GetGfxDriverKindForRenderer(renderer);
+    if (kind == kGfxDriverNull)
+        return IsNoGraphicsRun() ? CreateNullDevice() : nullptr;
+    const GfxDriver* driver = RegisteredDriver(kind);
+    if (driver == nullptr || driver->createDevice == nullptr)
+        return nullptr;
+    if (GfxDevice* device = driver->createDevice(renderer))
+        return device;
+    return driver->built ? nullptr : NullDeviceInsteadOf(driver->apiName);
 }
 
 GfxDevice* CreateClientGfxDevice(int renderer, int flags)
@@ -175,56 +208,4 @@ GfxDevice* CreateGfxDeviceForRenderer(int renderer, int flags)
     if (device == nullptr)
         SetGfxThreadingMode(previous);
     return device;
-}
-
-GfxDevice* InitializeGfxDevice()
-{
-    if (IsGfxDevice())
-        return &GetGfxDevice();
-    const GfxThreadingMode previous = GetGfxThreadingMode();
-    SetGfxThreadingMode(ChooseGfxThreadingMode());
-    GetGlobalCallbacks().beforeGfxDeviceCreate.Invoke();
-    const int renderer = GetRendererForRenderingAPI(ZelkoSelectedRenderingAPI());
-    GfxDevice* device = CreateGfxDeviceForRenderer(renderer, 0);
-    if (device == nullptr)
-    {
-        SetGfxThreadingMode(previous);
-        return nullptr;
-    }
-    SetCurrentGfxDevice(device);
-    if (GetGfxThreadingMode() == kGfxThreadingModeDirect)
-    {
-        SetRealGfxDevice(device);
-        SetRenderThread(GetCurrentGfxThreadID());
-    }
-    GraphicsCaps& caps = GraphicsCaps::Instance();
-    caps.UpdateDerivedFlags();
-    CreateRenderTextureRegistry();
-    if (caps.hasGPUFences)
-        CreateGpuFencePool();
-    RenderTexture::SetActive(nullptr);
-    GetPlayerLoopNativeHooks()[kPlayerLoopNativeHookGfxDeviceFrameEnd] = &GfxDeviceFrameEndCallback;
-    ZelkoNotifyGfxInited();
-    return device;
-}
-
-void GfxDeviceFrameMaintenance(bool inPlayerLoop)
-{
-    if (!IsGfxDevice())
-        return;
-    GfxDevice& device = GetGfxDevice();
-    if (device.EndsFrameInPlayerLoop() != inPlayerLoop)
-        return;
-    if (!inPlayerLoop)
-        device.CompleteAllGeometryJobs();
-    device.SyncAsyncJobs();
-    device.NewDynamicVBOFrame(GetMeshFrameIndex());
-    AdvanceMeshFrameIndex();
-    if (GpuFencePool* pool = GetGpuFencePool())
-        GpuFencePool::Poll(pool);
-}
-
-void GfxDeviceFrameEndCallback()
-{
-    GfxDeviceFrameMaintenance(false);
 }

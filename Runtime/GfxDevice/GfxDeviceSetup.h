@@ -1,6 +1,8 @@
 #pragma once
 
 class GfxDevice;
+class GpuProgram;
+class GpuProgramCreateRecord;
 
 // How rendering runs: direct on the calling thread, through a client that forwards every call at
 // once, or through a client feeding a worker thread (modes 2-4 count as threaded). Fixed when the
@@ -27,6 +29,37 @@ GfxThreadingMode ChooseGfxThreadingMode();
 GfxThreadingMode AdjustGfxThreadingModeForRenderer(GfxThreadingMode mode, int renderer);
 // The renderer of a shell rendering API: 2 -> 8, 3 -> 11, 4 -> 16, anything else 4.
 int GetRendererForRenderingAPI(int api);
+
+// The families of renderers a driver serves: the null device (renderer 4), OpenGL ES (8, 11, 17)
+// and Metal (16).
+enum GfxDriverKind
+{
+    kGfxDriverNull = 0,
+    kGfxDriverOpenGLES = 1,
+    kGfxDriverMetal = 2,
+    kGfxDriverKindCount = 3
+};
+// The family of a renderer; -1 for a renderer no driver serves.
+int GetGfxDriverKindForRenderer(int renderer);
+
+// What a graphics driver gives the device setup, which never includes the driver: each driver
+// registers its own before main, and the setup calls whichever is registered for a renderer's
+// family (a family without one makes no device). Written before main, read afterwards.
+struct GfxDriver
+{
+    // The driver's name in the setup's fall-back line ("OpenGL ES").
+    const char* apiName = nullptr;
+    // Whether this program builds the driver's device: a device that cannot be made falls back to
+    // the null device only for a driver that is not built.
+    bool built = false;
+    // The device for a renderer of the family; null when it cannot be made.
+    GfxDevice* (*createDevice)(int renderer) = nullptr;
+    // The driver's program for GLSL source (program types 2-8); null where the driver has none.
+    GpuProgram* (*createGlslProgram)(const char* source, GpuProgramCreateRecord& record) = nullptr;
+};
+void RegisterGfxDriver(GfxDriverKind kind, const GfxDriver& driver);
+// The driver registered for the family; null when none is.
+const GfxDriver* FindGfxDriver(int kind);
 
 // Creates the device for a renderer in the mode adjusted for it; the previous mode comes back
 // when nothing could be made.

@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -24,7 +24,14 @@ int CurrentRenderer()
 
 bool IsGLESRenderer(int r)
 {
-    return r == kGfxRendererOpenGLES20 || r == kGfxRendererOpenGLES3x || r == kGfxRendererOpenGLESExtra;
+    return GetGfxDriverKindForRenderer(r) == kGfxDriverOpenGLES;
+}
+
+// The OpenGL ES driver's program for GLSL source; null while no such driver is registered.
+GpuProgram* CreateGlslProgram(const char* code, GpuProgramCreateRecord& record)
+{
+    const GfxDriver* driver = FindGfxDriver(kGfxDriverOpenGLES);
+    return driver != nullptr && driver->createGlslProgram != nullptr ? driver->createGlslProgram(code, record) : nullptr;
 }
 
 int32_t Intern(const char* name, GpuProgramParameters::UsedNames* usedNames)
@@ -274,7 +281,7 @@ GpuProgram* CreateGpuProgramOfType(int type, const char* code, GpuProgramCreateR
 {
     const int r = CurrentRenderer();
     if (type >= 2 && type <= 8)
-        return IsGLESRenderer(r) ? CreateGlslGpuProgramGLES(code, record) : nullptr;
+        return IsGLESRenderer(r) ? CreateGlslProgram(code, record) : nullptr;
     if (type >= 15 && type <= 22)
         return nullptr;
     if (type == 23 || type == 24)

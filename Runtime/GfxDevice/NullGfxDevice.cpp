@@ -2,9 +2,11 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include <cstring>
 #include "Runtime/Graphics/Mesh/CpuDynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 template<class Device, class Desc>
 const Device* FindOrCreateDeviceState(dynamic_array<Device*>& states, const Desc& desc, MemLabelId label)
@@ -163,4 +165,16 @@ void NullGfxDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
         m_ActiveColor[i] = i < setup.colorCount ? setup.color[i] : nullptr;
     m_ActiveDepth = setup.depth;
+}
+
+namespace
+{
+// The device setup makes the null device through the driver table, as it makes every other.
+const RunBeforeMain s_NullDriverRegistration([] {
+    GfxDriver driver;
+    driver.apiName = "null";
+    driver.built = true;
+    driver.createDevice = [](int) -> GfxDevice* { return ZELKO_NEW(NullGfxDevice, kMemGfxDevice)(); };
+    RegisterGfxDriver(kGfxDriverNull, driver);
+});
 }

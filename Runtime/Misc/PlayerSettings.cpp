@@ -1,4 +1,6 @@
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"

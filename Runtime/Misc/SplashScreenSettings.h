@@ -1,12 +1,13 @@
 #pragma once
-#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Serialization/ScriptFieldRowForms.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 class PlayerSettings;
+class Sprite;
+class Texture2D;
 
 // One logo of the splash sequence and how long it is shown. Plain data.
 struct SplashScreenLogo

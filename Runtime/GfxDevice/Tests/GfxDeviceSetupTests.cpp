@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/PlayerLoopNativeHooks.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Utilities/Argv.h"
@@ -133,6 +134,76 @@ TEST_F(GfxDeviceSetup, TheOpenGLESDeviceRunsDirectAndAnAPIWhoseDeviceIsNotBuiltF
         EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
         SetGfxDevice(metal);
         DestroyGfxDevice();
+    }
+}
+
+TEST_F(GfxDeviceSetup, EachRendererReachesTheDriverRegisteredForItsFamily)
+{
+    struct Case
+    {
+        int renderer;
+        int kind;
+    };
+    const Case cases[] = {{kGfxRendererNull, kGfxDriverNull},          {kGfxRendererOpenGLES20, kGfxDriverOpenGLES},
+                          {kGfxRendererOpenGLES3x, kGfxDriverOpenGLES}, {kGfxRendererOpenGLESExtra, kGfxDriverOpenGLES},
+                          {kGfxRendererMetal, kGfxDriverMetal},         {5, -1},
+                          {2, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GetGfxDriverKindForRenderer(c.renderer), c.kind) << "renderer " << c.renderer;
+
+    // The program's own drivers registered themselves before main.
+    const GfxDriver* gles = FindGfxDriver(kGfxDriverOpenGLES);
+    ASSERT_NE(gles, nullptr);
+    EXPECT_STREQ(gles->apiName, "OpenGL ES");
+    EXPECT_TRUE(gles->built);
+    EXPECT_NE(gles->createGlslProgram, nullptr);
+    const GfxDriver* metal = FindGfxDriver(kGfxDriverMetal);
+    ASSERT_NE(metal, nullptr);
+    EXPECT_FALSE(metal->built);
+    ASSERT_NE(FindGfxDriver(kGfxDriverNull), nullptr);
+    EXPECT_EQ(FindGfxDriver(-1), nullptr);
+    EXPECT_EQ(FindGfxDriver(kGfxDriverKindCount), nullptr);
+
+    // A stand-in in the Metal family's place gets the renderer asked for; what it cannot make falls
+    // back to the null device under its own name while it is not built, and to nothing once built.
+    struct RestoredAtEnd
+    {
+        GfxDriver saved;
+        ~RestoredAtEnd() { RegisterGfxDriver(kGfxDriverMetal, saved); }
+    } restored{*metal};
+    static int s_AskedRenderer;
+    static bool s_Makes;
+    GfxDriver standIn;
+    standIn.apiName = "stand-in";
+    standIn.createDevice = [](int renderer) -> GfxDevice* {
+        s_AskedRenderer = renderer;
+        return s_Makes ? ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)() : nullptr;
+    };
+    RegisterGfxDriver(kGfxDriverMetal, standIn);
+    {
+        s_AskedRenderer = -1;
+        s_Makes = true;
+        GfxDevice* made = CreateGfxDeviceForRenderer(kGfxRendererMetal, 0);
+        EXPECT_EQ(s_AskedRenderer, int(kGfxRendererMetal));
+        ASSERT_NE(dynamic_cast<RecordingGfxDevice*>(made), nullptr);
+        SetGfxDevice(made);
+        DestroyGfxDevice();
+    }
+    {
+        LogCapture log;
+        s_Makes = false;
+        GfxDevice* fallback = CreateGfxDeviceForRenderer(kGfxRendererMetal, 0);
+        ASSERT_NE(dynamic_cast<NullGfxDevice*>(fallback), nullptr);
+        EXPECT_EQ(log.CountLines("GfxDevice: the stand-in device is not built; the run uses the null graphics device"), 1);
+        SetGfxDevice(fallback);
+        DestroyGfxDevice();
+    }
+    {
+        LogCapture log;
+        standIn.built = true;
+        RegisterGfxDriver(kGfxDriverMetal, standIn);
+        EXPECT_EQ(CreateGfxDeviceForRenderer(kGfxRendererMetal, 0), nullptr);
+        EXPECT_EQ(log.CountLines("the run uses the null graphics device"), 0);
     }
 }
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #define EGL_NO_X11 1
 #include <EGL/egl.h>
-#include "PlatformDependent/dEviruVuzido/GLESContexts.h"
 #include "Runtime/GfxDevice/opengles/GLESCapabilities.h"
+#include "Runtime/GfxDevice/opengles/GLESContextProvider.h"
 #include "Runtime/GfxDevice/opengles/GLESTranslationTables.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -112,7 +112,7 @@ void* ResolveGLEntryPoint(const char* name)
 
 uint64_t GetCurrentGLESContextHandle()
 {
-    const uint64_t handle = ZelkoGetCurrentGLESContext();
+    const uint64_t handle = GetGLESContextProvider().currentContext();
     return handle != 0 ? handle : kGLESInvalidContextHandle;
 }
 

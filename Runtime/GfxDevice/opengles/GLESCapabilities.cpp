@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
+#include "Runtime/GfxDevice/opengles/GLESContextProvider.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -255,8 +255,8 @@ void InitShaderCaps(const CapsContext& c, GraphicsCaps& caps)
     gles.hasDisjointTimerQuery = DisjointTimerRule(c, gles, c.clamped);
     gles.hasDebugLabel = c.ext("GL_EXT_debug_label");
     gles.hasKHRDebug = false;
-    caps.graphicsTier = ZelkoGetDeviceGeneration() > 17 ? 1 : 0;
-    caps.videoMemoryMB = float(GetGraphicsMemoryMB());
+    caps.graphicsTier = GetGLESContextProvider().deviceGeneration() > 17 ? 1 : 0;
+    caps.videoMemoryMB = float(GetGLESContextProvider().graphicsMemoryMB());
 }
 
 void InitBlendCaps(const CapsContext& c, GraphicsCaps& caps)

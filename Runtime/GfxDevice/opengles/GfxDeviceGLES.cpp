@@ -3,18 +3,18 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include "PlatformDependent/dEviruVuzido/DisplayManager.h"
-#include "PlatformDependent/dEviruVuzido/GLESContexts.h"
-#include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESBlitter.h"
 #include "Runtime/GfxDevice/opengles/GLESBufferManager.h"
+#include "Runtime/GfxDevice/opengles/GLESContextProvider.h"
 #include "Runtime/GfxDevice/opengles/GLESContextTable.h"
 #include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/SkinningGLES.h"
 #include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
@@ -29,6 +29,8 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
+#include "Runtime/Utilities/ShellRendering.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 GfxDeviceGLES* GfxDeviceGLES::s_CurrentDevice = nullptr;
@@ -127,7 +129,7 @@ const char* GetGLESDeviceLevelName(int level, bool clamped)
 
 GfxDevice* CreateGfxDeviceGLES(int renderer)
 {
-    const GLESDeviceLevel level = GetGLESDeviceLevelForRenderer(renderer, ZelkoSelectedRenderingAPI());
+    const GLESDeviceLevel level = GetGLESDeviceLevelForRenderer(renderer, GetGLESContextProvider().selectedRenderingAPI());
     GfxDeviceGLES* device = ZELKO_NEW_ALIGNED(GfxDeviceGLES, kMemGfxDevice, alignof(GfxDeviceGLES))();
     if (!device->Init(level))
     {
@@ -135,6 +137,19 @@ GfxDevice* CreateGfxDeviceGLES(int renderer)
         return nullptr;
     }
     return device;
+}
+
+namespace
+{
+// The device setup and the program factory reach this driver through the driver table.
+const RunBeforeMain s_GLESDriverRegistration([] {
+    GfxDriver driver;
+    driver.apiName = "OpenGL ES";
+    driver.built = kGfxDeviceGLESBuilt;
+    driver.createDevice = &CreateGfxDeviceGLES;
+    driver.createGlslProgram = &CreateGlslGpuProgramGLES;
+    RegisterGfxDriver(kGfxDriverOpenGLES, driver);
+});
 }
 
 // ---- Lifetime ----
@@ -146,7 +161,7 @@ GfxDeviceGLES::GfxDeviceGLES() : GfxThreadableDevice(kMemGfxDevice), m_VertexDec
 bool GfxDeviceGLES::Init(GLESDeviceLevel level)
 {
     s_ContextLevel = level;
-    CreateMasterGraphicsContext(level == kGLESDeviceLevelES20 ? 2 : 3);
+    GetGLESContextProvider().createMasterContext(level == kGLESDeviceLevelES20 ? 2 : 3);
     // Without a current context there is no driver to read.
     if (GetCurrentGLESContextHandle() == kGLESInvalidContextHandle)
     {
@@ -203,10 +218,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
 {
     if (m_ContextTable != nullptr)
     {
-        AcquireGLESContext();
+        GetGLESContextProvider().acquireContext();
         NotifyGfxDeviceEvent(this, GetRenderer(), 1);
         ZelkoReleaseSystemFramebufferGLES();
-        ZelkoReleaseDisplaySurfacesGLES();
+        GetGLESContextProvider().releaseDisplaySurfaces();
         ZelkoReleasePresentBlitterGLES();
         // Buffers and the streaming buffer hold GL buffers of the pool: they go before it.
         DestroyDynamicVBO();
@@ -231,7 +246,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_StateRecord.reset();
         ZELKO_DELETE(m_ContextTable, kMemGfxDevice);
         m_ContextTable = nullptr;
-        ReleaseGLESFrameRecord();
+        GetGLESContextProvider().releaseFrameRecord();
     }
     m_VertexDeclarations->Clear();
     ZELKO_DELETE(m_VertexDeclarations, kMemGfxDevice);
@@ -245,7 +260,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         s_CurrentDevice = nullptr;
         // The shell's contexts go with the device that used them; the display stays.
-        ZelkoDestroyGLESContexts();
+        GetGLESContextProvider().destroyContexts();
     }
 }
 
@@ -341,13 +356,13 @@ void GfxDeviceGLES::PresentFrame()
     record.bufferUploads = m_Counters.bufferUploads;
     record.clears = m_Counters.clears;
     record.presents = m_Counters.presents;
-    PresentFrameGLES(record);
+    GetGLESContextProvider().presentFrame(record);
 }
 
 bool GfxDeviceGLES::HandleInvalidState()
 {
     bool lost = false;
-    IsGLESContextLost(&lost);
+    GetGLESContextProvider().isContextLost(&lost);
     // A lost context took every render texture's surfaces with it: they are made again on use.
     if (lost)
     {
@@ -370,13 +385,13 @@ void GfxDeviceGLES::FinishRendering()
 
 void GfxDeviceGLES::AcquireThreadOwnership()
 {
-    AcquireGLESContext();
+    GetGLESContextProvider().acquireContext();
 }
 
 void GfxDeviceGLES::ReleaseThreadOwnership()
 {
     m_Api.Submit(0);
-    ReleaseGLESContext();
+    GetGLESContextProvider().releaseContext();
 }
 
 // ---- Render states ----
