@@ -966,6 +966,47 @@ GfxDevice& GetGfxDevice()
     return *s_GfxDevice;
 }
 
+// The narrow views of the current device: each is GetGfxDevice() as one of its interfaces.
+GfxRenderStateInterface& GetGfxRenderStateInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxDrawInterface& GetGfxDrawInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxBufferInterface& GetGfxBufferInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxProgramInterface& GetGfxProgramInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxTextureInterface& GetGfxTextureInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxRenderTargetInterface& GetGfxRenderTargetInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxComputeInterface& GetGfxComputeInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxFrameInterface& GetGfxFrameInterface()
+{
+    return *s_GfxDevice;
+}
+
 namespace
 {
 // Loading gives the device a slice for its pending uploads before each integration step, and
