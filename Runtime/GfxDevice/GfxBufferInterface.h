@@ -60,5 +60,5 @@ protected:
     ~GfxBufferInterface() = default;
 };
 
-// The current device's buffer (GetGfxDevice() seen through this interface).
+// The current device's buffer operations (GetGfxDevice() seen through this interface).
 GfxBufferInterface& GetGfxBufferInterface();

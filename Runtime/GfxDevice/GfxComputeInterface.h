@@ -59,5 +59,7 @@ protected:
     ~GfxComputeInterface() = default;
 };
 
-// The current device's compute (GetGfxDevice() seen through this interface).
+// The current device's compute operations (GetGfxDevice() seen through this interface).
 GfxComputeInterface& GetGfxComputeInterface();
+// The real device's compute operations (GetRealGfxDevice()), which the unique buffer ids are asked of.
+GfxComputeInterface& GetRealGfxComputeInterface();

@@ -966,6 +966,11 @@ GfxDevice& GetGfxDevice()
     return *s_GfxDevice;
 }
 
+int GetGfxDeviceRenderer()
+{
+    return IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
+}
+
 // The narrow views of the current device: each is GetGfxDevice() as one of its interfaces.
 GfxRenderStateInterface& GetGfxRenderStateInterface()
 {
@@ -1005,6 +1010,16 @@ GfxComputeInterface& GetGfxComputeInterface()
 GfxFrameInterface& GetGfxFrameInterface()
 {
     return *s_GfxDevice;
+}
+
+GfxComputeInterface& GetRealGfxComputeInterface()
+{
+    return GetRealGfxDevice();
+}
+
+GfxFrameInterface& GetRealGfxFrameInterface()
+{
+    return GetRealGfxDevice();
 }
 
 namespace

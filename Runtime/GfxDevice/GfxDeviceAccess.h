@@ -25,3 +25,5 @@ void SyncGfxDeviceAsyncJobs();
 // made for it (resource-id pages, the render-texture registry, the GPU-fence pool).
 void DestroyGfxDevice();
 void DestroyRealGfxDevice();
+// The renderer (GfxDeviceRenderer) of the current device; kGfxRendererNull while there is none.
+int GetGfxDeviceRenderer();

@@ -72,5 +72,5 @@ protected:
     ~GfxDrawInterface() = default;
 };
 
-// The current device's draw (GetGfxDevice() seen through this interface).
+// The current device's draw operations (GetGfxDevice() seen through this interface).
 GfxDrawInterface& GetGfxDrawInterface();

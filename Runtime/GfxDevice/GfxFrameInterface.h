@@ -118,5 +118,7 @@ protected:
     ~GfxFrameInterface() = default;
 };
 
-// The current device's frame (GetGfxDevice() seen through this interface).
+// The current device's frame operations (GetGfxDevice() seen through this interface).
 GfxFrameInterface& GetGfxFrameInterface();
+// The real device's frame operations (GetRealGfxDevice()), where GPU fences live.
+GfxFrameInterface& GetRealGfxFrameInterface();

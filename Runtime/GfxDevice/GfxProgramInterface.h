@@ -42,5 +42,5 @@ protected:
     ~GfxProgramInterface() = default;
 };
 
-// The current device's program (GetGfxDevice() seen through this interface).
+// The current device's program operations (GetGfxDevice() seen through this interface).
 GfxProgramInterface& GetGfxProgramInterface();

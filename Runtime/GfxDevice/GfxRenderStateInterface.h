@@ -73,6 +73,9 @@ public:
 
     // ---- Single-pass stereo ----
     virtual void SetSinglePassStereoMode(int mode) = 0;
+
+    // ---- Render passes ----
+    // Reached through GfxDevice's validating BeginRenderPass, NextSubPass and EndRenderPass.
     virtual void BeginRenderPassImpl(const RenderPassSetup& pass) = 0;
     virtual void NextSubPassImpl() = 0;
     virtual void EndRenderPassImpl(int arg) = 0;
@@ -86,5 +89,5 @@ protected:
     ~GfxRenderStateInterface() = default;
 };
 
-// The current device's render state (GetGfxDevice() seen through this interface).
+// The current device's render state operations (GetGfxDevice() seen through this interface).
 GfxRenderStateInterface& GetGfxRenderStateInterface();

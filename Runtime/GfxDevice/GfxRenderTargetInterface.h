@@ -76,5 +76,5 @@ protected:
     ~GfxRenderTargetInterface() = default;
 };
 
-// The current device's render-target (GetGfxDevice() seen through this interface).
+// The current device's render-target operations (GetGfxDevice() seen through this interface).
 GfxRenderTargetInterface& GetGfxRenderTargetInterface();

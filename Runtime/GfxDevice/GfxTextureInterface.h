@@ -61,5 +61,5 @@ protected:
     ~GfxTextureInterface() = default;
 };
 
-// The current device's texture (GetGfxDevice() seen through this interface).
+// The current device's texture operations (GetGfxDevice() seen through this interface).
 GfxTextureInterface& GetGfxTextureInterface();
