@@ -8,7 +8,8 @@ struct VertexChannelsInfo;
 // The GPU buffers of a device: creating, filling, mapping and deleting them, the vertex
 // declarations and default vertex streams that go with them, the dynamic vertex buffer and the
 // skin pose buffers of GPU skinning. A buffer belongs to the device that made it and is deleted
-// through it; called on the thread that owns the device.
+// through it; called on the thread that owns the device. The default vertex streams, the shared
+// mesh data release and NewGPUSkinPoseBuffer get their shared body from GfxDevice.
 class GfxBufferInterface
 {
 public:

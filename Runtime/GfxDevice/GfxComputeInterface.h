@@ -8,8 +8,9 @@ struct ComputeResourceBindings;
 
 // Compute on a device: compute programs, their uniforms and constant buffers, buffer data and
 // counters, random-write targets, dispatches, asynchronous readback and the unique ids of buffers
-// compute writes. Every operation does nothing where the device has no compute; called on the
-// thread that owns the device.
+// compute writes. Called on the thread that owns the device. The unique ids get their shared
+// body from GfxDevice; every other operation defaults to doing nothing (null, false), which is
+// what a device without compute keeps.
 class GfxComputeInterface
 {
 public:

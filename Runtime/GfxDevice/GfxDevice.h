@@ -86,6 +86,8 @@ public:
     // draws that repeat a bind count one each.
     void AddBatchStatistic() { ++m_Stats.batches; }
 
+    // The bodies every device shares, by interface (declared there, documented there); a device
+    // overrides them again where it must.
     // ---- Render state, transforms and passes ----
     void SetInvertProjectionMatrix(bool enable) override;
     void SetStencilRef(int stencilRef) override { m_StencilRef = stencilRef; }
