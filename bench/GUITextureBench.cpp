@@ -11,11 +11,11 @@
 // show that it allocates nothing, sits beside a reserved std::vector push and pop of the record.
 #include "Modules/IMGUI/GUIClip.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
-#include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputEvent.h"
@@ -24,9 +24,9 @@
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
 #include "Runtime/Shaders/Tessik/Pass.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "bench/AllocationReport.h"
 #include "bench/EngineScope.h"
-#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

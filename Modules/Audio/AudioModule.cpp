@@ -5,7 +5,7 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxFrameInterface.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -139,7 +139,7 @@ void UpdateAudioStep()
 
 void UpdateVideoTexturesStep()
 {
-    if (!IsPlayerLoopRenderingEnabled() || !IsGfxDevice() || !GetGfxDevice().IsValidState())
+    if (!IsPlayerLoopRenderingEnabled() || !IsGfxDevice() || !GetGfxFrameInterface().IsValidState())
         return;
     if (IAudio* audio = GetIAudio())
         audio->UpdateVideoTextures();

@@ -7,7 +7,8 @@
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxRenderStateInterface.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -370,7 +371,7 @@ void ApplyToDevice(GUIClipState& state, InputEvent& event, const GUIClipRecord* 
     SetGUIPixelAlignmentMatrices(projection, projectionInverse);
     if (IsGfxDevice())
     {
-        GfxDevice& device = GetGfxDevice();
+        GfxRenderStateInterface& device = GetGfxRenderStateInterface();
         device.SetProjectionMatrix(projection);
         device.SetViewMatrix(Matrix4x4f::identity);
     }
@@ -424,7 +425,7 @@ void SetGUIClipRect(const Rectf& rect)
     m.Get(1, 3) = 0.0625f - snapped.y * m.Get(1, 1);
     if (!IsGfxDevice())
         return;
-    GfxDevice& device = GetGfxDevice();
+    GfxRenderStateInterface& device = GetGfxRenderStateInterface();
     device.SetBuiltinMatrixParam(kShaderMatGUIClip, m);
 }
 

@@ -11,7 +11,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxRenderStateInterface.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Mesh/MeshDrawing.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -181,7 +181,7 @@ void DrawGeneratorText(const TextMeshGenerator& generator, const Font& font, int
     material->SetChanged();
     const Vector2f at = AlignGUIPointToPixels(GetGUIStyleTextAnchorPoint(anchor, textRect, generator.GetBounds().height));
     // The text is placed by the view matrix; the world matrix is left as it is.
-    GfxDevice& device = GetGfxDevice();
+    GfxRenderStateInterface& device = GetGfxRenderStateInterface();
     const Matrix4x4f view = device.GetViewMatrix();
     Matrix4x4f translation = Matrix4x4f::identity;
     translation.Get(0, 3) = at.x;

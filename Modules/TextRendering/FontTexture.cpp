@@ -9,7 +9,7 @@
 #include "Modules/TextRendering/Public/TextFormat.h"
 #include "Modules/TextRendering/Public/TextMeshGenerator.h"
 #include "Modules/TextRendering/TextRenderingScriptingClasses.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxTextureInterface.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -66,7 +66,7 @@ void WriteGlyphImage(Texture2D& texture, const uint8_t* pixels, int width, int h
         return;
     }
     if (IsGfxDevice())
-        GetGfxDevice().UploadTextureSubData2D(TextureID(texture.GetTextureID()), kGraphicsFormatAlpha8, pixels, size_t(width) * size_t(height), 0,
+        GetGfxTextureInterface().UploadTextureSubData2D(TextureID(texture.GetTextureID()), kGraphicsFormatAlpha8, pixels, size_t(width) * size_t(height), 0,
                                               x, y, width, height);
 }
 
@@ -423,7 +423,7 @@ bool Font::ResetGlyphTexture()
     else
         texture->m_IsRunTimeContent = true;
     const int W = int(core.m_TextureWidth), H = int(core.m_TextureHeight);
-    const int renderer = IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
+    const int renderer = GetGfxDeviceRenderer();
     const bool apiDevice = renderer == kGfxRendererMetal || renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == 17;
     if (apiDevice || texture->GetDataWidth() != W || texture->GetDataHeight() != H || !texture->IsUploaded())
     {
@@ -439,7 +439,7 @@ bool Font::ResetGlyphTexture()
         texture->Apply();
     }
     else if (IsGfxDevice())
-        GetGfxDevice().UploadTextureSubData2D(TextureID(texture->GetTextureID()), kGraphicsFormatAlpha8, zeros.data(), zeros.size(), 0, 0, 0, W, H);
+        GetGfxTextureInterface().UploadTextureSubData2D(TextureID(texture->GetTextureID()), kGraphicsFormatAlpha8, zeros.data(), zeros.size(), 0, 0, 0, W, H);
     ResetPacking(core);
     core.m_BlockCounter = 0;
     core.m_BlockSize = std::min(core.m_TextureWidth, std::max(core.m_BlockSize, NextPowerOfTwo(uint64_t(std::max(m_FontSize, 0)) * 8)));

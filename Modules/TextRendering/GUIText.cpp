@@ -5,7 +5,7 @@
 #include "Modules/TextRendering/Public/TextMeshGenerator.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "Runtime/Camera/CameraUtil.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxRenderStateInterface.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshDrawing.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -199,7 +199,7 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
     else if (m_Alignment == 1)
         offset.x += m_PixelCorrect ? std::floor(w / 2.0f + 0.5f) : w / 2.0f;
 
-    GfxDevice& device = GetGfxDevice();
+    GfxRenderStateInterface& device = GetGfxRenderStateInterface();
     const Vector3f position = PositionOf(*this);
     Matrix4x4f world;
     if (m_PixelCorrect)

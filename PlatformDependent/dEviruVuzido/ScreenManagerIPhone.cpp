@@ -5,7 +5,7 @@
 #include "PlatformDependent/dEviruVuzido/ShellHooks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Logging/LogSystem.h"
 

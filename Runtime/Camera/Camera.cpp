@@ -12,7 +12,8 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowMapCache.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxRenderStateInterface.h"
+#include "Runtime/GfxDevice/GfxRenderTargetInterface.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Interfaces/IAnimation.h"
@@ -678,7 +679,7 @@ void Camera::UpdateMatricesAfterEnable()
 {
     Matrix4x4f viewProjection = GetNonJitteredProjectionMatrix();
     if (IsGfxDevice())
-        GetGfxDevice().CalculateDeviceProjection(viewProjection, GraphicsCaps::Instance().clipDepthMinusOneToOne, false);
+        GetGfxRenderStateInterface().CalculateDeviceProjection(viewProjection, GraphicsCaps::Instance().clipDepthMinusOneToOne, false);
     viewProjection *= GetWorldToCameraMatrix();
     m_PreviousViewProjection = m_CurrentViewProjection = viewProjection;
 }
@@ -727,8 +728,8 @@ void Camera::SetTargetTexture(RenderTexture* texture)
     }
     else if (IsGfxDevice())
     {
-        color = GetGfxDevice().GetBackBufferColorSurface();
-        depth = GetGfxDevice().GetBackBufferDepthSurface();
+        color = GetGfxRenderTargetInterface().GetBackBufferColorSurface();
+        depth = GetGfxRenderTargetInterface().GetBackBufferDepthSurface();
     }
     RenderTexture* originating = texture;
     SetTargetBuffers(texture, 1, &color, depth, &originating);
@@ -1198,5 +1199,5 @@ int ChooseDefaultRenderTextureFormat(bool hdr)
 {
     if (!IsGfxDevice())
         return hdr ? 2 : 0;
-    return hdr ? GetGfxDevice().GetDefaultHDRRenderTextureFormat() : GetGfxDevice().GetDefaultRenderTextureFormat();
+    return hdr ? GetGfxRenderTargetInterface().GetDefaultHDRRenderTextureFormat() : GetGfxRenderTargetInterface().GetDefaultRenderTextureFormat();
 }

@@ -1,7 +1,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
 #include "Runtime/Shaders/Tessik/ShaderProgramBlob.h"
@@ -157,7 +157,7 @@ void GraphicsSettings::ApplyPlatformShaderDefines()
 {
     if (!IsGfxDevice())
         return;
-    const int32_t platform = int32_t(GetShaderCompilerPlatform(GetGfxDevice().GetRenderer()));
+    const int32_t platform = int32_t(GetShaderCompilerPlatform(GetGfxDeviceRenderer()));
     for (const PlatformShaderDefines& defines : m_ShaderDefinesPerShaderCompiler)
         if (defines.shaderPlatform == platform)
         {

@@ -5,8 +5,10 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDrawInterface.h"
+#include "Runtime/GfxDevice/GfxRenderStateInterface.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Memory/PageAllocator.h"
@@ -162,7 +164,7 @@ void DrawProjectorNode(const RenderNode* nodes, int nodeIndex, uint32_t, int)
     const ProjectorNodeData& data = *static_cast<const ProjectorNodeData*>(nodes[nodeIndex].customData);
     if (!IsGfxDevice() || data.materialData == nullptr)
         return;
-    GfxDevice& device = GetGfxDevice();
+    GfxRenderStateInterface& device = GetGfxRenderStateInterface();
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
     Shader* shader = data.materialData->shader;
@@ -184,7 +186,7 @@ void DrawProjectorNode(const RenderNode* nodes, int nodeIndex, uint32_t, int)
         {
             const int channels = SharedMaterialData::SetPass(*data.materialData, context, shader, *subShader->GetPass(p), p, nullptr,
                                                              nullptr, nullptr);
-            device.BindPassForDraw(GfxBoundPass{data.material, shader, p, &data.materialData->properties});
+            GetGfxDrawInterface().BindPassForDraw(GfxBoundPass{data.material, shader, p, &data.materialData->properties});
             if (channels < 0 || draw == nullptr || receiver.materialCount <= 0)
                 continue;
             // Slots past the receiver's sub-meshes draw on its last one.

@@ -8,14 +8,14 @@
 #include <pthread.h>
 #include <vector>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
-#include "Runtime/Graphics/Mesh/TransformBatchVertices.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/Mesh/TransformBatchVertices.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -964,6 +964,62 @@ bool IsGfxDevicePresent()
 GfxDevice& GetGfxDevice()
 {
     return *s_GfxDevice;
+}
+
+int GetGfxDeviceRenderer()
+{
+    return IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
+}
+
+// The narrow views of the current device: each is GetGfxDevice() as one of its interfaces.
+GfxRenderStateInterface& GetGfxRenderStateInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxDrawInterface& GetGfxDrawInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxBufferInterface& GetGfxBufferInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxProgramInterface& GetGfxProgramInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxTextureInterface& GetGfxTextureInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxRenderTargetInterface& GetGfxRenderTargetInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxComputeInterface& GetGfxComputeInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxFrameInterface& GetGfxFrameInterface()
+{
+    return *s_GfxDevice;
+}
+
+GfxComputeInterface& GetRealGfxComputeInterface()
+{
+    return GetRealGfxDevice();
+}
+
+GfxFrameInterface& GetRealGfxFrameInterface()
+{
+    return GetRealGfxDevice();
 }
 
 namespace

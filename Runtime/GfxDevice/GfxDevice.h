@@ -2,34 +2,28 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
-#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxBufferInterface.h"
+#include "Runtime/GfxDevice/GfxComputeInterface.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxDrawInterface.h"
+#include "Runtime/GfxDevice/GfxFrameInterface.h"
+#include "Runtime/GfxDevice/GfxProgramInterface.h"
+#include "Runtime/GfxDevice/GfxRenderStateInterface.h"
+#include "Runtime/GfxDevice/GfxRenderTargetInterface.h"
+#include "Runtime/GfxDevice/GfxTextureInterface.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
-struct GfxBoundPass;
-struct ComputeKernelResources;
-struct ComputeKernelUniform;
-struct ComputeResourceBindings;
-struct SharedBoneMatrixData;
 namespace Tessik
 {
 class SubProgram;
 }
-
-// The kinds of moment at which a device shows a rendered frame.
-enum GfxPresentTiming
-{
-    // The frame drawn in this loop is shown at the start of the next one, while it simulates.
-    kGfxPresentBeforeUpdate = 0,
-    // The frame is shown right after it was drawn.
-    kGfxPresentAfterDraw = 1
-};
 
 // Bits of the transform-change flags.
 enum GfxTransformChange
@@ -65,415 +59,165 @@ struct GfxDeviceState
     uint32_t builtinTransformResendMask = 0;
 };
 
-typedef void (*GfxPluginCallback)(int eventID, void* data);
-typedef void (*GfxPluginEventFunc)(int eventID);
-typedef void (*GfxGeometryJobFunc)(void* jobData);
-
-// The one interface every renderer, texture, mesh, shader and camera talks to the GPU through.
-// The virtual operations keep one fixed order, which the API devices and the threaded client are
-// built against; many have base bodies (constant answers, no-ops and the shared logic of
-// transforms, render surfaces and targets, render passes and texture ids), the rest every device
-// implements. A device is used from one thread at a time (the render thread), handed over with
-// AcquireThreadOwnership / ReleaseThreadOwnership.
-class GfxDevice
+// The one device every renderer, texture, mesh, shader and camera talks to the GPU through: the
+// operations of each concern are declared by its interface (render state, draws, buffers,
+// programs, textures, render targets, compute, frames), and a caller that needs one concern
+// includes that interface alone. The device holds the state they share and gives the bodies that
+// every device has in common (transforms, render surfaces and targets, render passes, texture ids,
+// the dynamic batcher and immediate mode); the rest every device implements. A device is used from
+// one thread at a time (the render thread), handed over with AcquireThreadOwnership /
+// ReleaseThreadOwnership.
+class GfxDevice : public GfxRenderStateInterface,
+                  public GfxDrawInterface,
+                  public GfxBufferInterface,
+                  public GfxProgramInterface,
+                  public GfxTextureInterface,
+                  public GfxRenderTargetInterface,
+                  public GfxComputeInterface,
+                  public GfxFrameInterface
 {
 public:
     explicit GfxDevice(MemLabelId label = kMemGfxDevice);
-
-    // ---- Lifetime and plug-in events ----
     virtual ~GfxDevice();
-    virtual void InvalidateState();
-    virtual void BeginPluginEvent() { InvalidateState(); }
-    virtual void EndPluginEvent() { InvalidateState(); }
-    virtual int GetDeviceLevel() const { return 0; }
-    virtual void SetGraphicsCapsValue(int value);
-    virtual void SetMaxBufferedFrames(int count) { m_MaxBufferedFrames = count; }
-    virtual void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) = 0;
-    virtual void SetInvertProjectionMatrix(bool enable);
-    virtual void BlendBarrier() {}
-    virtual int GetParallelRenderJobCount(int) const { return 1; }
-    virtual int GetMinRenderNodesPerJob(int) const { return 128; }
-
-    // ---- Render state ----
-    virtual const DeviceBlendState* CreateBlendState(const GfxBlendState& state) = 0;
-    virtual const DeviceDepthState* CreateDepthState(const GfxDepthState& state) = 0;
-    virtual const DeviceStencilState* CreateStencilState(const GfxStencilState& state) = 0;
-    virtual const DeviceRasterState* CreateRasterState(const GfxRasterState& state) = 0;
-    virtual void SetBlendState(const DeviceBlendState* state) = 0;
-    virtual void SetRasterState(const DeviceRasterState* state) = 0;
-    virtual void SetDepthState(const DeviceDepthState* state) = 0;
-    virtual void SetStencilState(const DeviceStencilState* state, int stencilRef) = 0;
-    virtual void SetStencilRef(int stencilRef) { m_StencilRef = stencilRef; }
-    virtual void SetSRGBWrite(bool enable) = 0;
-    virtual bool GetSRGBWrite() = 0;
-    virtual void SetUserBackfaceMode(bool enable) = 0;
-    virtual void SetForceCullMode(int cullMode) = 0;
-    virtual void SetWireframe(bool enable) = 0;
-    virtual bool GetWireframe() const = 0;
-
-    // ---- Transforms (16 floats, column order) ----
-    virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, int type);
-    // SetWorldMatrixAndType with the matrix's inverse as Matrix4x4f::InverseAffineOrIdentity
-    // gives it, worked out already: a device that sends the inverse takes it instead of
-    // inverting the matrix again.
-    virtual void SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const Matrix4x4f& inverse, int type);
-    virtual void SetWorldMatrix(const Matrix4x4f& matrix);
-    virtual void SetViewMatrix(const Matrix4x4f& matrix);
-    virtual void SetProjectionMatrix(const Matrix4x4f& matrix);
-    virtual void UpdateViewProjectionMatrix();
-    virtual void UpdateStereoViewProjection() {}
-    virtual void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix);
-    virtual const Matrix4x4f& GetStereoMatrix(int eye, int kind) const;
-    virtual void SetStereoViewport(int eye, const GfxDisplayRect& rect);
-    virtual void SetStereoScissorRects(const GfxDisplayRect* rects);
-    virtual void DeclareStereoConstantBuffers() {}
-    virtual void SetStereoEyeMask(int mask) { m_State.stereoEyeMask = mask; }
-    virtual void SaveStereoConstants() {}
-    virtual void RestoreStereoConstants() {}
-    virtual const Matrix4x4f& GetWorldViewMatrix() const;
-    virtual const Matrix4x4f& GetWorldMatrix() const { return m_State.world; }
-    virtual const Matrix4x4f& GetViewMatrix() const { return m_State.builtins.matrices[kShaderMatView]; }
-    virtual const Matrix4x4f& GetProjectionMatrix() const { return m_State.projection; }
-    virtual const Matrix4x4f& GetDeviceProjectionMatrix() const { return m_State.builtins.matrices[kShaderMatProj]; }
-    virtual void CalculateDeviceProjection(Matrix4x4f& matrix, bool clipDepthMinusOneToOne, bool invert) const;
-    virtual void SetInvertFrontFace(bool invert) = 0;
-
-    // ---- Viewport and scissor ----
-    virtual void SetViewport(const GfxDisplayRect& rect) = 0;
-    virtual GfxDisplayRect GetViewport() const = 0;
-    virtual GfxDisplayRect GetViewportCopy() const { return GetViewport(); }
-    virtual void SetScissorRect(const GfxDisplayRect& rect) = 0;
-    virtual void DisableScissor() = 0;
-    virtual bool IsScissorEnabled() const = 0;
-    virtual GfxDisplayRect GetScissorRect() const = 0;
-
-    // ---- Textures, programs and constant buffers ----
-    virtual void SetTextures(ShaderType stage, int count, const TextureBinding* bindings) = 0;
-    virtual void SetSamplerBindings(ShaderType, int, const uint64_t*) {}
-    virtual void SetTextureParams(TextureID texture, const GfxTextureParams& params) = 0;
-    virtual void SetShaderProperties(const ShaderPropertySheet& properties) = 0;
-    virtual void SetShaderPropertiesShared(const ShaderPropertySheet& properties) { SetShaderProperties(properties); }
-    virtual GpuProgram* CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs);
-    // The programs of a device that binds on the main thread, with the material and global sheets
-    // their values come from.
-    virtual void SetShadersMainThread(const GfxShaderSet& shaders, const ShaderPropertySheet* material, const ShaderPropertySheet* global) = 0;
-    virtual bool IsShaderActive(ShaderType stage) const = 0;
-    virtual void DestroyGpuProgramParameters(GpuProgramParameters* parameters) = 0;
-    virtual void DestroyGpuProgram(GpuProgram* program);
     // Destroys a shader variant (its parameters, its GPU program through DestroyGpuProgram) and
     // frees it; null does nothing. Defined with the subprogram in the shader runtime.
     void DestroySubProgram(Tessik::SubProgram* subProgram);
-    virtual void UpdateConstantBuffer(int id, const void* data, int size) { (void)id, (void)data, (void)size; }
-    virtual void SetConstantBuffers(int count, const int* ids, const int* bindIndices) { (void)count, (void)ids, (void)bindIndices; }
-    virtual void AllocateTempConstantBufferMemory(void** out, const int* sizes, int count);
-    virtual void UpdateAndFreeTempConstantBuffers(JobFence* fence, void** data, const int* ids, const int* sizes, int count);
-
-    // ---- Buffers and draws ----
-    virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) = 0;
-    virtual void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) = 0;
-    virtual void UpdateBufferRanges(GfxBuffer* buffer, const void* data, const GfxBufferRange* ranges, int rangeCount) = 0;
-    virtual void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) = 0;
-    virtual void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) = 0;
-    virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
-    virtual void DrawBatchedItems(const void* batch) { (void)batch; }
-    virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) { (void)channels; return nullptr; }
-    // The shared buffer of default vertex values of a kind (0: 16-byte records, 1: 28-byte records
-    // of a normal (0, 0, -1) and a tangent (1, 0, 0, -1)) holding at least vertexCount records, and
-    // its stride; it grows to powers of two. Where the caps switch default buffers off, the stored
-    // buffer as it stands with stride 0.
-    virtual VertexStreamSource GetDefaultVertexBuffer(int kind, int vertexCount);
-    // The device's stream of default vertex values (kind 0: Normal at 0, Tangent at 4, Color at 8,
-    // texture coordinates at 12, 16 bytes a vertex; kind 1: 28 bytes a vertex) for at least that
-    // many vertices, and its stride; empty where the device keeps none.
-    virtual VertexStreamSource GetOrCreateTempBuffer(int kind, uint32_t vertexCount, uint32_t requestedChannels, uint32_t availableChannels);
-    virtual void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
-                             int rangeCount, VertexDeclaration* declaration, uint32_t channels);
-    virtual void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology,
-                                     GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels);
-    virtual uint32_t ScheduleGeometryJobs(GfxGeometryJobFunc callback, void* jobData, int count);
-    virtual uint32_t ScheduleGeometryJobsTempMemory(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count);
-    virtual uint32_t ScheduleDynamicVBOGeometryJobs(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count,
-                                                    int topology, void* outputs);
-    virtual void CompleteGeometryJob(uint32_t fence) { (void)fence; }
-    virtual void CompleteAllGeometryJobs() {}
-    virtual void SyncAsyncJobs();
-    // The dynamic batcher: Begin asks the dynamic buffer for one chunk of maxVertices vertices of
-    // the stride and room for maxIndices 16-bit indices (quads stored as triangle pairs, 6 per 4);
-    // each Add copies one mesh's vertices, transformed by its world matrix (BatchRendering.h), and
-    // its indices rebased onto the batch (strips stitched) into the chunk, refusing with an error
-    // what would pass the chunk; End draws the chunk once and counts the batch. Without a granted
-    // chunk, Add and End do nothing. Topologies: 0 triangles, 1 strip, 2 quads, 3 lines, 4 line
-    // strip, 5 points.
-    virtual void BeginDynamicBatch(uint32_t requestChannels, uint32_t batchedChannels, uint32_t vertexStride, VertexDeclaration* declaration,
-                                   int maxVertices, int maxIndices, int topology);
-    virtual void AddDynamicBatchGeometry(const Matrix4x4f& worldMatrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount,
-                                         const uint16_t* indices, uint32_t indexCount, uint64_t packedLayout, uint32_t flagsWord,
-                                         uint32_t extraWord);
-    virtual void EndDynamicBatch(int transformType);
     // One batch more in the frame's statistics, alike on every device: in line, as binds and the
     // draws that repeat a bind count one each.
     void AddBatchStatistic() { ++m_Stats.batches; }
-    virtual void ReleaseSharedMeshData(GfxThreadSharedObject* data) { ReleaseThreadShared(data); }
-    virtual void ReleaseSharedTextureData(GfxThreadSharedObject* data) { ReleaseThreadShared(data); }
-    virtual void ReleaseSharedObject(GfxThreadSharedObject* object) { ReleaseThreadShared(object); }
 
-    // ---- GPU skinning ----
-    virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
-    virtual void OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer) { (void)buffer; }
-    virtual GPUSkinPoseBuffer* NewGPUSkinPoseBuffer();
-    virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) { (void)buffer; }
-    // skinData is released (its reference dropped) by the device once read.
-    virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, SharedBoneMatrixData* skinData) { (void)buffer, (void)skinData; }
-    virtual void SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination,
-                           int vertexCount, int bonesPerVertex, VertexDeclaration* declaration, uint32_t channelFlags, bool flushNow)
-    {
-        (void)streams, (void)streamCount, (void)poseBuffer, (void)destination, (void)vertexCount, (void)bonesPerVertex, (void)declaration,
-            (void)channelFlags, (void)flushNow;
-    }
-    virtual void SkinOnGPUCompute(const void* skin) { (void)skin; }
-    virtual void UpdateSkinBonePosesCompute(const void* skin) { (void)skin; }
+    // The bodies every device shares, by interface (declared there, documented there); a device
+    // overrides them again where it must.
+    // ---- Render state, transforms and passes ----
+    void SetInvertProjectionMatrix(bool enable) override;
+    void SetStencilRef(int stencilRef) override { m_StencilRef = stencilRef; }
+    void SetWorldMatrixAndType(const Matrix4x4f& matrix, int type) override;
+    void SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const Matrix4x4f& inverse, int type) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void UpdateViewProjectionMatrix() override;
+    void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
+    const Matrix4x4f& GetStereoMatrix(int eye, int kind) const override;
+    void SetStereoViewport(int eye, const GfxDisplayRect& rect) override;
+    void SetStereoScissorRects(const GfxDisplayRect* rects) override;
+    void SetStereoEyeMask(int mask) override { m_State.stereoEyeMask = mask; }
+    const Matrix4x4f& GetWorldViewMatrix() const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_State.world; }
+    const Matrix4x4f& GetViewMatrix() const override { return m_State.builtins.matrices[kShaderMatView]; }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_State.projection; }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_State.builtins.matrices[kShaderMatProj]; }
+    void CalculateDeviceProjection(Matrix4x4f& matrix, bool clipDepthMinusOneToOne, bool invert) const override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void GetGlobalDepthBias(float& bias, float& slopeBias) const override;
+    void SetSinglePassStereoMode(int mode) override;
+    void BeginRenderPassImpl(const RenderPassSetup& pass) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl(int arg) override;
+    void SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix) override;
 
-    // ---- Render surfaces ----
-    // dimension: the surface's texture dimension (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array).
-    virtual RenderSurfaceBase* CreateRenderColorSurface(TextureID textureID, int width, int height, int samples, int depth, int format,
-                                                        uint32_t createFlags, uint32_t flags, int dimension = 2);
-    virtual RenderSurfaceBase* CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples, int depth, int format,
-                                                        uint32_t createFlags, uint32_t flags, int dimension = 2);
-    virtual void DestroyRenderSurface(RenderSurfaceBase** surface);
-    virtual void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) = 0;
-    virtual void ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) { (void)source, (void)destination; }
-    virtual void DiscardContents(RenderSurfaceBase** surface) = 0;
-    virtual void OnCameraSetupComplete() {}
-    virtual void DiscardDepthContents(RenderSurfaceBase* surface) { (void)surface; }
-    virtual RenderSurfaceBase* GetActiveRenderColorSurface(int index) const = 0;
-    virtual RenderSurfaceBase* GetActiveRenderDepthSurface() const = 0;
-    virtual int GetActiveRenderTargetCount() const = 0;
-    virtual int GetActiveRenderSurfaces(RenderSurfaceBase** colorOut, RenderSurfaceBase** depthOut) const;
-    virtual int GetCurrentTargetWidth() const;
-    virtual int GetCurrentTargetHeight() const;
-    virtual bool IsRenderingToBackBuffer() const;
-    virtual RenderSurfaceBase* GetBackBufferColorSurface() { return m_BackBufferColor; }
-    virtual RenderSurfaceBase* GetBackBufferDepthSurface() { return m_BackBufferDepth; }
-    virtual void SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
-    virtual void SetDynamicResolutionScale(const void* scale) { (void)scale; }
-    virtual size_t GetRenderSurfaceRecordSize(bool isColor) const = 0;
-    virtual RenderSurfaceBase* AllocRenderSurface(bool isColor);
-    virtual void DeallocRenderSurface(RenderSurfaceBase* surface);
-    virtual bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) = 0;
-    virtual bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags) = 0;
-    virtual void OnColorSurfaceReturnedToPool(RenderSurfaceBase* surface) { (void)surface; }
-    virtual void OnDepthSurfaceReturnedToPool(RenderSurfaceBase* surface) { (void)surface; }
-    virtual void OnColorSurfaceTakenFromPool(RenderSurfaceBase* surface, uint32_t flags, const ColorRGBAf& clearColor) { (void)surface, (void)flags, (void)clearColor; }
-    virtual void OnDepthSurfaceTakenFromPool(RenderSurfaceBase* surface, uint32_t flags, float clearDepth) { (void)surface, (void)flags, (void)clearDepth; }
-    virtual void ResizeDynamicResolutionSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) { (void)surface, (void)widthScale, (void)heightScale; }
-    virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
-    virtual void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) const;
-    virtual void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID) { (void)surface, (void)previousTextureID; }
-    virtual bool IsRenderTextureSizeSupported(int width, int height, int format, int depthFormat) const;
-    virtual void PrepareMSAASurfaceForBlit(RenderSurfaceBase* surface, uint32_t flags) { (void)surface, (void)flags; }
+    // ---- Draws ----
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                     int rangeCount, VertexDeclaration* declaration, uint32_t channels) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology,
+                             GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels) override;
+    uint32_t ScheduleGeometryJobs(GfxGeometryJobFunc callback, void* jobData, int count) override;
+    uint32_t ScheduleGeometryJobsTempMemory(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count) override;
+    uint32_t ScheduleDynamicVBOGeometryJobs(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count,
+                                            int topology, void* outputs) override;
+    void SyncAsyncJobs() override;
+    void BeginDynamicBatch(uint32_t requestChannels, uint32_t batchedChannels, uint32_t vertexStride, VertexDeclaration* declaration,
+                           int maxVertices, int maxIndices, int topology) override;
+    void AddDynamicBatchGeometry(const Matrix4x4f& worldMatrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount,
+                                 const uint16_t* indices, uint32_t indexCount, uint64_t packedLayout, uint32_t flagsWord,
+                                 uint32_t extraWord) override;
+    void EndDynamicBatch(int transformType) override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void ImmediateBegin(int topology, uint32_t channels) override;
+    void ImmediateEnd() override;
+    void UpdateStereoConstantsForDraw() override;
 
-    // ---- Texture ids and texture data ----
-    virtual TextureID CreateTextureID();
-    virtual void EnsureSurfaceTextureID(RenderSurfaceBase* surface) { (void)surface; }
-    virtual void FreeTextureID(TextureID texture);
-    virtual void RegisterNativeTexture(TextureID texture, void* nativeTexture);
-    virtual void UnregisterNativeTexture(TextureID texture);
-    virtual void UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height,
-                                 int mipCount, uint32_t uploadFlags) = 0;
-    virtual void UploadTextureSubData2D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int mipLevel, int x, int y,
-                                        int width, int height) = 0;
-    virtual void UploadTextureCube(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int faceDataSize, int size,
-                                   int mipCount, uint32_t uploadFlags) = 0;
-    virtual void UploadTexture3D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth,
-                                 int mipCount, uint32_t uploadFlags) = 0;
-    virtual void DeleteTexture(TextureID texture) = 0;
-    virtual void UploadTexture2DArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth,
-                                      int mipCount, uint32_t uploadFlags);
-    virtual void UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count,
-                                        int mipCount, uint32_t uploadFlags);
-    virtual void GenerateMips(TextureID texture) { (void)texture; }
-    virtual void CopyTexture(TextureID source, TextureID destination) { (void)source, (void)destination; }
-    virtual void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
-                                    int destinationMip);
-    virtual void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height,
-                                   TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY);
-    virtual void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int& tileWidth, int& tileHeight);
-    virtual void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const void* data, size_t dataSize, int stride);
+    // ---- Buffers ----
+    VertexStreamSource GetDefaultVertexBuffer(int kind, int vertexCount) override;
+    VertexStreamSource GetOrCreateTempBuffer(int kind, uint32_t vertexCount, uint32_t requestedChannels, uint32_t availableChannels) override;
+    void ReleaseSharedMeshData(GfxThreadSharedObject* data) override { ReleaseThreadShared(data); }
+    GPUSkinPoseBuffer* NewGPUSkinPoseBuffer() override;
 
-    // ---- Frame ----
-    virtual bool IsReadyToBeginFrame() = 0;
-    virtual void BeginFrame() = 0;
-    virtual void EndFrame() = 0;
-    virtual void PresentFrame() = 0;
-    virtual void PresentFrameOnDisplay(int display) { (void)display, PresentFrame(); }
-    virtual void NewDynamicVBOFrame(uint32_t frameIndex);
-    virtual bool IsValidState() const { return true; }
-    // A device that cannot bring itself back answers with its state, so the frame is skipped
-    // rather than retried for ever.
-    virtual bool HandleInvalidState() { return IsValidState(); }
-    virtual void Flush() {}
-    virtual void FinishRendering() = 0;
-    virtual uint32_t InsertCPUFence() { return 0; }
-    virtual uint32_t GetNextCPUFence() { return 0; }
-    virtual void WaitOnCPUFence(uint32_t fence) { (void)fence; }
-    virtual void AcquireThreadOwnership() {}
-    virtual void ReleaseThreadOwnership() {}
+    // ---- Programs and constant buffers ----
+    GpuProgram* CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void AllocateTempConstantBufferMemory(void** out, const int* sizes, int count) override;
+    void UpdateAndFreeTempConstantBuffers(JobFence* fence, void** data, const int* ids, const int* sizes, int count) override;
 
-    // ---- Immediate mode ----
-    // Vertices collected between Begin and End with the current colour and first texture
-    // coordinate (normals are not kept), drawn at End through the dynamic vertex buffer in the
-    // position, colour and texture-coordinate format under the bound pass.
-    virtual void ImmediateVertex(float x, float y, float z);
-    virtual void ImmediateNormal(float x, float y, float z) { (void)x, (void)y, (void)z; }
-    virtual void ImmediateColor(float r, float g, float b, float a);
-    virtual void ImmediateTexCoordAll(float x, float y, float z) { ImmediateTexCoord(0, x, y, z); }
-    virtual void ImmediateTexCoord(int unit, float x, float y, float z);
-    virtual void ImmediateBegin(int topology, uint32_t channels);
-    virtual void ImmediateEnd();
+    // ---- Textures ----
+    void ReleaseSharedTextureData(GfxThreadSharedObject* data) override { ReleaseThreadShared(data); }
+    TextureID CreateTextureID() override;
+    void FreeTextureID(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void UploadTexture2DArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth,
+                              int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count,
+                                int mipCount, uint32_t uploadFlags) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height,
+                           TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY) override;
+    void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int& tileWidth, int& tileHeight) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const void* data, size_t dataSize, int stride) override;
+    void ProcessAsyncTextureUploads(int timeSliceMs, int arg) override;
+    void WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg) override;
 
-    // ---- Readback, per-draw and statistics ----
-    virtual bool ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination) = 0;
-    virtual bool ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY) = 0;
-    virtual void GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height) = 0;
-    virtual void BeforeDrawCall() = 0;
-    virtual void UpdateStereoConstantsForDraw();
-    virtual void ResyncStateFromContext() {}
-    virtual void ResetFrameStats();
-    virtual void BeginFrameStats();
-    virtual void EndFrameStats();
-    virtual void SaveFrameStats() { m_SavedStats = m_Stats; }
-    virtual void RestoreFrameStats() { m_Stats = m_SavedStats; }
-    virtual void ReservedHook1() {}
-    virtual void SetGlobalDepthBias(float bias, float slopeBias);
-    virtual void GetGlobalDepthBias(float& bias, float& slopeBias) const;
-    virtual void ReservedHook2() {}
-    virtual void ReservedHook3() {}
-    virtual void ReservedHook4() {}
-    virtual void ReservedHook5() {}
-    virtual int ReservedHook6() { return 0; }
-    virtual void ReservedHook7() {}
-    virtual void ReservedHook8() {}
-    virtual void ReservedHook9() {}
-    virtual int ReservedHook10() { return 0; }
-
-    // ---- Debug names, formats, native handles and plug-ins ----
-    virtual void SetTextureName(TextureID texture, const char* name) { (void)texture, (void)name; }
-    virtual void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) { (void)surface, (void)name; }
-    virtual void SetBufferName(GfxBuffer* buffer, const char* name) { (void)buffer, (void)name; }
-    virtual void SetGpuProgramName(GpuProgram* program, const char* name) { (void)program, (void)name; }
-    virtual int GetDefaultRenderTextureFormat() const;
-    virtual int GetDefaultHDRRenderTextureFormat() const;
-    virtual void* GetNativeGfxDevice() { return nullptr; }
-    virtual void* GetNativeTexturePointer(TextureID texture) { (void)texture; return nullptr; }
-    virtual void* GetNativeBufferPointer(GfxBuffer* buffer) { (void)buffer; return nullptr; }
-    virtual void InvokePluginCallback(GfxPluginCallback callback, int eventID, void* data);
-    virtual void InvokeFixedPluginEvent(GfxPluginCallback callback, void* data) { InvokePluginCallback(callback, 6, data); }
-    virtual void UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data) { (void)texture, (void)callback, (void)eventID, (void)data; }
-    virtual void SendPluginDeviceEvent(void* eventData);
-    virtual void IssuePluginEvent(GfxPluginEventFunc callback, int eventID);
-    // Unique IDs of buffers that compute programs write (asked of the real device); an ID
-    // returned through ReleaseUniqueID may be handed out again.
-    virtual uint32_t AllocateUniqueID();
-    virtual void ReleaseUniqueID(uint32_t id);
-    virtual void OnBufferDeletedWithFlags(uint32_t flags) { (void)flags; }
+    // ---- Render targets and surfaces ----
+    RenderSurfaceBase* CreateRenderColorSurface(TextureID textureID, int width, int height, int samples, int depth, int format,
+                                                uint32_t createFlags, uint32_t flags, int dimension = 2) override;
+    RenderSurfaceBase* CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples, int depth, int format,
+                                                uint32_t createFlags, uint32_t flags, int dimension = 2) override;
+    void DestroyRenderSurface(RenderSurfaceBase** surface) override;
+    int GetActiveRenderSurfaces(RenderSurfaceBase** colorOut, RenderSurfaceBase** depthOut) const override;
+    int GetCurrentTargetWidth() const override;
+    int GetCurrentTargetHeight() const override;
+    bool IsRenderingToBackBuffer() const override;
+    RenderSurfaceBase* GetBackBufferColorSurface() override { return m_BackBufferColor; }
+    RenderSurfaceBase* GetBackBufferDepthSurface() override { return m_BackBufferDepth; }
+    void SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth) override;
+    RenderSurfaceBase* AllocRenderSurface(bool isColor) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) const override;
+    bool IsRenderTextureSizeSupported(int width, int height, int format, int depthFormat) const override;
+    int GetDefaultRenderTextureFormat() const override;
+    int GetDefaultHDRRenderTextureFormat() const override;
+    void SetBackBufferActive() override;
 
     // ---- Compute ----
-    virtual void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) { (void)buffer, (void)data, (void)size, (void)offset; }
-    virtual void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) { (void)buffer, (void)destination, (void)size, (void)offset; }
-    virtual void SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value) { (void)buffer, (void)value; }
-    virtual void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) { (void)source, (void)destination, (void)offset; }
-    virtual AsyncReadbackData* CreateAsyncReadbackData() { return nullptr; }
-    virtual void DeleteAsyncReadbackData(AsyncReadbackData* data) { (void)data; }
-    virtual void RequestAsyncReadback(AsyncReadbackData* data, const void* request) { (void)data, (void)request; }
-    virtual void UpdateAsyncReadback(AsyncReadbackData* data) { (void)data; }
-    virtual void SetRandomWriteTargetTexture(int index, TextureID texture) { (void)index, (void)texture; }
-    virtual void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) { (void)index, (void)buffer; }
-    virtual void ClearRandomWriteTargets() {}
-    virtual bool HasRandomWriteTargets() const { return false; }
-    virtual ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t codeSize) { (void)code, (void)codeSize; return nullptr; }
-    virtual void DestroyComputeProgram(ComputeProgram*& program) { (void)program; }
-    virtual void ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& kernel, bool merge) { (void)program, (void)kernel, (void)merge; }
-    virtual void CreateComputeConstantBuffers(int count, const uint32_t* sizes, int* outIDs) { (void)count, (void)sizes, (void)outIDs; }
-    virtual void DestroyComputeConstantBuffers(int count, int* ids) { (void)count, (void)ids; }
-    virtual void SetComputeUniform(ComputeProgram* program, const ComputeKernelUniform& parameter, size_t byteSize, const void* data)
-    {
-        (void)program, (void)parameter, (void)byteSize, (void)data;
-    }
-    // For each i with a binding that is not negative: uploaded when bit i of dirtyMask is set
-    // (sizes[i] bytes from data + offsets[i]), then bound at uniform-buffer index bindings[i].
-    virtual void UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes,
-                                              const uint32_t* offsets, const int* bindings)
-    {
-        (void)count, (void)ids, (void)dirtyMask, (void)data, (void)sizes, (void)offsets, (void)bindings;
-    }
-    virtual void UpdateComputeResources(const ComputeResourceBindings& bindings) { (void)bindings; }
-    virtual void EndComputeEncoding() {}
-    virtual void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) { (void)program, (void)x, (void)y, (void)z; }
-    virtual void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset) { (void)program, (void)args, (void)offset; }
-    virtual void SwitchCommandQueue(int queue) { (void)queue; }
-    virtual void DrawProcedural(int topology, int vertexCount, int instanceCount) { (void)topology, (void)vertexCount, (void)instanceCount; }
-    virtual void DrawProceduralIndirect(int topology, GfxBuffer* args, uint32_t offset) { (void)topology, (void)args, (void)offset; }
-    virtual void DrawProceduralIndexed(GfxBuffer* indices, int topology, int indexCount, int instanceCount) { (void)indices, (void)topology, (void)indexCount, (void)instanceCount; }
-    virtual void DrawProceduralIndexedIndirect(GfxBuffer* indices, int topology, GfxBuffer* args, uint32_t offset) { (void)indices, (void)topology, (void)args, (void)offset; }
+    uint32_t AllocateUniqueID() override;
+    void ReleaseUniqueID(uint32_t id) override;
 
-    // ---- Stereo, displays, uploads, state hand-over, fences ----
-    virtual void SetStereoTarget(int eye) { (void)eye; }
-    virtual void InvalidateBackBuffer() {}
-    virtual void SetSinglePassStereoMode(int mode);
-    virtual void ForwardToVRDevice(int event, void* data) { (void)event, (void)data; }
-    virtual bool ReservedHook11() { return true; }
-    virtual uint64_t GetDeviceCacheKey(const void* object) const { (void)object; return 0; }
-    virtual int ReservedHook12() { return 0; }
-    virtual int SetActiveDisplay(int display, const GfxDisplayRect& rect) { (void)display, (void)rect; return 0; }
-    // One slice of the asynchronous upload manager, run with this device.
-    virtual void ProcessAsyncTextureUploads(int timeSliceMs, int arg);
-    // Runs slices (and waits on the oldest read) while *request still equals progressValue.
-    virtual void WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg);
-    virtual void SaveDeviceState(GfxDeviceState& out) const { out = m_State; }
-    virtual void RestoreDeviceState(const GfxDeviceState& state)
+    // ---- Frames, plug-ins and threading ----
+    void InvalidateState() override;
+    void SetGraphicsCapsValue(int value) override;
+    void SetMaxBufferedFrames(int count) override { m_MaxBufferedFrames = count; }
+    void ReleaseSharedObject(GfxThreadSharedObject* object) override { ReleaseThreadShared(object); }
+    void NewDynamicVBOFrame(uint32_t frameIndex) override;
+    void ResetFrameStats() override;
+    void BeginFrameStats() override;
+    void EndFrameStats() override;
+    void SaveFrameStats() override { m_SavedStats = m_Stats; }
+    void RestoreFrameStats() override { m_Stats = m_SavedStats; }
+    void InvokePluginCallback(GfxPluginCallback callback, int eventID, void* data) override;
+    void SendPluginDeviceEvent(void* eventData) override;
+    void IssuePluginEvent(GfxPluginEventFunc callback, int eventID) override;
+    void SaveDeviceState(GfxDeviceState& out) const override { out = m_State; }
+    void RestoreDeviceState(const GfxDeviceState& state) override
     {
         m_State = state;
         m_WorldInverseHanded = false;
     }
-    virtual void CopyStateFrom(const GfxDevice& other);
-    virtual bool EndsFrameInPlayerLoop() const { return true; }
-    virtual void OnRenderThreadChanged(uint64_t thread) { (void)thread; }
-    // Runs a pass's jobs once dependsOn is done: for each scratch in order, stores this device
-    // in it, calls job (scratch, arg), then the scratch's ThreadedCleanup. The caller keeps its
-    // references on the scratches and the argument.
-    virtual void ExecuteAsyncJobs(int count, GfxAsyncJobFunc job, GfxDeviceAsyncCommand::ArgScratch* const* scratches,
-                                  const GfxDeviceAsyncCommand::Arg* arg, const JobFence& dependsOn);
-    virtual GfxGPUFence* CreateGPUFence() { return nullptr; }
-    virtual void InitGPUFence(GfxGPUFence** out, GfxGPUFence* source, uint64_t value) { (void)value, *out = source; }
-    virtual void DestroyGPUFence(GfxGPUFence** fence) { *fence = nullptr; }
-    virtual void InsertGPUFence(GfxGPUFence* fence, int stage) { (void)fence, (void)stage; }
-    virtual void WaitOnGPUFence(GfxGPUFence* fence, int stage) { (void)fence, (void)stage; }
-    virtual DynamicVBO* CreateDynamicVBO() = 0;
-    virtual void SetRenderTargetsImpl(const RenderTargetSetup& setup) = 0;
-    virtual bool HasGPUFencePassed(GfxGPUFence* fence) { (void)fence; return true; }
-    virtual void ReleaseGPUFence(GfxGPUFence* fence) { (void)fence; }
-    virtual void BeginRenderPassImpl(const RenderPassSetup& pass);
-    virtual void NextSubPassImpl();
-    virtual void EndRenderPassImpl(int arg);
-    // ---- End of the fixed operation order ----
-
-    // Engine additions after the fixed order: when the device shows a frame, the display a frame
-    // goes to, the back buffer made the active target, the material pass the following
-    // dynamic-buffer draws use (GfxBoundPass.h), and a built-in matrix written in place and marked
-    // dirty so that the next draw uploads it.
-    virtual GfxPresentTiming GetPresentTiming() const { return kGfxPresentBeforeUpdate; }
-    virtual void SetDisplayTarget(int displayIndex, const GfxDisplayRect& rect) { (void)displayIndex, (void)rect; }
-    virtual void SetBackBufferActive();
-    virtual void BindPassForDraw(const GfxBoundPass& pass) { (void)pass; }
-    virtual void SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix);
-    // Instanced draws in runtime-sized mode: the programs' declared instancing constant buffers
-    // (keys: size << 32 | name ID) are served by the buffers of the replacement keys, whose
-    // instance arrays hold arraySize elements; given the declared keys as replacements (array
-    // size 0) the declared buffers serve again.
-    virtual void SetInstancingConstantBuffers(const uint64_t* declaredKeys, const uint64_t* replacementKeys, int count, int arraySize)
-    {
-        (void)declaredKeys, (void)replacementKeys, (void)count, (void)arraySize;
-    }
+    void CopyStateFrom(const GfxDevice& other) override;
+    void ExecuteAsyncJobs(int count, GfxAsyncJobFunc job, GfxDeviceAsyncCommand::ArgScratch* const* scratches,
+                          const GfxDeviceAsyncCommand::Arg* arg, const JobFence& dependsOn) override;
 
     // ---- Non-virtual members ----
     void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB) { ProcessAsyncTextureUploads(timeSliceMs, bufferSizeMB); }
@@ -680,28 +424,6 @@ public:
     }
 };
 
-// The current device (the client when one exists) and the real device (the one that executes).
-// Only while IsGfxDevice() is true.
-bool IsGfxDevice();
-bool IsGfxDevicePresent();
-GfxDevice& GetGfxDevice();
-GfxDevice& GetGfxDeviceAlias();
-GfxDevice& GetRealGfxDevice();
-GfxDevice& GetRealGfxDeviceAlias();
-bool IsRealGfxDevicePresent();
-void SetRealGfxDevice(GfxDevice* device);
-void SetCurrentGfxDevice(GfxDevice* device);
-// Installs a device created elsewhere as current and real device (tests); null removes it
-// without destroying it.
-void SetGfxDevice(GfxDevice* device);
-void SetRenderThread(uint64_t thread);
-bool IsRenderThread();
-uint64_t GetCurrentGfxThreadID();
-void SyncGfxDeviceAsyncJobs();
-// Destroys and frees the current device with its label, then drops what the device-wide modules
-// made for it (resource-id pages, the render-texture registry, the GPU-fence pool).
-void DestroyGfxDevice();
-void DestroyRealGfxDevice();
 
 // Render-surface helpers of the devices: a rectangle flipped into a flipped surface's rows, the
 // rectangle that fits a source size into a target size keeping its aspect, and the depth format to

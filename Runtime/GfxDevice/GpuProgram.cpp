@@ -7,8 +7,9 @@
 #include <string>
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -19,7 +20,7 @@ namespace
 {
 int CurrentRenderer()
 {
-    return IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
+    return GetGfxDeviceRenderer();
 }
 
 bool IsGLESRenderer(int r)

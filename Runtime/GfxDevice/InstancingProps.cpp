@@ -3,7 +3,7 @@
 #include <atomic>
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -119,7 +119,7 @@ void UpdateInstancingOptions()
         options |= kInstancingAvailable;
         const uint32_t maxSize = uint32_t(std::clamp(caps.maxConstantBufferSize, 0, 65536));
         s_MaxConstantBufferSize.store(maxSize, std::memory_order_relaxed);
-        const int renderer = IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
+        const int renderer = GetGfxDeviceRenderer();
         static const int kRuntimeSizedRenderers[] = {2, 11, 13, 14, 16, 17, 18, 21, 22, 23};
         const bool runtimeSized = std::find(std::begin(kRuntimeSizedRenderers), std::end(kRuntimeSizedRenderers), renderer) !=
                                   std::end(kRuntimeSizedRenderers);

@@ -1,5 +1,5 @@
 #include "Runtime/Graphics/GpuFencePool.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxFrameInterface.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 namespace
@@ -14,7 +14,7 @@ GpuFence* RecordOf(AtomicNode* node)
 void FreeRecord(GpuFence* fence)
 {
     if (fence->deviceFence != nullptr && IsRealGfxDevicePresent())
-        GetRealGfxDevice().ReleaseGPUFence(fence->deviceFence);
+        GetRealGfxFrameInterface().ReleaseGPUFence(fence->deviceFence);
     ZELKO_DELETE(fence, kMemGfxDevice);
 }
 }
@@ -75,7 +75,7 @@ void GpuFence::Release(GpuFence* fence)
         return;
     }
     if (fence->deviceFence != nullptr && IsRealGfxDevicePresent())
-        GetRealGfxDevice().ReleaseGPUFence(fence->deviceFence);
+        GetRealGfxFrameInterface().ReleaseGPUFence(fence->deviceFence);
     fence->deviceFence = nullptr;
     fence->pool->m_Free.Push(&fence->node);
 }
@@ -87,7 +87,7 @@ void GpuFencePool::Poll(GpuFencePool* pool)
     // Both lists: an acquire that read the selector before the last switch may have pushed onto
     // the list that is now the other one.
     AtomicNode* lists[2] = {pool->m_Pending[current].PopAll(), pool->m_Pending[destination].PopAll()};
-    GfxDevice* device = IsRealGfxDevicePresent() ? &GetRealGfxDevice() : nullptr;
+    GfxFrameInterface* device = IsRealGfxDevicePresent() ? &GetRealGfxFrameInterface() : nullptr;
     for (AtomicNode* node : lists)
     {
         while (node != nullptr)

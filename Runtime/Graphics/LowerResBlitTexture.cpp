@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -33,7 +34,7 @@ void LowerResBlitTexture::SetSize(int width, int height)
     m_Height = height;
     m_TexelSizeX = width != 0 ? 1.0f / float(width) : 1.0f;
     m_TexelSizeY = height != 0 ? 1.0f / float(height) : 1.0f;
-    if (IsGfxDevice() && GetGfxDevice().GetRenderer() == kGfxRendererMetal)
+    if (GetGfxDeviceRenderer() == kGfxRendererMetal)
         m_TexelSizeY = -m_TexelSizeY;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxBufferInterface.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryPool.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -328,7 +328,7 @@ void RenderBufferManager::GarbageCollect(int maxAge)
                 break;
             RemoveFromRing(slot, oldest);
             if (IsGfxDevice())
-                GetGfxDevice().DeleteBuffer(oldest->buffer);
+                GetGfxBufferInterface().DeleteBuffer(oldest->buffer);
             m_BufferEntries->Deallocate(oldest);
         }
         if (slot == nullptr)
@@ -361,7 +361,7 @@ void RenderBufferManager::Cleanup()
             BufferEntry* entry = pair.second;
             RemoveFromRing(pair.second, entry);
             if (IsGfxDevice())
-                GetGfxDevice().DeleteBuffer(entry->buffer);
+                GetGfxBufferInterface().DeleteBuffer(entry->buffer);
             m_BufferEntries->Deallocate(entry);
         }
     m_FreeBuffers.Clear();
@@ -441,7 +441,7 @@ GfxBuffer* RenderBufferManager::GetTempComputeBuffer(uint64_t size, uint32_t kin
     desc.target = kind;
     desc.stride = 1;
     desc.flags = flags;
-    GfxDevice& device = GetGfxDevice();
+    GfxBufferInterface& device = GetGfxBufferInterface();
     GfxBuffer* buffer = device.CreateBuffer(desc);
     if (buffer != nullptr)
         device.UpdateBuffer(buffer, nullptr, 0);

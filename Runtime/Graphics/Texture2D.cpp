@@ -823,7 +823,7 @@ void Texture2D::ReadPixels(int imageIndex, int x, int y, int width, int height, 
                           GetInstanceID());
         return;
     }
-    const int renderer = IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
+    const int renderer = GetGfxDeviceRenderer();
     if (!IsReadPixelsFormatSupported(m_TextureFormat, renderer))
     {
         ErrorStringObject("Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf",

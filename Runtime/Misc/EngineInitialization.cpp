@@ -9,7 +9,8 @@
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDrawInterface.h"
+#include "Runtime/GfxDevice/GfxFrameInterface.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Interfaces/ITextRendering.h"
@@ -232,8 +233,8 @@ void CleanupEngine()
     s_EngineInitialized = false;
     if (IsGfxDevice())
     {
-        GetGfxDevice().SyncAsyncJobs();
-        GetGfxDevice().FinishRendering();
+        GetGfxDrawInterface().SyncAsyncJobs();
+        GetGfxFrameInterface().FinishRendering();
     }
     // Cached text meshes are objects too: their generators let go of them before all objects go.
     if (TextRendering::ITextRendering* text = GetTextRenderingInterface())

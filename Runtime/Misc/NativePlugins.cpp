@@ -1,7 +1,7 @@
 #include "Runtime/Misc/NativePlugins.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/Scripting/PluginInterfaces.h"
 #include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/DynamicArray.h"

@@ -14,7 +14,9 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/FileSystem.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDrawInterface.h"
+#include "Runtime/GfxDevice/GfxFrameInterface.h"
+#include "Runtime/GfxDevice/GfxRenderStateInterface.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogMessageOnce.h"
@@ -209,7 +211,7 @@ bool PlayerInitEngineGraphics()
         return false;
     }
     if (IsGfxDevice())
-        GetGfxDevice().SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+        GetGfxRenderStateInterface().SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
     GetGlobalCallbacks().afterGfxDeviceInit.Invoke(0);
     return true;
 }
@@ -352,7 +354,7 @@ bool PlayerCleanup(bool forceQuit)
 void UnloadPreviousScenesAndLog()
 {
     if (IsGfxDevice())
-        GetGfxDevice().SyncAsyncJobs();
+        GetGfxDrawInterface().SyncAsyncJobs();
     const auto start = std::chrono::steady_clock::now();
     dynamic_array<InstanceID> ids(kMemTempAlloc);
     FindObjectIDsOfType(GameObject::GetTypeStatic(), ids, false);
@@ -382,7 +384,7 @@ void PlayerAfterSceneLoad()
 {
     GetGlobalCallbacks().levelLoadStart.Invoke();
     if (IsGfxDevice())
-        GetGfxDevice().InvalidateState();
+        GetGfxFrameInterface().InvalidateState();
     ClearLogOnceMessages();
     if (IsScriptingRuntimeStarted())
         CollectScriptingGarbage();

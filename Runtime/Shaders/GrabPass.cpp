@@ -2,7 +2,7 @@
 #include <cmath>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxRenderTargetInterface.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -125,7 +125,7 @@ RenderTextureDescriptor MakeGrabTextureDesc(const Camera& camera)
     if (srgb)
     {
         desc.flags |= kRTFlagUseDynamicScale;
-        if (desc.colorFormat != GetGfxDevice().GetDefaultHDRRenderTextureFormat())
+        if (desc.colorFormat != GetGfxRenderTargetInterface().GetDefaultHDRRenderTextureFormat())
             desc.flags |= kRTFlagSRGB;
     }
     return desc;

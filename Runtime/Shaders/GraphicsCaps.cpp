@@ -4,7 +4,8 @@
 #include "PlatformDependent/dEviruVuzido/DeviceInfo.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 GraphicsCapsGLES* g_GraphicsCapsGLES = nullptr;
@@ -184,7 +185,7 @@ core::string GraphicsCaps::CheckGPUSupport(int renderer) const
 
 core::string GraphicsCaps::CheckGPUSupport() const
 {
-    return CheckGPUSupport(IsGfxDevice() ? GetGfxDevice().GetRenderer() : int(kGfxRendererNull));
+    return CheckGPUSupport(GetGfxDeviceRenderer());
 }
 
 void GraphicsCaps::ClearStrings()

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDrawInterface.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/RenderPipelineDefaults.h"
 #include "Runtime/Graphics/Texture.h"
@@ -885,7 +885,7 @@ int Material::SetPass(Tessik::Pass& pass, ShaderContext& context, Shader* shader
     const int result = pass.BindForDraw(int32_t(m_SharedData->stateHash), &m_SharedData->properties, context, shader, passIndex, nullptr,
                                         &chosen, nullptr);
     // Devices that record or trace what is drawn learn the material behind the bound programs.
-    GetGfxDevice().BindPassForDraw(GfxBoundPass{this, shader, passIndex, &m_SharedData->properties});
+    GetGfxDrawInterface().BindPassForDraw(GfxBoundPass{this, shader, passIndex, &m_SharedData->properties});
     return result;
 }
 

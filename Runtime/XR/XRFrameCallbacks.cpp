@@ -1,7 +1,7 @@
 #include "Runtime/XR/XRFrameCallbacks.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxFrameInterface.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -41,10 +41,10 @@ void XRBeforeRender()
         // The render worker hands the device over for the time the list runs.
         const bool threaded = GetGfxThreadingMode() == kGfxThreadingModeThreaded && IsGfxDevice();
         if (threaded)
-            GetGfxDevice().AcquireThreadOwnership();
+            GetGfxFrameInterface().AcquireThreadOwnership();
         callbacks.beforeRenderOnDeviceThread.Invoke(0);
         if (threaded)
-            GetGfxDevice().ReleaseThreadOwnership();
+            GetGfxFrameInterface().ReleaseThreadOwnership();
     }
     callbacks.beforeRender.Invoke();
 }

@@ -6,6 +6,7 @@
 #include "Modules/TextRendering/Public/TextRenderingModule.h"
 #include "Modules/TextRendering/Tests/TextRenderingTestSupport.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -74,6 +75,12 @@ void GUIDrawingScope::StartText()
     m_StartedTextRendering = GetTextRenderingInterface() == nullptr;
     if (m_StartedTextRendering)
         TextRendering::StartTextRenderingModule();
+}
+
+void GUIDrawingScope::ClearRecords()
+{
+    if (m_Device != nullptr)
+        m_Device->ClearRecords();
 }
 
 GUIDrawingScope::~GUIDrawingScope()

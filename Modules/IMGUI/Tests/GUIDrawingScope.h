@@ -16,12 +16,13 @@
 #include <memory>
 #include <vector>
 #include "Modules/IMGUI/Tests/GUIDrawRecords.h"
-#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
 
+class GfxDeviceScope;
 class GUIStyle;
 class Object;
+class RecordingGfxDevice;
 class Shader;
 namespace TextRendering { class Font; }
 
@@ -41,11 +42,7 @@ public:
     RecordingGfxDevice& Device() { return *m_Device; }
     std::vector<GUIDrawRecord> Records() const { return m_Device != nullptr ? ReadGUIDrawRecords(*m_Device) : std::vector<GUIDrawRecord>(); }
     std::vector<GUIStyleDrawRecord> StyleDraws() const { return ReadGUIStyleDraws(Records()); }
-    void ClearRecords()
-    {
-        if (m_Device != nullptr)
-            m_Device->ClearRecords();
-    }
+    void ClearRecords();
     bool Draws() const { return m_Device == nullptr; }
 
     TextRendering::Font& Font() { return *m_Font; }

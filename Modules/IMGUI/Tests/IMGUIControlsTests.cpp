@@ -6,6 +6,7 @@
 #include <algorithm>
 #include "Modules/IMGUI/IMGUIControls.h"
 #include "Modules/IMGUI/GUIContent.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"

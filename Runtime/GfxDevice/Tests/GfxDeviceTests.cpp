@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
-#include "Runtime/Graphics/Mesh/VertexData.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/MemoryManager.h"

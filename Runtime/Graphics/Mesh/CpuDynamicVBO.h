@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Memory/MemoryLabels.h"
 
 // Dynamic-buffer storage in CPU memory, for devices that draw nothing on a GPU (the null device,

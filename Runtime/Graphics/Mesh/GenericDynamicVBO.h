@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 
 class GfxDevice;
 

@@ -6,7 +6,8 @@
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxBufferInterface.h"
+#include "Runtime/GfxDevice/GfxComputeInterface.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshIDGenerator.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
@@ -947,7 +948,7 @@ void Mesh::UploadToDevice()
         Clear(true);
         return;
     }
-    GfxDevice& device = GetGfxDevice();
+    GfxBufferInterface& device = GetGfxBufferInterface();
     const bool indicesChanged = (m_ChangeFlags & kIndexDataChanged) != 0;
     const uint32_t usage = (m_ChangeFlags & kDynamicBuffers) != 0 ? 1 : 0;
     const uint32_t secondUsage = (m_ChangeFlags & kSecondUsageFlag) != 0 ? 1 : 0;
@@ -1035,7 +1036,7 @@ void Mesh::UploadToDevice()
             if (desc.id == 0 && computeSkinning && (info.channelMask & kComputeSkinnedStreamChannels) != 0)
             {
                 desc.target = 5;
-                desc.id = GetRealGfxDevice().AllocateUniqueID();
+                desc.id = GetRealGfxComputeInterface().AllocateUniqueID();
             }
             GfxBuffer* buffer = device.CreateBuffer(desc);
             if (buffer != nullptr)

@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/Mesh/MeshDrawing.h"
 #include <cstring>
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 

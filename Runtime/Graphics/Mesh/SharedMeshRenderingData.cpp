@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
 #include <cstring>
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxBufferInterface.h"
+#include "Runtime/GfxDevice/GfxComputeInterface.h"
 
 SharedMeshRenderingData::SharedMeshRenderingData(MemLabelId label, const SharedMeshRenderingData& source)
     : ThreadSharedObject<SharedMeshRenderingData>(label), m_IndexBuffer(source.m_IndexBuffer), m_VertexFormat(source.m_VertexFormat)
@@ -33,9 +34,9 @@ void DeleteBufferAndID(GfxBuffer* buffer)
     if (buffer == nullptr || !IsGfxDevice())
         return;
     const uint32_t id = buffer->desc.id;
-    GetGfxDevice().DeleteBuffer(buffer);
+    GetGfxBufferInterface().DeleteBuffer(buffer);
     if (id != 0)
-        GetRealGfxDevice().ReleaseUniqueID(id);
+        GetRealGfxComputeInterface().ReleaseUniqueID(id);
 }
 }
 
@@ -61,7 +62,7 @@ void SharedMeshRenderingData::ReleaseAll()
 
 void SharedMeshRenderingData::UpdateIndexBuffer(const GfxBufferDesc& desc, const void* data)
 {
-    GfxDevice& device = GetGfxDevice();
+    GfxBufferInterface& device = GetGfxBufferInterface();
     if (CanUpdateBufferInPlace(m_IndexBuffer, desc))
     {
         const GfxBufferRange whole{0, uint32_t(desc.size)};

@@ -38,7 +38,7 @@ const VariantCacheKey& EmptyKey()
 
 bool RunsNullRenderer()
 {
-    return !IsGfxDevice() || GetGfxDevice().GetRenderer() == kGfxRendererNull;
+    return GetGfxDeviceRenderer() == kGfxRendererNull;
 }
 
 void Words(const ShaderKeywordSet& set, uint64_t (&out)[4])

@@ -22,7 +22,7 @@ constexpr int kTexCoordTargetLast = 28;
 
 int CurrentRendererKind()
 {
-    return IsGfxDevice() ? GetGfxDevice().GetRenderer() : int(kGfxRendererNull);
+    return GetGfxDeviceRenderer();
 }
 
 bool IsOpenGLFamily(int renderer)

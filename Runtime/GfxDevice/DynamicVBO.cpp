@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include <atomic>
 #include <new>
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+class GfxDevice;
+
+// The current device (the client when one exists) and the real device (the one that executes).
+// Only while IsGfxDevice() is true.
+bool IsGfxDevice();
+bool IsGfxDevicePresent();
+GfxDevice& GetGfxDevice();
+GfxDevice& GetGfxDeviceAlias();
+GfxDevice& GetRealGfxDevice();
+GfxDevice& GetRealGfxDeviceAlias();
+bool IsRealGfxDevicePresent();
+void SetRealGfxDevice(GfxDevice* device);
+void SetCurrentGfxDevice(GfxDevice* device);
+// Installs a device created elsewhere as current and real device (tests); null removes it
+// without destroying it.
+void SetGfxDevice(GfxDevice* device);
+void SetRenderThread(uint64_t thread);
+bool IsRenderThread();
+uint64_t GetCurrentGfxThreadID();
+void SyncGfxDeviceAsyncJobs();
+// Destroys and frees the current device with its label, then drops what the device-wide modules
+// made for it (resource-id pages, the render-texture registry, the GPU-fence pool).
+void DestroyGfxDevice();
+void DestroyRealGfxDevice();
+// The renderer (GfxDeviceRenderer) of the current device; kGfxRendererNull while there is none.
+int GetGfxDeviceRenderer();
