@@ -1,6 +1,5 @@
 #include "Runtime/Camera/Camera.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
-#include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/CameraLightingData.h"
@@ -34,6 +33,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include <algorithm>
 #include <cmath>
@@ -800,6 +800,26 @@ int Camera::GetPixelWidth() const
 int Camera::GetPixelHeight() const
 {
     return int(RoundRectToPixels(GetPixelRect()).height);
+}
+
+namespace
+{
+// A destroyed render texture leaves the cameras (the current one's target among them), then the
+// render buffers.
+void ForgetDestroyedRenderTexture(RenderTexture* texture)
+{
+    Camera::OnRenderTextureDestroyed(texture);
+    if (Camera* current = GetRenderManager().GetCurrentCamera(); current != nullptr && current->GetTargetTexture() == texture)
+        current->SetTargetTexture(nullptr);
+    RenderBufferManager::ForgetDestroyedTexture(texture);
+}
+
+// Render textures reach the cameras through their hooks, installed before main.
+const RunBeforeMain s_RenderTextureHookInstaller([] {
+    RenderTextureHooks& hooks = GetRenderTextureHooks();
+    hooks.surfacesReleased = &Camera::OnRenderTextureSurfacesReleased;
+    hooks.textureDestroyed = &ForgetDestroyedRenderTexture;
+});
 }
 
 void Camera::OnRenderTextureSurfacesReleased(const RenderSurfaceBase* surface, const RenderTexture* texture)
