@@ -6,6 +6,8 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Shaders/GrabPass.h"
+#include "Runtime/Shaders/Tessik/Pass.h"
 
 namespace
 {
@@ -35,6 +37,8 @@ TEST(GraphicsLayerHooks, TheLayersAboveInstallEveryHookBeforeMain)
          Address(&DestroyRenderTextureRegistry)},
         {"render textures released after a lost context", Address(GetGfxDeviceResourceHooks().releaseAllRenderTextures), Address(&RenderTexture::ReleaseAll)},
         {"cameras told of released surfaces", Address(GetRenderTextureHooks().surfacesReleased), Address(&Camera::OnRenderTextureSurfacesReleased)},
+        {"grab passes grab at once", Address(Tessik::GetPassHooks().grabNow), Address(&GrabPass::GrabNow)},
+        {"grab passes bind a prepared grab", Address(Tessik::GetPassHooks().bindPreparedGrab), Address(&GrabPass::BindPrepared)},
     };
     for (const InstalledHook& hook : kHooks)
         EXPECT_EQ(hook.installed, hook.expected) << hook.name;
