@@ -1,5 +1,4 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
-#include "Runtime/Camera/LightManager.h"
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/LightFalloff.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
