@@ -1199,12 +1199,6 @@ void Camera::RegisterClass()
     RegisterObjectClassOf<Camera>("Camera", "", "Core", 20, kClassFlagSealed, callbacks);
 }
 
-Rectf RoundRectToPixels(const Rectf& rect)
-{
-    const float x = std::floor(rect.x + 0.5f), y = std::floor(rect.y + 0.5f);
-    return Rectf(x, y, float(int(rect.x + rect.width + 0.5f)) - x, float(int(rect.y + rect.height + 0.5f)) - y);
-}
-
 bool HasOffDiagonal3x3(const Matrix4x4f& m)
 {
     for (int i = 0; i < 3; ++i)
