@@ -1,6 +1,5 @@
 #include "Runtime/Camera/Camera.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
-#include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/CameraLightingData.h"
@@ -35,6 +34,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include <algorithm>
 #include <cmath>
@@ -803,6 +803,26 @@ int Camera::GetPixelHeight() const
     return int(RoundRectToPixels(GetPixelRect()).height);
 }
 
+namespace
+{
+// A destroyed render texture leaves the cameras (the current one's target among them), then the
+// render buffers.
+void ForgetDestroyedRenderTexture(RenderTexture* texture)
+{
+    Camera::OnRenderTextureDestroyed(texture);
+    if (Camera* current = GetRenderManager().GetCurrentCamera(); current != nullptr && current->GetTargetTexture() == texture)
+        current->SetTargetTexture(nullptr);
+    RenderBufferManager::ForgetDestroyedTexture(texture);
+}
+
+// Render textures reach the cameras through their hooks, installed before main.
+const RunBeforeMain s_RenderTextureHookInstaller([] {
+    RenderTextureHooks& hooks = GetRenderTextureHooks();
+    hooks.surfacesReleased = &Camera::OnRenderTextureSurfacesReleased;
+    hooks.textureDestroyed = &ForgetDestroyedRenderTexture;
+});
+}
+
 void Camera::OnRenderTextureSurfacesReleased(const RenderSurfaceBase* surface, const RenderTexture* texture)
 {
     if (s_AllCameras.Get() == nullptr)
@@ -1178,12 +1198,6 @@ void Camera::RegisterClass()
     callbacks.initialize = &Camera::InitializeClass;
     callbacks.cleanup = &Camera::CleanupClass;
     RegisterObjectClassOf<Camera>("Camera", "", "Core", 20, kClassFlagSealed, callbacks);
-}
-
-Rectf RoundRectToPixels(const Rectf& rect)
-{
-    const float x = std::floor(rect.x + 0.5f), y = std::floor(rect.y + 0.5f);
-    return Rectf(x, y, float(int(rect.x + rect.width + 0.5f)) - x, float(int(rect.y + rect.height + 0.5f)) - y);
 }
 
 bool HasOffDiagonal3x3(const Matrix4x4f& m)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Serialization/BitField.h"
 #include "Runtime/Geometry/Plane.h"
@@ -535,8 +536,6 @@ private:
     mutable Vector2f m_PhysicalLensShift;
 };
 
-// A rectangle's edges rounded to whole pixels (size from the rounded edges).
-Rectf RoundRectToPixels(const Rectf& rect);
 // True when any element (i, j), i != j, of the upper 3x3 is non-zero.
 bool HasOffDiagonal3x3(const Matrix4x4f& matrix);
 // The render-texture format a camera target takes by default: the device's HDR default with

@@ -1,6 +1,6 @@
 #include "Runtime/Camera/CameraUtil.h"
+#include <cmath>
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
-#include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -23,6 +23,12 @@ void ExtractFrustumPlanes(const Matrix4x4f& m, Plane outPlanes[kPlaneFrustumNum]
 void ExtractProjectionPlanes(const Matrix4x4f& worldToClip, Plane outPlanes[kPlaneFrustumNum])
 {
     ExtractFrustumPlanes(worldToClip, outPlanes);
+}
+
+Rectf RoundRectToPixels(const Rectf& rect)
+{
+    const float x = std::floor(rect.x + 0.5f), y = std::floor(rect.y + 0.5f);
+    return Rectf(x, y, float(int(rect.x + rect.width + 0.5f)) - x, float(int(rect.y + rect.height + 0.5f)) - y);
 }
 
 void SetViewportFromRect(const Rectf& rect)

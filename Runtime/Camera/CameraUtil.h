@@ -27,6 +27,8 @@ void ExtractFrustumPlanes(const Matrix4x4f& matrix, Plane outPlanes[kPlaneFrustu
 // The same, the entry point of the shadow-caster culling job.
 void ExtractProjectionPlanes(const Matrix4x4f& worldToClip, Plane outPlanes[kPlaneFrustumNum]);
 
+// A rectangle's edges rounded to whole pixels (size from the rounded edges).
+Rectf RoundRectToPixels(const Rectf& rect);
 // The device viewport of the rect rounded to whole pixels.
 void SetViewportFromRect(const Rectf& rect);
 // Projection = orthographic over the rect (near -1, far 100); view = identity when resetView.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 #include <type_traits>
-#include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"

@@ -6,6 +6,7 @@
 // light in one batch. Listeners hear of lights added, removed and changed. Made by
 // RenderSettings::InitializeClass and freed by its cleanup. Main thread only.
 #include <cstdint>
+#include "Runtime/Graphics/LightFalloff.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/LinkedList.h"
 
@@ -63,7 +64,3 @@ private:
     List m_Lights;
     dynamic_array<LightManagerListener*> m_Listeners;
 };
-
-// The light manager's falloff of a squared distance normalized by the squared range: 1 / (25 x + 1),
-// faded linearly to 0 between 0.64 and 1, and 0 beyond (the attenuation texture's row holds it).
-float ComputeLightFalloff(float normalizedSquaredDistance);

@@ -8,15 +8,15 @@
 #include <pthread.h>
 #include <vector>
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Mesh/TransformBatchVertices.h"
-#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -1122,7 +1122,8 @@ void DestroyGfxDevice()
     if (direct)
         s_RealGfxDevice = nullptr;
     GetResourceIDMap().FreeAllPages();
-    DestroyRenderTextureRegistry();
+    if (void (*destroyRegistry)() = GetGfxDeviceResourceHooks().destroyRenderTextureRegistry)
+        destroyRegistry();
     DestroyGpuFencePool();
 }
 

@@ -4,3 +4,14 @@
 #include "Runtime/BaseClasses/CallbackArray.h"
 
 CallbackArray<>& GetGfxDeviceCallbackList(int index);
+
+// What the texture layer above the device does when the device's resources go, installed by that
+// layer before main when it is linked, and skipped while null. Written before main, read afterwards.
+struct GfxDeviceResourceHooks
+{
+    // Forgets the render textures' surface registry once the device is destroyed.
+    void (*destroyRenderTextureRegistry)() = nullptr;
+    // Releases every render texture's surfaces after the device lost its context.
+    void (*releaseAllRenderTextures)() = nullptr;
+};
+GfxDeviceResourceHooks& GetGfxDeviceResourceHooks();

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstring>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/GfxDevice/DefaultTextureTables.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/KeptValueTarget.h"
-#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 
 // The value stream: the main values, one section per constant buffer, textures, buffers and

@@ -1,6 +1,4 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
-#include "Runtime/Camera/LightManager.h"
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -8,6 +6,7 @@
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/LightFalloff.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -22,6 +21,7 @@ namespace
 {
 constexpr uint32_t kHideAndDontSave = 61;
 constexpr int kDimensionCount = 7;
+static_assert(kDimensionCount == BuiltinTextures::kDefaultTexEnvDimensions, "one default binding per dimension");
 // GraphicsFormat 21 is the 16-bit unsigned normalised single channel of TextureFormat 9.
 constexpr int32_t kGraphicsFormatR16 = 21;
 
@@ -35,10 +35,6 @@ struct BuiltinTextureIDs
 BuiltinTextureIDs s_IDs;
 bool s_Created = false;
 int32_t s_DefaultTexturesByDimension[kDimensionCount] = {};
-Tessik::TextureBinding s_DefaultTexEnvs[kDimensionCount + 1] = {
-    Tessik::TextureBinding::MakeEmpty(), Tessik::TextureBinding::MakeEmpty(), Tessik::TextureBinding::MakeEmpty(),
-    Tessik::TextureBinding::MakeEmpty(), Tessik::TextureBinding::MakeEmpty(), Tessik::TextureBinding::MakeEmpty(),
-    Tessik::TextureBinding::MakeEmpty(), Tessik::TextureBinding::MakeEmpty()};
 
 // The random-rotation generator: a xorshift over four words, from this state at program start,
 // never reset, so textures made again after a reset continue the sequence.
@@ -57,11 +53,6 @@ uint32_t NextRandom()
     s_Random[3] = s_Random[3] ^ (s_Random[3] >> 19) ^ t ^ (t >> 8);
     return s_Random[3];
 }
-
-// By binding dimension (kTexBindNone to kTexBindCubeArray and one spare); read by the value
-// writers on whichever thread writes parameters.
-constexpr int kDefaultTextureDimensions = 8;
-std::atomic<uint32_t> s_DefaultTextureIDs[kDefaultTextureDimensions] = {};
 
 template<class T>
 T* Find(int32_t id)
@@ -392,10 +383,10 @@ void BuiltinTextures::Create()
     for (int dimension = 0; dimension < kDimensionCount; ++dimension)
     {
         const Texture* texture = Find<Texture>(s_DefaultTexturesByDimension[dimension]);
-        s_DefaultTexEnvs[dimension].Assign(texture != nullptr ? uint32_t(texture->GetTextureID()) : 0, dimension, 0, 0, texEnvsName);
+        AssignDefaultTexEnv(dimension, texture != nullptr ? uint32_t(texture->GetTextureID()) : 0, dimension, 0, texEnvsName);
     }
     const Texture* default2D = Find<Texture>(ids.default2D);
-    s_DefaultTexEnvs[kDimensionCount].Assign(default2D != nullptr ? uint32_t(default2D->GetTextureID()) : 0, kTexDim2D, 0, 1, texEnvsName);
+    AssignDefaultTexEnv(kMultisampledDefaultTexEnv, default2D != nullptr ? uint32_t(default2D->GetTextureID()) : 0, kTexDim2D, 1, texEnvsName);
 
     Texture2D* dither = CreateBuiltinTexture2D("ZelkoDitherMask2D", 4, 64, kTexFormatAlpha8, &DitherMask, 0, false, kHideAndDontSave);
     if (dither != nullptr)
@@ -434,8 +425,7 @@ void BuiltinTextures::Reset()
         s_DefaultTexturesByDimension[dimension] = 0;
         SetDefaultTextureIDForDimension(dimension, 0);
     }
-    for (Tessik::TextureBinding& binding : s_DefaultTexEnvs)
-        binding = Tessik::TextureBinding::MakeEmpty();
+    ResetDefaultTexEnvs();
 }
 
 void BuiltinTextures::GetRandomState(uint32_t state[4])
@@ -513,50 +503,4 @@ uint32_t BuiltinTextures::BlackCubeID()
 int32_t BuiltinTextures::DefaultTextureForDimension(int dimension)
 {
     return dimension >= 0 && dimension < kDimensionCount ? s_DefaultTexturesByDimension[dimension] : 0;
-}
-
-Tessik::TextureBinding BuiltinTextures::DefaultTexEnvForDimension(int dimension, bool alternate)
-{
-    if (alternate)
-    {
-        Tessik::TextureBinding binding = s_DefaultTexEnvs[kDimensionCount];
-        if (binding.dimension == kTexBind2D)
-            binding.textureID = DefaultTextureIDForDimension(kTexBind2D);
-        return binding;
-    }
-    if (dimension < 0 || dimension >= kDimensionCount)
-        return Tessik::TextureBinding::MakeEmpty();
-    Tessik::TextureBinding binding = s_DefaultTexEnvs[dimension];
-    // The texture as the dimension's default stands now (a destroyed one binds nothing); "any"
-    // keeps the empty binding it was given before it answered the 2D default.
-    if (dimension != kTexBindAny)
-    {
-        binding.textureID = DefaultTextureIDForDimension(dimension);
-        binding.dimension = dimension;
-    }
-    return binding;
-}
-
-uint32_t BuiltinTextures::DefaultTextureIDForDimension(int dimension)
-{
-    if (dimension < 0 || dimension >= kDefaultTextureDimensions)
-        return 0;
-    return s_DefaultTextureIDs[dimension].load(std::memory_order_relaxed);
-}
-
-void BuiltinTextures::SetDefaultTextureIDForDimension(int dimension, uint32_t textureID)
-{
-    if (dimension >= 0 && dimension < kDefaultTextureDimensions)
-        s_DefaultTextureIDs[dimension].store(textureID, std::memory_order_relaxed);
-}
-
-void BuiltinTextures::ForgetDefaultTexture(uint32_t textureID)
-{
-    if (textureID == 0)
-        return;
-    for (std::atomic<uint32_t>& id : s_DefaultTextureIDs)
-    {
-        uint32_t expected = textureID;
-        id.compare_exchange_strong(expected, 0, std::memory_order_relaxed);
-    }
 }

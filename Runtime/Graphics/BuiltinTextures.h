@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include "Runtime/Shaders/TextureBinding.h"
+#include "Runtime/GfxDevice/DefaultTextureTables.h"
 
 class Cubemap;
 class Texture2D;
@@ -43,17 +43,7 @@ namespace BuiltinTextures
     uint32_t BlackCubeID();
     // The instance ID of the default texture of a dimension index (0-6), 0 when there is none.
     int32_t DefaultTextureForDimension(int dimension);
-    // What a texture property with nothing bound binds: the dimension's default binding, or the
-    // 2D default marked for multisampled samplers when alternate is set. The bindings carry the
-    // device handles of the textures.
-    Tessik::TextureBinding DefaultTexEnvForDimension(int dimension, bool alternate);
-
-    // The device texture ID of the default texture of a binding dimension, 0 when there is none.
-    // Any thread; the main thread records them.
-    uint32_t DefaultTextureIDForDimension(int dimension);
-    void SetDefaultTextureIDForDimension(int dimension, uint32_t textureID);
-    // A destroyed texture stops being anybody's default.
-    void ForgetDefaultTexture(uint32_t textureID);
+    // The default bindings and default texture IDs are in DefaultTextureTables.h, beside the device.
 }
 
 // A hidden, never saved 2D texture of that name, size, format and colour space filled by the

@@ -4,14 +4,12 @@
 #include <type_traits>
 #include <unordered_map>
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include <cmath>
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -21,6 +19,7 @@
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 // Warnings of render textures go out with log mode 2, which the log reports as its assert type.
@@ -93,7 +92,8 @@ uint32_t NewTextureHandle()
 void DetachFromCameras(RenderSurfaceBase* surface, const RenderTexture* texture)
 {
     if (surface != nullptr)
-        Camera::OnRenderTextureSurfacesReleased(surface, texture);
+        if (void (*released)(const RenderSurfaceBase*, const RenderTexture*) = GetRenderTextureHooks().surfacesReleased)
+            released(surface, texture);
 }
 }
 
@@ -265,10 +265,8 @@ RenderTexture::~RenderTexture()
 void RenderTexture::CleanupBeforeDestroy()
 {
     Release();
-    Camera::OnRenderTextureDestroyed(this);
-    if (Camera* current = GetRenderManager().GetCurrentCamera(); current != nullptr && current->GetTargetTexture() == this)
-        current->SetTargetTexture(nullptr);
-    RenderBufferManager::ForgetDestroyedTexture(this);
+    if (void (*destroyed)(RenderTexture*) = GetRenderTextureHooks().textureDestroyed)
+        destroyed(this);
     Unlink();
     UnregisterTextureID(m_SecondaryTexID);
     Super::CleanupBeforeDestroy();
@@ -1071,6 +1069,23 @@ void DestroyRenderTextureRegistry()
     delete s_SurfaceMap;
     s_SurfaceMap = nullptr;
     RenderTexture::s_ResolvingTextureCount = 0;
+}
+
+namespace
+{
+// The device forgets the registry when it is destroyed, and releases the surfaces after a lost
+// context, through its hooks, installed before main.
+const RunBeforeMain s_DeviceHookInstaller([] {
+    GfxDeviceResourceHooks& hooks = GetGfxDeviceResourceHooks();
+    hooks.destroyRenderTextureRegistry = &DestroyRenderTextureRegistry;
+    hooks.releaseAllRenderTextures = &RenderTexture::ReleaseAll;
+});
+}
+
+RenderTextureHooks& GetRenderTextureHooks()
+{
+    static RenderTextureHooks hooks;
+    return hooks;
 }
 
 bool IsRenderTextureRegistryCreated()

@@ -279,3 +279,15 @@ RenderSurfaceBase* GetRealRenderSurface(RenderSurfaceBase* surface);
 void CreateRenderTextureRegistry();
 void DestroyRenderTextureRegistry();
 bool IsRenderTextureRegistryCreated();
+
+// What the renderer layer above the render textures does when a texture's surfaces go or the
+// texture is destroyed, installed by that layer before main when it is linked, and skipped while
+// null. Written before main, read afterwards.
+struct RenderTextureHooks
+{
+    // The cameras drop what they hold of the released surface of the texture.
+    void (*surfacesReleased)(const RenderSurfaceBase* surface, const RenderTexture* texture) = nullptr;
+    // The cameras and the render buffers forget the destroyed texture.
+    void (*textureDestroyed)(RenderTexture* texture) = nullptr;
+};
+RenderTextureHooks& GetRenderTextureHooks();

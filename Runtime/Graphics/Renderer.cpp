@@ -13,7 +13,6 @@
 #include "Runtime/GameCode/SortingGroupsManager.h"
 #include "Runtime/Graphics/Mesh/LODGroup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Graphics/TextureStreamingManager.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -114,12 +113,19 @@ void OnRootAddedToScene(GameObject* root)
 
 // ---- Class set-up ----
 
+RendererClassHooks& GetRendererClassHooks()
+{
+    static RendererClassHooks hooks;
+    return hooks;
+}
+
 void Renderer::InitializeClass()
 {
     MessageDispatchTable& messages = GetMessageDispatchTable();
     messages.AddHandler(*GetTypeStatic(), kLayersChanged, &OnLayersChanged, kLayersChanged.parameterType);
     messages.AddHandler(*GetTypeStatic(), kCullSceneChanged, &OnCullSceneChanged, kCullSceneChanged.parameterType);
-    RegisterRendererAnimationBindings();
+    if (void (*registerBindings)() = GetRendererClassHooks().registerAnimationBindings)
+        registerBindings();
     GetGlobalCallbacks().rootAddedToScene.Register(&OnRootAddedToScene);
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr(); dispatch != nullptr && s_ParentHierarchySystem == -1)
         s_ParentHierarchySystem = dispatch->RegisterSystem("Renderer::kSystemParentHierarchy", kHierarchyChangeParent, &OnParentHierarchyChanged);
@@ -136,7 +142,8 @@ void Renderer::CleanupClass()
     if (Object* identity = Object::FindObjectInMemory(s_IdentityTransformObject))
         DestroyObjectImmediately(identity);
     s_IdentityTransformObject = 0;
-    CleanupRendererAnimationBindings();
+    if (void (*cleanupBindings)() = GetRendererClassHooks().cleanupAnimationBindings)
+        cleanupBindings();
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr())
         dispatch->UnregisterSystem(s_ParentHierarchySystem);
     s_ParentHierarchySystem = -1;

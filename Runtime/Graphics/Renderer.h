@@ -301,6 +301,18 @@ private:
     PPtr<Mesh> m_AdditionalVertexStreams;
 };
 
+// What the layers above the renderer do when its class is set up and torn down, each installed by
+// its own layer before main when that layer is linked, and skipped while null. Written before main,
+// read afterwards.
+struct RendererClassHooks
+{
+    // Registers the renderer's animation bindings with the animation module, and deletes them (the
+    // animation layer).
+    void (*registerAnimationBindings)() = nullptr;
+    void (*cleanupAnimationBindings)() = nullptr;
+};
+RendererClassHooks& GetRendererClassHooks();
+
 // The ribbon left behind a moving transform. Until the line builder exists it records no points
 // and draws nothing; it keeps the renderer's switch and materials. Main thread only.
 class TrailRenderer : public Renderer

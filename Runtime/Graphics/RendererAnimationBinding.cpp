@@ -11,6 +11,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -262,6 +263,16 @@ void CleanupRendererAnimationBindings()
     ZELKO_DELETE(s_SlotBinding, kMemAnimation);
     ZELKO_DELETE(s_MaterialBinding, kMemAnimation);
     ZELKO_DELETE(s_GenericBinding, kMemAnimation);
+}
+
+namespace
+{
+// The renderer class registers and cleans up these bindings through its hooks, installed before main.
+const RunBeforeMain s_RendererHookInstaller([] {
+    RendererClassHooks& hooks = GetRendererClassHooks();
+    hooks.registerAnimationBindings = &RegisterRendererAnimationBindings;
+    hooks.cleanupAnimationBindings = &CleanupRendererAnimationBindings;
+});
 }
 
 const IAnimationBinding* GetRendererBinding(int32_t kind)

@@ -1,6 +1,5 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -198,7 +197,8 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
     }
     for (Texture* texture : reloaded)
         texture->ReloadToDevice();
-    Sprite::MarkAllRenderDataChanged();
+    if (void (*markSprites)() = GetTextureHooks().markAllSpriteRenderDataChanged)
+        markSprites();
 }
 
 void Texture::ReloadAllTextures(bool unload, bool upload, bool force)
@@ -219,7 +219,14 @@ void Texture::ReloadAllTextures(bool unload, bool upload, bool force)
         if (upload)
             texture->ReloadToDevice();
     }
-    Sprite::MarkAllRenderDataChanged();
+    if (void (*markSprites)() = GetTextureHooks().markAllSpriteRenderDataChanged)
+        markSprites();
+}
+
+TextureHooks& GetTextureHooks()
+{
+    static TextureHooks hooks;
+    return hooks;
 }
 
 Texture* Texture::FromInstanceID(InstanceID instanceID)

@@ -185,3 +185,13 @@ protected:
     AsyncUploadHandle m_AsyncUploadHandle;
     int m_UpdateCount = 0;
 };
+
+// What the layers above the textures do once every texture was reloaded, each installed by its own
+// layer before main when that layer is linked, and skipped while null. Written before main, read
+// afterwards.
+struct TextureHooks
+{
+    // Marks the render data of every sprite changed (the sprite module).
+    void (*markAllSpriteRenderDataChanged)() = nullptr;
+};
+TextureHooks& GetTextureHooks();

@@ -1,7 +1,6 @@
 #include "Runtime/Graphics/TextureStreamingManager.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/Graphics/Renderer.h"
 
 int TextureStreamingManager::AddTexture(Texture2D* texture)
 {
@@ -39,35 +38,6 @@ size_t TextureStreamingManager::GetTextureCount() const
 int TextureStreamingManager::GetLoadedLevel(const Texture2D*) const
 {
     return 0;
-}
-
-void TextureStreamingManager::AddRenderer(Renderer& renderer)
-{
-    const int32_t slot = renderer.GetTextureStreamingSlot();
-    if (slot >= 0 && size_t(slot) < m_Renderers.size() && m_Renderers[size_t(slot)] == &renderer)
-        return;
-    auto freeSlot = std::find(m_Renderers.begin(), m_Renderers.end(), nullptr);
-    if (freeSlot == m_Renderers.end())
-    {
-        m_Renderers.push_back(&renderer);
-        renderer.SetTextureStreamingSlot(int32_t(m_Renderers.size()) - 1);
-        return;
-    }
-    *freeSlot = &renderer;
-    renderer.SetTextureStreamingSlot(int32_t(freeSlot - m_Renderers.begin()));
-}
-
-void TextureStreamingManager::RemoveRenderer(Renderer& renderer)
-{
-    const int32_t slot = renderer.GetTextureStreamingSlot();
-    if (slot >= 0 && size_t(slot) < m_Renderers.size() && m_Renderers[size_t(slot)] == &renderer)
-        m_Renderers[size_t(slot)] = nullptr;
-    renderer.SetTextureStreamingSlot(-1);
-}
-
-size_t TextureStreamingManager::GetRendererCount() const
-{
-    return size_t(std::count_if(m_Renderers.begin(), m_Renderers.end(), [](const Renderer* r) { return r != nullptr; }));
 }
 
 namespace

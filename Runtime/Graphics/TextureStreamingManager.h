@@ -21,7 +21,8 @@ public:
     int GetLoadedLevel(const Texture2D* texture) const;
 
     // Renderers in the renderer scene, whose materials' textures streaming looks at: adding gives
-    // the renderer a slot (kept in the renderer), removing frees it for the next one.
+    // the renderer a slot (kept in the renderer), removing frees it for the next one. Built with
+    // the renderers, whose slot they read.
     void AddRenderer(Renderer& renderer);
     void RemoveRenderer(Renderer& renderer);
     size_t GetRendererCount() const;

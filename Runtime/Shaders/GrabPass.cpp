@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/Tessik/Pass.h"
 #include "Runtime/Utilities/DynamicArray.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 
 namespace
 {
@@ -62,6 +63,13 @@ RenderSurfaceBase* GrabSurface(const RenderTexture& texture)
 {
     return texture.GetAntiAliasing() > 1 ? texture.GetResolveSurface() : texture.GetColorSurface();
 }
+
+// Grab passes bind through these hooks of the passes, installed before main.
+const RunBeforeMain s_PassHookInstaller([] {
+    Tessik::PassHooks& hooks = Tessik::GetPassHooks();
+    hooks.grabNow = &GrabPass::GrabNow;
+    hooks.bindPreparedGrab = &GrabPass::BindPrepared;
+});
 }
 
 GrabTextureEntry* GrabSet::Find(FastPropertyName name) const

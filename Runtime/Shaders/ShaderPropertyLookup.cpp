@@ -2,12 +2,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include "Runtime/GfxDevice/DefaultTextureTables.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/TimeManager.h"
-#include "Runtime/Shaders/Tessik/SerializedShader.h"
 
 namespace
 {
@@ -191,14 +190,6 @@ bool Tessik::LookupSheetTextureBinding(const ShaderPropertySheet& sheet, int nam
     int valueOffset = -1;
     int builtinIndex = -1;
     return nameID != -1 && FindSheetBinding(sheet, nameID, requiredDimension, out, valueOffset, builtinIndex);
-}
-
-Tessik::TextureBinding Tessik::MakeDefaultTextureBinding(const SerializedTextureProperty& property)
-{
-    TextureBinding binding = TextureBinding::MakeEmpty();
-    binding.requiredDimension = int32_t(property.m_TexDim);
-    binding.defaultTextureName = property.m_DefaultName.empty() ? -1 : FastPropertyName::Make(property.m_DefaultName.c_str());
-    return binding;
 }
 
 const BuiltinTextureSlot* GetBuiltinTextureBinding(int nameID, int requiredDimension)

@@ -4,8 +4,6 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
-struct SerializedTextureProperty;
-
 // The value lookups of program parameters: the first sheet (the material's), then the second (the
 // global one), then the device's built-in values for tagged names, then a default. They keep no
 // state and allocate nothing; they read on the thread that owns the sheets.
@@ -82,9 +80,6 @@ inline bool LookupDefaultTextureBinding(const TextureBinding& binding, int requi
 // The sheet's binding as LookupTextureBinding takes it, or its default built-in; false when
 // neither fits or the sheet has no such property.
 bool LookupSheetTextureBinding(const ShaderPropertySheet& sheet, int nameID, int requiredDimension, TextureBinding& out);
-
-// What a shader's texture property puts in a sheet before anything is bound.
-TextureBinding MakeDefaultTextureBinding(const SerializedTextureProperty& property);
 }
 
 // The device's built-in texture of a tagged texture name when it holds a texture of the required

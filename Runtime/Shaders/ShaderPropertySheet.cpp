@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include "Runtime/Graphics/ImagePixels.h"
-#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/HashFunctions.h"
@@ -535,12 +534,6 @@ namespace
 const Vector4f kNoScaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
 const Vector4f kNoTexelSize(1.0f, 1.0f, 1.0f, 1.0f);
 constexpr float kScaleOffsetSnap = 0.000001f;
-
-// The "_HDR" value of a texture: its own colour-space value counts only while rendering linear.
-Vector4f DecodeVectorOf(const Texture& texture)
-{
-    return TextureDecodeVector(texture.GetUsageMode(), IsLinearColorSpace() ? texture.GetStoredColorSpace() : 0);
-}
 }
 
 const Tessik::TextureBinding* ShaderPropertySheet::FindTextureBinding(FastPropertyName name) const
@@ -635,58 +628,6 @@ void ShaderPropertySheet::BindNothingAt(int valueOffset, const TexturePropertyNa
     BindingAt(valueOffset).Assign(0, kTexBindNone, 0, 0, name.name);
     SetTextureTexelSize(valueOffset, name, kNoTexelSize);
     SetTextureHDRDecode(valueOffset, name, TextureDecodeVector(0, 0));
-}
-
-void ShaderPropertySheet::SetTextureAt(int valueOffset, const TexturePropertyName& name, const Texture* texture, TextureBindMode mode,
-                                       uint32_t idOverride)
-{
-    if (valueOffset < 0)
-        return;
-    if (texture == nullptr || texture->IsUnsampleable())
-    {
-        BindNothingAt(valueOffset, name);
-        return;
-    }
-    uint32_t id = idOverride != 0 ? idOverride : uint32_t(texture->GetTextureID());
-    if (mode == kTextureBindData)
-        id = uint32_t(texture->GetTextureID());
-    BindingAt(valueOffset).Assign(id, int(texture->GetDimension()), texture->GetBindingExtraValue(), texture->IsMultisampledBinding(), name.name);
-    const int width = mode == kTextureBindData ? texture->GetDataWidth() : texture->GetGPUWidth();
-    const int height = mode == kTextureBindData ? texture->GetDataHeight() : texture->GetGPUHeight();
-    SetTextureTexelSize(valueOffset, name, Vector4f(texture->GetTexelSizeX(), texture->GetTexelSizeY(), float(width), float(height)));
-    SetTextureHDRDecode(valueOffset, name, DecodeVectorOf(*texture));
-}
-
-void ShaderPropertySheet::SetTexture(const TexturePropertyName& name, const Texture* texture)
-{
-    SetTextureAt(GetOrAddTexture(name), name, texture, kTextureBindGPU, 0);
-}
-
-void ShaderPropertySheet::SetTextureDataMode(const TexturePropertyName& name, const Texture* texture, uint32_t idOverride)
-{
-    SetTextureAt(GetOrAddTexture(name), name, texture, kTextureBindData, idOverride);
-}
-
-void ShaderPropertySheet::BindWithScaleOffset(const TexturePropertyName& name, const Texture* texture, TextureBindMode mode, const Vector2f& scale,
-                                              const Vector2f& offset)
-{
-    const int valueOffset = GetOrAddTexture(name);
-    if (valueOffset < 0)
-        return;
-    SetTextureAt(valueOffset, name, texture, mode, 0);
-    SetTextureScaleOffsetAt(valueOffset, name, scale.x, scale.y, offset.x, offset.y);
-}
-
-void ShaderPropertySheet::SetTextureWithScaleOffset(const TexturePropertyName& name, const Texture* texture, const Vector2f& scale,
-                                                    const Vector2f& offset)
-{
-    BindWithScaleOffset(name, texture, kTextureBindGPU, scale, offset);
-}
-
-void ShaderPropertySheet::SetTextureWithScaleOffsetDataMode(const TexturePropertyName& name, const Texture* texture, const Vector2f& scale,
-                                                            const Vector2f& offset)
-{
-    BindWithScaleOffset(name, texture, kTextureBindData, scale, offset);
 }
 
 void ShaderPropertySheet::SetTextureScaleOffset(const TexturePropertyName& name, const Vector2f& scale, const Vector2f& offset)

@@ -1,5 +1,6 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/RunBeforeMain.h"
@@ -39,6 +40,8 @@ void ResetRectFromSpriteRenderer(UI::RectTransform& rect)
 const RunBeforeMain s_RectTransformHookInstaller([] {
     UI::GetRectTransformHooks().resetFromSpriteRenderer = &ResetRectFromSpriteRenderer;
 });
+// Reloaded textures mark the sprites' render data changed through this hook, installed before main.
+const RunBeforeMain s_TextureHookInstaller([] { GetTextureHooks().markAllSpriteRenderDataChanged = &Sprite::MarkAllRenderDataChanged; });
 }
 
 AABB Sprite::GetBounds() const

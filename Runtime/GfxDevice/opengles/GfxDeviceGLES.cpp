@@ -19,8 +19,8 @@
 #include "Runtime/GfxDevice/opengles/SkinningGLES.h"
 #include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationCacheGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Mesh/GenericDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -366,7 +366,8 @@ bool GfxDeviceGLES::HandleInvalidState()
     // A lost context took every render texture's surfaces with it: they are made again on use.
     if (lost)
     {
-        RenderTexture::ReleaseAll();
+        if (void (*releaseAll)() = GetGfxDeviceResourceHooks().releaseAllRenderTextures)
+            releaseAll();
         ReloadResourcesAfterContextLoss(0);
     }
     InvalidateState();

@@ -1,14 +1,15 @@
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include <cstring>
 #include <type_traits>
-#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshDrawSteps.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
-#include "Runtime/Utilities/ReferenceTally.h"
+
+using namespace MeshDrawSteps;
 
 void MeshRenderingData::Init(MeshRenderingData& out, const Mesh& mesh, const Mesh* additional, int32_t instanceID, GfxBuffer* skinned,
                              GfxBuffer* previousSkinned)
@@ -185,21 +186,6 @@ bool GetMeshBuffersForDraw(MeshBuffers& buffers, const MeshRenderingData& data, 
     return FillMeshBuffersForDraw(nullptr, buffers, data, requestedChannels, flags, withPreviousPositions);
 }
 
-namespace
-{
-// The sub-mesh's own range, written field by field into the caller's record.
-[[gnu::always_inline]] inline void SetStoredRange(DrawBuffersRange& range, const SubMesh& subMesh)
-{
-    range.topology = subMesh.topology;
-    range.firstIndexByte = subMesh.firstByte;
-    range.indexCount = subMesh.indexCount;
-    range.baseVertex = subMesh.baseVertex;
-    range.firstVertex = subMesh.firstVertex;
-    range.vertexCount = subMesh.vertexCount;
-    range.instanceCount = 0;
-}
-}
-
 DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationActive)
 {
     DrawBuffersRange range;
@@ -213,6 +199,12 @@ DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationAc
     return range;
 }
 
+void MeshDrawSteps::UseConvertedRange(DrawBuffersRange& range, const SubMesh& subMesh, GfxDevice& device)
+{
+    const bool tessellation = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
+    range = GetSubMeshDrawRange(subMesh, tessellation);
+}
+
 namespace
 {
 // The draws the fast path below leaves to the general fill: appends and additional streams.
@@ -222,69 +214,10 @@ namespace
     return FillMeshBuffersForDraw(&device, buffers, data, requestedChannels, flags, false);
 }
 
-// Quads, and strips under tessellation, draw the triangle list the upload made of them.
-[[gnu::noinline]] void UseConvertedRange(DrawBuffersRange& range, const SubMesh& subMesh, GfxDevice& device)
-{
-    const bool tessellation = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
-    range = GetSubMeshDrawRange(subMesh, tessellation);
-}
-
 [[gnu::noinline]] void AppendDefaultStreamForDraw(GfxDevice& device, MeshBuffers& buffers, const SharedMeshData& mesh, uint32_t requestedChannels,
                                                  uint32_t availableChannels)
 {
     AppendDefaultChannelStream(device, buffers, mesh.GetVertexCount(), requestedChannels, availableChannels);
-}
-}
-
-namespace
-{
-// A draw of the mesh's own streams only, as the mesh's rendering record holds them: the record,
-// its format and how many of its streams have a buffer.
-struct OwnStreamsView
-{
-    const SharedMeshData* mesh;
-    const SharedMeshRenderingData* rendering;
-    MeshVertexFormat* format;
-    int32_t streamCount;
-};
-
-// The view's format and stream count from its records (rendering non-null); false for a mesh
-// without an uploaded format or vertices. The streams fill from entry 0 without gaps, so they are
-// counted up to the first without a buffer.
-[[gnu::always_inline]] inline bool CompleteOwnStreamsView(OwnStreamsView& view)
-{
-    view.format = view.rendering->GetVertexFormat();
-    if (__builtin_expect(view.format == nullptr || view.mesh == nullptr || view.mesh->GetVertexCount() == 0, 0))
-        return false;
-    const VertexStreamSource* streams = &view.rendering->GetStream(0);
-    view.streamCount = streams[0].buffer == nullptr ? 0 : streams[1].buffer == nullptr ? 1 : streams[2].buffer == nullptr ? 2 : streams[3].buffer == nullptr ? 3 : 4;
-    return true;
-}
-
-// False for what the general fill handles (appends, additional streams) and for a mesh without
-// an uploaded format or vertices, which that fill reports.
-[[gnu::always_inline]] inline bool ViewOwnStreams(OwnStreamsView& view, const MeshRenderingData& data, uint32_t flags)
-{
-    view.mesh = data.sharedMeshData;
-    view.rendering = data.sharedRenderingData;
-    if (__builtin_expect((flags & kGetMeshBuffersAppend) != 0 || data.additionalSharedRenderingData != nullptr || view.rendering == nullptr, 0))
-        return false;
-    return CompleteOwnStreamsView(view);
-}
-
-// The clamped sub-mesh's range (an index past the last draws the last); false for a negative
-// index or a mesh without sub-meshes.
-[[gnu::always_inline]] inline bool SetSubMeshRange(DrawBuffersRange& range, const SharedMeshData& mesh, int32_t subMeshIndex, GfxDevice& device)
-{
-    const int32_t count = int32_t(mesh.m_SubMeshes.size());
-    if (count == 0 || subMeshIndex < 0)
-        return false;
-    const SubMesh& subMesh = mesh.m_SubMeshes[size_t(subMeshIndex < count - 1 ? subMeshIndex : count - 1)];
-    SetStoredRange(range, subMesh);
-    // Only quads and strips draw differently under tessellation.
-    if (__builtin_expect(subMesh.topology == kPrimitiveQuads || subMesh.topology == kPrimitiveTriangleStrip, 0))
-        UseConvertedRange(range, subMesh, device);
-    return true;
 }
 }
 
@@ -362,150 +295,4 @@ bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDe
     buffers.vertexDecl = declaration;
     SetStoredRange(range, subMesh);
     return true;
-}
-
-namespace
-{
-// The wrapper's draw is DrawBuffers with the topology the range carries already: called directly,
-// one call less a draw.
-[[gnu::always_inline]] inline void DrawPreparedMesh(GfxDevice& device, const RenderNode& node, int subMeshIndex, GfxBuffer* indexBuffer,
-                                                    const VertexStreamSource* streams, int streamCount, const DrawBuffersRange& range,
-                                                    VertexDeclaration* declaration, uint32_t requestedChannels)
-{
-    if (ShaderPropertySheet* sheet = GetRenderNodeCustomProperties(node, subMeshIndex).sheet)
-        device.SetShaderProperties(*sheet);
-    device.DrawBuffers(indexBuffer, streams, streamCount, &range, 1, declaration, requestedChannels);
-}
-}
-
-namespace
-{
-constexpr uintptr_t kOwnStreamsTag = 1;
-
-// ViewOwnStreams from the node's words that SetMeshRenderNodeData wrote (false when it wrote none
-// or the record would not pass): the same checks, of the shared records alone.
-[[gnu::always_inline]] inline bool ViewOwnStreamsOfNode(OwnStreamsView& view, const RenderNode& node)
-{
-    if ((node.userData & kOwnStreamsTag) == 0)
-        return false;
-    view.rendering = reinterpret_cast<const SharedMeshRenderingData*>(node.userData & ~kOwnStreamsTag);
-    view.mesh = reinterpret_cast<const SharedMeshData*>(node.batchKey);
-    return CompleteOwnStreamsView(view);
-}
-}
-
-void SetMeshRenderNodeData(RenderNode& node, MeshRenderingData* data)
-{
-    node.customData = data;
-    const bool ownStreams = data != nullptr && data->sharedRenderingData != nullptr && data->additionalSharedRenderingData == nullptr &&
-                            data->skinnedVertexBuffer == nullptr;
-    static_assert(alignof(SharedMeshRenderingData) > kOwnStreamsTag, "the tag bit is free in the record's address");
-    node.userData = ownStreams ? reinterpret_cast<uintptr_t>(data->sharedRenderingData) | kOwnStreamsTag : 0;
-    node.batchKey = ownStreams ? reinterpret_cast<uintptr_t>(data->sharedMeshData) : 0;
-}
-
-namespace
-{
-// The common draw of DrawMeshRenderNode (the mesh's own streams, every requested channel present):
-// 1 with the call written, -1 when it is the common draw but draws nothing, 0 when it is not.
-[[gnu::always_inline]] inline int ViewOwnDraw(const RenderNode& node, const MeshRenderingData& data, GfxDevice& device, uint32_t requestedChannels,
-                                              int subMeshIndex, MeshNodeDrawCall& draw)
-{
-    // The streams where the mesh's rendering record holds them: nothing to replace (a skinned
-    // buffer) and nothing to add (the default-values stream), so nothing is copied.
-    OwnStreamsView view;
-    if (__builtin_expect(!(ViewOwnStreamsOfNode(view, node) || (ViewOwnStreams(view, data, 0) && data.skinnedVertexBuffer == nullptr)) ||
-                             (requestedChannels & ~view.mesh->GetChannelMask()) != 0,
-                         0))
-        return 0;
-    draw.indexBuffer = view.rendering->GetIndexBuffer();
-    draw.declaration = view.format->GetVertexDeclaration(device, requestedChannels);
-    if ((draw.indexBuffer == nullptr && view.streamCount == 0) || !SetSubMeshRange(draw.range, *view.mesh, subMeshIndex, device))
-        return -1;
-    draw.streams = &view.rendering->GetStream(0);
-    draw.streamCount = view.streamCount;
-    return 1;
-}
-}
-
-bool GetMeshNodeOwnDraw(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex, GfxDevice& device,
-                        MeshNodeOwnDraw& draw)
-{
-    const RenderNode& node = nodes[nodeIndex];
-    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.customData);
-    if (data == nullptr || GetRenderNodeCustomProperties(node, subMeshIndex).sheet != nullptr)
-        return false;
-    // The node's words name its records only when tagged (a call is kept only for tagged words);
-    // the call made for them holds.
-    if (draw.MadeFor(node.userData, node.batchKey, requestedChannels, subMeshIndex))
-        return true;
-    const bool drawn = ViewOwnDraw(node, *data, device, requestedChannels, subMeshIndex, draw) > 0;
-    const bool named = drawn && (node.userData & kOwnStreamsTag) != 0;
-    draw.madeForRendering = named ? node.userData : 0;
-    draw.madeForMesh = named ? node.batchKey : 0;
-    draw.madeForChannels = requestedChannels;
-    draw.madeForSubMesh = subMeshIndex;
-    return drawn;
-}
-
-void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex)
-{
-    const RenderNode& node = nodes[nodeIndex];
-    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(node.customData);
-    if (data == nullptr || !IsGfxDevice())
-        return;
-    GfxDevice& device = GetGfxDevice();
-    // The call alone: what a kept draw adds would only be cleared here.
-    MeshNodeDrawCall draw;
-    const int own = ViewOwnDraw(node, *data, device, requestedChannels, subMeshIndex, draw);
-    if (__builtin_expect(own != 0, 1))
-    {
-        if (own > 0)
-            DrawPreparedMesh(device, node, subMeshIndex, draw.indexBuffer, draw.streams, draw.streamCount, draw.range, draw.declaration,
-                             requestedChannels);
-        return;
-    }
-    // The same steps as PrepareMeshDrawBuffers otherwise.
-    DrawBuffersRange range;
-    MeshBuffers buffers;
-    if (!PrepareMeshDrawBuffers(buffers, range, device, *data, requestedChannels, subMeshIndex, 0))
-        return;
-    DrawPreparedMesh(device, node, subMeshIndex, buffers.indexBuffer, buffers.streams, buffers.streamCount, range, buffers.vertexDecl,
-                     requestedChannels);
-}
-
-void CleanupMeshRenderNode(RenderNode* nodes, int nodeIndex)
-{
-    if (MeshRenderingData* data = static_cast<MeshRenderingData*>(nodes[nodeIndex].customData))
-        data->Release();
-}
-
-namespace
-{
-// The references of the records of nodes[begin .. end) through runs that take them (Retain) or
-// give them back.
-template<bool Retain>
-void RunOverMeshRecords(RenderNode* nodes, int begin, int end)
-{
-    ReferenceRun<SharedMeshData, Retain> meshes, additionalMeshes;
-    ReferenceRun<SharedMeshRenderingData, Retain> renderings, additionalRenderings;
-    for (int i = begin; i < end; ++i)
-        if (const MeshRenderingData* data = static_cast<const MeshRenderingData*>(nodes[i].customData))
-        {
-            meshes.Add(data->sharedMeshData);
-            renderings.Add(data->sharedRenderingData);
-            additionalMeshes.Add(data->additionalSharedMeshData);
-            additionalRenderings.Add(data->additionalSharedRenderingData);
-        }
-}
-}
-
-void CleanupMeshRenderNodes(RenderNode* nodes, int begin, int end)
-{
-    RunOverMeshRecords<false>(nodes, begin, end);
-}
-
-void TakeMeshRenderNodeReferences(RenderNode* nodes, int begin, int end)
-{
-    RunOverMeshRecords<true>(nodes, begin, end);
 }

@@ -85,7 +85,7 @@ bool PrepareMeshDrawBuffers(MeshBuffers& buffers, DrawBuffersRange& range, GfxDe
 // The functions of a mesh render node, whose customData is its MeshRenderingData. The draw
 // function draws one sub-mesh with the node's custom properties for it (the caller has set the
 // world matrix and the pass); nothing without a device or a record. The cleanup function drops
-// the record's references.
+// the record's references. Built with the render nodes, whose record they read.
 struct RenderNode;
 void DrawMeshRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t requestedChannels, int subMeshIndex);
 // The one DrawBuffers call of DrawMeshRenderNode's common draw: the mesh's own streams (those of

@@ -1,5 +1,5 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/Graphics/Mesh/VertexFormatConversion.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/FloatConversion.h"

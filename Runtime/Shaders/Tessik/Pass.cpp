@@ -5,7 +5,6 @@
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tessik/Program.h"
@@ -175,14 +174,24 @@ int Pass::BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, Sha
     // grabs, or at once for the current camera. Like other kinds it binds no programs.
     if (m_Kind == kKindGrab)
     {
+        const PassHooks& hooks = GetPassHooks();
         if (grabSet != nullptr)
-            GrabPass::BindPrepared(m_GrabTextureName, context, *grabSet);
-        else
-            GrabPass::GrabNow(m_GrabTextureName, context);
+        {
+            if (hooks.bindPreparedGrab != nullptr)
+                hooks.bindPreparedGrab(m_GrabTextureName, context, *grabSet);
+        }
+        else if (hooks.grabNow != nullptr)
+            hooks.grabNow(m_GrabTextureName, context);
     }
     if (out != nullptr)
         *out = SubProgramSet();
     return -1;
+}
+
+PassHooks& GetPassHooks()
+{
+    static PassHooks hooks;
+    return hooks;
 }
 
 Pass* Pass::CreateGrabPass(const SerializedPass& serialized)

@@ -105,4 +105,16 @@ private:
     bool m_HasInstancingVariant;
     bool m_HasProceduralInstancingVariant;
 };
+
+// What binding a grab pass does, installed before main by the grab passes' layer (with the render
+// loops) when it is linked; a grab pass binds nothing while they are null. Written before main,
+// read afterwards.
+struct PassHooks
+{
+    // Grabs for the current camera and binds the texture in the context's sheet.
+    void (*grabNow)(FastPropertyName grabName, ShaderContext& context) = nullptr;
+    // Fills the grab set's prepared texture when needed and binds it in the context's sheet.
+    void (*bindPreparedGrab)(FastPropertyName grabName, ShaderContext& context, GrabSet& set) = nullptr;
+};
+PassHooks& GetPassHooks();
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
 #include "Runtime/Shaders/Tessik/SerializedShaderTransfer.h"
+#include "Runtime/Shaders/TextureBinding.h"
 
 template<class TransferFunction>
 void SerializedTextureProperty::Transfer(TransferFunction& transfer)
@@ -9,6 +10,14 @@ void SerializedTextureProperty::Transfer(TransferFunction& transfer)
     TransferAs<int32_t>(transfer, m_TexDim, "m_TexDim");
 }
 INSTANTIATE_SHADER_FORM_TRANSFER(SerializedTextureProperty)
+
+Tessik::TextureBinding Tessik::MakeDefaultTextureBinding(const SerializedTextureProperty& property)
+{
+    TextureBinding binding = TextureBinding::MakeEmpty();
+    binding.requiredDimension = int32_t(property.m_TexDim);
+    binding.defaultTextureName = property.m_DefaultName.empty() ? -1 : FastPropertyName::Make(property.m_DefaultName.c_str());
+    return binding;
+}
 
 template<class TransferFunction>
 void SerializedProperty::Transfer(TransferFunction& transfer)

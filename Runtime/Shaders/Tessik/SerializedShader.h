@@ -38,6 +38,13 @@ struct SerializedTextureProperty
     void Transfer(TransferFunction& transfer);
 };
 
+namespace Tessik
+{
+struct TextureBinding;
+// What a shader's texture property puts in a sheet before anything is bound.
+TextureBinding MakeDefaultTextureBinding(const SerializedTextureProperty& property);
+}
+
 struct SerializedProperty
 {
     core::string m_Name;
