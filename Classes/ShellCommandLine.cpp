@@ -37,7 +37,7 @@ const ShellOption kOptions[] = {
     {"no-frame-pacing", kNoValue, "", "run the frames as fast as they go instead of at the frame rate"},
     {"nographics", kNoValue, "", "use the null graphics device"},
     {"window", kNoValue, "", "open an SDL window and run in real time"},
-    {"metal", kNoValue, "", "try the Metal rendering API first"},
+    {"metal", kNoValue, "", "try the Metal device first (none is built: the OpenGL ES device runs)"},
     {"screen-width", kOneValue, "N", "the headless screen's width in pixels (1334)"},
     {"screen-height", kOneValue, "N", "the headless screen's height in pixels (750)"},
     {"screen-scale", kOneValue, "X", "pixels per point (2)"},
@@ -89,6 +89,14 @@ bool Refuse(const char* argument, const char* reason)
 }
 }
 
+bool ShellHelpAsked(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "-help") == 0 || strcmp(argv[i], "--help") == 0)
+            return true;
+    return false;
+}
+
 bool CheckShellCommandLine(int argc, const char* const* argv)
 {
     std::vector<const ShellOption*> given;
@@ -136,4 +144,8 @@ void PrintShellUsage()
         snprintf(head, sizeof(head), "-%s%s%s", option.name, option.argument[0] != 0 ? " " : "", option.argument);
         PrintfConsole("  %-20s %s\n", head, option.usage);
     }
+    PrintfConsole(
+        "Headless (the default) the frames run on a virtual clock and life-cycle events and input come only from\n"
+        "-input-events; two headless runs with the same data, input file and seed write the same state hashes.\n"
+        "Exit codes: 0 a finished run, 1 damaged or missing data, 2 a refused option.\n");
 }

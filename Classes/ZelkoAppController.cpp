@@ -1238,6 +1238,12 @@ int ZelkoApplicationMain(int argc, char** argv, const char* delegateClassName)
         RuntimeCleanup();
         return 1;
     }
+    if (ShellHelpAsked(argc, argv))
+    {
+        PrintShellUsage();
+        RuntimeCleanup();
+        return 0;
+    }
     ZelkoShellOptions options;
     if (!CheckShellCommandLine(argc, argv) || !ReadShellOptions(options))
     {

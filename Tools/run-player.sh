@@ -14,6 +14,7 @@
 #   --home DIR      use that folder as the user's home and keep it, so the saved game goes on
 #                   from one run to the next (its store is DIR/data/zelko/preferences.txt)
 #   --full-log      print the whole log instead of the play's lines
+#   --help, -h      print these options and the player's own, then stop
 # Other arguments go to the player as they are (-nographics, -capture-frames DIR with an absolute
 # folder, -capture-frame-list N,N); a player option given there (-frame-count, -scene,
 # -input-events) takes the place of the command's own.
@@ -29,6 +30,7 @@ input=""
 frames=3000
 window=0
 full_log=0
+help=0
 kept_home=""
 passed=()
 # The player options among the passed arguments, in lower case: the command leaves its own out.
@@ -41,6 +43,7 @@ while [ $# -gt 0 ]; do
     --window) window=1; shift ;;
     --home) kept_home="${2:?--home needs a folder}"; shift 2 ;;
     --full-log) full_log=1; shift ;;
+    --help|-h) help=1; shift ;;
     *) passed+=("$1"); passed_options+="$(printf '%s' "$1" | tr 'A-Z' 'a-z') "; shift ;;
   esac
 done
@@ -77,6 +80,12 @@ fi
 [ "${ZELKO_RUN_PLAYER_BUILT:-0}" = 1 ] || bash "$root/Tools/build.sh" --target ZelkoPlayer ZelkoData
 build="${ZELKO_BUILD_DIR:-$root/build}"
 cd "$build/Classes"
+if [ "$help" = 1 ]; then
+  echo "Usage: bash Tools/run-player.sh [options] [player options]"
+  sed -n 's/^#   \(-.*\)/  \1/p; s/^#                   /                    /p' "$root/Tools/run-player.sh"
+  # The usage alone: the start-up lines the player writes to its error stream are left out.
+  exec ./ZelkoPlayer --help 2>/dev/null
+fi
 # The player renders through OpenGL ES (headless into its system framebuffer, which
 # -capture-frames DIR writes out); -nographics given to the command runs the null device instead.
 arguments=(-play-trace)

@@ -663,6 +663,22 @@ TEST(PlayerProcess, UnknownAndRepeatedOptionsAreRefusedWithTheUsageAndExitCodeTw
     EXPECT_EQ(engine.exitCode, 0) << engine.output;
 }
 
+// Asking for the usage answers it and ends the run at once, whatever else the line holds.
+TEST(PlayerProcess, HelpPrintsTheUsageAndEndsWithExitCodeZero)
+{
+    PlayerBundle bundle;
+    for (const char* arguments : {"-h", "--help", "-frame-count 5 -help", "-bogus --help"})
+    {
+        const RunResult result = bundle.Run(arguments);
+        EXPECT_EQ(result.exitCode, 0) << arguments << "\n" << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, "Usage: ZelkoPlayer [options], each option once:\n"), 1) << arguments;
+        EXPECT_EQ(CountOccurrences(result.output, "  -nographics"), 1) << arguments;
+        EXPECT_EQ(CountOccurrences(result.output, "Exit codes: 0 a finished run"), 1) << arguments;
+        EXPECT_EQ(CountOccurrences(result.output, "is refused"), 0) << arguments;
+        EXPECT_EQ(CountOccurrences(result.output, "-> applicationDidFinishLaunching()"), 0) << arguments;
+    }
+}
+
 // The event file's launch notification is handed to the launch and freed with the rest of the
 // run: a run under the leak checker ends clean.
 TEST(PlayerProcess, TheLaunchNotificationOfAnEventFileReachesTheLaunchAndLeavesNoMemoryBehind)
