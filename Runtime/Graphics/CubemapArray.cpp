@@ -44,16 +44,8 @@ bool CubemapArray::InitTexture(int width, int height, int cubemapCount, int32_t 
     }
     const int mipCount = mipmapped ? MipLevelCount3D(width, width, 1) : 1;
     const uint64_t faceSize = ComputeMipChainByteSize(width, width, format, mipCount);
-    const uint64_t total = faceSize * uint64_t(cubemapCount) * kCubeFaceCount;
-    if (total >= kMaxBlockBytes)
-    {
-        ErrorStringObject("TextureCubeArray is too large; only support up to 2GB sizes", id);
+    if (!AdoptNewLayers("TextureCubeArray", format, mipCount, faceSize, uint64_t(cubemapCount) * kCubeFaceCount))
         return false;
-    }
-    TextureBlock block = TextureBlock::Allocate(total, 0xFF);
-    if (block.IsEmpty())
-        return false;
-    AdoptBlock(std::move(block), format, mipCount, total, faceSize);
     m_Width = width;
     m_CubemapCount = cubemapCount;
     UpdateTexelSize();

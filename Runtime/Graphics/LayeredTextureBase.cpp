@@ -74,6 +74,21 @@ void LayeredTextureBase::AdoptBlock(TextureBlock&& block, int32_t format, int mi
     m_LayerSize = layerSize;
 }
 
+bool LayeredTextureBase::AdoptNewLayers(const char* kindName, int32_t format, int mipCount, uint64_t layerSize, uint64_t layerCount)
+{
+    const uint64_t total = layerSize * layerCount;
+    if (total >= kMaxBlockBytes)
+    {
+        ErrorStringObject(Format("%s is too large; only support up to 2GB sizes", kindName).c_str(), GetInstanceID());
+        return false;
+    }
+    TextureBlock block = TextureBlock::Allocate(total, 0xFF);
+    if (block.IsEmpty())
+        return false;
+    AdoptBlock(std::move(block), format, mipCount, total, layerSize);
+    return true;
+}
+
 void LayeredTextureBase::RebuildLayerMips(const char* compressedMessage, int imageCount, int depth)
 {
     if (m_MipCount <= 1 || m_Data.IsEmpty())

@@ -62,6 +62,9 @@ protected:
     bool CheckLayerCreation(const char* kindName, bool supported, int32_t format, int width, int height) const;
     // The new block replaces the old one and the device texture goes; the sizes are the caller's.
     void AdoptBlock(TextureBlock&& block, int32_t format, int mipCount, uint64_t dataSize, uint64_t layerSize);
+    // AdoptBlock of a new block of layerCount layers of layerSize bytes, every byte 0xFF; false,
+    // with the texture unchanged, for totals of 2 GB (logged under kindName) or a failed allocation.
+    bool AdoptNewLayers(const char* kindName, int32_t format, int mipCount, uint64_t layerSize, uint64_t layerCount);
     // Rebuilds the chains of imageCount images (layerSize apart, depth deep) from their top level;
     // a compressed format logs compressedMessage and keeps the block.
     void RebuildLayerMips(const char* compressedMessage, int imageCount, int depth);

@@ -45,17 +45,8 @@ bool Texture2DArray::InitializeData(int width, int height, int depth, int32_t fo
         return false;
     }
     const int mipCount = mipmapped ? MipLevelCount3D(width, height, 1) : 1;
-    const uint64_t sliceSize = ComputeMipChainByteSize(width, height, format, mipCount);
-    const uint64_t total = sliceSize * uint64_t(depth);
-    if (total >= kMaxBlockBytes)
-    {
-        LogCreationError("Texture2DArray is too large; only support up to 2GB sizes", id);
+    if (!AdoptNewLayers("Texture2DArray", format, mipCount, ComputeMipChainByteSize(width, height, format, mipCount), uint64_t(depth)))
         return false;
-    }
-    TextureBlock block = TextureBlock::Allocate(total, 0xFF);
-    if (block.IsEmpty())
-        return false;
-    AdoptBlock(std::move(block), format, mipCount, total, sliceSize);
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
