@@ -1,7 +1,6 @@
 #include "Modules/JSON/ScriptFieldJsonRead.h"
 #include "Modules/JSON/JsonReadTransfer.h"
-#include "Runtime/Serialization/ScriptFieldRowForms.h"
-#include "Runtime/Serialization/ScriptFieldValueConversions.h"
+#include "Runtime/Serialization/ScriptFieldReadRows.h"
 
 // Every command reads one member of the transfer's current node, named after its field; a field
 // whose member is absent keeps its value and nothing is created for it, except the target object
@@ -9,81 +8,27 @@
 namespace
 {
 
-JsonReadTransfer& Reader(ScriptFieldExecContext& context) { return context.Transfer<JsonReadTransfer>(); }
+// The JSON reader takes members by name with their meta flags, arrays through its array read.
+struct JsonReadAccess
+{
+    typedef JsonReadTransfer Transfer;
+    static JsonReadTransfer& Reader(ScriptFieldExecContext& context) { return context.Transfer<JsonReadTransfer>(); }
+    template<class T>
+    static void Read(JsonReadTransfer& transfer, T& value, const ScriptFieldCommandData& command)
+    {
+        transfer.Transfer(value, command.fieldName, command.metaFlags);
+    }
+    template<class T>
+    static void ReadArray(JsonReadTransfer& transfer, dynamic_array<T>& values, const ScriptFieldCommandData& command)
+    {
+        transfer.TransferArray(values, command.fieldName, command.metaFlags);
+    }
+    static bool DidRead(JsonReadTransfer& transfer) { return transfer.DidReadLastProperty(); }
+};
+JsonReadTransfer& Reader(ScriptFieldExecContext& context) { return JsonReadAccess::Reader(context); }
 
 template<class Native>
-struct JsonReadRow
-{
-    static void Value(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-    {
-        JsonReadTransfer& transfer = Reader(context);
-        if constexpr (std::is_same_v<Native, core::string>)
-        {
-            core::string text;
-            transfer.Transfer(text, command.fieldName, command.metaFlags);
-            if (transfer.DidReadLastProperty())
-                *static_cast<ScriptingObjectPtr*>(ScriptFieldAddress(command, context)) = CreateScriptingString(text.c_str());
-        }
-        else if constexpr (kScriptFieldWrapperForm<Native>)
-        {
-            Native value;
-            transfer.Transfer(value, command.fieldName, command.metaFlags);
-            if (transfer.DidReadLastProperty())
-                CopyNativeToScriptWrapper(command.valueClass, value, static_cast<ScriptingObjectPtr*>(ScriptFieldAddress(command, context)));
-        }
-        else
-            transfer.Transfer(*static_cast<Native*>(ScriptFieldAddress(command, context)), command.fieldName, command.metaFlags);
-    }
-
-    static void Array(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-    {
-        JsonReadTransfer& transfer = Reader(context);
-        dynamic_array<Native> values(kMemTempAlloc);
-        transfer.TransferArray(values, command.fieldName, command.metaFlags);
-        if (!transfer.DidReadLastProperty())
-            return;
-        ScriptFieldArraySlot& slot = *context.slot;
-        if constexpr (std::is_same_v<Native, core::string>)
-            StringArrayToScriptArray(values, slot, command.valueClass);
-        else if constexpr (kScriptFieldWrapperForm<Native>)
-            NativeArrayToScriptArray(values, slot, command.valueClass);
-        else if (ResizeScriptArraySlot(slot, command.valueClass, uint32_t(values.size())) && !values.empty())
-            std::memcpy(GetScriptingArrayElementPtr(slot.array, 0, sizeof(Native)), values.data(), values.size() * sizeof(Native));
-    }
-
-    static void Fixed(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-    {
-        dynamic_array<Native> values(kMemTempAlloc);
-        Reader(context).TransferArray(values, command.fieldName, command.metaFlags);
-        const size_t capacity = size_t(GetScriptingArrayElementSizeOfClass(command.fieldClass)) / sizeof(Native);
-        const size_t copied = values.size() < capacity ? values.size() : capacity;
-        if (copied > 0)
-            std::memcpy(ScriptFieldAddress(command, context), values.data(), copied * sizeof(Native));
-    }
-};
-
-void ObjectReference(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-{
-    JsonReadTransfer& transfer = Reader(context);
-    ScriptPPtr reference;
-    transfer.Transfer(reference, command.fieldName, command.metaFlags);
-    if (transfer.DidReadLastProperty())
-        *static_cast<ScriptingObjectPtr*>(ScriptFieldAddress(command, context)) =
-            InstanceIDToScriptingObject(reference.GetInstanceID(), transfer.GetFlags());
-}
-
-void ObjectReferenceArray(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-{
-    JsonReadTransfer& transfer = Reader(context);
-    dynamic_array<ScriptPPtr> references(kMemTempAlloc);
-    transfer.TransferArray(references, command.fieldName, command.metaFlags);
-    if (!transfer.DidReadLastProperty())
-        return;
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    for (const ScriptPPtr& reference : references)
-        ids.push_back(reference.GetInstanceID());
-    InstanceIDArrayToScriptArray(ids.data(), ids.size(), *context.slot, command.valueClass, transfer.GetFlags());
-}
+using JsonReadRow = ScriptFieldReadRow<JsonReadAccess, Native>;
 
 void Nested(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
 {
@@ -121,12 +66,6 @@ void NestedArray(const ScriptFieldCommandData& command, ScriptFieldExecContext& 
     transfer.EndField();
 }
 
-void SerializationCallback(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-{
-    if (command.isAfterDeserialize && (Reader(context).GetFlags() & kTransferCloning) == 0)
-        InvokeScriptFieldSerializationCallback(command, context);
-}
-
 void BuildJsonReadList(ScriptingClassPtr klass, ScriptCommandListCache& cache, uint8_t& depthErrorFlag)
 {
     AddKindToCommandListCache(kTransferKindJsonRead, klass, cache, depthErrorFlag);
@@ -137,8 +76,8 @@ void ScriptFieldTransferTable::FillJsonRead(ScriptFieldTransferTable& table)
 {
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
     MakeScriptFieldRows<JsonReadRow>(rows);
-    table.Fill(rows, &SerializationCallback, &ReadScriptFieldArrayOrList, {&Nested, &NestedArray, nullptr},
-               {&ObjectReference, &ObjectReferenceArray, nullptr});
+    table.Fill(rows, &ReadScriptFieldSerializationCallback<JsonReadAccess>, &ReadScriptFieldArrayOrList, {&Nested, &NestedArray, nullptr},
+               {&ReadScriptFieldObjectReference<JsonReadAccess>, &ReadScriptFieldObjectReferenceArray<JsonReadAccess>, nullptr});
 }
 
 void RegisterJSONScriptFieldTables()

@@ -72,14 +72,11 @@ void AnimationState_set_speed(ScriptingObjectPtr self, float value)
 }
 }
 
-#define ZELKO_REGISTER_ANIMATION_CALL(CLASS, METHOD)                                                                    \
-    void Register_##CLASS##_##METHOD() { RegisterInternalCall("ZelkoEngine." #CLASS "::" #METHOD, &CLASS##_##METHOD); }
-ZELKO_REGISTER_ANIMATION_CALL(Animation, Play)
-ZELKO_REGISTER_ANIMATION_CALL(Animation, PlayQueued)
-ZELKO_REGISTER_ANIMATION_CALL(Animation, INTERNAL_CALL_Stop)
-ZELKO_REGISTER_ANIMATION_CALL(Animation, GetState)
-ZELKO_REGISTER_ANIMATION_CALL(Animation, GetStateAtIndex)
-ZELKO_REGISTER_ANIMATION_CALL(Animation, GetStateCount)
-ZELKO_REGISTER_ANIMATION_CALL(AnimationState, set_time)
-ZELKO_REGISTER_ANIMATION_CALL(AnimationState, set_speed)
-#undef ZELKO_REGISTER_ANIMATION_CALL
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", Animation, Play)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", Animation, PlayQueued)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", Animation, INTERNAL_CALL_Stop)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", Animation, GetState)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", Animation, GetStateAtIndex)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", Animation, GetStateCount)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", AnimationState, set_time)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", AnimationState, set_speed)

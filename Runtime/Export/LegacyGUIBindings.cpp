@@ -90,17 +90,14 @@ ScriptingObjectPtr GUIText_get_material(ScriptingObjectPtr self)
 }
 }
 
-#define ZELKO_REGISTER_LEGACY_GUI_CALL(CLASS, METHOD)                                                                 \
-    void Register_##CLASS##_##METHOD() { RegisterInternalCall("ZelkoEngine." #CLASS "::" #METHOD, &CLASS##_##METHOD); }
-ZELKO_REGISTER_LEGACY_GUI_CALL(GUIElement, HitTest_Injected)
-ZELKO_REGISTER_LEGACY_GUI_CALL(GUILayer, HitTest_Injected)
-ZELKO_REGISTER_LEGACY_GUI_CALL(GUITexture, get_color_Injected)
-ZELKO_REGISTER_LEGACY_GUI_CALL(GUITexture, set_color_Injected)
-ZELKO_REGISTER_LEGACY_GUI_CALL(GUITexture, get_texture)
-ZELKO_REGISTER_LEGACY_GUI_CALL(GUITexture, set_texture)
-ZELKO_REGISTER_LEGACY_GUI_CALL(GUITexture, get_pixelInset_Injected)
-ZELKO_REGISTER_LEGACY_GUI_CALL(GUITexture, set_pixelInset_Injected)
-ZELKO_REGISTER_LEGACY_GUI_CALL(GUIText, get_text)
-ZELKO_REGISTER_LEGACY_GUI_CALL(GUIText, set_text)
-ZELKO_REGISTER_LEGACY_GUI_CALL(GUIText, get_material)
-#undef ZELKO_REGISTER_LEGACY_GUI_CALL
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", GUIElement, HitTest_Injected)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", GUILayer, HitTest_Injected)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", GUITexture, get_color_Injected)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", GUITexture, set_color_Injected)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", GUITexture, get_texture)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", GUITexture, set_texture)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", GUITexture, get_pixelInset_Injected)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", GUITexture, set_pixelInset_Injected)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", GUIText, get_text)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", GUIText, set_text)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", GUIText, get_material)

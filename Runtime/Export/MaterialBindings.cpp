@@ -62,12 +62,9 @@ void Material_SetTextureOffsetImpl_Injected(ScriptingObjectPtr self, int32_t nam
 }
 }
 
-#define ZELKO_REGISTER_MATERIAL_CALL(METHOD)                                                                          \
-    void Register_Material_##METHOD() { RegisterInternalCall("ZelkoEngine.Material::" #METHOD, &Material_##METHOD); }
-ZELKO_REGISTER_MATERIAL_CALL(CreateWithShader)
-ZELKO_REGISTER_MATERIAL_CALL(CreateWithMaterial)
-ZELKO_REGISTER_MATERIAL_CALL(CreateWithString)
-ZELKO_REGISTER_MATERIAL_CALL(GetColorImpl_Injected)
-ZELKO_REGISTER_MATERIAL_CALL(SetColorImpl_Injected)
-ZELKO_REGISTER_MATERIAL_CALL(SetTextureOffsetImpl_Injected)
-#undef ZELKO_REGISTER_MATERIAL_CALL
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", Material, CreateWithShader)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", Material, CreateWithMaterial)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", Material, CreateWithString)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", Material, GetColorImpl_Injected)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", Material, SetColorImpl_Injected)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", Material, SetTextureOffsetImpl_Injected)

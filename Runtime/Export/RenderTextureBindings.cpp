@@ -93,20 +93,17 @@ void Camera_set_targetTexture(ScriptingObjectPtr self, ScriptingObjectPtr textur
 }
 }
 
-#define ZELKO_REGISTER_RENDERTEXTURE_CALL(METHOD)                                                                               \
-    void Register_RenderTexture_##METHOD() { RegisterInternalCall("ZelkoEngine.RenderTexture::" #METHOD, &RenderTexture_##METHOD); }
-ZELKO_REGISTER_RENDERTEXTURE_CALL(get_width)
-ZELKO_REGISTER_RENDERTEXTURE_CALL(set_width)
-ZELKO_REGISTER_RENDERTEXTURE_CALL(get_height)
-ZELKO_REGISTER_RENDERTEXTURE_CALL(set_height)
-ZELKO_REGISTER_RENDERTEXTURE_CALL(set_format)
-ZELKO_REGISTER_RENDERTEXTURE_CALL(SetActive)
-ZELKO_REGISTER_RENDERTEXTURE_CALL(SetSRGBReadWrite)
-ZELKO_REGISTER_RENDERTEXTURE_CALL(Internal_Create)
-ZELKO_REGISTER_RENDERTEXTURE_CALL(INTERNAL_CALL_GetDescriptor)
-ZELKO_REGISTER_RENDERTEXTURE_CALL(INTERNAL_CALL_SetRenderTextureDescriptor)
-ZELKO_REGISTER_RENDERTEXTURE_CALL(set_depth)
-#undef ZELKO_REGISTER_RENDERTEXTURE_CALL
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", RenderTexture, get_width)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", RenderTexture, set_width)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", RenderTexture, get_height)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", RenderTexture, set_height)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", RenderTexture, set_format)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", RenderTexture, SetActive)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", RenderTexture, SetSRGBReadWrite)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", RenderTexture, Internal_Create)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", RenderTexture, INTERNAL_CALL_GetDescriptor)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", RenderTexture, INTERNAL_CALL_SetRenderTextureDescriptor)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoEngine", RenderTexture, set_depth)
 
 void Register_Camera_get_targetTexture()
 {

@@ -4,7 +4,6 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureBlockTransfer.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -22,8 +21,6 @@ RTTI Texture3D::s_TypeRecord;
 
 namespace
 {
-constexpr uint64_t kMaxBlockBytes = uint64_t(1) << 31;
-
 bool IsPowerOfTwo(int v)
 {
     return v > 0 && (v & (v - 1)) == 0;
@@ -53,33 +50,7 @@ uint64_t Texture3D::ComputeVolumeByteSize(int width, int height, int depth, int3
     return total;
 }
 
-Texture3D::Texture3D(MemLabelId label, ObjectCreationMode mode) : Texture(label, mode) {}
-
-Texture3D::~Texture3D()
-{
-    m_Data.Release();
-}
-
-void Texture3D::DeleteDeviceTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (IsGfxDevice())
-        GetGfxDevice().DeleteTexture(TextureID(m_TexID));
-    m_Uploaded = false;
-}
-
-void Texture3D::CleanupBeforeDestroy()
-{
-    DeleteDeviceTexture();
-    Super::CleanupBeforeDestroy();
-}
-
-void Texture3D::Reset()
-{
-    Super::Reset();
-    m_TextureSettings.Reset();
-}
+Texture3D::Texture3D(MemLabelId label, ObjectCreationMode mode) : LayeredTextureBase(label, mode) {}
 
 bool Texture3D::InitializeData(int width, int height, int depth, int32_t format, bool mipmapped)
 {
@@ -120,16 +91,11 @@ bool Texture3D::InitializeData(int width, int height, int depth, int32_t format,
     TextureBlock block = TextureBlock::Allocate(size + uint64_t(GetTextureFormatBytesPerPixel(format)), 0xCD);
     if (block.IsEmpty())
         return false;
-    DeleteDeviceTexture();
+    AdoptBlock(std::move(block), format, mipCount, size, 0);
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
-    m_Format = format;
-    m_MipCount = mipCount;
-    m_Data = std::move(block);
-    m_DataSize = size;
-    m_TexelSizeX = 1.0f / float(width);
-    m_TexelSizeY = 1.0f / float(height);
+    UpdateTexelSize();
     return true;
 }
 
@@ -142,14 +108,7 @@ void Texture3D::Apply(bool updateMipmaps)
 
 void Texture3D::RebuildMipLevels()
 {
-    if (m_MipCount <= 1 || m_Data.IsEmpty())
-        return;
-    if (IsCompressedTextureFormat(m_Format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
-        return;
-    }
-    BuildMipMaps(m_Data.GetData(), m_Width, m_Height, m_Depth, m_Format);
+    RebuildLayerMips("Rebuilding mipmaps of compressed textures is not supported", 1, m_Depth);
 }
 
 void Texture3D::UploadToDevice()
@@ -160,61 +119,23 @@ void Texture3D::UploadToDevice()
     // Volumes hold linear data whatever the stored colour space says.
     device.UploadTexture3D(TextureID(m_TexID), GetGraphicsFormatForTextureFormat(m_Format, false), m_Data.GetData(), size_t(m_DataSize), m_Width,
                            m_Height, m_Depth, m_MipCount, 0);
-    PublishUploadedTexture(device);
-    m_Uploaded = true;
-    if (!m_IsReadable)
-    {
-        m_Data.Release();
-        m_DataSize = 0;
-    }
-}
-
-bool Texture3D::ExtractImage(const ImageView& destination, int copyMode) const
-{
-    return m_Data.ExtractFirstImage(m_Width, m_Height, m_Format, destination, copyMode);
+    FinishUpload(device);
 }
 
 void Texture3D::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
-    if ((int(mode) & ~4) != 0 || !m_Data.IsEmpty())
-        if (!ReuploadToDevice())
-            UploadToDevice();
+    UploadAfterLoad(mode, false);
 }
 
-void Texture3D::OnAfterLoadThreaded()
+void Texture3D::FillAsyncUploadRequestData(TextureUploadInstruction& request, int /*mipOffset*/)
 {
-    Super::OnAfterLoadThreaded();
-    UploadAsync(GetMipCount());
-}
-
-void Texture3D::UnloadFromDevice(bool force)
-{
-    (void)force;
-    DeleteDeviceTexture();
-}
-
-void Texture3D::ReloadToDevice()
-{
-    if (m_Data.IsEmpty() && !m_IsReadable)
-    {
-        ReloadFromDisk(nullptr, false);
-        return;
-    }
-    UploadToDevice();
-}
-
-void Texture3D::FillAsyncUploadRequestData(TextureUploadInstruction& request, int mipOffset)
-{
-    (void)mipOffset;
     // The volume is one image: its levels of every depth, the stored bytes.
     FillStreamedSource(request, m_Format, 1);
     request.depth = m_Depth;
     request.imageSize = IsCompressedCrunchTextureFormat(m_Format) ? uint64_t(m_StreamData.size)
                                                                   : ComputeVolumeByteSize(request.width, request.height, m_Depth, m_Format, request.GetMipCount());
-    if (HasMipMap())
-        request.flags |= TextureUploadInstruction::kFlagHasMips;
-    m_Uploaded = true;
+    FinishUploadRequest(request);
 }
 
 template<class TransferFunction>
@@ -255,38 +176,28 @@ void Texture3D::Transfer(TransferFunction& transfer)
         transfer.TransferTypelessSize(dataSize, "image data");
         if constexpr (kReadsStoredData<TransferFunction>)
         {
-            m_Data.Release();
-            DeleteDeviceTexture();
             // Sizes, a format or a mip count creation would refuse, or stored bytes that are not
             // what they need, load the texture without a block: an upload would read past it.
             const bool sidesFit = width > 0 && height > 0 && depth > 0 && width <= kMaxSize && height <= kMaxSize && depth <= kMaxSize;
             const bool formatFits = IsValidTextureFormat(format) && !IsCompressedTextureFormat(format);
             const bool mipsFit = sidesFit && mipCount >= 1 && mipCount <= MipLevelCount3D(width, height, depth);
             const uint64_t expected = sidesFit && formatFits && mipsFit ? ComputeVolumeByteSize(width, height, depth, format, mipCount) : 0;
-            const StoredTextureBlock stored = ReadStoredTextureBlock(transfer, dataSize, dataSizeField, expected, uint64_t(GetTextureFormatBytesPerPixel(format)), m_Data, m_StreamData);
-            const bool bytesFit = stored.bytesFit;
-            const bool empty = width == 0 && height == 0 && depth == 0 && dataSize == 0 && !stored.namedRange;
-            if (!bytesFit && m_StreamData.path.empty() && !empty)
+            const StoredLayers layers = ReadStoredLayers(transfer, dataSize, dataSizeField, expected, uint64_t(GetTextureFormatBytesPerPixel(format)),
+                                                         width == 0 && height == 0 && depth == 0);
+            if (layers.damaged)
                 ErrorStringObject(Format("Texture3D '%s' was stored with image data that does not fit its size %dx%dx%d, format %d and %d mips: "
                                          "it has no data",
                                          GetName(), int(width), int(height), int(depth), int(format), int(mipCount))
                                       .c_str(),
                                   GetInstanceID());
-            const bool keep = bytesFit || !m_StreamData.path.empty();
-            m_Width = keep ? width : 0;
-            m_Height = keep ? height : 0;
-            m_Depth = keep ? depth : 0;
-            m_Format = formatFits ? format : 5;
-            m_MipCount = keep ? mipCount : 1;
-            m_DataSize = bytesFit ? expected : 0;
-            m_TexelSizeX = m_Width > 0 ? 1.0f / float(m_Width) : 1.0f;
-            m_TexelSizeY = m_Height > 0 ? 1.0f / float(m_Height) : 1.0f;
+            m_Width = layers.keep ? width : 0;
+            m_Height = layers.keep ? height : 0;
+            m_Depth = layers.keep ? depth : 0;
+            KeepStoredLayers(layers, formatFits ? format : kFallbackFormat, mipCount, expected, 0);
+            UpdateTexelSize();
         }
         else
-        {
-            transfer.TransferTypelessBytes(dataSize, m_Data.GetData());
-            transfer.TransferStreamingInfo(m_StreamData);
-        }
+            WriteStoredLayers(transfer, dataSize);
     }
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(Texture3D)

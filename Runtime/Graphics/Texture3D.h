@@ -1,9 +1,7 @@
 #pragma once
-#include "Runtime/Graphics/Texture.h"
-#include "Runtime/Graphics/TextureBlock.h"
+#include "Runtime/Graphics/LayeredTextureBase.h"
 #include "Runtime/Serialization/SerializeTraits.h"
 
-class ImageView;
 class Texture3D;
 
 template<>
@@ -16,7 +14,7 @@ struct SerializeTraits<Texture3D>
 // sides, kept on the CPU as one plain block (every level after the one above it, one spare pixel
 // at the end), made by code or scripts with InitializeData and published with Apply in one device
 // call, always in linear colour space. Not readable, it keeps no block once uploaded. Main thread.
-class Texture3D : public Texture
+class Texture3D : public LayeredTextureBase
 {
     ZELKO_DECLARE_OBJECT_CLASS(Texture3D, Texture)
     ZELKO_DECLARE_OBJECT_TRANSFER
@@ -24,55 +22,30 @@ public:
     static constexpr int kMaxSize = 2048;
 
     Texture3D(MemLabelId label, ObjectCreationMode mode);
-    ~Texture3D() override;
 
     // The stored form: sizes, format, mip count, sampler settings and the block (or where it is
     // streamed). A reader keeps the block only when its bytes are exactly what the sizes need.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
     void OnAfterLoad(AwakeFromLoadMode mode) override;
-    void OnAfterLoadThreaded() override;
-    void CleanupBeforeDestroy() override;
-    void Reset() override;
 
     // A new block of the sizes, every byte 0xCD; false, with the error logged and the texture
     // unchanged, for sizes, formats or totals a volume cannot have.
     bool InitializeData(int width, int height, int depth, int32_t format, bool mipmapped);
     void Apply(bool updateMipmaps);
     void RebuildMipLevels();
-    void UploadToDevice();
-    // Level 0 of the first slice copied into destination; false without a block.
-    bool ExtractImage(const ImageView& destination, int copyMode) const;
+    void UploadToDevice() override;
 
-    int GetWidth() const override { return m_Width; }
     int GetHeight() const override { return m_Height; }
     int GetDepth() const { return m_Depth; }
     int GetImageCount() const { return m_Depth; }
     TextureDimension GetDimension() const override { return kTexDim3D; }
-    int32_t GetTextureFormat() const { return m_Format; }
-    int32_t GetStoredFormatField() const override { return m_Format; }
-    bool IsReadable() const override { return m_IsReadable; }
     bool IsReloadable() const override { return !m_Data.IsEmpty() || CanReloadFromDisk(); }
-    bool IsUploaded() const { return m_Uploaded; }
-    uint64_t GetDataSize() const { return m_DataSize; }
-    int64_t GetRuntimeMemorySize() const override { return int64_t(m_DataSize); }
-    uint8_t* GetData() { return m_Data.GetData(); }
-    const uint8_t* GetData() const { return m_Data.GetData(); }
-    void SetReadable(bool readable) { m_IsReadable = readable; }
-    void UnloadFromDevice(bool force) override;
-    void ReloadToDevice() override;
     void FillAsyncUploadRequestData(TextureUploadInstruction& request, int mipOffset) override;
 
     // The bytes of the volume's first mipCount levels (without the spare pixel), 64-bit.
     static uint64_t ComputeVolumeByteSize(int width, int height, int depth, int32_t format, int mipCount);
 
 private:
-    void DeleteDeviceTexture();
-
-    int32_t m_Width = 0, m_Height = 0, m_Depth = 0;
-    int32_t m_Format = 5;
-    TextureBlock m_Data;
-    uint64_t m_DataSize = 0;
-    bool m_Uploaded = false;
-    bool m_IsReadable = true;
+    int32_t m_Height = 0, m_Depth = 0;
 };

@@ -20,3 +20,9 @@ void RegisterInternalCall(const char* name, R (*function)(A...))
     RegisterInternalCallWithFingerprint(name, reinterpret_cast<const void*>(function),
                                         InternalCallSignatureFingerprint<R (*)(A...)>());
 }
+
+// Defines Register_<Class>_<Method>(), which registers the native <Class>_<Method> under the
+// managed name "<Namespace>.<Class>::<Method>"; Namespace is a string literal ("ZelkoEngine",
+// "ZelkoEngine.Networking", ...). Every binding source names its calls through this one form.
+#define ZELKO_REGISTER_INTERNAL_CALL(NAMESPACE, CLASS, METHOD) \
+    void Register_##CLASS##_##METHOD() { RegisterInternalCall(NAMESPACE "." #CLASS "::" #METHOD, &CLASS##_##METHOD); }

@@ -1,6 +1,5 @@
 #include "Runtime/Serialization/SafeReadTransfer.h"
-#include "Runtime/Serialization/ScriptFieldRowForms.h"
-#include "Runtime/Serialization/ScriptFieldValueConversions.h"
+#include "Runtime/Serialization/ScriptFieldReadRows.h"
 
 // The tolerant read kind: every command looks its field up by name in the stored tree, so fields
 // that were renamed away keep their values, retyped primitives are converted, structured values
@@ -8,81 +7,27 @@
 namespace
 {
 
-SafeReadTransfer& Reader(ScriptFieldExecContext& context) { return context.Transfer<SafeReadTransfer>(); }
+// The tolerant reader looks every member and array up by name in the stored tree.
+struct SafeReadAccess
+{
+    typedef SafeReadTransfer Transfer;
+    static SafeReadTransfer& Reader(ScriptFieldExecContext& context) { return context.Transfer<SafeReadTransfer>(); }
+    template<class T>
+    static void Read(SafeReadTransfer& transfer, T& value, const ScriptFieldCommandData& command)
+    {
+        transfer.Transfer(value, command.fieldName);
+    }
+    template<class T>
+    static void ReadArray(SafeReadTransfer& transfer, dynamic_array<T>& values, const ScriptFieldCommandData& command)
+    {
+        transfer.Transfer(values, command.fieldName);
+    }
+    static bool DidRead(SafeReadTransfer& transfer) { return transfer.DidReadLastField(); }
+};
+SafeReadTransfer& Reader(ScriptFieldExecContext& context) { return SafeReadAccess::Reader(context); }
 
 template<class Native>
-struct SafeReadRow
-{
-    static void Value(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-    {
-        SafeReadTransfer& transfer = Reader(context);
-        if constexpr (std::is_same_v<Native, core::string>)
-        {
-            core::string text;
-            transfer.Transfer(text, command.fieldName);
-            if (transfer.DidReadLastField())
-                *static_cast<ScriptingObjectPtr*>(ScriptFieldAddress(command, context)) = CreateScriptingString(text.c_str());
-        }
-        else if constexpr (kScriptFieldWrapperForm<Native>)
-        {
-            Native value;
-            transfer.Transfer(value, command.fieldName);
-            if (transfer.DidReadLastField())
-                CopyNativeToScriptWrapper(command.valueClass, value, static_cast<ScriptingObjectPtr*>(ScriptFieldAddress(command, context)));
-        }
-        else
-            transfer.Transfer(*static_cast<Native*>(ScriptFieldAddress(command, context)), command.fieldName);
-    }
-
-    static void Array(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-    {
-        SafeReadTransfer& transfer = Reader(context);
-        dynamic_array<Native> values(kMemTempAlloc);
-        transfer.Transfer(values, command.fieldName);
-        if (!transfer.DidReadLastField())
-            return;
-        ScriptFieldArraySlot& slot = *context.slot;
-        if constexpr (std::is_same_v<Native, core::string>)
-            StringArrayToScriptArray(values, slot, command.valueClass);
-        else if constexpr (kScriptFieldWrapperForm<Native>)
-            NativeArrayToScriptArray(values, slot, command.valueClass);
-        else if (ResizeScriptArraySlot(slot, command.valueClass, uint32_t(values.size())) && !values.empty())
-            std::memcpy(GetScriptingArrayElementPtr(slot.array, 0, sizeof(Native)), values.data(), values.size() * sizeof(Native));
-    }
-
-    static void Fixed(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-    {
-        dynamic_array<Native> values(kMemTempAlloc);
-        Reader(context).Transfer(values, command.fieldName);
-        const size_t capacity = size_t(GetScriptingArrayElementSizeOfClass(command.fieldClass)) / sizeof(Native);
-        const size_t copied = values.size() < capacity ? values.size() : capacity;
-        if (copied > 0)
-            std::memcpy(ScriptFieldAddress(command, context), values.data(), copied * sizeof(Native));
-    }
-};
-
-void ObjectReference(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-{
-    SafeReadTransfer& transfer = Reader(context);
-    ScriptPPtr reference;
-    transfer.Transfer(reference, command.fieldName);
-    if (transfer.DidReadLastField())
-        *static_cast<ScriptingObjectPtr*>(ScriptFieldAddress(command, context)) =
-            InstanceIDToScriptingObject(reference.GetInstanceID(), transfer.GetFlags());
-}
-
-void ObjectReferenceArray(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-{
-    SafeReadTransfer& transfer = Reader(context);
-    dynamic_array<ScriptPPtr> references(kMemTempAlloc);
-    transfer.Transfer(references, command.fieldName);
-    if (!transfer.DidReadLastField())
-        return;
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    for (const ScriptPPtr& reference : references)
-        ids.push_back(reference.GetInstanceID());
-    InstanceIDArrayToScriptArray(ids.data(), ids.size(), *context.slot, command.valueClass, transfer.GetFlags());
-}
+using SafeReadRow = ScriptFieldReadRow<SafeReadAccess, Native>;
 
 void Nested(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
 {
@@ -138,17 +83,12 @@ void NestedArray(const ScriptFieldCommandData& command, ScriptFieldExecContext& 
         transfer.EndTransfer();
 }
 
-void SerializationCallback(const ScriptFieldCommandData& command, ScriptFieldExecContext& context)
-{
-    if (command.isAfterDeserialize && (Reader(context).GetFlags() & kTransferCloning) == 0)
-        InvokeScriptFieldSerializationCallback(command, context);
-}
 }
 
 void ScriptFieldTransferTable::FillSafeRead(ScriptFieldTransferTable& table)
 {
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
     MakeScriptFieldRows<SafeReadRow>(rows);
-    table.Fill(rows, &SerializationCallback, &ReadScriptFieldArrayOrList, {&Nested, &NestedArray, nullptr},
-               {&ObjectReference, &ObjectReferenceArray, nullptr});
+    table.Fill(rows, &ReadScriptFieldSerializationCallback<SafeReadAccess>, &ReadScriptFieldArrayOrList, {&Nested, &NestedArray, nullptr},
+               {&ReadScriptFieldObjectReference<SafeReadAccess>, &ReadScriptFieldObjectReferenceArray<SafeReadAccess>, nullptr});
 }

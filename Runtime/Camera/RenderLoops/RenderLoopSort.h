@@ -59,6 +59,44 @@ inline int CompareStaticBatches(const RenderLoopObject& a, const RenderNode& nod
         before = nodeA.firstSubMesh < nodeB.firstSubMesh;
     return before ? 1 : -1;
 }
+
+// The steps both deferred object orders take: sorting value, render queue (signed), when bucketed
+// the distance bucket (Bucket: the top bits, or those with NaN last), static batching, lightmap
+// word, batching key, instancing key descending, sort distance descending; with kPriorityBreaksTies
+// the node's priority descending at equal distances, else fully equal objects are unordered.
+template<uint32_t (*Bucket)(float), bool kPriorityBreaksTies>
+inline bool DeferredObjectOrdersBefore(const RenderLoopObject& a, const RenderLoopObject& b, const RenderNode* nodes, bool bucketed)
+{
+    if (a.sortingValue != b.sortingValue)
+        return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
+    if (a.renderQueue != b.renderQueue)
+        return int16_t(a.renderQueue) < int16_t(b.renderQueue);
+    if (bucketed)
+    {
+        const uint32_t bucketA = Bucket(a.sortDistance), bucketB = Bucket(b.sortDistance);
+        if (bucketA != bucketB)
+            return bucketA < bucketB;
+    }
+    const RenderNode& nodeA = nodes[a.nodeIndex];
+    const RenderNode& nodeB = nodes[b.nodeIndex];
+    if (const int batched = CompareStaticBatches(a, nodeA, b, nodeB))
+        return batched > 0;
+    const uint32_t lightmapA = LightmapWord(nodeA), lightmapB = LightmapWord(nodeB);
+    if (lightmapA != lightmapB)
+        return lightmapA < lightmapB;
+    if (a.batchingKey != b.batchingKey)
+        return a.batchingKey < b.batchingKey;
+    if (a.instancingKey != b.instancingKey)
+        return a.instancingKey > b.instancingKey;
+    if constexpr (kPriorityBreaksTies)
+    {
+        if (!DistancesTie(a.sortDistance, b.sortDistance))
+            return DistanceOrdersBefore(a.sortDistance, b.sortDistance);
+        return nodeA.priority > nodeB.priority;
+    }
+    else
+        return DistanceOrdersBefore(a.sortDistance, b.sortDistance);
+}
 }
 
 // Depth entries: key ascending, then material index ascending.
@@ -136,30 +174,7 @@ struct LegacyDeferredObjectOrder
     bool operator()(const RenderLoopObject& a, const RenderLoopObject& b) const
     {
         using namespace render_loop_sort_detail;
-        if (a.sortingValue != b.sortingValue)
-            return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
-        if (a.renderQueue != b.renderQueue)
-            return int16_t(a.renderQueue) < int16_t(b.renderQueue);
-        if (distanceSort)
-        {
-            const uint32_t topA = DistanceTopBits(a.sortDistance), topB = DistanceTopBits(b.sortDistance);
-            if (topA != topB)
-                return topA < topB;
-        }
-        const RenderNode& nodeA = nodes[a.nodeIndex];
-        const RenderNode& nodeB = nodes[b.nodeIndex];
-        if (const int batched = CompareStaticBatches(a, nodeA, b, nodeB))
-            return batched > 0;
-        const uint32_t lightmapA = LightmapWord(nodeA), lightmapB = LightmapWord(nodeB);
-        if (lightmapA != lightmapB)
-            return lightmapA < lightmapB;
-        if (a.batchingKey != b.batchingKey)
-            return a.batchingKey < b.batchingKey;
-        if (a.instancingKey != b.instancingKey)
-            return a.instancingKey > b.instancingKey;
-        if (!DistancesTie(a.sortDistance, b.sortDistance))
-            return DistanceOrdersBefore(a.sortDistance, b.sortDistance);
-        return nodeA.priority > nodeB.priority;
+        return DeferredObjectOrdersBefore<DistanceTopBits, true>(a, b, nodes, distanceSort);
     }
 };
 

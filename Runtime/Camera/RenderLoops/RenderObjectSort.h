@@ -321,29 +321,7 @@ struct DeferredObjectOrder
     bool operator()(const RenderLoopObject& a, const RenderLoopObject& b) const
     {
         using namespace render_loop_sort_detail;
-        using namespace render_object_sort_detail;
-        if (a.sortingValue != b.sortingValue)
-            return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
-        if (a.renderQueue != b.renderQueue)
-            return int16_t(a.renderQueue) < int16_t(b.renderQueue);
-        if (roughFrontToBack)
-        {
-            const uint32_t bucketA = DistanceBucket(a.sortDistance), bucketB = DistanceBucket(b.sortDistance);
-            if (bucketA != bucketB)
-                return bucketA < bucketB;
-        }
-        const RenderNode& nodeA = nodes[a.nodeIndex];
-        const RenderNode& nodeB = nodes[b.nodeIndex];
-        if (const int batched = CompareStaticBatches(a, nodeA, b, nodeB))
-            return batched > 0;
-        const uint32_t lightmapA = LightmapWord(nodeA), lightmapB = LightmapWord(nodeB);
-        if (lightmapA != lightmapB)
-            return lightmapA < lightmapB;
-        if (a.batchingKey != b.batchingKey)
-            return a.batchingKey < b.batchingKey;
-        if (a.instancingKey != b.instancingKey)
-            return a.instancingKey > b.instancingKey;
-        return DistanceOrdersBefore(a.sortDistance, b.sortDistance);
+        return DeferredObjectOrdersBefore<render_object_sort_detail::DistanceBucket, false>(a, b, nodes, roughFrontToBack);
     }
 };
 

@@ -410,3 +410,52 @@ TEST_F(LayeredTexture, AFirstVersionVolumeTakesItsChainFromTheMipMapFlag)
     }
 }
 }
+
+// Waking for any reason but creation by code reaches for a streamed array's pending upload (here
+// none was queued, which the texture reports); made by code, a texture without a block stays quiet.
+TEST_F(LayeredTexture, WakingReachesForAStreamedUploadForEveryReasonButCreationByCode)
+{
+    Texture2DArray* source = Made<Texture2DArray>();
+    ASSERT_TRUE(source->InitializeData(2, 2, 2, kTexFormatRGBA32, false));
+    std::vector<uint8_t> stored = WriteObjectBytes(*source);
+    // The stored size, the bytes, then an empty range (offset, size, path length).
+    const size_t dataAt = stored.size() - 12 - size_t(source->GetDataSize()) - 4;
+    ASSERT_EQ(uint32_t(PeekInt32(stored, dataAt)), source->GetDataSize());
+    stored.resize(dataAt);
+    const std::string path = "archive:/layers.resS";
+    for (const uint32_t value : {0u, 0u, uint32_t(source->GetDataSize()), uint32_t(path.size())})
+    {
+        stored.resize(stored.size() + 4);
+        std::memcpy(stored.data() + stored.size() - 4, &value, 4);
+    }
+    stored.insert(stored.end(), path.begin(), path.end());
+    while (stored.size() % 4 != 0)
+        stored.push_back(0);
+
+    struct Case
+    {
+        int mode;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {kDefaultAwakeFromLoad, false},
+        {kInstantiateOrCreateFromCodeAwakeFromLoad, false},
+        {kLoadedFromFileAwakeFromLoad, true},
+        {kThreadedAwakeFromLoad, true},
+        {kDidLoadFromDisk, true},
+        {kActivateAwakeFromLoad | kInstantiateOrCreateFromCodeAwakeFromLoad, true},
+        {kAnimationAwakeFromLoad, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        Texture2DArray* streamed = Made<Texture2DArray>();
+        ReadObjectBytes(*streamed, stored);
+        ASSERT_TRUE(streamed->HasStreamedData());
+        ASSERT_EQ(streamed->GetData(), nullptr);
+        LogCapture log;
+        streamed->OnAfterLoad(AwakeFromLoadMode(c.mode));
+        EXPECT_EQ(AnyErrorContains(log, "No texture data available"), c.reaches);
+        EXPECT_FALSE(streamed->IsUploaded());
+    }
+}

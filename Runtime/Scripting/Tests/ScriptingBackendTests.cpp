@@ -306,3 +306,40 @@ TEST(InternalCallRegistration, ObserversHearEveryPairAndTheLastRegistrationWins)
     LogCapture log;
     EXPECT_THROW(wrong(1), ManagedExceptionThrow) << "a typed registration refuses a slot of another signature";
 }
+
+namespace
+{
+    int32_t MacroProbe_Answer() { return 41; }
+    int32_t MacroProbe_Twice(int32_t value) { return value * 2; }
+    float DeepProbe_Half(float value) { return value * 0.5f; }
+}
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoTests", MacroProbe, Answer)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoTests", MacroProbe, Twice)
+ZELKO_REGISTER_INTERNAL_CALL("ZelkoTests.Nested.Deeper", DeepProbe, Half)
+
+TEST(InternalCallRegistration, TheRegistrationMacroNamesNamespaceClassAndMethodWithTheTypedFunction)
+{
+    Register_MacroProbe_Answer();
+    Register_MacroProbe_Twice();
+    Register_DeepProbe_Half();
+    struct Case
+    {
+        const char* fullName;
+        const void* function;
+        uint64_t fingerprint;
+    };
+    const Case cases[] = {
+        {"ZelkoTests.MacroProbe::Answer()", reinterpret_cast<const void*>(&MacroProbe_Answer), InternalCallSignatureFingerprint<int32_t (*)()>()},
+        {"ZelkoTests.MacroProbe::Twice(System.Int32)", reinterpret_cast<const void*>(&MacroProbe_Twice),
+         InternalCallSignatureFingerprint<int32_t (*)(int32_t)>()},
+        {"ZelkoTests.Nested.Deeper.DeepProbe::Half(System.Single)", reinterpret_cast<const void*>(&DeepProbe_Half),
+         InternalCallSignatureFingerprint<float (*)(float)>()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveManagedInternalCall(c.fullName, c.fingerprint), c.function) << c.fullName;
+
+    LogCapture log;
+    EXPECT_EQ(ResolveManagedInternalCall("ZelkoTests.MacroProbe::Answer()", InternalCallSignatureFingerprint<float (*)(float)>()), nullptr)
+        << "the macro registers with the function's signature, so a slot of another one is refused";
+    EXPECT_EQ(ResolveManagedInternalCall("ZelkoTests.MacroProbe.Answer()", 0), nullptr) << "the class and method are joined by ::";
+}
