@@ -21,33 +21,13 @@
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
-using namespace ScriptSupport;
-using namespace ScreenSlots;
-using ZelkoEngine::GUI;
-using ZelkoEngine::Input;
-using ZelkoEngine::Rect;
-using ZelkoEngine::Touch;
-using ZelkoEngine::Vector2;
-using namespace ScrollListsHelpers;
+using namespace ScrollListsHelpers; // and the family's using-declarations, which it makes
 
 int32_t HorizontalScrollList::IndexAt(float x)
 {
     return ItemAt(scrollX + x - marginX - insetX, itemWidth, count);
 }
 
-void HorizontalScrollList::Update()
-{
-    ScrollWithTouch(this, scrollX, true);
-}
-
-void HorizontalScrollList::DrawWindow(int32_t)
-{
-    DrawItems(this, scrollX, true);
-}
-
 ZELKO_BEGIN_MANAGED_CLASS(HorizontalScrollList, GAME_ASSEMBLY, "", "HorizontalScrollList", WindowScrollList)
-    ZELKO_FIELD(selected, kManagedFieldPrivate)
-    ZELKO_FIELD(count, kManagedFieldPublic)
-    ZELKO_SCROLL_WINDOW_METHODS()
-    ZELKO_METHOD(IndexAt, kManagedMethodPublic)
+    ZELKO_LINE_SCROLL_LIST_MEMBERS()
 ZELKO_END_MANAGED_CLASS()

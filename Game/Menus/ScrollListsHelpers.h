@@ -6,6 +6,7 @@
 #include "Game/Gameplay/SceneNameTable.h"
 #include "Game/Menus/GuiLayoutHelper.h"
 #include "Game/Menus/GuiRectSpec.h"
+#include "Game/Menus/LineScrollList.h"
 #include "Game/Menus/ScrollLists.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/ScriptSupport.h"
@@ -123,8 +124,25 @@ template<class List> void DrawItems(List* list, const float& scroll, bool alongX
 }
 }
 
+template<class List, bool AlongX> void LineScrollList<List, AlongX>::Update()
+{
+    ScrollListsHelpers::ScrollWithTouch(static_cast<List*>(this), AlongX ? scrollX : scrollY, AlongX);
+}
+
+template<class List, bool AlongX> void LineScrollList<List, AlongX>::DrawWindow(int32_t)
+{
+    ScrollListsHelpers::DrawItems(static_cast<List*>(this), AlongX ? scrollX : scrollY, AlongX);
+}
+
 #define ZELKO_SCROLL_WINDOW_METHODS()                                                                                \
     ZELKO_METHOD_NAMED(&Self::Ctor, ".ctor", kManagedMethodPublic | kManagedMethodSpecialName)                       \
     ZELKO_METHOD(Update, kManagedMethodPrivate)                                                                      \
     ZELKO_METHOD(OnGUI, kManagedMethodPrivate)                                                                       \
     ZELKO_METHOD(DrawWindow, kManagedMethodPrivate)
+
+// The registration rows of a LineScrollList, after its class's first line.
+#define ZELKO_LINE_SCROLL_LIST_MEMBERS()                                                                             \
+    ZELKO_FIELD(selected, kManagedFieldPrivate)                                                                      \
+    ZELKO_FIELD(count, kManagedFieldPublic)                                                                          \
+    ZELKO_SCROLL_WINDOW_METHODS()                                                                                    \
+    ZELKO_METHOD(IndexAt, kManagedMethodPublic)

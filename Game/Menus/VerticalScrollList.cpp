@@ -21,33 +21,13 @@
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
-using namespace ScriptSupport;
-using namespace ScreenSlots;
-using ZelkoEngine::GUI;
-using ZelkoEngine::Input;
-using ZelkoEngine::Rect;
-using ZelkoEngine::Touch;
-using ZelkoEngine::Vector2;
-using namespace ScrollListsHelpers;
+using namespace ScrollListsHelpers; // and the family's using-declarations, which it makes
 
 int32_t VerticalScrollList::IndexAt(float y)
 {
     return ItemAt(scrollY + (ScreenHeight() - y) - marginY - insetY, itemHeight, count);
 }
 
-void VerticalScrollList::Update()
-{
-    ScrollWithTouch(this, scrollY, false);
-}
-
-void VerticalScrollList::DrawWindow(int32_t)
-{
-    DrawItems(this, scrollY, false);
-}
-
 ZELKO_BEGIN_MANAGED_CLASS(VerticalScrollList, GAME_ASSEMBLY, "", "VerticalScrollList", WindowScrollList)
-    ZELKO_FIELD(selected, kManagedFieldPrivate)
-    ZELKO_FIELD(count, kManagedFieldPublic)
-    ZELKO_SCROLL_WINDOW_METHODS()
-    ZELKO_METHOD(IndexAt, kManagedMethodPublic)
+    ZELKO_LINE_SCROLL_LIST_MEMBERS()
 ZELKO_END_MANAGED_CLASS()
