@@ -1,7 +1,8 @@
 #include "Game/Gameplay/AllLevelsHint.h"
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/LevelSelectScreen.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/LevelRecord.h"
@@ -21,11 +22,11 @@ void AllLevelsHint::Start()
     levelScreen = Gameplay::RequiredComponentOf<LevelSelectScreen>(GameObject::Find(Gameplay::Text(GameNames::LevelSelectObjectName)));
     for (int32_t level = 1; level < SaveManager::LevelsPerWorld; ++level)
     {
-        LevelRecord* record = Screens().levelRecordOf(levelScreen, level);
+        LevelRecord* record = levelScreen->GetLevelRecord(level);
         if (record == nullptr || record->PlayerGoals <= record->OpponentGoals)
             return;
     }
-    LevelRecord* last = Screens().levelRecordOf(levelScreen, SaveManager::LevelsPerWorld);
+    LevelRecord* last = levelScreen->GetLevelRecord(SaveManager::LevelsPerWorld);
     if (last != nullptr && last->PlayerGoals > last->OpponentGoals)
         return;
     StartCoroutine(Gameplay::Text(GameNames::HintLaterMethod));
@@ -37,7 +38,7 @@ System::Collections::IEnumerator* AllLevelsHint::ShowHintLater()
         AllLevelsHint* self = r.Owner<AllLevelsHint>();
         if (!ObjectExists(self->hintPopup))
             RaiseManagedNullReference();
-        Screens().showHint(self->hintPopup, true);
+        self->hintPopup->Show(true);
         return false;
     });
 }

@@ -2,13 +2,13 @@
 #include <cmath>
 #include "Game/Gameplay/BallBoundsBox.h"
 #include "Game/Gameplay/BallSpawner.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/LevelHud.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
-#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
@@ -146,7 +146,7 @@ void BallBody::SetNormalState()
     if (Object::op_Implicit(stateObject))
         stateObject->SetActive(false);
     if (IsFirstBall() && hud != nullptr)
-        Screens().setBallIconVisible(hud, false);
+        hud->SetIconVisible(false);
 }
 
 void BallBody::EnterTimedState(int32_t id)
@@ -165,8 +165,8 @@ void BallBody::EnterTimedState(int32_t id)
     {
         if (hud == nullptr)
             RaiseManagedNullReference();
-        Screens().selectBallIcon(hud, kStateLooks[id - 1].icon);
-        Screens().setBallIconVisible(hud, true);
+        hud->SelectIcon(kStateLooks[id - 1].icon);
+        hud->SetIconVisible(true);
     }
 }
 
@@ -212,12 +212,12 @@ void BallBody::Update()
         if (IsFirstBall() && hud != nullptr)
         {
             // States 1 to 4 show their icon again (state 4 the icon it was given); state 5 none.
-            if (!Screens().isBallIconVisible(hud) && state >= 1 && state <= 4)
+            if (!hud->IsIconVisible() && state >= 1 && state <= 4)
             {
-                Screens().setBallIconVisible(hud, true);
-                Screens().selectBallIcon(hud, kStateLooks[state - 1].icon);
+                hud->SetIconVisible(true);
+                hud->SelectIcon(kStateLooks[state - 1].icon);
             }
-            Screens().setBallMeter(hud, stateTimeLeft / stateDuration);
+            hud->SetMeter(stateTimeLeft / stateDuration);
         }
     }
     previousPosition = samplePosition;
@@ -322,7 +322,7 @@ void BallBody::ClearMeter()
 {
     if (hud == nullptr)
         RaiseManagedNullReference();
-    Screens().setBallMeter(hud, 0.0f);
+    hud->SetMeter(0.0f);
 }
 
 // The bounds check and the detector run at every fixed step, and a frame may hold several before

@@ -10,7 +10,8 @@
 #include "Game/Gameplay/PrefabSet.h"
 #include "Game/Gameplay/RandomActivator.h"
 #include "Game/Gameplay/ScoreKeeper.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/LevelHud.h"
+#include "Game/Menus/TimedNoticeScreen.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
@@ -45,7 +46,7 @@ void BallSpawner::Start()
     hud = ComponentOf<LevelHud>(SceneRegistry::FindHudObject());
     if (hud == nullptr)
         RaiseManagedNullReference();
-    Screens().setBallCount(hud, GetSequenceLength());
+    hud->SetBallCount(GetSequenceLength());
     tieNotice = ComponentOf<TimedNoticeScreen>(SceneRegistry::FindSpawnerDisplayObject());
     GameObject* match = registry->GetMatchObject();
     matchController = ComponentOf<MatchController>(match);
@@ -87,7 +88,7 @@ void BallSpawner::Spawn(int32_t index, int32_t type, Vector3 position, Quaternio
     if (type == kSpecialType)
     {
         StartCoroutine(Text(GameNames::SpecialBallMessage));
-        Screens().subtractFromBallCount(hud, 1);
+        hud->SubtractFromBallCount(1);
         return;
     }
     if (sounds != nullptr)
@@ -192,7 +193,7 @@ void BallSpawner::SpawnMany(int32_t count, int32_t type, float x, float y, float
         for (int32_t i = 0; i < count; ++i)
             Spawn(-1, type, Vector3{x, y, z}, Quaternion{0.0f, 0.0f, 0.0f, 0.0f});
     }
-    Screens().addToBallCount(hud, count);
+    hud->AddToBallCount(count);
 }
 
 void BallSpawner::DecideOutcome()
@@ -290,7 +291,7 @@ IEnumerator* BallSpawner::TieBreakRoutine()
                 self->sounds->PlaySpawnStepB();
             if (self->tieNotice == nullptr || self->lightPulse == nullptr)
                 RaiseManagedNullReference();
-            Screens().showTimedNotice(self->tieNotice);
+            self->tieNotice->Show();
             self->lightPulse->Alarm();
             return r.Wait(self->tieBreakFollowDelay);
         default:

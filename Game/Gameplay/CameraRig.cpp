@@ -4,7 +4,7 @@
 #include "Game/Gameplay/CameraZone.h"
 #include "Game/Gameplay/FollowStepResult.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/CameraHeightSlider.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
@@ -76,7 +76,7 @@ void CameraRig::FollowStep()
         zoomZone->get_transform()->set_position(t);
     if (heightSlider == nullptr)
         RaiseManagedNullReference();
-    heightOffset = Screens().cameraHeight(heightSlider);
+    heightOffset = heightSlider->GetValue();
     Transform* camera = get_transform();
     const FollowStepResult step = ComputeFollowStep(camera->get_position(), t, pitch, Time::get_deltaTime(), followSpeed, heightSpeed,
                                                     pitchSpeed, height + heightOffset, distance);
@@ -92,7 +92,7 @@ void CameraRig::FollowStep()
 void CameraRig::SetState(int32_t value)
 {
     if (heightSlider != nullptr)
-        Screens().showCameraHeightSlider(heightSlider, false);
+        heightSlider->SetShown(false);
     const bool hasZone = zoomZone != nullptr && Object::op_Implicit(zoomZone);
     if (hasZone)
         zoomZone->SetActive(false);
@@ -101,7 +101,7 @@ void CameraRig::SetState(int32_t value)
     {
     case 0:
         if (heightSlider != nullptr)
-            Screens().showCameraHeightSlider(heightSlider, true);
+            heightSlider->SetShown(true);
         pitch = get_transform()->get_eulerDegrees().x;
         followSpeed = fastFollowSpeed;
         if (hasZone)

@@ -1,7 +1,7 @@
 #include "Game/Gameplay/ChildCounter.h"
 #include "Game/Gameplay/CollectionReward.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/CollectCounterScreen.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/ScriptSupport.h"
@@ -22,7 +22,7 @@ void ChildCounter::Init()
         RaiseManagedNullReference();
     total = parent->get_transform()->get_childCount();
     display = RequiredComponentOf<CollectCounterScreen>(SceneRegistry::FindCountDisplayObject());
-    Screens().setCollectTotal(display, total);
+    display->SetTotal(total);
 }
 
 void ChildCounter::Collect()
@@ -30,7 +30,7 @@ void ChildCounter::Collect()
     count += 1;
     if (display == nullptr)
         RaiseManagedNullReference();
-    Screens().setCollectFound(display, count);
+    display->SetFound(count);
     CheckComplete();
 }
 

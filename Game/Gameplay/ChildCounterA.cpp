@@ -1,6 +1,6 @@
 #include "Game/Gameplay/ChildCounterA.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/CollectCounterScreen.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LevelItemsRecord.h"
 #include "Game/Services/LevelResults.h"
@@ -27,7 +27,7 @@ void ChildCounterA::Init()
         RaiseManagedNullReference();
     total = parent->get_transform()->get_childCount();
     display = RequiredComponentOf<CollectCounterScreen>(SceneRegistry::FindCountDisplayObject());
-    Screens().setCollectTotal(display, total);
+    display->SetTotal(total);
     initialised = true;
 }
 
@@ -36,7 +36,7 @@ void ChildCounterA::Collect()
     count += 1;
     if (display == nullptr)
         RaiseManagedNullReference();
-    Screens().setCollectFound(display, count);
+    display->SetFound(count);
 }
 
 namespace

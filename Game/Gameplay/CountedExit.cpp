@@ -1,7 +1,7 @@
 #include "Game/Gameplay/CountedExit.h"
 #include "Game/Gameplay/SceneExitsHelpers.h"
 #include "Game/Gameplay/SceneNameTable.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/OnceFlags.h"
@@ -21,7 +21,7 @@ void CountedExit::Start()
 
 void CountedExit::Finish()
 {
-    Screens().showHint(Needed(hintPopup), true);
+    Needed(hintPopup)->Show(true);
     if (!Needed(onceFlags)->IsSet(0))
         onceFlags->Set(0);
     StartCoroutine(NameText(GameNames::LoadSceneMethodName), SceneNameTable::Get(SceneNameTable::kHub));

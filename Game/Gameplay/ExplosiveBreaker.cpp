@@ -8,19 +8,19 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/PrefabPicker.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/ExplosiveBallHud.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
-#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
+#include "Platform/ManagedRuntime/ManagedDictionary.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/ParticleSystemModule/ParticleSystemModuleClasses.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-#include "Platform/ManagedRuntime/ManagedDictionary.h"
 
 using namespace ZelkoEngine;
 using Gameplay::ComponentOf;
@@ -55,7 +55,7 @@ void PieceBreaker::Start()
         ball->SetOwner(this);
         if (indicator == nullptr)
             RaiseManagedNullReference();
-        Screens().registerExplosiveBall(indicator, ball);
+        indicator->Register(ball);
     }
 }
 
@@ -77,7 +77,7 @@ void PieceBreaker::Adopt(GameObject* piece, int32_t kind)
     ball->SetKind(kind);
     if (indicator == nullptr)
         RaiseManagedNullReference();
-    Screens().registerExplosiveBall(indicator, ball);
+    indicator->Register(ball);
 }
 
 void PieceBreaker::SpawnAt(float x, float y, float z)

@@ -1,7 +1,8 @@
 #include "Game/Gameplay/FocusZone.h"
 #include "Game/Gameplay/CameraRig.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/ExitZonePopup.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/MenuState.h"
@@ -32,9 +33,9 @@ void FocusZone::OnTriggerEnter(Collider* other)
     Transform* followed = cameraRig->target;
     if (!Object::op_Implicit(followed) || followed != other->get_transform() || !Gameplay::HasTag(followed->get_gameObject(), GameNames::BallTag))
         return;
-    if (cameraRig->state != 0 || menuState->GetMode() != 0 || !Screens().wasHintShown(hintPopup))
+    if (cameraRig->state != 0 || menuState->GetMode() != 0 || !hintPopup->wasShown)
         return;
-    Screens().setExitZoneFocus(focusScreen, true);
+    focusScreen->SetFocus(true);
 }
 
 void FocusZone::OnTriggerExit(Collider* other)
@@ -43,7 +44,7 @@ void FocusZone::OnTriggerExit(Collider* other)
         return;
     if (focusScreen == nullptr)
         RaiseManagedNullReference();
-    Screens().setExitZoneFocus(focusScreen, false);
+    focusScreen->SetFocus(false);
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(FocusZone, GAME_ASSEMBLY, "", "FocusZone", ZelkoEngine::MonoBehaviour)

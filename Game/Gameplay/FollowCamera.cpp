@@ -3,13 +3,13 @@
 #include "Game/Gameplay/CameraRigSupport.h"
 #include "Game/Gameplay/FollowStepResult.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/FollowCameraHeightSlider.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"
+#include "Platform/ManagedRuntime/ManagedDictionary.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
-#include "Platform/ManagedRuntime/ManagedDictionary.h"
 
 using namespace ZelkoEngine;
 using Gameplay::ComponentOf;
@@ -43,7 +43,7 @@ void FollowCamera::FrameStep()
         targetMarker->set_position(t);
     if (heightSlider == nullptr)
         RaiseManagedNullReference();
-    heightOffset = Screens().followCameraHeight(heightSlider);
+    heightOffset = heightSlider->GetValue();
     const FollowStepResult step = ComputeFollowStep(camera->get_position(), t, pitch, Time::get_deltaTime(), followSpeed, heightSpeed,
                                                     pitchSpeed, height + heightOffset, distance);
     camera->set_position(step.position);

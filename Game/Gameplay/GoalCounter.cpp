@@ -1,7 +1,8 @@
 #include "Game/Gameplay/GoalCounter.h"
 #include "Game/Gameplay/BallSpawner.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/LevelResultScreen.h"
+#include "Game/Menus/PointsDisplay.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/LevelRecord.h"
@@ -22,15 +23,15 @@ void GoalCounter::Start()
     registry = Gameplay::RequiredRegistry();
     pointsDisplay = RequiredComponentOf<PointsDisplay>(SceneRegistry::FindGoalDisplayObjectB());
     resultScreen = RequiredComponentOf<LevelResultScreen>(SceneRegistry::FindGoalDisplayObjectA());
-    Screens().setPoints(pointsDisplay, points);
-    Screens().setGoalPoints(resultScreen, points);
+    pointsDisplay->SetPoints(points);
+    resultScreen->SetGoalPoints(points);
     results = RequiredComponentOf<LevelResults>(SceneRegistry::FindResultsObject());
     spawner = RequiredComponentOf<BallSpawner>(registry->GetSpawnerObject());
     ManagedArrayOf<GameObject*>* tagged = GameObject::FindGameObjectsWithTag(Text(GameNames::PropATag));
     taggedCount = tagged != nullptr ? tagged->length : 0;
     ComputeTarget();
-    Screens().setTargetPoints(resultScreen, targetPoints);
-    Screens().setRecordPoints(resultScreen, bestPoints);
+    resultScreen->SetTargetPoints(targetPoints);
+    resultScreen->SetRecordPoints(bestPoints);
 }
 
 void GoalCounter::ComputeTarget()
@@ -48,8 +49,8 @@ void GoalCounter::AddPoints(int32_t amount)
     points += amount;
     if (pointsDisplay == nullptr || resultScreen == nullptr)
         RaiseManagedNullReference();
-    Screens().setPoints(pointsDisplay, points);
-    Screens().setGoalPoints(resultScreen, points);
+    pointsDisplay->SetPoints(points);
+    resultScreen->SetGoalPoints(points);
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(GoalCounter, GAME_ASSEMBLY, "", "GoalCounter", ZelkoEngine::MonoBehaviour)

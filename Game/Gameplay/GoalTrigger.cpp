@@ -6,14 +6,14 @@
 #include "Game/Gameplay/LightList.h"
 #include "Game/Gameplay/MatchControllerHelpers.h"
 #include "Game/Gameplay/ThemeAssets.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/LevelHud.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Services/SoundEffects.h"
-#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
@@ -72,7 +72,7 @@ void GoalTrigger::OnTriggerEnter(Collider* other)
     BallBody* body = Needed(Needed(other)->GetComponent<BallBody>());
     body->ClearMeter();
     body->RemoveSelf();
-    Screens().subtractFromBallCount(Needed(hud), 1);
+    Needed(hud)->SubtractFromBallCount(1);
     Needed(spawner)->SendMessage(Text(GameNames::CheckRemainingMessage));
 }
 

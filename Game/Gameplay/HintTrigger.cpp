@@ -1,10 +1,11 @@
 #include "Game/Gameplay/HintTrigger.h"
 #include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Menus/HintPopup.h"
+#include "Game/Menus/ItemConfirmScreen.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/ProfileRecord.h"
 #include "Game/Services/SceneRegistry.h"
-#include "Game/Services/ScreenOperations.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
@@ -25,11 +26,12 @@ void HintTrigger::OnTriggerEnter(Collider* other)
     if (hintPopup == nullptr)
         RaiseManagedNullReference();
     // The hint may not have started yet: asking it sets it up first.
-    if (!Screens().isHintShowing(hintPopup))
+    hintPopup->Init();
+    if (!hintPopup->IsShowing())
         return;
     if (popupScreen == nullptr)
         RaiseManagedNullReference();
-    Screens().openItemConfirm(popupScreen, 1, entry);
+    popupScreen->Open(1, entry);
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(HintTrigger, GAME_ASSEMBLY, "", "HintTrigger", ZelkoEngine::MonoBehaviour)

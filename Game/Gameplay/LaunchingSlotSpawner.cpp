@@ -4,12 +4,12 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/RailStopMover.h"
 #include "Game/Gameplay/RandomActivator.h"
-#include "Game/Services/ScreenOperations.h"
-#include "Game/Services/StringList.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/ProfileRecord.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
+#include "Game/Services/StringList.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
@@ -78,10 +78,10 @@ GameObject* LaunchingSlotSpawner::ShowEntry(ProfileRecord* entry)
     {
         GameObject* label = Object::Instantiate<GameObject>(Item(labelPrefabs, i), position, rotation);
         HintPopup* popup = Gameplay::RequiredComponentOf<HintPopup>(label);
-        Screens().setHintStyle(popup, entry->Value1);
+        popup->SetStyle(entry->Value1);
         auto* lines = static_cast<StringList*>(AllocateManagedObject(&StringList::s_ManagedClass));
         ManagedListAdd<ManagedString*>(lines, entry->Text2);
-        Screens().setHintReplacements(popup, lines);
+        popup->replacementList = lines;
         label->get_transform()->set_parent(at);
     }
     return prop;

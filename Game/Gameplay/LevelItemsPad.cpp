@@ -3,7 +3,7 @@
 #include "Game/Gameplay/ItemsDisplay.h"
 #include "Game/Gameplay/PropSupport.h"
 #include "Game/Gameplay/SelectionPadsHelpers.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/LevelItemCard.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/LevelItemsRecord.h"
@@ -51,7 +51,7 @@ void LevelItemsPad::OnTriggerEnter(Collider* other)
 {
     if (!Highlight(this, other))
         return;
-    Screens().showLevelItems(Needed(itemsScreen), 1, padNumber);
+    Needed(itemsScreen)->ShowLevelItems(1, padNumber);
     LightPad(this);
 }
 
@@ -59,7 +59,7 @@ void LevelItemsPad::OnTriggerExit(Collider* other)
 {
     if (!Gameplay::HasTag(other, GameNames::BallTag))
         return;
-    Screens().showLevelItems(Needed(itemsScreen), 0, padNumber);
+    Needed(itemsScreen)->ShowLevelItems(0, padNumber);
     LightHome(this);
 }
 

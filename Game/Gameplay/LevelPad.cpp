@@ -6,7 +6,7 @@
 #include "Game/Gameplay/PropSupport.h"
 #include "Game/Gameplay/RatingDisplay.h"
 #include "Game/Gameplay/SelectionPadsHelpers.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/LevelSelectScreen.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/LevelRecord.h"
@@ -51,7 +51,7 @@ void LevelPad::Start()
     GetLevelId();
     materialList = FoundByName<MaterialList>(GameNames::LevelMaterialsObjectName);
     selectScreen = FoundByName<LevelSelectScreen>(GameNames::LevelSelectObjectName);
-    levelRecord = Screens().levelRecordOf(selectScreen, padNumber);
+    levelRecord = selectScreen->GetLevelRecord(padNumber);
     if (Needed(levelRecord)->IsDefault)
     {
         // A level not played yet shows its own material on the pad's top.
@@ -70,7 +70,7 @@ void LevelPad::OnTriggerEnter(Collider* other)
 {
     if (!Highlight(this, other))
         return;
-    Screens().showLevelInfo(Needed(selectScreen), 1, padNumber, levelId);
+    Needed(selectScreen)->ShowLevelInfo(1, padNumber, levelId);
     LightPad(this);
 }
 
@@ -78,7 +78,7 @@ void LevelPad::OnTriggerExit(Collider* other)
 {
     if (!Gameplay::HasTag(other, GameNames::BallTag))
         return;
-    Screens().showLevelInfo(Needed(selectScreen), 0, padNumber, levelId);
+    Needed(selectScreen)->ShowLevelInfo(0, padNumber, levelId);
     LightHome(this);
 }
 

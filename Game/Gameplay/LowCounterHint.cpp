@@ -1,7 +1,7 @@
 #include "Game/Gameplay/LowCounterHint.h"
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/ProgressFacade.h"
@@ -30,7 +30,7 @@ System::Collections::IEnumerator* LowCounterHint::ShowHintLater()
         LowCounterHint* self = r.Owner<LowCounterHint>();
         if (!ObjectExists(self->hintPopup))
             RaiseManagedNullReference();
-        Screens().showHint(self->hintPopup, true);
+        self->hintPopup->Show(true);
         return false;
     });
 }

@@ -9,7 +9,8 @@
 #include "Game/Gameplay/MatchControllerHelpers.h"
 #include "Game/Gameplay/ParticlePlayer.h"
 #include "Game/Gameplay/SceneNameTable.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/CameraHeightSlider.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/CountersRecord.h"
@@ -23,8 +24,8 @@
 #include "Game/Services/SoundEffects.h"
 #include "Game/Tween/Tween.h"
 #include "Game/Tween/TweenCurves.h"
-#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
@@ -191,7 +192,7 @@ void MatchController::FinishLevel()
 
 void MatchController::StoreCameraHeight()
 {
-    Needed(settings)->TextSize = Screens().cameraHeight(Needed(heightSlider));
+    Needed(settings)->TextSize = Needed(heightSlider)->GetValue();
     Needed(progress)->SetSettings(settings);
 }
 
@@ -235,7 +236,7 @@ IEnumerator* MatchController::WorldEndAt5()
 {
     return MakeDelayedRoutine(this, 5.0f, [](GameRoutine& r) {
         MatchController* self = r.Owner<MatchController>();
-        Screens().showHint(Needed(self->worldEndPopup1), true);
+        Needed(self->worldEndPopup1)->Show(true);
         Needed(ComponentOf<AudioSource>(self->worldEndSound))->Play();
         return false;
     });
@@ -246,7 +247,7 @@ IEnumerator* MatchController::WorldEndAt10()
     return MakeDelayedRoutine(this, 10.0f, [](GameRoutine& r) {
         MatchController* self = r.Owner<MatchController>();
         Needed(self->celebrationEffect)->Play();
-        Screens().showHint(Needed(self->worldEndPopup2), true);
+        Needed(self->worldEndPopup2)->Show(true);
         Needed(self->worldEndReveal2)->Reveal();
         return false;
     });
@@ -256,7 +257,7 @@ IEnumerator* MatchController::WorldEndAt15()
 {
     return MakeDelayedRoutine(this, 15.0f, [](GameRoutine& r) {
         MatchController* self = r.Owner<MatchController>();
-        Screens().showHint(Needed(self->worldEndPopup3), true);
+        Needed(self->worldEndPopup3)->Show(true);
         Needed(self->worldEndReveal1)->Reveal();
         Needed(self->sounds)->PlayCollect();
         return false;

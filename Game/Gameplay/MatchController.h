@@ -23,10 +23,18 @@ struct SoundEffects;
 
 struct MatchController : ZelkoEngine::MonoBehaviour
 {
-    static constexpr int32_t kStatePlaying = 0;
-    static constexpr int32_t kStatePaused = 1;
-    static constexpr int32_t kStateWon = 4;
-    static constexpr int32_t kStateLost = 5;
+    // The match's state, which the in-level screens read and the pause menu, the exit question and
+    // the leaving through the bonus prize also set. Stored as the int32_t field state.
+    enum MatchState : int32_t
+    {
+        kStatePlaying = 0,
+        kStatePaused = 1,
+        kStateRestartAsked = 2, // the pause menu's restart question is up
+        kStateExitAsked = 3,    // the pause menu's exit question is up
+        kStateWon = 4,
+        kStateLost = 5,
+        kStateLeaving = 7, // the level is being left through the bonus prize
+    };
     static constexpr int32_t kRunStateRunning = 0;
     static constexpr int32_t kRunStatePaused = 1;
     static constexpr int32_t kRunStateOver = 2;
@@ -37,7 +45,7 @@ struct MatchController : ZelkoEngine::MonoBehaviour
     static constexpr int32_t kLastWorld = 7;
     static constexpr int32_t kEndingSceneEntry = 12;
 
-    int32_t state;    // 0 playing, 1 paused, 2 restart asked, 3 exit asked, 4 won, 5 lost, 7 bonus prize
+    int32_t state;    // a MatchState
     int32_t runState; // 0 running, 1 paused, 2 match over
     ManagedArrayOf<ZelkoEngine::GameObject*>* actors;
     GameObjectList* sideA;
@@ -79,7 +87,7 @@ struct MatchController : ZelkoEngine::MonoBehaviour
     // sequence runs first (EndLevel 25 s later), else the music fades and EndLevel follows.
     void FinishLevel();
     void EndLevel();
-    // Ends the level as lost: counters and settings stored, state 5.
+    // Ends the level as lost: counters and settings stored, state kStateLost.
     void FailLevel();
     System::Collections::IEnumerator* WorldEndAt5();
     System::Collections::IEnumerator* WorldEndAt10();
@@ -87,11 +95,6 @@ struct MatchController : ZelkoEngine::MonoBehaviour
     System::Collections::IEnumerator* WorldEndAt25();
     System::Collections::IEnumerator* LoadSceneAfterClick(ManagedString* target);
 
-    // ---- what the in-level screens need of the match beyond its own states: the pause menu's
-    // restart and exit questions and the leaving through the bonus prize
-    static constexpr int32_t kStateRestartAsked = 2;
-    static constexpr int32_t kStateExitAsked = 3;
-    static constexpr int32_t kStateLeaving = 7;
     ZELKO_MANAGED_CLASS();
 
 private:

@@ -3,7 +3,7 @@
 #include "Game/Gameplay/EntryListHelpers.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/SlotSpawnerCleaner.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/ProfileRecord.h"
 #include "Game/Services/ProfileRecordList.h"
@@ -25,9 +25,9 @@ void ShowPopup(HintPopup* popup, ProfileRecord* entry)
 {
     if (popup == nullptr)
         RaiseManagedNullReference();
-    Screens().setHintReplacements(popup, TextsOf({entry->Text2}));
-    Screens().setHintStyle(popup, entry->Value1);
-    Screens().showHint(popup, true);
+    popup->replacementList = TextsOf({entry->Text2});
+    popup->SetStyle(entry->Value1);
+    popup->Show(true);
 }
 }
 

@@ -1,7 +1,7 @@
 #include "Game/Gameplay/NoticeSpot.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/PropSupport.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/NoticePanelScreen.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"
 
@@ -12,7 +12,7 @@ void NoticeSpot::Start()
     registry = Gameplay::RequiredRegistry();
     const int32_t slot = Gameplay::NumberAfterDash(get_gameObject());
     panel = Gameplay::RequiredComponentOf<NoticePanelScreen>(registry->GetNoticePanelObject());
-    Screens().setNoticeSlot(panel, slot, kind);
+    panel->SetSlot(slot, kind);
 }
 
 void NoticeSpot::OnRemoveSpot()

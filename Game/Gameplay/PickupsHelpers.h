@@ -1,13 +1,13 @@
 #pragma once
 // What the classes of this family share in their sources; include it only from them.
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
-#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
@@ -48,7 +48,7 @@ template<class Pickup, class Save> void TakeFlagPickup(Pickup* self, Collider* o
     Gameplay::FlagAt(flags, self->flagSlot) = true;
     save();
     if (ObjectExists(self->hintPopup))
-        Screens().showHint(self->hintPopup, true);
+        self->hintPopup->Show(true);
     Object::Destroy(self->get_gameObject(), 0.0f);
 }
 }

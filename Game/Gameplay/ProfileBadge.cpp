@@ -1,17 +1,17 @@
 #include "Game/Gameplay/ProfileBadge.h"
 #include <string>
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Services/ScreenOperations.h"
-#include "Game/Services/StringList.h"
+#include "Game/Menus/ProfileDisplay.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SettingsRecord.h"
-#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
+#include "Game/Services/StringList.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/Mathf.h"
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
@@ -36,7 +36,7 @@ void ProfileBadge::Start()
                                                           std::to_string(kUnlockTotal)).c_str()));
     if (display == nullptr)
         RaiseManagedNullReference();
-    Screens().setProfileLines(display, lines);
+    display->lines = lines;
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(ProfileBadge, GAME_ASSEMBLY, "", "ProfileBadge", ZelkoEngine::MonoBehaviour)

@@ -1,7 +1,7 @@
 #include "Game/Gameplay/SceneExitCoroutine.h"
 #include "Game/Gameplay/CountedExit.h"
 #include "Game/Gameplay/MenuReturn.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/LoadingOverlay.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/ScriptSupport.h"
 
@@ -29,7 +29,7 @@ bool SceneExitCoroutine::MoveNext()
             }
             [[fallthrough]];
         case 1:
-            Screens().showLoadingOverlay(Needed(overlay), true);
+            Needed(overlay)->Show(true);
             current = WaitSeconds(kOverlaySeconds);
             state = 2;
             return true;

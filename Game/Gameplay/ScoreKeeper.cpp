@@ -3,12 +3,12 @@
 #include "Game/Gameplay/GoalCounter.h"
 #include "Game/Gameplay/MatchController.h"
 #include "Game/Gameplay/MatchControllerHelpers.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/ScoreboardScreen.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/ScriptSupport.h"
-#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
@@ -32,7 +32,7 @@ void ScoreKeeper::Start()
 void ScoreKeeper::OnPointA()
 {
     scoreA += 1;
-    Screens().setScores(Needed(scoreboard), scoreB, scoreA);
+    Needed(scoreboard)->SetScores(scoreB, scoreA);
     Needed(GetComponent<MatchController>())->OnSideAScored();
     Needed(goalCounter)->AddGoalPoints();
 }
@@ -40,7 +40,7 @@ void ScoreKeeper::OnPointA()
 void ScoreKeeper::OnPointB()
 {
     scoreB += 1;
-    Screens().setScores(Needed(scoreboard), scoreB, scoreA);
+    Needed(scoreboard)->SetScores(scoreB, scoreA);
     Needed(GetComponent<MatchController>())->OnSideBScored();
 }
 

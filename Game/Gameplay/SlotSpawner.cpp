@@ -2,7 +2,7 @@
 #include <string>
 #include "Game/Gameplay/EntryListHelpers.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/ProfileRecord.h"
 #include "Game/Services/ProfileRecordList.h"
@@ -40,8 +40,8 @@ void SlotSpawner::Show(ProfileRecord* entry)
     {
         GameObject* label = Object::Instantiate<GameObject>(Item(labelPrefabs, i), position, rotation);
         HintPopup* popup = LabelPopup(label);
-        Screens().setHintStyle(popup, entry->Value1);
-        Screens().setHintReplacements(popup, TextsOf({entry->Text2}));
+        popup->SetStyle(entry->Value1);
+        popup->replacementList = TextsOf({entry->Text2});
         label->get_transform()->set_parent(self);
     }
 }

@@ -7,7 +7,7 @@
 #include "Game/Gameplay/SlotContent.h"
 #include "Game/Gameplay/SlotContentList.h"
 #include "Game/Gameplay/SlotPool.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/ProfileRecord.h"
@@ -74,10 +74,10 @@ SlotContent* SlotSpawnerCleaner::SpawnEntry(ProfileRecord* entry, int32_t slot)
         prop->get_transform()->set_parent(propParent->get_transform());
     GameObject* label = Object::Instantiate<GameObject>(labelPrefab, position, rotation);
     HintPopup* popup = LabelPopup(label);
-    Screens().setHintStyle(popup, entry->Value1);
-    Screens().setHintReplacements(popup, TextsOf({entry->Text2, Decimal(entry->Value3),
+    popup->SetStyle(entry->Value1);
+    popup->replacementList = TextsOf({entry->Text2, Decimal(entry->Value3),
                                                   System::StringOperations::Concat3(Decimal(entry->Value4), Text(GameNames::EntryLabelSeparator),
-                                                                                    Decimal(kLabelTotal))}));
+                                                                                    Decimal(kLabelTotal))});
     Gameplay::RequiredComponentOf<EntryLabel>(label)->entry = entry;
     if (Object::op_Implicit(labelParent))
         label->get_transform()->set_parent(labelParent->get_transform());

@@ -1,7 +1,8 @@
 #include "Game/Gameplay/TimedSwitch.h"
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/FillBarHud.h"
+#include "Game/Menus/HintPopup.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
@@ -29,7 +30,7 @@ void Transition(TimedSwitch* self, bool on, const char* clip, const char* messag
         RaiseManagedNullReference();
     self->target->SendMessage(Gameplay::Text(message));
     if (ObjectExists(self->fillBar))
-        Screens().setFillVisible(self->fillBar, on);
+        self->fillBar->SetVisible(on);
 }
 }
 
@@ -70,7 +71,7 @@ void TimedSwitch::Activate()
 {
     Transition(this, true, GameNames::SwitchActivatedClip, GameNames::ActivateMessage);
     if (ObjectExists(hintPopup))
-        Screens().showHint(hintPopup, true);
+        hintPopup->Show(true);
 }
 
 void TimedSwitch::Update()
@@ -84,7 +85,7 @@ void TimedSwitch::Update()
     if (remaining < 0.0f)
         remaining = 0.0f;
     if (ObjectExists(fillBar))
-        Screens().setFill(fillBar, FillOf(remaining, duration));
+        fillBar->SetFill(FillOf(remaining, duration));
 }
 
 void TimedSwitch::OnTriggerEnter(Collider* other)

@@ -2,7 +2,7 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/PropSupport.h"
 #include "Game/Gameplay/SelectionPadsHelpers.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/WorldEntryCard.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/EntryListRecord.h"
@@ -62,7 +62,7 @@ void WorldPad::Update()
 {
     if (!ballInside || !pending || Needed(menuState)->GetMode() != 0)
         return;
-    Screens().showWorldEntry(Needed(selectScreen), true, padNumber);
+    Needed(selectScreen)->ShowWorld(true, padNumber);
     Highlight();
     pending = false;
 }
@@ -78,7 +78,7 @@ void WorldPad::OnTriggerEnter(Collider* other)
         return;
     }
     Needed(sounds)->PlayPopup();
-    Screens().showWorldEntry(Needed(selectScreen), true, padNumber);
+    Needed(selectScreen)->ShowWorld(true, padNumber);
     Highlight();
 }
 
@@ -87,7 +87,7 @@ void WorldPad::OnTriggerExit(Collider* other)
     if (!Gameplay::HasTag(other, GameNames::BallTag))
         return;
     ballInside = false;
-    Screens().showWorldEntry(Needed(selectScreen), false, padNumber);
+    Needed(selectScreen)->ShowWorld(false, padNumber);
     Unhighlight();
 }
 

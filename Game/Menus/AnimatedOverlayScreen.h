@@ -8,22 +8,15 @@
 #include "Game/Menus/ScreenLayoutSet.h"
 #include "Game/Menus/ScreenLayoutSets.h"
 #include "Game/Menus/ScreenNavigation.h"
+#include "Game/Menus/SkinnedScreen.h"
 
-struct AnimatedOverlayScreen : ZelkoEngine::MonoBehaviour
+struct AnimatedOverlayScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     using Layout = ScreenSlots::Layout;
     enum Slots { kScreen, kImage, kSlotCount };
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
     ZelkoEngine::Texture* currentFrame;
-    Layout* layout0; // two descriptors per device class
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
+    // layout0 to layout3 (SkinnedScreen): two descriptors per device class
     bool shown;
 
     void Ctor();

@@ -8,9 +8,10 @@
 #include "Game/Menus/ScreenLayoutSet.h"
 #include "Game/Menus/ScreenLayoutSets.h"
 #include "Game/Menus/ScreenNavigation.h"
+#include "Game/Menus/SkinnedScreen.h"
 #include "Game/Tween/TweenCurves.h"
 
-struct BannerDropScreen : ZelkoEngine::MonoBehaviour
+struct BannerDropScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     using Texture = ZelkoEngine::Texture;
     using Layout = ScreenSlots::Layout;
@@ -18,17 +19,9 @@ struct BannerDropScreen : ZelkoEngine::MonoBehaviour
     static constexpr float kDefaultDrop = 200.0f;
     static constexpr TweenEasing kDropEasing = TweenEasing::OutBounce;
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
     Texture* coverTexture;
     Texture* bannerTexture;
-    Layout* layout0; // three descriptors per device class, in Slots order
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
+    // layout0 to layout3 (SkinnedScreen): three descriptors per device class, in Slots order
     float bannerY;
     bool shown;
 

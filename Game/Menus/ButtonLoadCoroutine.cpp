@@ -30,36 +30,19 @@ using namespace ScreenNavigation;
 
 bool ButtonLoadCoroutine::MoveNext()
 {
-    switch (state)
-    {
-        case 0:
-            if (Needed(screen)->busy)
-            {
-                state = -1; // an earlier click of this screen is already on its way out
-                return false;
-            }
-            screen->busy = true;
-            Needed(screen->loadingOverlay)->Show(true);
-            Needed(screen->soundEffects)->PlayClick();
-            current = WaitSeconds(kWaitSeconds);
-            state = 1;
-            return true;
-        case 1:
-            return LoadStep(state, current, target);
-        default:
+    return Step([this] {
+        if (Needed(screen)->busy)
+        {
+            state = -1; // an earlier click of this screen is already on its way out
             return false;
-    }
-}
-
-void ButtonLoadCoroutine::Dispose()
-{
-    disposing = true;
-    state = -1;
-}
-
-void ButtonLoadCoroutine::Reset()
-{
-    RefuseReset();
+        }
+        screen->busy = true;
+        Needed(screen->loadingOverlay)->Show(true);
+        Needed(screen->soundEffects)->PlayClick();
+        current = WaitSeconds(kWaitSeconds);
+        state = 1;
+        return true;
+    });
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(ButtonLoadCoroutine, GAME_ASSEMBLY, "", "ButtonLoadCoroutine", ManagedObject)

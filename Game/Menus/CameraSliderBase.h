@@ -6,24 +6,17 @@
 #include "Game/Menus/ScreenLayoutSet.h"
 #include "Game/Menus/ScreenLayoutSets.h"
 #include "Game/Menus/ScreenNavigation.h"
+#include "Game/Menus/SkinnedScreen.h"
 
 // What both sliders hold and draw.
-struct CameraSliderBase : ZelkoEngine::MonoBehaviour
+struct CameraSliderBase : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     using Layout = ScreenSlots::Layout;
     enum Slot { kScreen, kUpperLabel, kLowerLabel, kSlider, kSlotCount };
     static constexpr float kTopValue = -8.0f;
     static constexpr float kBottomValue = 16.0f;
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
-    Layout* layout0; // four descriptors per device class
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
+    // layout0 to layout3 (SkinnedScreen): four descriptors per device class
     float value;
     float topValue;
     float bottomValue;

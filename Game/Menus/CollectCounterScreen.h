@@ -9,6 +9,7 @@
 // last of its three pairs whose once-flag is set and shows it from 3 s to 7 s, with a link button
 // where its key has one. TextCounter writes the screen size, the device class and the frame rate
 // into its GUI text every frame (0 while no time passes). Main thread.
+#include "Game/Menus/SkinnedScreen.h"
 #include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Menus/ScreenLayout.h"
@@ -17,11 +18,10 @@
 struct MatchController;
 struct SceneRegistry;
 
-struct CollectCounterScreen : ZelkoEngine::MonoBehaviour
+struct CollectCounterScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     enum Slot { kScreen, kButton, kLabel, kIcon, kSlotCount };
 
-    ZELKO_INLINE_SETS()
     ZelkoEngine::Texture* icon;
     int32_t total;
     int32_t found;

@@ -2,6 +2,7 @@
 // ExitZonePopup is the popup of a level's exit zone: showing it opens a menu (mode 1), hiding it
 // closes the menu only when it was shown; its continue button records the level and returns to the
 // world map (form A). Main thread.
+#include "Game/Menus/SkinnedScreen.h"
 #include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
@@ -16,21 +17,13 @@ struct MenuState;
 struct SceneRegistry;
 struct TextTable;
 
-struct ExitZonePopup : MenuScreen
+struct ExitZonePopup : MenuScreen, SkinnedScreen
 {
     using Texture = ZelkoEngine::Texture;
     using Layout = ScreenSlots::Layout;
     enum Slot { kScreen, kBox, kTitle, kPicture, kContinue, kSlotCount };
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
-    Layout* layout0; // five descriptors per device class, in Slot order
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
+    // layout0 to layout3 (SkinnedScreen): five descriptors per device class, in Slot order
     bool visible;
     Texture* pictureTexture;
     Texture* backdropTexture;

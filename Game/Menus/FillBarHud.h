@@ -1,6 +1,7 @@
 #pragma once
 // FillBarHud draws, once the timed switch makes it visible and while the match runs, a bar whose
 // width is the bar descriptor's own width times the fill. Main thread.
+#include "Game/Menus/SkinnedScreen.h"
 #include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Menus/ScreenLayout.h"
@@ -9,11 +10,10 @@
 struct MatchController;
 struct SceneRegistry;
 
-struct FillBarHud : ZelkoEngine::MonoBehaviour
+struct FillBarHud : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     enum Slot { kScreen, kBackground, kBar, kSlotCount };
 
-    ZELKO_INLINE_SETS()
     ZelkoEngine::Texture* backgroundTexture;
     ZelkoEngine::Texture* barTexture;
     bool visible;

@@ -8,17 +8,11 @@
 #include "Game/Menus/ScreenLayoutSet.h"
 #include "Game/Menus/ScreenLayoutSets.h"
 #include "Game/Menus/ScreenNavigation.h"
+#include "Game/Menus/LineScrollList.h"
 #include "Game/Menus/WindowScrollList.h"
 
-struct HorizontalScrollList : WindowScrollList
+struct HorizontalScrollList : LineScrollList<HorizontalScrollList, true>
 {
-    int32_t selected;
-    int32_t count;
-
-    void Ctor() { selected = -1; }
-    void Update();
-    void OnGUI() { DrawInWindow(&s_ManagedClass); }
-    void DrawWindow(int32_t id);
     int32_t IndexAt(float x);
     ZELKO_MANAGED_CLASS();
 };

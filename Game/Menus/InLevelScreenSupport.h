@@ -38,14 +38,3 @@ ManagedString* EmptyText();
 void PanelBackdrop(const ZelkoEngine::Rect& panel, ZelkoEngine::GUIStyle* style, bool before);
 }
 
-// The fields of a screen with inline sets (four skins), in their declared order.
-#define ZELKO_INLINE_SETS()                                                                                            \
-    ZelkoEngine::GUISkin* skin0;                                                                                       \
-    ZelkoEngine::GUISkin* skin1;                                                                                       \
-    ZelkoEngine::GUISkin* skin2;                                                                                       \
-    ZelkoEngine::GUISkin* skin3;                                                                                       \
-    InLevelScreens::Layout* layout0;                                                                                   \
-    InLevelScreens::Layout* layout1;                                                                                   \
-    InLevelScreens::Layout* layout2;                                                                                   \
-    InLevelScreens::Layout* layout3;                                                                                   \
-    InLevelScreens::Layout* inUse;

@@ -72,6 +72,43 @@ inline bool IconButton(Layout* inUse, int32_t button, int32_t icon, const Rect& 
     GUI::PopGroup();
     return clicked;
 }
+
+// The services both leaving screens find at their start, in this order.
+template<class Screen> void FindLeavingServices(Screen* screen)
+{
+    screen->registry = FindRegistry();
+    screen->soundEffects = ServiceOf<SoundEffects>(screen->registry, &SceneRegistry::GetSoundObject);
+    screen->texts = TextTableOf(screen->registry);
+    screen->loadingOverlay = ServiceOf<LoadingOverlay>(screen->registry, &SceneRegistry::GetLoadingOverlayObject);
+}
+
+// What both leaving screens draw: the layout in use, and only while the match is in the screen's
+// state and no click of it is leaving, the panel over its backdrop with the title text at the
+// title slot, the screen's own content (drawContent with the panel's rectangle, inside its group)
+// and the decoration with the theme's over it.
+template<class Screen, class Content>
+void DrawLeavingPanel(Screen* screen, int32_t shownState, int32_t titleSlot, int32_t titleText, Content drawContent)
+{
+    screen->ApplyLayout();
+    const Rect screenRect = GuiLayoutHelper::ScreenRect(SlotOf(screen->inUse, Screen::kScreen));
+    GUI::PushGroup(screenRect);
+    if (Needed(screen->match)->state != shownState || screen->busy)
+    {
+        GUI::PopGroup();
+        return;
+    }
+    const Rect panel = RectIn(screen->inUse, Screen::kPanel, screenRect);
+    PanelBackdrop(panel, CustomStyleOf(SkinStyle::Backdrop), true);
+    GUI::PushGroup(panel);
+    GUI::Label(RectIn(screen->inUse, titleSlot, panel), Needed(screen->texts)->GetField(titleText), CustomStyleOf(SkinStyle::Title));
+    drawContent(panel);
+    GUI::PopGroup();
+    PanelBackdrop(panel, CustomStyleOf(SkinStyle::Backdrop), false);
+    const Rect decoration = RectIn(screen->inUse, Screen::kDecoration, screenRect);
+    GUI::DrawTexture(decoration, screen->decorationTexture, 0);
+    GUI::DrawTexture(decoration, screen->themeDecoration, 0);
+    GUI::PopGroup();
+}
 }
 
 template<class Screen, int32_t Outcome>

@@ -5,6 +5,7 @@
 // with the time scale still 0. Main thread.
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Menus/ScreenLoadCoroutine.h"
+#include "Game/Menus/SkinnedScreen.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
 struct LevelResults;
@@ -14,7 +15,7 @@ struct SceneRegistry;
 struct SoundEffects;
 struct TextTable;
 
-struct LevelExitScreen : ZelkoEngine::MonoBehaviour
+struct LevelExitScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     enum Slot { kScreen, kQuestion, kYesButton, kNoButton, kSlotCount };
     static constexpr int32_t kExitQuestion = 29;
@@ -24,7 +25,6 @@ struct LevelExitScreen : ZelkoEngine::MonoBehaviour
     // The restart outcome of the level results' counters.
     static constexpr int32_t kRestartOutcome = 2;
 
-    ZELKO_INLINE_SETS()
     int32_t world;
     SceneRegistry* registry;
     SoundEffects* soundEffects;

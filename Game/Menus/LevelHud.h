@@ -1,4 +1,5 @@
 #pragma once
+#include "Game/Menus/SkinnedScreen.h"
 #include "Game/Services/ScreenClasses.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
@@ -15,7 +16,7 @@ struct SceneRegistry;
 // state icon of the first ball, which shrinks with the time its state has left. Only the group
 // is drawn while the match is paused or over. The ball spawner writes the counter, the first
 // ball picks, shows and sizes the icon.
-struct LevelHud : ZelkoEngine::MonoBehaviour
+struct LevelHud : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     using Layout = ManagedArrayOf<GuiRectSpec*>;
     enum Slot
@@ -29,19 +30,11 @@ struct LevelHud : ZelkoEngine::MonoBehaviour
         kSlotCount
     };
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
     ZelkoEngine::Texture* firstTexture;
     ZelkoEngine::Texture* secondTexture;
     ManagedArrayOf<ZelkoEngine::Texture*>* icons;
     ZelkoEngine::Texture* currentIcon;
-    Layout* layout0; // six descriptors per device class
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
+    // layout0 to layout3 (SkinnedScreen): six descriptors per device class
     int32_t ballCount;
     bool iconVisible;
     float baseIconWidth;

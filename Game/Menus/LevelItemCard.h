@@ -1,6 +1,7 @@
 #pragma once
 // LevelItemCard shows how many flags of an item entry of the map's world record are set and opens
 // the item's scene. Main thread.
+#include "Game/Menus/SkinnedScreen.h"
 #include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
@@ -16,24 +17,16 @@ struct SceneRegistry;
 struct TextTable;
 struct WorldRecord;
 
-struct LevelItemCard : MenuScreen
+struct LevelItemCard : MenuScreen, SkinnedScreen
 {
     using Texture = ZelkoEngine::Texture;
     using Layout = ScreenSlots::Layout;
     enum Slot { kScreen, kBackdrop, kTitle, kIconGroup, kIcon, kCount, kStatus, kPlay, kUnused, kSlotCount };
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
     Texture* itemIcon;
     Texture* backdrop1;
     Texture* backdrop2;
-    Layout* layout0; // nine descriptors per device class, in Slot order
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
+    // layout0 to layout3 (SkinnedScreen): nine descriptors per device class, in Slot order
     bool visible;
     SceneRegistry* registry;
     OnceFlags* onceFlags;

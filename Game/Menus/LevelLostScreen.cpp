@@ -57,10 +57,7 @@ void LevelLostScreen::Ctor()
 
 void LevelLostScreen::Start()
 {
-    registry = FindRegistry();
-    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
-    texts = TextTableOf(registry);
-    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
+    FindLeavingServices(this);
     match = ServiceOf<MatchController>(registry, &SceneRegistry::GetMatchObject);
     world = registry->GetWorldNumber();
     level = registry->GetLevelNumber();
@@ -82,32 +79,16 @@ void LevelLostScreen::CopyLayoutToClasses()
 
 void LevelLostScreen::OnGUI()
 {
-    ApplyLayout();
-    const Rect screen = GuiLayoutHelper::ScreenRect(SlotOf(inUse, kScreen));
-    GUI::PushGroup(screen);
-    if (Needed(match)->state != MatchController::kStateLost || busy)
-    {
+    DrawLeavingPanel(this, MatchController::kStateLost, kMessage, kMessageText, [this](const Rect& panel) {
+        const Rect buttons = RectIn(inUse, kButtons, panel);
+        GUI::PushGroup(buttons);
+        if (IconButton(inUse, kWorldButton, kWorldIcon, buttons, worldIcon))
+            StartCoroutine(NameText(GameNames::LoadSceneMethodName), WorldMenuSceneName(world));
+        // The lost level's own name, rebuilt from its numbers.
+        if (IconButton(inUse, kRetryButton, kRetryIcon, buttons, retryIcon))
+            StartCoroutine(NameText(GameNames::LoadSceneMethodName), LevelSceneName(world, level));
         GUI::PopGroup();
-        return;
-    }
-    const Rect panel = RectIn(inUse, kPanel, screen);
-    PanelBackdrop(panel, CustomStyleOf(SkinStyle::Backdrop), true);
-    GUI::PushGroup(panel);
-    GUI::Label(RectIn(inUse, kMessage, panel), Needed(texts)->GetField(kMessageText), CustomStyleOf(SkinStyle::Title));
-    const Rect buttons = RectIn(inUse, kButtons, panel);
-    GUI::PushGroup(buttons);
-    if (IconButton(inUse, kWorldButton, kWorldIcon, buttons, worldIcon))
-        StartCoroutine(NameText(GameNames::LoadSceneMethodName), WorldMenuSceneName(world));
-    // The lost level's own name, rebuilt from its numbers.
-    if (IconButton(inUse, kRetryButton, kRetryIcon, buttons, retryIcon))
-        StartCoroutine(NameText(GameNames::LoadSceneMethodName), LevelSceneName(world, level));
-    GUI::PopGroup();
-    GUI::PopGroup();
-    PanelBackdrop(panel, CustomStyleOf(SkinStyle::Backdrop), false);
-    const Rect decoration = RectIn(inUse, kDecoration, screen);
-    GUI::DrawTexture(decoration, decorationTexture, 0);
-    GUI::DrawTexture(decoration, themeDecoration, 0);
-    GUI::PopGroup();
+    });
 }
 
 System::Collections::IEnumerator* LevelLostScreen::LoadSceneAfterClick(ManagedString* target)

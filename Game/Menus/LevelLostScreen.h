@@ -2,6 +2,7 @@
 // LevelLostScreen (match state 5) offers the world's menu scene and a retry of the level, rebuilt
 // from the world and level numbers. Main thread.
 #include "Game/Menus/InLevelScreenSupport.h"
+#include "Game/Menus/SkinnedScreen.h"
 #include "Game/Services/ScriptSupport.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
@@ -12,7 +13,7 @@ struct SoundEffects;
 struct TextTable;
 struct ThemeAssets;
 
-struct LevelLostScreen : ZelkoEngine::MonoBehaviour
+struct LevelLostScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     enum Slot
     {
@@ -22,7 +23,6 @@ struct LevelLostScreen : ZelkoEngine::MonoBehaviour
     static constexpr int32_t kMessageText = 25;
     static constexpr int32_t kPrizeOutcome = 1;
 
-    ZELKO_INLINE_SETS()
     ZelkoEngine::Texture* decorationTexture;
     ZelkoEngine::Texture* themeDecoration;
     ZelkoEngine::Texture* worldIcon;

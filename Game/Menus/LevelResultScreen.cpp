@@ -61,10 +61,7 @@ void LevelResultScreen::Ctor()
 
 void LevelResultScreen::Start()
 {
-    registry = FindRegistry();
-    soundEffects = ServiceOf<SoundEffects>(registry, &SceneRegistry::GetSoundObject);
-    texts = TextTableOf(registry);
-    loadingOverlay = ServiceOf<LoadingOverlay>(registry, &SceneRegistry::GetLoadingOverlayObject);
+    FindLeavingServices(this);
     progress = ServiceOf<ProgressFacade>(registry, &SceneRegistry::GetProgressObject);
     ZelkoEngine::GameObject* session = registry->GetSessionStateObject();
     sessionState = ZelkoEngine::Object::op_Implicit(session) ? session->GetComponent<SessionState>() : nullptr;
@@ -91,53 +88,35 @@ void LevelResultScreen::CopyLayoutToClasses()
 
 void LevelResultScreen::OnGUI()
 {
-    ApplyLayout();
-    const Rect screen = GuiLayoutHelper::ScreenRect(SlotOf(inUse, kScreen));
-    GUI::PushGroup(screen);
-    if (Needed(match)->state != MatchController::kStateWon || busy)
-    {
+    DrawLeavingPanel(this, MatchController::kStateWon, kTitle, kTitleText, [this](const Rect& panel) {
+        const Rect result = RectIn(inUse, kResultBox, panel);
+        GUI::PushGroup(result);
+        GUI::Box(Rect{0.0f, 0.0f, result.m_Width, result.m_Height}, EmptyText());
+        const Rect points = RectIn(inUse, kPointsGroup, result);
+        GUI::PushGroup(points);
+        GUI::Label(RectIn(inUse, kPointsCaption, points), texts->GetField(kPointsText));
+        GUI::Label(RectIn(inUse, kPointsNumber, points), NumberText(goalPoints), CustomStyleOf(SkinStyle::CardTitle));
         GUI::PopGroup();
-        return;
-    }
-    const Rect panel = RectIn(inUse, kPanel, screen);
-    PanelBackdrop(panel, CustomStyleOf(SkinStyle::Backdrop), true);
-    GUI::PushGroup(panel);
-    GUI::Label(RectIn(inUse, kTitle, panel), Needed(texts)->GetField(kTitleText), CustomStyleOf(SkinStyle::Title));
+        stars = SaveManager::RateLevel(goalPoints, targetPoints, Needed(scores)->GetScoreA(), scores->GetScoreB());
+        DrawStars(inUse, kStarsGroup, kStar1, result, stars, fullStar, emptyStar);
+        GUI::PopGroup();
 
-    const Rect result = RectIn(inUse, kResultBox, panel);
-    GUI::PushGroup(result);
-    GUI::Box(Rect{0.0f, 0.0f, result.m_Width, result.m_Height}, EmptyText());
-    const Rect points = RectIn(inUse, kPointsGroup, result);
-    GUI::PushGroup(points);
-    GUI::Label(RectIn(inUse, kPointsCaption, points), texts->GetField(kPointsText));
-    GUI::Label(RectIn(inUse, kPointsNumber, points), NumberText(goalPoints), CustomStyleOf(SkinStyle::CardTitle));
-    GUI::PopGroup();
-    stars = SaveManager::RateLevel(goalPoints, targetPoints, Needed(scores)->GetScoreA(), scores->GetScoreB());
-    DrawStars(inUse, kStarsGroup, kStar1, result, stars, fullStar, emptyStar);
-    GUI::PopGroup();
+        const Rect record = RectIn(inUse, kRecordGroup, panel);
+        GUI::PushGroup(record);
+        LevelRecord* const kept = Needed(LevelEntry(worldRecord, level));
+        recordStars = SaveManager::RateLevel(recordPoints, targetPoints, kept->PlayerGoals, kept->OpponentGoals);
+        if (goalPoints < recordPoints)
+        {
+            GUI::Label(RectIn(inUse, kRecordCaption, record), texts->GetField(kRecordText), CustomStyleOf(SkinStyle::Value));
+            GUI::Label(RectIn(inUse, kRecordNumber, record), NumberText(recordPoints), CustomStyleOf(SkinStyle::Value));
+            DrawStars(inUse, kRecordStarsGroup, kRecordStar1, record, recordStars, fullStar, emptyStar);
+        }
+        else
+            GUI::Label(RectIn(inUse, kNewRecordNote, record), texts->GetField(kNewRecordText), CustomStyleOf(SkinStyle::NewRecord));
+        GUI::PopGroup();
 
-    const Rect record = RectIn(inUse, kRecordGroup, panel);
-    GUI::PushGroup(record);
-    LevelRecord* const kept = Needed(LevelEntry(worldRecord, level));
-    recordStars = SaveManager::RateLevel(recordPoints, targetPoints, kept->PlayerGoals, kept->OpponentGoals);
-    if (goalPoints < recordPoints)
-    {
-        GUI::Label(RectIn(inUse, kRecordCaption, record), texts->GetField(kRecordText), CustomStyleOf(SkinStyle::Value));
-        GUI::Label(RectIn(inUse, kRecordNumber, record), NumberText(recordPoints), CustomStyleOf(SkinStyle::Value));
-        DrawStars(inUse, kRecordStarsGroup, kRecordStar1, record, recordStars, fullStar, emptyStar);
-    }
-    else
-        GUI::Label(RectIn(inUse, kNewRecordNote, record), texts->GetField(kNewRecordText), CustomStyleOf(SkinStyle::NewRecord));
-    GUI::PopGroup();
-
-    DrawButtons(panel);
-    GUI::PopGroup();
-    PanelBackdrop(panel, CustomStyleOf(SkinStyle::Backdrop), false);
-
-    const Rect decoration = RectIn(inUse, kDecoration, screen);
-    GUI::DrawTexture(decoration, decorationTexture, 0);
-    GUI::DrawTexture(decoration, themeDecoration, 0);
-    GUI::PopGroup();
+        DrawButtons(panel);
+    });
 }
 
 void LevelResultScreen::DrawButtons(const Rect& panel)

@@ -3,6 +3,7 @@
 // record or the new-record note, and menu, replay and (levels 1-8) next-level buttons; a locked
 // next level shows its price, and with the unlock counter at the price a click unlocks it in the
 // world record, spends the counter and loads it. Main thread.
+#include "Game/Menus/SkinnedScreen.h"
 #include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Services/ScriptSupport.h"
@@ -21,7 +22,7 @@ struct TextTable;
 struct ThemeAssets;
 struct WorldRecord;
 
-struct LevelResultScreen : ZelkoEngine::MonoBehaviour
+struct LevelResultScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     enum Slot
     {
@@ -38,7 +39,6 @@ struct LevelResultScreen : ZelkoEngine::MonoBehaviour
     // The last level that shows a next-level button (a tenth level exists, but not from the ninth).
     static constexpr int32_t kLastWithNext = 8;
 
-    ZELKO_INLINE_SETS()
     ZelkoEngine::Texture* fullStar;
     ZelkoEngine::Texture* emptyStar;
     ZelkoEngine::Texture* priceIcon;

@@ -7,6 +7,7 @@
 // per scene, prices filled in from the markers once (when the last level has none) and saved,
 // written back on an unlock, and shared by reference with the item card. A level number outside
 // the world's entries shows and answers a blank record. Main thread.
+#include "Game/Menus/SkinnedScreen.h"
 #include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
@@ -28,7 +29,7 @@ struct TextTable;
 struct ThemeEntryList;
 struct WorldRecord;
 
-struct LevelSelectScreen : MenuScreen
+struct LevelSelectScreen : MenuScreen, SkinnedScreen
 {
     using Texture = ZelkoEngine::Texture;
     using Layout = ScreenSlots::Layout;
@@ -56,21 +57,13 @@ struct LevelSelectScreen : MenuScreen
         kSlotCount
     };
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
     Texture* starTexture;
     Texture* emptyStarTexture;
     Texture* lockTexture;
     Texture* backdrop1;
     Texture* backdrop2;
     Texture* hubIcon;
-    Layout* layout0; // nineteen descriptors per device class, in Slot order
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
+    // layout0 to layout3 (SkinnedScreen): nineteen descriptors per device class, in Slot order
     Texture* playerThemeTexture;
     Texture* worldThemeTexture;
     bool visible;

@@ -11,6 +11,7 @@
 #include "Game/Menus/ScreenLayoutSet.h"
 #include "Game/Menus/ScreenLayoutSets.h"
 #include "Game/Menus/ScreenNavigation.h"
+#include "Game/Menus/SkinnedScreen.h"
 
 namespace ZelkoEngine
 {
@@ -21,7 +22,7 @@ struct MenuState;
 struct ProgressFacade;
 struct SceneRegistry;
 
-struct LinksScreen : MenuScreen
+struct LinksScreen : MenuScreen, SkinnedScreen
 {
     using Texture = ZelkoEngine::Texture;
     using Layout = ManagedArrayOf<GuiRectSpec*>;
@@ -38,21 +39,13 @@ struct LinksScreen : MenuScreen
     };
     static constexpr int32_t kLinkCount = 4;
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
     Texture* linkIcon0;
     Texture* linkIcon1;
     Texture* linkIcon2;
     Texture* linkIcon3;
     Texture* backIcon;
     Texture* shadowTexture;
-    Layout* layout0; // twelve descriptors per device class
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
+    // layout0 to layout3 (SkinnedScreen): twelve descriptors per device class
     SceneRegistry* registry;
     ProgressFacade* progress;
     MenuState* menuState;

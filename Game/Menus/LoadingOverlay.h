@@ -2,6 +2,7 @@
 // LoadingOverlay is the full-screen screen a button shows between its click and the scene load:
 // once shown (nothing hides it; the scene ends it) it draws at GUI depth -3 a button taking the
 // touches, the background, the localized caption and the animator's current texture. Main thread.
+#include "Game/Menus/SkinnedScreen.h"
 #include "Game/Services/ScreenClasses.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
@@ -15,21 +16,13 @@ struct GuiRectSpec;
 struct SceneRegistry;
 struct TextTable;
 
-struct LoadingOverlay : ZelkoEngine::MonoBehaviour
+struct LoadingOverlay : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     using Layout = ManagedArrayOf<GuiRectSpec*>;
     enum Slot { kScreen, kCaption, kAnimation, kSlotCount };
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
     ZelkoEngine::Texture* background;
-    Layout* layout0; // screen, caption and animation descriptors per device class
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
+    // layout0 to layout3 (SkinnedScreen): screen, caption and animation descriptors per device class
     SceneRegistry* registry;
     TextTable* textTable; // the current language's
     bool isShown;

@@ -78,9 +78,11 @@ void MainMenuScreen::OnGUI()
         {
             int32_t button;
             Texture* icon;
-            int32_t target;
+            SceneNameTable::SceneEntry target;
         };
-        const Entry entries[] = {{kEntry2, entry2Icon, 5}, {kEntry3, entry3Icon, 7}, {kEntry4, entry4Icon, 9}};
+        const Entry entries[] = {{kEntry2, entry2Icon, SceneNameTable::kIntroduction},
+                                 {kEntry3, entry3Icon, SceneNameTable::kShop},
+                                 {kEntry4, entry4Icon, SceneNameTable::kInformation}};
         for (const Entry& entry : entries)
         {
             if (entry.button == kEntry2 && !firstRunOver)

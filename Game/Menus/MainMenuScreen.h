@@ -7,6 +7,7 @@
 // scene ends. Main thread.
 #include "Game/Menus/ScreenLayout.h"
 #include "Game/Menus/ScreenLoadCoroutine.h"
+#include "Game/Menus/SkinnedScreen.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
@@ -20,7 +21,7 @@ struct LoadingOverlay;
 struct OnceFlags;
 struct SceneRegistry;
 
-struct MainMenuScreen : ZelkoEngine::MonoBehaviour
+struct MainMenuScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     using Texture = ZelkoEngine::Texture;
     using Layout = ManagedArrayOf<GuiRectSpec*>;
@@ -42,15 +43,7 @@ struct MainMenuScreen : ZelkoEngine::MonoBehaviour
         kSlotCount
     };
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
-    Layout* layout0; // thirteen descriptors per device class
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
+    // layout0 to layout3 (SkinnedScreen): thirteen descriptors per device class
     ZelkoEngine::AudioClip* clickClip; // played on the screen's own audio source
     Texture* playIcon;
     Texture* entry2Icon;

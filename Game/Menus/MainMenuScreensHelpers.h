@@ -61,6 +61,6 @@ inline bool DrawEntry(const Rect& button, float shadowShift, ZelkoEngine::Textur
 // The play target: the hub once the first run is over, else the introduction.
 inline ManagedString* PlayTarget(OnceFlags* flags)
 {
-    return SceneNameTable::Get(Needed(flags)->IsSet(kFirstRunFlag) ? 1 : 5);
+    return SceneNameTable::Get(Needed(flags)->IsSet(kFirstRunFlag) ? SceneNameTable::kHub : SceneNameTable::kIntroduction);
 }
 }

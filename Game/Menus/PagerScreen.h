@@ -6,6 +6,7 @@
 // from the settings; and a statistics panel of the counters as they were at start. Main thread.
 #include "Game/Menus/ScreenLayout.h"
 #include "Game/Menus/ScreenLoadCoroutine.h"
+#include "Game/Menus/SkinnedScreen.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
@@ -22,20 +23,11 @@ struct SceneRegistry;
 struct SoundEffects;
 struct TextPagesScreen;
 
-struct PagerScreen : ZelkoEngine::MonoBehaviour
+struct PagerScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     using Layout = ManagedArrayOf<GuiRectSpec*>;
     enum Slot { kScreen, kPreviousButton, kPreviousIcon, kNextButton, kNextIcon, kBackButton, kBackIcon, kSlotCount };
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
-    Layout* layout0;
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
     ZelkoEngine::Texture* previousIcon;
     ZelkoEngine::Texture* nextIcon;
     ZelkoEngine::Texture* backIcon;

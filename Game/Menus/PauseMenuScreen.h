@@ -6,6 +6,7 @@
 // thread.
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Menus/ScreenLoadCoroutine.h"
+#include "Game/Menus/SkinnedScreen.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
 struct MatchController;
@@ -15,13 +16,12 @@ struct SettingsRecord;
 struct SoundEffects;
 struct TextTable;
 
-struct PauseMenuScreen : ZelkoEngine::MonoBehaviour
+struct PauseMenuScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     enum Slot { kScreen, kResumeButton, kSoundButton, kSoundIcon, kRestartButton, kRestartIcon, kExitButton, kExitIcon, kSlotCount };
     // The text table's entry of the resume button's caption.
     static constexpr int32_t kResumeText = 33;
 
-    ZELKO_INLINE_SETS()
     ZelkoEngine::Texture* soundOnIcon;
     ZelkoEngine::Texture* soundOffIcon;
     ZelkoEngine::Texture* currentSoundIcon;

@@ -3,6 +3,7 @@
 // match (time scale 0), so the button is gone from the next GUI event on. Main thread.
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Menus/ScreenLayout.h"
+#include "Game/Menus/SkinnedScreen.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
 struct MatchController;
@@ -10,11 +11,10 @@ struct MenuState;
 struct SceneRegistry;
 struct SoundEffects;
 
-struct PauseScreen : ZelkoEngine::MonoBehaviour
+struct PauseScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     enum Slot { kScreen, kButton, kIcon, kSlotCount };
 
-    ZELKO_INLINE_SETS()
     ZelkoEngine::Texture* pauseIcon;
     SceneRegistry* registry;
     SoundEffects* soundEffects;

@@ -30,29 +30,12 @@ using namespace ScreenNavigation;
 
 bool PlainLoadCoroutine::MoveNext()
 {
-    switch (state)
-    {
-        case 0:
-            Needed(screen)->PlayClick();
-            current = WaitSeconds(ButtonLoadCoroutine::kWaitSeconds);
-            state = 1;
-            return true;
-        case 1:
-            return LoadStep(state, current, target);
-        default:
-            return false;
-    }
-}
-
-void PlainLoadCoroutine::Dispose()
-{
-    disposing = true;
-    state = -1;
-}
-
-void PlainLoadCoroutine::Reset()
-{
-    RefuseReset();
+    return Step([this] {
+        Needed(screen)->PlayClick();
+        current = WaitSeconds(ButtonLoadCoroutine::kWaitSeconds);
+        state = 1;
+        return true;
+    });
 }
 
 ZELKO_BEGIN_MANAGED_CLASS(PlainLoadCoroutine, GAME_ASSEMBLY, "", "PlainLoadCoroutine", ManagedObject)

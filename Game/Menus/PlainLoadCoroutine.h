@@ -3,19 +3,11 @@
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include <initializer_list>
 #include "Game/Menus/ClipMenuScreen.h"
+#include "Game/Menus/NavigationCoroutine.h"
 
 // Form B's two-state coroutine.
-struct PlainLoadCoroutine : ManagedObject
+struct PlainLoadCoroutine : NavigationCoroutine<ClipMenuScreen>
 {
-    ManagedString* target;
-    ClipMenuScreen* screen;
-    ManagedObject* current;
-    bool disposing;
-    int32_t state;
-
     bool MoveNext();
-    ManagedObject* get_Current() { return current; }
-    void Dispose();
-    void Reset();
     ZELKO_MANAGED_CLASS();
 };

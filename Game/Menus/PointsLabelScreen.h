@@ -7,26 +7,19 @@
 #include "Game/Menus/ScreenLayoutSet.h"
 #include "Game/Menus/ScreenLayoutSets.h"
 #include "Game/Menus/ScreenNavigation.h"
+#include "Game/Menus/SkinnedScreen.h"
 
 struct MatchController;
 struct MenuState;
 struct SceneRegistry;
 struct TextTable;
 
-struct PointsLabelScreen : ZelkoEngine::MonoBehaviour
+struct PointsLabelScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     using Layout = ScreenSlots::Layout;
     enum Slots { kScreen, kLabel, kSlotCount };
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
-    Layout* layout0; // two descriptors per device class
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
+    // layout0 to layout3 (SkinnedScreen): two descriptors per device class
     int32_t points;
     MatchController* match;
     SceneRegistry* registry;

@@ -11,6 +11,7 @@
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include "Game/Menus/ActorOutfitList.h"
 #include "Game/Menus/GuiStyleList.h"
+#include "Game/Menus/SkinnedScreen.h"
 
 namespace ZelkoEngine
 {
@@ -31,7 +32,7 @@ struct TextTable;
 struct ThemeEntry;
 struct ThemeEntryList;
 
-struct ProfileSetupScreen : ZelkoEngine::MonoBehaviour
+struct ProfileSetupScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     using Texture = ZelkoEngine::Texture;
     using Layout = ManagedArrayOf<GuiRectSpec*>;
@@ -50,10 +51,6 @@ struct ProfileSetupScreen : ZelkoEngine::MonoBehaviour
     static constexpr float kSliderEnd = 0.99f;
     static constexpr float kFirstRunDelay = 7.0f;
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
     ActorOutfitList* previewOutfits;
     Texture* soundOnIcon;
     Texture* soundOffIcon;
@@ -61,11 +58,8 @@ struct ProfileSetupScreen : ZelkoEngine::MonoBehaviour
     Texture* okIcon;
     Texture* option0Icon;
     Texture* option1Icon;
-    Layout* layout0; // 22 descriptors per device class
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse; // the theme caption and swatch strip stay as the scene stores them
+    // layout0 to layout3 (SkinnedScreen): 22 descriptors per device class
+    // inUse (SkinnedScreen): the theme caption and swatch strip stay as the scene stores them
     float themeSlider;
     int32_t appliedThemeId;
     int32_t chosenThemeId;

@@ -4,6 +4,7 @@
 // picture, side B a text of the table and the world theme's picture; the scores come from the
 // score keeper after every goal. Hidden while the match is paused and while a screen leaves the
 // level (state 7). One per level scene, on the object the registry finds by name. Main thread.
+#include "Game/Menus/SkinnedScreen.h"
 #include "Game/Services/ScreenClasses.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
@@ -18,7 +19,7 @@ struct TextTable;
 struct ThemeAssets;
 struct ThemeEntryList;
 
-struct ScoreboardScreen : ZelkoEngine::MonoBehaviour
+struct ScoreboardScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     using Texture = ZelkoEngine::Texture;
     using Layout = ManagedArrayOf<GuiRectSpec*>;
@@ -41,15 +42,7 @@ struct ScoreboardScreen : ZelkoEngine::MonoBehaviour
     static constexpr int32_t kSideBNameText = 36;
     static constexpr int32_t kLeavingState = 7;
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
-    Layout* layout0; // eleven descriptors per device class
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
+    // layout0 to layout3 (SkinnedScreen): eleven descriptors per device class
     ThemeEntryList* themeEntries;
     Texture* pictureA;
     Texture* pictureB;

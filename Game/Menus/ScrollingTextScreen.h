@@ -4,6 +4,7 @@
 // drops its caption from above the top edge; the scrolling text screen moves the long text of the
 // current language from below the screen to above it at constant speed and leaves it there. Their
 // start operations are reached by name from the scene's data. Main thread.
+#include "Game/Menus/SkinnedScreen.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
@@ -15,20 +16,11 @@ struct GuiRectSpec;
 struct LocalizedTexts;
 struct SceneRegistry;
 
-struct ScrollingTextScreen : ZelkoEngine::MonoBehaviour
+struct ScrollingTextScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     using Layout = ManagedArrayOf<GuiRectSpec*>;
     enum Slot { kScreen, kBackground, kText, kSlotCount };
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
-    Layout* layout0;
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
     ZelkoEngine::Texture* background;
     float textY;
     bool textShown;

@@ -4,6 +4,7 @@
 // drops its caption from above the top edge; the scrolling text screen moves the long text of the
 // current language from below the screen to above it at constant speed and leaves it there. Their
 // start operations are reached by name from the scene's data. Main thread.
+#include "Game/Menus/SkinnedScreen.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
@@ -14,20 +15,11 @@ namespace ZelkoEngine
 struct GuiRectSpec;
 struct SceneRegistry;
 
-struct SlideInScreen : ZelkoEngine::MonoBehaviour
+struct SlideInScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     using Layout = ManagedArrayOf<GuiRectSpec*>;
     enum Slot { kScreen, kPicture, kCaption, kSlotCount };
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
-    Layout* layout0;
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
     ZelkoEngine::Texture* picture;
     float pictureY;
     bool pictureShown;

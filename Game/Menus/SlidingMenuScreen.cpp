@@ -126,7 +126,9 @@ void SlidingMenuScreen::OnGUI()
         GUI::PushGroup(panel);
         const bool firstRunOver = Needed(onceFlags)->IsSet(kFirstRunFlag);
         Texture* const icons[kEntryCount] = {entry0Icon, entry1Icon, entry2Icon, entry3Icon, entry4Icon};
-        static constexpr int32_t kTargets[kEntryCount] = {-1, 5, 7, 8, 9};
+        // entry 0 plays (PlayTarget), so its row is never read
+        static constexpr int32_t kTargets[kEntryCount] = {-1, SceneNameTable::kIntroduction, SceneNameTable::kShop,
+                                                          SceneNameTable::kAchievements, SceneNameTable::kInformation};
         const float offset = float(shadowOffset);
         for (int32_t entry = 0; entry < kEntryCount; ++entry)
         {

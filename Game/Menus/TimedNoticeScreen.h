@@ -9,6 +9,7 @@
 // last of its three pairs whose once-flag is set and shows it from 3 s to 7 s, with a link button
 // where its key has one. TextCounter writes the screen size, the device class and the frame rate
 // into its GUI text every frame (0 while no time passes). Main thread.
+#include "Game/Menus/SkinnedScreen.h"
 #include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Menus/ScreenLayout.h"
@@ -18,13 +19,12 @@ struct MatchController;
 struct SceneRegistry;
 struct TextTable;
 
-struct TimedNoticeScreen : ZelkoEngine::MonoBehaviour
+struct TimedNoticeScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     enum Slot { kScreen, kFirstLine, kSecondLine, kSlotCount };
     static constexpr int32_t kFirstText = 21;
     static constexpr int32_t kSecondText = 22;
 
-    ZELKO_INLINE_SETS()
     float duration;
     float timeLeft;
     bool shown;

@@ -7,6 +7,7 @@
 // scene ends. Main thread.
 #include "Game/Menus/ScreenLayout.h"
 #include "Game/Menus/ScreenLoadCoroutine.h"
+#include "Game/Menus/SkinnedScreen.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
@@ -17,7 +18,7 @@ namespace ZelkoEngine
 struct GuiRectSpec;
 struct LevelSelectScreen;
 
-struct UnlockCounterScreen : ZelkoEngine::MonoBehaviour
+struct UnlockCounterScreen : ZelkoEngine::MonoBehaviour, SkinnedScreen
 {
     using Layout = ManagedArrayOf<GuiRectSpec*>;
     enum Slot
@@ -29,15 +30,6 @@ struct UnlockCounterScreen : ZelkoEngine::MonoBehaviour
         kSlotCount
     };
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
-    Layout* layout0;
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
     ZelkoEngine::Texture* iconTexture;
     LevelSelectScreen* levelSelect;
     int32_t number;

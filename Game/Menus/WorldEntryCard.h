@@ -3,6 +3,7 @@
 // the saved entry list, or the special entry for an index below 1) with its picture and an enter
 // button (disabled-looking for a world whose flag is set), and a home button whenever no menu is
 // open. Main thread.
+#include "Game/Menus/SkinnedScreen.h"
 #include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
@@ -22,25 +23,17 @@ struct TextTable;
 struct ThemeAssets;
 struct WorldThemeTable;
 
-struct WorldEntryCard : MenuScreen
+struct WorldEntryCard : MenuScreen, SkinnedScreen
 {
     using Texture = ZelkoEngine::Texture;
     using Layout = ScreenSlots::Layout;
     enum Slot { kScreen, kPicture, kTitle, kStatus, kEnter, kHomeButton, kHomeIcon, kSlotCount };
     static constexpr int32_t kSpecialTheme = 8;
 
-    ZelkoEngine::GUISkin* skin0;
-    ZelkoEngine::GUISkin* skin1;
-    ZelkoEngine::GUISkin* skin2;
-    ZelkoEngine::GUISkin* skin3;
     Texture* frameTexture;
     Texture* pictureTexture;
     Texture* homeIcon;
-    Layout* layout0; // seven descriptors per device class, in Slot order
-    Layout* layout1;
-    Layout* layout2;
-    Layout* layout3;
-    Layout* inUse;
+    // layout0 to layout3 (SkinnedScreen): seven descriptors per device class, in Slot order
     bool visible;
     EntryListRecord* entries;
     EntryRecord* shownEntry;

@@ -1,13 +1,13 @@
 #include "Game/Services/AchievementNotices.h"
 #include <cstring>
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/AchievementViewer.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/AchievementChecker.h"
 #include "Game/Services/LocalizedTexts.h"
-#include "Game/Services/TextTable.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SceneRegistry.h"
+#include "Game/Services/TextTable.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
@@ -69,7 +69,7 @@ void AchievementNotices::Start()
     if (flags->At<bool>(achievementId))
     {
         ManagedArray* parts = keyedParts();
-        Screens().setAchievementEntry(ManagedNonNull(screen), PartOrEmpty(parts, 0), PartOrEmpty(parts, 1), achievementId);
+        ManagedNonNull(screen)->SetEntry(PartOrEmpty(parts, 0), PartOrEmpty(parts, 1), achievementId);
         return;
     }
     ManagedString* title = lockedTitle;
@@ -81,7 +81,7 @@ void AchievementNotices::Start()
     }
     else if (achievementId == AllCollectedId)
         title = ManagedNonNull(table)->CollectAllTitle;
-    Screens().setAchievementEntry(ManagedNonNull(screen), title, description, achievementId);
+    ManagedNonNull(screen)->SetEntry(title, description, achievementId);
     RemoveSelf();
 }
 

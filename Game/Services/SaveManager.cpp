@@ -6,12 +6,12 @@
 #include <map>
 #include <string>
 #include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/SceneNameTable.h"
 #include "Game/Gameplay/GoalCounter.h"
+#include "Game/Gameplay/SaveCipher.h"
+#include "Game/Gameplay/SceneNameTable.h"
 #include "Game/Gameplay/TextSlotDefaults.h"
 #include "Game/Gameplay/ThemeList.h"
-#include "Game/Gameplay/SaveCipher.h"
-#include "Game/Services/ScreenOperations.h"
+#include "Game/Menus/ScreenSizeHelper.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/JsonCodec.h"
@@ -550,7 +550,7 @@ SettingsRecord* DefaultSettings()
     SettingsRecord* record = NewRecord<SettingsRecord>();
     record->PopupText = Text(kDefaultPopupText);
     record->SoundOn = true;
-    record->TextSize = Screens().screenClassScale();
+    record->TextSize = ScreenSizeHelper::GetClassScale();
     record->ExtraText = Text("");
     return record;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The game's screens and HUDs that its services and the level's behaviours hold and look up,
 // declared by class name: a field typed by one of them is stored and loaded as a reference to that
-// script class, and a component lookup finds it, without the screen's definition. What the lower
-// layers do to a screen goes through the screen operations (ScreenOperations.h). Each screen's
-// own header includes this one, so every source agrees on how its class record is found.
+// script class, and a component lookup finds it, without the screen's definition. A source that
+// calls a screen includes the screen's own header. Each screen's own header includes this one, so
+// every source agrees on how its class record is found.
 #include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"

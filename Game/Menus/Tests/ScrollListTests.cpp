@@ -2,6 +2,7 @@
 // touch below the last button, two fingers, clicks on the phone player, and the strip's hit
 // rectangles and navigation.
 #include "Game/Gameplay/GameTables.h"
+#include "Game/Menus/HorizontalScrollList.h"
 #include "Game/Menus/ScrollLists.h"
 #include "Game/Menus/TouchScrollScreen.h"
 #include "Game/Menus/VerticalScrollList.h"
@@ -43,6 +44,21 @@ protected:
         return list;
     }
 
+    // A list of 40 square items of 50 points, scrolled 500 points along its axis.
+    template<class List> List* MakeLine(bool alongX)
+    {
+        List* list = Make("Line")->AddComponent<List>();
+        list->skin = NewSkin(1);
+        list->selectedStyle = MarkedStyle(NewStyle());
+        list->count = 40;
+        list->itemWidth = list->itemHeight = 50;
+        list->marginX = list->marginY = 20;
+        list->insetX = list->insetY = 10;
+        (alongX ? list->scrollX : list->scrollY) = 500;
+        Frame(1);
+        return list;
+    }
+
     // One frame of the list after the touch changes (screen pixels from the bottom left), at the
     // touch time of the change.
     void Touch(int phase, float x, float y, double time, long long finger = 1)
@@ -58,6 +74,11 @@ protected:
         m_Time.RunScriptFrames(1, step);
     }
 
+public:
+    void TouchAt(int phase, float x, float y, double time) { Touch(phase, x, y, time); }
+    void NoTouchStep() { NoTouchFrame(); }
+
+protected:
     std::unique_ptr<ScriptedTouches> m_Touches;
 };
 
@@ -84,6 +105,63 @@ TEST_F(ScrollListTest, ALastMovementOf9PointsDoesNotCoastAnd10PointsFlickAtItsSp
         const float rest = list->scrollY;
         NoTouchFrame();
         EXPECT_FLOAT_EQ(list->scrollY, rest);
+        Destroy(list->get_gameObject());
+    }
+}
+
+// The row and the column run the same steps along their own axis: the row's offset runs against
+// the touch's x, the column's with its y (the screen's y grows upward), and neither moves across.
+template<class List> void CheckLineAxis(ScrollListTest& test, List* list, bool alongX)
+{
+    float& along = alongX ? list->scrollX : list->scrollY;
+    float& across = alongX ? list->scrollY : list->scrollX;
+    ASSERT_FLOAT_EQ(along, 500.0f);
+    const float sign = alongX ? -1.0f : 1.0f;
+    // 500 + 90 - 20 - 10 = 560 points into the list: item 11 (from y: 768 - 678 = 90 points down).
+    const float start = alongX ? 90.0f : 678.0f;
+    auto touch = [&](int phase, float offset, double time) {
+        test.TouchAt(phase, alongX ? start + offset : 100.0f, alongX ? 400.0f : start + offset, time);
+    };
+    touch(kShellTouchBegan, 0, 1.0);
+    EXPECT_EQ(list->selected, 11);
+    touch(kShellTouchMoved, 20, 1.25);
+    EXPECT_EQ(list->selected, -1);
+    EXPECT_FLOAT_EQ(along, 500.0f + sign * 20.0f) << "dragged by the touch's move";
+    touch(kShellTouchEnded, 40, 1.5);
+    EXPECT_FLOAT_EQ(list->flickSpeed, 80.0f) << "20 points over 0.25 s";
+    const float released = along;
+    test.NoTouchStep();
+    EXPECT_GT(sign * (along - released), 0.0f) << "coasting the way the drag went";
+    EXPECT_FLOAT_EQ(across, 0.0f);
+}
+
+TEST_F(ScrollListTest, TheRowAndTheColumnSelectScrollAndCoastAlongTheirOwnAxis)
+{
+    {
+        SCOPED_TRACE("row");
+        CheckLineAxis(*this, MakeLine<HorizontalScrollList>(true), true);
+    }
+    {
+        SCOPED_TRACE("column");
+        CheckLineAxis(*this, MakeLine<VerticalScrollList>(false), false);
+    }
+}
+
+TEST_F(ScrollListTest, TheRowLaysItsButtonsAlongXAndTheColumnAlongY)
+{
+    for (bool alongX : {true, false})
+    {
+        SCOPED_TRACE(alongX ? "row" : "column");
+        WindowScrollList* list = alongX ? static_cast<WindowScrollList*>(MakeLine<HorizontalScrollList>(true))
+                                        : static_cast<WindowScrollList*>(MakeLine<VerticalScrollList>(false));
+        list->scrollX = list->scrollY = 0;
+        const std::vector<Rectf> buttons = RectsOfStyle(Repaint(), NativeStyle(list->skin->get_button()));
+        ASSERT_GE(buttons.size(), 2u);
+        for (size_t i = 1; i < buttons.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(alongX ? buttons[i].x - buttons[i - 1].x : buttons[i].y - buttons[i - 1].y, 50.0f) << i;
+            EXPECT_FLOAT_EQ(alongX ? buttons[i].y : buttons[i].x, alongX ? buttons[0].y : buttons[0].x) << i;
+        }
         Destroy(list->get_gameObject());
     }
 }

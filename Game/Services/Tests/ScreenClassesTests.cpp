@@ -23,7 +23,6 @@
 #include "Game/Menus/TimedNoticeScreen.h"
 #include "Game/Menus/WorldEntryCard.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
-#include "Game/Services/ScreenOperations.h"
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -93,19 +92,19 @@ TEST_F(ScreenLookupTest, ComponentLookupByANamedScreenFindsTheScreenAndOnlyIt)
     EXPECT_FALSE(ObjectExists(static_cast<HintPopup*>(nullptr)));
 }
 
-TEST_F(ScreenLookupTest, ScreenOperationsReachTheScreensOwnMembers)
+TEST_F(ScreenLookupTest, CallsFromTheGameReachTheScreensOwnMembers)
 {
     LevelHud* hud = Make("Hud")->AddComponent<LevelHud>();
-    Screens().setBallCount(hud, 3);
-    Screens().addToBallCount(hud, 2);
-    Screens().subtractFromBallCount(hud, 1);
+    hud->SetBallCount(3);
+    hud->AddToBallCount(2);
+    hud->SubtractFromBallCount(1);
     EXPECT_EQ(hud->ballCount, 4);
-    Screens().setBallIconVisible(hud, true);
-    EXPECT_TRUE(Screens().isBallIconVisible(hud));
+    hud->SetIconVisible(true);
+    EXPECT_TRUE(hud->IsIconVisible());
     LevelResultScreen* result = Make("Result")->AddComponent<LevelResultScreen>();
-    Screens().setGoalPoints(result, 7);
-    Screens().setTargetPoints(result, 8);
-    Screens().setRecordPoints(result, 9);
+    result->SetGoalPoints(7);
+    result->SetTargetPoints(8);
+    result->SetRecordPoints(9);
     EXPECT_EQ(result->goalPoints, 7);
     EXPECT_EQ(result->targetPoints, 8);
     EXPECT_EQ(result->recordPoints, 9);
