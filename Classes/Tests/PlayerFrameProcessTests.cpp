@@ -107,13 +107,27 @@ bool Is(const uint8_t* pixel, uint8_t r, uint8_t g, uint8_t b)
 {
     return pixel[0] == r && pixel[1] == g && pixel[2] == b;
 }
+
+// The play trace's lines of a run's output: each scene load, the match, the goals and the
+// outcome, with their frame numbers.
+std::vector<std::string> PlayLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        for (const char* start : {"Scene loaded: ", "Match: ", "Goal for ", "Level won", "Level lost"})
+            if (line.rfind(start, 0) == 0)
+                lines.push_back(line);
+    return lines;
+}
 }
 
 // The recorded intro played into world 1 level 1: the title menu (on screen from frame 95) at
 // frame 195, the level's intro flight at 500, the first ball in play at 725 and the field after the
 // first goal (frame 740) at 760, each against its reference; the title menu's corner also shows
 // the menu camera's clear colour exactly. The run logs the goal and plays on as the run without
-// graphics does.
+// graphics does: a run of the same input on the null device loads each scene and scores at the
+// same frames.
 TEST(PlayerFrameProcess, TheRecordedIntroIntoTheFirstLevelMatchesItsReferenceFrames)
 {
     std::string folder = ZELKO_PLAYER_PATH;
@@ -143,6 +157,16 @@ TEST(PlayerFrameProcess, TheRecordedIntroIntoTheFirstLevelMatchesItsReferenceFra
     EXPECT_NE(output.find("\nGoal for side A: 1-0"), std::string::npos) << output;
     EXPECT_EQ(output.find("\nLevel lost"), std::string::npos) << output;
     EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+
+    // The same input on the null device, as the tests that read outcomes and stores run the
+    // player, plays the same: every scene, the match and the goal come at the same frames.
+    TemporaryFolder home("framehome");
+    const ChildRun headless = RunWithOwnUserFolders(
+        folder, home.Path(), "./ZelkoPlayer -nographics -play-trace -input-events " ZELKO_ASSETS_FOLDER "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761");
+    ASSERT_EQ(headless.exitCode, 0) << headless.output;
+    const std::vector<std::string> drawn = PlayLines(output);
+    EXPECT_GE(drawn.size(), 8u) << output;
+    EXPECT_EQ(PlayLines(headless.output), drawn) << headless.output;
 }
 
 // Two cameras of a scene built here: depth -1 clears the whole screen red, depth 0 clears its

@@ -152,9 +152,10 @@ public:
     }
 
     // Builds the Data folder (once) and runs the player for the frames with the events and the
-    // options (the screen first), with the environment's "NAME=value" words added to its own.
+    // options (the screen first; no drawing, as the tests read the log and the store), with the
+    // environment's "NAME=value" words added to its own.
     PlayerRun Run(const char* player, int frames, const std::string& events,
-                  const std::string& options = "-screen-width 1024 -screen-height 768 -screen-scale 1",
+                  const std::string& options = "-screen-width 1024 -screen-height 768 -screen-scale 1 -nographics",
                   const std::string& environment = std::string())
     {
         PlayerRun run;

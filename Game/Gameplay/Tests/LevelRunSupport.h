@@ -129,13 +129,15 @@ inline void SeedStore(const TemporaryFolder& folder, const std::vector<std::pair
 }
 
 // Runs the linked player headless for the frames with the events file (a path inside the
-// folder, or absolute); it must exit by itself with status 0.
+// folder, or absolute); it must exit by itself with status 0. The run draws nothing (the null
+// device, "-nographics"): the tests read its log and its store, which do not depend on drawing,
+// and drawing a frame on Mesa costs about a hundred times its simulation.
 inline void RunPlayer(const TemporaryFolder& folder, const std::string& events, int frames, PlayerRun& run)
 {
     const std::string home = folder.PathOf("home");
     fs::create_directories(home);
-    RunCommand("cd '" + folder.Path() + "' && " + OwnUserFolders(home) + " ./ZelkoPlayer -frame-count " + std::to_string(frames) + " -no-frame-pacing -random-seed " +
-                   std::to_string(kRandomSeed) + " -input-events '" + events + "'",
+    RunCommand("cd '" + folder.Path() + "' && " + OwnUserFolders(home) + " ./ZelkoPlayer -nographics -frame-count " + std::to_string(frames) +
+                   " -no-frame-pacing -random-seed " + std::to_string(kRandomSeed) + " -input-events '" + events + "'",
                run.output);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))

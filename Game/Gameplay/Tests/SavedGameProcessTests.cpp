@@ -38,11 +38,12 @@ fs::path StoreFile(const std::string& home)
     return fs::path(home) / "data/zelko/preferences.txt";
 }
 
-// The player run from the built folder over the home with the level's winning tilt.
+// The player run from the built folder over the home with the level's winning tilt, without
+// drawing (only the store and the log are read).
 ChildRun Play(const std::string& folder, const std::string& home, const std::string& level)
 {
     return RunWithOwnUserFolders(folder, home,
-                                 "./ZelkoPlayer -frame-count " + std::to_string(kFrames) + " -no-frame-pacing -play-trace -random-seed " +
+                                 "./ZelkoPlayer -nographics -frame-count " + std::to_string(kFrames) + " -no-frame-pacing -play-trace -random-seed " +
                                      std::to_string(LevelRunSupport::kRandomSeed) + " -input-events '" + EventsOf(level) + "'");
 }
 
