@@ -64,19 +64,11 @@ bool FrameCapture::WriteFrame(long long frame, int width, int height, const uint
     dynamic_array<uint8_t> file(kMemTempAlloc);
     char path[4200];
     FramePath(frame, path, sizeof(path));
-    if (!EncodeImageToPNG(view, file))
-    {
-        ErrorString(Format("-capture-frames: frame %lld could not be encoded", frame).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(!EncodeImageToPNG(view, file), false, "-capture-frames: frame %lld could not be encoded", frame);
     FILE* out = fopen(path, "wb");
     const bool written = out != nullptr && fwrite(file.data(), 1, file.size(), out) == file.size();
     const bool closed = out != nullptr && fclose(out) == 0;
-    if (!written || !closed)
-    {
-        ErrorString(Format("-capture-frames: '%s' could not be written: %s", path, strerror(errno)).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(!written || !closed, false, "-capture-frames: '%s' could not be written: %s", path, strerror(errno));
     return true;
 }
 

@@ -134,11 +134,7 @@ bool AudioClip::ReadSamples(dynamic_array<int16_t>& samples) const
         else
             ok = true;
     }
-    if (!ok)
-    {
-        ErrorStringObject(Format("The samples of AudioClip '%s' can't be read: %s", GetName(), error.c_str()).c_str(), GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(!ok, false, GetInstanceID(), "The samples of AudioClip '%s' can't be read: %s", GetName(), error.c_str());
     samples.swap(read);
     return true;
 }
@@ -479,20 +475,12 @@ bool AudioClip::InitStream(IWWWStream* stream, const char* url, void* movie, boo
     }
     if (soundType == 0)
         soundType = GetFormatFromURL(url != nullptr ? url : "");
-    if (soundType == 0)
-    {
-        ErrorStringObject(Format("Unable to determine the audio type from the URL (%s) . Please specify the type.", url != nullptr ? url : "").c_str(),
-                          GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(soundType == 0, false, GetInstanceID(),
+                         "Unable to determine the audio type from the URL (%s) . Please specify the type.", url != nullptr ? url : "");
     if (streaming)
         for (int tracker : kTrackerTypes)
-            if (soundType == tracker)
-            {
-                ErrorStringObject("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play.",
-                                  GetInstanceID());
-                return false;
-            }
+            ZELKO_FAIL_IF_OBJECT(soundType == tracker, false, GetInstanceID(),
+                                 "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play.");
     stream->Retain();
     if (legacy.stream != nullptr)
         legacy.stream->Release();
@@ -515,13 +503,8 @@ bool AudioClip::CreateUserSound(const char* name, int lengthSamples, int channel
 {
     // The byte length the kit is given: channels x frames x 4, which must be positive and fit 32 bits.
     const int64_t bytes = int64_t(channels) * int64_t(lengthSamples) * 4;
-    if (lengthSamples <= 0 || channels <= 0 || frequency <= 0 || bytes > int64_t(0xFFFFFFFFu))
-    {
-        ErrorStringObject(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", name, FMOD_ErrorString(FMOD_ERR_INVALID_PARAM))
-                              .c_str(),
-                          GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(lengthSamples <= 0 || channels <= 0 || frequency <= 0 || bytes > int64_t(0xFFFFFFFFu), false, GetInstanceID(),
+                         "Error: Cannot create FMOD::Sound instance for resource %s, (%s)", name, FMOD_ErrorString(FMOD_ERR_INVALID_PARAM));
     SetName(name);
     LegacyData& legacy = GetOrCreateLegacyData();
     legacy.scriptCreated = true;
@@ -601,11 +584,7 @@ FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND* sound, void* data, unsigned int 
     AudioClip* clip = ClipOfSound(sound);
     if (clip == nullptr)
         return FMOD_ERR_FILE_NOTFOUND;
-    if (clip->m_LegacyData == nullptr)
-    {
-        ErrorString("Trying to call moviepcmread on non-legacy AudioClip!");
-        return FMOD_ERR_FILE_NOTFOUND;
-    }
+    ZELKO_FAIL_IF(clip->m_LegacyData == nullptr, FMOD_ERR_FILE_NOTFOUND, "Trying to call moviepcmread on non-legacy AudioClip!");
     return clip->GetQueuedAudioData(&data, length) ? FMOD_OK : FMOD_ERR_NOTREADY;
 }
 
@@ -615,11 +594,7 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsi
     if (clip == nullptr)
         return FMOD_ERR_FILE_EOF;
     LegacyData* legacy = clip->m_LegacyData;
-    if (legacy == nullptr)
-    {
-        ErrorString("Trying to call ScriptPCMReadCallback on non-legacy AudioClip!");
-        return FMOD_ERR_FILE_EOF;
-    }
+    ZELKO_FAIL_IF(legacy == nullptr, FMOD_ERR_FILE_EOF, "Trying to call ScriptPCMReadCallback on non-legacy AudioClip!");
     AudioManager* manager = GetAudioManagerPtr();
     ScriptSampleBuffers* buffers = manager != nullptr ? manager->GetScriptSampleBuffersIfMade() : nullptr;
     ScriptingDomainPtr domain = legacy->domain.load();
@@ -663,11 +638,7 @@ FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int, unsi
     if (clip == nullptr)
         return FMOD_ERR_FILE_COULDNOTSEEK;
     LegacyData* legacy = clip->m_LegacyData;
-    if (legacy == nullptr)
-    {
-        ErrorString("Trying to call ScriptPCMSetPositionCallback on non-legacy AudioClip!");
-        return FMOD_ERR_FILE_COULDNOTSEEK;
-    }
+    ZELKO_FAIL_IF(legacy == nullptr, FMOD_ERR_FILE_COULDNOTSEEK, "Trying to call ScriptPCMSetPositionCallback on non-legacy AudioClip!");
     ScriptingDomainPtr domain = legacy->domain.load();
     if (domain == nullptr || legacy->setPositionMethod == nullptr)
         return FMOD_OK;
@@ -688,11 +659,8 @@ void AudioClip::SetStreamOpenWaitForTests(double seconds)
 FMOD_RESULT AudioClip::StreamOpen(const char* name, int, unsigned int* size, void** handle, void**)
 {
     void* address = nullptr;
-    if (name == nullptr || sscanf(name, "0x%p", &address) != 1)
-    {
-        ErrorString(Format("Error obtaining IWWWStream from formatted string: %s", name != nullptr ? name : "").c_str());
-        return FMOD_ERR_INVALID_PARAM;
-    }
+    ZELKO_FAIL_IF(name == nullptr || sscanf(name, "0x%p", &address) != 1, FMOD_ERR_INVALID_PARAM,
+                  "Error obtaining IWWWStream from formatted string: %s", name != nullptr ? name : "");
     IWWWStream* stream = static_cast<IWWWStream*>(address);
     if (stream == nullptr || handle == nullptr)
         return FMOD_ERR_INVALID_PARAM;

@@ -753,11 +753,8 @@ void AudioSource::Play(double scheduledTime)
                 WarningStringObject("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
                 return;
             }
-            if (result != FMOD_OK)
-            {
-                ErrorStringObject(Format("Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result)).c_str(), GetInstanceID());
-                return;
-            }
+            ZELKO_FAIL_IF_OBJECT_VOID(result != FMOD_OK, GetInstanceID(), "Sound could not be played. FMOD Error: %s",
+                                      FMOD_ErrorString(result));
             const FMOD_MODE mode = FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL;
             SOURCE_CALL(fmodChannel->setMode(mode));
             int samplerate = 0;

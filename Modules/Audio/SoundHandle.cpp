@@ -262,11 +262,7 @@ SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paus
     SoundManager* manager = GetSoundManager();
     if (m_LoadState == kLoadFailed || manager == nullptr)
         return SoundChannel();
-    if (m_Disposed)
-    {
-        ErrorString("Error: Trying to play disposed sound!\n");
-        return SoundChannel();
-    }
+    ZELKO_FAIL_IF(m_Disposed, SoundChannel(), "Error: Trying to play disposed sound!\n");
     if ((m_Flags & kFlagInstancePerPlay) != 0 && !m_Channels.IsEmpty())
     {
         SoundHandle twin = manager->GetHandle(m_Resource, m_SubSoundIndex, m_Mode, m_Flags, GetClip(), true);

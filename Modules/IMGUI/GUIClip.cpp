@@ -215,11 +215,7 @@ void GUIClip::Push(GUIClipState& state, InputEvent& event, const Rectf& r, const
 
 void GUIClip::Pop(GUIClipState& state, InputEvent& event)
 {
-    if (state.m_GUIClips.empty())
-    {
-        ErrorString("Invalid GUIClip stack popping");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(state.m_GUIClips.empty(), "Invalid GUIClip stack popping");
     state.m_GUIClips.pop_back();
     Apply(state, event);
 }
@@ -234,11 +230,8 @@ void GUIClip::SetMatrix(GUIClipState& state, InputEvent& event, const Matrix4x4f
         return;
     }
     Matrix4x4f inverse;
-    if (!Matrix4x4f::Invert(matrix, inverse))
-    {
-        ErrorString("Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did you scale by 0 on Z-axis?");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(!Matrix4x4f::Invert(matrix, inverse),
+                       "Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did you scale by 0 on Z-axis?");
     state.m_Matrix = matrix;
     state.m_InverseMatrix = inverse;
     state.m_IdentityMatrix = IsIdentity(matrix) && IsIdentity(inverse);

@@ -312,11 +312,7 @@ int g_CurrentGUIDisplay = 0;
 
 bool PushGUIDisplay(int displayIndex)
 {
-    if (s_DisplayStackTop + 1 >= kGUIDisplayStackSize)
-    {
-        ErrorString("The GUI display stack is full: events are nested too deeply");
-        return false;
-    }
+    ZELKO_FAIL_IF(s_DisplayStackTop + 1 >= kGUIDisplayStackSize, false, "The GUI display stack is full: events are nested too deeply");
     s_DisplayStack[++s_DisplayStackTop] = displayIndex;
     g_CurrentGUIDisplay = displayIndex;
     return true;
@@ -400,10 +396,6 @@ ScriptingObjectPtr GetDefaultGUISkin()
     if (resources.GetResourceInstanceID(MonoScript::GetTypeStatic(), "GUISkin") != 0)
         Object::IDToPointer(resources.GetResourceInstanceID(MonoScript::GetTypeStatic(), "GUISkin"));
     Object* skin = resources.GetResource(MonoBehaviour::GetTypeStatic(), "GameSkin/GameSkin.guiskin");
-    if (skin == nullptr)
-    {
-        ErrorString("Failed to find default skin in editor resources!");
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(skin == nullptr, nullptr, "Failed to find default skin in editor resources!");
     return GetOrCreateScriptingWrapper(skin);
 }

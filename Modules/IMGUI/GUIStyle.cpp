@@ -311,11 +311,7 @@ Font* GUIStyle::GetFont() const
     if (Font* font = Resolve<Font>(globals.builtinFont))
         return font;
     Font* builtin = TextRendering::GetDefaultFont();
-    if (builtin == nullptr)
-    {
-        ErrorString("Couldn't load default font or font material!");
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(builtin == nullptr, nullptr, "Couldn't load default font or font material!");
     globals.builtinFont = builtin->GetInstanceID();
     return builtin;
 }

@@ -431,19 +431,12 @@ namespace IMGUI
         if (state.m_Windows == nullptr)
             state.m_Windows = ZELKO_NEW(GUIWindowState, kMemEditorGui)();
         GUIWindowState& windows = *state.m_Windows;
-        if (windows.current != nullptr)
-        {
-            ErrorString("GUI Error: You called GUI.Window inside a another window's function. Ensure to call it in a OnGUI code path.");
-            return Rectf(0, 0, 0, 0);
-        }
+        ZELKO_FAIL_IF(windows.current != nullptr, Rectf(0, 0, 0, 0),
+                      "GUI Error: You called GUI.Window inside a another window's function. Ensure to call it in a OnGUI code path.");
         GUIWindow* window = FindWindow(windows, id);
         if (window == nullptr)
         {
-            if (isModal && windows.modal != nullptr)
-            {
-                ErrorString("You cannot show two modal windows at once");
-                return clientRect;
-            }
+            ZELKO_FAIL_IF(isModal && windows.modal != nullptr, clientRect, "You cannot show two modal windows at once");
             window = ZELKO_NEW(GUIWindow, kMemEditorGui)();
             window->id = id;
             window->ownerInstanceID = ownerInstanceID;

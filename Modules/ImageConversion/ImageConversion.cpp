@@ -90,18 +90,10 @@ bool EncodeImageToPNG(const ImageView& image, dynamic_array<uint8_t>& output)
 bool EncodeTexture(Texture2D& texture, dynamic_array<uint8_t>& output, ImageEncodingKind kind, int)
 {
     const int32_t format = texture.GetTextureFormat();
-    if (IsCompressedTextureFormat(format))
-    {
-        ErrorStringObject("Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats.",
-                          texture.GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(IsCompressedTextureFormat(format), false, texture.GetInstanceID(),
+                         "Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats.");
     ImageView image;
-    if (!texture.GetWritableImage(image, 0, 0))
-    {
-        ErrorStringObject("Unable to retrieve image reference", texture.GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(!texture.GetWritableImage(image, 0, 0), false, texture.GetInstanceID(), "Unable to retrieve image reference");
     static const char* const kKindNames[] = {"PNG", "JPG", "EXR"};
     // The JPEG and OpenEXR encoders are not part of this build: they fail as an encoder would.
     const bool encoded = kind == kImageEncodingPNG && EncodeImageToPNG(image, output);

@@ -37,13 +37,8 @@ const char* DefaultKeyPassword()
     const char* value = GetBootConfigData().GetValue(kTlsDefaultKeyPasswordOption);
     if (value == nullptr || value[0] == '\0')
         return nullptr;
-    if (!IsGuidText(value))
-    {
-        ErrorString(Format("The boot option \"%s\" is not a GUID text; keys are parsed without a default password",
-                           kTlsDefaultKeyPasswordOption)
-                        .c_str());
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(!IsGuidText(value), nullptr, "The boot option \"%s\" is not a GUID text; keys are parsed without a default password",
+                  kTlsDefaultKeyPasswordOption);
     return value;
 }
 

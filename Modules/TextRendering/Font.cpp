@@ -410,11 +410,8 @@ void ReadLegacyGrid(SafeReadTransfer& transfer, FontCore& core)
     transfer.Transfer(rows, "m_FontCountY");
     dynamic_array<std::pair<int, float>> perCharacter(kMemTempAlloc);
     transfer.Transfer(perCharacter, "m_PerCharacterKerning");
-    if (columns < 1 || rows < 1 || int64_t(columns) * int64_t(rows) > kMaxGridCells)
-    {
-        ErrorString(Format("Font grid of %d x %d cells is out of range; the font is read without characters.", columns, rows).c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(columns < 1 || rows < 1 || int64_t(columns) * int64_t(rows) > kMaxGridCells,
+                       "Font grid of %d x %d cells is out of range; the font is read without characters.", columns, rows);
     core.m_PixelScale = -float(columns);
     const int cells = columns * rows;
     for (int i = 0; i < cells; ++i)

@@ -69,11 +69,7 @@ TrustStore* AcquireStore()
 {
     const char* path = GetTrustStorePath();
     struct stat info;
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
-    {
-        ErrorString(Format("The trust store \"%s\" cannot be read", path).c_str());
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(stat(path, &info) != 0 || !S_ISREG(info.st_mode), nullptr, "The trust store \"%s\" cannot be read", path);
     TrustStoreCache& cache = s_TrustStoreCache.GetOrCreate();
     std::lock_guard<std::mutex> guard(cache.lock);
     TrustStore* current = cache.current;
@@ -83,11 +79,7 @@ TrustStore* AcquireStore()
         ++current->references;
         return current;
     }
-    if (strlen(path) >= sizeof(current->path))
-    {
-        ErrorString("The trust store's path is too long");
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(strlen(path) >= sizeof(current->path), nullptr, "The trust store's path is too long");
     TrustStore* store = ZELKO_NEW(TrustStore, kMemSecure)();
     mbedtls_x509_crt_init(&store->anchors);
     strcpy(store->path, path);

@@ -327,22 +327,15 @@ int ShellEventFile::Parse(const char* text, size_t size, const char* sourceName)
 bool ShellEventFile::Load(const core::string& path)
 {
     FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
-    {
-        ErrorString(Format("The input events file '%s' cannot be read: %s", path.c_str(), strerror(errno)).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(file == nullptr, false, "The input events file '%s' cannot be read: %s", path.c_str(), strerror(errno));
     std::string text;
     char buffer[4096];
     for (size_t n; text.size() <= kMaxFileSize && (n = fread(buffer, 1, sizeof(buffer), file)) > 0;)
         text.append(buffer, n);
     const bool failed = ferror(file) != 0;
     fclose(file);
-    if (failed || text.size() > kMaxFileSize)
-    {
-        ErrorString(Format("The input events file '%s' cannot be read: %s", path.c_str(), failed ? "read error" : "larger than 16 MB").c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(failed || text.size() > kMaxFileSize, false, "The input events file '%s' cannot be read: %s", path.c_str(),
+                  failed ? "read error" : "larger than 16 MB");
     Parse(text.data(), text.size(), path.c_str());
     return true;
 }

@@ -25,27 +25,17 @@ EGLDisplay Display()
     s_DisplayTried = true;
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (clientExtensions == nullptr || strstr(clientExtensions, "EGL_MESA_platform_surfaceless") == nullptr ||
-        getPlatformDisplay == nullptr)
-    {
-        ErrorString("EGL: the surfaceless platform is not available");
-        return EGL_NO_DISPLAY;
-    }
+    ZELKO_FAIL_IF(clientExtensions == nullptr || strstr(clientExtensions, "EGL_MESA_platform_surfaceless") == nullptr ||
+                  getPlatformDisplay == nullptr, EGL_NO_DISPLAY, "EGL: the surfaceless platform is not available");
     EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
-    {
-        ErrorString(Format("EGL: the surfaceless display does not initialise (error 0x%x)", eglGetError()).c_str());
-        return EGL_NO_DISPLAY;
-    }
+    ZELKO_FAIL_IF(display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor), EGL_NO_DISPLAY,
+                  "EGL: the surfaceless display does not initialise (error 0x%x)", eglGetError());
     ++s_DisplayInitializations;
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
-    if (extensions == nullptr || strstr(extensions, "EGL_KHR_no_config_context") == nullptr ||
-        strstr(extensions, "EGL_KHR_surfaceless_context") == nullptr)
-    {
-        ErrorString("EGL: the display makes no configless, surfaceless contexts");
-        return EGL_NO_DISPLAY;
-    }
+    ZELKO_FAIL_IF(extensions == nullptr || strstr(extensions, "EGL_KHR_no_config_context") == nullptr ||
+                  strstr(extensions, "EGL_KHR_surfaceless_context") == nullptr, EGL_NO_DISPLAY,
+                  "EGL: the display makes no configless, surfaceless contexts");
     s_Display = display;
     return s_Display;
 }
@@ -53,11 +43,7 @@ EGLDisplay Display()
 
 ShellGLContext* ShellGLContext::Create(int majorVersion, const ShellGLContext* shareWith)
 {
-    if (majorVersion < 2 || majorVersion > 3)
-    {
-        ErrorString(Format("EGL: no OpenGL ES %d context is made", majorVersion).c_str());
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(majorVersion < 2 || majorVersion > 3, nullptr, "EGL: no OpenGL ES %d context is made", majorVersion);
     EGLDisplay display = Display();
     if (display == EGL_NO_DISPLAY)
         return nullptr;
@@ -65,11 +51,7 @@ ShellGLContext* ShellGLContext::Create(int majorVersion, const ShellGLContext* s
     const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, majorVersion, EGL_NONE};
     EGLContext share = shareWith != nullptr ? static_cast<EGLContext>(shareWith->m_Context) : EGL_NO_CONTEXT;
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, share, attributes);
-    if (context == EGL_NO_CONTEXT)
-    {
-        ErrorString(Format("EGL: no OpenGL ES %d context (error 0x%x)", majorVersion, eglGetError()).c_str());
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(context == EGL_NO_CONTEXT, nullptr, "EGL: no OpenGL ES %d context (error 0x%x)", majorVersion, eglGetError());
     return ZELKO_NEW(ShellGLContext, kMemGfxDevice)(context, majorVersion);
 }
 
@@ -84,11 +66,8 @@ ShellGLContext::~ShellGLContext()
 bool ShellGLContext::MakeCurrent()
 {
     eglBindAPI(EGL_OPENGL_ES_API);
-    if (!eglMakeCurrent(Display(), EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(m_Context)))
-    {
-        ErrorString(Format("EGL: the context cannot be made current (error 0x%x)", eglGetError()).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(!eglMakeCurrent(Display(), EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(m_Context)), false,
+                  "EGL: the context cannot be made current (error 0x%x)", eglGetError());
     return true;
 }
 

@@ -20,11 +20,7 @@ bool ShellWindow::Create(int width, int height, int glesMajorVersion)
         return true;
     // An EGL context on every video driver: the engine's contexts and entry points are EGL's.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    {
-        ErrorString(Format("The window cannot be made: %s", SDL_GetError()).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(SDL_InitSubSystem(SDL_INIT_VIDEO) != 0, false, "The window cannot be made: %s", SDL_GetError());
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (glesMajorVersion > 0)
     {
@@ -92,11 +88,8 @@ bool ShellWindow::MakeCurrent()
 {
     if (m_Context == nullptr)
         return false;
-    if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_Window), static_cast<SDL_GLContext>(m_Context)) != 0)
-    {
-        ErrorString(Format("The window's context cannot be made current: %s", SDL_GetError()).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_Window), static_cast<SDL_GLContext>(m_Context)) != 0, false,
+                  "The window's context cannot be made current: %s", SDL_GetError());
     return true;
 }
 
@@ -183,11 +176,7 @@ bool ShellWindow::ShowImage(const char* pngPath)
     if (m_Context != nullptr)
     {
         ImageGL gl;
-        if (!gl.Load())
-        {
-            ErrorString("The launch image cannot be drawn: the window's GL calls are missing");
-            return false;
-        }
+        ZELKO_FAIL_IF(!gl.Load(), false, "The launch image cannot be drawn: the window's GL calls are missing");
         SDL_GL_GetDrawableSize(window, &width, &height);
         const unsigned kTexture2D = 0x0DE1, kRGBA = 0x1908, kUnsignedByte = 0x1401, kLinear = 0x2601, kMinFilter = 0x2801,
                        kReadFramebuffer = 0x8CA8, kDrawFramebuffer = 0x8CA9, kColorAttachment0 = 0x8CE0, kColorBufferBit = 0x4000;

@@ -158,11 +158,8 @@ bool IsLoopbackAddress(const WebSocketAddress& address)
 int ConnectWebSocket(const WebSocketAddress& address, int timeoutMilliseconds, int32_t* error)
 {
     *error = kWebErrorCannotConnectToHost;
-    if (IsWebLoopbackOnly() && !IsLoopbackAddress(address))
-    {
-        ErrorString("A web connection outside the loopback was refused: the player runs loopback-only");
-        return -1;
-    }
+    ZELKO_FAIL_IF(IsWebLoopbackOnly() && !IsLoopbackAddress(address), -1,
+                  "A web connection outside the loopback was refused: the player runs loopback-only");
     const int family = address.address.ss_family;
     const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)

@@ -107,11 +107,8 @@ void ReadProperties(DeviceFacts& facts)
     for (size_t n; (n = fread(buffer, 1, sizeof(buffer), file)) > 0 && text.size() <= kMaxSize;)
         text.append(buffer, n);
     fclose(file);
-    if (text.size() > kMaxSize)
-    {
-        ErrorString(Format("The property list '%s' is larger than %u bytes and is ignored", path.c_str(), unsigned(kMaxSize)).c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(text.size() > kMaxSize, "The property list '%s' is larger than %u bytes and is ignored", path.c_str(),
+                       unsigned(kMaxSize));
     if (!ParseApplicationPropertyList(text.data(), text.size()))
         ErrorString(Format("The property list '%s' is ignored", path.c_str()).c_str());
 }
@@ -512,11 +509,7 @@ bool ParseApplicationPropertyList(const char* text, size_t size)
     facts.properties.clear();
     rapidjson::Document document;
     document.Parse(text, size);
-    if (document.HasParseError() || !document.IsObject())
-    {
-        ErrorString("The application property list is no JSON object");
-        return false;
-    }
+    ZELKO_FAIL_IF(document.HasParseError() || !document.IsObject(), false, "The application property list is no JSON object");
     std::map<std::string, std::string> properties;
     for (rapidjson::Value::ConstMemberIterator member = document.MemberBegin(); member != document.MemberEnd(); ++member)
     {

@@ -438,11 +438,7 @@ void RemoveGameControllerObservers(NativeInputBackend& backend)
 
 void AddDeviceState(NativeInputBackend& backend, uint32_t format, int deviceId)
 {
-    if (format != kControllerStateFormat)
-    {
-        ErrorString(Format("Unknown device state: %d", int(format)).c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(format != kControllerStateFormat, "Unknown device state: %d", int(format));
     ControllerDeviceState& state = backend.controllerStates[deviceId];
     state = ControllerDeviceState();
     InitInputStateEvent(state.event, uint16_t(kControllerStateSize), uint16_t(deviceId), kControllerStateFormat);

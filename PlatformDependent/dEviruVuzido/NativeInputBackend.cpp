@@ -222,11 +222,7 @@ void DestroyMotionDevices(NativeInputBackend& backend)
 
 bool AllocateTouchId(NativeInputBackend& backend, const ShellTouch* touch, int32_t& id)
 {
-    if (backend.touchIds.count(touch) != 0)
-    {
-        ErrorString("Touch was already allocated");
-        return false;
-    }
+    ZELKO_FAIL_IF(backend.touchIds.count(touch) != 0, false, "Touch was already allocated");
     // The counter runs through every 32-bit value, as unsigned, and never hands out 0.
     uint32_t next = uint32_t(backend.nextTouchId) + 1u;
     if (next == 0)

@@ -154,11 +154,7 @@ void ApplyTouch(const ShellTouchRef& touch, uint32_t frame)
     if (s_Touches.ignoredViews.count(touch->view) != 0)
         return;
     TouchRecord* found = FindOrTakeSlot(touch, frame);
-    if (found == nullptr)
-    {
-        ErrorString("Out of free touches!");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(found == nullptr, "Out of free touches!");
     TouchRecord& slot = *found;
     MarkUnsettled(unsigned(found - s_Touches.working));
     const int32_t phase = touch->phase;

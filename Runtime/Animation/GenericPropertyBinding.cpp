@@ -42,12 +42,9 @@ uint32_t ComputePropertyNameHash(const char* propertyName)
 bool GenericPropertyBinding::Register(const char* propertyName, const RTTI& valueType, Getter getter, Setter setter, uint8_t kind)
 {
     // The tables are fixed: a seventeenth property would be written past their ends.
-    if (m_Count >= kMaxProperties)
-    {
-        ErrorString(Format("Animation binding property '%s' was not registered: a binding holds at most %d properties.",
-                           propertyName, kMaxProperties).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(m_Count >= kMaxProperties, false,
+                  "Animation binding property '%s' was not registered: a binding holds at most %d properties.", propertyName,
+                  kMaxProperties);
     m_NameHashes[m_Count] = ComputePropertyNameHash(propertyName);
     m_Getters[m_Count] = getter;
     m_Setters[m_Count] = setter;

@@ -21,11 +21,8 @@ MessageDispatchTable::Row& MessageDispatchTable::RowFor(const RTTI& type)
 
 void MessageDispatchTable::AddHandler(const RTTI& type, const MessageDefinition& message, MessageHandler handler, const RTTI* handlerParameterType)
 {
-    if (type.typeIndex == RTTI::kUndefinedTypeIndex || message.id < 0)
-    {
-        ErrorString("A message handler was registered for an unnumbered class or message.");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(type.typeIndex == RTTI::kUndefinedTypeIndex || message.id < 0,
+                       "A message handler was registered for an unnumbered class or message.");
     Row& row = RowFor(type);
     size_t needed = size_t(message.id) + 1;
     if (row.handlers.size() < needed)

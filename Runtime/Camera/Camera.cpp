@@ -358,11 +358,8 @@ void Camera::SetFieldOfView(float degrees)
 {
     // No VR device exists on this platform, so no device ever locks the field of view; the refusal
     // stays for a camera that a VR device drives.
-    if (GetVRDeviceInterface() != nullptr && (m_CameraType == 8 || m_CameraType == 1))
-    {
-        ErrorStringObject(Format("Cannot set field of view on camera with name '%s' while VR is enabled.", GetName()).c_str(), GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(GetVRDeviceInterface() != nullptr && (m_CameraType == 8 || m_CameraType == 1), GetInstanceID(),
+                              "Cannot set field of view on camera with name '%s' while VR is enabled.", GetName());
     m_FieldOfView = std::clamp(degrees, 1.0f, 179.0f);
     MarkProjectionDirty();
     if (m_ProjectionMatrixMode == kProjectionPhysical)
@@ -743,12 +740,8 @@ void Camera::SetTargetBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth
 void Camera::SetTargetBuffers(RenderTexture* texture, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
                               RenderTexture* const* originating)
 {
-    if (count < 0 || count > kMaxTargetBuffers)
-    {
-        ErrorStringObject(Format("Camera.SetTargetBuffers takes 0 to %d colour buffers, not %d", kMaxTargetBuffers, count).c_str(),
-                          GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(count < 0 || count > kMaxTargetBuffers, GetInstanceID(),
+                              "Camera.SetTargetBuffers takes 0 to %d colour buffers, not %d", kMaxTargetBuffers, count);
     const int32_t textureID = texture != nullptr ? texture->GetInstanceID() : 0;
     if (textureID == m_TargetTexture.GetInstanceID())
     {

@@ -372,11 +372,8 @@ RenderTexture* CreateTemporaryBuiltinRenderTexture(CameraStackRenderingState& st
 {
     if (type == kBuiltinTextureActiveTarget)
         return RenderTexture::GetActive(0);
-    if (type < 0 || type >= CameraStackRenderingState::kBuiltinTextureCount)
-    {
-        ErrorString(Format("Invalid temporary builtin render texture type %i (it must lie in 0..19)", type).c_str());
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(type < 0 || type >= CameraStackRenderingState::kBuiltinTextureCount, nullptr,
+                  "Invalid temporary builtin render texture type %i (it must lie in 0..19)", type);
     if (RenderTexture* texture = state.GetBuiltinTexture(type))
         return texture;
     if (state.UsesDynamicResolution())

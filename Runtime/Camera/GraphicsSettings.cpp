@@ -179,12 +179,9 @@ void GetBuiltinShaderMaterial(Shader* shader, Material*& cache, int requiredPass
     if (shader == nullptr)
         return;
     const Tessik::IntShader* model = shader->GetRuntimeShader();
-    if (model == nullptr || model->GetSubShaders().empty() || shader->GetActivePassCount() < requiredPassCount)
-    {
-        ErrorStringObject(Format("This custom render path shader needs to have at least %i passes.", requiredPassCount).c_str(),
-                          shader->GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(model == nullptr || model->GetSubShaders().empty() || shader->GetActivePassCount() < requiredPassCount,
+                              shader->GetInstanceID(), "This custom render path shader needs to have at least %i passes.",
+                              requiredPassCount);
     if (cache != nullptr)
     {
         if (cache->GetShader() != shader)

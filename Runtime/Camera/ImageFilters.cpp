@@ -119,11 +119,7 @@ Material* ImageFilters::GetBlitMaterial(int index)
         return cached;
     s_BlitMaterials[index] = 0;
     Shader* shader = ScriptMapper::LookupShader(kBlitShaderNames[index]);
-    if (shader == nullptr)
-    {
-        ErrorString("Unable to blit. Shader is not yet initialized!");
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(shader == nullptr, nullptr, "Unable to blit. Shader is not yet initialized!");
     Material* material = Material::CreateFromShader(shader, kBlitMaterialHideFlags);
     if (material != nullptr)
         s_BlitMaterials[index] = material->GetInstanceID();
@@ -182,12 +178,8 @@ void ImageFilters::BlitWithMaterial(ShaderContext& context, Texture* source, Ren
         flags |= kBlitBindSource;
 
     const int passCount = subShader->GetPassCount();
-    if (pass != -1 && (pass < 0 || pass >= passCount))
-    {
-        ErrorString(Format("Invalid pass number (%d) for Graphics.Blit (Material \"%s\" with %d passes)", pass, material.GetName(), passCount)
-                        .c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(pass != -1 && (pass < 0 || pass >= passCount),
+                       "Invalid pass number (%d) for Graphics.Blit (Material \"%s\" with %d passes)", pass, material.GetName(), passCount);
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();

@@ -36,11 +36,8 @@ void RegisterRenderNodePrepareCallbacks(uint32_t rendererType, RenderNodePrepare
                                         RenderNodePrepareCallbacks::Callback prepareStrict, uintptr_t userWord0,
                                         uintptr_t userWord1)
 {
-    if (rendererType >= RenderNodePrepareCallbacks::kTableSize)
-    {
-        ErrorString(Format("Render node prepare callbacks of renderer type %u are refused: only types 0 to 15 have callbacks", rendererType).c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(rendererType >= RenderNodePrepareCallbacks::kTableSize,
+                       "Render node prepare callbacks of renderer type %u are refused: only types 0 to 15 have callbacks", rendererType);
     s_Callbacks[rendererType] = RenderNodePrepareCallbacks{prepare, prepareStrict, userWord0, userWord1, nullptr, nullptr, prepare != nullptr};
 }
 

@@ -381,11 +381,7 @@ void RegisterRenderNodeRunCleanup(RenderNodeCleanupCallback perNode, RenderNodeR
     }
     if (run == nullptr)
         return;
-    if (free == nullptr)
-    {
-        ErrorString("A run cleanup of render nodes is refused: the table of 8 is full");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(free == nullptr, "A run cleanup of render nodes is refused: the table of 8 is full");
     *free = RunCleanup{perNode, run};
 }
 

@@ -106,11 +106,7 @@ int32_t RendererScene::AddNode(Renderer* renderer, int32_t layer)
 
 Renderer* RendererScene::RemoveRenderer(int32_t handle)
 {
-    if (handle < 0 || handle >= GetNodeCount())
-    {
-        ErrorString("Invalid SceneHandle");
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(handle < 0 || handle >= GetNodeCount(), nullptr, "Invalid SceneHandle");
     SceneNode& node = m_Nodes[size_t(handle)];
     Renderer* removed = ComponentOf(node.renderer);
 

@@ -332,21 +332,14 @@ void Collider::CreateWithGeometry(const physkit::PxGeometry& geometry, Rigidbody
     if (physics == nullptr || scene == nullptr || transform == nullptr)
         return;
     Rigidbody* body = FindAttachedRigidbody(ignoredBody);
-    if (physics->getNbShapes() == kShapeLimit)
-    {
-        ErrorStringObject("Could not create Collider. You cannot have more than 262143 Colliders enabled in total, including Tree Colliders. Try to disable some Colliders or merge adjacent Colliders together.",
-                          GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(physics->getNbShapes() == kShapeLimit, GetInstanceID(),
+                              "Could not create Collider. You cannot have more than 262143 Colliders enabled in total, including Tree Colliders. Try to disable some Colliders or merge adjacent Colliders together.");
     if (body != nullptr)
     {
         body->Create(true);
         physkit::PxRigidDynamic* actor = body->GetActor();
-        if (actor == nullptr)
-        {
-            ErrorStringObject("Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?", GetInstanceID());
-            return;
-        }
+        ZELKO_FAIL_IF_OBJECT_VOID(actor == nullptr, GetInstanceID(),
+                                  "Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?");
         CreateShape(geometry, *actor, body->GetCollisionDetectionMode(), !body->GetDetectCollisions());
         if (m_Shape == nullptr)
             return;
@@ -357,11 +350,8 @@ void Collider::CreateWithGeometry(const physkit::PxGeometry& geometry, Rigidbody
         return;
     }
     physkit::PxRigidStatic* actor = physics->createRigidStatic(physkit::PxTransform());
-    if (actor == nullptr)
-    {
-        ErrorStringObject("Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(actor == nullptr, GetInstanceID(),
+                              "Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?");
     actor->userData = nullptr;
     CreateShape(geometry, *actor, 0, false);
     if (m_Shape == nullptr)

@@ -203,15 +203,10 @@ physkit::PxBase* MeshCollider::PrepareKitMesh(Vector3f& scale, bool& usesShared)
     }
     else
     {
-        if (!mesh->GetIsReadable())
-        {
-            ErrorStringObject(Format("This MeshCollider (GameObject: '%s' Mesh: '%s') requires the mesh to be marked as readable in order "
-                                     "to be usable with the given transform.",
-                                     m_GameObject != nullptr ? m_GameObject->GetName() : "", mesh->GetName())
-                                  .c_str(),
-                              GetInstanceID());
-            return nullptr;
-        }
+        ZELKO_FAIL_IF_OBJECT(!mesh->GetIsReadable(), nullptr, GetInstanceID(),
+                             "This MeshCollider (GameObject: '%s' Mesh: '%s') requires the mesh to be marked as readable in order "
+                             "to be usable with the given transform.", m_GameObject != nullptr ? m_GameObject->GetName() : "",
+                             mesh->GetName());
         IPhysics* physics = GetIPhysics();
         if (physics != nullptr)
             kitMesh = physics->CreateKitMeshFromMesh(*mesh, m_Convex, uint32_t(m_CookingOptions), Matrix4x4f(worldScale), transformType,
@@ -344,11 +339,7 @@ void MeshCollider::OnTransformChanged(bool updateBodyMass)
 void MeshCollider::SetConvex(bool convex)
 {
     CompletePendingWork();
-    if (!convex && m_IsTrigger)
-    {
-        ErrorStringObject(kConcaveTriggerError, GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(!convex && m_IsTrigger, GetInstanceID(), kConcaveTriggerError);
     m_Convex = convex;
     if (m_GameObject != nullptr && IsActive())
         Create(nullptr);
@@ -374,11 +365,7 @@ void MeshCollider::SetSkinWidth(float width)
 
 void MeshCollider::SetIsTrigger(bool trigger)
 {
-    if (trigger && !m_Convex)
-    {
-        ErrorStringObject(kConcaveTriggerError, GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(trigger && !m_Convex, GetInstanceID(), kConcaveTriggerError);
     Super::SetIsTrigger(trigger);
 }
 

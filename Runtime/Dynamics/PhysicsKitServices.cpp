@@ -107,17 +107,9 @@ physkit::PxU32 MemoryStream::write(const void* source, physkit::PxU32 count)
 {
     if (count == 0)
         return 0;
-    if (!m_OwnsData)
-    {
-        ErrorString("A memory stream over given bytes cannot be written");
-        return 0;
-    }
+    ZELKO_FAIL_IF(!m_OwnsData, 0, "A memory stream over given bytes cannot be written");
     const uint64_t end = uint64_t(m_Size) + count;
-    if (end > UINT32_MAX)
-    {
-        ErrorString("A memory stream cannot grow past 4 GiB; the write was refused");
-        return 0;
-    }
+    ZELKO_FAIL_IF(end > UINT32_MAX, 0, "A memory stream cannot grow past 4 GiB; the write was refused");
     if (end >= m_Capacity)
     {
         const uint64_t extra = count > kMinimumGrowth ? uint64_t(count) * 2 : kMinimumGrowth;

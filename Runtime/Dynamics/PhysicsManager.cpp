@@ -318,11 +318,7 @@ void PhysicsManager::SetDefaultContactOffset(float offset)
 {
     if (!IsPhysicsKitStarted())
         return;
-    if (!(offset > 0.0f))
-    {
-        ErrorString("The default contact offset must be greater than zero");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(!(offset > 0.0f), "The default contact offset must be greater than zero");
     m_DefaultContactOffset = offset;
 }
 
@@ -340,11 +336,7 @@ void PhysicsManager::SetClothInterCollisionStiffness(float value)
 
 bool PhysicsManager::GetIgnoreLayerCollision(int a, int b) const
 {
-    if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount)
-    {
-        ErrorString(Format("layer numbers must be between 0 and %d", kLayerCount - 1).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount, false, "layer numbers must be between 0 and %d", kLayerCount - 1);
     if (size_t(a) >= m_LayerCollisionMatrix.size())
         return false;
     return (m_LayerCollisionMatrix[a] & (1u << b)) == 0;

@@ -291,11 +291,7 @@ void InitializePhysics()
     SetIRaycast(s_State.raycast);
 
     s_State.foundation = physkit::PxCreateFoundation(physkit::PX_PHYSICS_VERSION, GetNovodexAllocator(), GetPhysicsErrorStream());
-    if (s_State.foundation == nullptr)
-    {
-        ErrorString("Couldn't load physics");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(s_State.foundation == nullptr, "Couldn't load physics");
     s_State.foundation->setErrorLevel(
         physkit::PxErrorCode(physkit::eMASK_ALL & ~(physkit::eDEBUG_WARNING | physkit::ePERF_WARNING)));
     physkit::PxTolerancesScale scale;

@@ -584,11 +584,8 @@ void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
     m_ImplicitInertiaTensor = false;
     CompletePendingWork();
     const float epsilon = 1.1920929e-7f;
-    if (!(tensor.x > epsilon && tensor.y > epsilon && tensor.z > epsilon))
-    {
-        ErrorStringObject("Inertia tensor must be larger then zero in all coordinates.", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(!(tensor.x > epsilon && tensor.y > epsilon && tensor.z > epsilon), GetInstanceID(),
+                              "Inertia tensor must be larger then zero in all coordinates.");
     if (m_Actor != nullptr)
         m_Actor->setMassSpaceInertiaTensor(ToKit(tensor));
 }
@@ -936,11 +933,7 @@ void Rigidbody::SetPositionWorkCompleted(const Vector3f& position, bool teleport
 
 void Rigidbody::SetRotation(const Quaternionf& rotation, bool teleport)
 {
-    if (!IsUnitQuaternion(rotation))
-    {
-        ErrorStringObject("Rotation quaternions must be unit length.", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(!IsUnitQuaternion(rotation), GetInstanceID(), "Rotation quaternions must be unit length.");
     if (m_Actor == nullptr)
         return;
     physkit::PxTransform pose = m_Actor->getGlobalPose();
@@ -975,11 +968,7 @@ void Rigidbody::MovePosition(const Vector3f& position)
 
 void Rigidbody::MoveRotation(const Quaternionf& rotation)
 {
-    if (!IsUnitQuaternion(rotation))
-    {
-        ErrorStringObject("Rotation quaternions must be unit length.", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(!IsUnitQuaternion(rotation), GetInstanceID(), "Rotation quaternions must be unit length.");
     CompletePendingWork();
     if (m_Actor == nullptr)
         return;

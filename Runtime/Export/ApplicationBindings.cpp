@@ -17,11 +17,7 @@ namespace
 void Application_Quit()
 {
     InputManager* input = GetInputManagerPtr();
-    if (input == nullptr)
-    {
-        ErrorString("Application.Quit: the input manager is not loaded, so the player cannot be told to quit");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(input == nullptr, "Application.Quit: the input manager is not loaded, so the player cannot be told to quit");
     input->m_QuitAndExit = true;
     input->m_QuitStopFrames = true;
 }

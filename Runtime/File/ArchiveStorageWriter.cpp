@@ -146,11 +146,7 @@ bool ArchiveStorageWriter::WriteToMemory(const ArchiveWriteSettings& settings, d
         block.uncompressedSize = uint32_t(size);
         if (settings.blockCompression != kArchiveCompressionNone)
         {
-            if (!packedOk[i])
-            {
-                ErrorString(Format("Failed to compress archive block of %llu bytes", (unsigned long long)size).c_str());
-                return false;
-            }
+            ZELKO_FAIL_IF(!packedOk[i], false, "Failed to compress archive block of %llu bytes", (unsigned long long)size);
             // A streamed block stays compressed: its reader decodes it as one stream.
             if (packed[i].size() < size || streamed)
             {

@@ -8,11 +8,8 @@
 bool ReadFromFile(const core::string& path, void* buffer, uint64_t offset, uint64_t size)
 {
     FileAccessor accessor;
-    if (!accessor.OpenPath(ResolveFilePath(path).c_str(), kFileAccessRead))
-    {
-        ErrorString(Format("Could not open file %s for read", path.c_str()).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(!accessor.OpenPath(ResolveFilePath(path).c_str(), kFileAccessRead), false, "Could not open file %s for read",
+                  path.c_str());
     uint64_t bytesRead = 0;
     return accessor.ReadAt(offset, size, buffer, &bytesRead) && bytesRead == size;
 }

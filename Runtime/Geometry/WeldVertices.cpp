@@ -25,12 +25,8 @@ bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint32_t>& i
     const size_t n = positions.size();
     // Indices come from mesh data: one past the vertices would read outside the remap table below.
     for (size_t i = 0; i < indices.size(); ++i)
-        if (indices[i] >= n)
-        {
-            ErrorString(Format("WeldVertices: index %u at position %zu is out of range (%zu vertices); nothing was welded.",
-                               indices[i], i, n).c_str());
-            return false;
-        }
+        ZELKO_FAIL_IF(indices[i] >= n, false, "WeldVertices: index %u at position %zu is out of range (%zu vertices); nothing was welded.",
+                      indices[i], i, n);
 
     size_t hashSize = 1;
     while (hashSize < n)

@@ -540,15 +540,11 @@ void GfxDevice::AddDynamicBatchGeometry(const Matrix4x4f& worldMatrix, const uin
         uint64_t(m_Batch.indexTotal) + CountIndicesWithOffset(sourceCount, joinsPrevious ? vertexBase : 0, stitch);
     const uint64_t verticesAfter = m_Batch.vertexTotal + vertexCount;
     const uint32_t vertexBytes = GetBatchVertexSize(uint64_t(extraWord) << 32 | flagsWord, GetBatchCopyBytes(packedLayout));
-    if (indicesAfter > uint64_t(m_Batch.indexCapacity) || verticesAfter > uint64_t(m_Batch.maxVertices) || vertexBytes > m_Batch.stride)
-    {
-        ErrorString(Format("Dynamic batch geometry of %u vertices and %u indices does not fit the batch's chunk (%d vertices of %u bytes, %d indices "
-                           "with %llu vertices and %u indices written); it is left out",
-                           vertexCount, indexCount, m_Batch.maxVertices, m_Batch.stride, m_Batch.indexCapacity,
-                           static_cast<unsigned long long>(m_Batch.vertexTotal), m_Batch.indexTotal)
-                        .c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(indicesAfter > uint64_t(m_Batch.indexCapacity) || verticesAfter > uint64_t(m_Batch.maxVertices) ||
+                       vertexBytes > m_Batch.stride,
+                       "Dynamic batch geometry of %u vertices and %u indices does not fit the batch's chunk (%d vertices of %u bytes, %d indices "
+                       "with %llu vertices and %u indices written); it is left out", vertexCount, indexCount, m_Batch.maxVertices,
+                       m_Batch.stride, m_Batch.indexCapacity, static_cast<unsigned long long>(m_Batch.vertexTotal), m_Batch.indexTotal);
     if (sourceCount != 0 && indices == nullptr)
         return;
     uint32_t written = 0;
@@ -770,11 +766,9 @@ void GfxDevice::ReleaseUniqueID(uint32_t id)
 {
     std::lock_guard<std::mutex> lock(s_UniqueIDMutex);
     // An ID never handed out, or one already returned, would later go to two owners at once.
-    if (id == 0 || id > s_UniqueID || std::find(s_ReleasedUniqueIDs.begin(), s_ReleasedUniqueIDs.end(), id) != s_ReleasedUniqueIDs.end())
-    {
-        ErrorString(Format("ReleaseUniqueID: %u is not a unique ID in use", id).c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(id == 0 || id > s_UniqueID ||
+                       std::find(s_ReleasedUniqueIDs.begin(), s_ReleasedUniqueIDs.end(), id) != s_ReleasedUniqueIDs.end(),
+                       "ReleaseUniqueID: %u is not a unique ID in use", id);
     s_ReleasedUniqueIDs.push_back(id);
 }
 

@@ -175,29 +175,15 @@ bool GfxDevice::IsRenderTextureSizeSupported(int width, int height, int, int) co
 
 void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
 {
-    if (setup.colorCount < 0 || setup.colorCount > kMaxSupportedRenderTargets)
-    {
-        ErrorString(Format("SetRenderTargets: Color target count %d is outside 0-%d", setup.colorCount, kMaxSupportedRenderTargets).c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(setup.colorCount < 0 || setup.colorCount > kMaxSupportedRenderTargets,
+                       "SetRenderTargets: Color target count %d is outside 0-%d", setup.colorCount, kMaxSupportedRenderTargets);
     for (int i = 0; i < setup.colorCount; ++i)
     {
-        if (setup.color[i] == nullptr)
-        {
-            ErrorString(Format("SetRenderTargets: Color target %d is NULL", i).c_str());
-            return;
-        }
-        if (!setup.color[i]->isColor)
-        {
-            ErrorString("SetRenderTargets: Cannot set a depth surface as a color render target");
-            return;
-        }
+        ZELKO_FAIL_IF_VOID(setup.color[i] == nullptr, "SetRenderTargets: Color target %d is NULL", i);
+        ZELKO_FAIL_IF_VOID(!setup.color[i]->isColor, "SetRenderTargets: Cannot set a depth surface as a color render target");
     }
-    if (setup.depth != nullptr && setup.depth->isColor)
-    {
-        ErrorString("SetRenderTargets: Cannot set a color surface as a depth render target");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(setup.depth != nullptr && setup.depth->isColor,
+                       "SetRenderTargets: Cannot set a color surface as a depth render target");
     m_State.mipLevel = setup.mipLevel;
     m_State.cubemapFace = setup.cubemapFace;
     m_State.depthSlice = setup.depthSlice;
@@ -209,25 +195,13 @@ void GfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
 
 void GfxDevice::BeginRenderPass(const RenderPassSetup& pass)
 {
-    if (pass.attachmentCount <= 0 || pass.attachments == nullptr)
-    {
-        ErrorString("BeginRenderPass: No attachments specified");
-        return;
-    }
-    if (pass.subpassCount <= 0 || pass.subpasses == nullptr)
-    {
-        ErrorString("BeginRenderPass: No subpasses specified");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(pass.attachmentCount <= 0 || pass.attachments == nullptr, "BeginRenderPass: No attachments specified");
+    ZELKO_FAIL_IF_VOID(pass.subpassCount <= 0 || pass.subpasses == nullptr, "BeginRenderPass: No subpasses specified");
     uint32_t refWidth = 0, refHeight = 0, refSamples = 0;
     for (int i = 0; i < pass.attachmentCount; ++i)
     {
         const RenderSurfaceBase* s = pass.attachments[i].surface;
-        if (s == nullptr)
-        {
-            ErrorString("BeginRenderPass: Attachment surface == NULL");
-            return;
-        }
+        ZELKO_FAIL_IF_VOID(s == nullptr, "BeginRenderPass: Attachment surface == NULL");
         if (i == 0 || refWidth == 0 || refHeight == 0)
         {
             refWidth = s->width;
@@ -236,60 +210,34 @@ void GfxDevice::BeginRenderPass(const RenderPassSetup& pass)
         }
         if (s->width != 0 && s->height != 0)
         {
-            if (s->width != refWidth || s->height != refHeight)
-            {
-                ErrorString(Format("BeginRenderPass: Attachment resolutions must match: (%dx%d) vs (%dx%d) in attachment %d", int(refWidth),
-                                   int(refHeight), int(s->width), int(s->height), i)
-                                .c_str());
-                return;
-            }
-            if (s->samples != refSamples)
-            {
-                ErrorString("BeginRenderPass: Attachment AA sample counts must match");
-                return;
-            }
+            ZELKO_FAIL_IF_VOID(s->width != refWidth || s->height != refHeight,
+                               "BeginRenderPass: Attachment resolutions must match: (%dx%d) vs (%dx%d) in attachment %d", int(refWidth),
+                               int(refHeight), int(s->width), int(s->height), i);
+            ZELKO_FAIL_IF_VOID(s->samples != refSamples, "BeginRenderPass: Attachment AA sample counts must match");
         }
     }
-    if (pass.depthAttachment < -1 || pass.depthAttachment >= pass.attachmentCount)
-    {
-        ErrorString(Format("BeginRenderPass: Depth attachment index %d is outside the %d attachments", pass.depthAttachment, pass.attachmentCount).c_str());
-        return;
-    }
-    if (pass.depthAttachment >= 0 && pass.attachments[pass.depthAttachment].surface->isColor)
-    {
-        ErrorString("BeginRenderPass: Cannot use color surface as depth attachment");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(pass.depthAttachment < -1 || pass.depthAttachment >= pass.attachmentCount,
+                       "BeginRenderPass: Depth attachment index %d is outside the %d attachments", pass.depthAttachment,
+                       pass.attachmentCount);
+    ZELKO_FAIL_IF_VOID(pass.depthAttachment >= 0 && pass.attachments[pass.depthAttachment].surface->isColor,
+                       "BeginRenderPass: Cannot use color surface as depth attachment");
     for (int p = 0; p < pass.subpassCount; ++p)
     {
         const RenderSubPass& sub = pass.subpasses[p];
-        if (sub.colorCount < 0 || sub.colorCount > kMaxSupportedRenderTargets || sub.inputCount < 0 || sub.inputCount > kMaxSupportedRenderTargets ||
-            (sub.colorCount > 0 && sub.colorAttachments == nullptr) || (sub.inputCount > 0 && sub.inputs == nullptr))
-        {
-            ErrorString(Format("BeginRenderPass: Subpass %d has %d color attachments and %d inputs; at most %d of each are allowed", p,
-                               sub.colorCount, sub.inputCount, kMaxSupportedRenderTargets)
-                            .c_str());
-            return;
-        }
+        ZELKO_FAIL_IF_VOID(sub.colorCount < 0 || sub.colorCount > kMaxSupportedRenderTargets || sub.inputCount < 0 ||
+                           sub.inputCount > kMaxSupportedRenderTargets || (sub.colorCount > 0 && sub.colorAttachments == nullptr) ||
+                           (sub.inputCount > 0 && sub.inputs == nullptr),
+                           "BeginRenderPass: Subpass %d has %d color attachments and %d inputs; at most %d of each are allowed", p,
+                           sub.colorCount, sub.inputCount, kMaxSupportedRenderTargets);
         for (int k = 0; k < sub.inputCount; ++k)
-            if (sub.inputs[k] < 0 || sub.inputs[k] >= pass.attachmentCount)
-            {
-                ErrorString(Format("BeginRenderPass: Subpass %d reads attachment %d of %d", p, sub.inputs[k], pass.attachmentCount).c_str());
-                return;
-            }
+            ZELKO_FAIL_IF_VOID(sub.inputs[k] < 0 || sub.inputs[k] >= pass.attachmentCount,
+                               "BeginRenderPass: Subpass %d reads attachment %d of %d", p, sub.inputs[k], pass.attachmentCount);
         for (int j = 0; j < sub.colorCount; ++j)
         {
             const int index = sub.colorAttachments[j];
-            if (index < 0 || index >= pass.attachmentCount)
-            {
-                ErrorString(Format("BeginRenderPass: Subpass %d writes attachment %d of %d", p, index, pass.attachmentCount).c_str());
-                return;
-            }
-            if (!pass.attachments[index].surface->isColor)
-            {
-                ErrorString("BeginRenderPass: Cannot use depth surface as color attachment");
-                return;
-            }
+            ZELKO_FAIL_IF_VOID(index < 0 || index >= pass.attachmentCount, "BeginRenderPass: Subpass %d writes attachment %d of %d", p,
+                               index, pass.attachmentCount);
+            ZELKO_FAIL_IF_VOID(!pass.attachments[index].surface->isColor, "BeginRenderPass: Cannot use depth surface as color attachment");
         }
     }
     m_SubPasses.resize_uninitialized(size_t(pass.subpassCount));
@@ -312,11 +260,7 @@ void GfxDevice::BeginRenderPass(const RenderPassSetup& pass)
 
 void GfxDevice::NextSubPass()
 {
-    if (m_CurrentSubPass == -1)
-    {
-        ErrorString("NextSubPass: Not inside a renderpass");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(m_CurrentSubPass == -1, "NextSubPass: Not inside a renderpass");
     ++m_CurrentSubPass;
     if (m_CurrentSubPass < int(m_SubPasses.size()))
         NextSubPassImpl();
@@ -326,11 +270,7 @@ void GfxDevice::NextSubPass()
 
 void GfxDevice::EndRenderPass(int arg)
 {
-    if (m_CurrentSubPass == -1)
-    {
-        ErrorString("EndRenderPass: Not inside a renderpass");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(m_CurrentSubPass == -1, "EndRenderPass: Not inside a renderpass");
     EndRenderPassImpl(arg);
     m_CurrentSubPass = -1;
 }

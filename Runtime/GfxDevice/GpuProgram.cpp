@@ -85,22 +85,14 @@ void GpuProgramParameters::AddValueParam(const char* name, int index, int arrayS
 {
     m_LayoutID = 0;
     const int32_t nameID = Intern(name, usedNames);
-    if (cbIndex >= int(m_ConstantBuffers.size()) || cbIndex < -1)
-    {
-        ErrorString(Format("Shader parameter '%s' names constant buffer %d of %d; the parameter is dropped", name, cbIndex,
-                           int(m_ConstantBuffers.size()))
-                        .c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(cbIndex >= int(m_ConstantBuffers.size()) || cbIndex < -1,
+                       "Shader parameter '%s' names constant buffer %d of %d; the parameter is dropped", name, cbIndex,
+                       int(m_ConstantBuffers.size()));
     if (structIndex != -1)
     {
-        if (cbIndex < 0 || structIndex < 0 || structIndex >= int(m_ConstantBuffers[size_t(cbIndex)].structs.size()))
-        {
-            ErrorString(Format("Shader parameter '%s' names struct %d, which its constant buffer does not have; the parameter is dropped", name,
-                               structIndex)
-                            .c_str());
-            return;
-        }
+        ZELKO_FAIL_IF_VOID(cbIndex < 0 || structIndex < 0 || structIndex >= int(m_ConstantBuffers[size_t(cbIndex)].structs.size()),
+                           "Shader parameter '%s' names struct %d, which its constant buffer does not have; the parameter is dropped", name,
+                           structIndex);
         m_ConstantBuffers[size_t(cbIndex)].structs[size_t(structIndex)].members.push_back(
             StructMember{nameID, index, dataType, uint8_t(rows), uint8_t(columns)});
         return;
@@ -187,13 +179,8 @@ bool GpuProgramParameters::PrepareLayout()
     bool tooLong = m_Values.size() > kMaxValueParams;
     for (const ConstantBufferParam& cb : m_ConstantBuffers)
         tooLong = tooLong || cb.members.size() > kMaxValueParams;
-    if (tooLong)
-    {
-        ErrorString(Format("GpuProgramParameters: a value list holds more than %u entries, which its value stream cannot address",
-                           unsigned(kMaxValueParams))
-                        .c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(tooLong, false, "GpuProgramParameters: a value list holds more than %u entries, which its value stream cannot address",
+                  unsigned(kMaxValueParams));
     SortAndCount(m_Values, m_ScalarCount, m_VectorCount, m_MatrixCount);
     for (ConstantBufferParam& cb : m_ConstantBuffers)
         SortAndCount(cb.members, cb.scalarCount, cb.vectorCount, cb.matrixCount);

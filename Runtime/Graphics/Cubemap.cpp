@@ -53,17 +53,9 @@ bool Cubemap::ValidateAndAllocate(int width, int height, int32_t format, int fla
     {
         // A mip count of -1 counts as one level here: the size decides it later.
         const int level = GraphicsCaps::Instance().npotSupport;
-        if (mipCount > 1 ? level != 2 : level < 1)
-        {
-            ErrorStringObject("NPOT Cubemaps are not supported", GetInstanceID());
-            return false;
-        }
+        ZELKO_FAIL_IF_OBJECT(mipCount > 1 ? level != 2 : level < 1, false, GetInstanceID(), "NPOT Cubemaps are not supported");
     }
-    if (width != height)
-    {
-        ErrorStringObject("Cubemap faces must be square", GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(width != height, false, GetInstanceID(), "Cubemap faces must be square");
     if (!Texture2D::ValidateAndAllocate(width, width, format, flags, kCubeFaceCount, mipCount))
         return false;
     SetTextureDimension(kTexDimCUBE);
@@ -75,16 +67,10 @@ void Cubemap::RebuildMipLevels()
     if (!HasMipMap())
         return;
     const int32_t format = GetTextureFormat() == -1 ? 5 : GetTextureFormat();
-    if (IsCompressedTextureFormat(format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
-        return;
-    }
-    if (GetSharedTextureData() == nullptr || GetImageCount() != kCubeFaceCount)
-    {
-        ErrorStringObject("Cubemap must have 6 faces", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(IsCompressedTextureFormat(format), GetInstanceID(),
+                              "Rebuilding mipmaps of compressed textures is not supported");
+    ZELKO_FAIL_IF_OBJECT_VOID(GetSharedTextureData() == nullptr || GetImageCount() != kCubeFaceCount, GetInstanceID(),
+                              "Cubemap must have 6 faces");
     Texture2D::RebuildMipLevels();
 }
 
@@ -111,12 +97,9 @@ void Cubemap::UploadToDevice()
     const uint64_t faceSize = data->GetImageSize();
     // Crunched, the image is the one crunch file of all six faces.
     const uint64_t dataSize = crunched ? faceSize : faceSize * kCubeFaceCount;
-    if (!UploadCubeTextureData(m_TexID, data->GetData(), dataSize, faceSize, GetDataWidth(), GetDataWidth(), data->GetMipCount(),
-                               GetUploadGraphicsFormat(format), crunched ? 5u : 1u, device))
-    {
-        ErrorStringObject("Decrunching failed.", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(!UploadCubeTextureData(m_TexID, data->GetData(), dataSize, faceSize, GetDataWidth(), GetDataWidth(),
+                                                     data->GetMipCount(), GetUploadGraphicsFormat(format), crunched ? 5u : 1u, device),
+                              GetInstanceID(), "Decrunching failed.");
     ClampWraps();
     PublishUploadedTexture(device);
     SetUploaded(true);

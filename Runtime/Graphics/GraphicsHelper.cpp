@@ -147,11 +147,8 @@ void DrawFullTargetQuad(GfxDevice& device, uint32_t shaderChannels)
 bool SetRenderTargetsFromArrays(GfxDevice& device, int colorCount, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth, int mipLevel,
                                 int cubeFace, int depthSlice, uint32_t flags)
 {
-    if (colorCount < 1 || colorCount > kMaxSupportedRenderTargets || colors == nullptr)
-    {
-        ErrorString(Format("Render target colour count %d is outside 1-%d", colorCount, kMaxSupportedRenderTargets).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(colorCount < 1 || colorCount > kMaxSupportedRenderTargets || colors == nullptr, false,
+                  "Render target colour count %d is outside 1-%d", colorCount, kMaxSupportedRenderTargets);
     RenderTargetSetup setup;
     std::memset(&setup, 0, sizeof(setup));
     setup.colorCount = colorCount;

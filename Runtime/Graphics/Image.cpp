@@ -387,11 +387,7 @@ void AverageSlices(uint8_t* out, const uint8_t* other, size_t bytes, int32_t for
 
 void BuildMipMaps(uint8_t* data, int w, int h, int d, int32_t format)
 {
-    if (w == 0 || h == 0)
-    {
-        ErrorString(Format("Invalid width (%d) or height (%d) used for creating mipmaps.", w, h).c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(w == 0 || h == 0, "Invalid width (%d) or height (%d) used for creating mipmaps.", w, h);
     const int count = MaxInt(MaxInt(FloorLog2(w), FloorLog2(h)), FloorLog2(d));
     if (count < 1 || data == nullptr)
         return;
@@ -446,13 +442,9 @@ void CopyBlockRows(int32_t format, const uint8_t* src, int srcWidth, int srcHeig
     const int64_t dstPitch = int64_t(Blocks(dstWidth, block)) * blockBytes;
     const int64_t rows = int64_t(Blocks(srcHeight, block));
     const int64_t dstRows = int64_t(Blocks(dstHeight, block));
-    if (srcWidth < 0 || srcHeight < 0 || dstPitch < srcPitch || dstRows < rows)
-    {
-        ErrorString(Format("Cannot copy %d x %d blocks of format %d into a smaller %d x %d image", srcWidth, srcHeight, int(format), dstWidth,
-                           dstHeight)
-                        .c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(srcWidth < 0 || srcHeight < 0 || dstPitch < srcPitch || dstRows < rows,
+                       "Cannot copy %d x %d blocks of format %d into a smaller %d x %d image", srcWidth, srcHeight, int(format), dstWidth,
+                       dstHeight);
     for (int64_t row = 0; row < rows; ++row)
     {
         std::memcpy(dst, src, size_t(srcPitch));

@@ -456,11 +456,7 @@ void BlitScaledIntegerImage(const ImageView& src, const ImageView& dst, int mode
 
 void BlitFloatImageBilinear(const ImageView& src, const ImageView& dst)
 {
-    if (src.GetFormat() != dst.GetFormat())
-    {
-        ErrorString("Bilinear floating-point blitter is not supported for different pixel formats");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(src.GetFormat() != dst.GetFormat(), "Bilinear floating-point blitter is not supported for different pixel formats");
     const BlitKernelRef kernel = FindFloatBilinearKernel(src.GetFormat());
     const AxisSteps xs = BilinearSteps(src.GetWidth(), dst.GetWidth());
     const AxisSteps ys = BilinearSteps(src.GetHeight(), dst.GetHeight());
@@ -638,11 +634,7 @@ void ClearImage(const ImageView& view, const ColorRGBA32& color, uint32_t channe
     if (IsEmpty(view))
         return;
     const int32_t format = view.GetFormat();
-    if (IsBlitFloatFormat(format))
-    {
-        ErrorString("Clearing float images not supported in player");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(IsBlitFloatFormat(format), "Clearing float images not supported in player");
     // Formats without channel fields (YUY2) have no descriptor of their own.
     if (IntegerIndex(format) < 0)
         return;

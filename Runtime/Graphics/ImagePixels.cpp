@@ -129,11 +129,7 @@ int AddressPixel(int c, int n, bool clamp)
 // The out-of-bounds refusal of the rectangle reads: the last matching message wins.
 bool CheckReadRectangle(int imageWidth, int imageHeight, int x, int y, int width, int height)
 {
-    if (width < 1 || height < 1)
-    {
-        ErrorString("Width and height must be positive");
-        return false;
-    }
+    ZELKO_FAIL_IF(width < 1 || height < 1, false, "Width and height must be positive");
     const int64_t right = int64_t(x) + width, bottom = int64_t(y) + height;
     if (x >= 0 && y >= 0 && right <= imageWidth && bottom <= imageHeight)
         return true;
@@ -227,16 +223,9 @@ bool GetImagePixelsAs(const uint8_t* pixels, int imageWidth, int imageHeight, in
     if (IsRegionDecodable(format) || (IsPVRTC(format) && wholeImage))
         return ReadCompressedRegion(pixels, imageWidth, imageHeight, format, x, y, width, height,
                                     [&](size_t index, const uint8_t* rgba) { out[index] = fromBytes(rgba); });
-    if (IsCompressedTextureFormat(format))
-    {
-        ErrorString("Cannot access pixel data of compressed texture formats which cannot be partially decompressed (such as Crunch).");
-        return false;
-    }
-    if (!IsPixelReadFormat(format))
-    {
-        ErrorString(kUnsupportedRead);
-        return false;
-    }
+    ZELKO_FAIL_IF(IsCompressedTextureFormat(format), false,
+                  "Cannot access pixel data of compressed texture formats which cannot be partially decompressed (such as Crunch).");
+    ZELKO_FAIL_IF(!IsPixelReadFormat(format), false, kUnsupportedRead);
     const int bpp = GetTextureFormatBytesPerPixel(format);
     for (int row = 0; row < height; ++row)
     {
@@ -390,26 +379,12 @@ bool GetImagePixels32(const uint8_t* pixels, int imageWidth, int imageHeight, in
 bool SetImagePixels(uint8_t* pixels, int imageWidth, int imageHeight, int32_t format, int x, int y, int width, int height,
                     int colorCount, const ColorRGBAf* colors)
 {
-    if (IsCompressedTextureFormat(format))
-    {
-        ErrorString(kUnsupportedWrite);
-        return false;
-    }
-    if (width <= 0 || height <= 0)
-    {
-        ErrorString("Width and height must be positive");
-        return false;
-    }
-    if (int64_t(colorCount) < int64_t(width) * int64_t(height) || colors == nullptr)
-    {
-        ErrorString("Array size must be at least width*height");
-        return false;
-    }
-    if (x < 0 || y < 0 || int64_t(x) + width > imageWidth || int64_t(y) + height > imageHeight)
-    {
-        ErrorString("Texture rectangle is out of bounds");
-        return false;
-    }
+    ZELKO_FAIL_IF(IsCompressedTextureFormat(format), false, kUnsupportedWrite);
+    ZELKO_FAIL_IF(width <= 0 || height <= 0, false, "Width and height must be positive");
+    ZELKO_FAIL_IF(int64_t(colorCount) < int64_t(width) * int64_t(height) || colors == nullptr, false,
+                  "Array size must be at least width*height");
+    ZELKO_FAIL_IF(x < 0 || y < 0 || int64_t(x) + width > imageWidth || int64_t(y) + height > imageHeight, false,
+                  "Texture rectangle is out of bounds");
     switch (format)
     {
         case 1: case 3: case 4: case 5: case 7: case 15: case 16: case 17: case 18: case 19: case 20: case 22: break;

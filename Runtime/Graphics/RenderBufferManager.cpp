@@ -278,11 +278,8 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
     if (texture == nullptr)
         return;
     TextureEntry* entry = texture->GetTemporaryEntry();
-    if (entry == nullptr)
-    {
-        ErrorStringObject("Attempting to release a non-temporary RenderTexture as a temporary texture.", texture->GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(entry == nullptr, texture->GetInstanceID(),
+                              "Attempting to release a non-temporary RenderTexture as a temporary texture.");
     if (entry->isFree)
     {
         // Filing it twice would put one entry in two places.
@@ -491,11 +488,7 @@ StereoRenderTexture::~StereoRenderTexture()
 
 void StereoRenderTexture::Allocate(const RenderTextureDescriptor& desc)
 {
-    if (m_Allocated)
-    {
-        ErrorString("StereoRenderTexture already allocated.");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(m_Allocated, "StereoRenderTexture already allocated.");
     m_Allocated = true;
     RenderTextureDescriptor left = desc;
     m_Left = GetRenderBufferManager().GetTempBufferFromDesc(left);
@@ -510,11 +503,7 @@ void StereoRenderTexture::Allocate(const RenderTextureDescriptor& desc)
 
 void StereoRenderTexture::Release()
 {
-    if (!m_Allocated)
-    {
-        ErrorString("Can't release a temp StereoRenderTexture that is not allocated.");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(!m_Allocated, "Can't release a temp StereoRenderTexture that is not allocated.");
     if (RenderBufferManager* manager = GetRenderBufferManagerPtr(); manager != nullptr)
     {
         manager->ReleaseTempBuffer(m_Left);

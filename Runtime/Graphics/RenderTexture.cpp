@@ -129,35 +129,19 @@ void SanitizeRenderTextureDescriptor(RenderTextureDescriptor& d)
 bool ValidateRenderTextureDescriptor(RenderTextureDescriptor& d, int instanceID)
 {
     const GraphicsCaps& caps = GraphicsCaps::Instance();
-    if (d.width < 1 || d.height < 1)
-    {
-        ErrorStringObject("RenderTexture.Create failed: width & height must be larger than 0", instanceID);
-        return false;
-    }
-    if (d.dimension == kTexDimCUBE && (!IsPowerOfTwo(d.width) || !IsPowerOfTwo(d.height) || d.width != d.height))
-    {
-        ErrorStringObject("RenderTexture.Create failed: cube maps must be power of two and width must match height", instanceID);
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(d.width < 1 || d.height < 1, false, instanceID,
+                         "RenderTexture.Create failed: width & height must be larger than 0");
+    ZELKO_FAIL_IF_OBJECT(d.dimension == kTexDimCUBE && (!IsPowerOfTwo(d.width) || !IsPowerOfTwo(d.height) || d.width != d.height), false,
+                         instanceID, "RenderTexture.Create failed: cube maps must be power of two and width must match height");
     // Descriptors from outside may hold any value; the tables below are read only in range.
-    if (d.colorFormat < 0 || d.colorFormat >= kRenderTextureFormatCount || d.depthFormat < 0 || d.depthFormat > 2)
-    {
-        ErrorStringObject("RenderTexture.Create failed: format unsupported", instanceID);
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(d.colorFormat < 0 || d.colorFormat >= kRenderTextureFormatCount || d.depthFormat < 0 || d.depthFormat > 2, false,
+                         instanceID, "RenderTexture.Create failed: format unsupported");
     if (IsGfxDevice() && !GetGfxDevice().IsRenderTextureSizeSupported(d.width, d.height, d.colorFormat, d.depthFormat))
     {
-        if (!IsPowerOfTwo(d.width) || !IsPowerOfTwo(d.height))
-        {
-            ErrorStringObject("RenderTexture.Create failed: requested size is too large.", instanceID);
-            return false;
-        }
-        if (caps.maxRenderTextureSize < 4)
-        {
-            ErrorStringObject(Format("RenderTexture.Create failed: maxRenderTextureSize(%d) is too small", caps.maxRenderTextureSize).c_str(),
-                              instanceID);
-            return false;
-        }
+        ZELKO_FAIL_IF_OBJECT(!IsPowerOfTwo(d.width) || !IsPowerOfTwo(d.height), false, instanceID,
+                             "RenderTexture.Create failed: requested size is too large.");
+        ZELKO_FAIL_IF_OBJECT(caps.maxRenderTextureSize < 4, false, instanceID,
+                             "RenderTexture.Create failed: maxRenderTextureSize(%d) is too small", caps.maxRenderTextureSize);
         GfxDevice& device = GetGfxDevice();
         while (!device.IsRenderTextureSizeSupported(d.width, d.height, d.colorFormat, d.depthFormat) && (d.width > 4 || d.height > 4))
         {
@@ -166,51 +150,28 @@ bool ValidateRenderTextureDescriptor(RenderTextureDescriptor& d, int instanceID)
         }
     }
     const int32_t linear = GetGraphicsFormatOfRenderTextureFormat(d.colorFormat, false);
-    if (!caps.IsFormatSupported(linear, 3))
-    {
-        ErrorStringObject(
-            Format("RenderTexture.Create failed: format unsupported - %s (%d).", GetGraphicsFormatName(linear).c_str(), d.colorFormat).c_str(),
-            instanceID);
-        return false;
-    }
-    if ((d.flags & kRTFlagEnableRandomWrite) != 0 && !caps.IsFormatSupported(linear, 8))
-    {
-        ErrorStringObject(Format("RenderTexture.Create failed: format unsupported for random writes - %s (%d).", GetGraphicsFormatName(linear).c_str(),
-                                 d.colorFormat)
-                              .c_str(),
-                          instanceID);
-        return false;
-    }
-    if ((!IsPowerOfTwo(d.width) || !IsPowerOfTwo(d.height)) && caps.npotRenderTextureSupport == 0)
-    {
-        ErrorStringObject("RenderTexture.Create failed: non-power-of-two sizes not supported.", instanceID);
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(!caps.IsFormatSupported(linear, 3), false, instanceID,
+                         "RenderTexture.Create failed: format unsupported - %s (%d).", GetGraphicsFormatName(linear).c_str(),
+                         d.colorFormat);
+    ZELKO_FAIL_IF_OBJECT((d.flags & kRTFlagEnableRandomWrite) != 0 && !caps.IsFormatSupported(linear, 8), false, instanceID,
+                         "RenderTexture.Create failed: format unsupported for random writes - %s (%d).",
+                         GetGraphicsFormatName(linear).c_str(), d.colorFormat);
+    ZELKO_FAIL_IF_OBJECT((!IsPowerOfTwo(d.width) || !IsPowerOfTwo(d.height)) && caps.npotRenderTextureSupport == 0, false, instanceID,
+                         "RenderTexture.Create failed: non-power-of-two sizes not supported.");
     // Each check below runs only for the descriptors it can refuse or change (a plain 2D colour
     // target without memoryless bits skips them all), in the same order.
     const bool depthFormat = IsDepthRTFormat(d.colorFormat);
     if (d.dimension != kTexDim2D)
     {
-        if (d.dimension == 4 && (!caps.hasRenderToCubemap || (depthFormat && !caps.hasDepthCubemapRenderTexture)))
-        {
-            ErrorStringObject("RenderTexture.Create failed: cubemap not supported.", instanceID);
-            return false;
-        }
-        if (d.dimension == 6 && !caps.hasCubemapArrayTexture)
-        {
-            ErrorStringObject("RenderTexture.Create failed: CubeArray textures are not supported.", instanceID);
-            return false;
-        }
-        if (d.dimension == 5 && !caps.has2DArrayTexture)
-        {
-            ErrorStringObject("RenderTexture.Create failed: 2DArray textures are not supported.", instanceID);
-            return false;
-        }
-        if (d.dimension == 3 && (!caps.has3DTextures || (!caps.hasRenderTo3DTexture && (d.flags & kRTFlagEnableRandomWrite) == 0)))
-        {
-            ErrorStringObject("RenderTexture.Create failed: volume texture not supported.", instanceID);
-            return false;
-        }
+        ZELKO_FAIL_IF_OBJECT(d.dimension == 4 && (!caps.hasRenderToCubemap || (depthFormat && !caps.hasDepthCubemapRenderTexture)), false,
+                             instanceID, "RenderTexture.Create failed: cubemap not supported.");
+        ZELKO_FAIL_IF_OBJECT(d.dimension == 6 && !caps.hasCubemapArrayTexture, false, instanceID,
+                             "RenderTexture.Create failed: CubeArray textures are not supported.");
+        ZELKO_FAIL_IF_OBJECT(d.dimension == 5 && !caps.has2DArrayTexture, false, instanceID,
+                             "RenderTexture.Create failed: 2DArray textures are not supported.");
+        ZELKO_FAIL_IF_OBJECT(d.dimension == 3 &&
+                             (!caps.has3DTextures || (!caps.hasRenderTo3DTexture && (d.flags & kRTFlagEnableRandomWrite) == 0)), false,
+                             instanceID, "RenderTexture.Create failed: volume texture not supported.");
     }
     if (d.memoryless != 0)
     {
@@ -230,11 +191,8 @@ bool ValidateRenderTextureDescriptor(RenderTextureDescriptor& d, int instanceID)
     {
         const bool nativeDepth = (d.colorFormat == kRTFormatDepth && caps.hasNativeDepthTexture) ||
                                  (d.colorFormat == kRTFormatShadowMap && caps.hasNativeShadowMaps);
-        if (d.dimension == 3 && (d.depthFormat != 0 || nativeDepth))
-        {
-            ErrorStringObject("RenderTexture.Create failed: 3D textures with depth are not supported.", instanceID);
-            return false;
-        }
+        ZELKO_FAIL_IF_OBJECT(d.dimension == 3 && (d.depthFormat != 0 || nativeDepth), false, instanceID,
+                             "RenderTexture.Create failed: 3D textures with depth are not supported.");
         if (nativeDepth && d.depthFormat == 0)
         {
             RenderTextureWarning("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. Changing to a 16 bit depth buffer.",
@@ -635,24 +593,13 @@ void RenderTexture::ResolveAntiAliasedSurface()
 
 void RenderTexture::GenerateMips()
 {
-    if (m_ColorSurface == nullptr)
-    {
-        ErrorStringObject("RenderTexture.GenerateMips failed: render texture is not rendered into yet, or does not have a color surface.",
-                          GetInstanceID());
-        return;
-    }
-    if (!GetMipMap())
-    {
-        ErrorStringObject("RenderTexture.GenerateMips failed: render texture does not have mip maps (set useMipMap to true).", GetInstanceID());
-        return;
-    }
-    if (GetAutoGenerateMips())
-    {
-        ErrorStringObject("RenderTexture.GenerateMips failed:  mipmaps for this render texture are generated automatically (set autoGenerateMips "
-                          "to false to disable that behavior).",
-                          GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(m_ColorSurface == nullptr, GetInstanceID(),
+                              "RenderTexture.GenerateMips failed: render texture is not rendered into yet, or does not have a color surface.");
+    ZELKO_FAIL_IF_OBJECT_VOID(!GetMipMap(), GetInstanceID(),
+                              "RenderTexture.GenerateMips failed: render texture does not have mip maps (set useMipMap to true).");
+    ZELKO_FAIL_IF_OBJECT_VOID(GetAutoGenerateMips(), GetInstanceID(),
+                              "RenderTexture.GenerateMips failed:  mipmaps for this render texture are generated automatically (set autoGenerateMips "
+                              "to false to disable that behavior).");
     if (IsGfxDevice())
         GetGfxDevice().GenerateMips(m_ColorSurface->textureID);
 }
@@ -820,11 +767,7 @@ void RenderTexture::SetHeight(int height)
 
 void RenderTexture::SetAntiAliasing(int samples)
 {
-    if (samples < 1)
-    {
-        ErrorStringObject("Invalid antiAliasing value (must be at least 1)", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(samples < 1, GetInstanceID(), "Invalid antiAliasing value (must be at least 1)");
     if (samples == m_Desc.antiAliasing || RefuseWhenCreated("Setting anti-aliasing of already created render texture is not supported!"))
         return;
     m_Desc.antiAliasing = samples;
@@ -840,11 +783,7 @@ void RenderTexture::SetVolumeDepth(int depth)
 void RenderTexture::SetColorFormat(int format)
 {
     // Negative values from scripts would index the tables as surely as large ones.
-    if (format < 0 || format >= kRenderTextureFormatCount)
-    {
-        ErrorString("Invalid RenderTextureFormat!");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(format < 0 || format >= kRenderTextureFormatCount, "Invalid RenderTextureFormat!");
     if (RefuseWhenCreated("Setting color format of already created render texture is not supported!"))
         return;
     m_Desc.colorFormat = format;
@@ -854,11 +793,7 @@ void RenderTexture::SetColorFormat(int format)
 
 void RenderTexture::SetDepthFormat(int format)
 {
-    if (format < 0 || format >= 3)
-    {
-        ErrorString("Invalid DepthBufferFormat!");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(format < 0 || format >= 3, "Invalid DepthBufferFormat!");
     if (format == m_Desc.depthFormat || RefuseWhenCreated("Setting depth format of already created render texture is not supported!"))
         return;
     m_Desc.depthFormat = format;
@@ -866,13 +801,9 @@ void RenderTexture::SetDepthFormat(int format)
 
 void RenderTexture::SetDimension(int dimension)
 {
-    if (dimension < 2 || dimension > 6)
-    {
-        ErrorStringObject(
-            Format("Setting unsupported RenderTexture dimension %d (only 2D, Cube, 3D, 2DArray, CubeArray are supported)", dimension).c_str(),
-            GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(dimension < 2 || dimension > 6, GetInstanceID(),
+                              "Setting unsupported RenderTexture dimension %d (only 2D, Cube, 3D, 2DArray, CubeArray are supported)",
+                              dimension);
     if (dimension == m_Desc.dimension || RefuseWhenCreated("Setting dimension of already created render texture is not supported!"))
         return;
     m_Desc.dimension = dimension;
@@ -923,11 +854,8 @@ void RenderTexture::SetUseDynamicScale(bool scale)
 
 void RenderTexture::SetBindTextureMS(bool bind)
 {
-    if (bind && m_Desc.dimension != 2 && m_Desc.dimension != 5)
-    {
-        ErrorStringObject("Invalid operation for this texture type", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(bind && m_Desc.dimension != 2 && m_Desc.dimension != 5, GetInstanceID(),
+                              "Invalid operation for this texture type");
     if (IsBindTextureMS() == bind || RefuseWhenCreated("Setting bind as Texture2DMS of already created render texture is not supported!"))
         return;
     SetBit(m_Desc.flags, kRTFlagBindTextureMS, bind);

@@ -496,21 +496,11 @@ void Texture2D::FillAsyncUploadRequestData(TextureUploadInstruction& request, in
 bool Texture2D::ValidateAndAllocate(int width, int height, int32_t format, int flags, int imageCount, int mipCount)
 {
     // Compared unsigned, so negative sizes fail as well.
-    if (uint32_t(width) > uint32_t(kMaxTextureSize) || uint32_t(height) > uint32_t(kMaxTextureSize))
-    {
-        ErrorStringObject("Texture has out of range width / height", GetInstanceID());
-        return false;
-    }
-    if (!IsValid2DFormat(format))
-    {
-        ErrorStringObject(Format("Invalid texture format (%d) for Texture2D", int(format)).c_str(), GetInstanceID());
-        return false;
-    }
-    if (format >= 15 && format <= 22 && !GraphicsCaps::Instance().IsFormatSupported(GetGraphicsFormat(format, false), 0))
-    {
-        ErrorStringObject(Format("TextureFormat %d is not supported on this platform", int(format)).c_str(), GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(uint32_t(width) > uint32_t(kMaxTextureSize) || uint32_t(height) > uint32_t(kMaxTextureSize), false,
+                         GetInstanceID(), "Texture has out of range width / height");
+    ZELKO_FAIL_IF_OBJECT(!IsValid2DFormat(format), false, GetInstanceID(), "Invalid texture format (%d) for Texture2D", int(format));
+    ZELKO_FAIL_IF_OBJECT(format >= 15 && format <= 22 && !GraphicsCaps::Instance().IsFormatSupported(GetGraphicsFormat(format, false), 0),
+                         false, GetInstanceID(), "TextureFormat %d is not supported on this platform", int(format));
     if (imageCount < 1)
         imageCount = 1;
     const bool mipChain = (flags & kFlagMipChain) != 0;
@@ -607,12 +597,8 @@ void Texture2D::SetPixel(int imageIndex, int x, int y, const ColorRGBAf& color)
 {
     if (!CheckAccessible())
         return;
-    if (imageIndex < 0 || imageIndex >= m_ImageCount)
-    {
-        ErrorStringObject(Format("SetPixel called on an undefined image (valid values are 0 - %d", m_ImageCount - 1).c_str(),
-                          GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(imageIndex < 0 || imageIndex >= m_ImageCount, GetInstanceID(),
+                              "SetPixel called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
     ImageView image;
     if (!GetWritableImageOrLog(image, imageIndex, 0))
         return;
@@ -623,17 +609,9 @@ void Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf*
 {
     if (width == 0 || height == 0 || !CheckAccessible())
         return;
-    if (mipLevel < 0 || mipLevel >= m_MipCount)
-    {
-        ErrorStringObject("Invalid mip level", GetInstanceID());
-        return;
-    }
-    if (imageIndex < 0 || imageIndex >= m_ImageCount)
-    {
-        ErrorStringObject(Format("SetPixels called on an undefined image (valid values are 0 - %d", m_ImageCount - 1).c_str(),
-                          GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(mipLevel < 0 || mipLevel >= m_MipCount, GetInstanceID(), "Invalid mip level");
+    ZELKO_FAIL_IF_OBJECT_VOID(imageIndex < 0 || imageIndex >= m_ImageCount, GetInstanceID(),
+                              "SetPixels called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
     ImageView image;
     if (!GetWritableImageOrLog(image, imageIndex, mipLevel))
         return;
@@ -642,26 +620,15 @@ void Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf*
 
 bool Texture2D::ExtractImage(const ImageView& destination, int copyMode, bool fitMip, int imageIndex) const
 {
-    if (!HasCPUBytes())
-    {
-        ErrorStringObject("Texture is not accessible.", GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(!HasCPUBytes(), false, GetInstanceID(), "Texture is not accessible.");
     return ExtractTextureDataImage(*m_TexData, destination, copyMode, fitMip, imageIndex);
 }
 
 bool Texture2D::CheckPixelsRequest(int mipLevel, int imageIndex) const
 {
-    if (mipLevel < 0 || mipLevel >= m_MipCount)
-    {
-        ErrorStringObject("Invalid mip level", GetInstanceID());
-        return false;
-    }
-    if (imageIndex < 0 || imageIndex >= m_ImageCount)
-    {
-        ErrorStringObject(Format("GetPixels called on an undefined image (valid values are 0 - %d", m_ImageCount - 1).c_str(), GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(mipLevel < 0 || mipLevel >= m_MipCount, false, GetInstanceID(), "Invalid mip level");
+    ZELKO_FAIL_IF_OBJECT(imageIndex < 0 || imageIndex >= m_ImageCount, false, GetInstanceID(),
+                         "GetPixels called on an undefined image (valid values are 0 - %d", m_ImageCount - 1);
     return true;
 }
 
@@ -700,16 +667,9 @@ bool Texture2D::GetPixels32(int mipLevel, ColorRGBA32* colors, int capacity) con
 {
     if (!CheckAccessible() || !HasCPUBytes())
         return false;
-    if (m_TexData->GetDataSize() == 0)
-    {
-        ErrorStringObject(Format("GetPixels32 called on a degenerate image (dimensions %dx%d)", m_DataWidth, m_DataHeight).c_str(), GetInstanceID());
-        return false;
-    }
-    if (mipLevel < 0 || mipLevel >= m_MipCount)
-    {
-        ErrorStringObject("Invalid mip level", GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(m_TexData->GetDataSize() == 0, false, GetInstanceID(),
+                         "GetPixels32 called on a degenerate image (dimensions %dx%d)", m_DataWidth, m_DataHeight);
+    ZELKO_FAIL_IF_OBJECT(mipLevel < 0 || mipLevel >= m_MipCount, false, GetInstanceID(), "Invalid mip level");
     const int width = MipSide(m_DataWidth, mipLevel);
     const int height = MipSide(m_DataHeight, mipLevel);
     const auto tooSmall = [&](int w, int h) {
@@ -778,24 +738,15 @@ void Texture2D::SetPixels32(int mipLevel, const ColorRGBA32* colors, int count)
     if (!CheckAccessible())
         return;
     const int32_t format = m_TextureFormat;
-    if (format != kTexFormatAlpha8 && format != kTexFormatRGB24 && format != kTexFormatRGBA32 && format != kTexFormatARGB32 && format != kTexFormatBGR24)
-    {
-        ErrorStringObject(
-            Format("SetPixels32 can only be called on a RGBA32 or BGRA32 texture but is being called on TextureFormat(%d)", int(format)).c_str(),
-            GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(format != kTexFormatAlpha8 && format != kTexFormatRGB24 && format != kTexFormatRGBA32 &&
+                              format != kTexFormatARGB32 && format != kTexFormatBGR24, GetInstanceID(),
+                              "SetPixels32 can only be called on a RGBA32 or BGRA32 texture but is being called on TextureFormat(%d)",
+                              int(format));
     ImageView image;
-    if (!GetWritableImage(image, 0, mipLevel))
-    {
-        ErrorStringObject(Format("Invalid texture format (%d) for Texture2D::SetPixels32", int(format)).c_str(), GetInstanceID());
-        return;
-    }
-    if (colors == nullptr || int64_t(count) != int64_t(image.GetWidth()) * int64_t(image.GetHeight()))
-    {
-        ErrorStringObject("SetPixels32 called with invalid number of pixels in the array", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(!GetWritableImage(image, 0, mipLevel), GetInstanceID(),
+                              "Invalid texture format (%d) for Texture2D::SetPixels32", int(format));
+    ZELKO_FAIL_IF_OBJECT_VOID(colors == nullptr || int64_t(count) != int64_t(image.GetWidth()) * int64_t(image.GetHeight()),
+                              GetInstanceID(), "SetPixels32 called with invalid number of pixels in the array");
     ImageView source;
     source.Init(image.GetWidth(), image.GetHeight(), image.GetWidth() * 4, kTexFormatRGBA32,
                 const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(colors)));
@@ -804,32 +755,17 @@ void Texture2D::SetPixels32(int mipLevel, const ColorRGBA32* colors, int count)
 
 void Texture2D::ReadPixels(int imageIndex, int x, int y, int width, int height, int destinationX, int destinationY, uint32_t flags)
 {
-    if (destinationX < 0 || destinationY < 0 || destinationX >= m_DataWidth || destinationY >= m_DataHeight)
-    {
-        ErrorStringObject("Trying to read pixels out of bounds", GetInstanceID());
-        return;
-    }
-    if (width < 0 || height < 0)
-    {
-        ErrorStringObject("Negative read pixels rectangle width|height", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(destinationX < 0 || destinationY < 0 || destinationX >= m_DataWidth || destinationY >= m_DataHeight,
+                              GetInstanceID(), "Trying to read pixels out of bounds");
+    ZELKO_FAIL_IF_OBJECT_VOID(width < 0 || height < 0, GetInstanceID(), "Negative read pixels rectangle width|height");
     if (IsGfxDevice() && !GetGfxDevice().IsInsideFrame() && RenderTexture::GetActive() == nullptr)
         ErrorStringObject("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.",
                           GetInstanceID());
-    if (imageIndex < 0 || imageIndex >= m_ImageCount)
-    {
-        ErrorStringObject(Format("ReadPixels called on undefined image %d (valid values are 0 - %d", imageIndex, m_ImageCount - 1).c_str(),
-                          GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(imageIndex < 0 || imageIndex >= m_ImageCount, GetInstanceID(),
+                              "ReadPixels called on undefined image %d (valid values are 0 - %d", imageIndex, m_ImageCount - 1);
     const int renderer = GetGfxDeviceRenderer();
-    if (!IsReadPixelsFormatSupported(m_TextureFormat, renderer))
-    {
-        ErrorStringObject("Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf",
-                          GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(!IsReadPixelsFormatSupported(m_TextureFormat, renderer), GetInstanceID(),
+                              "Unsupported texture format for ReadPixels - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf");
     ImageView image;
     if (!GetWritableImageOrLog(image, imageIndex, 0))
         return;
@@ -876,11 +812,8 @@ void Texture2D::RebuildMipLevels()
 {
     if (!HasMipMap() && (m_CreationFlags & kFlagMipChain) == 0)
         return;
-    if (IsCompressedTextureFormat(m_TextureFormat))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(IsCompressedTextureFormat(m_TextureFormat), GetInstanceID(),
+                              "Rebuilding mipmaps of compressed textures is not supported");
     if (m_TexData == nullptr || m_MipCount < 2)
         return;
     UnshareTextureData();

@@ -25,13 +25,9 @@ bool UploadTexture2DData(const TextureUploadDesc& desc)
     {
         if (data == nullptr)
             return false;
-        if (!DecrunchTextureData(data, dataSize, format, desc.mipCount, desc.width, desc.height, 1, decrunched))
-        {
-            ErrorString(Format("Failed to decompress Crunch texture data (size %dx%d format %d mips %d)", desc.width, desc.height,
-                               int(format), desc.mipCount)
-                            .c_str());
-            return false;
-        }
+        ZELKO_FAIL_IF(!DecrunchTextureData(data, dataSize, format, desc.mipCount, desc.width, desc.height, 1, decrunched), false,
+                      "Failed to decompress Crunch texture data (size %dx%d format %d mips %d)", desc.width, desc.height, int(format),
+                      desc.mipCount);
         data = decrunched.data();
         uploadFlags &= ~1u;
     }

@@ -39,6 +39,24 @@ void DebugStringToFile(const char* message, const char* file, int line, int mode
 #define LogString(message) DebugStringToFile((message), __FILE__, __LINE__, kLog)
 #define LogStringObject(message, instanceID) DebugStringToFile((message), __FILE__, __LINE__, kLog, (instanceID))
 #define AssertString(message) DebugStringToFile((message), __FILE__, __LINE__, kAssert)
+// A guard in one line: when condition holds, posts the message as an error of this file and line,
+// the entry ErrorString posts (ErrorStringObject with the instance ID, in the _OBJECT forms), and
+// returns retval (nothing, in the _VOID forms) from the caller. With arguments after it the
+// message is a printf format run through Format (the site includes
+// Runtime/Utilities/TextFormatting.h); alone it is posted as it stands, so a '%' in it stays.
+#define ZELKO_FAIL_IF_OBJECT(condition, retval, instanceID, ...)                                          \
+    do                                                                                                    \
+    {                                                                                                     \
+        if (condition)                                                                                    \
+        {                                                                                                 \
+            DebugStringToFile(ZELKO_FAIL_MESSAGE(__VA_ARGS__), __FILE__, __LINE__, kError, (instanceID)); \
+            return retval;                                                                                \
+        }                                                                                                 \
+    } while (0)
+#define ZELKO_FAIL_IF_OBJECT_VOID(condition, instanceID, ...) ZELKO_FAIL_IF_OBJECT(condition, , instanceID, __VA_ARGS__)
+#define ZELKO_FAIL_IF(condition, retval, ...) ZELKO_FAIL_IF_OBJECT(condition, retval, 0, __VA_ARGS__)
+#define ZELKO_FAIL_IF_VOID(condition, ...) ZELKO_FAIL_IF_OBJECT(condition, , 0, __VA_ARGS__)
+#define ZELKO_FAIL_MESSAGE(message, ...) __VA_OPT__(Format)(message __VA_OPT__(, ) __VA_ARGS__) __VA_OPT__(.c_str())
 // Assert and AssertMsg check internal invariants where ZELKO_ENABLE_ASSERTS is set (the sanitized
 // test build, Debug builds, the test programs); elsewhere the condition is not evaluated, so it
 // must have no effect the program relies on. Bad input is reported with ErrorString instead.

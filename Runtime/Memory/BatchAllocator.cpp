@@ -5,11 +5,7 @@
 
 int BatchAllocator::AddAtOffset(size_t fieldOffset, int parent, size_t elementSize, size_t count, size_t align)
 {
-    if (m_EntryCount >= kMaxEntries)
-    {
-        ErrorString("BatchAllocator has no room for another entry");
-        return -1;
-    }
+    ZELKO_FAIL_IF(m_EntryCount >= kMaxEntries, -1, "BatchAllocator has no room for another entry");
     Entry& e = m_Entries[m_EntryCount];
     e.field = fieldOffset;
     e.parent = parent;

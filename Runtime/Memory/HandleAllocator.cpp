@@ -27,11 +27,7 @@ uint32_t HandleAllocator::Allocate()
         ReserveSlotZero();
     if (freeHead == slots.size())
     {
-        if (freeHead > kIndexMask)
-        {
-            ErrorString("HandleAllocator: all handle slots are in use");
-            return 0;
-        }
+        ZELKO_FAIL_IF(freeHead > kIndexMask, 0, "HandleAllocator: all handle slots are in use");
         slots.push_back((freeHead + 1) & kIndexMask);
     }
     // The free list only ever links slots that exist; its end is the next slot to append.

@@ -49,11 +49,8 @@ MemoryPool::MemoryPool(MemLabelId label_, bool, const char*, int blockSize_, int
 
 void* MemoryPool::Allocate(size_t size)
 {
-    if (size_t(uint32_t(blockSize)) < size)
-    {
-        ErrorString(Format("requested larger amount than block size! requested: %d, blocksize: %d", int(size), blockSize).c_str());
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(size_t(uint32_t(blockSize)) < size, nullptr, "requested larger amount than block size! requested: %d, blocksize: %d",
+                  int(size), blockSize);
     if (freeList == nullptr)
         AddBubble();
     if (freeList == nullptr)
@@ -76,17 +73,9 @@ void MemoryPool::AddBubble()
     if (!allowGrowth)
         return;
     // A block larger than a bubble would be linked in front of the bubble.
-    if (blocksPerBubble == 0)
-    {
-        ErrorString(Format("MemoryPool: block size %d does not fit a bubble of %d bytes", blockSize, bubbleSize).c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(blocksPerBubble == 0, "MemoryPool: block size %d does not fit a bubble of %d bytes", blockSize, bubbleSize);
     char* bubble = static_cast<char*>(MallocWithLabel(uint64_t(bubbleSize), uint64_t(alignment), label, kAllocateOptionNone, __FILE__, __LINE__));
-    if (bubble == nullptr)
-    {
-        ErrorString("out of memory!");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(bubble == nullptr, "out of memory!");
     bubbles.push_back(bubble);
     for (int32_t k = 0; k + 1 < blocksPerBubble; ++k)
         SetNextFree(bubble + size_t(k) * size_t(blockSize), bubble + size_t(k + 1) * size_t(blockSize));
@@ -104,11 +93,8 @@ void MemoryPool::Reset()
 
 void RegisterMemoryPool(MemoryPool* pool)
 {
-    if (s_RegisteredPools == nullptr)
-    {
-        ErrorString("RegisterMemoryPool: the list of registered pools does not exist outside start-up and shutdown");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(s_RegisteredPools == nullptr,
+                       "RegisterMemoryPool: the list of registered pools does not exist outside start-up and shutdown");
     s_RegisteredPools->push_back(pool);
 }
 

@@ -188,11 +188,7 @@ bool StillAlive(InstanceID id, const Object* object)
 // Runs the will-destroy step over the hierarchy and counts the objects that will be deleted.
 void PrepareHierarchyForDestruction(GameObject& gameObject, int& count)
 {
-    if (IsActivationInProgress(gameObject))
-    {
-        ErrorStringObject(kGameObjectBeingActivated, gameObject.GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(IsActivationInProgress(gameObject), gameObject.GetInstanceID(), kGameObjectBeingActivated);
     gameObject.WillDestroy();
     // The active lists belong to the main thread; the deleter's thread must find nothing to unlink.
     gameObject.GetActiveListNode().RemoveFromList();
@@ -245,12 +241,8 @@ void CollectHierarchyForDeletion(GameObject& gameObject, DeleteBatch& batch)
 void DestroyComponentImmediately(Zelko::Component& component, bool skipDependencyCheck)
 {
     const InstanceID id = component.GetInstanceID();
-    if (s_ScriptServices != nullptr && IsMonoBehaviourType(*component.GetType()) &&
-        s_ScriptServices->isBehaviourDestroying(component))
-    {
-        ErrorStringObject(kDestroyingMultipleTimes, id);
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(s_ScriptServices != nullptr && IsMonoBehaviourType(*component.GetType()) &&
+                              s_ScriptServices->isBehaviourDestroying(component), id, kDestroyingMultipleTimes);
     GameObject* gameObject = component.GetGameObjectPtr();
     if (gameObject == nullptr)
     {
@@ -259,29 +251,15 @@ void DestroyComponentImmediately(Zelko::Component& component, bool skipDependenc
             DeleteObject(&component);
         return;
     }
-    if (GetDisallowedCallFlags() & kDisallowImmediateDestruction)
-    {
-        ErrorStringObject("Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. You must use Destroy instead.", id);
-        return;
-    }
-    if (gameObject->IsDestroying())
-    {
-        ErrorStringObject(kDestroyingMultipleTimes, id);
-        return;
-    }
-    if (IsActivationInProgress(*gameObject))
-    {
-        ErrorStringObject("Cannot destroy Component while GameObject is being activated or deactivated.", gameObject->GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(GetDisallowedCallFlags() & kDisallowImmediateDestruction, id,
+                              "Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. You must use Destroy instead.");
+    ZELKO_FAIL_IF_OBJECT_VOID(gameObject->IsDestroying(), id, kDestroyingMultipleTimes);
+    ZELKO_FAIL_IF_OBJECT_VOID(IsActivationInProgress(*gameObject), gameObject->GetInstanceID(),
+                              "Cannot destroy Component while GameObject is being activated or deactivated.");
     if (!skipDependencyCheck)
     {
         core::string error(kMemTempAlloc);
-        if (!CanRemoveComponent(component, &error))
-        {
-            ErrorStringObject(error.c_str(), id);
-            return;
-        }
+        ZELKO_FAIL_IF_OBJECT_VOID(!CanRemoveComponent(component, &error), id, error.c_str());
     }
     if (component.Is<Transform>())
     {
@@ -310,28 +288,15 @@ void DestroyComponentImmediately(Zelko::Component& component, bool skipDependenc
 void DestroyGameObjectImmediately(GameObject& gameObject)
 {
     const InstanceID id = gameObject.GetInstanceID();
-    if (GetDisallowedCallFlags() & kDisallowImmediateDestruction)
-    {
-        ErrorStringObject("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. You must use Destroy instead.", id);
-        return;
-    }
-    if (gameObject.IsDestroying())
-    {
-        ErrorStringObject(kDestroyingMultipleTimes, id);
-        return;
-    }
-    if (IsActivationInProgress(gameObject))
-    {
-        ErrorStringObject(kGameObjectBeingActivated, id);
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(GetDisallowedCallFlags() & kDisallowImmediateDestruction, id,
+                              "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. You must use Destroy instead.");
+    ZELKO_FAIL_IF_OBJECT_VOID(gameObject.IsDestroying(), id, kDestroyingMultipleTimes);
+    ZELKO_FAIL_IF_OBJECT_VOID(IsActivationInProgress(gameObject), id, kGameObjectBeingActivated);
     Transform* transform = gameObject.GetTransformPtr();
-    if (transform != nullptr && transform->GetParent() != nullptr && transform->GetParent()->GetGameObjectPtr() != nullptr &&
-        (transform->GetParent()->GetGameObject().GetActivationState() & (kActivatingChildren | kDeactivatingChildren)) != 0)
-    {
-        ErrorStringObject("Cannot destroy GameObject while it's parent is being activated or deactivated.", id);
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(transform != nullptr && transform->GetParent() != nullptr &&
+                              transform->GetParent()->GetGameObjectPtr() != nullptr &&
+                              (transform->GetParent()->GetGameObject().GetActivationState() & (kActivatingChildren | kDeactivatingChildren)) != 0,
+                              id, "Cannot destroy GameObject while it's parent is being activated or deactivated.");
     DestroyGameObjectHierarchy(gameObject);
 }
 }
@@ -741,11 +706,7 @@ int TagFromString(const core::string& name, ScriptingExceptionPtr* exception)
 int TagFromStringOrLog(const core::string& name, const Object* context)
 {
     InstanceID contextID = context != nullptr ? context->GetInstanceID() : 0;
-    if (name.empty())
-    {
-        ErrorStringObject("Tag: tag name is null or empty.", contextID);
-        return -1;
-    }
+    ZELKO_FAIL_IF_OBJECT(name.empty(), -1, contextID, "Tag: tag name is null or empty.");
     int tag = GetTagManager().FindTagByName(name);
     if (tag == -1)
         ErrorStringObject(Format("Tag: %s is not defined.", name.c_str()).c_str(), contextID);

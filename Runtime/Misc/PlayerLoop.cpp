@@ -227,11 +227,7 @@ const PlayerLoopNode* GetDefaultPlayerLoopNodes(int64_t* count)
 
 void PlayerLoop()
 {
-    if (s_InsidePlayerLoop)
-    {
-        ErrorString(kRecursionError);
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(s_InsidePlayerLoop, kRecursionError);
     InsidePlayerLoopScope inside;
     FrameTimingScope timing;
     s_GamePlayingThisFrame = IsGamePlaying();

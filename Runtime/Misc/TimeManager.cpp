@@ -216,11 +216,7 @@ void TimeManager::OnSceneLoaded()
 void TimeManager::SetTimeScale(float scale)
 {
     // A NaN scale would turn every later time into NaN, so it is refused like a negative one.
-    if (!(scale >= 0.0f))
-    {
-        ErrorString(Format("Time.timeScale is out of range. The value cannot be less than %.1f", 0.0).c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(!(scale >= 0.0f), "Time.timeScale is out of range. The value cannot be less than %.1f", 0.0);
     m_TimeScale = scale;
 }
 

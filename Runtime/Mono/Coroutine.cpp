@@ -288,11 +288,7 @@ void Coroutine::ProcessYieldedValue()
 bool Coroutine::ContinueCoroutine(Object* behaviour, void* userData)
 {
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
-    if (coroutine->m_Behaviour != behaviour)
-    {
-        ErrorString("Coroutine continue failure");
-        return true;
-    }
+    ZELKO_FAIL_IF(coroutine->m_Behaviour != behaviour, true, "Coroutine continue failure");
     return Run(coroutine, nullptr);
 }
 
@@ -365,18 +361,10 @@ Coroutine* MonoBehaviour::StartCoroutineByName(const char* name, ScriptingObject
 {
     if (name == nullptr)
         return nullptr;
-    if (!IsGameObjectActive())
-    {
-        ErrorStringObject(Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!", name, GetName()).c_str(),
-                          GetInstanceID());
-        return nullptr;
-    }
+    ZELKO_FAIL_IF_OBJECT(!IsGameObjectActive(), nullptr, GetInstanceID(),
+                         "Coroutine '%s' couldn't be started because the the game object '%s' is inactive!", name, GetName());
     ScriptingMethodPtr method = GetClass() != nullptr ? FindScriptingMethodInHierarchy(GetClass(), name, kScriptingMethodInstanceOnly) : nullptr;
-    if (method == nullptr)
-    {
-        ErrorStringObject(Format("Coroutine '%s' couldn't be started!", name).c_str(), GetInstanceID());
-        return nullptr;
-    }
+    ZELKO_FAIL_IF_OBJECT(method == nullptr, nullptr, GetInstanceID(), "Coroutine '%s' couldn't be started!", name);
     return CallMethodOrStartCoroutine(method, argument);
 }
 
@@ -389,12 +377,8 @@ Coroutine* MonoBehaviour::StartCoroutineByManagedName(ScriptingStringPtr name, S
 
 ScriptingObjectPtr MonoBehaviour::StartCoroutineFromEnumerator(ScriptingObjectPtr enumerator)
 {
-    if (!IsGameObjectActive())
-    {
-        ErrorStringObject(Format("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName()).c_str(),
-                          GetInstanceID());
-        return nullptr;
-    }
+    ZELKO_FAIL_IF_OBJECT(!IsGameObjectActive(), nullptr, GetInstanceID(),
+                         "Coroutine couldn't be started because the the game object '%s' is inactive!", GetName());
     Coroutine* coroutine = nullptr;
     Coroutine::CreateCoroutine(this, enumerator, nullptr, &coroutine);
     return Coroutine::WrapInManagedObject(coroutine);

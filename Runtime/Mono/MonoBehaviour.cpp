@@ -480,12 +480,8 @@ void MonoBehaviour::OnDeactivate(int mode)
 
 void MonoBehaviour::WillDestroyComponent()
 {
-    if (m_IsDestroying)
-    {
-        ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour",
-                          GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(m_IsDestroying, GetInstanceID(),
+                              "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
     m_IsDestroying = true;
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr || !m_DidAwake)

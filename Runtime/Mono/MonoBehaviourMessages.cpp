@@ -69,14 +69,9 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodChecked(ScriptingMethodPtr method,
     if (count == 0)
         return invocation.Invoke(exception);
     const char* methodName = GetScriptingMethodName(method);
-    if (argument == nullptr || count != 1)
-    {
-        ErrorStringObject(Format("Failed to call function %s of class %s\nCalling function %s with %s but the function requires %d.",
-                                 methodName, ScriptClassName().c_str(), methodName,
-                                 argument == nullptr ? "no parameters" : "1 parameter", count).c_str(),
-                          GetInstanceID());
-        return nullptr;
-    }
+    ZELKO_FAIL_IF_OBJECT(argument == nullptr || count != 1, nullptr, GetInstanceID(),
+                         "Failed to call function %s of class %s\nCalling function %s with %s but the function requires %d.", methodName,
+                         ScriptClassName().c_str(), methodName, argument == nullptr ? "no parameters" : "1 parameter", count);
 
     ScriptingTypePtr parameterType = GetScriptingMethodParamType(method, 0);
     const uint8_t parameterKind = GetScriptingTypeKind(parameterType);
@@ -206,14 +201,9 @@ void MonoBehaviour::DeliverMessage(Object* receiver, int32_t messageID, MessageD
         {
             ScriptingClassPtr parameterClass = GetScriptingClassFromType(GetScriptingMethodParamType(method, 0));
             ScriptingClassPtr objectClass = GetScriptingObjectClass(object);
-            if (parameterClass != objectClass && !ScriptingClassIsSubclassOf(objectClass, parameterClass))
-            {
-                ErrorStringObject(Format("%s couldn't be called because the expected parameter %s doesn't match %s.",
-                                         GetScriptingMethodName(method), ClassNameOrEmpty(parameterClass),
-                                         ClassNameOrEmpty(objectClass)).c_str(),
-                                  self.GetInstanceID());
-                return;
-            }
+            ZELKO_FAIL_IF_OBJECT_VOID(parameterClass != objectClass && !ScriptingClassIsSubclassOf(objectClass, parameterClass),
+                                      self.GetInstanceID(), "%s couldn't be called because the expected parameter %s doesn't match %s.",
+                                      GetScriptingMethodName(method), ClassNameOrEmpty(parameterClass), ClassNameOrEmpty(objectClass));
         }
         invocation.AddObject(object);
     }

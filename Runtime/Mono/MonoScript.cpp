@@ -142,11 +142,7 @@ MonoScript* FindMonoScriptForClass(ScriptingClassPtr klass)
 
 MonoScript* FindMonoScriptForClassChecked(ScriptingClassPtr klass)
 {
-    if (klass == nullptr)
-    {
-        ErrorString("Instance couldn't be created because type was null.");
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(klass == nullptr, nullptr, "Instance couldn't be created because type was null.");
     MonoScript* script = FindMonoScriptForClass(klass);
     if (script == nullptr)
         return nullptr;

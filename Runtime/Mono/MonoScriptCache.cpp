@@ -199,11 +199,7 @@ bool CheckMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, c
 
 void RegisterScriptMessageSlot(int slot, ScriptMethodValidator validator, const char* name)
 {
-    if (slot < 0 || slot >= kFixedSlotCount)
-    {
-        ErrorString("Script message slot out of range");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(slot < 0 || slot >= kFixedSlotCount, "Script message slot out of range");
     s_SlotNames[slot] = name;
     s_SlotValidators[slot] = validator;
 }

@@ -57,12 +57,9 @@ namespace
             invocation.AddOutArgument(&trace);
             ScriptingExceptionPtr second = nullptr;
             invocation.Invoke(&second);
-            if (second != nullptr)
-            {
-                ErrorString(Format("Couldn't extract exception string from exception (another exception of class '%s' was thrown while processing the stack trace)",
-                                   GetScriptingClassName(GetScriptingObjectClass(second))).c_str());
-                return;
-            }
+            ZELKO_FAIL_IF_VOID(second != nullptr,
+                               "Couldn't extract exception string from exception (another exception of class '%s' was thrown while processing the stack trace)",
+                               GetScriptingClassName(GetScriptingObjectClass(second)));
             record.message = ScriptingStringToUtf8(message);
             stackTrace = ScriptingStringToUtf8(trace);
         }

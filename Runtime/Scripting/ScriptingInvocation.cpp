@@ -83,11 +83,7 @@ ScriptingObjectPtr ScriptingInvocation::InvokeChecked(ScriptingExceptionPtr* exc
     if (exception == nullptr)
         exception = &internal;
     *exception = nullptr;
-    if (method == nullptr)
-    {
-        ErrorString("Failed to call function because it was null");
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(method == nullptr, nullptr, "Failed to call function because it was null");
     if (GetScriptingMethodParamCount(method) != m_Arguments.GetCount())
         return nullptr;
     return Invoke(exception);

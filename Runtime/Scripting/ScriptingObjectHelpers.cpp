@@ -264,11 +264,8 @@ ScriptingObjectPtr AddComponentFromScripting(GameObject& gameObject, ScriptingOb
         return nullptr;
     }
     ScriptingClassPtr monoBehaviour = GetCoreScriptingClasses().monoBehaviour;
-    if (klass == monoBehaviour)
-    {
-        ErrorStringObject("AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour and add it instead.", context);
-        return nullptr;
-    }
+    ZELKO_FAIL_IF_OBJECT(klass == monoBehaviour, nullptr, context,
+                         "AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour and add it instead.");
 
     core::string error(kMemTempAlloc);
     Zelko::Component* added = nullptr;
@@ -362,18 +359,10 @@ void DestroyObjectFromScripting(InstanceID id, float delay)
 ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
 {
     ScriptingClassPtr klass = systemType != nullptr ? GetScriptingClassFromSystemType(systemType) : nullptr;
-    if (klass == nullptr)
-    {
-        ErrorString("FindAllObjectsOfType: Invalid Type");
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(klass == nullptr, nullptr, "FindAllObjectsOfType: Invalid Type");
     const RTTI* type = GetEngineTypeForScriptClass(klass);
-    if (type == nullptr)
-    {
-        ErrorString(Format("FindAllObjectsOfType: The type has to be derived from ZelkoEngine.Object. Type is %s.",
-                           GetScriptingClassName(klass)).c_str());
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(type == nullptr, nullptr, "FindAllObjectsOfType: The type has to be derived from ZelkoEngine.Object. Type is %s.",
+                  GetScriptingClassName(klass));
     dynamic_array<Object*> objects(kMemTempAlloc);
     Object::FindObjectsOfType(type, objects, true);
     dynamic_array<ScriptingObjectPtr> kept(kMemTempAlloc);

@@ -41,10 +41,6 @@ FieldRenameRegistry* GetFieldRenameRegistry()
 
 void RegisterAllowedFieldRename(const char* typeName, const char* oldName, const char* newName)
 {
-    if (s_Registry == nullptr)
-    {
-        ErrorString("RegisterAllowedFieldRename called before the rename registry was created");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(s_Registry == nullptr, "RegisterAllowedFieldRename called before the rename registry was created");
     s_Registry->Add(typeName, oldName, newName);
 }

@@ -742,11 +742,8 @@ Object* PersistentManager::LoadObjectGuarded(int32_t instanceID, int)
         return taken;
     }
     ScopedLocks locks(*this, kMutexLock, 0);
-    if (m_ReadFileIndex != -1)
-    {
-        ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# classes may not load objects either. See stacktrace.)");
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(m_ReadFileIndex != -1, nullptr,
+                  "Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# classes may not load objects either. See stacktrace.)");
     Object* object = FindOrReadObject(instanceID, kMutexLock);
     if (object != nullptr)
         DrainPendingLoads(kMutexLock);
@@ -759,17 +756,10 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     const int32_t id = object.GetInstanceID();
     int32_t fileIndex;
     int64_t localID;
-    if (!m_Remapper->InstanceIDToFileLocal(id, fileIndex, localID))
-    {
-        ErrorStringObject("Trying to reload asset from disk that is not stored on disk", id);
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(!m_Remapper->InstanceIDToFileLocal(id, fileIndex, localID), false, id,
+                         "Trying to reload asset from disk that is not stored on disk");
     SerializedFile* file = GetSerializedFileIfObjectAvailable(fileIndex, localID, kMutexLock);
-    if (file == nullptr)
-    {
-        ErrorStringObject("Trying to reload asset but can't find object on disk", id);
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(file == nullptr, false, id, "Trying to reload asset but can't find object on disk");
     TypeTree* tree = nullptr;
     bool tolerant = false;
     ReadStoredObject(*file, fileIndex, localID, true, &tree, &tolerant, object);

@@ -520,11 +520,8 @@ bool AddKindToCommandListCache(uint16_t kindKey, ScriptingClassPtr klass, Script
                                uint8_t& depthErrorFlag)
 {
     const ScriptFieldTransferTable* table = GetScriptFieldTransferTable(kindKey);
-    if (cache.count >= kScriptCommandListCacheSlots || table == nullptr)
-    {
-        ErrorString(Format("Script command list cache: no room or no table for kind key %u", unsigned(kindKey)).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(cache.count >= kScriptCommandListCacheSlots || table == nullptr, false,
+                  "Script command list cache: no room or no table for kind key %u", unsigned(kindKey));
     ScriptCommandListCache::Slot& slot = cache.slots[cache.count];
     slot.key = kindKey;
     slot.list.depthError = depthErrorFlag;
@@ -614,11 +611,7 @@ bool TransferScriptFields(void* transfer, uint16_t kindKey, ScriptingObjectPtr i
                           MonoScriptCache* script)
 {
     const ScriptFieldTransferTable* table = GetScriptFieldTransferTable(kindKey);
-    if (table == nullptr)
-    {
-        ErrorString(Format("No script field transfer table is registered for kind %u", unsigned(kindKey & 0xFF)).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(table == nullptr, false, "No script field transfer table is registered for kind %u", unsigned(kindKey & 0xFF));
     ScriptingInstanceRef instanceRef;
     instanceRef.data = instance;
     instanceRef.klass = klass;

@@ -160,13 +160,10 @@ SerializedFile::OpenResult SerializedFile::Open(const core::string& path, Resour
     m_ResourceImages = resourceImages;
     m_Reader = ZELKO_NEW(FileCacherRead, m_Label)(m_Label, path, blockSize, prefetch);
     const uint64_t length = m_Reader->GetFileLength();
-    if (length >= (uint64_t(1) << 32))
-    {
-        ErrorString(Format("Serialized file size of %s (%llu bytes) exceeds maximum. File name: %s.  Serialized files over %s (%llu bytes) cannot be loaded by the player.  Some likely ways to reduce this are utilizing asset bundles, re-balancing asset locations, or limiting their serialized size e.g. limiting the maximum texture sizes.",
-                           FormatBytes(int64_t(length)).c_str(), (unsigned long long)length, path.c_str(),
-                           FormatBytes(int64_t(0xffffffffu)).c_str(), 0xffffffffull).c_str());
-        return kTooLarge;
-    }
+    ZELKO_FAIL_IF(length >= (uint64_t(1) << 32), kTooLarge,
+                  "Serialized file size of %s (%llu bytes) exceeds maximum. File name: %s.  Serialized files over %s (%llu bytes) cannot be loaded by the player.  Some likely ways to reduce this are utilizing asset bundles, re-balancing asset locations, or limiting their serialized size e.g. limiting the maximum texture sizes.",
+                  FormatBytes(int64_t(length)).c_str(), (unsigned long long)length, path.c_str(), FormatBytes(int64_t(0xffffffffu)).c_str(),
+                  0xffffffffull);
     m_ReadableSize = sizeLimit == -1 ? length : uint64_t(sizeLimit);
     m_Flags = flags | kTransferPlayerFile;
     m_Swap = (flags & kTransferSwapBytes) ? 1 : 0;
@@ -357,11 +354,9 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
         if (!c.Read(platform))
             return Refuse("the target platform runs past the metadata");
         m_TargetPlatform = int32_t(platform);
-        if (platform != uint32_t(kTargetPlatform))
-        {
-            ErrorString(Format("The file can not be loaded because it was created for another build target that is not compatible with this platform.\nPlease make sure to build AssetBundles using the build target platform that it is used by.\nFile's Build target is: %d\n", int32_t(platform)).c_str());
-            return false;
-        }
+        ZELKO_FAIL_IF(platform != uint32_t(kTargetPlatform), false,
+                      "The file can not be loaded because it was created for another build target that is not compatible with this platform.\nPlease make sure to build AssetBundles using the build target platform that it is used by.\nFile's Build target is: %d\n",
+                      int32_t(platform));
     }
     m_TypeTreesStored = 1;
     if (v >= 13 && !c.Read(m_TypeTreesStored))
@@ -370,11 +365,7 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
     int32_t typeCount = 0;
     if (!c.Read(typeCount) || typeCount < 0)
         return Refuse("the type count is missing or negative");
-    if (typeCount == 0 && v <= 15)
-    {
-        ErrorString("Unable to load type information from this file.");
-        return false;
-    }
+    ZELKO_FAIL_IF(typeCount == 0 && v <= 15, false, "Unable to load type information from this file.");
     // Each entry takes at least four bytes, so a count beyond the block is damage, not a request
     // for memory.
     if (uint64_t(typeCount) * 4 > uint64_t(c.end - c.at))
@@ -464,11 +455,7 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
             if (v <= 10 && t->type != nullptr && t->type->persistentTypeID == kMonoBehaviourClassID)
             {
                 LocalScriptReference reference;
-                if (!ExtractScriptReference(*t, o, reference))
-                {
-                    ErrorString("Script extraction failure");
-                    return false;
-                }
+                ZELKO_FAIL_IF(!ExtractScriptReference(*t, o, reference), false, "Script extraction failure");
                 scriptTypeIndex = -1;
                 for (size_t s = 0; s < m_ScriptTypes.size(); ++s)
                     if (m_ScriptTypes[s].localSerializedFileIndex == reference.localSerializedFileIndex &&
@@ -486,11 +473,7 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
                 t->stripped = stripped;
                 t->scriptTypeIndex = scriptTypeIndex;
             }
-            if (t->stripped != stripped)
-            {
-                ErrorString(Format("Invalid serialized file. File: \"%s\"", m_Path.c_str()).c_str());
-                return false;
-            }
+            ZELKO_FAIL_IF(t->stripped != stripped, false, "Invalid serialized file. File: \"%s\"", m_Path.c_str());
             if (t->scriptTypeIndex != scriptTypeIndex)
                 o.typeIndex = FindOrCreateType(t->type, t->stripped, scriptTypeIndex, o.typeIndex);
         }
@@ -501,12 +484,8 @@ bool SerializedFile::ParseMetadata(MetadataCursor& c, uint64_t dataEnd, uint32_t
     {
         const char* newline = strchr(engineVersion, '\n');
         const bool matches = newline != nullptr ? strcmp(newline + 1, "2") == 0 : strcmp(engineVersion, GetEngineVersion()) == 0;
-        if (!matches)
-        {
-            ErrorString(Format("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
-                               m_Path.c_str(), GetEngineVersion(), engineVersion).c_str());
-            return false;
-        }
+        ZELKO_FAIL_IF(!matches, false, "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
+                      m_Path.c_str(), GetEngineVersion(), engineVersion);
     }
 
     if (v >= 11)

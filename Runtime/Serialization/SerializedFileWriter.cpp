@@ -123,11 +123,7 @@ bool SerializedFileWriter::BuildMetadata(dynamic_array<uint8_t>& meta, const dyn
         }
         if (trees)
         {
-            if (t.tree == nullptr)
-            {
-                ErrorString("A type without a tree can't be stored in a file that stores type trees");
-                return false;
-            }
+            ZELKO_FAIL_IF(t.tree == nullptr, false, "A type without a tree can't be stored in a file that stores type trees");
             t.tree->Write(meta, v, bigEndian);
         }
     }
@@ -138,11 +134,7 @@ bool SerializedFileWriter::BuildMetadata(dynamic_array<uint8_t>& meta, const dyn
     for (size_t i = 0; i < m_Objects.size(); ++i)
     {
         const ObjectEntry& o = m_Objects[i];
-        if (o.typeIndex < 0 || size_t(o.typeIndex) >= m_Types.size())
-        {
-            ErrorString("An object names a type the file does not have");
-            return false;
-        }
+        ZELKO_FAIL_IF(o.typeIndex < 0 || size_t(o.typeIndex) >= m_Types.size(), false, "An object names a type the file does not have");
         const Type& t = m_Types[o.typeIndex];
         if (v >= 14)
         {
@@ -151,11 +143,7 @@ bool SerializedFileWriter::BuildMetadata(dynamic_array<uint8_t>& meta, const dyn
         }
         else
         {
-            if (o.localID != int64_t(int32_t(o.localID)))
-            {
-                ErrorString("Local IDs over 32 bits need format version 14 or later");
-                return false;
-            }
+            ZELKO_FAIL_IF(o.localID != int64_t(int32_t(o.localID)), false, "Local IDs over 32 bits need format version 14 or later");
             m.Put(int32_t(o.localID));
         }
         m.Put(starts[i]);
@@ -206,22 +194,14 @@ bool SerializedFileWriter::BuildMetadata(dynamic_array<uint8_t>& meta, const dyn
 
 bool SerializedFileWriter::Build(dynamic_array<uint8_t>& out) const
 {
-    if (version < 2 || version > 17)
-    {
-        ErrorString("Serialized files are written in format versions 2 to 17");
-        return false;
-    }
+    ZELKO_FAIL_IF(version < 2 || version > 17, false, "Serialized files are written in format versions 2 to 17");
     // Before version 9 the data offset is 0: byte starts count from the file start, the data
     // follows the header and the metadata block closes the file.
     const uint64_t dataBase = version >= 9 ? 0 : kHeaderSize;
     dynamic_array<uint32_t> starts(kMemTempAlloc);
     for (const ObjectEntry& o : m_Objects)
     {
-        if (dataBase + o.dataStart + o.size > 0xffffffffu)
-        {
-            ErrorString("Serialized file data over 4 GiB can't be stored");
-            return false;
-        }
+        ZELKO_FAIL_IF(dataBase + o.dataStart + o.size > 0xffffffffu, false, "Serialized file data over 4 GiB can't be stored");
         starts.push_back(uint32_t(dataBase + o.dataStart));
     }
     dynamic_array<uint8_t> meta(kMemTempAlloc);
@@ -242,11 +222,7 @@ bool SerializedFileWriter::Build(dynamic_array<uint8_t>& out) const
         dataOffset = kHeaderSize;
         fileSize = kHeaderSize + m_Data.size() + meta.size();
     }
-    if (fileSize > 0xfffffffeu)
-    {
-        ErrorString("Serialized file over 4 GiB can't be stored");
-        return false;
-    }
+    ZELKO_FAIL_IF(fileSize > 0xfffffffeu, false, "Serialized file over 4 GiB can't be stored");
 
     out.clear();
     out.resize_initialized(size_t(fileSize), 0);
@@ -272,17 +248,9 @@ bool SerializedFileWriter::WriteToFile(const core::string& path) const
     if (!Build(image))
         return false;
     FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
-    {
-        ErrorString(Format("Could not open %s for writing", path.c_str()).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(file == nullptr, false, "Could not open %s for writing", path.c_str());
     const bool written = fwrite(image.data(), 1, image.size(), file) == image.size();
     const bool closed = fclose(file) == 0;
-    if (!written || !closed)
-    {
-        ErrorString(Format("Could not write %s", path.c_str()).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(!written || !closed, false, "Could not write %s", path.c_str());
     return true;
 }

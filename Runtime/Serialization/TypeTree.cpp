@@ -322,11 +322,8 @@ bool TypeTree::ReadOldNode(const uint8_t*& data, const uint8_t* end, int32_t fil
     stored.m_Version = int16_t(version);
     stored.m_MetaFlag = metaFlag;
 
-    if (uint32_t(childCount) > kMaxOldChildCount || depth >= kMaxOldDepth)
-    {
-        ErrorString("Fatal error while reading file. Header is invalid!");
-        return false;
-    }
+    ZELKO_FAIL_IF(uint32_t(childCount) > kMaxOldChildCount || depth >= kMaxOldDepth, false,
+                  "Fatal error while reading file. Header is invalid!");
     for (int32_t i = 0; i < childCount; ++i)
     {
         TypeTreeCursor child = AddChild(TypeTreeCursor(this, nodeIndex));

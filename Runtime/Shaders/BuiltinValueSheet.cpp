@@ -18,21 +18,14 @@ BuiltinValueSheet::BuiltinValueSheet(MemLabelId label) : ShaderPropertySheet(lab
 
 void BuiltinValueSheet::AddVectors(int first, int count)
 {
-    if (first < 0 || count < 1 || first + count > kBuiltinVectorCount)
-    {
-        ErrorString("A built-in value sheet was given vectors outside the built-in ones.");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(first < 0 || count < 1 || first + count > kBuiltinVectorCount,
+                       "A built-in value sheet was given vectors outside the built-in ones.");
     AddAtBlockOffset(MakeBuiltinVectorName(first), kShaderPropVector, count, uint32_t(first) * uint32_t(sizeof(Vector4f)));
 }
 
 void BuiltinValueSheet::AddMatrix(int index)
 {
-    if (index < 0 || index >= kBuiltinMatrixCount)
-    {
-        ErrorString("A built-in value sheet was given a matrix outside the built-in ones.");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(index < 0 || index >= kBuiltinMatrixCount, "A built-in value sheet was given a matrix outside the built-in ones.");
     AddAtBlockOffset(FastPropertyName(kBuiltinMatrixNameTag | index), kShaderPropMatrix, 1,
                      uint32_t(kMatricesAt - kVectorsAt) + uint32_t(index) * uint32_t(sizeof(Matrix4x4f)));
 }

@@ -70,11 +70,7 @@ void FastPropertyName::InitByName(FastPropertyName& out, const char* name)
     if (s_Table == nullptr)
     {
         // Static initializers run before threads exist; their names wait for StaticInitialize.
-        if (s_PendingCount >= kMaxPendingNames)
-        {
-            ErrorString("Too many shader property names registered before start-up.");
-            return;
-        }
+        ZELKO_FAIL_IF_VOID(s_PendingCount >= kMaxPendingNames, "Too many shader property names registered before start-up.");
         s_Pending[s_PendingCount++] = PendingName{&out, name};
         return;
     }

@@ -671,13 +671,9 @@ void Material::SetColor(FastPropertyName name, const ColorRGBAf& value)
 
 void Material::SetColorIndexed(FastPropertyName name, int component, float value)
 {
-    if (component < 0 || component > 3)
-    {
-        ErrorStringObject(Format("Material '%s': colour component %d of '%s' is outside 0 to 3", GetName(), component,
-                                 FastPropertyName::GetName(name.index)).c_str(),
-                          GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(component < 0 || component > 3, GetInstanceID(),
+                              "Material '%s': colour component %d of '%s' is outside 0 to 3", GetName(), component,
+                              FastPropertyName::GetName(name.index));
     EnsureBuilt();
     auto saved = m_SavedProperties->m_Colors.find(name);
     if (saved != m_SavedProperties->m_Colors.end())
@@ -741,13 +737,9 @@ void Material::SetTextureScaleAndOffset(FastPropertyName name, const Vector2f& s
 
 void Material::SetTextureScaleAndOffsetIndexed(FastPropertyName name, int component, float value)
 {
-    if (component < 0 || component > 3)
-    {
-        ErrorStringObject(Format("Material '%s': scale-and-offset component %d of '%s' is outside 0 to 3", GetName(), component,
-                                 FastPropertyName::GetName(name.index)).c_str(),
-                          GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(component < 0 || component > 3, GetInstanceID(),
+                              "Material '%s': scale-and-offset component %d of '%s' is outside 0 to 3", GetName(), component,
+                              FastPropertyName::GetName(name.index));
     EnsureBuilt();
     auto saved = m_SavedProperties->m_TexEnvs.find(name);
     if (saved != m_SavedProperties->m_TexEnvs.end())
@@ -894,14 +886,10 @@ int Material::SetPassWithShader(int passIndex, ShaderContext& context, int subSh
     Shader* shader = GetShader();
     Tessik::IntShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     const dynamic_array<Tessik::SubShader*>* subShaders = runtime != nullptr ? &runtime->GetSubShaders() : nullptr;
-    if (subShaders == nullptr || subShaderIndex < 0 || size_t(subShaderIndex) >= subShaders->size() || passIndex < 0 ||
-        passIndex >= (*subShaders)[size_t(subShaderIndex)]->GetPassCount())
-    {
-        ErrorStringObject(Format("Material '%s' has no pass %d in subshader %d of shader '%s'", GetName(), passIndex, subShaderIndex,
-                                 shader != nullptr ? shader->GetName() : "").c_str(),
-                          GetInstanceID());
-        return -1;
-    }
+    ZELKO_FAIL_IF_OBJECT(subShaders == nullptr || subShaderIndex < 0 || size_t(subShaderIndex) >= subShaders->size() || passIndex < 0 ||
+                         passIndex >= (*subShaders)[size_t(subShaderIndex)]->GetPassCount(), -1, GetInstanceID(),
+                         "Material '%s' has no pass %d in subshader %d of shader '%s'", GetName(), passIndex, subShaderIndex,
+                         shader != nullptr ? shader->GetName() : "");
     Tessik::Pass* pass = (*subShaders)[size_t(subShaderIndex)]->GetPass(passIndex);
     return SetPass(*pass, context, shader, passIndex);
 }

@@ -224,17 +224,10 @@ bool ShaderPropertySheet::ExceedsValueLimit(size_t end)
 
 int ShaderPropertySheet::AddNewProperty(FastPropertyName name, ShaderPropertyType type, int count)
 {
-    if (int(type) < 0 || type >= kShaderPropTypeCount)
-    {
-        ErrorString(Format("Shader property (%s) has no property type %d", FastPropertyName::GetName(name.index), int(type)).c_str());
-        return -1;
-    }
-    if (count < 1 || count > kMaxArraySize)
-    {
-        ErrorString(Format("Shader property (%s) cannot hold %d elements: arrays hold 1 to %d", FastPropertyName::GetName(name.index), count,
-                           kMaxArraySize).c_str());
-        return -1;
-    }
+    ZELKO_FAIL_IF(int(type) < 0 || type >= kShaderPropTypeCount, -1, "Shader property (%s) has no property type %d",
+                  FastPropertyName::GetName(name.index), int(type));
+    ZELKO_FAIL_IF(count < 1 || count > kMaxArraySize, -1, "Shader property (%s) cannot hold %d elements: arrays hold 1 to %d",
+                  FastPropertyName::GetName(name.index), count, kMaxArraySize);
     const size_t offset = m_ValueBuffer.size();
     const size_t bytes = kElementSize[type] * size_t(count);
     if (ExceedsValueLimit(offset + bytes))
@@ -300,12 +293,8 @@ int ShaderPropertySheet::SetVector(FastPropertyName name, const Vector4f& value,
 
 int ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int component, const Vector4f& defaultValue, int flags, float value)
 {
-    if (component < 0 || component > 3)
-    {
-        ErrorString(Format("Shader property (%s) has no vector component %d: components are 0 to 3", FastPropertyName::GetName(name.index),
-                           component).c_str());
-        return -1;
-    }
+    ZELKO_FAIL_IF(component < 0 || component > 3, -1, "Shader property (%s) has no vector component %d: components are 0 to 3",
+                  FastPropertyName::GetName(name.index), component);
     const bool colour = component < 3 && IsLinearColorSpace();
     const int existing = (flags & kFlagForceAdd) == 0 ? FindPropertyInRange(name, kShaderPropVector) : -1;
     Vector4f start = defaultValue;
@@ -496,11 +485,7 @@ bool ShaderPropertySheet::InitFromSerialized(const void* buffer, size_t size)
             memcpy(&d, from + kFlatRangeBytes + 4 * (count + uint64_t(i)), sizeof(d));
             valid = (d & kValueOffsetMask) + kElementSize[t] * ((d >> kArraySizeShift) & kArraySizeMask) <= valueBytes;
         }
-    if (!valid)
-    {
-        ErrorString("Shader property sheet: the flat copy is shorter than its properties and values, or its ranges decrease");
-        return false;
-    }
+    ZELKO_FAIL_IF(!valid, false, "Shader property sheet: the flat copy is shorter than its properties and values, or its ranges decrease");
     unsigned char* bytes = const_cast<unsigned char*>(from);
     memcpy(m_RangeBegin, ranges, sizeof(ranges));
     m_Names.assign_external(reinterpret_cast<FastPropertyName*>(bytes + kFlatRangeBytes),
@@ -639,12 +624,8 @@ void ShaderPropertySheet::SetTextureScaleOffset(const TexturePropertyName& name,
 
 void ShaderPropertySheet::SetTextureScaleOffsetComponent(const TexturePropertyName& name, int component, float value)
 {
-    if (component < 0 || component > 3)
-    {
-        ErrorString(Format("Texture property (%s) has no scale and offset component %d: components are 0 to 3",
-                           FastPropertyName::GetName(name.name.index), component).c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(component < 0 || component > 3, "Texture property (%s) has no scale and offset component %d: components are 0 to 3",
+                       FastPropertyName::GetName(name.name.index), component);
     const int valueOffset = GetOrAddTexture(name);
     if (valueOffset < 0)
         return;

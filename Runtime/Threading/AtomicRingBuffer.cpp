@@ -7,11 +7,7 @@
 AtomicRingBuffer::AtomicRingBuffer(int32_t capacity)
     : data(nullptr), end(nullptr), size(0), m_Done(nullptr), readPos(0), commitPos(0), reservePos(0)
 {
-    if (capacity < 8 || (capacity & (capacity - 1)) != 0)
-    {
-        ErrorString("AtomicRingBuffer size must be a power of two of at least 8");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(capacity < 8 || (capacity & (capacity - 1)) != 0, "AtomicRingBuffer size must be a power of two of at least 8");
     // The storage, then one done word per 4 bytes of it: twice the capacity in all.
     data = static_cast<uint8_t*>(ZELKO_MALLOC_ALIGNED(kMemThread, 2 * static_cast<uint64_t>(capacity), 16));
     if (data == nullptr)

@@ -6,11 +6,7 @@ void PlatformSemaphore::Create()
 {
     if (m_Created)
         return;
-    if (sem_init(&m_Semaphore, 0, 0) != 0)
-    {
-        ErrorString("Failed to create a semaphore");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(sem_init(&m_Semaphore, 0, 0) != 0, "Failed to create a semaphore");
     m_Created = true;
 }
 

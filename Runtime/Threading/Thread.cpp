@@ -222,11 +222,7 @@ void Thread::Run(EntryPoint entry, void* userData, size_t stackSize, int process
 {
     if (m_Thread.hasThread)
     {
-        if (m_Running.load())
-        {
-            ErrorString("Thread::Run called on a thread that is still running");
-            return;
-        }
+        ZELKO_FAIL_IF_VOID(m_Running.load(), "Thread::Run called on a thread that is still running");
         m_Thread.Join(this);
     }
 

@@ -118,11 +118,7 @@ void ThreadedStreamBuffer::Reset()
 
 void ThreadedStreamBuffer::Create(StreamMode mode, uint32_t size)
 {
-    if (mode == kModeThreaded && size < 16)
-    {
-        ErrorString("A threaded stream buffer needs at least 16 bytes of storage");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(mode == kModeThreaded && size < 16, "A threaded stream buffer needs at least 16 bytes of storage");
     m_StreamMode = mode;
     m_ReaderPublished.store(0);
     m_WriterPublished.store(0);
@@ -302,11 +298,7 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleWriteOverflow(Buff
         if (size < kGrowableMinimumSize)
             size = kGrowableMinimumSize;
         uint8_t* grown = static_cast<uint8_t*>(ZELKO_REALLOC_ALIGNED(m_Label, m_OwnsBuffer ? m_Buffer : nullptr, size, kStorageAlignment));
-        if (grown == nullptr)
-        {
-            ErrorString("Out of memory growing the stream buffer");
-            return range;
-        }
+        ZELKO_FAIL_IF(grown == nullptr, range, "Out of memory growing the stream buffer");
         m_Buffer = grown;
         m_OwnsBuffer = true;
         m_Reader.buffer = m_Writer.buffer = grown;
@@ -314,11 +306,7 @@ ThreadedStreamBuffer::BufferRange ThreadedStreamBuffer::HandleWriteOverflow(Buff
         m_Writer.limit = size;
         return range;
     }
-    if (m_StreamMode != kModeThreaded)
-    {
-        ErrorString("Writing to a read-only stream buffer");
-        return range;
-    }
+    ZELKO_FAIL_IF(m_StreamMode != kModeThreaded, range, "Writing to a read-only stream buffer");
 
     if (range.end > m_Writer.size)
     {
@@ -379,11 +367,7 @@ uint32_t ThreadedStreamBuffer::ChunkLength(uint32_t length, uint32_t alignment)
 
 void ThreadedStreamBuffer::WriteStreamingData(const void* source, uint32_t size, bool signal, uint32_t alignment, uint32_t chunkSize)
 {
-    if (m_StreamMode == kModeReadOnly)
-    {
-        ErrorString("Writing to a read-only stream buffer");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(m_StreamMode == kModeReadOnly, "Writing to a read-only stream buffer");
     const uint8_t* bytes = static_cast<const uint8_t*>(source);
     uint32_t* header = static_cast<uint32_t*>(GetWritePointer(sizeof(uint32_t)));
     memcpy(header, &size, sizeof(size));

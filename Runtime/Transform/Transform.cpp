@@ -347,11 +347,8 @@ void Transform::SetHierarchyCapacity(uint32_t capacity)
     TransformHierarchy& old = SyncedHierarchy();
     if (capacity == old.capacity)
         return;
-    if (capacity < old.subtreeSize[0])
-    {
-        ErrorStringObject("Transform hierarchy capacity is smaller than the number of transforms in the tree.", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(capacity < old.subtreeSize[0], GetInstanceID(),
+                              "Transform hierarchy capacity is smaller than the number of transforms in the tree.");
     TransformHierarchy* block = TransformHierarchy::Create(capacity, GetRoot()->GetMemoryLabel());
     if (block == nullptr)
         return;
@@ -830,12 +827,9 @@ bool Transform::SetParentInternal(Transform* parent, int flags)
         return false;
     const uint32_t activating = kActivatingChildren | kActivatingComponents | kDeactivatingChildren | kDeactivatingComponents;
     GameObject* oldObject = oldFather != nullptr ? oldFather->GetGameObjectPtr() : nullptr;
-    if ((oldObject != nullptr && (oldObject->GetActivationState() & activating)) ||
-        (parentObject != nullptr && (parentObject->GetActivationState() & activating)))
-    {
-        ErrorStringObject("Cannot change GameObject hierarchy while activating or deactivating the parent.", GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT((oldObject != nullptr && (oldObject->GetActivationState() & activating)) ||
+                         (parentObject != nullptr && (parentObject->GetActivationState() & activating)), false, GetInstanceID(),
+                         "Cannot change GameObject hierarchy while activating or deactivating the parent.");
     for (const Transform* t = parent; t != nullptr; t = t->m_Father)
         if (t == this)
         {

@@ -161,11 +161,7 @@ TransformChangeSystemHandle TransformChangeDispatch::RegisterSystem(const char* 
     int id = 0;
     while (id < kMaxSystems && (usedSystems >> id) & 1)
         ++id;
-    if (id == kMaxSystems)
-    {
-        ErrorString(Format("Only up to %d systems are supported in TransformChangeDispatch", kMaxSystems).c_str());
-        return -1;
-    }
+    ZELKO_FAIL_IF(id == kMaxSystems, -1, "Only up to %d systems are supported in TransformChangeDispatch", kMaxSystems);
     uint64_t bit = uint64_t(1) << id;
     systemNames[id] = name;
     usedSystems |= bit;

@@ -152,11 +152,7 @@ uint32_t ColumnArrayStorage::Allocate()
 
 void ColumnArrayStorage::Free(uint32_t index)
 {
-    if (index >= uint32_t(m_Count))
-    {
-        ErrorString("ColumnArrayStorage::Free of an index that was never handed out");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(index >= uint32_t(m_Count), "ColumnArrayStorage::Free of an index that was never handed out");
     for (BitColumnRegistration& column : m_BitColumns)
     {
         if (IsBitSet(*column.words, index))

@@ -174,11 +174,7 @@ public:
     bool Run(const core::string& sourceFolder, const core::string& outputFolder)
     {
         std::error_code error;
-        if (!fs::is_directory(sourceFolder.c_str(), error))
-        {
-            ErrorString(Format("%s: no such source folder", sourceFolder.c_str()).c_str());
-            return false;
-        }
+        ZELKO_FAIL_IF(!fs::is_directory(sourceFolder.c_str(), error), false, "%s: no such source folder", sourceFolder.c_str());
         const auto started = std::chrono::steady_clock::now();
         if (!Scan(fs::path(sourceFolder.c_str()), fs::path(), core::string()))
             return false;
@@ -361,11 +357,7 @@ private:
         std::vector<fs::directory_entry> entries;
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
             entries.push_back(*it);
-        if (error)
-        {
-            ErrorString(Format("%s: can't be listed (%s)", folder.c_str(), error.message().c_str()).c_str());
-            return false;
-        }
+        ZELKO_FAIL_IF(error, false, "%s: can't be listed (%s)", folder.c_str(), error.message().c_str());
         std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
         for (const fs::directory_entry& entry : entries)
         {
@@ -379,11 +371,7 @@ private:
             {
                 if (EndsWith(name, kArchiveExtension))
                 {
-                    if (!archive.empty())
-                    {
-                        ErrorString(Format("%s: an archive can't hold another archive", entry.path().c_str()).c_str());
-                        return false;
-                    }
+                    ZELKO_FAIL_IF(!archive.empty(), false, "%s: an archive can't hold another archive", entry.path().c_str());
                     if (!Scan(entry.path(), fs::path(), core::string(inner.c_str())))
                         return false;
                 }
@@ -713,11 +701,8 @@ private:
             names.push_back(copy.name);
         for (size_t i = 0; i < names.size(); ++i)
             for (size_t j = i + 1; j < names.size(); ++j)
-                if (StrICmp(names[i].c_str(), names[j].c_str()) == 0)
-                {
-                    ErrorString(Format("two sources make the file \"%s\"", names[i].c_str()).c_str());
-                    return false;
-                }
+                ZELKO_FAIL_IF(StrICmp(names[i].c_str(), names[j].c_str()) == 0, false, "two sources make the file \"%s\"",
+                              names[i].c_str());
         return true;
     }
 
@@ -920,11 +905,8 @@ private:
             const fs::path path = staging / archiveName.c_str();
             std::error_code ignored;
             fs::create_directories(path.parent_path(), ignored);
-            if (!archive.WriteToFile(path.c_str(), ArchiveWriteSettings()))
-            {
-                ErrorString(Format("%s: the archive can't be written", path.c_str()).c_str());
-                return false;
-            }
+            ZELKO_FAIL_IF(!archive.WriteToFile(path.c_str(), ArchiveWriteSettings()), false, "%s: the archive can't be written",
+                          path.c_str());
         }
         return true;
     }
@@ -937,11 +919,7 @@ private:
         const fs::path parent = output.has_parent_path() ? output.parent_path() : fs::path(".");
         fs::create_directories(parent, error);
         std::string pattern = (parent / ("." + output.filename().string() + ".building-XXXXXX")).string();
-        if (mkdtemp(pattern.data()) == nullptr)
-        {
-            ErrorString(Format("%s: no staging folder can be made beside it", output.c_str()).c_str());
-            return false;
-        }
+        ZELKO_FAIL_IF(mkdtemp(pattern.data()) == nullptr, false, "%s: no staging folder can be made beside it", output.c_str());
         const fs::path staging(pattern);
         const fs::path previous = staging.string() + ".previous";
         bool ok = WriteOutput(staging);

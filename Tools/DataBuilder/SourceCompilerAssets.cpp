@@ -391,11 +391,7 @@ bool SourceCompiler::EmitShader(AssetRecord& asset)
     std::string message;
     std::string shown(asset.key.c_str());
     shown.resize(shown.size() - strlen(".shader"));
-    if (!m_Shaders->Compile(SourcePath(asset.key).c_str(), shown, fields, allocator, message))
-    {
-        ErrorString(message.c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(!m_Shaders->Compile(SourcePath(asset.key).c_str(), shown, fields, allocator, message), false, message.c_str());
     // The shaders its fallback, use passes and dependencies name, by source path: a written shader
     // is baked, so the player finds them through this list alone.
     std::vector<std::string> named;

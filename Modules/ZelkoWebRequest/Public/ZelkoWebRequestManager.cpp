@@ -33,11 +33,7 @@ void ZelkoWebRequestManager::Shutdown()
 
 void ZelkoWebRequestManager::RegisterRequest(ZelkoWebRequest* request)
 {
-    if (!m_Initialized)
-    {
-        ErrorString("Cannot create web request without initializing the system");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(!m_Initialized, "Cannot create web request without initializing the system");
     Mutex::AutoLock lock(m_RequestMutex);
     m_Requests.push_back(request);
 }

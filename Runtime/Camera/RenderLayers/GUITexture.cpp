@@ -291,11 +291,7 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
     // again at every draw.
     if (s.roundedRectMaterial == 0)
         EnsureMaterial(s.roundedRectShader, s.roundedRectMaterial, "Hidden/Internal-GUIRoundedRect");
-    if (texture == nullptr)
-    {
-        ErrorString("DrawGUITexture: texture is null");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(texture == nullptr, "DrawGUITexture: texture is null");
 
     const TextureSizes sizes(*texture);
     const float texelW = sizes.TexelWidth();
@@ -353,12 +349,8 @@ void DrawGUITextureFull(const Rectf& screenRect, Texture* texture, const Rectf& 
     Tessik::IntShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     Tessik::SubShader* subShader = runtime != nullptr ? runtime->GetActiveSubShader() : nullptr;
     const int passCount = subShader != nullptr ? subShader->GetPassCount() : 0;
-    if (pass >= passCount)
-    {
-        ErrorString(Format("Invalid pass number (%d) for Graphics.DrawTexture. Material=%s, npasses=%d", pass,
-                           material->GetName(), passCount).c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(pass >= passCount, "Invalid pass number (%d) for Graphics.DrawTexture. Material=%s, npasses=%d", pass,
+                       material->GetName(), passCount);
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();

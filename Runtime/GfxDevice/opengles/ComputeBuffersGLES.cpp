@@ -152,13 +152,9 @@ void GfxDeviceGLES::BindComputeBuffer(BufferGLES* buffer, uint32_t bindPoint, in
 void GfxDeviceGLES::BindComputeCounter(BufferGLES& buffer, ComputeBufferRecordGLES& record, int32_t binding, int32_t offset)
 {
     // The offset comes from the program's declarations: it must name one of the 256 slots.
-    if (offset % 4 != 0 || uint32_t(offset) > GLESComputeResources::kCounterBufferSize - 4)
-    {
-        ErrorString(FormatString("Compute buffer counter offset %d is not a multiple of 4 within the %u-byte counter buffer; no counter is bound",
-                                 offset, GLESComputeResources::kCounterBufferSize)
-                        .c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(offset % 4 != 0 || uint32_t(offset) > GLESComputeResources::kCounterBufferSize - 4,
+                       FormatString("Compute buffer counter offset %d is not a multiple of 4 within the %u-byte counter buffer; no counter is bound",
+                                    offset, GLESComputeResources::kCounterBufferSize).c_str());
     if (m_Compute.counterBuffer == nullptr)
     {
         m_Compute.counterBuffer = GLESBufferManager::Get().Acquire(GLESComputeResources::kCounterBufferSize,

@@ -209,13 +209,8 @@ bool GLESApiLayer::BindIndexedBuffer(GLenum target, int firstShadow, int count, 
 {
     // The indices come from program reflection, so a driver with more bindings than the shadow
     // holds can ask for one the shadow has no entry for.
-    if (index < 0 || index >= count)
-    {
-        ErrorString(Format("OpenGL: %s buffer binding %d is outside the %d the device tracks; the buffer is not bound", kind, index,
-                           count)
-                        .c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(index < 0 || index >= count, false,
+                  "OpenGL: %s buffer binding %d is outside the %d the device tracks; the buffer is not bound", kind, index, count);
     GLuint& shadow = m_Buffers[firstShadow + index];
     if (m_StateCacheValid && shadow == name)
         return true;

@@ -261,14 +261,9 @@ bool GLESApiLayer::CreateSparseTexture(GLenum target, int32_t format, int mipCou
     *tileWidth = tileX;
     *tileHeight = tileY;
     auto fits = [](int size, int tile) { return tile == -1 || (tile == 0 ? size == 0 : size % tile == 0); };
-    if (!fits(width, tileX) || !fits(height, tileY))
-    {
-        ErrorString(Format("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is %ix%i; trying to "
-                           "create texture of size %ix%i",
-                           tileX, tileY, width, height)
-                        .c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(!fits(width, tileX) || !fits(height, tileY), false,
+                  "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is %ix%i; trying to "
+                  "create texture of size %ix%i", tileX, tileY, width, height);
     gl.glTexParameteri(target, kGLTextureSparse, 1);
     gl.glTexStorage2D(target, mipCount, internal, width, height);
     GLint levels = 0;

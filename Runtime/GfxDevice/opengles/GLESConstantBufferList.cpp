@@ -84,13 +84,9 @@ bool GLESConstantBufferList::SetData(int index, uint32_t offset, const void* byt
     if (entry == nullptr)
         return false;
     // Offsets come from shader data: a range past the entry would write past its copy.
-    if (uint64_t(offset) + size > entry->data.size())
-    {
-        ErrorString(Format("OpenGL: constant buffer write of %u bytes at offset %u passes the buffer's %u bytes; ignored", size,
-                           offset, uint32_t(entry->data.size()))
-                        .c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(uint64_t(offset) + size > entry->data.size(), false,
+                  "OpenGL: constant buffer write of %u bytes at offset %u passes the buffer's %u bytes; ignored", size, offset,
+                  uint32_t(entry->data.size()));
     uint8_t* target = entry->data.data() + offset;
     if (size == 4)
     {

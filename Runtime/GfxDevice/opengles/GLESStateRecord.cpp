@@ -44,11 +44,8 @@ void GLESStateRecord::SetTexture(GLuint texture, GLenum target, int unit, uint32
             return;
     }
     const GraphicsCaps& caps = GraphicsCaps::Instance();
-    if (unit < 0 || unit >= caps.maxTextureUnits || unit >= kTextureUnitCount || unit >= kGLESMaxTextureUnits)
-    {
-        ErrorString("OpenGL Error: Invalid texture unit!");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(unit < 0 || unit >= caps.maxTextureUnits || unit >= kTextureUnitCount || unit >= kGLESMaxTextureUnits,
+                       "OpenGL Error: Invalid texture unit!");
     TextureUnit& record = m_Units[unit];
     if (uint32_t(unit) != m_ActiveUnit)
     {

@@ -163,11 +163,8 @@ bool GfxDeviceGLES::Init(GLESDeviceLevel level)
     s_ContextLevel = level;
     GetGLESContextProvider().createMasterContext(level == kGLESDeviceLevelES20 ? 2 : 3);
     // Without a current context there is no driver to read.
-    if (GetCurrentGLESContextHandle() == kGLESInvalidContextHandle)
-    {
-        ErrorString("OpenGL ES: no GL context could be made current; the device cannot be created");
-        return false;
-    }
+    ZELKO_FAIL_IF(GetCurrentGLESContextHandle() == kGLESInvalidContextHandle, false,
+                  "OpenGL ES: no GL context could be made current; the device cannot be created");
     s_CurrentDevice = this;
     m_ViewGeneration = uint64_t(++s_DevicesMade) << 32;
     if (level == kGLESDeviceLevelES20)
@@ -925,11 +922,10 @@ GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc)
 {
     // The GL calls take signed sizes (GLsizeiptr) and strides (GLsizei): what does not fit them
     // would reach GL wrapped.
-    if (desc.size > uint64_t(std::numeric_limits<GLsizeiptr>::max()) || desc.stride > uint32_t(std::numeric_limits<GLsizei>::max()))
-    {
-        ErrorString(Format("CreateBuffer: a buffer of %llu bytes with stride %u does not fit the GL calls", (unsigned long long)desc.size, desc.stride).c_str());
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(desc.size > uint64_t(std::numeric_limits<GLsizeiptr>::max()) ||
+                  desc.stride > uint32_t(std::numeric_limits<GLsizei>::max()), nullptr,
+                  "CreateBuffer: a buffer of %llu bytes with stride %u does not fit the GL calls", (unsigned long long)desc.size,
+                  desc.stride);
     BufferGLES* buffer = ZELKO_NEW_ALIGNED(BufferGLES, kMemGfxDevice, 16)(GLESBufferManager::Get(), desc);
     LinkBuffer(buffer);
     RegisterComputeBuffer(buffer);
@@ -962,11 +958,8 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t s
         return nullptr;
     const size_t capacity = buffer->desc.size;
     // A range outside the buffer would hand out memory past its storage.
-    if (offset > capacity || (size == 0 && offset == capacity) || size > capacity - offset)
-    {
-        ErrorString(Format("BeginBufferWrite: the range at %zu of %zu bytes lies outside the buffer of %zu bytes", offset, size, capacity).c_str());
-        return nullptr;
-    }
+    ZELKO_FAIL_IF(offset > capacity || (size == 0 && offset == capacity) || size > capacity - offset, nullptr,
+                  "BeginBufferWrite: the range at %zu of %zu bytes lies outside the buffer of %zu bytes", offset, size, capacity);
     if (size == 0)
         size = capacity - offset;
     BufferGLES* gles = static_cast<BufferGLES*>(buffer);

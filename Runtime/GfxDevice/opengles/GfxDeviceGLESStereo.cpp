@@ -40,11 +40,8 @@ void GfxDeviceGLES::SetActiveEye(int eye, bool switching)
 
 void GfxDeviceGLES::CreateStereoConstantBuffer(int slot, int nameID, int size, const void* data)
 {
-    if (slot < 0 || slot >= kStereoConstantBufferSlots || size <= 0)
-    {
-        ErrorString(Format("OpenGL: stereo constant buffer slot %d of %d bytes refused", slot, size).c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(slot < 0 || slot >= kStereoConstantBufferSlots || size <= 0,
+                       "OpenGL: stereo constant buffer slot %d of %d bytes refused", slot, size);
     const uint64_t key = GLESConstantBufferList::MakeKey(uint32_t(nameID), uint32_t(size));
     m_StereoConstantBufferIndices[slot] = m_StateRecord->constantBuffers.GetOrCreate(key, data, uint32_t(size));
 }
@@ -52,11 +49,8 @@ void GfxDeviceGLES::CreateStereoConstantBuffer(int slot, int nameID, int size, c
 bool GfxDeviceGLES::WriteStereoConstants(int slot, int byteOffset, const void* bytes, int size)
 {
     const int index = GetStereoConstantBufferIndex(slot);
-    if (index < 0 || bytes == nullptr || byteOffset < 0)
-    {
-        ErrorString(Format("OpenGL: stereo constant write into slot %d at offset %d refused", slot, byteOffset).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(index < 0 || bytes == nullptr || byteOffset < 0, false, "OpenGL: stereo constant write into slot %d at offset %d refused",
+                  slot, byteOffset);
     // SetData holds the write within the entry and marks it dirty only when bytes change.
     return m_StateRecord->constantBuffers.SetData(index, uint32_t(byteOffset), bytes, uint32_t(size));
 }

@@ -164,11 +164,8 @@ uint32_t GlslGpuProgramGLES::BindAttributeLocations(GLESApiLayer& api, const std
     {
         if (vertexSource.find(attribute.name) == std::string::npos)
             continue;
-        if (location >= maxAttributes)
-        {
-            ErrorString(Format("Shader uses too many vertex attributes for this platform (max is %i)", maxAttributes).c_str());
-            return 0xFFFFFFFFu;
-        }
+        ZELKO_FAIL_IF(location >= maxAttributes, 0xFFFFFFFFu, "Shader uses too many vertex attributes for this platform (max is %i)",
+                      maxAttributes);
         api.gl.glBindAttribLocation(program, GLuint(location), attribute.name);
         ++location;
         mask |= 1u << attribute.channel;

@@ -142,11 +142,8 @@ void GlslGpuProgramGLES::ApplyParameters(uint64_t stamp, const GpuProgramParamet
 {
     const uint32_t index = header & 0xFFFF;
     const int count = int(header >> 16);
-    if (index >= list.size())
-    {
-        ErrorString("GLSL: a property buffer names a parameter the program does not have; its values are ignored");
-        return kUnknownParameter;
-    }
+    ZELKO_FAIL_IF(index >= list.size(), kUnknownParameter,
+                  "GLSL: a property buffer names a parameter the program does not have; its values are ignored");
     const ValueParam& param = list[index];
     const bool matrix = (param.flags & 1) != 0;
     const size_t bytes = matrix ? size_t(count) * 64 : param.colCount == 1 ? size_t(count) * 4 : size_t(count) * 16;

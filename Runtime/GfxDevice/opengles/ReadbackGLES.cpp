@@ -191,11 +191,7 @@ RenderSurfaceGLES* ResolveIntoTemporary(GfxDeviceGLES& device, RenderSurfaceGLES
 
 bool CheckReadRectangle(const ImageView* image, int width, int height, int destinationX, int destinationY)
 {
-    if (image == nullptr || image->GetData() == nullptr)
-    {
-        ErrorString("ReadPixels was given no image to read into");
-        return false;
-    }
+    ZELKO_FAIL_IF(image == nullptr || image->GetData() == nullptr, false, "ReadPixels was given no image to read into");
     const bool fits = width >= 0 && height >= 0 && destinationX >= 0 && destinationY >= 0 && destinationX <= image->GetWidth() - width &&
                       destinationY <= image->GetHeight() - height;
     if (!fits)
@@ -238,11 +234,8 @@ bool GfxDeviceGLES::ReadbackImage(int left, int top, int right, int bottom, uint
 {
     const int width = right - left;
     const int height = bottom - top;
-    if (width < 0 || height < 0 || destination == nullptr)
-    {
-        ErrorString(Format("ReadbackImage refused the rectangle (%d, %d) to (%d, %d)", left, top, right, bottom).c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(width < 0 || height < 0 || destination == nullptr, false, "ReadbackImage refused the rectangle (%d, %d) to (%d, %d)",
+                  left, top, right, bottom);
     ImageView image;
     image.Init(width, height, width * 4, kTextureFormatRGBA32, destination);
     if (width == 0 || height == 0)

@@ -416,18 +416,11 @@ void TransformFeedbackSkinningGLES::Skin(const VertexStreamSource* streams, int 
     // A pose buffer never updated has no bones to skin with.
     if (poseBuffer.method == nullptr || vertexCount <= 0)
         return;
-    if (streamCount < 0 || streamCount > Request::kMaxStreams)
-    {
-        ErrorString(FormatString("GPU skinning reads at most %d vertex streams, not %d", Request::kMaxStreams, streamCount).c_str());
-        return;
-    }
-    if (uint64_t(vertexCount) * CapturedStride(channelFlags) > destination.desc.size)
-    {
-        ErrorString(FormatString("GPU skinning of %d vertices does not fit the destination buffer of %llu bytes", vertexCount,
-                                 (unsigned long long)destination.desc.size)
-                        .c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(streamCount < 0 || streamCount > Request::kMaxStreams,
+                       FormatString("GPU skinning reads at most %d vertex streams, not %d", Request::kMaxStreams, streamCount).c_str());
+    ZELKO_FAIL_IF_VOID(uint64_t(vertexCount) * CapturedStride(channelFlags) > destination.desc.size,
+                       FormatString("GPU skinning of %d vertices does not fit the destination buffer of %llu bytes", vertexCount,
+                                    (unsigned long long)destination.desc.size).c_str());
     const TFSkinningShape shape{poseBuffer.poseCount, poseBuffer.method->type, bonesPerVertex, channelFlags};
     const CachedProgram* program = FindOrBuildProgram(shape);
     if (program == nullptr)

@@ -90,13 +90,9 @@ void UploadSparseTextureTileGLES(GfxDevice& device, GLESApiLayer& api, TextureID
     const int height = std::min(info.tileHeight, mipHeight);
     // GL reads the whole block from data: a shorter buffer would be read past its end.
     const uint64_t needed = ComputeGraphicsFormatImageSize(width, height, info.format);
-    if (data != nullptr && dataSize < needed)
-    {
-        ErrorString(Format("UploadSparseTextureTile: %zu bytes given for a %dx%d tile of %llu bytes; nothing uploaded", dataSize, width, height,
-                           static_cast<unsigned long long>(needed))
-                        .c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(data != nullptr && dataSize < needed,
+                       "UploadSparseTextureTile: %zu bytes given for a %dx%d tile of %llu bytes; nothing uploaded", dataSize, width, height,
+                       static_cast<unsigned long long>(needed));
     if (mip < info.firstTailMip)
         api.CommitSparsePages(record->target, mip, x, y, 0, info.tileWidth, info.tileHeight, 1, data != nullptr);
     if (data == nullptr)

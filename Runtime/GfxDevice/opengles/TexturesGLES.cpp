@@ -58,27 +58,16 @@ bool CheckCopy(const GLESTranslationTables& tables, TextureID source, TextureID 
 {
     from = GetTextureRecordGLES(source);
     to = GetTextureRecordGLES(destination);
-    if (from == nullptr || from->name == 0)
-    {
-        ErrorString("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is not created yet?");
-        return false;
-    }
-    if (to == nullptr || to->name == 0)
-    {
-        ErrorString("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture that is not created yet?");
-        return false;
-    }
+    ZELKO_FAIL_IF(from == nullptr || from->name == 0, false,
+                  "Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is not created yet?");
+    ZELKO_FAIL_IF(to == nullptr || to->name == 0, false,
+                  "Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture that is not created yet?");
     const uint32_t fromBlock = GetGraphicsFormatBlockSize(from->format);
     const uint32_t toBlock = GetGraphicsFormatBlockSize(to->format);
-    if (fromBlock != toBlock)
-    {
-        ErrorString(Format("Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=%i, "
-                           "blockSize=%i ; dst=%i, blockSize=%i)",
-                           int(tables.GetFormat(from->format).internalFormat), int(fromBlock), int(tables.GetFormat(to->format).internalFormat),
-                           int(toBlock))
-                        .c_str());
-        return false;
-    }
+    ZELKO_FAIL_IF(fromBlock != toBlock, false,
+                  "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=%i, "
+                  "blockSize=%i ; dst=%i, blockSize=%i)", int(tables.GetFormat(from->format).internalFormat), int(fromBlock),
+                  int(tables.GetFormat(to->format).internalFormat), int(toBlock));
     return true;
 }
 }
@@ -231,13 +220,8 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, GraphicsFormat for
     if (record == nullptr || width <= 0 || height <= 0)
         return;
     const uint64_t size = ComputeGraphicsFormatImageSize(width, height, format);
-    if (data == nullptr || size > dataSize)
-    {
-        ErrorString(Format("Texture sub-upload of %d x %d needs %llu bytes, the data holds %llu", width, height,
-                           static_cast<unsigned long long>(size), static_cast<unsigned long long>(data != nullptr ? dataSize : 0))
-                        .c_str());
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(data == nullptr || size > dataSize, "Texture sub-upload of %d x %d needs %llu bytes, the data holds %llu", width,
+                       height, static_cast<unsigned long long>(size), static_cast<unsigned long long>(data != nullptr ? dataSize : 0));
     BindOnUnitZero(*m_StateRecord, *record);
     int32_t uploadFormat = GraphicsCaps::Instance().FindSupportedFallbackFormat(format, 0);
     if (uploadFormat == 0 || uploadFormat == format)

@@ -439,21 +439,11 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
 {
     UnshareMeshData();
     const bool resizeOnly = (flags & kMeshIndicesResizeOnly) != 0;
-    if (indices == nullptr && count != 0 && !resizeOnly)
-    {
-        ErrorStringObject("failed setting triangles. triangles is NULL", GetInstanceID());
-        return false;
-    }
-    if (subMesh >= GetSubMeshCount())
-    {
-        ErrorStringObject("Failed setting triangles. Submesh index is out of bounds.", GetInstanceID());
-        return false;
-    }
-    if (topology == kPrimitiveTriangles && count % 3 != 0)
-    {
-        ErrorStringObject("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.", GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(indices == nullptr && count != 0 && !resizeOnly, false, GetInstanceID(),
+                         "failed setting triangles. triangles is NULL");
+    ZELKO_FAIL_IF_OBJECT(subMesh >= GetSubMeshCount(), false, GetInstanceID(), "Failed setting triangles. Submesh index is out of bounds.");
+    ZELKO_FAIL_IF_OBJECT(topology == kPrimitiveTriangles && count % 3 != 0, false, GetInstanceID(),
+                         "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.");
     if (!resizeOnly && (flags & kMeshIndicesDontCheckRange) == 0)
     {
         // In 64 bits, so a large base vertex cannot wrap past the check.
@@ -462,14 +452,9 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         for (uint32_t i = 0; i < count; ++i)
         {
             const uint32_t index = source16 ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
-            if (uint64_t(baseVertex) + index >= vertexCount)
-            {
-                ErrorStringObject(Format("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d",
-                                         int(count), int(vertexCount))
-                                      .c_str(),
-                                  GetInstanceID());
-                return false;
-            }
+            ZELKO_FAIL_IF_OBJECT(uint64_t(baseVertex) + index >= vertexCount, false, GetInstanceID(),
+                                 "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d",
+                                 int(count), int(vertexCount));
         }
     }
     SetIndicesData(indices, count, subMesh, topology, flags);
@@ -711,14 +696,9 @@ void Mesh::SetIndexFormat(int32_t format)
 
 bool Mesh::SetBoneWeights(const BoneWeights4* weights, uint32_t count)
 {
-    if (count != 0 && (count != GetVertexCount() || weights == nullptr))
-    {
-        ErrorStringObject(Format("Mesh '%s': %u bone weights given for %u vertices; the bone weights are left as they were", GetName(), count,
-                                 GetVertexCount())
-                              .c_str(),
-                          GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(count != 0 && (count != GetVertexCount() || weights == nullptr), false, GetInstanceID(),
+                         "Mesh '%s': %u bone weights given for %u vertices; the bone weights are left as they were", GetName(), count,
+                         GetVertexCount());
     UnshareMeshData();
     ClearBoneCaches();
     if (count == 0)
@@ -869,17 +849,10 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
 
 void Mesh::GetTriangles(dynamic_array<uint32_t>& out, size_t subMesh, bool addBaseVertex) const
 {
-    if (subMesh >= GetSubMeshCount())
-    {
-        ErrorStringObject("Failed getting triangles. Submesh index is out of bounds.", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(subMesh >= GetSubMeshCount(), GetInstanceID(), "Failed getting triangles. Submesh index is out of bounds.");
     const SubMesh& s = GetSubMesh(subMesh);
-    if (s.topology == kPrimitiveLines || s.topology == kPrimitiveLineStrip || s.topology == kPrimitivePoints)
-    {
-        ErrorStringObject("Failed getting triangles. Submesh topology is lines or points.", GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(s.topology == kPrimitiveLines || s.topology == kPrimitiveLineStrip || s.topology == kPrimitivePoints,
+                              GetInstanceID(), "Failed getting triangles. Submesh topology is lines or points.");
     if (s.indexCount == 0 || !CheckSubMeshRange(s))
         return;
     const SharedMeshData& shared = *m_SharedData;

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 // The test program keeps engine console text on stderr, apart from the test report on stdout.
 static const bool s_ConsoleOnStderr = (SetConsoleStream(stderr), true);
@@ -191,6 +192,201 @@ TEST(LogSystem, DebugStringToFileAndTheMacrosPostWithTheCallSite)
     EXPECT_EQ(console.Lines()[0].text, expected);
     PostLogMessage(core::string("from a string"), 0, "", 0, kLog);
     EXPECT_EQ(console.Lines().back().text, "from a string\n");
+}
+
+namespace
+{
+    // Each guard is written twice, as the long block and as the one-line macro; *line receives
+    // the line the guard's entry must carry. The results tell a refusal from a pass.
+    int LongFormattedGuard(int value, int* line)
+    {
+        *line = __LINE__ + 3;
+        if (value < 0)
+        {
+            ErrorString(Format("The value %d is below zero (%s)", value, "int").c_str());
+            return -1;
+        }
+        return value * 2;
+    }
+    int ShortFormattedGuard(int value, int* line)
+    {
+        *line = __LINE__ + 1;
+        ZELKO_FAIL_IF(value < 0, -1, "The value %d is below zero (%s)", value, "int");
+        return value * 2;
+    }
+    // Plain messages go out as they stand: the '%' is no format.
+    int LongPlainGuard(int value, int* line)
+    {
+        *line = __LINE__ + 3;
+        if (value < 0)
+        {
+            ErrorString("100% of the value is gone");
+            return 0;
+        }
+        return value + 1;
+    }
+    int ShortPlainGuard(int value, int* line)
+    {
+        *line = __LINE__ + 1;
+        ZELKO_FAIL_IF(value < 0, 0, "100% of the value is gone");
+        return value + 1;
+    }
+    int LongObjectGuard(int value, int* line)
+    {
+        *line = __LINE__ + 3;
+        if (value < 0)
+        {
+            ErrorStringObject(Format("Object %d refuses", value).c_str(), 77);
+            return 1;
+        }
+        return value;
+    }
+    int ShortObjectGuard(int value, int* line)
+    {
+        *line = __LINE__ + 1;
+        ZELKO_FAIL_IF_OBJECT(value < 0, 1, 77, "Object %d refuses", value);
+        return value;
+    }
+    int LongObjectVoidGuard(int value, int* line)
+    {
+        int result = 3;
+        [&] {
+            *line = __LINE__ + 3;
+            if (value < 0)
+            {
+                ErrorStringObject("No object", value * -10);
+                return;
+            }
+            result = value;
+        }();
+        return result;
+    }
+    int ShortObjectVoidGuard(int value, int* line)
+    {
+        int result = 3;
+        [&] {
+            *line = __LINE__ + 1;
+            ZELKO_FAIL_IF_OBJECT_VOID(value < 0, value * -10, "No object");
+            result = value;
+        }();
+        return result;
+    }
+    int LongVoidGuard(int value, int* line)
+    {
+        int result = 7;
+        [&] {
+            *line = __LINE__ + 3;
+            if (value < 0)
+            {
+                ErrorString(Format("No void for %d", value).c_str());
+                return;
+            }
+            result = value;
+        }();
+        return result;
+    }
+    int ShortVoidGuard(int value, int* line)
+    {
+        int result = 7;
+        [&] {
+            *line = __LINE__ + 1;
+            ZELKO_FAIL_IF_VOID(value < 0, "No void for %d", value);
+            result = value;
+        }();
+        return result;
+    }
+}
+
+TEST(LogSystem, FailIfPostsTheEntryOfTheLongGuardAndReturnsItsValue)
+{
+    typedef int (*Guard)(int, int*);
+    struct Case
+    {
+        Guard longForm;
+        Guard shortForm;
+        int value;
+        int expectedResult;
+        const char* expectedMessage; // null: the guard passes and posts nothing
+        int expectedInstanceID;
+    };
+    const Case cases[] = {
+        { &LongFormattedGuard, &ShortFormattedGuard, -3, -1, "The value -3 is below zero (int)", 0 },
+        { &LongFormattedGuard, &ShortFormattedGuard, 4, 8, nullptr, 0 },
+        { &LongPlainGuard, &ShortPlainGuard, -1, 0, "100% of the value is gone", 0 },
+        { &LongPlainGuard, &ShortPlainGuard, 5, 6, nullptr, 0 },
+        { &LongVoidGuard, &ShortVoidGuard, -2, 7, "No void for -2", 0 },
+        { &LongVoidGuard, &ShortVoidGuard, 9, 9, nullptr, 0 },
+        { &LongObjectGuard, &ShortObjectGuard, -4, 1, "Object -4 refuses", 77 },
+        { &LongObjectGuard, &ShortObjectGuard, 2, 2, nullptr, 0 },
+        { &LongObjectVoidGuard, &ShortObjectVoidGuard, -5, 3, "No object", 50 },
+        { &LongObjectVoidGuard, &ShortObjectVoidGuard, 6, 6, nullptr, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture console;
+        int longLine = 0;
+        int shortLine = 0;
+        EXPECT_EQ(c.longForm(c.value, &longLine), c.expectedResult) << c.value;
+        EXPECT_EQ(c.shortForm(c.value, &shortLine), c.expectedResult) << c.value;
+        if (c.expectedMessage == nullptr)
+        {
+            EXPECT_TRUE(console.Entries().empty()) << c.value;
+            continue;
+        }
+        ASSERT_EQ(console.Entries().size(), 2u) << c.value;
+        const LogCapture::Entry& longEntry = console.Entries()[0];
+        const LogCapture::Entry& shortEntry = console.Entries()[1];
+        EXPECT_EQ(longEntry.message, c.expectedMessage);
+        EXPECT_EQ(longEntry.file, __FILE__);
+        EXPECT_EQ(longEntry.line, longLine);
+        EXPECT_EQ(longEntry.mode, kError);
+        EXPECT_EQ(longEntry.instanceID, c.expectedInstanceID);
+        EXPECT_EQ(shortEntry.message, longEntry.message);
+        EXPECT_EQ(shortEntry.file, longEntry.file);
+        EXPECT_EQ(shortEntry.line, shortLine);
+        EXPECT_EQ(shortEntry.mode, longEntry.mode);
+        EXPECT_EQ(shortEntry.instanceID, longEntry.instanceID);
+        // The console text differs only by the line number.
+        ASSERT_EQ(console.Lines().size(), 2u);
+        std::string expectedShortText = console.Lines()[0].text;
+        const std::string longLineText = "Line: " + std::to_string(longLine) + ")";
+        const size_t at = expectedShortText.find(longLineText);
+        ASSERT_NE(at, std::string::npos);
+        expectedShortText.replace(at, longLineText.size(), "Line: " + std::to_string(shortLine) + ")");
+        EXPECT_EQ(console.Lines()[1].text, expectedShortText);
+        EXPECT_EQ(console.Lines()[1].channel, console.Lines()[0].channel);
+    }
+}
+
+TEST(LogSystem, FailIfEvaluatesItsConditionOnceAndItsMessageOnlyWhenItFails)
+{
+    LogCapture console;
+    int conditionRuns = 0;
+    int messageRuns = 0;
+    auto guard = [&](bool fail) -> bool {
+        ZELKO_FAIL_IF((++conditionRuns, fail), false, "failure %d", ++messageRuns);
+        return true;
+    };
+    EXPECT_TRUE(guard(false));
+    EXPECT_EQ(conditionRuns, 1);
+    EXPECT_EQ(messageRuns, 0);
+    EXPECT_FALSE(guard(true));
+    EXPECT_EQ(conditionRuns, 2);
+    EXPECT_EQ(messageRuns, 1);
+    EXPECT_EQ(console.Messages(), (std::vector<std::string>{ "failure 1" }));
+    // One statement: it sits in an unbraced if and else.
+    bool reached = false;
+    auto branches = [&](bool outer) -> int {
+        if (outer)
+            ZELKO_FAIL_IF(true, 1, "outer");
+        else
+            reached = true;
+        return 2;
+    };
+    EXPECT_EQ(branches(false), 2);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(branches(true), 1);
+    EXPECT_EQ(console.Messages(), (std::vector<std::string>{ "failure 1", "outer" }));
 }
 
 TEST(LogSystem, PrintConsoleLinesSplitsOnLineBreaksAndAtTheLimit)
