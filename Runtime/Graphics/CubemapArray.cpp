@@ -34,14 +34,9 @@ bool CubemapArray::InitTexture(int width, int height, int cubemapCount, int32_t 
     if (!CheckLayerCreation("TextureCubeArray", caps.hasCubemapArrayTexture, format, width, height))
         return false;
     // Compared in 64 bits: six times a large count overflows int.
-    if (cubemapCount < 1 || int64_t(cubemapCount) * kCubeFaceCount > int64_t(caps.maxTextureArraySlices))
-    {
-        ErrorStringObject(Format("TextureCubeArray has out of range cubemap count (got %i max supported %i)", cubemapCount,
-                                 caps.maxTextureArraySlices / kCubeFaceCount)
-                              .c_str(),
-                          id);
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(cubemapCount < 1 || int64_t(cubemapCount) * kCubeFaceCount > int64_t(caps.maxTextureArraySlices), false, id,
+                         "TextureCubeArray has out of range cubemap count (got %i max supported %i)", cubemapCount,
+                         caps.maxTextureArraySlices / kCubeFaceCount);
     const int mipCount = mipmapped ? MipLevelCount3D(width, width, 1) : 1;
     const uint64_t faceSize = ComputeMipChainByteSize(width, width, format, mipCount);
     if (!AdoptNewLayers("TextureCubeArray", format, mipCount, faceSize, uint64_t(cubemapCount) * kCubeFaceCount))

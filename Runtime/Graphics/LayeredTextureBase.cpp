@@ -41,26 +41,12 @@ bool LayeredTextureBase::CheckLayerCreation(const char* kindName, bool supported
 {
     const InstanceID id = GetInstanceID();
     const int maxSize = GraphicsCaps::Instance().maxTextureSize;
-    if (!supported)
-    {
-        ErrorStringObject(Format("%s is not supported on this platform/GPU", kindName).c_str(), id);
-        return false;
-    }
-    if (!IsValidTextureFormat(format))
-    {
-        ErrorStringObject(Format("Invalid texture format (%i) for %s", int(format), kindName).c_str(), id);
-        return false;
-    }
-    if (width < 1 || width > maxSize)
-    {
-        ErrorStringObject(Format("%s has out of range width (got %i max supported %i)", kindName, width, maxSize).c_str(), id);
-        return false;
-    }
-    if (height < 1 || height > maxSize)
-    {
-        ErrorStringObject(Format("%s has out of range height (got %i max supported %i)", kindName, height, maxSize).c_str(), id);
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(!supported, false, id, "%s is not supported on this platform/GPU", kindName);
+    ZELKO_FAIL_IF_OBJECT(!IsValidTextureFormat(format), false, id, "Invalid texture format (%i) for %s", int(format), kindName);
+    ZELKO_FAIL_IF_OBJECT(width < 1 || width > maxSize, false, id, "%s has out of range width (got %i max supported %i)", kindName, width,
+                         maxSize);
+    ZELKO_FAIL_IF_OBJECT(height < 1 || height > maxSize, false, id, "%s has out of range height (got %i max supported %i)", kindName,
+                         height, maxSize);
     return true;
 }
 
@@ -77,11 +63,7 @@ void LayeredTextureBase::AdoptBlock(TextureBlock&& block, int32_t format, int mi
 bool LayeredTextureBase::AdoptNewLayers(const char* kindName, int32_t format, int mipCount, uint64_t layerSize, uint64_t layerCount)
 {
     const uint64_t total = layerSize * layerCount;
-    if (total >= kMaxBlockBytes)
-    {
-        ErrorStringObject(Format("%s is too large; only support up to 2GB sizes", kindName).c_str(), GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(total >= kMaxBlockBytes, false, GetInstanceID(), "%s is too large; only support up to 2GB sizes", kindName);
     TextureBlock block = TextureBlock::Allocate(total, 0xFF);
     if (block.IsEmpty())
         return false;
@@ -93,11 +75,7 @@ void LayeredTextureBase::RebuildLayerMips(const char* compressedMessage, int ima
 {
     if (m_MipCount <= 1 || m_Data.IsEmpty())
         return;
-    if (IsCompressedTextureFormat(m_Format))
-    {
-        ErrorStringObject(compressedMessage, GetInstanceID());
-        return;
-    }
+    ZELKO_FAIL_IF_OBJECT_VOID(IsCompressedTextureFormat(m_Format), GetInstanceID(), compressedMessage);
     for (int image = 0; image < imageCount; ++image)
         BuildMipMaps(m_Data.GetData() + size_t(uint64_t(image) * m_LayerSize), GetWidth(), GetHeight(), depth, m_Format);
 }
