@@ -1,6 +1,6 @@
 #pragma once
-// BallChaser makes an actor follow the nearest ball inside its volume and HomeZone puts it back
-// home.
+// Keeps the balls inside its volume and makes its actor follow the nearest one each frame; with
+// none left the actor stops following. Main thread.
 #include "Game/Gameplay/GameObjectList.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 

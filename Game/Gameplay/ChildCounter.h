@@ -1,6 +1,6 @@
 #pragma once
-// ChildCounterA and ChildCounter count the pickups under the level's counted parent (the first also
-// marks the stage's numbered items, the second grants a reward once all are taken). Main thread.
+// Counts the pickups under the level's counted parent and grants its reward once all are taken.
+// Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct CollectionReward;

@@ -1,8 +1,6 @@
 #pragma once
-// And the level props designers place: KillZone removes pickups and debris, CollectibleSpawner
-// drops weighted random pickups between two guards, ChildRevealer shows its children on demand,
-// BallResetZone puts a ball back at the centre, CollisionIgnorer and ImpactSound, the empty
-// MarkerBehaviour, and ProfileBadge, the player's figure and profile lines. Main thread.
+// Hides its children at start; Reveal shows them and moves its object to targetY with a tween.
+// Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "Game/Tween/TweenCurves.h"
 

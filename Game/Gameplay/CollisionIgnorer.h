@@ -1,8 +1,6 @@
 #pragma once
-// And the level props designers place: KillZone removes pickups and debris, CollectibleSpawner
-// drops weighted random pickups between two guards, ChildRevealer shows its children on demand,
-// BallResetZone puts a ball back at the centre, CollisionIgnorer and ImpactSound, the empty
-// MarkerBehaviour, and ProfileBadge, the player's figure and profile lines. Main thread.
+// Makes the physics ignore collisions between its object's collider and each live collider of its
+// list, once at start. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine

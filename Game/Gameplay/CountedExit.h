@@ -1,7 +1,6 @@
 #pragma once
-// The two ways out of a level: MenuReturn leads back to the menu (entry 0 of the scene-name table)
-// on a message, CountedExit to entry 1 once its counter is complete, after showing its hint and
-// setting once-flag 0 and a wait of its delay. Main thread.
+// A way out of a level: once its counter is complete, shows its hint, sets once-flag 0 and after
+// `delay` loads entry 1 of the scene-name table. Main thread, in a coroutine.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct HintPopup;

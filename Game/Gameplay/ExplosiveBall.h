@@ -1,7 +1,6 @@
 #pragma once
-// An explosive piece, made by the piece breaker: a parent object whose first child carries the
-// ExplosiveBall, a rigid body and an audio source, with its ExplosiveFuseZone trigger partner. Main
-// thread.
+// The explosive ball on a piece's first child: ignited by a hard hit of a boosted ball or an
+// actor, detonated by its fuse zone, after which balls appear in its place. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"
 

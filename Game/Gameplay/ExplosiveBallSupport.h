@@ -1,11 +1,5 @@
 #pragma once
-// An explosive piece, made by the piece breaker: a parent object whose first child carries the
-// ExplosiveBall, a rigid body and an audio source, with its ExplosiveFuseZone trigger partner. At
-// start the piece blasts nearby props away and grows to full size; it stays on its vertical line. A
-// hard hit by a boosted ball, or an actor, ignites it; once ignited, a key object that stays in its
-// fuse zone for the fuse time detonates it: the piece goes and balls appear in its place. A fused
-// piece stands for an entry of the ball sequence: used up (detonated, or off the field), it makes
-// the spawner go on. A piece detonates at most once. Main thread.
+// The lookup of an explosive piece's ball: the component on the piece's first child.
 #include "Game/Gameplay/ExplosiveBall.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 

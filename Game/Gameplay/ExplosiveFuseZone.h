@@ -1,7 +1,6 @@
 #pragma once
-// An explosive piece, made by the piece breaker: a parent object whose first child carries the
-// ExplosiveBall, a rigid body and an audio source, with its ExplosiveFuseZone trigger partner. Main
-// thread.
+// The fuse trigger of an explosive piece: a key object that stays inside for the fuse time while
+// armed detonates the piece, once. Main thread, in trigger callbacks.
 #include "Game/Gameplay/ExplosiveBall.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 

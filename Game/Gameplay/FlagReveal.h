@@ -1,9 +1,6 @@
 #pragma once
-// The props that act once on saved progress: FlagSwitch (switches its targets on for onSeconds, at
-// start or after a delay, by a once-flag set or not set), FlagReveal (shows two objects and
-// activates the first 9 s later while a once-flag is not set), RewardSpawner (a reward per pair
-// unless its named flag says it was claimed, when its unlock holds) and LowCounterHint (its hint
-// 1.5 s after start while the unlock counter is at most its threshold). Main thread.
+// While its once-flag is not set, shows two objects at start and activates the first 9 s later.
+// Main thread, in a coroutine.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct OnceFlags;

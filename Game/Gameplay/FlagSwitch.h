@@ -1,9 +1,6 @@
 #pragma once
-// The props that act once on saved progress: FlagSwitch (switches its targets on for onSeconds, at
-// start or after a delay, by a once-flag set or not set), FlagReveal (shows two objects and
-// activates the first 9 s later while a once-flag is not set), RewardSpawner (a reward per pair
-// unless its named flag says it was claimed, when its unlock holds) and LowCounterHint (its hint
-// 1.5 s after start while the unlock counter is at most its threshold). Main thread.
+// Switches its targets on for onSeconds, at start or after a delay, when its once-flag is set (or
+// not set, by whenNotSet); counted down per frame. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct OnceFlags;

@@ -1,7 +1,6 @@
 #pragma once
-// The solid props balls strike: Rebounder and FlatRebounder speed up the ball that bounces off them
-// (hard above a relative speed of 5, soft up to it) and jolt their own rotation through the tween
-// kit, the flat kind also halving the ball's vertical speed. Main thread.
+// A flat solid prop: speeds up the ball that bounces off it (hard above a relative speed of 5),
+// halves its vertical speed and jolts its own rotation. Main thread, in the collision callback.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SceneRegistry;

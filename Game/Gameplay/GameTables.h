@@ -1,7 +1,6 @@
 #pragma once
-// The game's fixed tables that the services read: the scene names, the default text slots and the
-// two flag enumerations whose member names name the members of the saved flag records. Constant
-// data; main thread for the managed strings they hand out.
+// The game's fixed tables the services read: the scene names, the default text slots and the two
+// flag enumerations whose member names name the saved flag records' members. Constant data.
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 

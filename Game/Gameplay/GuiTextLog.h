@@ -1,7 +1,6 @@
 #pragma once
-// Small behaviours of the scenes, each a thin layer over one engine or game service: SpinGate (a
-// gate with lights and spinners), SoundRelay, SceneSound, KeepAwake, Recenter, GuiTextLog (an
-// on-screen log that grows without a limit), LinkOpener and SaveResetter. Main thread.
+// An on-screen log: Append adds the separator and a line to its object's text, without a limit.
+// Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct GuiTextLog : ZelkoEngine::MonoBehaviour

@@ -1,6 +1,5 @@
 #pragma once
-// BallChaser makes an actor follow the nearest ball inside its volume and HomeZone puts it back
-// home.
+// An actor's home: sends its actor home when an actor enters. Main thread, in the trigger callback.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine

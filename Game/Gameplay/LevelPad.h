@@ -1,7 +1,6 @@
 #pragma once
-// The pads of the selection scenes: a ball resting on a LevelPad tells the level card which level
-// it stands for and lights the pad with the scene's spotlight; a LevelItemsPad does the same for
-// the level-item card. Main thread.
+// A selection pad: a ball resting on it tells the level card which level it stands for and lights
+// the pad with the scene's spotlight. Main thread, in trigger callbacks.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "Game/Gameplay/RatingDisplay.h"
 

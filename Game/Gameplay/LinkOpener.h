@@ -1,7 +1,5 @@
 #pragma once
-// Small behaviours of the scenes, each a thin layer over one engine or game service: SpinGate (a
-// gate with lights and spinners), SoundRelay, SceneSound, KeepAwake, Recenter, GuiTextLog (an
-// on-screen log that grows without a limit), LinkOpener and SaveResetter. Main thread.
+// Draws two lines of text and a link button that opens the link; main thread, in OnGUI.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct LinkOpener : ZelkoEngine::MonoBehaviour

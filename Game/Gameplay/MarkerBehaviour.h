@@ -1,8 +1,5 @@
 #pragma once
-// And the level props designers place: KillZone removes pickups and debris, CollectibleSpawner
-// drops weighted random pickups between two guards, ChildRevealer shows its children on demand,
-// BallResetZone puts a ball back at the centre, CollisionIgnorer and ImpactSound, the empty
-// MarkerBehaviour, and ProfileBadge, the player's figure and profile lines. Main thread.
+// An empty behaviour that only marks the object it sits on, for others to find by component.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct MarkerBehaviour : ZelkoEngine::MonoBehaviour

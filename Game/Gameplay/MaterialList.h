@@ -1,11 +1,5 @@
 #pragma once
-// A level's movement and light: EffectSequence (particles and a sound at once, its behaviours off
-// from the call until 2 s later, the second sound at 1 s), ParticleGroup and BehaviourGroup
-// (switched together), LightPulse (the tie-break's alarm: red ping-pong for `delay` seconds, then
-// back to white; a second alarm restarts the wait, the earlier one still restores at its time),
-// PulseScaler (a twinkling scale), MaterialSwapper and MaterialList, AnimationSequence (clips
-// queued one after another for their durations) and AnimationPose (a clip held at one frame). Main
-// thread.
+// A list of materials other props pick from by index. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine

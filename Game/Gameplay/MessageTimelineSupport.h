@@ -1,9 +1,6 @@
 #pragma once
-// MessageTimeline plays a scripted sequence on its own object: each entry sends one message by name
-// (requiring a receiver), with no argument or a text, integer or float one, once the time since the
-// first update reaches the entry's time plus startDelay; at most one entry a frame, in list order.
-// An argument that does not parse logs its error once and the timeline goes on with the next entry.
-// Also the scene behaviours that have nothing to do but must load. Main thread.
+// The behaviours the scenes carry that do nothing but must load: a constructor and two empty
+// messages each.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 // Behaviours the scenes carry that do nothing: a constructor and two empty messages each.

@@ -1,5 +1,6 @@
 #pragma once
-// A pad puzzle: PadGroup on the parent, a Pad on each child. Main thread.
+// One pad of a pad puzzle, on a child of the PadGroup: a ball toggles it lit; lighting the final
+// pad asks the group whether all are lit and fails it if not. Main thread, in the trigger callback.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "Game/Gameplay/PadGroup.h"
 

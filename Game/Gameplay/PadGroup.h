@@ -1,5 +1,6 @@
 #pragma once
-// A pad puzzle: PadGroup on the parent, a Pad on each child. Main thread.
+// A pad puzzle on the parent of its pads: sends the activate message to its target once every pad
+// is lit; after a failure turns them all off resetDelay later, counted per frame. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SceneRegistry;

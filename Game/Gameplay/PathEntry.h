@@ -1,11 +1,6 @@
 #pragma once
-// Scene behaviours that move level objects through the tweening kit: SwingMover swings its object
-// between two angles, RailMover slides a mover along the points of a rail (its stops evenly
-// spaced), AxisMover moves a target on one axis between two values, Sinker sinks its object while
-// armed, and PathFollower sends actors along named paths (timed from the path's length and the
-// actor type's walking speed when no time is given). TextureScroller scrolls a texture of its
-// renderer and QueuedAnimationPlayer queues a clip on its legacy animation. Each is configured in
-// the scene and driven by the engine's messages or by messages sent by name. Main thread.
+// One named path a PathFollower sends an actor along: its time, loop, easing, mover and the
+// object told when it completes.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct PathEntry : ManagedObject

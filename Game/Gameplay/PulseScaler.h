@@ -1,11 +1,6 @@
 #pragma once
-// A level's movement and light: EffectSequence (particles and a sound at once, its behaviours off
-// from the call until 2 s later, the second sound at 1 s), ParticleGroup and BehaviourGroup
-// (switched together), LightPulse (the tie-break's alarm: red ping-pong for `delay` seconds, then
-// back to white; a second alarm restarts the wait, the earlier one still restores at its time),
-// PulseScaler (a twinkling scale), MaterialSwapper and MaterialList, AnimationSequence (clips
-// queued one after another for their durations) and AnimationPose (a clip held at one frame). Main
-// thread.
+// A twinkling scale: its object pulses small for a random while, then big for bigTime, per frame;
+// Flash starts a big pulse at once. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct PulseScaler : ZelkoEngine::MonoBehaviour

@@ -1,6 +1,5 @@
 #pragma once
-// TextureScroller scrolls a texture of its renderer and QueuedAnimationPlayer queues a clip on its
-// legacy animation. Main thread.
+// Queues a clip on its object's legacy animation. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 // Queues its clip after the clips that play, when told to by message or animation event.

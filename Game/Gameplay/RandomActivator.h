@@ -1,9 +1,6 @@
 #pragma once
-// Between two balls the spawner asks RandomActivator whether something special happens: with a
-// small chance (scaled by how many saved profile entries the player has) one registered
-// LaunchingSlotSpawner at random shows one of the entries as a prop at its anchor, plays a short
-// timed show and launches a prop; four seconds later the camera turns to the activator, and the
-// next ball waits 9 s longer. Main thread.
+// Asked by the ball spawner between two balls: with a small chance one registered launcher shows
+// an entry and launches, the camera turns to it 4 s later and the next ball waits 9 s more.
 #include "Game/Gameplay/LaunchingSlotSpawnerList.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 

@@ -1,6 +1,5 @@
 #pragma once
-// The pads show the level's rating (RatingDisplay), the material of a level not yet played, or the
-// number of found items (ItemsDisplay). Main thread.
+// A selection pad's display of the level's rating. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine

@@ -1,7 +1,5 @@
 #pragma once
-// Small behaviours of the scenes, each a thin layer over one engine or game service: SpinGate (a
-// gate with lights and spinners), SoundRelay, SceneSound, KeepAwake, Recenter, GuiTextLog (an
-// on-screen log that grows without a limit), LinkOpener and SaveResetter. Main thread.
+// Moves its object to (0, 1, 0) on request. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct Recenter : ZelkoEngine::MonoBehaviour

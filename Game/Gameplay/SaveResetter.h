@@ -1,7 +1,6 @@
 #pragma once
-// Small behaviours of the scenes, each a thin layer over one engine or game service: SpinGate (a
-// gate with lights and spinners), SoundRelay, SceneSound, KeepAwake, Recenter, GuiTextLog (an
-// on-screen log that grows without a limit), LinkOpener and SaveResetter. Main thread.
+// Scene buttons' targets that change the saved game at once: mark every named flag, reset the
+// once-flags, delete one saved key or every saved key. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SaveResetter : ZelkoEngine::MonoBehaviour

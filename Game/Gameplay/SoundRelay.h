@@ -1,7 +1,6 @@
 #pragma once
-// Small behaviours of the scenes, each a thin layer over one engine or game service: SpinGate (a
-// gate with lights and spinners), SoundRelay, SceneSound, KeepAwake, Recenter, GuiTextLog (an
-// on-screen log that grows without a limit), LinkOpener and SaveResetter. Main thread.
+// Forwards messages of the level to the scene's sound effects: the two cues and side A's goal.
+// Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SceneRegistry;

@@ -1,7 +1,6 @@
 #pragma once
-// Small behaviours of the scenes, each a thin layer over one engine or game service: SpinGate (a
-// gate with lights and spinners), SoundRelay, SceneSound, KeepAwake, Recenter, GuiTextLog (an
-// on-screen log that grows without a limit), LinkOpener and SaveResetter. Main thread.
+// A gate with lights and spinners: opens and closes (green or red lights), turning its spinners,
+// with its two clips on the scene's sound effects. Main thread, on messages.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SceneRegistry;

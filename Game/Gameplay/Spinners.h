@@ -1,9 +1,5 @@
 #pragma once
-// The rotating props driven by the tween kit: Spinner turns its object one whole turn forward or
-// back about a named axis when asked; SpinLoop turns it from the start on (by default one turn a
-// second about y, forever); SwingSpinner turns it `amount` turns, waits `delay` after each turn
-// ends (the kit's completion calls Rearm) and turns again, alternating direction with `invert`.
-// Main thread.
+// The turn tween the spinning props share: whole turns of an object about a named axis.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 // One turn-by tween of the object: the axis entry at the amount of whole turns.

@@ -1,6 +1,5 @@
 #pragma once
-// TextureScroller scrolls a texture of its renderer and QueuedAnimationPlayer queues a clip on its
-// legacy animation. Main thread.
+// Scrolls a texture of its renderer in game time, per frame. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 // Moves one texture of one of its renderer's materials by scrollSpeed per second of game time.

@@ -1,7 +1,6 @@
 #pragma once
-// The game's fixed tables that the services read: the scene names, the default text slots and the
-// two flag enumerations whose member names name the members of the saved flag records. Constant
-// data; main thread for the managed strings they hand out.
+// The theme list's panel, which the level's zones show and hide; it also gives the services the
+// count of named flags. Main thread.
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 

@@ -1,10 +1,6 @@
 #pragma once
-// The pickups and small props designers place in a level: LevelCollectible (an item of the level
-// whose found state is saved: counted again and gone at start once found), CountedPickup (one of
-// the counted pickups), FlagPickup and UnlockFlagPickup (one-time discoveries with a hint; the flag
-// is saved before the pickup goes, so it never comes back), ActorBooster, TimedLift (lifts and
-// turns objects, again `delay` after each lift ends), and the one-liners GizmoMarker, StartPulse,
-// AudioOnStart and RegistryProbe. Main thread.
+// Once armed, waits `delay`, then plays its clip, turns its two spinner lists and lifts its object
+// by liftAmount (down again when inverted); the lift's end arms it again. Main thread, per frame.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SceneRegistry;

@@ -1,9 +1,6 @@
 #pragma once
-// MessageTimeline plays a scripted sequence on its own object: each entry sends one message by name
-// (requiring a receiver), with no argument or a text, integer or float one, once the time since the
-// first update reaches the entry's time plus startDelay; at most one entry a frame, in list order.
-// An argument that does not parse logs its error once and the timeline goes on with the next entry.
-// Also the scene behaviours that have nothing to do but must load. Main thread.
+// One entry of a MessageTimeline: a time, a message name and its argument (none, text, integer or
+// float).
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct TimelineEntry : ManagedObject

@@ -1,10 +1,6 @@
 #pragma once
-// The achievement viewer: the title and description of one of the 36 achievements, handed over by
-// the achievement notices (an id outside 0 to 35 is ignored) and paged by another screen (previous
-// and next stay within 0 to 35). The two arrays are made on first use, also before the viewer
-// starts; an entry never set shows empty texts. Laid out by layout-set components (skin, screen
-// group, title box, description box). On the object SceneRegistry::GetNoticeScreenObject finds.
-// Main thread.
+// Shows the title and description of one of the 36 achievements, handed over by the achievement
+// notices and paged by another screen. Main thread, in OnGUI.
 #include "Game/Services/ScreenClasses.h"
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"

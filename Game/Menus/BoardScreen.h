@@ -1,10 +1,6 @@
 #pragma once
-// The screens of the title scene: the title menu (play, up to three more entries, quit and a corner
-// button, the later entries once the first-run flag is set), its sliding variant (the entries in a
-// panel that slides in and highlights one entry after the other), the board of two empty rows with
-// a back button, and the unlock counter beside its icon. Each lays itself out per device class and
-// leaves the scene through its own load coroutine; the first click of the two menus wins until the
-// scene ends. Main thread.
+// The title scene's board: two empty rows and a back button, laid out by one descriptor set; the
+// back button clicks on the screen's own audio source and leaves. Main thread, in OnGUI.
 #include "Game/Menus/ScreenLayout.h"
 #include "Game/Menus/ScreenLoadCoroutine.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"

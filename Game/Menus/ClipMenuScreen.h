@@ -1,8 +1,6 @@
 #pragma once
-// Form A (MenuScreen) ends at once when the screen is busy, else sets busy for good, shows the
-// loading overlay, plays the shared click, waits 0.35 s of game time and loads; form B
-// (ClipMenuScreen) plays the screen's own click clip on its audio source, waits and loads, with no
-// busy flag and no overlay. Main thread.
+// The base of screens whose buttons leave with form B: the screen's own click clip on its audio
+// source, a wait and the load, with no busy flag and no overlay. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include <initializer_list>

@@ -1,6 +1,5 @@
 #pragma once
-// FixedTextPanel and FixedTextPanelAlt: a backing box with texts 38 and 42 at depth 10. Main
-// thread.
+// The other fixed-text panel: the same box with text 42. Main thread, in OnGUI.
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
 #include "Game/Menus/MenuScreen.h"

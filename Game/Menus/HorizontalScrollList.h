@@ -1,6 +1,6 @@
 #pragma once
-// VerticalScrollList, HorizontalScrollList and ScrollGrid draw in a window that fills the screen
-// less a margin and only log their clicks. Main thread.
+// A horizontal list of numbered buttons one finger drags, drawn in a window that fills the screen
+// less a margin; it only logs its clicks. Main thread, per frame and in OnGUI.
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
 #include "Game/Menus/MenuScreen.h"

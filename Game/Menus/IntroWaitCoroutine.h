@@ -1,8 +1,6 @@
 #pragma once
-// The screen of the first scene: one full-screen splash texture, fitted, and after the wait (longer
-// by the extra seconds on the phone player, which the wait field then keeps) the main menu loads,
-// or the game quits for the quit marker. Laid out by layout-set components (the skin and the splash
-// descriptor per device class). Main thread.
+// The intro screen's wait before it loads its target scene, stepped by the coroutine runner. Main
+// thread.
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
 #include "Game/Menus/MenuScreen.h"

@@ -1,8 +1,6 @@
 #pragma once
-// The menu screen of link buttons (one per non-empty link slot of the saved text slots, each with
-// its shadow and icon) and a back button while no hint is up, laid out per device class. The back
-// button leaves with the screens' form-A navigation; the link coroutine clicks, waits and opens its
-// address, with no busy flag and no overlay. Main thread.
+// The menu screen of link buttons (one per non-empty saved link slot) and a back button while no
+// hint is up, laid out per device class. Main thread, in OnGUI.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"

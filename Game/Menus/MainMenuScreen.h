@@ -1,10 +1,7 @@
 #pragma once
-// The screens of the title scene: the title menu (play, up to three more entries, quit and a corner
-// button, the later entries once the first-run flag is set), its sliding variant (the entries in a
-// panel that slides in and highlights one entry after the other), the board of two empty rows with
-// a back button, and the unlock counter beside its icon. Each lays itself out per device class and
-// leaves the scene through its own load coroutine; the first click of the two menus wins until the
-// scene ends. Main thread.
+// The title menu: play, up to three more entries (once the first-run flag is set), quit and a
+// corner button, laid out per device class; the first click wins until the scene ends. Main
+// thread, in OnGUI and its load coroutine.
 #include "Game/Menus/ScreenLayout.h"
 #include "Game/Menus/ScreenLoadCoroutine.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"

@@ -1,13 +1,6 @@
 #pragma once
-// What the game's screens share: the layout step (the device class's skin made current and its
-// descriptors copied into the set in use; a class value without a set changes nothing), the
-// layout-set components some screens keep per device class (filed by class at start-up, a later one
-// of a class replacing an earlier one), the scene names the buttons build (prefix, "-", number,
-// plain decimal, so the scene-name parser reads them back), and the two navigations a button starts
-// by the one coroutine method name. Form A (MenuScreen) ends at once when the screen is busy, else
-// sets busy for good, shows the loading overlay, plays the shared click, waits 0.35 s of game time
-// and loads; form B (ClipMenuScreen) plays the screen's own click clip on its audio source, waits
-// and loads, with no busy flag and no overlay. Both quit instead for the quit marker. Main thread.
+// What the game's screens share: the layout step (the device class's skin and descriptors made
+// current), the scene names the buttons build and the descriptor slot lookup. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 #include <initializer_list>

@@ -1,14 +1,6 @@
 #pragma once
-// Numbered buttons in a scroll view that one finger drags, coasting for 0.25 s after a flick (from
-// the flick speed down to half of it). A touch that begins on a button selects it until the finger
-// moves; lifted there, the tap is logged (TouchScrollScreen then opens its fixed scene); lifted
-// after a last movement of 10 points or more it flicks at that movement over the touch's time since
-// the last frame (a time of 0 starts no flick). No touch or two and more clear the selection and
-// let a flick coast on. VerticalScrollList, HorizontalScrollList and ScrollGrid draw in a window
-// that fills the screen less a margin and only log their clicks; TouchScrollScreen is a horizontal
-// strip of world buttons with a back button (form B), keeping the screen rectangle of every button
-// drawn this pass for the touch hit test. Button clicks do nothing on the phone player, where only
-// the touch model reacts. Main thread.
+// The touch model the scroll lists share: one finger drags, a flick coasts for 0.25 s, and clicks
+// are logged (not on the phone player). Main thread.
 #include "Game/Menus/ButtonLoadCoroutine.h"
 #include "Game/Menus/ClipMenuScreen.h"
 #include "Game/Menus/MenuScreen.h"

@@ -1,9 +1,6 @@
 #pragma once
-// Screens whose content moves into view by value tweens of the tweening kit calling back by name:
-// the slide-in screen raises its picture from the screen's bottom edge (bouncing into place) and
-// drops its caption from above the top edge; the scrolling text screen moves the long text of the
-// current language from below the screen to above it at constant speed and leaves it there. Their
-// start operations are reached by name from the scene's data. Main thread.
+// Raises its picture from the screen's bottom edge (bouncing into place) and drops its caption
+// from above the top edge, by value tweens. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 

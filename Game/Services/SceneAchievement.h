@@ -1,6 +1,6 @@
 #pragma once
-// AchievementProbeCounters and SceneAchievement load records into the facade's caches and hand them
-// to the session state. Main thread.
+// Loads the scene's records into the facade's caches and hands them to the session state, once at
+// start. Main thread.
 #include "Game/Services/CountersRecord.h"
 #include "Game/Services/EntryListRecord.h"
 #include "Game/Services/EntryRecord.h"
