@@ -1,0 +1,49 @@
+#pragma once
+// Shows the number of unlocked items beside its icon, laid out per device class. Main thread, in
+// OnGUI.
+#include "Game/Menus/Layout/ScreenLayout.h"
+#include "Game/Menus/Navigation/ScreenLoadCoroutine.h"
+#include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
+
+namespace ZelkoEngine
+{
+    struct GUISkin;
+}
+struct GuiRectSpec;
+struct LevelSelectScreen;
+
+struct UnlockCounterScreen : ZelkoEngine::MonoBehaviour
+{
+    using Layout = ManagedArrayOf<GuiRectSpec*>;
+    enum Slot
+    {
+        kScreen,
+        kIcon,
+        kBackdrop,
+        kNumber,
+        kSlotCount
+    };
+
+    ZelkoEngine::GUISkin* skin0;
+    ZelkoEngine::GUISkin* skin1;
+    ZelkoEngine::GUISkin* skin2;
+    ZelkoEngine::GUISkin* skin3;
+    Layout* layout0;
+    Layout* layout1;
+    Layout* layout2;
+    Layout* layout3;
+    Layout* inUse;
+    ZelkoEngine::Texture* iconTexture;
+    LevelSelectScreen* levelSelect;
+    int32_t number;
+
+    void Ctor();
+    void Start();
+    void Update() {}
+    void OnGUI();
+    void ApplyLayout();
+    void CopyLayoutToClasses();
+    void SetNumber(int32_t value) { number = value; }
+    ZELKO_MANAGED_CLASS();
+};

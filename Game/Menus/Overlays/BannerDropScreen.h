@@ -1,0 +1,42 @@
+#pragma once
+// BannerDropScreen draws a cover sized to fill the screen and a banner that drops in with a value
+// tween. Main thread.
+#include "Game/Menus/Navigation/ButtonLoadCoroutine.h"
+#include "Game/Menus/Navigation/ClipMenuScreen.h"
+#include "Game/Menus/Navigation/MenuScreen.h"
+#include "Game/Menus/Navigation/PlainLoadCoroutine.h"
+#include "Game/Menus/Navigation/ScreenLayoutSet.h"
+#include "Game/Menus/Navigation/ScreenLayoutSets.h"
+#include "Game/Menus/Navigation/ScreenNavigation.h"
+#include "Game/Tween/TweenCurves.h"
+
+struct BannerDropScreen : ZelkoEngine::MonoBehaviour
+{
+    using Texture = ZelkoEngine::Texture;
+    using Layout = ScreenSlots::Layout;
+    enum Slots { kScreen, kCover, kBanner, kSlotCount };
+    static constexpr float kDefaultDrop = 200.0f;
+    static constexpr TweenEasing kDropEasing = TweenEasing::OutBounce;
+
+    ZelkoEngine::GUISkin* skin0;
+    ZelkoEngine::GUISkin* skin1;
+    ZelkoEngine::GUISkin* skin2;
+    ZelkoEngine::GUISkin* skin3;
+    Texture* coverTexture;
+    Texture* bannerTexture;
+    Layout* layout0; // three descriptors per device class, in Slots order
+    Layout* layout1;
+    Layout* layout2;
+    Layout* layout3;
+    Layout* inUse;
+    float bannerY;
+    bool shown;
+
+    void Ctor();
+    void Update() {}
+    void OnGUI();
+    void ShowBanner(float duration);
+    void SetBannerY(float y) { bannerY = y; }
+    void ApplyLayout();
+    ZELKO_MANAGED_CLASS();
+};

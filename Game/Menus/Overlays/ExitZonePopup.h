@@ -1,0 +1,53 @@
+#pragma once
+// ExitZonePopup is the popup of a level's exit zone: showing it opens a menu (mode 1), hiding it
+// closes the menu only when it was shown; its continue button records the level and returns to the
+// world map (form A). Main thread.
+#include "Game/Services/ScreenClasses.h"
+#include "Game/Menus/Navigation/ButtonLoadCoroutine.h"
+#include "Game/Menus/Navigation/ClipMenuScreen.h"
+#include "Game/Menus/Navigation/MenuScreen.h"
+#include "Game/Menus/Navigation/PlainLoadCoroutine.h"
+#include "Game/Menus/Navigation/ScreenLayoutSet.h"
+#include "Game/Menus/Navigation/ScreenLayoutSets.h"
+#include "Game/Menus/Navigation/ScreenNavigation.h"
+
+struct LevelResults;
+struct MenuState;
+struct SceneRegistry;
+struct TextTable;
+
+struct ExitZonePopup : MenuScreen
+{
+    using Texture = ZelkoEngine::Texture;
+    using Layout = ScreenSlots::Layout;
+    enum Slot { kScreen, kBox, kTitle, kPicture, kContinue, kSlotCount };
+
+    ZelkoEngine::GUISkin* skin0;
+    ZelkoEngine::GUISkin* skin1;
+    ZelkoEngine::GUISkin* skin2;
+    ZelkoEngine::GUISkin* skin3;
+    Layout* layout0; // five descriptors per device class, in Slot order
+    Layout* layout1;
+    Layout* layout2;
+    Layout* layout3;
+    Layout* inUse;
+    bool visible;
+    Texture* pictureTexture;
+    Texture* backdropTexture;
+    SceneRegistry* registry;
+    MenuState* menuState;
+    TextTable* texts;
+    LevelResults* levelResults;
+
+    void Ctor();
+    void Start();
+    void Update() {}
+    void OnGUI();
+    void SetVisible(bool show);
+    void ApplyLayout();
+    // The exit zone's call.
+    void SetFocus(bool focus) { SetVisible(focus); }
+    ZELKO_MANAGED_CLASS();
+};
+
+using FocusScreen = ExitZonePopup;
