@@ -1,7 +1,7 @@
 #include "Game/Gameplay/Actors/ActorAimSetup.h"
 #include "Game/Gameplay/Actors/ActorAimEntry.h"
 #include "Game/Gameplay/Actors/ActorController.h"
-#include "Game/Gameplay/Actors/ActorSetupHelpers.h"
+#include "Game/Gameplay/Actors/ActorsHelpers.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"
@@ -11,7 +11,7 @@
 
 using namespace ZelkoEngine;
 using Gameplay::Text;
-using namespace ActorSetupHelpers;
+using namespace ActorsHelpers;
 
 void ActorAimSetup::Start()
 {

@@ -1,7 +1,7 @@
 #include "Game/Gameplay/Actors/ActorHitResolver.h"
 #include <cmath>
 #include "Game/Gameplay/Actors/ActorController.h"
-#include "Game/Gameplay/Actors/ActorHitResolverHelpers.h"
+#include "Game/Gameplay/Actors/ActorsHelpers.h"
 #include "Game/Gameplay/Actors/ActorHitResolverSupport.h"
 #include "Game/Gameplay/Collectibles/ActorTypeTable.h"
 #include "Game/Gameplay/Balls/BallBody.h"
@@ -24,7 +24,7 @@
 
 using namespace ZelkoEngine;
 using Gameplay::Text;
-using namespace ActorHitResolverHelpers;
+using namespace ActorsHelpers;
 
 namespace
 {

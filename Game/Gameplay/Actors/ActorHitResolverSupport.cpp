@@ -1,6 +1,6 @@
 #include "Game/Gameplay/Actors/ActorHitResolverSupport.h"
 #include <cmath>
-#include "Game/Gameplay/Actors/ActorHitResolverHelpers.h"
+#include "Game/Gameplay/Actors/ActorsHelpers.h"
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
@@ -11,7 +11,7 @@
 
 using namespace ZelkoEngine;
 using Gameplay::Text;
-using namespace ActorHitResolverHelpers;
+using namespace ActorsHelpers;
 
 System::Collections::IEnumerator* MakeCollisionPause(MonoBehaviour*, Transform* actor, GameObject* ball)
 {

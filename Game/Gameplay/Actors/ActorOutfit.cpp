@@ -1,6 +1,6 @@
 #include "Game/Gameplay/Actors/ActorOutfit.h"
 #include "Game/Gameplay/Actors/ActorSetup.h"
-#include "Game/Gameplay/Actors/ActorSetupHelpers.h"
+#include "Game/Gameplay/Actors/ActorsHelpers.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/Actors/OutfitMaterials.h"
 #include "Game/Gameplay/Themes/ThemeEntry.h"
@@ -11,7 +11,7 @@
 
 using namespace ZelkoEngine;
 using Gameplay::Text;
-using namespace ActorSetupHelpers;
+using namespace ActorsHelpers;
 
 void ActorOutfit::Apply(ThemeEntry* entry)
 {

@@ -1,5 +1,5 @@
 #include "Game/Gameplay/Actors/ActorSetup.h"
-#include "Game/Gameplay/Actors/ActorSetupHelpers.h"
+#include "Game/Gameplay/Actors/ActorsHelpers.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/Actors/OutfitMaterials.h"
 #include "Game/Names/GameNames.h"
@@ -9,7 +9,7 @@
 
 using namespace ZelkoEngine;
 using Gameplay::Text;
-using namespace ActorSetupHelpers;
+using namespace ActorsHelpers;
 
 void DressActor(Transform* owner, GameObject*& body, GameObject*& trim, bool secondLayout, const OutfitMaterials& materials)
 {

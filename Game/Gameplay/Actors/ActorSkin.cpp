@@ -1,7 +1,7 @@
 #include "Game/Gameplay/Actors/ActorSkin.h"
 #include "Game/Gameplay/Actors/ActorController.h"
 #include "Game/Gameplay/Actors/ActorSetup.h"
-#include "Game/Gameplay/Actors/ActorSetupHelpers.h"
+#include "Game/Gameplay/Actors/ActorsHelpers.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/Actors/OutfitMaterials.h"
 #include "Game/Gameplay/Themes/ThemeAssets.h"
@@ -14,7 +14,7 @@
 
 using namespace ZelkoEngine;
 using Gameplay::Text;
-using namespace ActorSetupHelpers;
+using namespace ActorsHelpers;
 
 void ActorSkin::Start()
 {

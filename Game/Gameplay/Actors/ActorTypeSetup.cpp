@@ -1,6 +1,6 @@
 #include "Game/Gameplay/Actors/ActorTypeSetup.h"
 #include "Game/Gameplay/Actors/ActorController.h"
-#include "Game/Gameplay/Actors/ActorSetupHelpers.h"
+#include "Game/Gameplay/Actors/ActorsHelpers.h"
 #include "Game/Gameplay/Actors/ActorValueEntry.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Names/GameAssembly.h"
@@ -10,7 +10,7 @@
 
 using namespace ZelkoEngine;
 using Gameplay::Text;
-using namespace ActorSetupHelpers;
+using namespace ActorsHelpers;
 
 void ActorTypeSetup::Start()
 {

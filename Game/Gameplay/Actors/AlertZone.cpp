@@ -1,6 +1,6 @@
 #include "Game/Gameplay/Actors/AlertZone.h"
 #include "Game/Gameplay/Actors/ActorController.h"
-#include "Game/Gameplay/Actors/ActorSetupHelpers.h"
+#include "Game/Gameplay/Actors/ActorsHelpers.h"
 #include "Game/Gameplay/GameObjectList.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Names/GameAssembly.h"
@@ -10,7 +10,7 @@
 
 using namespace ZelkoEngine;
 using Gameplay::Text;
-using namespace ActorSetupHelpers;
+using namespace ActorsHelpers;
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "Game/Gameplay/Actors/BallChaser.h"
 #include "Game/Gameplay/Actors/ActorController.h"
-#include "Game/Gameplay/Actors/ActorSetupHelpers.h"
+#include "Game/Gameplay/Actors/ActorsHelpers.h"
 #include "Game/Gameplay/GameObjectList.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/Actors/HomeZone.h"
@@ -11,7 +11,7 @@
 
 using namespace ZelkoEngine;
 using Gameplay::Text;
-using namespace ActorSetupHelpers;
+using namespace ActorsHelpers;
 
 void BallChaser::Start()
 {

@@ -1,7 +1,7 @@
 #include "Game/Gameplay/Actors/SwingTrigger.h"
 #include <cmath>
 #include "Game/Gameplay/Actors/ActorController.h"
-#include "Game/Gameplay/Actors/ActorHitResolverHelpers.h"
+#include "Game/Gameplay/Actors/ActorsHelpers.h"
 #include "Game/Gameplay/Actors/ActorHitResolverSupport.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/Movers/SwingBase.h"
@@ -15,7 +15,7 @@
 
 using namespace ZelkoEngine;
 using Gameplay::Text;
-using namespace ActorHitResolverHelpers;
+using namespace ActorsHelpers;
 
 void SwingTrigger::OnTriggerEnter(Collider* other)
 {

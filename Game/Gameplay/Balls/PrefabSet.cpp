@@ -1,5 +1,5 @@
 #include "Game/Gameplay/Balls/PrefabSet.h"
-#include "Game/Gameplay/Balls/PrefabSetHelpers.h"
+#include "Game/Gameplay/Balls/BallsHelpers.h"
 #include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -9,7 +9,7 @@
 using ZelkoEngine::GameObject;
 using ZelkoEngine::Random;
 using ZelkoEngine::Transform;
-using namespace PrefabSetHelpers;
+using namespace BallsHelpers;
 
 int32_t PrefabSet::PickRandomType(bool wholeList, int32_t mode)
 {

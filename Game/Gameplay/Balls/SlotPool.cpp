@@ -1,6 +1,6 @@
 #include "Game/Gameplay/Balls/SlotPool.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Gameplay/Balls/PrefabSetHelpers.h"
+#include "Game/Gameplay/Balls/BallsHelpers.h"
 #include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
@@ -10,7 +10,7 @@
 using ZelkoEngine::GameObject;
 using ZelkoEngine::Random;
 using ZelkoEngine::Transform;
-using namespace PrefabSetHelpers;
+using namespace BallsHelpers;
 
 void SlotPool::Init()
 {

@@ -1,6 +1,6 @@
 #include "Game/Gameplay/Collectibles/Collectible.h"
 #include "Game/Gameplay/Balls/BallBody.h"
-#include "Game/Gameplay/Collectibles/CollectibleHelpers.h"
+#include "Game/Gameplay/Collectibles/CollectiblesHelpers.h"
 #include "Game/Gameplay/LevelEffects/EffectSpawner.h"
 #include "Game/Gameplay/Explosives/ExplosiveBall.h"
 #include "Game/Gameplay/Explosives/ExplosiveBreaker.h"
@@ -22,7 +22,7 @@ using namespace ZelkoEngine;
 using Gameplay::ComponentOf;
 using Gameplay::RequiredComponentOf;
 using Gameplay::Text;
-using namespace CollectibleHelpers;
+using namespace CollectiblesHelpers;
 
 void Collectible::Ctor()
 {

@@ -1,5 +1,5 @@
 #include "Game/Gameplay/Collectibles/LevelValueList.h"
-#include "Game/Gameplay/Collectibles/CollectibleHelpers.h"
+#include "Game/Gameplay/Collectibles/CollectiblesHelpers.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Names/GameAssembly.h"
 #include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
@@ -11,7 +11,7 @@ using namespace ZelkoEngine;
 using Gameplay::ComponentOf;
 using Gameplay::RequiredComponentOf;
 using Gameplay::Text;
-using namespace CollectibleHelpers;
+using namespace CollectiblesHelpers;
 
 int32_t LevelValueList::GetValue(int32_t level)
 {

@@ -1,6 +1,6 @@
 #include "Game/Gameplay/Collectibles/ShrinkOnContact.h"
 #include "Game/Gameplay/Balls/BallBody.h"
-#include "Game/Gameplay/Collectibles/CollectibleHelpers.h"
+#include "Game/Gameplay/Collectibles/CollectiblesHelpers.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
@@ -15,7 +15,7 @@ using namespace ZelkoEngine;
 using Gameplay::ComponentOf;
 using Gameplay::RequiredComponentOf;
 using Gameplay::Text;
-using namespace CollectibleHelpers;
+using namespace CollectiblesHelpers;
 
 void ShrinkOnContact::Start()
 {

@@ -1,7 +1,7 @@
 #include "Game/Gameplay/Explosives/ExplosiveBallSupport.h"
 #include <cmath>
 #include "Game/Gameplay/Explosives/ExplosiveBall.h"
-#include "Game/Gameplay/Explosives/ExplosiveBallHelpers.h"
+#include "Game/Gameplay/Explosives/ExplosivesHelpers.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
@@ -17,7 +17,7 @@ using Gameplay::ComponentOf;
 using Gameplay::HasTag;
 using Gameplay::RequiredComponentOf;
 using Gameplay::Text;
-using namespace ExplosiveBallHelpers;
+using namespace ExplosivesHelpers;
 
 ExplosiveBall* BallOfPiece(GameObject* piece)
 {

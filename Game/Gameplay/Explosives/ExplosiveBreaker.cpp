@@ -1,7 +1,7 @@
 #include "Game/Gameplay/Explosives/ExplosiveBreaker.h"
 #include <cmath>
 #include "Game/Gameplay/Explosives/ExplosiveBall.h"
-#include "Game/Gameplay/Explosives/ExplosiveBallHelpers.h"
+#include "Game/Gameplay/Explosives/ExplosivesHelpers.h"
 #include "Game/Gameplay/Explosives/ExplosiveBallSupport.h"
 #include "Game/Gameplay/GameObjectList.h"
 #include "Game/Gameplay/GameRoutine.h"
@@ -27,7 +27,7 @@ using Gameplay::ComponentOf;
 using Gameplay::HasTag;
 using Gameplay::RequiredComponentOf;
 using Gameplay::Text;
-using namespace ExplosiveBallHelpers;
+using namespace ExplosivesHelpers;
 
 void PieceBreaker::Ctor()
 {

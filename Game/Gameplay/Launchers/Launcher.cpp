@@ -20,7 +20,7 @@ void Launcher::Start()
     registry = Gameplay::RequiredRegistry();
     sounds = SoundsOf(registry);
     AudioSource* source = Gameplay::RequiredComponentOf<AudioSource>(this);
-    source->set_clip(Needed(sounds)->launcherClip);
+    source->set_clip(Required(sounds)->launcherClip);
     source->Play();
 }
 

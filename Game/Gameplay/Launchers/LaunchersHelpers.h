@@ -18,12 +18,7 @@ namespace LaunchersHelpers
 // The push every physics step a ball stays inside an active launcher.
 constexpr float kStayPush = 10.0f;
 
-template<class T> T* Needed(T* value)
-{
-    if (value == nullptr)
-        RaiseManagedNullReference();
-    return value;
-}
+using Gameplay::Required;
 
 inline SoundEffects* SoundsOf(SceneRegistry* registry)
 {

@@ -41,7 +41,7 @@ void SwitchingLauncherBase::StartAs(Kind kind)
     registry = Gameplay::RequiredRegistry();
     sounds = SoundsOf(registry);
     Gameplay::RequiredComponentOf<AudioSource>(this)->set_clip(
-        kind == Kind::Throwing ? Needed(sounds)->GetClip8() : Needed(sounds)->GetClip12());
+        kind == Kind::Throwing ? Required(sounds)->GetClip8() : Required(sounds)->GetClip12());
     if (switchMode == 0)
         TurnOnAs(kind);
 }

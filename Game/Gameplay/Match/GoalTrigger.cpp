@@ -4,7 +4,7 @@
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/Match/LightList.h"
-#include "Game/Gameplay/Match/MatchControllerHelpers.h"
+#include "Game/Gameplay/Match/MatchHelpers.h"
 #include "Game/Gameplay/Themes/ThemeAssets.h"
 #include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
@@ -25,7 +25,7 @@ using System::Collections::IEnumerator;
 using Gameplay::ComponentOf;
 using Gameplay::Text;
 using ScriptSupport::Needed;
-using namespace MatchControllerHelpers;
+using namespace MatchHelpers;
 
 void GoalTrigger::Start()
 {

@@ -6,7 +6,7 @@
 #include "Game/Gameplay/GameObjectList.h"
 #include "Game/Gameplay/GameRoutine.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Gameplay/Match/MatchControllerHelpers.h"
+#include "Game/Gameplay/Match/MatchHelpers.h"
 #include "Game/Gameplay/Match/ParticlePlayer.h"
 #include "Game/Gameplay/Tables/SceneNameTable.h"
 #include "Game/Services/ScreenOperations.h"
@@ -36,7 +36,7 @@ using System::Collections::IEnumerator;
 using Gameplay::ComponentOf;
 using Gameplay::Text;
 using ScriptSupport::Needed;
-using namespace MatchControllerHelpers;
+using namespace MatchHelpers;
 
 namespace
 {

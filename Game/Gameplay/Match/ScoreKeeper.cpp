@@ -2,7 +2,7 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/LevelEffects/GoalCounter.h"
 #include "Game/Gameplay/Match/MatchController.h"
-#include "Game/Gameplay/Match/MatchControllerHelpers.h"
+#include "Game/Gameplay/Match/MatchHelpers.h"
 #include "Game/Services/ScreenOperations.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/SceneRegistry.h"
@@ -20,7 +20,7 @@ using System::Collections::IEnumerator;
 using Gameplay::ComponentOf;
 using Gameplay::Text;
 using ScriptSupport::Needed;
-using namespace MatchControllerHelpers;
+using namespace MatchHelpers;
 
 void ScoreKeeper::Start()
 {

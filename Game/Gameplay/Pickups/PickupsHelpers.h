@@ -21,12 +21,7 @@ inline SoundEffects* SoundsOf(SceneRegistry* registry)
     return Gameplay::ComponentOf<SoundEffects>(registry->GetSoundObject());
 }
 
-inline SoundEffects* Required(SoundEffects* sounds)
-{
-    if (sounds == nullptr)
-        RaiseManagedNullReference();
-    return sounds;
-}
+using Gameplay::Required;
 
 // The shared start of the two flag pickups over their record's flags.
 template<class Pickup> void StartFlagPickup(Pickup* self, ManagedArrayOf<bool>* flags, GameObject* hintObject)

@@ -1,6 +1,6 @@
 #include "Game/Gameplay/ProgressProps/ProgressDeposit.h"
 #include "Game/Gameplay/GameplaySupport.h"
-#include "Game/Gameplay/ProgressProps/SessionPropsHelpers.h"
+#include "Game/Gameplay/ProgressProps/ProgressPropsHelpers.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/ProgressFlagsRecord.h"
@@ -10,7 +10,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 using namespace ZelkoEngine;
-using namespace SessionPropsHelpers;
+using namespace ProgressPropsHelpers;
 
 void ProgressDeposit::Start()
 {

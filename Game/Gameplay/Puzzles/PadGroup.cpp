@@ -1,7 +1,7 @@
 #include "Game/Gameplay/Puzzles/PadGroup.h"
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Gameplay/Puzzles/Pad.h"
-#include "Game/Gameplay/Puzzles/PadPuzzleHelpers.h"
+#include "Game/Gameplay/Puzzles/PuzzlesHelpers.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SceneRegistry.h"
@@ -14,7 +14,7 @@
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
 using namespace ZelkoEngine;
-using namespace PadPuzzleHelpers;
+using namespace PuzzlesHelpers;
 
 void PadGroup::Start()
 {

@@ -13,7 +13,7 @@ using namespace SelectionPadsHelpers;
 
 void ItemsDisplay::ShowCount(int32_t count)
 {
-    if (count < 0 || count >= Needed(countMaterials)->length)
+    if (count < 0 || count >= Required(countMaterials)->length)
         RaiseIndex();
     get_gameObject()->SetActive(true);
     ShowOnlyMaterial(this, countMaterials->At<Material*>(count));

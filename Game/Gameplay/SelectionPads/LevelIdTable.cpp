@@ -12,7 +12,7 @@ using namespace SelectionPadsHelpers;
 
 int32_t LevelIdTable::GetLevelId(int32_t pad)
 {
-    if (pad < 1 || pad > Needed(levelIds)->length)
+    if (pad < 1 || pad > Required(levelIds)->length)
         RaiseIndex();
     return levelIds->At<int32_t>(pad - 1);
 }

@@ -35,23 +35,23 @@ void LevelItemsPad::Start()
     FindSceneParts(this);
     itemsScreen = FoundByName<LevelItemCard>(GameNames::ItemCardObjectName);
     progress = FoundByName<ProgressFacade>(GameNames::ProgressObjectName);
-    WorldRecord* world = Needed(progress->GetWorld(SaveManager::WorldOfScene(Application::get_activeSceneName())));
-    ManagedArrayOf<LevelItemsRecord*>* stages = Needed(world->Stages);
+    WorldRecord* world = Required(progress->GetWorld(SaveManager::WorldOfScene(Application::get_activeSceneName())));
+    ManagedArrayOf<LevelItemsRecord*>* stages = Required(world->Stages);
     if (padNumber < 1 || padNumber > stages->length)
         RaiseIndex();
     levelItems = stages->At<LevelItemsRecord*>(padNumber - 1);
-    const int32_t found = SaveManager::CountCollected(Needed(levelItems));
+    const int32_t found = SaveManager::CountCollected(Required(levelItems));
     if (found <= 0)
-        Needed(itemsDisplay)->Hide();
+        Required(itemsDisplay)->Hide();
     else
-        Needed(itemsDisplay)->ShowCount(found);
+        Required(itemsDisplay)->ShowCount(found);
 }
 
 void LevelItemsPad::OnTriggerEnter(Collider* other)
 {
     if (!Highlight(this, other))
         return;
-    Screens().showLevelItems(Needed(itemsScreen), 1, padNumber);
+    Screens().showLevelItems(Required(itemsScreen), 1, padNumber);
     LightPad(this);
 }
 
@@ -59,7 +59,7 @@ void LevelItemsPad::OnTriggerExit(Collider* other)
 {
     if (!Gameplay::HasTag(other, GameNames::BallTag))
         return;
-    Screens().showLevelItems(Needed(itemsScreen), 0, padNumber);
+    Screens().showLevelItems(Required(itemsScreen), 0, padNumber);
     LightHome(this);
 }
 

@@ -52,25 +52,25 @@ void LevelPad::Start()
     materialList = FoundByName<MaterialList>(GameNames::LevelMaterialsObjectName);
     selectScreen = FoundByName<LevelSelectScreen>(GameNames::LevelSelectObjectName);
     levelRecord = Screens().levelRecordOf(selectScreen, padNumber);
-    if (Needed(levelRecord)->IsDefault)
+    if (Required(levelRecord)->IsDefault)
     {
         // A level not played yet shows its own material on the pad's top.
         Transform* top = get_transform()->Find(Gameplay::Text(GameNames::PadTopChildName));
         if (Object::op_Implicit(top))
             ShowOnlyMaterial(top, materialList->GetMaterial(levelId));
-        Needed(ratingDisplay)->Hide();
+        Required(ratingDisplay)->Hide();
     }
     else if (SaveManager::IsWin(levelRecord))
-        Needed(ratingDisplay)->ShowRating(SaveManager::Stars(levelRecord->Points, levelRecord->PlayerGoals, levelRecord->OpponentGoals));
+        Required(ratingDisplay)->ShowRating(SaveManager::Stars(levelRecord->Points, levelRecord->PlayerGoals, levelRecord->OpponentGoals));
     else
-        Needed(ratingDisplay)->Hide();
+        Required(ratingDisplay)->Hide();
 }
 
 void LevelPad::OnTriggerEnter(Collider* other)
 {
     if (!Highlight(this, other))
         return;
-    Screens().showLevelInfo(Needed(selectScreen), 1, padNumber, levelId);
+    Screens().showLevelInfo(Required(selectScreen), 1, padNumber, levelId);
     LightPad(this);
 }
 
@@ -78,7 +78,7 @@ void LevelPad::OnTriggerExit(Collider* other)
 {
     if (!Gameplay::HasTag(other, GameNames::BallTag))
         return;
-    Screens().showLevelInfo(Needed(selectScreen), 0, padNumber, levelId);
+    Screens().showLevelInfo(Required(selectScreen), 0, padNumber, levelId);
     LightHome(this);
 }
 

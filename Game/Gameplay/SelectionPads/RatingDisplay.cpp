@@ -16,7 +16,7 @@ void RatingDisplay::ShowRating(int32_t rating)
     Material* shown = defaultMaterial;
     if (rating >= 1 && rating <= 3)
     {
-        if (Needed(ratingMaterials)->length < rating)
+        if (Required(ratingMaterials)->length < rating)
             RaiseIndex();
         shown = ratingMaterials->At<Material*>(rating - 1);
     }

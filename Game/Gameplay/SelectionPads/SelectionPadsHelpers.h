@@ -27,12 +27,7 @@ inline void RaiseIndex()
     RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
 }
 
-template<class T> T* Needed(T* value)
-{
-    if (value == nullptr)
-        RaiseManagedNullReference();
-    return value;
-}
+using Gameplay::Required;
 
 template<class T> T* FoundByName(const char* name)
 {
@@ -54,9 +49,9 @@ template<class Pad> bool Highlight(Pad* pad, Collider* other)
 {
     if (!Gameplay::HasTag(other, GameNames::BallTag))
         return false;
-    if (Needed(pad->menuState)->GetMode() != 0)
+    if (Required(pad->menuState)->GetMode() != 0)
         return false;
-    Needed(pad->sounds)->PlayPopup();
+    Required(pad->sounds)->PlayPopup();
     return true;
 }
 

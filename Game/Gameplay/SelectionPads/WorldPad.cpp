@@ -48,10 +48,10 @@ void WorldPad::Start()
     selectScreen = FoundByName<WorldEntryCard>(GameNames::EntryCardObjectName);
     if (padNumber < 1)
         return;
-    ManagedArrayOf<EntryRecord*>* list = Needed(Needed(entries)->Entries);
+    ManagedArrayOf<EntryRecord*>* list = Required(Required(entries)->Entries);
     if (padNumber > list->length)
         RaiseIndex();
-    if (!Needed(list->At<EntryRecord*>(padNumber - 1))->Locked)
+    if (!Required(list->At<EntryRecord*>(padNumber - 1))->Locked)
         return;
     if (Object::op_Implicit(companion))
         companion->SetActive(false);
@@ -60,9 +60,9 @@ void WorldPad::Start()
 
 void WorldPad::Update()
 {
-    if (!ballInside || !pending || Needed(menuState)->GetMode() != 0)
+    if (!ballInside || !pending || Required(menuState)->GetMode() != 0)
         return;
-    Screens().showWorldEntry(Needed(selectScreen), true, padNumber);
+    Screens().showWorldEntry(Required(selectScreen), true, padNumber);
     Highlight();
     pending = false;
 }
@@ -72,13 +72,13 @@ void WorldPad::OnTriggerEnter(Collider* other)
     if (!Gameplay::HasTag(other, GameNames::BallTag))
         return;
     ballInside = true;
-    if (Needed(menuState)->GetMode() != 0)
+    if (Required(menuState)->GetMode() != 0)
     {
         pending = true;
         return;
     }
-    Needed(sounds)->PlayPopup();
-    Screens().showWorldEntry(Needed(selectScreen), true, padNumber);
+    Required(sounds)->PlayPopup();
+    Screens().showWorldEntry(Required(selectScreen), true, padNumber);
     Highlight();
 }
 
@@ -87,7 +87,7 @@ void WorldPad::OnTriggerExit(Collider* other)
     if (!Gameplay::HasTag(other, GameNames::BallTag))
         return;
     ballInside = false;
-    Screens().showWorldEntry(Needed(selectScreen), false, padNumber);
+    Screens().showWorldEntry(Required(selectScreen), false, padNumber);
     Unhighlight();
 }
 

@@ -17,12 +17,7 @@ using namespace ZelkoEngine;
 
 namespace SmallBehavioursHelpers
 {
-inline SoundEffects* Required(SoundEffects* sounds)
-{
-    if (sounds == nullptr)
-        RaiseManagedNullReference();
-    return sounds;
-}
+using Gameplay::Required;
 
 inline SoundEffects* SoundsOf(SceneRegistry* registry)
 {

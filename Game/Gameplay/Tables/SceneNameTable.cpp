@@ -1,12 +1,12 @@
 #include "Game/Gameplay/Tables/SceneNameTable.h"
 #include <cstring>
-#include "Game/Gameplay/Tables/GameTablesHelpers.h"
+#include "Game/Gameplay/Tables/TablesHelpers.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 
-using namespace GameTablesHelpers;
+using namespace TablesHelpers;
 
 namespace
 {

@@ -1,11 +1,11 @@
 #include "Game/Gameplay/Tables/TextSlotDefaults.h"
 #include <cstring>
-#include "Game/Gameplay/Tables/GameTablesHelpers.h"
+#include "Game/Gameplay/Tables/TablesHelpers.h"
 #include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 
-using namespace GameTablesHelpers;
+using namespace TablesHelpers;
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "Game/Gameplay/Themes/ThemeAssets.h"
-#include "Game/Gameplay/Themes/ThemeAssetsHelpers.h"
+#include "Game/Gameplay/Themes/ThemesHelpers.h"
 #include "Game/Gameplay/Themes/ThemeCatalog.h"
 #include "Game/Gameplay/Themes/ThemeEntry.h"
 #include "Game/Gameplay/Themes/ThemeEntryList.h"

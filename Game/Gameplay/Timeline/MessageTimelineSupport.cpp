@@ -1,5 +1,5 @@
 #include "Game/Gameplay/Timeline/MessageTimelineSupport.h"
-#include "Game/Gameplay/Timeline/MessageTimelineHelpers.h"
+#include "Game/Gameplay/Timeline/TimelineHelpers.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"

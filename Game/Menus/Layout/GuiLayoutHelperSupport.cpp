@@ -1,7 +1,7 @@
 #include "Game/Menus/Layout/GuiLayoutHelperSupport.h"
 #include "Game/Menus/Layout/GuiAlignment.h"
 #include "Game/Menus/Layout/GuiLayoutHelper.h"
-#include "Game/Menus/Layout/GuiLayoutHelperHelpers.h"
+#include "Game/Menus/Layout/LayoutHelpers.h"
 #include "Game/Menus/Layout/GuiMargins.h"
 #include "Game/Menus/Layout/GuiRectSpec.h"
 #include "Game/Names/GameAssembly.h"
@@ -11,7 +11,7 @@
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
-using namespace GuiLayoutHelperHelpers;
+using namespace LayoutHelpers;
 
 ZelkoEngine::GUIStyle* CustomStyleOf(int32_t index)
 {

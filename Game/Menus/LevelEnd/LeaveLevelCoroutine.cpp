@@ -7,7 +7,7 @@
 #include "Game/Gameplay/Themes/ThemeAssets.h"
 #include "Game/Menus/Layout/GuiLayoutHelper.h"
 #include "Game/Menus/Layout/GuiLayoutHelperSupport.h"
-#include "Game/Menus/LevelEnd/LevelEndScreensHelpers.h"
+#include "Game/Menus/LevelEnd/LevelEndHelpers.h"
 #include "Game/Menus/LevelEnd/LevelLostScreen.h"
 #include "Game/Menus/LevelEnd/LevelResultScreen.h"
 #include "Game/Menus/LoadingOverlay/AnimationFrame.h"
@@ -50,7 +50,7 @@
 using namespace ScriptSupport;
 using namespace InLevelScreens;
 using ZelkoEngine::GUI;
-using namespace LevelEndScreensHelpers;
+using namespace LevelEndHelpers;
 
 bool LeaveLevel::Begin(bool& busy, SceneRegistry* registry, MatchController* match, int32_t outcome, ZelkoEngine::GameObject*& prizeObject,
                        BonusPrize*& prize)

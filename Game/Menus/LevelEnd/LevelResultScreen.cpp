@@ -8,7 +8,7 @@
 #include "Game/Menus/Layout/GuiLayoutHelper.h"
 #include "Game/Menus/Layout/GuiLayoutHelperSupport.h"
 #include "Game/Menus/LevelEnd/LeaveLevelCoroutine.h"
-#include "Game/Menus/LevelEnd/LevelEndScreensHelpers.h"
+#include "Game/Menus/LevelEnd/LevelEndHelpers.h"
 #include "Game/Menus/LevelEnd/LevelLostScreen.h"
 #include "Game/Menus/LoadingOverlay/LoadingOverlay.h"
 #include "Game/Menus/Layout/SkinLayoutFields.h"
@@ -30,7 +30,7 @@
 using namespace ScriptSupport;
 using namespace InLevelScreens;
 using ZelkoEngine::GUI;
-using namespace LevelEndScreensHelpers;
+using namespace LevelEndHelpers;
 
 namespace
 {

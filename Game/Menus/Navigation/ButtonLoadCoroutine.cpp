@@ -12,7 +12,7 @@
 #include "Game/Menus/Navigation/ScreenLayoutSet.h"
 #include "Game/Menus/Navigation/ScreenLayoutSets.h"
 #include "Game/Menus/Navigation/ScreenNavigation.h"
-#include "Game/Menus/Navigation/ScreenNavigationHelpers.h"
+#include "Game/Menus/Navigation/NavigationHelpers.h"
 #include "Game/Menus/Layout/ScreenSizeHelper.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LocalizedTexts.h"

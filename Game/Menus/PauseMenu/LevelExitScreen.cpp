@@ -4,7 +4,7 @@
 #include "Game/Menus/Layout/GuiLayoutHelperSupport.h"
 #include "Game/Menus/LoadingOverlay/LoadingOverlay.h"
 #include "Game/Menus/PauseMenu/PauseMenuScreen.h"
-#include "Game/Menus/PauseMenu/PauseMenuScreenHelpers.h"
+#include "Game/Menus/PauseMenu/PauseMenuHelpers.h"
 #include "Game/Menus/Layout/SkinLayoutFields.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Services/LevelResults.h"

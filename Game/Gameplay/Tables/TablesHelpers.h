@@ -4,7 +4,7 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 
-namespace GameTablesHelpers
+namespace TablesHelpers
 {
 inline ManagedString* Entry(const char* const* table, int32_t count, int32_t index)
 {

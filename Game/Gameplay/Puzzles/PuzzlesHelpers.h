@@ -11,14 +11,9 @@
 
 using namespace ZelkoEngine;
 
-namespace PadPuzzleHelpers
+namespace PuzzlesHelpers
 {
-inline SoundEffects* Required(SoundEffects* sound)
-{
-    if (sound == nullptr)
-        RaiseManagedNullReference();
-    return sound;
-}
+using Gameplay::Required;
 
 template<class F> void ForEachChildPad(Transform* parent, F each)
 {

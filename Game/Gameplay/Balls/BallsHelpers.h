@@ -10,7 +10,7 @@ using ZelkoEngine::GameObject;
 using ZelkoEngine::Random;
 using ZelkoEngine::Transform;
 
-namespace PrefabSetHelpers
+namespace BallsHelpers
 {
 [[noreturn]] inline void RaiseIndex()
 {

@@ -13,7 +13,7 @@ using Gameplay::ComponentOf;
 using Gameplay::RequiredComponentOf;
 using Gameplay::Text;
 
-namespace CollectibleHelpers
+namespace CollectiblesHelpers
 {
 constexpr float kFallenHeight = -50.0f;
 

@@ -54,7 +54,7 @@ using ZelkoEngine::GUI;
 
 using Rect = ZelkoEngine::Rect;
 
-namespace LevelEndScreensHelpers
+namespace LevelEndHelpers
 {
 inline Rect RectIn(Layout* inUse, int32_t slot, const Rect& parent)
 {

@@ -17,7 +17,7 @@ using Gameplay::HasTag;
 using Gameplay::RequiredComponentOf;
 using Gameplay::Text;
 
-namespace ExplosiveBallHelpers
+namespace ExplosivesHelpers
 {
 inline GameObject* FirstChild(GameObject* piece)
 {

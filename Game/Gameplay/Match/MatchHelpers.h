@@ -16,7 +16,7 @@ using Gameplay::ComponentOf;
 using Gameplay::Text;
 using ScriptSupport::Needed;
 
-namespace MatchControllerHelpers
+namespace MatchHelpers
 {
 template<class T> T* Required(GameObject* holder) { return Gameplay::RequiredComponentOf<T>(holder); }
 }

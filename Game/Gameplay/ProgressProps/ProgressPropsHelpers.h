@@ -5,12 +5,7 @@
 
 using namespace ZelkoEngine;
 
-namespace SessionPropsHelpers
+namespace ProgressPropsHelpers
 {
-template<class T> T* Required(T* found)
-{
-    if (found == nullptr)
-        RaiseManagedNullReference();
-    return found;
-}
+using Gameplay::Required;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // What the classes of this family share in their sources; include it only from them.
+#include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Menus/Layout/GuiLayoutHelperSupport.h"
 #include "Game/Names/GameAssembly.h"
 #include "Platform/ManagedRuntime/ManagedCollections.h"
@@ -8,13 +9,7 @@
 #include "ScriptingAPI/IMGUIModule/GUI.h"
 #include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
 
-namespace GuiLayoutHelperHelpers
+namespace LayoutHelpers
 {
-template<class T>
-T* Required(T* reference)
-{
-    if (reference == nullptr)
-        RaiseManagedNullReference();
-    return reference;
-}
+using Gameplay::Required;
 }
