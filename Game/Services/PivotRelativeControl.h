@@ -1,6 +1,7 @@
 #pragma once
-// Drives a character controller from two touch sticks, moving relative to the camera pivot with
-// its own gravity and jumps and turning the pivot. No scene uses it. Main thread, per frame.
+// Drives a character controller from a move stick relative to its own facing, easing the camera
+// pivot with the movement and jumping on a double tap of the rotate stick, which also turns it.
+// No scene uses it. Main thread, per frame.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine

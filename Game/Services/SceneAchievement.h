@@ -1,6 +1,5 @@
 #pragma once
-// Loads the scene's records into the facade's caches and hands them to the session state, once at
-// start. Main thread.
+// At start hands the session state the saved record of the current scene's world. Main thread.
 #include "Game/Services/CountersRecord.h"
 #include "Game/Services/EntryListRecord.h"
 #include "Game/Services/EntryRecord.h"

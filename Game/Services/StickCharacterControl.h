@@ -1,6 +1,7 @@
 #pragma once
-// Drives a character controller from two touch sticks, moving relative to the camera and facing
-// its movement, with its own gravity and jumps. No scene uses it. Main thread, per frame.
+// Drives a character controller from a move stick along the camera's view, facing its movement,
+// jumping on a double tap of the rotate stick, which turns the camera pivot. No scene uses it.
+// Main thread, per frame.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine

@@ -1,6 +1,6 @@
 #pragma once
-// Drives a character controller sideways from a move stick, jumping from a jump stick, with its own
-// gravity. No scene uses it. Main thread, per frame.
+// Drives a character controller along x from a move stick (forward or backward speed by the sign)
+// and jumps while the jump stick is held, with its own gravity. No scene uses it. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine

@@ -1,6 +1,7 @@
 #pragma once
-// Drives a character controller from a move stick and turns the camera pivot by the device tilt,
-// with its own gravity and jumps. No scene uses it. Main thread, per frame.
+// Drives a character controller from a move stick relative to its own facing and turns by the
+// rotate stick or, without one, by the device tilt; jumps on more than one tap. No scene uses it.
+// Main thread, per frame.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine

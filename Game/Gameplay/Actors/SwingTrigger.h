@@ -1,6 +1,6 @@
 #pragma once
-// Turns the actor's base (swingTime) when a ball comes near, and keeps the ball from colliding
-// with the actor meanwhile. Main thread, in the trigger callback and a coroutine.
+// Turns the actor's base (swingTime) when a ball comes near while the actor is idle, and pauses
+// the ball's collisions with the actor for 1.5 s. Main thread, in the trigger callback.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine

@@ -1,6 +1,6 @@
 #pragma once
-// A gate with lights and spinners: opens and closes (green or red lights), turning its spinners,
-// with its two clips on the scene's sound effects. Main thread, on messages.
+// A gate with lights and spinners: opens or closes with its animation's clip, the light-prop sound
+// and a turn of its spinners, the lights going green or red. Main thread, on messages.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SceneRegistry;

@@ -1,6 +1,6 @@
 #pragma once
-// Shows the number of unlocked items beside its icon, laid out per device class. Main thread, in
-// OnGUI.
+// Shows the level-select screen's unlock count beside its icon, laid out per device class. Main
+// thread, in OnGUI.
 #include "Game/Menus/Layout/ScreenLayout.h"
 #include "Game/Menus/Navigation/ScreenLoadCoroutine.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
