@@ -1,4 +1,6 @@
 #pragma once
+// The shell's application controller and the options it runs with: start-up, the life-cycle
+// events and one frame per display-link tick. Main thread only.
 #include <functional>
 #include <map>
 #include <string>

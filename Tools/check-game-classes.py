@@ -11,7 +11,7 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
 PRIVATE_HELPERS = {
     'TweenNameEntry': 'Game/Tween/TweenCurves.h',  # a row of the easing-name table
     'GameNameEntry': 'Game/Names/GameNames.h',  # a row of the names table
-    'PieceBreaker': 'Game/Gameplay/ExplosiveBreaker.h',  # filed with the explosive family it breaks
+    'PieceBreaker': 'Game/Gameplay/Explosives/ExplosiveBreaker.h',  # filed with the explosive family it breaks
 }
 
 DEFINITION = re.compile(r'^(?:template\s*<[^>]*>\s*)?(?:struct|class)\s+([A-Za-z_]\w*)\b(?:\s+final)?\s*(?::[^;{]*)?$', re.M)

@@ -4,6 +4,7 @@
 // runtime's null-reference error (which ends the calling handler, as the engine reports it).
 // Main thread.
 #include <cstring>
+#include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Game/Services/ScreenClasses.h"
@@ -13,6 +14,13 @@ struct SceneRegistry;
 
 namespace Gameplay
 {
+// The reference itself, for a member access through it: null raises NullReferenceException, as
+// using it would. A destroyed object still passes (ScriptSupport::Needed refuses those too).
+template<class T> T* Required(T* value)
+{
+    return ManagedNonNull(value);
+}
+
 inline ManagedString* Text(const char* utf8)
 {
     return NewManagedString(utf8, std::strlen(utf8));

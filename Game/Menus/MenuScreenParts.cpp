@@ -1,10 +1,10 @@
 #include "Game/Menus/MenuScreenParts.h"
 #include <cstring>
 #include <string>
-#include "Game/Menus/GuiLayoutHelper.h"
-#include "Game/Menus/GuiRectSpec.h"
-#include "Game/Menus/LoadingOverlay.h"
-#include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Menus/Layout/GuiLayoutHelper.h"
+#include "Game/Menus/Layout/GuiRectSpec.h"
+#include "Game/Menus/LoadingOverlay/LoadingOverlay.h"
+#include "Game/Menus/Layout/ScreenSizeHelper.h"
 #include "Game/Services/ScriptSupport.h"
 #include "Game/Services/SoundEffects.h"
 #include "ScriptingAPI/AudioModule/AudioScriptingApi.h"

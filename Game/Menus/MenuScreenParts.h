@@ -2,11 +2,11 @@
 // What the menu screens share beyond the screen framework: descriptor slots read with the
 // managed array rules, the inline-sets layout selection, the empty caption and clicks on the
 // screen's own audio source. Main thread.
-#include "Game/Menus/GuiAlignment.h"
-#include "Game/Menus/GuiLayoutHelper.h"
-#include "Game/Menus/GuiLayoutHelperSupport.h"
-#include "Game/Menus/GuiMargins.h"
-#include "Game/Menus/GuiRectSpec.h"
+#include "Game/Menus/Layout/GuiAlignment.h"
+#include "Game/Menus/Layout/GuiLayoutHelper.h"
+#include "Game/Menus/Layout/GuiLayoutHelperSupport.h"
+#include "Game/Menus/Layout/GuiMargins.h"
+#include "Game/Menus/Layout/GuiRectSpec.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 

@@ -1,6 +1,6 @@
 #include "Game/Services/AchievementNotices.h"
 #include <cstring>
-#include "Game/Menus/AchievementViewer.h"
+#include "Game/Menus/Achievements/AchievementViewer.h"
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/AchievementChecker.h"

@@ -1,6 +1,6 @@
 #pragma once
-// AchievementProbeCounters and SceneAchievement load records into the facade's caches and hand them
-// to the session state. Main thread.
+// At start readies the scene's achievement probe and hands the session state the saved counters
+// and unlock flags. Main thread.
 #include "Game/Services/CountersRecord.h"
 #include "Game/Services/EntryListRecord.h"
 #include "Game/Services/EntryRecord.h"

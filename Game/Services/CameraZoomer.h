@@ -1,9 +1,6 @@
 #pragma once
-// Small behaviours beside the touch controls, each working on its own object once per frame after
-// the others moved (late update): TransformTracker glues an object to another one, Camera2DTracker
-// follows a target smoothly in x and y, CameraZoomer slides a camera along its view within limits
-// and keeps it in front of obstacles, AxisClamp limits a local rotation about one axis,
-// NearPlaneSkew makes its camera clip at a horizontal plane by an oblique projection. Main thread.
+// Slides a camera along its view within [zoomMin, zoomMax] and keeps it in front of obstacles,
+// each frame in the late update. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 // zoom is the wanted distance along the view from the rest position; the camera eases toward a

@@ -1,10 +1,6 @@
 #pragma once
-// Behaviours that move a player character from touch sticks or the device tilt. Four drive a
-// character controller with their own gravity and jumps and differ in how a stick value becomes a
-// horizontal movement, when a jump is allowed and how the camera turns; AccelRollControl rolls a
-// rigid body by tilting. No scene of the game uses them. Missing sticks, pivot or controller raise
-// NullReferenceException each frame; a missing spawn object leaves the character where it is. Main
-// thread.
+// The motion steps the character-controller behaviours share: spawn placement, gravity and jumps,
+// facing the movement and the stick's direction. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine

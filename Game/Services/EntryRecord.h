@@ -1,7 +1,5 @@
 #pragma once
-// The game's saved records: plain data without behaviour, each stored by the save manager as one
-// JSON object text under its own key. A new record has every number 0, every flag false and every
-// reference null until the save manager fills it. Main thread.
+// One world's saved entry: its number and whether it is locked. Plain data, main thread.
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 
 struct EntryRecord : ManagedObject

@@ -1,7 +1,6 @@
 #pragma once
-// The game's saved records: plain data without behaviour, each stored by the save manager as one
-// JSON object text under its own key. A new record has every number 0, every flag false and every
-// reference null until the save manager fills it. Main thread.
+// The maker of the game's saved records: a new record with every number 0, every flag false and
+// every reference null, until the save manager fills it. Main thread.
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 
 // A new record of the class with every field zero.

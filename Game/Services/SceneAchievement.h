@@ -1,6 +1,5 @@
 #pragma once
-// AchievementProbeCounters and SceneAchievement load records into the facade's caches and hand them
-// to the session state. Main thread.
+// At start hands the session state the saved record of the current scene's world. Main thread.
 #include "Game/Services/CountersRecord.h"
 #include "Game/Services/EntryListRecord.h"
 #include "Game/Services/EntryRecord.h"

@@ -1,7 +1,6 @@
 #pragma once
-// The game's saved records: plain data without behaviour, each stored by the save manager as one
-// JSON object text under its own key. A new record has every number 0, every flag false and every
-// reference null until the save manager fills it. Main thread.
+// The saved settings: popup text, theme, figure variant, sound, text size, language and an extra
+// text. Plain data the save manager stores as one JSON object; main thread.
 #include "Platform/ManagedRuntime/ManagedCoreLibrary.h"
 
 struct SettingsRecord : ManagedObject

@@ -1,10 +1,6 @@
 #pragma once
-// Behaviours that move a player character from touch sticks or the device tilt. Four drive a
-// character controller with their own gravity and jumps and differ in how a stick value becomes a
-// horizontal movement, when a jump is allowed and how the camera turns. AccelRollControl rolls a
-// rigid body by tilting. No scene of the game uses them. Missing sticks, pivot or controller raise
-// NullReferenceException each frame; a missing spawn object leaves the character where it is. Main
-// thread.
+// Drives a character controller along x from a move stick (forward or backward speed by the sign)
+// and jumps while the jump stick is held, with its own gravity. No scene uses it. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 namespace ZelkoEngine

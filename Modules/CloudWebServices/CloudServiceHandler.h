@@ -1,4 +1,6 @@
 #pragma once
+// The home of one cloud client (its folder, worker, REST client and download queue), the kinds of
+// client and what a client hears back; the threads are named on each type.
 #include <atomic>
 #include <cstdint>
 #include <utility>

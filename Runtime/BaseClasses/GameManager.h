@@ -1,4 +1,6 @@
 #pragma once
+// The settings objects of the manager table (engine-wide and per scene) and the table's fixed
+// slots, which the serialized global-managers file and the scenes fill. Main thread only.
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Utilities/CoreString.h"
 

@@ -1,4 +1,6 @@
 #pragma once
+// The project's tag, layer and sorting-layer names (the manager in table slot 2), with the built-in
+// tags and the sorting-layer record it serializes. Main thread only.
 #include <map>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Memory/StlAllocator.h"

@@ -4,10 +4,10 @@
 // the last level and elsewhere, the walk back home, and the axis choice.
 #include <cmath>
 #include <string>
-#include "Game/Gameplay/ActorController.h"
-#include "Game/Gameplay/FollowZone.h"
-#include "Game/Gameplay/MovingFollower.h"
-#include "Game/Gameplay/ActorTypeTable.h"
+#include "Game/Gameplay/Actors/ActorController.h"
+#include "Game/Gameplay/Actors/FollowZone.h"
+#include "Game/Gameplay/Actors/MovingFollower.h"
+#include "Game/Gameplay/Collectibles/ActorTypeTable.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 
 using namespace PropsTestSupport;

@@ -2,9 +2,9 @@
 // What a ball needs beside its body for its looks in the game's tests: a mesh renderer with one
 // material (the skin) and the light of its state, the light set as the ball body's state light.
 // The skin is one material shared by all balls of a test; the test destroys it at the end.
-#include "Game/Gameplay/BallBody.h"
-#include "Game/Gameplay/BallBoundsBox.h"
-#include "Game/Gameplay/TiltRoller.h"
+#include "Game/Gameplay/Balls/BallBody.h"
+#include "Game/Gameplay/Balls/BallBoundsBox.h"
+#include "Game/Gameplay/Balls/TiltRoller.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"

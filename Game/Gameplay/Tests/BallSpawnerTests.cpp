@@ -4,11 +4,11 @@
 // once, 7 s after the last ball left. Then the match over the same level: scores, goals and their
 // lights, pause and resume, the first ending deciding, the ball's roll and its respawn request.
 #include "Game/Gameplay/Tests/MatchTestSupport.h"
-#include "Game/Gameplay/ExplosiveBall.h"
-#include "Game/Gameplay/ExplosiveBallSupport.h"
-#include "Game/Gameplay/ExplosiveFuseZone.h"
-#include "Game/Gameplay/ExplosiveBreaker.h"
-#include "Game/Menus/ExplosiveBallHud.h"
+#include "Game/Gameplay/Explosives/ExplosiveBall.h"
+#include "Game/Gameplay/Explosives/ExplosiveBallSupport.h"
+#include "Game/Gameplay/Explosives/ExplosiveFuseZone.h"
+#include "Game/Gameplay/Explosives/ExplosiveBreaker.h"
+#include "Game/Menus/InLevelHud/ExplosiveBallHud.h"
 
 using namespace MatchTestSupport;
 

@@ -4,13 +4,13 @@
 // with the big one; softer hits and other bodies leave it.
 #include <cstring>
 #include <string>
-#include "Game/Gameplay/BallBody.h"
-#include "Game/Gameplay/Collectible.h"
-#include "Game/Gameplay/EffectSpawner.h"
-#include "Game/Gameplay/GoalCounter.h"
-#include "Game/Gameplay/TagScanner.h"
-#include "Game/Menus/LevelResultScreen.h"
-#include "Game/Menus/PointsDisplay.h"
+#include "Game/Gameplay/Balls/BallBody.h"
+#include "Game/Gameplay/Collectibles/Collectible.h"
+#include "Game/Gameplay/LevelEffects/EffectSpawner.h"
+#include "Game/Gameplay/LevelEffects/GoalCounter.h"
+#include "Game/Gameplay/LevelEffects/TagScanner.h"
+#include "Game/Menus/LevelEnd/LevelResultScreen.h"
+#include "Game/Menus/LevelHud/PointsDisplay.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/SoundEffects.h"
 #include "Game/Gameplay/Tests/CollisionMessage.h"

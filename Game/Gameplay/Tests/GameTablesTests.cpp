@@ -1,10 +1,10 @@
 // The game's fixed tables: scene names, default text slots and the flag enumerations.
 #include <gtest/gtest.h>
 #include <string>
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/SceneNameTable.h"
-#include "Game/Gameplay/TextSlotDefaults.h"
-#include "Game/Gameplay/ThemeList.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Gameplay/Tables/SceneNameTable.h"
+#include "Game/Gameplay/Tables/TextSlotDefaults.h"
+#include "Game/Gameplay/Tables/ThemeList.h"
 #include "Game/Names/GameNames.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"

@@ -2,10 +2,10 @@
 // halving its vertical speed) and jolt their own rotation; breakable blocks wear down under the
 // impacts of boosted balls and go below zero health with effect, sound and points.
 #include <string>
-#include "Game/Gameplay/BallBody.h"
-#include "Game/Gameplay/BreakableBlock.h"
-#include "Game/Gameplay/FlatRebounder.h"
-#include "Game/Gameplay/Rebounder.h"
+#include "Game/Gameplay/Balls/BallBody.h"
+#include "Game/Gameplay/ImpactProps/BreakableBlock.h"
+#include "Game/Gameplay/ImpactProps/FlatRebounder.h"
+#include "Game/Gameplay/ImpactProps/Rebounder.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Game/Tween/Tween.h"
 #include "Game/Tween/TweenSupport.h"

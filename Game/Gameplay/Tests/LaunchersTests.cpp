@@ -4,13 +4,13 @@
 // inside a switching launcher by kind: actors thrown or slowed, pickups broken or pushed.
 #include <string>
 #include <vector>
-#include "Game/Gameplay/ActorController.h"
-#include "Game/Gameplay/BallBody.h"
-#include "Game/Gameplay/Collectible.h"
-#include "Game/Gameplay/SwingBase.h"
-#include "Game/Gameplay/Launcher.h"
-#include "Game/Gameplay/StatePickup.h"
-#include "Game/Gameplay/SwitchingLauncherBase.h"
+#include "Game/Gameplay/Actors/ActorController.h"
+#include "Game/Gameplay/Balls/BallBody.h"
+#include "Game/Gameplay/Collectibles/Collectible.h"
+#include "Game/Gameplay/Movers/SwingBase.h"
+#include "Game/Gameplay/Launchers/Launcher.h"
+#include "Game/Gameplay/Launchers/StatePickup.h"
+#include "Game/Gameplay/Launchers/SwitchingLauncherBase.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Graphics/Renderer.h"

@@ -2,13 +2,13 @@
 // and clamp, the impact strength that ignites explosive pieces, the drop chances by scene kind
 // and the rail mover's stops.
 #include <cmath>
-#include "Game/Gameplay/CameraRigSupport.h"
-#include "Game/Gameplay/FollowStepResult.h"
-#include "Game/Gameplay/BoosterStep.h"
-#include "Game/Gameplay/ContactZones.h"
-#include "Game/Gameplay/ExplosiveBall.h"
-#include "Game/Gameplay/SceneDecorations.h"
-#include "Game/Gameplay/RailMover.h"
+#include "Game/Gameplay/Camera/CameraRigSupport.h"
+#include "Game/Gameplay/Camera/FollowStepResult.h"
+#include "Game/Gameplay/ContactZones/BoosterStep.h"
+#include "Game/Gameplay/ContactZones/ContactZones.h"
+#include "Game/Gameplay/Explosives/ExplosiveBall.h"
+#include "Game/Gameplay/LevelEffects/SceneDecorations.h"
+#include "Game/Gameplay/Movers/RailMover.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"

@@ -1,8 +1,8 @@
 // How the match ends on the small match level: the state pairs and the level audio's fade by the
 // kind of level, and the steps of the world-end sequence at 5, 10 and 15 s.
 #include "Game/Gameplay/Tests/MatchTestSupport.h"
-#include "Game/Gameplay/ThemeAssets.h"
-#include "Game/Menus/HintPopup.h"
+#include "Game/Gameplay/Themes/ThemeAssets.h"
+#include "Game/Menus/HintPopup/HintPopup.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/MenuState.h"
 #include "Game/Services/OnceFlags.h"

@@ -1,7 +1,7 @@
 // The small scene animators: the texture scroller's offset over game time and its renderer's
 // switch and material slots, and the queued animation player's clip.
-#include "Game/Gameplay/QueuedAnimationPlayer.h"
-#include "Game/Gameplay/TextureScroller.h"
+#include "Game/Gameplay/Movers/QueuedAnimationPlayer.h"
+#include "Game/Gameplay/Movers/TextureScroller.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"

@@ -1,10 +1,10 @@
 // The path riders: the node order from the children's names and its errors, the rail camera's
 // steps along its two paths, the slider's step lengths and the mover's one path move.
 #include <cmath>
-#include "Game/Gameplay/PathMover.h"
-#include "Game/Gameplay/PathNodeList.h"
-#include "Game/Gameplay/PathSlider.h"
-#include "Game/Gameplay/RailCamera.h"
+#include "Game/Gameplay/PathRiders/PathMover.h"
+#include "Game/Gameplay/PathRiders/PathNodeList.h"
+#include "Game/Gameplay/PathRiders/PathSlider.h"
+#include "Game/Gameplay/PathRiders/RailCamera.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Game/Tween/Tween.h"
 #include "Game/Tween/TweenSupport.h"

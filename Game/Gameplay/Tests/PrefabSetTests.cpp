@@ -2,7 +2,7 @@
 // unless the whole list is drawn, and mode 1's second chance for a drawn value 1.
 #include <map>
 #include <vector>
-#include "Game/Gameplay/PrefabSet.h"
+#include "Game/Gameplay/Balls/PrefabSet.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Runtime/Math/Rand.h"

@@ -3,10 +3,10 @@
 // reveal showing its objects at once and activating the first 9 s later while its flag is unset.
 #include <string>
 #include <vector>
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/FlagReveal.h"
-#include "Game/Gameplay/FlagSwitch.h"
-#include "Game/Gameplay/RewardSpawner.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Gameplay/ProgressProps/FlagReveal.h"
+#include "Game/Gameplay/ProgressProps/FlagSwitch.h"
+#include "Game/Gameplay/ProgressProps/RewardSpawner.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Game/Services/OnceFlags.h"
 #include "Game/Services/ProgressFacade.h"

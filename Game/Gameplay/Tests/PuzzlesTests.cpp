@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 #include <vector>
-#include "Game/Gameplay/Pad.h"
-#include "Game/Gameplay/PadGroup.h"
-#include "Game/Gameplay/SwingSpinner.h"
+#include "Game/Gameplay/Puzzles/Pad.h"
+#include "Game/Gameplay/Puzzles/PadGroup.h"
+#include "Game/Gameplay/Movers/SwingSpinner.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Game/Tween/TweenSupport.h"
 #include "Runtime/Graphics/Renderer.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "Game/Gameplay/SaveCipher.h"
+#include "Game/Gameplay/Tables/SaveCipher.h"
 #include "Platform/ManagedRuntime/ManagedClassLibrary.h"
 #include "Platform/ManagedRuntime/ManagedCryptography.h"
 #include "Platform/ManagedRuntime/ManagedException.h"

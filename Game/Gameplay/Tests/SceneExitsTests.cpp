@@ -1,11 +1,11 @@
 // The level exits: one overlay and one load however often they are asked, their waits in game
 // time, the quit marker, and the counted exit's hint and once-flag.
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/SceneNameTable.h"
-#include "Game/Gameplay/TextSlotDefaults.h"
-#include "Game/Gameplay/ThemeList.h"
-#include "Game/Gameplay/CountedExit.h"
-#include "Game/Gameplay/MenuReturn.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Gameplay/Tables/SceneNameTable.h"
+#include "Game/Gameplay/Tables/TextSlotDefaults.h"
+#include "Game/Gameplay/Tables/ThemeList.h"
+#include "Game/Gameplay/SceneExits/CountedExit.h"
+#include "Game/Gameplay/SceneExits/MenuReturn.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "ScriptingAPI/CoreModule/InputClasses.h"

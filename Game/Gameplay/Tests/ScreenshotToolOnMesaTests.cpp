@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "Game/Gameplay/ScreenshotTool.h"
+#include "Game/Gameplay/Camera/ScreenshotTool.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"

@@ -5,10 +5,10 @@
 // hands nothing over in this program: the tests put the pending results in its fields, as an
 // outside source would.
 #include <string>
-#include "Game/Gameplay/NoticeSpot.h"
-#include "Game/Gameplay/CollectedItemSpawner.h"
-#include "Game/Gameplay/ProgressDeposit.h"
-#include "Game/Menus/NoticePanelScreen.h"
+#include "Game/Gameplay/LevelEffects/NoticeSpot.h"
+#include "Game/Gameplay/ProgressProps/CollectedItemSpawner.h"
+#include "Game/Gameplay/ProgressProps/ProgressDeposit.h"
+#include "Game/Menus/NoticeWidgets/NoticePanelScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/SaveManager.h"

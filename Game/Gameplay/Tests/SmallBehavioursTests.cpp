@@ -2,13 +2,13 @@
 // scene sound's looped source, the awake screen, the recentring, the text log that only grows, the
 // link button that opens its link, and the save resetter's four ways of clearing saved progress.
 #include <string>
-#include "Game/Gameplay/GuiTextLog.h"
-#include "Game/Gameplay/KeepAwake.h"
-#include "Game/Gameplay/LinkOpener.h"
-#include "Game/Gameplay/Recenter.h"
-#include "Game/Gameplay/SaveResetter.h"
-#include "Game/Gameplay/SceneSound.h"
-#include "Game/Gameplay/SoundRelay.h"
+#include "Game/Gameplay/SmallBehaviours/GuiTextLog.h"
+#include "Game/Gameplay/SmallBehaviours/KeepAwake.h"
+#include "Game/Gameplay/SmallBehaviours/LinkOpener.h"
+#include "Game/Gameplay/SmallBehaviours/Recenter.h"
+#include "Game/Gameplay/SmallBehaviours/SaveResetter.h"
+#include "Game/Gameplay/SmallBehaviours/SceneSound.h"
+#include "Game/Gameplay/SmallBehaviours/SoundRelay.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Modules/IMGUI/Tests/IMGUITestDoubles.h"
 #include "Game/Names/GameNames.h"

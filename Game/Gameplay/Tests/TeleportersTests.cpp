@@ -1,10 +1,10 @@
 // Teleporters lock their partner for the cooldown when they send a ball over, so it does not
 // come straight back; blast triggers throw balls and props away from their centre (props harder)
 // and suspend their force field after a ball; other objects are left alone.
-#include "Game/Gameplay/BallBody.h"
-#include "Game/Gameplay/ForceField.h"
-#include "Game/Gameplay/BlastTrigger.h"
-#include "Game/Gameplay/Teleporter.h"
+#include "Game/Gameplay/Balls/BallBody.h"
+#include "Game/Gameplay/ContactZones/ForceField.h"
+#include "Game/Gameplay/Teleporters/BlastTrigger.h"
+#include "Game/Gameplay/Teleporters/Teleporter.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 #include <vector>
-#include "Game/Gameplay/TimedSwitch.h"
-#include "Game/Menus/HintPopup.h"
-#include "Game/Menus/FillBarHud.h"
+#include "Game/Gameplay/Puzzles/TimedSwitch.h"
+#include "Game/Menus/HintPopup/HintPopup.h"
+#include "Game/Menus/InLevelHud/FillBarHud.h"
 #include "Game/Gameplay/Tests/PropsTestSupport.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Runtime/Dynamics/Collider.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 #include <vector>
-#include "Game/Gameplay/MessageTimeline.h"
-#include "Game/Gameplay/MessageTimelineSupport.h"
-#include "Game/Gameplay/TimelineEntry.h"
-#include "Game/Gameplay/WallBuilder.h"
+#include "Game/Gameplay/Timeline/MessageTimeline.h"
+#include "Game/Gameplay/Timeline/MessageTimelineSupport.h"
+#include "Game/Gameplay/Timeline/TimelineEntry.h"
+#include "Game/Gameplay/Walls/WallBuilder.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Game/Services/Tests/TextsTestSupport.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"

@@ -1,8 +1,8 @@
 // The animated caption screens: where the slide-in picture and caption start and settle, and the
 // scrolling text's way from below the screen to above it.
 #include <cmath>
-#include "Game/Menus/ScrollingTextScreen.h"
-#include "Game/Menus/SlideInScreen.h"
+#include "Game/Menus/CaptionScreens/ScrollingTextScreen.h"
+#include "Game/Menus/CaptionScreens/SlideInScreen.h"
 #include "Game/Menus/Tests/MenuScreenTestSupport.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 

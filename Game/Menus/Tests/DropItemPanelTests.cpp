@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-#include "Game/Gameplay/SceneDecorations.h"
-#include "Game/Menus/DropItemLayout.h"
-#include "Game/Menus/DropItemPanel.h"
+#include "Game/Gameplay/LevelEffects/SceneDecorations.h"
+#include "Game/Menus/DropItemPanel/DropItemLayout.h"
+#include "Game/Menus/DropItemPanel/DropItemPanel.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/HintBuilder.h"
 #include "Runtime/Math/Rand.h"

@@ -1,11 +1,11 @@
 // The hint popups and their screen: the ways a hint shows (Show, its trigger, by itself with or
 // without a delay), the once-only rule and the once-flag, the placeholders, the frame choice, the
 // display time, the menu mode and the screen's drawing.
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/ThemeEntry.h"
-#include "Game/Gameplay/ThemeEntryList.h"
-#include "Game/Menus/HintPopup.h"
-#include "Game/Menus/HintPopupScreen.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Gameplay/Themes/ThemeEntry.h"
+#include "Game/Gameplay/Themes/ThemeEntryList.h"
+#include "Game/Menus/HintPopup/HintPopup.h"
+#include "Game/Menus/HintPopup/HintPopupScreen.h"
 #include "Game/Services/StringList.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Runtime/Export/Tests/RaisedException.h"

@@ -1,8 +1,8 @@
 // The intro's wait before the main menu and the code entry screen's codes.
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Menus/IntroLayoutSet.h"
-#include "Game/Menus/IntroScreen.h"
-#include "Game/Menus/SettingsScreen.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Menus/Intro/IntroLayoutSet.h"
+#include "Game/Menus/Intro/IntroScreen.h"
+#include "Game/Menus/CodeEntry/SettingsScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/CountersRecord.h"

@@ -1,7 +1,7 @@
 // The level HUD over the screen fixture: the counter with its caption, the two textures and the
 // state icon, drawn only while the match runs.
 #include <gtest/gtest.h>
-#include "Game/Menus/LevelHud.h"
+#include "Game/Menus/LevelHud/LevelHud.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 
 using namespace ScreenTestSupport;

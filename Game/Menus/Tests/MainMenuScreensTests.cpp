@@ -1,11 +1,11 @@
 // The title menus, the board and the unlock counter: what they draw on the first run and later,
 // where each entry leads and how often it clicks, the sliding panel and its highlight steps.
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Menus/LevelSelectScreen.h"
-#include "Game/Menus/BoardScreen.h"
-#include "Game/Menus/MainMenuScreen.h"
-#include "Game/Menus/SlidingMenuScreen.h"
-#include "Game/Menus/UnlockCounterScreen.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Menus/EntryCards/LevelSelectScreen.h"
+#include "Game/Menus/MainMenuScreens/BoardScreen.h"
+#include "Game/Menus/MainMenuScreens/MainMenuScreen.h"
+#include "Game/Menus/MainMenuScreens/SlidingMenuScreen.h"
+#include "Game/Menus/MainMenuScreens/UnlockCounterScreen.h"
 #include "Game/Menus/Tests/MainMenuTestSupport.h"
 #include "Game/Menus/Tests/MenuScreenTestSupport.h"
 #include "Game/Services/CountersRecord.h"

@@ -3,7 +3,7 @@
 // four skins of 17 custom styles (class 1's returned), its icons and shadow texture, and a layout
 // that centres an 800 x 400 panel at (112, 184) with the play button, the first run's play button,
 // entries 2 to 4 with their centred icons, and the quit button in the lower left corner.
-#include "Game/Menus/MainMenuScreen.h"
+#include "Game/Menus/MainMenuScreens/MainMenuScreen.h"
 #include "Game/Menus/Tests/MenuScreenTestSupport.h"
 
 namespace MenuScreenTestSupport

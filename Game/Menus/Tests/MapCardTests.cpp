@@ -1,9 +1,9 @@
 // The map cards: the level card's prices, unlocks, last-level rule, stars and hub button, the
 // hub's entry card and the world map's item card, driven by scripted clicks at their buttons.
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Menus/LevelItemCard.h"
-#include "Game/Menus/WorldEntryCard.h"
-#include "Game/Menus/LevelSelectScreen.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Menus/EntryCards/LevelItemCard.h"
+#include "Game/Menus/EntryCards/WorldEntryCard.h"
+#include "Game/Menus/EntryCards/LevelSelectScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/BackdropComponent.h"
 #include "Game/Services/SaveManager.h"

@@ -2,9 +2,9 @@
 // name, refused request) with ordinal comparisons and the list never extended, the message panel,
 // the panel's slide out of place and back, the 10-character field and the back button's save.
 #include <string>
-#include "Game/Gameplay/NamedEntryList.h"
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Menus/NameListScreen.h"
+#include "Game/Gameplay/EntryList/NamedEntryList.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Menus/CodeEntry/NameListScreen.h"
 #include "Game/Menus/Tests/MenuScreenTestSupport.h"
 #include "Game/Services/ProfileRecord.h"
 #include "Game/Services/SessionState.h"

@@ -2,13 +2,13 @@
 // swatches in ascending id, the theme shown on the preview outfits, the screen without unlocked themes, the sound switch, the language
 // switch and OK's targets.
 #include <algorithm>
-#include "Game/Gameplay/ActorOutfit.h"
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/ThemeCatalog.h"
-#include "Game/Gameplay/ThemeEntry.h"
-#include "Game/Gameplay/ThemeEntryList.h"
-#include "Game/Menus/ActorOutfitList.h"
-#include "Game/Menus/ProfileSetupScreen.h"
+#include "Game/Gameplay/Actors/ActorOutfit.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Gameplay/Themes/ThemeCatalog.h"
+#include "Game/Gameplay/Themes/ThemeEntry.h"
+#include "Game/Gameplay/Themes/ThemeEntryList.h"
+#include "Game/Menus/ProfileSetup/ActorOutfitList.h"
+#include "Game/Menus/ProfileSetup/ProfileSetupScreen.h"
 #include "Game/Menus/Tests/MenuScreenTestSupport.h"
 #include "Game/Services/SettingsRecord.h"
 #include "Game/Services/SessionState.h"

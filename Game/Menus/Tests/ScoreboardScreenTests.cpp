@@ -1,7 +1,7 @@
 // The in-level scoreboard over the screen fixture: what each panel shows, and its visibility by
 // the match's run state and state.
 #include <gtest/gtest.h>
-#include "Game/Menus/ScoreboardScreen.h"
+#include "Game/Menus/LevelHud/ScoreboardScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Game/Services/CountersRecord.h"
 #include "Game/Services/EntryListRecord.h"

@@ -1,10 +1,10 @@
 // The screen framework: layout rectangles and device classes, the links screen's drawing and its
 // two button coroutines driven by scripted GUI events, the loading overlay and the frame
 // animator.
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/SceneNameTable.h"
-#include "Game/Menus/LinksScreen.h"
-#include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Gameplay/Tables/SceneNameTable.h"
+#include "Game/Menus/Links/LinksScreen.h"
+#include "Game/Menus/Layout/ScreenSizeHelper.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"

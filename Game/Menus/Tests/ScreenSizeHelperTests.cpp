@@ -1,6 +1,6 @@
 // The device class of the screen width and the per-class sizes.
 #include <gtest/gtest.h>
-#include "Game/Menus/ScreenSizeHelper.h"
+#include "Game/Menus/Layout/ScreenSizeHelper.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 

@@ -1,11 +1,11 @@
 // The touch-drag scroll lists under scripted touches: the flick threshold and its speed, a
 // touch below the last button, two fingers, clicks on the phone player, and the strip's hit
 // rectangles and navigation.
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Menus/HorizontalScrollList.h"
-#include "Game/Menus/ScrollLists.h"
-#include "Game/Menus/TouchScrollScreen.h"
-#include "Game/Menus/VerticalScrollList.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Menus/ScrollLists/HorizontalScrollList.h"
+#include "Game/Menus/ScrollLists/ScrollLists.h"
+#include "Game/Menus/ScrollLists/TouchScrollScreen.h"
+#include "Game/Menus/ScrollLists/VerticalScrollList.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ScriptedTouches.h"
 #include "ScriptingAPI/CoreModule/ApplicationApi.h"

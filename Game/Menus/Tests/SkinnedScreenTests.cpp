@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "Game/Menus/AnimatedOverlayScreen.h"
-#include "Game/Menus/ExitZonePopup.h"
-#include "Game/Menus/LevelHud.h"
-#include "Game/Menus/LevelItemCard.h"
-#include "Game/Menus/PauseScreen.h"
+#include "Game/Menus/Overlays/AnimatedOverlayScreen.h"
+#include "Game/Menus/Overlays/ExitZonePopup.h"
+#include "Game/Menus/LevelHud/LevelHud.h"
+#include "Game/Menus/EntryCards/LevelItemCard.h"
+#include "Game/Menus/InLevelHud/PauseScreen.h"
 #include "Game/Menus/SkinnedScreen.h"
 #include "Game/Menus/Tests/ScreenTestSupport.h"
 #include "Platform/ManagedRuntime/ManagedClass.h"

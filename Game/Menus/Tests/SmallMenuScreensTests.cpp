@@ -1,16 +1,16 @@
 // The small menu screens: the banner's 2 s, the pager's steps of the rail camera and the paged
 // screens, the two one-button screens, the name card and the statistics with their time text.
 #include <cmath>
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/RailCamera.h"
-#include "Game/Menus/NoticePanelScreen.h"
-#include "Game/Menus/TextPagesScreen.h"
-#include "Game/Menus/PagerScreen.h"
-#include "Game/Menus/PlayerNameCard.h"
-#include "Game/Menus/SingleButtonScreen.h"
-#include "Game/Menus/SoundButtonScreen.h"
-#include "Game/Menus/StatisticsScreen.h"
-#include "Game/Menus/TimedBannerScreen.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Gameplay/PathRiders/RailCamera.h"
+#include "Game/Menus/NoticeWidgets/NoticePanelScreen.h"
+#include "Game/Menus/SmallMenuScreens/TextPagesScreen.h"
+#include "Game/Menus/SmallMenuScreens/PagerScreen.h"
+#include "Game/Menus/SmallMenuScreens/PlayerNameCard.h"
+#include "Game/Menus/SmallMenuScreens/SingleButtonScreen.h"
+#include "Game/Menus/SmallMenuScreens/SoundButtonScreen.h"
+#include "Game/Menus/SmallMenuScreens/StatisticsScreen.h"
+#include "Game/Menus/SmallMenuScreens/TimedBannerScreen.h"
 #include "Game/Menus/Tests/MenuScreenTestSupport.h"
 #include "Game/Services/CountersRecord.h"
 

@@ -1,9 +1,9 @@
 // The achievements earned from the saved progress (every threshold, already unlocked ones, one
 // evaluation per checker, failures that save nothing), the probes that grow and load records,
 // and the achievement list entries with what they hand the achievement screen.
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/ThemeList.h"
-#include "Game/Menus/AchievementViewer.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Gameplay/Tables/ThemeList.h"
+#include "Game/Menus/Achievements/AchievementViewer.h"
 #include "Game/Services/AchievementChecker.h"
 #include "Game/Services/AchievementProbe.h"
 #include "Game/Services/AchievementProbeCounters.h"

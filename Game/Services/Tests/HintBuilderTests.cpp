@@ -1,7 +1,7 @@
 // The coin wallet and item shop over a real preferences file: prices, availability, purchases at
 // and below the price with what each stores, the shop's item texts, credits, spending and grants.
 #include <functional>
-#include "Game/Gameplay/GameTables.h"
+#include "Game/Gameplay/Tables/GameTables.h"
 #include "Game/Services/HintBuilder.h"
 #include "Game/Services/ProgressFacade.h"
 #include "Game/Services/SaveManager.h"

@@ -2,12 +2,12 @@
 // left play (side A of the score keeper being the player's), the next world opened only by a
 // won last level, the play time rounded, and a stage's newly collected items credited.
 #include "Game/Services/LevelResults.h"
-#include "Game/Gameplay/BallSpawner.h"
-#include "Game/Gameplay/ChildCounterA.h"
-#include "Game/Gameplay/GoalCounter.h"
-#include "Game/Gameplay/TagScanner.h"
-#include "Game/Gameplay/MatchController.h"
-#include "Game/Gameplay/ScoreKeeper.h"
+#include "Game/Gameplay/Balls/BallSpawner.h"
+#include "Game/Gameplay/LevelEffects/ChildCounterA.h"
+#include "Game/Gameplay/LevelEffects/GoalCounter.h"
+#include "Game/Gameplay/LevelEffects/TagScanner.h"
+#include "Game/Gameplay/Match/MatchController.h"
+#include "Game/Gameplay/Match/ScoreKeeper.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/SceneRegistry.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <map>
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/ThemeList.h"
-#include "Game/Gameplay/SaveCipher.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Gameplay/Tables/ThemeList.h"
+#include "Game/Gameplay/Tables/SaveCipher.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Game/Tween/Tween.h"

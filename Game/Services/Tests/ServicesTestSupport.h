@@ -15,7 +15,7 @@
 #include "Platform/Shell/PreferencesStore.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
-#include "Game/Gameplay/SaveCipher.h"
+#include "Game/Gameplay/Tables/SaveCipher.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Tween/Tween.h"
 #include "Game/Tween/TweenArgument.h"

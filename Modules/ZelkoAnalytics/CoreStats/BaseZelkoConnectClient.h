@@ -1,4 +1,6 @@
 #pragma once
+// The analytics client's base: its states and the configuration cycle a start runs; the threads
+// each step runs on are named on the class.
 #include <atomic>
 #include <cstdint>
 #include <vector>

@@ -31,8 +31,8 @@
 #include "Runtime/Shaders/Tessik/SubShader.h"
 #include "Platform/ManagedRuntime/ManagedReflection.h"
 #include "Platform/ManagedRuntime/ManagedXml.h"
-#include "Game/Menus/TipNoticeScreen.h"
-#include "Game/Menus/PauseMenuScreen.h"
+#include "Game/Menus/NoticeWidgets/TipNoticeScreen.h"
+#include "Game/Menus/PauseMenu/PauseMenuScreen.h"
 #include "Game/Services/LocalizedTexts.h"
 #include "Game/Services/TextTable.h"
 #include "Game/Services/SoundEffects.h"
@@ -92,18 +92,18 @@
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
 // The check on Mesa calls GL by name, as the GL test support does.
 #include <GLES3/gl3.h>
-#include "Game/Gameplay/GameTables.h"
-#include "Game/Gameplay/ThemeList.h"
-#include "Game/Gameplay/PrefabSet.h"
-#include "Game/Gameplay/SaveCipher.h"
-#include "Game/Gameplay/ThemeCatalog.h"
-#include "Game/Gameplay/ThemeEntry.h"
-#include "Game/Gameplay/WorldThemeItem.h"
-#include "Game/Gameplay/WorldThemeTable.h"
-#include "Game/Menus/HintPopupScreen.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Gameplay/Tables/ThemeList.h"
+#include "Game/Gameplay/Balls/PrefabSet.h"
+#include "Game/Gameplay/Tables/SaveCipher.h"
+#include "Game/Gameplay/Themes/ThemeCatalog.h"
+#include "Game/Gameplay/Themes/ThemeEntry.h"
+#include "Game/Gameplay/Themes/WorldThemeItem.h"
+#include "Game/Gameplay/Themes/WorldThemeTable.h"
+#include "Game/Menus/HintPopup/HintPopupScreen.h"
 #include "Game/Services/StringList.h"
-#include "Game/Menus/FrameAnimator.h"
-#include "Game/Menus/LoadingOverlay.h"
+#include "Game/Menus/LoadingOverlay/FrameAnimator.h"
+#include "Game/Menus/LoadingOverlay/LoadingOverlay.h"
 #include "Game/Names/GameNames.h"
 #include "Game/Services/SaveManager.h"
 #include "Runtime/Utilities/BootConfigData.h"
@@ -1088,7 +1088,7 @@ int HighestCustomStyleTheScreensUse()
     // The screens name the styles by the skins' list ("SkinStyle::Title"): its rows read
     // "    Title = 11,".
     std::map<std::string, int> named;
-    const std::string list = read(menus / "GuiLayoutHelperSupport.h");
+    const std::string list = read(menus / "Layout" / "GuiLayoutHelperSupport.h");
     const size_t begin = list.find("enum class SkinStyle");
     const size_t end = list.find("};", begin);
     std::istringstream rows(list.substr(begin, end - begin));
@@ -1102,9 +1102,10 @@ int HighestCustomStyleTheScreensUse()
             named[name] = value;
     }
     int highest = -1;
-    for (const fs::directory_entry& entry : fs::directory_iterator(menus))
+    // The screens' sources sit in a subfolder per family; their tests are left out.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(menus))
     {
-        if (entry.path().extension() != ".cpp")
+        if (entry.path().extension() != ".cpp" || entry.path().parent_path().filename() == "Tests")
             continue;
         const std::string text = read(entry.path());
         for (size_t at = text.find("SkinStyle::"); at != std::string::npos; at = text.find("SkinStyle::", at + 1))

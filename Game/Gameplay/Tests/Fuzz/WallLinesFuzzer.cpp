@@ -4,9 +4,9 @@
 // attribute), FormatException (no number) and OverflowException (beyond the float range), and
 // nothing else; reading the same text again hands over the same lines and ends the same way. Each
 // line's piece keeps the builder's height, sits at the line's start and is turned 0 or 90 degrees.
-#include "Game/Gameplay/WallBuilder.h"
-#include "Game/Gameplay/WallLine.h"
-#include "Game/Gameplay/WallSegmentPlacement.h"
+#include "Game/Gameplay/Walls/WallBuilder.h"
+#include "Game/Gameplay/Walls/WallLine.h"
+#include "Game/Gameplay/Walls/WallSegmentPlacement.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"

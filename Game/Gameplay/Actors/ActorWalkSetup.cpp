@@ -1,0 +1,23 @@
+#include "Game/Gameplay/Actors/ActorWalkSetup.h"
+#include "Game/Gameplay/Actors/ActorController.h"
+#include "Game/Gameplay/Actors/ActorsHelpers.h"
+#include "Game/Gameplay/Actors/ActorValueEntry.h"
+#include "Game/Gameplay/GameplaySupport.h"
+#include "Game/Names/GameAssembly.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/CoreModule/GraphicsResourcesApi.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+using Gameplay::Text;
+using namespace ActorsHelpers;
+
+void ActorWalkSetup::Start()
+{
+    ForEachEntry(entries, [](ActorValueEntry& entry) { Required(entry.actor)->SetWalkType(entry.value); });
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(ActorWalkSetup, GAME_ASSEMBLY, "", "ActorWalkSetup", ZelkoEngine::MonoBehaviour)
+    ZELKO_FIELD(entries, kManagedFieldPublic)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()

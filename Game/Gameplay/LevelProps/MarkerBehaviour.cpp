@@ -1,0 +1,15 @@
+#include "Game/Gameplay/LevelProps/MarkerBehaviour.h"
+#include <string>
+#include "Game/Names/GameAssembly.h"
+#include "ScriptingAPI/AudioModule/AudioScriptingApi.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "Platform/ManagedRuntime/ManagedHeap.h"
+#include "ScriptingAPI/AnimationModule/AnimationModuleClasses.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
+
+using namespace ZelkoEngine;
+
+ZELKO_BEGIN_MANAGED_CLASS(MarkerBehaviour, GAME_ASSEMBLY, "", "MarkerBehaviour", ZelkoEngine::MonoBehaviour)
+ZELKO_END_MANAGED_CLASS()

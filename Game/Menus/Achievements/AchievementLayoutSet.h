@@ -1,0 +1,15 @@
+#pragma once
+// The achievement viewer's layout set of one device class: skin, screen group, title box and
+// description box.
+#include "Game/Menus/Navigation/ButtonLoadCoroutine.h"
+#include "Game/Menus/Navigation/ClipMenuScreen.h"
+#include "Game/Menus/Navigation/MenuScreen.h"
+#include "Game/Menus/Navigation/PlainLoadCoroutine.h"
+#include "Game/Menus/Navigation/ScreenLayoutSet.h"
+#include "Game/Menus/Navigation/ScreenLayoutSets.h"
+#include "Game/Menus/Navigation/ScreenNavigation.h"
+
+struct AchievementLayoutSet : ScreenLayoutSet
+{
+    ZELKO_MANAGED_CLASS();
+};

@@ -1,0 +1,62 @@
+#include "Game/Menus/MenuPanels/FixedTextPanel.h"
+#include "Game/Menus/Layout/GuiLayoutHelperSupport.h"
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Gameplay/Tables/SceneNameTable.h"
+#include "Game/Menus/MenuPanels/ChoiceGridScreen.h"
+#include "Game/Menus/MenuPanels/FixedTextPanelAlt.h"
+#include "Game/Menus/Layout/GuiLayoutHelper.h"
+#include "Game/Menus/MenuPanels/HubButtonLayoutSet.h"
+#include "Game/Menus/MenuPanels/HubButtonScreen.h"
+#include "Game/Menus/LoadingOverlay/LoadingOverlay.h"
+#include "Game/Menus/MenuPanels/MenuPanelsHelpers.h"
+#include "Game/Menus/MenuPanels/PlaceholderBehaviour.h"
+#include "Game/Menus/MenuPanels/StringTables.h"
+#include "Game/Menus/Layout/SkinLayoutFields.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
+#include "Game/Services/ProfileRecordList.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/ScriptSupport.h"
+#include "Game/Services/PendingItemRecord.h"
+#include "Game/Services/ProgressGate.h"
+#include "Game/Services/SessionState.h"
+#include "Game/Services/SoundEffects.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+using namespace ScriptSupport;
+using namespace ScreenSlots;
+using ZelkoEngine::GUI;
+
+void FixedTextPanel::Start()
+{
+    registry = FindRegistry();
+    texts = TextTableOf(registry);
+}
+
+void FixedTextPanel::Draw(int32_t textNumber)
+{
+    ScreenSlots::ApplyInline(this, kSlotCount);
+    if (!Filled(inUse))
+        return;
+    GUI::set_depth(10);
+    const Rect screen = GuiLayoutHelper::ScreenRect(Slot(inUse, kScreen));
+    GUI::PushGroup(screen);
+    GUI::Box(Whole(screen), Empty(), Style(SkinStyle::Panel));
+    GUI::Label(Place(inUse, kLabel, screen), Text(texts, textNumber), Style(SkinStyle::Title));
+    GUI::PopGroup();
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(FixedTextPanel, GAME_ASSEMBLY, "", "FixedTextPanel", ZelkoEngine::MonoBehaviour)
+    ZELKO_SKIN_AND_LAYOUT_FIELDS()
+    ZELKO_FIELD(registry, kManagedFieldPrivate)
+    ZELKO_FIELD(texts, kManagedFieldPrivate)
+    ZELKO_METHOD(Start, kManagedMethodPrivate)
+    ZELKO_METHOD(Update, kManagedMethodPrivate)
+    ZELKO_METHOD(OnGUI, kManagedMethodPrivate)
+ZELKO_END_MANAGED_CLASS()

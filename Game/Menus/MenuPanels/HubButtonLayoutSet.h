@@ -1,0 +1,14 @@
+#pragma once
+// The hub button screen's layout set of one device class.
+#include "Game/Menus/Navigation/ButtonLoadCoroutine.h"
+#include "Game/Menus/Navigation/ClipMenuScreen.h"
+#include "Game/Menus/Navigation/MenuScreen.h"
+#include "Game/Menus/Navigation/PlainLoadCoroutine.h"
+#include "Game/Menus/Navigation/ScreenLayoutSet.h"
+#include "Game/Menus/Navigation/ScreenLayoutSets.h"
+#include "Game/Menus/Navigation/ScreenNavigation.h"
+
+struct HubButtonLayoutSet : ScreenLayoutSet
+{
+    ZELKO_MANAGED_CLASS();
+};

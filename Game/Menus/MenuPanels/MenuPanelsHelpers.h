@@ -1,0 +1,28 @@
+#pragma once
+// What the classes of this family share in their sources; include it only from them.
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Gameplay/Tables/SceneNameTable.h"
+#include "Game/Menus/Layout/GuiLayoutHelper.h"
+#include "Game/Menus/LoadingOverlay/LoadingOverlay.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/LocalizedTexts.h"
+#include "Game/Services/TextTable.h"
+#include "Game/Services/MenuState.h"
+#include "Game/Services/OnceFlags.h"
+#include "Game/Services/ProfileRecordList.h"
+#include "Game/Services/ProgressFacade.h"
+#include "Game/Services/SceneRegistry.h"
+#include "Game/Services/ScriptSupport.h"
+#include "Game/Services/PendingItemRecord.h"
+#include "Game/Services/ProgressGate.h"
+#include "Game/Services/SessionState.h"
+#include "Game/Services/SoundEffects.h"
+#include "Platform/ManagedRuntime/ManagedException.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+using namespace ScriptSupport;
+using namespace ScreenSlots;
+using ZelkoEngine::GUI;
+
+using Rect = ZelkoEngine::Rect;

@@ -1,0 +1,16 @@
+#pragma once
+// TextCounter writes the screen size, the device class and the frame rate into its GUI text every
+// frame (0 while no time passes). Main thread.
+#include "Game/Menus/InLevelScreenSupport.h"
+#include "Game/Menus/Layout/ScreenLayout.h"
+#include "ScriptingAPI/CoreModule/RenderingApi.h"
+
+struct TextCounter : ZelkoEngine::MonoBehaviour
+{
+    float fps;
+    float frameTime;
+
+    void Start() {}
+    void Update();
+    ZELKO_MANAGED_CLASS();
+};

@@ -1,0 +1,33 @@
+#include "Game/Menus/ScrollLists/HorizontalScrollList.h"
+#include <cmath>
+#include <limits>
+#include "Game/Gameplay/Tables/GameTables.h"
+#include "Game/Gameplay/Tables/SceneNameTable.h"
+#include "Game/Menus/Layout/GuiLayoutHelper.h"
+#include "Game/Menus/Layout/GuiRectSpec.h"
+#include "Game/Menus/ScrollLists/ScrollGrid.h"
+#include "Game/Menus/ScrollLists/ScrollListBase.h"
+#include "Game/Menus/ScrollLists/ScrollLists.h"
+#include "Game/Menus/ScrollLists/ScrollListsHelpers.h"
+#include "Game/Menus/ScrollLists/TouchScrollScreen.h"
+#include "Game/Menus/ScrollLists/VerticalScrollList.h"
+#include "Game/Menus/ScrollLists/WindowScrollList.h"
+#include "Game/Names/GameAssembly.h"
+#include "Game/Services/ScriptSupport.h"
+#include "Platform/ManagedRuntime/ManagedClassLibrary.h"
+#include "ScriptingAPI/CoreModule/ApplicationApi.h"
+#include "ScriptingAPI/CoreModule/InputClasses.h"
+#include "ScriptingAPI/CoreModule/Mathf.h"
+#include "ScriptingAPI/IMGUIModule/GUI.h"
+#include "ScriptingAPI/IMGUIModule/IMGUIModuleClasses.h"
+
+using namespace ScrollListsHelpers; // and the family's using-declarations, which it makes
+
+int32_t HorizontalScrollList::IndexAt(float x)
+{
+    return ItemAt(scrollX + x - marginX - insetX, itemWidth, count);
+}
+
+ZELKO_BEGIN_MANAGED_CLASS(HorizontalScrollList, GAME_ASSEMBLY, "", "HorizontalScrollList", WindowScrollList)
+    ZELKO_LINE_SCROLL_LIST_MEMBERS()
+ZELKO_END_MANAGED_CLASS()
