@@ -319,7 +319,7 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
             m_NextKept = (m_NextKept + 1) % kKeptBindings;
         }
         KeptPassBinding& kept = m_Kept[match];
-        m_PassResult = SharedMaterialData::SetPass(material, keywordState, shader, pass, passIndex, grabSet, &bound, nullptr, &kept.binding);
+        m_PassResult = SharedMaterialData::SetPass(material, keywordState, shader, pass, grabSet, &bound, nullptr, &kept.binding);
         if (kept.binding.valid)
         {
             kept.Remember(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState);
@@ -346,7 +346,7 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
                           ((disableBatching & 3) << kPassDisableBatchingShift));
 
     if (m_PassResult >= 0 && keywordState.m_Keywords.IsEnabled(kInstancingKeyword))
-        SetUpInstancingLayout(material, bound, shader);
+        SetUpInstancingLayout(material, bound);
     else
     {
         m_Layout.Reset();
@@ -366,7 +366,7 @@ void BatchRenderer::SetProbeOcclusionMissing(bool wantsProbeData)
     m_BatchFlags = uint8_t((m_BatchFlags & ~kBatchProbeOcclusionMissing) | (occlusionMissing ? kBatchProbeOcclusionMissing : 0));
 }
 
-void BatchRenderer::SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs, Shader* shader)
+void BatchRenderer::SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs)
 {
     const GpuProgramParameters* parameters[6] = {};
     bool changed = false;
@@ -379,7 +379,7 @@ void BatchRenderer::SetUpInstancingLayout(const SharedMaterialData& material, co
     if (changed || m_Layout.GetMaxInstances() < 0)
     {
         m_Layout.Clear();
-        m_Layout.InitFromPrograms(parameters, shader);
+        m_Layout.InitFromPrograms(parameters);
         for (int stage = 0; stage < 6; ++stage)
             m_LastPrograms[stage] = parameters[stage];
     }

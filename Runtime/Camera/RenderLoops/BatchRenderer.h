@@ -213,7 +213,7 @@ private:
     int DrawAlone(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
                   uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding,
                   const ShaderPropertySheet* passValues);
-    void SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs, Shader* shader);
+    void SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs);
     // Batch flag bit 3 for the layout bound now and whether the caller wants probe data.
     void SetProbeOcclusionMissing(bool wantsProbeData);
 

@@ -459,9 +459,8 @@ size_t ShaderState::GetFailedKeywordCount() const
 
 // ---- Binding ----
 
-void ShaderState::SelectSubPrograms(Shader* shader, Pass* pass, SubProgramSet& out, const ShaderContext& context)
+void ShaderState::SelectSubPrograms(Shader* shader, SubProgramSet& out, const ShaderContext& context)
 {
-    (void)pass;
     SelectOrFallBack(shader, out, context);
 }
 
@@ -593,9 +592,8 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
 }
 
 int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* material, const ShaderContext& context, Shader* shader,
-                              Pass* pass, SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep)
+                              SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep)
 {
-    (void)pass;
     SubProgramSet chosen;
     // Every chosen stage's program and parameter set as they are now (a stream writer adds the
     // stream sizes); a repeated selection has them kept and reads no subprogram.
