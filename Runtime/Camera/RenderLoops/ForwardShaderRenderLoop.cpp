@@ -330,10 +330,9 @@ bool DrawAdditiveLights(ForwardAddLights& add, const ForwardLightsBlock& block, 
         }
         // Light after light and object after object of one material the pass stays
         // bound: the short way when the batch renderer finds it so.
-        if (!add.batch.DrawAgainWithValues(add.context, material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags, object.nodeIndex,
-                                           object.subMesh, add.pixelLightValues))
-            add.batch.ApplyPassOrValuesAndDraw(add.context, material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags, object.nodeIndex,
-                                               object.subMesh, add.grabs, add.pixelLightValues);
+        PassBind bind(add.context, material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags);
+        bind.grabSet = add.grabs;
+        add.batch.Bind(bind.Drawing(object.nodeIndex, object.subMesh, PassBind::kDrawAloneOrAgain).WithValues(add.pixelLightValues));
     }
     return lightScissorSet;
 }
@@ -543,15 +542,16 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             }
             const bool wantsProbeData = passType == kForwardPassForwardBase && block != nullptr && block->probeMode == 4;
             const bool multiPass = (draw.drawKey & ForwardDrawEntry::kMultiPass) != 0;
+            PassBind bind(context, *material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags);
+            bind.grabSet = grabs;
+            bind.multiPass = multiPass;
+            bind.wantsProbeData = wantsProbeData;
             if (passType == kForwardPassForwardBase && block != nullptr)
             {
                 vertexLightValues.Refresh(*lightState.builtins);
-                batch.ApplyPassOrValues(context, *material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags, multiPass, wantsProbeData,
-                                        grabs, vertexLightValues);
+                bind.WithValues(vertexLightValues);
             }
-            else
-                batch.ApplyPass(context, *material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags, multiPass, wantsProbeData, grabs,
-                                nullptr);
+            batch.Bind(bind);
             previous = state;
         }
         previousWasAdd = false;
