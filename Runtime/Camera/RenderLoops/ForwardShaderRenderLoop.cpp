@@ -16,6 +16,7 @@
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/RenderingPath.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -981,9 +982,12 @@ bool ForwardPassIsDrawn(const Tessik::Pass& pass, const SharedMaterialData* mate
     return drawn && !MaterialDisablesPassType(material, type);
 }
 
-void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectList& objects, CullResults& results, bool opaque,
-                             bool noDynamicBatching, bool clearCameraTarget, uint32_t renderFlags)
+void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectList& objects, CullResults& results, uint32_t loopFlags,
+                             uint32_t renderFlags)
 {
+    const bool opaque = (loopFlags & kForwardLoopOpaque) != 0;
+    const bool noDynamicBatching = (loopFlags & kForwardLoopNoDynamicBatching) != 0;
+    const bool clearCameraTarget = (loopFlags & kForwardLoopClearCameraTarget) != 0;
     RenderLoopStep step;
     step.kind = kRenderLoopStepForward;
     step.value = int32_t(renderFlags);
@@ -996,7 +1000,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     Camera* camera = context.camera;
     SharedRendererScene* scene = context.scene;
     const QualitySettings* quality = GetQualitySettingsPtr();
-    const bool vertexLitPath = results.sceneCullParameters.renderingPath == 0;
+    const bool vertexLitPath = results.sceneCullParameters.renderingPath == kRenderingPathVertexLit;
     const int32_t pixelLightCount = vertexLitPath || quality == nullptr ? 0 : quality->GetCurrent().pixelLightCount;
     const bool softVegetation = quality != nullptr && quality->GetCurrent().softVegetation;
 
@@ -1113,7 +1117,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     if (camera != nullptr)
     {
         RenderNodeQueue eventQueue(kMemTempJobAlloc);
-        camera->RunEvent(opaque ? 10 : 16, globalContext, &eventQueue);
+        camera->RunEvent(opaque ? Camera::kCameraEventBeforeOpaqueObjects : Camera::kCameraEventBeforeTransparentObjects, globalContext, &eventQueue);
     }
     const BuildSettings* build = FindBuildSettings();
     if (build != nullptr && build->enableDynamicBatching && !noDynamicBatching)
@@ -1193,7 +1197,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     if (camera != nullptr)
     {
         RenderNodeQueue eventQueue(kMemTempJobAlloc);
-        camera->RunEvent(opaque ? 11 : 17, globalContext, &eventQueue);
+        camera->RunEvent(opaque ? Camera::kCameraEventAfterOpaqueObjects : Camera::kCameraEventAfterTransparentObjects, globalContext, &eventQueue);
     }
     loop->Release();
 }
