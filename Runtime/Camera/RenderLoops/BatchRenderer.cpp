@@ -481,6 +481,7 @@ inline void BatchRenderer::PushBatchSheet()
         SendBatchSheet();
 }
 
+// Hint measured by BM_LevelFrame_Ours and BM_ManyCubesFrame_Ours (bench/SceneFrameBench.cpp).
 [[gnu::noinline]] void BatchRenderer::SendBatchSheet()
 {
     m_BatchSheet.Flush();
@@ -589,6 +590,7 @@ inline void BatchRenderer::UpdateBatchIdentity(const RenderNode& node)
     AdoptBatchIdentity(node);
 }
 
+// Hint measured by BM_LevelFrame_Ours and BM_ManyCubesFrame_Ours (bench/SceneFrameBench.cpp).
 [[gnu::noinline]] void BatchRenderer::AdoptBatchIdentity(const RenderNode& node)
 {
     Flush();

@@ -105,6 +105,7 @@ void WriteStageStreams(uint32_t stages, GfxShaderSet& shaders, const uint8_t* st
 // device copies or applies the bytes before it returns, so a pass's usual streams live on the
 // stack: a bind allocates nothing; longer ones move to the heap. Out of line: a device that keeps
 // values takes its binds from the sheets and needs none of this room.
+// Hint measured by BM_PassBind_Ours and BM_PassBindOnly (bench/PassBindBench.cpp).
 template<bool kBesideMaterial>
 [[gnu::noinline]] void BindWithStreams(GfxThreadableDevice& device, bool allStages, uint32_t stages, const GfxShaderSet& chosen,
                                        const ShaderPropertySheet* material, const ShaderContext& context)
@@ -600,6 +601,7 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
     GfxShaderSet chosenShaders;
     bool fellBack = false;
     int result;
+    // Hint measured by BM_PassBind_Ours and BM_PassBindOnly (bench/PassBindBench.cpp).
     if (HasKeptSelection(context.m_Keywords, GetVariantSelectionGeneration())) [[likely]]
     {
         chosen = m_LastSelection;
