@@ -52,7 +52,7 @@ struct InstanceScene
         program.AddValueParam("zelko_WorldToObjectArray", 64, 1, 0, 4, 4, cb, s, 0, nullptr);
         program.AddValueParam("_Color", 128, 1, 0, 1, 4, cb, s, 0, nullptr);
         const GpuProgramParameters* programs[1] = {&program};
-        props.Build(programs, 1, nullptr);
+        props.Build(programs, 1);
         material.SetVector(FastPropertyName(FastPropertyName::Make("_Color")), color, 0);
         props.materialSheet = &material;
         for (uint32_t i = 0; i < kInstances; ++i)

@@ -149,7 +149,7 @@ struct Scene
         for (int d = 0; d < kDraws; ++d)
         {
             const int m = d & 1;
-            pass->BindForDraw(m + 1, &materials.sheets[m], context, nullptr, 0, nullptr, nullptr, nullptr);
+            pass->BindForDraw(m + 1, &materials.sheets[m], context, nullptr, nullptr, nullptr, nullptr);
             device->DrawProcedural(0, 3, 1);
         }
         device->EndFrame();
@@ -267,7 +267,7 @@ void BM_PassBindOnly(benchmark::State& state)
             for (int d = 0; d < kDraws; ++d)
             {
                 const int m = d & 1;
-                benchmark::DoNotOptimize(pass->BindForDraw(m + 1, &materials.sheets[m], context, nullptr, 0, nullptr, nullptr, nullptr));
+                benchmark::DoNotOptimize(pass->BindForDraw(m + 1, &materials.sheets[m], context, nullptr, nullptr, nullptr, nullptr));
             }
         };
         binds();

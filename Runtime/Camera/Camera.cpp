@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderingPath.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/GfxDevice/GfxRenderStateInterface.h"
 #include "Runtime/GfxDevice/GfxRenderTargetInterface.h"
@@ -147,7 +148,7 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_ClearFlags(kClearSkybox), m_BackGroundColor(kDefaultBackground), m_ProjectionMatrixMode(kProjectionImplicit),
       m_SensorSize(36.0f, 24.0f), m_LensShift(0.0f, 0.0f), m_FocalLength(50.0f), m_NormalizedViewPortRect(0, 0, 1, 1), m_NearClip(0.3f),
       m_FarClip(1000.0f), m_FieldOfView(60.0f), m_Orthographic(false), m_OrthographicSize(5.0f), m_Depth(0.0f), m_CullingMask{0xFFFFFFFFu},
-      m_RenderingPath(-1), m_TargetDisplay(0), m_TargetEye(3), m_HDR(true), m_AllowMSAA(true), m_AllowDynamicResolution(false),
+      m_RenderingPath(kRenderingPathUsePlayerSettings), m_TargetDisplay(0), m_TargetEye(3), m_HDR(true), m_AllowMSAA(true), m_AllowDynamicResolution(false),
       m_ForceIntoRT(false), m_OcclusionCulling(true), m_StereoConvergence(10.0f), m_StereoSeparation(0.022f), m_EventMask(0xFFFFFFFFu),
       m_CameraType(1), m_DepthTextureMode(0), m_RenderFlags(0), m_TransparencySortMode(0), m_TransparencySortAxis(0.0f, 0.0f, 1.0f),
       m_LayerCullDistances(), m_LayerCullSpherical(false), m_IsRendering(false), m_ImplicitWorldToCameraMatrix(true),
@@ -201,7 +202,7 @@ void Camera::Reset()
     m_Depth = 0.0f;
     m_NearClip = 0.3f;
     m_FarClip = 1000.0f;
-    m_RenderingPath = -1;
+    m_RenderingPath = kRenderingPathUsePlayerSettings;
     m_Aspect = 1.0f;
     m_ImplicitAspect = true;
     m_Orthographic = false;
@@ -231,7 +232,7 @@ void Camera::Reset()
 void Camera::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_RenderingPath = std::clamp(m_RenderingPath, int32_t(-1), int32_t(3));
+    m_RenderingPath = std::clamp(m_RenderingPath, int32_t(kRenderingPathUsePlayerSettings), int32_t(kRenderingPathDeferredShading));
     if (!m_Orthographic && m_NearClip < 0.01f)
         m_NearClip = 0.01f;
     if (m_FarClip < m_NearClip + 0.01f)
@@ -477,18 +478,18 @@ float Camera::GetAspect() const
 int32_t Camera::GetRenderingPath() const
 {
     int32_t path = m_RenderingPath;
-    if (path == -1)
+    if (path == kRenderingPathUsePlayerSettings)
     {
         const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-        path = settings != nullptr ? settings->GetTierSettings(GraphicsCaps::Instance().graphicsTier).renderingPath : 1;
+        path = settings != nullptr ? settings->GetTierSettings(GraphicsCaps::Instance().graphicsTier).renderingPath : kRenderingPathForward;
     }
-    if (path == 2 || path == 3)
+    if (path == kRenderingPathDeferredLighting || path == kRenderingPathDeferredShading)
     {
         const GraphicsCaps& caps = GraphicsCaps::Instance();
-        const bool supported = path == 3 ? caps.hasDeferredShading : caps.hasPrePassRenderLoop;
+        const bool supported = path == kRenderingPathDeferredShading ? caps.hasDeferredShading : caps.hasPrePassRenderLoop;
         const Matrix4x4f projection = GetProjectionMatrix();
         if (!supported || m_Orthographic || projection[2] != 0.0f || projection[6] != 0.0f)
-            path = 1;
+            path = kRenderingPathForward;
     }
     return path;
 }
@@ -923,10 +924,10 @@ void Camera::RunEvent(int cameraEvent, ShaderContext&, RenderNodeQueue*)
 
 void Camera::RenderSkybox(ShaderContext& context)
 {
-    RunEvent(14, context, nullptr);
+    RunEvent(kCameraEventBeforeSkybox, context, nullptr);
     if (m_ClearFlags == kClearSkybox)
         NotifyRenderLoopStep(kRenderLoopStepSkybox, 0);
-    RunEvent(15, context, nullptr);
+    RunEvent(kCameraEventAfterSkybox, context, nullptr);
 }
 
 Matrix4x4f Camera::GetStereoViewMatrix(int eye) const

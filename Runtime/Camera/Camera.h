@@ -54,8 +54,29 @@ public:
     static constexpr uint32_t kRenderFlagStereoSinglePass = 0x2;
     static constexpr uint32_t kRenderFlagStereoInstancing = 0x100;
     static constexpr uint32_t kRenderFlagStereoMultiview = 0x200;
-    // The numbered rendering events that command buffers attach to.
+    // The numbered rendering events that command buffers attach to. The numbers are what scripts
+    // and stored buffers name; 4-9, 21 and 22 belong to the steps of the deferred loops.
     static constexpr int kCameraEventCount = 25;
+    enum CameraEvent : int
+    {
+        kCameraEventBeforeDepthTexture = 0,
+        kCameraEventAfterDepthTexture = 1,
+        kCameraEventBeforeDepthNormalsTexture = 2,
+        kCameraEventAfterDepthNormalsTexture = 3,
+        kCameraEventBeforeOpaqueObjects = 10,
+        kCameraEventAfterOpaqueObjects = 11,
+        kCameraEventBeforeOpaqueImageFilters = 12,
+        kCameraEventAfterOpaqueImageFilters = 13,
+        kCameraEventBeforeSkybox = 14,
+        kCameraEventAfterSkybox = 15,
+        kCameraEventBeforeTransparentObjects = 16,
+        kCameraEventAfterTransparentObjects = 17,
+        kCameraEventBeforeImageFilters = 18,
+        kCameraEventAfterImageFilters = 19,
+        kCameraEventAfterEverything = 20,
+        kCameraEventBeforeHalosAndFlares = 23,
+        kCameraEventAfterHalosAndFlares = 24
+    };
     // Hide flag a camera carries while its "OnPreRender" runs.
     static constexpr uint32_t kHideFlagRendering = 0x40;
     static constexpr int kMaxTargetBuffers = 8;

@@ -389,7 +389,7 @@ void Camera::RenderInternal(CullResults& results, ShaderContext& context, const 
             RenderGUILayer(context, renderFlags);
             EndStereoRendering(context, renderFlags);
         }
-        InvokeCommandBuffers(20);
+        InvokeCommandBuffers(kCameraEventAfterEverything);
     }
     results.SyncFences();
     ReleaseTemporaryTextures();
@@ -634,10 +634,10 @@ void Camera::RenderDepthTextures(CullResults& results, uint32_t)
             RenderTexture::SetActive(m_DepthTexture);
             GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
             SetupRender(context, GetRenderMatrices(), 0);
-            InvokeCommandBuffers(0);
+            InvokeCommandBuffers(kCameraEventBeforeDepthTexture);
             RenderDepthPass(*this, results, GetReplacementShader());
             BindGlobalTexture("_CameraDepthTexture", "_LastCameraDepthTexture", m_DepthTexture);
-            InvokeCommandBuffers(1);
+            InvokeCommandBuffers(kCameraEventAfterDepthTexture);
         }
     }
     if (depthNormals)
@@ -650,9 +650,9 @@ void Camera::RenderDepthTextures(CullResults& results, uint32_t)
             RenderTexture::SetActive(m_DepthNormalsTexture);
             GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
             SetupRender(context, GetRenderMatrices(), 0);
-            InvokeCommandBuffers(2);
+            InvokeCommandBuffers(kCameraEventBeforeDepthNormalsTexture);
             BindGlobalTexture("_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture", m_DepthNormalsTexture);
-            InvokeCommandBuffers(3);
+            InvokeCommandBuffers(kCameraEventAfterDepthNormalsTexture);
         }
     }
 }
@@ -690,10 +690,10 @@ void Camera::RenderODSWorldTexture(ShaderContext& context, CullResults&)
     RenderTexture::SetActive(m_ODSWorldTexture);
     GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
     SetupRender(context, GetRenderMatrices(), 0);
-    InvokeCommandBuffers(2);
+    InvokeCommandBuffers(kCameraEventBeforeDepthNormalsTexture);
     GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make("_CameraODSWorldTexture"))),
                                                      m_ODSWorldTexture);
-    InvokeCommandBuffers(3);
+    InvokeCommandBuffers(kCameraEventAfterDepthNormalsTexture);
 }
 
 // ---- layers and events ---------------------------------------------------------------------------
@@ -704,10 +704,10 @@ void Camera::RenderImageEffects(ShaderContext& context, bool opaqueOnly)
     const bool cubemapStereo = IsKeywordEnabled(context, kCubemapStereoKeyword);
     if (cubemapStereo)
         SetKeyword(context, kCubemapStereoKeyword, false);
-    InvokeCommandBuffers(opaqueOnly ? 12 : 18);
+    InvokeCommandBuffers(opaqueOnly ? kCameraEventBeforeOpaqueImageFilters : kCameraEventBeforeImageFilters);
     m_CurrentTargetTexture = RunImageFilters(opaqueOnly);
     SetupRender(context, GetRenderMatrices(), kRenderFlagSetViewport);
-    InvokeCommandBuffers(opaqueOnly ? 13 : 19);
+    InvokeCommandBuffers(opaqueOnly ? kCameraEventAfterOpaqueImageFilters : kCameraEventAfterImageFilters);
     if (cubemapStereo)
         SetKeyword(context, kCubemapStereoKeyword, true);
 }
@@ -743,10 +743,10 @@ void Camera::RemoveRenderCallback(RenderCallback callback, void* userData)
 
 void Camera::RenderPostLayers(ShaderContext&, uint32_t, PerCameraCallback callback)
 {
-    InvokeCommandBuffers(23);
+    InvokeCommandBuffers(kCameraEventBeforeHalosAndFlares);
     if (callback != nullptr)
         callback(*this);
-    InvokeCommandBuffers(24);
+    InvokeCommandBuffers(kCameraEventAfterHalosAndFlares);
     GetRenderManager().InvokeOnRenderObject();
 }
 
@@ -858,7 +858,7 @@ void Camera::StandaloneRender(ShaderContext& context, uint32_t renderFlags, void
     BeginStereoRendering(context, renderFlags);
     RenderGUILayer(context, renderFlags);
     EndStereoRendering(context, renderFlags);
-    InvokeCommandBuffers(20);
+    InvokeCommandBuffers(kCameraEventAfterEverything);
 }
 
 void Camera::RenderFromManagedCall()

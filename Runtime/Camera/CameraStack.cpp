@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderingPath.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -70,7 +71,7 @@ bool GetTierUsesHDR()
 
 bool IsDeferredRenderingPath(int32_t path)
 {
-    return path == 2 || path == 3;
+    return path == kRenderingPathDeferredLighting || path == kRenderingPathDeferredShading;
 }
 
 int GetCameraTargetColorFormat(bool hdr, bool deferred, bool useDefaultForLDR)

@@ -2,6 +2,7 @@
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/RenderingPath.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Geometry/Intersection.h"
@@ -123,7 +124,7 @@ struct ListJobHeader
 {
     // One byte per node: 1 when it needs a light list; empty when every node does.
     dynamic_array<uint8_t> needsList{kMemTempJobAlloc};
-    int32_t renderingPath = 1;
+    int32_t renderingPath = kRenderingPathForward;
     const RenderNode* nodes = nullptr;
     const ActiveLights* lights = nullptr;
     dynamic_array<ListedLight> listed{kMemTempJobAlloc};
@@ -168,7 +169,7 @@ bool ShaderHasPassForPath(const Shader* shader, int32_t renderingPath)
     const Tessik::SubShader* subShader = shader->GetRuntimeShader()->GetActiveSubShader();
     if (subShader == nullptr)
         return false;
-    const int passType = renderingPath == 2 ? kPassTypePrePassBase : kPassTypeDeferred;
+    const int passType = renderingPath == kRenderingPathDeferredLighting ? kPassTypePrePassBase : kPassTypeDeferred;
     return subShader->FindPassWithLightMode(PassLightModeTagIDs[passType]) >= 0;
 }
 
@@ -689,7 +690,7 @@ void BuildPerObjectLightLists(int32_t renderingPath, const RenderNodeQueue& node
     header->lights = &visibleLights;
     header->nodeCount = nodeCount;
     header->output = &output;
-    if (renderingPath == 2 || renderingPath == 3)
+    if (renderingPath == kRenderingPathDeferredLighting || renderingPath == kRenderingPathDeferredShading)
     {
         // Materials and shaders are objects of the main thread: decide here which nodes need a
         // list, and hand the jobs only the answers.

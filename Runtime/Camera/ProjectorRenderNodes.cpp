@@ -184,8 +184,8 @@ void DrawProjectorNode(const RenderNode* nodes, int nodeIndex, uint32_t, int)
 
         for (int p = 0; p < passCount; ++p)
         {
-            const int channels = SharedMaterialData::SetPass(*data.materialData, context, shader, *subShader->GetPass(p), p, nullptr,
-                                                             nullptr, nullptr);
+            const int channels = SharedMaterialData::SetPass(*data.materialData, context, shader, *subShader->GetPass(p), nullptr, nullptr,
+                                                             nullptr);
             GetGfxDrawInterface().BindPassForDraw(GfxBoundPass{data.material, shader, p, &data.materialData->properties});
             if (channels < 0 || draw == nullptr || receiver.materialCount <= 0)
                 continue;

@@ -65,7 +65,7 @@ public:
 
     // ---- Bound pass ----
     // The material pass the following dynamic-buffer draws use (GfxBoundPass.h).
-    virtual void BindPassForDraw(const GfxBoundPass& pass) { (void)pass; }
+    virtual void BindPassForDraw(const GfxBoundPass&) {}
 
 protected:
     // Devices are destroyed as GfxDevice, never through one of its interfaces.

@@ -194,19 +194,18 @@ void InstancingProps::Clear()
     m_RuntimeSized = (GetInstancingOptions() & kInstancingRuntimeSized) != 0 ? 1 : 0;
 }
 
-void InstancingProps::InitFromPrograms(const GpuProgramParameters* const programs[6], const Shader* shader)
+void InstancingProps::InitFromPrograms(const GpuProgramParameters* const programs[6])
 {
     const GpuProgramParameters* present[6];
     int count = 0;
     for (int stage = 0; stage < 6; ++stage)
         if (programs[stage] != nullptr)
             present[count++] = programs[stage];
-    Build(present, count, shader);
+    Build(present, count);
 }
 
-void InstancingProps::Build(const GpuProgramParameters* const* programs, int count, const Shader* shader)
+void InstancingProps::Build(const GpuProgramParameters* const* programs, int count)
 {
-    (void)shader;
     Clear();
     for (int p = 0; p < count; ++p)
     {

@@ -5,7 +5,6 @@
 class GpuProgram;
 class GpuProgramParameters;
 class ShaderPropertySheet;
-class Shader;
 
 // The global instancing options word, computed from the graphics caps and the device's renderer
 // when the caps are final (the caps-ready callbacks), 0 before: bit 0 GPU instancing, bit 1
@@ -129,8 +128,8 @@ public:
     // As Reset, with the runtime-sized mode from the options and the lists keeping their storage.
     void Clear();
     // The six stage slots of a pass (null where a stage has no program).
-    void InitFromPrograms(const GpuProgramParameters* const programs[6], const Shader* shader);
-    void Build(const GpuProgramParameters* const* programs, int count, const Shader* shader);
+    void InitFromPrograms(const GpuProgramParameters* const programs[6]);
+    void Build(const GpuProgramParameters* const* programs, int count);
 
     // Whether a renderer's property sheet can be carried per instance: only float, vector and
     // matrix values of one element, none that the pass reads per draw or as another shape.

@@ -103,7 +103,7 @@ void GraphicsHelper::ClearByDrawing(uint32_t clearFlags, const ColorRGBAf& color
     context.m_ApplyStencilState = 1;
     const int passIndex = int(clearFlags & 7);
     Tessik::SubProgramSet programs;
-    const int channels = subShader->GetPass(passIndex)->BindForDraw(0, nullptr, context, shader, passIndex, nullptr, &programs, nullptr);
+    const int channels = subShader->GetPass(passIndex)->BindForDraw(0, nullptr, context, shader, nullptr, &programs, nullptr);
     context.m_ApplyStencilState = savedStencilFlag;
     const bool wireframe = device.GetWireframe();
     if (wireframe)

@@ -874,7 +874,7 @@ int Material::SetPass(Tessik::Pass& pass, ShaderContext& context, Shader* shader
         UpdateHashes();
     context.m_Keywords |= m_SharedData->keywords;
     Tessik::SubProgramSet chosen;
-    const int result = pass.BindForDraw(int32_t(m_SharedData->stateHash), &m_SharedData->properties, context, shader, passIndex, nullptr,
+    const int result = pass.BindForDraw(int32_t(m_SharedData->stateHash), &m_SharedData->properties, context, shader, nullptr,
                                         &chosen, nullptr);
     // Devices that record or trace what is drawn learn the material behind the bound programs.
     GetGfxDrawInterface().BindPassForDraw(GfxBoundPass{this, shader, passIndex, &m_SharedData->properties});

@@ -46,8 +46,8 @@ public:
     // and keywords (OR-ed into the context's for the call only). The grab set and the override go
     // to the pass; out, when given, receives the chosen subprograms, keep what a repeat of the
     // bind may keep (Tessik::KeptBinding). The answer is the pass's.
-    static int SetPass(const SharedMaterialData& data, ShaderContext& context, Shader* shader, Tessik::Pass& pass, int passIndex,
-                       GrabSet* grabSet, Tessik::SubProgramSet* out, const RenderStateOverride* stateOverride,
+    static int SetPass(const SharedMaterialData& data, ShaderContext& context, Shader* shader, Tessik::Pass& pass, GrabSet* grabSet,
+                       Tessik::SubProgramSet* out, const RenderStateOverride* stateOverride,
                        Tessik::KeptBinding* keep = nullptr);
 
     bool IsBuilt() const { return (flags & kFlagBuilt) != 0; }

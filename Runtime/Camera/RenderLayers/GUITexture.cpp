@@ -513,7 +513,7 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
     for (int pass = 0; pass < passCount; ++pass)
     {
         // The element's own values over the material's pass.
-        subShader->GetPass(pass)->BindForDraw(0, m_Sheet, GetGlobalShaderContext(), shader, pass, nullptr, nullptr, nullptr);
+        subShader->GetPass(pass)->BindForDraw(0, m_Sheet, GetGlobalShaderContext(), shader, nullptr, nullptr, nullptr);
         device.BindPassForDraw(GfxBoundPass{material, shader, pass, m_Sheet});
         DynamicVBO& vbo = device.GetDynamicVBO();
         DynamicVBOChunkHandle chunk;

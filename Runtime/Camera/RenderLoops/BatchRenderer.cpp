@@ -155,7 +155,7 @@ struct KeptPassBinding
     bool SameGlobals(const ShaderPropertySheet& global) const { return globalSheet.Same(global); }
 };
 
-// The last bind left out (ApplyPassOrValues and its single-draw form): the bind kept last, the
+// The last bind left out (a bind with passValues, batched or single): the bind kept last, the
 // request, and the value stamps of the material's sheet and of the keyword state's sheet that the
 // kept bind's snapshots were found equal to. A bind asked for again just so, with neither sheet
 // written since and no bind made or forgotten in between, is left out again without comparing
@@ -242,10 +242,14 @@ const InstancingProps* BatchRenderer::GetInstancingLayout() const
     return m_Layout.GetMaxInstances() < 0 ? nullptr : &m_Layout;
 }
 
-int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
-                            int variant, bool multiPass, bool wantsProbeData, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding,
-                            const ShaderPropertySheet* valuesInPlaceOfBind)
+int BatchRenderer::BindPass(const PassBind& bind, int variant, bool multiPass, bool wantsProbeData)
 {
+    ShaderContext& keywordState = *bind.keywordState;
+    const SharedMaterialData& material = *bind.material;
+    Tessik::Pass& pass = *bind.pass;
+    Shader* const shader = bind.shader;
+    const int passIndex = bind.passIndex;
+    const ShaderPropertySheet* const valuesInPlaceOfBind = bind.passValues;
     m_InstancingVariant = uint8_t(variant);
     // Values held back for a bind left out belong to that bind's draws, which came before.
     m_HeldValues = nullptr;
@@ -278,8 +282,6 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
             m_PassResult = kept.binding.result;
             ++m_HeldBindCount;
             m_LastBindHeld = 1;
-            if (outputBinding != nullptr)
-                *outputBinding = kept.binding.programs;
             if (m_PassResult >= 0)
                 m_Device.BindPassForDraw(GfxBoundPass{nullptr, shader, passIndex, &material.properties});
             m_PassFlags = uint8_t((m_PassFlags & ~kPassMultiPass) | (multiPass ? kPassMultiPass : 0));
@@ -293,8 +295,7 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
     held.valid = false;
     m_MeshDrawAgain->key = MeshDrawAgain::kNone;
     m_MeshDrawAgain->draw.madeForRendering = 0;
-    Tessik::SubProgramSet programs;
-    Tessik::SubProgramSet& bound = outputBinding != nullptr ? *outputBinding : programs;
+    Tessik::SubProgramSet bound;
     for (int i = 0; i < int(kKeptBindings) && match < 0; ++i)
         if (i != m_BoundKept && m_Kept[i].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
             match = i;
@@ -319,7 +320,7 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
             m_NextKept = (m_NextKept + 1) % kKeptBindings;
         }
         KeptPassBinding& kept = m_Kept[match];
-        m_PassResult = SharedMaterialData::SetPass(material, keywordState, shader, pass, passIndex, grabSet, &bound, nullptr, &kept.binding);
+        m_PassResult = SharedMaterialData::SetPass(material, keywordState, shader, pass, bind.grabSet, &bound, nullptr, &kept.binding);
         if (kept.binding.valid)
         {
             kept.Remember(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState);
@@ -346,7 +347,7 @@ int BatchRenderer::BindPass(ShaderContext& keywordState, const SharedMaterialDat
                           ((disableBatching & 3) << kPassDisableBatchingShift));
 
     if (m_PassResult >= 0 && keywordState.m_Keywords.IsEnabled(kInstancingKeyword))
-        SetUpInstancingLayout(material, bound, shader);
+        SetUpInstancingLayout(material, bound);
     else
     {
         m_Layout.Reset();
@@ -366,7 +367,7 @@ void BatchRenderer::SetProbeOcclusionMissing(bool wantsProbeData)
     m_BatchFlags = uint8_t((m_BatchFlags & ~kBatchProbeOcclusionMissing) | (occlusionMissing ? kBatchProbeOcclusionMissing : 0));
 }
 
-void BatchRenderer::SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs, Shader* shader)
+void BatchRenderer::SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs)
 {
     const GpuProgramParameters* parameters[6] = {};
     bool changed = false;
@@ -379,7 +380,7 @@ void BatchRenderer::SetUpInstancingLayout(const SharedMaterialData& material, co
     if (changed || m_Layout.GetMaxInstances() < 0)
     {
         m_Layout.Clear();
-        m_Layout.InitFromPrograms(parameters, shader);
+        m_Layout.InitFromPrograms(parameters);
         for (int stage = 0; stage < 6; ++stage)
             m_LastPrograms[stage] = parameters[stage];
     }
@@ -399,46 +400,29 @@ int BatchRenderer::ChooseInstancingVariant(const SharedMaterialData& material, c
     return variant;
 }
 
-int BatchRenderer::ApplyPass(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
-                             uint32_t nodeFlags, bool multiPass, bool wantsProbeData, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding)
+int BatchRenderer::Bind(const PassBind& bind)
+{
+    if (bind.form == PassBind::kForBatch)
+    {
+        Flush();
+        const int variant = ChooseInstancingVariant(*bind.material, *bind.pass, bind.nodeFlags);
+        return BindPass(bind, variant, bind.multiPass, bind.wantsProbeData);
+    }
+    if (bind.form == PassBind::kDrawAloneOrAgain && DrawAgain(bind))
+        return m_PassResult;
+    return DrawAlone(bind);
+}
+
+int BatchRenderer::DrawAlone(const PassBind& bind)
 {
     Flush();
-    const int variant = ChooseInstancingVariant(material, pass, nodeFlags);
-    return BindPass(keywordState, material, pass, shader, passIndex, variant, multiPass, wantsProbeData, grabSet, outputBinding, nullptr);
-}
-
-int BatchRenderer::ApplyPassOrValues(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader,
-                                     int passIndex, uint32_t nodeFlags, bool multiPass, bool wantsProbeData, GrabSet* grabSet,
-                                     const ShaderPropertySheet& passValues)
-{
-    Flush();
-    const int variant = ChooseInstancingVariant(material, pass, nodeFlags);
-    return BindPass(keywordState, material, pass, shader, passIndex, variant, multiPass, wantsProbeData, grabSet, nullptr, &passValues);
-}
-
-int BatchRenderer::ApplyPassAndDraw(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader,
-                                    int passIndex, uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet,
-                                    Tessik::SubProgramSet* outputBinding)
-{
-    return DrawAlone(keywordState, material, pass, shader, passIndex, nodeFlags, nodeIndex, subMeshIndex, grabSet, outputBinding, nullptr);
-}
-
-int BatchRenderer::ApplyPassOrValuesAndDraw(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass,
-                                            Shader* shader, int passIndex, uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex,
-                                            GrabSet* grabSet, const ShaderPropertySheet& passValues)
-{
-    return DrawAlone(keywordState, material, pass, shader, passIndex, nodeFlags, nodeIndex, subMeshIndex, grabSet, nullptr, &passValues);
-}
-
-int BatchRenderer::DrawAlone(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
-                             uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding,
-                             const ShaderPropertySheet* passValues)
-{
-    Flush();
+    const uint32_t nodeFlags = bind.nodeFlags;
+    const uint32_t nodeIndex = bind.nodeIndex;
+    const int32_t subMeshIndex = bind.subMeshIndex;
     // The single draw may not use instancing at all unless the node says so.
     const uint32_t flags = (nodeFlags & kNodeAllowsSingleDrawInstancing) != 0 ? nodeFlags : nodeFlags & ~(kNodeAllowsInstancing | kNodeAllowsProceduralInstancing);
-    const int variant = ChooseInstancingVariant(material, pass, flags);
-    const int result = BindPass(keywordState, material, pass, shader, passIndex, variant, false, false, grabSet, outputBinding, passValues);
+    const int variant = ChooseInstancingVariant(*bind.material, *bind.pass, flags);
+    const int result = BindPass(bind, variant, false, false);
     if (!PushPendingProperties() || nodeIndex >= uint32_t(m_Nodes.GetSize()))
         return result;
     const RenderNode& node = m_Nodes.GetNodes()[nodeIndex];
@@ -497,6 +481,7 @@ inline void BatchRenderer::PushBatchSheet()
         SendBatchSheet();
 }
 
+// Hint measured by BM_LevelFrame_Ours and BM_ManyCubesFrame_Ours (bench/SceneFrameBench.cpp).
 [[gnu::noinline]] void BatchRenderer::SendBatchSheet()
 {
     m_BatchSheet.Flush();
@@ -549,32 +534,41 @@ inline void BatchRenderer::DrawNodeAloneOrAgain(uint32_t nodeIndex, int32_t subM
     m_Device.DrawBuffers(draw.indexBuffer, draw.streams, draw.streamCount, &draw.range, 1, draw.declaration, uint32_t(m_PassResult));
 }
 
-bool BatchRenderer::DrawAgainWithValues(ShaderContext& keywordState, const SharedMaterialData& material, const Tessik::Pass& pass, Shader* shader,
-                                        int passIndex, uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex,
-                                        const ShaderPropertySheet& passValues)
+bool BatchRenderer::CanDrawAgain(const PassBind& bind) const
 {
     // Without single-draw instancing the variant is none, as for the draw that made the bind.
-    if (m_DrawAgainReady == 0 || (nodeFlags & kNodeAllowsSingleDrawInstancing) != 0 || m_PendingDrawCount != 0 ||
-        nodeIndex >= uint32_t(m_Nodes.GetSize()) || m_Kept[m_BoundKept].binding.result < 0)
+    if (m_DrawAgainReady == 0 || bind.passValues == nullptr || (bind.nodeFlags & kNodeAllowsSingleDrawInstancing) != 0 || m_PendingDrawCount != 0 ||
+        bind.nodeIndex >= uint32_t(m_Nodes.GetSize()) || m_Kept[m_BoundKept].binding.result < 0)
         return false;
     // What BindPass would compare: the keywords with no render type, the material's merged in.
-    SetRenderType(keywordState.m_Keywords, 0);
+    const ShaderContext& keywordState = *bind.keywordState;
     ShaderKeywordSet keywords = keywordState.m_Keywords;
-    keywords |= material.keywords;
-    if (!m_KeptStorage->held.Repeats(m_BoundKept, pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState,
-                                     keywordState.m_Properties))
+    SetRenderType(keywords, 0);
+    keywords |= bind.material->keywords;
+    return m_KeptStorage->held.Repeats(m_BoundKept, *bind.pass, bind.shader, *bind.material, bind.passIndex, keywords,
+                                       keywordState.m_ApplyStencilState, keywordState.m_Properties);
+}
+
+bool BatchRenderer::DrawAgain(const PassBind& bind)
+{
+    if (!CanDrawAgain(bind))
         return false;
+    const SharedMaterialData& material = *bind.material;
+    const uint32_t nodeIndex = bind.nodeIndex;
+    const int32_t subMeshIndex = bind.subMeshIndex;
+    SetRenderType(bind.keywordState->m_Keywords, 0);
     // The bind left out again, as BindPass leaves it out: the statistic, the device's note of
     // the pass, the flags of a single draw of variant none.
     m_Device.AddBatchStatistic();
     m_PassResult = m_Kept[m_BoundKept].binding.result;
     ++m_HeldBindCount;
-    m_Device.BindPassForDraw(GfxBoundPass{nullptr, shader, passIndex, &material.properties});
+    ++m_DrawnAgainCount;
+    m_Device.BindPassForDraw(GfxBoundPass{nullptr, bind.shader, bind.passIndex, &material.properties});
     m_PassFlags = uint8_t(m_PassFlags & ~kPassMultiPass);
-    m_BatchFlags = pass.HasProceduralInstancingVariant() ? kBatchProceduralSupported : 0;
+    m_BatchFlags = bind.pass->HasProceduralInstancingVariant() ? kBatchProceduralSupported : 0;
     // The values in place of the bind, then what the batch sheet holds.
     m_HeldValues = nullptr;
-    m_Device.SetShaderProperties(passValues);
+    m_Device.SetShaderProperties(*bind.passValues);
     PushBatchSheet();
     const RenderNode& node = m_Nodes.GetNodes()[nodeIndex];
     UpdateBatchIdentity(node);
@@ -596,6 +590,7 @@ inline void BatchRenderer::UpdateBatchIdentity(const RenderNode& node)
     AdoptBatchIdentity(node);
 }
 
+// Hint measured by BM_LevelFrame_Ours and BM_ManyCubesFrame_Ours (bench/SceneFrameBench.cpp).
 [[gnu::noinline]] void BatchRenderer::AdoptBatchIdentity(const RenderNode& node)
 {
     Flush();

@@ -25,6 +25,61 @@ class Pass;
 struct SubProgramSet;
 }
 
+// One bind of a material pass as the render loop asks a batch renderer for it, filled once and
+// handed down whole: the keyword state, the material record, its pass and shader (with the pass
+// index the device hears of), the node flags the instancing variant is chosen by, and what the
+// bind is for (the draws added after it, or one node sub-mesh drawn at once). passValues, when
+// set, are the values beside the material the caller changes between its binds (only through
+// them and the per-draw sheet); they must live until the next draw. The pointers are the caller's
+// and must live until the bind returns.
+struct PassBind
+{
+    enum Form : uint8_t
+    {
+        // Binds for the draws added after it.
+        kForBatch,
+        // Binds and draws the node sub-mesh at once (instancing only with node flag bit 3).
+        kDrawAlone,
+        // kDrawAlone, with the bind and the variant choice left out when the single draw before
+        // left out the same bind and nothing changed since (needs passValues).
+        kDrawAloneOrAgain
+    };
+
+    PassBind(ShaderContext& keywords, const SharedMaterialData& materialRecord, Tessik::Pass& materialPass, Shader* passShader, int index,
+             uint32_t flags)
+        : keywordState(&keywords), material(&materialRecord), pass(&materialPass), shader(passShader), passIndex(index), nodeFlags(flags)
+    {
+    }
+    // The single-draw forms: the node sub-mesh drawn at once.
+    PassBind& Drawing(uint32_t node, int32_t subMesh, Form drawForm = kDrawAlone)
+    {
+        form = drawForm;
+        nodeIndex = node;
+        subMeshIndex = subMesh;
+        return *this;
+    }
+    PassBind& WithValues(const ShaderPropertySheet& values)
+    {
+        passValues = &values;
+        return *this;
+    }
+
+    ShaderContext* keywordState;
+    const SharedMaterialData* material;
+    Tessik::Pass* pass;
+    Shader* shader;
+    int passIndex;
+    uint32_t nodeFlags;
+    GrabSet* grabSet = nullptr;
+    const ShaderPropertySheet* passValues = nullptr;
+    // kForBatch only: the object is drawn in several passes, the caller wants probe data.
+    bool multiPass = false;
+    bool wantsProbeData = false;
+    Form form = kForBatch;
+    uint32_t nodeIndex = 0;
+    int32_t subMeshIndex = 0;
+};
+
 // The drawing component a render-loop job owns: the loop binds a material pass through it, then
 // adds node sub-meshes; consecutive draws of one identity (draw functions and type flags) and one
 // custom property block collect in the pending list and reach the node's batched draw function
@@ -38,9 +93,9 @@ struct SubProgramSet;
 // unless something applied values to the device in between (its own sheets, a node's custom block,
 // an instanced draw, or what the owner reports through ForgetBoundPass) or a bind since put another
 // material's values into the same programs. An owner that changes the values beside the material
-// between binds only through the per-draw sheet and values it hands over with the apply
-// (ApplyPassOrValues) has such a bind of the pass bound last left out altogether: the program and
-// states stay and only those values go. A single draw of a mesh node with no bind made since the
+// between binds only through the per-draw sheet and values it hands over with the bind
+// (PassBind::passValues) has such a bind of the pass bound last left out altogether: the program
+// and states stay and only those values go. A single draw of a mesh node with no bind made since the
 // renderer's last mesh draw worked out for the same node, or for a node of the same mesh records,
 // channels and sub-mesh, hands the device that draw again: node records must not change while the
 // renderer draws.
@@ -51,7 +106,7 @@ public:
     static constexpr uint32_t kReservedRecords = 128;
     // Binds kept for a repeat: an object's passes and the variants a list switches between.
     static constexpr uint32_t kKeptBindings = 4;
-    // Node flags the loops pass to ApplyPass: bit 1 the node may draw instanced, bit 2 it may use
+    // Node flags the loops pass with a bind: bit 1 the node may draw instanced, bit 2 it may use
     // the second (procedural) instancing form, bit 3 the single draw may use instancing at all.
     enum NodeFlags : uint32_t
     {
@@ -91,39 +146,20 @@ public:
     BatchRenderer(const BatchRenderer&) = delete;
     BatchRenderer& operator=(const BatchRenderer&) = delete;
 
-    // Chooses the instancing variant, binds the material's pass with the keyword state (material
-    // keywords merged in for the call), records the pass result (-1 when nothing was bound) and
-    // the pass flags, and sets up the instancing layout. Draws still pending belong to the pass
-    // bound before, so they are flushed first. grabSet and outputBinding go to pass binding
-    // (either may be null). Answers the pass result.
-    int ApplyPass(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
-                  uint32_t nodeFlags, bool multiPass, bool wantsProbeData, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding);
-    // The single-draw variant (additive lights): flushes what is pending, binds the pass like
-    // ApplyPass (instancing only with node flag bit 3) and draws the one node sub-mesh at once.
-    // Answers the pass result.
-    int ApplyPassAndDraw(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
-                         uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding);
-    // ApplyPass and ApplyPassAndDraw for a caller that changes values beside the material between
-    // its binds only through the per-draw sheet and passValues, which holds the current value of
-    // each one it may change so: when the bind would keep the bind before it and the keyword
+    // Binds the material's pass with the keyword state (material keywords merged in for the call)
+    // in the instancing variant the node flags allow, records the pass result (-1 when nothing was
+    // bound) and the pass flags, and sets up the instancing layout. Draws still pending belong to
+    // the pass bound before, so they are flushed first. The grab set (may be null) goes to pass
+    // binding. With passValues, when the bind would keep the bind before it and the keyword
     // state's sheet is as that bind read it, the bind is left out and passValues go to the bound
     // program with the next draw's per-draw values instead (the statistics count the apply as a
-    // bind). passValues must live until that draw.
-    int ApplyPassOrValues(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
-                          uint32_t nodeFlags, bool multiPass, bool wantsProbeData, GrabSet* grabSet, const ShaderPropertySheet& passValues);
-    int ApplyPassOrValuesAndDraw(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader,
-                                 int passIndex, uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet,
-                                 const ShaderPropertySheet& passValues);
-
-    // The short form of ApplyPassOrValuesAndDraw for the single draw that asks for the bind the
-    // single draw before it left out, with nothing pending: the checks that would leave the bind
-    // out again hold (same request, keywords and sheets as then), so the bind is left out without
-    // choosing the variant and the layout again, passValues go to the bound program and the node
-    // sub-mesh is drawn. The same device calls as ApplyPassOrValuesAndDraw. False, with nothing
-    // done on the device, when that is not so or the node may instance its single draw (node flag
-    // bit 3): the caller applies through ApplyPassOrValuesAndDraw then.
-    bool DrawAgainWithValues(ShaderContext& keywordState, const SharedMaterialData& material, const Tessik::Pass& pass, Shader* shader,
-                             int passIndex, uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, const ShaderPropertySheet& passValues);
+    // bind). The single-draw forms draw the node sub-mesh at once (see PassBind::Form); the short
+    // form makes the same device calls as the full one. Answers the pass result.
+    int Bind(const PassBind& bind);
+    // Whether a kDrawAloneOrAgain bind of this record would take the short way: the single draw
+    // before left out the same bind (same request, keywords and sheets as then), nothing is
+    // pending, and the node may not instance its single draw (node flag bit 3).
+    bool CanDrawAgain(const PassBind& bind) const;
 
     void AddDraw(uint32_t nodeIndex, int32_t subMeshIndex);
     // Draws what is pending; most calls find nothing pending and cost no call.
@@ -177,8 +213,10 @@ public:
     RenderNodeQueue& GetNodes() const { return m_Nodes; }
     // Binds that kept the bind before them, since construction.
     uint32_t GetKeptBindCount() const { return m_KeptBindCount; }
-    // Applies that left the bind out (ApplyPassOrValues, ApplyPassOrValuesAndDraw), since construction.
+    // Binds with passValues that left the bind out, since construction.
     uint32_t GetHeldBindCount() const { return m_HeldBindCount; }
+    // Single draws that took the short way (PassBind::kDrawAloneOrAgain), since construction.
+    uint32_t GetDrawnAgainCount() const { return m_DrawnAgainCount; }
 
 private:
     // Flush with draws pending.
@@ -205,15 +243,15 @@ private:
     // The instancing variant for the node flags (0 none, 1 instancing, 2 procedural), with the
     // batch flags that go with it.
     int ChooseInstancingVariant(const SharedMaterialData& material, const Tessik::Pass& pass, uint32_t nodeFlags);
-    // valuesInPlaceOfBind: the values a bind that would keep the one before it may send instead
-    // (null: every bind is made).
-    int BindPass(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
-                 int variant, bool multiPass, bool wantsProbeData, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding,
-                 const ShaderPropertySheet* valuesInPlaceOfBind);
-    int DrawAlone(ShaderContext& keywordState, const SharedMaterialData& material, Tessik::Pass& pass, Shader* shader, int passIndex,
-                  uint32_t nodeFlags, uint32_t nodeIndex, int32_t subMeshIndex, GrabSet* grabSet, Tessik::SubProgramSet* outputBinding,
-                  const ShaderPropertySheet* passValues);
-    void SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs, Shader* shader);
+    // The bind in the chosen variant; the bind's passValues are the values a bind that would keep
+    // the one before it may send instead (null: every bind is made).
+    int BindPass(const PassBind& bind, int variant, bool multiPass, bool wantsProbeData);
+    // The single-draw forms.
+    int DrawAlone(const PassBind& bind);
+    // The short way of kDrawAloneOrAgain; false, with nothing done on the device, when
+    // CanDrawAgain does not hold.
+    bool DrawAgain(const PassBind& bind);
+    void SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs);
     // Batch flag bit 3 for the layout bound now and whether the caller wants probe data.
     void SetProbeOcclusionMissing(bool wantsProbeData);
 
@@ -255,10 +293,11 @@ private:
     uint32_t m_NextKept = 0;
     uint32_t m_KeptBindCount = 0;
     uint32_t m_HeldBindCount = 0;
+    uint32_t m_DrawnAgainCount = 0;
     // The values of the bind left out last, sent before the next draw; null when none wait.
     const ShaderPropertySheet* m_HeldValues = nullptr;
     // The last bind left its bind out (set by BindPass), and the single draw after it drew
-    // without instancing under that bind with a pass result: DrawAgainWithValues may repeat it.
+    // without instancing under that bind with a pass result: DrawAgain may repeat it.
     uint8_t m_LastBindHeld = 0;
     uint8_t m_DrawAgainReady = 0;
 };

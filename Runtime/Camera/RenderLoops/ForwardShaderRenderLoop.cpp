@@ -16,6 +16,7 @@
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/RenderingPath.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -330,10 +331,9 @@ bool DrawAdditiveLights(ForwardAddLights& add, const ForwardLightsBlock& block, 
         }
         // Light after light and object after object of one material the pass stays
         // bound: the short way when the batch renderer finds it so.
-        if (!add.batch.DrawAgainWithValues(add.context, material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags, object.nodeIndex,
-                                           object.subMesh, add.pixelLightValues))
-            add.batch.ApplyPassOrValuesAndDraw(add.context, material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags, object.nodeIndex,
-                                               object.subMesh, add.grabs, add.pixelLightValues);
+        PassBind bind(add.context, material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags);
+        bind.grabSet = add.grabs;
+        add.batch.Bind(bind.Drawing(object.nodeIndex, object.subMesh, PassBind::kDrawAloneOrAgain).WithValues(add.pixelLightValues));
     }
     return lightScissorSet;
 }
@@ -543,15 +543,16 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
             }
             const bool wantsProbeData = passType == kForwardPassForwardBase && block != nullptr && block->probeMode == 4;
             const bool multiPass = (draw.drawKey & ForwardDrawEntry::kMultiPass) != 0;
+            PassBind bind(context, *material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags);
+            bind.grabSet = grabs;
+            bind.multiPass = multiPass;
+            bind.wantsProbeData = wantsProbeData;
             if (passType == kForwardPassForwardBase && block != nullptr)
             {
                 vertexLightValues.Refresh(*lightState.builtins);
-                batch.ApplyPassOrValues(context, *material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags, multiPass, wantsProbeData,
-                                        grabs, vertexLightValues);
+                bind.WithValues(vertexLightValues);
             }
-            else
-                batch.ApplyPass(context, *material, *draw.pass, shader, draw.GetPassIndex(), object.typeFlags, multiPass, wantsProbeData, grabs,
-                                nullptr);
+            batch.Bind(bind);
             previous = state;
         }
         previousWasAdd = false;
@@ -981,9 +982,12 @@ bool ForwardPassIsDrawn(const Tessik::Pass& pass, const SharedMaterialData* mate
     return drawn && !MaterialDisablesPassType(material, type);
 }
 
-void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectList& objects, CullResults& results, bool opaque,
-                             bool noDynamicBatching, bool clearCameraTarget, uint32_t renderFlags)
+void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectList& objects, CullResults& results, uint32_t loopFlags,
+                             uint32_t renderFlags)
 {
+    const bool opaque = (loopFlags & kForwardLoopOpaque) != 0;
+    const bool noDynamicBatching = (loopFlags & kForwardLoopNoDynamicBatching) != 0;
+    const bool clearCameraTarget = (loopFlags & kForwardLoopClearCameraTarget) != 0;
     RenderLoopStep step;
     step.kind = kRenderLoopStepForward;
     step.value = int32_t(renderFlags);
@@ -996,7 +1000,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     Camera* camera = context.camera;
     SharedRendererScene* scene = context.scene;
     const QualitySettings* quality = GetQualitySettingsPtr();
-    const bool vertexLitPath = results.sceneCullParameters.renderingPath == 0;
+    const bool vertexLitPath = results.sceneCullParameters.renderingPath == kRenderingPathVertexLit;
     const int32_t pixelLightCount = vertexLitPath || quality == nullptr ? 0 : quality->GetCurrent().pixelLightCount;
     const bool softVegetation = quality != nullptr && quality->GetCurrent().softVegetation;
 
@@ -1113,7 +1117,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     if (camera != nullptr)
     {
         RenderNodeQueue eventQueue(kMemTempJobAlloc);
-        camera->RunEvent(opaque ? 10 : 16, globalContext, &eventQueue);
+        camera->RunEvent(opaque ? Camera::kCameraEventBeforeOpaqueObjects : Camera::kCameraEventBeforeTransparentObjects, globalContext, &eventQueue);
     }
     const BuildSettings* build = FindBuildSettings();
     if (build != nullptr && build->enableDynamicBatching && !noDynamicBatching)
@@ -1193,7 +1197,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     if (camera != nullptr)
     {
         RenderNodeQueue eventQueue(kMemTempJobAlloc);
-        camera->RunEvent(opaque ? 11 : 17, globalContext, &eventQueue);
+        camera->RunEvent(opaque ? Camera::kCameraEventAfterOpaqueObjects : Camera::kCameraEventAfterTransparentObjects, globalContext, &eventQueue);
     }
     loop->Release();
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/RenderingPath.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -119,17 +120,17 @@ void RunRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults& resul
     RenderTexture* depthTexture = nullptr;
     RenderTexture* depthNormalsTexture = nullptr;
     bool depthTextureIsStandalone = false;
-    if (renderingPath == 3 || renderingPath == 2)
+    if (renderingPath == kRenderingPathDeferredShading || renderingPath == kRenderingPathDeferredLighting)
     {
-        RenderLoopObjectList handBack(renderingPath == 3 ? kMemTempJobAlloc : kMemTempAlloc);
-        if (renderingPath == 3)
+        RenderLoopObjectList handBack(renderingPath == kRenderingPathDeferredShading ? kMemTempJobAlloc : kMemTempAlloc);
+        if (renderingPath == kRenderingPathDeferredShading)
             RenderDeferredShading(*context, context->opaque, handBack, results, depthTexture, depthNormalsTexture, depthTextureIsStandalone);
         else
             RenderLegacyDeferredLighting(*context, context->opaque, handBack, results, depthTexture, depthNormalsTexture, depthTextureIsStandalone);
         RenderForwardObjectsAfterDeferred(renderingPath, *context, results, depthTextureIsStandalone, depthTexture, depthNormalsTexture, handBack);
     }
     else
-        RenderForwardShaderLoop(*context, context->opaque, results, true, false, true, 0);
+        RenderForwardShaderLoop(*context, context->opaque, results, kForwardLoopOpaque | kForwardLoopClearCameraTarget, 0);
 
     ShaderContext& shaderContext = GetGlobalShaderContext();
     camera.RenderSkybox(shaderContext);
@@ -142,7 +143,7 @@ void RunRenderLoop(CameraRenderLoop& loop, int renderingPath, CullResults& resul
     pool.SetCameraViewportMode(0);
 
     LoadCameraMatricesToDevice(camera, camera.GetUseJitteredProjectionForTransparent());
-    RenderForwardShaderLoop(*context, context->transparent, results, false, false, false, 0);
+    RenderForwardShaderLoop(*context, context->transparent, results, 0, 0);
     RenderDepthTexturesInLoop(*context, depthTexture, depthNormalsTexture, context->transparent, depthTextureIsStandalone, false, false,
                               shaderContext);
     LoadCameraMatricesToDevice(camera, true);
@@ -154,7 +155,7 @@ void RenderForwardObjectsAfterDeferred(int renderingPath, RenderLoopContext& con
     if (objects.empty())
         return;
     // Deferred shading already fogged what it drew; the forward objects drawn over it go without.
-    RenderSettings* settings = renderingPath == 3 ? GetRenderSettings() : nullptr;
+    RenderSettings* settings = renderingPath == kRenderingPathDeferredShading ? GetRenderSettings() : nullptr;
     const bool fog = settings != nullptr && settings->GetUseFog();
     if (settings != nullptr)
         settings->SetUseFog(false);
@@ -162,7 +163,7 @@ void RenderForwardObjectsAfterDeferred(int renderingPath, RenderLoopContext& con
         if (settings != nullptr)
             settings->SetUseFog(fog);
     });
-    RenderForwardShaderLoop(context, objects, results, true, true, false, kForwardAfterDeferredRenderFlags);
+    RenderForwardShaderLoop(context, objects, results, kForwardLoopOpaque | kForwardLoopNoDynamicBatching, kForwardAfterDeferredRenderFlags);
     RenderDepthTexturesInLoop(context, depthTexture, depthNormalsTexture, objects, depthTextureIsStandalone, true, true, GetGlobalShaderContext());
 }
 
@@ -210,12 +211,12 @@ void RenderImageFilters(CameraRenderLoop& loop, bool opaqueStage)
     });
     {
         RenderNodeQueue queue(kMemTempJobAlloc);
-        camera.RunEvent(opaqueStage ? 12 : 18, context, &queue);
+        camera.RunEvent(opaqueStage ? Camera::kCameraEventBeforeOpaqueImageFilters : Camera::kCameraEventBeforeImageFilters, context, &queue);
     }
     camera.SetCurrentTargetTexture(camera.RunImageFilters(opaqueStage));
     camera.SetupRender(context, camera.GetRenderMatrices(), Camera::kRenderFlagSetViewport);
     RenderNodeQueue queue(kMemTempJobAlloc);
-    camera.RunEvent(opaqueStage ? 13 : 19, context, &queue);
+    camera.RunEvent(opaqueStage ? Camera::kCameraEventAfterOpaqueImageFilters : Camera::kCameraEventAfterImageFilters, context, &queue);
 }
 
 void LoadCameraMatricesToDevice(Camera& camera, bool jittered)

@@ -54,8 +54,17 @@ void SetRenderLoopStepObserver(RenderLoopStepObserver observer, void* userData);
 void NotifyRenderLoopStep(const RenderLoopStep& step);
 void NotifyRenderLoopStep(RenderLoopStepKind kind, int32_t value);
 
-void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectList& objects, CullResults& results, bool opaque,
-                             bool noDynamicBatching, bool clearCameraTarget, uint32_t renderFlags);
+// How the forward loop draws its list: the opaque queues (else the transparent ones), without
+// dynamic batching, after clearing the camera's target.
+enum ForwardLoopFlags : uint32_t
+{
+    kForwardLoopOpaque = 1u << 0,
+    kForwardLoopNoDynamicBatching = 1u << 1,
+    kForwardLoopClearCameraTarget = 1u << 2
+};
+// Draws one sorted list of a camera render; renderFlags are what the loop's step reports.
+void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectList& objects, CullResults& results, uint32_t loopFlags,
+                             uint32_t renderFlags);
 // The deferred paths: draw the opaque list, append what they cannot draw to handBack and may give
 // the depth and depth-normals textures they made.
 void RenderDeferredShading(RenderLoopContext& context, const RenderLoopObjectList& opaque, RenderLoopObjectList& handBack,

@@ -365,11 +365,11 @@ TEST_F(BatchRendererOnMesa, TwoBallsAndABoxLitByTheSunMatchTheirReferenceAndTheC
     ShaderContext context;
     {
         BatchRenderer renderer(nullptr, m_Queue, true, false, false);
-        ASSERT_GE(renderer.ApplyPass(context, ballData, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
+        ASSERT_GE(renderer.Bind(PassBind(context, ballData, Pass(), m_Standard, 0, 3)), 0);
         renderer.AddDraw(0, 0);
         renderer.AddDraw(1, 0);
         EXPECT_EQ(renderer.GetPendingDrawCount(), 2u) << "the balls wait as one batch";
-        ASSERT_GE(renderer.ApplyPass(context, boxData, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
+        ASSERT_GE(renderer.Bind(PassBind(context, boxData, Pass(), m_Standard, 0, 3)), 0);
         EXPECT_EQ(renderer.GetPendingDrawCount(), 0u) << "the balls' batch is drawn before the box's pass";
         renderer.AddDraw(2, 0);
         renderer.Flush();
@@ -432,7 +432,7 @@ TEST_F(BatchRendererOnMesa, SmallMeshesOfOneMaterialDrawAsOneDynamicBatch)
     ShaderContext context;
     {
         BatchRenderer renderer(nullptr, m_Queue, true, false, false);
-        ASSERT_GE(renderer.ApplyPass(context, material, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
+        ASSERT_GE(renderer.Bind(PassBind(context, material, Pass(), m_Standard, 0, 3)), 0);
         for (int32_t i = 0; i < m_Queue.GetSize(); ++i)
             renderer.AddDraw(uint32_t(i), 0);
         EXPECT_EQ(renderer.GetPendingDrawCount(), uint32_t(m_Queue.GetSize())) << "one batch waits";
@@ -495,7 +495,7 @@ TEST_F(BatchRendererOnMesa, EveryRebindOfOnePassDrawsUnderTheLightAndMaterialCol
             SetBuiltinVector(Device().GetBuiltinParamValues(), "_LightColor0", Vector4f(steps[i].light.r, steps[i].light.g, steps[i].light.b, 1.0f));
             const ColorRGBAf& color = steps[i].color;
             data.properties.SetVector(colorName, Vector4f(color.r, color.g, color.b, color.a), 0);
-            EXPECT_GE(renderer.ApplyPassAndDraw(context, data, Pass(), m_Standard, 0, 3, uint32_t(i), 0, nullptr, nullptr), 0) << "step " << i;
+            EXPECT_GE(renderer.Bind(PassBind(context, data, Pass(), m_Standard, 0, 3).Drawing(uint32_t(i), 0)), 0) << "step " << i;
         }
         kept = renderer.GetKeptBindCount();
     }
@@ -544,7 +544,7 @@ TEST_F(BatchRendererOnMesa, ABindComingBackKeepsItsProgramsOnlyWhileTheyHoldItsM
         {
             SCOPED_TRACE(testing::Message() << "step " << i);
             const uint32_t keptBefore = renderer.GetKeptBindCount();
-            EXPECT_GE(renderer.ApplyPass(context, *steps[i].material, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
+            EXPECT_GE(renderer.Bind(PassBind(context, *steps[i].material, Pass(), m_Standard, 0, 3)), 0);
             EXPECT_EQ(renderer.GetKeptBindCount() - keptBefore, steps[i].keptExpected ? 1u : 0u);
             renderer.AddDraw(uint32_t(i), 0);
         }
@@ -593,7 +593,7 @@ TEST_F(BatchRendererOnMesa, EachObjectOfOnePassDrawsUnderItsOwnHarmonics)
         BatchRenderer renderer(nullptr, m_Queue, true, false, false);
         SHCache sh;
         sh.Init(PerDrawStateTargetOf(renderer), &context.m_Keywords);
-        ASSERT_GE(renderer.ApplyPass(context, data, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
+        ASSERT_GE(renderer.Bind(PassBind(context, data, Pass(), m_Standard, 0, 3)), 0);
         for (size_t i = 0; i < std::size(steps); ++i)
         {
             // The ambient as the constant term of the harmonics alone.
@@ -602,7 +602,7 @@ TEST_F(BatchRendererOnMesa, EachObjectOfOnePassDrawsUnderItsOwnHarmonics)
             sh.Set(vectors, false);
             if (steps[i].bindAgain)
             {
-                ASSERT_GE(renderer.ApplyPass(context, data, Pass(), m_Standard, 0, 3, false, false, nullptr, nullptr), 0);
+                ASSERT_GE(renderer.Bind(PassBind(context, data, Pass(), m_Standard, 0, 3)), 0);
             }
             renderer.AddDraw(uint32_t(i), 0);
         }
@@ -625,7 +625,7 @@ TEST_F(BatchRendererOnMesa, EachObjectOfOnePassDrawsUnderItsOwnHarmonics)
 // apply, as the additive lights and the base passes of a draw job: an apply whose bind would keep
 // the one before it leaves the bind out and takes the values, so each box shows its own light; a
 // change of the material or of the keyword state's sheet still binds. Three forms: the single
-// draw, the single draw tried the short way first (DrawAgainWithValues, which draws only where the
+// draw, the single draw tried the short way first (PassBind::kDrawAloneOrAgain, short only where the
 // single draw before left its bind out and nothing was written since), and the apply followed by a
 // draw added to the batch. The sheets are written again with the values they hold (rewrite) or
 // left alone; an apply asked for again with neither sheet written leaves the bind out without
@@ -686,20 +686,27 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
                 // A node that may instance its single draw never takes the short way.
                 if (form == kShortWayFirst)
                 {
-                    EXPECT_FALSE(renderer.DrawAgainWithValues(context, data, Pass(), m_Standard, 0, 3 | BatchRenderer::kNodeAllowsSingleDrawInstancing,
-                                                              uint32_t(i), 0, values))
-                        << "step " << i;
+                    const PassBind instancing = PassBind(context, data, Pass(), m_Standard, 0, 3 | BatchRenderer::kNodeAllowsSingleDrawInstancing)
+                                                    .Drawing(uint32_t(i), 0, PassBind::kDrawAloneOrAgain)
+                                                    .WithValues(values);
+                    EXPECT_FALSE(renderer.CanDrawAgain(instancing)) << "step " << i;
                 }
-                if (form == kShortWayFirst && renderer.DrawAgainWithValues(context, data, Pass(), m_Standard, 0, 3, uint32_t(i), 0, values))
-                    shortSteps += " " + std::to_string(i);
+                if (form == kShortWayFirst)
+                {
+                    const uint32_t drawnAgain = renderer.GetDrawnAgainCount();
+                    EXPECT_GE(renderer.Bind(PassBind(context, data, Pass(), m_Standard, 0, 3).Drawing(uint32_t(i), 0, PassBind::kDrawAloneOrAgain).WithValues(values)), 0)
+                        << "step " << i;
+                    if (renderer.GetDrawnAgainCount() != drawnAgain)
+                        shortSteps += " " + std::to_string(i);
+                }
                 else if (form != kAppliesAndAddedDraws)
                 {
-                    EXPECT_GE(renderer.ApplyPassOrValuesAndDraw(context, data, Pass(), m_Standard, 0, 3, uint32_t(i), 0, nullptr, values), 0)
+                    EXPECT_GE(renderer.Bind(PassBind(context, data, Pass(), m_Standard, 0, 3).Drawing(uint32_t(i), 0).WithValues(values)), 0)
                         << "step " << i;
                 }
                 else
                 {
-                    EXPECT_GE(renderer.ApplyPassOrValues(context, data, Pass(), m_Standard, 0, 3, false, false, nullptr, values), 0) << "step " << i;
+                    EXPECT_GE(renderer.Bind(PassBind(context, data, Pass(), m_Standard, 0, 3).WithValues(values)), 0) << "step " << i;
                     renderer.AddDraw(uint32_t(i), 0);
                 }
             }
@@ -721,7 +728,7 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }
 
-// The lights of one object drawn one after the other the short way (DrawAgainWithValues), then
+// The lights of one object drawn one after the other the short way (PassBind::kDrawAloneOrAgain), then
 // another object's (a larger box), then the first's again: each draw reaches the frame with its
 // own node's mesh, place and light, so every box shows the light drawn on it last at its size.
 TEST_F(BatchRendererOnMesa, TheLightsOfOneBoxDrawnTheShortWayEachReachTheFrameAtTheirBox)
@@ -760,13 +767,12 @@ TEST_F(BatchRendererOnMesa, TheLightsOfOneBoxDrawnTheShortWayEachReachTheFrameAt
         for (size_t i = 0; i < std::size(steps); ++i)
         {
             SetLightColor(values, steps[i].light);
-            if (steps[i].shortWay && renderer.DrawAgainWithValues(context, data, Pass(), m_Standard, 0, 3, steps[i].node, 0, values))
+            const uint32_t drawnAgain = renderer.GetDrawnAgainCount();
+            const PassBind::Form form = steps[i].shortWay ? PassBind::kDrawAloneOrAgain : PassBind::kDrawAlone;
+            EXPECT_GE(renderer.Bind(PassBind(context, data, Pass(), m_Standard, 0, 3).Drawing(steps[i].node, 0, form).WithValues(values)), 0)
+                << "step " << i;
+            if (renderer.GetDrawnAgainCount() != drawnAgain)
                 shortSteps += " " + std::to_string(i);
-            else
-            {
-                EXPECT_GE(renderer.ApplyPassOrValuesAndDraw(context, data, Pass(), m_Standard, 0, 3, steps[i].node, 0, nullptr, values), 0)
-                    << "step " << i;
-            }
         }
         renderer.Flush();
     }
@@ -835,17 +841,23 @@ TEST_F(BatchRendererOnMesa, SingleDrawsOfBoxesOfTwoMeshesEachDrawTheirOwnMesh)
             const Step& step = steps[i];
             SharedMaterialData& data = step.yellow ? yellow : blue;
             last[step.node] = step.yellow ? kYellow : kBoxColor;
-            if (step.form == kShortWay && renderer.DrawAgainWithValues(context, data, Pass(), m_Standard, 0, 3, step.node, 0, values))
+            if (step.form == kShortWay)
+            {
+                const uint32_t drawnAgain = renderer.GetDrawnAgainCount();
+                EXPECT_GE(renderer.Bind(PassBind(context, data, Pass(), m_Standard, 0, 3).Drawing(step.node, 0, PassBind::kDrawAloneOrAgain).WithValues(values)), 0)
+                    << "step " << i;
+                EXPECT_EQ(renderer.GetDrawnAgainCount(), drawnAgain + 1) << "step " << i << " is drawn the short way";
                 continue;
+            }
             if (step.form == kAddedAlone)
             {
-                EXPECT_GE(renderer.ApplyPassOrValues(context, data, Pass(), m_Standard, 0, 3, false, false, nullptr, values), 0) << "step " << i;
+                EXPECT_GE(renderer.Bind(PassBind(context, data, Pass(), m_Standard, 0, 3).WithValues(values)), 0) << "step " << i;
                 renderer.AddDraw(step.node, 0);
                 renderer.Flush();
             }
             else
             {
-                EXPECT_GE(renderer.ApplyPassOrValuesAndDraw(context, data, Pass(), m_Standard, 0, 3, step.node, 0, nullptr, values), 0)
+                EXPECT_GE(renderer.Bind(PassBind(context, data, Pass(), m_Standard, 0, 3).Drawing(step.node, 0).WithValues(values)), 0)
                     << "step " << i;
             }
         }

@@ -154,7 +154,7 @@ protected:
     {
         m_Log.clear();
         BatchRenderer renderer(nullptr, m_Queue, true, false, batchingDisabled);
-        EXPECT_GE(renderer.ApplyPass(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0, false, false, nullptr, nullptr), 0);
+        EXPECT_GE(renderer.Bind(PassBind(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0)), 0);
         for (int32_t i = 0; i < m_Queue.GetSize(); ++i)
             renderer.AddDraw(uint32_t(i), 0);
         renderer.Flush();
@@ -227,7 +227,7 @@ TEST_F(BatchRendererTest, AChangedDrawFunctionFlushesTheBatchBeforeTheNextDraw)
     SetNodes({{}, {}, other, {}, {}});
     m_Log.clear();
     BatchRenderer renderer(nullptr, m_Queue, true, false, false);
-    ASSERT_GE(renderer.ApplyPass(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0, false, false, nullptr, nullptr), 0);
+    ASSERT_GE(renderer.Bind(PassBind(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0)), 0);
     renderer.AddDraw(0, 0);
     renderer.AddDraw(1, 0);
     EXPECT_EQ(m_Log, "") << "compatible draws wait";
@@ -256,7 +256,7 @@ TEST_F(BatchRendererTest, TheBreakTestKeepsTheBatchOnlyForThePendingCustomBlock)
     withBlue.custom = blue;
     SetNodes({withRed, withRedAgain, withBlue, {}});
     BatchRenderer renderer(nullptr, m_Queue, true, false, false);
-    ASSERT_GE(renderer.ApplyPass(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0, false, false, nullptr, nullptr), 0);
+    ASSERT_GE(renderer.Bind(PassBind(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0)), 0);
     renderer.AddDraw(0, 0);
     struct Case
     {
@@ -313,7 +313,7 @@ TEST_F(BatchRendererTest, TheInstancingVariantBreaksBatchesOfNodesWithOtherInsta
         SharedMaterialData& material = MakeMaterial(shader);
         material.flags = c.materialInstanced ? SharedMaterialData::kFlagInstancing : 0;
         BatchRenderer renderer(nullptr, m_Queue, true, c.instancingAllowed, false);
-        renderer.ApplyPass(m_Context, material, PassOf(shader), shader, 0, c.nodeFlags, false, false, nullptr, nullptr);
+        renderer.Bind(PassBind(m_Context, material, PassOf(shader), shader, 0, c.nodeFlags));
         EXPECT_EQ(renderer.GetInstancingVariant(), c.variant);
         EXPECT_EQ(m_Context.m_Keywords.IsEnabled(25), c.variant == 1) << "the instancing keyword";
         renderer.AddDraw(0, 0);
@@ -346,7 +346,7 @@ TEST_F(BatchRendererTest, ColourBatchPropertiesAreLinearInLinearColourSpace)
         SCOPED_TRACE(c.colorSpace);
         ColorSpaceScope space(c.colorSpace);
         BatchRenderer renderer(nullptr, m_Queue, true, false, false);
-        ASSERT_GE(renderer.ApplyPass(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0, false, false, nullptr, nullptr), 0);
+        ASSERT_GE(renderer.Bind(PassBind(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0)), 0);
         renderer.SetBatchProperty(colourName, Vector4f(0.5f, 0.5f, 0.5f, 0.5f), BatchRenderer::kBatchPropertyColor);
         renderer.SetBatchProperty(plainName, Vector4f(0.5f, 0.5f, 0.5f, 0.5f), 0);
         m_Device.ClearRecords();
@@ -426,7 +426,7 @@ TEST_F(BatchRendererTest, ADrawHandsTheDeviceTheBatchSheetOnlyWithValuesInIt)
         SCOPED_TRACE(c.name);
         builtins.vectors[signIndex].w = 1.0f;
         BatchRenderer renderer(nullptr, m_Queue, true, false, false);
-        ASSERT_GE(renderer.ApplyPass(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0, false, false, nullptr, nullptr), 0);
+        ASSERT_GE(renderer.Bind(PassBind(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0)), 0);
         m_Log.clear();
         c.change(renderer, builtins);
         const size_t callsBefore = m_Device.GetShaderPropertyCalls().size();
@@ -485,14 +485,15 @@ TEST_F(BatchRendererTest, ApplyPassAndDrawFlushesWhatWaitsAndDrawsTheOneNodeAtOn
         SCOPED_TRACE(c.name);
         m_Log.clear();
         BatchRenderer renderer(nullptr, m_Queue, true, false, false);
-        ASSERT_GE(renderer.ApplyPass(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0, false, false, nullptr, nullptr), 0);
+        ASSERT_GE(renderer.Bind(PassBind(m_Context, MakeMaterial(shader), PassOf(shader), shader, 0, 0)), 0);
         renderer.AddDraw(0, 0);
         renderer.AddDraw(1, 0);
         EXPECT_EQ(m_Log, "");
         renderer.SetBatchProperty(value, Vector4f(1, 2, 3, 4), 0);
         const size_t callsBefore = m_Device.GetShaderPropertyCalls().size();
-        const int result = renderer.ApplyPassAndDraw(m_Context, MakeMaterial(c.shader), PassOf(c.shader), c.shader, 0, 0, c.node, 0,
-                                                     c.bound ? nullptr : &nothingToGrab, nullptr);
+        PassBind bind(m_Context, MakeMaterial(c.shader), PassOf(c.shader), c.shader, 0, 0);
+        bind.grabSet = c.bound ? nullptr : &nothingToGrab;
+        const int result = renderer.Bind(bind.Drawing(c.node, 0));
         EXPECT_EQ(result >= 0, c.bound);
         EXPECT_EQ(renderer.GetPassResult(), result);
         EXPECT_EQ(m_Log, c.drawn) << "drawn at once, nothing left waiting";
@@ -508,7 +509,7 @@ TEST_F(BatchRendererTest, ApplyPassAndDrawFlushesWhatWaitsAndDrawsTheOneNodeAtOn
 }
 
 // The single draw takes the instancing variant only when its node flags allow instancing at all
-// (bit 3); ApplyPass needs only bit 1.
+// (bit 3); a bind for the batch needs only bit 1.
 TEST_F(BatchRendererTest, ApplyPassAndDrawInstancesOnlyWithTheSingleDrawFlag)
 {
     const bool hadInstancing = m_Caps.Caps().hasInstancing;
@@ -533,11 +534,11 @@ TEST_F(BatchRendererTest, ApplyPassAndDrawInstancesOnlyWithTheSingleDrawFlag)
     {
         SCOPED_TRACE(c.nodeFlags);
         BatchRenderer renderer(nullptr, m_Queue, true, true, false);
-        renderer.ApplyPassAndDraw(m_Context, material, PassOf(shader), shader, 0, c.nodeFlags, 0, 0, nullptr, nullptr);
+        renderer.Bind(PassBind(m_Context, material, PassOf(shader), shader, 0, c.nodeFlags).Drawing(0, 0));
         EXPECT_EQ(renderer.GetInstancingVariant(), c.variant);
         EXPECT_EQ(m_Context.m_Keywords.IsEnabled(25), c.variant == 1) << "the instancing keyword";
         BatchRenderer batched(nullptr, m_Queue, true, true, false);
-        batched.ApplyPass(m_Context, material, PassOf(shader), shader, 0, c.nodeFlags, false, false, nullptr, nullptr);
+        batched.Bind(PassBind(m_Context, material, PassOf(shader), shader, 0, c.nodeFlags));
         EXPECT_EQ(batched.GetInstancingVariant(), (c.nodeFlags & BatchRenderer::kNodeAllowsInstancing) != 0 ? 1 : 0);
     }
     m_Caps.Caps().hasInstancing = hadInstancing;
@@ -615,7 +616,7 @@ TEST_F(BatchRendererMeshTest, TwoBallsOfOneMaterialAreOneBatchUnlessFadingBallsD
         m_Device.BeginFrame();
         m_Device.ClearRecords();
         BatchRenderer renderer(nullptr, m_Queue, true, false, false);
-        ASSERT_GE(renderer.ApplyPass(m_Context, material, PassOf(shader), shader, 0, 3, false, false, nullptr, nullptr), 0);
+        ASSERT_GE(renderer.Bind(PassBind(m_Context, material, PassOf(shader), shader, 0, 3)), 0);
         renderer.AddDraw(0, 0);
         renderer.AddDraw(1, 0);
         renderer.Flush();
@@ -722,7 +723,9 @@ TEST_F(BatchRendererMeshTest, InstancedChunksFillThePerInstanceBlockOfTheVariant
     auto shOf = [](int i, int k) { return Vector4f(float(i), float(k), 0.25f * float(i + k), -1.0f); };
 
     BatchRenderer renderer(nullptr, m_Queue, true, true, false);
-    ASSERT_GE(renderer.ApplyPass(m_Context, material, PassOf(shader), shader, 0, BatchRenderer::kNodeAllowsInstancing, false, true, nullptr, nullptr), 0);
+    PassBind wantingProbes(m_Context, material, PassOf(shader), shader, 0, BatchRenderer::kNodeAllowsInstancing);
+    wantingProbes.wantsProbeData = true;
+    ASSERT_GE(renderer.Bind(wantingProbes), 0);
     ASSERT_EQ(renderer.GetInstancingVariant(), 1);
     const InstancingProps* layout = renderer.GetInstancingLayout();
     ASSERT_NE(layout, nullptr) << "the instancing variant's block gives the pass a layout";
@@ -730,7 +733,7 @@ TEST_F(BatchRendererMeshTest, InstancedChunksFillThePerInstanceBlockOfTheVariant
     EXPECT_EQ(renderer.GetBatchFlags() & BatchRenderer::kBatchProbeOcclusionMissing, BatchRenderer::kBatchProbeOcclusionMissing)
         << "per-instance harmonics without per-instance occlusion, with probe data wanted";
     // The draws below want no probe data: the harmonics go into the block as they were added.
-    ASSERT_GE(renderer.ApplyPass(m_Context, material, PassOf(shader), shader, 0, BatchRenderer::kNodeAllowsInstancing, false, false, nullptr, nullptr), 0);
+    ASSERT_GE(renderer.Bind(PassBind(m_Context, material, PassOf(shader), shader, 0, BatchRenderer::kNodeAllowsInstancing)), 0);
     EXPECT_EQ(renderer.GetBatchFlags() & BatchRenderer::kBatchProbeOcclusionMissing, 0);
     ASSERT_EQ(renderer.GetInstancingLayout(), layout) << "the same programs keep the layout";
     m_Device.BeginFrame();

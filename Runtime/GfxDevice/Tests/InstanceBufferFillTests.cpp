@@ -47,7 +47,7 @@ protected:
         for (const Member& m : members)
             m_Program.AddValueParam(m.name, m.offset, 1, m.dataType, m.rows, m.columns, cb, s, 0, nullptr);
         const GpuProgramParameters* programs[1] = {&m_Program};
-        m_Props.Build(programs, 1, nullptr);
+        m_Props.Build(programs, 1);
         m_Stride = stride;
     }
     FillLayout Fill() const { return FillLayout{m_Props.GetProperties().data(), uint32_t(m_Props.GetProperties().size()), m_Props.GetBlockMask()}; }

@@ -62,7 +62,7 @@ protected:
         m_Program.AddValueParam("zelko_ObjectToWorldArray", 0, 1, 0, 4, 4, cb, s, 0, nullptr);
         m_Program.AddValueParam("_Color", 64, 1, 0, 1, 4, cb, s, 0, nullptr);
         const GpuProgramParameters* programs[6] = {&m_Program, nullptr, nullptr, nullptr, nullptr, nullptr};
-        m_Props.InitFromPrograms(programs, nullptr);
+        m_Props.InitFromPrograms(programs);
     }
     // One node per instance, of the given meshes; the item's submesh is 0.
     void Nodes(const std::vector<int>& meshes)

@@ -51,7 +51,7 @@ protected:
     void Build(std::initializer_list<const GpuProgramParameters*> programs)
     {
         std::vector<const GpuProgramParameters*> list(programs);
-        m_Props.Build(list.data(), int(list.size()), nullptr);
+        m_Props.Build(list.data(), int(list.size()));
     }
 };
 

@@ -330,7 +330,7 @@ TEST_F(MeshNodeBatching, InstancedBatchesDrawThroughTheQueueWithTheirMeshes)
     program.AddValueParam("_Color", 64, 1, 0, 1, 4, cb, s, 0, nullptr);
     const GpuProgramParameters* programs[6] = {&program, nullptr, nullptr, nullptr, nullptr, nullptr};
     InstancingProps layout;
-    layout.InitFromPrograms(programs, nullptr);
+    layout.InitFromPrograms(programs);
     ASSERT_EQ(GetInstanceItemBlockCount(layout), 1u);
 
     const int quad = AddQuad();

@@ -161,13 +161,12 @@ bool Pass::IsSupported(const core::string& shaderName) const
     return m_State.IsBlendSupported();
 }
 
-int Pass::BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, ShaderContext& context, Shader* shader, int passIndex,
-                      GrabSet* grabSet, SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep)
+int Pass::BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, ShaderContext& context, Shader* shader, GrabSet* grabSet,
+                      SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep)
 {
-    (void)passIndex;
     GetGfxDevice().AddBatchStatistic();
     if (m_Kind == kKindNormal)
-        return m_State.ApplyForDraw(stateKey, material, context, shader, this, out, stateOverride, keep);
+        return m_State.ApplyForDraw(stateKey, material, context, shader, out, stateOverride, keep);
     if (keep != nullptr)
         keep->valid = false;
     // A grab pass copies the target for the passes after it: with the render loop's prepared

@@ -68,8 +68,8 @@ public:
     // A grab pass grabs into its texture (through the grab set when one is given, else at once for
     // the current camera) and binds it in the context's sheet. keep, when given, learns what a
     // repeat of the bind may keep (invalid for every kind but a normal pass).
-    int BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, ShaderContext& context, Shader* shader, int passIndex,
-                    GrabSet* grabSet, SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep = nullptr);
+    int BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, ShaderContext& context, Shader* shader, GrabSet* grabSet,
+                    SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep = nullptr);
 
     void AddRef() { ++m_RefCount; }
     void Release();

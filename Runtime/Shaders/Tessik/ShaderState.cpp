@@ -105,6 +105,7 @@ void WriteStageStreams(uint32_t stages, GfxShaderSet& shaders, const uint8_t* st
 // device copies or applies the bytes before it returns, so a pass's usual streams live on the
 // stack: a bind allocates nothing; longer ones move to the heap. Out of line: a device that keeps
 // values takes its binds from the sheets and needs none of this room.
+// Hint measured by BM_PassBind_Ours and BM_PassBindOnly (bench/PassBindBench.cpp).
 template<bool kBesideMaterial>
 [[gnu::noinline]] void BindWithStreams(GfxThreadableDevice& device, bool allStages, uint32_t stages, const GfxShaderSet& chosen,
                                        const ShaderPropertySheet* material, const ShaderContext& context)
@@ -459,9 +460,8 @@ size_t ShaderState::GetFailedKeywordCount() const
 
 // ---- Binding ----
 
-void ShaderState::SelectSubPrograms(Shader* shader, Pass* pass, SubProgramSet& out, const ShaderContext& context)
+void ShaderState::SelectSubPrograms(Shader* shader, SubProgramSet& out, const ShaderContext& context)
 {
-    (void)pass;
     SelectOrFallBack(shader, out, context);
 }
 
@@ -593,15 +593,15 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
 }
 
 int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* material, const ShaderContext& context, Shader* shader,
-                              Pass* pass, SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep)
+                              SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep)
 {
-    (void)pass;
     SubProgramSet chosen;
     // Every chosen stage's program and parameter set as they are now (a stream writer adds the
     // stream sizes); a repeated selection has them kept and reads no subprogram.
     GfxShaderSet chosenShaders;
     bool fellBack = false;
     int result;
+    // Hint measured by BM_PassBind_Ours and BM_PassBindOnly (bench/PassBindBench.cpp).
     if (HasKeptSelection(context.m_Keywords, GetVariantSelectionGeneration())) [[likely]]
     {
         chosen = m_LastSelection;

@@ -170,13 +170,13 @@ public:
     // ---- Binding ----
     // Picks each stage's variant for the context's keywords, retrying past variants the device
     // refuses; falls back to the error shader's pass (and queues the shader) when none is left.
-    void SelectSubPrograms(Shader* shader, Pass* pass, SubProgramSet& out, const ShaderContext& context);
+    void SelectSubPrograms(Shader* shader, SubProgramSet& out, const ShaderContext& context);
     // Hands the chosen programs with their parameter bytes and the four state objects to the
     // current device (one that keeps values gets the bytes of its kept stages only, the only
     // ones it reads); the answer is the vertex subprogram's input mask, -1 without one.
     // keep, when given, receives what a repeat of this bind may keep (valid false when none may).
-    int ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* material, const ShaderContext& context, Shader* shader, Pass* pass,
-                     SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep = nullptr);
+    int ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* material, const ShaderContext& context, Shader* shader, SubProgramSet* out,
+                     const RenderStateOverride* stateOverride, KeptBinding* keep = nullptr);
     // The bind of kept repeated: the kept subprograms with the values beside the material's (the
     // device still holds those), the kept state objects; the answer ApplyForDraw gave. Counts the
     // bind in the frame statistics as BindForDraw does.

@@ -61,7 +61,7 @@ protected:
     }
     int Bind(Tessik::Pass& pass, GrabSet* set = nullptr)
     {
-        return pass.BindForDraw(0, nullptr, m_Context, nullptr, 0, set, nullptr, nullptr);
+        return pass.BindForDraw(0, nullptr, m_Context, nullptr, set, nullptr, nullptr);
     }
     std::vector<std::string> Grabs() const
     {

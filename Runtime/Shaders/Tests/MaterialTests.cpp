@@ -483,7 +483,7 @@ TEST_F(MaterialTest, SharedDataBindsWithItsKeywordsAndGivesTheChosenPrograms)
     ShaderContext context;
     Tessik::SubProgramSet chosen;
     Tessik::Pass& runtimePass = *shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
-    SharedMaterialData::SetPass(*data, context, shader, runtimePass, 0, nullptr, &chosen, nullptr);
+    SharedMaterialData::SetPass(*data, context, shader, runtimePass, nullptr, &chosen, nullptr);
     EXPECT_TRUE(context.m_Keywords.IsEmpty());
     ASSERT_NE(chosen.subPrograms[kShaderStageVertex], nullptr);
     EXPECT_TRUE(chosen.subPrograms[kShaderStageVertex]->GetKeywords().IsEnabled(keyword));

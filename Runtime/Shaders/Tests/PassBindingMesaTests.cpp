@@ -108,7 +108,7 @@ protected:
         device.BeginFrame();
         device.SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
         device.Clear(kGfxClearColor, background, 1.0f, 0);
-        m_Pass->BindForDraw(stateKey, &m_Material, m_Context, m_Drawn, 0, nullptr, nullptr, nullptr);
+        m_Pass->BindForDraw(stateKey, &m_Material, m_Context, m_Drawn, nullptr, nullptr, nullptr);
         device.DrawProcedural(0, 3, 1);
         std::vector<uint8_t> rows(size_t(kSide) * kSide * 4);
         EXPECT_TRUE(device.ReadbackImage(0, 0, kSide, kSide, rows.data()));

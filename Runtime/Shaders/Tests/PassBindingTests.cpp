@@ -129,7 +129,7 @@ protected:
     }
     int Bind(RuntimePass& pass, int32_t key, SubProgramSet* out, Shader* shader = nullptr, const RenderStateOverride* stateOverride = nullptr)
     {
-        return pass.BindForDraw(key, &m_Material, m_Context, shader, 0, nullptr, out, stateOverride);
+        return pass.BindForDraw(key, &m_Material, m_Context, shader, nullptr, out, stateOverride);
     }
     int CountCreatedCode(char first)
     {
@@ -242,7 +242,7 @@ TEST_F(PassBindingTest, AFullBindWritesTheStreamsOfTheStagesADeviceKeeps)
         SetGfxDevice(&device);
         Tessik::KeptBinding keep;
         SubProgramSet out;
-        const int answer = pass.BindForDraw(0, &m_Material, m_Context, nullptr, 0, nullptr, &out, nullptr, &keep);
+        const int answer = pass.BindForDraw(0, &m_Material, m_Context, nullptr, nullptr, &out, nullptr, &keep);
         SetGfxDevice(&m_Device);
 
         EXPECT_EQ(answer, 0x13);

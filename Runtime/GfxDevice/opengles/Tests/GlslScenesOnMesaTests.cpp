@@ -559,7 +559,7 @@ TEST(GlslScenesOnMesa, ThreeHundredInstancedNodesDrawInThreeChunksWithTheirFille
     ASSERT_TRUE(program->IsSupported()) << device.log.Text();
     const GpuProgramParameters* programs[6] = {&program.Parameters(), nullptr, nullptr, nullptr, nullptr, nullptr};
     InstancingProps layout;
-    layout.InitFromPrograms(programs, nullptr);
+    layout.InitFromPrograms(programs);
     ASSERT_EQ(layout.GetMaxInstances(), 128);
     PropertyBuffer properties;
     properties.End().End().Textures({}).Finish();
