@@ -397,11 +397,7 @@ void Camera::RenderInternal(CullResults& results, ShaderContext& context, const 
 
 bool Camera::EnterRender(const char* busyMessageFormat)
 {
-    if (m_IsRendering)
-    {
-        ErrorStringObject(Format(busyMessageFormat, CameraName(*this)).c_str(), GetInstanceID());
-        return false;
-    }
+    ZELKO_FAIL_IF_OBJECT(m_IsRendering, false, GetInstanceID(), busyMessageFormat, CameraName(*this));
     GfxDevice& device = GetGfxDevice();
     if (!device.IsInsideFrame())
         device.BeginFrame();

@@ -632,11 +632,7 @@ void BatchRenderer::AddDraw(uint32_t nodeIndex, int32_t subMeshIndex)
 {
     if (!PushPendingProperties())
         return;
-    if (nodeIndex >= uint32_t(m_Nodes.GetSize()))
-    {
-        ErrorString("A batch draw names a render node outside the node queue.");
-        return;
-    }
+    ZELKO_FAIL_IF_VOID(nodeIndex >= uint32_t(m_Nodes.GetSize()), "A batch draw names a render node outside the node queue.");
     const RenderNode& node = m_Nodes.GetNodes()[nodeIndex];
     const RenderNodeCustomPropertiesView custom = GetRenderNodeCustomProperties(node, subMeshIndex);
     UpdateBatchIdentity(node);
