@@ -131,12 +131,13 @@ inline void SeedStore(const TemporaryFolder& folder, const std::vector<std::pair
 // Runs the linked player headless for the frames with the events file (a path inside the
 // folder, or absolute); it must exit by itself with status 0. The run draws nothing (the null
 // device, "-nographics"): the tests read its log and its store, which do not depend on drawing,
-// and drawing a frame on Mesa costs about a hundred times its simulation.
-inline void RunPlayer(const TemporaryFolder& folder, const std::string& events, int frames, PlayerRun& run)
+// and drawing a frame on Mesa costs about a hundred times its simulation. `drawn` runs it on
+// OpenGL ES instead, for the runs that take a world's content through the renderer.
+inline void RunPlayer(const TemporaryFolder& folder, const std::string& events, int frames, PlayerRun& run, bool drawn = false)
 {
     const std::string home = folder.PathOf("home");
     fs::create_directories(home);
-    RunCommand("cd '" + folder.Path() + "' && " + OwnUserFolders(home) + " ./ZelkoPlayer -nographics -frame-count " + std::to_string(frames) +
+    RunCommand("cd '" + folder.Path() + "' && " + OwnUserFolders(home) + " ./ZelkoPlayer " + (drawn ? "" : "-nographics ") + "-frame-count " + std::to_string(frames) +
                    " -no-frame-pacing -random-seed " + std::to_string(kRandomSeed) + " -input-events '" + events + "'",
                run.output);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());

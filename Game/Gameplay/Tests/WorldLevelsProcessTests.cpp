@@ -53,7 +53,10 @@ TEST_P(WorldLevelsProcess, TheRecordedTiltDecidesTheLevelAndTheStoreHoldsItsReco
     const std::string events = std::string(ZELKO_ASSETS_FOLDER) + "/Content/Inputs/" + level + (run.won ? ".win" : ".loss") + ".events";
     // The four balls of the longest of these levels are decided 25 s into play; 900 frames are 30 s.
     LevelRunSupport::PlayerRun played;
-    LevelRunSupport::RunPlayer(folder, events, 900, played);
+    // The won first level of each world is drawn on Mesa, so that every world's props, materials
+    // and lights pass through the renderer under the sanitizers (world 1's in the frame tests).
+    const bool drawn = run.won && run.level == 1;
+    LevelRunSupport::RunPlayer(folder, events, 900, played, drawn);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(played.output.find("NullReferenceException"), std::string::npos) << played.output;
     ASSERT_FALSE(played.store.empty()) << "no store file\n" << played.output;
