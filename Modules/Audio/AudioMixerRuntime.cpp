@@ -7,6 +7,7 @@
 #include <limits>
 #include "Modules/Audio/Public/AudioEffect.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/mixer/audiomixerruntime/AudioMixerGroupGraphCheck.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -390,6 +391,7 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant* constant, siz
     if ((flags & kAudioMixerSuspendEnabled) != 0)
         memory->meterStates[0].SetFlags(memory->meterStates[0].GetFlags() | MixerMeterState::kSuspendEnabled);
     UpdateAudioMixer(c, *memory, system, 0.0f, 10000.0f);
+    CheckAudioMixerGroupGraph(c, *memory);
     return memory;
 }
 
@@ -548,7 +550,9 @@ FMOD_RESULT ConnectMixerOutput(AudioMixerMemory& memory, ChannelGroup* parentGro
 {
     if (parentGroup == nullptr || memory.groupChannelGroups[0] == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    return MIXER_KIT_CALL(parentGroup->addGroup(memory.groupChannelGroups[0]));
+    const FMOD_RESULT result = MIXER_KIT_CALL(parentGroup->addGroup(memory.groupChannelGroups[0]));
+    CheckAudioMixerGroupGraph(*memory.constant, memory);
+    return result;
 }
 
 ChannelGroup* GetGroupChannelGroup(const AudioMixerConstant& constant, const AudioMixerMemory& memory, const AudioMixerGroupGUID& guid)
@@ -565,6 +569,7 @@ void SetGroupSilenced(const AudioMixerConstant& constant, AudioMixerMemory& memo
     if (groupIndex >= constant.groupCount)
         return;
     memory.silenced[groupIndex] = silenced ? 1 : 0;
+    CheckAudioMixerGroupGraph(constant, memory);
     for (uint32_t e = 0; e < constant.effectCount; ++e)
     {
         const AudioMixerEffectConstant& effect = constant.effects.Get()[e];

@@ -2,6 +2,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/RenderNodeQueueCheck.h"
 #include "Runtime/Camera/RenderNodeReferences.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SceneNode.h"
@@ -387,6 +388,7 @@ void RegisterRenderNodeRunCleanup(RenderNodeCleanupCallback perNode, RenderNodeR
 
 void RenderNodeQueue::Clear(bool keepStorage)
 {
+    CheckRenderNodeQueueBeforeRelease(*this);
     RenderNode* nodes = GetNodes();
     const int32_t size = GetSize();
     {
@@ -572,6 +574,7 @@ bool FinishRenderNodePreparation(RenderNodePreparationContext* context)
             callbacks.end(context->typeUserData[type]);
     }
     const bool changed = queue.GetSize() != context->nodeCountBefore;
+    CheckRenderNodeQueueAfterPreparation(queue);
     context->~RenderNodePreparationContext();
     ZELKO_FREE(kMemTempJobAlloc, context);
     return changed;

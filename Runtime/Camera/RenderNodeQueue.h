@@ -15,6 +15,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 class GfxDevice;
@@ -65,6 +66,9 @@ public:
     void NoteSharedCleanup(int32_t begin, int32_t end, void* cleanup);
 
 private:
+    friend bool ValidateRenderNodeQueue(const RenderNodeQueue& queue, core::string& problem);
+    friend void CheckRenderNodeQueueBeforeRelease(const RenderNodeQueue& queue);
+
     // The storage of one record: growing the array constructs nothing, and relocating it copies
     // bytes, which the record allows.
     struct alignas(RenderNode) NodeRoom

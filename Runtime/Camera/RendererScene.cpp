@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/RendererSceneCheck.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
@@ -101,10 +102,20 @@ int32_t RendererScene::AddNode(Renderer* renderer, int32_t layer)
     m_TransformStamps.push_back(renderer != nullptr ? renderer->GetTransformUpdateStamp() : -1);
     if (renderer != nullptr)
         renderer->SetSceneHandle(index);
+    CheckRendererSceneNode(*this, index);
     return index;
 }
 
 Renderer* RendererScene::RemoveRenderer(int32_t handle)
+{
+    const int32_t countBefore = GetNodeCount();
+    Renderer* removed = RemoveNode(handle);
+    // The node that moved into the hole, if any did.
+    CheckRendererSceneNode(*this, handle >= 0 && handle < countBefore && handle < GetNodeCount() ? handle : -1);
+    return removed;
+}
+
+Renderer* RendererScene::RemoveNode(int32_t handle)
 {
     ZELKO_FAIL_IF(handle < 0 || handle >= GetNodeCount(), nullptr, "Invalid SceneHandle");
     SceneNode& node = m_Nodes[size_t(handle)];
@@ -210,11 +221,12 @@ void RendererScene::ApplyPendingAddRemove()
         IntroSort(m_PendingRemovals.begin(), m_PendingRemovals.end(), [](int32_t a, int32_t b) { return a < b; });
         // Highest first: the swap-with-last removal then never moves a node still to be removed.
         for (size_t i = m_PendingRemovals.size(); i-- > 0;)
-            RemoveRenderer(m_PendingRemovals[i]);
+            RemoveNode(m_PendingRemovals[i]);
         m_PendingRemovals.clear_dealloc();
     }
     RefreshPendingAdds(0);
     m_PendingAdds.clear_dealloc();
+    CheckRendererScene(*this);
 }
 
 void RendererScene::Update()
@@ -240,6 +252,7 @@ void RendererScene::DestroyAllNodes()
     m_PendingAdds.clear_dealloc();
     m_PendingRemovals.clear_dealloc();
     m_ImmediateRenderers.Clear(0);
+    CheckRendererScene(*this);
 }
 
 void RendererScene::ClearStaticMapping()

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 class Renderer;
@@ -89,12 +90,17 @@ public:
     int GetPendingRemovalCount() const { return int(m_PendingRemovals.size()); }
 
 private:
+    friend bool ValidateRendererScene(const RendererScene& scene, int32_t firstNode, int32_t endNode, core::string& problem);
+
     struct PendingAdd
     {
         Renderer* renderer;
         uint8_t addBeforeRemovals;
     };
 
+    // RemoveRenderer without the check after it: the queued removals are applied one by one,
+    // and the queue names nodes already gone until the last is done.
+    Renderer* RemoveNode(int32_t handle);
     void RefreshPendingAdds(uint8_t addBeforeRemovals);
     template<class Function>
     void ForEachRendererOfStamp(int32_t stamp, Function&& function);

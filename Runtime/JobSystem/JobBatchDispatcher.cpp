@@ -1,5 +1,6 @@
 #include "Runtime/JobSystem/JobBatchDispatcher.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/JobSystem/JobGroupCheck.h"
 #include "Runtime/JobSystem/JobQueue.h"
 #include "Runtime/Memory/MemoryManager.h"
 
@@ -73,7 +74,10 @@ void JobBatchDispatcher::ScheduleJobForEachDepends(JobFence& fence, JobForEachFu
 void JobBatchDispatcher::KickJobs()
 {
     if (m_FirstGroup != nullptr && m_PendingJobs > 0)
+    {
+        CheckJobGroupChainBeforeScheduling(m_FirstGroup, m_LastGroup, m_PendingJobs);
         GetJobQueue()->ScheduleGroups(m_FirstGroup, m_LastGroup);
+    }
     m_FirstGroup = nullptr;
     m_LastGroup = nullptr;
     m_PendingJobs = 0;

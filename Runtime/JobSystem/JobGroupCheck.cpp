@@ -1,11 +1,21 @@
 #include "Runtime/JobSystem/JobGroupCheck.h"
+#include <algorithm>
+#include <functional>
+#include <utility>
 #include "Runtime/JobSystem/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
 const uint32_t kRemainingCountMask = 0x7fffffffu;
+
+// Whether the fence waits for the group's run that comes next (a created group's fence).
+bool WaitsForComingRun(const JobFence& fence, const JobGroup& group)
+{
+    return fence.group == &group && static_cast<uint32_t>(fence.version) == static_cast<uint32_t>(AtomicLoadDoubleWord(&group.state).version) + 2u;
+}
 }
 
 bool ValidateCreatedJobGroup(const JobGroup& group, core::string& problem)
@@ -61,5 +71,82 @@ void CheckJobGroupBeforeScheduling(const JobGroup& group)
         AssertString(Format("The job group is inconsistent: %s.", problem.c_str()).c_str());
 #else
     static_cast<void>(group);
+#endif
+}
+
+bool ValidateJobGroupChain(const JobGroup* first, const JobGroup* last, int32_t count, core::string& problem)
+{
+    problem.clear();
+    if ((first == nullptr) != (last == nullptr) || (first == nullptr) != (count == 0))
+    {
+        problem = Format("a chain of %d groups with %s first and %s last group", count, first != nullptr ? "a" : "no", last != nullptr ? "a" : "no");
+        return false;
+    }
+    if (count < 0)
+    {
+        problem = Format("a chain of %d groups", count);
+        return false;
+    }
+    if (count == 0)
+        return true;
+    // The walk stops one past the count, so a chain that loops or runs on ends too.
+    dynamic_array<std::pair<const JobGroup*, int32_t>> positions(kMemTempAlloc);
+    const JobGroupNode* node = first != nullptr ? first->node : nullptr;
+    for (; node != nullptr && int32_t(positions.size()) <= count; node = node->next)
+    {
+        const JobGroup* group = static_cast<const JobGroup*>(node->data[0]);
+        if (group == nullptr || group->node != node)
+        {
+            problem = Format("node %zu of the chain does not name the group it belongs to", positions.size());
+            return false;
+        }
+        positions.emplace_back(group, int32_t(positions.size()));
+        if (group == last)
+            break;
+    }
+    if (int32_t(positions.size()) > count)
+        problem = Format("more than %d groups linked before the last one, %d counted", count, count);
+    else if (positions.empty() || positions.back().first != last)
+        problem = Format("the chain ends after %zu groups without reaching the last one", positions.size());
+    else if (int32_t(positions.size()) != count)
+        problem = Format("%zu groups linked up to the last one, %d counted", positions.size(), count);
+    if (!problem.empty())
+        return false;
+    dynamic_array<std::pair<const JobGroup*, int32_t>> sorted(positions, kMemTempAlloc);
+    auto byAddress = [](const std::pair<const JobGroup*, int32_t>& a, const std::pair<const JobGroup*, int32_t>& b) {
+        return std::less<const JobGroup*>()(a.first, b.first);
+    };
+    std::sort(sorted.begin(), sorted.end(), byAddress);
+    auto positionOf = [&](const JobGroup* group) {
+        auto at = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(group, int32_t(-1)), byAddress);
+        return at != sorted.end() && at->first == group ? at->second : -1;
+    };
+    for (const auto& [group, index] : positions)
+    {
+        const uint32_t waits = group->dependencies != nullptr ? group->dependencyCount : 0;
+        for (uint32_t d = 0; d <= waits; ++d)
+        {
+            const JobFence& fence = d == waits ? group->dependency : group->dependencies[d];
+            const int32_t target = fence.group != nullptr ? positionOf(fence.group) : -1;
+            if (target < index || !WaitsForComingRun(fence, *fence.group))
+                continue;
+            problem = target == index ? Format("group %d waits for its own run", index)
+                                      : Format("group %d waits for the run of group %d, which comes later in the chain", index, target);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CheckJobGroupChainBeforeScheduling(const JobGroup* first, const JobGroup* last, int32_t count)
+{
+#if ZELKO_ENABLE_ASSERTS
+    core::string problem;
+    if (!ValidateJobGroupChain(first, last, count, problem))
+        AssertString(Format("The job graph is inconsistent: %s.", problem.c_str()).c_str());
+#else
+    static_cast<void>(first);
+    static_cast<void>(last);
+    static_cast<void>(count);
 #endif
 }

@@ -936,7 +936,13 @@ void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last)
     uint32_t jobs = 0;
     for (JobGroupNode* node = first->node;; node = node->next)
     {
-        CheckJobGroupBeforeScheduling(*static_cast<JobGroup*>(node->data[0]));
+        // A group that a dependent's release already ran is past its created state: its kick only
+        // drops the batch's reference (ScheduleGroupFromQueue's rule), so there is nothing to check.
+#if ZELKO_ENABLE_ASSERTS
+        const AtomicDoubleWord state = AtomicLoadDoubleWord(&static_cast<JobGroup*>(node->data[0])->state);
+        if (state.pointer != nullptr && (state.version & 1) == 0)
+            CheckJobGroupBeforeScheduling(*static_cast<JobGroup*>(node->data[0]));
+#endif
         jobs += GetGroupJobCount(static_cast<JobGroup*>(node->data[0]));
         if (node == last->node || node->next == nullptr)
             break;

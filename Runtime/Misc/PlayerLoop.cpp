@@ -29,6 +29,7 @@ const char* const kRecursionError =
 
 PlayerLoopSystemTable s_SystemTable;
 PlayerLoopFrameFlags s_FrameFlags;
+PlayerLoopFrameEndHooks s_FrameEndHooks;
 
 // The loop storage. The running custom loop lives in the custom array that s_CustomIndex does not
 // name; a pending loop replaces the current one only at the start of a frame, so the loop of the
@@ -137,6 +138,11 @@ PlayerLoopFrameFlags& GetPlayerLoopFrameFlags()
     return s_FrameFlags;
 }
 
+PlayerLoopFrameEndHooks& GetPlayerLoopFrameEndHooks()
+{
+    return s_FrameEndHooks;
+}
+
 PlayerLoopNode::PlayerLoopNode()
     : name(kMemString), numSubSystems(0), type(nullptr), updateMethod(nullptr), updateSlot(nullptr), loopCondition(nullptr)
 {
@@ -243,6 +249,10 @@ void PlayerLoop()
     if (s_DefaultLoop.empty())
         BuildDefaultPlayerLoop();
     RunPlayerLoopNode(*s_CurrentLoop);
+#if ZELKO_ENABLE_ASSERTS
+    if (s_FrameEndHooks.check != nullptr)
+        s_FrameEndHooks.check();
+#endif
 }
 
 void ResetCustomPlayerLoops()

@@ -95,3 +95,12 @@ struct PlayerLoopFrameFlags
     bool textInputAtPreUpdate = false;
 };
 PlayerLoopFrameFlags& GetPlayerLoopFrameFlags();
+
+// What the loop calls after each frame where the engine checks assertions: the player's start-up
+// installs its frame-end check here (it needs the layers above the loop); skipped while null.
+// Main thread.
+struct PlayerLoopFrameEndHooks
+{
+    void (*check)() = nullptr;
+};
+PlayerLoopFrameEndHooks& GetPlayerLoopFrameEndHooks();

@@ -19,6 +19,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/EndOfFrameCallbacks.h"
+#include "Runtime/Misc/FrameEndCheck.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -419,4 +420,5 @@ void RegisterNativePlayerLoopCallbacks()
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateMemoryFrameMaintenance, &MemoryFrameMaintenance);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateProfilerEndFrame, &ProfilerEndFrame);
     InstallPlayerLoopFrameHook(11, &InvokeOnBeforeRender);
+    GetPlayerLoopFrameEndHooks().check = &CheckFrameEnd;
 }

@@ -7,10 +7,13 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include "Modules/Audio/Public/AudioEffect.h"
+#include "Modules/Audio/Public/mixer/audiomixerruntime/AudioMixerGroupGraphCheck.h"
 #include "Modules/Audio/Public/mixer/audiomixerruntime/AudioMixerRuntime.h"
 #include "Modules/Audio/Tests/AudioMixerTestSupport.h"
 #include "Modules/Audio/Tests/AudioMixerTestConstant.h"
+#include "Runtime/Logging/EngineAsserts.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 using namespace audiokit;
@@ -377,6 +380,51 @@ TEST_F(AudioMixerRuntimeTest, TheGroupTreeHangsBelowTheMuteGroupUntilConnected)
     SetGroupSilenced(*m_Constant->Get(), *m_Memory, 1, true);
     EXPECT_EQ(GetGroupChannelGroup(*m_Constant->Get(), *m_Memory, AudioMixerTestConstant::GroupGUID(1)), m_Memory->muteGroup);
     EXPECT_EQ(GetGroupChannelGroup(*m_Constant->Get(), *m_Memory, AudioMixerGroupGUID{{9, 9, 9, 9}}), nullptr);
+}
+
+// The graphs the runtime builds, connects and silences pass the check; each break of the graph
+// staged on purpose is found and named, and the next change of the graph reports it as an
+// assertion where the engine checks them.
+TEST_F(AudioMixerRuntimeTest, TheGroupGraphCheckFindsEachBrokenLink)
+{
+    LogCapture quiet;
+    ASSERT_NE(Create(Standard()), nullptr);
+    const AudioMixerConstant& c = *m_Constant->Get();
+    ASSERT_EQ(ConnectMixerOutput(*m_Memory, m_Manager->GetChannelGroup_FX_UseVolume()), FMOD_OK);
+    SetGroupSilenced(c, *m_Memory, 1, true);
+    SetGroupSilenced(c, *m_Memory, 1, false);
+    EXPECT_EQ(CountOccurrences(quiet.Text(), "group graph is inconsistent"), 0) << quiet.Text();
+    ChannelGroup** groups = m_Memory->groupChannelGroups;
+    ChannelGroup* second = groups[2];
+    struct Case
+    {
+        const char* name;
+        std::function<void(bool)> breakOrRestore; // true breaks, false restores
+        const char* rule;
+    };
+    const Case cases[] = {
+        {"a group below its sibling", [&](bool on) { ASSERT_EQ((on ? groups[1] : groups[0])->addGroup(groups[2]), FMOD_OK); },
+         "group 2 hangs below group 1 instead of its parent 0"},
+        {"one channel group for two groups", [&](bool on) { groups[2] = on ? groups[1] : second; }, "group 2's channel group also serves group 1"},
+        {"a silenced flag that is neither", [&](bool on) { m_Memory->silenced[2] = on ? 2 : 0; }, "group 2's silenced flag is 2"},
+        {"memory of another constant", [&](bool on) { m_Memory->constant = on ? nullptr : &c; }, "made from another constant"},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        core::string problem;
+        ASSERT_TRUE(ValidateAudioMixerGroupGraph(c, *m_Memory, problem)) << problem.c_str();
+        k.breakOrRestore(true);
+        EXPECT_FALSE(ValidateAudioMixerGroupGraph(c, *m_Memory, problem));
+        EXPECT_NE(std::string(problem.c_str()).find(k.rule), std::string::npos) << problem.c_str();
+        {
+            LogCapture log;
+            SetGroupSilenced(c, *m_Memory, 1, false);
+            EXPECT_EQ(CountOccurrences(log.Text(), "The audio mixer's group graph is inconsistent: "), EngineChecksAsserts() ? 1 : 0) << log.Text();
+        }
+        k.breakOrRestore(false);
+        EXPECT_TRUE(ValidateAudioMixerGroupGraph(c, *m_Memory, problem)) << problem.c_str();
+    }
 }
 
 TEST_F(AudioMixerRuntimeTest, ASendIntoTheSideChainDucksTheOtherGroup)

@@ -3,12 +3,15 @@
 // between. After every sequence each live renderer owns exactly one node while it is enabled and
 // active, and the node names it.
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/RendererSceneCheck.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Logging/EngineAsserts.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <sstream>
 
 namespace
@@ -160,6 +163,56 @@ TEST_F(RendererSceneTest, AddRemoveAndPreventSequencesKeepOneNodePerRegisteredRe
             invalid += entry.message == "Invalid SceneHandle" ? 1 : 0;
         EXPECT_EQ(invalid, c.invalidHandleErrors);
         EXPECT_EQ(int(log.Entries().size()), c.invalidHandleErrors) << log.Text();
+    }
+}
+
+// A record broken on purpose is found and named by the check, and the scene's own next step
+// reports it as an assertion where the engine checks them; restored, the scene passes again.
+TEST_F(RendererSceneTest, TheCheckFindsEachBrokenRecordAndTheNextStepAssertsIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* before;                         // steps that set the scene up
+        std::function<void(bool)> breakOrRestore;   // true breaks, false restores
+        std::function<void()> step;                 // a step of the scene that runs its check
+        const char* rule;
+    };
+    auto apply = [] { Scene().ApplyPendingAddRemove(); };
+    SceneNode* nodes = nullptr;
+    const Case cases[] = {
+        {"a renderer's handle names another node", "", [&](bool on) { made[1].renderer->SetSceneHandle(on ? 2 : 1); }, apply,
+         "node 1's renderer holds scene handle 2"},
+        {"a node marked for removal without a queued removal", "",
+         [&](bool on) { nodes[0].flags = on ? nodes[0].flags | SceneNode::kRemovalPending : nodes[0].flags & ~SceneNode::kRemovalPending; },
+         apply, "node 0 is marked removal-pending but no removal is queued"},
+        {"a queued removal of a node that lost its mark", "P d0",
+         [&](bool on) { nodes[0].flags = on ? nodes[0].flags & ~SceneNode::kRemovalPending : nodes[0].flags | SceneNode::kRemovalPending; },
+         [&] { Run("d1"); }, "queued removal 0 names node 0, which is not marked removal-pending"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Run(c.before);
+        nodes = Scene().GetNodes();
+        core::string problem;
+        ASSERT_TRUE(ValidateRendererScene(Scene(), problem)) << problem.c_str();
+        c.breakOrRestore(true);
+        EXPECT_FALSE(ValidateRendererScene(Scene(), problem));
+        EXPECT_NE(std::string(problem.c_str()).find(c.rule), std::string::npos) << problem.c_str();
+        {
+            LogCapture log;
+            c.step();
+            EXPECT_EQ(CountOccurrences(log.Text(), "The renderer scene is inconsistent: "), EngineChecksAsserts() ? 1 : 0) << log.Text();
+            if (EngineChecksAsserts())
+            {
+                EXPECT_NE(log.Text().find(c.rule), std::string::npos) << log.Text();
+            }
+        }
+        c.breakOrRestore(false);
+        EXPECT_TRUE(ValidateRendererScene(Scene(), problem)) << problem.c_str();
     }
 }
 

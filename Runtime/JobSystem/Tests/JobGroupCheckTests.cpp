@@ -103,3 +103,74 @@ TEST(JobGroupCheck, TheQueuesOwnGroupsPass)
     queue->Shutdown(2);
     DestroyJobQueue(queue);
 }
+
+// Each broken link or wait of a chain of created groups (a batch) is found and named; restored,
+// the chain passes again. Waits for an earlier group's run or for a finished run of a later group
+// are sound.
+TEST(JobGroupCheck, NamesEachBrokenLinkAndWaitOfAChain)
+{
+    CreatedGroup made[3];
+    JobGroupNode nodes[3]{};
+    JobGroup* groups[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        groups[i] = &made[i].group;
+        nodes[i].data[0] = groups[i];
+        nodes[i].next = i < 2 ? &nodes[i + 1] : nullptr;
+        groups[i]->node = &nodes[i];
+    }
+    // The fence of a created group's coming run (version 6 + 2), and of a run already done.
+    auto coming = [](JobGroup* group) { return JobFence(group, 8); };
+    auto done = [](JobGroup* group) { return JobFence(group, 6); };
+    JobFence own[1];
+    JobGroup* first = groups[0];
+    JobGroup* last = groups[2];
+    int32_t count = 3;
+    struct Case
+    {
+        const char* name;
+        std::function<void(bool)> breakOrRestore; // true breaks, false restores
+        const char* rule;                         // null: the change is sound
+    };
+    Case cases[] = {
+        {"too few counted", [&](bool on) { count = on ? 2 : 3; }, "more than 2 groups linked before the last one, 2 counted"},
+        {"too many counted", [&](bool on) { count = on ? 4 : 3; }, "3 groups linked up to the last one, 4 counted"},
+        {"a chain of the first group alone", [&](bool on) { last = on ? groups[0] : groups[2]; count = on ? 1 : 3; }, nullptr},
+        {"a chain that stops early", [&](bool on) { nodes[1].next = on ? nullptr : &nodes[2]; }, "the chain ends after 2 groups without reaching the last one"},
+        {"a loop in the chain", [&](bool on) { nodes[1].next = on ? &nodes[0] : &nodes[2]; }, "more than 3 groups linked"},
+        {"a node naming another group", [&](bool on) { nodes[1].data[0] = on ? groups[2] : groups[1]; }, "node 1 of the chain does not name"},
+        {"a last group without a first", [&](bool on) { first = on ? nullptr : groups[0]; }, "with no first and a last group"},
+        {"a wait for its own run", [&](bool on) { groups[1]->dependency = on ? coming(groups[1]) : JobFence(); }, "group 1 waits for its own run"},
+        {"a wait for a later run", [&](bool on) { groups[0]->dependency = on ? coming(groups[2]) : JobFence(); },
+         "group 0 waits for the run of group 2, which comes later"},
+        {"an instance's wait for a later run",
+         [&](bool on) {
+             own[0] = coming(groups[2]);
+             groups[1]->dependencies = on ? own : nullptr;
+             groups[1]->dependencyCount = on ? 1u : 0u;
+         },
+         "group 1 waits for the run of group 2"},
+        {"a wait for an earlier run", [&](bool on) { groups[2]->dependency = on ? coming(groups[0]) : JobFence(); }, nullptr},
+        {"a wait for a later group's finished run", [&](bool on) { groups[0]->dependency = on ? done(groups[2]) : JobFence(); }, nullptr},
+    };
+    for (Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        core::string problem;
+        ASSERT_TRUE(ValidateJobGroupChain(first, last, count, problem)) << problem.c_str();
+        k.breakOrRestore(true);
+        EXPECT_EQ(ValidateJobGroupChain(first, last, count, problem), k.rule == nullptr) << problem.c_str();
+        if (k.rule != nullptr)
+        {
+            EXPECT_NE(std::string(problem.c_str()).find(k.rule), std::string::npos) << problem.c_str();
+        }
+        {
+            LogCapture log;
+            CheckJobGroupChainBeforeScheduling(first, last, count);
+            EXPECT_EQ(CountOccurrences(log.Text(), "The job graph is inconsistent: "), k.rule != nullptr && EngineChecksAsserts() ? 1 : 0) << log.Text();
+        }
+        k.breakOrRestore(false);
+    }
+    core::string problem;
+    EXPECT_TRUE(ValidateJobGroupChain(nullptr, nullptr, 0, problem)) << "an empty chain";
+}

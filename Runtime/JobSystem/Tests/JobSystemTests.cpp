@@ -5,6 +5,7 @@
 #include <vector>
 #include "Runtime/JobSystem/JobQueue.h"
 #include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Threading/Thread.h"
 
@@ -362,8 +363,12 @@ TEST_F(JobSystemTest, DependencyOnGroupNotYetKickedRunsAfterIt)
     EXPECT_EQ(order.firstSaw, 0);
     EXPECT_EQ(order.secondSaw, 1);
     EXPECT_TRUE(IsFenceDone(pendingFence));
-    // Kicking it afterwards only drops the batch's reference.
-    queue->ScheduleGroups(pending, pending);
+    // Kicking it afterwards only drops the batch's reference, and is no broken group.
+    {
+        LogCapture log;
+        queue->ScheduleGroups(pending, pending);
+        EXPECT_EQ(CountOccurrences(log.Text(), "The job group is inconsistent"), 0) << log.Text();
+    }
     WaitForFence(pendingFence);
     EXPECT_EQ(order.step.load(), 2);
 }
