@@ -598,8 +598,8 @@ void CombineBlocks(ListJobHeader& header, dynamic_array<Entry> ListBlock::*entri
 }
 
 // The light lists' combine as jobs: the places once the last block is done, then the blocks moved
-// by whichever threads are free (on one thread the moves of every block took some 15 us of the
-// frame's critical path while the others waited), then the header freed.
+// by whichever threads are free (on one thread the moves of every block lie on the frame's
+// critical path while the others wait), then the header freed.
 void PlaceLightListBlocksJob(void* userData)
 {
     ListJobHeader& header = *static_cast<ListJobHeader*>(userData);

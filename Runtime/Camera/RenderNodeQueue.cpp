@@ -21,13 +21,10 @@
 
 namespace
 {
-// A thread takes a block whole, the main thread among them: blocks of 1,000 nodes (70 us) left
-// the workers idle while the main thread finished its own, and a worker that woke late found
-// little left. Blocks of 256 nodes still took 35-90 us each beside three workers (each node's
-// renderer and record lines come from other processors' caches there, three times the cost on
-// one processor), and eight of them on four threads left three idle behind the slowest: a
-// preparation is cut into blocks of about 128 nodes, up to a cap, so the threads end within a
-// small block of each other.
+// A thread takes a block whole, the main thread among them: large blocks leave the workers idle
+// while the slowest thread finishes its own, and each node's renderer and record lines come from
+// other processors' caches. A preparation is cut into blocks of about 128 nodes, up to a cap, so
+// the threads end within a small block of each other.
 constexpr int32_t kNodesPerPreparationBlock = 128;
 constexpr int kMaxPreparationBlocks = 64;
 
@@ -60,11 +57,10 @@ RenderNodeRunCallback FindRunCleanup(RenderNodeCleanupCallback perNode)
 // material arrays (the preparation's blocks) and the counts of their materials and sheets (the
 // blocks took the references). Each node's references are three dependent misses deep (node,
 // material array, count) and end in locked changes, and a locked change holds back the loads
-// behind it until it is done: unasked, the walk waited for each count's line in turn (the two
-// changes were 70% of its time). It starts the fetch of a node's lines this many nodes ahead, of
-// its material array two thirds as many, and of its counts for writing a third as many (some 300
-// ns at some 13 ns a node, what a line from another core complex takes here), each step reading only
-// what the step before fetched.
+// behind it until it is done, so unasked the walk waits for each count's line in turn. It starts
+// the fetch of a node's lines this many nodes ahead, of its material array two thirds as many,
+// and of its counts for writing a third as many, each step reading only what the step before
+// fetched.
 constexpr int32_t kReleaseNodeAhead = 72;
 constexpr int32_t kReleaseArrayAhead = 48;
 constexpr int32_t kReleaseCountAhead = 24;
