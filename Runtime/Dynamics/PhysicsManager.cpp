@@ -517,6 +517,7 @@ void SyncBodiesOfBatch(void* userData, int, const TransformAccess* accesses, con
     // transforms' game objects, their component lists, and the fields of their bodies and
     // colliders it reads, a few transforms ahead, each step following only what the step before
     // fetched.
+    // Tuned on bench/PhysicsBenchmarks.cpp (SyncTransforms1000).
     Transform* transforms[TransformChangeDispatch::kBatchSize];
     for (int i = 0; i < count; ++i)
     {
@@ -798,6 +799,7 @@ void PhysicsManager::WriteBackBodies()
         }
         else
         {
+            // Tuned on bench/PhysicsBenchmarks.cpp (FixedStep1000).
             if (i + kObjectsAhead < count)
             {
                 const Rigidbody& ahead = *bodies[i + kObjectsAhead];
