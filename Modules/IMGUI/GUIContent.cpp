@@ -61,6 +61,7 @@ __attribute__((noinline)) void ReserveSlotText(UTF16String& destination, int32_t
 inline void AssignManagedString(UTF16String& destination, int32_t& capacity, ScriptingStringPtr string)
 {
     const int32_t length = string != nullptr ? GetScriptingStringLength(string) : 0;
+    // Hint measured by bench/GUIStyleBench.cpp (GUIStyleCalcSize).
     if (length > capacity || !destination.owns) [[unlikely]]
         ReserveSlotText(destination, capacity, length);
     if (length > 0)

@@ -35,6 +35,7 @@ int32_t Event_get_rawType(ScriptingObjectPtr self) { return Self(self).type; }
 int32_t Event_get_type(ScriptingObjectPtr self)
 {
     const InputEvent& event = Self(self);
+    // Hint measured by bench/GUIStyleBench.cpp (GUIEventType).
     if (const GUIState* state = GetGUIStateForDisplay(event.displayIndex)) [[likely]]
         return state->FilterEventType(event.type);
     return TypeByCurrentState(event);
@@ -45,6 +46,7 @@ void Event_set_type(ScriptingObjectPtr self, int32_t value) { Self(self).type = 
 int32_t Event_GetTypeForControl(ScriptingObjectPtr self, int32_t controlID)
 {
     const InputEvent& event = Self(self);
+    // Hint measured by bench/GUIStyleBench.cpp (GUIEventType).
     if (const GUIState* state = GetGUIStateForDisplay(event.displayIndex)) [[likely]]
         return state->GetEventTypeForControl(event, controlID);
     return TypeForControlByCurrentState(event, controlID);

@@ -52,6 +52,7 @@ public:
     R operator()(A... arguments)
     {
         const void* function = m_Slot.function.load(std::memory_order_acquire);
+        // Hint measured by bench/ScriptingInvocationBenchmarks.cpp (InternalCall).
         if (function == nullptr) [[unlikely]]
             return BindAndCall(arguments...);
         return ToFunction(function)(arguments...);

@@ -69,6 +69,7 @@ namespace System
     template<class R, class... A>
     __attribute__((always_inline)) inline R InvokeManagedDelegate(Delegate* d, A... arguments)
     {
+        // Hint measured by bench/ScriptingApiBenchmarks.cpp (EventInvoke).
         if (d == nullptr) [[unlikely]]
             RaiseManagedNullReference();
         auto callOne = [&](Delegate* one) -> R {

@@ -148,6 +148,7 @@ namespace ManagedInvocationDetail
             return ManagedReferenceCast<std::remove_pointer_t<T>>(static_cast<ManagedObject*>(argument));
         else
         {
+            // Hint measured by bench/ScriptingInvocationBenchmarks.cpp (ScriptingInvocation).
             if (argument == nullptr) [[unlikely]]
                 RaiseManagedNullArgument(index);
             if constexpr (std::is_reference_v<T>)

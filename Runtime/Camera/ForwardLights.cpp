@@ -33,6 +33,7 @@ uint32_t SlotsHolding(const T (&slots)[kSlots], T value)
 {
     static_assert(kSlots <= 32, "one bit a slot");
     uint32_t held = 0;
+    // Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 #pragma GCC unroll 32
     for (size_t i = 0; i < kSlots; ++i)
         held |= uint32_t(slots[i] == value) << i;
@@ -280,6 +281,7 @@ ForwardPackedLights PackForwardObjectLights(dynamic_array<uint8_t>& buffer, cons
             for (int32_t entry = 0; entry < givenCount; ++entry)
             {
                 const ActiveLight& light = records[lightList[entry].lightIndex];
+                // Hint measured by bench/LightingBench.cpp (PerObjectLightLists).
                 if (dropFading && light.fadingOnly) [[unlikely]]
                 {
                     ++dropped;

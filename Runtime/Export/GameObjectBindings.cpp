@@ -51,6 +51,7 @@ inline __attribute__((always_inline)) void WriteComponentFastPath(ScriptingObjec
     // instead of called: this is the whole cost of a typed lookup, and one call level less and the
     // range read off the type object shorten the chain of loads it waits on.
     const ScriptingEngineRange range = GetScriptingSystemTypeEngineRange(type);
+    // Hint measured by bench/CoreApiBenchmarks.cpp (TypedGetComponent).
     if (range.span != 0) [[likely]]
     {
         AssertMsg(IsEngineRangeOf(range, static_cast<const RTTI*>(GetScriptingSystemTypeEngineDataInline(type))),

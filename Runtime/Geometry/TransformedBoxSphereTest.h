@@ -103,6 +103,7 @@ public:
         const Lanes dz = centerZ - m_Origin.z;
         Lanes along[3];
         // Unrolled, so the three stay in registers.
+        // Hint measured by bench/LightingBench.cpp (PerObjectLightLists).
 #pragma GCC unroll 3
         for (int j = 0; j < 3; ++j)
             along[j] = dx * m_Axes[j].x + dy * m_Axes[j].y + dz * m_Axes[j].z;

@@ -596,6 +596,7 @@ __attribute__((always_inline)) inline uint8_t* WriteValues(const ValueOp* begin,
         PutWord(at, op.header);
         uint8_t* value = at;
         // The whole vector and matrix are fixed-size copies kept in registers.
+        // Hint measured by bench/PassBindBench.cpp (PassBind).
         if (op.copy == kCopyVector) [[likely]]
         {
             memcpy(value, sources[op.source] + op.from, 16);
@@ -766,6 +767,7 @@ __attribute__((noinline)) ShaderSheetIndices& MakeSheetIndices(const GpuProgramP
 inline ShaderSheetIndices& GpuProgramParameters::SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const
 {
     ShaderSheetIndices* const table = t_SheetTable;
+    // Hint measured by bench/PassBindBench.cpp (PassBind).
     if (m_LayoutID != 0 && table != nullptr) [[likely]]
     {
         const uint64_t stamp = sheet.GetLayoutStamp();
@@ -829,6 +831,7 @@ __attribute__((noinline)) bool FindMainFillMissed(const GpuProgramParameters& pa
 bool GpuProgramParameters::FindMainFill(const ShaderPropertySheet& sheet, const SheetFillValue*& values, size_t& count) const
 {
     // SheetIndices(sheet, nullptr), its hit inline here.
+    // Hint measured by bench/PassBindBench.cpp (PassBind).
     if (m_LayoutID != 0) [[likely]]
     {
         const uint64_t stamp = sheet.GetLayoutStamp();
@@ -908,6 +911,7 @@ void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material,
     const uint64_t globalStamp = global != nullptr ? global->GetLayoutStamp() : 0;
     const LastWritePlan& last = LastWritePlanOf(m_LayoutID);
     const StreamPlan* plan;
+    // Hint measured by bench/PassBindBench.cpp (PassBind).
     if (material != nullptr && m_LayoutID != 0 && last.layoutID == m_LayoutID && last.materialStamp == material->GetLayoutStamp() &&
         last.globalStamp == globalStamp) [[likely]]
         plan = last.plan;
@@ -952,6 +956,7 @@ void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material,
         if (op.materialIndex >= 0)
         {
             const Tessik::TextureBinding& value = TextureAt(materialValues, op.materialFrom);
+            // Hint measured by bench/PassBindBench.cpp (PassBind).
             if (value.textureID != 0 && (op.dimension == 1 || value.dimension == op.dimension) &&
                 (value.multisampled != 0 ? 1u : 0u) == op.multisampled) [[likely]]
             {

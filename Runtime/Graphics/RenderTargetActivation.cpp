@@ -179,6 +179,7 @@ bool RenderTexture::GetRenderTargetSetupForTexture(RenderTargetSetup& setup, Ren
 const RenderTargetSetup& RenderTexture::KeptActivationSetup(GfxDevice& device, int cubeFace, int depthSlice, uint32_t flags)
 {
     RenderTargetSetup& setup = m_ActivationSetup;
+    // Hint measured by bench/RenderTextureBench.cpp (SetActiveSwitch).
     if (!m_ActivationSetupKept) [[unlikely]]
     {
         FillRenderTargetSetup(device, setup, 1, &m_ColorSurface, m_DepthSurface, 0, cubeFace, depthSlice, flags);
@@ -266,6 +267,7 @@ void RenderTexture::ApplyRenderTargetSetup(const RenderTargetSetup& setup, Rende
 
 bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
 {
+    // Hint measured by bench/RenderTextureBench.cpp (SetActiveSwitch).
     if (IsGfxDevice()) [[likely]]
     {
         GfxDevice& device = GetGfxDevice();

@@ -51,6 +51,7 @@ inline __attribute__((always_inline)) void CopyBytes(uint8_t* to, const uint8_t*
         return;
     }
     // The common small event without a loop.
+    // Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
     if (size <= 64) [[likely]]
     {
         memcpy(to, from, 32);
@@ -69,6 +70,7 @@ inline __attribute__((always_inline)) void CopyEventAroundId(uint8_t* to, const 
 {
     memcpy(to, from, 8);
     const uint32_t rest = size - 12;
+    // Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
     if (rest >= 8) [[likely]]
         CopyBytes(to + 12, from + 12, rest);
     else
@@ -216,6 +218,7 @@ bool InputEventBuffer::QueueEvent(void* event)
     if (event == nullptr)
         return false;
     const uint32_t size = GetInputEventSize(event);
+    // Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
     if (size < kMinInputEventSize || size > kMaxInputEventSize) [[unlikely]]
         return QueueOutOfRangeEvent(event, size);
     if (!IsMainThread())
@@ -278,6 +281,7 @@ inline __attribute__((always_inline)) void InputEventBuffer::StoreMainThreadEven
     uint8_t* bytes = reinterpret_cast<uint8_t*>(event);
     uint8_t* stored = m_MainThreadBuffer.data() + offset;
     // An event too short to hold its id is stored without one rather than written past its end.
+    // Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
     if (size >= 12) [[likely]]
     {
         CopyEventAroundId(stored, bytes, size);

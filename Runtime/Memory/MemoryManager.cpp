@@ -619,6 +619,7 @@ void* MallocNewDelete(size_t size, size_t align, const char* file)
 void* MallocNewDelete16(size_t size, const char* file)
 {
     MemoryManager& m = Manager();
+    // Hint measured by bench/MemoryBenchmarks.cpp (NewDelete32B_1T).
     if (s_NewDeleteAllocator != nullptr && m.m_AllocatorMap[kMemNewDeleteId].allocator == s_NewDeleteAllocator && m.m_IsActive &&
         size - 1 < ThreadBlockCache::kMaxCachedBytes) [[likely]]
     {
@@ -631,6 +632,7 @@ void* MallocNewDelete16(size_t size, const char* file)
 void FreeNewDelete(void* ptr)
 {
     MemoryManager& m = Manager();
+    // Hint measured by bench/MemoryBenchmarks.cpp (NewDelete32B_1T).
     if (ptr != nullptr && s_NewDeleteAllocator != nullptr && m.m_AllocatorMap[kMemNewDeleteId].allocator == s_NewDeleteAllocator && m.m_IsActive) [[likely]]
     {
         if (!s_NewDeleteAllocator->TryDeallocateInline(ptr))

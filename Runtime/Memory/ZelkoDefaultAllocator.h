@@ -69,6 +69,7 @@ private:
         for (uint32_t probe = 0; probe < kGranuleProbes; ++probe)
         {
             const uint64_t value = m_Granules[(slot + probe) & (kGranuleSlots - 1)].load(std::memory_order_acquire);
+            // Hint measured by bench/MemoryBenchmarks.cpp (DefaultAllocTracked32B_1T).
             if ((value >> 5) == granule + 1) [[likely]]
                 return &m_Shards[value & 31];
             if (value == 0)

@@ -20,6 +20,7 @@ namespace
 inline int64_t PrimitiveCount(int topology, int64_t count)
 {
     // Triangle lists, nearly every draw, without the jump.
+    // Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
     if (topology == 0) [[likely]]
         return count / 3;
     switch (topology)
@@ -214,6 +215,7 @@ VertexStreamSource GfxDeviceGLES::GetOrCreateTempBuffer(int kind, uint32_t verte
     {
         // At most four (the key's), written out: a draw of one stream pays for one.
         int s = 0;
+        // Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 #pragma GCC unroll 4
         for (; s < 4 && s < streamCount; ++s)
         {

@@ -123,6 +123,7 @@ public:
         const bool tracked = variantProgram != 0 && variantProgram == m_TrackedProgram && variantStamp == m_TrackedStamp;
         m_TrackedProgram = variantProgram;
         m_TrackedStamp = nextStamp;
+        // Hint measured by bench/MaterialFrameBench.cpp (MaterialFrame).
         if (!tracked) [[unlikely]]
         {
             UploadAll(api, variantStamp, locations);
