@@ -45,6 +45,7 @@ void CacheFieldOffsets(TempContents& contents, ScriptingClassPtr klass)
 }
 
 // Gives the slot's buffer room for `length` units; it grows only when the text does not fit.
+// Hint measured by bench/GUIStyleBench.cpp (GUIStyleCalcSize).
 __attribute__((noinline)) void ReserveSlotText(UTF16String& destination, int32_t& capacity, int32_t length)
 {
     if (destination.owns && destination.data != nullptr)

@@ -18,12 +18,14 @@ InputEvent& Self(ScriptingObjectPtr self) { return GetNativeRecordSelf<InputEven
 // The event's own display filters it; outside 0-7 (or before the GUI exists) the current one does.
 // The second case is kept out of line, so the usual one needs no frame of its own (every control
 // reads the type in every event).
+// Hint measured by bench/GUIStyleBench.cpp (GUIEventType).
 __attribute__((noinline)) int32_t TypeByCurrentState(const InputEvent& event)
 {
     const GUIState* state = GetCurrentGUIState();
     return state != nullptr ? state->GetEventType(event) : event.type;
 }
 
+// Hint measured by bench/GUIStyleBench.cpp (GUIEventType).
 __attribute__((noinline)) int32_t TypeForControlByCurrentState(const InputEvent& event, int32_t controlID)
 {
     const GUIState* state = GetCurrentGUIState();

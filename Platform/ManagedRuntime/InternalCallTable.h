@@ -63,6 +63,7 @@ public:
 
 private:
     // Kept out of line so the bound path needs no frame of its own.
+    // Hint measured by bench/ScriptingInvocationBenchmarks.cpp (InternalCall).
     __attribute__((noinline, cold)) R BindAndCall(A... arguments)
     {
         const void* function = BindManagedInternalCall(m_Slot, InternalCallSignatureFingerprint<Function>());

@@ -103,6 +103,7 @@ void SetBuiltinVector(BuiltinShaderParamValues& builtins, int index, const Vecto
 }
 
 // SetLightTexture past its first test, out of line.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::noinline]] void SetLightTextureInSheet(LightPassState& state, ShaderPropertySheet& sheet, const TextureBindingInfo& binding)
 {
     static const int32_t kLightTexture0 = FastPropertyName::Make("_LightTexture0");
@@ -147,6 +148,7 @@ namespace
 {
 // Inlined into the packing, whose lights past the vertex slots go in at full weight: the call and
 // the weight's multiply drop out of the per-light loop.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::always_inline]] inline void AddWeightedLightToSH(const AABB& objectBounds, const SharedLightData& light, SphericalHarmonicsL2& sh,
                                                          float weight)
 {
@@ -462,6 +464,7 @@ namespace
 {
 // RememberLight's miss, out of line: the hit, every draw of a light after its first, is a few
 // instructions in its caller.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::noinline]] int RememberNewLight(LightPassState& state, const SharedLightData& light)
 {
     const int slot = state.nextMatrix;
@@ -491,6 +494,7 @@ namespace
 namespace
 {
 // RememberLight, in line in the set-up of every draw.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::always_inline]] inline int FindOrRememberLight(LightPassState& state, const SharedLightData& light)
 {
     // The slot the light had last, by its address: a light's address has a hint of its own unless

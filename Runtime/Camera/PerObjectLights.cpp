@@ -363,6 +363,7 @@ public:
     explicit LazyBoxSphereTest(const RenderNode& node) : m_Scale(TransformedBoxSphereTest::MeasureScale(node.worldMatrix)) {}
     // Always inline, as the preparation is: made in the node loop, the test's fields need not
     // wait for a call to store them and its caller to load them back.
+    // Hint measured by bench/LightingBench.cpp (PerObjectLightLists).
     [[gnu::always_inline]] const TransformedBoxSphereTest& Get(const RenderNode& node)
     {
         if (!m_Ready)

@@ -33,6 +33,7 @@ ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObj
 // The fast path writes its result through the out pointer the managed caller passes; a destroyed
 // self (or a component without game object) writes null there before raising. Inlined into both
 // bindings: it is the whole of the typed GetComponent<T>.
+// Hint measured by bench/CoreApiBenchmarks.cpp (TypedGetComponent).
 inline __attribute__((always_inline)) void WriteComponentFastPath(ScriptingObjectPtr self, GameObject* gameObject, ScriptingObjectPtr type, ScriptingObjectPtr* result)
 {
     if (self == nullptr)

@@ -582,6 +582,7 @@ void WriteLookedUp(const ValueOp& op, uint8_t* value, uint64_t valueOffset, Shad
 // builtins is the device's table (null without a device), read for the entries that resolved a
 // built-in name with the plan. kBesideMaterial leaves out the value entries taken from the
 // material (terminators are written).
+// Hint measured by bench/PassBindBench.cpp (PassBind).
 template<bool kPatches, bool kBesideMaterial = false>
 __attribute__((always_inline)) inline uint8_t* WriteValues(const ValueOp* begin, const ValueOp* end, const uint8_t* material, const uint8_t* global,
                                                            uint8_t* at, const StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches,
@@ -688,6 +689,7 @@ inline uint8_t* WriteValuesBesideMaterial(const ValueOp* begin, const ValueOp* e
 // bind mostly has few of them. The target is copied so that its arrays stay in registers: the
 // stores through them could otherwise change the caller's copy, which would be read again after
 // each one.
+// Hint measured by bench/PassBindBench.cpp (PassBind).
 [[gnu::always_inline]] inline void StoreKept(const KeptWrite& write, const uint8_t* material, const uint8_t* global, const uint8_t* builtins, const KeptValueTarget& kept)
 {
     const KeptValueTarget target = kept;
@@ -736,6 +738,7 @@ inline int FindWay(const SheetIndexKeys& keys, uint64_t layoutID, uint64_t stamp
 
 // The lookup's miss, kept out of line so the hit needs no frame of its own: finds the indices
 // into the entry it replaces (or, for a set changed since its layout, into a scratch entry).
+// Hint measured by bench/PassBindBench.cpp (PassBind).
 __attribute__((noinline)) ShaderSheetIndices& MakeSheetIndices(const GpuProgramParameters& params, uint64_t layoutID,
                                                               const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep)
 {
@@ -821,6 +824,7 @@ inline bool MainFillOf(const ShaderSheetIndices& indices, const SheetFillValue*&
 
 // FindMainFill's miss, reached by a tail call, so that the hit (every per-draw sheet after the
 // first) saves no registers.
+// Hint measured by bench/PassBindBench.cpp (PassBind).
 __attribute__((noinline)) bool FindMainFillMissed(const GpuProgramParameters& params, uint64_t layoutID, const ShaderPropertySheet& sheet,
                                                   const SheetFillValue*& values, size_t& count)
 {

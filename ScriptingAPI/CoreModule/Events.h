@@ -471,6 +471,7 @@ namespace ZelkoEngine
                         InvokeOther(call, argument);
                 }
             }
+            // Hint measured by bench/ScriptingApiBenchmarks.cpp (EventInvoke).
             [[gnu::noinline]] void InvokeOther(CallBase* call, T0 argument)
             {
                 const ManagedClass* klass = call->klass;
