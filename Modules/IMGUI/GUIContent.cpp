@@ -45,6 +45,7 @@ void CacheFieldOffsets(TempContents& contents, ScriptingClassPtr klass)
 }
 
 // Gives the slot's buffer room for `length` units; it grows only when the text does not fit.
+// Hint measured by bench/GUIStyleBench.cpp (GUIStyleCalcSize).
 __attribute__((noinline)) void ReserveSlotText(UTF16String& destination, int32_t& capacity, int32_t length)
 {
     if (destination.owns && destination.data != nullptr)
@@ -61,6 +62,7 @@ __attribute__((noinline)) void ReserveSlotText(UTF16String& destination, int32_t
 inline void AssignManagedString(UTF16String& destination, int32_t& capacity, ScriptingStringPtr string)
 {
     const int32_t length = string != nullptr ? GetScriptingStringLength(string) : 0;
+    // Hint measured by bench/GUIStyleBench.cpp (GUIStyleCalcSize).
     if (length > capacity || !destination.owns) [[unlikely]]
         ReserveSlotText(destination, capacity, length);
     if (length > 0)

@@ -18,12 +18,14 @@ InputEvent& Self(ScriptingObjectPtr self) { return GetNativeRecordSelf<InputEven
 // The event's own display filters it; outside 0-7 (or before the GUI exists) the current one does.
 // The second case is kept out of line, so the usual one needs no frame of its own (every control
 // reads the type in every event).
+// Hint measured by bench/GUIStyleBench.cpp (GUIEventType).
 __attribute__((noinline)) int32_t TypeByCurrentState(const InputEvent& event)
 {
     const GUIState* state = GetCurrentGUIState();
     return state != nullptr ? state->GetEventType(event) : event.type;
 }
 
+// Hint measured by bench/GUIStyleBench.cpp (GUIEventType).
 __attribute__((noinline)) int32_t TypeForControlByCurrentState(const InputEvent& event, int32_t controlID)
 {
     const GUIState* state = GetCurrentGUIState();
@@ -35,6 +37,7 @@ int32_t Event_get_rawType(ScriptingObjectPtr self) { return Self(self).type; }
 int32_t Event_get_type(ScriptingObjectPtr self)
 {
     const InputEvent& event = Self(self);
+    // Hint measured by bench/GUIStyleBench.cpp (GUIEventType).
     if (const GUIState* state = GetGUIStateForDisplay(event.displayIndex)) [[likely]]
         return state->FilterEventType(event.type);
     return TypeByCurrentState(event);
@@ -45,6 +48,7 @@ void Event_set_type(ScriptingObjectPtr self, int32_t value) { Self(self).type = 
 int32_t Event_GetTypeForControl(ScriptingObjectPtr self, int32_t controlID)
 {
     const InputEvent& event = Self(self);
+    // Hint measured by bench/GUIStyleBench.cpp (GUIEventType).
     if (const GUIState* state = GetGUIStateForDisplay(event.displayIndex)) [[likely]]
         return state->GetEventTypeForControl(event, controlID);
     return TypeForControlByCurrentState(event, controlID);

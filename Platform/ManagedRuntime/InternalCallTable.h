@@ -52,6 +52,7 @@ public:
     R operator()(A... arguments)
     {
         const void* function = m_Slot.function.load(std::memory_order_acquire);
+        // Hint measured by bench/ScriptingInvocationBenchmarks.cpp (InternalCall).
         if (function == nullptr) [[unlikely]]
             return BindAndCall(arguments...);
         return ToFunction(function)(arguments...);
@@ -62,6 +63,7 @@ public:
 
 private:
     // Kept out of line so the bound path needs no frame of its own.
+    // Hint measured by bench/ScriptingInvocationBenchmarks.cpp (InternalCall).
     __attribute__((noinline, cold)) R BindAndCall(A... arguments)
     {
         const void* function = BindManagedInternalCall(m_Slot, InternalCallSignatureFingerprint<Function>());

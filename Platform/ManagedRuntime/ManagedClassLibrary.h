@@ -66,9 +66,11 @@ namespace System
 
     // Calls every delegate of the invocation list in order; an exception ends the call. The
     // result is the last delegate's. A null delegate raises NullReferenceException.
+    // Hint measured by bench/ScriptingApiBenchmarks.cpp (EventInvoke).
     template<class R, class... A>
     __attribute__((always_inline)) inline R InvokeManagedDelegate(Delegate* d, A... arguments)
     {
+        // Hint measured by bench/ScriptingApiBenchmarks.cpp (EventInvoke).
         if (d == nullptr) [[unlikely]]
             RaiseManagedNullReference();
         auto callOne = [&](Delegate* one) -> R {

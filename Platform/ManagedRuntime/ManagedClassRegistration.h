@@ -148,6 +148,7 @@ namespace ManagedInvocationDetail
             return ManagedReferenceCast<std::remove_pointer_t<T>>(static_cast<ManagedObject*>(argument));
         else
         {
+            // Hint measured by bench/ScriptingInvocationBenchmarks.cpp (ScriptingInvocation).
             if (argument == nullptr) [[unlikely]]
                 RaiseManagedNullArgument(index);
             if constexpr (std::is_reference_v<T>)
@@ -184,6 +185,7 @@ namespace ManagedInvocationDetail
 
     // The method is called through a copy the compiler cannot see through, so it keeps a frame of
     // its own under its own name: managed stack traces are read from those frames.
+    // Hint measured by bench/ScriptingInvocationBenchmarks.cpp (ScriptingInvocation).
     template<auto Function> __attribute__((always_inline)) inline decltype(Function) OpaqueMethod()
     {
         decltype(Function) volatile method = Function;

@@ -24,6 +24,7 @@ ManagedObject* InvokeManagedMethod(const ManagedMethod* method, void* target, vo
             if (method->invoker == nullptr)
                 RaiseManagedExceptionByName("System", "MissingMethodException", method->name);
         }
+        // Hint measured by bench/ScriptingInvocationBenchmarks.cpp (ScriptingInvocation).
         if (method->declaringClass->staticInitState.load(std::memory_order_acquire) != 2) [[unlikely]]
             EnsureManagedClassInitialized(method->declaringClass);
         const ManagedClass* returnClass = method->returnType != nullptr ? method->returnType->klass : nullptr;

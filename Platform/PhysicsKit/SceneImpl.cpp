@@ -260,6 +260,7 @@ namespace
 constexpr PxU32 kCoresAhead = 8;
 constexpr PxU32 kBodiesAhead = 4;
 
+// Tuned on bench/PhysicsBenchmarks.cpp (FixedStep1000).
 void PrefetchActorsAhead(const KitArray<ActorCore*>& actors, PxU32 i)
 {
     if (i + kCoresAhead < actors.Size())

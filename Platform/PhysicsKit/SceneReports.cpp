@@ -159,6 +159,7 @@ void SceneImpl::FilterContacts()
     const int manifolds = m_Dispatcher->getNumManifolds();
     // The manifolds, their actors and the actors' shape lists are rarely in the cache: the loop
     // asks for them a few manifolds ahead.
+    // Tuned on bench/PhysicsBenchmarks.cpp (ContactStep500).
     constexpr int kManifoldsAhead = 6;
     constexpr int kActorsAhead = 3;
     for (int m = 0; m < manifolds; ++m)
@@ -449,6 +450,7 @@ void SceneImpl::DeliverReports()
         const PxU32 reports = m_ContactReports.Size();
         for (PxU32 i = 0; i < reports; ++i)
         {
+            // Tuned on bench/PhysicsBenchmarks.cpp (ContactStep500).
             if (i + kReportsAhead < reports)
             {
                 const ContactReport& ahead = m_ContactReports[i + kReportsAhead];

@@ -72,9 +72,7 @@ void SetAxes(int joystick, int first, const float* values, int count)
         ZelkoSetJoystickAxis(joystick, first + i, values[i]);
 }
 
-// Kept out of line: the poll runs every frame, mostly without a controller, and should not pay
-// for this body's frame and set-up when there is none.
-__attribute__((noinline)) void PollController(ShellController& controller, size_t position)
+void PollController(ShellController& controller, size_t position)
 {
     const int joystick = int(position) + 1;
     if (!controller.pausedHandler)

@@ -32,21 +32,8 @@ void ActiveLights::CopyWithReferences(const ActiveLights& other)
 
 void ActiveLights::ReleaseLights()
 {
-    // The records were written on the culling workers, and each release writes a light's count:
-    // both are misses, fetched ahead so that they overlap instead of queueing one behind the
-    // other. The count's line is asked for writing: a read fetch would bring a shared copy, and
-    // the release, a locked change, would then wait a second time for the other copies to go.
-    constexpr size_t kAhead = 8;
-    ActiveLight* records = lights.data();
-    const size_t count = lights.size();
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (i + 2 * kAhead < count)
-            __builtin_prefetch(&records[i + 2 * kAhead].lightData);
-        if (i + kAhead < count && records[i + kAhead].lightData != nullptr)
-            records[i + kAhead].lightData->PrefetchCount();
-        if (records[i].lightData != nullptr)
-            records[i].lightData->Release();
-    }
+    for (ActiveLight& record : lights)
+        if (record.lightData != nullptr)
+            record.lightData->Release();
     lights.clear();
 }

@@ -97,6 +97,7 @@ public:
     const AABB& GetCachedLocalAABB() const { return m_LocalAABB; }
     // Asks for the lines WriteTransformData writes (and the stamp it reads first), for writing, so
     // that a transform job can have them on the way while it still works on another renderer.
+    // Tuned on bench/RendererBench.cpp (RendererUpdateAll).
     void PrefetchTransformData() const
     {
         const char* begin = reinterpret_cast<const char*>(&m_WorldMatrix);

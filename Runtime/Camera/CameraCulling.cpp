@@ -202,7 +202,7 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     }
 
     // The scene's jobs go first: the light culling's share on this thread (collecting the lights,
-    // testing their spheres and planning their records, some 10 us) then runs while the workers
+    // testing their spheres and planning their records) then runs while the workers
     // cull the scene instead of before they start, and its jobs follow the scene's.
     ScheduleSceneCulling(parameters, results);
     if ((request.cullingFlags & kCullFlagNeedsLighting) != 0)

@@ -51,7 +51,7 @@ float SafeReciprocal(float value)
 
 // The builtin slots a camera's setup writes (-1 for a name the tables lack). The names sit at
 // fixed indices, and the setup runs several times a camera render, twice after the last draw:
-// its twenty name searches were most of its time.
+// the slots are found once instead of by twenty name searches each time.
 struct CameraBuiltinSlots
 {
     int worldSpaceCameraPos = -1;

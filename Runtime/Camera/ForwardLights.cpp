@@ -33,6 +33,7 @@ uint32_t SlotsHolding(const T (&slots)[kSlots], T value)
 {
     static_assert(kSlots <= 32, "one bit a slot");
     uint32_t held = 0;
+    // Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 #pragma GCC unroll 32
     for (size_t i = 0; i < kSlots; ++i)
         held |= uint32_t(slots[i] == value) << i;
@@ -102,6 +103,7 @@ void SetBuiltinVector(BuiltinShaderParamValues& builtins, int index, const Vecto
 }
 
 // SetLightTexture past its first test, out of line.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::noinline]] void SetLightTextureInSheet(LightPassState& state, ShaderPropertySheet& sheet, const TextureBindingInfo& binding)
 {
     static const int32_t kLightTexture0 = FastPropertyName::Make("_LightTexture0");
@@ -146,6 +148,7 @@ namespace
 {
 // Inlined into the packing, whose lights past the vertex slots go in at full weight: the call and
 // the weight's multiply drop out of the per-light loop.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::always_inline]] inline void AddWeightedLightToSH(const AABB& objectBounds, const SharedLightData& light, SphericalHarmonicsL2& sh,
                                                          float weight)
 {
@@ -280,6 +283,7 @@ ForwardPackedLights PackForwardObjectLights(dynamic_array<uint8_t>& buffer, cons
             for (int32_t entry = 0; entry < givenCount; ++entry)
             {
                 const ActiveLight& light = records[lightList[entry].lightIndex];
+                // Hint measured by bench/LightingBench.cpp (PerObjectLightLists).
                 if (dropFading && light.fadingOnly) [[unlikely]]
                 {
                     ++dropped;
@@ -460,6 +464,7 @@ namespace
 {
 // RememberLight's miss, out of line: the hit, every draw of a light after its first, is a few
 // instructions in its caller.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::noinline]] int RememberNewLight(LightPassState& state, const SharedLightData& light)
 {
     const int slot = state.nextMatrix;
@@ -489,6 +494,7 @@ namespace
 namespace
 {
 // RememberLight, in line in the set-up of every draw.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::always_inline]] inline int FindOrRememberLight(LightPassState& state, const SharedLightData& light)
 {
     // The slot the light had last, by its address: a light's address has a hint of its own unless

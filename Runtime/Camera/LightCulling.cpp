@@ -12,7 +12,6 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Threading/SpinWait.h"
-#include "Runtime/Utilities/Prefetch.h"
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -85,10 +84,6 @@ int BuildLightVolumePolygons(const SharedLightData& light, Vector3f* vertices, i
 // The target list's room is sized before the records are written; the records are raw copies.
 static_assert(std::is_trivially_copyable_v<ActiveLight> && std::is_trivially_destructible_v<ActiveLight>);
 
-// How far ahead the culling and the record building touch the next lights' data: their first
-// line was last written on the thread that collected them.
-constexpr size_t kLightsAhead = 4;
-
 // What the culling made of one light (LightCullingJobData::lightKinds): in view or fading, per
 // type, or dropped. A light in view whose rects all turn out empty is still kVisible* here; its
 // record fades at full strength.
@@ -154,24 +149,6 @@ void ClearLightRects(LightCullingJobData& data, size_t i)
     data.screenRects[i * 2 + 1] = kZeroRect;
 }
 
-// Asks for the line of each collection array some entries ahead of the next one, to be written.
-// The arrays sit in temporary memory that the culling threads wrote last, so each new line is a
-// miss to another processor's cache; the reference the collection adds to every light is a
-// locked instruction that waits for the stores before it, so without this the lights would wait
-// for those misses one after the other.
-constexpr size_t kCollectionEntriesAhead = 16;
-
-void PrefetchCollectionRoom(const LightCullingJobData& data)
-{
-    const size_t ahead = data.lights.size() + kCollectionEntriesAhead;
-    if (ahead >= data.lights.capacity())
-        return;
-    PrefetchForWriting(data.lights.data() + ahead);
-    PrefetchForWriting(data.spheres.data() + ahead);
-    PrefetchForWriting(data.fullStrengthShadows.data() + ahead);
-    PrefetchForWriting(data.lightTypes.data() + ahead);
-}
-
 // The per-light arrays of the collection grow together and start with room for a scene's worth
 // of lights: grown one by one from empty, the four of them would be copied ten times each on the
 // way to a few hundred lights.
@@ -194,9 +171,6 @@ inline void ComputeCulledLightRects(LightCullingJobData& data, size_t i, uint8_t
         data.eyeMasks[i] = 0;
         return;
     }
-    // Only a visible light's own data is read here; a dropped one is never touched.
-    if (i + kLightsAhead < data.lights.size())
-        __builtin_prefetch(data.lights[i + kLightsAhead]);
     // Built here and stored once: the masks of neighbouring ranges share cache lines.
     uint8_t eyeMask = 0;
     ComputeLightScreenRect(*data.parameters, *data.lights[i], &data.screenRects[i * 2], eyeMask);
@@ -322,23 +296,6 @@ ActiveLight& FillCollectedRecord(LightCullingJobData& data, size_t index, bool v
     return record;
 }
 
-// How far ahead a record job asks for the lines of the records it is about to write. The target
-// list's lines were last read on the thread that released the previous build's records, or
-// written by another job; each store to one waits for the line, and the stores of a record fill
-// the store buffer, so without this the records would wait for their lines one after the other.
-constexpr size_t kRecordsAhead = 3;
-
-void PrefetchRecordRoom(const LightCullingJobData& data, size_t index)
-{
-    const int32_t planned = data.recordPlaces[index];
-    if (planned < 0)
-        return;
-    const char* record = reinterpret_cast<const char*>(data.buildTarget->lights.data() + data.recordBase + size_t(planned & ~kPlaceAddsReference));
-    for (size_t offset = 0; offset < sizeof(ActiveLight); offset += 64)
-        PrefetchForWriting(record + offset);
-    PrefetchForWriting(record + sizeof(ActiveLight) - 1);
-}
-
 // The callbacks' records at their places, each with a reference of its own.
 void CopyExtraRecords(LightCullingJobData& data)
 {
@@ -389,12 +346,6 @@ void BuildRangeRecords(void* userData, unsigned rangeIndex)
     LightCullingJobData::RangeResult result;
     for (size_t i = size_t(range.startIndex); i < end; ++i)
     {
-        // A dropped light's data is never touched. The kinds past the range may be another
-        // job's, still being written.
-        if (i + kLightsAhead < end && data.lightKinds[i + kLightsAhead] != kDroppedLight)
-            __builtin_prefetch(data.lights[i + kLightsAhead]);
-        if (i + kRecordsAhead < end)
-            PrefetchRecordRoom(data, i + kRecordsAhead);
         BuildLightRecord(data, i, result);
     }
     data.rangeResults[rangeIndex] = result;
@@ -448,8 +399,6 @@ void CullAndBuildRange(LightCullingJobData& data, unsigned rangeIndex)
         LightCullingJobData::RangeResult result;
         for (size_t i = size_t(range.startIndex); i < end; ++i)
         {
-            if (i + kRecordsAhead < end)
-                PrefetchRecordRoom(data, i + kRecordsAhead);
             ComputeCulledLightRects(data, i, data.lightKinds[i]);
             BuildLightRecord(data, i, result);
         }
@@ -658,7 +607,6 @@ void AddCollectedLight(SharedLightData& light, dynamic_array<SharedLightData*>& 
         const float radius = light.m_Type == 0 ? light.m_Range * light.spotInverseCosine : light.m_Range;
         if (jobData.lights.size() == jobData.lights.capacity())
             ReserveCollectedLights(jobData, std::max(kFirstCollectedRoom, jobData.lights.size() * 2));
-        PrefetchCollectionRoom(jobData);
         light.AddRef();
         jobData.lights.push_back(&light);
         jobData.spheres.push_back(Vector4f(position.x, position.y, position.z, radius));

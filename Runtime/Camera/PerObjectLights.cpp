@@ -364,6 +364,7 @@ public:
     explicit LazyBoxSphereTest(const RenderNode& node) : m_Scale(TransformedBoxSphereTest::MeasureScale(node.worldMatrix)) {}
     // Always inline, as the preparation is: made in the node loop, the test's fields need not
     // wait for a call to store them and its caller to load them back.
+    // Hint measured by bench/LightingBench.cpp (PerObjectLightLists).
     [[gnu::always_inline]] const TransformedBoxSphereTest& Get(const RenderNode& node)
     {
         if (!m_Ready)
@@ -599,8 +600,8 @@ void CombineBlocks(ListJobHeader& header, dynamic_array<Entry> ListBlock::*entri
 }
 
 // The light lists' combine as jobs: the places once the last block is done, then the blocks moved
-// by whichever threads are free (on one thread the moves of every block took some 15 us of the
-// frame's critical path while the others waited), then the header freed.
+// by whichever threads are free (on one thread the moves of every block lie on the frame's
+// critical path while the others wait), then the header freed.
 void PlaceLightListBlocksJob(void* userData)
 {
     ListJobHeader& header = *static_cast<ListJobHeader*>(userData);

@@ -12,7 +12,6 @@
 #include "Runtime/JobSystem/JobRanges.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Utilities/Prefetch.h"
 #include "Runtime/Utilities/ReferenceTally.h"
 #include <algorithm>
 #include <cstddef>
@@ -22,13 +21,11 @@
 
 namespace
 {
-// A thread takes a block whole, the main thread among them: blocks of 1,000 nodes (70 us) left
-// the workers idle while the main thread finished its own, and a worker that woke late found
-// little left. Blocks of 256 nodes still took 35-90 us each beside three workers (each node's
-// renderer and record lines come from other processors' caches there, three times the cost on
-// one processor), and eight of them on four threads left three idle behind the slowest: a
-// preparation is cut into blocks of about 128 nodes, up to a cap, so the threads end within a
-// small block of each other.
+// A thread takes a block whole, the main thread among them: large blocks leave the workers idle
+// while the slowest thread finishes its own, and each node's renderer and record lines come from
+// other processors' caches. A preparation is cut into blocks of about 128 nodes, up to a cap, so
+// the threads end within a small block of each other.
+// Tuned on bench/SceneCullingBench.cpp (RenderNodePreparation).
 constexpr int32_t kNodesPerPreparationBlock = 128;
 constexpr int kMaxPreparationBlocks = 64;
 
@@ -55,47 +52,6 @@ RenderNodeRunCallback FindRunCleanup(RenderNodeCleanupCallback perNode)
         if (entry.perNode == perNode)
             return entry.run;
     return nullptr;
-}
-
-// The release of a queue's nodes walks lines other processors wrote last: the nodes and their
-// material arrays (the preparation's blocks) and the counts of their materials and sheets (the
-// blocks took the references). Each node's references are three dependent misses deep (node,
-// material array, count) and end in locked changes, and a locked change holds back the loads
-// behind it until it is done: unasked, the walk waited for each count's line in turn (the two
-// changes were 70% of its time). It starts the fetch of a node's lines this many nodes ahead, of
-// its material array two thirds as many, and of its counts for writing a third as many (some 300
-// ns at some 13 ns a node, what a line from another core complex takes here), each step reading only
-// what the step before fetched.
-constexpr int32_t kReleaseNodeAhead = 72;
-constexpr int32_t kReleaseArrayAhead = 48;
-constexpr int32_t kReleaseCountAhead = 24;
-
-void FetchForRelease(const RenderNode* nodes, int32_t i, int32_t size)
-{
-    if (i + kReleaseNodeAhead < size)
-    {
-        const char* node = reinterpret_cast<const char*>(nodes + i + kReleaseNodeAhead);
-        __builtin_prefetch(node + offsetof(RenderNode, materials));
-        __builtin_prefetch(node + offsetof(RenderNode, materialCount));
-    }
-    if (i + kReleaseArrayAhead < size)
-    {
-        const RenderNode& node = nodes[i + kReleaseArrayAhead];
-        if (node.materialCount > 0)
-            __builtin_prefetch(node.materials);
-        if (node.customPropertyList != nullptr)
-            __builtin_prefetch(node.customPropertyList);
-    }
-    if (i + kReleaseCountAhead < size)
-    {
-        const RenderNode& node = nodes[i + kReleaseCountAhead];
-        if (node.materialCount > 0 && node.materials[0].sharedData != nullptr)
-            node.materials[0].sharedData->PrefetchCount();
-        const ShaderPropertySheet* sheet = node.customPropertyList != nullptr ? (node.customPropertyCount > 0 ? node.customPropertyList[0] : nullptr)
-                                                                               : node.customProperties;
-        if (sheet != nullptr)
-            sheet->PrefetchCount();
-    }
 }
 
 // The cleanup of nodes[begin .. end), which share the cleanup callback perNode.
@@ -139,30 +95,10 @@ struct RenderNodePreparationContext
 
 namespace
 {
-// Renderers lie all over memory and each node's fill reads one and what it points at: the
-// renderer is fetched this many nodes ahead of its fill, and its type's warm callback, which
-// follows the renderer's pointers, half as many.
+// A renderer is looked up this many nodes ahead of its fill, and its type's warm callback (a
+// type's hook to touch what its fill will read) runs half as many ahead.
 constexpr int32_t kFetchRendererAhead = 8;
 constexpr int32_t kWarmRendererAhead = 4;
-// The fetch covers the renderer's block and the object header in front of it (a component keeps
-// its render-interface block behind the header and the component's fields).
-constexpr int kRendererFetchLinesBefore = 1;
-constexpr int kRendererFetchLines = 8;
-
-// The room of a node is asked for, to be written, this many nodes ahead of its fill. The records
-// were last read by the previous frame's draws and its release on the main thread (or lie in memory
-// no cache holds), so each of a record's eight lines is a miss to another processor's cache or
-// beyond it: unasked, the fill's first store into each line waited for it, and the fill's
-// stores of one node waited for its lines one after the other.
-constexpr int32_t kNodeRoomAhead = 4;
-
-void FetchNodeRoomForWriting(const RenderNode* node)
-{
-    const char* at = reinterpret_cast<const char*>(node);
-#pragma GCC unroll 8
-    for (size_t line = 0; line < sizeof(RenderNode); line += 64)
-        PrefetchForWriting(at + line);
-}
 
 // Walks a run of the concatenated visible lists in order: the scene node of each index.
 struct VisibleCursor
@@ -179,16 +115,7 @@ struct VisibleCursor
     }
 };
 
-void FetchRenderer(const BaseRenderer* renderer)
-{
-    const char* at = reinterpret_cast<const char*>(renderer) - kRendererFetchLinesBefore * 64;
-    // Unrolled: a loop of eight spends three instructions a line around each prefetch.
-#pragma GCC unroll 8
-    for (int line = 0; line < kRendererFetchLines; ++line)
-        __builtin_prefetch(at + line * 64);
-}
-
-// A renderer between its fetch and its fill, with its type's callbacks once it is warmed.
+// A renderer between its lookup and its fill, with its type's callbacks once it is warmed.
 struct AheadRenderer
 {
     BaseRenderer* renderer;
@@ -245,14 +172,10 @@ void PrepareBlock(void* userData, unsigned blockIndex)
     auto startFetch = [&](int32_t i) {
         BaseRenderer* renderer = fetch.At(i).renderer;
         ahead[i & kRingMask].renderer = renderer;
-        FetchRenderer(renderer);
     };
     auto warm = [&](int32_t i) {
         AheadRenderer& entry = ahead[i & kRingMask];
         entry.callbacks = types.Of(*entry.renderer);
-        // Every type's fill takes a reference on the renderer's property sheet.
-        if (const ShaderPropertySheet* sheet = entry.renderer->GetCustomProperties())
-            sheet->PrefetchCount();
         if (RenderNodePrepareCallbacks::WarmCallback warmCallback = entry.callbacks->warm)
             warmCallback(*entry.renderer);
     };
@@ -260,9 +183,6 @@ void PrepareBlock(void* userData, unsigned blockIndex)
         startFetch(i);
     for (int32_t i = start; i < std::min(start + kWarmRendererAhead, end); ++i)
         warm(i);
-    // Only the block's own room: the room behind its end is another job's, which writes it now.
-    for (int32_t i = start; i < std::min(start + kNodeRoomAhead, end); ++i)
-        FetchNodeRoomForWriting(nodes + i);
     bool mixedCleanup = false;
     void* cleanup = nullptr;
     // The nodes made by the callbacks of one type since runStart.
@@ -276,10 +196,6 @@ void PrepareBlock(void* userData, unsigned blockIndex)
         const AheadRenderer current = ahead[i & kRingMask];
         if (i + kFetchRendererAhead < end)
             startFetch(i + kFetchRendererAhead);
-        // A skipped node leaves the fills behind i: the room asked for then lies a node further
-        // ahead, still the block's own.
-        if (i + kNodeRoomAhead < end)
-            FetchNodeRoomForWriting(nodes + i + kNodeRoomAhead);
         const RenderNodePrepareCallbacks& callbacks = *current.callbacks;
         if (&callbacks != runCallbacks)
         {
@@ -423,10 +339,7 @@ void RenderNodeQueue::Clear(bool keepStorage)
             if (cleanup != nullptr)
                 CleanUpRun(nodes, begin, end, reinterpret_cast<RenderNodeCleanupCallback>(cleanup));
             for (int32_t i = begin; i < end; ++i)
-            {
-                FetchForRelease(nodes, i, size);
                 HandOverRenderNodeReferences(nodes[i], materials, sheets);
-            }
             begin = end;
         }
     }

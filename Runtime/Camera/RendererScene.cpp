@@ -341,6 +341,7 @@ void RendererScene::ForEachRendererOfStamp(int32_t stamp, Function&& function)
         // them last written by the transform jobs, on other cores.
         if (BaseRenderer* renderer = nodes[scan].renderer)
         {
+            // Tuned on bench/RendererBench.cpp (RendererUpdateAll).
             __builtin_prefetch(ComponentOf(renderer));
             renderer->PrefetchTransformData();
         }

@@ -91,6 +91,7 @@ public:
     bool HasShape() const { return m_Enabled && IsActive(); }
     physkit::PxShape* GetShape() const { return m_Shape; }
     // Starts the fetch of the shape pointer, which GetRigidbody follows.
+    // Tuned on bench/PhysicsBenchmarks.cpp (SyncTransforms1000).
     void FetchShapeField() const { __builtin_prefetch(&m_Shape); }
     // The static actor the shape stands on alone; null on a body or without a shape.
     physkit::PxRigidStatic* GetStaticActor() const;

@@ -508,9 +508,8 @@ void SyncBodiesOfBatch(void* userData, int, const TransformAccess* accesses, con
     // of its own, whose loads do not wait for one another; the main loop then asks for the
     // transforms' game objects, their component lists, and the fields of their bodies and
     // colliders it reads, a few transforms ahead, each step following only what the step before
-    // fetched (the body and collider fields took some 6% off a sync of 1000 moved bodies). (Walking the
-    // batch one link at a time for all of its transforms, bodies and colliders as well, took
-    // more instructions and no less time.)
+    // fetched.
+    // Tuned on bench/PhysicsBenchmarks.cpp (SyncTransforms1000).
     Transform* transforms[TransformChangeDispatch::kBatchSize];
     for (int i = 0; i < count; ++i)
     {
@@ -792,6 +791,7 @@ void PhysicsManager::WriteBackBodies()
         }
         else
         {
+            // Tuned on bench/PhysicsBenchmarks.cpp (FixedStep1000).
             if (i + kObjectsAhead < count)
             {
                 const Rigidbody& ahead = *bodies[i + kObjectsAhead];

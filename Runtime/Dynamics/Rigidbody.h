@@ -161,6 +161,7 @@ public:
     void ReleaseActor(bool recreateColliders = false);
     physkit::PxRigidDynamic* GetActor() const { return m_Actor; }
     // Starts the fetch of the fields a transform sync reads and writes.
+    // Tuned on bench/PhysicsBenchmarks.cpp (SyncTransforms1000).
     void FetchSyncFields() const
     {
         __builtin_prefetch(&m_Actor);

@@ -171,6 +171,7 @@ void DeliverCollision(CollisionRecord& record, int side, const MessageDefinition
 // delivery reaches them one after another. A pass ahead of the deliveries looks the objects up
 // and asks for their memory a link at a time, the loads of one link not waiting for one another;
 // the deliveries still look every object up themselves, as handlers run between them.
+// Tuned on bench/PhysicsBenchmarks.cpp (ContactStep500).
 void WarmCollisionTargets(const dynamic_array<CollisionRecord>& records)
 {
     constexpr size_t kChunk = 64;

@@ -33,6 +33,7 @@ ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObj
 // The fast path writes its result through the out pointer the managed caller passes; a destroyed
 // self (or a component without game object) writes null there before raising. Inlined into both
 // bindings: it is the whole of the typed GetComponent<T>.
+// Hint measured by bench/CoreApiBenchmarks.cpp (TypedGetComponent).
 inline __attribute__((always_inline)) void WriteComponentFastPath(ScriptingObjectPtr self, GameObject* gameObject, ScriptingObjectPtr type, ScriptingObjectPtr* result)
 {
     if (self == nullptr)
@@ -51,6 +52,7 @@ inline __attribute__((always_inline)) void WriteComponentFastPath(ScriptingObjec
     // instead of called: this is the whole cost of a typed lookup, and one call level less and the
     // range read off the type object shorten the chain of loads it waits on.
     const ScriptingEngineRange range = GetScriptingSystemTypeEngineRange(type);
+    // Hint measured by bench/CoreApiBenchmarks.cpp (TypedGetComponent).
     if (range.span != 0) [[likely]]
     {
         AssertMsg(IsEngineRangeOf(range, static_cast<const RTTI*>(GetScriptingSystemTypeEngineDataInline(type))),

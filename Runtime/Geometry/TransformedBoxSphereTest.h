@@ -31,6 +31,7 @@ public:
         float ratio;
         float inverseLengthX;
     };
+    // Hint measured by bench/LightingBench.cpp (PerObjectLightLists).
     [[gnu::always_inline]] static MeasuredScale MeasureScale(const Matrix4x4f& m)
     {
         MeasuredScale measured;
@@ -58,6 +59,7 @@ public:
     }
     // The test of m measured by MeasureScale(m). Always inline, as the light lists prepare one a
     // node in their loop.
+    // Hint measured by bench/LightingBench.cpp (PerObjectLightLists).
     [[gnu::always_inline]] TransformedBoxSphereTest(const AABB& localBox, const Matrix4x4f& m, const MeasuredScale& measured)
     {
         // ClassifyScaleOfSquaredAxes's steps on the measured values.
@@ -70,6 +72,7 @@ public:
     }
 
     // Always inline: the light lists call it in their loop over a node's lights.
+    // Hint measured by bench/LightingBench.cpp (PerObjectLightLists).
     [[gnu::always_inline]] bool Intersects(const Sphere& worldSphere) const
     {
         const Vector3f d = worldSphere.center - m_Origin;
@@ -95,6 +98,7 @@ public:
     // same operands, and the tree builds without contraction).
     typedef float Lanes __attribute__((vector_size(16)));
     typedef int32_t LaneMask __attribute__((vector_size(16)));
+    // Hint measured by bench/LightingBench.cpp (PerObjectLightLists).
     [[gnu::always_inline]] LaneMask IntersectsFour(Lanes centerX, Lanes centerY, Lanes centerZ, Lanes radius) const
     {
         const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -103,6 +107,7 @@ public:
         const Lanes dz = centerZ - m_Origin.z;
         Lanes along[3];
         // Unrolled, so the three stay in registers.
+        // Hint measured by bench/LightingBench.cpp (PerObjectLightLists).
 #pragma GCC unroll 3
         for (int j = 0; j < 3; ++j)
             along[j] = dx * m_Axes[j].x + dy * m_Axes[j].y + dz * m_Axes[j].z;

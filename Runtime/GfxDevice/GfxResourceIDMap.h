@@ -26,6 +26,7 @@ public:
     bool HasPage(uint32_t page) const { return page < kPageCount && m_Pages[page].load(std::memory_order_acquire) != nullptr; }
 
 private:
+    // Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
     [[gnu::cold, gnu::noinline]] static void* OutOfRange(const char* function, uint32_t id);
 
     std::atomic<void**> m_Pages[kPageCount] = {};

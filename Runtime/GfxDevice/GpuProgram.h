@@ -232,6 +232,7 @@ private:
     // The state writers' plan for the two sheets' layouts (the global sheet's globalStamp), made
     // when missing; valid until this thread's next fill or write. Out of line: a write mostly
     // draws the material of the write before it and finds its plan without a call.
+    // Hint measured by bench/PassBindBench.cpp (PassBind).
     [[gnu::noinline]] const StreamPlan& FindStatePlan(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
                                                       uint64_t globalStamp) const;
     // Both state writers: kBesideMaterial leaves out the values the material sheet gives.

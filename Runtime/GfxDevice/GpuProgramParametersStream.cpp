@@ -582,6 +582,7 @@ void WriteLookedUp(const ValueOp& op, uint8_t* value, uint64_t valueOffset, Shad
 // builtins is the device's table (null without a device), read for the entries that resolved a
 // built-in name with the plan. kBesideMaterial leaves out the value entries taken from the
 // material (terminators are written).
+// Hint measured by bench/PassBindBench.cpp (PassBind).
 template<bool kPatches, bool kBesideMaterial = false>
 __attribute__((always_inline)) inline uint8_t* WriteValues(const ValueOp* begin, const ValueOp* end, const uint8_t* material, const uint8_t* global,
                                                            uint8_t* at, const StreamWriter& out, uint64_t baseOffset, ShaderPatchList* patches,
@@ -596,6 +597,7 @@ __attribute__((always_inline)) inline uint8_t* WriteValues(const ValueOp* begin,
         PutWord(at, op.header);
         uint8_t* value = at;
         // The whole vector and matrix are fixed-size copies kept in registers.
+        // Hint measured by bench/PassBindBench.cpp (PassBind).
         if (op.copy == kCopyVector) [[likely]]
         {
             memcpy(value, sources[op.source] + op.from, 16);
@@ -687,6 +689,7 @@ inline uint8_t* WriteValuesBesideMaterial(const ValueOp* begin, const ValueOp* e
 // bind mostly has few of them. The target is copied so that its arrays stay in registers: the
 // stores through them could otherwise change the caller's copy, which would be read again after
 // each one.
+// Hint measured by bench/PassBindBench.cpp (PassBind).
 [[gnu::always_inline]] inline void StoreKept(const KeptWrite& write, const uint8_t* material, const uint8_t* global, const uint8_t* builtins, const KeptValueTarget& kept)
 {
     const KeptValueTarget target = kept;
@@ -735,6 +738,7 @@ inline int FindWay(const SheetIndexKeys& keys, uint64_t layoutID, uint64_t stamp
 
 // The lookup's miss, kept out of line so the hit needs no frame of its own: finds the indices
 // into the entry it replaces (or, for a set changed since its layout, into a scratch entry).
+// Hint measured by bench/PassBindBench.cpp (PassBind).
 __attribute__((noinline)) ShaderSheetIndices& MakeSheetIndices(const GpuProgramParameters& params, uint64_t layoutID,
                                                               const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep)
 {
@@ -766,6 +770,7 @@ __attribute__((noinline)) ShaderSheetIndices& MakeSheetIndices(const GpuProgramP
 inline ShaderSheetIndices& GpuProgramParameters::SheetIndices(const ShaderPropertySheet& sheet, const ShaderSheetIndices* keep) const
 {
     ShaderSheetIndices* const table = t_SheetTable;
+    // Hint measured by bench/PassBindBench.cpp (PassBind).
     if (m_LayoutID != 0 && table != nullptr) [[likely]]
     {
         const uint64_t stamp = sheet.GetLayoutStamp();
@@ -819,6 +824,7 @@ inline bool MainFillOf(const ShaderSheetIndices& indices, const SheetFillValue*&
 
 // FindMainFill's miss, reached by a tail call, so that the hit (every per-draw sheet after the
 // first) saves no registers.
+// Hint measured by bench/PassBindBench.cpp (PassBind).
 __attribute__((noinline)) bool FindMainFillMissed(const GpuProgramParameters& params, uint64_t layoutID, const ShaderPropertySheet& sheet,
                                                   const SheetFillValue*& values, size_t& count)
 {
@@ -829,6 +835,7 @@ __attribute__((noinline)) bool FindMainFillMissed(const GpuProgramParameters& pa
 bool GpuProgramParameters::FindMainFill(const ShaderPropertySheet& sheet, const SheetFillValue*& values, size_t& count) const
 {
     // SheetIndices(sheet, nullptr), its hit inline here.
+    // Hint measured by bench/PassBindBench.cpp (PassBind).
     if (m_LayoutID != 0) [[likely]]
     {
         const uint64_t stamp = sheet.GetLayoutStamp();
@@ -908,6 +915,7 @@ void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material,
     const uint64_t globalStamp = global != nullptr ? global->GetLayoutStamp() : 0;
     const LastWritePlan& last = LastWritePlanOf(m_LayoutID);
     const StreamPlan* plan;
+    // Hint measured by bench/PassBindBench.cpp (PassBind).
     if (material != nullptr && m_LayoutID != 0 && last.layoutID == m_LayoutID && last.materialStamp == material->GetLayoutStamp() &&
         last.globalStamp == globalStamp) [[likely]]
         plan = last.plan;
@@ -952,6 +960,7 @@ void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material,
         if (op.materialIndex >= 0)
         {
             const Tessik::TextureBinding& value = TextureAt(materialValues, op.materialFrom);
+            // Hint measured by bench/PassBindBench.cpp (PassBind).
             if (value.textureID != 0 && (op.dimension == 1 || value.dimension == op.dimension) &&
                 (value.multisampled != 0 ? 1u : 0u) == op.multisampled) [[likely]]
             {

@@ -193,6 +193,7 @@ inline int32_t ComputeGraphicsFormatRowBytes(int32_t width, int32_t format)
 {
     const uint64_t multiplier = GraphicsFormatTables::RowMultiplier(format);
     // Truncation toward zero: a negative width gives the negated size of the positive one.
+    // Hint measured by bench/TextureFormatBench.cpp (FormatQueries).
     if (width < 0) [[unlikely]]
         return -int32_t((uint64_t(0u - uint32_t(width)) * multiplier) >> 32);
     return int32_t((uint64_t(uint32_t(width)) * multiplier) >> 32);

@@ -106,6 +106,7 @@ Transform* ChangedTransform(const TransformAccess& access)
     return access.hierarchy->transforms[access.index];
 }
 
+// Tuned on bench/RendererBench.cpp (RendererUpdateAll).
 void PrefetchRendererChain(const TransformAccess* accesses, int i, int count)
 {
     if (i + 4 * kChainLinkAhead < count)
@@ -181,14 +182,6 @@ void TakeMeshNodeRunReferences(RenderNode* nodes, int begin, int end)
 {
     TakeMeshRenderNodeReferences(nodes, begin, end);
     TakeRenderNodeMaterialReferences(nodes, begin, end);
-}
-
-void WarmForPreparation(const BaseRenderer& renderer)
-{
-    const MeshRenderer& mesh = static_cast<const MeshRenderer&>(renderer);
-    mesh.FetchRenderNodeFieldSources();
-    if (const Mesh* cached = mesh.GetCachedMesh())
-        __builtin_prefetch(cached);
 }
 
 // ---- Messages from the meshes ----
@@ -440,7 +433,6 @@ void MeshRenderer::InitializeClass()
     messages.AddHandler(*GetTypeStatic(), kDidModifyMeshDelete, &OnMeshDestroyed, kDidModifyMeshDelete.parameterType);
     messages.AddHandler(*GetTypeStatic(), kDidModifyMesh, &OnMeshBoundsOrGeometryChanged, kDidModifyMesh.parameterType);
     RegisterRenderNodePrepareCallbacks(kRendererMesh, &PrepareOnMainThread, &PrepareInJob, 0, 0);
-    SetRenderNodePrepareWarm(kRendererMesh, &WarmForPreparation);
     SetRenderNodePrepareBorrowing(kRendererMesh, &PrepareBorrowingInJob, &TakeMeshNodeRunReferences);
     RegisterRenderNodeRunCleanup(&CleanupMeshRenderNode, &CleanupMeshRenderNodes);
     if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())

@@ -99,6 +99,7 @@ constexpr std::array<uint32_t, kSetupFlagSourceBits + 1> kSetupFlagsOf = [] {
 // The setup of count colour surfaces (null ones are the back buffer's) and a depth surface, with
 // the surfaces' pending load and store actions taken over; count is checked by the caller.
 // Inlined, so that the one-texture activation gets its own copy for a count of 1.
+// Hint measured by bench/RenderTextureBench.cpp (SetActiveSwitch).
 [[gnu::always_inline]] inline void FillRenderTargetSetup(GfxDevice& device, RenderTargetSetup& setup, int count, RenderSurfaceBase* const* colors,
                                                          RenderSurfaceBase* depth, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
 {
@@ -136,6 +137,7 @@ constexpr std::array<uint32_t, kSetupFlagSourceBits + 1> kSetupFlagsOf = [] {
 
 // The texture's setup (the back buffer's when it is null or cannot be created); the texture when
 // it is created. Inlined into SetActive, which builds it in its own frame.
+// Hint measured by bench/RenderTextureBench.cpp (SetActiveSwitch).
 [[gnu::always_inline]] inline RenderTexture* RenderTexture::FillSetupForTexture(GfxDevice& device, RenderTargetSetup& setup, RenderTexture* texture,
                                                                               int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
 {
@@ -179,6 +181,7 @@ bool RenderTexture::GetRenderTargetSetupForTexture(RenderTargetSetup& setup, Ren
 const RenderTargetSetup& RenderTexture::KeptActivationSetup(GfxDevice& device, int cubeFace, int depthSlice, uint32_t flags)
 {
     RenderTargetSetup& setup = m_ActivationSetup;
+    // Hint measured by bench/RenderTextureBench.cpp (SetActiveSwitch).
     if (!m_ActivationSetupKept) [[unlikely]]
     {
         FillRenderTargetSetup(device, setup, 1, &m_ColorSurface, m_DepthSurface, 0, cubeFace, depthSlice, flags);
@@ -198,6 +201,7 @@ const RenderTargetSetup& RenderTexture::KeptActivationSetup(GfxDevice& device, i
 }
 
 // Resolves the outgoing multisampled targets, binds the setup, sets the viewport and the flip.
+// Hint measured by bench/RenderTextureBench.cpp (SetActiveSwitch).
 [[gnu::always_inline]] inline void RenderTexture::ApplySetup(GfxDevice& device, const RenderTargetSetup& setup, int colorCount, RenderTexture* owner,
                                                               uint32_t flags, const GfxDisplayRect* targetViewport)
 {
@@ -266,6 +270,7 @@ void RenderTexture::ApplyRenderTargetSetup(const RenderTargetSetup& setup, Rende
 
 bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
 {
+    // Hint measured by bench/RenderTextureBench.cpp (SetActiveSwitch).
     if (IsGfxDevice()) [[likely]]
     {
         GfxDevice& device = GetGfxDevice();
@@ -283,6 +288,7 @@ bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace
 }
 
 // Kept out of SetActive, whose common switch then needs no frame for a whole setup.
+// Hint measured by bench/RenderTextureBench.cpp (SetActiveSwitch).
 [[gnu::noinline]] void RenderTexture::ActivateBuilt(GfxDevice& device, RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice,
                                                     uint32_t flags)
 {

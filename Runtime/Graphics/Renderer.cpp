@@ -665,18 +665,6 @@ bool Renderer::FillSlotMaterials(PagedLinearAllocator& allocator, RenderNode& no
     });
 }
 
-void Renderer::FetchRenderNodeFieldSources() const
-{
-    if (const GameObject* gameObject = m_GameObject)
-    {
-        const char* at = reinterpret_cast<const char*>(gameObject);
-        for (size_t line = 0; line < sizeof(GameObject); line += 64)
-            __builtin_prefetch(at + line);
-    }
-    if (!m_Materials.empty())
-        __builtin_prefetch(m_Materials.data());
-}
-
 bool Renderer::FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinearAllocator* allocator, const RenderNodeProbeContext* probeContext,
                                     bool materialsMustBeReady, bool borrowMaterials)
 {

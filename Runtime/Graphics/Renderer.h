@@ -154,9 +154,6 @@ public:
     // caller to take (TakeRenderNodeMaterialReferences) while the materials keep the data alive.
     bool FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinearAllocator* allocator, const RenderNodeProbeContext* probeContext,
                               bool materialsMustBeReady, bool borrowMaterials = false);
-    // Starts the fetch of what that fill reads beside the renderer: the game object (its layer)
-    // and the material slots. Reads only the renderer.
-    void FetchRenderNodeFieldSources() const;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -33,6 +33,7 @@ uint32_t RoundUp4(uint32_t value)
 // Copies 8 to 1024 bytes in 32-byte pieces, the last one overlapping the one before (16 or 8
 // bytes for the shortest). A plain copy of that bounded size becomes a string instruction whose
 // start-up alone costs more than the whole copy of a small event.
+// Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
 inline __attribute__((always_inline)) void CopyBytes(uint8_t* to, const uint8_t* from, uint32_t size)
 {
     if (size < 16)
@@ -51,6 +52,7 @@ inline __attribute__((always_inline)) void CopyBytes(uint8_t* to, const uint8_t*
         return;
     }
     // The common small event without a loop.
+    // Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
     if (size <= 64) [[likely]]
     {
         memcpy(to, from, 32);
@@ -65,10 +67,12 @@ inline __attribute__((always_inline)) void CopyBytes(uint8_t* to, const uint8_t*
 // An event of 12 bytes or more but for its id (bytes 8 to 11), which the caller's event got
 // written on its previous queueing: a read of it could wait for that write, which waits behind
 // the stores of the previous copy.
+// Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
 inline __attribute__((always_inline)) void CopyEventAroundId(uint8_t* to, const uint8_t* from, uint32_t size)
 {
     memcpy(to, from, 8);
     const uint32_t rest = size - 12;
+    // Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
     if (rest >= 8) [[likely]]
         CopyBytes(to + 12, from + 12, rest);
     else
@@ -216,6 +220,7 @@ bool InputEventBuffer::QueueEvent(void* event)
     if (event == nullptr)
         return false;
     const uint32_t size = GetInputEventSize(event);
+    // Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
     if (size < kMinInputEventSize || size > kMaxInputEventSize) [[unlikely]]
         return QueueOutOfRangeEvent(event, size);
     if (!IsMainThread())
@@ -272,12 +277,14 @@ bool InputEventBuffer::GrowMainThreadBuffer(uint32_t offset, uint32_t size)
 
 // Stores an event for which the store has room at offset: a copy with the next id, which the
 // caller's event gets too.
+// Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
 inline __attribute__((always_inline)) void InputEventBuffer::StoreMainThreadEvent(InputEventHeader* event, uint32_t size, uint32_t offset)
 {
     const uint32_t eventId = uint32_t(m_NextEventId.fetch_add(1));
     uint8_t* bytes = reinterpret_cast<uint8_t*>(event);
     uint8_t* stored = m_MainThreadBuffer.data() + offset;
     // An event too short to hold its id is stored without one rather than written past its end.
+    // Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
     if (size >= 12) [[likely]]
     {
         CopyEventAroundId(stored, bytes, size);

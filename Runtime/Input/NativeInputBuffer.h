@@ -126,11 +126,14 @@ public:
     InputDeviceCallbacks* GetDeviceCallbacks(int32_t deviceId);
 
 private:
+    // Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
     __attribute__((noinline)) bool QueueOutOfRangeEvent(const void* event, uint32_t size);
     bool QueueSplitStateEvent(const void* event, uint32_t size);
     // The three take an event of 8 to 1024 bytes.
     void StoreMainThreadEvent(InputEventHeader* event, uint32_t size, uint32_t offset);
+    // Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
     __attribute__((noinline)) bool StoreMainThreadEventGrowing(InputEventHeader* event, uint32_t size);
+    // Hint measured by bench/NativeInputBufferBenchmarks.cpp (QueueInputEventMainThread).
     __attribute__((noinline)) bool StoreRingEvent(InputEventHeader* event, uint32_t size);
     bool GrowMainThreadBuffer(uint32_t offset, uint32_t size);
     // A reservation once a full ring has room again; null when the wait is over without one.

@@ -135,6 +135,7 @@ AtomicNode* TakeFromPool(PoolCache& cache, AtomicStack* pool, bool withGroup)
     cache.taken = next;
     if (next != nullptr)
     {
+        // Tuned on bench/JobSystemBenchmarks.cpp (ScheduleJobs).
         if (AtomicNode* afterNext = next->next)
             PrefetchForWriting(afterNext);
         if (withGroup)
@@ -669,6 +670,7 @@ void JobQueue::DropQueueReference(JobGroup* group)
 void JobQueue::ScheduleGroupFromQueue(JobGroupNode* node)
 {
     JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+    // Tuned on bench/JobSystemBenchmarks.cpp (ScheduleJobs).
     if (void* firstJob = node->data[1])
         PrefetchForWriting(firstJob);
     // The dequeued node is the one that carries the group from now on.

@@ -51,6 +51,7 @@ private:
     // owner keeps the word and the data it guards in its own cache and runs its next critical
     // sections at full speed instead of handing the line round on every release. Past the
     // longest backoff the waiter yields, so a preempted owner gets the processor back.
+    // Hint measured by bench/MemoryBenchmarks.cpp (DefaultAllocTracked32B_4T).
     __attribute__((noinline)) void LockContended(uintptr_t self)
     {
         int backoff = 1;

@@ -57,6 +57,7 @@ private:
         SystemBlockHeader* h = HeaderOf(user);
         h->size = size;
         h->offset = offset;
+        // Hint measured by bench/MemoryBenchmarks.cpp (NewDelete32B_1T).
         if (!m_Live.Record(user)) [[unlikely]]
         {
             std::free(raw);

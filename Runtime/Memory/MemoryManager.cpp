@@ -83,6 +83,7 @@ inline MemoryManager& Manager()
     return m != nullptr ? *m : GetMemoryManager();
 }
 
+// Hint measured by bench/MemoryBenchmarks.cpp (DefaultAllocTracked32B_1T).
 __attribute__((noinline, cold)) void ReportSizeOverflow(uint32_t options)
 {
     if (options & kAllocateOptionReturnNullIfOutOfMemory)
@@ -384,6 +385,7 @@ void* MemoryManager::AllocateRetryingTemp(size_t size, size_t align, MemLabelId 
 
 // Kept inline in the entry points: the common cases (a regular or job label, or TempAlloc that
 // fits the calling thread's block) cost a table read and one call into the allocator.
+// Hint measured by bench/MemoryBenchmarks.cpp (DefaultAllocTracked32B_1T).
 inline __attribute__((always_inline)) void* MemoryManager::AllocateInline(size_t size, size_t align, MemLabelId label, uint32_t options, const char* file, int line)
 {
     if (size == 0)
@@ -479,6 +481,7 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t align, MemLabelId
     return fresh;
 }
 
+// Hint measured by bench/MemoryBenchmarks.cpp (DefaultAllocTracked32B_1T).
 inline __attribute__((always_inline)) void MemoryManager::DeallocateInline(void* ptr, MemLabelId label)
 {
     if (ptr == nullptr)
@@ -619,6 +622,7 @@ void* MallocNewDelete(size_t size, size_t align, const char* file)
 void* MallocNewDelete16(size_t size, const char* file)
 {
     MemoryManager& m = Manager();
+    // Hint measured by bench/MemoryBenchmarks.cpp (NewDelete32B_1T).
     if (s_NewDeleteAllocator != nullptr && m.m_AllocatorMap[kMemNewDeleteId].allocator == s_NewDeleteAllocator && m.m_IsActive &&
         size - 1 < ThreadBlockCache::kMaxCachedBytes) [[likely]]
     {
@@ -631,6 +635,7 @@ void* MallocNewDelete16(size_t size, const char* file)
 void FreeNewDelete(void* ptr)
 {
     MemoryManager& m = Manager();
+    // Hint measured by bench/MemoryBenchmarks.cpp (NewDelete32B_1T).
     if (ptr != nullptr && s_NewDeleteAllocator != nullptr && m.m_AllocatorMap[kMemNewDeleteId].allocator == s_NewDeleteAllocator && m.m_IsActive) [[likely]]
     {
         if (!s_NewDeleteAllocator->TryDeallocateInline(ptr))

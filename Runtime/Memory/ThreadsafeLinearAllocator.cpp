@@ -260,6 +260,7 @@ inline int ThreadsafeLinearAllocator::StripeOfThisThread()
     return stripe >= 0 ? stripe : TakeStripe();
 }
 
+// Hint measured by bench/MemoryBenchmarks.cpp (JobTempAlloc64B_1T).
 __attribute__((noinline)) int ThreadsafeLinearAllocator::TakeStripe()
 {
     t_RunCloser.armed = true;
@@ -316,6 +317,7 @@ void ThreadsafeLinearAllocator::ThreadCleanup()
     }
 }
 
+// Hint measured by bench/MemoryBenchmarks.cpp (JobTempAlloc64B_1T).
 __attribute__((noinline)) char* ThreadsafeLinearAllocator::AllocateFromRun(uint64_t need, int& index, uint64_t& distance)
 {
     ThreadRunCache::Entry* entry = FindRunEntry(m_Identity);
@@ -393,6 +395,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int align)
     return AllocateSlow(size, align, need);
 }
 
+// Hint measured by bench/MemoryBenchmarks.cpp (JobTempAlloc64B_1T).
 __attribute__((noinline)) void* ThreadsafeLinearAllocator::AllocateSlow(size_t size, int align, uint64_t need)
 {
     char* piece = nullptr;
@@ -460,6 +463,7 @@ int ThreadsafeLinearAllocator::FindBlock(const void* p) const
     return -1;
 }
 
+// Hint measured by bench/MemoryBenchmarks.cpp (JobTempAlloc64B_1T).
 inline __attribute__((always_inline)) bool ThreadsafeLinearAllocator::ReleaseFromOwnRun(void* p)
 {
     // A pointer inside the calling thread's open run is one of this allocator's pieces, so its
@@ -493,6 +497,7 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
     DeallocateSlow(p);
 }
 
+// Hint measured by bench/MemoryBenchmarks.cpp (JobTempAlloc64B_1T).
 __attribute__((noinline)) void ThreadsafeLinearAllocator::DeallocateSlow(void* p)
 {
     if (p == nullptr)

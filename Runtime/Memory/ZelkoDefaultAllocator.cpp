@@ -13,11 +13,13 @@ namespace
 constexpr size_t kBlockOverhead = 23;
 
 // Posted after the shard's lock is released: posting may allocate, and so come back here.
+// Hint measured by bench/MemoryBenchmarks.cpp (DefaultAllocTracked32B_1T).
 __attribute__((noinline, cold)) void PostRegionWarning()
 {
     DebugStringToFile("Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__, kError);
 }
 
+// Hint measured by bench/MemoryBenchmarks.cpp (DefaultAllocTracked32B_1T).
 __attribute__((noinline, cold)) void ReportUntrackedBlock(const void* p)
 {
     char text[160];
@@ -32,6 +34,7 @@ ZelkoDefaultAllocator<LLAlloc>::ZelkoDefaultAllocator(const char* name)
 {
 }
 
+// Hint measured by bench/MemoryBenchmarks.cpp (DefaultAllocTracked32B_1T).
 template<class LLAlloc>
 __attribute__((noinline)) typename ZelkoDefaultAllocator<LLAlloc>::Shard& ZelkoDefaultAllocator<LLAlloc>::AssignShard(uint64_t granule) const
 {
@@ -65,6 +68,7 @@ void ZelkoDefaultAllocator<LLAlloc>::SamplePeak() const
     }
 }
 
+// Hint measured by bench/MemoryBenchmarks.cpp (DefaultAllocTracked32B_1T).
 template<class LLAlloc>
 inline __attribute__((always_inline)) void* ZelkoDefaultAllocator<LLAlloc>::RecordBlock(void* raw, void* user, size_t size)
 {
@@ -99,6 +103,7 @@ inline __attribute__((always_inline)) void* ZelkoDefaultAllocator<LLAlloc>::Reco
     return user;
 }
 
+// Hint measured by bench/MemoryBenchmarks.cpp (DefaultAllocTracked32B_1T).
 template<class LLAlloc>
 inline __attribute__((always_inline)) bool ZelkoDefaultAllocator<LLAlloc>::ForgetBlock(void* user, size_t* size)
 {

@@ -62,6 +62,7 @@ private:
     static uint32_t GranuleSlot(uint64_t granule) { return uint32_t((granule * 0x9E3779B97F4A7C15ull) >> 54); }
     // The shard of p's granule; null when the granule was never seen, so that no block of it
     // was ever recorded.
+    // Hint measured by bench/MemoryBenchmarks.cpp (DefaultAllocTracked32B_1T).
     __attribute__((always_inline)) Shard* KnownShardOf(const void* p) const
     {
         const uint64_t granule = reinterpret_cast<uintptr_t>(p) >> 26;
@@ -69,6 +70,7 @@ private:
         for (uint32_t probe = 0; probe < kGranuleProbes; ++probe)
         {
             const uint64_t value = m_Granules[(slot + probe) & (kGranuleSlots - 1)].load(std::memory_order_acquire);
+            // Hint measured by bench/MemoryBenchmarks.cpp (DefaultAllocTracked32B_1T).
             if ((value >> 5) == granule + 1) [[likely]]
                 return &m_Shards[value & 31];
             if (value == 0)
@@ -77,6 +79,7 @@ private:
         return &m_Shards[granule % kShardCount];
     }
     // The shard a block at p is recorded in, its granule given one when first seen.
+    // Hint measured by bench/MemoryBenchmarks.cpp (DefaultAllocTracked32B_1T).
     __attribute__((always_inline)) Shard& ShardOf(const void* p) const
     {
         if (Shard* shard = KnownShardOf(p)) [[likely]]

@@ -46,7 +46,7 @@ struct CollectorEntry
     bool Is(const RTTI& type) const
     {
         const uint32_t index = TypeIndex();
-        if (index != Object::kTypeIndexUnset) [[likely]]
+        if (index != Object::kTypeIndexUnset)
             return index - type.typeIndex < type.subtreeCount;
         return object->IsDerivedFrom(type);
     }
@@ -62,7 +62,7 @@ static_assert(sizeof(CollectorEntry) == 16);
 // tests per entry: the first of game object, transform, material and behaviour the class derives
 // from; the mesh collider, box collider, mesh filter, mesh renderer and text asset classes
 // themselves (a class derived from one of them may store references of its own, so it takes the
-// general rule); else any other component (the general rule, its first two lines prefetched) or
+// general rule); else any other component (the general rule) or
 // any other class (the general rule). Objects registered without a type index ask their class
 // record. A text asset stores its name and text only: marking it is all its walk does, and its
 // object is never read.
@@ -120,9 +120,8 @@ uint32_t NextPowerOfTwo(uint64_t value)
 // left out for a scene component, whose game object is no candidate.
 //
 // With the fast paths, entries are followed in batches (kMarkBatchSize): the references each walk
-// finds are gathered first (objects as pointers, prefetched as they are found, the rest as
-// instance IDs), then turned into IDs, looked up and marked together, so that the cache misses
-// of a whole batch overlap instead of following one another. The set of marked entries is the
+// finds are gathered first (objects as pointers, the rest as instance IDs), then turned into
+// IDs, looked up and marked together. The set of marked entries is the
 // same as that of the walk one entry at a time; only the order in which they are reached differs.
 // The general walk (useFastPaths false) keeps the plain order: one entry, then its references.
 class GenericSlowGarbageCollector : public GenerateIDFunctor
@@ -172,8 +171,7 @@ public:
             // game object: it is looked up once.
             if (!m_FoundObjects.empty() && m_FoundObjects.back() == object)
                 return;
-            // Its ID is read once the whole batch is walked: the load starts now.
-            __builtin_prefetch(object);
+            // Its ID is read once the whole batch is walked.
             m_FoundObjects.push_back(object);
             return;
         }
@@ -207,28 +205,6 @@ private:
         (m_UseStack ? m_Stack : m_SharedStack).push_back(index);
         return true;
     }
-    // What the direct walks read lies in the first two cache lines of a game object or a
-    // component, and in the third as well for a transform's children and parent; a mesh
-    // renderer's references lie spread over the whole object. The general walk's first read is
-    // the object's class, in its first line.
-    __attribute__((always_inline)) void PrefetchObject(const CollectorEntry& entry) const
-    {
-        const char* object = reinterpret_cast<const char*>(entry.object);
-        const uint8_t kind = m_Kinds[entry.TypeIndex() & (kKindTableSize - 1)];
-        if (kind == kKindTextAsset)
-            return;
-        __builtin_prefetch(object);
-        if (kind == kKindMeshRenderer)
-        {
-            for (size_t line = 64; line < sizeof(MeshRenderer); line += 64)
-                __builtin_prefetch(object + line);
-            return;
-        }
-        if (kind != kKindOther && kind != kKindMaterial)
-            __builtin_prefetch(object + 64);
-        if (kind == kKindTransform)
-            __builtin_prefetch(object + 128);
-    }
     void ProcessEntry(uint32_t index);
     // The direct walk of the entry's kind; false when it takes the general rule instead.
     bool ProcessDirect(const CollectorEntry& entry, CollectorKind kind);
@@ -245,14 +221,13 @@ private:
     void DrainStack();
     void DropUnreadRoots();
     void MarkInBatches();
-    void PrefetchNextRoots();
     void ProcessBatch();
     void FillKindTable();
     static CollectorKind KindOfTypeIndex(uint32_t typeIndex);
     CollectorKind KindOf(const CollectorEntry& entry) const
     {
         const CollectorKind kind = CollectorKind(m_Kinds[entry.TypeIndex() & (kKindTableSize - 1)]);
-        if (kind != kKindAskObject) [[likely]]
+        if (kind != kKindAskObject)
             return kind;
         return KindOfTypeIndex(entry.object->GetType()->typeIndex);
     }
@@ -271,7 +246,7 @@ private:
     bool m_Gathering = false;
     dynamic_array<uint32_t> m_Batch{kMemTempAlloc};
     dynamic_array<const Object*> m_FoundObjects{kMemTempAlloc};
-    // A reference found by the batched walk, its hash taken once for the prefetch and the lookup.
+    // A reference found by the batched walk, its hash taken once for its lookup.
     struct FoundReference
     {
         int32_t id;
@@ -289,8 +264,6 @@ private:
     };
     DirectEntry m_Direct[kMarkBatchSize];
     int32_t m_Seen[1u << kSeenSlotBits];
-    // The lowest root prefetched so far: the roots from it to the counter are loading or loaded.
-    int32_t m_PrefetchedRoots = INT32_MAX;
 };
 
 void MarkUnusedAssetRoot(GenericSlowGarbageCollector& collector, int32_t instanceID)
@@ -477,7 +450,6 @@ void GenericSlowGarbageCollector::MarkInBatches()
     memset(m_Seen, 0, sizeof(m_Seen));
     m_Batch.reserve(kMarkBatchSize);
     bool rootsLeft = true;
-    PrefetchNextRoots();
     for (;;)
     {
         // The top of the stack as one block: the order within a batch is free.
@@ -510,38 +482,14 @@ void GenericSlowGarbageCollector::MarkInBatches()
         }
         if (m_Batch.empty())
             return;
-        // The roots the next batch takes start loading while this one is walked.
-        if (rootsLeft)
-            PrefetchNextRoots();
         ProcessBatch();
-    }
-}
-
-// Their first two lines, without asking each root's kind: most roots take the general rule, whose
-// first read is in the first line, and a root game object's components are in its second.
-void GenericSlowGarbageCollector::PrefetchNextRoots()
-{
-    // While the walk takes its batches from the stack the next roots stay the same: each is
-    // prefetched once.
-    const int32_t counter = m_RootCounter.load(std::memory_order_relaxed);
-    const int32_t first = counter > int32_t(kMarkBatchSize) ? counter - int32_t(kMarkBatchSize) : 0;
-    const int32_t end = counter < m_PrefetchedRoots ? counter : m_PrefetchedRoots;
-    if (first < m_PrefetchedRoots)
-        m_PrefetchedRoots = first;
-    for (int32_t root = first; root < end; ++root)
-    {
-        const char* object = reinterpret_cast<const char*>(m_Objects[m_SharedStack[root]].object);
-        __builtin_prefetch(object);
-        __builtin_prefetch(object + 64);
     }
 }
 
 void GenericSlowGarbageCollector::ProcessBatch()
 {
-    // The batch's objects were prefetched when they were pushed (or, for roots, while the batch
-    // before was walked). The general rule, the most common walk, goes first and without the
-    // class dispatch: its calls give the other objects' lines time to arrive. The others wait in
-    // the direct list.
+    // The general rule, the most common walk, goes first and without the class dispatch; the
+    // others wait in the direct list.
     m_Gathering = true;
     size_t direct = 0;
     for (uint32_t index : m_Batch)
@@ -553,23 +501,6 @@ void GenericSlowGarbageCollector::ProcessBatch()
         else if (kind != kKindTextAsset)
             m_Direct[direct++] = DirectEntry{&entry, CollectorKind(kind)};
     }
-    // The arrays the direct walks read next lie in blocks of their own: a transform's children
-    // and a game object's components start loading together, and the entries that read them go
-    // last, after the walks that read their objects alone (moved to the front of the list).
-    size_t readAlone = 0;
-    for (size_t i = 0; i < direct; ++i)
-    {
-        const DirectEntry d = m_Direct[i];
-        if (d.kind == kKindTransform)
-            __builtin_prefetch(static_cast<const Transform*>(d.entry->object)->GetChildrenInternal().data());
-        else if (d.kind == kKindGameObject && d.entry->IsPersistent())
-            __builtin_prefetch(static_cast<const GameObject*>(d.entry->object)->GetComponentContainer().data());
-        else
-        {
-            m_Direct[i] = m_Direct[readAlone];
-            m_Direct[readAlone++] = d;
-        }
-    }
     for (size_t i = 0; i < direct; ++i)
     {
         const DirectEntry& d = m_Direct[i];
@@ -579,10 +510,7 @@ void GenericSlowGarbageCollector::ProcessBatch()
     }
     m_Gathering = false;
     for (FoundReference& found : m_FoundIDs)
-    {
         found.hash = m_IndexMap.HashOf(found.id);
-        __builtin_prefetch(m_IndexMap.LookupStartHashed(found.hash));
-    }
     // The objects' IDs, each hashed as it is read (room for all of them is made first).
     const size_t fromIDs = m_FoundIDs.size();
     m_FoundIDs.resize_uninitialized(fromIDs + m_FoundObjects.size());
@@ -592,25 +520,17 @@ void GenericSlowGarbageCollector::ProcessBatch()
         const int32_t id = object->GetInstanceID();
         if (id == 0 || SeenBefore(id))
             continue;
-        const uint32_t hash = m_IndexMap.HashOf(id);
-        __builtin_prefetch(m_IndexMap.LookupStartHashed(hash));
-        *next++ = FoundReference{id, hash};
+        *next++ = FoundReference{id, m_IndexMap.HashOf(id)};
     }
     m_FoundIDs.resize_uninitialized(size_t(next - m_FoundIDs.data()));
     m_FoundObjects.clear();
-    // Every bucket is read before any entry: the entries found start loading together. A found
-    // entry's index takes the place of its hash.
+    // A found entry's index takes the place of its hash.
     FoundReference* found = m_FoundIDs.data();
     for (const FoundReference& reference : m_FoundIDs)
         if (const uint32_t* index = m_IndexMap.FindValueHashed(reference.id, reference.hash))
-        {
-            __builtin_prefetch(&m_Objects[*index]);
             (found++)->hash = *index;
-        }
-    // What is pushed is walked within a batch or two: its objects start loading now.
     for (const FoundReference* reference = m_FoundIDs.data(); reference != found; ++reference)
-        if (MarkEntry(reference->hash))
-            PrefetchObject(m_Objects[reference->hash]);
+        MarkEntry(reference->hash);
     m_FoundIDs.clear();
 }
 

@@ -17,6 +17,7 @@ inline T* CastScriptingWrapperObject(void* cachedPtr)
         return nullptr;
     const RTTI& type = *T::GetTypeStatic();
     const uint32_t index = object->GetRuntimeTypeIndex();
+    // Hint measured by bench/ScriptingApiBenchmarks.cpp (BoundWrapper).
     if (index != Object::kTypeIndexUnset) [[likely]]
         return index - type.typeIndex < type.subtreeCount ? static_cast<T*>(object) : nullptr;
     return object->Is<T>() ? static_cast<T*>(object) : nullptr;
@@ -26,6 +27,7 @@ template<class T>
 inline T& GetScriptingObjectSelf(ScriptingObjectPtr self)
 {
     T* object = CastScriptingWrapperObject<T>(GetCachedPtrFromScriptingWrapper(self));
+    // Hint measured by bench/ScriptingApiBenchmarks.cpp (BoundWrapper).
     if (object == nullptr) [[unlikely]]
         RaiseEmptyNullReferenceException();
     return *object;

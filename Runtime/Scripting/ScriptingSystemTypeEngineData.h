@@ -31,6 +31,7 @@ constexpr uint64_t PackScriptingEngineRange(uint32_t first, uint32_t span)
 inline ScriptingEngineRange GetScriptingSystemTypeEngineRange(ScriptingObjectPtr systemType)
 {
     // A typed query nearly always passes a type object: the search follows without a jump.
+    // Hint measured by bench/CoreApiBenchmarks.cpp (TypedGetComponent).
     if (systemType == nullptr || systemType->klass != &System::Type::s_ManagedClass) [[unlikely]]
         return {0, 0};
     const uint64_t word = static_cast<const System::Type*>(systemType)->m_EngineWord.load(std::memory_order_relaxed);

@@ -65,15 +65,8 @@ int32_t InstanceIDRemapper::GetOrAllocateID(int32_t fileIndex, int64_t localID)
 
 void InstanceIDRemapper::GetOrAllocateIDs(int32_t fileIndex, const int64_t* localIDs, int count, int32_t* outIDs)
 {
-    // A whole file's locations land all over the map: the bucket of a location a few places on is
-    // fetched while this one is looked up, instead of each lookup waiting for its own.
-    constexpr int kAhead = 8;
     for (int i = 0; i < count; ++i)
-    {
-        if (i + kAhead < count)
-            __builtin_prefetch(m_FileLocalToID.LookupStart(FileLocation{fileIndex, localIDs[i + kAhead]}));
         outIDs[i] = GetOrAllocateID(fileIndex, localIDs[i]);
-    }
 }
 
 bool InstanceIDRemapper::InstanceIDToFileLocal(int32_t instanceID, int32_t& fileIndex, int64_t& localID) const

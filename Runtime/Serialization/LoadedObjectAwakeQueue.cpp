@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Serialization/ScriptBehaviourHooks.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/Prefetch.h"
 
 namespace
 {
@@ -69,16 +68,6 @@ void SortByInstanceID(dynamic_array<LoadedObjectAwakeItem>& items)
     }
     if (from != items.data())
         std::copy(from, from + count, items.data());
-}
-
-// How many items ahead the registry bucket of an item's ID is fetched: a whole file's IDs land
-// all over the registry, and each lookup would otherwise wait for its own bucket.
-constexpr size_t kPrefetchAhead = 8;
-
-void PrefetchRegistryBucket(const dynamic_array<LoadedObjectAwakeItem>& items, size_t i)
-{
-    if (i + kPrefetchAhead < items.size() && g_InstanceIdMap != nullptr)
-        __builtin_prefetch(g_InstanceIdMap->LookupStart(items[i + kPrefetchAhead].instanceID));
 }
 
 const int32_t kAnimatorClassID = 95;
@@ -154,13 +143,7 @@ void LoadedObjectAwakeQueue::RegisterAll()
     {
         const dynamic_array<LoadedObjectAwakeItem>& items = m_Queues[q];
         for (size_t i = 0; i < items.size(); ++i)
-        {
-            PrefetchRegistryBucket(items, i);
-            // Registering writes the object's type index too.
-            if (i + kPrefetchAhead < items.size())
-                PrefetchForWriting(items[i + kPrefetchAhead].object);
             Object::RegisterWithType(items[i].object);
-        }
     }
     UnlockObjectRegistry();
 }
@@ -169,7 +152,6 @@ void LoadedObjectAwakeQueue::AwakeItems(const dynamic_array<LoadedObjectAwakeIte
 {
     for (size_t i = 0; i < items.size(); ++i)
     {
-        PrefetchRegistryBucket(items, i);
         // An object destroyed by an earlier call of this pass no longer resolves.
         const int32_t id = items[i].instanceID;
         if (Object* object = Object::ResolveInstanceID(&id))

@@ -151,6 +151,7 @@ void BlockMemoryCacheWriter::LockBlock(int32_t index, uint8_t** start, uint8_t**
     ++m_LockCount;
 }
 
+// Hint measured by bench/SerializationBenchmarks.cpp (BinaryWrite).
 __attribute__((noinline)) void BlockMemoryCacheWriter::LockNewBlock(int32_t index, uint8_t** start, uint8_t** end)
 {
     const size_t needed = size_t(index) + 1;

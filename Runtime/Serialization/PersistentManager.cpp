@@ -14,7 +14,6 @@
 #include "Runtime/Serialization/SafeReadConverterTable.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/TransferFlags.h"
-#include "Runtime/Utilities/Prefetch.h"
 #include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/StringUtilities.h"
 #include "Runtime/Utilities/TextFormatting.h"
@@ -782,15 +781,9 @@ void PersistentManager::RemoveAlreadyLoadedIDs(int32_t* instanceIDs, int count, 
                     instanceIDs[i] = 0;
     }
     LockObjectRegistry();
-    // The registry's buckets of a batch's IDs are scattered: each is fetched a few IDs ahead.
-    constexpr int kAhead = 8;
     for (int i = 0; i < count; ++i)
-    {
-        if (i + kAhead < count && g_InstanceIdMap != nullptr)
-            __builtin_prefetch(g_InstanceIdMap->LookupStart(instanceIDs[i + kAhead]));
         if (instanceIDs[i] != 0 && Object::FindObjectInMemory(instanceIDs[i]) != nullptr)
             instanceIDs[i] = 0;
-    }
     UnlockObjectRegistry();
 }
 
@@ -828,13 +821,6 @@ void PersistentManager::ReservePending(int count, uint32_t lockFlags)
         buckets *= 2;
     if (buckets > m_Pending.BucketCount() && needed > 64 * 2 / 3)
         m_Pending.Resize(uint32_t(buckets));
-}
-
-void PersistentManager::PrefetchPendingBuckets(const int32_t* instanceIDs, int count, uint32_t lockFlags)
-{
-    ScopedLocks locks(*this, kIntegrationMutexLock, lockFlags);
-    for (int i = 0; i < count; ++i)
-        PrefetchForWriting(m_Pending.LookupStart(instanceIDs[i]));
 }
 
 int PersistentManager::LoadWholeFileThreaded(const core::string& path, const int64_t* localIDs, int32_t* outInstanceIDs, int count,
@@ -875,14 +861,8 @@ int PersistentManager::LoadWholeFileThreaded(const core::string& path, const int
         RemoveAlreadyLoadedIDs(outInstanceIDs, count, lockFlags);
     }
     ReservePending(count, lockFlags);
-    // Each object's entry is looked up three times (find, insert, completion) in a table of a
-    // whole file's entries, at a scattered bucket: a batch's buckets are fetched at its start, so
-    // that the lookups of all but its first object find them at hand. One lock per batch.
-    constexpr int kPrefetchBatch = 16;
     for (int i = 0; i < count; ++i)
     {
-        if (i % kPrefetchBatch == 0)
-            PrefetchPendingBuckets(outInstanceIDs + i, std::min(kPrefetchBatch, count - i), lockFlags);
         progress.Step();
         if (outInstanceIDs[i] == 0)
             continue;

@@ -162,8 +162,6 @@ private:
     SerializedFile* FindFileHoldingID(int32_t instanceID, int32_t& fileIndex, int64_t& localID);
     // Room in the pending table for count more objects, so that loading them does not grow it.
     void ReservePending(int count, uint32_t lockFlags);
-    // Starts fetching the pending-map buckets of the given IDs (integration lock taken unless held).
-    void PrefetchPendingBuckets(const int32_t* instanceIDs, int count, uint32_t lockFlags);
     ThreadedLoadEntry* FindOrProducePendingObject(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID,
                                                   bool requestRead, uint32_t lockFlags);
     Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID, uint32_t lockFlags);

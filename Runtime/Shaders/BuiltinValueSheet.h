@@ -28,6 +28,7 @@ public:
     // first refresh from a block the sheet's bytes are that block's, which only needs a new stamp.
     void Refresh(const BuiltinShaderParamValues& builtins)
     {
+        // Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
         if (&builtins == m_RefreshedFrom && m_ValueBuffer.data() == m_RefreshedBytes) [[likely]]
         {
             (void)WritableValues();

@@ -356,6 +356,7 @@ Shader* Material::ResolveShader() const
 Shader* Material::CurrentShader() const
 {
     // The record's pointer stays valid: a shader going away repoints every material's record.
+    // Hint measured by bench/MaterialBench.cpp (MaterialSetFloat).
     if (m_SharedData != nullptr && m_SharedData->shader != nullptr && m_SharedData->shader->GetInstanceID() == m_Shader.GetInstanceID()) [[likely]]
         return m_SharedData->shader;
     return ResolveShader();
@@ -460,6 +461,7 @@ void Material::UnshareMaterialData()
 
 void Material::EnsureBuilt()
 {
+    // Hint measured by bench/MaterialBench.cpp (MaterialSetFloat).
     if (m_SharedData == nullptr || !m_SharedData->IsBuilt() || m_SharedData->shader == nullptr) [[unlikely]]
         BuildProperties();
 }
@@ -532,6 +534,7 @@ inline void Material::MarkHashesIfRead(FastPropertyName name)
 {
     // Built and held alone: the callers saw to both.
     Shader* shader = CurrentShader();
+    // Hint measured by bench/MaterialBench.cpp (MaterialSetFloat).
     if (shader == nullptr) [[unlikely]]
         return;
     m_SharedData->shader = shader;
@@ -642,6 +645,7 @@ void Material::WriteBuiltLiveProperty(FastPropertyName name, Write&& write)
 {
     // The data is unshared once; the change check then needs no second look. Setters run per
     // draw on built data of their own: that path is laid out straight.
+    // Hint measured by bench/MaterialBench.cpp (MaterialSetFloat).
     if (!HeldAlone(m_SharedData)) [[unlikely]]
         UnshareMaterialData();
     write(m_SharedData->properties);
@@ -655,6 +659,7 @@ void Material::SetFloat(FastPropertyName name, float value)
     // Built first: the build adds the shader's names to the saved form, which then takes the value.
     EnsureBuilt();
     auto saved = m_SavedProperties->m_Floats.find(name);
+    // Hint measured by bench/MaterialBench.cpp (MaterialSetFloat).
     if (saved != m_SavedProperties->m_Floats.end()) [[likely]]
         saved->second = value;
     WriteBuiltLiveProperty(name, [&](ShaderPropertySheet& sheet) { sheet.SetFloat(name, 0, value); });

@@ -138,6 +138,7 @@ public:
         if (flags == 0)
         {
             const int index = FindPropertyInRange(name, kShaderPropFloat);
+            // Hint measured by bench/MaterialBench.cpp (MaterialSetFloat).
             if (index >= 0 && !IsGammaMarked(index)) [[likely]]
             {
                 memcpy(WritableValues() + GetValueOffset(index), &value, sizeof(value));
@@ -254,6 +255,7 @@ protected:
     static uint64_t NewValueStamp()
     {
         ValueStampBlock& block = t_ValueStamps;
+        // Hint measured by bench/MaterialBench.cpp (MaterialSetFloat).
         if (block.next == block.end) [[unlikely]]
             return NewValueStampBlock();
         return block.next++;

@@ -456,6 +456,7 @@ namespace ZelkoEngine
             SourceExtension* extension = list->m_Items->At<SourceExtension*>(i);
             if (extension == nullptr)
                 RaiseManagedNullReference();
+            // Hint measured by bench/AudioExtensionBench.cpp (AudioExtensionUpdate).
             if (extension->klass != resolvedClass) [[unlikely]]
             {
                 const ManagedMethod* target = GetManagedVirtualMethod(extension, update);

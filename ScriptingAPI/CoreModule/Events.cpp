@@ -172,6 +172,7 @@ namespace ZelkoEngine
             EventCallback* callback = m_Callback;
             if (!CanInvokeRemembered(*this, callback))
                 return;
+            // Hint measured by bench/ScriptingApiBenchmarks.cpp (EventInvoke).
             if (m_CheckedFunction != nullptr) [[likely]]
                 reinterpret_cast<void (*)(void*)>(m_CheckedFunction)(m_CheckedTarget);
             else

@@ -90,6 +90,7 @@ namespace ZelkoEngine
             template<class Call>
             static bool CanInvokeRemembered(Call& call, System::Delegate* callback)
             {
+                // Hint measured by bench/ScriptingApiBenchmarks.cpp (EventInvoke).
                 if (callback != call.m_CheckedCallback) [[unlikely]]
                 {
                     const CallbackFacts facts = Examine(callback);
@@ -235,6 +236,7 @@ namespace ZelkoEngine
                 EventCallback1<T0>* callback = m_Callback;
                 if (!CanInvokeRemembered(*this, callback))
                     return;
+                // Hint measured by bench/ScriptingApiBenchmarks.cpp (EventInvoke).
                 if (m_CheckedFunction != nullptr) [[likely]]
                     reinterpret_cast<void (*)(void*, T0)>(m_CheckedFunction)(m_CheckedTarget, argument);
                 else
@@ -368,6 +370,7 @@ namespace ZelkoEngine
             }
             CallBaseList* PrepareCalls()
             {
+                // Hint measured by bench/ScriptingApiBenchmarks.cpp (EventInvoke).
                 if (m_PersistentCallsDirty) [[unlikely]]
                     RebuildPersistentCallsIfNeeded();
                 return m_CallList->PrepareCalls();
@@ -461,12 +464,14 @@ namespace ZelkoEngine
                 for (int32_t i = 0; i < calls->m_Size; ++i)
                 {
                     CallBase* call = calls->m_Items->template At<CallBase*>(i);
+                    // Hint measured by bench/ScriptingApiBenchmarks.cpp (EventInvoke).
                     if (call->klass == typed) [[likely]]
                         static_cast<TypedCall1<T0>*>(call)->InvokeTyped(argument);
                     else
                         InvokeOther(call, argument);
                 }
             }
+            // Hint measured by bench/ScriptingApiBenchmarks.cpp (EventInvoke).
             [[gnu::noinline]] void InvokeOther(CallBase* call, T0 argument)
             {
                 const ManagedClass* klass = call->klass;

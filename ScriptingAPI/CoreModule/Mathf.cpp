@@ -31,7 +31,7 @@ namespace ZelkoEngine
     // makes that check at the read.
     float Mathf::GetEpsilon()
     {
-        if (s_ManagedClass.staticInitState.load(std::memory_order_acquire) != 2) [[unlikely]]
+        if (s_ManagedClass.staticInitState.load(std::memory_order_acquire) != 2)
             EnsureManagedClassInitialized(&s_ManagedClass);
         return Epsilon;
     }

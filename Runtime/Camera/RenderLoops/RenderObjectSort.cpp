@@ -167,6 +167,7 @@ void GatherRecords(const Key* keys, size_t count, const GatherRun* runs, int run
     for (size_t i = 0; i < count; ++i)
     {
         uint64_t record = uint64_t(i);
+        // Hint measured by bench/RenderObjectSortBench.cpp (RenderObjectSortOpaque).
 #pragma GCC unroll 4
         for (int r = 0; r < n; ++r)
             record |= ((keys[i].words[use[r].word] >> use[r].shiftDown) << use[r].shiftUp) & use[r].mask;
@@ -226,6 +227,7 @@ void RadixSortPackedKeys(Key* first, Key* last)
         uint32_t previousIndex = uint32_t(base[kWords - 1]);
         for (size_t i = 1; i < count; ++i)
         {
+            // Hint measured by bench/RenderObjectSortBench.cpp (RenderObjectSortOpaque).
 #pragma GCC unroll 8
             for (int w = 0; w < kWords; ++w)
                 differ[w] |= first[i].words[w] ^ base[w];
@@ -509,6 +511,7 @@ void ScanAndSortRun(ForwardOpaqueDrawRun& run, uint32_t runIndex, const ForwardO
         run.everyKeyBits[w] = ~uint64_t(0);
     }
     for (uint32_t i = 0; i < run.keyCount; ++i)
+        // Hint measured by bench/RenderObjectSortBench.cpp (RenderObjectSortOpaque).
 #pragma GCC unroll 8
         for (int w = 0; w < kWords; ++w)
         {
@@ -680,6 +683,7 @@ void MergePart(const ForwardOpaqueRunMerge& merge, const Key* keys, int part)
         for (uint32_t i = first[r]; i < end[r]; ++i)
         {
             uint64_t record = runKeys[i].GetDrawIndex();
+            // Hint measured by bench/RenderObjectSortBench.cpp (RenderObjectSortOpaque).
 #pragma GCC unroll 4
             for (int g = 0; g < gatherCount; ++g)
                 record |= ((runKeys[i].words[gather[g].word] >> gather[g].shiftDown) << gather[g].shiftUp) & gather[g].mask;

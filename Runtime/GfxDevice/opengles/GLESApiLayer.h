@@ -307,6 +307,7 @@ public:
     // draw of a frame is one.
     void DrawElements(const GraphicsCaps& caps, int topology, uintptr_t offset, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize)
     {
+        // Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
         if (indexSize == 2 && instances <= 1 && baseVertex == 0 && !m_ProgramHasTessellation && uint32_t(topology) < 6) [[likely]]
             gl.glDrawElements(kGLESPrimitiveTopology[topology], count, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset));
         else

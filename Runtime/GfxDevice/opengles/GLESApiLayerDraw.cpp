@@ -40,6 +40,7 @@ inline void IssueDrawArrays(const GLESApiLayer& layer, GLenum mode, GLint first,
 
 // The draw is made here, not by asking DrawArrays again: without a valid shadow the test stays
 // pending after it is given to GL.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::noinline]] void GLESApiLayer::ApplyScissorTestAndDrawArrays(int topology, GLint first, GLsizei count, GLsizei instances)
 {
     ApplyScissorTest();

@@ -20,6 +20,7 @@ namespace
 inline int64_t PrimitiveCount(int topology, int64_t count)
 {
     // Triangle lists, nearly every draw, without the jump.
+    // Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
     if (topology == 0) [[likely]]
         return count / 3;
     switch (topology)
@@ -200,6 +201,7 @@ VertexStreamSource GfxDeviceGLES::GetOrCreateTempBuffer(int kind, uint32_t verte
 // under the same pointer. It is compared in place, cheapest parts first, in every draw's own code.
 // Each stream's GL buffer is marked used on the way (RebindDrawAttributes marks them all): the draw
 // marks them once more at its end only off the common path.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::always_inline]] inline void GfxDeviceGLES::BindDrawAttributes(const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,
                                                                      uint32_t baseVertex, uint64_t defaultSize, const GraphicsCaps& caps)
 {
@@ -214,6 +216,7 @@ VertexStreamSource GfxDeviceGLES::GetOrCreateTempBuffer(int kind, uint32_t verte
     {
         // At most four (the key's), written out: a draw of one stream pays for one.
         int s = 0;
+        // Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 #pragma GCC unroll 4
         for (; s < 4 && s < streamCount; ++s)
         {
@@ -233,6 +236,7 @@ VertexStreamSource GfxDeviceGLES::GetOrCreateTempBuffer(int kind, uint32_t verte
 }
 
 // Out of line: the draws that find their inputs bound need none of its registers.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::noinline]] void GfxDeviceGLES::RebindDrawAttributes(const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration,
                                                            uint32_t mask, uint32_t baseVertex, int32_t maxAttributes, uint64_t defaultSize)
 {
@@ -264,6 +268,7 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesIns
 }
 
 // One pass over the ranges for the eye the stereo support set up (or for both, instanced).
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::always_inline]] inline void GfxDeviceGLES::DrawRanges(const StereoDrawArguments& draw, bool bothEyesInstanced, const GraphicsCaps& caps)
 {
     const bool baseVertexDraws = caps.gles.hasDrawBaseVertex != 0;
@@ -291,6 +296,7 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArguments& draw, bool bothEyesIns
 }
 
 // GL draws need the active program; without one only the statistics count.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::always_inline]] inline void GfxDeviceGLES::DrawRange(const DrawBuffersRange& range, const DataBufferGLES* indices, bool indexed, int indexSize,
                                                             uint32_t instances, bool first, const GraphicsCaps& caps)
 {
@@ -350,6 +356,7 @@ void GfxDeviceGLES::BeforeDrawCall()
 
 // monoKnown: the caller has found no single-pass stereo mode (the program's preparation and the
 // GL calls on the way leave the mode as it is).
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::always_inline]] inline void GfxDeviceGLES::BeforeDrawCall(const GraphicsCaps& caps, bool monoKnown)
 {
     // The current context's framebuffers read in line (GetFramebuffers is a call).
@@ -412,6 +419,7 @@ inline void GfxDeviceGLES::SendBuiltinMatrix(const GlslProgramVariant& variant, 
 // The world matrix (and its inverse, for a program that reads it) when it changed; the view and
 // projection matrices when the variant holds another generation of them: what a GL program was
 // sent stays in it.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::always_inline]] inline void GfxDeviceGLES::SendBuiltinMatrices(GlslProgramVariant& variant)
 {
     if (m_StateRecord->worldMatrixChanged != 0)
@@ -451,6 +459,7 @@ inline void GfxDeviceGLES::MarkDrawBuffersUsed(GfxBuffer* indexBuffer, const Ver
 
 // Out of line: the common draw (one range, base-vertex draws, no single-pass stereo) carries none
 // of its registers.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::noinline]] void GfxDeviceGLES::DrawBuffersGeneral(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                                          const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                                          uint32_t channels, const GraphicsCaps& caps)

@@ -76,6 +76,7 @@ public:
     // Selects the variant for the array size, makes it current when needed and uploads through
     // api the loose uniforms changed since that variant last drew; the variant, null without one.
     // Inline: a draw mostly keeps the current variant, which needs neither search nor bind.
+    // Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
     [[gnu::always_inline]] GlslProgramVariant* PrepareForDraw(GLESApiLayer& api, uint64_t stamp, int instancingArraySize)
     {
         // The make-current bit puts the word past every index. The bound is taken in bytes, from
@@ -97,6 +98,7 @@ public:
     // is current (the caller has made sure there is one). Inline: an object's per-draw values are
     // mostly single vectors and matrices stored as they come, and every draw applies some; the
     // first value that is not takes the general path with the rest.
+    // Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
     [[gnu::always_inline]] void ApplySheetValuesOnCurrentDevice(uint64_t stamp, const GpuProgramParameters& parameters, const SheetFillValue* values, size_t count,
                                          const uint8_t* sheetData)
     {

@@ -70,6 +70,7 @@ uint32_t Converted(float value, int dataType)
 // Hands use the count elements of columns components each (read inStride floats apart) converted
 // to the type, outStride words apart with zeros between. Out of line, so that the float paths,
 // which need no conversion room, carry none in their frames.
+// Hint measured by bench/GLSLUniformUploadBench.cpp (GLSLUniformUploadChanged).
 template<typename Use>
 [[gnu::noinline]] void WithConverted(const float* data, int count, int columns, int inStride, int outStride, int dataType, Use&& use)
 {
@@ -81,6 +82,7 @@ template<typename Use>
 }
 
 // Hands use the upper-left 3 x 3 of each 4 x 4 input, 9 floats per element.
+// Hint measured by bench/GLSLUniformUploadBench.cpp (GLSLUniformUploadChanged).
 template<typename Use>
 [[gnu::noinline]] void WithUpperLeft3x3(const float* data, int count, Use&& use)
 {
@@ -137,6 +139,7 @@ void GlslGpuProgramGLES::ApplyParameters(uint64_t stamp, const GpuProgramParamet
         ApplySamplerBindings(at, *device, kShaderVertex);
 }
 
+// Hint measured by bench/GLSLUniformUploadBench.cpp (GLSLUniformUploadChanged).
 [[gnu::always_inline]] inline size_t GlslGpuProgramGLES::ApplyValue(uint32_t header, const uint8_t* at, const std::vector<ValueParam>& list,
                                                                     uint64_t stamp, int constantBuffer)
 {

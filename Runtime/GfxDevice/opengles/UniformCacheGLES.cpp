@@ -58,6 +58,7 @@ void UniformCacheGLES::Build(const GpuProgramParameters& parameters, dynamic_arr
 }
 
 // The entry kinds other than float4 vectors and 4 x 4 matrices, which the upload loop sends itself.
+// Hint measured by bench/MaterialFrameBench.cpp (MaterialFrame).
 [[gnu::noinline]] void UniformCacheGLES::UploadOther(const GLESApiLayer& api, size_t i, int32_t location) const
 {
     const GLESEntryPoints& gl = api.gl;
@@ -96,6 +97,7 @@ void UniformCacheGLES::Build(const GpuProgramParameters& parameters, dynamic_arr
 
 // A variant other than the tracked one: every entry stamped since its last upload. Out of line, so
 // that the tracked uploads of consecutive draws carry none of its registers.
+// Hint measured by bench/MaterialFrameBench.cpp (MaterialFrame).
 [[gnu::noinline]] void UniformCacheGLES::UploadAll(const GLESApiLayer& api, uint64_t variantStamp, const dynamic_array<int32_t>& locations)
 {
     const size_t count = std::min(m_Entries.size(), locations.size());

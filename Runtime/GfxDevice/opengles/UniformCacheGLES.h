@@ -117,12 +117,14 @@ public:
     // values it sent then).
     // Inline: every draw uploads, mostly for the variant that uploaded last, with a few entries
     // marked; another variant takes the out-of-line walk over every entry.
+    // Hint measured by bench/MaterialFrameBench.cpp (MaterialFrame).
     [[gnu::always_inline]] void Upload(GLESApiLayer& api, uint32_t variantProgram, uint64_t variantStamp, uint64_t nextStamp,
                                        const dynamic_array<int32_t>& locations)
     {
         const bool tracked = variantProgram != 0 && variantProgram == m_TrackedProgram && variantStamp == m_TrackedStamp;
         m_TrackedProgram = variantProgram;
         m_TrackedStamp = nextStamp;
+        // Hint measured by bench/MaterialFrameBench.cpp (MaterialFrame).
         if (!tracked) [[unlikely]]
         {
             UploadAll(api, variantStamp, locations);

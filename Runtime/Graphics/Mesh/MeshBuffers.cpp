@@ -83,6 +83,7 @@ namespace
 {
 // GetMeshBuffers over a device the caller has at hand (a draw has it already). Inlined into each
 // caller: a draw pays for the checks of its own case only.
+// Hint measured by bench/MeshDrawBuffersBench.cpp (PrepareMeshDrawBuffers).
 [[gnu::always_inline]] inline bool FillMeshBuffers(GfxDevice* device, MeshBuffers& buffers, const SharedMeshData* mesh, const SharedMeshData* additional,
                             const SharedMeshRenderingData* rendering, const SharedMeshRenderingData* additionalRendering, uint32_t requestedChannels,
                             GfxBuffer* previousPositions, uint32_t flags)
@@ -164,6 +165,7 @@ bool GetMeshBuffers(MeshBuffers& buffers, const SharedMeshData* mesh, const Shar
 
 namespace
 {
+// Hint measured by bench/MeshDrawBuffersBench.cpp (PrepareMeshDrawBuffers).
 [[gnu::always_inline]] inline bool FillMeshBuffersForDraw(GfxDevice* device, MeshBuffers& buffers, const MeshRenderingData& data, uint32_t requestedChannels,
                                    uint32_t flags, bool withPreviousPositions)
 {
@@ -208,12 +210,14 @@ void MeshDrawSteps::UseConvertedRange(DrawBuffersRange& range, const SubMesh& su
 namespace
 {
 // The draws the fast path below leaves to the general fill: appends and additional streams.
+// Hint measured by bench/MeshDrawBuffersBench.cpp (PrepareMeshDrawBuffers).
 [[gnu::noinline]] bool FillMeshBuffersForDrawInGeneral(GfxDevice& device, MeshBuffers& buffers, const MeshRenderingData& data,
                                                        uint32_t requestedChannels, uint32_t flags)
 {
     return FillMeshBuffersForDraw(&device, buffers, data, requestedChannels, flags, false);
 }
 
+// Hint measured by bench/MeshDrawBuffersBench.cpp (PrepareMeshDrawBuffers).
 [[gnu::noinline]] void AppendDefaultStreamForDraw(GfxDevice& device, MeshBuffers& buffers, const SharedMeshData& mesh, uint32_t requestedChannels,
                                                  uint32_t availableChannels)
 {
@@ -224,6 +228,7 @@ namespace
 namespace
 {
 // PrepareMeshDrawBuffers for every case; the entry point below answers the common one itself.
+// Hint measured by bench/MeshDrawBuffersBench.cpp (PrepareMeshDrawBuffers).
 [[gnu::noinline]] bool PrepareMeshDrawBuffersInGeneral(MeshBuffers& buffers, DrawBuffersRange& range, GfxDevice& device, const MeshRenderingData& data,
                                                        uint32_t requestedChannels, int32_t subMeshIndex, uint32_t flags)
 {

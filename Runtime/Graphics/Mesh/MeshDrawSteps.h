@@ -16,6 +16,7 @@ class MeshVertexFormat;
 namespace MeshDrawSteps
 {
 // The sub-mesh's own range, written field by field into the caller's record.
+// Hint measured by bench/MeshDrawBuffersBench.cpp (PrepareMeshDrawBuffers).
 [[gnu::always_inline]] inline void SetStoredRange(DrawBuffersRange& range, const SubMesh& subMesh)
 {
     range.topology = subMesh.topology;
@@ -29,6 +30,7 @@ namespace MeshDrawSteps
 
 // Quads, and strips under tessellation, draw the triangle list the upload made of them. Out of
 // line: the draws that need it are rare.
+// Hint measured by bench/MeshDrawBuffersBench.cpp (PrepareMeshDrawBuffers).
 [[gnu::noinline]] void UseConvertedRange(DrawBuffersRange& range, const SubMesh& subMesh, GfxDevice& device);
 
 // A draw of the mesh's own streams only, as the mesh's rendering record holds them: the record,
@@ -44,6 +46,7 @@ struct OwnStreamsView
 // The view's format and stream count from its records (rendering non-null); false for a mesh
 // without an uploaded format or vertices. The streams fill from entry 0 without gaps, so they are
 // counted up to the first without a buffer.
+// Hint measured by bench/MeshDrawBuffersBench.cpp (PrepareMeshDrawBuffers).
 [[gnu::always_inline]] inline bool CompleteOwnStreamsView(OwnStreamsView& view)
 {
     view.format = view.rendering->GetVertexFormat();
@@ -56,6 +59,7 @@ struct OwnStreamsView
 
 // False for what the general fill handles (appends, additional streams) and for a mesh without
 // an uploaded format or vertices, which that fill reports.
+// Hint measured by bench/MeshDrawBuffersBench.cpp (PrepareMeshDrawBuffers).
 [[gnu::always_inline]] inline bool ViewOwnStreams(OwnStreamsView& view, const MeshRenderingData& data, uint32_t flags)
 {
     view.mesh = data.sharedMeshData;
@@ -67,6 +71,7 @@ struct OwnStreamsView
 
 // The clamped sub-mesh's range (an index past the last draws the last); false for a negative
 // index or a mesh without sub-meshes.
+// Hint measured by bench/MeshDrawBuffersBench.cpp (PrepareMeshDrawBuffers).
 [[gnu::always_inline]] inline bool SetSubMeshRange(DrawBuffersRange& range, const SharedMeshData& mesh, int32_t subMeshIndex, GfxDevice& device)
 {
     const int32_t count = int32_t(mesh.m_SubMeshes.size());

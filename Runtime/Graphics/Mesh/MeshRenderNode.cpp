@@ -16,6 +16,7 @@ namespace
 {
 // The wrapper's draw is DrawBuffers with the topology the range carries already: called directly,
 // one call less a draw.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::always_inline]] inline void DrawPreparedMesh(GfxDevice& device, const RenderNode& node, int subMeshIndex, GfxBuffer* indexBuffer,
                                                     const VertexStreamSource* streams, int streamCount, const DrawBuffersRange& range,
                                                     VertexDeclaration* declaration, uint32_t requestedChannels)
@@ -32,6 +33,7 @@ constexpr uintptr_t kOwnStreamsTag = 1;
 
 // ViewOwnStreams from the node's words that SetMeshRenderNodeData wrote (false when it wrote none
 // or the record would not pass): the same checks, of the shared records alone.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::always_inline]] inline bool ViewOwnStreamsOfNode(OwnStreamsView& view, const RenderNode& node)
 {
     if ((node.userData & kOwnStreamsTag) == 0)
@@ -56,6 +58,7 @@ namespace
 {
 // The common draw of DrawMeshRenderNode (the mesh's own streams, every requested channel present):
 // 1 with the call written, -1 when it is the common draw but draws nothing, 0 when it is not.
+// Hint measured by bench/SceneFrameBench.cpp (ManyCubesCpu).
 [[gnu::always_inline]] inline int ViewOwnDraw(const RenderNode& node, const MeshRenderingData& data, GfxDevice& device, uint32_t requestedChannels,
                                               int subMeshIndex, MeshNodeDrawCall& draw)
 {

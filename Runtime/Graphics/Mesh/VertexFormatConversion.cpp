@@ -113,6 +113,7 @@ void ConvertComponents(uint32_t count, const Channel& ch, Convert convert, D ext
     for (uint32_t v = 0; v < count; ++v, src += ch.sourceStride, dst += ch.destStride)
     {
         int k = 0;
+        // Hint measured by bench/VertexConversionBench.cpp (HalfAndByteConversion).
 #pragma GCC unroll 4
         for (; k < common; ++k)
             Store<D>(dst + k * sizeof(D), convert(Load<S>(src + k * sizeof(S))));
