@@ -539,24 +539,25 @@ TEST_F(CameraCullingTest, OnWillRenderObjectReachesOnlyVisibleRenderersThatWantI
 
 namespace
 {
-// What a renderer type's will-render callback was called with.
+// What a renderer type's will-render callback was called with. The view lives only during the
+// call, so what the test reads of it is copied there.
 struct Calls
 {
     static void Record(const void* renderers, int count, void* view)
     {
         s_Seen.push_back(*static_cast<BaseRenderer* const*>(renderers));
         s_Counts.push_back(count);
-        s_Views.push_back(view);
+        s_FarClips.push_back(static_cast<const CameraViewData*>(view)->farClip);
     }
     static void Reset()
     {
         s_Seen.clear();
         s_Counts.clear();
-        s_Views.clear();
+        s_FarClips.clear();
     }
     static inline std::vector<BaseRenderer*> s_Seen;
     static inline std::vector<int> s_Counts;
-    static inline std::vector<void*> s_Views;
+    static inline std::vector<float> s_FarClips;
 };
 }
 
@@ -589,6 +590,6 @@ TEST_F(CameraCullingTest, VisibleRenderersOfTypesWithAWillRenderCallbackAreListe
     ASSERT_EQ(Calls::s_Seen.size(), 1u);
     EXPECT_EQ(Calls::s_Seen[0], &inside);
     EXPECT_EQ(Calls::s_Counts[0], 1);
-    EXPECT_EQ(static_cast<const CameraViewData*>(Calls::s_Views[0])->farClip, kFar);
+    EXPECT_EQ(Calls::s_FarClips[0], kFar);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTilemap].Unregister(&Calls::Record);
 }
