@@ -199,6 +199,7 @@ Thread::Thread()
     , m_EntryPoint(nullptr)
     , m_Running(false)
     , m_ShouldQuit(false)
+    , m_SetUpDone(false)
     , m_Priority(2)
     , m_TempAllocatorSize(65536)
     , m_ThreadName(nullptr)
@@ -230,12 +231,16 @@ void Thread::Run(EntryPoint entry, void* userData, size_t stackSize, int process
     m_UserData = userData;
     m_EntryPoint = entry;
     m_Running.store(true);
+    m_SetUpDone.store(false);
 
     if (!m_Thread.Create(this, stackSize, processor))
     {
         m_Running.store(false);
         return;
     }
+    // The new thread's set-up reads the memory manager's allocators; a shutdown of the manager
+    // that this thread runs next must not take them away halfway through.
+    m_SetUpDone.wait(false, std::memory_order_acquire);
     if (m_Priority != 2)
         m_Thread.UpdatePriority(this);
 }
@@ -244,6 +249,8 @@ void* Thread::RunThreadWrapper(void* argument)
 {
     Thread* thread = static_cast<Thread*>(argument);
     MemoryManager::ThreadInitialize(thread->m_TempAllocatorSize);
+    thread->m_SetUpDone.store(true, std::memory_order_release);
+    thread->m_SetUpDone.notify_all();
 
     if (thread->m_ThreadName != nullptr)
     {

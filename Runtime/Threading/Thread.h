@@ -50,7 +50,9 @@ struct PlatformThread
 
 // An engine thread: created stopped, runs its body once per Run with a memory-manager scratch
 // block, a name and a priority (0 to 5, default 2), and is stopped by WaitForExit. The owner
-// starts, stops and destroys it from one thread; the body reads the quit request.
+// starts, stops and destroys it from one thread; the body reads the quit request. Run returns
+// once the new thread has its memory-manager set-up behind it, so a thread is never still
+// setting up while its starter goes on to shut the memory manager down or start it again.
 class Thread
 {
 public:
@@ -91,6 +93,8 @@ private:
     EntryPoint m_EntryPoint;
     std::atomic<bool> m_Running;
     std::atomic<bool> m_ShouldQuit;
+    // Raised by the new thread when its memory-manager set-up is done; Run waits for it.
+    std::atomic<bool> m_SetUpDone;
     int32_t m_Priority;
     uint64_t m_TempAllocatorSize;
     const char* m_ThreadName;

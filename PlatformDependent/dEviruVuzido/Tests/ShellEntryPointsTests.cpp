@@ -107,7 +107,10 @@ TEST(ShellEntryPoints, TheDisplayCacheKeepsEntriesOfListedHandlesAndHoldsEight)
     EXPECT_EQ(ZelkoGetDisplayCacheCount(), 8u);
 
     // The main display's entry fetches its rendering size (its view's, without a device) on first
-    // query after an update.
+    // query after an update. Without a device the display's surface record, once made, keeps its
+    // size until it is rebuilt: a fresh manager makes it from the view below, whatever an earlier
+    // test (or an earlier repetition of this one) left.
+    DisplayManager::Destroy();
     const ShellView savedView = GetShellMainView();
     GetShellMainView().contentScaleFactor = 1.0f;
     GetShellMainView().width = 640.0f;
@@ -128,6 +131,7 @@ TEST(ShellEntryPoints, TheDisplayCacheKeepsEntriesOfListedHandlesAndHoldsEight)
     ZelkoRecreateMainDisplaySurface(RenderingSurfaceParams());
     EXPECT_EQ(ZelkoGetDisplayInfo(0)->width, 800) << "a rebuilt surface's size is asked again";
     GetShellMainView() = savedView;
+    DisplayManager::Destroy();
 }
 
 TEST(ShellEntryPoints, RequestFlagsActOnceAndGoWithTheRunsCleanUp)
