@@ -128,6 +128,25 @@ inline void SeedStore(const TemporaryFolder& folder, const std::vector<std::pair
     std::ofstream(documents / "preferences.txt") << text << closing;
 }
 
+namespace Detail
+{
+// Runs the linked player in the folder with a home folder of its own (under the folder) and the
+// arguments after the ones every run has; it must exit by itself with status 0. The store it
+// left is read from that home.
+inline void RunPlayerInHome(const TemporaryFolder& folder, const std::string& homeName, const std::string& arguments, PlayerRun& run)
+{
+    const std::string home = folder.PathOf(homeName);
+    fs::create_directories(home);
+    RunCommand("cd '" + folder.Path() + "' && " + OwnUserFolders(home) + " ./ZelkoPlayer " + arguments + " -no-frame-pacing -random-seed " +
+                   std::to_string(kRandomSeed),
+               run.output);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))
+        if (entry.path().filename() == "preferences.txt")
+            run.store = ReadAll(entry.path());
+}
+}
+
 // Runs the linked player headless for the frames with the events file (a path inside the
 // folder, or absolute); it must exit by itself with status 0. The run draws nothing (the null
 // device, "-nographics"): the tests read its log and its store, which do not depend on drawing,
@@ -135,14 +154,20 @@ inline void SeedStore(const TemporaryFolder& folder, const std::vector<std::pair
 // OpenGL ES instead, for the runs that take a world's content through the renderer.
 inline void RunPlayer(const TemporaryFolder& folder, const std::string& events, int frames, PlayerRun& run, bool drawn = false)
 {
-    const std::string home = folder.PathOf("home");
-    fs::create_directories(home);
-    RunCommand("cd '" + folder.Path() + "' && " + OwnUserFolders(home) + " ./ZelkoPlayer " + (drawn ? "" : "-nographics ") + "-frame-count " + std::to_string(frames) +
-                   " -no-frame-pacing -random-seed " + std::to_string(kRandomSeed) + " -input-events '" + events + "'",
-               run.output);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))
-        if (entry.path().filename() == "preferences.txt")
-            run.store = ReadAll(entry.path());
+    Detail::RunPlayerInHome(folder, "home", std::string(drawn ? "" : "-nographics ") + "-frame-count " + std::to_string(frames) + " -input-events '" + events + "'",
+                            run);
+}
+
+// Runs the linked player on OpenGL ES for the frames with the events file, in a home folder of its
+// own beside the one RunPlayer uses (so the two runs of a folder do not share a store), and writes
+// the one frame named as "<captures>/frame-NNNNN.png". A short drawn run takes a level's props,
+// materials and lights through the renderer at the cost of a few dozen frames.
+inline void RunPlayerDrawingOneFrame(const TemporaryFolder& folder, const std::string& events, int frames, int captured,
+                                     const std::string& captures, PlayerRun& run)
+{
+    Detail::RunPlayerInHome(folder, "drawnhome",
+                            "-frame-count " + std::to_string(frames) + " -input-events '" + events + "' -capture-frames '" + captures +
+                                "' -capture-frame-list " + std::to_string(captured),
+                            run);
 }
 }
