@@ -16,6 +16,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +87,34 @@ inline void BuildLevelData(const TemporaryFolder& folder, const std::string& lev
     std::string built;
     RunCommand("'" + std::string(builderPath) + "' '" + sources.string() + "' '" + folder.PathOf("Data") + "'", built);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    ASSERT_EQ(symlink(playerPath, folder.PathOf("ZelkoPlayer").c_str()), 0);
+}
+
+// The Data folder of the level built by BuildLevelData (alone, with the edit that editName names,
+// empty for none) made once per test program, the first time a case asks for it, in a folder of
+// its own that lasts until the program ends; the case's folder gets links to that Data and to the
+// player, and its runs keep their homes in that folder. The cases that share a build must not
+// change its sources or its Data (the player writes only into its home), so they pass in any
+// order or alone. A failed build fails every case that asks for it.
+inline void UseSharedLevelData(const TemporaryFolder& folder, const std::string& level, const char* assetsFolder, const char* builderPath,
+                               const char* playerPath, const std::string& editName = std::string(),
+                               const std::function<void(const fs::path&)>& edit = {})
+{
+    struct SharedBuild
+    {
+        std::unique_ptr<TemporaryFolder> folder;
+        bool built = false;
+    };
+    static std::map<std::string, SharedBuild> builds;
+    SharedBuild& shared = builds[level + "\n" + editName];
+    if (shared.folder == nullptr)
+    {
+        shared.folder = std::make_unique<TemporaryFolder>("sharedlevel");
+        BuildLevelData(*shared.folder, level, assetsFolder, builderPath, playerPath, {}, edit);
+        shared.built = !::testing::Test::HasFatalFailure();
+    }
+    ASSERT_TRUE(shared.built) << "the shared build of " << level << (editName.empty() ? "" : " (" + editName + ")") << " failed";
+    ASSERT_EQ(symlink(shared.folder->PathOf("Data").c_str(), folder.PathOf("Data").c_str()), 0);
     ASSERT_EQ(symlink(playerPath, folder.PathOf("ZelkoPlayer").c_str()), 0);
 }
 

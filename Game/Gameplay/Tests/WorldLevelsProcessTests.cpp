@@ -64,7 +64,8 @@ TEST_P(WorldLevelsProcess, TheRecordedTiltDecidesTheLevelAndTheStoreHoldsItsReco
     const WorldLevelRun& run = GetParam();
     const std::string level = LevelName(run);
     TemporaryFolder folder("worldlevels");
-    LevelRunSupport::BuildLevelData(folder, level, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
+    // The saved-game cases play some of these levels' sources unchanged too.
+    LevelRunSupport::UseSharedLevelData(folder, level, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
     ASSERT_FALSE(HasFatalFailure());
     const std::string events = std::string(ZELKO_ASSETS_FOLDER) + "/Content/Inputs/" + level + (run.won ? ".win" : ".loss") + ".events";
     // The four balls of the longest of these levels are decided 25 s into play; 900 frames are 30 s.
