@@ -90,9 +90,30 @@ inline void BuildLevelData(const TemporaryFolder& folder, const std::string& lev
     ASSERT_EQ(symlink(playerPath, folder.PathOf("ZelkoPlayer").c_str()), 0);
 }
 
+namespace Detail
+{
+// The builds that cases share, by level and edit. They go when the program's tests are over,
+// before the engine's memory is taken down at exit (which a static's own destructor would follow).
+class SharedLevelBuilds : public ::testing::Environment
+{
+public:
+    struct Build
+    {
+        std::unique_ptr<TemporaryFolder> folder;
+        bool built = false;
+    };
+    static Build& Of(const std::string& key) { return s_Builds[key]; }
+    void TearDown() override { s_Builds.clear(); }
+
+private:
+    inline static std::map<std::string, Build> s_Builds;
+};
+inline ::testing::Environment* const s_SharedLevelBuilds = ::testing::AddGlobalTestEnvironment(new SharedLevelBuilds);
+}
+
 // The Data folder of the level built by BuildLevelData (alone, with the edit that editName names,
 // empty for none) made once per test program, the first time a case asks for it, in a folder of
-// its own that lasts until the program ends; the case's folder gets links to that Data and to the
+// its own that lasts until the program's tests are over; the case's folder gets links to that Data and to the
 // player, and its runs keep their homes in that folder. The cases that share a build must not
 // change its sources or its Data (the player writes only into its home), so they pass in any
 // order or alone. A failed build fails every case that asks for it.
@@ -100,13 +121,7 @@ inline void UseSharedLevelData(const TemporaryFolder& folder, const std::string&
                                const char* playerPath, const std::string& editName = std::string(),
                                const std::function<void(const fs::path&)>& edit = {})
 {
-    struct SharedBuild
-    {
-        std::unique_ptr<TemporaryFolder> folder;
-        bool built = false;
-    };
-    static std::map<std::string, SharedBuild> builds;
-    SharedBuild& shared = builds[level + "\n" + editName];
+    Detail::SharedLevelBuilds::Build& shared = Detail::SharedLevelBuilds::Of(level + "\n" + editName);
     if (shared.folder == nullptr)
     {
         shared.folder = std::make_unique<TemporaryFolder>("sharedlevel");
