@@ -44,6 +44,8 @@ const ShellOption kOptions[] = {
     {"screen-dpi", kOneValue, "X", "the screen's dots per inch (326)"},
     {"capture-frames", kOneValue, "DIR", "write each presented frame as DIR/frame-NNNNN.png, NNNNN its frame number (the folder is made)"},
     {"capture-frame-list", kOneValue, "N[,N...]", "with -capture-frames: write only those frames"},
+    {"draw-captured-only", kNoValue, "",
+     "headless, with -capture-frame-list: draw only the listed frames; the others run without their cameras, displays and present"},
     {"force-clamped", kNoValue, nullptr, nullptr},
     {"audio-record", kOneValue, "FILE", "write the final audio mix to FILE as a 32-bit float WAV"},
     {"audio-output", kOneValue, "silent|device",

@@ -42,6 +42,7 @@
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Math/Rand.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
@@ -211,6 +212,17 @@ bool ReadShellOptions(ZelkoShellOptions& options)
                           FrameCapture::kMaxListedFrames);
             return false;
         }
+    }
+    options.drawCapturedOnly = HasCommandLineOption(core::string("draw-captured-only"));
+    if (options.drawCapturedOnly && !options.capture.listed)
+    {
+        PrintfConsole("-draw-captured-only is refused: it needs -capture-frame-list N[,N...]\n");
+        return false;
+    }
+    if (options.drawCapturedOnly && options.window)
+    {
+        PrintfConsole("-draw-captured-only is refused: a window shows every frame\n");
+        return false;
     }
     char recordPath[4096];
     if (!ReadText("audio-record", "file", recordPath, sizeof(recordPath)))
@@ -532,7 +544,13 @@ void ZelkoAppController::RepaintDisplayLink()
     if (!m_Inactive)
     {
         m_InDisplayLinkTick = true;
+        // A device that presents before the next update shows a frame's picture in the next tick,
+        // so the tick before a captured one draws too.
+        const long long tick = m_RunLoop.GetTickCount();
+        GetPlayerLoopFrameFlags().drawingSkipped =
+            m_Options.drawCapturedOnly && !m_Options.capture.Wants(tick) && !m_Options.capture.Wants(tick + 1);
         Repaint();
+        GetPlayerLoopFrameFlags().drawingSkipped = false;
         m_InDisplayLinkTick = false;
         ProcessTouchEvents();
     }

@@ -43,6 +43,9 @@ struct ZelkoShellOptions
     float screenDPI = 326.0f;
     // "-capture-frames DIR" with its optional "-capture-frame-list".
     FrameCapture capture;
+    // "-draw-captured-only": headless, the display-link frames the capture list leaves out are
+    // not drawn (nothing would see them).
+    bool drawCapturedOnly = false;
 };
 // Reads the shell options of the parsed command line. False, with the reason printed, for a value
 // that is refused.

@@ -134,10 +134,13 @@ TEST(PlayerFrameProcess, TheRecordedIntroIntoTheFirstLevelMatchesItsReferenceFra
     folder.erase(folder.rfind('/'));
     const std::vector<std::pair<int, const char*>> frames = {
         {195, "MainMenu-0195.png"}, {500, "Level-1-1-0500.png"}, {725, "Level-1-1-0725.png"}, {760, "Level-1-1-0760.png"}};
+    // Only the captured frames (and the frame before each, whose picture the device presents at
+    // the captured one's start) are drawn: the frames between them run without drawing.
     std::vector<RGBAImage> captured;
     std::string output;
     ASSERT_TRUE(RunAndCapture(folder,
-                              "-play-trace -input-events " ZELKO_ASSETS_FOLDER "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761",
+                              "-play-trace -no-frame-pacing -draw-captured-only -input-events " ZELKO_ASSETS_FOLDER
+                              "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761",
                               {195, 500, 725, 760}, &captured, &output))
         << output;
     ASSERT_EQ(captured.size(), frames.size());
@@ -162,7 +165,8 @@ TEST(PlayerFrameProcess, TheRecordedIntroIntoTheFirstLevelMatchesItsReferenceFra
     // player, plays the same: every scene, the match and the goal come at the same frames.
     TemporaryFolder home("framehome");
     const ChildRun headless = RunWithOwnUserFolders(
-        folder, home.Path(), "./ZelkoPlayer -nographics -play-trace -input-events " ZELKO_ASSETS_FOLDER "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761");
+        folder, home.Path(),
+        "./ZelkoPlayer -nographics -play-trace -no-frame-pacing -input-events " ZELKO_ASSETS_FOLDER "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761");
     ASSERT_EQ(headless.exitCode, 0) << headless.output;
     const std::vector<std::string> drawn = PlayLines(output);
     EXPECT_GE(drawn.size(), 8u) << output;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "Runtime/Misc/Tests/Support/ChildProcess.h"
@@ -17,9 +18,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
-// The repository's sources with the probe beside the first scene's behaviour, no splash screen
-// and further player settings (", "-separated members); built in this process into the bundle's Data folder, next to
-// a link to the probe player.
+// The repository's sources with the probe beside the first scene's behaviour, that scene alone,
+// no splash screen and further player settings (", "-separated members); built in this process
+// into the bundle's Data folder, next to a link to the probe player.
 class ProbeBundle
 {
 public:
@@ -35,6 +36,18 @@ public:
         const std::string object = probe.front() == '{' ? probe + ", " : R"({"name": "Probe", "components": [{"script": ")" + probe + R"("}]}, )";
         scene.insert(scene.find(objects) + objects.size(), object);
         std::ofstream(sources / "Content/Scenes/Intro.scene") << scene;
+        // The runs end long before the splash leads on: the first scene is the build's only one
+        // (its required names checked), which keeps the build short.
+        for (const fs::directory_entry& entry : fs::directory_iterator(sources / "Content/Scenes"))
+            if (entry.path().filename() != "Intro.scene")
+                fs::remove(entry.path());
+        std::ifstream namesIn(sources / "Content/RequiredNames.list");
+        std::string names((std::istreambuf_iterator<char>(namesIn)), std::istreambuf_iterator<char>());
+        const size_t line = names.find("\nIntro: ");
+        if (line == std::string::npos)
+            return;
+        std::ofstream(sources / "Content/RequiredNames.list") << names.substr(line + 1, names.find('\n', line + 1) - line);
+        std::ofstream(sources / "Content/Scenes.list") << "Scenes/Intro.scene\n";
         std::ifstream in(sources / "Content/Managers.settings");
         std::string managers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // The probe's settings go in after the splash switch, before whatever else the data sets.
@@ -55,7 +68,7 @@ public:
     {
         const std::string file = m_Folder.Write("events.txt", events);
         const ChildRun run = RunWithOwnUserFolders(m_Folder.Path(), m_Folder.PathOf("home"),
-                                                   "./ZelkoPlayer -frame-count 20 -no-frame-pacing -input-events " + file);
+                                                   "./ZelkoPlayer -nographics -frame-count 20 -no-frame-pacing -input-events " + file);
         exitCode = run.exitCode;
         return run.output;
     }

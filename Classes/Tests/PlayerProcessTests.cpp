@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/File/ArchiveStorageReader.h"
 #include "Runtime/File/ArchiveStorageWriter.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -352,6 +353,20 @@ TEST(PlayerProcess, CapturedFramesAreNamedByTheEventFilesFrameNumbers)
     EXPECT_EQ(some.exitCode, 0) << some.output;
     EXPECT_EQ(FilesIn(listed), (std::vector<std::string>{"frame-00002.png", "frame-00005.png"})) << some.output;
     EXPECT_EQ(PNGSize(listed + "/frame-00002.png"), std::make_pair(1334, 750));
+
+    // Drawing only the listed frames writes the same files with the same pixels.
+    const std::string few = captures.PathOf("few");
+    const RunResult drawnFew = bundle.Run("-frame-count 6 -no-frame-pacing -draw-captured-only -capture-frames " + few + " -capture-frame-list 2,5,40");
+    EXPECT_EQ(drawnFew.exitCode, 0) << drawnFew.output;
+    ASSERT_EQ(FilesIn(few), FilesIn(listed)) << drawnFew.output;
+    for (const std::string& name : FilesIn(few))
+    {
+        RGBAImage everyFrame, onlyListed;
+        ASSERT_TRUE(ReadPNG(listed + "/" + name, &everyFrame)) << name;
+        ASSERT_TRUE(ReadPNG(few + "/" + name, &onlyListed)) << name;
+        EXPECT_TRUE(CompareImages(onlyListed, everyFrame).Passes()) << name;
+        EXPECT_EQ(onlyListed.pixels, everyFrame.pixels) << name;
+    }
 }
 
 TEST(PlayerProcess, AResizedViewRebuildsTheSurfaceAndTheCapturedFramesTakeItsSize)
@@ -412,6 +427,10 @@ TEST(PlayerProcess, RefusedCaptureOptionsEndWithExitCodeTwo)
         {"-capture-frames " + captures.Path() + " -capture-frame-list 3x", "-capture-frame-list '3x' is refused"},
         {"-capture-frames " + captures.Path() + " -capture-frame-list", "-capture-frame-list '' is refused"},
         {"-capture-frames " + file + "/below", "-capture-frames '" + file + "/below' is refused: the folder cannot be made"},
+        {"-draw-captured-only", "-draw-captured-only is refused: it needs -capture-frame-list N[,N...]\n"},
+        {"-capture-frames " + captures.Path() + " -draw-captured-only", "-draw-captured-only is refused: it needs -capture-frame-list N[,N...]\n"},
+        {"-window -capture-frames " + captures.Path() + " -capture-frame-list 2 -draw-captured-only",
+         "-draw-captured-only is refused: a window shows every frame\n"},
     };
     for (const Case& c : cases)
     {

@@ -60,8 +60,10 @@ struct PlayerRun
 };
 
 // The sources built into the folder's Data and the probe player run over them headless, with the
-// user's folders under home so that the preference file is found there.
-PlayerRun BuildAndRun(const TemporaryFolder& folder, const fs::path& sources, const std::string& home, int frames)
+// user's folders under home so that the preference file is found there, and the further options
+// given ("-nographics " for a run whose frames need not be drawn).
+PlayerRun BuildAndRun(const TemporaryFolder& folder, const fs::path& sources, const std::string& home, int frames,
+                      const std::string& options = std::string())
 {
     PlayerRun run;
     // The built-in skin's classes construct through internal calls.
@@ -71,7 +73,7 @@ PlayerRun BuildAndRun(const TemporaryFolder& folder, const fs::path& sources, co
     if (symlink(ZELKO_INPUT_PROBE_PLAYER_PATH, folder.PathOf("ZelkoPlayer").c_str()) != 0)
         return run;
     const ChildRun child = RunWithOwnUserFolders(folder.Path(), home,
-                                                 "./ZelkoPlayer -frame-count " + std::to_string(frames) + " -no-frame-pacing");
+                                                 "./ZelkoPlayer " + options + "-frame-count " + std::to_string(frames) + " -no-frame-pacing");
     run.output = child.output;
     run.exitCode = child.exitCode;
     return run;
@@ -148,7 +150,9 @@ TEST(PlayerSceneFlowProcess, TheIntroLoadsTheMainMenuAfterItsWaitAndTheCodeAndHu
         std::ofstream(path) << scene;
     }
     KeepScenes(sources, {"Intro", "MainMenu"}, "Intro: RegistryObjectName LoadingOverlayObjectName\n");
-    PlayerRun run = BuildAndRun(folder, sources, folder.PathOf("home"), 700);
+    // The intro's wait is what this run checks, not its picture: its frames are not drawn (the
+    // windowed frame test draws the intro and the menus).
+    PlayerRun run = BuildAndRun(folder, sources, folder.PathOf("home"), 700, "-nographics ");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOccurrences(run.output, "SceneNameProbe: the active scene is MainMenu\n"), 1) << run.output;
     EXPECT_EQ(Find(run.output, "Exception"), std::string::npos) << run.output;

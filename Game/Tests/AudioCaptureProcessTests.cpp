@@ -177,10 +177,12 @@ TEST(AudioCaptureProcess, WithTheSoundOffALevelRecordsSilence)
 {
     TemporaryFolder folder("audiosoundoff");
     const std::string events = ReadAll(fs::path(ZELKO_ASSETS_FOLDER) / "../Tools/run-player-level-1-1.events");
+    // One build; each run starts on a home of its own holding only its settings.
+    GameBundle bundle("audiosound");
+    bundle.KeepScenes({"Level-1-1"});
     for (bool soundOn : {true, false})
     {
-        GameBundle bundle(soundOn ? "audiosoundon" : "audiosoundoff");
-        bundle.KeepScenes({"Level-1-1"});
+        bundle.UseHome(soundOn ? "homesoundon" : "homesoundoff");
         bundle.StartOnStore({{"settings", std::string("{\"popupText\":\"\",\"themeIndex\":0,\"soundOn\":") + (soundOn ? "true" : "false") +
                                               ",\"textSize\":2}"}});
         const std::string wav = folder.PathOf(soundOn ? "soundon.wav" : "soundoff.wav");

@@ -135,6 +135,10 @@ public:
     // a line break or a backslash), written as the player's preferences store writes its file.
     void StartOnStore(const std::map<std::string, std::string>& texts) { m_Store = texts; }
 
+    // The runs after this keep the user's folders in the bundle's folder of that name ("home"
+    // until then), so that runs of one build can each start on a home of their own.
+    void UseHome(const std::string& name) { m_Home = name; }
+
     // Builds the Data folder beside a link to the player (once; the first run does it when no
     // test did before). A test whose peers run on a time limit builds first: the build takes
     // many seconds under a sanitizer or on a loaded machine.
@@ -162,7 +166,7 @@ public:
         if (!Build(player))
             return run;
         m_Folder.Write("events.txt", events);
-        const std::string home = m_Folder.PathOf("home");
+        const std::string home = m_Folder.PathOf(m_Home);
         fs::create_directories(home);
         if (!m_Store.empty())
             WriteStore(fs::path(home) / "data" / "zelko" / "preferences.txt");
@@ -194,6 +198,7 @@ private:
     fs::path m_Sources;
     bool m_Tried = false, m_Built = false;
     bool m_Paced = false;
+    std::string m_Home = "home";
     std::map<std::string, std::string> m_Store;
 };
 }

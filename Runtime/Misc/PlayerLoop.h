@@ -93,6 +93,9 @@ struct PlayerLoopFrameFlags
     bool presentPending = false;
     bool firstFramePresent = true;
     bool textInputAtPreUpdate = false;
+    // Set by the player for a frame nobody sees: the frame runs without rendering its cameras and
+    // displays and without presenting; the rest of the loop (end-of-frame calls included) runs.
+    bool drawingSkipped = false;
 };
 PlayerLoopFrameFlags& GetPlayerLoopFrameFlags();
 

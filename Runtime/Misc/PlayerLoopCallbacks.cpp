@@ -204,7 +204,7 @@ void PlayerEmitCanvasGeometry()
 
 void FinishFrameRendering()
 {
-    if (IsPlayerLoopRenderingEnabled() && !IsBatchMode())
+    if (IsPlayerLoopRenderingEnabled() && !IsBatchMode() && !GetPlayerLoopFrameFlags().drawingSkipped)
         PlayerRenderFrame(false);
 }
 
@@ -231,7 +231,7 @@ void PresentAfterDraw()
     if (device.IsInsideFrame())
         device.EndFrame();
     PlayerLoopFrameFlags& flags = GetPlayerLoopFrameFlags();
-    if (timing == kGfxPresentAfterDraw || (timing == kGfxPresentBeforeUpdate && flags.firstFramePresent))
+    if (!flags.drawingSkipped && (timing == kGfxPresentAfterDraw || (timing == kGfxPresentBeforeUpdate && flags.firstFramePresent)))
         PlayerPresentFrame();
     flags.firstFramePresent = false;
 }

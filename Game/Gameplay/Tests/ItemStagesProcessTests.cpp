@@ -38,17 +38,18 @@ std::string TapContinue(int frame)
 
 void BuildStage(const TemporaryFolder& folder)
 {
-    LevelRunSupport::BuildLevelData(folder, kStage, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH, {},
-                                    [](const std::filesystem::path& sources) {
-                                        const std::filesystem::path scene = sources / "Content/Scenes" / (std::string(kStage) + ".scene");
-                                        std::string text = LevelRunSupport::ReadAll(scene);
-                                        // The stage's own overrides (the board's theme) follow these.
-                                        LevelRunSupport::Replace(text, "{\"prefab\": \"Prefabs/MapItemStage.prefab\", \"overrides\": {",
-                                                                 "{\"prefab\": \"Prefabs/MapItemStage.prefab\", \"overrides\": {"
-                                                                 "\"CountedItems/Item-1\": {\"position\": [0, 0.5, 0]}, "
-                                                                 "\"CountedItems/Item-2\": {\"position\": [-8, 0.5, 0]}, ");
-                                        std::ofstream(scene) << text;
-                                    });
+    // Every case plays the same stage: one build serves them all.
+    LevelRunSupport::UseSharedLevelData(folder, kStage, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH, "items placed",
+                                        [](const std::filesystem::path& sources) {
+                                            const std::filesystem::path scene = sources / "Content/Scenes" / (std::string(kStage) + ".scene");
+                                            std::string text = LevelRunSupport::ReadAll(scene);
+                                            // The stage's own overrides (the board's theme) follow these.
+                                            LevelRunSupport::Replace(text, "{\"prefab\": \"Prefabs/MapItemStage.prefab\", \"overrides\": {",
+                                                                     "{\"prefab\": \"Prefabs/MapItemStage.prefab\", \"overrides\": {"
+                                                                     "\"CountedItems/Item-1\": {\"position\": [0, 0.5, 0]}, "
+                                                                     "\"CountedItems/Item-2\": {\"position\": [-8, 0.5, 0]}, ");
+                                            std::ofstream(scene) << text;
+                                        });
 }
 
 // Plays the stage built in the folder with the events, on the store the folder's earlier runs

@@ -30,15 +30,15 @@ TEST_P(LevelPlayProcess, TheBuiltLevelEndsByItselfAndTheStoreHoldsTheWorldRecord
     const LevelRun& run = GetParam();
     TemporaryFolder folder("levelplay");
     // The level is the only scene (its required names checked), and the launch screen does not
-    // hold the run.
-    LevelRunSupport::BuildLevelData(folder, "Level-1-1", ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH, {},
-                                    [&run](const std::filesystem::path& sources) {
-                                        const std::filesystem::path path = sources / "Content/Scenes/Level-1-1.scene";
-                                        std::string scene = LevelRunSupport::ReadAll(path);
-                                        LevelRunSupport::Replace(scene, "\"ballSequence\": [0, 3]",
-                                                                 std::string("\"ballSequence\": ") + run.sequence);
-                                        std::ofstream(path) << scene;
-                                    });
+    // hold the run. The cases of one ball sequence share its build.
+    LevelRunSupport::UseSharedLevelData(folder, "Level-1-1", ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH,
+                                        std::string("ball sequence ") + run.sequence, [&run](const std::filesystem::path& sources) {
+                                            const std::filesystem::path path = sources / "Content/Scenes/Level-1-1.scene";
+                                            std::string scene = LevelRunSupport::ReadAll(path);
+                                            LevelRunSupport::Replace(scene, "\"ballSequence\": [0, 3]",
+                                                                     std::string("\"ballSequence\": ") + run.sequence);
+                                            std::ofstream(path) << scene;
+                                        });
     ASSERT_FALSE(HasFatalFailure());
     // The device leans from the first frame on: every ball rolls down the field into the goal ahead
     // (side A's) or back into the one behind the start (side B's).

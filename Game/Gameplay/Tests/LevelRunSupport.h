@@ -16,6 +16,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +90,49 @@ inline void BuildLevelData(const TemporaryFolder& folder, const std::string& lev
     ASSERT_EQ(symlink(playerPath, folder.PathOf("ZelkoPlayer").c_str()), 0);
 }
 
+namespace Detail
+{
+// The builds that cases share, by level and edit. They go when the program's tests are over,
+// before the engine's memory is taken down at exit (which a static's own destructor would follow).
+class SharedLevelBuilds : public ::testing::Environment
+{
+public:
+    struct Build
+    {
+        std::unique_ptr<TemporaryFolder> folder;
+        bool built = false;
+    };
+    static Build& Of(const std::string& key) { return s_Builds[key]; }
+    void TearDown() override { s_Builds.clear(); }
+
+private:
+    inline static std::map<std::string, Build> s_Builds;
+};
+inline ::testing::Environment* const s_SharedLevelBuilds = ::testing::AddGlobalTestEnvironment(new SharedLevelBuilds);
+}
+
+// The Data folder of the level built by BuildLevelData (alone, with the edit that editName names,
+// empty for none) made once per test program, the first time a case asks for it, in a folder of
+// its own that lasts until the program's tests are over; the case's folder gets links to that Data and to the
+// player, and its runs keep their homes in that folder. The cases that share a build must not
+// change its sources or its Data (the player writes only into its home), so they pass in any
+// order or alone. A failed build fails every case that asks for it.
+inline void UseSharedLevelData(const TemporaryFolder& folder, const std::string& level, const char* assetsFolder, const char* builderPath,
+                               const char* playerPath, const std::string& editName = std::string(),
+                               const std::function<void(const fs::path&)>& edit = {})
+{
+    Detail::SharedLevelBuilds::Build& shared = Detail::SharedLevelBuilds::Of(level + "\n" + editName);
+    if (shared.folder == nullptr)
+    {
+        shared.folder = std::make_unique<TemporaryFolder>("sharedlevel");
+        BuildLevelData(*shared.folder, level, assetsFolder, builderPath, playerPath, {}, edit);
+        shared.built = !::testing::Test::HasFatalFailure();
+    }
+    ASSERT_TRUE(shared.built) << "the shared build of " << level << (editName.empty() ? "" : " (" + editName + ")") << " failed";
+    ASSERT_EQ(symlink(shared.folder->PathOf("Data").c_str(), folder.PathOf("Data").c_str()), 0);
+    ASSERT_EQ(symlink(playerPath, folder.PathOf("ZelkoPlayer").c_str()), 0);
+}
+
 // The error lines logged after the player's first frame, whose lines name what the engine looks
 // up and does not find yet.
 inline size_t ErrorsAfterStartUp(const std::string& output)
@@ -128,6 +173,25 @@ inline void SeedStore(const TemporaryFolder& folder, const std::vector<std::pair
     std::ofstream(documents / "preferences.txt") << text << closing;
 }
 
+namespace Detail
+{
+// Runs the linked player in the folder with a home folder of its own (under the folder) and the
+// arguments after the ones every run has; it must exit by itself with status 0. The store it
+// left is read from that home.
+inline void RunPlayerInHome(const TemporaryFolder& folder, const std::string& homeName, const std::string& arguments, PlayerRun& run)
+{
+    const std::string home = folder.PathOf(homeName);
+    fs::create_directories(home);
+    RunCommand("cd '" + folder.Path() + "' && " + OwnUserFolders(home) + " ./ZelkoPlayer " + arguments + " -no-frame-pacing -random-seed " +
+                   std::to_string(kRandomSeed),
+               run.output);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))
+        if (entry.path().filename() == "preferences.txt")
+            run.store = ReadAll(entry.path());
+}
+}
+
 // Runs the linked player headless for the frames with the events file (a path inside the
 // folder, or absolute); it must exit by itself with status 0. The run draws nothing (the null
 // device, "-nographics"): the tests read its log and its store, which do not depend on drawing,
@@ -135,14 +199,20 @@ inline void SeedStore(const TemporaryFolder& folder, const std::vector<std::pair
 // OpenGL ES instead, for the runs that take a world's content through the renderer.
 inline void RunPlayer(const TemporaryFolder& folder, const std::string& events, int frames, PlayerRun& run, bool drawn = false)
 {
-    const std::string home = folder.PathOf("home");
-    fs::create_directories(home);
-    RunCommand("cd '" + folder.Path() + "' && " + OwnUserFolders(home) + " ./ZelkoPlayer " + (drawn ? "" : "-nographics ") + "-frame-count " + std::to_string(frames) +
-                   " -no-frame-pacing -random-seed " + std::to_string(kRandomSeed) + " -input-events '" + events + "'",
-               run.output);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(home))
-        if (entry.path().filename() == "preferences.txt")
-            run.store = ReadAll(entry.path());
+    Detail::RunPlayerInHome(folder, "home", std::string(drawn ? "" : "-nographics ") + "-frame-count " + std::to_string(frames) + " -input-events '" + events + "'",
+                            run);
+}
+
+// Runs the linked player on OpenGL ES for the frames with the events file, in a home folder of its
+// own beside the one RunPlayer uses (so the two runs of a folder do not share a store), and writes
+// the one frame named as "<captures>/frame-NNNNN.png". A short drawn run takes a level's props,
+// materials and lights through the renderer at the cost of a few dozen frames.
+inline void RunPlayerDrawingOneFrame(const TemporaryFolder& folder, const std::string& events, int frames, int captured,
+                                     const std::string& captures, PlayerRun& run)
+{
+    Detail::RunPlayerInHome(folder, "drawnhome",
+                            "-frame-count " + std::to_string(frames) + " -input-events '" + events + "' -capture-frames '" + captures +
+                                "' -capture-frame-list " + std::to_string(captured),
+                            run);
 }
 }

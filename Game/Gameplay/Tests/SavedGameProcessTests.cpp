@@ -114,7 +114,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Built = std::make_unique<TemporaryFolder>("savedgame");
-        LevelRunSupport::BuildLevelData(*s_Built, kLevel, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
+        LevelRunSupport::UseSharedLevelData(*s_Built, kLevel, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
     }
     static void TearDownTestSuite() { s_Built.reset(); }
     static std::unique_ptr<TemporaryFolder> s_Built;
@@ -224,9 +224,9 @@ TEST(SavedGameTwoPlayersProcess, TwoPlayersOnOneHomeBothKeepTheirWins)
     TemporaryFolder first("savedgamefirst");
     TemporaryFolder second("savedgamesecond");
     TemporaryFolder homeFolder("savedgameshared");
-    LevelRunSupport::BuildLevelData(first, "Level-2-1", ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
+    LevelRunSupport::UseSharedLevelData(first, "Level-2-1", ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
     ASSERT_FALSE(HasFatalFailure());
-    LevelRunSupport::BuildLevelData(second, "Level-3-1", ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
+    LevelRunSupport::UseSharedLevelData(second, "Level-3-1", ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
     ASSERT_FALSE(HasFatalFailure());
     const std::string home = homeFolder.Path();
     WriteText(StoreFile(home), StoreText({{"counters", kGoodCounters}, {"textSlots", kSlots}}));

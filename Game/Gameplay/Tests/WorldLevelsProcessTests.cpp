@@ -11,12 +11,15 @@
 // class stands in at least one level's sources, the prefabs it places counted, and every item
 // stage holds its items and its exit.
 #include <gtest/gtest.h>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 #include "Game/Gameplay/Tests/LevelRunSupport.h"
+#include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 
 namespace
 {
@@ -43,20 +46,31 @@ class WorldLevelsProcess : public ::testing::TestWithParam<WorldLevelRun>
 {
 };
 
+// The drawn run's frames, and the one it captures: the level is on screen by then.
+constexpr int kDrawnFrames = 40;
+constexpr int kCapturedFrame = 30;
+
+// The number of different RGB colours of the image.
+size_t DistinctColours(const RGBAImage& image)
+{
+    std::set<uint32_t> colours;
+    for (size_t at = 0; at + 3 < image.pixels.size(); at += 4)
+        colours.insert(uint32_t(image.pixels[at]) << 16 | uint32_t(image.pixels[at + 1]) << 8 | image.pixels[at + 2]);
+    return colours.size();
+}
+
 TEST_P(WorldLevelsProcess, TheRecordedTiltDecidesTheLevelAndTheStoreHoldsItsRecords)
 {
     const WorldLevelRun& run = GetParam();
     const std::string level = LevelName(run);
     TemporaryFolder folder("worldlevels");
-    LevelRunSupport::BuildLevelData(folder, level, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
+    // The saved-game cases play some of these levels' sources unchanged too.
+    LevelRunSupport::UseSharedLevelData(folder, level, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
     ASSERT_FALSE(HasFatalFailure());
     const std::string events = std::string(ZELKO_ASSETS_FOLDER) + "/Content/Inputs/" + level + (run.won ? ".win" : ".loss") + ".events";
     // The four balls of the longest of these levels are decided 25 s into play; 900 frames are 30 s.
     LevelRunSupport::PlayerRun played;
-    // The won first level of each world is drawn on Mesa, so that every world's props, materials
-    // and lights pass through the renderer under the sanitizers (world 1's in the frame tests).
-    const bool drawn = run.won && run.level == 1;
-    LevelRunSupport::RunPlayer(folder, events, 900, played, drawn);
+    LevelRunSupport::RunPlayer(folder, events, 900, played);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(played.output.find("NullReferenceException"), std::string::npos) << played.output;
     ASSERT_FALSE(played.store.empty()) << "no store file\n" << played.output;
@@ -73,6 +87,31 @@ TEST_P(WorldLevelsProcess, TheRecordedTiltDecidesTheLevelAndTheStoreHoldsItsReco
                                           : R"("playerGoals":0,"opponentGoals":0,"points":0,"targetPoints":0,"spare":0,"isDefault":true})")),
               std::string::npos)
         << record;
+
+    // The won first level of each world is also drawn on Mesa for its first frames, so that every
+    // world's props, materials and lights pass through the renderer under the sanitizers (world
+    // 1's in the frame tests). No reference is kept for these frames: the captured one has the
+    // screen's size and shows the level, many colours where a failed draw leaves one.
+    if (!run.won || run.level != 1)
+        return;
+    TemporaryFolder captures("worldframes");
+    LevelRunSupport::PlayerRun drawn;
+    LevelRunSupport::RunPlayerDrawingOneFrame(folder, events, kDrawnFrames, kCapturedFrame, captures.Path(), drawn);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(drawn.output.find("Exception"), std::string::npos) << drawn.output;
+    EXPECT_EQ(LevelRunSupport::ErrorsAfterStartUp(drawn.output), 0u) << drawn.output;
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%05d.png", kCapturedFrame);
+    RGBAImage frame;
+    ASSERT_TRUE(ReadPNG(captures.PathOf(name), &frame)) << drawn.output;
+    ASSERT_EQ(frame.width, 1334);
+    ASSERT_EQ(frame.height, 750);
+    EXPECT_GE(DistinctColours(frame), 64u) << "the drawn level shows too few colours";
+    // By the frame checks' own rule the frame is no fill of one colour (its first pixel's).
+    RGBAImage filled(frame.width, frame.height);
+    for (size_t at = 0; at < filled.pixels.size(); ++at)
+        filled.pixels[at] = frame.pixels[at % 4];
+    EXPECT_FALSE(CompareImages(frame, filled).Passes()) << "the drawn level is one colour";
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordedTilts, WorldLevelsProcess,
