@@ -1,5 +1,6 @@
 #include "Game/Gameplay/GameplaySupport.h"
 #include "Game/Services/SceneRegistry.h"
+#include "Game/Services/SoundEffects.h"
 #include "Platform/ManagedRuntime/ManagedException.h"
 
 namespace Gameplay
@@ -10,6 +11,11 @@ SceneRegistry* RequiredRegistry()
     if (found == nullptr)
         RaiseManagedNullReference();
     return found;
+}
+
+SoundEffects* SoundsOf(SceneRegistry* registry)
+{
+    return ComponentOf<SoundEffects>(registry->GetSoundObject());
 }
 
 bool HasTag(ZelkoEngine::Component* other, const char* tag)

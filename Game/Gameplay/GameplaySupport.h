@@ -7,10 +7,12 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
+#include "Game/Names/ManagedTexts.h"
 #include "Game/Services/ScreenClasses.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
 struct SceneRegistry;
+struct SoundEffects;
 
 namespace Gameplay
 {
@@ -21,10 +23,7 @@ template<class T> T* Required(T* value)
     return ManagedNonNull(value);
 }
 
-inline ManagedString* Text(const char* utf8)
-{
-    return NewManagedString(utf8, std::strlen(utf8));
-}
+using GameTexts::Text;
 
 // The component of the holder; a missing holder raises NullReferenceException, a holder without
 // the component answers null.
@@ -56,6 +55,9 @@ template<class T> T* RequiredComponentOf(ZelkoEngine::Component* holder)
 
 // The scene's registry; NullReferenceException without one.
 SceneRegistry* RequiredRegistry();
+
+// The sound effects of the scene's sound object; a missing object raises NullReferenceException.
+SoundEffects* SoundsOf(SceneRegistry* registry);
 
 // Whether the component's game object bears the tag (one of the game's tag names).
 bool HasTag(ZelkoEngine::Component* other, const char* tag);

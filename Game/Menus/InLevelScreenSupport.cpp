@@ -1,6 +1,7 @@
 #include "Game/Menus/InLevelScreenSupport.h"
 #include "Game/Gameplay/Tables/GameTables.h"
 #include "Game/Gameplay/Tables/SceneNameTable.h"
+#include "Game/Menus/Layout/GuiLayoutHelper.h"
 #include "Game/Menus/Layout/GuiRectSpec.h"
 #include "Game/Menus/Layout/ScreenSizeHelper.h"
 #include "Game/Services/ScriptSupport.h"
@@ -18,14 +19,6 @@ using ScriptSupport::NameText;
 Layout* NewLayout(int32_t slots)
 {
     return static_cast<Layout*>(NewManagedArray(&GuiRectSpec::s_ManagedClass, slots));
-}
-
-GuiRectSpec* SlotOf(Layout* layout, int32_t slot)
-{
-    Needed(layout);
-    if (slot < 0 || slot >= layout->length)
-        RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
-    return layout->At<GuiRectSpec*>(slot);
 }
 
 void ApplyInlineSet(ZelkoEngine::GUISkin* const (&skins)[4], Layout* const (&layouts)[4], Layout* inUse)
@@ -79,5 +72,15 @@ void PanelBackdrop(const ZelkoEngine::Rect& panel, ZelkoEngine::GUIStyle* style,
     const bool repaint = Needed(ZelkoEngine::Event::get_current())->get_type() == InputEvent::kRepaint;
     if (before == repaint)
         ZelkoEngine::GUI::Button(panel, EmptyText(), style);
+}
+
+bool IconButton(Layout* inUse, int32_t button, int32_t icon, const ZelkoEngine::Rect& parent, ZelkoEngine::Texture* texture)
+{
+    const ZelkoEngine::Rect at = GuiLayoutHelper::LayoutRect(SlotOf(inUse, button), parent);
+    const bool clicked = ZelkoEngine::GUI::Button(at, EmptyText());
+    ZelkoEngine::GUI::PushGroup(at);
+    ZelkoEngine::GUI::DrawTexture(GuiLayoutHelper::LayoutRect(SlotOf(inUse, icon), at), texture, 2);
+    ZelkoEngine::GUI::PopGroup();
+    return clicked;
 }
 }

@@ -5,9 +5,10 @@
 // classes 0-2, numbers as texts in the game's number format, and the scene names the screens
 // rebuild from the world and level numbers. Main thread.
 #include <initializer_list>
+#include "Game/Menus/MenuScreenParts.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 
-namespace ZelkoEngine { struct GUISkin; struct GUIStyle; }
+namespace ZelkoEngine { struct GUISkin; struct GUIStyle; struct Texture; }
 struct GuiRectSpec;
 
 namespace InLevelScreens
@@ -18,7 +19,7 @@ using Layout = ManagedArrayOf<GuiRectSpec*>;
 Layout* NewLayout(int32_t slots);
 // The slot's descriptor; a missing set raises NullReferenceException, a slot past it
 // IndexOutOfRangeException.
-GuiRectSpec* SlotOf(Layout* layout, int32_t slot);
+using MenuScreenParts::SlotOf;
 // Makes the device class's skin the GUI skin and its set's descriptors the ones in use.
 void ApplyInlineSet(ZelkoEngine::GUISkin* const (&skins)[4], Layout* const (&layouts)[4], Layout* inUse);
 // Makes the descriptors in use of the slots given those of the sets of classes 0, 1 and 2.
@@ -36,5 +37,8 @@ ManagedString* EmptyText();
 // first; but a button asked first for a press keeps it, so for input it is asked after the
 // panel's content (call with before = true ahead of the content, with false after it).
 void PanelBackdrop(const ZelkoEngine::Rect& panel, ZelkoEngine::GUIStyle* style, bool before);
+// A button with the empty caption at the button slot's rectangle inside the parent, with the
+// texture in a group at it, at the icon slot's rectangle (scale mode 2).
+bool IconButton(Layout* inUse, int32_t button, int32_t icon, const ZelkoEngine::Rect& parent, ZelkoEngine::Texture* texture);
 }
 

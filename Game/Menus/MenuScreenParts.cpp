@@ -24,11 +24,6 @@ GuiRectSpec* SlotOf(Layout* layout, int32_t slot)
     return layout->At<GuiRectSpec*>(slot);
 }
 
-ManagedString* Empty()
-{
-    return NewManagedString("", 0);
-}
-
 bool BeginLeavingOnce(bool& busy, LoadingOverlay* overlay, SoundEffects* soundEffects)
 {
     if (busy)

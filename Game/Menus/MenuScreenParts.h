@@ -7,6 +7,7 @@
 #include "Game/Menus/Layout/GuiLayoutHelperSupport.h"
 #include "Game/Menus/Layout/GuiMargins.h"
 #include "Game/Menus/Layout/GuiRectSpec.h"
+#include "Game/Services/ScriptSupport.h"
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
@@ -21,7 +22,7 @@ using Layout = ManagedArrayOf<GuiRectSpec*>;
 
 // A missing layout raises NullReferenceException, a slot past it IndexOutOfRangeException.
 GuiRectSpec* SlotOf(Layout* layout, int32_t slot);
-ManagedString* Empty();
+using ScriptSupport::Empty;
 // The current class's skin becomes the GUI skin and its descriptors the ones in use.
 void ApplyInlineSets(ZelkoEngine::GUISkin* const (&skins)[4], Layout* const (&layouts)[4], Layout* inUse, int32_t slots);
 // Makes the descriptors in use the descriptors of those slots in each of the layouts given.

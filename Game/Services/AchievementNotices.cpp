@@ -1,4 +1,6 @@
 #include "Game/Services/AchievementNotices.h"
+#include "Game/Names/ManagedTexts.h"
+#include "Game/Services/ScriptSupport.h"
 #include <cstring>
 #include "Game/Menus/Achievements/AchievementViewer.h"
 #include "Game/Names/GameAssembly.h"
@@ -14,18 +16,10 @@
 
 using System::StringOperations;
 
+using GameTexts::Text;
+
 namespace
 {
-ManagedString* Text(const char* utf8)
-{
-    return NewManagedString(utf8, std::strlen(utf8));
-}
-
-[[noreturn]] void RaiseIndex()
-{
-    RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
-}
-
 ManagedString* PartOrEmpty(ManagedArray* parts, int32_t index)
 {
     return index < parts->length ? parts->At<ManagedString*>(index) : Text("");
@@ -52,7 +46,7 @@ void AchievementNotices::Start()
     dash->At<char16_t>(0) = u'-';
     ManagedArray* nameParts = StringOperations::Split(get_gameObject()->get_name(), dash);
     if (nameParts->length < 2)
-        RaiseIndex();
+        ScriptSupport::RaiseIndexOutOfRange();
     ManagedString* idText = nameParts->At<ManagedString*>(1);
     achievementId = System::Int32Operations::Parse(idText);
     textKey = StringOperations::Concat(Text(GameNames::AchievementTextKeyPrefix), idText);
@@ -61,7 +55,7 @@ void AchievementNotices::Start()
     unlockFlags = ManagedNonNull(progress)->GetUnlockFlags();
     ManagedArray* flags = ManagedNonNull(unlockFlags->Flags);
     if (achievementId < 0 || achievementId >= flags->length)
-        RaiseIndex();
+        ScriptSupport::RaiseIndexOutOfRange();
 
     ManagedArray* separators = NewManagedArray(ManagedClassOf<ManagedString>::Get(), 1);
     separators->At<ManagedString*>(0) = separator;

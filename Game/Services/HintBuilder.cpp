@@ -1,4 +1,6 @@
 #include "Game/Services/HintBuilder.h"
+#include "Game/Names/ManagedTexts.h"
+#include "Game/Services/ScriptSupport.h"
 #include <cstring>
 #include <string>
 #include "Game/Names/GameAssembly.h"
@@ -15,24 +17,16 @@
 
 using System::StringOperations;
 
+using GameTexts::Text;
+
 namespace
 {
-ManagedString* Text(const char* utf8)
-{
-    return NewManagedString(utf8, std::strlen(utf8));
-}
-
-[[noreturn]] void RaiseIndex()
-{
-    RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
-}
-
 template<class T> T& At(ManagedArrayOf<T>* array, int32_t index)
 {
     if (array == nullptr)
         RaiseManagedNullReference();
     if (index < 0 || index >= array->length)
-        RaiseIndex();
+        ScriptSupport::RaiseIndexOutOfRange();
     return array->template At<T>(index);
 }
 

@@ -1,4 +1,5 @@
 #include "Game/Services/LocalizedTexts.h"
+#include "Game/Names/ManagedTexts.h"
 #include <cstring>
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
@@ -15,13 +16,10 @@
 using ZelkoEngine::Object;
 using ZelkoEngine::TextAsset;
 
+using GameTexts::Text;
+
 namespace
 {
-ManagedString* Text(const char* utf8)
-{
-    return NewManagedString(utf8, std::strlen(utf8));
-}
-
 // The text of the language's asset: language 1 the second, 0 the first, any other the empty text.
 ManagedString* SelectText(int32_t language, TextAsset* first, TextAsset* second)
 {

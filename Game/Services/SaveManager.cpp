@@ -1,4 +1,5 @@
 #include "Game/Services/SaveManager.h"
+#include "Game/Names/ManagedTexts.h"
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,14 +31,12 @@ using System::Collections::Generic::StringObjectDictionary;
 using ZelkoEngine::PlayerPrefs;
 namespace Key = GameNames::SaveKey;
 
+using GameTexts::Text;
+
 namespace
 {
 constexpr char kDefaultPopupText[] = "Tilt to roll the ball into the goal!";
 
-ManagedString* Text(const char* utf8)
-{
-    return NewManagedString(utf8, std::strlen(utf8));
-}
 
 [[noreturn]] void Raise(const char* name, const char* message)
 {

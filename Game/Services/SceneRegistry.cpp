@@ -1,4 +1,5 @@
 #include "Game/Services/SceneRegistry.h"
+#include "Game/Names/ManagedTexts.h"
 #include <cstring>
 #include "Game/Names/GameAssembly.h"
 #include "Game/Names/GameNames.h"
@@ -10,13 +11,10 @@
 using ZelkoEngine::GameObject;
 using ZelkoEngine::Object;
 
+using GameTexts::Text;
+
 namespace
 {
-ManagedString* Text(const char* utf8)
-{
-    return NewManagedString(utf8, std::strlen(utf8));
-}
-
 GameObject* Cached(GameObject*& cache, const char* text, bool byTag)
 {
     if (Object::op_Inequality(cache, nullptr))

@@ -12,6 +12,15 @@
 
 namespace ScriptSupport
 {
+// What the runtime's platform query answers on the phone player.
+constexpr int32_t kPhonePlayer = 8;
+
+// The runtime's error for an index past the end of an array.
+[[noreturn]] inline void RaiseIndexOutOfRange()
+{
+    RaiseManagedExceptionByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+}
+
 // The object itself; a null or destroyed one raises NullReferenceException, as using it would.
 template<class T>
 T* Needed(T* object)
@@ -43,13 +52,19 @@ T* ComponentOf(ZelkoEngine::GameObject* holder)
 // NullReferenceException, a missing component gives null (raising where it is used).
 inline SceneRegistry* FindRegistry()
 {
-    return ComponentOf<SceneRegistry>(ZelkoEngine::GameObject::Find(
+    return ScriptSupport::ComponentOf<SceneRegistry>(ZelkoEngine::GameObject::Find(
         NewManagedString(GameNames::RegistryObjectName, std::strlen(GameNames::RegistryObjectName))));
 }
 
 inline ManagedString* NameText(const char* name)
 {
     return NewManagedString(name, std::strlen(name));
+}
+
+// A new empty managed string: the caption of a button that shows only its image or style.
+inline ManagedString* Empty()
+{
+    return NewManagedString("", 0);
 }
 
 // The T of one of the registry's service objects, found as the screens find their services: a

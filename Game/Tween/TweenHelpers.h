@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "Game/Names/GameAssembly.h"
+#include "Game/Names/ManagedTexts.h"
 #include "Game/Tween/Tween.h"
 #include "Game/Tween/TweenDriver.h"
 #include "Game/Tween/TweenRecord.h"
@@ -30,10 +31,7 @@ const char kDriverName[] = "TweenDriver";
 
 constexpr int32_t kAllAxes = 7;
 
-inline ManagedString* Text(const char* utf8)
-{
-    return NewManagedString(utf8, std::strlen(utf8));
-}
+using GameTexts::Text;
 
 inline bool Alive(Object* object)
 {

@@ -18,7 +18,7 @@ using namespace audiokit;
 
 namespace
 {
-constexpr const char* kUnit = "Modules/Audio/Public/AudioCustomFilter";
+constexpr const char* kAudioCustomFilterUnit = "Modules/Audio/Public/AudioCustomFilter";
 }
 
 AudioCustomFilter::AudioCustomFilter(MonoBehaviour* behaviour) : m_Behaviour(behaviour)
@@ -46,7 +46,7 @@ void AudioCustomFilter::Init()
         auto* state = static_cast<CallbackState*>(ZELKO_MALLOC_ALIGNED(kMemAudio, sizeof(CallbackState), 16));
         new (state) CallbackState{this, {}};
         dspdesc.userdata = state;
-        if (AUDIO_KIT_CALL(kUnit, GetAudioManagerPtr()->GetFMODSystem()->createDSP(&dspdesc, &m_DSP)) != FMOD_OK)
+        if (AUDIO_KIT_CALL(kAudioCustomFilterUnit, GetAudioManagerPtr()->GetFMODSystem()->createDSP(&dspdesc, &m_DSP)) != FMOD_OK)
         {
             state->~CallbackState();
             ZELKO_FREE(kMemAudio, state);
@@ -78,7 +78,7 @@ void AudioCustomFilter::Release()
             std::lock_guard<std::mutex> held(state->lock);
             state->filter = nullptr;
         }
-        AUDIO_KIT_CALL(kUnit, m_DSP->release());
+        AUDIO_KIT_CALL(kAudioCustomFilterUnit, m_DSP->release());
         m_DSP = nullptr;
     }
     if (AudioManager* manager = GetAudioManagerPtr())

@@ -193,7 +193,7 @@ void AudioListener::ReleaseFilters()
 
 namespace
 {
-void OnComponentAdded(Object* receiver, int32_t, MessageData*)
+void OnListenerComponentAdded(Object* receiver, int32_t, MessageData*)
 {
     static_cast<AudioListener*>(receiver)->ApplyFilters();
 }
@@ -201,7 +201,7 @@ void OnComponentAdded(Object* receiver, int32_t, MessageData*)
 
 void AudioListener::InitializeClass()
 {
-    GetMessageDispatchTable().AddHandler(*GetTypeStatic(), kDidAddComponent, &OnComponentAdded, kDidAddComponent.parameterType);
+    GetMessageDispatchTable().AddHandler(*GetTypeStatic(), kDidAddComponent, &OnListenerComponentAdded, kDidAddComponent.parameterType);
 }
 
 void AudioListener::RegisterClass()

@@ -38,8 +38,8 @@ using namespace audiokit;
 namespace
 {
 // The unit's path in the call-text reports.
-constexpr const char* kUnit = "Modules/Audio/Public/AudioManager";
-#define KIT_CALL(call) AUDIO_KIT_CALL(kUnit, call)
+constexpr const char* kAudioManagerUnit = "Modules/Audio/Public/AudioManager";
+#define KIT_CALL(call) AUDIO_KIT_CALL(kAudioManagerUnit, call)
 
 constexpr size_t kEffectDefinitionCapacity = 1024;
 constexpr int kSilentOutput = FMOD_OUTPUTTYPE_NOSOUND;
@@ -1076,3 +1076,5 @@ SpatializerData* GetDefaultSpatializerData()
     AudioManager* manager = GetAudioManagerPtr();
     return manager != nullptr ? manager->GetDefaultSpatializerData() : nullptr;
 }
+
+#undef KIT_CALL

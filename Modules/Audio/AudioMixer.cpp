@@ -16,7 +16,7 @@ using namespace audiokit;
 
 namespace
 {
-constexpr const char* kUnit = "Modules/Audio/Public/AudioMixer";
+constexpr const char* kAudioMixerUnit = "Modules/Audio/Public/AudioMixer";
 
 // The live mixers and groups; main thread.
 struct MixerRegistry
@@ -25,25 +25,25 @@ struct MixerRegistry
     std::map<int32_t, AudioMixerGroup*> groups;
     AudioEffectHandle* sinkHandle = nullptr;
 };
-MixerRegistry* s_Registry = nullptr;
+MixerRegistry* s_MixerRegistry = nullptr;
 
 MixerRegistry& Registry()
 {
-    if (s_Registry == nullptr)
-        s_Registry = ZELKO_NEW(MixerRegistry, kMemAudio)();
-    return *s_Registry;
+    if (s_MixerRegistry == nullptr)
+        s_MixerRegistry = ZELKO_NEW(MixerRegistry, kMemAudio)();
+    return *s_MixerRegistry;
 }
 
-void DestroyRegistry(void*)
+void DestroyMixerRegistry(void*)
 {
-    if (s_Registry == nullptr)
+    if (s_MixerRegistry == nullptr)
         return;
-    DestroyAudioEffectHandle(s_Registry->sinkHandle);
-    ZELKO_DELETE(s_Registry, kMemAudio);
+    DestroyAudioEffectHandle(s_MixerRegistry->sinkHandle);
+    ZELKO_DELETE(s_MixerRegistry, kMemAudio);
 }
 
-InitCleanupRegistry::Node s_RegistryNode;
-RegisterInitCleanup s_RegistryRegistration(s_RegistryNode, nullptr, &DestroyRegistry, 0);
+InitCleanupRegistry::Node s_MixerRegistryNode;
+RegisterInitCleanup s_MixerRegistryRegistration(s_MixerRegistryNode, nullptr, &DestroyMixerRegistry, 0);
 
 // The manager with a running kit, or null while audio is off.
 AudioManager* RunningManager()
@@ -130,10 +130,10 @@ AudioMixerGroup::~AudioMixerGroup()
 
 AudioMixerGroup* AudioMixerGroup::Find(int32_t instanceID)
 {
-    if (instanceID == 0 || s_Registry == nullptr)
+    if (instanceID == 0 || s_MixerRegistry == nullptr)
         return nullptr;
-    auto it = s_Registry->groups.find(instanceID);
-    return it != s_Registry->groups.end() ? it->second : nullptr;
+    auto it = s_MixerRegistry->groups.find(instanceID);
+    return it != s_MixerRegistry->groups.end() ? it->second : nullptr;
 }
 
 AudioMixer::AudioMixer(const char* name) : m_Allocator(&GetDefaultAudioMixerAllocator()), m_Name(name)
@@ -145,8 +145,8 @@ AudioMixer::~AudioMixer()
 {
     UnregisterAudioMixer(this);
     // Groups that outlive their mixer must not lead back to it.
-    if (s_Registry != nullptr)
-        for (auto& entry : s_Registry->groups)
+    if (s_MixerRegistry != nullptr)
+        for (auto& entry : s_MixerRegistry->groups)
             if (entry.second->m_Mixer == this)
                 entry.second->m_Mixer = nullptr;
     ReleaseMixerRuntime(*this);
@@ -347,7 +347,7 @@ void InitSinks(AudioMixer& mixer)
         if (sink->buffer.load(std::memory_order_relaxed) == nullptr)
         {
             if (sink->m_DSP != nullptr)
-                AUDIO_KIT_CALL(kUnit, sink->m_DSP->release());
+                AUDIO_KIT_CALL(kAudioMixerUnit, sink->m_DSP->release());
             ZELKO_DELETE(sink, kMemAudio);
             mixer.m_Sinks[i] = mixer.m_Sinks.back();
             mixer.m_Sinks.pop_back();
@@ -358,7 +358,7 @@ void InitSinks(AudioMixer& mixer)
             sink->m_DSP = CreateAudioEffectInstance(SinkHandle(), manager->GetFMODSystem(), sink, nullptr, 0, nullptr);
             ChannelGroup* outputGroup = sink->group->m_Mixer != nullptr ? GetMixerGroupChannelGroup(*sink->group->m_Mixer, sink->group->m_GUID) : nullptr;
             if (sink->m_DSP != nullptr && outputGroup != nullptr)
-                AUDIO_KIT_CALL(kUnit, outputGroup->addDSP(sink->m_DSP, NULL));
+                AUDIO_KIT_CALL(kAudioMixerUnit, outputGroup->addDSP(sink->m_DSP, NULL));
         }
         ++i;
     }
@@ -369,7 +369,7 @@ void ReleaseSinks(AudioMixer& mixer)
     for (MixerSink* sink : mixer.m_Sinks)
     {
         if (sink->m_DSP != nullptr)
-            AUDIO_KIT_CALL(kUnit, sink->m_DSP->release());
+            AUDIO_KIT_CALL(kAudioMixerUnit, sink->m_DSP->release());
         ZELKO_DELETE(sink, kMemAudio);
     }
     mixer.m_Sinks.clear();
@@ -396,9 +396,9 @@ void RegisterAudioMixer(AudioMixer* mixer)
 
 void UnregisterAudioMixer(AudioMixer* mixer)
 {
-    if (s_Registry == nullptr)
+    if (s_MixerRegistry == nullptr)
         return;
-    std::vector<AudioMixer*>& mixers = s_Registry->mixers;
+    std::vector<AudioMixer*>& mixers = s_MixerRegistry->mixers;
     mixers.erase(std::remove(mixers.begin(), mixers.end(), mixer), mixers.end());
 }
 
@@ -409,17 +409,17 @@ const std::vector<AudioMixer*>& GetAudioMixers()
 
 void UpdateAudioMixers(float deltaTime, float unscaledDeltaTime)
 {
-    if (s_Registry == nullptr)
+    if (s_MixerRegistry == nullptr)
         return;
-    const std::vector<AudioMixer*> mixers = s_Registry->mixers;
+    const std::vector<AudioMixer*> mixers = s_MixerRegistry->mixers;
     for (AudioMixer* mixer : mixers)
         UpdateMixer(*mixer, mixer->m_UseUnscaledTime ? unscaledDeltaTime : deltaTime);
 }
 
 void ReleaseAudioMixerRuntimes()
 {
-    if (s_Registry == nullptr)
+    if (s_MixerRegistry == nullptr)
         return;
-    for (AudioMixer* mixer : s_Registry->mixers)
+    for (AudioMixer* mixer : s_MixerRegistry->mixers)
         ReleaseMixerRuntime(*mixer);
 }

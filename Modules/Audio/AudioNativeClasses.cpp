@@ -7,7 +7,7 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kAudioClasses[] = {
     ZELKO_NATIVE_CLASS(11, AudioManager),
     ZELKO_NATIVE_CLASS(83, AudioClip),
     ZELKO_NATIVE_CLASS(271, SampleClip),
@@ -15,5 +15,5 @@ const NativeClassEntry kEntries[] = {
     ZELKO_NATIVE_CLASS(180, AudioBehaviour),
     ZELKO_NATIVE_CLASS(82, AudioSource),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_AudioClassTable(kAudioClasses);
 }

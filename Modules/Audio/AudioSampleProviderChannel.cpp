@@ -10,8 +10,8 @@ using namespace audiokit;
 
 namespace
 {
-constexpr const char* kUnit = "Modules/Audio/Public/AudioSampleProviderChannel";
-#define KIT_CALL(call) AUDIO_KIT_CALL(kUnit, call)
+constexpr const char* kAudioSampleProviderChannelUnit = "Modules/Audio/Public/AudioSampleProviderChannel";
+#define KIT_CALL(call) AUDIO_KIT_CALL(kAudioSampleProviderChannelUnit, call)
 
 typedef std::set<AudioSampleProviderChannel*, std::less<AudioSampleProviderChannel*>, StlAllocator<AudioSampleProviderChannel*, kMemAudioId> >
     ChannelRegistry;
@@ -132,3 +132,5 @@ size_t GetAudioSampleProviderChannelCount()
 {
     return s_Channels != nullptr ? s_Channels->size() : 0;
 }
+
+#undef KIT_CALL

@@ -10,8 +10,8 @@ using namespace audiokit;
 
 namespace
 {
-constexpr const char* kUnit = "Modules/Audio/Public/sound/SoundChannel";
-#define CHANNEL_CALL(call) AUDIO_KIT_CALL(kUnit, call)
+constexpr const char* kSoundChannelUnit = "Modules/Audio/Public/sound/SoundChannel";
+#define CHANNEL_CALL(call) AUDIO_KIT_CALL(kSoundChannelUnit, call)
 } // namespace
 
 // ---- SoundChannel ----
@@ -288,7 +288,7 @@ FMOD_RESULT SoundChannelInstance::SetPositionPCM(unsigned int position)
     if (result == FMOD_ERR_NOTREADY)
         m_Buffer.pending |= kPositionPCM | kAnyPending;
     else
-        ReportKitCallFailure(result, kUnit, __LINE__, "m_FMODChannel->setPosition(position, FMOD_TIMEUNIT_PCM)");
+        ReportKitCallFailure(result, kSoundChannelUnit, __LINE__, "m_FMODChannel->setPosition(position, FMOD_TIMEUNIT_PCM)");
     return FMOD_OK;
 }
 

@@ -11,7 +11,7 @@ using namespace audiokit;
 
 namespace
 {
-constexpr const char* kUnit = "Modules/Audio/Public/sound/SoundHandle";
+constexpr const char* kSoundHandleUnit = "Modules/Audio/Public/sound/SoundHandle";
 
 int ClipInstanceID(const SoundHandle::Instance* instance)
 {
@@ -110,9 +110,9 @@ SoundHandle::Instance::~Instance()
     LeaveTwinRing();
     // The kit waits for a read callback in progress before the sound goes.
     if (m_FSB != nullptr)
-        AUDIO_KIT_CALL(kUnit, m_FSB->release());
+        AUDIO_KIT_CALL(kSoundHandleUnit, m_FSB->release());
     else if (m_Sound != nullptr)
-        AUDIO_KIT_CALL(kUnit, m_Sound->release());
+        AUDIO_KIT_CALL(kSoundHandleUnit, m_Sound->release());
     m_FSB = nullptr;
     m_Sound = nullptr;
     m_Node.RemoveFromList();
@@ -134,7 +134,7 @@ float SoundHandle::Instance::GetLengthMS() const
     if (m_LoadState != kLoadLoaded || m_Sound == nullptr)
         return 0.0f;
     unsigned int length = 0;
-    AUDIO_KIT_CALL(kUnit, m_Sound->getLength(&length, FMOD_TIMEUNIT_MS));
+    AUDIO_KIT_CALL(kSoundHandleUnit, m_Sound->getLength(&length, FMOD_TIMEUNIT_MS));
     return float(length);
 }
 
@@ -232,7 +232,7 @@ FMOD_RESULT SoundHandle::Instance::UpdateLoadState()
             return FMOD_OK;
         }
     }
-    AUDIO_KIT_CALL(kUnit, m_Sound->setUserData(&m_UserData));
+    AUDIO_KIT_CALL(kSoundHandleUnit, m_Sound->setUserData(&m_UserData));
     m_LoadState = kLoadLoaded;
     return FMOD_OK;
 }

@@ -15,7 +15,7 @@ using namespace audiokit;
 
 namespace
 {
-constexpr const char* kUnit = "Modules/Audio/Public/sound/SoundManager";
+constexpr const char* kSoundManagerUnit = "Modules/Audio/Public/sound/SoundManager";
 constexpr int kCompressionAAC = 7;
 
 SoundHandle::Instance* InstanceOf(ListElement* element)
@@ -168,14 +168,14 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
     instance->m_LoadState = state;
     instance->m_Resource = resource;
     if (instance->m_Sound != nullptr)
-        AUDIO_KIT_CALL(kUnit, instance->m_Sound->setUserData(&instance->m_UserData));
+        AUDIO_KIT_CALL(kSoundManagerUnit, instance->m_Sound->setUserData(&instance->m_UserData));
     (state == SoundHandle::kLoadLoaded ? m_Loaded : m_Loading).PushBack(instance->m_Node);
     SampleClip* clip = instance->GetClip();
     Sound* looped = instance->m_FSB != nullptr ? instance->m_FSB : instance->m_Sound;
     if (clip != nullptr && clip->GetCompressionFormat() == kCompressionAAC && looped != nullptr)
     {
         const unsigned int end = unsigned(double(clip->GetStoredLength()) * double(clip->GetFrequency()) + 2112.0);
-        AUDIO_KIT_CALL(kUnit, looped->setLoopPoints(2112, FMOD_TIMEUNIT_PCM, end, FMOD_TIMEUNIT_PCM));
+        AUDIO_KIT_CALL(kSoundManagerUnit, looped->setLoopPoints(2112, FMOD_TIMEUNIT_PCM, end, FMOD_TIMEUNIT_PCM));
     }
     return SoundHandle(instance);
 }
@@ -291,7 +291,7 @@ bool SoundManager::WaitUntilEmpty(List& list, double deadline)
     {
         Update();
         if (m_System != nullptr)
-            AUDIO_KIT_CALL(kUnit, m_System->update());
+            AUDIO_KIT_CALL(kSoundManagerUnit, m_System->update());
         if (list.IsEmpty())
             break;
         if (Seconds() >= deadline)

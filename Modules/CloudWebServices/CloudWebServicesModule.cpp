@@ -7,10 +7,10 @@
 
 namespace
 {
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kCloudWebServicesModuleClasses[] = {
     ZELKO_NATIVE_CLASS(301, CloudWebServicesManager),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_CloudWebServicesModuleClassTable(kCloudWebServicesModuleClasses);
 
 void NoCloudWebServicesModuleCallback() {}
 }

@@ -11,7 +11,7 @@ namespace CloudWebService
 {
 namespace
 {
-uint32_t SecondsSinceStartup()
+uint32_t ProducerSecondsSinceStartup()
 {
     return uint32_t(GetTimeSinceStartup());
 }
@@ -28,7 +28,7 @@ struct DataProducer::RecordJob
     DataRecord* record;
 };
 
-DataProducer::DataProducer() : m_Now(&SecondsSinceStartup)
+DataProducer::DataProducer() : m_Now(&ProducerSecondsSinceStartup)
 {
     for (int32_t i = 0; i < kBlockCount; ++i)
     {

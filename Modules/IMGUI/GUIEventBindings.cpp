@@ -13,7 +13,7 @@ namespace
 {
 using ZelkoEngine::Vector2;
 
-InputEvent& Self(ScriptingObjectPtr self) { return GetNativeRecordSelf<InputEvent>(self); }
+InputEvent& EventSelf(ScriptingObjectPtr self) { return GetNativeRecordSelf<InputEvent>(self); }
 
 // The event's own display filters it; outside 0-7 (or before the GUI exists) the current one does.
 // The second case is kept out of line, so the usual one needs no frame of its own (every control
@@ -32,54 +32,54 @@ __attribute__((noinline)) int32_t TypeForControlByCurrentState(const InputEvent&
     return state != nullptr ? state->GetEventTypeForControl(event, controlID) : event.type;
 }
 
-int32_t Event_get_rawType(ScriptingObjectPtr self) { return Self(self).type; }
+int32_t Event_get_rawType(ScriptingObjectPtr self) { return EventSelf(self).type; }
 
 int32_t Event_get_type(ScriptingObjectPtr self)
 {
-    const InputEvent& event = Self(self);
+    const InputEvent& event = EventSelf(self);
     // Hint measured by bench/GUIStyleBench.cpp (GUIEventType).
     if (const GUIState* state = GetGUIStateForDisplay(event.displayIndex)) [[likely]]
         return state->FilterEventType(event.type);
     return TypeByCurrentState(event);
 }
 
-void Event_set_type(ScriptingObjectPtr self, int32_t value) { Self(self).type = value; }
+void Event_set_type(ScriptingObjectPtr self, int32_t value) { EventSelf(self).type = value; }
 
 int32_t Event_GetTypeForControl(ScriptingObjectPtr self, int32_t controlID)
 {
-    const InputEvent& event = Self(self);
+    const InputEvent& event = EventSelf(self);
     // Hint measured by bench/GUIStyleBench.cpp (GUIEventType).
     if (const GUIState* state = GetGUIStateForDisplay(event.displayIndex)) [[likely]]
         return state->GetEventTypeForControl(event, controlID);
     return TypeForControlByCurrentState(event, controlID);
 }
 
-void Event_Internal_Use(ScriptingObjectPtr self) { Self(self).type = InputEvent::kUsed; }
+void Event_Internal_Use(ScriptingObjectPtr self) { EventSelf(self).type = InputEvent::kUsed; }
 
 void Event_get_mousePosition_Injected(ScriptingObjectPtr self, Vector2* ret)
 {
-    const InputEvent& event = Self(self);
+    const InputEvent& event = EventSelf(self);
     WriteBindingResult(ret, Vector2{event.mousePosition[0], event.mousePosition[1]});
 }
 
 void Event_get_delta_Injected(ScriptingObjectPtr self, Vector2* ret)
 {
-    const InputEvent& event = Self(self);
+    const InputEvent& event = EventSelf(self);
     WriteBindingResult(ret, Vector2{event.delta[0], event.delta[1]});
 }
 
-int32_t Event_get_modifiers(ScriptingObjectPtr self) { return Self(self).modifiers; }
-void Event_set_modifiers(ScriptingObjectPtr self, int32_t value) { Self(self).modifiers = value; }
-int32_t Event_get_clickCount(ScriptingObjectPtr self) { return Self(self).clickCount; }
-char16_t Event_get_character(ScriptingObjectPtr self) { return static_cast<char16_t>(Self(self).character); }
-void Event_set_character(ScriptingObjectPtr self, char16_t value) { Self(self).character = static_cast<int16_t>(value); }
-int32_t Event_get_keyCode(ScriptingObjectPtr self) { return Self(self).keyCode; }
-void Event_set_keyCode(ScriptingObjectPtr self, int32_t value) { Self(self).keyCode = static_cast<uint16_t>(value); }
-void Event_set_displayIndex(ScriptingObjectPtr self, int32_t value) { Self(self).displayIndex = value; }
+int32_t Event_get_modifiers(ScriptingObjectPtr self) { return EventSelf(self).modifiers; }
+void Event_set_modifiers(ScriptingObjectPtr self, int32_t value) { EventSelf(self).modifiers = value; }
+int32_t Event_get_clickCount(ScriptingObjectPtr self) { return EventSelf(self).clickCount; }
+char16_t Event_get_character(ScriptingObjectPtr self) { return static_cast<char16_t>(EventSelf(self).character); }
+void Event_set_character(ScriptingObjectPtr self, char16_t value) { EventSelf(self).character = static_cast<int16_t>(value); }
+int32_t Event_get_keyCode(ScriptingObjectPtr self) { return EventSelf(self).keyCode; }
+void Event_set_keyCode(ScriptingObjectPtr self, int32_t value) { EventSelf(self).keyCode = static_cast<uint16_t>(value); }
+void Event_set_displayIndex(ScriptingObjectPtr self, int32_t value) { EventSelf(self).displayIndex = value; }
 
 ScriptingStringPtr Event_get_commandName(ScriptingObjectPtr self)
 {
-    const char* name = Self(self).commandName;
+    const char* name = EventSelf(self).commandName;
     return CreateScriptingString(name != nullptr ? name : "");
 }
 

@@ -46,7 +46,7 @@ struct GUIStyleGlobals
         FastPropertyName::InitByName(mainTex, "_MainTex");
     }
 };
-LazyStaticObject<GUIStyleGlobals> s_Globals(kMemEditorGui, "IMGUI", "GUIStyleGlobals", false);
+LazyStaticObject<GUIStyleGlobals> s_StyleGlobals(kMemEditorGui, "IMGUI", "GUIStyleGlobals", false);
 
 constexpr int kMaxFontSize = 500;
 constexpr int kTextLifetimeFrames = 5;
@@ -107,7 +107,7 @@ Rectf FixedRect(const GUIStyle& style, const Rectf& rect)
     return result;
 }
 
-bool Contains(const Rectf& rect, const Vector2f& point)
+bool StyleRectContains(const Rectf& rect, const Vector2f& point)
 {
     return point.x >= rect.x && point.x < rect.x + rect.width && point.y >= rect.y && point.y < rect.y + rect.height;
 }
@@ -173,7 +173,7 @@ void DrawGeneratorText(const TextMeshGenerator& generator, const Font& font, int
     Mesh* mesh = generator.GetMesh();
     if (material == nullptr || mesh == nullptr || !IsGfxDevice())
         return;
-    GUIStyleGlobals& globals = s_Globals.GetOrCreate();
+    GUIStyleGlobals& globals = s_StyleGlobals.GetOrCreate();
     ShaderPropertySheet& sheet = material->EnsurePropertySheet();
     globals.colorHint = sheet.SetVectorHinted(globals.color, Vector4f(1, 1, 1, 1), globals.colorHint);
     Texture* texture = Resolve<Texture>(font.m_Texture.GetInstanceID());
@@ -289,12 +289,12 @@ void GUIStyle::SetDefaultFont(Object* font)
 
 void GUIStyle::SetDefaultFontInstanceID(int32_t instanceID)
 {
-    s_Globals.GetOrCreate().defaultFont = instanceID;
+    s_StyleGlobals.GetOrCreate().defaultFont = instanceID;
 }
 
 int32_t GUIStyle::GetDefaultFontInstanceID()
 {
-    const GUIStyleGlobals* globals = s_Globals.Get();
+    const GUIStyleGlobals* globals = s_StyleGlobals.Get();
     return globals != nullptr ? globals->defaultFont : 0;
 }
 
@@ -305,7 +305,7 @@ Font* GUIStyle::GetFont() const
 {
     if (Font* font = Resolve<Font>(m_Font))
         return font;
-    GUIStyleGlobals& globals = s_Globals.GetOrCreate();
+    GUIStyleGlobals& globals = s_StyleGlobals.GetOrCreate();
     if (Font* font = Resolve<Font>(globals.defaultFont))
         return font;
     if (Font* font = Resolve<Font>(globals.builtinFont))
@@ -572,7 +572,7 @@ void GUIStyle::DrawContent(const GUIState& state, const Rectf& rect, const GUICo
 void GUIStyle::DrawForControl(GUIState& state, const Rectf& rect, const GUIContent& content, int32_t controlID, bool on) const
 {
     const InputEvent& event = state.GetCurrentEvent();
-    const bool mouseInside = Contains(rect, Vector2f(event.mousePosition[0], event.mousePosition[1]));
+    const bool mouseInside = StyleRectContains(rect, Vector2f(event.mousePosition[0], event.mousePosition[1]));
     const int32_t hot = state.GetHotControl();
     bool hover = false;
     if (mouseInside && state.m_ClipState.m_MouseInVisibleArea != 0)

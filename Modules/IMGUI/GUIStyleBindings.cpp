@@ -21,8 +21,8 @@ using ZelkoEngine::Color;
 using ZelkoEngine::Rect;
 using ZelkoEngine::Vector2;
 
-GUIStyle& Self(ScriptingObjectPtr self) { return GetNativeRecordSelf<GUIStyle>(self); }
-Rectf ToRectf(const Rect& r) { return Rectf(r.m_XMin, r.m_YMin, r.m_Width, r.m_Height); }
+GUIStyle& StyleSelf(ScriptingObjectPtr self) { return GetNativeRecordSelf<GUIStyle>(self); }
+Rectf StyleRectf(const Rect& r) { return Rectf(r.m_XMin, r.m_YMin, r.m_Width, r.m_Height); }
 ColorRGBAf ToColor(const Color& c) { return ColorRGBAf(c.r, c.g, c.b, c.a); }
 Vector2 ToManaged(const Vector2f& v) { return Vector2{v.x, v.y}; }
 
@@ -42,47 +42,47 @@ void GUIStyle_Internal_Destroy(void* record)
     ZelkoDeleteObject(static_cast<GUIStyle*>(record), kMemEditorGui);
 }
 
-ScriptingStringPtr GUIStyle_get_name(ScriptingObjectPtr self) { return CreateScriptingString(Self(self).m_Name.c_str()); }
-void GUIStyle_set_name(ScriptingObjectPtr self, ScriptingStringPtr value) { Self(self).m_Name = ScriptingStringToUtf8(value); }
+ScriptingStringPtr GUIStyle_get_name(ScriptingObjectPtr self) { return CreateScriptingString(StyleSelf(self).m_Name.c_str()); }
+void GUIStyle_set_name(ScriptingObjectPtr self, ScriptingStringPtr value) { StyleSelf(self).m_Name = ScriptingStringToUtf8(value); }
 
 ScriptingObjectPtr GUIStyle_get_font(ScriptingObjectPtr self)
 {
-    const int32_t font = Self(self).m_Font;
+    const int32_t font = StyleSelf(self).m_Font;
     return font != 0 ? InstanceIDToScriptingWrapper(font) : nullptr;
 }
 
-int32_t GUIStyle_get_imagePosition(ScriptingObjectPtr self) { return Self(self).m_ImagePosition; }
-bool GUIStyle_get_wordWrap(ScriptingObjectPtr self) { return Self(self).m_WordWrap != 0; }
-float GUIStyle_get_fixedWidth(ScriptingObjectPtr self) { return Self(self).m_FixedWidth; }
-float GUIStyle_get_fixedHeight(ScriptingObjectPtr self) { return Self(self).m_FixedHeight; }
-bool GUIStyle_get_stretchWidth(ScriptingObjectPtr self) { return Self(self).m_StretchWidth != 0; }
-void GUIStyle_set_stretchWidth(ScriptingObjectPtr self, bool value) { Self(self).m_StretchWidth = value ? 1 : 0; }
-bool GUIStyle_get_stretchHeight(ScriptingObjectPtr self) { return Self(self).m_StretchHeight != 0; }
-void GUIStyle_set_stretchHeight(ScriptingObjectPtr self, bool value) { Self(self).m_StretchHeight = value ? 1 : 0; }
-void GUIStyle_set_fontSize(ScriptingObjectPtr self, int32_t value) { Self(self).m_FontSize = value; }
+int32_t GUIStyle_get_imagePosition(ScriptingObjectPtr self) { return StyleSelf(self).m_ImagePosition; }
+bool GUIStyle_get_wordWrap(ScriptingObjectPtr self) { return StyleSelf(self).m_WordWrap != 0; }
+float GUIStyle_get_fixedWidth(ScriptingObjectPtr self) { return StyleSelf(self).m_FixedWidth; }
+float GUIStyle_get_fixedHeight(ScriptingObjectPtr self) { return StyleSelf(self).m_FixedHeight; }
+bool GUIStyle_get_stretchWidth(ScriptingObjectPtr self) { return StyleSelf(self).m_StretchWidth != 0; }
+void GUIStyle_set_stretchWidth(ScriptingObjectPtr self, bool value) { StyleSelf(self).m_StretchWidth = value ? 1 : 0; }
+bool GUIStyle_get_stretchHeight(ScriptingObjectPtr self) { return StyleSelf(self).m_StretchHeight != 0; }
+void GUIStyle_set_stretchHeight(ScriptingObjectPtr self, bool value) { StyleSelf(self).m_StretchHeight = value ? 1 : 0; }
+void GUIStyle_set_fontSize(ScriptingObjectPtr self, int32_t value) { StyleSelf(self).m_FontSize = value; }
 
 void GUIStyle_get_contentOffset_Injected(ScriptingObjectPtr self, Vector2* ret)
 {
-    WriteBindingResult(ret, ToManaged(Self(self).m_ContentOffset));
+    WriteBindingResult(ret, ToManaged(StyleSelf(self).m_ContentOffset));
 }
 
 void GUIStyle_set_contentOffset_Injected(ScriptingObjectPtr self, Vector2* value)
 {
-    GUIStyle& style = Self(self);
+    GUIStyle& style = StyleSelf(self);
     const Vector2& v = ReadBindingValue(value, "value");
     style.m_ContentOffset = Vector2f(v.x, v.y);
 }
 
 void GUIStyle_set_Internal_clipOffset_Injected(ScriptingObjectPtr self, Vector2* value)
 {
-    GUIStyle& style = Self(self);
+    GUIStyle& style = StyleSelf(self);
     const Vector2& v = ReadBindingValue(value, "value");
     style.m_ClipOffset = Vector2f(v.x, v.y);
 }
 
 void* GUIStyle_GetStyleStatePtr(ScriptingObjectPtr self, int32_t index)
 {
-    GUIStyleState* state = Self(self).GetStyleState(index);
+    GUIStyleState* state = StyleSelf(self).GetStyleState(index);
     if (state == nullptr)
         RaiseSystemException("IndexOutOfRangeException", "The style state index %d is outside 0-7", index);
     return state;
@@ -90,7 +90,7 @@ void* GUIStyle_GetStyleStatePtr(ScriptingObjectPtr self, int32_t index)
 
 void* GUIStyle_GetRectOffsetPtr(ScriptingObjectPtr self, int32_t index)
 {
-    RectOffset* offset = Self(self).GetRectOffset(index);
+    RectOffset* offset = StyleSelf(self).GetRectOffset(index);
     if (offset == nullptr)
         RaiseSystemException("IndexOutOfRangeException", "The rect offset index %d is outside 0-3", index);
     return offset;
@@ -105,8 +105,8 @@ float GUIStyle_Internal_GetLineHeight(void* record)
 void GUIStyle_Internal_Draw_Injected(ScriptingObjectPtr self, Rect* position, ScriptingObjectPtr content, bool isHover,
                                      bool isActive, bool on, bool hasKeyboardFocus)
 {
-    const GUIStyle& style = Self(self);
-    const Rectf rect = ToRectf(ReadBindingValue(position, "position"));
+    const GUIStyle& style = StyleSelf(self);
+    const Rectf rect = StyleRectf(ReadBindingValue(position, "position"));
     const GUIContent& native = MakeTempGUIContent(content);
     if (GUIState* state = GetCurrentGUIState())
         style.Draw(*state, rect, native, isHover, isActive, on, hasKeyboardFocus);
@@ -115,8 +115,8 @@ void GUIStyle_Internal_Draw_Injected(ScriptingObjectPtr self, Rect* position, Sc
 void GUIStyle_Internal_Draw2_Injected(ScriptingObjectPtr self, Rect* position, ScriptingObjectPtr content,
                                       int32_t controlID, bool on)
 {
-    const GUIStyle& style = Self(self);
-    const Rectf rect = ToRectf(ReadBindingValue(position, "position"));
+    const GUIStyle& style = StyleSelf(self);
+    const Rectf rect = StyleRectf(ReadBindingValue(position, "position"));
     const GUIContent& native = MakeTempGUIContent(content);
     if (GUIState* state = GetCurrentGUIState())
         style.DrawForControl(*state, rect, native, controlID, on);
@@ -125,8 +125,8 @@ void GUIStyle_Internal_Draw2_Injected(ScriptingObjectPtr self, Rect* position, S
 void GUIStyle_Internal_DrawCursor_Injected(ScriptingObjectPtr self, Rect* position, ScriptingObjectPtr content,
                                            int32_t index, Color* cursorColor)
 {
-    const GUIStyle& style = Self(self);
-    const Rectf rect = ToRectf(ReadBindingValue(position, "position"));
+    const GUIStyle& style = StyleSelf(self);
+    const Rectf rect = StyleRectf(ReadBindingValue(position, "position"));
     const ColorRGBAf color = ToColor(ReadBindingValue(cursorColor, "cursorColor"));
     const GUIContent& native = MakeTempGUIContent(content);
     if (GUIState* state = GetCurrentGUIState())
@@ -138,8 +138,8 @@ void GUIStyle_Internal_DrawWithTextSelection_Injected(ScriptingObjectPtr self, R
                                                       bool drawSelectionAsComposition, int32_t first, int32_t last,
                                                       Color* cursorColor, Color* selectionColor)
 {
-    const GUIStyle& style = Self(self);
-    const Rectf rect = ToRectf(ReadBindingValue(position, "position"));
+    const GUIStyle& style = StyleSelf(self);
+    const Rectf rect = StyleRectf(ReadBindingValue(position, "position"));
     const ColorRGBAf cursor = ToColor(ReadBindingValue(cursorColor, "cursorColor"));
     const ColorRGBAf selection = ToColor(ReadBindingValue(selectionColor, "selectionColor"));
     const GUIContent& native = MakeTempGUIContent(content);
@@ -151,8 +151,8 @@ void GUIStyle_Internal_DrawWithTextSelection_Injected(ScriptingObjectPtr self, R
 void GUIStyle_Internal_GetCursorPixelPosition_Injected(ScriptingObjectPtr self, Rect* position, ScriptingObjectPtr content,
                                                        int32_t index, Vector2* ret)
 {
-    const GUIStyle& style = Self(self);
-    const Rectf rect = ToRectf(ReadBindingValue(position, "position"));
+    const GUIStyle& style = StyleSelf(self);
+    const Rectf rect = StyleRectf(ReadBindingValue(position, "position"));
     CheckBindingResult(ret);
     *ret = ToManaged(style.GetCursorPixelPosition(rect, MakeTempGUIContent(content), index));
 }
@@ -160,15 +160,15 @@ void GUIStyle_Internal_GetCursorPixelPosition_Injected(ScriptingObjectPtr self, 
 int32_t GUIStyle_Internal_GetCursorStringIndex_Injected(ScriptingObjectPtr self, Rect* position, ScriptingObjectPtr content,
                                                         Vector2* cursorPixelPosition)
 {
-    const GUIStyle& style = Self(self);
-    const Rectf rect = ToRectf(ReadBindingValue(position, "position"));
+    const GUIStyle& style = StyleSelf(self);
+    const Rectf rect = StyleRectf(ReadBindingValue(position, "position"));
     const Vector2& point = ReadBindingValue(cursorPixelPosition, "cursorPixelPosition");
     return style.GetCursorStringIndex(rect, MakeTempGUIContent(content), Vector2f(point.x, point.y));
 }
 
 void GUIStyle_Internal_CalcSize_Injected(ScriptingObjectPtr self, ScriptingObjectPtr content, Vector2* ret)
 {
-    const GUIStyle& style = Self(self);
+    const GUIStyle& style = StyleSelf(self);
     CheckBindingResult(ret);
     *ret = ToManaged(style.CalcSize(MakeTempGUIContent(content)));
 }
@@ -176,7 +176,7 @@ void GUIStyle_Internal_CalcSize_Injected(ScriptingObjectPtr self, ScriptingObjec
 void GUIStyle_Internal_CalcSizeWithConstraints_Injected(ScriptingObjectPtr self, ScriptingObjectPtr content,
                                                         Vector2* maxSize, Vector2* ret)
 {
-    const GUIStyle& style = Self(self);
+    const GUIStyle& style = StyleSelf(self);
     const Vector2& maximum = ReadBindingValue(maxSize, "maxSize");
     CheckBindingResult(ret);
     *ret = ToManaged(style.CalcSizeWithConstraints(MakeTempGUIContent(content), Vector2f(maximum.x, maximum.y)));
@@ -184,20 +184,20 @@ void GUIStyle_Internal_CalcSizeWithConstraints_Injected(ScriptingObjectPtr self,
 
 float GUIStyle_Internal_CalcHeight(ScriptingObjectPtr self, ScriptingObjectPtr content, float width)
 {
-    const GUIStyle& style = Self(self);
+    const GUIStyle& style = StyleSelf(self);
     return style.CalcHeight(MakeTempGUIContent(content), width);
 }
 
 void GUIStyle_Internal_CalcMinMaxWidth_Injected(ScriptingObjectPtr self, ScriptingObjectPtr content, Vector2* ret)
 {
-    const GUIStyle& style = Self(self);
+    const GUIStyle& style = StyleSelf(self);
     CheckBindingResult(ret);
     *ret = ToManaged(style.CalcMinMaxWidth(MakeTempGUIContent(content)));
 }
 
 void GUIStyle_SetMouseTooltip_Injected(ScriptingStringPtr tooltip, Rect* screenRect)
 {
-    const Rectf rect = ToRectf(ReadBindingValue(screenRect, "screenRect"));
+    const Rectf rect = StyleRectf(ReadBindingValue(screenRect, "screenRect"));
     GUIState* state = GetCurrentGUIState();
     if (state == nullptr)
         return;

@@ -108,8 +108,8 @@ private:
     }
 
     uint32_t m_Flags;
-    void* m_UserData;
-    MemLabelId m_MemLabel;
+    [[maybe_unused]] void* m_UserData;
+    [[maybe_unused]] MemLabelId m_MemLabel;
     int32_t m_Version;
     const char* m_CurrentTypeName;
     bool m_DidReadLastProperty;

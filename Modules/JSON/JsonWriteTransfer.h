@@ -79,7 +79,7 @@ private:
     bool SetHex64(JSONValue& node, const void* value, uint32_t metaFlags);
 
     uint32_t m_Flags;
-    void* m_UserData;
+    [[maybe_unused]] void* m_UserData;
     dynamic_array<uint32_t> m_MetaFlagStack;
     // Values being filled, innermost at m_Depth - 1 (the document root below them); kept for
     // reuse once their content has been moved into the parent.

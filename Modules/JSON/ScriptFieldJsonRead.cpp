@@ -5,7 +5,11 @@
 // Every command reads one member of the transfer's current node, named after its field; a field
 // whose member is absent keeps its value and nothing is created for it, except the target object
 // of a nested class field.
+// The commands of this transfer, named apart from the other transfers' commands of the same
+// shape.
 namespace
+{
+namespace JsonReadCommands
 {
 
 // The JSON reader takes members by name with their meta flags, arrays through its array read.
@@ -71,9 +75,11 @@ void BuildJsonReadList(ScriptingClassPtr klass, ScriptCommandListCache& cache, u
     AddKindToCommandListCache(kTransferKindJsonRead, klass, cache, depthErrorFlag);
 }
 }
+}
 
 void ScriptFieldTransferTable::FillJsonRead(ScriptFieldTransferTable& table)
 {
+    using namespace JsonReadCommands;
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
     MakeScriptFieldRows<JsonReadRow>(rows);
     table.Fill(rows, &ReadScriptFieldSerializationCallback<JsonReadAccess>, &ReadScriptFieldArrayOrList, {&Nested, &NestedArray, nullptr},
@@ -85,10 +91,10 @@ void RegisterJSONScriptFieldTables()
     ScriptFieldTransferTable* table = ZELKO_NEW(ScriptFieldTransferTable, kMemSerialization)();
     ScriptFieldTransferTable::FillJsonRead(*table);
     RegisterScriptFieldTransferTable(kTransferKindJsonRead, table);
-    RegisterScriptCommandListBuilder(&BuildJsonReadList);
+    RegisterScriptCommandListBuilder(&JsonReadCommands::BuildJsonReadList);
 }
 
 void UnregisterJSONScriptFieldTables()
 {
-    UnregisterScriptCommandListBuilder(&BuildJsonReadList);
+    UnregisterScriptCommandListBuilder(&JsonReadCommands::BuildJsonReadList);
 }

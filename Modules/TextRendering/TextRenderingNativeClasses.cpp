@@ -5,9 +5,9 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kTextRenderingClasses[] = {
     ZELKO_NATIVE_CLASS(132, TextRenderingPrivate::GUIText),
     ZELKO_NATIVE_CLASS(128, TextRendering::Font),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_TextRenderingClassTable(kTextRenderingClasses);
 }

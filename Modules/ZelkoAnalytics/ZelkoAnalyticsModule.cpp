@@ -9,10 +9,10 @@
 
 namespace
 {
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kZelkoAnalyticsModuleClasses[] = {
     ZELKO_NATIVE_CLASS(303, ZelkoAnalyticsManager),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_ZelkoAnalyticsModuleClassTable(kZelkoAnalyticsModuleClasses);
 
 void NoZelkoAnalyticsModuleCallback() {}
 

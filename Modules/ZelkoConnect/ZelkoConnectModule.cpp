@@ -7,10 +7,10 @@
 
 namespace
 {
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kZelkoConnectModuleClasses[] = {
     ZELKO_NATIVE_CLASS(310, ZelkoConnectSettings),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_ZelkoConnectModuleClassTable(kZelkoConnectModuleClasses);
 
 void NoZelkoConnectModuleCallback() {}
 }

@@ -17,11 +17,6 @@ namespace
     RaiseManagedException(CreateManagedException(&System::Security::Cryptography::CryptographicException::s_ManagedClass, message));
 }
 
-[[noreturn]] void RaiseFormat(const char* message)
-{
-    RaiseManagedException(CreateManagedException(&System::FormatException::s_ManagedClass, message));
-}
-
 constexpr size_t kBlock = 16;
 }
 
@@ -41,12 +36,12 @@ std::vector<uint8_t> ManagedFromBase64(const std::string& text)
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
             compact += c;
     if (compact.size() % 4 != 0)
-        RaiseFormat("The input is not a valid Base-64 string");
+        RaiseManagedFormatException("The input is not a valid Base-64 string");
     std::vector<uint8_t> bytes(compact.size() / 4 * 3 + 1);
     size_t written = 0;
     if (mbedtls_base64_decode(bytes.data(), bytes.size(), &written, reinterpret_cast<const unsigned char*>(compact.data()),
                               compact.size()) != 0)
-        RaiseFormat("The input is not a valid Base-64 string");
+        RaiseManagedFormatException("The input is not a valid Base-64 string");
     bytes.resize(written);
     return bytes;
 }
@@ -189,7 +184,7 @@ namespace System
         for (char16_t c : ManagedStringView(text))
         {
             if (c > 0x7F)
-                RaiseFormat("The input is not a valid Base-64 string");
+                RaiseManagedFormatException("The input is not a valid Base-64 string");
             ascii += char(c);
         }
         const std::vector<uint8_t> bytes = ManagedFromBase64(ascii);

@@ -23,7 +23,7 @@ namespace System
         }
 
         // The 16 bytes in text order: the first three groups are stored as integers.
-        void BytesOf(const Guid& guid, uint8_t bytes[16])
+        void GuidBytes(const Guid& guid, uint8_t bytes[16])
         {
             const uint32_t a = uint32_t(guid.m_A);
             const uint16_t b = uint16_t(guid.m_B), c = uint16_t(guid.m_C);
@@ -87,7 +87,7 @@ namespace System
             RaiseManagedException(CreateManagedException(&FormatException::s_ManagedClass, "Format String can be only \"D\" or \"N\"."));
         static const char kDigits[] = "0123456789abcdef";
         uint8_t bytes[16];
-        BytesOf(*this, bytes);
+        GuidBytes(*this, bytes);
         char text[37];
         int out = 0;
         for (int i = 0; i < 16; ++i)

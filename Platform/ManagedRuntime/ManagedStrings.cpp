@@ -17,11 +17,6 @@
 
 namespace
 {
-    [[noreturn]] void RaiseFormat(const char* message)
-    {
-        RaiseManagedException(CreateManagedException(&System::FormatException::s_ManagedClass, message));
-    }
-
     [[noreturn]] void RaiseNullArgument(const char* name)
     {
         RaiseManagedArgumentNull(name);
@@ -62,12 +57,12 @@ namespace
             for (size_t i = 1; i < format.size(); ++i)
             {
                 if (format[i] < u'0' || format[i] > u'9')
-                    RaiseFormat("Format specifier was invalid.");
+                    RaiseManagedFormatException("Format specifier was invalid.");
                 precision = (precision < 0 ? 0 : precision * 10) + int(format[i] - u'0');
             }
             const char upper = char(first >= u'a' ? first - 32 : first);
             if (std::strchr("GFNDXER", upper) == nullptr)
-                RaiseFormat("Format specifier was invalid.");
+                RaiseManagedFormatException("Format specifier was invalid.");
             parsed.kind = upper;
             parsed.precision = precision;
             parsed.upper = first < u'a';
@@ -81,7 +76,7 @@ namespace
             if (c == u'.')
             {
                 if (afterPoint)
-                    RaiseFormat("Format specifier was invalid.");
+                    RaiseManagedFormatException("Format specifier was invalid.");
                 afterPoint = true;
             }
             else if (c == u',' && !afterPoint)
@@ -98,7 +93,7 @@ namespace
                 }
             }
             else
-                RaiseFormat("Format specifier was invalid.");
+                RaiseManagedFormatException("Format specifier was invalid.");
         }
         return parsed;
     }
@@ -269,7 +264,7 @@ namespace
         case 'C':
             return Custom(v, format);
         default:
-            RaiseFormat("Format specifier was invalid.");
+            RaiseManagedFormatException("Format specifier was invalid.");
         }
     }
 
@@ -838,7 +833,7 @@ namespace System
                     i += 2;
                     continue;
                 }
-                RaiseFormat(kBadFormat);
+                RaiseManagedFormatException(kBadFormat);
             }
             if (c != u'{')
             {
@@ -854,13 +849,13 @@ namespace System
             }
             ++i;
             if (i >= n || text[i] < u'0' || text[i] > u'9')
-                RaiseFormat(kBadFormat);
+                RaiseManagedFormatException(kBadFormat);
             int index = 0;
             while (i < n && text[i] >= u'0' && text[i] <= u'9')
             {
                 index = index * 10 + int(text[i++] - u'0');
                 if (index >= kLimit)
-                    RaiseFormat(kBadFormat);
+                    RaiseManagedFormatException(kBadFormat);
             }
             while (i < n && text[i] == u' ')
                 ++i;
@@ -877,12 +872,12 @@ namespace System
                     ++i;
                 }
                 if (i >= n || text[i] < u'0' || text[i] > u'9')
-                    RaiseFormat(kBadFormat);
+                    RaiseManagedFormatException(kBadFormat);
                 while (i < n && text[i] >= u'0' && text[i] <= u'9')
                 {
                     alignment = alignment * 10 + int(text[i++] - u'0');
                     if (alignment >= kLimit)
-                        RaiseFormat(kBadFormat);
+                        RaiseManagedFormatException(kBadFormat);
                 }
                 while (i < n && text[i] == u' ')
                     ++i;
@@ -894,7 +889,7 @@ namespace System
                 for (;;)
                 {
                     if (i >= n)
-                        RaiseFormat(kBadFormat);
+                        RaiseManagedFormatException(kBadFormat);
                     if (text[i] == u'}')
                     {
                         if (i + 1 < n && text[i + 1] == u'}')
@@ -913,16 +908,16 @@ namespace System
                             i += 2;
                             continue;
                         }
-                        RaiseFormat(kBadFormat);
+                        RaiseManagedFormatException(kBadFormat);
                     }
                     itemFormat += text[i++];
                 }
             }
             if (i >= n || text[i] != u'}')
-                RaiseFormat(kBadFormat);
+                RaiseManagedFormatException(kBadFormat);
             ++i;
             if (index >= arguments->length)
-                RaiseFormat("Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
+                RaiseManagedFormatException("Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
             std::u16string item;
             AppendManagedValueText(item, arguments->At<ManagedObject*>(index), itemFormat);
             const size_t pad = size_t(alignment) > item.size() ? size_t(alignment) - item.size() : 0;
@@ -1046,3 +1041,13 @@ ZELKO_BEGIN_MANAGED_CLASS(System::Text::StringBuilder, CORLIB, "System.Text", "S
     ZELKO_METHOD(get_Length, kManagedMethodPublic | kManagedMethodSpecialName)
     ZELKO_VIRTUAL_METHOD(ToString, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
+
+[[noreturn]] void RaiseManagedFormatException(const char* message)
+{
+    RaiseManagedException(CreateManagedException(&System::FormatException::s_ManagedClass, message));
+}
+
+ManagedString* NewManagedStringFromUtf8(const std::string& utf8)
+{
+    return NewManagedString(utf8.data(), utf8.size());
+}

@@ -13,6 +13,8 @@ inline std::u16string_view ManagedStringView(const ManagedString* text)
 }
 ManagedString* NewManagedStringFromView(std::u16string_view text);
 std::string ManagedStringToUtf8(const ManagedString* text);
+// A new string of the UTF-8 text.
+ManagedString* NewManagedStringFromUtf8(const std::string& utf8);
 
 namespace System
 {
@@ -104,6 +106,8 @@ void AppendManagedValueText(std::u16string& out, ManagedObject* value, std::u16s
 int64_t ParseManagedEnumName(const ManagedClass* enumClass, ManagedString* text, bool ignoreCase);
 // The object's ToString through its class's override; null raises NullReferenceException.
 ManagedString* CallManagedToString(ManagedObject* value);
+// Raises System.FormatException with the message.
+[[noreturn]] void RaiseManagedFormatException(const char* message);
 
 // Adds System.String's methods to its class record.
 void DescribeManagedStringMethods(ManagedClass& klass);

@@ -9,7 +9,7 @@
 
 namespace
 {
-LazyStaticObject<SendMessageQueue> s_Queue(kMemManager, "Shell", "SendMessageQueue", false);
+LazyStaticObject<SendMessageQueue> s_SendMessageQueue(kMemManager, "Shell", "SendMessageQueue", false);
 SendMessageReceiver s_Receiver = &SendMessageFromScripting;
 int s_Nesting = 0;
 
@@ -97,7 +97,7 @@ void SendMessageQueue::Clear()
 
 SendMessageQueue& GetSendMessageQueue()
 {
-    return s_Queue.GetOrCreate();
+    return s_SendMessageQueue.GetOrCreate();
 }
 
 void SendMessage(SendMessageQueue& queue)

@@ -5,10 +5,10 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kAnimationClasses[] = {
     ZELKO_NATIVE_CLASS(111, Animation),
     ZELKO_NATIVE_CLASS(207, Motion),
     ZELKO_NATIVE_CLASS(74, AnimationClip),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_AnimationClassTable(kAnimationClasses);
 }

@@ -8,7 +8,7 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kBaseClassesClasses[] = {
     ZELKO_NATIVE_CLASS(2, Zelko::Component),
     ZELKO_NATIVE_CLASS(18, EditorExtension),
     ZELKO_NATIVE_CLASS(130, NamedObject),
@@ -18,5 +18,5 @@ const NativeClassEntry kEntries[] = {
     ZELKO_NATIVE_CLASS(78, TagManager),
     ZELKO_NATIVE_CLASS(3, LevelGameManager),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_BaseClassesClassTable(kBaseClassesClasses);
 }

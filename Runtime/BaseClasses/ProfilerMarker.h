@@ -35,12 +35,12 @@ public:
     static ProfilerMarker* GetFirstMarker();
 
 private:
-    uint64_t m_Value;
+    [[maybe_unused]] uint64_t m_Value;
     int32_t m_Id;
     uint16_t m_Flags;
     uint16_t m_Category;
     const char* m_MarkerName;
-    uint64_t m_Data;
+    [[maybe_unused]] uint64_t m_Data;
     ProfilerMarker* m_Next;
 };
 

@@ -11,7 +11,7 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kCameraClasses[] = {
     ZELKO_NATIVE_CLASS(20, Camera),
     ZELKO_NATIVE_CLASS(108, Light),
     ZELKO_NATIVE_CLASS(133, GUIElement),
@@ -21,5 +21,5 @@ const NativeClassEntry kEntries[] = {
     ZELKO_NATIVE_CLASS(104, RenderSettings),
     ZELKO_NATIVE_CLASS(157, LightmapSettings),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_CameraClassTable(kCameraClasses);
 }

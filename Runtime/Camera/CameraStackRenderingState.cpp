@@ -16,7 +16,7 @@ constexpr int kBuiltinTextureActiveTarget = 1;
 constexpr uint32_t kIntermediateFlags = kRTFlagAutoGenerateMips | kRTFlagSRGB | kRTFlagVerticalFlip;
 constexpr uint32_t kTempFlagDynamicScale = 0x40;
 
-Camera* Resolve(int32_t id)
+Camera* ResolveStackCamera(int32_t id)
 {
     return id != 0 ? dynamic_pptr_cast<Camera>(Object::IDToPointer(id)) : nullptr;
 }
@@ -78,8 +78,8 @@ void CameraStackRenderingState::BeginStack(const CameraStack& stack, bool isFirs
     m_FirstStack = isFirstStack;
     AssignEyeCameras(stack);
     m_TargetMode = ComputeTargetMode();
-    m_FirstCamera = stack.cameras.empty() ? 0 : IDOf(Resolve(stack.cameras.front()));
-    m_LastCamera = stack.cameras.empty() ? 0 : IDOf(Resolve(stack.cameras.back()));
+    m_FirstCamera = stack.cameras.empty() ? 0 : IDOf(ResolveStackCamera(stack.cameras.front()));
+    m_LastCamera = stack.cameras.empty() ? 0 : IDOf(ResolveStackCamera(stack.cameras.back()));
     // A VR device would hear here whether the stack is forward; none exists on this platform.
 }
 
@@ -103,7 +103,7 @@ void CameraStackRenderingState::AssignEyeCameras(const CameraStack& stack)
     m_LeftEyeCamera = m_RightEyeCamera = 0;
     if (stack.cameras.empty())
         return;
-    const Camera* last = Resolve(stack.cameras.back());
+    const Camera* last = ResolveStackCamera(stack.cameras.back());
     if (last == nullptr)
         return;
     if (last->GetTargetEye() == 1)
@@ -112,7 +112,7 @@ void CameraStackRenderingState::AssignEyeCameras(const CameraStack& stack)
         m_RightEyeCamera = last->GetInstanceID();
     if (stack.cameras.size() < 2)
         return;
-    const Camera* previous = Resolve(stack.cameras[stack.cameras.size() - 2]);
+    const Camera* previous = ResolveStackCamera(stack.cameras[stack.cameras.size() - 2]);
     if (previous == nullptr || !previous->GetStereoEnabled())
         return;
     if (m_LeftEyeCamera == last->GetInstanceID())
@@ -164,27 +164,27 @@ void CameraStackRenderingState::SetCurrentCamera(Camera* camera)
 
 Camera* CameraStackRenderingState::GetCurrentCamera() const
 {
-    return Resolve(m_CurrentCamera);
+    return ResolveStackCamera(m_CurrentCamera);
 }
 
 Camera* CameraStackRenderingState::GetFirstCamera() const
 {
-    return Resolve(m_FirstCamera);
+    return ResolveStackCamera(m_FirstCamera);
 }
 
 Camera* CameraStackRenderingState::GetLastCamera() const
 {
-    return Resolve(m_LastCamera);
+    return ResolveStackCamera(m_LastCamera);
 }
 
 Camera* CameraStackRenderingState::GetLeftEyeCamera() const
 {
-    return Resolve(m_LeftEyeCamera);
+    return ResolveStackCamera(m_LeftEyeCamera);
 }
 
 Camera* CameraStackRenderingState::GetRightEyeCamera() const
 {
-    return Resolve(m_RightEyeCamera);
+    return ResolveStackCamera(m_RightEyeCamera);
 }
 
 bool CameraStackRenderingState::IsLastCamera() const
@@ -361,7 +361,7 @@ SingleCameraRenderScope::~SingleCameraRenderScope()
 {
     m_State.ReleaseTextures();
     RenderManager& manager = GetRenderManager();
-    manager.SetCurrentCamera(Resolve(m_PreviousCamera));
+    manager.SetCurrentCamera(ResolveStackCamera(m_PreviousCamera));
     manager.SetCurrentCameraStack(m_PreviousStack);
 }
 

@@ -4,24 +4,24 @@
 
 namespace
 {
-CustomRenderTextureManager* s_Manager = nullptr;
+CustomRenderTextureManager* s_CustomTextureManager = nullptr;
 }
 
 CustomRenderTextureManager* CustomRenderTextureManager::Get()
 {
-    return s_Manager;
+    return s_CustomTextureManager;
 }
 
 void InitializeCustomRenderTextureManager()
 {
-    if (s_Manager == nullptr)
-        s_Manager = ZELKO_NEW(CustomRenderTextureManager, kMemRenderer)();
+    if (s_CustomTextureManager == nullptr)
+        s_CustomTextureManager = ZELKO_NEW(CustomRenderTextureManager, kMemRenderer)();
     InitializeAsyncUploadManager();
 }
 
 void CleanupCustomRenderTextureManager()
 {
     CleanupAsyncUploadManager();
-    if (s_Manager != nullptr)
-        ZELKO_DELETE(s_Manager, kMemRenderer);
+    if (s_CustomTextureManager != nullptr)
+        ZELKO_DELETE(s_CustomTextureManager, kMemRenderer);
 }

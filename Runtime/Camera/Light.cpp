@@ -31,7 +31,7 @@ namespace
 IAnimationBinding* s_AnimationBinding = nullptr;
 
 // NaN counts as out of range: it becomes the low end like a value below it.
-float AtLeast(float value, float low)
+float LightValueAtLeast(float value, float low)
 {
     return value >= low ? value : low;
 }
@@ -42,7 +42,7 @@ float NotNaN(float value, float low)
     return std::isnan(value) ? low : value;
 }
 
-bool IsLinearColorSpace()
+bool IsLinearLightColorSpace()
 {
     return GetActiveColorSpace() == kLinearColorSpace;
 }
@@ -160,7 +160,7 @@ void Light::SetLightType(int32_t type)
 
 void Light::SetIntensity(float intensity)
 {
-    Unshare().m_Intensity = AtLeast(intensity, 0.0f);
+    Unshare().m_Intensity = LightValueAtLeast(intensity, 0.0f);
     NotifyChanged();
     UpdateRenderData();
 }
@@ -191,7 +191,7 @@ void Light::SetCookieSize(float size)
 void Light::SetAreaSize(const Vector2f& size)
 {
     SharedLightData& data = Unshare();
-    data.m_AreaSize = Vector2f(AtLeast(size.x, 0.0f), AtLeast(size.y, 0.0f));
+    data.m_AreaSize = Vector2f(LightValueAtLeast(size.x, 0.0f), LightValueAtLeast(size.y, 0.0f));
     NotifyChanged();
     UpdateRenderData();
 }
@@ -211,7 +211,7 @@ void Light::SetColorTemperature(float kelvin)
 
 void Light::SetBounceIntensity(float intensity)
 {
-    Unshare().m_BounceIntensity = AtLeast(intensity, 0.0f);
+    Unshare().m_BounceIntensity = LightValueAtLeast(intensity, 0.0f);
     NotifyChanged();
 }
 
@@ -314,7 +314,7 @@ void Light::UpdateHalo()
         if (m_HaloHandle == 0)
             return;
         ColorRGBAf color = m_SharedLightData->finalColor;
-        if (IsLinearColorSpace())
+        if (IsLinearLightColorSpace())
         {
             color.r = ShaderPropertySheet::LinearToGamma(color.r);
             color.g = ShaderPropertySheet::LinearToGamma(color.g);
@@ -343,7 +343,7 @@ void Light::UpdateFlare()
         if (m_FlareHandle == -1)
             m_FlareHandle = flares->AddFlare();
         ColorRGBAf color = m_SharedLightData->finalColor;
-        if (IsLinearColorSpace())
+        if (IsLinearLightColorSpace())
         {
             color.r = ShaderPropertySheet::LinearToGamma(color.r);
             color.g = ShaderPropertySheet::LinearToGamma(color.g);
@@ -543,7 +543,7 @@ void Light::Transfer(TransferFunction& transfer)
         if (transfer.IsStoredVersionAtMost(5))
         {
             data.m_Intensity *= 2.0f;
-            if (IsLinearColorSpace())
+            if (IsLinearLightColorSpace())
                 data.m_Intensity = ShaderPropertySheet::LinearToGamma(data.m_Intensity);
         }
         if (transfer.IsStoredVersionAtMost(7))

@@ -31,10 +31,10 @@ namespace
 constexpr int kMaxListBlocks = 16;
 constexpr int64_t kLightPairsPerUnit = 500;
 constexpr int64_t kProbePairsPerUnit = 2000;
-constexpr uint16_t kLastLightmapIndex = 0xFFFD;
+constexpr uint16_t kLastLitLightmapIndex = 0xFFFD;
 constexpr uint16_t kLightmapIndexRealtimeOnly = 0xFFFE;
 constexpr uint16_t kNoLightmap = 0xFFFF;
-constexpr int32_t kLastOpaqueQueue = 2500;
+constexpr int32_t kLastOpaqueLitQueue = 2500;
 constexpr float kDirectionalShadowBoost = 16.0f;
 constexpr float kRenderModeBias = 1000.0f;
 constexpr float kMinimumProbeOverlap = 1e-5f;
@@ -192,7 +192,7 @@ bool DeferredNodeNeedsLightList(const RenderNode& node, int32_t renderingPath, c
         int32_t queue = node.materials[i].renderQueue;
         if (queue == -1)
             queue = shader != nullptr ? GetSubShaderRenderQueue(*shader, shader->GetActiveSubShaderIndex()) : 2000;
-        if (queue > kLastOpaqueQueue || !ShaderHasPassForPath(shader, renderingPath))
+        if (queue > kLastOpaqueLitQueue || !ShaderHasPassForPath(shader, renderingPath))
             return true;
     }
     return false;
@@ -501,7 +501,7 @@ void BuildNodeLightList(const ListJobHeader& header, int32_t nodeIndex, const Li
     const int32_t listedCount = int32_t(header.listed.size());
     const Vector3f center = node.worldAABB.m_Center;
     const uint32_t layerBit = 1u << (uint32_t(node.layer) & 31u);
-    const uint8_t dropsBaked = node.lightmapIndex <= kLastLightmapIndex ? 1 : 0;
+    const uint8_t dropsBaked = node.lightmapIndex <= kLastLitLightmapIndex ? 1 : 0;
     const int32_t dropsBakedLanes = dropsBaked != 0 ? -1 : 0;
     const NodeLightFilter filter = {LaneMask{int32_t(layerBit), int32_t(layerBit), int32_t(layerBit), int32_t(layerBit)},
                                     LaneMask{dropsBakedLanes, dropsBakedLanes, dropsBakedLanes, dropsBakedLanes}};

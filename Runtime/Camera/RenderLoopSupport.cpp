@@ -4,12 +4,12 @@
 namespace
 {
 constexpr int32_t kTwoChannelHalfFormat = 46;
-constexpr int kRenderTargetUsage = 3;
+constexpr int kLoopTargetUsage = 3;
 }
 
 bool SupportsMotionVectors()
 {
-    return GraphicsCaps::Instance().IsFormatSupported(kTwoChannelHalfFormat, kRenderTargetUsage);
+    return GraphicsCaps::Instance().IsFormatSupported(kTwoChannelHalfFormat, kLoopTargetUsage);
 }
 
 bool CheckPlatformSupportsShadows()

@@ -22,11 +22,6 @@ const char* const kNegativeScaleWarning =
 const char* const kStaticBatchWarning =
     "BoxColliders created at Runtime does not work well with Statically Combined meshes.\nStatically Combined meshes cannot be expected to have the same size as the original Mesh.\nPlease either add the BoxColliders in the Editor or avoid setting the GameObject to Static.";
 
-void CompletePendingWork()
-{
-    if (PhysicsManager* manager = GetPhysicsManager())
-        manager->CompletePendingPhysicsWork();
-}
 }
 
 BoxCollider::BoxCollider(MemLabelId label, ObjectCreationMode mode)
@@ -49,7 +44,7 @@ void BoxCollider::UnlinkWarnings()
 
 void BoxCollider::CleanupBeforeDestroy()
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     UnlinkWarnings();
     Super::CleanupBeforeDestroy();
 }
@@ -62,7 +57,7 @@ void BoxCollider::Cleanup()
 
 void BoxCollider::OnAfterLoad(AwakeFromLoadMode mode)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (GetShape() != nullptr)
     {
         SetSize(m_Size);
@@ -81,7 +76,7 @@ void BoxCollider::Reset()
 void BoxCollider::ResetFromContext()
 {
     // Without renderer bounds the collider takes its defaults.
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     SetSize(Vector3f::one);
     SetCenter(Vector3f::zero);
 }
@@ -116,7 +111,7 @@ Vector3f BoxCollider::ComputeHalfExtents(const Vector3f& multiplier)
 
 void BoxCollider::Create(Rigidbody* ignoredBody)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (GetShape() != nullptr)
         Cleanup();
     CreateWithGeometry(physkit::PxBoxGeometry(ToKit(ComputeHalfExtents())), ignoredBody);
@@ -124,7 +119,7 @@ void BoxCollider::Create(Rigidbody* ignoredBody)
 
 void BoxCollider::OnScaleChanged()
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     physkit::PxShape* shape = GetShape();
     if (shape == nullptr)
         return;
@@ -137,14 +132,14 @@ void BoxCollider::OnScaleChanged()
 
 void BoxCollider::SetSize(const Vector3f& size)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_Size = size;
     OnScaleChanged();
 }
 
 void BoxCollider::SetCenter(const Vector3f& center)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_Center = center;
     OnTransformChanged(true);
 }

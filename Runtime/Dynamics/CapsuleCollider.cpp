@@ -14,15 +14,6 @@
 
 RTTI CapsuleCollider::s_TypeRecord;
 
-namespace
-{
-void CompletePendingWork()
-{
-    if (PhysicsManager* manager = GetPhysicsManager())
-        manager->CompletePendingPhysicsWork();
-}
-}
-
 CapsuleCollider::CapsuleCollider(MemLabelId label, ObjectCreationMode mode)
     : Collider(label, mode), m_Radius(0.5f), m_Height(1.0f), m_Direction(1), m_Center(0.0f, 0.0f, 0.0f)
 {
@@ -30,7 +21,7 @@ CapsuleCollider::CapsuleCollider(MemLabelId label, ObjectCreationMode mode)
 
 void CapsuleCollider::OnAfterLoad(AwakeFromLoadMode mode)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (GetShape() != nullptr)
     {
         SetRadius(m_Radius);
@@ -43,7 +34,7 @@ void CapsuleCollider::OnAfterLoad(AwakeFromLoadMode mode)
 
 void CapsuleCollider::Reset()
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     Super::Reset();
     m_Radius = 0.5f;
     m_Height = 1.0f;
@@ -54,7 +45,7 @@ void CapsuleCollider::Reset()
 void CapsuleCollider::ResetFromContext()
 {
     // Without renderer bounds the collider takes its defaults.
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     SetRadius(0.5f);
     SetHeight(1.0f);
     SetCenter(Vector3f::zero);
@@ -88,7 +79,7 @@ Quaternionf CapsuleCollider::GetAxisRotation() const
 
 void CapsuleCollider::Create(Rigidbody* ignoredBody)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (GetShape() != nullptr)
         Cleanup();
     float radius, length;
@@ -113,34 +104,34 @@ void CapsuleCollider::RefreshGeometry()
 
 void CapsuleCollider::OnScaleChanged()
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     RefreshGeometry();
 }
 
 void CapsuleCollider::SetRadius(float radius)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_Radius = radius;
     RefreshGeometry();
 }
 
 void CapsuleCollider::SetHeight(float height)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_Height = height;
     RefreshGeometry();
 }
 
 void CapsuleCollider::SetCenter(const Vector3f& center)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_Center = center;
     OnTransformChanged(true);
 }
 
 void CapsuleCollider::SetDirection(int32_t direction)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_Direction = direction;
     OnTransformChanged(true);
 }

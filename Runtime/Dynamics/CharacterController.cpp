@@ -75,12 +75,6 @@ void RemoveLiveController(CharacterController& controller)
         s_LiveControllers->erase(found);
 }
 
-void CompletePendingWork()
-{
-    if (PhysicsManager* manager = GetPhysicsManager())
-        manager->CompletePendingPhysicsWork();
-}
-
 Vector3f ToVector(const physkit::PxExtendedVec3& v)
 {
     return Vector3f(float(v.x), float(v.y), float(v.z));
@@ -331,7 +325,7 @@ void CharacterController::Reset()
 void CharacterController::ResetFromContext()
 {
     // Without renderer bounds the controller takes its defaults.
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     SetRadius(0.5f);
     SetHeight(2.0f);
 }
@@ -406,7 +400,7 @@ bool CharacterController::CheckSettings()
 void CharacterController::Create(Rigidbody*)
 {
     using namespace physkit;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     PxCapsuleControllerDesc desc;
     const Vector3f centre = GetWorldCenter();
     desc.position = PxExtendedVec3(centre.x, centre.y, centre.z);
@@ -461,7 +455,7 @@ void CharacterController::Cleanup()
 {
     if (m_Controller == nullptr)
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     RemoveLiveController(*this);
     RemoveFromLiveColliders();
     // A kit that was shut down took its controllers with it.
@@ -473,14 +467,14 @@ void CharacterController::Cleanup()
 
 void CharacterController::SetRadius(float radius)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_Radius = radius;
     OnScaleChanged();
 }
 
 void CharacterController::SetHeight(float height)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_Height = height;
     OnScaleChanged();
 }
@@ -500,7 +494,7 @@ void CharacterController::OnTransformChanged(bool)
 {
     if (m_Controller == nullptr)
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     const Vector3f centre = GetWorldCenter();
     const Vector3f position = ToVector(m_Controller->getPosition());
     if (Abs(centre.x - position.x) > 1e-5f || Abs(centre.y - position.y) > 1e-5f || Abs(centre.z - position.z) > 1e-5f)
@@ -514,7 +508,7 @@ uint8_t CharacterController::Move(const Vector3f& displacement)
 {
     if (m_Controller == nullptr)
         return 0;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (PhysicsManager* manager = GetPhysicsManager())
         manager->SyncTransformsIfAutoSync();
     if (m_Controller == nullptr)

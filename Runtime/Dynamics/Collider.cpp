@@ -101,11 +101,6 @@ void OnForceRecreateHandler(Object* receiver, int32_t, MessageData*)
     static_cast<Collider*>(receiver)->OnForceRecreate();
 }
 
-void CompletePendingWork()
-{
-    if (PhysicsManager* manager = GetPhysicsManager())
-        manager->CompletePendingPhysicsWork();
-}
 }
 
 bool MaskHoldsMessage(uint32_t mask, const MessageDefinition& message)
@@ -244,7 +239,7 @@ void Collider::SetEnabled(bool enabled)
 {
     if (m_Enabled == enabled)
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_Enabled = enabled;
     if (enabled && m_GameObject != nullptr && IsActive())
         RegisterWithManager();
@@ -516,7 +511,7 @@ void Collider::OnTransformChanged(bool updateBodyMass)
 {
     if (m_Shape == nullptr)
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     Rigidbody* body = GetRigidbody();
     if (body == nullptr)
     {
@@ -542,7 +537,7 @@ void Collider::OnTransformMoved()
     }
     // The shape's pose in the body is the body frame's own offset of the shape: a translation of
     // the shared transform leaves it as it is.
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     WakeBodyForPoseChange();
 }
 
@@ -559,7 +554,7 @@ void Collider::SetIsTrigger(bool trigger)
     m_IsTrigger = trigger;
     if (m_Shape == nullptr)
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_Shape->setFlags(ComputeShapeFlags(m_Shape->getFlags()));
     UpdateBodyMass();
 }
@@ -572,7 +567,7 @@ void Collider::SetMaterial(PPtr<PhysicMaterial> material)
     m_Material = material;
     if (m_Shape == nullptr)
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     physkit::PxMaterial* kitMaterial = nullptr;
     if (PhysicMaterial* object = ResolveMaterial(m_Material))
         kitMaterial = object->GetKitMaterial();
@@ -598,7 +593,7 @@ void Collider::OnLayersChanged()
 {
     if (m_Shape == nullptr || m_GameObject == nullptr)
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     physkit::PxFilterData simulation = m_Shape->getSimulationFilterData();
     physkit::PxFilterData query = m_Shape->getQueryFilterData();
     const uint32_t word0 = (simulation.word0 & ~0xFFu) | (m_GameObject->GetLayer() & 0xFF);
@@ -634,7 +629,7 @@ void Collider::SetIgnoreCollision(Collider& other, bool ignore)
         return;
     if (m_Shape != nullptr)
     {
-        CompletePendingWork();
+        CompletePendingPhysicsWorkIfAny();
         m_Shape->setSimulationFilterData(m_Shape->getSimulationFilterData());
     }
     Collider** end = m_IgnoredColliders.end();

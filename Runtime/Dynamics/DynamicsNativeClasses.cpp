@@ -12,7 +12,7 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kDynamicsClasses[] = {
     ZELKO_NATIVE_CLASS(54, Rigidbody),
     ZELKO_NATIVE_CLASS(56, Collider),
     ZELKO_NATIVE_CLASS(143, CharacterController),
@@ -23,5 +23,5 @@ const NativeClassEntry kEntries[] = {
     ZELKO_NATIVE_CLASS(135, SphereCollider),
     ZELKO_NATIVE_CLASS(134, PhysicMaterial),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_DynamicsClassTable(kDynamicsClasses);
 }

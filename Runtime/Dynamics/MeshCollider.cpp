@@ -41,12 +41,6 @@ const char* const kTriggerMessage =
     "MeshCollider convex.";
 const char* const kConcaveTriggerError = "Triggers on concave MeshColliders are not supported";
 
-void CompletePendingWork()
-{
-    if (PhysicsManager* manager = GetPhysicsManager())
-        manager->CompletePendingPhysicsWork();
-}
-
 void OnDidModifyMeshDeleteHandler(Object* receiver, int32_t, MessageData*)
 {
     static_cast<MeshCollider*>(receiver)->Cleanup();
@@ -104,14 +98,14 @@ float MeshCollider::ClampSkinWidth(float width)
 
 void MeshCollider::CleanupBeforeDestroy()
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     UnlinkNodes();
     Super::CleanupBeforeDestroy();
 }
 
 void MeshCollider::Cleanup()
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     UnlinkNodes();
     physkit::PxBase* privateMesh = GetUnsharedKitMesh();
     Super::Cleanup();
@@ -142,7 +136,7 @@ void MeshCollider::CheckConsistency()
 void MeshCollider::Reset()
 {
     Super::Reset();
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_GameObject != nullptr && m_Mesh.GetInstanceID() == 0)
         if (MeshFilter* filter = m_GameObject->QueryComponent<MeshFilter>())
         {
@@ -161,7 +155,7 @@ void MeshCollider::Reset()
 
 void MeshCollider::Create(Rigidbody* ignoredBody)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (GetShape() != nullptr)
         Cleanup();
     m_BuiltMesh = m_Mesh.GetInstanceID();
@@ -249,7 +243,7 @@ physkit::PxBase* MeshCollider::GetUnsharedKitMesh() const
 
 void MeshCollider::CreateWithKitMesh(physkit::PxBase* kitMesh, Rigidbody* ignoredBody, const Vector3f& scale)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_ConcaveWarning.node.RemoveFromList();
     const physkit::PxMeshScale meshScale(ToKit(scale), physkit::PxQuat());
     if (m_Convex)
@@ -283,7 +277,7 @@ void MeshCollider::OnScaleChanged()
     physkit::PxShape* shape = GetShape();
     if (shape == nullptr)
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     Vector3f scale;
     bool usesShared = false;
     physkit::PxBase* kitMesh = PrepareKitMesh(scale, usesShared);
@@ -338,7 +332,7 @@ void MeshCollider::OnTransformChanged(bool updateBodyMass)
 
 void MeshCollider::SetConvex(bool convex)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     ZELKO_FAIL_IF_OBJECT_VOID(!convex && m_IsTrigger, GetInstanceID(), kConcaveTriggerError);
     m_Convex = convex;
     if (m_GameObject != nullptr && IsActive())
@@ -347,7 +341,7 @@ void MeshCollider::SetConvex(bool convex)
 
 void MeshCollider::SetSharedMesh(InstanceID mesh)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (mesh == m_BuiltMesh && !m_MeshModified)
         return;
     m_Mesh = PPtr<Mesh>(mesh);
@@ -357,7 +351,7 @@ void MeshCollider::SetSharedMesh(InstanceID mesh)
 
 void MeshCollider::SetSkinWidth(float width)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_SkinWidth = ClampSkinWidth(width);
     if (m_Convex && (m_CookingOptions & kInflateConvexBit) != 0 && m_SkinWidth != m_AppliedSkinWidth && m_GameObject != nullptr && IsActive())
         Create(nullptr);

@@ -911,6 +911,12 @@ PhysicsManager* GetPhysicsManager()
     return dynamic_pptr_cast<PhysicsManager>(GetManagerFromTable(kPhysicsManagerSlot));
 }
 
+void CompletePendingPhysicsWorkIfAny()
+{
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->CompletePendingPhysicsWork();
+}
+
 void PhysicsManager::RegisterClass()
 {
     ObjectClassCallbacks callbacks;

@@ -165,3 +165,5 @@ private:
 
 // Null until a physics manager is registered in the manager table.
 PhysicsManager* GetPhysicsManager();
+// The registered manager's pending physics work completed; nothing without a manager.
+void CompletePendingPhysicsWorkIfAny();

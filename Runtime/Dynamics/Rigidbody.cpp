@@ -30,19 +30,13 @@ MessageDefinition kDidVelocityChangeMessage("OnDidVelocityChange", kMessageDontS
 
 namespace
 {
-void CompletePendingWork()
-{
-    if (PhysicsManager* manager = GetPhysicsManager())
-        manager->CompletePendingPhysicsWork();
-}
-
 void SyncIfAutoSync()
 {
     if (PhysicsManager* manager = GetPhysicsManager())
         manager->SyncTransformsIfAutoSync();
 }
 
-void OnAnimatorMoveHandler(Object* receiver, int32_t, MessageData* data)
+void OnRigidbodyAnimatorMove(Object* receiver, int32_t, MessageData* data)
 {
     if (data != nullptr && data->extra != nullptr)
         static_cast<Rigidbody*>(receiver)->ApplyRootMotion(*static_cast<RootMotionData*>(data->extra));
@@ -126,7 +120,7 @@ void Rigidbody::CleanupBeforeDestroy()
 
 void Rigidbody::OnAfterLoad(AwakeFromLoadMode mode)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     Super::OnAfterLoad(mode);
     PhysicsManager* manager = GetPhysicsManager();
     const bool active = IsActive();
@@ -176,7 +170,7 @@ void Rigidbody::OnAfterLoad(AwakeFromLoadMode mode)
 
 void Rigidbody::OnDeactivate(int operation)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (PhysicsManager* manager = GetPhysicsManager())
     {
         manager->RemoveBodyPairs(*this);
@@ -254,7 +248,7 @@ ZELKO_IMPLEMENT_OBJECT_TRANSFER(Rigidbody)
 
 void Rigidbody::Create(bool inScene)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor != nullptr && m_InScene == inScene)
         return;
     physkit::PxPhysics* physics = GetKitPhysics();
@@ -364,7 +358,7 @@ void Rigidbody::ReleaseActor(bool recreateColliders)
     {
         // Only with an actor to release: a body destroyed on the batch-delete thread has none
         // left and must not reach the manager's list of pending work.
-        CompletePendingWork();
+        CompletePendingPhysicsWorkIfAny();
         dynamic_array<Collider*> colliders(kMemTempAlloc);
         GetShapeColliders(colliders);
         for (Collider* collider : colliders)
@@ -455,7 +449,7 @@ bool Rigidbody::IsSleeping() const
 
 void Rigidbody::WakeUp()
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor == nullptr || m_IsKinematic || m_Actor->getScene() == nullptr ||
         (m_Actor->getRigidBodyFlags() & physkit::eKINEMATIC) != 0)
         return;
@@ -471,7 +465,7 @@ void Rigidbody::SetMass(float mass)
     if (std::isnan(mass))
         return;
     m_Mass = mass < kMinMass ? kMinMass : FloatMin(mass, kMaxMass);
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor == nullptr)
         return;
     if (m_ImplicitInertiaTensor)
@@ -488,7 +482,7 @@ float Rigidbody::GetMass() const
 void Rigidbody::SetDrag(float drag)
 {
     m_Drag = drag;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor != nullptr)
         m_Actor->setLinearDamping(drag);
 }
@@ -496,14 +490,14 @@ void Rigidbody::SetDrag(float drag)
 void Rigidbody::SetAngularDrag(float drag)
 {
     m_AngularDrag = drag;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor != nullptr)
         m_Actor->setAngularDamping(drag);
 }
 
 void Rigidbody::SetUseGravity(bool use)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (use && !m_UseGravity)
         WakeUp();
     if (m_Actor != nullptr)
@@ -518,7 +512,7 @@ void Rigidbody::SetIsKinematic(bool kinematic)
         return;
     if (((m_Actor->getRigidBodyFlags() & physkit::eKINEMATIC) != 0) == kinematic)
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     // Non-convex mesh colliders are re-made around the change; a copy, as the list may change.
     dynamic_array<Collider*> meshColliders(kMemTempAlloc);
     for (ListElement* e = m_NonConvexMeshColliders.First(); e != m_NonConvexMeshColliders.GetHead(); e = e->GetNext())
@@ -560,7 +554,7 @@ void Rigidbody::SetCollisionDetectionMode(int32_t mode)
     m_CollisionDetection = m_AppliedCollisionDetection = mode;
     if (m_Actor == nullptr)
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_Actor->setRigidBodyFlag(physkit::eENABLE_BODY_CCD, mode != 0);
     dynamic_array<Collider*> colliders(kMemTempAlloc);
     GetShapeColliders(colliders);
@@ -582,7 +576,7 @@ void Rigidbody::SetConstraints(int32_t constraints)
 void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
 {
     m_ImplicitInertiaTensor = false;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     const float epsilon = 1.1920929e-7f;
     ZELKO_FAIL_IF_OBJECT_VOID(!(tensor.x > epsilon && tensor.y > epsilon && tensor.z > epsilon), GetInstanceID(),
                               "Inertia tensor must be larger then zero in all coordinates.");
@@ -598,7 +592,7 @@ Vector3f Rigidbody::GetInertiaTensor() const
 void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
 {
     m_ImplicitInertiaTensor = false;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor == nullptr || !IsUnitQuaternion(rotation))
         return;
     physkit::PxTransform pose = m_Actor->getCMassLocalPose();
@@ -608,7 +602,7 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
 
 void Rigidbody::SetCenterOfMass(const Vector3f& position)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor != nullptr)
     {
         physkit::PxTransform pose = m_Actor->getCMassLocalPose();
@@ -637,7 +631,7 @@ void Rigidbody::SetSolverVelocityIterations(int32_t count)
 // Both counts are written back, only the one being set replaced, clamped to [1, 255].
 void Rigidbody::SetSolverCount(int32_t count, bool velocity)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor == nullptr)
         return;
     physkit::PxU32 counts[2] = {0, 0};
@@ -648,7 +642,7 @@ void Rigidbody::SetSolverCount(int32_t count, bool velocity)
 
 void Rigidbody::SetMaxAngularVelocity(float value)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     m_MaxAngularVelocity = value;
     if (m_Actor != nullptr)
         m_Actor->setMaxAngularVelocity(value);
@@ -663,7 +657,7 @@ void Rigidbody::UpdateMassDistribution()
 {
     if (m_Actor == nullptr)
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_IsKinematic)
     {
         m_Actor->setMass(m_Mass);
@@ -735,7 +729,7 @@ void Rigidbody::AddForce(const Vector3f& force, int32_t mode)
 {
     if (!m_InScene || IsZero(force))
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor == nullptr || m_IsKinematic)
         return;
     KitForceMode kitMode;
@@ -747,7 +741,7 @@ void Rigidbody::AddTorque(const Vector3f& torque, int32_t mode)
 {
     if (!m_InScene || IsZero(torque))
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor == nullptr || m_IsKinematic)
         return;
     m_Actor->addTorque(ToKit(torque), physkit::PxForceMode(GetKitForceMode(mode)), true);
@@ -757,7 +751,7 @@ void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& positi
 {
     if (!m_InScene || IsZero(force))
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     SyncIfAutoSync();
     if (m_Actor == nullptr || m_IsKinematic)
         return;
@@ -800,7 +794,7 @@ Vector3f Rigidbody::ClosestPointOnBody(const Vector3f& point, float& sqrDistance
 
 void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int32_t mode)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (!IsInScene())
         return;
     SyncIfAutoSync();
@@ -838,7 +832,7 @@ Vector3f Rigidbody::GetVelocity() const
 
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor == nullptr)
         return;
     m_Actor->setLinearVelocity(ToKit(ZeroFrozenAxes(velocity, m_Constraints, kFreezePositionX)), true);
@@ -851,7 +845,7 @@ Vector3f Rigidbody::GetAngularVelocity() const
 
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor == nullptr)
         return;
     m_Actor->setAngularVelocity(ToKit(ZeroFrozenAxes(velocity, m_Constraints, kFreezeRotationX)), true);
@@ -871,7 +865,7 @@ Quaternionf Rigidbody::GetRotation()
 
 void Rigidbody::SetKinematicTarget(const Vector3f& position, const Quaternionf& rotation)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (IsInScene())
         m_Actor->setKinematicTarget(ToKit(position, Normalize(rotation)));
 }
@@ -890,7 +884,7 @@ physkit::PxTransform Rigidbody::CurrentKinematicTarget()
 
 void Rigidbody::SetKinematicTargetPosition(const Vector3f& position)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (!IsInScene())
         return;
     physkit::PxTransform target = CurrentKinematicTarget();
@@ -900,7 +894,7 @@ void Rigidbody::SetKinematicTargetPosition(const Vector3f& position)
 
 void Rigidbody::SetKinematicTargetRotation(const Quaternionf& rotation)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (!IsInScene())
         return;
     physkit::PxTransform target = CurrentKinematicTarget();
@@ -912,7 +906,7 @@ void Rigidbody::SetPosition(const Vector3f& position, bool teleport)
 {
     if (m_Actor == nullptr)
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     SetPositionWorkCompleted(position, teleport);
 }
 
@@ -938,7 +932,7 @@ void Rigidbody::SetRotation(const Quaternionf& rotation, bool teleport)
         return;
     physkit::PxTransform pose = m_Actor->getGlobalPose();
     pose.q = ToKit(Normalize(rotation));
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_IsKinematic)
     {
         SetKinematicTargetRotation(rotation);
@@ -952,7 +946,7 @@ void Rigidbody::SetRotation(const Quaternionf& rotation, bool teleport)
 
 void Rigidbody::MovePosition(const Vector3f& position)
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor == nullptr)
         return;
     if (m_IsKinematic)
@@ -969,7 +963,7 @@ void Rigidbody::MovePosition(const Vector3f& position)
 void Rigidbody::MoveRotation(const Quaternionf& rotation)
 {
     ZELKO_FAIL_IF_OBJECT_VOID(!IsUnitQuaternion(rotation), GetInstanceID(), "Rotation quaternions must be unit length.");
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     if (m_Actor == nullptr)
         return;
     if (m_IsKinematic)
@@ -993,7 +987,7 @@ Vector3f Rigidbody::GetWorldCenterOfMass() const
 
 void Rigidbody::TeleportToTransform()
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
     if (m_Actor == nullptr || transform == nullptr)
         return;
@@ -1015,7 +1009,7 @@ void Rigidbody::SyncFromTransform(bool teleport)
     Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
     if (m_Actor == nullptr || transform == nullptr)
         return;
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     Vector3f position;
     Quaternionf rotation;
     transform->GetPositionAndRotation(position, rotation);
@@ -1039,7 +1033,7 @@ void Rigidbody::SyncFromTransform(bool teleport)
 
 void Rigidbody::ApplyConstraints()
 {
-    CompletePendingWork();
+    CompletePendingPhysicsWorkIfAny();
     Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
     if (m_Actor == nullptr || transform == nullptr)
         return;
@@ -1121,7 +1115,7 @@ void Rigidbody::RegisterClass()
 {
     ObjectClassCallbacks callbacks;
     callbacks.initialize = [] {
-        GetMessageDispatchTable().AddHandler(*GetTypeStatic(), kAnimatorMoveBuiltinMessage, &OnAnimatorMoveHandler,
+        GetMessageDispatchTable().AddHandler(*GetTypeStatic(), kAnimatorMoveBuiltinMessage, &OnRigidbodyAnimatorMove,
                                              kAnimatorMoveBuiltinMessage.parameterType);
     };
     RegisterObjectClassOf<Rigidbody>("Rigidbody", "", "Physics", 54, kClassFlagSealed, callbacks);

@@ -2,6 +2,7 @@
 // Value types of the bindings: managed vectors and quaternions read from and written to managed
 // memory by reference. A null argument pointer raises ArgumentNullException with the managed
 // parameter name; a null result pointer raises it for "ret" before anything is written.
+#include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -9,6 +10,7 @@
 
 inline Vector3f ToNative(const ZelkoEngine::Vector3& v) { return Vector3f(v.x, v.y, v.z); }
 inline Quaternionf ToNative(const ZelkoEngine::Quaternion& q) { return Quaternionf(q.x, q.y, q.z, q.w); }
+inline Ray ToNative(const ZelkoEngine::Ray& ray) { return Ray(ToNative(ray.m_Origin), ToNative(ray.m_Direction)); }
 inline ZelkoEngine::Vector3 ToManaged(const Vector3f& v) { return ZelkoEngine::Vector3{v.x, v.y, v.z}; }
 inline ZelkoEngine::Quaternion ToManaged(const Quaternionf& q) { return ZelkoEngine::Quaternion{q.x, q.y, q.z, q.w}; }
 

@@ -24,11 +24,6 @@ using ZelkoEngine::Vector3;
 
 const char* const kNoElementClass = "Cannot unmarshal. No scripting class type for element!";
 
-Ray ToNative(const ZelkoEngine::Ray& ray)
-{
-    return Ray(::ToNative(ray.m_Origin), ::ToNative(ray.m_Direction));
-}
-
 // ---- Rigidbody ----
 
 void Rigidbody_get_velocity_Injected(ScriptingObjectPtr self, Vector3* ret)

@@ -5,9 +5,9 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kGameCodeClasses[] = {
     ZELKO_NATIVE_CLASS(8, Behaviour),
     ZELKO_NATIVE_CLASS(98, DelayedCallManager),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_GameCodeClassTable(kGameCodeClasses);
 }

@@ -46,7 +46,7 @@ private:
 };
 
 // What the render loop sorts a top-level group by.
-struct SortingGroupRecord
+struct SortingGroupSortRecord
 {
     Vector3f position;
     Vector3f unused;
@@ -64,7 +64,7 @@ public:
     SortingGroup* FindGroupForRenderer(const Renderer& renderer) const;
     void UpdateRendererGroup(Renderer& renderer);
     static void ClearRendererGroup(BaseRenderer& renderer);
-    void CopyRecords(dynamic_array<SortingGroupRecord>& out) const;
+    void CopyRecords(dynamic_array<SortingGroupSortRecord>& out) const;
     void Update();
 
     // Joining and leaving; a group leaving moves the later groups down one index.
@@ -78,7 +78,7 @@ public:
 
 private:
     dynamic_array<SortingGroup*> groups;
-    dynamic_array<SortingGroupRecord> records;
+    dynamic_array<SortingGroupSortRecord> records;
     List dirtyGroups;
 };
 

@@ -170,7 +170,7 @@ Tables* Build()
     return tables;
 }
 
-Tables& GetTables()
+Tables& GetParamTables()
 {
     Tables* tables = s_Tables.load(std::memory_order_acquire);
     if (tables == nullptr)
@@ -193,10 +193,10 @@ bool Find(const Table& table, const char* name, int& index)
     return true;
 }
 
-InitCleanupRegistry::Node s_Node;
+InitCleanupRegistry::Node s_NamesNode;
 void CreateNames(void*) { BuiltinShaderParamNames::Create(); }
 void DestroyNames(void*) { BuiltinShaderParamNames::Destroy(); }
-RegisterInitCleanup s_Registration(s_Node, &CreateNames, &DestroyNames, 0);
+RegisterInitCleanup s_NamesRegistration(s_NamesNode, &CreateNames, &DestroyNames, 0);
 }
 
 void BuiltinShaderParamNames::Create()
@@ -215,32 +215,32 @@ void BuiltinShaderParamNames::Destroy()
 
 bool FindBuiltinPerDrawMatrix(const char* name, int& index)
 {
-    return Find(GetTables().perDraw, name, index);
+    return Find(GetParamTables().perDraw, name, index);
 }
 
 bool FindBuiltinVector(const char* name, int& index)
 {
-    return Find(GetTables().vectors, name, index);
+    return Find(GetParamTables().vectors, name, index);
 }
 
 bool FindBuiltinMatrix(const char* name, int& index)
 {
-    return Find(GetTables().matrices, name, index);
+    return Find(GetParamTables().matrices, name, index);
 }
 
 bool FindBuiltinTexture(const char* name, int& index)
 {
-    return Find(GetTables().textures, name, index);
+    return Find(GetParamTables().textures, name, index);
 }
 
 uint16_t GetBuiltinVectorCount(int index)
 {
-    return index >= 0 && index < kBuiltinVectorCount ? GetTables().vectors.counts[size_t(index)] : 0;
+    return index >= 0 && index < kBuiltinVectorCount ? GetParamTables().vectors.counts[size_t(index)] : 0;
 }
 
 uint16_t GetBuiltinMatrixCount(int index)
 {
-    return index >= 0 && index < kBuiltinMatrixCount ? GetTables().matrices.counts[size_t(index)] : 0;
+    return index >= 0 && index < kBuiltinMatrixCount ? GetParamTables().matrices.counts[size_t(index)] : 0;
 }
 
 const char* GetBuiltinPerDrawMatrixName(int index)
@@ -252,7 +252,7 @@ const char* GetBuiltinVectorName(int index)
 {
     if (index < 0 || index >= kBuiltinVectorCount)
         return kNoninit;
-    GetTables();
+    GetParamTables();
     return s_VectorByIndex[index];
 }
 
@@ -260,7 +260,7 @@ const char* GetBuiltinMatrixName(int index)
 {
     if (index < 0 || index >= kBuiltinMatrixCount)
         return kNoninit;
-    GetTables();
+    GetParamTables();
     return s_MatrixByIndex[index];
 }
 

@@ -13,13 +13,13 @@ namespace
 {
 TextureIdAllocator s_TextureIds;
 
-InitCleanupRegistry::Node s_Node;
+InitCleanupRegistry::Node s_PagesNode;
 void FreePages(void*)
 {
     g_ResourceIDMap.FreeAllPages();
     s_TextureIds.Reset();
 }
-RegisterInitCleanup s_Registration(s_Node, nullptr, &FreePages, 0);
+RegisterInitCleanup s_PagesRegistration(s_PagesNode, nullptr, &FreePages, 0);
 }
 
 void* ResourceIDMap::OutOfRange(const char* function, uint32_t id)

@@ -47,6 +47,11 @@ struct SheetFillValue
 };
 
 // Program parameters by kind; each is known by its shader property name ID.
+// The values of a parameter's dataType that the devices tell apart: 32-bit floats and 32-bit
+// unsigned integers.
+constexpr int kShaderParamTypeFloat = 0;
+constexpr int kShaderParamTypeUInt = 5;
+
 struct ValueParam
 {
     int32_t nameID;

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -20,11 +21,6 @@ RTTI Cubemap::s_TypeRecord;
 namespace
 {
 constexpr int kCubeFaceCount = 6;
-
-bool IsPowerOfTwo(int v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
-}
 }
 
 Cubemap::Cubemap(MemLabelId label, ObjectCreationMode mode) : Texture2D(label, mode), m_SourceTextures(label)

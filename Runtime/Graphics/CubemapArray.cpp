@@ -21,8 +21,6 @@ namespace
 {
 constexpr int kCubeFaceCount = 6;
 
-template<class TransferFunction>
-constexpr bool kReadsStoredData = std::is_same_v<TransferFunction, BinaryReadTransfer> || std::is_same_v<TransferFunction, SafeReadTransfer>;
 }
 
 CubemapArray::CubemapArray(MemLabelId label, ObjectCreationMode mode) : LayeredTextureBase(label, mode) {}
@@ -111,7 +109,7 @@ void CubemapArray::Transfer(TransferFunction& transfer)
         transfer.Align();
         int32_t dataSize = int32_t(m_DataSize);
         transfer.TransferTypelessSize(dataSize, "image data");
-        if constexpr (kReadsStoredData<TransferFunction>)
+        if constexpr (kTransferReadsStoredData<TransferFunction>)
         {
             // Sizes, a format or a mip count creation would refuse, or stored bytes that are not
             // every face's chain, load the array without a block: an upload would read past it.

@@ -15,7 +15,7 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kGraphicsClasses[] = {
     ZELKO_NATIVE_CLASS(28, Texture2D),
     ZELKO_NATIVE_CLASS(27, Texture),
     ZELKO_NATIVE_CLASS(84, RenderTexture),
@@ -31,5 +31,5 @@ const NativeClassEntry kEntries[] = {
     ZELKO_NATIVE_CLASS(43, Mesh),
     ZELKO_NATIVE_CLASS(96, TrailRenderer),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_GraphicsClassTable(kGraphicsClasses);
 }

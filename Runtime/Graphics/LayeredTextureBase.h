@@ -1,9 +1,16 @@
 #pragma once
+#include <type_traits>
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureBlock.h"
 #include "Runtime/Graphics/TextureBlockTransfer.h"
 
+class BinaryReadTransfer;
 class ImageView;
+class SafeReadTransfer;
+
+// Whether the transfer reads a stored texture (and so rebuilds its block and device texture).
+template<class TransferFunction>
+constexpr bool kTransferReadsStoredData = std::is_same_v<TransferFunction, BinaryReadTransfer> || std::is_same_v<TransferFunction, SafeReadTransfer>;
 
 // What the 2D array, the volume and the cube array keep alike: one plain CPU block of images of
 // one layer size (a slice, a face; 0 for the single volume), its format and readability, the one

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Math/PowerOfTwo.h"
 // The hash of every request, inlined: its input is always the 44 bytes of a descriptor.
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -17,11 +18,6 @@ namespace
 constexpr uint32_t kDescriptorSeed = 0x8F37154B;
 constexpr uint32_t kHideFlagsOfTemporaries = 61;
 RenderBufferManager* s_Manager = nullptr;
-
-bool IsPowerOfTwo(int v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
-}
 
 RenderTexture* TextureOf(const RenderBufferTextureEntry* entry)
 {

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Math/PowerOfTwo.h"
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -61,11 +62,6 @@ constexpr float kRenderTargetScaleFactor = 1.0f;
 // Colour and depth surfaces of the created render textures to their owners; made with the device.
 typedef std::unordered_map<const RenderSurfaceBase*, RenderTexture*> SurfaceMap;
 SurfaceMap* s_SurfaceMap = nullptr;
-
-bool IsPowerOfTwo(int v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
-}
 
 bool SupportsSamples(int32_t graphicsFormat, int samples)
 {

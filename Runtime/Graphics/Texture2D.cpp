@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -48,11 +49,6 @@ int MipChainLength(int width, int height)
         ++levels;
     }
     return levels;
-}
-
-bool IsPowerOfTwo(int v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
 }
 
 int NextPowerOfTwo(int v)

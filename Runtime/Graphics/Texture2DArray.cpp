@@ -21,9 +21,6 @@ RTTI Texture2DArray::s_TypeRecord;
 
 namespace
 {
-template<class TransferFunction>
-constexpr bool kReadsStoredData = std::is_same_v<TransferFunction, BinaryReadTransfer> || std::is_same_v<TransferFunction, SafeReadTransfer>;
-
 // The error every refused creation logs: with the texture's instance ID when there is one.
 void LogCreationError(const core::string& message, InstanceID instanceID)
 {
@@ -116,7 +113,7 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
         transfer.Align();
         int32_t dataSize = int32_t(m_DataSize);
         transfer.TransferTypelessSize(dataSize, "image data");
-        if constexpr (kReadsStoredData<TransferFunction>)
+        if constexpr (kTransferReadsStoredData<TransferFunction>)
         {
             // Sizes, a format or a mip count creation would refuse, or stored bytes that are not
             // every slice's chain, load the texture without a block: an upload would read past it.

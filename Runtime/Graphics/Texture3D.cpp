@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -21,16 +22,8 @@ RTTI Texture3D::s_TypeRecord;
 
 namespace
 {
-bool IsPowerOfTwo(int v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
-}
-
-template<class TransferFunction>
-constexpr bool kReadsStoredData = std::is_same_v<TransferFunction, BinaryReadTransfer> || std::is_same_v<TransferFunction, SafeReadTransfer>;
-
 // The error every refused creation logs: with the texture's instance ID when there is one.
-void LogCreationError(const core::string& message, InstanceID instanceID)
+void LogVolumeCreationError(const core::string& message, InstanceID instanceID)
 {
     ErrorStringObject(message.c_str(), instanceID);
 }
@@ -57,35 +50,35 @@ bool Texture3D::InitializeData(int width, int height, int depth, int32_t format,
     const InstanceID id = GetInstanceID();
     if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || !IsPowerOfTwo(depth)) && !HasNPOTSupport(mipmapped))
     {
-        LogCreationError(Format("NPOT Texture3D is not supported (%dx%dx%d)", width, height, depth), id);
+        LogVolumeCreationError(Format("NPOT Texture3D is not supported (%dx%dx%d)", width, height, depth), id);
         return false;
     }
     if (!IsValidTextureFormat(format))
     {
-        LogCreationError(Format("Invalid texture format (%d) for Texture3D", int(format)), id);
+        LogVolumeCreationError(Format("Invalid texture format (%d) for Texture3D", int(format)), id);
         return false;
     }
     if (IsCompressedTextureFormat(format))
     {
-        LogCreationError(Format("Texture3D does not support compressed formats (format %d)", int(format)), id);
+        LogVolumeCreationError(Format("Texture3D does not support compressed formats (format %d)", int(format)), id);
         return false;
     }
     if (uint32_t(width) > uint32_t(kMaxSize) || uint32_t(height) > uint32_t(kMaxSize) || uint32_t(depth) > uint32_t(kMaxSize))
     {
-        LogCreationError(Format("Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)", width, height, depth, kMaxSize), id);
+        LogVolumeCreationError(Format("Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)", width, height, depth, kMaxSize), id);
         return false;
     }
     // A side of 0 passes the checks above; nothing of that size can be sampled, so it ends here.
     if (width <= 0 || height <= 0 || depth <= 0)
     {
-        LogCreationError(Format("Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)", width, height, depth, kMaxSize), id);
+        LogVolumeCreationError(Format("Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)", width, height, depth, kMaxSize), id);
         return false;
     }
     const int mipCount = mipmapped ? MipLevelCount3D(width, height, depth) : 1;
     const uint64_t size = ComputeVolumeByteSize(width, height, depth, format, mipCount);
     if (size >= kMaxBlockBytes)
     {
-        LogCreationError(Format("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth), id);
+        LogVolumeCreationError(Format("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth), id);
         return false;
     }
     TextureBlock block = TextureBlock::Allocate(size + uint64_t(GetTextureFormatBytesPerPixel(format)), 0xCD);
@@ -174,7 +167,7 @@ void Texture3D::Transfer(TransferFunction& transfer)
         transfer.Align();
         int32_t dataSize = int32_t(m_DataSize);
         transfer.TransferTypelessSize(dataSize, "image data");
-        if constexpr (kReadsStoredData<TransferFunction>)
+        if constexpr (kTransferReadsStoredData<TransferFunction>)
         {
             // Sizes, a format or a mip count creation would refuse, or stored bytes that are not
             // what they need, load the texture without a block: an upload would read past it.

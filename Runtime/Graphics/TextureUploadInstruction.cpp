@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/TextureUploadInstruction.h"
+#include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MipSkip.h"
@@ -68,11 +69,6 @@ void OnTextureReadDone(bool succeeded, const AsyncUploadBuffers* buffers)
     }
 }
 
-bool IsPowerOfTwoSize(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-
 // The sampler settings the instruction carries, point-filtered where the format cannot be filtered.
 GLTextureSettings SamplerSettingsOf(const TextureUploadInstruction& instruction)
 {
@@ -93,7 +89,7 @@ bool Upload2D(GfxDevice& device, const TextureUploadInstruction& instruction, co
     const int colorSpace = instruction.flags & TextureUploadInstruction::kFlagColorSpaceMask;
     const bool hasMips = (instruction.flags & TextureUploadInstruction::kFlagHasMips) != 0;
     const GLTextureSettings settings = SamplerSettingsOf(instruction);
-    const bool npot = !IsPowerOfTwoSize(instruction.width) || !IsPowerOfTwoSize(instruction.height);
+    const bool npot = !IsPowerOfTwo(instruction.width) || !IsPowerOfTwo(instruction.height);
     TextureUploadDesc desc;
     desc.data = data;
     desc.dataSize = instruction.imageSize;

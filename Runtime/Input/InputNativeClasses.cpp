@@ -4,8 +4,8 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kInputClasses[] = {
     ZELKO_NATIVE_CLASS(13, InputManager),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_InputClassTable(kInputClasses);
 }

@@ -8,12 +8,12 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kMiscClasses[] = {
     ZELKO_NATIVE_CLASS(5, TimeManager),
     ZELKO_NATIVE_CLASS(141, BuildSettings),
     ZELKO_NATIVE_CLASS(129, PlayerSettings),
     ZELKO_NATIVE_CLASS(147, ResourceManager),
     ZELKO_NATIVE_CLASS(300, RuntimeInitializeOnLoadManager),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_MiscClassTable(kMiscClasses);
 }

@@ -6,10 +6,10 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kMonoClasses[] = {
     ZELKO_NATIVE_CLASS(114, MonoBehaviour),
     ZELKO_NATIVE_CLASS(116, MonoManager),
     ZELKO_NATIVE_CLASS(115, MonoScript),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_MonoClassTable(kMonoClasses);
 }

@@ -5,9 +5,9 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kParticleSystemClasses[] = {
     ZELKO_NATIVE_CLASS(198, ParticleSystem),
     ZELKO_NATIVE_CLASS(199, ParticleSystemRenderer),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_ParticleSystemClassTable(kParticleSystemClasses);
 }

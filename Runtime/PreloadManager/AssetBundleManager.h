@@ -24,11 +24,11 @@ public:
 
 private:
     dynamic_array<NamedValue> m_NamedValues;
-    int32_t m_Counter;
+    [[maybe_unused]] int32_t m_Counter;
     StringHashMap<int32_t> m_Bundles;
     StringHashMap<core::string> m_Paths;
     StringHashMap<core::string> m_Names;
-    int32_t m_SecondCounter;
+    [[maybe_unused]] int32_t m_SecondCounter;
     PlatformSemaphore m_LoadSemaphore;
     PlatformSemaphore m_UnloadSemaphore;
 };

@@ -4,8 +4,8 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kPreloadManagerClasses[] = {
     ZELKO_NATIVE_CLASS(150, PreloadData),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_PreloadManagerClassTable(kPreloadManagerClasses);
 }

@@ -113,8 +113,8 @@ private:
     void PlaceFixedElement(int32_t k, uint64_t firstPosition, int32_t elementSize);
 
     uint32_t m_Flags;
-    void* m_UserData;
-    MemLabelId m_MemLabel;
+    [[maybe_unused]] void* m_UserData;
+    [[maybe_unused]] MemLabelId m_MemLabel;
     BlockStreamReader m_Cache;
     uint64_t m_DataStart;
     TypeTreeCursor m_OldBaseType;

@@ -5,7 +5,11 @@
 // The binary read kind: every command reads its field's bytes at the stream cursor and stores the
 // value into the managed object. Arrays of the stored length are reused; stored counts that the
 // bytes left cannot hold read as damaged data (an empty array, nothing allocated).
+// The commands of this transfer, named apart from the other transfers' commands of the same
+// shape.
 namespace
+{
+namespace BinaryReadCommands
 {
 BinaryReadTransfer& Reader(ScriptFieldExecContext& context) { return context.Transfer<BinaryReadTransfer>(); }
 
@@ -130,9 +134,11 @@ void SerializationCallback(const ScriptFieldCommandData& command, ScriptFieldExe
         InvokeScriptFieldSerializationCallback(command, context);
 }
 }
+}
 
 void ScriptFieldTransferTable::FillBinaryRead(ScriptFieldTransferTable& table)
 {
+    using namespace BinaryReadCommands;
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
     MakeScriptFieldRows<BinaryReadRow>(rows);
     table.Fill(rows, &SerializationCallback, &ReadScriptFieldArrayOrList, {&RunNestedScriptFieldCommands, &NestedArray, nullptr},

@@ -4,7 +4,11 @@
 
 // The binary write kind: the exact counterpart of the binary read kind. Null arrays, lists and
 // wrapper fields are written as empty or default values and stay null.
+// The commands of this transfer, named apart from the other transfers' commands of the same
+// shape.
 namespace
+{
+namespace BinaryWriteCommands
 {
 BinaryWriteTransfer& Writer(ScriptFieldExecContext& context) { return context.Transfer<BinaryWriteTransfer>(); }
 
@@ -115,9 +119,11 @@ void SerializationCallback(const ScriptFieldCommandData& command, ScriptFieldExe
         InvokeScriptFieldSerializationCallback(command, context);
 }
 }
+}
 
 void ScriptFieldTransferTable::FillBinaryWrite(ScriptFieldTransferTable& table)
 {
+    using namespace BinaryWriteCommands;
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
     MakeScriptFieldRows<BinaryWriteRow>(rows);
     table.Fill(rows, &SerializationCallback, &ArrayOrList, {&RunNestedScriptFieldCommands, &NestedArray, nullptr},

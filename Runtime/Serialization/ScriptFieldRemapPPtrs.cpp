@@ -4,7 +4,11 @@
 
 // The reference-remap kind: its lists hold only the commands that can reach an object reference;
 // each reference met is handed to the transfer's functor and, under write-back, replaced.
+// The commands of this transfer, named apart from the other transfers' commands of the same
+// shape.
 namespace
+{
+namespace RemapPPtrsCommands
 {
 PPtrRemapTransfer& Remap(ScriptFieldExecContext& context) { return context.Transfer<PPtrRemapTransfer>(); }
 
@@ -133,9 +137,11 @@ void SerializationCallback(const ScriptFieldCommandData& command, ScriptFieldExe
     InvokeScriptFieldSerializationCallback(command, context);
 }
 }
+}
 
 void ScriptFieldTransferTable::FillRemapPPtrs(ScriptFieldTransferTable& table)
 {
+    using namespace RemapPPtrsCommands;
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
     MakeScriptFieldRows<RemapPPtrsRow>(rows);
     table.Fill(rows, &SerializationCallback, &ArrayOrList, {&Nested, &NestedArray, nullptr},

@@ -4,7 +4,11 @@
 // The tolerant read kind: every command looks its field up by name in the stored tree, so fields
 // that were renamed away keep their values, retyped primitives are converted, structured values
 // are read member by member, and arrays take the stored length (bounded by the bytes left).
+// The commands of this transfer, named apart from the other transfers' commands of the same
+// shape.
 namespace
+{
+namespace SafeReadCommands
 {
 
 // The tolerant reader looks every member and array up by name in the stored tree.
@@ -84,9 +88,11 @@ void NestedArray(const ScriptFieldCommandData& command, ScriptFieldExecContext& 
 }
 
 }
+}
 
 void ScriptFieldTransferTable::FillSafeRead(ScriptFieldTransferTable& table)
 {
+    using namespace SafeReadCommands;
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
     MakeScriptFieldRows<SafeReadRow>(rows);
     table.Fill(rows, &ReadScriptFieldSerializationCallback<SafeReadAccess>, &ReadScriptFieldArrayOrList, {&Nested, &NestedArray, nullptr},

@@ -5,7 +5,11 @@
 
 // The type-tree kind: each command emits the nodes that describe its field; value nodes lie on
 // the field's memory (offsets inside the instance), strings and wrapper forms on temporaries.
+// The commands of this transfer, named apart from the other transfers' commands of the same
+// shape.
 namespace
+{
+namespace TypeTreeCommands
 {
 TypeTreeTransfer& Tree(ScriptFieldExecContext& context) { return context.Transfer<TypeTreeTransfer>(); }
 
@@ -121,9 +125,11 @@ void ArrayOrList(const ScriptFieldCommandData& command, ScriptFieldExecContext& 
 
 void SerializationCallback(const ScriptFieldCommandData&, ScriptFieldExecContext&) {}
 }
+}
 
 void ScriptFieldTransferTable::FillTypeTree(ScriptFieldTransferTable& table)
 {
+    using namespace TypeTreeCommands;
     ScriptFieldRowCallbacks rows[kScriptFieldRowCount];
     MakeScriptFieldRows<TypeTreeRow>(rows);
     table.Fill(rows, &SerializationCallback, &ArrayOrList, {&Nested, &NestedArray, nullptr},

@@ -8,7 +8,7 @@
 
 namespace
 {
-const uint32_t kHeaderSize = 20;
+const uint32_t kWrittenHeaderSize = 20;
 const uint64_t kObjectAlignment = 8;
 const uint64_t kDataAlignment = 16;
 
@@ -197,7 +197,7 @@ bool SerializedFileWriter::Build(dynamic_array<uint8_t>& out) const
     ZELKO_FAIL_IF(version < 2 || version > 17, false, "Serialized files are written in format versions 2 to 17");
     // Before version 9 the data offset is 0: byte starts count from the file start, the data
     // follows the header and the metadata block closes the file.
-    const uint64_t dataBase = version >= 9 ? 0 : kHeaderSize;
+    const uint64_t dataBase = version >= 9 ? 0 : kWrittenHeaderSize;
     dynamic_array<uint32_t> starts(kMemTempAlloc);
     for (const ObjectEntry& o : m_Objects)
     {
@@ -214,13 +214,13 @@ bool SerializedFileWriter::Build(dynamic_array<uint8_t>& out) const
     uint64_t fileSize;
     if (version >= 9)
     {
-        dataOffset = AlignUp(kHeaderSize + meta.size(), kDataAlignment);
+        dataOffset = AlignUp(kWrittenHeaderSize + meta.size(), kDataAlignment);
         fileSize = dataOffset + m_Data.size();
     }
     else
     {
-        dataOffset = kHeaderSize;
-        fileSize = kHeaderSize + m_Data.size() + meta.size();
+        dataOffset = kWrittenHeaderSize;
+        fileSize = kWrittenHeaderSize + m_Data.size() + meta.size();
     }
     ZELKO_FAIL_IF(fileSize > 0xfffffffeu, false, "Serialized file over 4 GiB can't be stored");
 
@@ -233,7 +233,7 @@ bool SerializedFileWriter::Build(dynamic_array<uint8_t>& out) const
     if (version >= 9)
     {
         out[16] = bigEndian ? 1 : 0;
-        memcpy(&out[kHeaderSize], meta.data(), meta.size());
+        memcpy(&out[kWrittenHeaderSize], meta.data(), meta.size());
     }
     else
         memcpy(&out[size_t(fileSize - meta.size())], meta.data(), meta.size());

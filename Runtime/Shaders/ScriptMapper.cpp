@@ -100,7 +100,7 @@ const LegacyShaderName kLegacyShaderNames[] = {
     {"Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass"},
 };
 
-Shader* ResolveShader(const PPtr<Shader>& reference)
+Shader* ResolveMappedShader(const PPtr<Shader>& reference)
 {
     return dynamic_pptr_cast<Shader>(Object::IDToPointer(reference.GetInstanceID()));
 }
@@ -180,7 +180,7 @@ Shader* FindUsePassShader(const char* name, dynamic_array<PPtr<Shader> >& depend
         const char* current = TranslateLegacyShaderName(name);
         for (const PPtr<Shader>& reference : dependencies)
         {
-            Shader* shader = PrepareForUse(ResolveShader(reference));
+            Shader* shader = PrepareForUse(ResolveMappedShader(reference));
             if (shader == nullptr)
                 continue;
             const core::string& shaderName = shader->GetShaderName();

@@ -6,10 +6,10 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kShadersClasses[] = {
     ZELKO_NATIVE_CLASS(21, Material),
     ZELKO_NATIVE_CLASS(48, Shader),
     ZELKO_NATIVE_CLASS(94, ScriptMapper),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_ShadersClassTable(kShadersClasses);
 }

@@ -8,7 +8,7 @@
 
 namespace
 {
-TransformHierarchyChangeDispatch* s_Dispatch = nullptr;
+TransformHierarchyChangeDispatch* s_HierarchyDispatch = nullptr;
 
 // The transform-access array entries, ordered by instance ID (equal IDs in insertion order).
 typedef dynamic_array<TransformAccessArrayEntry> TransformAccessEntries;
@@ -69,26 +69,26 @@ void OnAccessDestroyed(const TransformAccess* accesses, uint32_t count)
     }
 }
 
-void CreateDispatch(void*)
+void CreateHierarchyDispatch(void*)
 {
-    if (s_Dispatch != nullptr)
+    if (s_HierarchyDispatch != nullptr)
         return;
-    s_Dispatch = ZELKO_NEW(TransformHierarchyChangeDispatch, kMemDefault)();
-    s_AccessChangeHandle = s_Dispatch->RegisterSystem("kTransformAccessArrayChangeHandle", kHierarchyChangeStorage, &OnAccessStorageChanged);
-    s_AccessDestroyHandle = s_Dispatch->RegisterSystem("kTransformAccessArrayDestroyHandle", kHierarchyChangeDestroyed, &OnAccessDestroyed);
+    s_HierarchyDispatch = ZELKO_NEW(TransformHierarchyChangeDispatch, kMemDefault)();
+    s_AccessChangeHandle = s_HierarchyDispatch->RegisterSystem("kTransformAccessArrayChangeHandle", kHierarchyChangeStorage, &OnAccessStorageChanged);
+    s_AccessDestroyHandle = s_HierarchyDispatch->RegisterSystem("kTransformAccessArrayDestroyHandle", kHierarchyChangeDestroyed, &OnAccessDestroyed);
 }
 
-void DestroyDispatch(void*)
+void DestroyHierarchyDispatch(void*)
 {
-    if (s_Dispatch == nullptr)
+    if (s_HierarchyDispatch == nullptr)
         return;
-    s_Dispatch->UnregisterSystem(s_AccessChangeHandle);
-    s_Dispatch->UnregisterSystem(s_AccessDestroyHandle);
-    ZELKO_DELETE(s_Dispatch, kMemDefault);
+    s_HierarchyDispatch->UnregisterSystem(s_AccessChangeHandle);
+    s_HierarchyDispatch->UnregisterSystem(s_AccessDestroyHandle);
+    ZELKO_DELETE(s_HierarchyDispatch, kMemDefault);
 }
 
-InitCleanupRegistry::Node s_DispatchNode;
-RegisterInitCleanup s_DispatchRegistration(s_DispatchNode, &CreateDispatch, &DestroyDispatch, -2);
+InitCleanupRegistry::Node s_HierarchyDispatchNode;
+RegisterInitCleanup s_HierarchyDispatchRegistration(s_HierarchyDispatchNode, &CreateHierarchyDispatch, &DestroyHierarchyDispatch, -2);
 
 // Scratch list of transform accesses: on the stack up to the limit, else temporary memory.
 class ScratchAccessList
@@ -115,7 +115,7 @@ private:
 
 TransformHierarchyChangeDispatch* GetTransformHierarchyChangeDispatchPtr()
 {
-    return s_Dispatch;
+    return s_HierarchyDispatch;
 }
 
 void AddTransformAccessArrayEntry(const TransformAccessArrayEntry& entry)

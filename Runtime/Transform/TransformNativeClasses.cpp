@@ -5,9 +5,9 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kTransformClasses[] = {
     ZELKO_NATIVE_CLASS(224, UI::RectTransform),
     ZELKO_NATIVE_CLASS(4, Transform),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_TransformClassTable(kTransformClasses);
 }

@@ -11,7 +11,7 @@
 namespace
 {
 XRSubsystemDescriptorRegistry* s_Descriptors = nullptr;
-XRSubsystemManager* s_Manager = nullptr;
+XRSubsystemManager* s_SubsystemManager = nullptr;
 
 core::string ToLowerCopy(const char* text, size_t length)
 {
@@ -45,10 +45,10 @@ void CreateXRStatics(void*)
 
 void DestroyXRStatics(void*)
 {
-    if (s_Manager != nullptr)
+    if (s_SubsystemManager != nullptr)
     {
-        s_Manager->Teardown();
-        ZELKO_DELETE(s_Manager, kMemVR);
+        s_SubsystemManager->Teardown();
+        ZELKO_DELETE(s_SubsystemManager, kMemVR);
     }
     if (s_Descriptors != nullptr)
         ZELKO_DELETE(s_Descriptors, kMemVR);
@@ -151,7 +151,7 @@ void XRSubsystemManager::Teardown()
 
 XRSubsystemManager& GetXRSubsystemManager()
 {
-    if (s_Manager == nullptr)
-        s_Manager = ZELKO_NEW(XRSubsystemManager, kMemVR)();
-    return *s_Manager;
+    if (s_SubsystemManager == nullptr)
+        s_SubsystemManager = ZELKO_NEW(XRSubsystemManager, kMemVR)();
+    return *s_SubsystemManager;
 }

@@ -207,3 +207,4 @@ ZELKO_BEGIN_MANAGED_CLASS(ModuleListAttribute, CORE_MODULE, "ZelkoEngine.Binding
     ZELKO_FIELD(m_ModuleNames, kManagedFieldPrivate)
     CTOR(Ctor)
 ZELKO_END_MANAGED_CLASS()
+#undef CTOR

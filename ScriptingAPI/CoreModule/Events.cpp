@@ -28,7 +28,7 @@ namespace ZelkoEngine
             const char kOldAssemblySuffix[] = ", ZelkoEngine";
             const char kCoreModuleTail[] = ", ZelkoEngine.CoreModule";
 
-            ManagedString* Text(const char* utf8) { return NewManagedString(utf8, std::strlen(utf8)); }
+            ManagedString* MessageText(const char* utf8) { return NewManagedString(utf8, std::strlen(utf8)); }
 
             [[noreturn]] void RaiseArgumentNull(const char* name)
             {
@@ -132,7 +132,7 @@ namespace ZelkoEngine
             ManagedArray* arguments = NewManagedArray(&ManagedCore::g_Object, 2);
             arguments->At<ManagedObject*>(0) = GetManagedType(value->klass);
             arguments->At<ManagedObject*>(1) = GetManagedType(expected);
-            ManagedString* message = System::StringOperations::Format(Text("Passed argument 'args[0]' is of the wrong type. Type:{0} Expected:{1}"), arguments);
+            ManagedString* message = System::StringOperations::Format(MessageText("Passed argument 'args[0]' is of the wrong type. Type:{0} Expected:{1}"), arguments);
             RaiseManagedException(CreateManagedException(&System::ArgumentException::s_ManagedClass, ManagedStringToUtf8(message).c_str()));
         }
 
@@ -385,7 +385,7 @@ namespace ZelkoEngine
 
         ManagedString* ZelkoEventBase::ToString()
         {
-            return System::StringOperations::Concat3(ManagedObject::ToString(), Text(" "),
+            return System::StringOperations::Concat3(ManagedObject::ToString(), MessageText(" "),
                                                      System::TypeOperations::get_FullName(GetManagedType(klass)));
         }
 

@@ -34,7 +34,7 @@ namespace ZelkoEngine
         ManagedInternalCall<void(void*)> s_KeyboardDestroy("ZelkoEngine.TouchScreenKeyboard::Internal_Destroy(System.IntPtr)");
         ManagedInternalCall<ManagedObject*(ManagedObject*)> s_KeyboardText("ZelkoEngine.TouchScreenKeyboard::get_text()");
         ManagedInternalCall<int32_t(ManagedObject*)> s_KeyboardStatus("ZelkoEngine.TouchScreenKeyboard::get_status()");
-        ManagedInternalCall<int32_t()> s_GetPlatform("ZelkoEngine.Application::get_platform()");
+        ManagedInternalCall<int32_t()> s_KeyboardGetPlatform("ZelkoEngine.Application::get_platform()");
 
         void ReleaseKeyboardOnMainThread(void* record) { s_KeyboardDestroy(record); }
     }
@@ -148,7 +148,7 @@ namespace ZelkoEngine
         }
     }
 
-    bool TouchScreenKeyboard::get_isSupported() { return IsSupportedOnPlatform(s_GetPlatform()); }
+    bool TouchScreenKeyboard::get_isSupported() { return IsSupportedOnPlatform(s_KeyboardGetPlatform()); }
 
     void TouchScreenKeyboard::Destroy()
     {

@@ -14,7 +14,7 @@ namespace ZelkoEngine
 {
     namespace
     {
-        typedef std::u16string Text;
+        typedef std::u16string TraceText;
         typedef std::u16string_view View;
 
         // One text per role. The frame-line prefix is 3 characters and the file-part opener of
@@ -47,7 +47,7 @@ namespace ZelkoEngine
         View ViewOf(const ManagedString* text) { return text != nullptr ? View(text->chars, size_t(text->length)) : View(); }
         ManagedString* Managed(View text) { return NewManagedStringUtf16(text.data(), int32_t(text.size())); }
         ManagedString* Managed(const char* utf8) { return NewManagedString(utf8, std::char_traits<char>::length(utf8)); }
-        void AppendUtf8(Text& out, const char* utf8)
+        void AppendUtf8(TraceText& out, const char* utf8)
         {
             ManagedString* text = Managed(utf8);
             out.append(ViewOf(text));
@@ -55,11 +55,11 @@ namespace ZelkoEngine
         bool StartsWith(View text, View prefix) { return text.substr(0, prefix.size()) == prefix; }
         bool EndsWith(View text, View suffix) { return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix; }
 
-        void ReplaceAll(Text& text, View from, View to)
+        void ReplaceAll(TraceText& text, View from, View to)
         {
             if (from.empty())
                 return;
-            for (size_t at = text.find(from); at != Text::npos; at = text.find(from, at + to.size()))
+            for (size_t at = text.find(from); at != TraceText::npos; at = text.find(from, at + to.size()))
                 text.replace(at, from.size(), to);
         }
 
@@ -106,7 +106,7 @@ namespace ZelkoEngine
             s_ProjectFolder = folder;
             return;
         }
-        Text normalized(ViewOf(folder));
+        TraceText normalized(ViewOf(folder));
         ReplaceAll(normalized, kBackslash, kSlash);
         s_ProjectFolder = Managed(normalized);
     }
@@ -124,7 +124,7 @@ namespace ZelkoEngine
         if (trace == nullptr)
             RaiseManagedNullReference();
         const View prefix = ViewOf(s_ProjectFolder);
-        Text out;
+        TraceText out;
         out.reserve(255);
         for (int32_t i = 0; i < trace->get_FrameCount(); ++i)
         {
@@ -162,7 +162,7 @@ namespace ZelkoEngine
             {
                 out.append(kAt);
                 View fileText = ViewOf(file);
-                Text normalized(fileText);
+                TraceText normalized(fileText);
                 ReplaceAll(normalized, kBackslash, kSlash);
                 if (!prefix.empty() && StartsWith(normalized, prefix))
                     fileText = fileText.substr(prefix.size());
@@ -197,15 +197,15 @@ namespace ZelkoEngine
             RaiseManagedExceptionByName("System", "ArgumentException",
                                         "ExtractStringFromExceptionInternal called with an object that is not an exception");
         ManagedString* firstTrace = exception->get_StackTrace();
-        Text out;
+        TraceText out;
         out.reserve(firstTrace == nullptr ? 512 : size_t(firstTrace->length) * 2);
-        Text lastMessage;
-        Text trace;
+        TraceText lastMessage;
+        TraceText trace;
         while (exception != nullptr)
         {
             const View own = ViewOf(exception->get_StackTrace());
-            trace = trace.empty() ? Text(own) : Text(own) + Text(kNewline) + trace;
-            Text line;
+            trace = trace.empty() ? TraceText(own) : TraceText(own) + TraceText(kNewline) + trace;
+            TraceText line;
             AppendUtf8(line, exception->klass->name);
             ManagedString* text = exception->get_Message();
             if (text != nullptr && !Trim(ViewOf(text)).empty())
@@ -216,7 +216,7 @@ namespace ZelkoEngine
             lastMessage = line;
             System::Exception* inner = exception->get_InnerException();
             if (inner != nullptr)
-                trace = Text(kRethrow) + line + Text(kNewline) + trace;
+                trace = TraceText(kRethrow) + line + TraceText(kNewline) + trace;
             exception = inner;
         }
         out.append(trace);
@@ -236,7 +236,7 @@ namespace ZelkoEngine
         if (text == nullptr)
             return Managed(View());
         const View whole = ViewOf(text);
-        std::vector<Text> lines;
+        std::vector<TraceText> lines;
         for (size_t start = 0;;)
         {
             const size_t end = whole.find(u'\n', start);
@@ -246,11 +246,11 @@ namespace ZelkoEngine
             start = end + 1;
         }
         const View prefix = ViewOf(s_ProjectFolder);
-        Text out;
+        TraceText out;
         out.reserve(whole.size());
         for (size_t j = 0; j < lines.size(); ++j)
         {
-            Text s = lines[j];
+            TraceText s = lines[j];
             if (s.empty() || s[0] == u'\n' || StartsWith(s, kUnmanagedFrame))
                 continue;
             if (strip)
@@ -262,22 +262,22 @@ namespace ZelkoEngine
                     if (IsSystemStacktraceType(Managed(lines[j + 1])))
                         continue;
                     const size_t cut = s.find(kCutMarker);
-                    if (cut != Text::npos)
+                    if (cut != TraceText::npos)
                         s.erase(cut);
                 }
             }
             bool wrapped = false;
             for (View marker : kWrapperMarkers)
-                wrapped = wrapped || s.find(marker) != Text::npos;
+                wrapped = wrapped || s.find(marker) != TraceText::npos;
             if (wrapped || (strip && StartsWith(s, kBracketOpen) && EndsWith(s, kBracketClose)))
                 continue;
             if (StartsWith(s, kFrameLinePrefix))
                 s.erase(0, kFrameLinePrefix.size());
             const size_t offset = s.find(kOffsetOpener);
-            if (offset != Text::npos)
+            if (offset != TraceText::npos)
             {
                 const size_t close = s.find(kBracketClose, offset);
-                if (close != Text::npos && offset < close)
+                if (close != TraceText::npos && offset < close)
                     s.erase(offset, close - offset + 1);
             }
             ReplaceAll(s, kNoFile, View());
@@ -285,7 +285,7 @@ namespace ZelkoEngine
             if (!prefix.empty())
                 ReplaceAll(s, prefix, View());
             const size_t in = s.rfind(kIn);
-            if (in != Text::npos)
+            if (in != TraceText::npos)
             {
                 s.erase(in, kIn.size());
                 s.insert(in, kAt);

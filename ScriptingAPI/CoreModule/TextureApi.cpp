@@ -33,10 +33,10 @@ namespace ZelkoEngine
 
         const char kCreationFailed[] = "Failed to create the texture: the engine refused its size, format or flags.";
         const char kArrayCreationFailed[] = "Failed to create the texture array: the engine refused its size, depth, format or flags.";
-        constexpr int32_t kCreateMipChain = 1;
+        constexpr int32_t kTextureCreateMipChain = 1;
         constexpr int32_t kFourByteChannels = 4;
 
-        int32_t Flags(bool mipChain) { return mipChain ? kCreateMipChain : 0; }
+        int32_t Flags(bool mipChain) { return mipChain ? kTextureCreateMipChain : 0; }
         int32_t GraphicsFormatOf(int32_t textureFormat, bool sRGB)
         {
             return Experimental::Rendering::GraphicsFormatUtility::GetGraphicsFormat(textureFormat, sRGB);

@@ -9,8 +9,8 @@ namespace ZelkoEngine
     namespace
     {
         typedef ManagedObject* Ptr;
-        ManagedInternalCall<void(Ptr, bool)> s_Play("ZelkoEngine.ParticleSystem::Play(System.Boolean)");
-        ManagedInternalCall<void(Ptr, bool, int32_t)> s_Stop(
+        ManagedInternalCall<void(Ptr, bool)> s_ParticlePlay("ZelkoEngine.ParticleSystem::Play(System.Boolean)");
+        ManagedInternalCall<void(Ptr, bool, int32_t)> s_ParticleStop(
             "ZelkoEngine.ParticleSystem::Stop(System.Boolean,ZelkoEngine.ParticleSystemStopBehavior)");
         ManagedInternalCall<void(Ptr, float)> s_SetStartSpeedMultiplier(
             "ZelkoEngine.ParticleSystem/MainModule::SetStartSpeedMultiplier(ZelkoEngine.ParticleSystem,System.Single)");
@@ -91,10 +91,10 @@ namespace ZelkoEngine
         return MinMaxGradient{0, nullptr, nullptr, Color{0.0f, 0.0f, 0.0f, 1.0f}, color};
     }
 
-    void ParticleSystem::Play(bool withChildren) { s_Play(this, withChildren); }
+    void ParticleSystem::Play(bool withChildren) { s_ParticlePlay(this, withChildren); }
     void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior stopBehavior)
     {
-        s_Stop(this, withChildren, int32_t(stopBehavior));
+        s_ParticleStop(this, withChildren, int32_t(stopBehavior));
     }
     void ParticleSystem::MainModule::set_startSpeedMultiplier(float value) { s_SetStartSpeedMultiplier(m_ParticleSystem, value); }
     void ParticleSystem::MainModule::set_startSizeMultiplier(float value) { s_SetStartSizeXMultiplier(m_ParticleSystem, value); }

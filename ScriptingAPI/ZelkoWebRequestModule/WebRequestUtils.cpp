@@ -23,11 +23,6 @@ const char* const kFileSchemePrefix = "file://";
 // The archive scheme whose entries are named by their path alone.
 const char* const kPathOnlyScheme = "jar";
 
-ManagedString* Text(const std::string& utf8)
-{
-    return NewManagedString(utf8.data(), utf8.size());
-}
-
 std::string Utf8(ManagedString* text)
 {
     return text != nullptr ? ManagedStringToUtf8(text) : std::string();
@@ -41,7 +36,7 @@ bool Contains(ManagedString* text, char16_t c)
 System::Text::RegularExpressions::Regex* DomainRegex()
 {
     if (WebRequestUtils::s_DomainRegex == nullptr)
-        WebRequestUtils::s_DomainRegex = System::Text::RegularExpressions::Regex::New(Text(kDomainPattern));
+        WebRequestUtils::s_DomainRegex = System::Text::RegularExpressions::Regex::New(NewManagedStringFromUtf8(kDomainPattern));
     return WebRequestUtils::s_DomainRegex;
 }
 
@@ -78,7 +73,7 @@ ManagedObject* Catch(Call call)
 ManagedString* WebRequestUtils::MakeInitialUrl(ManagedString* targetUrl, ManagedString* localUrl)
 {
     if (targetUrl == nullptr || targetUrl->length == 0)
-        return Text(std::string());
+        return NewManagedStringFromUtf8(std::string());
     Uri* local = Uri::New(localUrl, System::kUriKindAbsolute);
     Uri* uri = nullptr;
     bool prepended = false;
@@ -90,7 +85,7 @@ ManagedString* WebRequestUtils::MakeInitialUrl(ManagedString* targetUrl, Managed
     }
     if (uri == nullptr && DomainRegex()->IsMatch(target))
     {
-        target = Text(Utf8(local->get_Scheme()) + kSchemeSeparator + Utf8(target));
+        target = NewManagedStringFromUtf8(Utf8(local->get_Scheme()) + kSchemeSeparator + Utf8(target));
         prepended = true;
     }
     ManagedObject* formatError = nullptr;
@@ -119,7 +114,7 @@ ManagedString* WebRequestUtils::MakeUriString(Uri* targetUri, ManagedString* tar
         std::string text = Utf8(path);
         if (!text.empty() && text[0] != '/')
             text = "/" + text;
-        return Text(kFileSchemePrefix + text);
+        return NewManagedStringFromUtf8(kFileSchemePrefix + text);
     }
     if (Contains(targetUrl, u'%'))
         return uri->ToString();
@@ -130,9 +125,9 @@ ManagedString* WebRequestUtils::MakeUriString(Uri* targetUri, ManagedString* tar
         if (scheme == kPathOnlyScheme)
         {
             ManagedString* path = uri->get_AbsolutePath();
-            return Text(scheme + ":" + Utf8(Contains(path, u'%') ? URLDecode(path) : path));
+            return NewManagedStringFromUtf8(scheme + ":" + Utf8(Contains(path, u'%') ? URLDecode(path) : path));
         }
-        return Text(scheme + ":" + Utf8(uri->get_PathAndQuery()) + Utf8(uri->get_Fragment()));
+        return NewManagedStringFromUtf8(scheme + ":" + Utf8(uri->get_PathAndQuery()) + Utf8(uri->get_Fragment()));
     }
     return uri->get_AbsoluteUri();
 }

@@ -53,11 +53,6 @@ ManagedInternalCall<void*(ManagedObject*, ManagedObject*)> s_CreateRaw(NETWORKIN
 ManagedInternalCall<void(Self, ManagedObject*)> s_SetContentType(NETWORKING "UploadHandlerRaw::InternalSetContentType(System.String)");
 ManagedInternalCall<void(Self)> s_ReleaseCertificate(NETWORKING "CertificateHandler::Release()");
 
-ManagedString* Text(const std::string& utf8)
-{
-    return NewManagedString(utf8.data(), utf8.size());
-}
-
 [[noreturn]] void RaiseInvalidOperation(const char* message)
 {
     RaiseManagedExceptionByName("System", "InvalidOperationException", message);
@@ -169,14 +164,14 @@ ManagedString* DownloadHandler::GetText()
 {
     ManagedArrayOf<uint8_t>* bytes = get_data();
     if (bytes == nullptr || bytes->length == 0)
-        return Text(std::string());
+        return NewManagedStringFromUtf8(std::string());
     System::Text::Encoding* encoding = System::Text::Encoding::get_UTF8();
     const std::string charset = CharsetOf(ManagedStringToUtf8(static_cast<ManagedString*>(s_GetContentType(this))));
     if (!charset.empty())
     {
         try
         {
-            encoding = System::Text::Encoding::GetEncoding(Text(charset));
+            encoding = System::Text::Encoding::GetEncoding(NewManagedStringFromUtf8(charset));
         }
         catch (const ManagedExceptionThrow& thrown)
         {
@@ -311,7 +306,7 @@ ManagedString* ZelkoWebRequest::get_url()
 
 void ZelkoWebRequest::set_url(ManagedString* value)
 {
-    ManagedString* url = ZelkoEngineInternal::WebRequestUtils::MakeInitialUrl(value, Text(kLocalBaseUrl));
+    ManagedString* url = ZelkoEngineInternal::WebRequestUtils::MakeInitialUrl(value, NewManagedStringFromUtf8(kLocalBaseUrl));
     Guarded(this, "The URL cannot be changed once the request has been sent", [&] { return s_SetUrl(this, url); });
 }
 

@@ -14,7 +14,7 @@ using Networking::ZelkoWebRequest;
 namespace
 {
 const char* const kFormContentType = "application/x-www-form-urlencoded";
-const char* const kFileSchemePrefix = "file://";
+const char* const kWWWFileSchemePrefix = "file://";
 
 const char* const k2xx[] = {"OK", "Created", "Accepted", "Non-Authoritative Information", "No Content", "Reset Content", "Partial Content"};
 const char* const k3xx[] = {"Multiple Choices", "Moved Permanently", "Found", "See Other", "Not Modified", "Use Proxy", "", "Temporary Redirect"};
@@ -31,11 +31,6 @@ const char* Named(const char* const (&names)[N], int64_t offset)
     return offset >= 0 && offset < int64_t(N) ? names[offset] : "";
 }
 
-ManagedString* Text(const std::string& utf8)
-{
-    return NewManagedString(utf8.data(), utf8.size());
-}
-
 // Whether the request's outcome can be read now: done, or a local file that is waited for.
 bool CompletesNow(WWW* www)
 {
@@ -43,7 +38,7 @@ bool CompletesNow(WWW* www)
     if (request->get_isDone())
         return true;
     const std::string url = ManagedStringToUtf8(request->get_url());
-    if (url.size() >= std::strlen(kFileSchemePrefix) && strncasecmp(url.c_str(), kFileSchemePrefix, std::strlen(kFileSchemePrefix)) == 0)
+    if (url.size() >= std::strlen(kWWWFileSchemePrefix) && strncasecmp(url.c_str(), kWWWFileSchemePrefix, std::strlen(kWWWFileSchemePrefix)) == 0)
     {
         // A local read ends on the request's worker without the main thread's help.
         while (!request->get_isDone())
@@ -72,10 +67,10 @@ const char* WWW::GetStatusName(int64_t status)
 
 void WWW::Ctor(ManagedString* url, ManagedArrayOf<uint8_t>* post, WWWHeaders* headers)
 {
-    m_Request = ZelkoWebRequest::New(url, Text(post != nullptr ? "POST" : "GET"));
+    m_Request = ZelkoWebRequest::New(url, NewManagedStringFromUtf8(post != nullptr ? "POST" : "GET"));
     m_Request->set_chunkedTransfer(false);
     Networking::UploadHandlerRaw* upload = Networking::UploadHandlerRaw::New(post);
-    upload->set_contentType(Text(kFormContentType));
+    upload->set_contentType(NewManagedStringFromUtf8(kFormContentType));
     m_Request->set_uploadHandler(upload);
     m_Request->set_downloadHandler(Networking::DownloadHandlerBuffer::New());
     for (int32_t i = 0, count = ManagedNonNull(headers)->get_Count(); i < count; ++i)
@@ -116,17 +111,17 @@ ManagedString* WWW::get_error()
     const int64_t status = request->get_responseCode();
     if (status < 400)
         return nullptr;
-    return Text(std::to_string(status) + " " + GetStatusName(status));
+    return NewManagedStringFromUtf8(std::to_string(status) + " " + GetStatusName(status));
 }
 
 ManagedString* WWW::get_text()
 {
     if (!CompletesNow(this))
-        return Text(std::string());
+        return NewManagedStringFromUtf8(std::string());
     if (m_Request->get_isNetworkError())
-        return Text(std::string());
+        return NewManagedStringFromUtf8(std::string());
     Networking::DownloadHandler* download = m_Request->get_downloadHandler();
-    return download != nullptr ? download->get_text() : Text(std::string());
+    return download != nullptr ? download->get_text() : NewManagedStringFromUtf8(std::string());
 }
 
 void WWW::Dispose()

@@ -17,16 +17,11 @@
 #include "ScriptingAPI/PhysicsModule/PhysicsModuleClasses.h"
 
 using namespace ZelkoEngine;
+using Gameplay::Required;
 using Gameplay::Text;
 
 namespace
 {
-// Null raises NullReferenceException, as using it would.
-template<class T> T* Required(T* value)
-{
-    return ManagedNonNull(value);
-}
-
 constexpr Color kGreen{0.0f, 1.0f, 0.0f, 1.0f};
 constexpr Color kYellow{1.0f, 0.92156863f, 0.015686275f, 1.0f};
 constexpr Color kBlue{0.0f, 0.0f, 1.0f, 1.0f};

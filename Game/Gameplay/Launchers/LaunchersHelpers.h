@@ -20,10 +20,7 @@ constexpr float kStayPush = 10.0f;
 
 using Gameplay::Required;
 
-inline SoundEffects* SoundsOf(SceneRegistry* registry)
-{
-    return SceneRegistry::ComponentOf<SoundEffects>(registry->GetSoundObject());
-}
+using Gameplay::SoundsOf;
 
 // The other's rigid body pushed along the launcher's forward axis.
 inline void Push(Component* launcher, Collider* other, float amount)

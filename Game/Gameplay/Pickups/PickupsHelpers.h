@@ -16,10 +16,7 @@ using namespace ZelkoEngine;
 
 namespace PickupsHelpers
 {
-inline SoundEffects* SoundsOf(SceneRegistry* registry)
-{
-    return Gameplay::ComponentOf<SoundEffects>(registry->GetSoundObject());
-}
+using Gameplay::SoundsOf;
 
 using Gameplay::Required;
 

@@ -19,8 +19,5 @@ namespace SmallBehavioursHelpers
 {
 using Gameplay::Required;
 
-inline SoundEffects* SoundsOf(SceneRegistry* registry)
-{
-    return Gameplay::ComponentOf<SoundEffects>(registry->GetSoundObject());
-}
+using Gameplay::SoundsOf;
 }

@@ -30,8 +30,5 @@ using ZelkoEngine::GUI;
 
 namespace HintPopupHelpers
 {
-inline ManagedString* Empty()
-{
-    return NewManagedString("", 0);
-}
+using ScriptSupport::Empty;
 }

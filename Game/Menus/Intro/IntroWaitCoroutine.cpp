@@ -12,11 +12,6 @@
 using namespace ScriptSupport;
 using ZelkoEngine::GUI;
 
-namespace
-{
-constexpr int32_t kPhonePlayer = 8;
-}
-
 bool IntroWaitCoroutine::MoveNext()
 {
     switch (state)

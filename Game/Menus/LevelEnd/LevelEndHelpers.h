@@ -61,18 +61,6 @@ inline Rect RectIn(Layout* inUse, int32_t slot, const Rect& parent)
     return GuiLayoutHelper::LayoutRect(SlotOf(inUse, slot), parent);
 }
 
-// A button with the empty caption in the skin's button style at the slot, with the icon in a
-// group at it.
-inline bool IconButton(Layout* inUse, int32_t button, int32_t icon, const Rect& parent, ZelkoEngine::Texture* texture)
-{
-    const Rect at = RectIn(inUse, button, parent);
-    const bool clicked = GUI::Button(at, EmptyText());
-    GUI::PushGroup(at);
-    GUI::DrawTexture(RectIn(inUse, icon, at), texture, 2);
-    GUI::PopGroup();
-    return clicked;
-}
-
 // The services both leaving screens find at their start, in this order.
 template<class Screen> void FindLeavingServices(Screen* screen)
 {

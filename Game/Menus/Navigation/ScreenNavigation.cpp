@@ -85,11 +85,6 @@ ZelkoEngine::GUIStyle* Style(SkinStyle style)
     return CustomStyleOf(style);
 }
 
-ManagedString* Empty()
-{
-    return NewManagedString("", 0);
-}
-
 ManagedString* Number(int32_t value)
 {
     const std::string digits = std::to_string(value);

@@ -3,6 +3,7 @@
 // current), the scene names the buttons build and the descriptor slot lookup. Main thread.
 #include "ScriptingAPI/CoreModule/CoreModuleClasses.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
+#include "Game/Services/ScriptSupport.h"
 #include <initializer_list>
 
 enum class SkinStyle : int32_t;
@@ -49,7 +50,7 @@ Layout* NewSet(int32_t slots);
 // The custom style of the current skin by its fixed index.
 ZelkoEngine::GUIStyle* Style(int32_t index);
 ZelkoEngine::GUIStyle* Style(SkinStyle style);
-ManagedString* Empty();
+using ScriptSupport::Empty;
 // Prefix entry of the scene-name table, "-", number (and "-", second number).
 ManagedString* SceneName(int32_t prefixEntry, int32_t number);
 ManagedString* SceneName(int32_t prefixEntry, int32_t number, int32_t second);

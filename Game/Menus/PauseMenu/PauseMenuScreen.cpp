@@ -24,20 +24,6 @@ using namespace ScriptSupport;
 using namespace InLevelScreens;
 using ZelkoEngine::GUI;
 
-namespace
-{
-// A button at the descriptor's rectangle inside the parent with the icon in a group at it.
-bool IconButton(Layout* inUse, int32_t button, int32_t icon, const Rect& parent, ZelkoEngine::Texture* texture)
-{
-    const Rect at = GuiLayoutHelper::LayoutRect(SlotOf(inUse, button), parent);
-    const bool clicked = GUI::Button(at, EmptyText());
-    GUI::PushGroup(at);
-    GUI::DrawTexture(GuiLayoutHelper::LayoutRect(SlotOf(inUse, icon), at), texture, 2);
-    GUI::PopGroup();
-    return clicked;
-}
-}
-
 void PauseMenuScreen::Ctor()
 {
     inUse = NewLayout(kSlotCount);

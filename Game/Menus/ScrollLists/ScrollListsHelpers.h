@@ -27,7 +27,7 @@ using ZelkoEngine::Vector2;
 
 namespace ScrollListsHelpers
 {
-constexpr int32_t kPhonePlayer = 8;
+using ScriptSupport::kPhonePlayer;
 
 constexpr float kFlickDistance = 10.0f;
 

@@ -8,7 +8,7 @@ namespace Analytics
 {
 namespace
 {
-void TransferStringIfNotEmpty(JsonWriteTransfer& writer, const core::string& value, const char* name)
+void TransferHeaderStringIfNotEmpty(JsonWriteTransfer& writer, const core::string& value, const char* name)
 {
     if (!value.empty())
         writer.TransferString(value, name);
@@ -32,14 +32,14 @@ void SessionHeader::WriteJson(JsonWriteTransfer& writer)
     writer.TransferString(m_SdkVersion, "sdk_ver");
     if (m_DebugDevice)
         writer.Transfer(m_DebugDevice, "debug_device");
-    TransferStringIfNotEmpty(writer, m_CloudUserId, "clouduserid");
-    TransferStringIfNotEmpty(writer, m_CloudProjectId, "cloudprojectid");
-    TransferStringIfNotEmpty(writer, m_OrganizationId, "organizationid");
-    TransferStringIfNotEmpty(writer, m_LocalProjectId, "localprojectid");
-    TransferStringIfNotEmpty(writer, m_BuildGuid, "build_guid");
-    TransferStringIfNotEmpty(writer, m_MachineId, "machineid");
-    TransferStringIfNotEmpty(writer, m_DeviceId, "deviceid");
-    TransferStringIfNotEmpty(writer, m_HubSessionGuid, "hub_session_guid");
+    TransferHeaderStringIfNotEmpty(writer, m_CloudUserId, "clouduserid");
+    TransferHeaderStringIfNotEmpty(writer, m_CloudProjectId, "cloudprojectid");
+    TransferHeaderStringIfNotEmpty(writer, m_OrganizationId, "organizationid");
+    TransferHeaderStringIfNotEmpty(writer, m_LocalProjectId, "localprojectid");
+    TransferHeaderStringIfNotEmpty(writer, m_BuildGuid, "build_guid");
+    TransferHeaderStringIfNotEmpty(writer, m_MachineId, "machineid");
+    TransferHeaderStringIfNotEmpty(writer, m_DeviceId, "deviceid");
+    TransferHeaderStringIfNotEmpty(writer, m_HubSessionGuid, "hub_session_guid");
     if (m_ServiceDisabled)
         writer.Transfer(m_ServiceDisabled, "service_disabled");
 }

@@ -5,12 +5,12 @@
 
 namespace
 {
-ZelkoAnalytics* s_Instance = nullptr;
+ZelkoAnalytics* s_Analytics = nullptr;
 }
 
 ZelkoAnalytics* GetZelkoAnalytics()
 {
-    return s_Instance;
+    return s_Analytics;
 }
 
 ZelkoAnalytics::ZelkoAnalytics() : m_AnalyticsConfig(m_ClientLock)
@@ -26,22 +26,22 @@ ZelkoAnalytics::~ZelkoAnalytics()
 
 ZelkoAnalytics* ZelkoAnalytics::Create()
 {
-    if (s_Instance == nullptr)
+    if (s_Analytics == nullptr)
     {
-        s_Instance = ZELKO_NEW(ZelkoAnalytics, kMemCloudService)();
-        s_Instance->RegisterCallbacks();
+        s_Analytics = ZELKO_NEW(ZelkoAnalytics, kMemCloudService)();
+        s_Analytics->RegisterCallbacks();
     }
-    return s_Instance;
+    return s_Analytics;
 }
 
 void ZelkoAnalytics::Destroy()
 {
-    if (s_Instance == nullptr)
+    if (s_Analytics == nullptr)
         return;
-    ZelkoAnalytics* instance = s_Instance;
+    ZelkoAnalytics* instance = s_Analytics;
     instance->UnregisterCallbacks();
     instance->Release();
-    s_Instance = nullptr;
+    s_Analytics = nullptr;
 }
 
 void ZelkoAnalytics::RegisterCallbacks()

@@ -4,8 +4,8 @@
 namespace
 {
 // The native classes of this folder, which the scripting bridge registers at engine start.
-const NativeClassEntry kEntries[] = {
+const NativeClassEntry kSpriteClasses[] = {
     ZELKO_NATIVE_CLASS(213, Sprite),
 };
-const NativeClassTable s_Table(kEntries);
+const NativeClassTable s_SpriteClassTable(kSpriteClasses);
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/Math/PowerOfTwo.h"
 #include <cmath>
 #include <cstring>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
@@ -83,11 +84,6 @@ Material* EnsureMaterial(InstanceID& shaderID, InstanceID& materialID, const cha
     Material* material = Material::CreateFromShader(shader, kHideAndDontSave);
     materialID = material != nullptr ? material->GetInstanceID() : 0;
     return material;
-}
-
-bool IsPowerOfTwo(int v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
 }
 
 // The sizes a draw reads off its texture, each asked once: every one is a virtual call.

@@ -13,7 +13,7 @@
 namespace
 {
 constexpr int32_t kLastOpaqueQueue = 2500;
-constexpr uint32_t kNoSortingGroup = 0xFFFFF;
+constexpr uint32_t kNoSortingGroupIndex = 0xFFFFF;
 constexpr uint32_t kCastShadowsShift = 6;
 constexpr uint32_t kShadowsOnly = 3;
 
@@ -150,7 +150,7 @@ void BuildObjectListsInMode(RenderLoopContext& context, const CullResults& resul
         Vector3f position = node.worldAABB.m_Center;
         int32_t sortingValue = int32_t(node.sortKey);
         const uint32_t group = node.sortingGroupWord >> 12;
-        if (group != kNoSortingGroup && group < groupCount)
+        if (group != kNoSortingGroupIndex && group < groupCount)
         {
             position = groups[group].bounds.m_Center;
             sortingValue = int32_t(groups[group].sortKey);

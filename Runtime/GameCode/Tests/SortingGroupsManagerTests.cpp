@@ -72,10 +72,10 @@ TEST_F(SortingGroupsManagerTest, UpdateRefreshesDirtyGroupsAndRecordsTopLevelGro
     manager->Update();
     EXPECT_FALSE(inner->IsDirty());
 
-    dynamic_array<SortingGroupRecord> records(kMemTempAlloc);
+    dynamic_array<SortingGroupSortRecord> records(kMemTempAlloc);
     manager->CopyRecords(records);
     ASSERT_EQ(records.size(), 2u);
-    const SortingGroupRecord& top = records[outer->GetSortingGroupIndex()];
+    const SortingGroupSortRecord& top = records[outer->GetSortingGroupIndex()];
     EXPECT_EQ(top.position, Vector3f(1, 2, 3));
     EXPECT_EQ(top.unused, Vector3f(0, 0, 0));
     EXPECT_EQ(top.sortKey, SortingGroupsManager::ComputeSortKey(0x00010002));

@@ -35,7 +35,7 @@ const GLenum kBufferTargets[10] = {
     GL_DRAW_INDIRECT_BUFFER,  GL_UNIFORM_BUFFER, GL_TRANSFORM_FEEDBACK_BUFFER, GL_SHADER_STORAGE_BUFFER, GL_ATOMIC_COUNTER_BUFFER,
 };
 
-constexpr GLuint kNoName = 0xFFFFFFFFu;
+constexpr GLuint kNoStateName = 0xFFFFFFFFu;
 
 bool HasCompute(const GraphicsCaps& caps)
 {
@@ -45,7 +45,7 @@ bool HasCompute(const GraphicsCaps& caps)
 
 GLuint GLESApiLayer::ContextNameForGL(GLESContextBoundName vertexArray) const
 {
-    return vertexArray.name != 0 && vertexArray.context != m_ContextHandle ? kNoName : vertexArray.name;
+    return vertexArray.name != 0 && vertexArray.context != m_ContextHandle ? kNoStateName : vertexArray.name;
 }
 
 void GLESApiLayer::UseProgram(GLuint program, bool hasTessellation)
@@ -457,7 +457,7 @@ void GLESApiLayer::ResetState(GLESContextTable& contexts)
 
     const int units = std::min(caps.maxTextureUnits, kGLESMaxTextureUnits);
     for (GLuint& sampler : m_Samplers)
-        sampler = kNoName;
+        sampler = kNoStateName;
     if (gles.hasSamplerObjects)
         for (int unit = 0; unit < units; ++unit)
             gl.glBindSampler(GLuint(unit), 0);
@@ -466,7 +466,7 @@ void GLESApiLayer::ResetState(GLESContextTable& contexts)
         ForgetArrayBufferOfElementArrayWorkaround();
 
     for (int i = 0; i < kGLESBufferUniform; ++i)
-        m_Buffers[i] = kNoName;
+        m_Buffers[i] = kNoStateName;
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     if (gles.hasDrawIndirect)
@@ -480,14 +480,14 @@ void GLESApiLayer::ResetState(GLESContextTable& contexts)
     auto resetIndexed = [&](GLenum target, int firstShadow, int count) {
         for (int i = 0; i < count; ++i)
         {
-            m_Buffers[firstShadow + i] = kNoName;
+            m_Buffers[firstShadow + i] = kNoStateName;
             gl.glBindBufferBase(target, GLuint(i), 0);
         }
     };
     if (gles.hasUniformBuffers)
         resetIndexed(GL_UNIFORM_BUFFER, kGLESFirstUniformBufferShadow,
                      std::clamp(gles.maxUniformBufferBindings, 0, kGLESUniformBufferBindings));
-    m_PatchVertices = kNoName;
+    m_PatchVertices = kNoStateName;
     if (gles.maxTransformFeedbackBuffers > 0)
         resetIndexed(GL_TRANSFORM_FEEDBACK_BUFFER, kGLESFirstTransformFeedbackShadow,
                      std::clamp(gles.maxTransformFeedbackBuffers, 0, kGLESTransformFeedbackBufferBindings));
@@ -503,7 +503,7 @@ void GLESApiLayer::ResetState(GLESContextTable& contexts)
     m_Program = 0;
     m_ProgramHasTessellation = false;
     gl.glUseProgram(0);
-    m_ActiveTextureUnit = kNoName;
+    m_ActiveTextureUnit = kNoStateName;
     for (int unit = units - 1; unit >= 0; --unit)
     {
         m_TextureNames[unit] = 0;
@@ -515,14 +515,14 @@ void GLESApiLayer::ResetState(GLESContextTable& contexts)
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-    m_Framebuffers[0] = m_Framebuffers[1] = GLESContextBoundName{kNoName, kGLESInvalidContextHandle};
+    m_Framebuffers[0] = m_Framebuffers[1] = GLESContextBoundName{kNoStateName, kGLESInvalidContextHandle};
     BindFramebuffer(0, contexts.GetDefaultFramebuffer());
     BindFramebuffer(1, GLESContextBoundName{0, m_ContextHandle});
 
     m_DefaultVertexArray = contexts.GetDefaultVertexArray();
     if (gles.hasVertexArrayObject)
     {
-        m_VertexArray = GLESContextBoundName{kNoName, kGLESInvalidContextHandle};
+        m_VertexArray = GLESContextBoundName{kNoStateName, kGLESInvalidContextHandle};
         BindVertexArray(m_DefaultVertexArray);
     }
 

@@ -14,8 +14,6 @@
 
 namespace
 {
-constexpr int kTypeFloat = 0;
-constexpr int kTypeUInt = 5;
 constexpr uint32_t kValuesEnd = 0xFFFF;
 constexpr uint32_t kTargetsEnd = 0xFFFFFFFFu;
 constexpr size_t kStackBytes = 2000;
@@ -53,11 +51,11 @@ private:
 uint32_t Converted(float value, int dataType)
 {
     uint32_t word;
-    if (dataType == kTypeFloat)
+    if (dataType == kShaderParamTypeFloat)
         memcpy(&word, &value, 4);
     else if (!std::isfinite(value))
         word = 0;
-    else if (dataType == kTypeUInt)
+    else if (dataType == kShaderParamTypeUInt)
         word = value <= 0.0f ? 0u : value >= 4294967040.0f ? 0xFFFFFFFFu : uint32_t(value);
     else
     {
@@ -153,11 +151,11 @@ void GlslGpuProgramGLES::ApplyParameters(uint64_t stamp, const GpuProgramParamet
     // The stream's data are 4-byte aligned floats.
     const float* data = reinterpret_cast<const float*>(at);
     // Arrays of float4 vectors and 4 x 4 matrices also go into the cache as they come.
-    const bool asTheyCome = constantBuffer == -1 && param.dataType == kTypeFloat &&
+    const bool asTheyCome = constantBuffer == -1 && param.dataType == kShaderParamTypeFloat &&
                             (matrix ? param.rowCount == 4 && param.colCount == 4 : param.rowCount == 1 && param.colCount == 4);
     if (asTheyCome)
         m_UniformCache.Store(int(index), data, count * (matrix ? 16 : 4), SlotsOf(param), stamp);
-    else if (constantBuffer == -1 && count == 1 && !matrix && param.dataType == kTypeFloat && param.rowCount == 1 && param.colCount >= 1 &&
+    else if (constantBuffer == -1 && count == 1 && !matrix && param.dataType == kShaderParamTypeFloat && param.rowCount == 1 && param.colCount >= 1 &&
              param.colCount <= 4)
     {
         // One float scalar or short vector (a position, a factor): its words are the values,
@@ -211,7 +209,7 @@ void GlslGpuProgramGLES::SetScalarValues(const ValueParam& param, int entry, int
     if (constantBuffer == -1)
     {
         // Float scalars are stored as they come: their words are the values.
-        if (param.dataType == kTypeFloat)
+        if (param.dataType == kShaderParamTypeFloat)
             m_UniformCache.Store(entry, data, count, SlotsOf(param), stamp);
         else
             WithConverted(data, count, 1, 1, 1, param.dataType,
@@ -239,7 +237,7 @@ void GlslGpuProgramGLES::SetVectorValues(const ValueParam& param, int entry, int
     const int columns = std::clamp<int>(param.colCount, 1, 4);
     if (constantBuffer == -1)
     {
-        if (param.dataType == kTypeFloat && (columns == 4 || count == 1))
+        if (param.dataType == kShaderParamTypeFloat && (columns == 4 || count == 1))
             m_UniformCache.Store(entry, data, count * (count == 1 ? columns : 4), SlotsOf(param), stamp);
         else
             WithConverted(data, count, columns, 4, columns, param.dataType,
@@ -249,7 +247,7 @@ void GlslGpuProgramGLES::SetVectorValues(const ValueParam& param, int entry, int
     if (constantBuffer < 0)
         return;
     const uint32_t size = count == 1 ? uint32_t(columns) * 4 : uint32_t(count) * 16;
-    if (param.dataType == kTypeFloat)
+    if (param.dataType == kShaderParamTypeFloat)
         ConstantBuffers().SetData(constantBuffer, uint32_t(param.index), data, size);
     else
         WithConverted(data, count, columns, 4, 4, param.dataType,

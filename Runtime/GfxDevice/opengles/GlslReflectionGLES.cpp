@@ -17,10 +17,8 @@
 
 namespace
 {
-constexpr int kTypeFloat = 0;
 constexpr int kTypeInt = 1;
 constexpr int kTypeBool = 2;
-constexpr int kTypeUInt = 5;
 constexpr int kBufferSamplerDimension = 7;
 
 struct AtomicCounter
@@ -60,10 +58,10 @@ bool ValueShape(GLenum type, int& dataType, int& columns)
         int columns;
     };
     static const Shape kShapes[] = {
-        {GL_FLOAT, kTypeFloat, 1},         {GL_FLOAT_VEC2, kTypeFloat, 2},        {GL_FLOAT_VEC3, kTypeFloat, 3},
-        {GL_FLOAT_VEC4, kTypeFloat, 4},    {GL_INT, kTypeInt, 1},                 {GL_INT_VEC2, kTypeInt, 2},
-        {GL_INT_VEC3, kTypeInt, 3},        {GL_INT_VEC4, kTypeInt, 4},            {GL_UNSIGNED_INT, kTypeUInt, 1},
-        {GL_UNSIGNED_INT_VEC2, kTypeUInt, 2}, {GL_UNSIGNED_INT_VEC3, kTypeUInt, 3}, {GL_UNSIGNED_INT_VEC4, kTypeUInt, 4},
+        {GL_FLOAT, kShaderParamTypeFloat, 1},         {GL_FLOAT_VEC2, kShaderParamTypeFloat, 2},        {GL_FLOAT_VEC3, kShaderParamTypeFloat, 3},
+        {GL_FLOAT_VEC4, kShaderParamTypeFloat, 4},    {GL_INT, kTypeInt, 1},                 {GL_INT_VEC2, kTypeInt, 2},
+        {GL_INT_VEC3, kTypeInt, 3},        {GL_INT_VEC4, kTypeInt, 4},            {GL_UNSIGNED_INT, kShaderParamTypeUInt, 1},
+        {GL_UNSIGNED_INT_VEC2, kShaderParamTypeUInt, 2}, {GL_UNSIGNED_INT_VEC3, kShaderParamTypeUInt, 3}, {GL_UNSIGNED_INT_VEC4, kShaderParamTypeUInt, 4},
         {GL_BOOL, kTypeBool, 1},           {GL_BOOL_VEC2, kTypeBool, 2},          {GL_BOOL_VEC3, kTypeBool, 3},
         {GL_BOOL_VEC4, kTypeBool, 4},
     };
@@ -304,7 +302,7 @@ void GlslGpuProgramGLES::ReflectUniforms(GLESApiLayer& api, uint32_t program, Gp
         if (ValueShape(type, dataType, columns))
             parameters.AddValueParam(uniformName.c_str(), location, arraySize, dataType, 1, columns, block, structIndex, 0, usedNames);
         else if (MatrixShape(type, rows, columns))
-            parameters.AddValueParam(uniformName.c_str(), location, arraySize, kTypeFloat, rows, columns, block, structIndex,
+            parameters.AddValueParam(uniformName.c_str(), location, arraySize, kShaderParamTypeFloat, rows, columns, block, structIndex,
                                      vectorized ? 3u : 1u, usedNames);
         else if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
         {

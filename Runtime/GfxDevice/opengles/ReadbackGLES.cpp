@@ -23,7 +23,7 @@ namespace
 constexpr int32_t kFormatRGBA8 = 8;
 constexpr int32_t kFormatRGBA32Float = 52;
 constexpr int32_t kTextureFormatRGBA32 = 4;
-constexpr uint32_t kSurfaceSRGB = 4;
+constexpr uint32_t kReadbackSurfaceSRGB = 4;
 constexpr int kStoreActionDiscard = 3;
 constexpr int kBlitColor = 0;
 constexpr int kBlitDepth = 1;
@@ -207,7 +207,7 @@ int32_t GetEffectiveSurfaceFormatGLES(const RenderSurfaceBase& surface)
     if (surface.isBackBuffer != 0)
     {
         const GraphicsCaps& caps = GraphicsCaps::Instance();
-        return (surface.flags & kSurfaceSRGB) != 0 ? caps.defaultRenderFormat : caps.defaultLinearRenderFormat;
+        return (surface.flags & kReadbackSurfaceSRGB) != 0 ? caps.defaultRenderFormat : caps.defaultLinearRenderFormat;
     }
     return static_cast<const RenderSurfaceGLES&>(surface).graphicsFormat;
 }

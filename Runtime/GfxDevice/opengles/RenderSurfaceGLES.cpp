@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr int32_t kGraphicsFormatRGBA8 = 8;
+constexpr int32_t kSurfaceFormatRGBA8 = 8;
 constexpr int32_t kGraphicsFormatStencil8 = 95;
 
 // Plain data: the list outlives no device (DeleteAllTextureRecordsGLES runs at its end).
@@ -19,7 +19,7 @@ TextureRecordGLES* s_FirstRecord = nullptr;
 TextureRecordGLES* NewTextureRecord(TextureID id)
 {
     TextureRecordGLES* record = static_cast<TextureRecordGLES*>(ZELKO_MALLOC_ALIGNED(kMemGfxDevice, sizeof(TextureRecordGLES), 16));
-    *record = TextureRecordGLES{0, GL_TEXTURE_2D, kGraphicsFormatRGBA8, 1, 1, 1, 1, 0, 0, 0, nullptr, s_FirstRecord, id};
+    *record = TextureRecordGLES{0, GL_TEXTURE_2D, kSurfaceFormatRGBA8, 1, 1, 1, 1, 0, 0, 0, nullptr, s_FirstRecord, id};
     if (s_FirstRecord != nullptr)
         s_FirstRecord->previous = record;
     s_FirstRecord = record;
@@ -275,7 +275,7 @@ TextureID WrapShellTextureGLES(GfxDevice& device, RenderSurfaceGLES* surface, GL
         return 0;
     record->name = texture;
     record->target = GL_TEXTURE_2D;
-    record->format = surface != nullptr ? surface->graphicsFormat : kGraphicsFormatRGBA8;
+    record->format = surface != nullptr ? surface->graphicsFormat : kSurfaceFormatRGBA8;
     record->width = surface != nullptr ? surface->width : 1;
     record->height = surface != nullptr ? surface->height : 1;
     record->depth = 1;

@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr int kTypeUInt = 5;
-constexpr int kTypeFloat = 0;
 
 int ElementCount(const ValueParam& param)
 {
@@ -25,9 +23,9 @@ UniformCacheGLES::UploadKind UploadKindOf(const ValueParam& param)
         return UniformCacheGLES::kUploadMatrix3;
     if (param.rowCount != 1 || param.colCount < 1 || param.colCount > 4)
         return UniformCacheGLES::kUploadNone;
-    if (param.dataType == kTypeFloat)
+    if (param.dataType == kShaderParamTypeFloat)
         return param.colCount == 4 ? UniformCacheGLES::kUploadFloat4 : UniformCacheGLES::kUploadFloat;
-    return param.dataType == kTypeUInt ? UniformCacheGLES::kUploadUInt : UniformCacheGLES::kUploadInt;
+    return param.dataType == kShaderParamTypeUInt ? UniformCacheGLES::kUploadUInt : UniformCacheGLES::kUploadInt;
 }
 }
 
@@ -44,7 +42,7 @@ void UniformCacheGLES::Build(const GpuProgramParameters& parameters, dynamic_arr
         entry.kind = UploadKindOf(values[i]);
         entry.components = values[i].colCount;
         const bool matrix = (values[i].flags & 1) != 0;
-        if (values[i].dataType == kTypeFloat && (matrix ? values[i].rowCount == 4 && values[i].colCount == 4
+        if (values[i].dataType == kShaderParamTypeFloat && (matrix ? values[i].rowCount == 4 && values[i].colCount == 4
                                                         : values[i].rowCount == 1 && values[i].colCount == 4))
             entry.directWords = matrix ? 16 : 4;
         m_Entries.push_back(entry);

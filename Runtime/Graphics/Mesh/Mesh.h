@@ -262,7 +262,7 @@ private:
     BlendShapeData m_Shapes;
     dynamic_array<uint32_t> m_BoneNameHashes;
     dynamic_array<MinMaxAABB> m_CachedBonesAABB;
-    uint32_t m_RootBoneNameHash;
+    [[maybe_unused]] uint32_t m_RootBoneNameHash;
     int32_t m_CachedMaxBoneIndex;
     SharedCollisionMeshes m_CollisionMeshes;
     uint32_t m_MeshUsageFlags;

@@ -64,7 +64,7 @@ typedef std::map<const char*, int32_t, NameLessIgnoringCase, StlAllocator<std::p
 
 // Owns a copy of every name, in the form registered first.
 TagMap* s_Tags = nullptr;
-ReadWriteSpinLock s_Lock;
+ReadWriteSpinLock s_TagsLock;
 }
 
 void InitShaderTags()
@@ -83,10 +83,10 @@ void InitShaderTags()
 
 void CleanupShaderTags()
 {
-    s_Lock.WriteLock();
+    s_TagsLock.WriteLock();
     TagMap* tags = s_Tags;
     s_Tags = nullptr;
-    s_Lock.WriteUnlock();
+    s_TagsLock.WriteUnlock();
     if (tags == nullptr)
         return;
     for (const TagMap::value_type& entry : *tags)
@@ -99,7 +99,7 @@ ShaderTagID GetShaderTagID(const char* name)
     if (name == nullptr || name[0] == '\0')
         return ShaderTagID(0);
     {
-        ReadSpinLockScope read(s_Lock);
+        ReadSpinLockScope read(s_TagsLock);
         if (s_Tags == nullptr)
         {
             AssertString("Shader tags are asked for outside the shader runtime's life");
@@ -112,7 +112,7 @@ ShaderTagID GetShaderTagID(const char* name)
     const size_t size = strlen(name) + 1;
     char* copy = static_cast<char*>(ZELKO_MALLOC_ALIGNED(kMemShader, size, 16));
     memcpy(copy, name, size);
-    s_Lock.WriteLock();
+    s_TagsLock.WriteLock();
     int32_t id = 0;
     bool kept = false;
     if (s_Tags != nullptr)
@@ -121,7 +121,7 @@ ShaderTagID GetShaderTagID(const char* name)
         id = inserted.first->second;
         kept = inserted.second;
     }
-    s_Lock.WriteUnlock();
+    s_TagsLock.WriteUnlock();
     if (!kept)
         ZELKO_FREE(kMemShader, copy);
     return ShaderTagID(id);
@@ -131,7 +131,7 @@ core::string GetShaderTagName(ShaderTagID id)
 {
     if (id.id == 0)
         return core::string();
-    ReadSpinLockScope read(s_Lock);
+    ReadSpinLockScope read(s_TagsLock);
     if (s_Tags != nullptr)
         for (const TagMap::value_type& entry : *s_Tags)
             if (entry.second == id.id)

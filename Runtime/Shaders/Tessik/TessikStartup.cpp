@@ -18,8 +18,8 @@ void StopShaderRuntime(void*)
     CleanupShaderTags();
 }
 
-InitCleanupRegistry::Node s_Node;
-RegisterInitCleanup s_Registration(s_Node, &StartShaderRuntime, &StopShaderRuntime, -1);
+InitCleanupRegistry::Node s_RuntimeNode;
+RegisterInitCleanup s_RuntimeRegistration(s_RuntimeNode, &StartShaderRuntime, &StopShaderRuntime, -1);
 
 LazyGlobalString s_ActiveRenderPipelineName("Shaders", "ActiveRenderPipelineName");
 }
