@@ -184,6 +184,7 @@ public:
         m_Seed = ProgramSeed();
         m_SourceFolder = fs::path(sourceFolder.c_str());
         ShaderCompiler shaders(m_Layouts, &cache, m_Seed);
+        shaders.ShareCompiledShaders(SharedShaderFolder::FromEnvironment());
         m_Shaders = &shaders;
         const fs::path content = fs::path(sourceFolder.c_str()) / kContentFolder;
         if (fs::is_directory(content, error) && !CompileContentFolder(content, cache, shaders))

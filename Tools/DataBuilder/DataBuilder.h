@@ -15,7 +15,10 @@
 // Needs the engine started without graphics (classes registered) and the scripting runtime; a
 // script manager is made for the build when the engine runs none. Main thread, one build at a
 // time. The readable content of a "Content" folder at the top of the sources is described in
-// ContentCompiler.h; BuildCache.h says which files a build makes again.
+// ContentCompiler.h; BuildCache.h says which files a build makes again. When the environment's
+// ZELKO_SHADER_CACHE names a folder, compiled shaders are also taken from and put into it, shared
+// by every build that names it (SharedShaderFolder.h); unset, the build writes nothing outside
+// its output and the cache beside it.
 bool BuildDataFolder(const core::string& sourceFolder, const core::string& outputFolder);
 
 class MonoManager;

@@ -1292,6 +1292,32 @@ bool ShaderCompiler::ToolVersions(std::string& versions, std::string& error)
     return true;
 }
 
+bool ShaderCompiler::TakeStored(const core::string& key, uint64_t fingerprint, dynamic_array<uint8_t>& image, const std::string& shownName,
+                                JSONValue& fields, JSONAllocator& allocator)
+{
+    CompiledShaderSummary summary;
+    JSONDocument cached;
+    image.push_back(0);
+    const char* body = reinterpret_cast<const char*>(image.data());
+    int consumed = 0;
+    if (sscanf(body, "%zu %zu %zu %zu\n%n", &summary.subShaders, &summary.variants, &summary.platforms, &summary.bytes, &consumed) != 4 ||
+        consumed <= 0)
+        return false;
+    ParseJSON(cached, body + consumed);
+    if (cached.HasParseError() || !cached.IsObject())
+        return false;
+    fields.CopyFrom(cached, allocator);
+    image.pop_back();
+    if (m_Cache != nullptr)
+    {
+        m_Kept.push_back(std::move(image));
+        m_Cache->Record(key, fingerprint, &m_Kept.back(), 0);
+    }
+    printf("%s: %zu subshaders, %zu variants, %zu platforms, %zu bytes\n", shownName.c_str(), summary.subShaders, summary.variants, summary.platforms,
+           summary.bytes);
+    return true;
+}
+
 bool ShaderCompiler::Compile(const std::string& sourcePath, const std::string& shownName, JSONValue& fields, JSONAllocator& allocator,
                              std::string& error)
 {
@@ -1315,29 +1341,12 @@ bool ShaderCompiler::Compile(const std::string& sourcePath, const std::string& s
         fingerprint = BuildFingerprint(program.text.data(), program.text.size(), fingerprint);
     }
     const core::string key = core::string("shader|") + sourcePath.c_str();
-    CompiledShaderSummary summary;
     dynamic_array<uint8_t> image(kMemTempAlloc);
     size_t unused = 0;
-    JSONDocument cached;
-    if (m_Cache != nullptr && m_Cache->Find(key, fingerprint, image, unused))
-    {
-        image.push_back(0);
-        const char* body = reinterpret_cast<const char*>(image.data());
-        int consumed = 0;
-        if (sscanf(body, "%zu %zu %zu %zu\n%n", &summary.subShaders, &summary.variants, &summary.platforms, &summary.bytes, &consumed) == 4 &&
-            consumed > 0)
-            ParseJSON(cached, body + consumed);
-        if (!cached.HasParseError() && cached.IsObject())
-        {
-            fields.CopyFrom(cached, allocator);
-            image.pop_back();
-            m_Kept.push_back(std::move(image));
-            m_Cache->Record(key, fingerprint, &m_Kept.back(), 0);
-            printf("%s: %zu subshaders, %zu variants, %zu platforms, %zu bytes\n", shownName.c_str(), summary.subShaders, summary.variants,
-                   summary.platforms, summary.bytes);
-            return true;
-        }
-    }
+    if (m_Cache != nullptr && m_Cache->Find(key, fingerprint, image, unused) && TakeStored(key, fingerprint, image, shownName, fields, allocator))
+        return true;
+    if (m_Shared.Find(fingerprint, image) && TakeStored(key, fingerprint, image, shownName, fields, allocator))
+        return true;
 
     CompiledPrograms compiled;
     std::string where;
@@ -1399,21 +1408,26 @@ bool ShaderCompiler::Compile(const std::string& sourcePath, const std::string& s
         made["m_NonModifiableTextures"] = textures;
     }
 
+    CompiledShaderSummary summary;
     summary.subShaders = form.m_SubShaders.size();
     summary.variants = compiled.variants;
     summary.platforms = tables.platforms.size();
     summary.bytes = tables.compressedBlob.size();
     printf("%s: %zu subshaders, %zu variants, %zu platforms, %zu bytes\n", shownName.c_str(), summary.subShaders, summary.variants,
            summary.platforms, summary.bytes);
-    if (m_Cache != nullptr)
+    if (m_Cache != nullptr || m_Shared.IsUsed())
     {
         core::string printed;
         PrintJSON(made, printed, kJSONPrintCompact);
         const std::string stored =
             Text("%zu %zu %zu %zu\n", summary.subShaders, summary.variants, summary.platforms, summary.bytes) + std::string(printed.c_str(), printed.size());
-        m_Kept.emplace_back(kMemTempAlloc);
-        m_Kept.back().assign(reinterpret_cast<const uint8_t*>(stored.data()), reinterpret_cast<const uint8_t*>(stored.data()) + stored.size());
-        m_Cache->Record(key, fingerprint, &m_Kept.back(), 0);
+        m_Shared.Store(fingerprint, stored.data(), stored.size());
+        if (m_Cache != nullptr)
+        {
+            m_Kept.emplace_back(kMemTempAlloc);
+            m_Kept.back().assign(reinterpret_cast<const uint8_t*>(stored.data()), reinterpret_cast<const uint8_t*>(stored.data()) + stored.size());
+            m_Cache->Record(key, fingerprint, &m_Kept.back(), 0);
+        }
     }
     fields.CopyFrom(made, allocator);
     return true;

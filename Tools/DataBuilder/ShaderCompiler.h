@@ -28,6 +28,7 @@
 #include "Modules/JSON/JSONForward.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Tools/DataBuilder/ShaderToolRunner.h"
+#include "Tools/DataBuilder/SharedShaderFolder.h"
 
 class BuildCache;
 class ClassLayouts;
@@ -49,6 +50,10 @@ public:
     ShaderCompiler(const ShaderCompiler&) = delete;
     ShaderCompiler& operator=(const ShaderCompiler&) = delete;
 
+    // Compiled fields are also looked for in, and put into, the folder shared by builds
+    // (SharedShaderFolder.h) when the build's own cache lacks them; empty: no such folder.
+    void ShareCompiledShaders(const std::string& folder) { m_Shared = SharedShaderFolder(folder); }
+
     // The fields of the shader of the source at sourcePath, shown in messages and in the progress
     // line as shownName. Fields with references by path ("m_NonModifiableTextures") are left for the
     // caller to resolve. False with error (naming the source and the place) when refused.
@@ -57,9 +62,13 @@ public:
 
 private:
     bool ToolVersions(std::string& versions, std::string& error);
+    // Takes the stored text of a compiled shader as its fields (false when it is damaged).
+    bool TakeStored(const core::string& key, uint64_t fingerprint, dynamic_array<uint8_t>& image, const std::string& shownName, JSONValue& fields,
+                    JSONAllocator& allocator);
 
     ClassLayouts& m_Layouts;
     BuildCache* m_Cache;
+    SharedShaderFolder m_Shared;
     uint64_t m_Seed;
     ShaderToolRunner m_Runner;
     std::string m_ToolVersions;

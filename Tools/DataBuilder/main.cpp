@@ -1,6 +1,8 @@
 // The data builder: makes the player's "Data" folder from the text sources kept in the
 // repository. Usage: ZelkoDataBuilder <source folder> <output folder>. Exit code 0 when the
 // folder was made, 1 when a source was refused (the errors say why) or the arguments are wrong.
+// ZELKO_SHADER_CACHE in the environment names a folder of compiled shaders shared with other
+// builds (DataBuilder.h).
 #include <cstdio>
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/RuntimeInitialize.h"

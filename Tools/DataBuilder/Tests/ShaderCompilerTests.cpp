@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -300,6 +302,37 @@ std::string Printed(const JSONValue& value)
     PrintJSON(value, text, kJSONPrintCompact);
     return std::string(text.c_str(), text.size());
 }
+
+// Names the folder of compiled shaders shared by builds while it lives (null: none), then puts
+// back what the environment held.
+class ShaderCacheVariable
+{
+public:
+    explicit ShaderCacheVariable(const char* folder)
+    {
+        const char* previous = getenv(kName);
+        m_Had = previous != nullptr;
+        m_Previous = m_Had ? previous : "";
+        if (folder != nullptr)
+            setenv(kName, folder, 1);
+        else
+            unsetenv(kName);
+    }
+    ~ShaderCacheVariable()
+    {
+        if (m_Had)
+            setenv(kName, m_Previous.c_str(), 1);
+        else
+            unsetenv(kName);
+    }
+    ShaderCacheVariable(const ShaderCacheVariable&) = delete;
+    ShaderCacheVariable& operator=(const ShaderCacheVariable&) = delete;
+
+private:
+    static constexpr const char* kName = "ZELKO_SHADER_CACHE";
+    bool m_Had = false;
+    std::string m_Previous;
+};
 }
 
 // A shader compiled before from the same source and program texts by the same tools is taken
@@ -344,6 +377,8 @@ TEST(ShaderCompiler, AnUnchangedShaderRunsNoToolAndAChangedToolVersionCompilesIt
 // (compiled from the sources' shader folder) is unchanged.
 TEST(ShaderCompiler, BuildsOfTheSameSourcesAreByteIdenticalAndAnUnchangedShaderRunsNoTool)
 {
+    // What this counts is the output's own cache at work, with no shared folder to answer.
+    const ShaderCacheVariable noSharedFolder(nullptr);
     TemporaryFolder sources("content");
     const fs::path content = fs::path(sources.Path()) / "Assets/Content";
     WriteText(content / "Scenes.list", "Scenes/A.scene\n");
@@ -379,4 +414,206 @@ TEST(ShaderCompiler, BuildsOfTheSameSourcesAreByteIdenticalAndAnUnchangedShaderR
     WriteTestShaderSource(fs::path(sources.Path()) / "Assets/BuiltinShaders", "B", "Test/Builtin2");
     EXPECT_GT(build("Data"), 0u);
     EXPECT_NE(bytes("Data/resources").find("Test/Builtin2"), std::string::npos);
+}
+
+namespace
+{
+// Sources of a data folder with two shaders in the content and a built-in one.
+void WriteSharedShaderSources(const fs::path& assets)
+{
+    WriteText(assets / "Content/Scenes.list", "Scenes/A.scene\n");
+    WriteText(assets / "Content/Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}, )"
+                                                    R"("GraphicsSettings": {"m_AlwaysIncludedShaders": ["Shaders/T.shader", "Shaders/U.shader"]}})");
+    WriteText(assets / "Content/Scenes/A.scene", R"({"objects": [{"name": "A"}]})");
+    WriteTestShaderSource(assets / "Content/Shaders", "T", "Test/Shader");
+    WriteTestShaderSource(assets / "Content/Shaders", "U", "Test/Other");
+    WriteTestShaderSource(assets / "BuiltinShaders", "B", "Test/Builtin");
+    WriteText(assets / "resources.json", R"({"objects": [{"id": 1, "class": "Shader", "fields": {"shader": "B.shader"}}]})");
+}
+
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every file under folder by its relative path, with its bytes.
+std::map<std::string, std::string> FolderBytes(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = FileBytes(entry.path());
+    return files;
+}
+
+// The names in a folder, sorted (none when it does not exist).
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Builds the data folder in this process; the shader tool processes it started.
+uint64_t BuildCounted(const fs::path& assets, const fs::path& output)
+{
+    const uint64_t before = GetShaderToolProcessCount();
+    EXPECT_TRUE(BuildDataFolder(core::string(assets.c_str()), core::string(output.c_str()))) << output;
+    return GetShaderToolProcessCount() - before;
+}
+
+// A fresh build asks each of the two tools for its version once, whatever it compiles.
+constexpr uint64_t kVersionQuestions = 2;
+// The three shaders of WriteSharedShaderSources.
+constexpr size_t kSharedSourceShaders = 3;
+
+// Those sources in a folder of the test's own, with a shared folder beside them that the
+// environment names while the test runs.
+class SharedShaderFolderTest : public ::testing::Test
+{
+protected:
+    SharedShaderFolderTest() { WriteSharedShaderSources(m_Assets); }
+    fs::path PathOf(const std::string& name) const { return fs::path(m_Root.Path()) / name; }
+
+    TemporaryFolder m_Root{"shared"};
+    const fs::path m_Assets = PathOf("Assets");
+    const fs::path m_Shared = PathOf("compiled");
+    const ShaderCacheVariable m_Variable{m_Shared.c_str()};
+};
+}
+
+// A build in another output folder takes every shader the first build compiled from the shared
+// folder, starting no tool beyond the version questions, and writes the same bytes.
+TEST_F(SharedShaderFolderTest, ASecondBuildElsewhereCompilesNothingAndWritesTheSameBytes)
+{
+    EXPECT_GT(BuildCounted(m_Assets, PathOf("Data")), kVersionQuestions);
+    const std::vector<std::string> entries = Names(m_Shared);
+    ASSERT_EQ(entries.size(), kSharedSourceShaders);
+    for (const std::string& name : entries)
+        EXPECT_TRUE(name.size() == 16 + strlen(".shader") && name.find_first_not_of("0123456789abcdef") == 16 && name.substr(16) == ".shader") << name;
+
+    EXPECT_EQ(BuildCounted(m_Assets, PathOf("Other")), kVersionQuestions) << "no shader compiled";
+    const std::map<std::string, std::string> made = FolderBytes(PathOf("Data"));
+    EXPECT_NE(made.find("resources"), made.end());
+    EXPECT_NE(made.at("resources").find("Test/Builtin"), std::string::npos);
+    EXPECT_EQ(FolderBytes(PathOf("Other")), made);
+    EXPECT_EQ(Names(m_Shared), entries);
+
+    // What the shared folder gave is the output's own cache's now: a third build of Other asks
+    // nothing, with the shared folder gone.
+    fs::remove_all(m_Shared);
+    EXPECT_EQ(BuildCounted(m_Assets, PathOf("Other")), 0u);
+    EXPECT_EQ(FolderBytes(PathOf("Other")), made);
+}
+
+// A damaged entry is no answer: the shader is compiled again and the entry written afresh.
+TEST_F(SharedShaderFolderTest, ADamagedEntryIsCompiledAgainAndReplaced)
+{
+    const uint64_t compiled = BuildCounted(m_Assets, PathOf("Data"));
+    const std::map<std::string, std::string> made = FolderBytes(PathOf("Data"));
+    const std::map<std::string, std::string> entries = FolderBytes(m_Shared);
+    ASSERT_EQ(entries.size(), kSharedSourceShaders);
+
+    struct Damage
+    {
+        const char* name;
+        std::string (*of)(const std::string& entry);
+    };
+    const Damage damages[] = {
+        {"truncated in its fields", [](const std::string& entry) { return entry.substr(0, entry.size() / 2); }},
+        {"its counts only", [](const std::string& entry) { return entry.substr(0, entry.find('\n') + 1); }},
+        {"empty", [](const std::string&) { return std::string(); }},
+        {"garbage", [](const std::string&) { return std::string("\x7f" "ELF\x02\x01\x01 not a shader\n{\"a\": "); }},
+        {"counts without fields", [](const std::string& entry) { return std::string("1 1 2 9\n") + entry.substr(entry.find('\n') + 1, 10); }},
+        {"fields that are no object", [](const std::string&) { return std::string("1 1 2 9\n[1, 2]"); }},
+    };
+    int output = 0;
+    for (const Damage& damage : damages)
+    {
+        SCOPED_TRACE(damage.name);
+        for (const auto& [name, bytes] : entries)
+            WriteText(m_Shared / name, damage.of(bytes));
+        const fs::path data = PathOf("Data" + std::to_string(++output));
+        EXPECT_EQ(BuildCounted(m_Assets, data), compiled) << "every shader compiled again";
+        EXPECT_EQ(FolderBytes(data), made);
+        EXPECT_EQ(FolderBytes(m_Shared), entries) << "each entry written afresh";
+    }
+}
+
+// Builder processes running at once on one shared folder each build their own output: each
+// succeeds with the same bytes, and the folder holds whole entries and nothing else.
+TEST_F(SharedShaderFolderTest, BuilderProcessesAtOnceShareOneFolder)
+{
+    const char* const outputs[] = {"First", "Second", "Third"};
+    auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+    std::string script = "export ZELKO_SHADER_CACHE=" + quoted(m_Shared) + "\n";
+    for (size_t i = 0; i < std::size(outputs); ++i)
+        script += quoted(ZELKO_DATA_BUILDER_PATH) + " " + quoted(m_Assets) + " " + quoted(PathOf(outputs[i])) + " >" +
+                  quoted(PathOf(std::string(outputs[i]) + ".log")) + " 2>&1 & p" + std::to_string(i) + "=$!\n";
+    for (size_t i = 0; i < std::size(outputs); ++i)
+        script += "wait $p" + std::to_string(i) + "; echo $?\n";
+    FILE* pipe = popen(script.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string statuses;
+    char buffer[256];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        statuses.append(buffer, read);
+    pclose(pipe);
+    EXPECT_EQ(statuses, "0\n0\n0\n");
+
+    const std::map<std::string, std::string> first = FolderBytes(PathOf(outputs[0]));
+    EXPECT_NE(first.find("resources"), first.end());
+    for (const char* output : outputs)
+    {
+        EXPECT_EQ(FolderBytes(PathOf(output)), first) << output << ": " << FileBytes(PathOf(std::string(output) + ".log"));
+        EXPECT_NE(FileBytes(PathOf(std::string(output) + ".log")).find("BuiltinShaders/B: 1 subshaders, 1 variants, 2 platforms"),
+                  std::string::npos) << output;
+    }
+    const std::vector<std::string> entries = Names(m_Shared);
+    EXPECT_EQ(entries.size(), kSharedSourceShaders) << "no partial file left";
+    for (const std::string& name : entries)
+        EXPECT_EQ(name.substr(16), ".shader") << name;
+}
+
+// With no shared folder named a build writes nowhere but its output and the cache beside it; a
+// folder that can't be made is one warning, and the build goes on as if none were named.
+TEST(SharedShaderFolder, UnsetOrUnusableTheBuildWritesOnlyItsOutput)
+{
+    struct Case
+    {
+        const char* name;
+        const char* folder;  // under the test's root; null: the variable unset
+        int warnings;
+    };
+    const Case cases[] = {
+        {"unset", nullptr, 0},
+        {"below a file", "blocker/compiled", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder root("shared");
+        const fs::path assets = fs::path(root.Path()) / "Assets";
+        WriteSharedShaderSources(assets);
+        WriteText(fs::path(root.Path()) / "blocker", "a file where the folder would be");
+        const std::string folder = c.folder != nullptr ? root.PathOf(c.folder) : std::string();
+        const ShaderCacheVariable variable(c.folder != nullptr ? folder.c_str() : nullptr);
+        uint64_t processes = 0;
+        int warnings = 0;
+        {
+            LogCapture log;
+            processes = BuildCounted(assets, fs::path(root.Path()) / "Data");
+            for (const std::string& message : log.Messages())
+                warnings += message.find("the shared folder of compiled shaders can't be made") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_GT(processes, kVersionQuestions + kSharedSourceShaders);
+        EXPECT_EQ(warnings, c.warnings);
+        EXPECT_EQ(Names(root.Path()), (std::vector<std::string>{".Data.build-cache", "Assets", "Data", "blocker"}));
+        EXPECT_EQ(FileBytes(fs::path(root.Path()) / "blocker"), "a file where the folder would be");
+    }
 }
