@@ -42,7 +42,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "${compilers[@]}" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="" -DCMAKE_C_FLAGS_RELWITHDEBINFO="" \
-    -DZELKO_SANITIZE="$sanitize" -DZELKO_WERROR=ON
+    -DZELKO_SANITIZE="$sanitize" -DZELKO_WERROR=ON -DZELKO_UNITY_BUILD=ON
 fi
 cmake --build "$build" "$@"
 seed="${ZELKO_TEST_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}"

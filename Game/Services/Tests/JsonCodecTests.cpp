@@ -17,7 +17,7 @@ using System::Collections::Generic::StringObjectDictionary;
 
 namespace
 {
-ManagedString* Text(const char* utf8)
+ManagedString* CodecText(const char* utf8)
 {
     return NewManagedString(utf8, std::strlen(utf8));
 }
@@ -49,7 +49,7 @@ std::string Write(ManagedObject* value)
 // The value read back, written again: compares structure and values in one string.
 std::string Reread(const char* text)
 {
-    return Write(JsonCodec::Deserialize(Text(text)));
+    return Write(JsonCodec::Deserialize(CodecText(text)));
 }
 
 bool Raises(std::u16string_view text)
@@ -69,26 +69,26 @@ bool Raises(std::u16string_view text)
 TEST(JsonCodec, TheWriterIsCompactAndExactForEveryKind)
 {
     StringObjectDictionary* record = StringObjectDictionary::New(false);
-    record->set_Item(Text("s"), Text("x"));
-    record->set_Item(Text("i"), Box(int32_t(3)));
-    record->set_Item(Text("b"), Box(true));
-    record->set_Item(Text("f"), Box(1.5f));
-    record->set_Item(Text("g"), Box(2.0f));
-    record->set_Item(Text("n"), nullptr);
-    record->set_Item(Text("d"), Box(0.1));
-    record->set_Item(Text("l"), Box(int64_t(-5)));
-    record->set_Item(Text("u"), Box(uint64_t(18446744073709551615ull)));
-    record->set_Item(Text("c"), Box(char16_t(u'q')));
-    record->set_Item(Text("e"), Box(ZelkoEngine::Space::Self));
+    record->set_Item(CodecText("s"), CodecText("x"));
+    record->set_Item(CodecText("i"), Box(int32_t(3)));
+    record->set_Item(CodecText("b"), Box(true));
+    record->set_Item(CodecText("f"), Box(1.5f));
+    record->set_Item(CodecText("g"), Box(2.0f));
+    record->set_Item(CodecText("n"), nullptr);
+    record->set_Item(CodecText("d"), Box(0.1));
+    record->set_Item(CodecText("l"), Box(int64_t(-5)));
+    record->set_Item(CodecText("u"), Box(uint64_t(18446744073709551615ull)));
+    record->set_Item(CodecText("c"), Box(char16_t(u'q')));
+    record->set_Item(CodecText("e"), Box(ZelkoEngine::Space::Self));
     ObjectList* list = ObjectList::New();
     ManagedListAdd<ManagedObject*>(list, Box(int16_t(-2)));
     ManagedListAdd<ManagedObject*>(list, StringObjectDictionary::New(false));
     ManagedListAdd<ManagedObject*>(list, ObjectList::New());
-    record->set_Item(Text("list"), list);
+    record->set_Item(CodecText("list"), list);
     ManagedArray* numbers = NewManagedArray(ManagedClassOf<int32_t>::Get(), 2);
     numbers->At<int32_t>(0) = 7;
     numbers->At<int32_t>(1) = 8;
-    record->set_Item(Text("array"), numbers);
+    record->set_Item(CodecText("array"), numbers);
     EXPECT_EQ(Write(record), "{\"s\":\"x\",\"i\":3,\"b\":true,\"f\":1.5,\"g\":2,\"n\":null,\"d\":0.1,\"l\":-5,"
                              "\"u\":18446744073709551615,\"c\":\"q\",\"e\":\"Self\",\"list\":[-2,{},[]],\"array\":[7,8]}");
 
@@ -125,7 +125,7 @@ TEST(JsonCodec, NumbersInTheirInvariantRoundTripForms)
 
 TEST(JsonCodec, TheReaderGivesGenericValues)
 {
-    ManagedObject* value = JsonCodec::Deserialize(Text("[1, 2.5, \"x\", true, null]"));
+    ManagedObject* value = JsonCodec::Deserialize(CodecText("[1, 2.5, \"x\", true, null]"));
     ASSERT_NE(value, nullptr);
     ASSERT_EQ(value->klass, &ObjectList::s_ManagedClass);
     auto* list = static_cast<ObjectList*>(value);
@@ -139,12 +139,12 @@ TEST(JsonCodec, TheReaderGivesGenericValues)
     EXPECT_EQ(ManagedListGet(list, 4), nullptr);
 
     // A stored float of the writer's exponent form comes back as the same number.
-    ManagedObject* small = JsonCodec::Deserialize(Text("1E-07"));
+    ManagedObject* small = JsonCodec::Deserialize(CodecText("1E-07"));
     ASSERT_EQ(small->klass, ManagedClassOf<double>::Get());
     EXPECT_EQ(float(*static_cast<double*>(UnboxManagedObject(small))), 1e-7f);
     EXPECT_EQ(JsonCodec::Deserialize(nullptr), nullptr);
 
-    ManagedObject* object = JsonCodec::Deserialize(Text("{\"b\":1,\"a\":{\"c\":[]}}"));
+    ManagedObject* object = JsonCodec::Deserialize(CodecText("{\"b\":1,\"a\":{\"c\":[]}}"));
     ASSERT_EQ(object->klass, &StringObjectDictionary::s_ManagedClass);
     EXPECT_EQ(Utf8(static_cast<ManagedString*>(static_cast<StringObjectDictionary*>(object)->KeyAtIndex(0))), "b")
         << "members keep the text's order";
