@@ -27,7 +27,7 @@ ManagedString* Text16(std::u16string_view text)
     return NewManagedStringFromView(text);
 }
 
-std::string Utf8(ManagedString* text)
+std::string CodecUtf8(ManagedString* text)
 {
     std::string out;
     for (char16_t c : ManagedStringView(text))
@@ -43,7 +43,7 @@ ManagedObject* Box(T value)
 
 std::string Write(ManagedObject* value)
 {
-    return Utf8(JsonCodec::Serialize(value));
+    return CodecUtf8(JsonCodec::Serialize(value));
 }
 
 // The value read back, written again: compares structure and values in one string.
@@ -92,7 +92,7 @@ TEST(JsonCodec, TheWriterIsCompactAndExactForEveryKind)
     EXPECT_EQ(Write(record), "{\"s\":\"x\",\"i\":3,\"b\":true,\"f\":1.5,\"g\":2,\"n\":null,\"d\":0.1,\"l\":-5,"
                              "\"u\":18446744073709551615,\"c\":\"q\",\"e\":\"Self\",\"list\":[-2,{},[]],\"array\":[7,8]}");
 
-    EXPECT_EQ(Utf8(JsonCodec::Serialize(Text16(u"\t\"\\\u00e9/\u0001\r\n\b\f"))), "\"\\t\\\"\\\\\\u00e9/\\u0001\\r\\n\\b\\f\"");
+    EXPECT_EQ(CodecUtf8(JsonCodec::Serialize(Text16(u"\t\"\\\u00e9/\u0001\r\n\b\f"))), "\"\\t\\\"\\\\\\u00e9/\\u0001\\r\\n\\b\\f\"");
     EXPECT_EQ(Write(nullptr), "null");
 }
 
@@ -134,7 +134,7 @@ TEST(JsonCodec, TheReaderGivesGenericValues)
     EXPECT_EQ(*static_cast<int64_t*>(UnboxManagedObject(ManagedListGet(list, 0))), 1);
     EXPECT_EQ(ManagedListGet(list, 1)->klass, ManagedClassOf<double>::Get());
     EXPECT_EQ(*static_cast<double*>(UnboxManagedObject(ManagedListGet(list, 1))), 2.5);
-    EXPECT_EQ(Utf8(static_cast<ManagedString*>(ManagedListGet(list, 2))), "x");
+    EXPECT_EQ(CodecUtf8(static_cast<ManagedString*>(ManagedListGet(list, 2))), "x");
     EXPECT_EQ(*static_cast<bool*>(UnboxManagedObject(ManagedListGet(list, 3))), true);
     EXPECT_EQ(ManagedListGet(list, 4), nullptr);
 
@@ -146,7 +146,7 @@ TEST(JsonCodec, TheReaderGivesGenericValues)
 
     ManagedObject* object = JsonCodec::Deserialize(CodecText("{\"b\":1,\"a\":{\"c\":[]}}"));
     ASSERT_EQ(object->klass, &StringObjectDictionary::s_ManagedClass);
-    EXPECT_EQ(Utf8(static_cast<ManagedString*>(static_cast<StringObjectDictionary*>(object)->KeyAtIndex(0))), "b")
+    EXPECT_EQ(CodecUtf8(static_cast<ManagedString*>(static_cast<StringObjectDictionary*>(object)->KeyAtIndex(0))), "b")
         << "members keep the text's order";
 }
 
