@@ -9,16 +9,16 @@
 #include "ScriptingAPI/CoreModule/PlayerPrefsApi.h"
 #include "ScriptingAPI/CoreModule/SceneManagementApi.h"
 
-using namespace ZelkoEngine;
-
 namespace
 {
-ManagedString* Text(const char* text) { return NewManagedString(text, std::strlen(text)); }
+ManagedString* ProbeText(const char* text) { return NewManagedString(text, std::strlen(text)); }
 }
 
 void SceneFlowProbe::Start()
 {
-    GameObject* target = GameObject::FindWithTag(Text("Player"));
+    using ZelkoEngine::GameObject;
+    using ZelkoEngine::Vector3;
+    GameObject* target = GameObject::FindWithTag(ProbeText("Player"));
     if (target == nullptr)
     {
         LogString("SceneFlowProbe: no object is tagged Player");
@@ -35,6 +35,10 @@ void SceneFlowProbe::Start()
 
 bool SceneFlowSteps::MoveNext()
 {
+    using ZelkoEngine::Application;
+    using ZelkoEngine::PlayerPrefs;
+    using ZelkoEngine::Time;
+    using ZelkoEngine::WaitForSeconds;
     if (m_Step == 0)
     {
         auto* wait = static_cast<WaitForSeconds*>(AllocateManagedObject(&WaitForSeconds::s_ManagedClass));
@@ -47,17 +51,18 @@ bool SceneFlowSteps::MoveNext()
     {
         m_Step = 2;
         m_Current = nullptr;
-        PlayerPrefs::SetString(Text("SceneFlow"), Text("waited"));
+        PlayerPrefs::SetString(ProbeText("SceneFlow"), ProbeText("waited"));
         char line[96];
         snprintf(line, sizeof(line), "SceneFlowProbe: waited until %.2f, loading Second", Time::get_time());
         LogString(line);
-        Application::LoadSceneByName(Text("Second"));
+        Application::LoadSceneByName(ProbeText("Second"));
     }
     return false;
 }
 
 void SceneNameProbe::Start()
 {
+    namespace SceneManagement = ZelkoEngine::SceneManagement;
     const SceneManagement::Scene scene = SceneManagement::SceneManager::GetActiveScene();
     LogString(("SceneNameProbe: the active scene is " + ManagedStringToUtf8(scene.get_name())).c_str());
 }

@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr double kWaitSeconds = 20.0;
+constexpr double kConnectionWaitSeconds = 20.0;
 
 std::string ReadText(const std::string& path)
 {
@@ -58,11 +58,11 @@ struct EngineRequest
     {
         ZelkoSendWebRequest(connection, body, length, timeout, certificateCheck);
     }
-    bool Wait() { return receiver.WaitUntilComplete(kWaitSeconds); }
+    bool Wait() { return receiver.WaitUntilComplete(kConnectionWaitSeconds); }
     // A 3xx completes the record at its headers; a 304 still finishes after them.
     bool WaitForFinished()
     {
-        for (int i = 0; i < int(kWaitSeconds * 100) && Count(ZelkoWebRequestReceiver::kFinished) == 0; ++i)
+        for (int i = 0; i < int(kConnectionWaitSeconds * 100) && Count(ZelkoWebRequestReceiver::kFinished) == 0; ++i)
             usleep(10000);
         return Count(ZelkoWebRequestReceiver::kFinished) > 0;
     }

@@ -24,7 +24,7 @@ const std::string kContinueRelease = " touch 1 ended 333.5 245\n";
 // Leaning the device this way rolls the ball along the board: toward the exit (+x) or away.
 const std::string kTowardTheExit = " tilt 0 -0.6 -0.8\n";
 const std::string kAwayFromTheExit = " tilt 0 0.6 -0.8\n";
-const std::string kLevel = " tilt 0 0 -1\n";
+const std::string kStagesLevel = " tilt 0 0 -1\n";
 
 std::string At(int frame, const std::string& event)
 {
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExitVisit{"RolledIntoTheExit", At(150, kTowardTheExit) + TapContinue(300), 360, true},
                       ExitVisit{"NeverLeftTheCentre", TapContinue(300), 360, false},
                       // Out again before the tap: the popup closed with the ball's leaving.
-                      ExitVisit{"RolledOutAgain", At(150, kTowardTheExit) + At(270, kAwayFromTheExit) + At(330, kLevel) + TapContinue(360),
+                      ExitVisit{"RolledOutAgain", At(150, kTowardTheExit) + At(270, kAwayFromTheExit) + At(330, kStagesLevel) + TapContinue(360),
                                 420, false}),
     [](const ::testing::TestParamInfo<ExitVisit>& info) { return std::string(info.param.name); });
 

@@ -14,7 +14,7 @@
 
 namespace
 {
-ManagedString* Text(std::u16string_view text)
+ManagedString* CipherText(std::u16string_view text)
 {
     return NewManagedStringFromView(text);
 }
@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         m_Previous = SaveCipher::s_Vector;
-        ASSERT_TRUE(SaveCipher::SetInitialisationVector(Text(u"0123456789abcdef")));
+        ASSERT_TRUE(SaveCipher::SetInitialisationVector(CipherText(u"0123456789abcdef")));
     }
     void TearDown() override { SaveCipher::s_Vector = m_Previous; }
     ManagedArray* m_Previous = nullptr;
@@ -76,19 +76,19 @@ TEST(ManagedCryptography, KnownAnswers)
 
 TEST_F(SaveCipherTest, RoundTripsAndTheRefusedTexts)
 {
-    ManagedString* password = Text(u"a phrase of the data");
+    ManagedString* password = CipherText(u"a phrase of the data");
     for (std::u16string_view text : {std::u16string_view(u""), std::u16string_view(u"{\"flags\":[true,false]}"),
                                      std::u16string_view(u"\u00e9t\u00e9 \U0001F600"), std::u16string_view(u"0123456789abcdef")})
     {
-        ManagedString* stored = SaveCipher::Encrypt(Text(text), password);
+        ManagedString* stored = SaveCipher::Encrypt(CipherText(text), password);
         EXPECT_EQ(ManagedStringView(SaveCipher::Decrypt(stored, password)), text);
-        EXPECT_EQ(ManagedStringView(SaveCipher::Encrypt(Text(text), password)), ManagedStringView(stored)) << "no salt, a fixed vector";
+        EXPECT_EQ(ManagedStringView(SaveCipher::Encrypt(CipherText(text), password)), ManagedStringView(stored)) << "no salt, a fixed vector";
     }
-    EXPECT_EQ(SaveCipher::Encrypt(Text(u""), password)->length, 24) << "the empty text is one block of padding";
+    EXPECT_EQ(SaveCipher::Encrypt(CipherText(u""), password)->length, 24) << "the empty text is one block of padding";
 
-    ManagedString* stored = SaveCipher::Encrypt(Text(u"{\"a\":1}"), password);
-    EXPECT_EQ(RaisedClass([&] { SaveCipher::Decrypt(stored, Text(u"another phrase")); }), "CryptographicException");
-    EXPECT_EQ(RaisedClass([&] { SaveCipher::Decrypt(Text(u"{\"a\":1}"), password); }), "FormatException")
+    ManagedString* stored = SaveCipher::Encrypt(CipherText(u"{\"a\":1}"), password);
+    EXPECT_EQ(RaisedClass([&] { SaveCipher::Decrypt(stored, CipherText(u"another phrase")); }), "CryptographicException");
+    EXPECT_EQ(RaisedClass([&] { SaveCipher::Decrypt(CipherText(u"{\"a\":1}"), password); }), "FormatException")
         << "a plain record is refused";
     EXPECT_EQ(RaisedClass([&] { SaveCipher::Decrypt(nullptr, password); }), "ArgumentNullException");
     EXPECT_EQ(RaisedClass([&] { SaveCipher::Encrypt(nullptr, password); }), "ArgumentNullException");
@@ -96,16 +96,16 @@ TEST_F(SaveCipherTest, RoundTripsAndTheRefusedTexts)
     // The password is a setting of the data: neither the log nor a refusal repeats it.
     {
         LogCapture log;
-        const std::string refusal = RaisedBy([&] { SaveCipher::Decrypt(stored, Text(u"another phrase")); });
-        SaveCipher::Decrypt(SaveCipher::Encrypt(Text(u"{}"), password), password);
+        const std::string refusal = RaisedBy([&] { SaveCipher::Decrypt(stored, CipherText(u"another phrase")); });
+        SaveCipher::Decrypt(SaveCipher::Encrypt(CipherText(u"{}"), password), password);
         EXPECT_EQ(refusal.find("phrase"), std::string::npos) << refusal;
         EXPECT_EQ(log.Text().find("phrase"), std::string::npos) << log.Text();
     }
 
-    EXPECT_FALSE(SaveCipher::SetInitialisationVector(Text(u"too short")));
-    EXPECT_FALSE(SaveCipher::SetInitialisationVector(Text(u"0123456789abcd\u00e9f")));
+    EXPECT_FALSE(SaveCipher::SetInitialisationVector(CipherText(u"too short")));
+    EXPECT_FALSE(SaveCipher::SetInitialisationVector(CipherText(u"0123456789abcd\u00e9f")));
     SaveCipher::s_Vector = nullptr;
-    EXPECT_EQ(RaisedClass([&] { SaveCipher::Encrypt(Text(u"x"), password); }), "InvalidOperationException");
+    EXPECT_EQ(RaisedClass([&] { SaveCipher::Encrypt(CipherText(u"x"), password); }), "InvalidOperationException");
 }
 
 namespace
@@ -150,9 +150,9 @@ MemoryStream* NewMemory(ManagedArray* over = nullptr)
 TEST(ManagedCryptography, KeyDerivationEncodersAndMemoryStreams)
 {
     Rfc2898DeriveBytes* whole = New<Rfc2898DeriveBytes>();
-    whole->Ctor(Text(u"pass phrase"), nullptr, 100);
+    whole->Ctor(CipherText(u"pass phrase"), nullptr, 100);
     Rfc2898DeriveBytes* halves = New<Rfc2898DeriveBytes>();
-    halves->Ctor(Text(u"pass phrase"), nullptr, 100);
+    halves->Ctor(CipherText(u"pass phrase"), nullptr, 100);
     std::vector<uint8_t> joined = Vector(halves->GetBytes(16));
     const std::vector<uint8_t> second = Vector(halves->GetBytes(16));
     joined.insert(joined.end(), second.begin(), second.end());
@@ -161,10 +161,10 @@ TEST(ManagedCryptography, KeyDerivationEncodersAndMemoryStreams)
     EXPECT_EQ(ManagedStringView(whole->get_HashName()), u"SHA1");
 
     System::Text::Encoding* ascii = System::Text::Encoding::get_ASCII();
-    EXPECT_EQ(Vector(ascii->GetBytes(Text(u"A\u00e9z"))), (std::vector<uint8_t>{'A', '?', 'z'}));
+    EXPECT_EQ(Vector(ascii->GetBytes(CipherText(u"A\u00e9z"))), (std::vector<uint8_t>{'A', '?', 'z'}));
     EXPECT_EQ(ManagedStringView(ascii->GetString(Bytes({'o', 0xC3, 'k'}), 0, 3)), u"o?k");
     System::Text::Encoding* utf8 = System::Text::Encoding::get_UTF8();
-    EXPECT_EQ(Vector(utf8->GetBytes(Text(u"\u00e9"))), (std::vector<uint8_t>{0xC3, 0xA9})) << "no byte-order mark";
+    EXPECT_EQ(Vector(utf8->GetBytes(CipherText(u"\u00e9"))), (std::vector<uint8_t>{0xC3, 0xA9})) << "no byte-order mark";
     EXPECT_EQ(ManagedStringView(utf8->GetString(Bytes({'x', 0xC3, 0xA9, 'y'}), 1, 2)), u"\u00e9");
     EXPECT_EQ(RaisedClass([&] { utf8->GetString(Bytes({1, 2}), 1, 2); }), "ArgumentOutOfRangeException");
 
@@ -225,13 +225,13 @@ TEST_F(SaveCipherTest, ARecordLongerThanOneReadComesBackWholeInTheStoredFormOfTh
     while (record.size() < size_t(5 * System::Security::Cryptography::CryptoStream::kReadChunk))
         record += u"true,false,\u00e9,";
     record += u"true]}";
-    ManagedString* password = Text(u"a phrase of the data");
-    ManagedString* stored = SaveCipher::Encrypt(Text(record), password);
+    ManagedString* password = CipherText(u"a phrase of the data");
+    ManagedString* stored = SaveCipher::Encrypt(CipherText(record), password);
     EXPECT_EQ(ManagedStringView(SaveCipher::Decrypt(stored, password)), record) << "not cut after the first read";
 
     // The stored form stays what earlier versions wrote: Base64 of AES-256-CBC over the UTF-8
     // bytes, under the derived key and the vector's ASCII bytes.
-    const std::string utf8 = ManagedStringToUtf8(Text(record));
+    const std::string utf8 = ManagedStringToUtf8(CipherText(record));
     const std::vector<uint8_t> direct = ManagedAes256CbcEncrypt(ManagedPbkdf2Sha1("a phrase of the data", {}, 100, 32),
                                                                 Vector(SaveCipher::s_Vector), std::vector<uint8_t>(utf8.begin(), utf8.end()));
     EXPECT_EQ(ManagedStringToUtf8(stored), ManagedToBase64(direct));

@@ -25,7 +25,7 @@ using LevelRunSupport::StoredValue;
 
 // The four balls of the level are decided within 30 seconds of play.
 constexpr int kFrames = 900;
-const char kLevel[] = "Level-2-1";
+const char kSavedLevel[] = "Level-2-1";
 
 std::string EventsOf(const std::string& level)
 {
@@ -114,7 +114,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Built = std::make_unique<TemporaryFolder>("savedgame");
-        LevelRunSupport::UseSharedLevelData(*s_Built, kLevel, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
+        LevelRunSupport::UseSharedLevelData(*s_Built, kSavedLevel, ZELKO_ASSETS_FOLDER, ZELKO_DATA_BUILDER_PATH, ZELKO_PLAYER_PATH);
     }
     static void TearDownTestSuite() { s_Built.reset(); }
     static std::unique_ptr<TemporaryFolder> s_Built;
@@ -130,7 +130,7 @@ TEST_P(SavedGameProcess, TheLevelEndsAndTheRecordsTheDamageDidNotTouchKeepTheirV
     c.prepare(home);
     ASSERT_FALSE(HasFatalFailure());
 
-    const ChildRun run = Play(s_Built->Path(), home, kLevel);
+    const ChildRun run = Play(s_Built->Path(), home, kSavedLevel);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(Count(run.output, "\nLevel won"), 1u) << run.output;
     EXPECT_EQ(ExceptionLines(run.output), 0u) << run.output;

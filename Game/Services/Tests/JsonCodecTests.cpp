@@ -17,7 +17,7 @@ using System::Collections::Generic::StringObjectDictionary;
 
 namespace
 {
-ManagedString* Text(const char* utf8)
+ManagedString* CodecText(const char* utf8)
 {
     return NewManagedString(utf8, std::strlen(utf8));
 }
@@ -27,7 +27,7 @@ ManagedString* Text16(std::u16string_view text)
     return NewManagedStringFromView(text);
 }
 
-std::string Utf8(ManagedString* text)
+std::string CodecUtf8(ManagedString* text)
 {
     std::string out;
     for (char16_t c : ManagedStringView(text))
@@ -43,13 +43,13 @@ ManagedObject* Box(T value)
 
 std::string Write(ManagedObject* value)
 {
-    return Utf8(JsonCodec::Serialize(value));
+    return CodecUtf8(JsonCodec::Serialize(value));
 }
 
 // The value read back, written again: compares structure and values in one string.
 std::string Reread(const char* text)
 {
-    return Write(JsonCodec::Deserialize(Text(text)));
+    return Write(JsonCodec::Deserialize(CodecText(text)));
 }
 
 bool Raises(std::u16string_view text)
@@ -69,30 +69,30 @@ bool Raises(std::u16string_view text)
 TEST(JsonCodec, TheWriterIsCompactAndExactForEveryKind)
 {
     StringObjectDictionary* record = StringObjectDictionary::New(false);
-    record->set_Item(Text("s"), Text("x"));
-    record->set_Item(Text("i"), Box(int32_t(3)));
-    record->set_Item(Text("b"), Box(true));
-    record->set_Item(Text("f"), Box(1.5f));
-    record->set_Item(Text("g"), Box(2.0f));
-    record->set_Item(Text("n"), nullptr);
-    record->set_Item(Text("d"), Box(0.1));
-    record->set_Item(Text("l"), Box(int64_t(-5)));
-    record->set_Item(Text("u"), Box(uint64_t(18446744073709551615ull)));
-    record->set_Item(Text("c"), Box(char16_t(u'q')));
-    record->set_Item(Text("e"), Box(ZelkoEngine::Space::Self));
+    record->set_Item(CodecText("s"), CodecText("x"));
+    record->set_Item(CodecText("i"), Box(int32_t(3)));
+    record->set_Item(CodecText("b"), Box(true));
+    record->set_Item(CodecText("f"), Box(1.5f));
+    record->set_Item(CodecText("g"), Box(2.0f));
+    record->set_Item(CodecText("n"), nullptr);
+    record->set_Item(CodecText("d"), Box(0.1));
+    record->set_Item(CodecText("l"), Box(int64_t(-5)));
+    record->set_Item(CodecText("u"), Box(uint64_t(18446744073709551615ull)));
+    record->set_Item(CodecText("c"), Box(char16_t(u'q')));
+    record->set_Item(CodecText("e"), Box(ZelkoEngine::Space::Self));
     ObjectList* list = ObjectList::New();
     ManagedListAdd<ManagedObject*>(list, Box(int16_t(-2)));
     ManagedListAdd<ManagedObject*>(list, StringObjectDictionary::New(false));
     ManagedListAdd<ManagedObject*>(list, ObjectList::New());
-    record->set_Item(Text("list"), list);
+    record->set_Item(CodecText("list"), list);
     ManagedArray* numbers = NewManagedArray(ManagedClassOf<int32_t>::Get(), 2);
     numbers->At<int32_t>(0) = 7;
     numbers->At<int32_t>(1) = 8;
-    record->set_Item(Text("array"), numbers);
+    record->set_Item(CodecText("array"), numbers);
     EXPECT_EQ(Write(record), "{\"s\":\"x\",\"i\":3,\"b\":true,\"f\":1.5,\"g\":2,\"n\":null,\"d\":0.1,\"l\":-5,"
                              "\"u\":18446744073709551615,\"c\":\"q\",\"e\":\"Self\",\"list\":[-2,{},[]],\"array\":[7,8]}");
 
-    EXPECT_EQ(Utf8(JsonCodec::Serialize(Text16(u"\t\"\\\u00e9/\u0001\r\n\b\f"))), "\"\\t\\\"\\\\\\u00e9/\\u0001\\r\\n\\b\\f\"");
+    EXPECT_EQ(CodecUtf8(JsonCodec::Serialize(Text16(u"\t\"\\\u00e9/\u0001\r\n\b\f"))), "\"\\t\\\"\\\\\\u00e9/\\u0001\\r\\n\\b\\f\"");
     EXPECT_EQ(Write(nullptr), "null");
 }
 
@@ -125,7 +125,7 @@ TEST(JsonCodec, NumbersInTheirInvariantRoundTripForms)
 
 TEST(JsonCodec, TheReaderGivesGenericValues)
 {
-    ManagedObject* value = JsonCodec::Deserialize(Text("[1, 2.5, \"x\", true, null]"));
+    ManagedObject* value = JsonCodec::Deserialize(CodecText("[1, 2.5, \"x\", true, null]"));
     ASSERT_NE(value, nullptr);
     ASSERT_EQ(value->klass, &ObjectList::s_ManagedClass);
     auto* list = static_cast<ObjectList*>(value);
@@ -134,19 +134,19 @@ TEST(JsonCodec, TheReaderGivesGenericValues)
     EXPECT_EQ(*static_cast<int64_t*>(UnboxManagedObject(ManagedListGet(list, 0))), 1);
     EXPECT_EQ(ManagedListGet(list, 1)->klass, ManagedClassOf<double>::Get());
     EXPECT_EQ(*static_cast<double*>(UnboxManagedObject(ManagedListGet(list, 1))), 2.5);
-    EXPECT_EQ(Utf8(static_cast<ManagedString*>(ManagedListGet(list, 2))), "x");
+    EXPECT_EQ(CodecUtf8(static_cast<ManagedString*>(ManagedListGet(list, 2))), "x");
     EXPECT_EQ(*static_cast<bool*>(UnboxManagedObject(ManagedListGet(list, 3))), true);
     EXPECT_EQ(ManagedListGet(list, 4), nullptr);
 
     // A stored float of the writer's exponent form comes back as the same number.
-    ManagedObject* small = JsonCodec::Deserialize(Text("1E-07"));
+    ManagedObject* small = JsonCodec::Deserialize(CodecText("1E-07"));
     ASSERT_EQ(small->klass, ManagedClassOf<double>::Get());
     EXPECT_EQ(float(*static_cast<double*>(UnboxManagedObject(small))), 1e-7f);
     EXPECT_EQ(JsonCodec::Deserialize(nullptr), nullptr);
 
-    ManagedObject* object = JsonCodec::Deserialize(Text("{\"b\":1,\"a\":{\"c\":[]}}"));
+    ManagedObject* object = JsonCodec::Deserialize(CodecText("{\"b\":1,\"a\":{\"c\":[]}}"));
     ASSERT_EQ(object->klass, &StringObjectDictionary::s_ManagedClass);
-    EXPECT_EQ(Utf8(static_cast<ManagedString*>(static_cast<StringObjectDictionary*>(object)->KeyAtIndex(0))), "b")
+    EXPECT_EQ(CodecUtf8(static_cast<ManagedString*>(static_cast<StringObjectDictionary*>(object)->KeyAtIndex(0))), "b")
         << "members keep the text's order";
 }
 

@@ -73,7 +73,7 @@ void Probe::Record(const std::string& what)
 
 namespace
 {
-ManagedString* Text(const char* utf8)
+ManagedString* TweenText(const char* utf8)
 {
     return NewManagedString(utf8, std::strlen(utf8));
 }
@@ -120,7 +120,7 @@ protected:
     // An object of the name at the position, with a probe unless told otherwise.
     ZGameObject* Make(const char* name, Vector3 position = {0, 0, 0}, bool probe = true)
     {
-        ZGameObject* object = ZGameObject::New(Text(name));
+        ZGameObject* object = ZGameObject::New(TweenText(name));
         object->get_transform()->set_position(position);
         if (probe)
             object->AddComponent<Probe>();
@@ -280,8 +280,8 @@ TEST_F(TweenTest, KeysIgnoreCaseAndNumbersOfEveryKindBecomeFloats)
     const int64_t two = 2;
     const Space repeat = Space::Self; // an enumeration value of 1: the repeating loop
     TweenArgs* args = Tween::Hash({{"X", 4.0}, {"TiMe", 1}, {"EASING", "OUTCUBIC"}, {"Loop", repeat}});
-    args->set_Item(Text("y"), BoxManagedValue(ManagedClassOf<int64_t>::Get(), &two));
-    args->set_Item(Text("z"), Text("not a number"));
+    args->set_Item(TweenText("y"), BoxManagedValue(ManagedClassOf<int64_t>::Get(), &two));
+    args->set_Item(TweenText("z"), TweenText("not a number"));
     Tween::MoveTo(mover, args);
     Frame(2);
     EXPECT_TRUE(Near(Position(mover), 4.0f * 0.875f, 2.0f * 0.875f, 0.0f));
@@ -315,7 +315,7 @@ TEST_F(TweenTest, StopPauseResumeAndCount)
     EXPECT_EQ(Tween::Count(b), 2);
     EXPECT_EQ(Tween::Count(nullptr), 0);
 
-    Tween::StopByName(Text("slide"));
+    Tween::StopByName(TweenText("slide"));
     EXPECT_EQ(Tween::Count(a), 1);
     EXPECT_EQ(Tween::Count(b), 1) << "names compare exactly";
     Tween::Pause(c);
@@ -406,16 +406,16 @@ TEST_F(TweenTest, NamedPathsRegisterByTheirLowerCasedName)
     ZGameObject* holder = Make("Holder", {0, 0, 0}, false);
     holder->SetActive(false);
     TweenPath* path = holder->AddComponent<TweenPath>();
-    path->pathName = Text("Camera_Rail");
+    path->pathName = TweenText("Camera_Rail");
     path->nodes = static_cast<ManagedArrayOf<Vector3>*>(Points({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}}));
     {
         LogCapture log;
-        EXPECT_EQ(Tween::GetPath(Text("camera_rail")), nullptr) << "not registered while inactive";
+        EXPECT_EQ(Tween::GetPath(TweenText("camera_rail")), nullptr) << "not registered while inactive";
         ASSERT_EQ(log.Entries().size(), 1u);
         EXPECT_EQ(log.Entries()[0].message, "Tween path not found: camera_rail");
     }
     holder->SetActive(true);
-    ManagedArray* found = Tween::GetPath(Text("CAMERA_RAIL"));
+    ManagedArray* found = Tween::GetPath(TweenText("CAMERA_RAIL"));
     ASSERT_EQ(found, path->nodes);
 
     ZGameObject* camera = Make("Camera");
@@ -441,7 +441,7 @@ TEST_F(TweenTest, NamedPathsRegisterByTheirLowerCasedName)
 
     path->set_enabled(false);
     LogCapture log;
-    EXPECT_EQ(Tween::GetPath(Text("Camera_Rail")), nullptr) << "a disabled path is gone";
+    EXPECT_EQ(Tween::GetPath(TweenText("Camera_Rail")), nullptr) << "a disabled path is gone";
     EXPECT_EQ(log.Entries().size(), 1u);
 }
 
@@ -523,7 +523,7 @@ TEST_F(TweenTest, ColourTweensTintGUITexturesAndTheMaterialOfAGUIText)
     ZGameObject* caption = Make("Caption");
     auto* text = caption->AddComponent<ZelkoEngine::GUIText>();
     ::Material* font = ::Material::CreateFromShader(nullptr, 0);
-    font->SetColor(FastPropertyName(ZelkoEngine::Shader::PropertyToID(Text("_Color"))), ColorRGBAf(0, 0, 0, 1));
+    font->SetColor(FastPropertyName(ZelkoEngine::Shader::PropertyToID(TweenText("_Color"))), ColorRGBAf(0, 0, 0, 1));
     TextRendering::Font* face = CreateObject<TextRendering::Font>(kMemFont);
     auto* native = static_cast<TextRenderingPrivate::GUIText*>(text->GetNativePointer());
     native->m_Font = PPtr<TextRendering::Font>(face->GetInstanceID());
@@ -550,7 +550,7 @@ TEST_F(TweenTest, ColourTweensTintGUITexturesAndTheMaterialOfAGUIText)
     }
     EXPECT_EQ(Tween::Count(caption), 0);
     EXPECT_EQ(Tween::Count(panel), 1) << "a ping-pong never ends";
-    const ColorRGBAf shared = font->GetColor(FastPropertyName(ZelkoEngine::Shader::PropertyToID(Text("_Color"))));
+    const ColorRGBAf shared = font->GetColor(FastPropertyName(ZelkoEngine::Shader::PropertyToID(TweenText("_Color"))));
     EXPECT_TRUE(SameColour(Color{shared.r, shared.g, shared.b, shared.a}, Color{0, 0, 0, 1})) << "the shared material keeps its colour";
     DestroyObjectImmediately(static_cast<::Object*>(tinted->GetNativePointer()));
     DestroyObjectImmediately(font);
@@ -570,7 +570,7 @@ TEST_F(TweenTest, ColourTweensDriveALightOrEveryMaterialOfARenderersOwnCopies)
     AddComponentsByName(*static_cast<::GameObject*>(crate->GetNativePointer()), "MeshRenderer", nullptr);
     ::Renderer* native = static_cast<::GameObject*>(crate->GetNativePointer())->QueryComponent<::Renderer>();
     ::Material* shared = ::Material::CreateFromShader(nullptr, 0);
-    const FastPropertyName colour(ZelkoEngine::Shader::PropertyToID(Text("_Color")));
+    const FastPropertyName colour(ZelkoEngine::Shader::PropertyToID(TweenText("_Color")));
     shared->SetColor(colour, ColorRGBAf(1, 1, 1, 1));
     native->SetMaterialCount(2);
     native->SetMaterial(shared, 0);

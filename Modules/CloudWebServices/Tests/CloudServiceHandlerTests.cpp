@@ -16,17 +16,12 @@
 #include "Modules/CloudWebServices/WebRequestRestClient.h"
 #include "Modules/ZelkoWebRequest/Public/WebConnectionFunctions.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
+#include "Runtime/Misc/Tests/Support/TextFiles.h"
 
 using namespace ZelkoEngine::CloudWebService;
 
 namespace
 {
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 struct RecordingHandlerListener : ICloudServiceHandlerListener
 {
     struct Download

@@ -13,17 +13,12 @@
 #include "Modules/CloudWebServices/DataRecord.h"
 #include "Modules/CloudWebServices/Tests/CloudTestSupport.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Runtime/Misc/Tests/Support/TextFiles.h"
 
 using namespace ZelkoEngine::CloudWebService;
 
 namespace
 {
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void Append(DataBlock& block, const char* text, uint32_t flags = 0)
 {
     DataRecord* record = DataRecord::Create(core::string(text), flags);

@@ -12,17 +12,12 @@
 #include "Modules/CloudWebServices/WebRequestRestHandlers.h"
 #include "Modules/ZelkoWebRequest/Public/WebConnectionFunctions.h"
 #include "Modules/ZelkoWebRequest/Public/ZelkoWebRequest.h"
+#include "Runtime/Misc/Tests/Support/TextFiles.h"
 
 using namespace ZelkoEngine::CloudWebService;
 
 namespace
 {
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Counts the notifications a downloader passes on.
 struct CountingListener : IRestDownloaderListener
 {

@@ -9,7 +9,7 @@
 
 namespace
 {
-TlsErrorState Fresh()
+TlsErrorState FreshErrors()
 {
     return Tls().CreateErrorState();
 }
@@ -44,7 +44,7 @@ TEST(TlsTable, HoldsTwoValuesAndItsFunctionsInOrder)
 
 TEST(TlsErrorRecord, FirstErrorIsKeptAndRaiseIgnoresTheMagic)
 {
-    TlsErrorState state = Fresh();
+    TlsErrorState state = FreshErrors();
     EXPECT_EQ(state.magic, TlsErrorStateMagic);
     EXPECT_EQ(state.code, 0u);
     EXPECT_EQ(state.reserved, 0u);
@@ -65,7 +65,7 @@ TEST(TlsErrorRecord, UnusableRecordsMakeEveryOperationANoOp)
 {
     const std::string pem = GetTlsTestFiles().Text("server.pem");
     const std::vector<uint8_t> der = GetTlsTestFiles().Bytes("server.der");
-    TlsErrorState raised = Fresh();
+    TlsErrorState raised = FreshErrors();
     Tls().RaiseError(&raised, TlsErrorCode_InvalidState);
     TlsErrorState wrongMagic = {0x6CBFAC6, 0, 0};
     for (TlsErrorState* state : {static_cast<TlsErrorState*>(nullptr), &raised, &wrongMagic})
@@ -136,7 +136,7 @@ TEST(TlsKeys, ParseDerAndPemWithAndWithoutPasswords)
     {
         ScopedBootOption option(kTlsDefaultKeyPasswordOption, c.defaultPasswordSet ? right.c_str() : "");
         const std::string bytes = files.Text(c.file);
-        TlsErrorState state = Fresh();
+        TlsErrorState state = FreshErrors();
         const size_t passwordLength = c.password != nullptr ? strlen(c.password) : 0;
         TlsKey* key = c.pem ? Tls().ParseKeyPem(bytes.c_str(), bytes.size(), c.password, passwordLength, &state)
                             : Tls().ParseKeyDer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), c.password,
@@ -166,7 +166,7 @@ TEST(TlsKeys, EveryWrongPasswordReadsAsOne)
     ScopedBootOption option(kTlsDefaultKeyPasswordOption, "");
     const std::string bytes = files.Text("server-encrypted-fast.der");
     const uint8_t* der = reinterpret_cast<const uint8_t*>(bytes.data());
-    TlsErrorState state = Fresh();
+    TlsErrorState state = FreshErrors();
     TlsKey* key = Tls().ParseKeyDer(der, bytes.size(), files.password.c_str(), files.password.size(), &state);
     EXPECT_NE(key, nullptr);
     Tls().FreeKey(key);
@@ -174,7 +174,7 @@ TEST(TlsKeys, EveryWrongPasswordReadsAsOne)
     for (int i = 0; i < 3000; ++i)
     {
         const std::string wrong = "wrong-" + std::to_string(i);
-        state = Fresh();
+        state = FreshErrors();
         key = Tls().ParseKeyDer(der, bytes.size(), wrong.c_str(), wrong.size(), &state);
         EXPECT_EQ(key, nullptr);
         Tls().FreeKey(key);
@@ -186,16 +186,16 @@ TEST(TlsKeys, EveryWrongPasswordReadsAsOne)
 TEST(TlsKeys, GarbageAndEmptyInputs)
 {
     const uint8_t garbage[] = {0x30, 0x03, 0x02, 0x01, 0x05, 0xFF};
-    TlsErrorState state = Fresh();
+    TlsErrorState state = FreshErrors();
     EXPECT_EQ(Tls().ParseKeyDer(garbage, sizeof(garbage), "x", 1, &state), nullptr);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidFormat));
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().ParseKeyDer(garbage, 0, nullptr, 0, &state), nullptr);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().ParseKeyPem("no armour here", 14, nullptr, 0, &state), nullptr);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidFormat));
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().GetKeyRef(nullptr, &state), TlsInvalidHandle);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
     Tls().FreeKey(nullptr);
@@ -207,7 +207,7 @@ TEST(TlsKeys, AMalformedDefaultPasswordSettingIsReportedAndNotUsed)
     ScopedBootOption option(kTlsDefaultKeyPasswordOption, "3F2A9C4E-8B1D-4E6F-A0C7-5D9E1B2F4A68");
     const std::string text = files.Text("server-encrypted.key");
     LogCapture log;
-    TlsErrorState state = Fresh();
+    TlsErrorState state = FreshErrors();
     EXPECT_EQ(Tls().ParseKeyPem(text.c_str(), text.size(), nullptr, 0, &state), nullptr);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidPassword));
     EXPECT_NE(log.Text().find("is not a GUID text"), std::string::npos) << log.Text();
@@ -242,16 +242,16 @@ TEST(TlsPem, ArmourAndBase64EdgeCases)
     for (const PemCase& c : cases)
     {
         uint8_t out[64];
-        TlsErrorState state = Fresh();
+        TlsErrorState state = FreshErrors();
         EXPECT_EQ(tls::PemToDer(out, sizeof(out), c.text.data(), c.text.size(), &state), c.derLength) << c.text;
         EXPECT_EQ(state.code, c.expected) << c.text;
     }
     uint8_t small[2];
-    TlsErrorState state = Fresh();
+    TlsErrorState state = FreshErrors();
     EXPECT_EQ(tls::DecodeBase64(small, sizeof(small), "AAECAw==", 8, &state), 0u);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_BufferOverflow));
     EXPECT_EQ(int64_t(state.reserved), -0x2A);
-    state = Fresh();
+    state = FreshErrors();
     uint8_t out[8];
     // The body ends at its first zero byte.
     EXPECT_EQ(tls::DecodeBase64(out, sizeof(out), "AAEC\0AAAA", 9, &state), 3u);
@@ -263,7 +263,7 @@ TEST(TlsCertificateLists, AppendDerAndPemAndWalkByIndex)
     const TlsTestFiles& files = GetTlsTestFiles();
     const std::vector<uint8_t> der = files.Bytes("server.der");
     const std::string two = files.Text("ca.pem") + "\n" + files.Text("client.pem");
-    TlsErrorState state = Fresh();
+    TlsErrorState state = FreshErrors();
     TlsCertificateList* list = Tls().CreateCertificateList(&state);
     const TlsCertificateListRef ref = Tls().GetCertificateListRef(list, &state);
     EXPECT_EQ(Tls().GetCertificate(ref, 0, &state), TlsInvalidHandle) << "an empty list has no certificate";
@@ -285,10 +285,10 @@ TEST(TlsCertificateLists, AppendDerAndPemAndWalkByIndex)
     EXPECT_EQ(exported, der) << "the appended copy of the first";
     EXPECT_EQ(Tls().ExportCertificateDer(last, exported.data(), exported.size() - 1, &state), 0u);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_BufferOverflow));
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().ExportCertificateDer(TlsInvalidHandle, exported.data(), exported.size(), &state), 0u);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().GetCertificate(TlsInvalidHandle, 0, &state), TlsInvalidHandle);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
     Tls().FreeCertificateList(list);
@@ -315,31 +315,31 @@ TEST(TlsCertificateLists, PemTextsThatHoldNoCertificate)
     };
     for (const Case& c : cases)
     {
-        TlsErrorState state = Fresh();
+        TlsErrorState state = FreshErrors();
         TlsCertificateList* list = Tls().CreateCertificateList(&state);
         EXPECT_EQ(Tls().AppendCertificatePem(list, c.text.c_str(), c.text.size(), &state), c.appended) << c.text;
         EXPECT_EQ(state.code, c.expected) << c.text;
         EXPECT_EQ(tls::CountCertificates(tls::RefOf(&list->chain)), c.appended);
         Tls().FreeCertificateList(list);
     }
-    TlsErrorState state = Fresh();
+    TlsErrorState state = FreshErrors();
     EXPECT_EQ(Tls().AppendCertificatePem(nullptr, good.c_str(), good.size(), &state), 0u);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
-    state = Fresh();
+    state = FreshErrors();
     TlsCertificateList* list = Tls().CreateCertificateList(&state);
     EXPECT_EQ(Tls().AppendCertificatePem(list, good.c_str(), 0, &state), 0u);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
-    state = Fresh();
+    state = FreshErrors();
     Tls().AppendCertificateDer(list, reinterpret_cast<const uint8_t*>("\x30\x01\x00"), 3, &state);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidFormat));
     EXPECT_LT(int64_t(state.reserved), 0);
     Tls().FreeCertificateList(list);
 
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(tls::ParseCertificateListDer(reinterpret_cast<const uint8_t*>("\x30\x01\x00"), 3, &state), nullptr);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidFormat));
     const std::vector<uint8_t> der = GetTlsTestFiles().Bytes("server.der");
-    state = Fresh();
+    state = FreshErrors();
     TlsCertificateList* parsed = tls::ParseCertificateListDer(der.data(), der.size(), &state);
     ASSERT_NE(parsed, nullptr);
     EXPECT_EQ(tls::CountCertificates(tls::GetCertificateListRef(parsed, &state)), 1u);
@@ -393,7 +393,7 @@ TEST(TlsVerification, ExplicitCaMapsTheLibrarysFlags)
     for (const Case& c : cases)
     {
         Chain chain(c.file);
-        TlsErrorState state = Fresh();
+        TlsErrorState state = FreshErrors();
         EXPECT_EQ(Tls().VerifyWithExplicitCa(chain.Ref(), c.trusted ? ca.Ref() : other.Ref(), c.name, strlen(c.name),
                                              nullptr, nullptr, &state),
                   c.expected)
@@ -407,7 +407,7 @@ TEST(TlsVerification, ExplicitCaCallbackDecidesForEveryCertificate)
     Chain ca("ca.pem");
     Chain expired("expired.pem");
     RecordingVerifier everything;
-    TlsErrorState state = Fresh();
+    TlsErrorState state = FreshErrors();
     EXPECT_EQ(Tls().VerifyWithExplicitCa(expired.Ref(), ca.Ref(), "wrong", 5, &RecordingVerifier::Answer, &everything, &state),
               TlsVerifyResult_Success);
     EXPECT_EQ(state.code, 0u);
@@ -416,20 +416,20 @@ TEST(TlsVerification, ExplicitCaCallbackDecidesForEveryCertificate)
 
     RecordingVerifier fatal;
     fatal.answer = TlsVerifyResult_FatalError;
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().VerifyWithExplicitCa(expired.Ref(), ca.Ref(), "", 0, &RecordingVerifier::Answer, &fatal, &state),
               TlsVerifyResult_FatalError);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_CallbackUnknownError));
 
     RecordingVerifier raising;
     raising.raise = true;
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().VerifyWithExplicitCa(expired.Ref(), ca.Ref(), "", 0, &RecordingVerifier::Answer, &raising, &state),
               TlsVerifyResult_FatalError);
     EXPECT_EQ(state.code, 0x100002u) << "the callback's own error stays";
     EXPECT_EQ(raising.seen.size(), 1u) << "an error stops the walk";
 
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().VerifyWithExplicitCa(expired.Ref(), TlsInvalidHandle, "", 0, nullptr, nullptr, &state), TlsVerifyResult_FatalError);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
 }
@@ -455,19 +455,19 @@ TEST(TlsVerification, SystemStoreAddsTheAnchorsItsEvaluationFound)
         for (const Case& c : cases)
         {
             Chain chain(c.file);
-            TlsErrorState state = Fresh();
+            TlsErrorState state = FreshErrors();
             EXPECT_EQ(Tls().VerifyWithDefaultCa(chain.Ref(), c.name, strlen(c.name), nullptr, nullptr, &state), c.expected) << c.file;
             EXPECT_EQ(state.code, 0u) << c.file;
         }
         RecordingVerifier everything;
-        TlsErrorState state = Fresh();
+        TlsErrorState state = FreshErrors();
         Chain expired("expired.pem");
         EXPECT_EQ(Tls().VerifyWithDefaultCa(expired.Ref(), "x", 1, &RecordingVerifier::Answer, &everything, &state), 0u);
         EXPECT_EQ(everything.seen.size(), 2u) << "the store's anchor was added to the chain";
 
         // A key the policy refuses is a fatal trust failure: the check ends there.
         Chain weak("weak.pem");
-        state = Fresh();
+        state = FreshErrors();
         EXPECT_EQ(Tls().VerifyWithDefaultCa(weak.Ref(), "localhost", 9, nullptr, nullptr, &state), TlsVerifyResult_FatalError);
         EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InternalError));
         EXPECT_EQ(state.reserved, 0u);
@@ -477,7 +477,7 @@ TEST(TlsVerification, SystemStoreAddsTheAnchorsItsEvaluationFound)
         // along (a peer sending its root).
         ScopedEnvironment store("SSL_CERT_FILE", files.Path("ca.pem").c_str());
         Chain ca("ca.pem");
-        TlsErrorState state = Fresh();
+        TlsErrorState state = FreshErrors();
         EXPECT_EQ(Tls().VerifyWithDefaultCa(ca.Ref(), "", 0, nullptr, nullptr, &state), TlsVerifyResult_Success);
         Chain withRoot("server.pem");
         const std::string root = files.Text("ca.pem");
@@ -492,7 +492,7 @@ TEST(TlsVerification, SystemStoreAddsTheAnchorsItsEvaluationFound)
     {
         // The system bundle does not know the test CA.
         ScopedEnvironment store("SSL_CERT_FILE", nullptr);
-        TlsErrorState state = Fresh();
+        TlsErrorState state = FreshErrors();
         EXPECT_EQ(Tls().VerifyWithDefaultCa(server.Ref(), "localhost", 9, nullptr, nullptr, &state), TlsVerifyResult_NotTrusted);
         EXPECT_EQ(state.code, 0u);
     }
@@ -500,12 +500,12 @@ TEST(TlsVerification, SystemStoreAddsTheAnchorsItsEvaluationFound)
         // A store that cannot be read is an error of the evaluation.
         ScopedEnvironment store("SSL_CERT_FILE", files.Path("missing.pem").c_str());
         LogCapture log;
-        TlsErrorState state = Fresh();
+        TlsErrorState state = FreshErrors();
         EXPECT_EQ(Tls().VerifyWithDefaultCa(server.Ref(), "localhost", 9, nullptr, nullptr, &state), TlsVerifyResult_FatalError);
         EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InternalError));
         EXPECT_NE(log.Text().find("cannot be read"), std::string::npos);
     }
-    TlsErrorState state = Fresh();
+    TlsErrorState state = FreshErrors();
     EXPECT_EQ(Tls().VerifyWithDefaultCa(TlsInvalidHandle, "", 0, nullptr, nullptr, &state), TlsVerifyResult_FatalError);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
 }
@@ -537,7 +537,7 @@ TEST(TlsContexts, CreationChecksRangesNamesAndCallbacks)
     };
     for (const Case& c : cases)
     {
-        TlsErrorState state = Fresh();
+        TlsErrorState state = FreshErrors();
         TlsContext* context = Tls().CreateClientContext(c.range, c.callbacks, c.name, c.nameLength, &state);
         EXPECT_EQ(state.code, c.expected) << c.range.min << "-" << c.range.max;
         EXPECT_EQ(state.reserved, c.reserved) << c.range.min << "-" << c.range.max;
@@ -554,7 +554,7 @@ TEST(TlsContexts, CreationChecksRangesNamesAndCallbacks)
 
 TEST(TlsContexts, ConfigurationCallsCheckTheirArguments)
 {
-    TlsErrorState state = Fresh();
+    TlsErrorState state = FreshErrors();
     TlsContext* context = Tls().CreateClientContext({0, 2}, &kIdleCallbacks, "localhost", 9, &state);
     ASSERT_NE(context, nullptr);
     const uint32_t suites[] = {0xC02B, 0xC02F};
@@ -567,48 +567,48 @@ TEST(TlsContexts, ConfigurationCallsCheckTheirArguments)
     Tls().SetSupportedCipherSuites(context, withInvalid, 2, &state);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
     EXPECT_EQ(context->cipherSuites[1], 0xC02F) << "the previous list stays";
-    state = Fresh();
+    state = FreshErrors();
     Tls().SetSupportedCipherSuites(context, suites, 0, &state);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
 
-    state = Fresh();
+    state = FreshErrors();
     Tls().SetVerifyCallback(context, [](void*, TlsCertificateListRef, TlsErrorState*) -> TlsVerifyResult { return 0; }, nullptr, &state);
     const TlsVerifyCallback installed = context->verifyCallback;
     Tls().SetVerifyCallback(context, nullptr, nullptr, &state);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
     EXPECT_EQ(context->verifyCallback, installed) << "a callback once set stays";
-    state = Fresh();
+    state = FreshErrors();
     Tls().SetCertificateCallback(context, nullptr, nullptr, &state);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
-    state = Fresh();
+    state = FreshErrors();
     Tls().SetTraceCallback(nullptr, [](void*, TlsContext*, const char*, size_t) {}, nullptr, &state);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
 
     // A client does not authenticate clients.
     Chain ca("ca.pem");
-    state = Fresh();
+    state = FreshErrors();
     Tls().RequireClientAuthentication(context, ca.Ref(), &state);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
 
     // Nothing works before the handshake is over.
     uint8_t buffer[4];
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().Read(context, buffer, sizeof(buffer), &state), 0u);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidState));
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().GetProtocol(context, &state), TlsProtocol_Unknown);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidState));
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().GetCipherSuite(context, &state), TlsInvalidCipherSuite);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidState));
-    state = Fresh();
+    state = FreshErrors();
     Tls().NotifyClose(context, &state);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidState));
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().Write(context, nullptr, 1, &state), 0u);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
     // The first step wants the server's answer.
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().ProcessHandshake(context, &state), TlsVerifyResult_FatalError);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_WouldBlock));
     EXPECT_EQ(int64_t(state.reserved), tls::kLibraryWantWrite);
@@ -617,13 +617,13 @@ TEST(TlsContexts, ConfigurationCallsCheckTheirArguments)
 
 TEST(TlsContexts, ServerContextsCopyTheirChainAndKey)
 {
-    TlsErrorState state = Fresh();
+    TlsErrorState state = FreshErrors();
     TlsContext* context = nullptr;
     {
         TlsTestIdentity server("server.pem", "server.key");
         EXPECT_EQ(Tls().CreateServerContext({0, 2}, &kIdleCallbacks, TlsInvalidHandle, Tls().GetKeyRef(server.key, &state), &state), nullptr);
         EXPECT_EQ(state.code, uint32_t(TlsErrorCode_InvalidArgument));
-        state = Fresh();
+        state = FreshErrors();
         context = Tls().CreateServerContext({0, 2}, &kIdleCallbacks, Tls().GetCertificateListRef(server.chain, &state),
                                             Tls().GetKeyRef(server.key, &state), &state);
         ASSERT_NE(context, nullptr) << state.code;
@@ -638,7 +638,7 @@ TEST(TlsRandom, DrawsInPiecesOfAtMostOneKibibyte)
 {
     TlsSharedContext& shared = GetTlsSharedContext();
     std::vector<uint8_t> bytes(2500, 0);
-    TlsErrorState state = Fresh();
+    TlsErrorState state = FreshErrors();
     const int before = shared.drbg.reseed_counter;
     Tls().GenerateRandomBytes(bytes.data(), bytes.size(), &state);
     EXPECT_EQ(state.code, 0u);
@@ -662,10 +662,10 @@ TEST(TlsRandom, AnUnseededGeneratorGivesNeitherBytesNorContexts)
     const int seeded = shared.seedResult;
     shared.seedResult = MBEDTLS_ERR_CTR_DRBG_ENTROPY_SOURCE_FAILED;
     uint8_t buffer[16] = {};
-    TlsErrorState state = Fresh();
+    TlsErrorState state = FreshErrors();
     Tls().GenerateRandomBytes(buffer, sizeof(buffer), &state);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_EntropySourceFailed));
-    state = Fresh();
+    state = FreshErrors();
     EXPECT_EQ(Tls().CreateClientContext({0, 2}, &kIdleCallbacks, "a", 1, &state), nullptr);
     EXPECT_EQ(state.code, uint32_t(TlsErrorCode_EntropySourceFailed));
     shared.seedResult = seeded;

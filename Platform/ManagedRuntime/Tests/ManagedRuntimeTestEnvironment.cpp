@@ -15,5 +15,5 @@ namespace
         }
     };
 
-    ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ManagedRuntimeEnvironment());
+    ::testing::Environment* const s_ManagedRuntimeEnvironment = ::testing::AddGlobalTestEnvironment(new ManagedRuntimeEnvironment());
 }

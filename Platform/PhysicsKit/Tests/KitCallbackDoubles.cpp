@@ -93,6 +93,13 @@ void WorkerThreadDispatcher::Run()
     }
 }
 
+physkit::PxFilterFlags SolveAll(physkit::PxFilterObjectAttributes, physkit::PxFilterData, physkit::PxFilterObjectAttributes,
+                                physkit::PxFilterData, physkit::PxPairFlags& flags, const void*, physkit::PxU32)
+{
+    flags = physkit::eCONTACT_DEFAULT;
+    return physkit::eFILTER_DEFAULT;
+}
+
 void KitSceneFixture::MakeScene(physkit::PxSimulationFilterShader filterShader)
 {
     using namespace physkit;

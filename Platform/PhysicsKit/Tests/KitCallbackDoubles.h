@@ -96,6 +96,10 @@ public:
     size_t position = 0;
 };
 
+// The filter shader of a scene whose every pair is solved with the default contact flags.
+physkit::PxFilterFlags SolveAll(physkit::PxFilterObjectAttributes, physkit::PxFilterData, physkit::PxFilterObjectAttributes,
+                                physkit::PxFilterData, physkit::PxPairFlags& flags, const void*, physkit::PxU32);
+
 class KitSceneFixture : public ::testing::Test
 {
 protected:

@@ -12,12 +12,6 @@ using namespace physkit;
 
 namespace
 {
-PxFilterFlags SolveAll(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData, PxPairFlags& flags, const void*, PxU32)
-{
-    flags = eCONTACT_DEFAULT;
-    return eFILTER_DEFAULT;
-}
-
 PxQuat AboutZ(float radians)
 {
     return PxQuat(0, 0, std::sin(radians / 2), std::cos(radians / 2));

@@ -13,12 +13,6 @@ using namespace physkit;
 
 namespace
 {
-PxFilterFlags SolveAll(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData, PxPairFlags& flags, const void*, PxU32)
-{
-    flags = eCONTACT_DEFAULT;
-    return eFILTER_DEFAULT;
-}
-
 // Keeps every handover of touches and answers what the test asks.
 template<class HitType>
 class RecordingCallback : public PxHitCallback<HitType>

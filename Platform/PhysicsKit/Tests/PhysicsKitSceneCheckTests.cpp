@@ -12,12 +12,6 @@ using physkit::internal::KitSceneRecord;
 
 namespace
 {
-PxFilterFlags SolveAll(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData, PxPairFlags& flags, const void*, PxU32)
-{
-    flags = eCONTACT_DEFAULT;
-    return eFILTER_DEFAULT;
-}
-
 // A scene of a static box and a dynamic body of two spheres, the body moved so that its bounds
 // are waiting to be brought up to date.
 class KitSceneCheckTest : public KitSceneFixture

@@ -30,5 +30,5 @@ public:
     }
 };
 
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new WebTestEnvironment);
+const ::testing::Environment* const s_WebEnvironment = ::testing::AddGlobalTestEnvironment(new WebTestEnvironment);
 }

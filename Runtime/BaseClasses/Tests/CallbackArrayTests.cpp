@@ -7,26 +7,26 @@
 
 namespace
 {
-    std::vector<std::string> s_Calls;
+    std::vector<std::string> s_CallbackCalls;
     CallbackArray<int> s_Array;
 
-    void First(int value) { s_Calls.push_back("first " + std::to_string(value)); }
-    void Second(int value) { s_Calls.push_back("second " + std::to_string(value)); }
-    void Third(int value) { s_Calls.push_back("third " + std::to_string(value)); }
+    void First(int value) { s_CallbackCalls.push_back("first " + std::to_string(value)); }
+    void Second(int value) { s_CallbackCalls.push_back("second " + std::to_string(value)); }
+    void Third(int value) { s_CallbackCalls.push_back("third " + std::to_string(value)); }
     void RemovesItself(int value)
     {
-        s_Calls.push_back("self " + std::to_string(value));
+        s_CallbackCalls.push_back("self " + std::to_string(value));
         s_Array.Unregister(&RemovesItself);
     }
     void AddsThird(int value)
     {
-        s_Calls.push_back("adder " + std::to_string(value));
+        s_CallbackCalls.push_back("adder " + std::to_string(value));
         s_Array.Unregister(&AddsThird);
         s_Array.Register(&Third);
     }
     void WithUserData(const void* userData, int value)
     {
-        s_Calls.push_back(std::string(static_cast<const char*>(userData)) + " " + std::to_string(value));
+        s_CallbackCalls.push_back(std::string(static_cast<const char*>(userData)) + " " + std::to_string(value));
     }
 
     class CallbackArrayTest : public ::testing::Test
@@ -34,7 +34,7 @@ namespace
     protected:
         void SetUp() override
         {
-            s_Calls.clear();
+            s_CallbackCalls.clear();
             s_Array.Clear();
         }
     };
@@ -48,7 +48,7 @@ TEST_F(CallbackArrayTest, CallbackThatUnregistersItselfLeavesNoHoleAndTheRestSti
     s_Array.Invoke(1);
     EXPECT_EQ(s_Array.GetCount(), 2u);
     s_Array.Invoke(2);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{ "first 1", "self 1", "second 1", "first 2", "second 2" }));
+    EXPECT_EQ(s_CallbackCalls, (std::vector<std::string>{ "first 1", "self 1", "second 1", "first 2", "second 2" }));
 }
 
 TEST_F(CallbackArrayTest, CallbackRegisteredDuringInvocationRunsInTheSamePass)
@@ -56,7 +56,7 @@ TEST_F(CallbackArrayTest, CallbackRegisteredDuringInvocationRunsInTheSamePass)
     s_Array.Register(&AddsThird);
     s_Array.Register(&First);
     s_Array.Invoke(5);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{ "adder 5", "first 5", "third 5" }));
+    EXPECT_EQ(s_CallbackCalls, (std::vector<std::string>{ "adder 5", "first 5", "third 5" }));
     EXPECT_EQ(s_Array.GetCount(), 2u);
     EXPECT_EQ(s_Array.GetEntry(0).function, reinterpret_cast<CallbackArrayBase::GenericFunction>(&First));
 }
@@ -71,7 +71,7 @@ TEST_F(CallbackArrayTest, UserDataTellsEntriesOfOneFunctionApart)
     s_Array.Unregister(&WithUserData, a);
     s_Array.Unregister(&Second);
     s_Array.Invoke(3);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{ "b 3" }));
+    EXPECT_EQ(s_CallbackCalls, (std::vector<std::string>{ "b 3" }));
 }
 
 TEST_F(CallbackArrayTest, RegistrationBeyondTheCapacityIsRefusedWithAnError)

@@ -10,17 +10,17 @@
 
 namespace
 {
-    std::vector<std::string> s_Calls;
+    std::vector<std::string> s_RegistryCalls;
 
-    void Initialize(void* name) { s_Calls.push_back(std::string("init ") + static_cast<const char*>(name)); }
-    void Cleanup(void* name) { s_Calls.push_back(std::string("cleanup ") + static_cast<const char*>(name)); }
+    void Initialize(void* name) { s_RegistryCalls.push_back(std::string("init ") + static_cast<const char*>(name)); }
+    void Cleanup(void* name) { s_RegistryCalls.push_back(std::string("cleanup ") + static_cast<const char*>(name)); }
 
     // Test nodes are registered for one test and unlinked again, beside the engine's own nodes,
     // which run in the same passes.
     class InitCleanupRegistryTest : public ::testing::Test
     {
     protected:
-        void SetUp() override { s_Calls.clear(); }
+        void SetUp() override { s_RegistryCalls.clear(); }
         void TearDown() override
         {
             for (InitCleanupRegistry::Node* node : m_Registered)
@@ -50,30 +50,30 @@ TEST_F(InitCleanupRegistryTest, InitializersRunAscendingCleanupsDescendingOnlyFo
     Add(-1000000, "keys", false, true);
 
     InitCleanupRegistry::RunCleanups();
-    EXPECT_TRUE(s_Calls.empty()) << "nothing was initialized yet";
+    EXPECT_TRUE(s_RegistryCalls.empty()) << "nothing was initialized yet";
 
     InitCleanupRegistry::RunInitializers();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{ "init -1", "init 0", "init 1" }));
+    EXPECT_EQ(s_RegistryCalls, (std::vector<std::string>{ "init -1", "init 0", "init 1" }));
     EXPECT_TRUE(late.initialized);
     EXPECT_TRUE(bare.initialized);
 
-    s_Calls.clear();
+    s_RegistryCalls.clear();
     Add(0, "new");
     InitCleanupRegistry::RunInitializers();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{ "init new" }));
+    EXPECT_EQ(s_RegistryCalls, (std::vector<std::string>{ "init new" }));
 
-    s_Calls.clear();
+    s_RegistryCalls.clear();
     InitCleanupRegistry::RunCleanups();
-    ASSERT_EQ(s_Calls.size(), 5u);
-    EXPECT_EQ(s_Calls[0], "cleanup 1");
-    EXPECT_EQ(s_Calls[3], "cleanup -1");
-    EXPECT_EQ(s_Calls[4], "cleanup keys");
+    ASSERT_EQ(s_RegistryCalls.size(), 5u);
+    EXPECT_EQ(s_RegistryCalls[0], "cleanup 1");
+    EXPECT_EQ(s_RegistryCalls[3], "cleanup -1");
+    EXPECT_EQ(s_RegistryCalls[4], "cleanup keys");
     EXPECT_FALSE(late.initialized);
     EXPECT_FALSE(bare.initialized);
 
-    s_Calls.clear();
+    s_RegistryCalls.clear();
     InitCleanupRegistry::RunCleanups();
-    EXPECT_TRUE(s_Calls.empty());
+    EXPECT_TRUE(s_RegistryCalls.empty());
     InitCleanupRegistry::RunInitializers();
 }
 
@@ -96,19 +96,19 @@ TEST_F(InitCleanupRegistryTest, NodesOfOneOrderInitializeAsRegisteredAndCleanUpT
     InitCleanupRegistry::RunInitializers();
     initializations.insert(initializations.begin(), "init before");
     initializations.push_back("init after");
-    EXPECT_EQ(s_Calls, initializations);
+    EXPECT_EQ(s_RegistryCalls, initializations);
 
-    s_Calls.clear();
+    s_RegistryCalls.clear();
     Add(kOrder, "late");
     InitCleanupRegistry::RunInitializers();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"init late"}));
+    EXPECT_EQ(s_RegistryCalls, (std::vector<std::string>{"init late"}));
 
-    s_Calls.clear();
+    s_RegistryCalls.clear();
     InitCleanupRegistry::RunCleanups();
     cleanups.insert(cleanups.begin(), "cleanup late");
     cleanups.insert(cleanups.begin(), "cleanup after");
     cleanups.push_back("cleanup before");
-    EXPECT_EQ(s_Calls, cleanups);
+    EXPECT_EQ(s_RegistryCalls, cleanups);
     InitCleanupRegistry::RunInitializers();
 }
 

@@ -203,5 +203,5 @@ public:
     }
 };
 
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
+const ::testing::Environment* const s_ObjectModelEnvironment = ::testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
 }

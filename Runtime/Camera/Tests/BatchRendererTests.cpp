@@ -51,7 +51,7 @@ void DrawBatch(RenderNodeQueue&, const BatchDescription& batch, uint32_t)
     *s_DrawLog += "]";
 }
 
-struct NodeSpec
+struct BatchNodeSpec
 {
     RenderNodeDrawCallback draw = &DrawA;
     float lodFade = 0.0f;
@@ -125,10 +125,10 @@ protected:
     }
     static Tessik::Pass& PassOf(Shader* shader) { return *shader->GetRuntimeShader()->GetActiveSubShader()->GetPass(0); }
 
-    void SetNodes(const std::vector<NodeSpec>& specs)
+    void SetNodes(const std::vector<BatchNodeSpec>& specs)
     {
         m_Queue.Clear(true);
-        for (const NodeSpec& spec : specs)
+        for (const BatchNodeSpec& spec : specs)
         {
             RenderNode node;
             node.worldMatrix.SetIdentity();
@@ -190,13 +190,13 @@ TEST_F(BatchRendererTest, DisableBatchingValuesAndNodeStatesDecideWhatDrawsAlone
     {
         const char* name;
         const char* disableBatching;
-        std::vector<NodeSpec> nodes;
+        std::vector<BatchNodeSpec> nodes;
         bool batchingDisabled;
         const char* drawn;
     };
-    NodeSpec fading;
+    BatchNodeSpec fading;
     fading.lodFade = 0.5f;
-    NodeSpec unbatchable;
+    BatchNodeSpec unbatchable;
     unbatchable.typeFlags = 0;
     const Case cases[] = {
         {"no tag, one fading", nullptr, {{}, fading, {}}, false, " [0 1 2]"},
@@ -222,7 +222,7 @@ TEST_F(BatchRendererTest, DisableBatchingValuesAndNodeStatesDecideWhatDrawsAlone
 TEST_F(BatchRendererTest, AChangedDrawFunctionFlushesTheBatchBeforeTheNextDraw)
 {
     Shader* shader = MakeShader("Test/Functions");
-    NodeSpec other;
+    BatchNodeSpec other;
     other.draw = &DrawB;
     SetNodes({{}, {}, other, {}, {}});
     m_Log.clear();
@@ -250,7 +250,7 @@ TEST_F(BatchRendererTest, TheBreakTestKeepsTheBatchOnlyForThePendingCustomBlock)
     ShaderPropertySheet* red = MakeSheet(1.0f);
     ShaderPropertySheet* redAgain = MakeSheet(1.0f);
     ShaderPropertySheet* blue = MakeSheet(2.0f);
-    NodeSpec withRed, withRedAgain, withBlue;
+    BatchNodeSpec withRed, withRedAgain, withBlue;
     withRed.custom = red;
     withRedAgain.custom = redAgain;
     withBlue.custom = blue;
@@ -288,7 +288,7 @@ TEST_F(BatchRendererTest, TheInstancingVariantBreaksBatchesOfNodesWithOtherInsta
     shader->GetParsedForm()->m_SubShaders[0].m_Passes[0].m_HasInstancingVariant = true;
     BuildRuntimeModel(*shader);
     m_Shaders.push_back(shader);
-    NodeSpec instancable, single;
+    BatchNodeSpec instancable, single;
     instancable.typeFlags = 3;
     single.typeFlags = 1;
     SetNodes({instancable, instancable, single});
@@ -462,7 +462,7 @@ TEST_F(BatchRendererTest, ApplyPassAndDrawFlushesWhatWaitsAndDrawsTheOneNodeAtOn
         passes.insert(passes.begin(), grab);
     });
     GrabSet nothingToGrab(kMemTempAlloc);
-    NodeSpec other;
+    BatchNodeSpec other;
     other.draw = &DrawB;
     SetNodes({{}, {}, other});
     const FastPropertyName value = FastPropertyName(FastPropertyName::Make("_AddValue"));

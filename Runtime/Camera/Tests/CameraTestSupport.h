@@ -38,6 +38,12 @@ struct ProbedRenderer
 };
 ProbedRenderer MakeProbedRenderer(const char* name);
 
+// The indices a culling pass left in the list, in its order.
+inline std::vector<int32_t> Visible(const IndexList& list)
+{
+    return std::vector<int32_t>(list.indices, list.indices + list.size);
+}
+
 // A drawable that only culling sees: renderer type 4, which no component of this system uses
 // (or another type, for the tests of types without callbacks).
 class CullingTestRenderer : public BaseRenderer

@@ -230,12 +230,12 @@ struct OldLightForm
 
 // The active colour space for one scope: the engine's player settings switched, or, when the
 // engine the tests start has none, player settings of the scope's own in their slot.
-struct ColorSpaceScope
+struct LightColorSpaceScope
 {
     PlayerSettings* made = nullptr;
     PlayerSettings* settings = FindPlayerSettings();
     int previous = 0;
-    explicit ColorSpaceScope(int space)
+    explicit LightColorSpaceScope(int space)
     {
         if (settings == nullptr)
         {
@@ -246,7 +246,7 @@ struct ColorSpaceScope
         previous = settings->GetActiveColorSpace();
         settings->SetActiveColorSpace(space);
     }
-    ~ColorSpaceScope()
+    ~LightColorSpaceScope()
     {
         settings->SetActiveColorSpace(previous);
         if (made != nullptr)
@@ -255,8 +255,8 @@ struct ColorSpaceScope
             DeleteObject(made);
         }
     }
-    ColorSpaceScope(const ColorSpaceScope&) = delete;
-    ColorSpaceScope& operator=(const ColorSpaceScope&) = delete;
+    LightColorSpaceScope(const LightColorSpaceScope&) = delete;
+    LightColorSpaceScope& operator=(const LightColorSpaceScope&) = delete;
 };
 }
 
@@ -286,7 +286,7 @@ TEST(Light, OlderStoredVersionsLoadByTheVersionRules)
         {"v7: no mask bits", {7, true, true, 0, 0, true}, 7.0f, 0.25f, 4, 2, false, 6570.0f, false},
         {"v8: temperature kept", {8, true, true, 0, 0, true}, 7.0f, 0.25f, 4, 2, false, 3000.0f, true},
     };
-    ColorSpaceScope gamma(kGammaColorSpace);
+    LightColorSpaceScope gamma(kGammaColorSpace);
     for (const Case& c : cases)
     {
         OldLightForm form = c.form;
@@ -309,7 +309,7 @@ TEST(Light, OlderStoredVersionsLoadByTheVersionRules)
 
 TEST(Light, AVersionFourIntensityIsDoubledAndEncodedInLinearSpace)
 {
-    ColorSpaceScope linear(kLinearColorSpace);
+    LightColorSpaceScope linear(kLinearColorSpace);
     ASSERT_EQ(GetActiveColorSpace(), kLinearColorSpace);
     OldLightForm form{4, true, false, 0, 0, false};
     const StoredData stored = Store(form);

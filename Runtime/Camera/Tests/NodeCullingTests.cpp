@@ -11,13 +11,8 @@
 
 namespace
 {
-std::vector<int32_t> Visible(const IndexList& list)
-{
-    return std::vector<int32_t>(list.indices, list.indices + list.size);
-}
-
 // The plain loop the kernel must equal: every test one plane at a time.
-std::vector<int32_t> PlainLoop(const CullingTestList& list, const SceneCullingParameters& parameters)
+std::vector<int32_t> PlainNodeLoop(const CullingTestList& list, const SceneCullingParameters& parameters)
 {
     std::vector<int32_t> visible;
     for (int32_t i = 0; i < int32_t(list.nodes.size()); ++i)
@@ -77,7 +72,7 @@ TEST(NodeCulling, FourPlanesAtOnceEqualThePlainLoopAndTheScalarBodyForEveryGroup
             parameters.position = Vector3f(1, 2, 3);
             for (int layer = 0; layer < 32; ++layer)
                 parameters.layerFarCullDistances[layer] = layer % 4 == 0 ? 0.0f : float(layer % 13);
-            const std::vector<int32_t> expected = PlainLoop(list, parameters);
+            const std::vector<int32_t> expected = PlainNodeLoop(list, parameters);
             ASSERT_GT(expected.size(), 20u);
             ASSERT_LT(expected.size(), list.nodes.size() - 20);
             EXPECT_EQ(Kernel(list, parameters, false), expected);

@@ -35,13 +35,13 @@ struct ReceiverDraw
     Matrix4x4f world;
     Matrix4x4f projector;
 };
-std::vector<ReceiverDraw> s_Draws;
-RecordingGfxDevice* s_Device = nullptr;
+std::vector<ReceiverDraw> s_ReceiverDraws;
+RecordingGfxDevice* s_ProjectorDevice = nullptr;
 
 void RecordReceiverDraw(RenderNode*, int nodeIndex, uint32_t, int subMeshIndex)
 {
-    s_Draws.push_back(ReceiverDraw{nodeIndex, subMeshIndex, s_Device->GetWorldMatrix(),
-                                   s_Device->GetBuiltinParamValues().matrices[kShaderMatProjector]});
+    s_ReceiverDraws.push_back(ReceiverDraw{nodeIndex, subMeshIndex, s_ProjectorDevice->GetWorldMatrix(),
+                                   s_ProjectorDevice->GetBuiltinParamValues().matrices[kShaderMatProjector]});
 }
 
 Vector4f Apply(const Matrix4x4f& m, const Vector3f& p)
@@ -59,8 +59,8 @@ class ProjectorNodeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        s_Device = &m_Device;
-        s_Draws.clear();
+        s_ProjectorDevice = &m_Device;
+        s_ReceiverDraws.clear();
         m_Device.SetCreatesRecordedPrograms(true);
         m_ProjectorShader = CreateShaderWithPasses("Test/Projector Two Passes", 2);
         m_ReceiverShader = CreateShaderWithPasses("Test/Projector Receiver", 1);
@@ -87,7 +87,7 @@ protected:
         DestroyObjectImmediately(m_Material);
         for (Shader* shader : {m_ProjectorShader, m_ReceiverShader, m_IgnoringShader})
             DestroyObjectImmediately(shader);
-        s_Device = nullptr;
+        s_ProjectorDevice = nullptr;
     }
 
     Shader* MakeIgnoringShader()
@@ -228,15 +228,15 @@ TEST_F(ProjectorNodeTest, TheNodeDrawsEachReceiverOncePerPassWithTheSlotsThatTak
     };
     // Receiver by receiver, pass by pass; of receiver 4 the missing and the shaderless slots too.
     const Expected expected[] = {{0, 0}, {0, 0}, {3, 0}, {3, 0}, {4, 4}, {4, 5}, {4, 5}, {4, 4}, {4, 5}, {4, 5}};
-    ASSERT_EQ(s_Draws.size(), sizeof(expected) / sizeof(expected[0]));
-    for (size_t i = 0; i < s_Draws.size(); ++i)
+    ASSERT_EQ(s_ReceiverDraws.size(), sizeof(expected) / sizeof(expected[0]));
+    for (size_t i = 0; i < s_ReceiverDraws.size(); ++i)
     {
-        EXPECT_EQ(s_Draws[i].node, expected[i].node) << i;
-        EXPECT_EQ(s_Draws[i].subMesh, expected[i].subMesh) << i;
-        EXPECT_EQ(std::memcmp(s_Draws[i].world.GetPtr(), nodes[size_t(s_Draws[i].node)].worldMatrix.GetPtr(), sizeof(Matrix4x4f)), 0) << i;
+        EXPECT_EQ(s_ReceiverDraws[i].node, expected[i].node) << i;
+        EXPECT_EQ(s_ReceiverDraws[i].subMesh, expected[i].subMesh) << i;
+        EXPECT_EQ(std::memcmp(s_ReceiverDraws[i].world.GetPtr(), nodes[size_t(s_ReceiverDraws[i].node)].worldMatrix.GetPtr(), sizeof(Matrix4x4f)), 0) << i;
         // The projector matrix of the draw maps the receiver's own origin.
-        const Vector4f origin = s_Draws[i].projector.MultiplyVector4(Vector4f(0, 0, 0, 1));
-        const Vector4f expectedOrigin = Apply(data.textureMatrix, nodes[size_t(s_Draws[i].node)].worldMatrix.GetPosition());
+        const Vector4f origin = s_ReceiverDraws[i].projector.MultiplyVector4(Vector4f(0, 0, 0, 1));
+        const Vector4f expectedOrigin = Apply(data.textureMatrix, nodes[size_t(s_ReceiverDraws[i].node)].worldMatrix.GetPosition());
         EXPECT_TRUE(Near(origin.x / origin.w, expectedOrigin.x / expectedOrigin.w)) << i;
     }
     EXPECT_EQ(std::memcmp(m_Device.GetWorldMatrix().GetPtr(), world.GetPtr(), sizeof(Matrix4x4f)), 0);

@@ -46,17 +46,12 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
 #include "Tools/DataBuilder/Tests/MountedDataFolder.h"
+#include "Runtime/Misc/Tests/Support/TextFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 std::string ShaderSource(const char* name, const char* queue, const char* renderType, bool blended)
 {
     return std::string(R"({"name": ")") + name + R"(", "properties": [{"name": "_Color", "description": "Color", "kind": "colour", "default": [1, 1, 1, 1]}],

@@ -18,7 +18,7 @@
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kLoopSortNaN = std::numeric_limits<float>::quiet_NaN();
 
 struct Random
 {
@@ -80,7 +80,7 @@ struct ObjectScene
             object.renderQueue = uint16_t(k % 5 == 0 ? 0xFFF0u : 2000 + k % 4);
             object.instancingKey = (k >> 3) % 4;
             object.batchingKey = (k >> 5) % 3;
-            object.sortDistance = (withNaN && k % 7 == 0) ? kNaN : -float(k % 11) * 0.75f;
+            object.sortDistance = (withNaN && k % 7 == 0) ? kLoopSortNaN : -float(k % 11) * 0.75f;
             objects.push_back(object);
             RenderNode& node = nodes[i];
             node.priority = uint16_t((k >> 7) % 3);
@@ -290,9 +290,9 @@ TEST(RenderLoopSort, EachOrderBreaksTiesRuleByRule)
             {"top 8 bits of the distance ascending", true, false, {.distance = 1.0f}, {.distance = 4.0f, .instancing = 9, .priority = 9}},
             {"instancing key descending", true, false, {.instancing = 5}, {.priority = 9}},
             {"distance descending", true, false, {.distance = -1.5f}, {.distance = -1.75f, .priority = 9}},
-            {"a NaN distance after a number of the same top bits", true, false, {.distance = INFINITY}, {.distance = kNaN, .priority = 9}},
+            {"a NaN distance after a number of the same top bits", true, false, {.distance = INFINITY}, {.distance = kLoopSortNaN, .priority = 9}},
             {"priority descending", true, false, {.distance = -1.5f, .priority = 3}, {.distance = -1.5f, .priority = 2}},
-            {"then the list index", true, false, {.distance = kNaN, .priority = 3}, {.distance = kNaN, .priority = 3}},
+            {"then the list index", true, false, {.distance = kLoopSortNaN, .priority = 3}, {.distance = kLoopSortNaN, .priority = 3}},
         };
         for (const FieldsPair& p : pairs)
         {
@@ -317,7 +317,7 @@ TEST(RenderLoopSort, EachOrderBreaksTiesRuleByRule)
             {"unbatched: batching key", true, true, {.batching = 1}, {}},
             {"unbatched: instancing key descending", true, true, {.instancing = 5}, {}},
             {"unbatched: distance descending", true, true, {.distance = -0.75f}, {}},
-            {"unbatched: a NaN distance after a number", true, false, {}, {.distance = kNaN}},
+            {"unbatched: a NaN distance after a number", true, false, {}, {.distance = kLoopSortNaN}},
             {"unbatched: at equal distances, priority descending", true, true, {.priority = 2}, {}},
         };
         for (const FieldsPair& p : pairs)
@@ -339,7 +339,7 @@ TEST(RenderLoopSort, EntriesEqualUpToThePriorityComeOutInListOrderAndNaNDistance
 {
     // Distances of the same top 8 bits as NaN (infinity and the largest floats), so the distance
     // rule decides; the NaN ones tie and fall to the list index.
-    const float distances[] = {kNaN, 2e38f, INFINITY, kNaN, 3e38f, 2e38f, kNaN};
+    const float distances[] = {kLoopSortNaN, 2e38f, INFINITY, kLoopSortNaN, 3e38f, 2e38f, kLoopSortNaN};
     const size_t n = sizeof(distances) / sizeof(distances[0]);
     std::vector<RenderLoopObject> objects;
     std::vector<RenderNode> nodes(n);

@@ -20,7 +20,7 @@
 
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kSortNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr uint32_t kFirstPass = 1u << 24;
 constexpr uint32_t kNoGroup = 0xFFFFF000u;
 
@@ -163,7 +163,7 @@ std::vector<PairCase> OpaqueRulePairs()
         {"rough flag: the nearer bucket first", kAFirst, true, {.distance = -1.5f, .lightmap = 9}, {.distance = -2.5f}},
         {"one bucket: state decides, not distance", kBFirst, true, {.distance = -2.5f, .lightmap = 9}, {.distance = -7.5f}},
         {"no rough flag: state decides across buckets", kBFirst, false, {.distance = -1.5f, .lightmap = 9}, {.distance = -30.0f}},
-        {"a NaN distance in the farthest bucket", kAFirst, true, {.distance = -3e38f, .lightmap = 9}, {.distance = kNaN}},
+        {"a NaN distance in the farthest bucket", kAFirst, true, {.distance = -3e38f, .lightmap = 9}, {.distance = kSortNaN}},
         {"batched: material key", kAFirst, true, {.subMeshCount = 1, .material = 1, .mesh = 9}, {.subMeshCount = 2, .material = 2, .mesh = 1}},
         {"batched: mesh compares signed", kAFirst, true, {.subMeshCount = 1, .mesh = 0x80000000u}, {.subMeshCount = 1, .mesh = 1}},
         {"batched: first sub-mesh", kAFirst, true, {.subMeshCount = 1, .firstSubMesh = 0}, {.subMeshCount = 1, .firstSubMesh = 1, .priority = 5}},
@@ -175,10 +175,10 @@ std::vector<PairCase> OpaqueRulePairs()
         {"pass index", kAFirst, true, {.drawKey = kFirstPass | 1}, {.drawKey = kFirstPass | 2, .instancing = 9}},
         {"instancing key descending", kAFirst, true, {.instancing = 5}, {.distance = -0.5f}},
         {"sort distance descending (nearer first)", kAFirst, true, {.distance = -1.25f}, {.distance = -1.75f, .priority = 9}},
-        {"a NaN distance after a number", kAFirst, false, {.distance = -3e38f}, {.distance = kNaN}},
+        {"a NaN distance after a number", kAFirst, false, {.distance = -3e38f}, {.distance = kSortNaN}},
         {"the node's priority descending", kAFirst, true, {.position = 4, .priority = 2}, {.position = 1, .priority = 1}},
         {"position in the list, signed", kAFirst, true, {.position = 0x80000000u}, {.position = 1}},
-        {"two NaN distances fall to the position", kAFirst, true, {.position = 0, .distance = kNaN}, {.position = 1, .distance = kNaN}},
+        {"two NaN distances fall to the position", kAFirst, true, {.position = 0, .distance = kSortNaN}, {.position = 1, .distance = kSortNaN}},
         {"minus zero ties with zero", kAFirst, false, {.position = 0, .distance = -0.0f}, {.position = 1, .distance = 0.0f}},
     };
 }
@@ -263,7 +263,7 @@ TEST_F(RenderObjectSortTest, ForwardTransparentDrawsBreakTiesRuleByRule)
         {"sort key compares unsigned", kBFirst, true, {.sortKey = -1}, {.sortKey = 1, .queue = 0}},
         {"render queue compares signed", kAFirst, true, {.queue = 0x8000}, {.distance = -9.0f}},
         {"farther first, exact float comparison", kAFirst, true, {.distance = -2.0000002f}, {.distance = -2.0f, .group = 1}},
-        {"a NaN distance is the farthest", kAFirst, true, {.distance = kNaN}, {.distance = -3e38f, .group = 1}},
+        {"a NaN distance is the farthest", kAFirst, true, {.distance = kSortNaN}, {.distance = -3e38f, .group = 1}},
         {"sorting-group word", kAFirst, true, {.group = 0x5000}, {.group = 0x6000}},
         {"a group before no group", kAFirst, true, {.priority = 9, .group = 0xFFFFEFFFu}, {.group = kNoGroup}},
         {"no group ties with no group", kAFirst, true, {.priority = 0, .group = 0xFFFFFFFFu}, {.priority = 1, .group = kNoGroup}},
@@ -296,9 +296,9 @@ TEST_F(RenderObjectSortTest, DeferredObjectsBreakTiesRuleByRule)
         {"material key", kAFirst, true, {.material = 1, .instancing = 0}, {.material = 2, .instancing = 9}},
         {"instancing key descending", kAFirst, true, {.instancing = 5}, {}},
         {"sort distance descending", kAFirst, false, {.distance = -1.0f}, {.distance = -1.5f}},
-        {"a NaN distance after a number", kAFirst, false, {.distance = -3e38f}, {.distance = kNaN}},
+        {"a NaN distance after a number", kAFirst, false, {.distance = -3e38f}, {.distance = kSortNaN}},
         {"equal objects stay unordered", kTie, true, {.position = 0, .priority = 1}, {.position = 1, .priority = 2}},
-        {"two NaN distances tie", kTie, true, {.distance = kNaN}, {.distance = kNaN}},
+        {"two NaN distances tie", kTie, true, {.distance = kSortNaN}, {.distance = kSortNaN}},
     };
     ExpectPairs("deferred", cases,
                 [](const RenderNode* nodes, bool rough, const RenderLoopObject& a, const Fields&, const RenderLoopObject& b, const Fields&) {
@@ -402,7 +402,7 @@ TEST(RenderObjectSort, TransparentObjectsGoStrictlyBackToFrontThenByGroupThenByP
     // Objects 1 and 2 differ in distance by one unit in the last place; 3, 4 and 5 tie in distance
     // and fall to the group (no group last), 5 and 6 tie in group and fall to the priority.
     const Object objects[] = {{-1.0f, kNoGroup, 0},        {-9.0000010f, kNoGroup, 9}, {-9.0f, 0x3000, 0}, {-4.0f, 0x2000, 5},
-                              {-4.0f, 0x1000, 9},        {-4.0f, kNoGroup, 3},       {-4.0f, 0xFFFFF800u, 1}, {kNaN, kNoGroup, 0}};
+                              {-4.0f, 0x1000, 9},        {-4.0f, kNoGroup, 3},       {-4.0f, 0xFFFFF800u, 1}, {kSortNaN, kNoGroup, 0}};
     for (const Object& o : objects)
     {
         RenderLoopObject& object = list.Add();
@@ -421,7 +421,7 @@ TEST(RenderObjectSort, NaNDistancesSortAsTheFarthestValueInEveryOrder)
     // Distances spread over many buckets, every third one NaN, with all other keys equal.
     std::vector<float> distances;
     for (int i = 0; i < 200; ++i)
-        distances.push_back(i % 3 == 0 ? kNaN : -float(i * i) * 0.37f + (i % 5 == 0 ? 1e6f : 0.0f));
+        distances.push_back(i % 3 == 0 ? kSortNaN : -float(i * i) * 0.37f + (i % 5 == 0 ? 1e6f : 0.0f));
     for (bool rough : {false, true})
     {
         for (int which = 0; which < 3; ++which)
@@ -516,7 +516,7 @@ ObjectList KeyedList(size_t n, uint32_t distinct, uint32_t seed, Shader* const s
         o.renderQueue = uint16_t(k % 5 == 0 ? 0xFFF0u : 2000 + k % 4);
         o.batchingKey = (k >> 5) % 3;
         o.instancingKey = (k >> 3) % 4;
-        o.sortDistance = k % 13 == 0 ? kNaN : -float(k % 1000) * 0.75f;
+        o.sortDistance = k % 13 == 0 ? kSortNaN : -float(k % 1000) * 0.75f;
         o.sortingGroup = (k >> 8) % 2 == 0 ? kNoGroup : 0x1000u * ((k >> 9) % 3);
         o.shader = shaders[(k >> 11) % 2];
         RenderNode& node = list.nodes.back();
@@ -668,7 +668,7 @@ TEST_F(RenderObjectSortTest, PassDrawsOfEveryLayoutSortAsTheKeyedOrder)
             o.renderQueue = uint16_t(c.twoQueues && k % 5 == 0 ? 2450 : 2000);
             o.batchingKey = ((k >> 3) % 4 + 1) << 20;
             // Few distances, so that many draws tie up to their position; a NaN now and then.
-            o.sortDistance = (k >> 6) % 29 == 0 ? kNaN : -float((k >> 6) % 40) * 3.5f;
+            o.sortDistance = (k >> 6) % 29 == 0 ? kSortNaN : -float((k >> 6) % 40) * 3.5f;
             if (c.scatteredKeys)
             {
                 o.instancingKey = k;
@@ -780,7 +780,7 @@ TEST(RenderObjectSort, ReflectionProbesGoByImportanceThenByBoxSize)
         {"importance compares signed", kAFirst, -3, Vector3f(1, 1, 1), 0, Vector3f(9, 9, 9)},
         {"then larger boxes first", kAFirst, 1, Vector3f(2, 2, 2), 1, Vector3f(1, 3, 1)},
         {"the half-size is taken absolute", kAFirst, 1, Vector3f(-4, 0, 0), 1, Vector3f(3, 0, 0)},
-        {"a NaN size after every number", kAFirst, 1, Vector3f(0, 0, 0), 1, Vector3f(kNaN, 1, 1)},
+        {"a NaN size after every number", kAFirst, 1, Vector3f(0, 0, 0), 1, Vector3f(kSortNaN, 1, 1)},
         {"equal probes tie", kTie, 4, Vector3f(1, 2, 3), 4, Vector3f(3, 2, 1)},
     };
     const ReflectionProbeOrder order;

@@ -45,7 +45,7 @@ void FillList(CullingTestList& list, const BaseRenderer& renderer, int count, in
 }
 
 // What the jobs must find: the same tests in one loop.
-std::vector<int32_t> PlainLoop(const CullingTestList& list, const SceneCullingParameters& parameters)
+std::vector<int32_t> PlainSceneLoop(const CullingTestList& list, const SceneCullingParameters& parameters)
 {
     std::vector<int32_t> visible;
     for (int32_t i = 0; i < int32_t(list.nodes.size()); ++i)
@@ -70,11 +70,6 @@ struct RangeRecorder
         recorder.ranges.emplace_back(output.indices, output.indices + output.size);
     }
 };
-
-std::vector<int32_t> Visible(const IndexList& list)
-{
-    return std::vector<int32_t>(list.indices, list.indices + list.size);
-}
 }
 
 TEST(SceneCulling, RangesFollowTheNodeAndWorkerCountsAndCombineIntoThePlainLoopsResult)
@@ -108,7 +103,7 @@ TEST(SceneCulling, RangesFollowTheNodeAndWorkerCountsAndCombineIntoThePlainLoops
         ScheduleSceneCullingListJobs(context, fence, output, parameters);
         SyncFence(fence);
 
-        const std::vector<int32_t> expected = PlainLoop(list, parameters);
+        const std::vector<int32_t> expected = PlainSceneLoop(list, parameters);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(Visible(output.visible[1]), expected) << "the combined output is contiguous and ordered";
         ASSERT_EQ(int(recorder.ranges.size()), c.ranges);
@@ -159,7 +154,7 @@ TEST(SceneCulling, AllFiveListsAreCulledBehindOneFence)
     SyncFence(fence);
     EXPECT_TRUE(dependencyRan);
     for (int i = 0; i < kVisibleListCount; ++i)
-        EXPECT_EQ(Visible(output.visible[i]), PlainLoop(lists[i], parameters)) << "list " << i;
+        EXPECT_EQ(Visible(output.visible[i]), PlainSceneLoop(lists[i], parameters)) << "list " << i;
     SyncFence(dependency);
 }
 

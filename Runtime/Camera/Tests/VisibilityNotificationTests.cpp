@@ -22,7 +22,7 @@
 
 namespace
 {
-constexpr int kRenderers = 4;
+constexpr int kProbedRenderers = 4;
 constexpr int kFrames = 3;
 constexpr float kOutside = 100.0f;
 
@@ -67,7 +67,7 @@ void CullCamera(const Matrix4x4f& worldToClip)
 TEST(VisibilityNotifications, TwoCamerasOverThreeFramesSendEachChangeOnce)
 {
     // x of each renderer's centre per frame; renderer 0 is seen by both cameras in frames 1 and 2.
-    const float positions[kRenderers][kFrames] = {
+    const float positions[kProbedRenderers][kFrames] = {
         {2.0f, 2.0f, kOutside},    // both cameras, both cameras, none
         {8.0f, kOutside, 8.0f},    // the second camera, none, the second camera
         {kOutside, 2.0f, kOutside},
@@ -75,19 +75,19 @@ TEST(VisibilityNotifications, TwoCamerasOverThreeFramesSendEachChangeOnce)
     };
     const Matrix4x4f cameras[] = {CameraWorldToClip(0.0f), CameraWorldToClip(5.0f)};
 
-    ProbedRenderer made[kRenderers];
-    for (int i = 0; i < kRenderers; ++i)
+    ProbedRenderer made[kProbedRenderers];
+    for (int i = 0; i < kProbedRenderers; ++i)
         made[i] = MakeProbedRenderer(("seen" + std::to_string(i)).c_str());
     LogCapture log;
 
     std::set<int> seen[kFrames + 2]; // by frame, from 1; frames 0 and before saw nothing
-    int expectedVisible[kRenderers] = {};
-    int expectedInvisible[kRenderers] = {};
+    int expectedVisible[kProbedRenderers] = {};
+    int expectedInvisible[kProbedRenderers] = {};
     for (int frame = 1; frame <= kFrames + 1; ++frame)
     {
         // The frame's start: the renderers seen two frames ago and not last frame hear it.
         GetRendererScene().NotifyInvisible();
-        for (int i = 0; i < kRenderers; ++i)
+        for (int i = 0; i < kProbedRenderers; ++i)
         {
             if (frame >= 3 && seen[frame - 2].count(i) != 0 && seen[frame - 1].count(i) == 0)
                 ++expectedInvisible[i];
@@ -97,7 +97,7 @@ TEST(VisibilityNotifications, TwoCamerasOverThreeFramesSendEachChangeOnce)
             break;
 
         // Whoever owns the transforms writes the world boxes through the nodes.
-        for (int i = 0; i < kRenderers; ++i)
+        for (int i = 0; i < kProbedRenderers; ++i)
         {
             const Vector3f centre(positions[i][frame - 1], 0.0f, -10.0f);
             GetRendererScene().GetBounds()[made[i].renderer->GetSceneHandle()] = AABB(centre, Vector3f(0.5f, 0.5f, 0.5f));
@@ -107,7 +107,7 @@ TEST(VisibilityNotifications, TwoCamerasOverThreeFramesSendEachChangeOnce)
         }
         for (const Matrix4x4f& camera : cameras)
             CullCamera(camera);
-        for (int i = 0; i < kRenderers; ++i)
+        for (int i = 0; i < kProbedRenderers; ++i)
         {
             if (seen[frame].count(i) != 0 && seen[frame - 1].count(i) == 0)
                 ++expectedVisible[i];

@@ -63,5 +63,5 @@ PhysicsTestClassRegistration::PhysicsTestClassRegistration(void (*registerClass)
 
 namespace
 {
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new PhysicsEnvironment);
+const ::testing::Environment* const s_PhysicsEnvironment = ::testing::AddGlobalTestEnvironment(new PhysicsEnvironment);
 }

@@ -197,7 +197,7 @@ Ptr TypeOf(ManagedClass& klass)
     return GetScriptingSystemTypeOfClass(&klass);
 }
 
-Ptr Text(const char* utf8)
+Ptr BindingText(const char* utf8)
 {
     return CreateScriptingString(utf8);
 }
@@ -301,7 +301,7 @@ protected:
     Ptr NewGameObject(const char* name, Ptr parent = nullptr)
     {
         Ptr wrapper = NewScriptingObject(&ZelkoEngine::GameObject::s_ManagedClass);
-        s_CreateGameObject(wrapper, name != nullptr ? Text(name) : nullptr);
+        s_CreateGameObject(wrapper, name != nullptr ? BindingText(name) : nullptr);
         GameObject& gameObject = NativeGameObject(wrapper);
         created.push_back(gameObject.GetInstanceID());
         if (parent != nullptr)
@@ -357,17 +357,17 @@ TEST_F(GameObjectBindingsTest, CreatedGameObjectsHaveNamesATransformAndAreFoundB
 
     s_SetName(hero, nullptr);
     EXPECT_EQ(Utf8(s_GetName(hero)), "") << "a null name arrives as the empty string";
-    s_SetName(hero, Text("Leader"));
+    s_SetName(hero, BindingText("Leader"));
     EXPECT_EQ(Utf8(s_GetName(hero)), "Leader");
     EXPECT_EQ(Utf8(s_ToString(hero)), "Leader (ZelkoEngine.GameObject)");
     EXPECT_EQ(Utf8(s_ToString(transform)), "Leader (ZelkoEngine.Transform)");
     EXPECT_EQ(Utf8(s_ToString(nullptr)), "null");
 
-    EXPECT_EQ(s_Find(Text("Child")), child);
-    EXPECT_EQ(s_Find(Text("Leader/Child")), child);
-    EXPECT_EQ(s_Find(Text("/Leader")), hero);
-    EXPECT_EQ(s_Find(Text("/Child")), nullptr) << "a leading slash searches the roots only";
-    EXPECT_EQ(s_Find(Text("Nobody")), nullptr);
+    EXPECT_EQ(s_Find(BindingText("Child")), child);
+    EXPECT_EQ(s_Find(BindingText("Leader/Child")), child);
+    EXPECT_EQ(s_Find(BindingText("/Leader")), hero);
+    EXPECT_EQ(s_Find(BindingText("/Child")), nullptr) << "a leading slash searches the roots only";
+    EXPECT_EQ(s_Find(BindingText("Nobody")), nullptr);
 }
 
 TEST_F(GameObjectBindingsTest, CallsOnADestroyedSelfRaiseAnEmptyNullReference)
@@ -381,14 +381,14 @@ TEST_F(GameObjectBindingsTest, CallsOnADestroyedSelfRaiseAnEmptyNullReference)
     Ptr slot = gameObject;
     const std::pair<const char*, std::function<void()>> calls[] = {
         {"GetName", [&] { s_GetName(gameObject); }},
-        {"SetName", [&] { s_SetName(gameObject, Text("x")); }},
+        {"SetName", [&] { s_SetName(gameObject, BindingText("x")); }},
         {"set_hideFlags", [&] { s_SetHideFlags(gameObject, 1); }},
         {"Internal_CloneSingle", [&] { s_CloneSingle(gameObject); }},
         {"DontDestroyOnLoad", [&] { s_DontDestroyOnLoad(gameObject); }},
         {"GetComponent", [&] { s_GetComponent(gameObject, nullptr); }},
         {"SetActive", [&] { s_SetActive(gameObject, 1); }},
         {"get_tag", [&] { s_GetTag(gameObject); }},
-        {"SendMessage", [&] { s_GameObjectSendMessage(gameObject, Text("Hit"), nullptr, 0); }},
+        {"SendMessage", [&] { s_GameObjectSendMessage(gameObject, BindingText("Hit"), nullptr, 0); }},
         {"GameObject.GetComponentFastPath", [&] { s_GameObjectFastPath(gameObject, nullptr, &slot); }},
         {"Component.get_gameObject", [&] { s_ComponentGameObject(transform); }},
         {"Behaviour.get_enabled", [&] { s_GetEnabled(transform); }},
@@ -407,28 +407,28 @@ TEST_F(GameObjectBindingsTest, TagsAreSetReadAndSearched)
     Ptr second = NewGameObject("Second");
     EXPECT_EQ(Utf8(s_GetTag(first)), "Untagged");
 
-    s_SetTag(first, Text("Enemy"));
-    s_SetTag(second, Text("Enemy"));
+    s_SetTag(first, BindingText("Enemy"));
+    s_SetTag(second, BindingText("Enemy"));
     EXPECT_EQ(Utf8(s_GetTag(first)), "Enemy");
-    s_SetTag(first, Text("Nope"));
-    s_SetTag(first, Text(""));
+    s_SetTag(first, BindingText("Nope"));
+    s_SetTag(first, BindingText(""));
     EXPECT_EQ(NativeGameObject(first).GetTag(), kEnemyTag) << "undefined tags are not stored";
     const InstanceID context = NativeGameObject(first).GetInstanceID();
     EXPECT_TRUE(Logged(log, "Tag: Nope is not defined.", kError, context));
     EXPECT_TRUE(Logged(log, "Tag: tag name is null or empty.", kError, context));
 
-    Ptr all = s_FindAllWithTag(Text("Enemy"));
+    Ptr all = s_FindAllWithTag(BindingText("Enemy"));
     EXPECT_STREQ(GetScriptingClassName(GetScriptingObjectClass(all)), "GameObject[]");
     const std::string found = Describe(all);
     EXPECT_TRUE(found == "GameObject@First,GameObject@Second" || found == "GameObject@Second,GameObject@First") << found;
-    EXPECT_EQ(s_FindWithTag(Text("Enemy")), *GetScriptingArrayObjectElementPtr(all, 0)) << "the first of the tagged list";
-    EXPECT_EQ(GetScriptingArrayLength(s_FindAllWithTag(Text("Unused"))), 0);
-    EXPECT_EQ(s_FindWithTag(Text("Unused")), nullptr);
+    EXPECT_EQ(s_FindWithTag(BindingText("Enemy")), *GetScriptingArrayObjectElementPtr(all, 0)) << "the first of the tagged list";
+    EXPECT_EQ(GetScriptingArrayLength(s_FindAllWithTag(BindingText("Unused"))), 0);
+    EXPECT_EQ(s_FindWithTag(BindingText("Unused")), nullptr);
 
-    EXPECT_EQ(RaisedBy([] { s_FindWithTag(Text("")); }), "ArgumentException: Tag: tag name is null or empty.");
+    EXPECT_EQ(RaisedBy([] { s_FindWithTag(BindingText("")); }), "ArgumentException: Tag: tag name is null or empty.");
     EXPECT_EQ(RaisedBy([] { s_FindAllWithTag(nullptr); }), "ArgumentException: Tag: tag name is null or empty.");
-    EXPECT_EQ(RaisedBy([] { s_FindWithTag(Text("Nope")); }), "ZelkoException: Tag: Nope is not defined.");
-    EXPECT_EQ(RaisedBy([] { s_FindAllWithTag(Text("Nope")); }), "ZelkoException: Tag: Nope is not defined.");
+    EXPECT_EQ(RaisedBy([] { s_FindWithTag(BindingText("Nope")); }), "ZelkoException: Tag: Nope is not defined.");
+    EXPECT_EQ(RaisedBy([] { s_FindAllWithTag(BindingText("Nope")); }), "ZelkoException: Tag: Nope is not defined.");
 
     NativeGameObject(second).SetTag(kEnemyTag + 7);
     EXPECT_EQ(RaisedBy([&] { s_GetTag(second); }), "ZelkoException: GameObject has undefined tag!");
@@ -641,7 +641,7 @@ TEST_F(ComponentQueryTest, ResultListsAreFilledInPlaceOrGrown)
     const std::string refused = "ArgumentException: The result list must be a List<T> of a reference type.";
     EXPECT_EQ(RaisedBy([&] { s_GetComponentsInternal(root, TypeOf(BindReceiver::s_ManagedClass), 1, 1, 1, 0, floats); }), refused);
     EXPECT_EQ(floats->m_Size, 0);
-    EXPECT_EQ(RaisedBy([&] { s_GetComponentsInternal(root, TypeOf(BindReceiver::s_ManagedClass), 1, 1, 1, 0, Text("list")); }), refused);
+    EXPECT_EQ(RaisedBy([&] { s_GetComponentsInternal(root, TypeOf(BindReceiver::s_ManagedClass), 1, 1, 1, 0, BindingText("list")); }), refused);
 }
 
 TEST_F(GameObjectBindingsTest, MessagesReachEveryScriptByMethodName)
@@ -652,27 +652,27 @@ TEST_F(GameObjectBindingsTest, MessagesReachEveryScriptByMethodName)
     const int32_t seven = 7;
     Ptr boxed = BoxManagedValue(&ManagedCore::g_Int32, &seven);
 
-    s_GameObjectSendMessage(hero, Text("Hit"), boxed, 1);
-    s_ComponentSendMessage(second, Text("Hit"), boxed, 0);
-    s_GameObjectSendMessage(hero, Text("NoSuchMethod"), nullptr, 1);
+    s_GameObjectSendMessage(hero, BindingText("Hit"), boxed, 1);
+    s_ComponentSendMessage(second, BindingText("Hit"), boxed, 0);
+    s_GameObjectSendMessage(hero, BindingText("NoSuchMethod"), nullptr, 1);
     EXPECT_EQ(ScriptEvents(), (std::vector<std::string>{"BindReceiver.Hit(value)", "BindSecond.Hit", "BindReceiver.Hit(value)",
                                                         "BindSecond.Hit"}));
 
     // Names with equal hashes still reach their own methods.
     ScriptEvents().clear();
-    s_GameObjectSendMessage(hero, Text("Message23065"), nullptr, 0);
-    s_GameObjectSendMessage(hero, Text("Message115528"), nullptr, 0);
-    s_GameObjectSendMessage(hero, Text("Message23065"), nullptr, 0);
+    s_GameObjectSendMessage(hero, BindingText("Message23065"), nullptr, 0);
+    s_GameObjectSendMessage(hero, BindingText("Message115528"), nullptr, 0);
+    s_GameObjectSendMessage(hero, BindingText("Message23065"), nullptr, 0);
     EXPECT_EQ(ScriptEvents(), (std::vector<std::string>{"BindReceiver.Message23065", "BindReceiver.Message115528",
                                                         "BindReceiver.Message23065"}));
 
     ScriptEvents().clear();
     s_SetActive(hero, 0);
-    s_GameObjectSendMessage(hero, Text("Hit"), nullptr, 0);
+    s_GameObjectSendMessage(hero, BindingText("Hit"), nullptr, 0);
     EXPECT_TRUE(ScriptEvents().empty()) << "an inactive game object receives nothing";
 
     s_SetActive(hero, 1);
-    s_GameObjectSendMessage(hero, Text("Kill"), nullptr, 0);
+    s_GameObjectSendMessage(hero, BindingText("Kill"), nullptr, 0);
     EXPECT_EQ(ScriptEvents(), (std::vector<std::string>{"BindReceiver.Kill"})) << "the loop stops with its game object";
     EXPECT_EQ(Native(hero), nullptr);
 }
@@ -699,7 +699,7 @@ TEST_F(GameObjectBindingsTest, AComponentWithoutGameObjectHasNoTransform)
     EXPECT_EQ(s_ComponentGameObject(wrapper), nullptr);
     EXPECT_EQ(RaisedBy([&] { s_ComponentFastPath(wrapper, nullptr, &slot); }), "NullReferenceException: ");
     EXPECT_EQ(slot, nullptr);
-    EXPECT_EQ(RaisedBy([&] { s_ComponentSendMessage(wrapper, Text("Hit"), nullptr, 0); }), "NullReferenceException: ");
+    EXPECT_EQ(RaisedBy([&] { s_ComponentSendMessage(wrapper, BindingText("Hit"), nullptr, 0); }), "NullReferenceException: ");
     DeleteObject(loose);
 }
 

@@ -68,7 +68,7 @@ ManagedInternalCall<void(ScriptingObjectPtr)> s_CreateScriptableObject(
 ManagedInternalCall<ScriptingObjectPtr(ScriptingObjectPtr)> s_CreateScriptableObjectInstanceFromType(
     "ZelkoEngine.ScriptableObject::CreateScriptableObjectInstanceFromType(System.Type)");
 
-ScriptingStringPtr Text(const char* text)
+ScriptingStringPtr ScriptText(const char* text)
 {
     return CreateScriptingString(text);
 }
@@ -111,13 +111,13 @@ protected:
 
 TEST_F(MonoBehaviourBindingsTest, CoroutinesStartAndStopByNameEnumeratorHandleAndAll)
 {
-    ScriptingObjectPtr byName = s_StartCoroutineManaged(m_Self, Text("Loop"), nullptr);
+    ScriptingObjectPtr byName = s_StartCoroutineManaged(m_Self, ScriptText("Loop"), nullptr);
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(GetScriptingObjectClass(byName), &ZelkoEngine::Coroutine::s_ManagedClass);
     EXPECT_EQ(RecordOf(byName)->GetBehaviour(), m_Behaviour) << "the handle holds the native record";
     EXPECT_EQ(ScriptEvents(), (Events{"Runner.Loop", "loop.step"}));
     EXPECT_EQ(Frame(), (Events{"loop.step"}));
-    s_StopCoroutine(m_Self, Text("Loop"));
+    s_StopCoroutine(m_Self, ScriptText("Loop"));
     EXPECT_EQ(Frame(), Events{}) << "stopped by its method name";
 
     BehaviourTests::Yielder* enumerator = MakeYielder("enumerator", {nullptr, nullptr});
@@ -132,7 +132,7 @@ TEST_F(MonoBehaviourBindingsTest, CoroutinesStartAndStopByNameEnumeratorHandleAn
     s_StopCoroutine(m_Self, nullptr);
     EXPECT_EQ(Frame(), (Events{"kept.step"})) << "null coroutines, enumerators and names stop nothing";
 
-    s_StartCoroutineManaged(m_Self, Text("Loop"), nullptr);
+    s_StartCoroutineManaged(m_Self, ScriptText("Loop"), nullptr);
     s_StopAllCoroutines(m_Self);
     EXPECT_EQ(Frame(), Events{});
     EXPECT_TRUE(m_Behaviour->GetActiveCoroutines().IsEmpty());
@@ -141,16 +141,16 @@ TEST_F(MonoBehaviourBindingsTest, CoroutinesStartAndStopByNameEnumeratorHandleAn
 TEST_F(MonoBehaviourBindingsTest, CoroutinesThatCannotStartLogAndReturnNull)
 {
     LogCapture log;
-    EXPECT_EQ(s_StartCoroutineManaged(m_Self, Text("Missing"), nullptr), nullptr);
+    EXPECT_EQ(s_StartCoroutineManaged(m_Self, ScriptText("Missing"), nullptr), nullptr);
     EXPECT_EQ(s_StartCoroutineManaged(m_Self, nullptr, nullptr), nullptr);
-    EXPECT_EQ(s_StartCoroutineManaged(m_Self, Text("Tick"), nullptr), nullptr) << "a plain method is called, not started";
+    EXPECT_EQ(s_StartCoroutineManaged(m_Self, ScriptText("Tick"), nullptr), nullptr) << "a plain method is called, not started";
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, "Coroutine 'Missing' couldn't be started!");
     EXPECT_EQ(ScriptEvents(), (Events{"Runner.Tick"}));
 
     m_GameObject->Deactivate(kDefaultAwakeFromLoad);
     EXPECT_EQ(s_StartCoroutineManaged2(m_Self, MakeYielder("inactive", {nullptr})), nullptr);
-    EXPECT_EQ(s_StartCoroutineManaged(m_Self, Text("Loop"), nullptr), nullptr);
+    EXPECT_EQ(s_StartCoroutineManaged(m_Self, ScriptText("Loop"), nullptr), nullptr);
     ASSERT_EQ(log.Entries().size(), 3u);
     EXPECT_EQ(log.Entries()[1].message, "Coroutine couldn't be started because the the game object 'Host' is inactive!");
     EXPECT_EQ(log.Entries()[1].instanceID, m_Behaviour->GetInstanceID());
@@ -173,9 +173,9 @@ TEST_F(MonoBehaviourBindingsTest, ReleasingAHandleFreesItsRecordOnlyOnceTheCorou
 
 TEST_F(MonoBehaviourBindingsTest, DelayedCallsAreQueuedQueriedAndCancelledByName)
 {
-    s_InvokeDelayed(m_Self, Text("Tick"), 0.03f, 0.0f);
-    EXPECT_TRUE(s_IsInvoking(m_Self, Text("Tick")));
-    EXPECT_FALSE(s_IsInvoking(m_Self, Text("Tock")));
+    s_InvokeDelayed(m_Self, ScriptText("Tick"), 0.03f, 0.0f);
+    EXPECT_TRUE(s_IsInvoking(m_Self, ScriptText("Tick")));
+    EXPECT_FALSE(s_IsInvoking(m_Self, ScriptText("Tock")));
     EXPECT_FALSE(s_IsInvoking(m_Self, nullptr));
     EXPECT_TRUE(s_IsInvokingAll(m_Self));
     int ticks = 0;
@@ -185,14 +185,14 @@ TEST_F(MonoBehaviourBindingsTest, DelayedCallsAreQueuedQueriedAndCancelledByName
     EXPECT_EQ(ticks, 1) << "a repeat rate of 0 calls once";
     EXPECT_FALSE(s_IsInvokingAll(m_Self));
 
-    s_InvokeDelayed(m_Self, Text("Tick"), 0.0f, 0.02f);
-    s_InvokeDelayed(m_Self, Text("Tock"), 0.0f, 0.02f);
+    s_InvokeDelayed(m_Self, ScriptText("Tick"), 0.0f, 0.02f);
+    s_InvokeDelayed(m_Self, ScriptText("Tock"), 0.0f, 0.02f);
     s_InvokeDelayed(m_Self, nullptr, 0.0f, 0.02f);
     Frame();
     EXPECT_EQ(Frame(), (Events{"Runner.Tick", "Runner.Tock"})) << "both repeat every frame";
-    s_CancelInvoke(m_Self, Text("Tock"));
-    EXPECT_FALSE(s_IsInvoking(m_Self, Text("Tock")));
-    EXPECT_TRUE(s_IsInvoking(m_Self, Text("Tick")));
+    s_CancelInvoke(m_Self, ScriptText("Tock"));
+    EXPECT_FALSE(s_IsInvoking(m_Self, ScriptText("Tock")));
+    EXPECT_TRUE(s_IsInvoking(m_Self, ScriptText("Tick")));
     EXPECT_EQ(Frame(), (Events{"Runner.Tick"})) << "only the named calls are cancelled";
     s_CancelInvokeAll(m_Self);
     EXPECT_FALSE(s_IsInvokingAll(m_Self));
@@ -219,7 +219,7 @@ TEST_F(MonoBehaviourBindingsTest, EveryCallOnANullOrDestroyedBehaviourRaisesAnEm
     DestroyObjectImmediately(m_GameObject);
     m_GameObject = nullptr;
     ASSERT_EQ(GetCachedPtrFromScriptingWrapper(destroyed), nullptr);
-    ScriptingStringPtr name = Text("Loop");
+    ScriptingStringPtr name = ScriptText("Loop");
     BehaviourTests::Yielder* enumerator = MakeYielder("never", {nullptr});
     ScriptEvents().clear();
     for (ScriptingObjectPtr self : {destroyed, static_cast<ScriptingObjectPtr>(nullptr)})

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/BoundingUtils.h"
+#include "Runtime/Geometry/Tests/UnitBox.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 
@@ -12,8 +13,6 @@ namespace
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
 }
-
-const AABB kUnitBox(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
 }
 
 TEST(AABB, CornersAndConversions)

@@ -4,13 +4,9 @@
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Geometry/TransformedBoxSphereTest.h"
+#include "Runtime/Geometry/Tests/UnitBox.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
-
-namespace
-{
-const AABB kUnitBox(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
-}
 
 TEST(Intersection, BoxBox)
 {

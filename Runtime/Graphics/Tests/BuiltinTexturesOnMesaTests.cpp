@@ -17,7 +17,7 @@
 // colour of its definition, and the ramp's columns read their own values.
 namespace
 {
-constexpr int kTarget = 256;
+constexpr int kBuiltinTarget = 256;
 constexpr int kCell = 64;
 
 const char kVertexSource[] = R"(#version 300 es
@@ -111,7 +111,7 @@ TEST_F(BuiltinTexturesOnMesa, AGridOfEveryBuiltinTextureMatchesItsReferenceAndTh
     glGenRenderbuffers(1, &color);
     glGenVertexArrays(1, &vertexArray);
     glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kTarget, kTarget);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kBuiltinTarget, kBuiltinTarget);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
     ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
@@ -120,7 +120,7 @@ TEST_F(BuiltinTexturesOnMesa, AGridOfEveryBuiltinTextureMatchesItsReferenceAndTh
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, kTarget, kTarget);
+    glViewport(0, 0, kBuiltinTarget, kBuiltinTarget);
     glClearColor(0.0f, 0.0f, 0.25f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glUseProgram(program);
@@ -145,25 +145,25 @@ TEST_F(BuiltinTexturesOnMesa, AGridOfEveryBuiltinTextureMatchesItsReferenceAndTh
         glViewport(GLint(i % 4) * kCell, GLint(i / 4) * kCell, kCell, kCell);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
-    std::vector<uint8_t> frame(size_t(kTarget) * kTarget * 4);
-    glReadPixels(0, 0, kTarget, kTarget, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    std::vector<uint8_t> frame(size_t(kBuiltinTarget) * kBuiltinTarget * 4);
+    glReadPixels(0, 0, kBuiltinTarget, kBuiltinTarget, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     for (size_t i = 0; i < sizeof(kCells) / sizeof(kCells[0]); ++i)
         if (kCells[i].centre != nullptr)
         {
             const uint8_t* c = kCells[i].centre;
-            EXPECT_EQ(PixelAt(frame, kTarget, int(i % 4) * kCell + kCell / 2, int(i / 4) * kCell + kCell / 2), (std::vector<int>{c[0], c[1], c[2], c[3]}))
+            EXPECT_EQ(PixelAt(frame, kBuiltinTarget, int(i % 4) * kCell + kCell / 2, int(i / 4) * kCell + kCell / 2), (std::vector<int>{c[0], c[1], c[2], c[3]}))
                 << kCells[i].name;
         }
     // The ramp (cell 6): pixel column c samples texel column 4c + 2, whose four channels are that value.
     for (int c = 0; c < kCell; ++c)
     {
         const int value = 4 * c + 2;
-        ASSERT_EQ(PixelAt(frame, kTarget, 2 * kCell + c, kCell + kCell / 2), (std::vector<int>{value, value, value, value})) << "column " << c;
+        ASSERT_EQ(PixelAt(frame, kBuiltinTarget, 2 * kCell + c, kCell + kCell / 2), (std::vector<int>{value, value, value, value})) << "column " << c;
     }
-    EXPECT_EQ(PixelAt(frame, kTarget, 3 * kCell + kCell / 2, 3 * kCell + kCell / 2), (std::vector<int>{0, 0, 64, 255})) << "the last cell stays cleared";
-    EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kTarget, kTarget, frame.data()),
+    EXPECT_EQ(PixelAt(frame, kBuiltinTarget, 3 * kCell + kCell / 2, 3 * kCell + kCell / 2), (std::vector<int>{0, 0, 64, 255})) << "the last cell stays cleared";
+    EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kBuiltinTarget, kBuiltinTarget, frame.data()),
                                  ZELKO_TEXTURES_REFERENCES_FOLDER "/BuiltinTexturesGrid.png"));
 
     glBindVertexArray(0);

@@ -14,7 +14,7 @@
 
 namespace
 {
-ImageView ViewOf(std::vector<uint8_t>& bytes, int width, int height, int32_t format)
+ImageView BlitterViewOf(std::vector<uint8_t>& bytes, int width, int height, int32_t format)
 {
     ImageView view;
     view.Init(width, height, GetTextureFormatRowBytes(width, format), format, bytes.data());
@@ -24,7 +24,7 @@ ImageView ViewOf(std::vector<uint8_t>& bytes, int width, int height, int32_t for
 std::vector<uint8_t> Convert(std::vector<uint8_t> src, int32_t from, int32_t to, int width = 1)
 {
     std::vector<uint8_t> dst(size_t(GetTextureFormatRowBytes(width, to)), 0xCD);
-    BlitImage(ViewOf(src, width, 1, from), ViewOf(dst, width, 1, to), 0);
+    BlitImage(BlitterViewOf(src, width, 1, from), BlitterViewOf(dst, width, 1, to), 0);
     return dst;
 }
 }
@@ -68,18 +68,18 @@ TEST(ImageBlitterBasics, RefusesRoutesWithoutKernelsAndEmptyViews)
 {
     LogCapture log;
     std::vector<uint8_t> yuy2(4, 1), rgba(8, 0xCD);
-    BlitImage(ViewOf(yuy2, 2, 1, 21), ViewOf(rgba, 2, 1, 4), 0);
+    BlitImage(BlitterViewOf(yuy2, 2, 1, 21), BlitterViewOf(rgba, 2, 1, 4), 0);
     EXPECT_NE(log.Text().find("Remapping between formats 21 -> 4 is not supported"), std::string::npos);
     EXPECT_EQ(rgba, std::vector<uint8_t>(8, 0xCD));
-    BlitImage(ViewOf(yuy2, 2, 1, 21), ViewOf(rgba, 1, 1, 4), 1);
+    BlitImage(BlitterViewOf(yuy2, 2, 1, 21), BlitterViewOf(rgba, 1, 1, 4), 1);
     EXPECT_NE(log.Text().find("Remapping between formats 21 -> 4 is not supported"), std::string::npos) << "scaled paths check too";
     EXPECT_EQ(rgba, std::vector<uint8_t>(8, 0xCD));
     std::vector<uint8_t> same(4, 0);
-    BlitImage(ViewOf(yuy2, 2, 1, 21), ViewOf(same, 2, 1, 21), 0);
+    BlitImage(BlitterViewOf(yuy2, 2, 1, 21), BlitterViewOf(same, 2, 1, 21), 0);
     EXPECT_EQ(same, yuy2) << "a format copies into itself without a kernel";
     ImageView negative;
     negative.Init(-2, 1, 8, 4, rgba.data());
-    BlitImage(negative, ViewOf(rgba, 2, 1, 4), 0);
+    BlitImage(negative, BlitterViewOf(rgba, 2, 1, 4), 0);
     EXPECT_EQ(rgba, std::vector<uint8_t>(8, 0xCD));
 }
 
@@ -87,19 +87,19 @@ TEST(ImageBlitterBasics, SamplePositionsOfPointAndBilinearScaling)
 {
     std::vector<uint8_t> row = {10, 20, 30, 40};
     std::vector<uint8_t> two(2, 0);
-    BlitImage(ViewOf(row, 4, 1, 63), ViewOf(two, 2, 1, 63), 1);
+    BlitImage(BlitterViewOf(row, 4, 1, 63), BlitterViewOf(two, 2, 1, 63), 1);
     EXPECT_EQ(two, (std::vector<uint8_t>{20, 40})) << "point 4 -> 2 takes columns 1 and 3";
     std::vector<uint8_t> pair = {0, 200};
     std::vector<uint8_t> three(3, 0);
-    BlitImage(ViewOf(pair, 2, 1, 63), ViewOf(three, 3, 1, 63), 2);
+    BlitImage(BlitterViewOf(pair, 2, 1, 63), BlitterViewOf(three, 3, 1, 63), 2);
     EXPECT_EQ(three, (std::vector<uint8_t>{0, 100, 200})) << "bilinear 2 -> 3 samples 0, 0.5 and 1";
     std::vector<uint8_t> halved(2, 0);
-    BlitImage(ViewOf(row, 4, 1, 63), ViewOf(halved, 2, 1, 63), 2);
+    BlitImage(BlitterViewOf(row, 4, 1, 63), BlitterViewOf(halved, 2, 1, 63), 2);
     EXPECT_EQ(halved, (std::vector<uint8_t>{15, 35})) << "bilinear shrink samples halfway between pixel pairs";
     // Floating-point images scale through their own path.
     std::vector<uint8_t> floats = FloatBytes({0.0f, 1.0f});
     std::vector<uint8_t> floats3(12, 0);
-    BlitImage(ViewOf(floats, 2, 1, 18), ViewOf(floats3, 3, 1, 18), 2);
+    BlitImage(BlitterViewOf(floats, 2, 1, 18), BlitterViewOf(floats3, 3, 1, 18), 2);
     EXPECT_EQ(floats3, FloatBytes({0.0f, 0.5f, 1.0f}));
 }
 
@@ -110,16 +110,16 @@ TEST(ImageBlitterBasics, OffsetAndFlippedForms)
         src[size_t(i)] = uint8_t(i + 1);
     // A 4 x 4 source at (-2, -1) and at (4, 0) of a 4 x 4 destination.
     std::vector<uint8_t> dst(16, 0);
-    BlitImageAt(ViewOf(src, 4, 4, 1), ViewOf(dst, 4, 4, 1), -2, -1);
+    BlitImageAt(BlitterViewOf(src, 4, 4, 1), BlitterViewOf(dst, 4, 4, 1), -2, -1);
     EXPECT_EQ(dst, (std::vector<uint8_t>{7, 8, 0, 0, 11, 12, 0, 0, 15, 16, 0, 0, 0, 0, 0, 0}));
     std::vector<uint8_t> outside(16, 0);
-    BlitImageAt(ViewOf(src, 4, 4, 1), ViewOf(outside, 4, 4, 1), 4, 0);
+    BlitImageAt(BlitterViewOf(src, 4, 4, 1), BlitterViewOf(outside, 4, 4, 1), 4, 0);
     EXPECT_EQ(outside, std::vector<uint8_t>(16, 0));
     std::vector<uint8_t> flipped(16, 0);
-    BlitImageFlipped(ViewOf(src, 4, 4, 1), ViewOf(flipped, 4, 4, 1), 0);
+    BlitImageFlipped(BlitterViewOf(src, 4, 4, 1), BlitterViewOf(flipped, 4, 4, 1), 0);
     EXPECT_EQ(flipped, (std::vector<uint8_t>{13, 14, 15, 16, 9, 10, 11, 12, 5, 6, 7, 8, 1, 2, 3, 4}));
     std::vector<uint8_t> flippedAt(16, 0);
-    BlitImageAtFlipped(ViewOf(src, 4, 4, 1), ViewOf(flippedAt, 4, 4, 1), 1, 2);
+    BlitImageAtFlipped(BlitterViewOf(src, 4, 4, 1), BlitterViewOf(flippedAt, 4, 4, 1), 1, 2);
     EXPECT_EQ(flippedAt, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 13, 14, 15, 0, 9, 10, 11}));
 }
 
@@ -194,7 +194,7 @@ TEST(ImageBlitterBasics, FlipSwapsRowsAndLeavesTheMiddleRowAndPadding)
     FlipImageInPlace(view);
     EXPECT_EQ(pixels, (std::vector<uint8_t>{5, 6, 0xEE, 3, 4, 0xEE, 1, 2, 0xEE}));
     std::vector<uint8_t> one = {1, 2};
-    FlipImageInPlace(ViewOf(one, 2, 1, 63));
+    FlipImageInPlace(BlitterViewOf(one, 2, 1, 63));
     EXPECT_EQ(one, (std::vector<uint8_t>{1, 2}));
 }
 
@@ -255,7 +255,7 @@ TEST(ImageClear, WritesOnlyTheSelectedFieldsWithTheTopBitsOfEachByte)
     {
         LogCapture log;
         std::vector<uint8_t> floats(16, 0x3C);
-        ClearImage(ViewOf(floats, 1, 1, format), color, 3);
+        ClearImage(BlitterViewOf(floats, 1, 1, format), color, 3);
         EXPECT_NE(log.Text().find("Clearing float images not supported in player"), std::string::npos) << format;
         EXPECT_EQ(floats, std::vector<uint8_t>(16, 0x3C)) << format;
     }
@@ -322,7 +322,7 @@ TEST(ImageBlitter, ConversionsOfAnEncodedImageEqualPlainByteLoopsOverTheDecodedF
             p[2] = uint8_t(x ^ y);
             p[3] = uint8_t((x * 7 + y * 13) & 0xFF);
         }
-    const ImageView source = ViewOf(rgba, 256, 256, 4);
+    const ImageView source = BlitterViewOf(rgba, 256, 256, 4);
     dynamic_array<uint8_t> file(kMemTempAlloc);
     ASSERT_TRUE(EncodeImageToPNG(source, file));
     int width = 0, height = 0;
@@ -350,7 +350,7 @@ TEST(ImageBlitter, ConversionsOfAnEncodedImageEqualPlainByteLoopsOverTheDecodedF
     for (const auto& t : targets)
     {
         std::vector<uint8_t> converted(t.expected.size(), 0xCD);
-        BlitImage(source, ViewOf(converted, 256, 256, t.format), 0);
+        BlitImage(source, BlitterViewOf(converted, 256, 256, t.format), 0);
         EXPECT_EQ(converted, t.expected) << t.format;
     }
 }

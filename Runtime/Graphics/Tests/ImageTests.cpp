@@ -30,7 +30,7 @@ ImageView ViewOf(std::vector<uint8_t>& bytes, int width, int height, int32_t for
     return view;
 }
 
-std::vector<uint8_t> Bytes(const ImageView& view)
+std::vector<uint8_t> BytesOfView(const ImageView& view)
 {
     std::vector<uint8_t> out;
     const size_t rowBytes = size_t(view.GetWidth()) * size_t(GetTextureFormatBytesPerPixel(view.GetFormat()));
@@ -172,9 +172,9 @@ TEST(OwnedImages, PaddingAlignmentAndBufferReuse)
     std::vector<uint8_t> source = {1, 2, 3, 4, 5, 6, 7, 8};
     OwnedImage copy;
     copy.CopyFrom(ViewOf(source, 2, 1, 4), false);
-    EXPECT_EQ(Bytes(copy), source);
+    EXPECT_EQ(BytesOfView(copy), source);
     copy.CopyFrom(copy, false);
-    EXPECT_EQ(Bytes(copy), source);
+    EXPECT_EQ(BytesOfView(copy), source);
 }
 
 TEST(ImageCopies, ModesZeroToTwoWithoutScalingCopyTheOverlap)
@@ -238,7 +238,7 @@ TEST(ImageCopies, ResizeModeChoosesItsWorkingFormat)
     OwnedImage converted(32, 32, 4), direct(20, 12, 4);
     BlitImage(ViewOf(src565, 32, 32, 7), converted, 0);
     ASSERT_TRUE(ResizeImage(converted, direct, false));
-    EXPECT_EQ(out, Bytes(direct));
+    EXPECT_EQ(out, BytesOfView(direct));
 
     // Equal sizes copy with mode 0 and skip the flip step.
     std::vector<uint8_t> equal(32 * 32 * 4, 0);
@@ -285,18 +285,18 @@ TEST(ImageResize, MatchesTheLibraryCalledDirectlyOnEveryKernel)
         ASSERT_TRUE(stbir_resize(gradient.data(), 256, 256, 1024, library.data(), 100, 60, 400, STBIR_TYPE_UINT8, 4, 3,
                                  STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, stbir_filter(f.filter),
                                  stbir_filter(f.filter), STBIR_COLORSPACE_LINEAR, nullptr));
-        EXPECT_EQ(Bytes(ours), library);
+        EXPECT_EQ(BytesOfView(ours), library);
         EXPECT_TRUE(MatchesReference(AsRGBAImage(ours), ReferencePath(f.reference)));
     }
     // The default choice: Mitchell when shrinking an 8-bit image, the B-spline when growing.
     OwnedImage byDefault(100, 60, 4), mitchell(100, 60, 4);
     ASSERT_TRUE(ResizeImage(src, byDefault, false));
     ASSERT_TRUE(ResizeImageWithFilters(src, mitchell, false, kImageResizeFilterMitchell, kImageResizeFilterMitchell));
-    EXPECT_EQ(Bytes(byDefault), Bytes(mitchell));
+    EXPECT_EQ(BytesOfView(byDefault), BytesOfView(mitchell));
     OwnedImage wide(300, 60, 4), mixed(300, 60, 4);
     ASSERT_TRUE(ResizeImage(src, wide, false));
     ASSERT_TRUE(ResizeImageWithFilters(src, mixed, false, kImageResizeFilterCubicBSpline, kImageResizeFilterMitchell));
-    EXPECT_EQ(Bytes(wide), Bytes(mixed));
+    EXPECT_EQ(BytesOfView(wide), BytesOfView(mixed));
     // Formats the resizer does not take write nothing.
     std::vector<uint8_t> in565(16 * 16 * 2, 0x55), out565(8 * 8 * 2, 0);
     EXPECT_FALSE(ResizeImage(ViewOf(in565, 16, 16, 7), ViewOf(out565, 8, 8, 7), false));

@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Graphics/Tests/TexturesReferences.h"
 
 // Render textures on the OpenGL ES device on Mesa: each made active, cleared whole and then in a
 // sub-rectangle through the scissor, read back into a 2D texture and compared with its reference;
@@ -22,15 +23,7 @@ const ColorRGBAf kBackground(0.0f, 0.25f, 0.5f, 1.0f);
 const ColorRGBAf kInside(1.0f, 0.5f, 0.0f, 1.0f);
 const GfxDisplayRect kInner{4, 8, 16, 12};
 
-std::string TexturesReference(const std::string& name)
-{
-    std::string path = ZELKO_TEXTURES_REFERENCES_FOLDER;
-    path += '/';
-    path += name;
-    return path;
-}
-
-std::vector<int> Bytes(const ColorRGBAf& c)
+std::vector<int> ColorBytes(const ColorRGBAf& c)
 {
     auto b = [](float v) { return int(v * 255.0f + 0.5f); };
     return {b(c.r), b(c.g), b(c.b), b(c.a)};
@@ -125,7 +118,7 @@ TEST_F(RenderTextureOnMesa, ClearedTexturesMatchTheirReferencesAndHoldExactlyThe
             for (int x = 0; x < kSide; ++x)
             {
                 const bool inside = x >= kInner.x && x < kInner.x + kInner.width && y >= kInner.y && y < kInner.y + kInner.height;
-                const std::vector<int> expected = Bytes(inside ? kInside : kBackground);
+                const std::vector<int> expected = ColorBytes(inside ? kInside : kBackground);
                 const uint8_t* p = &pixels[(size_t(y) * kSide + size_t(x)) * 4];
                 for (int k = 0; k < 4; ++k)
                     if (std::abs(int(p[k]) - expected[size_t(k)]) > 1)

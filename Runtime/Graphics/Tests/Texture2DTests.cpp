@@ -16,7 +16,7 @@
 namespace
 {
 constexpr int kMipChain = 1;
-const ColorRGBAf kRed(1, 0, 0, 1);
+const ColorRGBAf kTextureRed(1, 0, 0, 1);
 
 // Writes byte 100 + the source row into every channel of each pixel it is asked for.
 class RenderTargetDevice : public RecordingGfxDevice
@@ -71,7 +71,7 @@ TEST_F(ScriptMadeTexture, AMipChainIsStoredLevelAfterLevelAndAppliedLevelsAreMea
     // Top-left 2 x 2 block: one red pixel, three black ones.
     std::vector<ColorRGBAf> black(16, ColorRGBAf(0, 0, 0, 1));
     m_Texture->SetPixels(0, 0, 4, 4, black.data(), int(black.size()), 0, 0);
-    m_Texture->SetPixel(0, 1, 1, kRed);
+    m_Texture->SetPixel(0, 1, 1, kTextureRed);
     RecordingGfxDevice device;
     GfxDeviceScope scope(device);
     m_Texture->Apply(true, false);
@@ -85,7 +85,7 @@ TEST_F(ScriptMadeTexture, AMipChainIsStoredLevelAfterLevelAndAppliedLevelsAreMea
     EXPECT_EQ(uploaded->bytes.size(), m_Texture->GetImageDataSize()) << "the whole chain";
 
     // Without the rebuild the lower levels keep what they had.
-    m_Texture->SetPixel(0, 0, 0, kRed);
+    m_Texture->SetPixel(0, 0, 0, kTextureRed);
     m_Texture->Apply(false, false);
     EXPECT_EQ(Pixel(1, 0, 0), (std::vector<int>{63, 0, 0, 255}));
 }
@@ -135,7 +135,7 @@ TEST_F(ScriptMadeTexture, BadRequestsAreRefusedWithTheirErrorsAndWriteNothing)
 {
     ASSERT_TRUE(m_Texture->ValidateAndAllocate(2, 2, kTexFormatRGBA32, kMipChain, 1, -1));
     const std::vector<uint8_t> before(m_Texture->GetImageData(), m_Texture->GetImageData() + m_Texture->GetImageDataSize());
-    const std::vector<ColorRGBAf> colors(4, kRed);
+    const std::vector<ColorRGBAf> colors(4, kTextureRed);
     struct Case
     {
         int x, y, w, h, count, mip, image;
@@ -157,7 +157,7 @@ TEST_F(ScriptMadeTexture, BadRequestsAreRefusedWithTheirErrorsAndWriteNothing)
         EXPECT_EQ(log.Messages(), c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{}) << c.x << "," << c.y;
     }
     LogCapture log;
-    m_Texture->SetPixel(1, 0, 0, kRed);
+    m_Texture->SetPixel(1, 0, 0, kTextureRed);
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{"SetPixel called on an undefined image (valid values are 0 - 0"}));
     EXPECT_EQ(std::vector<uint8_t>(m_Texture->GetImageData(), m_Texture->GetImageData() + m_Texture->GetImageDataSize()), before);
 
@@ -187,7 +187,7 @@ TEST_F(ScriptMadeTexture, MadeNoLongerReadableTheTextureDropsItsPixelsAndSaysSoO
 {
     {
         LogCapture log;
-        m_Texture->SetPixel(0, 0, 0, kRed);
+        m_Texture->SetPixel(0, 0, 0, kTextureRed);
         EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Texture 'Made' has no data"}));
     }
     ASSERT_TRUE(m_Texture->ValidateAndAllocate(2, 2, kTexFormatRGB24, 0, 1, -1));
@@ -197,8 +197,8 @@ TEST_F(ScriptMadeTexture, MadeNoLongerReadableTheTextureDropsItsPixelsAndSaysSoO
     EXPECT_EQ(m_Texture->GetImageData(), nullptr);
 
     LogCapture log;
-    m_Texture->SetPixel(0, 0, 0, kRed);
-    m_Texture->SetPixels(0, 0, 1, 1, &kRed, 1, 0, 0);
+    m_Texture->SetPixel(0, 0, 0, kTextureRed);
+    m_Texture->SetPixels(0, 0, 1, 1, &kTextureRed, 1, 0, 0);
     m_Texture->Apply(false, false);
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Texture 'Made' is not readable, the texture memory can not be accessed from scripts. "
                                                       "You can make the texture readable in the Texture Import Settings."}));

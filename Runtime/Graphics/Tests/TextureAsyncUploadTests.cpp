@@ -24,7 +24,6 @@
 
 namespace
 {
-using StreamedTextureForm::kDataSizeAt;
 const char kStreamPath[] = "/nonexistent/Textures.resS";
 
 class TextureAsyncUpload : public ::testing::Test
@@ -236,8 +235,8 @@ TEST_F(TextureAsyncUpload, StreamedRangesThatContradictTheLayoutQueueNoRead)
         std::vector<uint8_t> bytes = StreamedForm(*source, 0, c.size);
         if (c.ownBytes != 0)
         {
-            PokeInt32(bytes, kDataSizeAt, c.ownBytes);
-            bytes.insert(bytes.begin() + long(kDataSizeAt + 4), size_t(c.ownBytes), uint8_t(1));
+            PokeInt32(bytes, StreamedTextureForm::kDataSizeAt, c.ownBytes);
+            bytes.insert(bytes.begin() + long(StreamedTextureForm::kDataSizeAt + 4), size_t(c.ownBytes), uint8_t(1));
         }
         LogCapture log;
         Texture2D* texture = Loaded(bytes);

@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/Tests/StreamedTextureForm.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Runtime/Graphics/Tests/TexturesReferences.h"
 
 // 2D textures uploaded by the texture class to the OpenGL ES device on Mesa, sampled onto a
 // target and compared with their references: a chain of one colour per level (each level also
@@ -22,14 +23,6 @@ namespace
 constexpr int kTarget = 64;
 const uint8_t kLevelColors[7][4] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},  {255, 255, 0, 255},
                                     {0, 255, 255, 255}, {255, 0, 255, 255}, {128, 128, 128, 255}};
-
-std::string TexturesReference(const char* name)
-{
-    std::string path = ZELKO_TEXTURES_REFERENCES_FOLDER;
-    path += '/';
-    path += name;
-    return path;
-}
 
 Texture2D* MakeTexture(int width, int height, int32_t format, bool mips)
 {

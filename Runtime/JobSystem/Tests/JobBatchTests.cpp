@@ -5,6 +5,7 @@
 #include "Runtime/JobSystem/JobBatchDispatcher.h"
 #include "Runtime/JobSystem/JobQueue.h"
 #include "Runtime/JobSystem/JobRanges.h"
+#include "Runtime/JobSystem/Tests/CountingJob.h"
 #include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Threading/Thread.h"
 
@@ -30,11 +31,6 @@ protected:
     void SetUp() override { StartJobSystem(4); }
     void TearDown() override { StopJobSystem(); }
 };
-
-void Increment(void* counter)
-{
-    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
-}
 }
 
 TEST(JobRanges, JobCountForItemsFollowsWorkersAndItems)

@@ -5,6 +5,7 @@
 #include <vector>
 #include "Runtime/JobSystem/JobQueue.h"
 #include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/JobSystem/Tests/CountingJob.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Threading/Thread.h"
@@ -35,11 +36,6 @@ class SingleWorkerJobSystemTest : public JobSystemTest
 protected:
     void SetUp() override { StartWithProcessors(2); }
 };
-
-void Increment(void* counter)
-{
-    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
-}
 
 struct ForEachRecord
 {

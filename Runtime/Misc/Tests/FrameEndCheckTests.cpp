@@ -9,6 +9,7 @@
 #include "Runtime/JobSystem/JobBatchDispatcher.h"
 #include "Runtime/JobSystem/JobQueue.h"
 #include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/JobSystem/Tests/CountingJob.h"
 #include "Runtime/Logging/EngineAsserts.h"
 #include "Runtime/Misc/FrameEndCheck.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -23,10 +24,6 @@ int s_FrameEndChecks = 0;
 void CountFrameEndCheck()
 {
     ++s_FrameEndChecks;
-}
-void Increment(void* counter)
-{
-    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
 }
 }
 

@@ -62,5 +62,5 @@ public:
     }
 };
 
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ScriptBehaviourEnvironment);
+const ::testing::Environment* const s_ScriptBehaviourEnvironment = ::testing::AddGlobalTestEnvironment(new ScriptBehaviourEnvironment);
 }

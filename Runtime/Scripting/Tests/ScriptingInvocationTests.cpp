@@ -14,7 +14,7 @@ using ZelkoTests::StackTraceUtility;
 
 namespace
 {
-    const char* const kGameAssembly = "Assembly-CSharp.dll";
+    const char* const kInvokedAssembly = "Assembly-CSharp.dll";
 
     ScriptingMethodPtr CounterMethod(const char* name, int parameterCount = -1)
     {
@@ -43,7 +43,7 @@ namespace
 
 TEST_F(ScriptingInvocationTest, EveryArgumentKindReachesTheMethodAndOutArgumentsComeBack)
 {
-    ScriptingInvocation invocation(kGameAssembly, "ZelkoTests", "Counter", "Describe");
+    ScriptingInvocation invocation(kInvokedAssembly, "ZelkoTests", "Counter", "Describe");
     ZelkoTests::Vector3 vector{1, 2, 3};
     ScriptingArrayPtr array = NewScriptingArray(GetCorlibClass("System", "Int32"), 4, 2);
     *static_cast<int32_t*>(GetScriptingArrayElementPtr(array, 1, 4)) = 8;
@@ -204,7 +204,7 @@ TEST_F(ScriptingInvocationTest, CheckedCallsAndNullMethods)
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(*static_cast<int32_t*>(UnboxScriptingObject(result)), 3);
 
-    ScriptingInvocation missing(kGameAssembly, "ZelkoTests", "Counter", "Fly");
+    ScriptingInvocation missing(kInvokedAssembly, "ZelkoTests", "Counter", "Fly");
     EXPECT_EQ(missing.InvokeChecked(), nullptr);
     EXPECT_EQ(missing.Invoke(&exception), nullptr) << "the plain call does not pass a null method on";
     EXPECT_EQ(exception, nullptr);

@@ -62,7 +62,7 @@ struct WantedNumbers
 };
 
 // An older layout: a renamed field, an extra field before it, fields in another order.
-struct OldLayout
+struct OldTransferLayout
 {
     static const char* GetTypeString() { return "Layout"; }
     template<class TransferFunction>
@@ -82,7 +82,7 @@ struct OldLayout
     bool m_Flag = true;
 };
 
-struct NewLayout
+struct NewTransferLayout
 {
     static const char* GetTypeString() { return "Layout"; }
     template<class TransferFunction>
@@ -159,13 +159,13 @@ TEST_F(SafeReadFixture, NumericFieldsAreConvertedAndMissingOnesKept)
 TEST_F(SafeReadFixture, RenamedMovedAndExtraFields)
 {
     RegisterAllowedFieldRename("Layout", "m_OldName", "m_NewName");
-    OldLayout stored;
+    OldTransferLayout stored;
     stored.m_Extra.push_back(core::string("skip me"));
     stored.m_Items.push_back(core::string("a"));
     stored.m_Items.push_back(core::string("bcd"));
     TypeTree tree;
     GenerateTestTypeTree(stored, tree);
-    NewLayout wanted;
+    NewTransferLayout wanted;
     SafeReadBytes(wanted, WriteBinary(stored), tree);
     EXPECT_EQ(wanted.m_NewName, 11);
     EXPECT_EQ(wanted.m_Second, 2);
@@ -194,7 +194,7 @@ TEST_F(SafeReadFixture, SwappedFilesReverseMultiByteValuesOnly)
 
 TEST_F(SafeReadFixture, DamagedStoredCountsLeaveContainersEmptyAndLogOnce)
 {
-    OldLayout stored;
+    OldTransferLayout stored;
     stored.m_Items.push_back(core::string("a"));
     TypeTree tree;
     GenerateTestTypeTree(stored, tree);
@@ -206,7 +206,7 @@ TEST_F(SafeReadFixture, DamagedStoredCountsLeaveContainersEmptyAndLogOnce)
     bytes[15] = 0x7f;
 
     LogCapture console;
-    NewLayout wanted;
+    NewTransferLayout wanted;
     wanted.m_Items.push_back(core::string("old"));
     SafeReadBytes(wanted, bytes, tree);
     EXPECT_TRUE(wanted.m_Items.empty());

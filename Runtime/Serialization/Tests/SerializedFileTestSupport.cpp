@@ -192,5 +192,5 @@ public:
     }
 };
 
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new SerializedFileEnvironment);
+const ::testing::Environment* const s_SerializedFileEnvironment = ::testing::AddGlobalTestEnvironment(new SerializedFileEnvironment);
 }

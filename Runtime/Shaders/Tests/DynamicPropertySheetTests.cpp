@@ -2,14 +2,10 @@
 #include <vector>
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Shaders/DynamicPropertySheet.h"
+#include "Runtime/Shaders/Tests/Support/PropertyNames.h"
 
 namespace
 {
-FastPropertyName Name(const char* name)
-{
-    return FastPropertyName(FastPropertyName::Make(name));
-}
-
 std::vector<int32_t> NameOrder(const ShaderPropertySheet& sheet)
 {
     std::vector<int32_t> order;
@@ -22,7 +18,7 @@ std::vector<int32_t> NameOrder(const ShaderPropertySheet& sheet)
 TEST(DynamicPropertySheet, FlushWithNothingPendingChangesNothing)
 {
     DynamicPropertySheet sheet;
-    sheet.SetFloat(Name("_DF"), 0, 1.0f);
+    sheet.SetFloat(PropertyNamed("_DF"), 0, 1.0f);
     const uint64_t stamp = sheet.GetLayoutStamp();
     EXPECT_FALSE(sheet.HasDynamicEntries());
     sheet.Flush();
@@ -34,69 +30,69 @@ TEST(DynamicPropertySheet, FlushWithNothingPendingChangesNothing)
 TEST(DynamicPropertySheet, FlushMergesPendingVectorsAfterTheExistingOnes)
 {
     DynamicPropertySheet sheet;
-    sheet.SetFloat(Name("_DF0"), 0, 1.0f);
+    sheet.SetFloat(PropertyNamed("_DF0"), 0, 1.0f);
     // Set as a plain sheet does: these are in their range at once.
-    sheet.ShaderPropertySheet::SetVector(Name("_DV0"), Vector4f(1, 1, 1, 1), 0);
-    sheet.ShaderPropertySheet::SetVector(Name("_DV1"), Vector4f(2, 2, 2, 2), 0);
+    sheet.ShaderPropertySheet::SetVector(PropertyNamed("_DV0"), Vector4f(1, 1, 1, 1), 0);
+    sheet.ShaderPropertySheet::SetVector(PropertyNamed("_DV1"), Vector4f(2, 2, 2, 2), 0);
     Matrix4x4f identity;
     identity.SetIdentity();
-    sheet.ShaderPropertySheet::SetMatrix(Name("_DM0"), identity, 0);
+    sheet.ShaderPropertySheet::SetMatrix(PropertyNamed("_DM0"), identity, 0);
     const size_t valueBytes = sheet.GetValueBytes();
 
-    sheet.SetVector(Name("_DP0"), Vector4f(3, 3, 3, 3), 0);
-    sheet.SetVector(Name("_DP1"), Vector4f(4, 4, 4, 4), 0);
+    sheet.SetVector(PropertyNamed("_DP0"), Vector4f(3, 3, 3, 3), 0);
+    sheet.SetVector(PropertyNamed("_DP1"), Vector4f(4, 4, 4, 4), 0);
     // An existing vector is set in its range; a pending one again in its pending place.
-    sheet.SetVector(Name("_DV1"), Vector4f(5, 5, 5, 5), 0);
-    sheet.SetVector(Name("_DP0"), Vector4f(6, 6, 6, 6), 0);
+    sheet.SetVector(PropertyNamed("_DV1"), Vector4f(5, 5, 5, 5), 0);
+    sheet.SetVector(PropertyNamed("_DP0"), Vector4f(6, 6, 6, 6), 0);
     EXPECT_TRUE(sheet.HasDynamicEntries());
     EXPECT_EQ(sheet.GetPendingCount(), 2);
-    EXPECT_EQ(sheet.FindPending(Name("_DP1"), kShaderPropVector), 1);
-    EXPECT_EQ(sheet.FindPending(Name("_DP1"), kShaderPropFloat), -1);
-    EXPECT_EQ(sheet.FindVectorIndex(Name("_DP0")), -1);
+    EXPECT_EQ(sheet.FindPending(PropertyNamed("_DP1"), kShaderPropVector), 1);
+    EXPECT_EQ(sheet.FindPending(PropertyNamed("_DP1"), kShaderPropFloat), -1);
+    EXPECT_EQ(sheet.FindVectorIndex(PropertyNamed("_DP0")), -1);
     EXPECT_EQ(sheet.GetValueBytes(), valueBytes + 32);
 
     const uint64_t stamp = sheet.GetLayoutStamp();
     sheet.Flush();
     EXPECT_NE(sheet.GetLayoutStamp(), stamp);
     EXPECT_FALSE(sheet.HasDynamicEntries());
-    EXPECT_EQ(NameOrder(sheet), (std::vector<int32_t>{Name("_DF0").index, Name("_DV0").index, Name("_DV1").index, Name("_DP0").index,
-                                                     Name("_DP1").index, Name("_DM0").index}));
+    EXPECT_EQ(NameOrder(sheet), (std::vector<int32_t>{PropertyNamed("_DF0").index, PropertyNamed("_DV0").index, PropertyNamed("_DV1").index, PropertyNamed("_DP0").index,
+                                                     PropertyNamed("_DP1").index, PropertyNamed("_DM0").index}));
     EXPECT_EQ(sheet.GetRangeBegin(kShaderPropVector), 1);
     EXPECT_EQ(sheet.GetRangeBegin(kShaderPropMatrix), 5);
     EXPECT_EQ(sheet.GetRangeEnd(kShaderPropBuffer), 6);
-    EXPECT_EQ(*sheet.FindVector(Name("_DP0")), Vector4f(6, 6, 6, 6));
-    EXPECT_EQ(*sheet.FindVector(Name("_DP1")), Vector4f(4, 4, 4, 4));
-    EXPECT_EQ(*sheet.FindVector(Name("_DV1")), Vector4f(5, 5, 5, 5));
-    EXPECT_EQ(sheet.GetValuePtr(sheet.FindPropertyInRange(Name("_DM0"), kShaderPropMatrix))[15], 1.0f);
+    EXPECT_EQ(*sheet.FindVector(PropertyNamed("_DP0")), Vector4f(6, 6, 6, 6));
+    EXPECT_EQ(*sheet.FindVector(PropertyNamed("_DP1")), Vector4f(4, 4, 4, 4));
+    EXPECT_EQ(*sheet.FindVector(PropertyNamed("_DV1")), Vector4f(5, 5, 5, 5));
+    EXPECT_EQ(sheet.GetValuePtr(sheet.FindPropertyInRange(PropertyNamed("_DM0"), kShaderPropMatrix))[15], 1.0f);
     EXPECT_EQ(sheet.GetValueBytes(), valueBytes + 32);
 
     // Render loops clear the sheet keeping its storage and fill it again.
     sheet.Clear(true);
-    sheet.SetVector(Name("_DP0"), Vector4f(7, 7, 7, 7), 0);
+    sheet.SetVector(PropertyNamed("_DP0"), Vector4f(7, 7, 7, 7), 0);
     sheet.Flush();
-    EXPECT_EQ(NameOrder(sheet), (std::vector<int32_t>{Name("_DP0").index}));
+    EXPECT_EQ(NameOrder(sheet), (std::vector<int32_t>{PropertyNamed("_DP0").index}));
 }
 
 // Pending additions of several types land each at the end of its own range, in pending order.
 TEST(DynamicPropertySheet, FlushPlacesEachTypeAfterItsOwnRange)
 {
     DynamicPropertySheet sheet;
-    sheet.SetFloat(Name("_EF0"), 0, 1.0f);
-    sheet.ShaderPropertySheet::SetVector(Name("_EV0"), Vector4f(1, 1, 1, 1), 0);
-    sheet.SetBuffer(Name("_EB0"), 5, 0);
+    sheet.SetFloat(PropertyNamed("_EF0"), 0, 1.0f);
+    sheet.ShaderPropertySheet::SetVector(PropertyNamed("_EV0"), Vector4f(1, 1, 1, 1), 0);
+    sheet.SetBuffer(PropertyNamed("_EB0"), 5, 0);
     int index = 0;
-    const int m = sheet.AddDynamicProperty(Name("_EPM"), kShaderPropMatrix, 64, 0, index);
+    const int m = sheet.AddDynamicProperty(PropertyNamed("_EPM"), kShaderPropMatrix, 64, 0, index);
     EXPECT_EQ(index, -1);
-    const int f = sheet.AddDynamicProperty(Name("_EPF"), kShaderPropFloat, 4, 0, index);
-    const int v = sheet.AddDynamicProperty(Name("_EPV"), kShaderPropVector, 16, 1, index);
-    EXPECT_EQ(sheet.AddDynamicProperty(Name("_EV0"), kShaderPropVector, 16, 1, index), sheet.GetValueOffset(1));
+    const int f = sheet.AddDynamicProperty(PropertyNamed("_EPF"), kShaderPropFloat, 4, 0, index);
+    const int v = sheet.AddDynamicProperty(PropertyNamed("_EPV"), kShaderPropVector, 16, 1, index);
+    EXPECT_EQ(sheet.AddDynamicProperty(PropertyNamed("_EV0"), kShaderPropVector, 16, 1, index), sheet.GetValueOffset(1));
     EXPECT_EQ(index, 1);
     EXPECT_TRUE(sheet.IsGammaMarked(1));
     EXPECT_LT(m, f);
     EXPECT_LT(f, v);
     sheet.Flush();
-    EXPECT_EQ(NameOrder(sheet), (std::vector<int32_t>{Name("_EF0").index, Name("_EPF").index, Name("_EV0").index, Name("_EPV").index,
-                                                     Name("_EPM").index, Name("_EB0").index}));
+    EXPECT_EQ(NameOrder(sheet), (std::vector<int32_t>{PropertyNamed("_EF0").index, PropertyNamed("_EPF").index, PropertyNamed("_EV0").index, PropertyNamed("_EPV").index,
+                                                     PropertyNamed("_EPM").index, PropertyNamed("_EB0").index}));
     EXPECT_EQ(sheet.GetValueOffset(1), f);
     EXPECT_EQ(sheet.GetValueOffset(3), v);
     EXPECT_TRUE(sheet.IsGammaMarked(3));
@@ -115,8 +111,8 @@ TEST(DynamicPropertySheet, DynamicEntriesAnswerThroughThePlainSheet)
     const ShaderPropertySheet* sheets[] = {&dynamic, &plain};
     for (const ShaderPropertySheet* sheet : sheets)
         EXPECT_FALSE(sheet->HasDynamicEntries());
-    dynamic.SetVector(Name("_Dyn0"), Vector4f(1, 2, 3, 4), 0);
-    plain.SetVector(Name("_Dyn0"), Vector4f(1, 2, 3, 4), 0);
+    dynamic.SetVector(PropertyNamed("_Dyn0"), Vector4f(1, 2, 3, 4), 0);
+    plain.SetVector(PropertyNamed("_Dyn0"), Vector4f(1, 2, 3, 4), 0);
     EXPECT_TRUE(sheets[0]->HasDynamicEntries());
     EXPECT_FALSE(sheets[1]->HasDynamicEntries());
     dynamic.Flush();
@@ -136,11 +132,11 @@ struct DrawJobs
         DrawJobs& jobs = *static_cast<DrawJobs*>(userData);
         DynamicPropertySheet sheet;
         for (int i = 0; i < 20; ++i)
-            sheet.SetVector(Name(i % 2 == 0 ? "_JobA" : "_JobB"), Vector4f(float(index), float(i), 0, 1), 0);
+            sheet.SetVector(PropertyNamed(i % 2 == 0 ? "_JobA" : "_JobB"), Vector4f(float(index), float(i), 0, 1), 0);
         sheet.Flush();
-        if (sheet.FindVector(Name("_JobA")) != nullptr && sheet.FindVector(Name("_JobA"))->x == float(index))
+        if (sheet.FindVector(PropertyNamed("_JobA")) != nullptr && sheet.FindVector(PropertyNamed("_JobA"))->x == float(index))
             ++jobs.answered[index];
-        sheet.SetVector(Name("_JobC"), Vector4f(1, 1, 1, 1), 0);
+        sheet.SetVector(PropertyNamed("_JobC"), Vector4f(1, 1, 1, 1), 0);
         if (sheet.HasDynamicEntries())
             ++jobs.answered[index];
     }

@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/ZelkoPropertySheet.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
+#include "Runtime/Shaders/Tests/Support/PropertyNames.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -20,11 +21,6 @@
 
 namespace
 {
-FastPropertyName Name(const char* name)
-{
-    return FastPropertyName(FastPropertyName::Make(name));
-}
-
 // The material's tag overrides, tag ID to value ID.
 std::map<int32_t, int32_t> TagOverrides(const Material& material)
 {
@@ -82,14 +78,14 @@ protected:
         material->SetDisabledPasses(disabled);
         ZelkoPropertySheet& saved = material->GetSavedProperties();
         // The larger name is interned first: the file still lists the smaller first.
-        saved.m_Floats[Name("_MatStoredZed")] = 2.5f;
-        saved.m_Floats[Name("_MatStoredAlpha")] = 0.5f;
-        saved.m_Colors[Name("_Color")] = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+        saved.m_Floats[PropertyNamed("_MatStoredZed")] = 2.5f;
+        saved.m_Floats[PropertyNamed("_MatStoredAlpha")] = 0.5f;
+        saved.m_Colors[PropertyNamed("_Color")] = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
         ZelkoTexEnv env;
         env.m_Texture = PPtr<Texture>(texture != nullptr ? texture->GetInstanceID() : 0);
         env.m_Scale = Vector2f(2.0f, 3.0f);
         env.m_Offset = Vector2f(0.5f, -1.0f);
-        saved.m_TexEnvs[Name("_MainTex")] = env;
+        saved.m_TexEnvs[PropertyNamed("_MainTex")] = env;
         return material;
     }
 
@@ -153,8 +149,8 @@ TEST_F(MaterialStoredFormTest, EveryReaderGivesBackWhatWasWritten)
         EXPECT_EQ(read->GetSharedData()->disabledPasses[0], GetShaderTagID("Always"));
         const ZelkoPropertySheet& saved = read->GetSavedProperties();
         EXPECT_EQ(saved.m_Floats, source->GetSavedProperties().m_Floats);
-        EXPECT_EQ(saved.m_Colors.at(Name("_Color")).b, 0.75f);
-        const ZelkoTexEnv& env = saved.m_TexEnvs.at(Name("_MainTex"));
+        EXPECT_EQ(saved.m_Colors.at(PropertyNamed("_Color")).b, 0.75f);
+        const ZelkoTexEnv& env = saved.m_TexEnvs.at(PropertyNamed("_MainTex"));
         EXPECT_EQ(env.m_Texture.GetInstanceID(), texture->GetInstanceID());
         EXPECT_EQ(env.m_Scale.y, 3.0f);
         EXPECT_EQ(env.m_Offset.y, -1.0f);
@@ -165,7 +161,7 @@ TEST_F(MaterialStoredFormTest, EveryReaderGivesBackWhatWasWritten)
 TEST_F(MaterialStoredFormTest, OfTwoStoredEntriesOfOneNameTheFirstCounts)
 {
     Material* material = Make<Material>();
-    material->GetSavedProperties().m_Floats[Name("_Kept")] = 9.0f;
+    material->GetSavedProperties().m_Floats[PropertyNamed("_Kept")] = 9.0f;
     ByteImage image;
     image.AddString("D").Align().Add(int32_t(0)).Add(int64_t(0)).AddString("").Add(uint32_t(4)).Add(uint8_t(0)).Add(uint8_t(0)).Align();
     image.Add(int32_t(-1)).Add(int32_t(0)).Add(int32_t(0)).Add(int32_t(0));
@@ -174,7 +170,7 @@ TEST_F(MaterialStoredFormTest, OfTwoStoredEntriesOfOneNameTheFirstCounts)
     BinaryReadBytes(*material, image.bytes);
     const auto& floats = material->GetSavedProperties().m_Floats;
     ASSERT_EQ(floats.size(), 1u) << "a stored map replaces the map";
-    EXPECT_EQ(floats.at(Name("_Twice")), 1.0f);
+    EXPECT_EQ(floats.at(PropertyNamed("_Twice")), 1.0f);
 }
 
 // A count that can't fit in the data marks the stream damaged: that map, and every one after it,
@@ -208,20 +204,20 @@ TEST_F(MaterialStoredFormTest, DamagedCountsLeaveTheMapsAsTheyWere)
 
             Material* read = Make<Material>();
             ZelkoPropertySheet& saved = read->GetSavedProperties();
-            saved.m_TexEnvs[Name("_OldTex")] = ZelkoTexEnv();
-            saved.m_Floats[Name("_OldFloat")] = 1.0f;
-            saved.m_Colors[Name("_OldColor")] = ColorRGBAf(1, 1, 1, 1);
+            saved.m_TexEnvs[PropertyNamed("_OldTex")] = ZelkoTexEnv();
+            saved.m_Floats[PropertyNamed("_OldFloat")] = 1.0f;
+            saved.m_Colors[PropertyNamed("_OldColor")] = ColorRGBAf(1, 1, 1, 1);
             LogCapture log;
             if (tolerant)
                 SafeReadBytes(*read, damaged, tree);
             else
                 BinaryReadBytes(*read, damaged);
             EXPECT_FALSE(log.Entries().empty()) << "the damage is reported";
-            EXPECT_EQ(saved.m_TexEnvs.count(Name("_MainTex")) == 1, c.texEnvsRead);
-            EXPECT_EQ(saved.m_TexEnvs.count(Name("_OldTex")) == 1, !c.texEnvsRead);
-            EXPECT_EQ(saved.m_Floats.count(Name("_MatStoredAlpha")) == 1, c.floatsRead);
-            EXPECT_EQ(saved.m_Floats.count(Name("_OldFloat")) == 1, !c.floatsRead);
-            EXPECT_EQ(saved.m_Colors.count(Name("_OldColor")), 1u);
+            EXPECT_EQ(saved.m_TexEnvs.count(PropertyNamed("_MainTex")) == 1, c.texEnvsRead);
+            EXPECT_EQ(saved.m_TexEnvs.count(PropertyNamed("_OldTex")) == 1, !c.texEnvsRead);
+            EXPECT_EQ(saved.m_Floats.count(PropertyNamed("_MatStoredAlpha")) == 1, c.floatsRead);
+            EXPECT_EQ(saved.m_Floats.count(PropertyNamed("_OldFloat")) == 1, !c.floatsRead);
+            EXPECT_EQ(saved.m_Colors.count(PropertyNamed("_OldColor")), 1u);
         }
 }
 
@@ -236,7 +232,7 @@ TEST_F(MaterialStoredFormTest, LoadingBuildsTheLiveSheetFromTheSavedValues)
     Material* source = MakeFullMaterial(shader, mainTexture);
     ZelkoTexEnv detail;
     detail.m_Texture = PPtr<Texture>(detailTexture->GetInstanceID());
-    source->GetSavedProperties().m_TexEnvs[Name("_Detail")] = detail;
+    source->GetSavedProperties().m_TexEnvs[PropertyNamed("_Detail")] = detail;
     const std::vector<uint8_t> bytes = WriteBinary(*source);
 
     Material* loaded = Make<Material>();
@@ -244,20 +240,20 @@ TEST_F(MaterialStoredFormTest, LoadingBuildsTheLiveSheetFromTheSavedValues)
     loaded->OnAfterLoad(kDefaultAwakeFromLoad);
     const ShaderPropertySheet* sheet = loaded->GetPropertySheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(loaded->GetFloat(Name("_MatStoredZed")), 2.5f);
-    EXPECT_EQ(loaded->GetColor(Name("_Color")).g, 0.5f);
-    const Tessik::TextureBinding* binding = sheet->FindTextureBinding(Name("_MainTex"));
+    EXPECT_EQ(loaded->GetFloat(PropertyNamed("_MatStoredZed")), 2.5f);
+    EXPECT_EQ(loaded->GetColor(PropertyNamed("_Color")).g, 0.5f);
+    const Tessik::TextureBinding* binding = sheet->FindTextureBinding(PropertyNamed("_MainTex"));
     ASSERT_NE(binding, nullptr);
     EXPECT_EQ(binding->textureID, uint32_t(mainTexture->GetTextureID()));
-    const Vector4f* st = sheet->FindVector(Name("_MainTex_ST"));
+    const Vector4f* st = sheet->FindVector(PropertyNamed("_MainTex_ST"));
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(*st, Vector4f(2.0f, 3.0f, 0.5f, -1.0f));
-    EXPECT_EQ(loaded->GetTextureOffset(Name("_MainTex")), Vector2f(0.5f, -1.0f));
-    EXPECT_EQ(sheet->FindTextureBinding(Name("_Detail")), nullptr);
-    EXPECT_EQ(loaded->GetTexture(Name("_Detail")), detailTexture);
+    EXPECT_EQ(loaded->GetTextureOffset(PropertyNamed("_MainTex")), Vector2f(0.5f, -1.0f));
+    EXPECT_EQ(sheet->FindTextureBinding(PropertyNamed("_Detail")), nullptr);
+    EXPECT_EQ(loaded->GetTexture(PropertyNamed("_Detail")), detailTexture);
 
-    loaded->SetTextureOffset(Name("_Detail"), Vector2f(0.25f, 0.0f));
-    EXPECT_EQ(loaded->GetSavedProperties().m_TexEnvs.at(Name("_Detail")).m_Offset.x, 0.25f) << "a setter writes the saved entry";
+    loaded->SetTextureOffset(PropertyNamed("_Detail"), Vector2f(0.25f, 0.0f));
+    EXPECT_EQ(loaded->GetSavedProperties().m_TexEnvs.at(PropertyNamed("_Detail")).m_Offset.x, 0.25f) << "a setter writes the saved entry";
 }
 
 // The saved properties as sheets of version 2 and older stored them: each key a record holding
@@ -302,49 +298,49 @@ TEST_F(MaterialStoredFormTest, TheTolerantReaderTakesTheKeysOfOlderSheetsFromThe
     TypeTree tree;
     GenerateTestTypeTree(old, tree);
     ZelkoPropertySheet read;
-    read.m_Floats[Name("_Gone")] = 1.0f;
+    read.m_Floats[PropertyNamed("_Gone")] = 1.0f;
     SafeReadBytes(read, WriteBinary(old), tree);
     ASSERT_EQ(read.m_Floats.size(), 1u);
-    EXPECT_EQ(read.m_Floats.at(Name("_OldGloss")), 0.125f);
-    EXPECT_EQ(read.m_Colors.at(Name("_OldTint")).g, 1.0f);
-    EXPECT_EQ(read.m_TexEnvs.at(Name("_OldTex")).m_Offset.x, 0.75f);
+    EXPECT_EQ(read.m_Floats.at(PropertyNamed("_OldGloss")), 0.125f);
+    EXPECT_EQ(read.m_Colors.at(PropertyNamed("_OldTint")).g, 1.0f);
+    EXPECT_EQ(read.m_TexEnvs.at(PropertyNamed("_OldTex")).m_Offset.x, 0.75f);
 }
 
 TEST_F(MaterialStoredFormTest, AssigningSkipsNamesTheSheetDeclaresWithAnotherType)
 {
     ZelkoPropertySheet saved;
-    saved.m_Floats[Name("_Tint")] = 7.0f;
-    saved.m_Colors[Name("_Level")] = ColorRGBAf(1, 2, 3, 4);
-    saved.m_TexEnvs[Name("_Unused")] = ZelkoTexEnv();
+    saved.m_Floats[PropertyNamed("_Tint")] = 7.0f;
+    saved.m_Colors[PropertyNamed("_Level")] = ColorRGBAf(1, 2, 3, 4);
+    saved.m_TexEnvs[PropertyNamed("_Unused")] = ZelkoTexEnv();
     ShaderPropertySheet sheet;
-    sheet.SetVector(Name("_Tint"), Vector4f(0, 0, 0, 0), 0);
-    sheet.SetFloat(Name("_Level"), 0, 5.0f);
+    sheet.SetVector(PropertyNamed("_Tint"), Vector4f(0, 0, 0, 0), 0);
+    sheet.SetFloat(PropertyNamed("_Level"), 0, 5.0f);
     saved.AssignDefinedPropertiesTo(sheet);
-    EXPECT_EQ(*sheet.FindVector(Name("_Tint")), Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(*sheet.FindVector(PropertyNamed("_Tint")), Vector4f(0, 0, 0, 0));
     float level = 0;
-    ASSERT_TRUE(sheet.GetFloat(Name("_Level"), level));
+    ASSERT_TRUE(sheet.GetFloat(PropertyNamed("_Level"), level));
     EXPECT_EQ(level, 5.0f);
-    EXPECT_EQ(sheet.FindPropertyInRange(Name("_Level"), kShaderPropVector), -1);
-    EXPECT_EQ(sheet.FindTextureBinding(Name("_Unused")), nullptr);
+    EXPECT_EQ(sheet.FindPropertyInRange(PropertyNamed("_Level"), kShaderPropVector), -1);
+    EXPECT_EQ(sheet.FindTextureBinding(PropertyNamed("_Unused")), nullptr);
 }
 
 TEST_F(MaterialStoredFormTest, AddingMissingTakesTheSheetsValuesOnceAndSkipsCompanions)
 {
     ShaderPropertySheet sheet;
-    sheet.AddTexture(TexturePropertyName(Name("_Bump")), nullptr);
-    sheet.SetTextureScaleOffset(TexturePropertyName(Name("_Bump")), Vector2f(2, 2), Vector2f(0.5f, 0));
-    sheet.SetFloat(Name("_Gloss"), 0, 0.25f);
-    sheet.SetVector(Name("_Tint"), Vector4f(1, 0, 0, 1), 0);
+    sheet.AddTexture(TexturePropertyName(PropertyNamed("_Bump")), nullptr);
+    sheet.SetTextureScaleOffset(TexturePropertyName(PropertyNamed("_Bump")), Vector2f(2, 2), Vector2f(0.5f, 0));
+    sheet.SetFloat(PropertyNamed("_Gloss"), 0, 0.25f);
+    sheet.SetVector(PropertyNamed("_Tint"), Vector4f(1, 0, 0, 1), 0);
 
     ZelkoPropertySheet saved;
-    saved.m_Floats[Name("_Gloss")] = 0.75f;
+    saved.m_Floats[PropertyNamed("_Gloss")] = 0.75f;
     EXPECT_TRUE(saved.AddMissingFromSheet(sheet));
-    EXPECT_EQ(saved.m_Floats.at(Name("_Gloss")), 0.75f) << "a saved value stays";
-    EXPECT_EQ(saved.m_Colors.count(Name("_Bump_ST")), 0u);
-    EXPECT_EQ(saved.m_Colors.at(Name("_Tint")).r, 1.0f);
-    EXPECT_EQ(saved.m_Colors.count(Name("_Bump_TexelSize")), 0u);
-    EXPECT_EQ(saved.m_Colors.count(Name("_Bump_HDR")), 0u);
-    const ZelkoTexEnv& bump = saved.m_TexEnvs.at(Name("_Bump"));
+    EXPECT_EQ(saved.m_Floats.at(PropertyNamed("_Gloss")), 0.75f) << "a saved value stays";
+    EXPECT_EQ(saved.m_Colors.count(PropertyNamed("_Bump_ST")), 0u);
+    EXPECT_EQ(saved.m_Colors.at(PropertyNamed("_Tint")).r, 1.0f);
+    EXPECT_EQ(saved.m_Colors.count(PropertyNamed("_Bump_TexelSize")), 0u);
+    EXPECT_EQ(saved.m_Colors.count(PropertyNamed("_Bump_HDR")), 0u);
+    const ZelkoTexEnv& bump = saved.m_TexEnvs.at(PropertyNamed("_Bump"));
     EXPECT_EQ(bump.m_Scale, Vector2f(2, 2));
     EXPECT_EQ(bump.m_Offset, Vector2f(0.5f, 0));
     EXPECT_EQ(bump.m_Texture.GetInstanceID(), 0);
@@ -385,7 +381,7 @@ TEST_F(MaterialStoredFormTest, TheReferenceWalkVisitsTheShaderAndEveryTexture)
     walk.SetFunctor(&collect);
     material->VirtualTransferRemapPPtrs(walk);
     EXPECT_EQ(collect.ids, (std::vector<int32_t>{shader->GetInstanceID(), texture->GetInstanceID()}));
-    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(Name("_MainTex")).m_Texture.GetInstanceID(), texture->GetInstanceID() + 1);
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(PropertyNamed("_MainTex")).m_Texture.GetInstanceID(), texture->GetInstanceID() + 1);
 }
 }
 
@@ -398,8 +394,8 @@ TEST_F(MaterialStoredFormTest, ChangingTheShaderDropsTheQueueAndRenderTypeButKee
     material->SetShader(MakeDeclaringShader("Test/Second", {"_MainTex"}));
     EXPECT_EQ(material->GetCustomRenderQueue(), -1);
     EXPECT_EQ(TagOverrides(*material), (std::map<int32_t, int32_t>{{GetShaderTagID("Queue").id, GetShaderTagID("Geometry").id}}));
-    EXPECT_EQ(material->GetFloat(Name("_MatStoredZed")), 2.5f) << "the saved values feed the new shader's sheet";
-    const Vector4f* st = material->EnsurePropertySheet().FindVector(Name("_MainTex_ST"));
+    EXPECT_EQ(material->GetFloat(PropertyNamed("_MatStoredZed")), 2.5f) << "the saved values feed the new shader's sheet";
+    const Vector4f* st = material->EnsurePropertySheet().FindVector(PropertyNamed("_MainTex_ST"));
     ASSERT_NE(st, nullptr);
     EXPECT_EQ(*st, Vector4f(2.0f, 3.0f, 0.5f, -1.0f));
 }

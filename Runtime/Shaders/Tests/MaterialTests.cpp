@@ -19,14 +19,10 @@
 #include "Runtime/Shaders/Tests/ShaderModelFixture.h"
 #include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
 #include "Runtime/Shaders/ZelkoPropertySheet.h"
+#include "Runtime/Shaders/Tests/Support/PropertyNames.h"
 
 namespace
 {
-FastPropertyName Name(const char* name)
-{
-    return FastPropertyName(FastPropertyName::Make(name));
-}
-
 class MaterialTest : public ShaderModelTest
 {
 protected:
@@ -61,9 +57,9 @@ protected:
     Shader* HashedShader()
     {
         SerializedPass main = Pass("Main");
-        main.m_State.zWrite.name = Name("_Ref");
+        main.m_State.zWrite.name = PropertyNamed("_Ref");
         SerializedPass caster = Pass("Caster", {{"LIGHTMODE", "SHADOWCASTER"}});
-        caster.m_State.stencilRef.name = Name("_CasterRef");
+        caster.m_State.stencilRef.name = PropertyNamed("_CasterRef");
         return Built(Form("Test/Hashed", {SubShader({main, caster})}));
     }
     Texture2D* MakeTexture()
@@ -89,18 +85,18 @@ TEST_F(MaterialTest, MaterialsMadeFromAShaderOrAMaterialCarryTheirValues)
     EXPECT_STREQ(material->GetName(), "Test/Declaring");
     EXPECT_EQ(material->GetHideFlags(), 4u);
     EXPECT_EQ(material->GetShader(), shader);
-    EXPECT_EQ(material->GetColor(Name("_Color")), ColorRGBAf(1, 1, 1, 1)) << "the shader's default";
-    EXPECT_EQ(material->GetSavedProperties().m_Floats.count(Name("_Gloss")), 1u);
-    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.count(Name("_MainTex")), 1u);
+    EXPECT_EQ(material->GetColor(PropertyNamed("_Color")), ColorRGBAf(1, 1, 1, 1)) << "the shader's default";
+    EXPECT_EQ(material->GetSavedProperties().m_Floats.count(PropertyNamed("_Gloss")), 1u);
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.count(PropertyNamed("_MainTex")), 1u);
     EXPECT_EQ(material->GetSharedData()->owningMaterial, material->GetInstanceID());
 
-    material->SetFloat(Name("_Gloss"), 0.25f);
+    material->SetFloat(PropertyNamed("_Gloss"), 0.25f);
     material->SetShaderKeywords("KEY_A");
     material->SetCustomRenderQueue(2500);
     material->SetOverrideTag(GetShaderTagID("RenderType"), GetShaderTagID("Opaque"));
     Material* copy = Keep(Material::CreateFromMaterial(*material, 0));
     EXPECT_STREQ(copy->GetName(), "Test/Declaring");
-    EXPECT_EQ(copy->GetFloat(Name("_Gloss")), 0.25f);
+    EXPECT_EQ(copy->GetFloat(PropertyNamed("_Gloss")), 0.25f);
     EXPECT_EQ(copy->GetShaderKeywords(), "KEY_A");
     EXPECT_EQ(copy->GetSharedData()->keywords, material->GetSharedData()->keywords);
     EXPECT_EQ(copy->GetCustomRenderQueue(), 2500);
@@ -114,7 +110,7 @@ TEST_F(MaterialTest, InstantiatedMaterialsAreOnePerOwnerAndShareUntilWritten)
 {
     Material* source = Keep(Material::CreateFromShader(DeclaringShader(), 0));
     source->SetName("Ball");
-    source->SetFloat(Name("_Gloss"), 0.5f);
+    source->SetFloat(PropertyNamed("_Gloss"), 0.5f);
     Texture2D* firstOwner = MakeTexture();
     Texture2D* secondOwner = MakeTexture();
 
@@ -123,14 +119,14 @@ TEST_F(MaterialTest, InstantiatedMaterialsAreOnePerOwnerAndShareUntilWritten)
     EXPECT_EQ(instance->GetOwnerInstanceID(), firstOwner->GetInstanceID());
     EXPECT_EQ(Material::GetRendererInstance(instance, *firstOwner), instance);
     EXPECT_EQ(instance->GetSharedData()->owningMaterial, instance->GetInstanceID());
-    EXPECT_EQ(instance->GetFloat(Name("_Gloss")), 0.5f);
+    EXPECT_EQ(instance->GetFloat(PropertyNamed("_Gloss")), 0.5f);
 
     Material* further = Keep(Material::GetRendererInstance(instance, *secondOwner));
     EXPECT_STREQ(further->GetName(), "Ball (Instance) (Instance)");
 
-    instance->SetFloat(Name("_Gloss"), 0.75f);
-    EXPECT_EQ(source->GetFloat(Name("_Gloss")), 0.5f);
-    EXPECT_EQ(further->GetFloat(Name("_Gloss")), 0.5f);
+    instance->SetFloat(PropertyNamed("_Gloss"), 0.75f);
+    EXPECT_EQ(source->GetFloat(PropertyNamed("_Gloss")), 0.5f);
+    EXPECT_EQ(further->GetFloat(PropertyNamed("_Gloss")), 0.5f);
 }
 
 // The engine's own materials: the blank one made when graphics start (no shader, the error
@@ -174,16 +170,16 @@ TEST_F(MaterialTest, SettersWriteTheSavedEntryOnlyWhereItExists)
 {
     Shader* shader = DeclaringShader();
     Material* material = Keep(Material::CreateFromShader(shader, 0));
-    material->SetFloat(Name("_Gloss"), 0.5f);
-    material->SetFloat(Name("_Undeclared"), 2.0f);
-    EXPECT_EQ(material->GetSavedProperties().m_Floats.at(Name("_Gloss")), 0.5f);
-    EXPECT_EQ(material->GetSavedProperties().m_Floats.count(Name("_Undeclared")), 0u);
-    EXPECT_EQ(material->GetFloat(Name("_Undeclared")), 2.0f);
+    material->SetFloat(PropertyNamed("_Gloss"), 0.5f);
+    material->SetFloat(PropertyNamed("_Undeclared"), 2.0f);
+    EXPECT_EQ(material->GetSavedProperties().m_Floats.at(PropertyNamed("_Gloss")), 0.5f);
+    EXPECT_EQ(material->GetSavedProperties().m_Floats.count(PropertyNamed("_Undeclared")), 0u);
+    EXPECT_EQ(material->GetFloat(PropertyNamed("_Undeclared")), 2.0f);
 
     material->SetShader(shader);
     LogCapture log;
-    EXPECT_EQ(material->GetFloat(Name("_Gloss")), 0.5f) << "saved values survive a rebuild";
-    EXPECT_EQ(material->GetFloat(Name("_Undeclared")), 0.0f);
+    EXPECT_EQ(material->GetFloat(PropertyNamed("_Gloss")), 0.5f) << "saved values survive a rebuild";
+    EXPECT_EQ(material->GetFloat(PropertyNamed("_Undeclared")), 0.0f);
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Material doesn't have a float or range property '_Undeclared'"}));
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].instanceID, material->GetInstanceID());
@@ -201,7 +197,7 @@ TEST_F(MaterialTest, MissingPropertiesAreReportedOnlyForSupportedShaders)
     Material* withUnsupported = Keep(Material::CreateFromShader(unsupported, 0));
     Material* without = Keep(Material::CreateFromShader(nullptr, 0));
 
-    const FastPropertyName missing = Name("_Missing");
+    const FastPropertyName missing = PropertyNamed("_Missing");
     for (Material* material : {supported, withUnsupported, without})
     {
         LogCapture log;
@@ -229,14 +225,14 @@ TEST_F(MaterialTest, GammaMarkedColoursReadBackAsSetInLinearSpace)
     ColorSpaceScope linear(kLinearColorSpace);
     Material* material = Keep(Material::CreateFromShader(DeclaringShader("Test/Gamma", true), 0));
     const ColorRGBAf colour(0.5f, 0.25f, 1.0f, 0.5f);
-    material->SetColor(Name("_Color"), colour);
-    const ColorRGBAf back = material->GetColor(Name("_Color"));
+    material->SetColor(PropertyNamed("_Color"), colour);
+    const ColorRGBAf back = material->GetColor(PropertyNamed("_Color"));
     EXPECT_NEAR(back.r, colour.r, 1e-5f);
     EXPECT_NEAR(back.g, colour.g, 1e-5f);
     EXPECT_EQ(back.a, colour.a);
-    const Vector4f stored = *material->GetPropertySheet()->FindVector(Name("_Color"));
+    const Vector4f stored = *material->GetPropertySheet()->FindVector(PropertyNamed("_Color"));
     EXPECT_LT(stored.x, 0.25f) << "0.5 in gamma space is about 0.21 in linear space";
-    EXPECT_EQ(material->GetSavedProperties().m_Colors.at(Name("_Color")), colour);
+    EXPECT_EQ(material->GetSavedProperties().m_Colors.at(PropertyNamed("_Color")), colour);
 }
 
 // Textures: the saved reference always follows the setter; the sheet only while the shader
@@ -246,49 +242,49 @@ TEST_F(MaterialTest, TextureSettersFollowTheSavedEntryAndTheShader)
     Shader* shader = DeclaringShader();
     Material* material = Keep(Material::CreateFromShader(shader, 0));
     Texture2D* texture = MakeTexture();
-    material->SetTexture(Name("_MainTex"), texture);
-    EXPECT_EQ(material->GetTexture(Name("_MainTex")), texture);
-    EXPECT_EQ(material->GetPropertySheet()->FindTextureBinding(Name("_MainTex"))->textureID, uint32_t(texture->GetTextureID()));
+    material->SetTexture(PropertyNamed("_MainTex"), texture);
+    EXPECT_EQ(material->GetTexture(PropertyNamed("_MainTex")), texture);
+    EXPECT_EQ(material->GetPropertySheet()->FindTextureBinding(PropertyNamed("_MainTex"))->textureID, uint32_t(texture->GetTextureID()));
 
-    material->SetTextureScaleAndOffset(Name("_MainTex"), Vector2f(2, 3), Vector2f(0.5f, 0.25f));
-    EXPECT_EQ(material->GetTextureScaleAndOffset(Name("_MainTex")), Vector4f(2, 3, 0.5f, 0.25f));
-    material->SetTextureOffset(Name("_MainTex"), Vector2f(-1, 1));
-    EXPECT_EQ(material->GetTextureScaleAndOffset(Name("_MainTex")), Vector4f(2, 3, -1, 1));
-    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(Name("_MainTex")).m_Scale, Vector2f(2, 3));
-    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(Name("_MainTex")).m_Offset, Vector2f(-1, 1));
+    material->SetTextureScaleAndOffset(PropertyNamed("_MainTex"), Vector2f(2, 3), Vector2f(0.5f, 0.25f));
+    EXPECT_EQ(material->GetTextureScaleAndOffset(PropertyNamed("_MainTex")), Vector4f(2, 3, 0.5f, 0.25f));
+    material->SetTextureOffset(PropertyNamed("_MainTex"), Vector2f(-1, 1));
+    EXPECT_EQ(material->GetTextureScaleAndOffset(PropertyNamed("_MainTex")), Vector4f(2, 3, -1, 1));
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(PropertyNamed("_MainTex")).m_Scale, Vector2f(2, 3));
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(PropertyNamed("_MainTex")).m_Offset, Vector2f(-1, 1));
 
     // The shader gone: the saved entry still takes the texture, the sheet does not.
     Texture2D* second = MakeTexture();
     m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), shader));
     DeleteObject(shader);
-    material->SetTexture(Name("_MainTex"), second);
-    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(Name("_MainTex")).m_Texture.GetInstanceID(), second->GetInstanceID());
-    EXPECT_EQ(material->GetPropertySheet()->FindTextureBinding(Name("_MainTex"))->textureID, uint32_t(texture->GetTextureID()));
+    material->SetTexture(PropertyNamed("_MainTex"), second);
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(PropertyNamed("_MainTex")).m_Texture.GetInstanceID(), second->GetInstanceID());
+    EXPECT_EQ(material->GetPropertySheet()->FindTextureBinding(PropertyNamed("_MainTex"))->textureID, uint32_t(texture->GetTextureID()));
 }
 
 // The indexed setters write one component; an index outside 0-3 changes nothing and says so.
 TEST_F(MaterialTest, IndexedSettersRefuseComponentsOutsideTheVector)
 {
     Material* material = Keep(Material::CreateFromShader(DeclaringShader(), 0));
-    material->SetColor(Name("_Color"), ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
-    material->SetTextureScaleAndOffset(Name("_MainTex"), Vector2f(1, 2), Vector2f(3, 4));
-    material->SetColorIndexed(Name("_Color"), 2, 0.9f);
-    material->SetTextureScaleAndOffsetIndexed(Name("_MainTex"), 3, 8.0f);
-    EXPECT_EQ(material->GetColor(Name("_Color")), ColorRGBAf(0.1f, 0.2f, 0.9f, 0.4f));
-    EXPECT_EQ(material->GetSavedProperties().m_Colors.at(Name("_Color")), ColorRGBAf(0.1f, 0.2f, 0.9f, 0.4f));
-    EXPECT_EQ(material->GetTextureScaleAndOffset(Name("_MainTex")), Vector4f(1, 2, 3, 8));
-    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(Name("_MainTex")).m_Offset, Vector2f(3, 8));
+    material->SetColor(PropertyNamed("_Color"), ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
+    material->SetTextureScaleAndOffset(PropertyNamed("_MainTex"), Vector2f(1, 2), Vector2f(3, 4));
+    material->SetColorIndexed(PropertyNamed("_Color"), 2, 0.9f);
+    material->SetTextureScaleAndOffsetIndexed(PropertyNamed("_MainTex"), 3, 8.0f);
+    EXPECT_EQ(material->GetColor(PropertyNamed("_Color")), ColorRGBAf(0.1f, 0.2f, 0.9f, 0.4f));
+    EXPECT_EQ(material->GetSavedProperties().m_Colors.at(PropertyNamed("_Color")), ColorRGBAf(0.1f, 0.2f, 0.9f, 0.4f));
+    EXPECT_EQ(material->GetTextureScaleAndOffset(PropertyNamed("_MainTex")), Vector4f(1, 2, 3, 8));
+    EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(PropertyNamed("_MainTex")).m_Offset, Vector2f(3, 8));
 
     for (int component : {-1, 4, 1000})
     {
         LogCapture log;
-        material->SetColorIndexed(Name("_Color"), component, 5.0f);
-        material->SetTextureScaleAndOffsetIndexed(Name("_MainTex"), component, 5.0f);
+        material->SetColorIndexed(PropertyNamed("_Color"), component, 5.0f);
+        material->SetTextureScaleAndOffsetIndexed(PropertyNamed("_MainTex"), component, 5.0f);
         EXPECT_EQ(log.Entries().size(), 2u) << component;
-        EXPECT_EQ(material->GetColor(Name("_Color")), ColorRGBAf(0.1f, 0.2f, 0.9f, 0.4f));
-        EXPECT_EQ(material->GetSavedProperties().m_Colors.at(Name("_Color")), ColorRGBAf(0.1f, 0.2f, 0.9f, 0.4f));
-        EXPECT_EQ(material->GetTextureScaleAndOffset(Name("_MainTex")), Vector4f(1, 2, 3, 8));
-        EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(Name("_MainTex")).m_Scale, Vector2f(1, 2));
+        EXPECT_EQ(material->GetColor(PropertyNamed("_Color")), ColorRGBAf(0.1f, 0.2f, 0.9f, 0.4f));
+        EXPECT_EQ(material->GetSavedProperties().m_Colors.at(PropertyNamed("_Color")), ColorRGBAf(0.1f, 0.2f, 0.9f, 0.4f));
+        EXPECT_EQ(material->GetTextureScaleAndOffset(PropertyNamed("_MainTex")), Vector4f(1, 2, 3, 8));
+        EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.at(PropertyNamed("_MainTex")).m_Scale, Vector2f(1, 2));
     }
 }
 
@@ -301,9 +297,9 @@ TEST_F(MaterialTest, TheChecksumFollowsTheValuesNotTheName)
     b->SetName("Other");
     EXPECT_EQ(a->ComputeCRC(), b->ComputeCRC());
     const uint32_t base = a->ComputeCRC();
-    b->SetFloat(Name("_Gloss"), 0.5f);
+    b->SetFloat(PropertyNamed("_Gloss"), 0.5f);
     EXPECT_NE(b->ComputeCRC(), base);
-    b->SetFloat(Name("_Gloss"), 0.0f);
+    b->SetFloat(PropertyNamed("_Gloss"), 0.0f);
     EXPECT_EQ(b->ComputeCRC(), base);
     b->SetShaderKeywords("KEY_A");
     EXPECT_NE(b->ComputeCRC(), base);
@@ -316,12 +312,12 @@ TEST_F(MaterialTest, TheChecksumFollowsTheValuesNotTheName)
 TEST_F(MaterialTest, ResetEmptiesTheSavedValuesAndKeepsTheKeywords)
 {
     Material* material = Keep(Material::CreateFromShader(DeclaringShader(), 0));
-    material->SetFloat(Name("_Gloss"), 0.5f);
+    material->SetFloat(PropertyNamed("_Gloss"), 0.5f);
     material->SetShaderKeywords("KEY_A");
-    material->GetSavedProperties().m_Floats[Name("_Extra")] = 1.0f;
+    material->GetSavedProperties().m_Floats[PropertyNamed("_Extra")] = 1.0f;
     material->Reset();
-    EXPECT_EQ(material->GetSavedProperties().m_Floats.count(Name("_Extra")), 0u);
-    EXPECT_EQ(material->GetFloat(Name("_Gloss")), 0.0f);
+    EXPECT_EQ(material->GetSavedProperties().m_Floats.count(PropertyNamed("_Extra")), 0u);
+    EXPECT_EQ(material->GetFloat(PropertyNamed("_Gloss")), 0.0f);
     EXPECT_EQ(material->GetShaderKeywords(), "KEY_A");
     EXPECT_TRUE(material->GetSharedData()->keywords.IsEnabled(GetShaderKeywordIndex("KEY_A")));
 }
@@ -332,15 +328,15 @@ TEST_F(MaterialTest, ResetEmptiesTheSavedValuesAndKeepsTheKeywords)
 TEST_F(MaterialTest, RetainedDataKeepsTheValuesItWasRetainedWith)
 {
     Material* material = Keep(Material::CreateFromShader(DeclaringShader(), 0));
-    material->SetFloat(Name("_Gloss"), 0.25f);
+    material->SetFloat(PropertyNamed("_Gloss"), 0.25f);
     SharedMaterialData* before = material->RetainSharedData();
-    material->SetFloat(Name("_Gloss"), 0.75f);
+    material->SetFloat(PropertyNamed("_Gloss"), 0.75f);
     SharedMaterialData* after = material->RetainSharedData();
     ASSERT_NE(before, after);
     float value = 0;
-    EXPECT_TRUE(before->properties.GetFloat(Name("_Gloss"), value));
+    EXPECT_TRUE(before->properties.GetFloat(PropertyNamed("_Gloss"), value));
     EXPECT_EQ(value, 0.25f);
-    EXPECT_TRUE(after->properties.GetFloat(Name("_Gloss"), value));
+    EXPECT_TRUE(after->properties.GetFloat(PropertyNamed("_Gloss"), value));
     EXPECT_EQ(value, 0.75f);
     EXPECT_EQ(before->GetRefCount(), 1) << "the material let go of the old record";
     before->Release();
@@ -372,7 +368,7 @@ TEST_F(MaterialTest, HashesGoStaleOnlyForTheNamesTheyRead)
     for (const Case& c : {Case{"_Unread", false}, Case{"_Ref", true}, Case{"_CasterRef", true}})
     {
         SCOPED_TRACE(c.name);
-        material->SetFloat(Name(c.name), 3.0f);
+        material->SetFloat(PropertyNamed(c.name), 3.0f);
         EXPECT_EQ(material->GetSharedData()->HashesNeedUpdate(), c.stale);
         SharedMaterialData* tried = material->TryRetainSharedData();
         EXPECT_EQ(tried == nullptr, c.stale);
@@ -399,9 +395,9 @@ TEST_F(MaterialTest, TheNamesThatMarkTheHashesFollowTheShadersModel)
 {
     Shader* shader = HashedShader();
     Material* material = Keep(Material::CreateFromShader(shader, 0));
-    EXPECT_TRUE(shader->FeedsMaterialHashes(Name("_Ref").index));
-    EXPECT_TRUE(shader->FeedsMaterialHashes(Name("_CasterRef").index));
-    EXPECT_FALSE(shader->FeedsMaterialHashes(Name("_Unread").index));
+    EXPECT_TRUE(shader->FeedsMaterialHashes(PropertyNamed("_Ref").index));
+    EXPECT_TRUE(shader->FeedsMaterialHashes(PropertyNamed("_CasterRef").index));
+    EXPECT_FALSE(shader->FeedsMaterialHashes(PropertyNamed("_Unread").index));
 
     shader->QueueForReplacement();
     Shader::ProcessQueuedShaders();
@@ -411,7 +407,7 @@ TEST_F(MaterialTest, TheNamesThatMarkTheHashesFollowTheShadersModel)
         SCOPED_TRACE(name);
         SharedMaterialData* retained = material->RetainSharedData();
         retained->Release();
-        material->SetFloat(Name(name), 7.0f);
+        material->SetFloat(PropertyNamed(name), 7.0f);
         EXPECT_FALSE(material->GetSharedData()->HashesNeedUpdate());
     }
 }
@@ -424,7 +420,7 @@ TEST_F(MaterialTest, SetPassRestoresTheCallersKeywordsAndNamesTheMaterial)
     Material* material = Keep(Material::CreateFromShader(shader, 0));
     material->SetName("Bound");
     material->SetShaderKeywords("KEY_A KEY_B");
-    material->SetFloat(Name("_Ref"), 5.0f);
+    material->SetFloat(PropertyNamed("_Ref"), 5.0f);
     ShaderContext context;
     context.m_Keywords.Enable(3);
     const ShaderKeywordSet callers = context.m_Keywords;

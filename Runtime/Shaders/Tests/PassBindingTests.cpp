@@ -24,14 +24,14 @@ using Tessik::SubProgramSet;
 
 namespace
 {
-constexpr int kA = 60;
+constexpr int kBindingKeyword = 60;
 
-int32_t Id(const char* name)
+int32_t BindingProperty(const char* name)
 {
     return FastPropertyName::Make(name);
 }
 
-ShaderKeywordSet Set(std::initializer_list<int> keywords)
+ShaderKeywordSet BindingKeywords(std::initializer_list<int> keywords)
 {
     ShaderKeywordSet set;
     for (int k : keywords)
@@ -161,11 +161,11 @@ TEST_F(PassBindingTest, AVertexAndFragmentPassBindsCallByCall)
     fp->AddSubProgram(fragment);
     Attach(pass, 1, vp);
     Attach(pass, 2, fp);
-    pass.GetState().GetValues().stencilRef = ShaderFloatValue::Property(Id("_Ref"));
-    m_Material.SetVector(FastPropertyName(Id("_Color")), Vector4f(0.2f, 0.4f, 0.6f, 1.0f), 0);
-    m_Material.SetFloat(FastPropertyName(Id("_Ref")), 0, 3.7f);
-    m_Context.m_Properties.SetVector(FastPropertyName(Id("_Tint")), Vector4f(1, 0.5f, 0.25f, 1), 0);
-    m_Context.m_Properties.SetVector(FastPropertyName(Id("_Color")), Vector4f(9, 9, 9, 9), 0);
+    pass.GetState().GetValues().stencilRef = ShaderFloatValue::Property(BindingProperty("_Ref"));
+    m_Material.SetVector(FastPropertyName(BindingProperty("_Color")), Vector4f(0.2f, 0.4f, 0.6f, 1.0f), 0);
+    m_Material.SetFloat(FastPropertyName(BindingProperty("_Ref")), 0, 3.7f);
+    m_Context.m_Properties.SetVector(FastPropertyName(BindingProperty("_Tint")), Vector4f(1, 0.5f, 0.25f, 1), 0);
+    m_Context.m_Properties.SetVector(FastPropertyName(BindingProperty("_Color")), Vector4f(9, 9, 9, 9), 0);
     ASSERT_TRUE(pass.GetState().AddStateObjects(0, &m_Context.m_Properties, &m_Context.m_Properties));
 
     SubProgramSet out;
@@ -225,8 +225,8 @@ TEST_F(PassBindingTest, AFullBindWritesTheStreamsOfTheStagesADeviceKeeps)
     fp->AddSubProgram(StoredVariant(0, "_Tint"));
     Attach(pass, 1, vp);
     Attach(pass, 2, fp);
-    m_Material.SetVector(FastPropertyName(Id("_Color")), Vector4f(0.2f, 0.4f, 0.6f, 1.0f), 0);
-    m_Context.m_Properties.SetVector(FastPropertyName(Id("_Tint")), Vector4f(1, 0.5f, 0.25f, 1), 0);
+    m_Material.SetVector(FastPropertyName(BindingProperty("_Color")), Vector4f(0.2f, 0.4f, 0.6f, 1.0f), 0);
+    m_Context.m_Properties.SetVector(FastPropertyName(BindingProperty("_Tint")), Vector4f(1, 0.5f, 0.25f, 1), 0);
     ASSERT_TRUE(pass.GetState().AddStateObjects(0, &m_Context.m_Properties, &m_Context.m_Properties));
     // The programs are made on the fixture's device, which also destroys them.
     SubProgramSet chosen;
@@ -273,15 +273,15 @@ TEST_F(PassBindingTest, AFullBindWritesTheStreamsOfTheStagesADeviceKeeps)
 TEST_F(PassBindingTest, StateKeysSelectRecordsAndOverridesReplaceByMask)
 {
     RuntimePass& pass = NewPass();
-    Attach(pass, 1, MakeProgram(1, {{Set({}), "v"}}));
-    Attach(pass, 2, MakeProgram(2, {{Set({}), "f"}}));
+    Attach(pass, 1, MakeProgram(1, {{BindingKeywords({}), "v"}}));
+    Attach(pass, 2, MakeProgram(2, {{BindingKeywords({}), "f"}}));
     Tessik::ShaderState& state = pass.GetState();
-    state.GetValues().zTest = ShaderFloatValue::Property(Id("_ZTest"));
-    m_Context.m_Properties.SetFloat(FastPropertyName(Id("_ZTest")), 0, 6.0f);
+    state.GetValues().zTest = ShaderFloatValue::Property(BindingProperty("_ZTest"));
+    m_Context.m_Properties.SetFloat(FastPropertyName(BindingProperty("_ZTest")), 0, 6.0f);
     ASSERT_TRUE(state.AddStateObjects(0, &m_Context.m_Properties, &m_Context.m_Properties));
-    m_Material.SetFloat(FastPropertyName(Id("_ZTest")), 0, 3.0f);
+    m_Material.SetFloat(FastPropertyName(BindingProperty("_ZTest")), 0, 3.0f);
     ASSERT_TRUE(state.AddStateObjects(9, &m_Material, &m_Context.m_Properties));
-    m_Material.SetFloat(FastPropertyName(Id("_ZTest")), 0, 5.0f);
+    m_Material.SetFloat(FastPropertyName(BindingProperty("_ZTest")), 0, 5.0f);
 
     auto boundDepthFunc = [&](int32_t key) {
         Bind(pass, key, nullptr);
@@ -333,9 +333,9 @@ TEST_F(PassBindingTest, RefusedVariantsAreRemovedAcrossStagesUntilTheErrorShader
     m_Device.MarkProgramCodeUnsupported("fA");
     Shader* shader = Built(Form("Test/Bound", {SubShader({Pass("P")})}));
     RuntimePass& pass = PassOf(shader);
-    Attach(pass, 1, MakeProgram(1, {{Set({}), "v0"}, {Set({kA}), "vA"}}));
-    Attach(pass, 2, MakeProgram(2, {{Set({}), "f0"}, {Set({kA}), "fA"}}));
-    m_Context.m_Keywords = Set({kA});
+    Attach(pass, 1, MakeProgram(1, {{BindingKeywords({}), "v0"}, {BindingKeywords({kBindingKeyword}), "vA"}}));
+    Attach(pass, 2, MakeProgram(2, {{BindingKeywords({}), "f0"}, {BindingKeywords({kBindingKeyword}), "fA"}}));
+    m_Context.m_Keywords = BindingKeywords({kBindingKeyword});
 
     SubProgramSet out;
     Bind(pass, 0, &out, shader);
@@ -345,14 +345,14 @@ TEST_F(PassBindingTest, RefusedVariantsAreRemovedAcrossStagesUntilTheErrorShader
     ASSERT_EQ(fragment->GetSubProgramCount(), 1u);
     EXPECT_EQ(out.subPrograms[1], vertex->GetSubProgram(0));
     EXPECT_EQ(out.subPrograms[2], fragment->GetSubProgram(0));
-    EXPECT_TRUE(out.subPrograms[1]->GetKeywords() == Set({}));
+    EXPECT_TRUE(out.subPrograms[1]->GetKeywords() == BindingKeywords({}));
     EXPECT_FALSE(pass.GetState().IsInvalid());
     Shader::ProcessQueuedShaders();
     EXPECT_NE(shader->GetRuntimeShader(), Shader::GetErrorRuntimeShader());
 
     m_Device.MarkProgramCodeUnsupported("g0");
     m_Device.MarkProgramCodeUnsupported("gA");
-    Attach(pass, 2, MakeProgram(2, {{Set({}), "g0"}, {Set({kA}), "gA"}}));
+    Attach(pass, 2, MakeProgram(2, {{BindingKeywords({}), "g0"}, {BindingKeywords({kBindingKeyword}), "gA"}}));
     Bind(pass, 0, &out, shader);
     EXPECT_EQ(pass.GetState().GetProgram(2)->GetSubProgramCount(), 0u);
     EXPECT_TRUE(pass.GetState().IsInvalid());
@@ -374,25 +374,25 @@ TEST_F(PassBindingTest, ARepeatedSelectionFollowsItsPrograms)
         ShaderKeywordSet chosen;
     };
     const Case cases[] = {
-        {"unchanged", [](RuntimePass&) {}, Set({kA}), Set({kA})},
-        {"other keywords", [](RuntimePass&) {}, Set({}), Set({})},
+        {"unchanged", [](RuntimePass&) {}, BindingKeywords({kBindingKeyword}), BindingKeywords({kBindingKeyword})},
+        {"other keywords", [](RuntimePass&) {}, BindingKeywords({}), BindingKeywords({})},
         {"variant removed",
          [](RuntimePass& pass) {
              dynamic_array<ShaderKeywordSet> removed(kMemTempAlloc);
-             removed.push_back(Set({kA}));
+             removed.push_back(BindingKeywords({kBindingKeyword}));
              pass.GetState().GetProgram(2)->RemoveVariants(removed);
          },
-         Set({kA}), Set({})},
-        {"program replaced", [](RuntimePass& pass) { Attach(pass, 2, MakeProgram(2, {{Set({}), "g0"}, {Set({kA}), "gA"}})); }, Set({kA}),
-         Set({kA})},
+         BindingKeywords({kBindingKeyword}), BindingKeywords({})},
+        {"program replaced", [](RuntimePass& pass) { Attach(pass, 2, MakeProgram(2, {{BindingKeywords({}), "g0"}, {BindingKeywords({kBindingKeyword}), "gA"}})); }, BindingKeywords({kBindingKeyword}),
+         BindingKeywords({kBindingKeyword})},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         RuntimePass& pass = NewPass();
-        Attach(pass, 1, MakeProgram(1, {{Set({}), "v0"}}));
-        Attach(pass, 2, MakeProgram(2, {{Set({}), "f0"}, {Set({kA}), "fA"}}));
-        m_Context.m_Keywords = Set({kA});
+        Attach(pass, 1, MakeProgram(1, {{BindingKeywords({}), "v0"}}));
+        Attach(pass, 2, MakeProgram(2, {{BindingKeywords({}), "f0"}, {BindingKeywords({kBindingKeyword}), "fA"}}));
+        m_Context.m_Keywords = BindingKeywords({kBindingKeyword});
         SubProgramSet out;
         // The first bind makes the GPU programs; the later ones find everything made.
         for (int i = 0; i < 3; ++i)
@@ -422,12 +422,12 @@ TEST_F(PassBindingTest, ASelectionRetriesAtMostTenTimes)
     variants.push_back({keywords, "f"});
     for (int k = 0; k < 11; ++k)
     {
-        keywords.Enable(kA + k);
+        keywords.Enable(kBindingKeyword + k);
         variants.push_back({keywords, "f" + std::to_string(k)});
         m_Device.MarkProgramCodeUnsupported(variants.back().code);
     }
     RuntimePass& pass = NewPass();
-    Attach(pass, 1, MakeProgram(1, {{Set({}), "v"}}));
+    Attach(pass, 1, MakeProgram(1, {{BindingKeywords({}), "v"}}));
     Program* fragment = ZELKO_NEW(Program, kMemShader)(kMemShader, int(variants.size()), 2);
     fragment->SetGpuProgramID(0);
     for (const VariantSpec& v : variants)
@@ -460,7 +460,7 @@ TEST_F(PassBindingTest, OtherKindsAndAMissingErrorShaderBindNothing)
     m_Device.MarkProgramCodeUnsupported("bad");
     Shader* shader = Built(Form("Test/Orphan", {SubShader({Pass("P")})}));
     RuntimePass& pass = PassOf(shader);
-    Attach(pass, 2, MakeProgram(2, {{Set({}), "bad"}}));
+    Attach(pass, 2, MakeProgram(2, {{BindingKeywords({}), "bad"}}));
     Shader::CleanupBuiltinShaders();
     ASSERT_EQ(Shader::GetErrorShader(), nullptr);
     EXPECT_EQ(Bind(pass, 0, &out, shader), -1);
@@ -474,8 +474,8 @@ TEST_F(PassBindingTest, OtherKindsAndAMissingErrorShaderBindNothing)
 TEST_F(PassBindingTest, TheMainThreadBranchHandsOverTheSheets)
 {
     RuntimePass& pass = NewPass();
-    Attach(pass, 1, MakeProgram(1, {{Set({}), "v"}}));
-    Attach(pass, 2, MakeProgram(2, {{Set({}), "f"}}));
+    Attach(pass, 1, MakeProgram(1, {{BindingKeywords({}), "v"}}));
+    Attach(pass, 2, MakeProgram(2, {{BindingKeywords({}), "f"}}));
     SubProgramSet out;
     {
         MainThreadDevice device;
@@ -490,7 +490,7 @@ TEST_F(PassBindingTest, TheMainThreadBranchHandsOverTheSheets)
         EXPECT_EQ(device.lastSet.programs[2], out.subPrograms[2]->GetGpuProgram());
         // The variants' programs were made by this device: they go before it does.
         dynamic_array<ShaderKeywordSet> all(kMemTempAlloc);
-        all.push_back(Set({}));
+        all.push_back(BindingKeywords({}));
         pass.GetState().GetProgram(1)->RemoveVariants(all);
         pass.GetState().GetProgram(2)->RemoveVariants(all);
     }
@@ -502,15 +502,15 @@ TEST_F(PassBindingTest, TheMainThreadBranchHandsOverTheSheets)
 TEST_F(PassBindingTest, FailedKeysMergeFromTwoThreads)
 {
     RuntimePass& pass = NewPass();
-    Program* first = MakeProgram(1, {{Set({}), "v"}});
-    Program* second = MakeProgram(2, {{Set({}), "f"}});
+    Program* first = MakeProgram(1, {{BindingKeywords({}), "v"}});
+    Program* second = MakeProgram(2, {{BindingKeywords({}), "f"}});
     Attach(pass, 1, first);
     Attach(pass, 2, second);
     constexpr int kRounds = 200;
     auto merge = [&](Program* program, int base) {
         for (int i = 0; i < kRounds; ++i)
         {
-            program->AddFailedKeywords(Set({base + (i % 4)}));
+            program->AddFailedKeywords(BindingKeywords({base + (i % 4)}));
             pass.GetState().MergeFailedKeywords(*program);
         }
     };

@@ -19,7 +19,7 @@ namespace
 const GfxBlendTargetState kDefaultTarget;
 const GfxStencilState kDefaultStencil;
 
-int32_t Id(const char* name)
+int32_t StateProperty(const char* name)
 {
     return FastPropertyName::Make(name);
 }
@@ -40,8 +40,8 @@ protected:
     float Evaluated(ShaderFloatValue ShaderState::BlendValues::*field, float value, uint8_t GfxBlendTargetState::*out)
     {
         ShaderState state;
-        state.GetValues().rtBlend[0].*field = ShaderFloatValue::Property(Id("_Value"));
-        m_Material.SetFloat(FastPropertyName(Id("_Value")), 0, value);
+        state.GetValues().rtBlend[0].*field = ShaderFloatValue::Property(StateProperty("_Value"));
+        m_Material.SetFloat(FastPropertyName(StateProperty("_Value")), 0, value);
         GfxBlendState blend;
         state.EvaluateBlendState(&m_Material, nullptr, blend);
         return blend.targets[0].*out;
@@ -99,10 +99,10 @@ TEST_F(PassRenderStateTest, PropertyValuesAreTruncatedAndClampedIntoTheDeviceRan
     }
 
     ShaderState state;
-    state.GetValues().zClip = ShaderFloatValue::Property(Id("_Clip"));
+    state.GetValues().zClip = ShaderFloatValue::Property(StateProperty("_Clip"));
     for (auto [value, clip] : {std::pair{0.0f, 0}, {0.9f, 0}, {2.5f, 1}})
     {
-        m_Material.SetFloat(FastPropertyName(Id("_Clip")), 0, value);
+        m_Material.SetFloat(FastPropertyName(StateProperty("_Clip")), 0, value);
         GfxRasterState raster;
         state.EvaluateRasterState(&m_Material, nullptr, raster);
         EXPECT_EQ(raster.depthClip, clip) << value;
@@ -127,12 +127,12 @@ TEST_F(PassRenderStateTest, OnlyTargetZeroBlendsWithoutSeparateBlendingAndSheets
     for (ShaderState::BlendValues& target : v.rtBlend)
     {
         target.srcBlend = ShaderFloatValue(1.0f);
-        target.destBlend = ShaderFloatValue::Property(Id("_Dst"));
+        target.destBlend = ShaderFloatValue::Property(StateProperty("_Dst"));
         target.colMask = ShaderFloatValue(15.0f);
     }
-    v.alphaToMask = ShaderFloatValue::Property(Id("_Nowhere"));
-    m_Global.SetFloat(FastPropertyName(Id("_Dst")), 0, 3.0f);
-    m_Material.SetFloat(FastPropertyName(Id("_Dst")), 0, 10.0f);
+    v.alphaToMask = ShaderFloatValue::Property(StateProperty("_Nowhere"));
+    m_Global.SetFloat(FastPropertyName(StateProperty("_Dst")), 0, 3.0f);
+    m_Material.SetFloat(FastPropertyName(StateProperty("_Dst")), 0, 10.0f);
     GfxBlendState blend;
     state.EvaluateBlendState(&m_Material, &m_Global, blend);
     EXPECT_EQ(blend.targets[0].srcBlend, 1);
@@ -190,7 +190,7 @@ TEST_F(PassRenderStateTest, StencilFacesAreChosenByTheCullMode)
         EXPECT_EQ(stencil.stencilEnable, c.enabled);
     }
     ShaderState::StencilOpValues named = none;
-    named.comp = ShaderFloatValue::Property(Id("_StencilComp"));
+    named.comp = ShaderFloatValue::Property(StateProperty("_StencilComp"));
     EXPECT_FALSE(ShaderState::IsDefaultStencilOp(named)) << "a named value is never the default";
 }
 
@@ -211,7 +211,7 @@ TEST_F(PassRenderStateTest, AStoredStateFillsTheValuesAndItsKeyZeroRecord)
     stored.stencilOp.comp = SerializedShaderFloatValue(3.0f);
     stored.stencilOp.pass = SerializedShaderFloatValue(2.0f);
     stored.stencilOpFront.comp = stored.stencilOpBack.comp = SerializedShaderFloatValue(8.0f);
-    stored.stencilRef.name = FastPropertyName(Id("_Ref"));
+    stored.stencilRef.name = FastPropertyName(StateProperty("_Ref"));
     stored.gpuProgramID = 7;
 
     for (const char* lightMode : {"ShadowCaster", "ForwardBase"})
@@ -228,7 +228,7 @@ TEST_F(PassRenderStateTest, AStoredStateFillsTheValuesAndItsKeyZeroRecord)
         EXPECT_EQ(state.GetValues().stencilOp.comp.val, 3.0f);
         EXPECT_EQ(state.GetValues().stencilOp.pass.val, 2.0f);
         EXPECT_EQ(state.GetGpuProgramID(), 7);
-        EXPECT_EQ(used, std::vector<int32_t>{Id("_Ref")});
+        EXPECT_EQ(used, std::vector<int32_t>{StateProperty("_Ref")});
         ASSERT_EQ(state.GetStateRecords().size(), 1u);
         const Tessik::DeviceStates& record = state.GetStateRecords()[0];
         EXPECT_EQ(record.stateKey, 0);
@@ -242,12 +242,12 @@ TEST_F(PassRenderStateTest, AStoredStateFillsTheValuesAndItsKeyZeroRecord)
     // A named offset stays even on a shadow caster.
     SerializedShaderState named = stored;
     named.m_Tags.tags[gShaderTagLightMode] = gShaderTagShadowCaster;
-    named.offsetUnits.name = FastPropertyName(Id("_Units"));
+    named.offsetUnits.name = FastPropertyName(StateProperty("_Units"));
     ShaderState state;
     std::vector<int32_t> used;
     state.InitFromSerialized(named, used);
     EXPECT_EQ(state.GetValues().offsetFactor.val, 1.0f);
-    EXPECT_EQ(state.GetValues().offsetUnits.nameID, Id("_Units"));
+    EXPECT_EQ(state.GetValues().offsetUnits.nameID, StateProperty("_Units"));
 }
 
 // One record per key, made once; a second add answers false. Past 64 records a key adds none and
@@ -255,10 +255,10 @@ TEST_F(PassRenderStateTest, AStoredStateFillsTheValuesAndItsKeyZeroRecord)
 TEST_F(PassRenderStateTest, RecordsAreMadeOncePerKeyAndCappedAt64)
 {
     ShaderState state;
-    state.GetValues().zTest = ShaderFloatValue::Property(Id("_ZTest"));
-    m_Material.SetFloat(FastPropertyName(Id("_ZTest")), 0, 3.0f);
+    state.GetValues().zTest = ShaderFloatValue::Property(StateProperty("_ZTest"));
+    m_Material.SetFloat(FastPropertyName(StateProperty("_ZTest")), 0, 3.0f);
     EXPECT_TRUE(state.AddStateObjects(5, &m_Material, &m_Global));
-    m_Material.SetFloat(FastPropertyName(Id("_ZTest")), 0, 6.0f);
+    m_Material.SetFloat(FastPropertyName(StateProperty("_ZTest")), 0, 6.0f);
     EXPECT_FALSE(state.AddStateObjects(5, &m_Material, &m_Global));
     ASSERT_EQ(state.GetStateRecords().size(), 1u);
     EXPECT_EQ(state.FindStateObjects(5)->depth->sourceState.depthFunc, 3) << "the first values made the record";
@@ -277,26 +277,26 @@ TEST_F(PassRenderStateTest, RecordsAreMadeOncePerKeyAndCappedAt64)
 TEST_F(PassRenderStateTest, CollectedPropertiesAndTheUndeclaredMark)
 {
     ShaderPropertySheet defaults(kMemShader);
-    defaults.SetFloat(FastPropertyName(Id("_SrcBlend")), 0, 1.0f);
-    defaults.SetFloat(FastPropertyName(Id("_ZWrite")), 0, 1.0f);
+    defaults.SetFloat(FastPropertyName(StateProperty("_SrcBlend")), 0, 1.0f);
+    defaults.SetFloat(FastPropertyName(StateProperty("_ZWrite")), 0, 1.0f);
     ShaderState state;
     ShaderState::Values& v = state.GetValues();
-    v.rtBlend[0].srcBlend = ShaderFloatValue::Property(Id("_SrcBlend"));
-    v.rtBlend[0].destBlend = ShaderFloatValue::Property(Id("_SrcBlend"));
-    v.rtBlend[3].srcBlend = ShaderFloatValue::Property(Id("_OnlyWithSeparateBlending"));
-    v.zWrite = ShaderFloatValue::Property(Id("_ZWrite"));
+    v.rtBlend[0].srcBlend = ShaderFloatValue::Property(StateProperty("_SrcBlend"));
+    v.rtBlend[0].destBlend = ShaderFloatValue::Property(StateProperty("_SrcBlend"));
+    v.rtBlend[3].srcBlend = ShaderFloatValue::Property(StateProperty("_OnlyWithSeparateBlending"));
+    v.zWrite = ShaderFloatValue::Property(StateProperty("_ZWrite"));
     v.culling = ShaderFloatValue::Property(kBuiltinVectorNameTag | 2);
-    v.stencilRef = ShaderFloatValue::Property(Id("_NotVisited"));
+    v.stencilRef = ShaderFloatValue::Property(StateProperty("_NotVisited"));
 
     dynamic_array<int32_t> shaderList(kMemTempAlloc);
-    shaderList.push_back(Id("_ZWrite"));
+    shaderList.push_back(StateProperty("_ZWrite"));
     state.CollectStateProperties(defaults, shaderList);
     EXPECT_FALSE(state.ReadsUndeclaredProperties());
     ASSERT_EQ(state.GetStateProperties().size(), 2u);
-    EXPECT_EQ(state.GetStateProperties()[0], Id("_SrcBlend"));
-    EXPECT_EQ(state.GetStateProperties()[1], Id("_ZWrite"));
+    EXPECT_EQ(state.GetStateProperties()[0], StateProperty("_SrcBlend"));
+    EXPECT_EQ(state.GetStateProperties()[1], StateProperty("_ZWrite"));
     ASSERT_EQ(shaderList.size(), 2u);
-    EXPECT_EQ(shaderList[1], Id("_SrcBlend"));
+    EXPECT_EQ(shaderList[1], StateProperty("_SrcBlend"));
 
     // A global property the shader does not declare (with separate blending target 3 counts).
     v.rtSeparateBlend = 1;

@@ -17,7 +17,7 @@ namespace
 {
 constexpr int kA = 40, kB = 41, kC = 42;
 
-ShaderKeywordSet Set(std::initializer_list<int> keywords)
+ShaderKeywordSet VariantKeywords(std::initializer_list<int> keywords)
 {
     ShaderKeywordSet set;
     for (int k : keywords)
@@ -79,11 +79,11 @@ TEST_F(ProgramVariantTest, ScoringPicksTheBestNonFailedVariantAndTheFirstOnTies)
         int expected;
     };
     const Case cases[] = {
-        {"{A,B} over {}, {A}, {A,C}", Set({kA, kB}), {Set({}), Set({kA}), Set({kA, kC})}, 1},
-        {"{} over {A}, {A,B}", Set({}), {Set({kA}), Set({kA, kB})}, 0},
-        {"equal keys", Set({kA}), {Set({kB}), Set({kA}), Set({kA})}, 1},
-        {"equal scores", Set({kA, kB}), {Set({kA}), Set({kB})}, 0},
-        {"no variant", Set({kA}), {}, -1},
+        {"{A,B} over {}, {A}, {A,C}", VariantKeywords({kA, kB}), {VariantKeywords({}), VariantKeywords({kA}), VariantKeywords({kA, kC})}, 1},
+        {"{} over {A}, {A,B}", VariantKeywords({}), {VariantKeywords({kA}), VariantKeywords({kA, kB})}, 0},
+        {"equal keys", VariantKeywords({kA}), {VariantKeywords({kB}), VariantKeywords({kA}), VariantKeywords({kA})}, 1},
+        {"equal scores", VariantKeywords({kA, kB}), {VariantKeywords({kA}), VariantKeywords({kB})}, 0},
+        {"no variant", VariantKeywords({kA}), {}, -1},
     };
     for (const Case& c : cases)
     {
@@ -140,19 +140,19 @@ TEST_F(ProgramVariantTest, ScoringMatchesABruteForceScoreOfEveryVariant)
 
 TEST_F(ProgramVariantTest, FailedKeysAreSkippedAndEveryVariantFailedAnswersNull)
 {
-    ProgramHolder both({Set({kA}), Set({})});
-    both->AddFailedKeywords(Set({kA}));
-    both->AddFailedKeywords(Set({kA}));
+    ProgramHolder both({VariantKeywords({kA}), VariantKeywords({})});
+    both->AddFailedKeywords(VariantKeywords({kA}));
+    both->AddFailedKeywords(VariantKeywords({kA}));
     int status = -1;
-    EXPECT_EQ(both->GetMatchingSubProgram(Set({kA}), nullptr, status), both->GetSubProgram(1));
+    EXPECT_EQ(both->GetMatchingSubProgram(VariantKeywords({kA}), nullptr, status), both->GetSubProgram(1));
     EXPECT_EQ(status, Program::kStatusOK);
     const dynamic_array<ShaderKeywordSet>& failed = both->LockFailedKeywordsForRead();
     EXPECT_EQ(failed.size(), 1u) << "an equal set is recorded once";
     both->UnlockFailedKeywords();
 
-    ProgramHolder only({Set({kA})});
-    only->AddFailedKeywords(Set({kA}));
-    EXPECT_EQ(only->GetMatchingSubProgram(Set({kA}), nullptr, status), nullptr);
+    ProgramHolder only({VariantKeywords({kA})});
+    only->AddFailedKeywords(VariantKeywords({kA}));
+    EXPECT_EQ(only->GetMatchingSubProgram(VariantKeywords({kA}), nullptr, status), nullptr);
     EXPECT_EQ(only->GetCacheSize(), 1u) << "a null answer is cached";
 }
 
@@ -161,18 +161,18 @@ TEST_F(ProgramVariantTest, FailedKeysAreSkippedAndEveryVariantFailedAnswersNull)
 // no GPU program and has no variant answers null without caching.
 TEST_F(ProgramVariantTest, TheCacheKeepsAnswersGrowsAtTheSeventeenthSetAndSkipsTheEmptyMarker)
 {
-    ProgramHolder program({Set({}), Set({kA})});
+    ProgramHolder program({VariantKeywords({}), VariantKeywords({kA})});
     EXPECT_EQ(program->GetCacheBucketCount(), 32u);
     int status = 0;
-    SubProgram* first = program->GetMatchingSubProgram(Set({kA}), nullptr, status);
+    SubProgram* first = program->GetMatchingSubProgram(VariantKeywords({kA}), nullptr, status);
     EXPECT_EQ(first, program->GetSubProgram(1));
-    EXPECT_EQ(program->GetMatchingSubProgram(Set({kA}), nullptr, status), first);
+    EXPECT_EQ(program->GetMatchingSubProgram(VariantKeywords({kA}), nullptr, status), first);
     EXPECT_EQ(program->GetCacheSize(), 1u);
     for (int k = 0; k < 15; ++k)
-        program->GetMatchingSubProgram(Set({100 + k}), nullptr, status);
+        program->GetMatchingSubProgram(VariantKeywords({100 + k}), nullptr, status);
     EXPECT_EQ(program->GetCacheSize(), 16u);
     EXPECT_EQ(program->GetCacheBucketCount(), 32u);
-    program->GetMatchingSubProgram(Set({200}), nullptr, status);
+    program->GetMatchingSubProgram(VariantKeywords({200}), nullptr, status);
     EXPECT_EQ(program->GetCacheSize(), 17u);
     EXPECT_EQ(program->GetCacheBucketCount(), 64u);
 
@@ -183,30 +183,30 @@ TEST_F(ProgramVariantTest, TheCacheKeepsAnswersGrowsAtTheSeventeenthSetAndSkipsT
     EXPECT_EQ(program->GetCacheSize(), 17u);
 
     ProgramHolder none({}, -1);
-    EXPECT_EQ(none->GetMatchingSubProgram(Set({kA}), nullptr, status), nullptr);
+    EXPECT_EQ(none->GetMatchingSubProgram(VariantKeywords({kA}), nullptr, status), nullptr);
     EXPECT_EQ(none->GetCacheSize(), 0u);
     ProgramHolder named({}, 3);
-    EXPECT_EQ(named->GetMatchingSubProgram(Set({kA}), nullptr, status), nullptr);
+    EXPECT_EQ(named->GetMatchingSubProgram(VariantKeywords({kA}), nullptr, status), nullptr);
     EXPECT_EQ(named->GetCacheSize(), 1u);
 }
 
 // A removal empties the cache back to 32 buckets, so the next lookup scores the variants left.
 TEST_F(ProgramVariantTest, RemovingVariantsClearsTheCacheAndTheNextLookupRescores)
 {
-    ProgramHolder program({Set({kA}), Set({}), Set({kA})});
+    ProgramHolder program({VariantKeywords({kA}), VariantKeywords({}), VariantKeywords({kA})});
     int status = 0;
     for (int k = 0; k < 20; ++k)
-        program->GetMatchingSubProgram(Set({100 + k}), nullptr, status);
-    EXPECT_EQ(program->GetMatchingSubProgram(Set({kA}), nullptr, status), program->GetSubProgram(0));
+        program->GetMatchingSubProgram(VariantKeywords({100 + k}), nullptr, status);
+    EXPECT_EQ(program->GetMatchingSubProgram(VariantKeywords({kA}), nullptr, status), program->GetSubProgram(0));
     dynamic_array<ShaderKeywordSet> removed(kMemTempAlloc);
-    removed.push_back(Set({kA}));
+    removed.push_back(VariantKeywords({kA}));
     EXPECT_TRUE(program->HasVariantIn(removed));
     program->RemoveVariants(removed);
     EXPECT_FALSE(program->HasVariantIn(removed));
     EXPECT_EQ(program->GetSubProgramCount(), 1u) << "every variant of the key goes, the moved last one too";
     EXPECT_EQ(program->GetCacheSize(), 0u);
     EXPECT_EQ(program->GetCacheBucketCount(), 32u);
-    SubProgram* left = program->GetMatchingSubProgram(Set({kA}), nullptr, status);
+    SubProgram* left = program->GetMatchingSubProgram(VariantKeywords({kA}), nullptr, status);
     ASSERT_NE(left, nullptr);
     EXPECT_TRUE(left->GetKeywords().IsEmpty());
 }
@@ -220,36 +220,36 @@ TEST_F(ProgramVariantTest, AnUnsupportedVariantFailsOnceAndTheNextBestIsChosen)
     m_Device.MarkProgramCodeUnsupported("broken");
     Program* program = ZELKO_NEW(Program, kMemShader)(kMemShader, 2, 1);
     program->SetGpuProgramID(0);
-    program->AddSubProgram(Variant(Set({kA}), "broken"));
-    program->AddSubProgram(Variant(Set({}), "fine"));
+    program->AddSubProgram(Variant(VariantKeywords({kA}), "broken"));
+    program->AddSubProgram(Variant(VariantKeywords({}), "fine"));
     int status = 0;
     ShaderKeywordSet failed;
-    SubProgram* chosen = program->GetMatchingSubProgram(Set({kA}), &failed, status);
+    SubProgram* chosen = program->GetMatchingSubProgram(VariantKeywords({kA}), &failed, status);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(status, Program::kStatusFailed);
-    EXPECT_EQ(failed, Set({kA}));
+    EXPECT_EQ(failed, VariantKeywords({kA}));
     EXPECT_EQ(program->GetCacheSize(), 0u);
-    SubProgram* next = program->GetMatchingSubProgram(Set({kA}), nullptr, status);
+    SubProgram* next = program->GetMatchingSubProgram(VariantKeywords({kA}), nullptr, status);
     EXPECT_EQ(status, Program::kStatusOK);
     ASSERT_NE(next, nullptr);
     EXPECT_TRUE(next->GetKeywords().IsEmpty());
     EXPECT_EQ(m_Device.GetCreatedProgramCount(), 2);
 
     // Offered with its unusable program already made, a variant is dropped and its keys failed.
-    SubProgram* made = Variant(Set({kB}), "broken");
+    SubProgram* made = Variant(VariantKeywords({kB}), "broken");
     made->EnsureGpuProgram();
     program->AddSubProgram(made);
     EXPECT_EQ(program->GetSubProgramCount(), 2u);
-    EXPECT_EQ(program->GetMatchingSubProgram(Set({kB}), nullptr, status), next);
+    EXPECT_EQ(program->GetMatchingSubProgram(VariantKeywords({kB}), nullptr, status), next);
     program->Release();
     EXPECT_EQ(m_Device.GetDestroyedProgramCount(), 3);
 
     m_Device.SetRendererForTests(kGfxRendererNull);
     ProgramHolder onNull({});
-    SubProgram* broken = Variant(Set({kA}), "broken");
+    SubProgram* broken = Variant(VariantKeywords({kA}), "broken");
     broken->EnsureGpuProgram();
     onNull->AddSubProgram(broken);
-    EXPECT_EQ(onNull->GetMatchingSubProgram(Set({kA}), nullptr, status), broken);
+    EXPECT_EQ(onNull->GetMatchingSubProgram(VariantKeywords({kA}), nullptr, status), broken);
     EXPECT_EQ(status, Program::kStatusOK);
 }
 
@@ -257,20 +257,20 @@ TEST_F(ProgramVariantTest, AnUnsupportedVariantFailsOnceAndTheNextBestIsChosen)
 // the program, and once the writer is done the failed one is never chosen.
 TEST_F(ProgramVariantTest, LookupsRaceWithFailedKeyWrites)
 {
-    ProgramHolder program({Set({kA}), Set({}), Set({kB})});
+    ProgramHolder program({VariantKeywords({kA}), VariantKeywords({}), VariantKeywords({kB})});
     std::thread writer([&] {
         for (int k = 0; k < 200; ++k)
-            program->AddFailedKeywords(Set({100 + (k % 150)}));
-        program->AddFailedKeywords(Set({kA}));
+            program->AddFailedKeywords(VariantKeywords({100 + (k % 150)}));
+        program->AddFailedKeywords(VariantKeywords({kA}));
     });
     int foreign = 0;
     for (int i = 0; i < 2000; ++i)
     {
-        SubProgram* chosen = program->FindBestSubProgram(Set({kA}));
+        SubProgram* chosen = program->FindBestSubProgram(VariantKeywords({kA}));
         if (chosen != program->GetSubProgram(0) && chosen != program->GetSubProgram(1))
             ++foreign;
     }
     writer.join();
     EXPECT_EQ(foreign, 0);
-    EXPECT_EQ(program->FindBestSubProgram(Set({kA})), program->GetSubProgram(1));
+    EXPECT_EQ(program->FindBestSubProgram(VariantKeywords({kA})), program->GetSubProgram(1));
 }

@@ -20,14 +20,10 @@
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Shaders/Tests/Support/TestShaders.h"
 #include "Runtime/Shaders/ZelkoPropertySheet.h"
+#include "Runtime/Shaders/Tests/Support/PropertyNames.h"
 
 namespace
 {
-FastPropertyName Name(const char* name)
-{
-    return FastPropertyName(FastPropertyName::Make(name));
-}
-
 std::string TagName(int32_t id)
 {
     return GetShaderTagName(ShaderTagID(id)).c_str();
@@ -475,7 +471,7 @@ TEST_F(SerializedShaderTest, EveryReaderGivesBackWhatWasWritten)
         EXPECT_EQ(vertex.m_ConstantBuffers[0].m_StructParams[0].m_MatrixMembers[0].m_Name, "basis");
         EXPECT_EQ(vertex.m_ConstantBufferBindings[0].m_Name, "ZelkoPerDraw");
         EXPECT_EQ(pass.m_Programs[kShaderStageFragment].m_SubPrograms[0].m_UAVParams[0].m_Name, "_Output");
-        EXPECT_EQ(pass.m_State.zTest.name, Name("_ZTest"));
+        EXPECT_EQ(pass.m_State.zTest.name, PropertyNamed("_ZTest"));
         EXPECT_EQ(pass.m_State.zWrite.name.index, -1);
         EXPECT_EQ(pass.m_State.m_Tags.tags, sourcePass.m_State.m_Tags.tags);
         EXPECT_EQ(Store(*read).bytes, stored.bytes);
@@ -495,7 +491,7 @@ TEST_F(SerializedShaderTest, TheLoadedModelAnswersThePassCountAndTextureProperti
     EXPECT_EQ(read->GetParsedForm(), nullptr) << "the form is freed once the model exists";
     EXPECT_EQ(read->GetActivePassCount(), 3);
     ASSERT_EQ(read->GetTextureProperties().size(), 1u);
-    EXPECT_EQ(read->GetTextureProperties()[0], Name("_MainTex"));
+    EXPECT_EQ(read->GetTextureProperties()[0], PropertyNamed("_MainTex"));
     EXPECT_STREQ(read->GetName(), "Test/ThreePasses");
 
     Shader* named = MakeEmptyShader();
@@ -515,14 +511,14 @@ TEST_F(SerializedShaderTest, TheTolerantReaderTakesOldAndPartialData)
     StoredStateVersion1 old;
     old.blend.srcBlend = SerializedShaderFloatValue(5.0f);
     old.blend.destBlend = SerializedShaderFloatValue(10.0f);
-    old.blend.colMask.name = Name("_OldMask");
+    old.blend.colMask.name = PropertyNamed("_OldMask");
     SerializedShaderState state;
     state.rtSeparateBlend = true;
     ReadTolerantly(state, Store(old));
     EXPECT_EQ(state.m_Name, "OLD");
     EXPECT_EQ(state.rtBlend[0].srcBlend.val, 5.0f);
     EXPECT_EQ(state.rtBlend[0].destBlend.val, 10.0f);
-    EXPECT_EQ(state.rtBlend[0].colMask.name, Name("_OldMask"));
+    EXPECT_EQ(state.rtBlend[0].colMask.name, PropertyNamed("_OldMask"));
     EXPECT_FALSE(state.rtSeparateBlend);
     for (int target = 1; target < 8; ++target)
     {

@@ -13,7 +13,7 @@ using namespace Tessik;
 
 namespace
 {
-int Name(const char* name)
+int NameId(const char* name)
 {
     return FastPropertyName::Make(name);
 }
@@ -45,12 +45,12 @@ TEST_F(BuiltinsFixture, ValuesComeFromTheFirstSheetTheSecondTheBuiltinsOrTheDefa
 {
     ShaderPropertySheet material;
     ShaderPropertySheet global;
-    material.SetFloat(FastPropertyName(Name("_Both")), 0, 1.0f);
-    global.SetFloat(FastPropertyName(Name("_Both")), 0, 2.0f);
-    material.SetVector(FastPropertyName(Name("_OnlyVector")), Vector4f(9, 9, 9, 9), 0);
-    global.SetFloat(FastPropertyName(Name("_OnlyVector")), 0, 3.0f);
-    global.SetFloat(FastPropertyName(Name("_GlobalOnly")), 0, 4.0f);
-    const int time = Name("_Time");
+    material.SetFloat(FastPropertyName(NameId("_Both")), 0, 1.0f);
+    global.SetFloat(FastPropertyName(NameId("_Both")), 0, 2.0f);
+    material.SetVector(FastPropertyName(NameId("_OnlyVector")), Vector4f(9, 9, 9, 9), 0);
+    global.SetFloat(FastPropertyName(NameId("_OnlyVector")), 0, 3.0f);
+    global.SetFloat(FastPropertyName(NameId("_GlobalOnly")), 0, 4.0f);
+    const int time = NameId("_Time");
     ASSERT_EQ(time & kBuiltinNameTagMask, kBuiltinVectorNameTag);
     builtins.vectors[time & ~kBuiltinNameTagMask] = Vector4f(5, 6, 7, 8);
 
@@ -62,12 +62,12 @@ TEST_F(BuiltinsFixture, ValuesComeFromTheFirstSheetTheSecondTheBuiltinsOrTheDefa
         int source;
     };
     const Case cases[] = {
-        {"in both sheets: the material wins", Name("_Both"), 1.0f, kPropertyFromFirstSheet},
-        {"types are searched apart", Name("_OnlyVector"), 3.0f, kPropertyFromSecondSheet},
-        {"only in the global sheet", Name("_GlobalOnly"), 4.0f, kPropertyFromSecondSheet},
+        {"in both sheets: the material wins", NameId("_Both"), 1.0f, kPropertyFromFirstSheet},
+        {"types are searched apart", NameId("_OnlyVector"), 3.0f, kPropertyFromSecondSheet},
+        {"only in the global sheet", NameId("_GlobalOnly"), 4.0f, kPropertyFromSecondSheet},
         {"a built-in vector asked as a float", time, 5.0f, kPropertyFromBuiltins},
         {"no property", -1, 0.0f, kPropertyNoName},
-        {"nowhere", Name("_Nowhere"), 0.0f, kPropertyNotFound},
+        {"nowhere", NameId("_Nowhere"), 0.0f, kPropertyNotFound},
     };
     for (const Case& c : cases)
     {
@@ -80,15 +80,15 @@ TEST_F(BuiltinsFixture, ValuesComeFromTheFirstSheetTheSecondTheBuiltinsOrTheDefa
             EXPECT_EQ(found.count, 1) << c.what;
         }
     }
-    const PropertyValueRef inMaterial = LookupFloatValue(&material, &global, Name("_Both"));
-    EXPECT_EQ(inMaterial.offset, material.GetValueOffset(material.FindPropertyInRange(FastPropertyName(Name("_Both")), kShaderPropFloat)));
+    const PropertyValueRef inMaterial = LookupFloatValue(&material, &global, NameId("_Both"));
+    EXPECT_EQ(inMaterial.offset, material.GetValueOffset(material.FindPropertyInRange(FastPropertyName(NameId("_Both")), kShaderPropFloat)));
     EXPECT_EQ(LookupFloatValue(&material, &global, time).offset, time & ~kBuiltinNameTagMask);
 }
 
 TEST_F(BuiltinsFixture, TaggedNamesReadTheirTableWhateverTypeIsAskedAndNothingPastIt)
 {
-    const int time = Name("_Time");
-    const int projection = Name("glstate_matrix_projection");
+    const int time = NameId("_Time");
+    const int projection = NameId("glstate_matrix_projection");
     ASSERT_EQ(projection & kBuiltinNameTagMask, kBuiltinMatrixNameTag);
     const int vectorIndex = time & ~kBuiltinNameTagMask;
     const int matrixIndex = projection & ~kBuiltinNameTagMask;
@@ -120,7 +120,7 @@ TEST_F(BuiltinsFixture, TaggedNamesReadTheirTableWhateverTypeIsAskedAndNothingPa
         EXPECT_EQ(LookupTextureBinding(nullptr, nullptr, id, kTexBindAny, 0).source, kPropertyNotFound) << std::hex << id;
     }
     // The matrix default is the identity.
-    const PropertyValueRef identity = LookupMatrixValue(nullptr, nullptr, Name("_NoMatrix"));
+    const PropertyValueRef identity = LookupMatrixValue(nullptr, nullptr, NameId("_NoMatrix"));
     EXPECT_EQ(memcmp(identity.value, &Matrix4x4f::identity, 64), 0);
     EXPECT_EQ(identity.source, kPropertyNotFound);
 }
@@ -128,23 +128,23 @@ TEST_F(BuiltinsFixture, TaggedNamesReadTheirTableWhateverTypeIsAskedAndNothingPa
 TEST(ShaderPropertyLookup, WithoutADeviceTaggedNamesAreNotFound)
 {
     ASSERT_FALSE(IsGfxDevice());
-    EXPECT_EQ(LookupVectorValue(nullptr, nullptr, Name("_Time")).source, kPropertyNotFound);
-    EXPECT_EQ(GetBuiltinTextureBinding(Name("white"), kTexBindAny), nullptr);
+    EXPECT_EQ(LookupVectorValue(nullptr, nullptr, NameId("_Time")).source, kPropertyNotFound);
+    EXPECT_EQ(GetBuiltinTextureBinding(NameId("white"), kTexBindAny), nullptr);
 }
 
 TEST(ShaderPropertyLookup, ABufferHandleOfZeroDoesNotCount)
 {
     ShaderPropertySheet material;
     ShaderPropertySheet global;
-    material.SetBuffer(FastPropertyName(Name("_Data")), 0, 0);
-    global.SetBuffer(FastPropertyName(Name("_Data")), 7, 0);
-    const PropertyValueRef found = LookupBufferValue(&material, &global, Name("_Data"));
+    material.SetBuffer(FastPropertyName(NameId("_Data")), 0, 0);
+    global.SetBuffer(FastPropertyName(NameId("_Data")), 7, 0);
+    const PropertyValueRef found = LookupBufferValue(&material, &global, NameId("_Data"));
     EXPECT_EQ(found.source, kPropertyFromSecondSheet);
     EXPECT_EQ(HandleAt(found), 7u);
-    material.SetBuffer(FastPropertyName(Name("_Data")), 3, 0);
-    EXPECT_EQ(LookupBufferValue(&material, &global, Name("_Data")).source, kPropertyFromFirstSheet);
-    global.SetBuffer(FastPropertyName(Name("_Empty")), 0, 0);
-    const PropertyValueRef empty = LookupBufferValue(&material, &global, Name("_Empty"));
+    material.SetBuffer(FastPropertyName(NameId("_Data")), 3, 0);
+    EXPECT_EQ(LookupBufferValue(&material, &global, NameId("_Data")).source, kPropertyFromFirstSheet);
+    global.SetBuffer(FastPropertyName(NameId("_Empty")), 0, 0);
+    const PropertyValueRef empty = LookupBufferValue(&material, &global, NameId("_Empty"));
     EXPECT_EQ(empty.source, kPropertyNotFound);
     EXPECT_EQ(HandleAt(empty), 0u);
     EXPECT_EQ(LookupBufferValue(&material, &global, -1).source, kPropertyNoName);
@@ -152,7 +152,7 @@ TEST(ShaderPropertyLookup, ABufferHandleOfZeroDoesNotCount)
 
 TEST_F(BuiltinsFixture, TextureBindingsFitTheirDimensionOrStandForTheirDefaultBuiltin)
 {
-    const int white = Name("white");
+    const int white = NameId("white");
     ASSERT_EQ(white & kBuiltinNameTagMask, kBuiltinTextureNameTag);
     const int whiteIndex = white & ~kBuiltinNameTagMask;
     builtins.textures[whiteIndex].textureID = 900;
@@ -176,9 +176,9 @@ TEST_F(BuiltinsFixture, TextureBindingsFitTheirDimensionOrStandForTheirDefaultBu
     ShaderTextureDeclaration declaration;
     declaration.requiredDimension = initial.requiredDimension;
     declaration.defaultTextureName = FastPropertyName(initial.defaultTextureName);
-    material.AddTexture(TexturePropertyName(FastPropertyName(Name("_Empty"))), &declaration);
-    material.SetTextureWithID(FastPropertyName(Name("_Volume")), 50, kTexBind3D, 0);
-    global.SetTextureWithID(FastPropertyName(Name("_Volume")), 60, kTexBind2D, 0);
+    material.AddTexture(TexturePropertyName(FastPropertyName(NameId("_Empty"))), &declaration);
+    material.SetTextureWithID(FastPropertyName(NameId("_Volume")), 50, kTexBind3D, 0);
+    global.SetTextureWithID(FastPropertyName(NameId("_Volume")), 60, kTexBind2D, 0);
 
     struct Case
     {
@@ -190,12 +190,12 @@ TEST_F(BuiltinsFixture, TextureBindingsFitTheirDimensionOrStandForTheirDefaultBu
         int index;
     };
     const Case cases[] = {
-        {"an empty binding stands for its default built-in", Name("_Empty"), kTexBind2D, 900, kPropertyFromBuiltins, whiteIndex},
-        {"a 3D texture is skipped for 2D", Name("_Volume"), kTexBind2D, 60, kPropertyFromSecondSheet, -2},
-        {"and taken for any", Name("_Volume"), kTexBindAny, 50, kPropertyFromFirstSheet, -2},
+        {"an empty binding stands for its default built-in", NameId("_Empty"), kTexBind2D, 900, kPropertyFromBuiltins, whiteIndex},
+        {"a 3D texture is skipped for 2D", NameId("_Volume"), kTexBind2D, 60, kPropertyFromSecondSheet, -2},
+        {"and taken for any", NameId("_Volume"), kTexBindAny, 50, kPropertyFromFirstSheet, -2},
         {"a tagged name reads the device", white, kTexBindAny, 900, kPropertyFromBuiltins, whiteIndex},
         {"a built-in of another dimension: the cube default", white, kTexBindCube, 88, kPropertyNotFound, -1},
-        {"nothing: the dimension's default", Name("_Nothing"), kTexBind2D, 77, kPropertyNotFound, -1},
+        {"nothing: the dimension's default", NameId("_Nothing"), kTexBind2D, 77, kPropertyNotFound, -1},
         {"no property", -1, kTexBind2D, 77, kPropertyNotFound, -1},
     };
     for (const Case& c : cases)
@@ -209,10 +209,10 @@ TEST_F(BuiltinsFixture, TextureBindingsFitTheirDimensionOrStandForTheirDefaultBu
         }
     }
     Tessik::TextureBinding out;
-    EXPECT_TRUE(LookupSheetTextureBinding(material, Name("_Empty"), kTexBind2D, out));
+    EXPECT_TRUE(LookupSheetTextureBinding(material, NameId("_Empty"), kTexBind2D, out));
     EXPECT_EQ(out.textureID, 900u);
-    EXPECT_FALSE(LookupSheetTextureBinding(material, Name("_Volume"), kTexBind2D, out));
-    EXPECT_FALSE(LookupSheetTextureBinding(material, Name("_Nothing"), kTexBindAny, out));
+    EXPECT_FALSE(LookupSheetTextureBinding(material, NameId("_Volume"), kTexBind2D, out));
+    EXPECT_FALSE(LookupSheetTextureBinding(material, NameId("_Nothing"), kTexBindAny, out));
     BuiltinTextures::SetDefaultTextureIDForDimension(kTexBind2D, savedDefault);
     BuiltinTextures::SetDefaultTextureIDForDimension(kTexBindCube, savedCubeDefault);
 }
@@ -264,7 +264,7 @@ TEST(ShaderPropertyLookup, TimeValuesAtAHalfSecondFrame)
     BuiltinShaderParamValues builtins{};
     const float t = 10.0f;
     WriteShaderTimeValues(builtins, t, 0.5f, 0.001f);
-    auto vector = [&](const char* name) { return builtins.vectors[Name(name) & ~kBuiltinNameTagMask]; };
+    auto vector = [&](const char* name) { return builtins.vectors[NameId(name) & ~kBuiltinNameTagMask]; };
     EXPECT_EQ(builtins.dirty, 1);
     const Vector4f time = vector("_Time");
     EXPECT_FLOAT_EQ(time.x, 0.5f);

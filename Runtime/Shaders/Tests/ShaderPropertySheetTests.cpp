@@ -16,14 +16,10 @@
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
+#include "Runtime/Shaders/Tests/Support/PropertyNames.h"
 
 namespace
 {
-FastPropertyName Name(const char* name)
-{
-    return FastPropertyName(FastPropertyName::Make(name));
-}
-
 std::vector<uint32_t> Flat(const ShaderPropertySheet& sheet)
 {
     std::vector<uint32_t> words((sheet.GetSerializedSize() + 3) / 4);
@@ -34,29 +30,29 @@ std::vector<uint32_t> Flat(const ShaderPropertySheet& sheet)
 // floats _F0, _F1; vectors _V0, _V1; a matrix; a texture; a buffer.
 void Fill(ShaderPropertySheet& sheet)
 {
-    sheet.SetFloat(Name("_F0"), 0, 1.5f);
-    sheet.SetVector(Name("_V0"), Vector4f(1, 2, 3, 4), 0);
+    sheet.SetFloat(PropertyNamed("_F0"), 0, 1.5f);
+    sheet.SetVector(PropertyNamed("_V0"), Vector4f(1, 2, 3, 4), 0);
     Matrix4x4f m;
     for (int i = 0; i < 16; ++i)
         m.GetPtr()[i] = float(i);
-    sheet.SetMatrix(Name("_M0"), m, 0);
-    sheet.SetTextureWithID(Name("_T0"), 9, 2, 0);
-    sheet.SetBuffer(Name("_B0"), 0xABCD, 0);
-    sheet.SetFloat(Name("_F1"), 0, -2.0f);
-    sheet.SetVector(Name("_V1"), Vector4f(5, 6, 7, 8), 0);
+    sheet.SetMatrix(PropertyNamed("_M0"), m, 0);
+    sheet.SetTextureWithID(PropertyNamed("_T0"), 9, 2, 0);
+    sheet.SetBuffer(PropertyNamed("_B0"), 0xABCD, 0);
+    sheet.SetFloat(PropertyNamed("_F1"), 0, -2.0f);
+    sheet.SetVector(PropertyNamed("_V1"), Vector4f(5, 6, 7, 8), 0);
 }
 }
 
 TEST(ShaderPropertySheet, AnEmptySheetFindsNothingAndHashesToZero)
 {
     ShaderPropertySheet sheet;
-    EXPECT_EQ(sheet.FindPropertyInRange(Name("_F0"), kShaderPropFloat), -1);
-    EXPECT_EQ(sheet.FindFloatValueOffset(Name("_F0")), -1);
-    EXPECT_EQ(sheet.FindVectorValueOffset(Name("_F0")), -1);
-    EXPECT_EQ(sheet.FindMatrixValueOffset(Name("_F0")), -1);
-    EXPECT_EQ(sheet.FindBufferValueOffset(Name("_F0")), -1);
-    EXPECT_EQ(sheet.FindVectorIndex(Name("_F0")), -1);
-    EXPECT_FALSE(sheet.HasProperty(Name("_F0")));
+    EXPECT_EQ(sheet.FindPropertyInRange(PropertyNamed("_F0"), kShaderPropFloat), -1);
+    EXPECT_EQ(sheet.FindFloatValueOffset(PropertyNamed("_F0")), -1);
+    EXPECT_EQ(sheet.FindVectorValueOffset(PropertyNamed("_F0")), -1);
+    EXPECT_EQ(sheet.FindMatrixValueOffset(PropertyNamed("_F0")), -1);
+    EXPECT_EQ(sheet.FindBufferValueOffset(PropertyNamed("_F0")), -1);
+    EXPECT_EQ(sheet.FindVectorIndex(PropertyNamed("_F0")), -1);
+    EXPECT_FALSE(sheet.HasProperty(PropertyNamed("_F0")));
     EXPECT_EQ(sheet.ComputeHash(), 0u);
     EXPECT_EQ(sheet.GetValueHash(), 0u);
     EXPECT_EQ(sheet.GetLayoutHash(), 0u);
@@ -78,22 +74,22 @@ TEST(ShaderPropertySheet, TypesKeepTheirRangesAndAddingMovesIndicesButNoValue)
     for (int i = 0; i < sheet.GetPropertyCount(); ++i)
         offsets.push_back(sheet.GetValueOffset(i));
     const uint64_t stamp = sheet.GetLayoutStamp();
-    sheet.SetFloat(Name("_F2"), 0, 3.0f);
+    sheet.SetFloat(PropertyNamed("_F2"), 0, 3.0f);
     EXPECT_NE(sheet.GetLayoutStamp(), stamp);
-    EXPECT_EQ(sheet.FindPropertyInRange(Name("_F2"), kShaderPropFloat), 2);
+    EXPECT_EQ(sheet.FindPropertyInRange(PropertyNamed("_F2"), kShaderPropFloat), 2);
     // Every property from the vectors on moved one index up with its value where it was.
     for (int i = 2; i < 7; ++i)
     {
         EXPECT_EQ(sheet.GetValueOffset(i + 1), offsets[size_t(i)]) << i;
     }
-    EXPECT_EQ(*sheet.FindVector(Name("_V1")), Vector4f(5, 6, 7, 8));
-    EXPECT_EQ(sheet.GetBufferValue(sheet.FindPropertyInRange(Name("_B0"), kShaderPropBuffer)), 0xABCDu);
-    EXPECT_EQ(sheet.GetTextureBinding(sheet.FindPropertyInRange(Name("_T0"), kShaderPropTexture)).textureID, 9u);
-    EXPECT_EQ(sheet.GetValuePtr(sheet.FindPropertyInRange(Name("_M0"), kShaderPropMatrix))[15], 15.0f);
+    EXPECT_EQ(*sheet.FindVector(PropertyNamed("_V1")), Vector4f(5, 6, 7, 8));
+    EXPECT_EQ(sheet.GetBufferValue(sheet.FindPropertyInRange(PropertyNamed("_B0"), kShaderPropBuffer)), 0xABCDu);
+    EXPECT_EQ(sheet.GetTextureBinding(sheet.FindPropertyInRange(PropertyNamed("_T0"), kShaderPropTexture)).textureID, 9u);
+    EXPECT_EQ(sheet.GetValuePtr(sheet.FindPropertyInRange(PropertyNamed("_M0"), kShaderPropMatrix))[15], 15.0f);
     // Setting again writes in place.
     const size_t bytes = sheet.GetValueBytes();
     const uint64_t stampAfterAdd = sheet.GetLayoutStamp();
-    sheet.SetVector(Name("_V0"), Vector4f(9, 9, 9, 9), 0);
+    sheet.SetVector(PropertyNamed("_V0"), Vector4f(9, 9, 9, 9), 0);
     EXPECT_EQ(sheet.GetValueBytes(), bytes);
     EXPECT_EQ(sheet.GetLayoutStamp(), stampAfterAdd);
     EXPECT_EQ(sheet.GetPropertyCount(), 8);
@@ -102,19 +98,19 @@ TEST(ShaderPropertySheet, TypesKeepTheirRangesAndAddingMovesIndicesButNoValue)
 TEST(ShaderPropertySheet, ANameUnderTwoTypesIsTwoProperties)
 {
     ShaderPropertySheet sheet;
-    sheet.SetFloat(Name("_Twice"), 0, 0.5f);
-    sheet.SetVector(Name("_Twice"), Vector4f(1, 1, 1, 1), 0);
-    const int f = sheet.FindPropertyInRange(Name("_Twice"), kShaderPropFloat);
-    const int v = sheet.FindPropertyInRange(Name("_Twice"), kShaderPropVector);
+    sheet.SetFloat(PropertyNamed("_Twice"), 0, 0.5f);
+    sheet.SetVector(PropertyNamed("_Twice"), Vector4f(1, 1, 1, 1), 0);
+    const int f = sheet.FindPropertyInRange(PropertyNamed("_Twice"), kShaderPropFloat);
+    const int v = sheet.FindPropertyInRange(PropertyNamed("_Twice"), kShaderPropVector);
     ASSERT_GE(f, 0);
     ASSERT_GE(v, 0);
     EXPECT_NE(f, v);
     EXPECT_EQ(sheet.GetFloat(f), 0.5f);
     EXPECT_EQ(sheet.GetVector(v), Vector4f(1, 1, 1, 1));
-    EXPECT_TRUE(sheet.HasProperty(Name("_Twice")));
+    EXPECT_TRUE(sheet.HasProperty(PropertyNamed("_Twice")));
     // Force-adding skips the search.
-    EXPECT_EQ(sheet.GetOrAddProperty(Name("_Twice"), kShaderPropFloat, 1, 0), f);
-    EXPECT_NE(sheet.GetOrAddProperty(Name("_Twice"), kShaderPropFloat, 1, ShaderPropertySheet::kFlagForceAdd), f);
+    EXPECT_EQ(sheet.GetOrAddProperty(PropertyNamed("_Twice"), kShaderPropFloat, 1, 0), f);
+    EXPECT_NE(sheet.GetOrAddProperty(PropertyNamed("_Twice"), kShaderPropFloat, 1, ShaderPropertySheet::kFlagForceAdd), f);
 }
 
 // Gamma-marked values are stored linear in linear colour space, read back in gamma space.
@@ -142,8 +138,8 @@ TEST(ShaderPropertySheet, GammaMarkedValuesInBothColourSpaces)
         SCOPED_TRACE(testing::Message() << "space " << c.colorSpace << " flags " << c.flags << " value " << c.given);
         ColorSpaceScope space(c.colorSpace);
         ShaderPropertySheet sheet;
-        const int f = sheet.SetFloat(Name("_Gamma"), c.flags, c.given);
-        const int v = sheet.SetVector(Name("_GammaColor"), Vector4f(c.given, c.given, c.given, c.given), c.flags);
+        const int f = sheet.SetFloat(PropertyNamed("_Gamma"), c.flags, c.given);
+        const int v = sheet.SetVector(PropertyNamed("_GammaColor"), Vector4f(c.given, c.given, c.given, c.given), c.flags);
         EXPECT_EQ(*sheet.GetValuePtr(f), c.stored);
         const float* stored = sheet.GetValuePtr(v);
         for (int i = 0; i < 3; ++i)
@@ -157,11 +153,11 @@ TEST(ShaderPropertySheet, GammaMarkedValuesInBothColourSpaces)
     // The mark stays: a later set without the flag is still converted.
     ColorSpaceScope space(kLinearColorSpace);
     ShaderPropertySheet sheet;
-    const int f = sheet.SetFloat(Name("_Sticky"), 1, 0.25f);
-    sheet.SetFloat(Name("_Sticky"), 0, 2.0f);
+    const int f = sheet.SetFloat(PropertyNamed("_Sticky"), 1, 0.25f);
+    sheet.SetFloat(PropertyNamed("_Sticky"), 0, 2.0f);
     EXPECT_TRUE(sheet.IsGammaMarked(f));
     EXPECT_EQ(*sheet.GetValuePtr(f), powf(2.0f, 2.2f));
-    sheet.SetFloatHinted(Name("_Sticky"), 2.0f, f);
+    sheet.SetFloatHinted(PropertyNamed("_Sticky"), 2.0f, f);
     EXPECT_EQ(*sheet.GetValuePtr(f), powf(2.0f, 2.2f));
 }
 
@@ -172,16 +168,16 @@ TEST(ShaderPropertySheet, SetVectorComponentStartsFromTheStoredOrTheDefaultVecto
     const Vector4f defaults(0.5f, 0.5f, 0.5f, 0.5f);
     const float linearHalf = powf((0.5f + 0.055f) / 1.055f, 2.4f);
     // A new marked vector converts the default's x, y and z, and the new component.
-    int v = sheet.SetVectorComponent(Name("_Comp"), 1, defaults, 1, 1.0f);
+    int v = sheet.SetVectorComponent(PropertyNamed("_Comp"), 1, defaults, 1, 1.0f);
     EXPECT_EQ(sheet.GetVector(v).w, 0.5f);
     EXPECT_EQ(sheet.GetValuePtr(v)[0], linearHalf);
     EXPECT_EQ(sheet.GetValuePtr(v)[1], 1.0f);
     // Component 3 of a new vector takes the default unchanged.
-    v = sheet.SetVectorComponent(Name("_CompW"), 3, defaults, 1, 0.25f);
+    v = sheet.SetVectorComponent(PropertyNamed("_CompW"), 3, defaults, 1, 0.25f);
     EXPECT_EQ(sheet.GetValuePtr(v)[0], 0.5f);
     EXPECT_EQ(sheet.GetValuePtr(v)[3], 0.25f);
     // An existing vector is the start.
-    v = sheet.SetVectorComponent(Name("_Comp"), 2, Vector4f(9, 9, 9, 9), 0, 2.0f);
+    v = sheet.SetVectorComponent(PropertyNamed("_Comp"), 2, Vector4f(9, 9, 9, 9), 0, 2.0f);
     EXPECT_EQ(sheet.GetValuePtr(v)[0], linearHalf);
     EXPECT_EQ(sheet.GetValuePtr(v)[2], powf(2.0f, 2.2f));
 
@@ -190,8 +186,8 @@ TEST(ShaderPropertySheet, SetVectorComponentStartsFromTheStoredOrTheDefaultVecto
     for (int bad : {-1, 4, 100})
     {
         LogCapture log;
-        EXPECT_EQ(sheet.SetVectorComponent(Name("_Comp"), bad, defaults, 0, 7.0f), -1) << bad;
-        EXPECT_EQ(sheet.SetVectorComponent(Name("_CompNew"), bad, defaults, 0, 7.0f), -1) << bad;
+        EXPECT_EQ(sheet.SetVectorComponent(PropertyNamed("_Comp"), bad, defaults, 0, 7.0f), -1) << bad;
+        EXPECT_EQ(sheet.SetVectorComponent(PropertyNamed("_CompNew"), bad, defaults, 0, 7.0f), -1) << bad;
         EXPECT_EQ(log.Entries().size(), 2u) << bad;
         EXPECT_NE(log.Text().find("has no vector component"), std::string::npos);
     }
@@ -204,7 +200,7 @@ TEST(ShaderPropertySheet, ArraysAreCappedWithTheirTwoWarningsAndNeverGrow)
     std::vector<float> floats(2000);
     for (size_t i = 0; i < floats.size(); ++i)
         floats[i] = float(i);
-    const FastPropertyName name = Name("_Many");
+    const FastPropertyName name = PropertyNamed("_Many");
     {
         LogCapture log;
         const int index = sheet.SetArray(name, kShaderPropFloat, floats.data(), 2000);
@@ -231,7 +227,7 @@ TEST(ShaderPropertySheet, ArraysAreCappedWithTheirTwoWarningsAndNeverGrow)
         EXPECT_EQ(log.Text(), "Property (_Many) exceeds maximum allowed array size (1200). Cap to (1023).\n");
     }
     {
-        const FastPropertyName small = Name("_Small");
+        const FastPropertyName small = PropertyNamed("_Small");
         sheet.SetArray(small, kShaderPropVector, fives.data(), 2);
         LogCapture log;
         const int index = sheet.SetArray(small, kShaderPropVector, floats.data(), 3);
@@ -247,7 +243,7 @@ TEST(ShaderPropertySheet, ArraysAreCappedWithTheirTwoWarningsAndNeverGrow)
     // A count below 1 does nothing.
     const std::vector<uint32_t> before = Flat(sheet);
     for (int count : {0, -1, -1000})
-        EXPECT_EQ(sheet.SetArray(Name("_None"), kShaderPropFloat, floats.data(), count), -1) << count;
+        EXPECT_EQ(sheet.SetArray(PropertyNamed("_None"), kShaderPropFloat, floats.data(), count), -1) << count;
     EXPECT_EQ(Flat(sheet), before);
 }
 
@@ -255,7 +251,7 @@ TEST(ShaderPropertySheet, ArraysAreCappedWithTheirTwoWarningsAndNeverGrow)
 TEST(ShaderPropertySheet, AdditionsPastTheDescriptorLimitsAreRefused)
 {
     ShaderPropertySheet sheet;
-    sheet.SetFloat(Name("_Kept"), 0, 1.0f);
+    sheet.SetFloat(PropertyNamed("_Kept"), 0, 1.0f);
     const std::vector<uint32_t> before = Flat(sheet);
     const uint64_t stamp = sheet.GetLayoutStamp();
     struct Case
@@ -272,8 +268,8 @@ TEST(ShaderPropertySheet, AdditionsPastTheDescriptorLimitsAreRefused)
     for (const Case& c : cases)
     {
         LogCapture log;
-        EXPECT_EQ(sheet.AddNewProperty(Name("_Refused"), c.type, c.count), -1) << c.message;
-        EXPECT_EQ(sheet.GetOrAddProperty(Name("_Refused"), c.type, c.count, 0), -1) << c.message;
+        EXPECT_EQ(sheet.AddNewProperty(PropertyNamed("_Refused"), c.type, c.count), -1) << c.message;
+        EXPECT_EQ(sheet.GetOrAddProperty(PropertyNamed("_Refused"), c.type, c.count, 0), -1) << c.message;
         EXPECT_EQ(log.Entries().size(), 2u) << c.message;
         EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
     }
@@ -282,15 +278,15 @@ TEST(ShaderPropertySheet, AdditionsPastTheDescriptorLimitsAreRefused)
 
     // 1023 matrices are 65,472 bytes; the sixteenth such array would pass 1 MiB.
     for (int i = 0; i < 16; ++i)
-        ASSERT_GE(sheet.AddNewProperty(Name(("_Big" + std::to_string(i)).c_str()), kShaderPropMatrix, 1023), 0) << i;
+        ASSERT_GE(sheet.AddNewProperty(PropertyNamed(("_Big" + std::to_string(i)).c_str()), kShaderPropMatrix, 1023), 0) << i;
     const std::vector<uint32_t> full = Flat(sheet);
     LogCapture log;
-    EXPECT_EQ(sheet.AddNewProperty(Name("_TooBig"), kShaderPropMatrix, 1023), -1);
-    EXPECT_EQ(sheet.SetArray(Name("_TooBig"), kShaderPropMatrix, nullptr, 1023), -1);
+    EXPECT_EQ(sheet.AddNewProperty(PropertyNamed("_TooBig"), kShaderPropMatrix, 1023), -1);
+    EXPECT_EQ(sheet.SetArray(PropertyNamed("_TooBig"), kShaderPropMatrix, nullptr, 1023), -1);
     EXPECT_EQ(CountOccurrences(log.Text(), "Shader property sheet is full: the value does not fit its 1 MiB buffer"), 2);
     EXPECT_EQ(Flat(sheet), full);
     // What still fits is added.
-    EXPECT_GE(sheet.SetFloat(Name("_StillFits"), 0, 1.0f), 0);
+    EXPECT_GE(sheet.SetFloat(PropertyNamed("_StillFits"), 0, 1.0f), 0);
 }
 
 TEST(ShaderPropertySheet, HashesChainXXH32OverNamesDescriptorsAndValues)
@@ -309,13 +305,13 @@ TEST(ShaderPropertySheet, HashesChainXXH32OverNamesDescriptorsAndValues)
     EXPECT_EQ(sheet.GetValueHash(), valueHash);
 
     // Setters leave the hashes alone; a new value changes the value hash only.
-    sheet.SetFloat(Name("_F0"), 0, 99.0f);
+    sheet.SetFloat(PropertyNamed("_F0"), 0, 99.0f);
     EXPECT_EQ(sheet.GetValueHash(), valueHash);
     EXPECT_NE(sheet.ComputeHash(), valueHash);
     EXPECT_EQ(sheet.GetLayoutHash(), h);
     ShaderPropertySheet same;
     Fill(same);
-    same.SetFloat(Name("_F0"), 0, 99.0f);
+    same.SetFloat(PropertyNamed("_F0"), 0, 99.0f);
     EXPECT_EQ(same.ComputeHash(), sheet.GetValueHash());
 }
 
@@ -324,7 +320,7 @@ TEST(ShaderPropertySheet, TheFlatCopyRoundTripsByteForByte)
     ColorSpaceScope space(kLinearColorSpace);
     ShaderPropertySheet sheet;
     Fill(sheet);
-    sheet.SetVector(Name("_Marked"), Vector4f(0.5f, 0.5f, 0.5f, 1), 1);
+    sheet.SetVector(PropertyNamed("_Marked"), Vector4f(0.5f, 0.5f, 0.5f, 1), 1);
     sheet.ComputeHash();
     std::vector<uint32_t> flat = Flat(sheet);
     EXPECT_EQ(flat.size() * 4, sheet.GetSerializedSize());
@@ -335,14 +331,14 @@ TEST(ShaderPropertySheet, TheFlatCopyRoundTripsByteForByte)
     EXPECT_EQ(Flat(read), flat);
     EXPECT_EQ(read.GetValueHash(), sheet.GetValueHash());
     EXPECT_EQ(read.GetLayoutHash(), sheet.GetLayoutHash());
-    EXPECT_EQ(read.FindVectorIndex(Name("_V1")), sheet.FindVectorIndex(Name("_V1")));
-    EXPECT_EQ(*read.FindVector(Name("_V1")), Vector4f(5, 6, 7, 8));
-    EXPECT_NEAR(read.GetVector(read.FindVectorIndex(Name("_Marked"))).x, 0.5f, 1e-6f);
+    EXPECT_EQ(read.FindVectorIndex(PropertyNamed("_V1")), sheet.FindVectorIndex(PropertyNamed("_V1")));
+    EXPECT_EQ(*read.FindVector(PropertyNamed("_V1")), Vector4f(5, 6, 7, 8));
+    EXPECT_NEAR(read.GetVector(read.FindVectorIndex(PropertyNamed("_Marked"))).x, 0.5f, 1e-6f);
     // The read sheet borrows the bytes; writing first gives it storage of its own.
-    read.SetFloat(Name("_Added"), 0, 1.0f);
+    read.SetFloat(PropertyNamed("_Added"), 0, 1.0f);
     EXPECT_EQ(Flat(sheet), flat);
     EXPECT_EQ(read.GetPropertyCount(), sheet.GetPropertyCount() + 1);
-    EXPECT_EQ(*read.FindVector(Name("_V1")), Vector4f(5, 6, 7, 8));
+    EXPECT_EQ(*read.FindVector(PropertyNamed("_V1")), Vector4f(5, 6, 7, 8));
 }
 
 TEST(ShaderPropertySheet, AMalformedFlatCopyGivesAnEmptySheet)
@@ -374,7 +370,7 @@ TEST(ShaderPropertySheet, AMalformedFlatCopyGivesAnEmptySheet)
         if (c.word >= 0)
             broken[size_t(c.word)] = c.value;
         ShaderPropertySheet read;
-        read.SetFloat(Name("_Before"), 0, 1.0f);
+        read.SetFloat(PropertyNamed("_Before"), 0, 1.0f);
         LogCapture log;
         EXPECT_FALSE(read.InitFromSerialized(broken.data(), c.size));
         EXPECT_EQ(read.GetPropertyCount(), 0);
@@ -388,28 +384,28 @@ TEST(ShaderPropertySheet, CopiesAndClearing)
     ShaderPropertySheet sheet;
     Fill(sheet);
     sheet.ComputeHash();
-    sheet.SetTextureWithID(Name("_Obj"), 77, 2, 0);
+    sheet.SetTextureWithID(PropertyNamed("_Obj"), 77, 2, 0);
     ShaderPropertySheet copy(kMemTempAlloc, sheet);
     EXPECT_EQ(copy.GetMemoryLabel().identifier, kMemTempAlloc.identifier);
     EXPECT_EQ(Flat(copy), Flat(sheet));
     EXPECT_EQ(copy.GetLayoutStamp(), sheet.GetLayoutStamp());
-    ASSERT_NE(copy.FindTextureBinding(Name("_Obj")), nullptr);
-    EXPECT_EQ(copy.FindTextureBinding(Name("_Obj"))->textureID, 77u);
+    ASSERT_NE(copy.FindTextureBinding(PropertyNamed("_Obj")), nullptr);
+    EXPECT_EQ(copy.FindTextureBinding(PropertyNamed("_Obj"))->textureID, 77u);
     ShaderPropertySheet assigned;
-    assigned.SetFloat(Name("_Gone"), 0, 3.0f);
+    assigned.SetFloat(PropertyNamed("_Gone"), 0, 3.0f);
     assigned.CopyFrom(sheet);
     EXPECT_EQ(Flat(assigned), Flat(sheet));
-    EXPECT_EQ(assigned.FindFloatValueOffset(Name("_Gone")), -1);
+    EXPECT_EQ(assigned.FindFloatValueOffset(PropertyNamed("_Gone")), -1);
 
     const uint64_t stamp = assigned.GetLayoutStamp();
     assigned.Clear(true);
     EXPECT_EQ(assigned.GetPropertyCount(), 0);
     EXPECT_EQ(assigned.GetValueHash(), 0u);
     EXPECT_NE(assigned.GetLayoutStamp(), stamp);
-    EXPECT_EQ(assigned.FindVectorIndex(Name("_V0")), -1);
-    EXPECT_EQ(assigned.FindTextureBinding(Name("_Obj")), nullptr);
-    assigned.SetVector(Name("_V0"), Vector4f(1, 1, 1, 1), 0);
-    EXPECT_EQ(assigned.FindVectorIndex(Name("_V0")), 0);
+    EXPECT_EQ(assigned.FindVectorIndex(PropertyNamed("_V0")), -1);
+    EXPECT_EQ(assigned.FindTextureBinding(PropertyNamed("_Obj")), nullptr);
+    assigned.SetVector(PropertyNamed("_V0"), Vector4f(1, 1, 1, 1), 0);
+    EXPECT_EQ(assigned.FindVectorIndex(PropertyNamed("_V0")), 0);
     assigned.Clear(false);
     EXPECT_EQ(assigned.GetSerializedSize(), 32u);
 }
@@ -420,7 +416,7 @@ TEST(ShaderPropertySheet, CopyOnWriteUnderASecondReference)
     ShaderPropertySheet* held = nullptr;
     ShaderPropertySheet& made = ShaderPropertySheet::MakePrivate(held, kMemShader);
     EXPECT_EQ(&made, held);
-    held->SetFloat(Name("_Shared"), 0, 1.0f);
+    held->SetFloat(PropertyNamed("_Shared"), 0, 1.0f);
     EXPECT_EQ(&ShaderPropertySheet::MakePrivate(held, kMemShader), held);
 
     ShaderPropertySheet* renderThread = held;
@@ -430,11 +426,11 @@ TEST(ShaderPropertySheet, CopyOnWriteUnderASecondReference)
     EXPECT_EQ(renderThread->GetRefCount(), 1);
     EXPECT_EQ(mine.GetRefCount(), 1);
     EXPECT_EQ(mine.GetMemoryLabel().identifier, kMemMaterial.identifier);
-    mine.SetFloat(Name("_Shared"), 0, 2.0f);
+    mine.SetFloat(PropertyNamed("_Shared"), 0, 2.0f);
     float seen = 0;
-    ASSERT_TRUE(renderThread->GetFloat(Name("_Shared"), seen));
+    ASSERT_TRUE(renderThread->GetFloat(PropertyNamed("_Shared"), seen));
     EXPECT_EQ(seen, 1.0f);
-    ASSERT_TRUE(mine.GetFloat(Name("_Shared"), seen));
+    ASSERT_TRUE(mine.GetFloat(PropertyNamed("_Shared"), seen));
     EXPECT_EQ(seen, 2.0f);
     renderThread->Release();
     held->Release();
@@ -444,11 +440,11 @@ TEST(ShaderPropertySheet, CopyVectorFromTakesTheStoredBytesAndTheMarks)
 {
     ColorSpaceScope space(kLinearColorSpace);
     ShaderPropertySheet source;
-    const int gamma = source.SetVector(Name("_Tint"), Vector4f(0.5f, 0.5f, 0.5f, 1), 1);
-    const int companion = source.SetVector(Name("_MainTex_ST"), Vector4f(1, 1, 0, 0), 0);
+    const int gamma = source.SetVector(PropertyNamed("_Tint"), Vector4f(0.5f, 0.5f, 0.5f, 1), 1);
+    const int companion = source.SetVector(PropertyNamed("_MainTex_ST"), Vector4f(1, 1, 0, 0), 0);
     source.SetCompanionMark(companion);
     ShaderPropertySheet target;
-    target.SetFloat(Name("_Other"), 0, 1.0f);
+    target.SetFloat(PropertyNamed("_Other"), 0, 1.0f);
     const int copiedGamma = target.CopyVectorFrom(source, gamma);
     const int copiedCompanion = target.CopyVectorFrom(source, companion);
     EXPECT_TRUE(target.IsGammaMarked(copiedGamma));
@@ -472,13 +468,13 @@ TEST(ShaderContext, TheGlobalContextLivesFromGraphicsStartToCleanup)
     EXPECT_EQ(&GetGlobalShaderProperties(), &context->m_Properties);
     EXPECT_TRUE(context->m_Keywords.IsEmpty());
     EXPECT_EQ(context->m_Properties.GetPropertyCount(), 0);
-    GetGlobalShaderProperties().SetFloat(Name("_GlobalValue"), 0, 4.0f);
+    GetGlobalShaderProperties().SetFloat(PropertyNamed("_GlobalValue"), 0, 4.0f);
 
     ShaderContext copy;
     copy.m_Keywords.Enable(3);
     copy.CopyFrom(*context);
     EXPECT_TRUE(copy.m_Keywords.IsEmpty());
-    EXPECT_GE(copy.m_Properties.FindFloatValueOffset(Name("_GlobalValue")), 0);
+    EXPECT_GE(copy.m_Properties.FindFloatValueOffset(PropertyNamed("_GlobalValue")), 0);
 
     ASSERT_TRUE(CleanupEngineGraphics());
     EXPECT_EQ(FindGlobalShaderContext(), nullptr);
@@ -496,22 +492,22 @@ TEST(ShaderPropertySheet, EveryWriteOfAValueGivesANewValueStampAndReadsKeepIt)
         void (*write)(ShaderPropertySheet&, const ShaderPropertySheet& source);
     };
     const Writer writers[] = {
-        {"SetFloat", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetFloat(Name("_F0"), 0, 1.5f); }},
-        {"SetFloat gamma", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetFloat(Name("_F1"), ShaderPropertySheet::kFlagGammaSpace, -2.0f); }},
-        {"SetVector", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetVector(Name("_V0"), Vector4f(1, 2, 3, 4), 0); }},
+        {"SetFloat", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetFloat(PropertyNamed("_F0"), 0, 1.5f); }},
+        {"SetFloat gamma", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetFloat(PropertyNamed("_F1"), ShaderPropertySheet::kFlagGammaSpace, -2.0f); }},
+        {"SetVector", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetVector(PropertyNamed("_V0"), Vector4f(1, 2, 3, 4), 0); }},
         {"SetVectorComponent",
-         [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetVectorComponent(Name("_V0"), 1, Vector4f(0, 0, 0, 0), 0, 2.0f); }},
-        {"SetMatrix", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetMatrix(Name("_M0"), Matrix4x4f::identity, 0); }},
-        {"SetBuffer", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetBuffer(Name("_B0"), 0xABCD, 0); }},
-        {"SetArray", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetArray(Name("_F0"), kShaderPropFloat, nullptr, 1); }},
-        {"SetFloatHinted", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetFloatHinted(Name("_F0"), 1.5f, s.FindPropertyInRange(Name("_F0"), kShaderPropFloat)); }},
-        {"SetVectorHinted", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetVectorHinted(Name("_V0"), Vector4f(1, 2, 3, 4), s.FindVectorIndex(Name("_V0"))); }},
-        {"CopyVectorFrom", [](ShaderPropertySheet& s, const ShaderPropertySheet& from) { s.CopyVectorFrom(from, from.FindVectorIndex(Name("_V0"))); }},
-        {"SetTextureWithID", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetTextureWithID(Name("_T0"), 9, 2, 0); }},
+         [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetVectorComponent(PropertyNamed("_V0"), 1, Vector4f(0, 0, 0, 0), 0, 2.0f); }},
+        {"SetMatrix", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetMatrix(PropertyNamed("_M0"), Matrix4x4f::identity, 0); }},
+        {"SetBuffer", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetBuffer(PropertyNamed("_B0"), 0xABCD, 0); }},
+        {"SetArray", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetArray(PropertyNamed("_F0"), kShaderPropFloat, nullptr, 1); }},
+        {"SetFloatHinted", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetFloatHinted(PropertyNamed("_F0"), 1.5f, s.FindPropertyInRange(PropertyNamed("_F0"), kShaderPropFloat)); }},
+        {"SetVectorHinted", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetVectorHinted(PropertyNamed("_V0"), Vector4f(1, 2, 3, 4), s.FindVectorIndex(PropertyNamed("_V0"))); }},
+        {"CopyVectorFrom", [](ShaderPropertySheet& s, const ShaderPropertySheet& from) { s.CopyVectorFrom(from, from.FindVectorIndex(PropertyNamed("_V0"))); }},
+        {"SetTextureWithID", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetTextureWithID(PropertyNamed("_T0"), 9, 2, 0); }},
         {"SetTextureRecord",
-         [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetTextureRecord(Name("_T0"), *s.FindTextureBinding(Name("_T0"))); }},
+         [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetTextureRecord(PropertyNamed("_T0"), *s.FindTextureBinding(PropertyNamed("_T0"))); }},
         {"SetTextureScaleOffset",
-         [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetTextureScaleOffset(TexturePropertyName(Name("_T0")), Vector2f(1, 1), Vector2f(0, 0)); }},
+         [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.SetTextureScaleOffset(TexturePropertyName(PropertyNamed("_T0")), Vector2f(1, 1), Vector2f(0, 0)); }},
         {"ClearTextureReferences", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.ClearTextureReferences(9); }},
         {"CopyFrom", [](ShaderPropertySheet& s, const ShaderPropertySheet& from) { s.CopyFrom(from); }},
         {"Clear", [](ShaderPropertySheet& s, const ShaderPropertySheet&) { s.Clear(true); }},
@@ -527,8 +523,8 @@ TEST(ShaderPropertySheet, EveryWriteOfAValueGivesANewValueStampAndReadsKeepIt)
         const uint64_t before = sheet.GetValueStamp();
         // Reads leave it.
         float value = 0.0f;
-        (void)sheet.GetFloat(Name("_F0"), value);
-        (void)sheet.FindVector(Name("_V0"));
+        (void)sheet.GetFloat(PropertyNamed("_F0"), value);
+        (void)sheet.FindVector(PropertyNamed("_V0"));
         (void)Flat(sheet);
         (void)sheet.ComputeHash();
         EXPECT_EQ(sheet.GetValueStamp(), before);
@@ -548,7 +544,7 @@ TEST(ShaderPropertySheet, EveryWriteOfAValueGivesANewValueStampAndReadsKeepIt)
     // The sheets that write their own bytes: a pending addition's value and a refresh.
     DynamicPropertySheet pending(kMemTempAlloc);
     uint64_t before = pending.GetValueStamp();
-    pending.SetVector(Name("_V0"), Vector4f(1, 2, 3, 4), 0);
+    pending.SetVector(PropertyNamed("_V0"), Vector4f(1, 2, 3, 4), 0);
     EXPECT_NE(pending.GetValueStamp(), before);
     BuiltinValueSheet copies(kMemTempAlloc);
     copies.AddVectors(0, 2);
@@ -564,7 +560,7 @@ TEST(ShaderPropertySheet, ValueStampsOfWritesOnSeveralThreadsNeverRepeat)
 {
     constexpr int kThreads = 4;
     constexpr int kWrites = 70000; // more than one block of stamps a thread
-    const FastPropertyName name = Name("_F0");
+    const FastPropertyName name = PropertyNamed("_F0");
     std::vector<std::vector<uint64_t>> stamps(kThreads);
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t)

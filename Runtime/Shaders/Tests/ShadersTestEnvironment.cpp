@@ -24,5 +24,5 @@ public:
     }
 };
 
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ShadersTestEnvironment);
+const ::testing::Environment* const s_ShadersEnvironment = ::testing::AddGlobalTestEnvironment(new ShadersTestEnvironment);
 }

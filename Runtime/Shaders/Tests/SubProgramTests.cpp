@@ -31,7 +31,7 @@ SubProgramPtr Create(const SerializedSubProgram& sp, SubProgram::UsedPropertyLis
     return SubProgramPtr(SubProgram::CreateFromSerialized(sp, used, nullptr));
 }
 
-TextureParameter Texture(const char* name, int index)
+TextureParameter NamedTexture(const char* name, int index)
 {
     TextureParameter p;
     p.m_Name = name;
@@ -164,7 +164,7 @@ TEST_F(SubProgramTest, VariantsOverTheDeviceLimitsAreLeftOutWithOneWarning)
     m_Caps.Caps().maxTextureUnits = 1;
     m_Caps.Caps().maxRandomWriteTargets = 0;
     SerializedSubProgram textures;
-    textures.m_TextureParams = {Texture("_A", 0), Texture("_B", 1)};
+    textures.m_TextureParams = {NamedTexture("_A", 0), NamedTexture("_B", 1)};
     SerializedSubProgram writes;
     UAVParameter uav;
     uav.m_Name = "_Out";

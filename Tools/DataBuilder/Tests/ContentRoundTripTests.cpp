@@ -43,18 +43,13 @@
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
 #include "Tools/DataBuilder/Tests/ContentProbeScript.h"
 #include "Tools/DataBuilder/Tests/TestShaderSource.h"
+#include "Runtime/Misc/Tests/Support/TextFiles.h"
 
 namespace fs = std::filesystem;
 using namespace ContentProbe;
 
 namespace
 {
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 std::string Utf8(const ManagedString* string)
 {
     if (string == nullptr)

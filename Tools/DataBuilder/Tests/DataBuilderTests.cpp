@@ -108,17 +108,12 @@
 #include "Game/Services/SaveManager.h"
 #include "Runtime/Utilities/BootConfigData.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
+#include "Runtime/Misc/Tests/Support/TextFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 // The repository's sources built in this process, the archive mounted over the output folder as
 // the player mounts it (members first, loose files through to the local file system) and the
 // current directory set to it, as the player has it when it loads the global managers. The mount

@@ -17,17 +17,9 @@
 #include "Tools/DataBuilder/MeshSource.h"
 #include "Tools/DataBuilder/TypeTreeJson.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
+#include "Runtime/Misc/Tests/Support/TextFiles.h"
 
 namespace fs = std::filesystem;
-
-namespace
-{
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-}
 
 TEST(MeshSource, StoredFieldsReadBackAsTheMeshTheDescriptionMakes)
 {

@@ -22,17 +22,12 @@
 #include "Tools/DataBuilder/ShaderCompiler.h"
 #include "Tools/DataBuilder/ShaderToolRunner.h"
 #include "Tools/DataBuilder/Tests/TestShaderSource.h"
+#include "Runtime/Misc/Tests/Support/TextFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 // A source of one pass whose members are the given JSON text, beside the test program.
 std::string PassSource(const std::string& passMembers, const std::string& properties = "[]")
 {

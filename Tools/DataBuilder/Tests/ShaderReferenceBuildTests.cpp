@@ -21,17 +21,12 @@
 #include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
 #include "Tools/DataBuilder/Tests/MountedDataFolder.h"
 #include "Tools/DataBuilder/Tests/TestShaderSource.h"
+#include "Runtime/Misc/Tests/Support/TextFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 // One scene whose floor draws with a material of "Test/Main". "Test/Main" uses the pass BASE of
 // "Test/Base", falls back to "Test/Fallback" and depends on "Test/Outline" for the role
 // "OutlinePass"; each of the three is a one-pass shader of its own. dependency names the

@@ -18,6 +18,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/Tests/ReferencePaths.h"
 
 // What the device's tests on the machine's Mesa read the device with:
 // The framebuffer's colour, bottom row first, as GL reads it.
@@ -39,15 +40,6 @@ inline ::testing::AssertionResult AllPixelsAre(const std::vector<uint8_t>& pixel
             return ::testing::AssertionFailure() << "pixel " << i / 4 << " is " << int(pixels[i]) << "," << int(pixels[i + 1]) << ","
                                                  << int(pixels[i + 2]) << "," << int(pixels[i + 3]);
     return ::testing::AssertionSuccess() << pixels.size() / 4 << " pixels";
-}
-
-inline std::string ReferencePath(const char* name)
-{
-    // Appended in steps: GCC's bounds warning misreads the one-expression form.
-    std::string path = ZELKO_GLES_REFERENCES_FOLDER;
-    path += '/';
-    path += name;
-    return path;
 }
 
 // A GL program of a test's own from its two stages' sources, its stages already flagged for

@@ -13,11 +13,12 @@
 #include "Runtime/GfxDevice/opengles/Tests/Support/HeadlessGLContext.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/Tests/ReferencePaths.h"
 
 // The layer's operations on the machine's real OpenGL ES context, and the frames they make.
 namespace
 {
-constexpr int32_t kFormatRGBA8 = 8;
+constexpr int32_t kMesaFormatRGBA8 = 8;
 
 // A layer initialised at ES 3.1 on a real context of the given size, its state reset through a
 // context table, console lines captured.
@@ -45,14 +46,6 @@ struct MesaOperations
     GLESContextBoundName Named(GLuint name) const { return {name, layer.GetContextHandle()}; }
 };
 
-std::string ReferencePath(const char* name)
-{
-    std::string path = ZELKO_GLES_REFERENCES_FOLDER;
-    path += '/';
-    path += name;
-    return path;
-}
-
 // The read framebuffer's colour, top row first.
 RGBAImage ReadFrame(int width, int height)
 {
@@ -69,7 +62,7 @@ struct TextureTarget
 
     TextureTarget(MesaOperations& mesa, int size)
     {
-        texture = mesa.layer.CreateTexture(GL_TEXTURE_2D, kFormatRGBA8, 1, 1, size, size, 1);
+        texture = mesa.layer.CreateTexture(GL_TEXTURE_2D, kMesaFormatRGBA8, 1, 1, size, size, 1);
         framebuffer = mesa.layer.GenerateFramebuffer();
         mesa.layer.BindFramebuffer(0, framebuffer);
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
@@ -179,7 +172,7 @@ TEST(GLESOperationsOnMesa, TexturesGetTheLevelsTheOperationsAllocate)
     for (const Case& c : cases)
     {
         GLuint texture = layer.GenerateTexture();
-        EXPECT_EQ(layer.AllocateTextureStorage(texture, c.target, kFormatRGBA8, c.mips, 1, c.width, c.height, c.depth), c.levels);
+        EXPECT_EQ(layer.AllocateTextureStorage(texture, c.target, kMesaFormatRGBA8, c.mips, 1, c.width, c.height, c.depth), c.levels);
         glBindTexture(c.target, texture);
         GLint immutable = 0, immutableLevels = 0, maxLevel = 0;
         glGetTexParameteriv(c.target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
@@ -190,7 +183,7 @@ TEST(GLESOperationsOnMesa, TexturesGetTheLevelsTheOperationsAllocate)
         EXPECT_EQ(maxLevel, c.levels - 1) << c.target;
         glBindTexture(c.target, 0);
         // Storage again is a no-op that still answers the levels.
-        EXPECT_EQ(layer.AllocateTextureStorage(texture, c.target, kFormatRGBA8, c.mips, 1, c.width, c.height, c.depth), c.levels);
+        EXPECT_EQ(layer.AllocateTextureStorage(texture, c.target, kMesaFormatRGBA8, c.mips, 1, c.width, c.height, c.depth), c.levels);
         layer.DeleteTexture(texture);
         EXPECT_TRUE(layer.CheckErrors("textures", __FILE__, __LINE__)) << c.target;
     }
@@ -230,8 +223,8 @@ TEST(GLESOperationsOnMesa, AMultisampledClearResolvesToExactlyItsColour)
     ASSERT_TRUE(mesa.ready) << mesa.log.Text();
     GLESApiLayer& layer = mesa.layer;
     ASSERT_TRUE(mesa.scope.Caps().hasMultisampleRenderBuffers);
-    GLuint multisampled = layer.CreateRenderbuffer(kFormatRGBA8, 4, 64, 64);
-    GLuint single = layer.CreateRenderbuffer(kFormatRGBA8, 1, 64, 64);
+    GLuint multisampled = layer.CreateRenderbuffer(kMesaFormatRGBA8, 4, 64, 64);
+    GLuint single = layer.CreateRenderbuffer(kMesaFormatRGBA8, 1, 64, 64);
     GLint samples = 0;
     glBindRenderbuffer(GL_RENDERBUFFER, multisampled);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
@@ -283,7 +276,7 @@ TEST(GLESOperationsOnMesa, AQuadrantTextureBlitsDownAndUpToItsReferences)
     std::vector<uint8_t> bottomUp(texels.size());
     for (int y = 0; y < 64; ++y)
         memcpy(&bottomUp[size_t(63 - y) * 64 * 4], &texels[size_t(y) * 64 * 4], 64 * 4);
-    layer.UploadTextureLevel(full.texture, GL_TEXTURE_2D, 0, kFormatRGBA8, 0, 64, 64, 1, 0, bottomUp.data());
+    layer.UploadTextureLevel(full.texture, GL_TEXTURE_2D, 0, kMesaFormatRGBA8, 0, 64, 64, 1, 0, bottomUp.data());
 
     TextureTarget half(mesa, 32);
     TextureTarget doubled(mesa, 128);

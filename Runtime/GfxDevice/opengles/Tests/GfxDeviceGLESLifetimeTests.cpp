@@ -21,7 +21,7 @@
 namespace
 {
 
-constexpr int32_t kFormatRGBA8 = 8;
+constexpr int32_t kLifetimeFormatRGBA8 = 8;
 
 const GLCallLog* s_InitLog = nullptr;
 size_t s_CallsAtInitializeEvent = 0;
@@ -234,7 +234,7 @@ TEST(GfxDeviceGLESSparseTextures, TilesCommitAndUploadTheirBlocksClippedToTheMip
     s.layer.gl.glGetInternalformativ = &Answer::PageSize;
     s.layer.gl.glGetTexParameteriv = &Answer::Levels;
     const TextureID texture = device.CreateTextureID();
-    const uint64_t tiles = CreateSparseTextureGLES(device, s.layer, texture, 256, 256, kFormatRGBA8, 4);
+    const uint64_t tiles = CreateSparseTextureGLES(device, s.layer, texture, 256, 256, kLifetimeFormatRGBA8, 4);
     EXPECT_EQ(tiles, uint64_t(128) | (uint64_t(128) << 32));
     SparseTextureInfoGLES info = {};
     ASSERT_TRUE(FindSparseTextureGLES(texture, &info));
@@ -288,7 +288,7 @@ TEST(GfxDeviceGLESSparseTextures, TilesCommitAndUploadTheirBlocksClippedToTheMip
     EXPECT_TRUE(s.log.Calls().empty());
     console.Clear();
     const TextureID uneven = device.CreateTextureID();
-    EXPECT_EQ(CreateSparseTextureGLES(device, s.layer, uneven, 200, 256, kFormatRGBA8, 1), uint64_t(1) | (uint64_t(1) << 32));
+    EXPECT_EQ(CreateSparseTextureGLES(device, s.layer, uneven, 200, 256, kLifetimeFormatRGBA8, 1), uint64_t(1) | (uint64_t(1) << 32));
     EXPECT_FALSE(FindSparseTextureGLES(uneven, nullptr));
     EXPECT_EQ(console.Lines().size(), 1u) << "the driver's tile rule is logged";
     DeleteTextureRecordGLES(s.layer, texture, true);

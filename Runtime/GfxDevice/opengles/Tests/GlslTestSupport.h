@@ -24,6 +24,7 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/Tests/ReferencePaths.h"
 
 // What the GLSL program tests share: a device on Mesa at a selected API with a square system
 // framebuffer, the test shader texts, programs made from texts, and property buffers written by
@@ -63,13 +64,7 @@ inline std::string ShaderText(const char* name)
     return text.str();
 }
 
-inline std::string ReferencePath(const char* name)
-{
-    std::string path = ZELKO_GLES_REFERENCES_FOLDER;
-    path += '/';
-    path += name;
-    return path;
-}
+using ::ReferencePath;
 
 // A program made through the device from a text, destroyed through it.
 struct Program

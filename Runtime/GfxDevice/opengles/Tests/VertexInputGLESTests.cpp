@@ -16,7 +16,7 @@ using namespace glsltest;
 
 namespace
 {
-constexpr uint8_t kFormatFloat = 0;
+constexpr uint8_t kVertexFormatFloat = 0;
 
 struct BoundAttribute
 {
@@ -44,7 +44,7 @@ VertexChannelsInfo FloatChannels(std::initializer_list<int> channels, int stream
 {
     VertexChannelsInfo info;
     for (int c : channels)
-        info.channels[c] = VertexChannelsInfo::Channel{uint8_t(stream), uint8_t(8 * c), kFormatFloat, 2};
+        info.channels[c] = VertexChannelsInfo::Channel{uint8_t(stream), uint8_t(8 * c), kVertexFormatFloat, 2};
     return info;
 }
 
@@ -148,7 +148,7 @@ TEST_F(VertexInput, AStreamIndexEqualToTheStreamCountReadsTheDefaultBuffer)
 {
     const VertexStreamSource stream{buffer, 16};
     VertexChannelsInfo layout = FloatChannels({0});
-    layout.channels[1] = VertexChannelsInfo::Channel{1, 0, kFormatFloat, 3};
+    layout.channels[1] = VertexChannelsInfo::Channel{1, 0, kVertexFormatFloat, 3};
     GLCallLog calls(device->GetApi());
     // Without a default size the channel is skipped.
     BindVertexAttributes(*device, 0x3, layout, &stream, 1, 0, 0);
@@ -204,7 +204,7 @@ TEST_F(VertexInput, DrawsRebindTheirAttributesWheneverWhatGLReadsFromChanged)
     const PropertyBuffer properties = StripProperties(program);
     VertexDeclaration* const first = device->GetVertexDeclaration(FloatChannels({0}));
     VertexChannelsInfo shiftedChannels;
-    shiftedChannels.channels[0] = VertexChannelsInfo::Channel{0, 8, kFormatFloat, 2};
+    shiftedChannels.channels[0] = VertexChannelsInfo::Channel{0, 8, kVertexFormatFloat, 2};
     VertexDeclaration* const shifted = device->GetVertexDeclaration(shiftedChannels);
     ASSERT_NE(shifted, first);
     VertexDeclaration* declaration = first;

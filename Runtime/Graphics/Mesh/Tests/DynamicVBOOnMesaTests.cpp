@@ -22,8 +22,8 @@ using namespace glsltest;
 
 namespace
 {
-constexpr int kSide = 256;
-const ColorRGBAf kClear(0.1f, 0.1f, 0.15f, 1.0f);
+constexpr int kVBOSide = 256;
+const ColorRGBAf kVBOClear(0.1f, 0.1f, 0.15f, 1.0f);
 const ColorRGBA32 kOrange(250, 140, 20, 255), kTeal(20, 180, 170, 255), kViolet(150, 90, 220, 255);
 
 void DrawScene(Texture2D* texture)
@@ -41,7 +41,7 @@ TEST(DynamicVBOOnMesa, GUIQuadsAndANineSliceDrawTheSameInBothBufferModes)
     {
         SCOPED_TRACE(streaming ? "mode 2" : "mode 1");
         GraphicsCapsScope caps;
-        GlslMesaDevice device(kZelkoApiOpenGLES3, kSide);
+        GlslMesaDevice device(kZelkoApiOpenGLES3, kVBOSide);
         ASSERT_NE(device.device, nullptr) << device.log.Text();
         // The device makes its buffer on first use, by the capability byte of that moment.
         caps.Caps().gles.useStreamBuffers = streaming ? 1 : 0;
@@ -61,10 +61,10 @@ TEST(DynamicVBOOnMesa, GUIQuadsAndANineSliceDrawTheSameInBothBufferModes)
         ASSERT_TRUE(texture->ValidateAndAllocate(64, 64, kTexFormatRGBA32, 0, 1, 1));
 
         device->BeginFrame();
-        device->SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
-        device->Clear(kGfxClearColor | kGfxClearDepthStencil, kClear, 1.0f, 0);
+        device->SetViewport(GfxDisplayRect{0, 0, kVBOSide, kVBOSide});
+        device->Clear(kGfxClearColor | kGfxClearDepthStencil, kVBOClear, 1.0f, 0);
         // GUI pixels, y down, as the GUI loads them.
-        LoadOrthoForRect(Rectf(0, kSide, kSide, -kSide), *device, true);
+        LoadOrthoForRect(Rectf(0, kVBOSide, kVBOSide, -kVBOSide), *device, true);
         device->SetWorldMatrix(Matrix4x4f::identity);
         const int drawsBefore = device->GetFrameStats().drawCalls;
         DrawScene(texture);
@@ -76,7 +76,7 @@ TEST(DynamicVBOOnMesa, GUIQuadsAndANineSliceDrawTheSameInBothBufferModes)
         // The centre of the orange quad has its colour exactly.
         const uint8_t orange[4] = {kOrange.r, kOrange.g, kOrange.b, 255};
         EXPECT_TRUE(PixelIs(frame, 16 + 48, 16 + 32, orange));
-        const uint8_t clear[4] = {Byte(kClear.r), Byte(kClear.g), Byte(kClear.b), 255};
+        const uint8_t clear[4] = {Byte(kVBOClear.r), Byte(kVBOClear.g), Byte(kVBOClear.b), 255};
         EXPECT_TRUE(PixelIs(frame, 2, 2, clear));
 
         if (Material* material = GetGUITextureMaterial())

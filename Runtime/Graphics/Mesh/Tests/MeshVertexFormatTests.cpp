@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr uint32_t kPos = 0x1, kNormal = 0x2, kTangent = 0x4, kColor = 0x8, kUV0 = 0x10, kUV1 = 0x20, kUV2 = 0x40, kUV5 = 0x200;
+constexpr uint32_t kMaskPos = 0x1, kMaskNormal = 0x2, kMaskTangent = 0x4, kMaskColor = 0x8, kMaskUV0 = 0x10, kMaskUV1 = 0x20, kMaskUV2 = 0x40, kMaskUV5 = 0x200;
 
 // A layout of float channels in the given streams, each stream packed in channel order.
 VertexChannelsInfo Layout(std::initializer_list<std::pair<int, int>> channelStreams)
@@ -45,11 +45,11 @@ TEST(MeshVertexFormat, OneFormatPerLayoutWithItsChannelsAndStreams)
     EXPECT_EQ(a, b);
     EXPECT_NE(a, other);
     EXPECT_EQ(a->GetLayout(), twoStreams);
-    EXPECT_EQ(a->GetAvailableChannels(), kPos | kNormal | kUV0);
+    EXPECT_EQ(a->GetAvailableChannels(), kMaskPos | kMaskNormal | kMaskUV0);
     EXPECT_EQ(a->GetStreamCount(), 2);
-    EXPECT_EQ(a->GetStreamCount(kPos | kNormal), 1);
-    EXPECT_EQ(a->GetStreamCount(kPos | kUV0 | kColor), 2);
-    EXPECT_EQ(a->GetStreamCount(kColor), 0);
+    EXPECT_EQ(a->GetStreamCount(kMaskPos | kMaskNormal), 1);
+    EXPECT_EQ(a->GetStreamCount(kMaskPos | kMaskUV0 | kMaskColor), 2);
+    EXPECT_EQ(a->GetStreamCount(kMaskColor), 0);
     EXPECT_EQ(MeshVertexFormat(VertexChannelsInfo()).GetStreamCount(), 0);
 }
 
@@ -62,14 +62,14 @@ TEST(MeshVertexFormat, DeclarationKeysAndTheirChannels)
         uint32_t keyChannels;
     };
     const Case cases[] = {
-        {kPos | kUV0, kPos | kUV0, 0, kPos | kUV0},
-        {kPos | kNormal, kPos, 1, kPos | 0xE},
-        {kPos | kColor | kUV1, kPos, 3, kPos | 0xE | 0x30},
-        {kPos | kUV2, kPos | kUV0, 4, kPos | 0xF0},
-        {kPos | kUV5 | kUV0, kPos | kUV0, 6, kPos | 0xFF0},
-        {kPos | 0x1000, kPos | 0x3000, 8, kPos | 0x3000},
-        {kPos | kTangent | kUV2 | 0x2000, kPos, 13, kPos | 0xE | 0xF0},
-        {kPos, kPos | 0x3000, 0, kPos}, // blend channels the request does not name are left out
+        {kMaskPos | kMaskUV0, kMaskPos | kMaskUV0, 0, kMaskPos | kMaskUV0},
+        {kMaskPos | kMaskNormal, kMaskPos, 1, kMaskPos | 0xE},
+        {kMaskPos | kMaskColor | kMaskUV1, kMaskPos, 3, kMaskPos | 0xE | 0x30},
+        {kMaskPos | kMaskUV2, kMaskPos | kMaskUV0, 4, kMaskPos | 0xF0},
+        {kMaskPos | kMaskUV5 | kMaskUV0, kMaskPos | kMaskUV0, 6, kMaskPos | 0xFF0},
+        {kMaskPos | 0x1000, kMaskPos | 0x3000, 8, kMaskPos | 0x3000},
+        {kMaskPos | kMaskTangent | kMaskUV2 | 0x2000, kMaskPos, 13, kMaskPos | 0xE | 0xF0},
+        {kMaskPos, kMaskPos | 0x3000, 0, kMaskPos}, // blend channels the request does not name are left out
     };
     for (const Case& c : cases)
     {
@@ -90,7 +90,7 @@ TEST(MeshVertexFormat, DeclarationLayoutsBorrowTexCoordsAndReadDefaultsFromTheNe
     // Position and UV1 in stream 0, normal in stream 1.
     const MeshVertexFormat format(Layout({{0, 0}, {5, 0}, {1, 1}}));
     const VertexChannelsInfo& own = format.GetLayout();
-    const VertexChannelsInfo layout = format.BuildDeclarationLayout(kPos | kNormal | kColor | kUV0 | kUV1 | kUV2 | 0x1000, nullptr);
+    const VertexChannelsInfo layout = format.BuildDeclarationLayout(kMaskPos | kMaskNormal | kMaskColor | kMaskUV0 | kMaskUV1 | kMaskUV2 | 0x1000, nullptr);
     EXPECT_TRUE(SameRecord(layout.channels[0], own.channels[0]));
     EXPECT_TRUE(SameRecord(layout.channels[1], own.channels[1]));
     EXPECT_TRUE(SameRecord(layout.channels[5], own.channels[5]));
@@ -99,12 +99,12 @@ TEST(MeshVertexFormat, DeclarationLayoutsBorrowTexCoordsAndReadDefaultsFromTheNe
     EXPECT_TRUE(SameRecord(layout.channels[6], own.channels[5]));
     EXPECT_TRUE(SameRecord(layout.channels[3], ChannelInfo{2, 8, kVertexFormatColor, 4}));
     EXPECT_TRUE(SameRecord(layout.channels[12], ChannelInfo{2, 12, kVertexFormatColor, 4}));
-    EXPECT_EQ(layout.GetChannelMask(), kPos | kNormal | kColor | kUV0 | kUV1 | kUV2 | 0x1000);
+    EXPECT_EQ(layout.GetChannelMask(), kMaskPos | kMaskNormal | kMaskColor | kMaskUV0 | kMaskUV1 | kMaskUV2 | 0x1000);
     // A borrowed set need not be requested itself.
-    const VertexChannelsInfo borrowed = format.BuildDeclarationLayout(kPos | kUV2, nullptr);
+    const VertexChannelsInfo borrowed = format.BuildDeclarationLayout(kMaskPos | kMaskUV2, nullptr);
     EXPECT_TRUE(SameRecord(borrowed.channels[6], own.channels[5]));
-    EXPECT_EQ(borrowed.GetChannelMask(), kPos | kUV2);
-    EXPECT_TRUE(SameRecord(format.BuildDeclarationLayout(kTangent, nullptr).channels[2], ChannelInfo{2, 4, kVertexFormatColor, 4}));
+    EXPECT_EQ(borrowed.GetChannelMask(), kMaskPos | kMaskUV2);
+    EXPECT_TRUE(SameRecord(format.BuildDeclarationLayout(kMaskTangent, nullptr).channels[2], ChannelInfo{2, 4, kVertexFormatColor, 4}));
 }
 
 TEST(MeshVertexFormat, SecondFormatStreamsFollowTheFirstAndNeverPassTheFourth)
@@ -112,13 +112,13 @@ TEST(MeshVertexFormat, SecondFormatStreamsFollowTheFirstAndNeverPassTheFourth)
     LogCapture log;
     const MeshVertexFormat mesh(Layout({{0, 0}, {1, 1}}));
     const MeshVertexFormat additional(Layout({{3, 0}, {5, 1}}));
-    const VertexChannelsInfo layout = mesh.BuildDeclarationLayout(kPos | kNormal | kColor | kUV1 | kTangent, &additional);
+    const VertexChannelsInfo layout = mesh.BuildDeclarationLayout(kMaskPos | kMaskNormal | kMaskColor | kMaskUV1 | kMaskTangent, &additional);
     EXPECT_TRUE(SameRecord(layout.channels[3], (ChannelInfo{2, 0, kVertexFormatColor, 4})));
     EXPECT_TRUE(SameRecord(layout.channels[5], (ChannelInfo{3, 0, kVertexFormatFloat, 2})));
     EXPECT_EQ(layout.GetDimension(kShaderChannelTangent), 0) << "a fifth stream for the defaults does not exist";
 
     const MeshVertexFormat previous(PreviousPositionVertexFormat.GetLayout());
-    const VertexChannelsInfo motion = mesh.BuildDeclarationLayout(kPos | 0x100, &previous);
+    const VertexChannelsInfo motion = mesh.BuildDeclarationLayout(kMaskPos | 0x100, &previous);
     EXPECT_TRUE(SameRecord(motion.channels[8], (ChannelInfo{1, 0, kVertexFormatFloat, 3})));
 
     // Shifted past the fourth stream: dropped, and a missing channel with no stream left is logged
@@ -126,7 +126,7 @@ TEST(MeshVertexFormat, SecondFormatStreamsFollowTheFirstAndNeverPassTheFourth)
     const MeshVertexFormat fourStreams(Layout({{0, 0}, {1, 1}, {4, 2}, {5, 3}}));
     for (int i = 0; i < 2; ++i)
     {
-        const VertexChannelsInfo full = fourStreams.BuildDeclarationLayout(kPos | kNormal | kColor | kUV0 | kUV1 | kTangent, &additional);
+        const VertexChannelsInfo full = fourStreams.BuildDeclarationLayout(kMaskPos | kMaskNormal | kMaskColor | kMaskUV0 | kMaskUV1 | kMaskTangent, &additional);
         EXPECT_EQ(full.GetDimension(kShaderChannelColor), 0);
         EXPECT_EQ(full.GetDimension(kShaderChannelTangent), 0);
         EXPECT_EQ(full.channels[5].stream, 3);
@@ -153,18 +153,18 @@ TEST(MeshVertexFormat, DeclarationsAreCachedByKeyUnlessASecondFormatTakesPart)
 {
     DeclaringDevice device;
     MeshVertexFormat format(Layout({{0, 0}, {4, 0}}));
-    VertexDeclaration* plain = format.GetVertexDeclaration(device, kPos | kUV0);
-    EXPECT_EQ(format.GetVertexDeclaration(device, kPos), plain) << "the same key";
-    VertexDeclaration* withNormal = format.GetVertexDeclaration(device, kPos | kNormal);
+    VertexDeclaration* plain = format.GetVertexDeclaration(device, kMaskPos | kMaskUV0);
+    EXPECT_EQ(format.GetVertexDeclaration(device, kMaskPos), plain) << "the same key";
+    VertexDeclaration* withNormal = format.GetVertexDeclaration(device, kMaskPos | kMaskNormal);
     EXPECT_NE(withNormal, plain);
-    EXPECT_EQ(format.GetVertexDeclaration(device, kPos | kColor | kUV0), withNormal);
+    EXPECT_EQ(format.GetVertexDeclaration(device, kMaskPos | kMaskColor | kMaskUV0), withNormal);
     ASSERT_EQ(device.layouts.size(), 2u);
-    EXPECT_EQ(device.layouts[1].GetChannelMask(), kPos | 0xE | kUV0);
+    EXPECT_EQ(device.layouts[1].GetChannelMask(), kMaskPos | 0xE | kMaskUV0);
 
     const MeshVertexFormat second(Layout({{3, 0}}));
-    format.GetVertexDeclaration(device, kPos | kColor, &second);
+    format.GetVertexDeclaration(device, kMaskPos | kMaskColor, &second);
     ASSERT_EQ(device.layouts.size(), 3u);
-    EXPECT_EQ(device.layouts[2].GetChannelMask(), kPos | kColor);
+    EXPECT_EQ(device.layouts[2].GetChannelMask(), kMaskPos | kMaskColor);
     EXPECT_EQ(device.layouts[2].channels[3].stream, 1);
 }
 
@@ -177,14 +177,14 @@ TEST(MeshVertexFormat, DefaultStreamNeedsAndChannels)
         uint32_t defaults;
     };
     const Case cases[] = {
-        {kPos | kUV0, kPos | kUV0, false, 0},
-        {kPos | kColor, kPos, true, kColor},
-        {kPos | kNormal | kTangent | kUV0, kPos | kUV0, true, kNormal | kTangent},
-        {kPos | 0x1000, kPos, false, 0},         // no texture set and no normal, tangent or colour missing
-        {kPos | kUV1, kPos | kUV0, false, 0},    // UV1 borrows UV0
-        {kPos | kUV0, kPos, true, kUV0},         // no set at all
-        {kPos | kUV0, kPos | kUV1, true, kUV0},  // the missing set is below the lowest present
-        {kPos | kUV2, kPos | kUV1, false, kUV0}, // UV2 borrows UV1; set 0 is absent all the same
+        {kMaskPos | kMaskUV0, kMaskPos | kMaskUV0, false, 0},
+        {kMaskPos | kMaskColor, kMaskPos, true, kMaskColor},
+        {kMaskPos | kMaskNormal | kMaskTangent | kMaskUV0, kMaskPos | kMaskUV0, true, kMaskNormal | kMaskTangent},
+        {kMaskPos | 0x1000, kMaskPos, false, 0},         // no texture set and no normal, tangent or colour missing
+        {kMaskPos | kMaskUV1, kMaskPos | kMaskUV0, false, 0},    // UV1 borrows UV0
+        {kMaskPos | kMaskUV0, kMaskPos, true, kMaskUV0},         // no set at all
+        {kMaskPos | kMaskUV0, kMaskPos | kMaskUV1, true, kMaskUV0},  // the missing set is below the lowest present
+        {kMaskPos | kMaskUV2, kMaskPos | kMaskUV1, false, kMaskUV0}, // UV2 borrows UV1; set 0 is absent all the same
     };
     for (const Case& c : cases)
     {
@@ -194,7 +194,7 @@ TEST(MeshVertexFormat, DefaultStreamNeedsAndChannels)
     }
 }
 
-PredeclaredVertexFormat s_TestPredeclared(kPos | kNormal | kColor | kUV0);
+PredeclaredVertexFormat s_TestPredeclared(kMaskPos | kMaskNormal | kMaskColor | kMaskUV0);
 
 TEST(PredeclaredVertexFormat, ResolvedToSharedFormatsAndCleared)
 {
@@ -204,7 +204,7 @@ TEST(PredeclaredVertexFormat, ResolvedToSharedFormatsAndCleared)
     PredeclaredVertexFormat::ResolveAll();
     ASSERT_NE(s_TestPredeclared.GetFormat(), nullptr);
     const VertexChannelsInfo& layout = s_TestPredeclared.GetFormat()->GetLayout();
-    EXPECT_EQ(layout.GetChannelMask(), kPos | kNormal | kColor | kUV0);
+    EXPECT_EQ(layout.GetChannelMask(), kMaskPos | kMaskNormal | kMaskColor | kMaskUV0);
     EXPECT_EQ(layout.channels[kShaderChannelColor].offset, 24);
     EXPECT_EQ(layout.channels[kShaderChannelTexCoord0].offset, 28);
     EXPECT_EQ(s_TestPredeclared.GetFormat(), MeshVertexFormatManager::GetMeshVertexFormat(layout));

@@ -25,7 +25,7 @@ const SourceVertex kVertices[] = {
     {{0.25f, -3.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, {0xAAAAAAAAu, 0xBBBBBBBBu}},
 };
 constexpr uint32_t kCount = 3;
-constexpr uint32_t kColor = 0x80402010u;
+constexpr uint32_t kPackedColor = 0x80402010u;
 
 Matrix4x4f RotatedMirrored()
 {
@@ -80,7 +80,7 @@ std::vector<uint32_t> Expected(const Matrix4x4f& matrix, const SourceVertex& v, 
         push(sign);
     }
     if ((options & kBatchWriteColor) != 0)
-        out.push_back(kColor);
+        out.push_back(kPackedColor);
     for (uint32_t w = 0; hasSecond && w < copyBytes / 4; ++w)
         out.push_back(v.words[w]);
     if ((options & kBatchPadding) != 0)
@@ -90,7 +90,7 @@ std::vector<uint32_t> Expected(const Matrix4x4f& matrix, const SourceVertex& v, 
 
 // Runs the transform over the three vertices of a source stream of the flags' shape (position,
 // then the normal and tangent the flags say it has, then the words) and returns its output words.
-std::vector<uint32_t> Transform(const Matrix4x4f& matrix, uint32_t options, uint32_t copyBytes, bool hasSecond, uint32_t* vertexSize = nullptr)
+std::vector<uint32_t> RunTransform(const Matrix4x4f& matrix, uint32_t options, uint32_t copyBytes, bool hasSecond, uint32_t* vertexSize = nullptr)
 {
     const bool normals = (options & kBatchSourceNormals) != 0, tangents = (options & kBatchSourceTangents) != 0;
     const uint32_t stride = 12 + (normals ? 12 : 0) + (tangents ? 16 : 0) + 8;
@@ -105,7 +105,7 @@ std::vector<uint32_t> Transform(const Matrix4x4f& matrix, uint32_t options, uint
             memcpy(at, kVertices[i].tangent, 16), at += 16;
         memcpy(at, kVertices[i].words, 8);
     }
-    const uint64_t flags = (uint64_t(kColor) << 32) | options;
+    const uint64_t flags = (uint64_t(kPackedColor) << 32) | options;
     const uint32_t size = GetBatchVertexSize(flags, copyBytes);
     if (vertexSize != nullptr)
         *vertexSize = size;
@@ -155,7 +155,7 @@ TEST(TransformBatchVertices, EveryFlagWordWritesTheLayoutOfItsParts)
                     SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << options << std::dec << " copy " << copyBytes << " second "
                                                     << hasSecond << " identity " << (&matrix == &matrices[0]));
                     uint32_t size = 0;
-                    const std::vector<uint32_t> out = Transform(matrix, options, copyBytes, hasSecond, &size);
+                    const std::vector<uint32_t> out = RunTransform(matrix, options, copyBytes, hasSecond, &size);
                     const std::vector<uint32_t> first = Expected(matrix, kVertices[0], options, copyBytes, hasSecond);
                     ASSERT_EQ(size, first.size() * 4 + (hasSecond ? 0 : (copyBytes / 4) * 4)) << "the vertex size";
                     size_t at = 0;
@@ -175,7 +175,7 @@ TEST(TransformBatchVertices, EveryFlagWordWritesTheLayoutOfItsParts)
 TEST(TransformBatchVertices, TheStatedEdgeCasesOfTheLayout)
 {
     // Flip x on an identity: (-x, y, z), while the normal keeps its direction.
-    const std::vector<uint32_t> flipped = Transform(Matrix4x4f::identity, kBatchSourceNormals | kBatchFlipX, 0, false);
+    const std::vector<uint32_t> flipped = RunTransform(Matrix4x4f::identity, kBatchSourceNormals | kBatchFlipX, 0, false);
     float f[6];
     memcpy(f, flipped.data(), sizeof(f));
     EXPECT_EQ(f[0], -1.0f);
@@ -184,16 +184,16 @@ TEST(TransformBatchVertices, TheStatedEdgeCasesOfTheLayout)
     EXPECT_EQ(f[5], 1.0f);
     // Generated normal and tangent with the negative sign.
     const std::vector<uint32_t> generated =
-        Transform(Matrix4x4f::identity, kBatchGenerateNormal | kBatchGenerateTangent | kBatchNegativeGenerated, 0, false);
+        RunTransform(Matrix4x4f::identity, kBatchGenerateNormal | kBatchGenerateTangent | kBatchNegativeGenerated, 0, false);
     float g[10];
     memcpy(g, generated.data(), sizeof(g));
     EXPECT_EQ(std::vector<float>(g + 3, g + 10), (std::vector<float>{0, 0, -1, 1, 0, 0, -1}));
     // Copy bytes 6 copy one word, 3 none.
     EXPECT_EQ(GetBatchVertexSize(0, 6), 16u);
     EXPECT_EQ(GetBatchVertexSize(0, 3), 12u);
-    EXPECT_EQ(Transform(Matrix4x4f::identity, 0, 6, true)[3], 0x11111111u);
+    EXPECT_EQ(RunTransform(Matrix4x4f::identity, 0, 6, true)[3], 0x11111111u);
     float next;
-    memcpy(&next, &Transform(Matrix4x4f::identity, 0, 3, true)[3], 4);
+    memcpy(&next, &RunTransform(Matrix4x4f::identity, 0, 3, true)[3], 4);
     EXPECT_EQ(next, -4.0f) << "the second vertex follows the first position directly";
     EXPECT_EQ(GetBatchVertexSize(0xFFFFFFFFull << 32 | 0x3F, 8), 12u + 12 + 16 + 4 + 8 + 8);
 }
@@ -217,7 +217,7 @@ TEST(TransformBatchVertices, InverseTransposeNormalsUndoANonUniformScaleAndASing
     };
     for (const Row& row : rows)
     {
-        const std::vector<uint32_t> out = Transform(*row.matrix, row.options, 0, false);
+        const std::vector<uint32_t> out = RunTransform(*row.matrix, row.options, 0, false);
         float n[3];
         memcpy(n, out.data() + 6 + 3, sizeof(n));
         for (int i = 0; i < 3; ++i)
@@ -234,8 +234,8 @@ TEST(TransformBatchVertices, ThePositionsOnlyPathWritesWhatTheGenericPathWrites)
     for (const Matrix4x4f& matrix : {Matrix4x4f::identity, RotatedMirrored()})
         for (uint32_t copyBytes : {0u, 4u, 8u})
         {
-            const std::vector<uint32_t> fast = Transform(matrix, 0, copyBytes, true);
-            const std::vector<uint32_t> generic = Transform(matrix, kBatchNegativeGenerated, copyBytes, true);
+            const std::vector<uint32_t> fast = RunTransform(matrix, 0, copyBytes, true);
+            const std::vector<uint32_t> generic = RunTransform(matrix, kBatchNegativeGenerated, copyBytes, true);
             EXPECT_EQ(fast, generic) << copyBytes;
         }
 }
@@ -265,7 +265,7 @@ TEST(TransformBatchVertices, TheSpritePathWritesItsOwnNormalAndTangent)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << row.options);
-        const uint64_t flags = (uint64_t(kColor) << 32) | row.options;
+        const uint64_t flags = (uint64_t(kPackedColor) << 32) | row.options;
         const uint32_t size = GetBatchVertexSize(flags, 8);
         std::vector<uint8_t> out(size * 2 + 4, 0xEE);
         TransformBatchVertices(out.data(), scaled, 2, sprite, 20, nullptr, 0, 8, flags);
@@ -294,7 +294,7 @@ TEST(TransformBatchVertices, TheSpritePathWritesItsOwnNormalAndTangent)
             }
             uint32_t color;
             memcpy(&color, at, 4);
-            EXPECT_EQ(color, kColor);
+            EXPECT_EQ(color, kPackedColor);
             EXPECT_EQ(memcmp(at + 4, &sprite[v][3], 8), 0) << "the texture coordinates";
         }
         EXPECT_EQ(out[size * 2], 0xEE) << "nothing past the vertices";

@@ -12,5 +12,5 @@ public:
     void TearDown() override { RuntimeCleanup(); }
 };
 
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new RuntimeTestEnvironment);
+const ::testing::Environment* const s_RuntimeEnvironment = ::testing::AddGlobalTestEnvironment(new RuntimeTestEnvironment);
 }

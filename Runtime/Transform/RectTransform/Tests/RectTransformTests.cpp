@@ -8,7 +8,6 @@
 #include "Runtime/Transform/RectTransform/RectTransform.h"
 
 using UI::RectTransform;
-using UI::Rectf;
 
 namespace
 {
@@ -42,7 +41,7 @@ std::vector<std::string> Messages()
     return out;
 }
 
-void ExpectRect(const Rectf& rect, float x, float y, float width, float height)
+void ExpectRect(const UI::Rectf& rect, float x, float y, float width, float height)
 {
     EXPECT_FLOAT_EQ(rect.x, x);
     EXPECT_FLOAT_EQ(rect.y, y);
@@ -67,7 +66,7 @@ TEST(RectTransform, LayoutInsideTheParentRectangle)
     struct Case
     {
         Vector2f anchorMin, anchorMax, sizeDelta, pivot, anchoredPosition;
-        Rectf rect;
+        UI::Rectf rect;
         Vector2f local;
     };
     const Case cases[] = {
