@@ -103,7 +103,7 @@ void WriteStageStreams(uint32_t stages, GfxShaderSet& shaders, const uint8_t* st
 // kBesideMaterial leaves out the material's own values. Each slot's bytes follow the previous
 // slot's in one buffer the render thread reads as data, so it never touches a property sheet. The
 // device copies or applies the bytes before it returns, so a pass's usual streams live on the
-// stack: a bind allocates nothing; longer ones move to the heap. Out of line: a device that keeps
+// stack: a bind allocates nothing; longer ones move to the heap. Out of line: a device that records
 // values takes its binds from the sheets and needs none of this room.
 // Hint measured by BM_PassBind_Ours and BM_PassBindOnly (bench/PassBindBench.cpp).
 template<bool kBesideMaterial>
@@ -465,7 +465,7 @@ void ShaderState::SelectSubPrograms(Shader* shader, SubProgramSet& out, const Sh
     SelectOrFallBack(shader, out, context);
 }
 
-bool ShaderState::HasKeptSelection(const ShaderKeywordSet& requested, uint64_t generation) const
+bool ShaderState::HasLastSelection(const ShaderKeywordSet& requested, uint64_t generation) const
 {
     return m_LastSelectionGeneration == generation && m_LastSelectionKeywords == requested;
 }
@@ -473,9 +473,9 @@ bool ShaderState::HasKeptSelection(const ShaderKeywordSet& requested, uint64_t g
 bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context)
 {
     const ShaderKeywordSet& requested = context.m_Keywords;
-    // Read before the lookups: a change made while they run leaves the kept selection stale.
+    // Read before the lookups: a change made while they run leaves the last selection stale.
     const uint64_t generation = GetVariantSelectionGeneration();
-    if (HasKeptSelection(requested, generation))
+    if (HasLastSelection(requested, generation))
     {
         out = m_LastSelection;
         return false;
@@ -593,7 +593,7 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
 }
 
 int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* material, const ShaderContext& context, Shader* shader,
-                              SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep)
+                              SubProgramSet* out, const RenderStateOverride* stateOverride, AppliedPass* applied)
 {
     SubProgramSet chosen;
     // Every chosen stage's program and parameter set as they are now (a stream writer adds the
@@ -602,7 +602,7 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
     bool fellBack = false;
     int result;
     // Hint measured by BM_PassBind_Ours and BM_PassBindOnly (bench/PassBindBench.cpp).
-    if (HasKeptSelection(context.m_Keywords, GetVariantSelectionGeneration())) [[likely]]
+    if (HasLastSelection(context.m_Keywords, GetVariantSelectionGeneration())) [[likely]]
     {
         chosen = m_LastSelection;
         chosenShaders = m_LastShaders;
@@ -619,18 +619,18 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
 
     GfxDevice& device = GetGfxDevice();
     const ShaderPropertySheet* global = &context.m_Properties;
-    // Every path hands the device the chosen shaders; a kept binding keeps them without sizes.
+    // Every path hands the device the chosen shaders; the applied record holds them without sizes.
     const bool threadable = device.IsThreadable();
-    uint32_t keptStages = 0;
+    uint32_t recordedStages = 0;
     if (threadable)
     {
         GfxThreadableDevice& threadableDevice = static_cast<GfxThreadableDevice&>(device);
-        keptStages = threadableDevice.GetKeptValueStages();
-        // A device that keeps values reads only the streams of its kept stages (a linked
+        recordedStages = threadableDevice.GetRecordedValueStages();
+        // A device that records values reads only the streams of its recorded stages (a linked
         // program's one stage), mostly from the sheets themselves: the others' programs still go,
         // with no bytes, as on a repeat.
-        if (keptStages == 0 || !threadableDevice.SetShadersFromSheets(chosenShaders, keptStages, material, global, false))
-            BindWithStreams<false>(threadableDevice, keptStages == 0, keptStages, chosenShaders, material, context);
+        if (recordedStages == 0 || !threadableDevice.SetShadersFromSheets(chosenShaders, recordedStages, material, global, false))
+            BindWithStreams<false>(threadableDevice, recordedStages == 0, recordedStages, chosenShaders, material, context);
     }
     else
         device.SetShadersMainThread(chosenShaders, material, global);
@@ -645,7 +645,7 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
             states = &m_Records[0];
     }
     // Objects made from the sheets now would have to be made again on a repeat.
-    const bool statesKept = states != nullptr;
+    const bool statesFromRecord = states != nullptr;
     if (states == nullptr)
     {
         CreateStateObjects(device, material, global, fresh);
@@ -653,30 +653,30 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
     }
     ApplyStates(*states, material, context, stateOverride);
 
-    if (keep != nullptr)
+    if (applied != nullptr)
     {
-        keep->streamStages = keptStages;
-        keep->valid = !fellBack && statesKept && stateOverride == nullptr && keep->streamStages != 0;
-        keep->programs = chosen;
-        keep->shaders = chosenShaders;
-        keep->states = *states;
-        keep->result = result;
+        applied->streamStages = recordedStages;
+        applied->valid = !fellBack && statesFromRecord && stateOverride == nullptr && applied->streamStages != 0;
+        applied->programs = chosen;
+        applied->shaders = chosenShaders;
+        applied->states = *states;
+        applied->result = result;
     }
     return result;
 }
 
-int ShaderState::ApplyKeptBinding(const KeptBinding& kept, const ShaderPropertySheet* material, const ShaderContext& context)
+int ShaderState::ApplyAgain(const AppliedPass& applied, const ShaderPropertySheet* material, const ShaderContext& context)
 {
     GfxDevice& device = GetGfxDevice();
     device.AddBatchStatistic();
     // Only the stages whose streams the device reads get one (a linked program's stage, mostly);
     // the others' programs still go, with no bytes.
     GfxThreadableDevice& threadableDevice = static_cast<GfxThreadableDevice&>(device);
-    if (!threadableDevice.SetShadersFromSheets(kept.shaders, kept.streamStages, material, &context.m_Properties, true))
-        BindWithStreams<true>(threadableDevice, false, kept.streamStages, kept.shaders, material, context);
+    if (!threadableDevice.SetShadersFromSheets(applied.shaders, applied.streamStages, material, &context.m_Properties, true))
+        BindWithStreams<true>(threadableDevice, false, applied.streamStages, applied.shaders, material, context);
     device.SetBuiltinTransformResendMask(0);
-    ApplyStates(kept.states, material, context, nullptr);
-    return kept.result;
+    ApplyStates(applied.states, material, context, nullptr);
+    return applied.result;
 }
 
 void ShaderState::ApplyStates(const DeviceStates& states, const ShaderPropertySheet* material, const ShaderContext& context,
