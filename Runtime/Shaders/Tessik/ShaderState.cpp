@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Scripting/PluginInterfaces.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
@@ -42,18 +41,6 @@ int32_t Trunc(float value)
 uint8_t Clamped(float value, int lo, int hi)
 {
     return uint8_t(std::clamp(Trunc(value), int32_t(lo), int32_t(hi)));
-}
-
-// Whether a selection for the set may be kept: not the all-ones set (never cached), nor a set
-// using reserved keywords (a plug-in may want its cached answer chosen again).
-bool KeepableRequest(const ShaderKeywordSet& requested)
-{
-    uint64_t words[4];
-    for (int w = 0; w < 4; ++w)
-        words[w] = requested.GetWord(w);
-    if ((words[0] & words[1] & words[2] & words[3]) == ~uint64_t(0))
-        return false;
-    return !ShaderKeywordSetUsesReservedKeywords(words);
 }
 
 // Each chosen subprogram's GPU program and parameter set, by slot, into a set without stream
@@ -465,21 +452,9 @@ void ShaderState::SelectSubPrograms(Shader* shader, SubProgramSet& out, const Sh
     SelectOrFallBack(shader, out, context);
 }
 
-bool ShaderState::HasLastSelection(const ShaderKeywordSet& requested, uint64_t generation) const
-{
-    return m_LastSelectionGeneration == generation && m_LastSelectionKeywords == requested;
-}
-
 bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context)
 {
     const ShaderKeywordSet& requested = context.m_Keywords;
-    // Read before the lookups: a change made while they run leaves the last selection stale.
-    const uint64_t generation = GetVariantSelectionGeneration();
-    if (HasLastSelection(requested, generation))
-    {
-        out = m_LastSelection;
-        return false;
-    }
     // One hash serves every stage and every retry: the request does not change.
     const VariantCacheKey requestKey = Program::MakeCacheKey(requested);
     int retries = 0;
@@ -547,20 +522,7 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
         SubProgram* fragment = out.subPrograms[2];
         GpuProgram* fragmentProgram = fragment != nullptr ? fragment->GetGpuProgram() : nullptr;
         if (vertex != nullptr || fragmentProgram == nullptr || fragmentProgram->m_Kind != kLinkedGlslProgramKind)
-        {
-            // Answers the plug-ins may revise at each lookup, and the set no cache stores, are
-            // asked for every time.
-            if (!failed && KeepableRequest(requested))
-            {
-                m_LastSelectionGeneration = generation;
-                m_LastSelectionKeywords = requested;
-                m_LastSelection = out;
-                m_LastShaders = GfxShaderSet();
-                FillStageShaders(out, m_LastShaders);
-                m_LastResult = vertex != nullptr ? vertex->GetVertexInputMask() : -1;
-            }
             return false;
-        }
     }
 
     // The error shader's pass draws instead; a missing error shader or one without passes binds
@@ -597,23 +559,11 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
 {
     SubProgramSet chosen;
     // Every chosen stage's program and parameter set as they are now (a stream writer adds the
-    // stream sizes); a repeated selection has them kept and reads no subprogram.
+    // stream sizes).
     GfxShaderSet chosenShaders;
-    bool fellBack = false;
-    int result;
-    // Hint measured by BM_PassBind_Ours and BM_PassBindOnly (bench/PassBindBench.cpp).
-    if (HasLastSelection(context.m_Keywords, GetVariantSelectionGeneration())) [[likely]]
-    {
-        chosen = m_LastSelection;
-        chosenShaders = m_LastShaders;
-        result = m_LastResult;
-    }
-    else
-    {
-        fellBack = SelectOrFallBack(shader, chosen, context);
-        FillStageShaders(chosen, chosenShaders);
-        result = chosen.subPrograms[1] != nullptr ? chosen.subPrograms[1]->GetVertexInputMask() : -1;
-    }
+    const bool fellBack = SelectOrFallBack(shader, chosen, context);
+    FillStageShaders(chosen, chosenShaders);
+    const int result = chosen.subPrograms[1] != nullptr ? chosen.subPrograms[1]->GetVertexInputMask() : -1;
     if (out != nullptr)
         *out = chosen;
 

@@ -186,8 +186,6 @@ public:
 private:
     // SelectSubPrograms; true when the error shader's pass was taken instead.
     bool SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context);
-    // Whether the last selection answers the set under that selection generation.
-    bool HasLastSelection(const ShaderKeywordSet& requested, uint64_t generation) const;
     void ApplyStates(const DeviceStates& states, const ShaderPropertySheet* material, const ShaderContext& context,
                      const RenderStateOverride* stateOverride) const;
     float Evaluate(const ShaderFloatValue& value, const ShaderPropertySheet* a, const ShaderPropertySheet* b) const;
@@ -207,15 +205,5 @@ private:
     int32_t m_GpuProgramID = -1;
     dynamic_array<ShaderKeywordSet> m_FailedKeys;
     mutable ReadWriteSpinLock m_Lock;
-    // The last selection that took no fallback, for the keyword set it answered, while the
-    // programs' selection generation is the one it was made under (0: none). Draws mostly repeat
-    // the request, and the programs' caches would give the same answer again. With it what a bind
-    // reads of the chosen subprograms (their GPU programs, parameter sets and the vertex input
-    // mask), which the generation also covers.
-    uint64_t m_LastSelectionGeneration = 0;
-    ShaderKeywordSet m_LastSelectionKeywords;
-    SubProgramSet m_LastSelection;
-    GfxShaderSet m_LastShaders;
-    int m_LastResult = -1;
 };
 }
