@@ -399,7 +399,6 @@ void ShaderState::SetProgram(int stage, Program* program)
         m_Programs[stage]->Release();
     m_Programs[stage] = program;
     m_ProgramStages = uint8_t(m_ProgramStages | (1u << stage));
-    InvalidateVariantSelections();
     program->UpdateShadowVariantFlag();
 }
 
