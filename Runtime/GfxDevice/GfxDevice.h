@@ -407,11 +407,11 @@ public:
     // programs bound last once more, for a device whose programs keep the values (loose and
     // constant-buffer ones) their streams gave them until a stream or a property apply gives them
     // again: such a bind may leave out values that did not change (its stream reads as a patch),
-    // and the other stages' streams (which the device does not read). 0: the device keeps
+    // and the other stages' streams (which the device does not read). 0: the device records
     // nothing, every bind hands over whole streams.
-    virtual uint32_t GetKeptValueStages() const { return 0; }
-    // For a device that keeps values: binds shaders as SetShadersThreadable would with the streams
-    // of the kept stages (stages) that WriteShaderState writes for the sheets (with besideMaterial,
+    virtual uint32_t GetRecordedValueStages() const { return 0; }
+    // For a device that records values: binds shaders as SetShadersThreadable would with the
+    // streams of the recorded stages (stages) that WriteShaderState writes for the sheets (with besideMaterial,
     // WriteShaderStateBesideMaterial: a repeat of the programs bound last), the other stages
     // getting none; the device may take the values its own way, with no stream in between. False
     // when it has no such way and did nothing: the caller then writes those streams and calls

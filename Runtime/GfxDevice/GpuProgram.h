@@ -8,7 +8,7 @@ class ShaderPropertySheet;
 class GfxDevice;
 struct ShaderSheetIndices;
 struct StreamPlan;
-struct KeptValueTarget;
+struct ProgramValueRecord;
 struct BuiltinShaderParamValues;
 enum ShaderType : int;
 
@@ -202,13 +202,13 @@ public:
     void WriteShaderStateBesideMaterial(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
                                         dynamic_array<uint8_t>& stream) const;
     // WriteShaderState's stream (with besideMaterial, WriteShaderStateBesideMaterial's) for the
-    // current device, whose built-in values are builtins, when it keeps these parameters'
-    // main-list values in kept: each one-element value copied whole from a sheet or the built-in
-    // values that kept takes as it comes is stored there in place instead of written; everything
+    // current device, whose built-in values are builtins, when it records these parameters'
+    // main-list values in record: each one-element value copied whole from a sheet or the built-in
+    // values that record takes as it comes is stored there in place instead of written; everything
     // else is written as that writer writes it. Applying the stream after the stores leaves the
     // device as applying that writer's stream would.
-    void WriteShaderStateKeeping(const ShaderPropertySheet* material, const ShaderPropertySheet* global, bool besideMaterial,
-                                 const BuiltinShaderParamValues& builtins, const KeptValueTarget& kept, dynamic_array<uint8_t>& stream) const;
+    void WriteShaderStateIntoRecord(const ShaderPropertySheet* material, const ShaderPropertySheet* global, bool besideMaterial,
+                                 const BuiltinShaderParamValues& builtins, const ProgramValueRecord& record, dynamic_array<uint8_t>& stream) const;
 
     uint32_t GetScalarCount() const { return m_ScalarCount; }
     uint32_t GetVectorCount() const { return m_VectorCount; }
@@ -241,12 +241,12 @@ private:
     [[gnu::noinline]] const StreamPlan& FindStatePlan(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
                                                       uint64_t globalStamp) const;
     // Both state writers: kBesideMaterial leaves out the values the material sheet gives.
-    // With kept, the values it takes go there (WriteShaderStateKeeping); deviceBuiltins are the
+    // With record, the values it takes go there (WriteShaderStateIntoRecord); deviceBuiltins are the
     // current device's built-in values when the caller has them (null: looked up).
     template<bool kBesideMaterial>
     void WriteStateStream(const ShaderPropertySheet* material, const ShaderPropertySheet* global, dynamic_array<uint8_t>& stream,
                           uint64_t baseOffset, ShaderPatchList* patches, bool* usesDefaultTexture, const BuiltinShaderParamValues* deviceBuiltins,
-                          const KeptValueTarget* kept) const;
+                          const ProgramValueRecord* record) const;
 
     // Set by PrepareLayout, unique among all parameter sets laid out; 0 when an Add came later, so
     // the writers neither trust the bounds nor cache indices.

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/DefaultTextureTables.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/KeptValueTarget.h"
+#include "Runtime/GfxDevice/ProgramValueRecord.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 
 // The value stream: the main values, one section per constant buffer, textures, buffers and
@@ -132,9 +132,9 @@ struct BindingOp
     uint32_t multisampled;
 };
 
-// A value a kept copy takes in place: from source (0 the material, 1 the global sheet, 2 the
-// device's built-in table) at byte from, words words into the copy at word slot, for its entry.
-struct KeptStore
+// A value a device's value record takes in place: from source (0 the material, 1 the global sheet, 2 the
+// device's built-in table) at byte from, words words into the record at word slot, for its entry.
+struct RecordStore
 {
     uint32_t from;
     uint32_t slot;
@@ -146,12 +146,12 @@ struct KeptStore
 // A write for a device keeping the values: the stores, one vector, one matrix, one scalar and the
 // rest apart so that the common ones are fixed-size compares, the value entries the stream still
 // carries, in their order, and the bytes the stream then takes.
-struct KeptWrite
+struct RecordWrite
 {
-    std::vector<KeptStore> vectors;
-    std::vector<KeptStore> matrices;
-    std::vector<KeptStore> scalars;
-    std::vector<KeptStore> others;
+    std::vector<RecordStore> vectors;
+    std::vector<RecordStore> matrices;
+    std::vector<RecordStore> scalars;
+    std::vector<RecordStore> others;
     std::vector<ValueOp> rest;
     size_t bound = 0;
 };
@@ -160,15 +160,15 @@ struct KeptWrite
 // What one writer does for a (parameter layout, sheet layouts): its value entries, textures and
 // random-write targets in the order written, and the most bytes it writes. besideMaterial holds
 // the value entries a write beside the material makes (those not taken from the material), the
-// built-ins among them that the device's table holds whole marked for a plain copy. kept is the
-// whole write (0) and the write beside the material (1) for a device keeping the values in a copy
-// of keptWords words.
+// built-ins among them that the device's table holds whole marked for a plain copy. record is the
+// whole write (0) and the write beside the material (1) for a device recording the values in a
+// record of recordWords words.
 struct StreamPlan
 {
     std::vector<ValueOp> values;
     std::vector<ValueOp> besideMaterial;
-    KeptWrite kept[2];
-    size_t keptWords = 0;
+    RecordWrite record[2];
+    size_t recordWords = 0;
     std::vector<BindingOp> textures;
     std::vector<BindingOp> targets;
     size_t bound = 0;
@@ -456,9 +456,9 @@ void ResolveBuiltin(ValueOp& op)
                               : offsetof(BuiltinShaderParamValues, matrices) + size_t(index) * sizeof(Matrix4x4f));
 }
 
-// The plan's writes for a device keeping the values: each single value of the main list that a
-// kept copy takes becomes a store, the rest stays in the stream.
-void FindKeptWrites(const GpuProgramParameters& params, StreamPlan& plan)
+// The plan's writes for a device recording the values: each single value of the main list that a
+// value record takes becomes a store, the rest stays in the stream.
+void FindRecordWrites(const GpuProgramParameters& params, StreamPlan& plan)
 {
     const std::vector<ValueParam>& list = params.GetValueParams();
     std::vector<uint32_t> slots(list.size());
@@ -466,29 +466,29 @@ void FindKeptWrites(const GpuProgramParameters& params, StreamPlan& plan)
     for (size_t p = 0; p < list.size(); ++p)
     {
         slots[p] = uint32_t(words);
-        words += KeptValueWords(list[p]);
+        words += ProgramValueWords(list[p]);
     }
-    plan.keptWords = words;
+    plan.recordWords = words;
     // The bytes after the value entries: the plain write's bound less its entries.
     size_t tail = plan.bound;
     for (const ValueOp& op : plan.values)
         tail -= 4 + size_t(op.written);
     for (int beside = 0; beside < 2; ++beside)
     {
-        KeptWrite& write = plan.kept[beside];
-        write = KeptWrite();
+        RecordWrite& write = plan.record[beside];
+        write = RecordWrite();
         write.bound = tail;
         for (const ValueOp& op : beside != 0 ? plan.besideMaterial : plan.values)
         {
             const uint32_t entry = op.header & 0xFFFF;
-            const uint32_t taken = op.single != 0 && entry < list.size() ? KeptSingleValueWords(list[entry]) : 0;
+            const uint32_t taken = op.single != 0 && entry < list.size() ? ProgramSingleValueWords(list[entry]) : 0;
             if (taken == 0)
             {
                 write.rest.push_back(op);
                 write.bound += 4 + size_t(op.written);
                 continue;
             }
-            const KeptStore store{op.from, slots[entry], entry, op.source, uint8_t(taken)};
+            const RecordStore store{op.from, slots[entry], entry, op.source, uint8_t(taken)};
             (taken == 4 ? write.vectors : taken == 16 ? write.matrices : taken == 1 ? write.scalars : write.others).push_back(store);
         }
     }
@@ -549,7 +549,7 @@ void FindWritePlan(const GpuProgramParameters& params, const ShaderPropertySheet
             op.copy = op.written == 16 ? kCopyBuiltinVector : op.written == 64 ? kCopyBuiltinMatrix : kCopyBuiltinWhole;
         out.besideMaterial.push_back(op);
     }
-    FindKeptWrites(params, out);
+    FindRecordWrites(params, out);
 }
 
 // A built-in or default value: what it has of the declared elements, then zeros.
@@ -690,17 +690,17 @@ inline uint8_t* WriteValuesBesideMaterial(const ValueOp* begin, const ValueOp* e
 // stores through them could otherwise change the caller's copy, which would be read again after
 // each one.
 // Hint measured by bench/PassBindBench.cpp (PassBind).
-[[gnu::always_inline]] inline void StoreKept(const KeptWrite& write, const uint8_t* material, const uint8_t* global, const uint8_t* builtins, const KeptValueTarget& kept)
+[[gnu::always_inline]] inline void StoreInRecord(const RecordWrite& write, const uint8_t* material, const uint8_t* global, const uint8_t* builtins, const ProgramValueRecord& record)
 {
-    const KeptValueTarget target = kept;
+    const ProgramValueRecord target = record;
     const uint8_t* const sources[3] = {material, global, builtins};
-    for (const KeptStore& store : write.vectors)
+    for (const RecordStore& store : write.vectors)
         target.Store(store.entry, store.slot, sources[store.source] + store.from, 4);
-    for (const KeptStore& store : write.matrices)
+    for (const RecordStore& store : write.matrices)
         target.Store(store.entry, store.slot, sources[store.source] + store.from, 16);
-    for (const KeptStore& store : write.scalars)
+    for (const RecordStore& store : write.scalars)
         target.Store(store.entry, store.slot, sources[store.source] + store.from, 1);
-    for (const KeptStore& store : write.others)
+    for (const RecordStore& store : write.others)
         target.Store(store.entry, store.slot, sources[store.source] + store.from, store.words);
 }
 
@@ -868,14 +868,14 @@ void GpuProgramParameters::WriteShaderStateBesideMaterial(const ShaderPropertySh
     WriteStateStream<true>(material, global, stream, 0, nullptr, nullptr, nullptr, nullptr);
 }
 
-void GpuProgramParameters::WriteShaderStateKeeping(const ShaderPropertySheet* material, const ShaderPropertySheet* global, bool besideMaterial,
-                                                   const BuiltinShaderParamValues& builtins, const KeptValueTarget& kept,
+void GpuProgramParameters::WriteShaderStateIntoRecord(const ShaderPropertySheet* material, const ShaderPropertySheet* global, bool besideMaterial,
+                                                   const BuiltinShaderParamValues& builtins, const ProgramValueRecord& record,
                                                    dynamic_array<uint8_t>& stream) const
 {
     if (besideMaterial)
-        WriteStateStream<true>(material, global, stream, 0, nullptr, nullptr, &builtins, &kept);
+        WriteStateStream<true>(material, global, stream, 0, nullptr, nullptr, &builtins, &record);
     else
-        WriteStateStream<false>(material, global, stream, 0, nullptr, nullptr, &builtins, &kept);
+        WriteStateStream<false>(material, global, stream, 0, nullptr, nullptr, &builtins, &record);
 }
 
 const StreamPlan& GpuProgramParameters::FindStatePlan(const ShaderPropertySheet* material, const ShaderPropertySheet* global, uint64_t globalStamp) const
@@ -910,7 +910,7 @@ template<bool kBesideMaterial>
 void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
                                             dynamic_array<uint8_t>& stream, uint64_t baseOffset, ShaderPatchList* patches,
                                             bool* usesDefaultTexture, const BuiltinShaderParamValues* deviceBuiltins,
-                                            const KeptValueTarget* kept) const
+                                            const ProgramValueRecord* record) const
 {
     const uint64_t globalStamp = global != nullptr ? global->GetLayoutStamp() : 0;
     const LastWritePlan& last = LastWritePlanOf(m_LayoutID);
@@ -927,20 +927,20 @@ void GpuProgramParameters::WriteStateStream(const ShaderPropertySheet* material,
                                                    : IsGfxDevice()          ? &GetGfxDevice().GetBuiltinParamValues()
                                                                             : nullptr;
     const uint8_t* builtins = reinterpret_cast<const uint8_t*>(builtinBlock);
-    // A kept copy laid out for other parameters takes nothing; without a device's table (no
+    // A value record laid out for other parameters takes nothing; without a device's table (no
     // device) the write is the plain one.
-    if (kept != nullptr && (builtins == nullptr || kept->entryCount != m_Values.size() || kept->wordCount != plan->keptWords))
-        kept = nullptr;
-    StreamWriter out(stream, kept != nullptr ? plan->kept[kBesideMaterial ? 1 : 0].bound : plan->bound);
+    if (record != nullptr && (builtins == nullptr || record->entryCount != m_Values.size() || record->wordCount != plan->recordWords))
+        record = nullptr;
+    StreamWriter out(stream, record != nullptr ? plan->record[kBesideMaterial ? 1 : 0].bound : plan->bound);
     const ValueOp* const valuesBegin = plan->values.data();
     const ValueOp* const valuesEnd = valuesBegin + plan->values.size();
     uint8_t* at;
     if (patches != nullptr)
         at = WriteValues<true, kBesideMaterial>(valuesBegin, valuesEnd, materialValues, globalValues, out.Begin(), out, baseOffset, patches, builtins);
-    else if (kept != nullptr)
+    else if (record != nullptr)
     {
-        const KeptWrite& write = plan->kept[kBesideMaterial ? 1 : 0];
-        StoreKept(write, materialValues, globalValues, builtins, *kept);
+        const RecordWrite& write = plan->record[kBesideMaterial ? 1 : 0];
+        StoreInRecord(write, materialValues, globalValues, builtins, *record);
         const ValueOp* const rest = write.rest.data();
         at = kBesideMaterial ? WriteValuesBesideMaterial(rest, rest + write.rest.size(), globalValues, out.Begin(), out, builtins)
                              : WriteValues<false>(rest, rest + write.rest.size(), materialValues, globalValues, out.Begin(), out, baseOffset, nullptr, builtins);

@@ -51,7 +51,7 @@ void SharedMaterialData::SetTagOverride(ShaderTagID tag, ShaderTagID value)
 
 int SharedMaterialData::SetPass(const SharedMaterialData& data, ShaderContext& context, Shader* shader, Tessik::Pass& pass, GrabSet* grabSet,
                                 Tessik::SubProgramSet* out, const RenderStateOverride* stateOverride,
-                                Tessik::KeptBinding* keep)
+                                Tessik::AppliedPass* applied)
 {
     // The context is the caller's; its keywords are widened for this binding only.
     struct KeywordRestore
@@ -62,7 +62,7 @@ int SharedMaterialData::SetPass(const SharedMaterialData& data, ShaderContext& c
     } restore{context, context.m_Keywords};
     context.m_Keywords |= data.keywords;
     Tessik::SubProgramSet chosen;
-    const int result = pass.BindForDraw(int32_t(data.stateHash), &data.properties, context, shader, grabSet, &chosen, stateOverride, keep);
+    const int result = pass.BindForDraw(int32_t(data.stateHash), &data.properties, context, shader, grabSet, &chosen, stateOverride, applied);
     if (out != nullptr)
         *out = chosen;
     return result;

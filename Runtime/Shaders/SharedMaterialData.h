@@ -14,7 +14,7 @@ namespace Tessik
 {
 class Pass;
 struct SubProgramSet;
-struct KeptBinding;
+struct AppliedPass;
 }
 
 // What the draws of a material read: the live property sheet, the keyword set, the shader the
@@ -44,11 +44,11 @@ public:
 
     // Binds the pass with the record as it is (no build, no hash update): its state hash, sheet
     // and keywords (OR-ed into the context's for the call only). The grab set and the override go
-    // to the pass; out, when given, receives the chosen subprograms, keep what a repeat of the
-    // bind may keep (Tessik::KeptBinding). The answer is the pass's.
+    // to the pass; out, when given, receives the chosen subprograms, applied what the bind
+    // handed the device (Tessik::AppliedPass). The answer is the pass's.
     static int SetPass(const SharedMaterialData& data, ShaderContext& context, Shader* shader, Tessik::Pass& pass, GrabSet* grabSet,
                        Tessik::SubProgramSet* out, const RenderStateOverride* stateOverride,
-                       Tessik::KeptBinding* keep = nullptr);
+                       Tessik::AppliedPass* applied = nullptr);
 
     bool IsBuilt() const { return (flags & kFlagBuilt) != 0; }
     bool HashesNeedUpdate() const { return (flags & kFlagHashesDirty) != 0; }

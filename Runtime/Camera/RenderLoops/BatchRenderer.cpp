@@ -79,7 +79,7 @@ struct SheetSnapshot
     void Take(const ShaderPropertySheet& sheet)
     {
         // A value stamp is never carried twice: a sheet carrying the two stamps the copy was taken
-        // (or found equal) with holds the copy's bytes. A bind that comes back to a kept one over
+        // (or found equal) with holds the copy's bytes. A bind that repeats the previous one over
         // the same keyword-state sheet copies nothing.
         if (sheet.GetLayoutStamp() == layout && sheet.GetValueStamp() == valueStamp)
             return;
@@ -130,20 +130,40 @@ struct PassBindRequest
     }
 };
 
-// The last bind of a batch renderer and what binding the same again keeps: the request it was
-// made with, the material's sheet as the bind read it, and the keyword state's sheet the bind
-// read, with which a bind again may be left out.
-struct KeptPassBinding
+// The bind a batch renderer made last, the one place it remembers binds by: the request it was
+// made with, the material's sheet and the keyword state's sheet as the bind read them, and what
+// the bind handed the device (applied; valid when the same bind may hand it again). A bind asked
+// for just so again is compared with it once. When the last bind was left out (a bind with
+// passValues), leftOut holds the value stamps of the two sheets that were found equal then: a
+// bind asked for again just so, with neither sheet written since and no bind made or forgotten
+// in between, is left out again without comparing the snapshots (the additive lights of a list
+// ask for one bind light after light). With it the mesh draw of the node drawn alone last by
+// DrawNodeAloneOrAgain (its node and sub-mesh, kNone when none may be drawn again) with the
+// channels it was worked out for.
+struct PreviousBind
 {
     PassBindRequest request;
     SheetSnapshot materialSheet;
     SheetSnapshot globalSheet;
-    Tessik::KeptBinding binding;
+    Tessik::AppliedPass applied;
+
+    bool leftOut = false;
+    uint64_t materialLayout = 0;
+    uint64_t materialValues = 0;
+    const ShaderPropertySheet* global = nullptr;
+    uint64_t globalLayout = 0;
+    uint64_t globalValues = 0;
+
+    static constexpr uint64_t kNone = ~uint64_t(0);
+    static uint64_t MeshDrawKey(uint32_t nodeIndex, int32_t subMeshIndex) { return uint64_t(nodeIndex) << 32 | uint32_t(subMeshIndex); }
+    uint64_t meshDrawKey = kNone;
+    int32_t meshDrawChannels = 0;
+    MeshNodeOwnDraw meshDraw;
 
     bool Matches(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
                  uint8_t applyStencil) const
     {
-        return binding.valid && request.Is(p, s, m, index, k, applyStencil) && materialSheet.Same(m.properties);
+        return applied.valid && request.Is(p, s, m, index, k, applyStencil) && materialSheet.Same(m.properties);
     }
     void Remember(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k, uint8_t applyStencil)
     {
@@ -151,62 +171,29 @@ struct KeptPassBinding
         materialSheet.Take(m.properties);
     }
     // The keyword state's sheet as the bind just made read it.
-    void RememberGlobals(const ShaderPropertySheet& global) { globalSheet.Take(global); }
-    bool SameGlobals(const ShaderPropertySheet& global) const { return globalSheet.Same(global); }
-};
+    void RememberGlobals(const ShaderPropertySheet& g) { globalSheet.Take(g); }
+    bool SameGlobals(const ShaderPropertySheet& g) const { return globalSheet.Same(g); }
 
-// The last bind left out (a bind with passValues, batched or single): the bind kept last, the
-// request, and the value stamps of the material's sheet and of the keyword state's sheet that the
-// kept bind's snapshots were found equal to. A bind asked for again just so, with neither sheet
-// written since and no bind made or forgotten in between, is left out again without comparing
-// the snapshots: the additive lights of a list ask for one bind light after light.
-struct HeldBindRequest
-{
-    bool valid = false;
-    int kept = -1;
-    PassBindRequest request;
-    uint64_t materialLayout = 0;
-    uint64_t materialValues = 0;
-    const ShaderPropertySheet* global = nullptr;
-    uint64_t globalLayout = 0;
-    uint64_t globalValues = 0;
-
-    bool Repeats(int boundKept, const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
-                 uint8_t applyStencil, const ShaderPropertySheet& g) const
+    bool LeftOutAgain(const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k, uint8_t applyStencil,
+                      const ShaderPropertySheet& g) const
     {
-        return valid && kept == boundKept && m.properties.GetValueStamp() == materialValues && m.properties.GetLayoutStamp() == materialLayout &&
-               &g == global && g.GetValueStamp() == globalValues && g.GetLayoutStamp() == globalLayout && request.Is(p, s, m, index, k, applyStencil);
+        return leftOut && m.properties.GetValueStamp() == materialValues && m.properties.GetLayoutStamp() == materialLayout && &g == global &&
+               g.GetValueStamp() == globalValues && g.GetLayoutStamp() == globalLayout && request.Is(p, s, m, index, k, applyStencil);
     }
-    void Remember(int boundKept, const Tessik::Pass& p, const Shader* s, const SharedMaterialData& m, int index, const ShaderKeywordSet& k,
-                  uint8_t applyStencil, const ShaderPropertySheet& g)
+    void RememberLeftOut(const SharedMaterialData& m, const ShaderPropertySheet& g)
     {
-        valid = true;
-        kept = boundKept;
-        request.Set(p, s, m, index, k, applyStencil);
+        leftOut = true;
         materialLayout = m.properties.GetLayoutStamp();
         materialValues = m.properties.GetValueStamp();
         global = &g;
         globalLayout = g.GetLayoutStamp();
         globalValues = g.GetValueStamp();
     }
-};
-
-// The mesh draw of the node drawn alone last by DrawNodeAloneOrAgain (its node and sub-mesh,
-// kNone when none may be drawn again) with the channels it was worked out for.
-struct MeshDrawAgain
-{
-    static constexpr uint64_t kNone = ~uint64_t(0);
-    static uint64_t Key(uint32_t nodeIndex, int32_t subMeshIndex) { return uint64_t(nodeIndex) << 32 | uint32_t(subMeshIndex); }
-    uint64_t key = kNone;
-    int32_t channels = 0;
-    MeshNodeOwnDraw draw;
-};
-
-struct KeptPassBindings
-{
-    KeptPassBinding entries[BatchRenderer::kKeptBindings];
-    HeldBindRequest held;
-    MeshDrawAgain meshDraw;
+    void ForgetMeshDraw()
+    {
+        meshDrawKey = kNone;
+        meshDraw.madeForRendering = 0;
+    }
 };
 
 BatchRenderer::BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dynamicBatchingAllowed, bool instancingAllowed, bool batchingDisabled)
@@ -216,25 +203,21 @@ BatchRenderer::BatchRenderer(void* callerData, RenderNodeQueue& nodes, bool dyna
       m_BatchingDisabled(batchingDisabled ? 1 : 0), m_CallerData(callerData), m_Nodes(nodes), m_Slots(PerDrawBuiltinIndices::Get())
 {
     m_Pending.reserve(kReservedRecords);
-    m_KeptStorage = ZELKO_NEW(KeptPassBindings, kMemTempAlloc)();
-    m_Kept = m_KeptStorage->entries;
-    m_MeshDrawAgain = &m_KeptStorage->meshDraw;
+    m_Previous = ZELKO_NEW(PreviousBind, kMemTempAlloc)();
 }
 
 BatchRenderer::~BatchRenderer()
 {
-    ZELKO_DELETE(m_KeptStorage, kMemTempAlloc);
+    ZELKO_DELETE(m_Previous, kMemTempAlloc);
 }
 
 void BatchRenderer::ForgetBoundPass()
 {
-    for (uint32_t i = 0; i < kKeptBindings; ++i)
-        m_Kept[i].binding.valid = false;
-    m_KeptStorage->held.valid = false;
-    m_HeldValues = nullptr;
+    m_Previous->applied.valid = false;
+    m_Previous->leftOut = false;
+    m_PassValuesForDraw = nullptr;
     m_DrawAgainReady = 0;
-    m_MeshDrawAgain->key = MeshDrawAgain::kNone;
-    m_MeshDrawAgain->draw.madeForRendering = 0;
+    m_Previous->ForgetMeshDraw();
 }
 
 const InstancingProps* BatchRenderer::GetInstancingLayout() const
@@ -252,89 +235,63 @@ int BatchRenderer::BindPass(const PassBind& bind, int variant, bool multiPass, b
     const ShaderPropertySheet* const valuesInPlaceOfBind = bind.passValues;
     m_InstancingVariant = uint8_t(variant);
     // Values held back for a bind left out belong to that bind's draws, which came before.
-    m_HeldValues = nullptr;
-    m_LastBindHeld = 0;
+    m_PassValuesForDraw = nullptr;
+    m_LastBindLeftOut = 0;
     m_DrawAgainReady = 0;
     SetRenderType(keywordState.m_Keywords, variant);
     // The keywords the bind selects by: the material's merged in, as SetPass does.
     ShaderKeywordSet keywords = keywordState.m_Keywords;
     keywords |= material.keywords;
-    // The bind before is the one most binds repeat.
-    int match = -1;
-    HeldBindRequest& held = m_KeptStorage->held;
-    const bool heldAgain = valuesInPlaceOfBind != nullptr && held.Repeats(m_BoundKept, pass, shader, material, passIndex, keywords,
-                                                                          keywordState.m_ApplyStencilState, keywordState.m_Properties);
-    if (heldAgain || (m_BoundKept >= 0 && m_Kept[m_BoundKept].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState)))
+    // The one comparison with the bind before, the one most binds repeat.
+    PreviousBind& previous = *m_Previous;
+    const ShaderPropertySheet& global = keywordState.m_Properties;
+    const uint8_t applyStencil = keywordState.m_ApplyStencilState;
+    const bool leftOutAgain = valuesInPlaceOfBind != nullptr && previous.LeftOutAgain(pass, shader, material, passIndex, keywords, applyStencil, global);
+    const bool same = leftOutAgain || previous.Matches(pass, shader, material, passIndex, keywords, applyStencil);
+    if (same && (leftOutAgain || (valuesInPlaceOfBind != nullptr && previous.SameGlobals(global))))
     {
-        match = m_BoundKept;
-        KeptPassBinding& kept = m_Kept[match];
-        if (heldAgain || (valuesInPlaceOfBind != nullptr && kept.SameGlobals(keywordState.m_Properties)))
-        {
-            if (!heldAgain)
-                held.Remember(m_BoundKept, pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState, keywordState.m_Properties);
-            // The program, its states and every value the bind would restate are on the device
-            // already but for the caller's values: those go instead of the bind, with the next
-            // draw's per-draw values. The bind's statistic still counts, as for every apply. The
-            // instancing layout and the flags of the shader and program are those the bind
-            // before set up for the same programs; only the caller's flags are new.
-            m_Device.AddBatchStatistic();
-            m_HeldValues = valuesInPlaceOfBind;
-            m_PassResult = kept.binding.result;
-            ++m_HeldBindCount;
-            m_LastBindHeld = 1;
-            if (m_PassResult >= 0)
-                m_Device.BindPassForDraw(GfxBoundPass{nullptr, shader, passIndex, &material.properties});
-            m_PassFlags = uint8_t((m_PassFlags & ~kPassMultiPass) | (multiPass ? kPassMultiPass : 0));
-            SetProbeOcclusionMissing(wantsProbeData);
-            return m_PassResult;
-        }
+        if (!leftOutAgain)
+            previous.RememberLeftOut(material, global);
+        // The program, its states and every value the bind would restate are on the device
+        // already but for the caller's values: those go instead of the bind, with the next
+        // draw's per-draw values. The bind's statistic still counts, as for every apply. The
+        // instancing layout and the flags of the shader and program are those the bind
+        // before set up for the same programs; only the caller's flags are new.
+        m_Device.AddBatchStatistic();
+        m_PassValuesForDraw = valuesInPlaceOfBind;
+        m_PassResult = previous.applied.result;
+        ++m_HeldBindCount;
+        m_LastBindLeftOut = 1;
+        if (m_PassResult >= 0)
+            m_Device.BindPassForDraw(GfxBoundPass{nullptr, shader, passIndex, &material.properties});
+        m_PassFlags = uint8_t((m_PassFlags & ~kPassMultiPass) | (multiPass ? kPassMultiPass : 0));
+        SetProbeOcclusionMissing(wantsProbeData);
+        return m_PassResult;
     }
-    // A bind made: the one left out before is no longer the bind a repeat would keep, and a mesh
-    // draw worked out under the program bound before may differ under this one (a tessellating
-    // program draws quads and strips converted), for its node and for any node of its records.
-    held.valid = false;
-    m_MeshDrawAgain->key = MeshDrawAgain::kNone;
-    m_MeshDrawAgain->draw.madeForRendering = 0;
+    // A bind made: the one left out before is no longer the bind a repeat would leave out, and a
+    // mesh draw worked out under the program bound before may differ under this one (a
+    // tessellating program draws quads and strips converted), for its node and for any node of
+    // its records.
+    previous.leftOut = false;
+    previous.ForgetMeshDraw();
     Tessik::SubProgramSet bound;
-    for (int i = 0; i < int(kKeptBindings) && match < 0; ++i)
-        if (i != m_BoundKept && m_Kept[i].Matches(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState))
-            match = i;
-    if (match >= 0)
+    if (same)
     {
-        KeptPassBinding& kept = m_Kept[match];
-        m_PassResult = pass.GetState().ApplyKeptBinding(kept.binding, &material.properties, keywordState);
-        kept.RememberGlobals(keywordState.m_Properties);
-        ++m_KeptBindCount;
-        bound = kept.binding.programs;
+        // The programs still hold this material's values: only the values beside them go again.
+        m_PassResult = pass.GetState().ApplyAgain(previous.applied, &material.properties, keywordState);
+        previous.RememberGlobals(global);
+        ++m_ReappliedBindCount;
+        bound = previous.applied.programs;
     }
     else
     {
-        // A binding not kept (or forgotten) makes room first, else the one made longest ago goes.
-        match = -1;
-        for (int i = 0; i < int(kKeptBindings) && match < 0; ++i)
-            if (!m_Kept[i].binding.valid)
-                match = i;
-        if (match < 0)
+        m_PassResult = SharedMaterialData::SetPass(material, keywordState, shader, pass, bind.grabSet, &bound, nullptr, &previous.applied);
+        if (previous.applied.valid)
         {
-            match = int(m_NextKept);
-            m_NextKept = (m_NextKept + 1) % kKeptBindings;
+            previous.Remember(pass, shader, material, passIndex, keywords, applyStencil);
+            previous.RememberGlobals(global);
         }
-        KeptPassBinding& kept = m_Kept[match];
-        m_PassResult = SharedMaterialData::SetPass(material, keywordState, shader, pass, bind.grabSet, &bound, nullptr, &kept.binding);
-        if (kept.binding.valid)
-        {
-            kept.Remember(pass, shader, material, passIndex, keywords, keywordState.m_ApplyStencilState);
-            kept.RememberGlobals(keywordState.m_Properties);
-        }
-        // The bind put its material's values into its programs: another binding of the same
-        // programs (another material's) no longer finds its own there. A kept bind puts back the
-        // values its programs hold already, so only a full one does this.
-        for (int i = 0; i < int(kKeptBindings); ++i)
-            if (i != match && m_Kept[i].binding.valid &&
-                memcmp(m_Kept[i].binding.programs.subPrograms, bound.subPrograms, sizeof(bound.subPrograms)) == 0)
-                m_Kept[i].binding.valid = false;
     }
-    m_BoundKept = match;
     // The device hears of the bind as after every material bind; the material object itself is
     // not looked up here, where a job may be drawing.
     if (m_PassResult >= 0)
@@ -437,7 +394,7 @@ int BatchRenderer::DrawAlone(const PassBind& bind)
             ForgetBoundPass();
         // A bind left out that nothing forgot since: the next single draw of the same may
         // leave it out again the short way.
-        m_DrawAgainReady = m_LastBindHeld != 0 && variant == 0 && m_KeptStorage->held.valid ? 1 : 0;
+        m_DrawAgainReady = m_LastBindLeftOut != 0 && variant == 0 && m_Previous->leftOut ? 1 : 0;
         DrawNodeAloneOrAgain(nodeIndex, subMeshIndex);
         return result;
     }
@@ -457,14 +414,14 @@ bool BatchRenderer::PushPendingProperties()
         // Merged first so that the additions still waiting go with the rest.
         m_BatchSheet.Flush();
         m_BatchSheet.Clear(true);
-        m_HeldValues = nullptr;
+        m_PassValuesForDraw = nullptr;
         return false;
     }
     // The values of a bind left out go first.
-    if (m_HeldValues != nullptr)
+    if (m_PassValuesForDraw != nullptr)
     {
-        m_Device.SetShaderProperties(*m_HeldValues);
-        m_HeldValues = nullptr;
+        m_Device.SetShaderProperties(*m_PassValuesForDraw);
+        m_PassValuesForDraw = nullptr;
     }
     PushBatchSheet();
     return true;
@@ -485,8 +442,8 @@ inline void BatchRenderer::PushBatchSheet()
 [[gnu::noinline]] void BatchRenderer::SendBatchSheet()
 {
     m_BatchSheet.Flush();
-    // Values of the sheet now sit in the bound program: a bind again must restate them. A kept
-    // bind restates the built-ins itself, from the block that holds the same values.
+    // Values of the sheet now sit in the bound program: a bind again must restate them. A bind
+    // applied again restates the built-ins itself, from the block that holds the same values.
     if (m_BatchSheet.GetPropertyCount() != 0 && m_SheetHasOwnValues != 0)
         ForgetBoundPass();
     m_Device.SetShaderProperties(m_BatchSheet);
@@ -514,23 +471,23 @@ inline void BatchRenderer::DrawNodeAloneOrAgain(uint32_t nodeIndex, int32_t subM
     const RenderNode& node = nodes[nodeIndex];
     if (node.singleDrawCallback != reinterpret_cast<void*>(&DrawMeshRenderNode))
         return DrawNodeAlone(nodeIndex, subMeshIndex);
-    MeshDrawAgain& again = *m_MeshDrawAgain;
-    const uint64_t key = MeshDrawAgain::Key(nodeIndex, subMeshIndex);
-    if (again.key != key || again.channels != m_PassResult)
+    PreviousBind& again = *m_Previous;
+    const uint64_t key = PreviousBind::MeshDrawKey(nodeIndex, subMeshIndex);
+    if (again.meshDrawKey != key || again.meshDrawChannels != m_PassResult)
     {
         // Another node of the records the draw was worked out for draws the same, as the node's
         // line tells without the call: GetMeshNodeOwnDraw's own first test.
         const bool sameRecords = node.customData != nullptr && GetRenderNodeCustomProperties(node, subMeshIndex).sheet == nullptr &&
-                                 again.draw.MadeFor(node.userData, node.batchKey, uint32_t(m_PassResult), subMeshIndex);
-        const bool drawn = sameRecords || GetMeshNodeOwnDraw(nodes, int(nodeIndex), uint32_t(m_PassResult), subMeshIndex, m_Device, again.draw);
-        again.key = drawn ? key : MeshDrawAgain::kNone;
-        again.channels = m_PassResult;
+                                 again.meshDraw.MadeFor(node.userData, node.batchKey, uint32_t(m_PassResult), subMeshIndex);
+        const bool drawn = sameRecords || GetMeshNodeOwnDraw(nodes, int(nodeIndex), uint32_t(m_PassResult), subMeshIndex, m_Device, again.meshDraw);
+        again.meshDrawKey = drawn ? key : PreviousBind::kNone;
+        again.meshDrawChannels = m_PassResult;
         if (!drawn)
             return DrawNodeAlone(nodeIndex, subMeshIndex);
     }
     // What DrawMeshRenderNode does for the common draw without custom properties.
     ApplyRenderNodeWorldMatrix(m_Device, node);
-    const MeshNodeOwnDraw& draw = again.draw;
+    const MeshNodeOwnDraw& draw = again.meshDraw;
     m_Device.DrawBuffers(draw.indexBuffer, draw.streams, draw.streamCount, &draw.range, 1, draw.declaration, uint32_t(m_PassResult));
 }
 
@@ -538,15 +495,15 @@ bool BatchRenderer::CanDrawAgain(const PassBind& bind) const
 {
     // Without single-draw instancing the variant is none, as for the draw that made the bind.
     if (m_DrawAgainReady == 0 || bind.passValues == nullptr || (bind.nodeFlags & kNodeAllowsSingleDrawInstancing) != 0 || m_PendingDrawCount != 0 ||
-        bind.nodeIndex >= uint32_t(m_Nodes.GetSize()) || m_Kept[m_BoundKept].binding.result < 0)
+        bind.nodeIndex >= uint32_t(m_Nodes.GetSize()) || m_Previous->applied.result < 0)
         return false;
     // What BindPass would compare: the keywords with no render type, the material's merged in.
     const ShaderContext& keywordState = *bind.keywordState;
     ShaderKeywordSet keywords = keywordState.m_Keywords;
     SetRenderType(keywords, 0);
     keywords |= bind.material->keywords;
-    return m_KeptStorage->held.Repeats(m_BoundKept, *bind.pass, bind.shader, *bind.material, bind.passIndex, keywords,
-                                       keywordState.m_ApplyStencilState, keywordState.m_Properties);
+    return m_Previous->LeftOutAgain(*bind.pass, bind.shader, *bind.material, bind.passIndex, keywords, keywordState.m_ApplyStencilState,
+                                    keywordState.m_Properties);
 }
 
 bool BatchRenderer::DrawAgain(const PassBind& bind)
@@ -560,14 +517,14 @@ bool BatchRenderer::DrawAgain(const PassBind& bind)
     // The bind left out again, as BindPass leaves it out: the statistic, the device's note of
     // the pass, the flags of a single draw of variant none.
     m_Device.AddBatchStatistic();
-    m_PassResult = m_Kept[m_BoundKept].binding.result;
+    m_PassResult = m_Previous->applied.result;
     ++m_HeldBindCount;
     ++m_DrawnAgainCount;
     m_Device.BindPassForDraw(GfxBoundPass{nullptr, bind.shader, bind.passIndex, &material.properties});
     m_PassFlags = uint8_t(m_PassFlags & ~kPassMultiPass);
     m_BatchFlags = bind.pass->HasProceduralInstancingVariant() ? kBatchProceduralSupported : 0;
     // The values in place of the bind, then what the batch sheet holds.
-    m_HeldValues = nullptr;
+    m_PassValuesForDraw = nullptr;
     m_Device.SetShaderProperties(*bind.passValues);
     PushBatchSheet();
     const RenderNode& node = m_Nodes.GetNodes()[nodeIndex];

@@ -13,9 +13,7 @@ class RenderNodeQueue;
 class Shader;
 class ShaderContext;
 class SharedMaterialData;
-struct KeptPassBinding;
-struct KeptPassBindings;
-struct MeshDrawAgain;
+struct PreviousBind;
 struct BuiltinShaderParamValues;
 struct PerDrawBuiltinIndices;
 struct RenderNode;
@@ -87,12 +85,12 @@ struct PassBind
 // is drawn alone through the node's draw function. Per-batch values set through SetBatchProperty
 // go to the device before the next draw. A draw with no pass bound is skipped. One per job: it
 // writes only to the current device and its own sheet, on the thread that owns it.
-// Binding one of the last few passes it bound once more (same pass, shader, material sheet layout
-// and values, state key, keywords and stencil flag) on a device that keeps program values keeps
-// that bind's subprograms and state objects and hands over only the values beside the material's,
-// unless something applied values to the device in between (its own sheets, a node's custom block,
-// an instanced draw, or what the owner reports through ForgetBoundPass) or a bind since put another
-// material's values into the same programs. An owner that changes the values beside the material
+// The renderer remembers the one bind it made last and compares each bind with it: binding the
+// same pass again (same pass, shader, material sheet layout and values, state key, keywords and
+// stencil flag) on a device that records program values hands that bind's subprograms and state
+// objects to the device again with only the values beside the material's, unless something
+// applied values to the device in between (its own sheets, a node's custom block, an instanced
+// draw, or what the owner reports through ForgetBoundPass). An owner that changes the values beside the material
 // between binds only through the per-draw sheet and values it hands over with the bind
 // (PassBind::passValues) has such a bind of the pass bound last left out altogether: the program
 // and states stay and only those values go. A single draw of a mesh node with no bind made since the
@@ -104,8 +102,6 @@ class BatchRenderer
 public:
     // Room the pending list reserves once, in draw records.
     static constexpr uint32_t kReservedRecords = 128;
-    // Binds kept for a repeat: an object's passes and the variants a list switches between.
-    static constexpr uint32_t kKeptBindings = 4;
     // Node flags the loops pass with a bind: bit 1 the node may draw instanced, bit 2 it may use
     // the second (procedural) instancing form, bit 3 the single draw may use instancing at all.
     enum NodeFlags : uint32_t
@@ -150,7 +146,7 @@ public:
     // in the instancing variant the node flags allow, records the pass result (-1 when nothing was
     // bound) and the pass flags, and sets up the instancing layout. Draws still pending belong to
     // the pass bound before, so they are flushed first. The grab set (may be null) goes to pass
-    // binding. With passValues, when the bind would keep the bind before it and the keyword
+    // binding. With passValues, when the bind repeats the bind before it and the keyword
     // state's sheet is as that bind read it, the bind is left out and passValues go to the bound
     // program with the next draw's per-draw values instead (the statistics count the apply as a
     // bind). The single-draw forms draw the node sub-mesh at once (see PassBind::Form); the short
@@ -211,8 +207,8 @@ public:
     BuiltinShaderParamValues& GetBuiltins() const { return m_Builtins; }
     void* GetCallerData() const { return m_CallerData; }
     RenderNodeQueue& GetNodes() const { return m_Nodes; }
-    // Binds that kept the bind before them, since construction.
-    uint32_t GetKeptBindCount() const { return m_KeptBindCount; }
+    // Binds that applied the bind before them again, since construction.
+    uint32_t GetReappliedBindCount() const { return m_ReappliedBindCount; }
     // Binds with passValues that left the bind out, since construction.
     uint32_t GetHeldBindCount() const { return m_HeldBindCount; }
     // Single draws that took the short way (PassBind::kDrawAloneOrAgain), since construction.
@@ -243,8 +239,8 @@ private:
     // The instancing variant for the node flags (0 none, 1 instancing, 2 procedural), with the
     // batch flags that go with it.
     int ChooseInstancingVariant(const SharedMaterialData& material, const Tessik::Pass& pass, uint32_t nodeFlags);
-    // The bind in the chosen variant; the bind's passValues are the values a bind that would keep
-    // the one before it may send instead (null: every bind is made).
+    // The bind in the chosen variant; the bind's passValues are the values a bind that repeats the
+    // one before it may send instead (null: every bind is made).
     int BindPass(const PassBind& bind, int variant, bool multiPass, bool wantsProbeData);
     // The single-draw forms.
     int DrawAlone(const PassBind& bind);
@@ -264,8 +260,8 @@ private:
     uint8_t m_DynamicBatchingAllowed;
     uint8_t m_InstancingEnabled;
     uint8_t m_BatchingDisabled;
-    // The batch sheet holds values that are not built-ins: a bind kept after it is sent would
-    // leave the sheet's values where the material's belong.
+    // The batch sheet holds values that are not built-ins: a bind applied again after it is sent
+    // would leave the sheet's values where the material's belong.
     uint8_t m_SheetHasOwnValues = 0;
     void* m_CallerData;
     RenderNodeQueue& m_Nodes;
@@ -284,20 +280,16 @@ private:
     // spherical-harmonics vectors, probe occlusion and the two lightmap scale-offsets per instance;
     // the world-transform parameters' sign is set here.
     const PerDrawBuiltinIndices& m_Slots;
-    // The last binds and what a repeat of each keeps (kKeptBindings of them, never null); the one
-    // bound last (-1 before the first), and the one the next bind replaces when all are kept.
-    KeptPassBindings* m_KeptStorage;
-    KeptPassBinding* m_Kept;
-    MeshDrawAgain* m_MeshDrawAgain;
-    int m_BoundKept = -1;
-    uint32_t m_NextKept = 0;
-    uint32_t m_KeptBindCount = 0;
+    // The bind made last, what it handed the device and the mesh draw worked out under it (never
+    // null).
+    PreviousBind* m_Previous;
+    uint32_t m_ReappliedBindCount = 0;
     uint32_t m_HeldBindCount = 0;
     uint32_t m_DrawnAgainCount = 0;
     // The values of the bind left out last, sent before the next draw; null when none wait.
-    const ShaderPropertySheet* m_HeldValues = nullptr;
+    const ShaderPropertySheet* m_PassValuesForDraw = nullptr;
     // The last bind left its bind out (set by BindPass), and the single draw after it drew
     // without instancing under that bind with a pass result: DrawAgain may repeat it.
-    uint8_t m_LastBindHeld = 0;
+    uint8_t m_LastBindLeftOut = 0;
     uint8_t m_DrawAgainReady = 0;
 };

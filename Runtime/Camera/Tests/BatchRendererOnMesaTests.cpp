@@ -497,7 +497,7 @@ TEST_F(BatchRendererOnMesa, EveryRebindOfOnePassDrawsUnderTheLightAndMaterialCol
             data.properties.SetVector(colorName, Vector4f(color.r, color.g, color.b, color.a), 0);
             EXPECT_GE(renderer.Bind(PassBind(context, data, Pass(), m_Standard, 0, 3).Drawing(uint32_t(i), 0)), 0) << "step " << i;
         }
-        kept = renderer.GetKeptBindCount();
+        kept = renderer.GetReappliedBindCount();
     }
     const RGBAImage frame = EndFrame();
     // The binds after one of the same material values keep it: steps 1, 2 and 4.
@@ -513,7 +513,7 @@ TEST_F(BatchRendererOnMesa, EveryRebindOfOnePassDrawsUnderTheLightAndMaterialCol
 
 // Binds that come back to one made a few binds before: a bind of the material bound last keeps
 // it; coming back to a material whose programs another material's bind wrote since may not keep
-// its old bind (the renderer remembers several), or its box would show the other material's colour.
+// its old bind, or its box would show the other material's colour.
 TEST_F(BatchRendererOnMesa, ABindComingBackKeepsItsProgramsOnlyWhileTheyHoldItsMaterial)
 {
     SharedMaterialData& red = MakeMaterial(kBoxColor);
@@ -543,9 +543,9 @@ TEST_F(BatchRendererOnMesa, ABindComingBackKeepsItsProgramsOnlyWhileTheyHoldItsM
         for (size_t i = 0; i < std::size(steps); ++i)
         {
             SCOPED_TRACE(testing::Message() << "step " << i);
-            const uint32_t keptBefore = renderer.GetKeptBindCount();
+            const uint32_t keptBefore = renderer.GetReappliedBindCount();
             EXPECT_GE(renderer.Bind(PassBind(context, *steps[i].material, Pass(), m_Standard, 0, 3)), 0);
-            EXPECT_EQ(renderer.GetKeptBindCount() - keptBefore, steps[i].keptExpected ? 1u : 0u);
+            EXPECT_EQ(renderer.GetReappliedBindCount() - keptBefore, steps[i].keptExpected ? 1u : 0u);
             renderer.AddDraw(uint32_t(i), 0);
         }
         renderer.Flush();
@@ -607,7 +607,7 @@ TEST_F(BatchRendererOnMesa, EachObjectOfOnePassDrawsUnderItsOwnHarmonics)
             renderer.AddDraw(uint32_t(i), 0);
         }
         renderer.Flush();
-        kept = renderer.GetKeptBindCount();
+        kept = renderer.GetReappliedBindCount();
     }
     const int draws = Device().GetFrameStats().drawCalls - drawsBefore;
     const RGBAImage frame = EndFrame();
@@ -711,7 +711,7 @@ TEST_F(BatchRendererOnMesa, AppliesOfOnePassTakeTheirLightValuesInPlaceOfABind)
                 }
             }
             renderer.Flush();
-            kept = renderer.GetKeptBindCount();
+            kept = renderer.GetReappliedBindCount();
             held = renderer.GetHeldBindCount();
         }
         const RGBAImage frame = EndFrame();

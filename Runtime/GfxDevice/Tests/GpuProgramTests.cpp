@@ -6,7 +6,7 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/KeptValueTarget.h"
+#include "Runtime/GfxDevice/ProgramValueRecord.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -830,29 +830,29 @@ TEST(ShaderValueStreams, ArraysSetAgainWithAnotherCountAndTheDefaultTextureFlag)
 
 namespace
 {
-// A kept copy of a parameter set's main-list values laid out as its contract says, every word
+// A value record of a parameter set's main-list values laid out as its contract says, every word
 // starting as a mark no value has.
-struct KeptCopy
+struct RecordCopy
 {
     static constexpr uint32_t kUnset = 0xDEADBEEFu;
-    std::vector<KeptValueEntry> entries;
+    std::vector<ProgramValueEntry> entries;
     std::vector<uint32_t> words;
     std::vector<uint64_t> changed;
 
-    explicit KeptCopy(const GpuProgramParameters& params)
+    explicit RecordCopy(const GpuProgramParameters& params)
     {
         uint32_t offset = 0;
         for (const ValueParam& param : params.GetValueParams())
         {
-            entries.push_back(KeptValueEntry{param.nameID, int32_t(offset), 0});
-            offset += KeptValueWords(param);
+            entries.push_back(ProgramValueEntry{param.nameID, int32_t(offset), 0});
+            offset += ProgramValueWords(param);
         }
         words.assign(offset, kUnset);
         changed.assign((entries.size() + 63) / 64, 0);
     }
-    KeptValueTarget Target(uint64_t stamp)
+    ProgramValueRecord Target(uint64_t stamp)
     {
-        return KeptValueTarget(entries.data(), entries.size(), words.data(), words.size(), changed.data(), stamp);
+        return ProgramValueRecord(entries.data(), entries.size(), words.data(), words.size(), changed.data(), stamp);
     }
     std::vector<uint32_t> WordsOf(size_t entry) const
     {
@@ -978,9 +978,9 @@ TEST(ShaderValueStreams, AKeepingWriteStoresTheValuesTheCopyTakesAndStreamsTheRe
             params.WriteShaderStateBesideMaterial(&material, &global, plain);
         else
             params.WriteShaderState(&material, &global, plain, 0, nullptr, nullptr);
-        KeptCopy copy(params);
+        RecordCopy copy(params);
         dynamic_array<uint8_t> kept(kMemTempAlloc);
-        params.WriteShaderStateKeeping(&material, &global, beside, device.GetBuiltinParamValues(), copy.Target(7), kept);
+        params.WriteShaderStateIntoRecord(&material, &global, beside, device.GetBuiltinParamValues(), copy.Target(7), kept);
 
         size_t plainEnd = 0, keptEnd = 0;
         const std::vector<uint32_t> plainHeaders = MainHeaders(params, plain, plainEnd);
@@ -1005,36 +1005,36 @@ TEST(ShaderValueStreams, AKeepingWriteStoresTheValuesTheCopyTakesAndStreamsTheRe
             const size_t entry = position(c.name);
             ASSERT_LT(entry, values.size()) << c.name;
             const bool stored = !c.words.empty() && !(beside && c.fromMaterial);
-            EXPECT_EQ(copy.WordsOf(entry), stored ? c.words : std::vector<uint32_t>(KeptValueWords(values[entry]), KeptCopy::kUnset)) << c.name;
+            EXPECT_EQ(copy.WordsOf(entry), stored ? c.words : std::vector<uint32_t>(ProgramValueWords(values[entry]), RecordCopy::kUnset)) << c.name;
             EXPECT_EQ(copy.entries[entry].stamp, stored ? 7u : 0u) << c.name;
             EXPECT_EQ(copy.Changed(entry), stored) << c.name;
         }
 
         // The same values again change nothing; a changed global value is stamped alone.
-        for (KeptValueEntry& e : copy.entries)
+        for (ProgramValueEntry& e : copy.entries)
             e.stamp = 0;
         std::fill(copy.changed.begin(), copy.changed.end(), 0);
         kept.clear();
-        params.WriteShaderStateKeeping(&material, &global, beside, device.GetBuiltinParamValues(), copy.Target(8), kept);
+        params.WriteShaderStateIntoRecord(&material, &global, beside, device.GetBuiltinParamValues(), copy.Target(8), kept);
         for (size_t e = 0; e < values.size(); ++e)
             EXPECT_EQ(copy.entries[e].stamp, 0u) << e;
         global.SetVector(Name("_Offset"), Vector4f(0.5f, 0.75f, 9, 9), 0);
         kept.clear();
-        params.WriteShaderStateKeeping(&material, &global, beside, device.GetBuiltinParamValues(), copy.Target(9), kept);
+        params.WriteShaderStateIntoRecord(&material, &global, beside, device.GetBuiltinParamValues(), copy.Target(9), kept);
         for (size_t e = 0; e < values.size(); ++e)
             EXPECT_EQ(copy.entries[e].stamp, e == position("_Offset") ? 9u : 0u) << e;
         EXPECT_EQ(copy.WordsOf(position("_Offset")), (std::vector<uint32_t>{Word(0.5f), Word(0.75f)}));
         global.SetVector(Name("_Offset"), Vector4f(0.25f, 0.75f, 9, 9), 0);
 
         // A copy of another layout takes nothing: the stream is the plain one.
-        KeptCopy other(params);
-        other.entries.push_back(KeptValueEntry{0, int32_t(other.words.size()), 0});
-        KeptValueTarget wrong = other.Target(10);
+        RecordCopy other(params);
+        other.entries.push_back(ProgramValueEntry{0, int32_t(other.words.size()), 0});
+        ProgramValueRecord wrong = other.Target(10);
         wrong.entryCount = other.entries.size();
         dynamic_array<uint8_t> refused(kMemTempAlloc);
-        params.WriteShaderStateKeeping(&material, &global, beside, device.GetBuiltinParamValues(), wrong, refused);
+        params.WriteShaderStateIntoRecord(&material, &global, beside, device.GetBuiltinParamValues(), wrong, refused);
         EXPECT_EQ(ToVector(refused), ToVector(plain));
-        EXPECT_TRUE(std::all_of(other.words.begin(), other.words.end(), [](uint32_t w) { return w == KeptCopy::kUnset; }));
+        EXPECT_TRUE(std::all_of(other.words.begin(), other.words.end(), [](uint32_t w) { return w == RecordCopy::kUnset; }));
     }
 }
 
@@ -1130,7 +1130,7 @@ TEST(ShaderValueStreams, TextureAndSamplerSectionsOfAnyLengthReachTheDeviceWhole
     }
 }
 
-// A bind repeated on a device that keeps its programs' values hands over the stream beside the
+// A bind repeated on a device that records its programs' values hands over the stream beside the
 // material: every section as the whole stream has it, but no value entry the material gives, so
 // the material's sheet is not even read for them; the global sheet's values, the built-ins, the
 // defaults and every texture (the material's too) are written as they are now.

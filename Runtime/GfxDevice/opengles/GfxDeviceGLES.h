@@ -138,7 +138,7 @@ public:
     void SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams) override;
     // Each GLSL program's uniform cache keeps what a stream gave it (constant buffers keep theirs);
     // the linked program reads the vertex stage's stream only.
-    uint32_t GetKeptValueStages() const override { return 1u << kShaderVertex; }
+    uint32_t GetRecordedValueStages() const override { return 1u << kShaderVertex; }
     // The vertex stage's values go straight into the linked program's uniform cache where it takes
     // them as they come; the rest through a stream as SetShadersThreadable applies it.
     bool SetShadersFromSheets(const GfxShaderSet& shaders, uint32_t stages, const ShaderPropertySheet* material, const ShaderPropertySheet* global,

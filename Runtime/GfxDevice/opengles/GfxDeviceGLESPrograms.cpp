@@ -109,9 +109,9 @@ bool GfxDeviceGLES::SetShadersFromSheets(const GfxShaderSet& shaders, uint32_t s
         // A program stores values only for the current device; then the stream carries only what
         // the cache does not take as it comes, and is applied after those stores with the same
         // stamp. The binds reach this device as the current one, whose built-ins a stream carries.
-        KeptValueTarget kept;
-        if (GetCurrent() != nullptr && glsl->GetKeptValues(m_ParametersGeneration, kept))
-            parameters.WriteShaderStateKeeping(material, global, besideMaterial, GetBuiltinParamValues(), kept, m_ScratchValues);
+        ProgramValueRecord record;
+        if (GetCurrent() != nullptr && glsl->GetValueRecord(m_ParametersGeneration, record))
+            parameters.WriteShaderStateIntoRecord(material, global, besideMaterial, GetBuiltinParamValues(), record, m_ScratchValues);
         else if (besideMaterial)
             parameters.WriteShaderStateBesideMaterial(material, global, m_ScratchValues);
         else

@@ -223,7 +223,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const char* source, size_t length, GpuPro
     GlslProgramVariant& first = m_Variants[0];
     MakeCurrentOnDevice(first, 0);
     const bool indexTables = (record.flags & kIndexTablesFlag) != 0;
-    ReflectUniforms(device->GetApi(), first.program, parameters, record.usedNames, indexTables ? &m_KeptSources : nullptr);
+    ReflectUniforms(device->GetApi(), first.program, parameters, record.usedNames, indexTables ? &m_VariantSources : nullptr);
     m_UniformCache.Build(parameters, first.locations);
     for (int k = 0; k < 6; ++k)
     {
@@ -267,12 +267,12 @@ bool GlslGpuProgramGLES::Create(const char* text, size_t length)
     for (int stage = kGlslStageVertex; stage <= kGlslStageDomain; ++stage)
     {
         const size_t marker = stages[stage].find(kInstancingMarker);
-        m_KeptSources.markerPos[stage] = marker == std::string::npos ? -1 : int64_t(marker);
+        m_VariantSources.markerPos[stage] = marker == std::string::npos ? -1 : int64_t(marker);
         hasMarker = hasMarker || marker != std::string::npos;
     }
     if (hasMarker)
         for (int stage = kGlslStageVertex; stage <= kGlslStageDomain; ++stage)
-            m_KeptSources.sources[stage] = core::string(stages[stage].data(), stages[stage].size(), kMemShader);
+            m_VariantSources.sources[stage] = core::string(stages[stage].data(), stages[stage].size(), kMemShader);
 
     m_ClipDistanceMask = 0;
     if (caps.gles.hasClipDistance)
@@ -402,17 +402,17 @@ bool GlslGpuProgramGLES::SelectVariant(int arraySize)
         m_CurrentVariant = uint32_t(position) | keep;
         return true;
     }
-    if (m_KeptSources.sources[kGlslStageVertex].empty())
+    if (m_VariantSources.sources[kGlslStageVertex].empty())
         return false;
 
     std::string stages[kGlslStageSlots];
     const std::string define = Format("#define ZELKO_RUNTIME_INSTANCING_ARRAY_SIZE %d\n", arraySize).c_str();
     for (int stage = kGlslStageVertex; stage <= kGlslStageDomain; ++stage)
     {
-        const core::string& kept = m_KeptSources.sources[stage];
+        const core::string& kept = m_VariantSources.sources[stage];
         stages[stage].assign(kept.c_str(), kept.size());
-        if (m_KeptSources.markerPos[stage] >= 0)
-            stages[stage].insert(size_t(m_KeptSources.markerPos[stage]), define);
+        if (m_VariantSources.markerPos[stage] >= 0)
+            stages[stage].insert(size_t(m_VariantSources.markerPos[stage]), define);
     }
     uint32_t mask = 0;
     const uint32_t program = CompileAndLink(stages, &mask);
@@ -425,8 +425,8 @@ bool GlslGpuProgramGLES::SelectVariant(int arraySize)
     m_CurrentVariant = uint32_t(position) | keep;
     MakeCurrentOnDevice(*inserted, m_ClipDistanceMask);
     CopyVariantLocations(*inserted, firstProgram);
-    if (!m_KeptSources.name.empty())
-        GfxDeviceGLES::GetCurrent()->GetApi().SetObjectLabel(2, program, m_KeptSources.name.c_str());
+    if (!m_VariantSources.name.empty())
+        GfxDeviceGLES::GetCurrent()->GetApi().SetObjectLabel(2, program, m_VariantSources.name.c_str());
     return true;
 }
 
@@ -450,14 +450,14 @@ void GlslGpuProgramGLES::CopyVariantLocations(GlslProgramVariant& variant, uint3
         api.gl.glGetActiveUniform(firstProgram, GLuint(activeIndex), kNameBufferSize, &length, &size, &type, name);
         return api.gl.glGetUniformLocation(variant.program, name);
     };
-    variant.locations.resize_initialized(m_KeptSources.uniformActiveIndices.size(), -1);
-    for (size_t i = 0; i < m_KeptSources.uniformActiveIndices.size(); ++i)
-        variant.locations[i] = locationOf(m_KeptSources.uniformActiveIndices[i]);
+    variant.locations.resize_initialized(m_VariantSources.uniformActiveIndices.size(), -1);
+    for (size_t i = 0; i < m_VariantSources.uniformActiveIndices.size(); ++i)
+        variant.locations[i] = locationOf(m_VariantSources.uniformActiveIndices[i]);
     for (int k = 0; k < 6; ++k)
-        if (m_KeptSources.builtinActiveIndices[k] != -1)
-            variant.builtinLocations[k] = locationOf(m_KeptSources.builtinActiveIndices[k]);
-    for (size_t unit = 0; unit < m_KeptSources.samplerActiveIndices.size(); ++unit)
-        api.gl.glUniform1i(locationOf(m_KeptSources.samplerActiveIndices[unit]), GLint(unit));
+        if (m_VariantSources.builtinActiveIndices[k] != -1)
+            variant.builtinLocations[k] = locationOf(m_VariantSources.builtinActiveIndices[k]);
+    for (size_t unit = 0; unit < m_VariantSources.samplerActiveIndices.size(); ++unit)
+        api.gl.glUniform1i(locationOf(m_VariantSources.samplerActiveIndices[unit]), GLint(unit));
 }
 
 GlslProgramVariant* GlslGpuProgramGLES::SelectAndPrepare(GLESApiLayer& api, uint64_t stamp, int instancingArraySize)
@@ -481,8 +481,8 @@ void GlslGpuProgramGLES::SetName(const char* name)
 {
     if (name == nullptr)
         return;
-    if (!m_KeptSources.sources[kGlslStageVertex].empty())
-        m_KeptSources.name = core::string(name, kMemShader);
+    if (!m_VariantSources.sources[kGlslStageVertex].empty())
+        m_VariantSources.name = core::string(name, kMemShader);
     GfxDeviceGLES* device = GfxDeviceGLES::GetCurrent();
     if (device == nullptr)
         return;

@@ -41,7 +41,7 @@ struct GlslProgramVariant
 // What a program keeps to build further variants: the split stage texts (only when a stage holds
 // the instancing marker), the marker's position per stage, the debug name and the active-uniform
 // indices that let a variant find its locations by name.
-struct GlslKeptSources
+struct GlslVariantSources
 {
     core::string sources[kGlslStageSlots];
     int64_t markerPos[kGlslStageSlots] = {-1, -1, -1, -1, -1, -1};
@@ -111,9 +111,9 @@ public:
             ApplySheetValuesGeneral(stamp, parameters, values + i, count - i, sheetData);
     }
     // The uniform cache open for a bind to store its loose values in place, stamped with stamp
-    // (GpuProgramParameters::WriteShaderStateKeeping, which refuses a cache laid out for other
+    // (GpuProgramParameters::WriteShaderStateIntoRecord, which refuses a cache laid out for other
     // parameters); false, with out untouched, when the program keeps no values (it has no variant).
-    bool GetKeptValues(uint64_t stamp, KeptValueTarget& out)
+    bool GetValueRecord(uint64_t stamp, ProgramValueRecord& out)
     {
         if (m_Variants.empty())
             return false;
@@ -145,7 +145,7 @@ public:
     int32_t GetPatchVertexCount() const { return m_PatchVertexCount; }
     uint32_t GetClipDistanceMask() const { return m_ClipDistanceMask; }
     const UniformCacheGLES& GetUniformCache() const { return m_UniformCache; }
-    const GlslKeptSources& GetKeptSources() const { return m_KeptSources; }
+    const GlslVariantSources& GetVariantSources() const { return m_VariantSources; }
 
     // ---- Text rules, open to tests ----
     // The stage texts of a program text (index 1-5; empty = absent): each stage block taken out
@@ -165,7 +165,7 @@ public:
     static uint32_t BindAttributeLocations(GLESApiLayer& api, const std::string& vertexSource, uint32_t program);
     // Reflects the linked, current program into the parameters (index tables may be null).
     static void ReflectUniforms(GLESApiLayer& api, uint32_t program, GpuProgramParameters& parameters,
-                                GpuProgramParameters::UsedNames* usedNames, GlslKeptSources* indexTables);
+                                GpuProgramParameters::UsedNames* usedNames, GlslVariantSources* indexTables);
 
 private:
     GlslProgramVariant* SelectAndPrepare(GLESApiLayer& api, uint64_t stamp, int instancingArraySize);
@@ -194,7 +194,7 @@ private:
 
     std::vector<GlslProgramVariant> m_Variants;
     uint32_t m_CurrentVariant = 0;
-    GlslKeptSources m_KeptSources;
+    GlslVariantSources m_VariantSources;
     bool m_StagePresent[kGlslStageSlots] = {};
     int32_t m_GeometryInputTopology = -1;
     int32_t m_PatchVertexCount = 0;

@@ -21,7 +21,7 @@ constexpr size_t kStackBytes = 2000;
 // The cache slots a main-list parameter owns.
 int SlotsOf(const ValueParam& param)
 {
-    return int(KeptValueWords(param));
+    return int(ProgramValueWords(param));
 }
 
 // Conversion room: on the stack up to kStackBytes, else a temporary block freed with it.

@@ -107,7 +107,7 @@ int32_t NameID(const std::string& name)
 }
 
 void GlslGpuProgramGLES::ReflectUniforms(GLESApiLayer& api, uint32_t program, GpuProgramParameters& parameters,
-                                         GpuProgramParameters::UsedNames* usedNames, GlslKeptSources* indexTables)
+                                         GpuProgramParameters::UsedNames* usedNames, GlslVariantSources* indexTables)
 {
     const GraphicsCaps& caps = GraphicsCaps::Instance();
     const bool uniformBuffers = caps.gles.hasUniformBuffers != 0;

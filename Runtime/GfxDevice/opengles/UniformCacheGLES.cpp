@@ -47,7 +47,7 @@ void UniformCacheGLES::Build(const GpuProgramParameters& parameters, dynamic_arr
             entry.directWords = matrix ? 16 : 4;
         m_Entries.push_back(entry);
         locations[i] = values[i].index;
-        offset += int32_t(KeptValueWords(values[i]));
+        offset += int32_t(ProgramValueWords(values[i]));
     }
     m_Values.resize_initialized(size_t(offset), kStartValue);
     m_Changed.clear();

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include "Runtime/GfxDevice/KeptValueTarget.h"
+#include "Runtime/GfxDevice/ProgramValueRecord.h"
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
@@ -33,7 +33,7 @@ public:
         kUploadUInt
     };
     // The entry's kind is an UploadKind.
-    using Entry = KeptValueEntry;
+    using Entry = ProgramValueEntry;
     static constexpr uint32_t kStartValue = 0x7FC00000u;
     static constexpr int kCompareLimit = 16;
 
@@ -53,7 +53,7 @@ public:
         uint32_t* slots = m_Values.data() + e.offset;
         if (count > kCompareLimit)
             memcpy(slots, values, size_t(n) * 4);
-        else if (!KeptValueTarget::CopyIfChanged(slots, values, size_t(n)))
+        else if (!ProgramValueRecord::CopyIfChanged(slots, values, size_t(n)))
             return false;
         e.stamp = stamp;
         MarkChanged(size_t(entry));
@@ -157,9 +157,9 @@ public:
 
     // The cache open for a bind to store values into in place, stamping them with stamp; valid
     // until the next Build.
-    KeptValueTarget Target(uint64_t stamp)
+    ProgramValueRecord Target(uint64_t stamp)
     {
-        return KeptValueTarget(m_Entries.data(), m_Entries.size(), m_Values.data(), m_Values.size(), m_Changed.data(), stamp);
+        return ProgramValueRecord(m_Entries.data(), m_Entries.size(), m_Values.data(), m_Values.size(), m_Changed.data(), stamp);
     }
 
     size_t GetEntryCount() const { return m_Entries.size(); }
@@ -180,7 +180,7 @@ private:
     template<size_t kWords>
     static void StoreWordsAt(Entry& e, uint32_t* values, uint64_t* changed, size_t index, const uint8_t* data, uint64_t stamp)
     {
-        if (!KeptValueTarget::CopyIfChanged(values + e.offset, data, kWords))
+        if (!ProgramValueRecord::CopyIfChanged(values + e.offset, data, kWords))
             return;
         e.stamp = stamp;
         changed[index >> 6] |= uint64_t(1) << (index & 63);

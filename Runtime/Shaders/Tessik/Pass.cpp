@@ -162,13 +162,13 @@ bool Pass::IsSupported(const core::string& shaderName) const
 }
 
 int Pass::BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, ShaderContext& context, Shader* shader, GrabSet* grabSet,
-                      SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep)
+                      SubProgramSet* out, const RenderStateOverride* stateOverride, AppliedPass* applied)
 {
     GetGfxDevice().AddBatchStatistic();
     if (m_Kind == kKindNormal)
-        return m_State.ApplyForDraw(stateKey, material, context, shader, out, stateOverride, keep);
-    if (keep != nullptr)
-        keep->valid = false;
+        return m_State.ApplyForDraw(stateKey, material, context, shader, out, stateOverride, applied);
+    if (applied != nullptr)
+        applied->valid = false;
     // A grab pass copies the target for the passes after it: with the render loop's prepared
     // grabs, or at once for the current camera. Like other kinds it binds no programs.
     if (m_Kind == kKindGrab)

@@ -66,10 +66,10 @@ public:
     // render state. Other kinds bind nothing (the out set cleared) and answer -1; see
     // ShaderState::ApplyForDraw for the answer of a normal pass.
     // A grab pass grabs into its texture (through the grab set when one is given, else at once for
-    // the current camera) and binds it in the context's sheet. keep, when given, learns what a
-    // repeat of the bind may keep (invalid for every kind but a normal pass).
+    // the current camera) and binds it in the context's sheet. applied, when given, learns what
+    // the bind handed the device (invalid for every kind but a normal pass).
     int BindForDraw(int32_t stateKey, const ShaderPropertySheet* material, ShaderContext& context, Shader* shader, GrabSet* grabSet,
-                    SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep = nullptr);
+                    SubProgramSet* out, const RenderStateOverride* stateOverride, AppliedPass* applied = nullptr);
 
     void AddRef() { ++m_RefCount; }
     void Release();

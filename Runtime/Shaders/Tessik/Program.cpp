@@ -56,8 +56,6 @@ bool Contains(const dynamic_array<ShaderKeywordSet>& sets, const ShaderKeywordSe
 }
 }
 
-std::atomic<uint64_t> g_VariantSelectionGeneration{1};
-
 uint32_t HashKeywordSet(const ShaderKeywordSet& keywords)
 {
     // The set is its four words: their bytes are hashed where they lie.
@@ -95,12 +93,10 @@ void Program::ResetCache()
     empty.key = EmptyKey();
     fresh.set_empty_key(empty);
     m_Cache.swap(fresh);
-    InvalidateVariantSelections();
 }
 
 void Program::AddSubProgram(SubProgram* subProgram)
 {
-    InvalidateVariantSelections();
     m_Offered = 1;
     GpuProgram* gpuProgram = subProgram->GetGpuProgram();
     if (gpuProgram == nullptr || gpuProgram->IsSupported() || RunsNullRenderer())
@@ -203,12 +199,9 @@ void Program::CheckSubProgramSupport(SubProgram* subProgram, const ShaderKeyword
 
 void Program::AddFailedKeywords(const ShaderKeywordSet& keywords)
 {
-    {
-        WriteSpinLockScope lock(m_Lock);
-        if (!Contains(m_FailedKeys, keywords))
-            m_FailedKeys.push_back(keywords);
-    }
-    InvalidateVariantSelections();
+    WriteSpinLockScope lock(m_Lock);
+    if (!Contains(m_FailedKeys, keywords))
+        m_FailedKeys.push_back(keywords);
 }
 
 bool Program::HasVariantIn(const dynamic_array<ShaderKeywordSet>& sets) const

@@ -32,19 +32,6 @@ struct VariantCacheKey
 
 uint32_t HashKeywordSet(const ShaderKeywordSet& keywords);
 
-// Moves on whenever any program could answer a request differently than before (its cache,
-// variants, failed keys or GPU program id change, a subprogram's GPU program comes or goes), so
-// a pass may keep its last selection while the count stands. Never 0.
-extern std::atomic<uint64_t> g_VariantSelectionGeneration;
-inline uint64_t GetVariantSelectionGeneration()
-{
-    return g_VariantSelectionGeneration.load(std::memory_order_acquire);
-}
-inline void InvalidateVariantSelections()
-{
-    g_VariantSelectionGeneration.fetch_add(1, std::memory_order_acq_rel);
-}
-
 // An answer with what the plug-in query said of its requested set when it was cached, so that a
 // hit asks the plug-ins again only for sets that use their reserved keywords.
 struct VariantCacheBucket
@@ -154,11 +141,7 @@ public:
     void UpdateShadowVariantFlag();
 
     int GetGpuProgramID() const { return m_GpuProgramID; }
-    void SetGpuProgramID(int id)
-    {
-        m_GpuProgramID = id;
-        InvalidateVariantSelections();
-    }
+    void SetGpuProgramID(int id) { m_GpuProgramID = id; }
     int GetStage() const { return m_Stage; }
     bool HasShadowVariants() const { return m_HasShadowVariants != 0; }
     size_t GetSubProgramCount() const { return m_SubPrograms.size(); }

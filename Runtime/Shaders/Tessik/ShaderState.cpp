@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Scripting/PluginInterfaces.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
@@ -42,18 +41,6 @@ int32_t Trunc(float value)
 uint8_t Clamped(float value, int lo, int hi)
 {
     return uint8_t(std::clamp(Trunc(value), int32_t(lo), int32_t(hi)));
-}
-
-// Whether a selection for the set may be kept: not the all-ones set (never cached), nor a set
-// using reserved keywords (a plug-in may want its cached answer chosen again).
-bool KeepableRequest(const ShaderKeywordSet& requested)
-{
-    uint64_t words[4];
-    for (int w = 0; w < 4; ++w)
-        words[w] = requested.GetWord(w);
-    if ((words[0] & words[1] & words[2] & words[3]) == ~uint64_t(0))
-        return false;
-    return !ShaderKeywordSetUsesReservedKeywords(words);
 }
 
 // Each chosen subprogram's GPU program and parameter set, by slot, into a set without stream
@@ -103,7 +90,7 @@ void WriteStageStreams(uint32_t stages, GfxShaderSet& shaders, const uint8_t* st
 // kBesideMaterial leaves out the material's own values. Each slot's bytes follow the previous
 // slot's in one buffer the render thread reads as data, so it never touches a property sheet. The
 // device copies or applies the bytes before it returns, so a pass's usual streams live on the
-// stack: a bind allocates nothing; longer ones move to the heap. Out of line: a device that keeps
+// stack: a bind allocates nothing; longer ones move to the heap. Out of line: a device that records
 // values takes its binds from the sheets and needs none of this room.
 // Hint measured by BM_PassBind_Ours and BM_PassBindOnly (bench/PassBindBench.cpp).
 template<bool kBesideMaterial>
@@ -412,7 +399,6 @@ void ShaderState::SetProgram(int stage, Program* program)
         m_Programs[stage]->Release();
     m_Programs[stage] = program;
     m_ProgramStages = uint8_t(m_ProgramStages | (1u << stage));
-    InvalidateVariantSelections();
     program->UpdateShadowVariantFlag();
 }
 
@@ -465,21 +451,9 @@ void ShaderState::SelectSubPrograms(Shader* shader, SubProgramSet& out, const Sh
     SelectOrFallBack(shader, out, context);
 }
 
-bool ShaderState::HasKeptSelection(const ShaderKeywordSet& requested, uint64_t generation) const
-{
-    return m_LastSelectionGeneration == generation && m_LastSelectionKeywords == requested;
-}
-
 bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context)
 {
     const ShaderKeywordSet& requested = context.m_Keywords;
-    // Read before the lookups: a change made while they run leaves the kept selection stale.
-    const uint64_t generation = GetVariantSelectionGeneration();
-    if (HasKeptSelection(requested, generation))
-    {
-        out = m_LastSelection;
-        return false;
-    }
     // One hash serves every stage and every retry: the request does not change.
     const VariantCacheKey requestKey = Program::MakeCacheKey(requested);
     int retries = 0;
@@ -547,20 +521,7 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
         SubProgram* fragment = out.subPrograms[2];
         GpuProgram* fragmentProgram = fragment != nullptr ? fragment->GetGpuProgram() : nullptr;
         if (vertex != nullptr || fragmentProgram == nullptr || fragmentProgram->m_Kind != kLinkedGlslProgramKind)
-        {
-            // Answers the plug-ins may revise at each lookup, and the set no cache stores, are
-            // asked for every time.
-            if (!failed && KeepableRequest(requested))
-            {
-                m_LastSelectionGeneration = generation;
-                m_LastSelectionKeywords = requested;
-                m_LastSelection = out;
-                m_LastShaders = GfxShaderSet();
-                FillStageShaders(out, m_LastShaders);
-                m_LastResult = vertex != nullptr ? vertex->GetVertexInputMask() : -1;
-            }
             return false;
-        }
     }
 
     // The error shader's pass draws instead; a missing error shader or one without passes binds
@@ -593,44 +554,32 @@ bool ShaderState::SelectOrFallBack(Shader* shader, SubProgramSet& out, const Sha
 }
 
 int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* material, const ShaderContext& context, Shader* shader,
-                              SubProgramSet* out, const RenderStateOverride* stateOverride, KeptBinding* keep)
+                              SubProgramSet* out, const RenderStateOverride* stateOverride, AppliedPass* applied)
 {
     SubProgramSet chosen;
     // Every chosen stage's program and parameter set as they are now (a stream writer adds the
-    // stream sizes); a repeated selection has them kept and reads no subprogram.
+    // stream sizes).
     GfxShaderSet chosenShaders;
-    bool fellBack = false;
-    int result;
-    // Hint measured by BM_PassBind_Ours and BM_PassBindOnly (bench/PassBindBench.cpp).
-    if (HasKeptSelection(context.m_Keywords, GetVariantSelectionGeneration())) [[likely]]
-    {
-        chosen = m_LastSelection;
-        chosenShaders = m_LastShaders;
-        result = m_LastResult;
-    }
-    else
-    {
-        fellBack = SelectOrFallBack(shader, chosen, context);
-        FillStageShaders(chosen, chosenShaders);
-        result = chosen.subPrograms[1] != nullptr ? chosen.subPrograms[1]->GetVertexInputMask() : -1;
-    }
+    const bool fellBack = SelectOrFallBack(shader, chosen, context);
+    FillStageShaders(chosen, chosenShaders);
+    const int result = chosen.subPrograms[1] != nullptr ? chosen.subPrograms[1]->GetVertexInputMask() : -1;
     if (out != nullptr)
         *out = chosen;
 
     GfxDevice& device = GetGfxDevice();
     const ShaderPropertySheet* global = &context.m_Properties;
-    // Every path hands the device the chosen shaders; a kept binding keeps them without sizes.
+    // Every path hands the device the chosen shaders; the applied record holds them without sizes.
     const bool threadable = device.IsThreadable();
-    uint32_t keptStages = 0;
+    uint32_t recordedStages = 0;
     if (threadable)
     {
         GfxThreadableDevice& threadableDevice = static_cast<GfxThreadableDevice&>(device);
-        keptStages = threadableDevice.GetKeptValueStages();
-        // A device that keeps values reads only the streams of its kept stages (a linked
+        recordedStages = threadableDevice.GetRecordedValueStages();
+        // A device that records values reads only the streams of its recorded stages (a linked
         // program's one stage), mostly from the sheets themselves: the others' programs still go,
         // with no bytes, as on a repeat.
-        if (keptStages == 0 || !threadableDevice.SetShadersFromSheets(chosenShaders, keptStages, material, global, false))
-            BindWithStreams<false>(threadableDevice, keptStages == 0, keptStages, chosenShaders, material, context);
+        if (recordedStages == 0 || !threadableDevice.SetShadersFromSheets(chosenShaders, recordedStages, material, global, false))
+            BindWithStreams<false>(threadableDevice, recordedStages == 0, recordedStages, chosenShaders, material, context);
     }
     else
         device.SetShadersMainThread(chosenShaders, material, global);
@@ -645,7 +594,7 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
             states = &m_Records[0];
     }
     // Objects made from the sheets now would have to be made again on a repeat.
-    const bool statesKept = states != nullptr;
+    const bool statesFromRecord = states != nullptr;
     if (states == nullptr)
     {
         CreateStateObjects(device, material, global, fresh);
@@ -653,30 +602,30 @@ int ShaderState::ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* mater
     }
     ApplyStates(*states, material, context, stateOverride);
 
-    if (keep != nullptr)
+    if (applied != nullptr)
     {
-        keep->streamStages = keptStages;
-        keep->valid = !fellBack && statesKept && stateOverride == nullptr && keep->streamStages != 0;
-        keep->programs = chosen;
-        keep->shaders = chosenShaders;
-        keep->states = *states;
-        keep->result = result;
+        applied->streamStages = recordedStages;
+        applied->valid = !fellBack && statesFromRecord && stateOverride == nullptr && applied->streamStages != 0;
+        applied->programs = chosen;
+        applied->shaders = chosenShaders;
+        applied->states = *states;
+        applied->result = result;
     }
     return result;
 }
 
-int ShaderState::ApplyKeptBinding(const KeptBinding& kept, const ShaderPropertySheet* material, const ShaderContext& context)
+int ShaderState::ApplyAgain(const AppliedPass& applied, const ShaderPropertySheet* material, const ShaderContext& context)
 {
     GfxDevice& device = GetGfxDevice();
     device.AddBatchStatistic();
     // Only the stages whose streams the device reads get one (a linked program's stage, mostly);
     // the others' programs still go, with no bytes.
     GfxThreadableDevice& threadableDevice = static_cast<GfxThreadableDevice&>(device);
-    if (!threadableDevice.SetShadersFromSheets(kept.shaders, kept.streamStages, material, &context.m_Properties, true))
-        BindWithStreams<true>(threadableDevice, false, kept.streamStages, kept.shaders, material, context);
+    if (!threadableDevice.SetShadersFromSheets(applied.shaders, applied.streamStages, material, &context.m_Properties, true))
+        BindWithStreams<true>(threadableDevice, false, applied.streamStages, applied.shaders, material, context);
     device.SetBuiltinTransformResendMask(0);
-    ApplyStates(kept.states, material, context, nullptr);
-    return kept.result;
+    ApplyStates(applied.states, material, context, nullptr);
+    return applied.result;
 }
 
 void ShaderState::ApplyStates(const DeviceStates& states, const ShaderPropertySheet* material, const ShaderContext& context,

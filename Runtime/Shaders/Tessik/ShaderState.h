@@ -64,16 +64,16 @@ struct SubProgramSet
     SubProgram* subPrograms[6] = {};
 };
 
-// What a bind handed to a device that keeps each program's values (GfxThreadableDevice::
-// GetKeptValueStages): the chosen subprograms, the device state objects, the bind's answer and
+// What a bind handed to a device that records each program's values itself (GfxThreadableDevice::
+// GetRecordedValueStages): the chosen subprograms, the device state objects, the bind's answer and
 // the stages whose streams the device reads.
-// Filled by ApplyForDraw only for a bind that can be repeated as it was (a normal selection, no
-// override, state objects from a record); valid says so. A caller that sees the same bind again
-// (same state, material sheet layout and values, keyword set and stencil flag) with nothing
-// applied to the device's program in between hands it to ApplyKeptBinding. shaders holds each
-// chosen subprogram's GPU program and parameter set as the bind handed them (no stream sizes), so
-// a repeat reads them without visiting the subprograms.
-struct KeptBinding
+// Filled by ApplyForDraw, valid only for a bind that can be handed again as it was (a normal
+// selection, no override, state objects from a record). The caller keeps it: one that sees the
+// same bind again (same state, material sheet layout and values, keyword set and stencil flag)
+// with nothing applied to the device's program in between hands it to ApplyAgain. shaders holds
+// each chosen subprogram's GPU program and parameter set as the bind handed them (no stream
+// sizes), so a repeat reads them without visiting the subprograms.
+struct AppliedPass
 {
     SubProgramSet programs;
     GfxShaderSet shaders;
@@ -172,21 +172,20 @@ public:
     // refuses; falls back to the error shader's pass (and queues the shader) when none is left.
     void SelectSubPrograms(Shader* shader, SubProgramSet& out, const ShaderContext& context);
     // Hands the chosen programs with their parameter bytes and the four state objects to the
-    // current device (one that keeps values gets the bytes of its kept stages only, the only
-    // ones it reads); the answer is the vertex subprogram's input mask, -1 without one.
-    // keep, when given, receives what a repeat of this bind may keep (valid false when none may).
+    // current device (one that records values gets the bytes of its recorded stages only, the
+    // only ones it reads); the answer is the vertex subprogram's input mask, -1 without one.
+    // applied, when given, receives what the bind handed the device (valid false when a repeat
+    // may not hand it again).
     int ApplyForDraw(int32_t stateKey, const ShaderPropertySheet* material, const ShaderContext& context, Shader* shader, SubProgramSet* out,
-                     const RenderStateOverride* stateOverride, KeptBinding* keep = nullptr);
-    // The bind of kept repeated: the kept subprograms with the values beside the material's (the
-    // device still holds those), the kept state objects; the answer ApplyForDraw gave. Counts the
+                     const RenderStateOverride* stateOverride, AppliedPass* applied = nullptr);
+    // The bind of applied made again: its subprograms with the values beside the material's (the
+    // device still holds those), its state objects; the answer ApplyForDraw gave. Counts the
     // bind in the frame statistics as BindForDraw does.
-    int ApplyKeptBinding(const KeptBinding& kept, const ShaderPropertySheet* material, const ShaderContext& context);
+    int ApplyAgain(const AppliedPass& applied, const ShaderPropertySheet* material, const ShaderContext& context);
 
 private:
     // SelectSubPrograms; true when the error shader's pass was taken instead.
     bool SelectOrFallBack(Shader* shader, SubProgramSet& out, const ShaderContext& context);
-    // Whether the last kept selection answers the set under that selection generation.
-    bool HasKeptSelection(const ShaderKeywordSet& requested, uint64_t generation) const;
     void ApplyStates(const DeviceStates& states, const ShaderPropertySheet* material, const ShaderContext& context,
                      const RenderStateOverride* stateOverride) const;
     float Evaluate(const ShaderFloatValue& value, const ShaderPropertySheet* a, const ShaderPropertySheet* b) const;
@@ -206,15 +205,5 @@ private:
     int32_t m_GpuProgramID = -1;
     dynamic_array<ShaderKeywordSet> m_FailedKeys;
     mutable ReadWriteSpinLock m_Lock;
-    // The last selection that took no fallback, for the keyword set it answered, while the
-    // programs' selection generation is the one it was made under (0: none). Draws mostly repeat
-    // the request, and the programs' caches would give the same answer again. With it what a bind
-    // reads of the chosen subprograms (their GPU programs, parameter sets and the vertex input
-    // mask), which the generation also covers.
-    uint64_t m_LastSelectionGeneration = 0;
-    ShaderKeywordSet m_LastSelectionKeywords;
-    SubProgramSet m_LastSelection;
-    GfxShaderSet m_LastShaders;
-    int m_LastResult = -1;
 };
 }

@@ -115,7 +115,6 @@ void SubProgram::ReleaseGpuProgram()
     GpuProgram* program = m_GpuProgram.exchange(nullptr, std::memory_order_acq_rel);
     if (program == nullptr)
         return;
-    InvalidateVariantSelections();
     if (IsGfxDevice())
         GetGfxDevice().DestroyGpuProgram(program);
     else
@@ -307,7 +306,6 @@ void SubProgram::EnsureGpuProgram()
     m_DebugName.clear();
     m_DebugName.shrink_to_fit();
     m_GpuProgram.store(program, std::memory_order_release);
-    InvalidateVariantSelections();
 }
 }
 
@@ -316,7 +314,6 @@ void GfxDevice::DestroySubProgram(Tessik::SubProgram* subProgram)
     if (subProgram == nullptr)
         return;
     GpuProgram* program = subProgram->m_GpuProgram.exchange(nullptr, std::memory_order_acq_rel);
-    Tessik::InvalidateVariantSelections();
     DestroyGpuProgram(program);
     ZELKO_DELETE(subProgram, kMemShader);
 }

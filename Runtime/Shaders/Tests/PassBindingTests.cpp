@@ -1,7 +1,7 @@
 // Binding a pass for a draw over the recording device: the calls it makes and their order, the
 // parameter bytes per slot, the record a state key selects, overrides, refused variants retried
 // and removed across stages, the error shader's pass as the last resort, the main-thread branch,
-// the streams a device that keeps values is handed, and failed keys merged from two threads.
+// the streams a device that records values is handed, and failed keys merged from two threads.
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -204,18 +204,18 @@ TEST_F(PassBindingTest, AVertexAndFragmentPassBindsCallByCall)
 
 namespace
 {
-// A recording device that says it keeps the values of the stages in its mask.
-class KeptValuesDevice : public RecordingGfxDevice
+// A recording device that says it records the values of the stages in its mask.
+class ValueRecordingDevice : public RecordingGfxDevice
 {
 public:
-    uint32_t GetKeptValueStages() const override { return keptStages; }
-    uint32_t keptStages = 0;
+    uint32_t GetRecordedValueStages() const override { return recordedStages; }
+    uint32_t recordedStages = 0;
 };
 }
 
-// A device that keeps values reads only its kept stages' streams: a full bind writes those (the
-// same bytes as a plain write) and hands the other stages' programs with no bytes, and the kept
-// binding names those stages; a device that keeps nothing gets every stage's stream.
+// A device that records values reads only its recorded stages' streams: a full bind writes those
+// (the same bytes as a plain write) and hands the other stages' programs with no bytes, and the
+// applied record names those stages; a device that records nothing gets every stage's stream.
 TEST_F(PassBindingTest, AFullBindWritesTheStreamsOfTheStagesADeviceKeeps)
 {
     RuntimePass& pass = NewPass();
@@ -233,21 +233,21 @@ TEST_F(PassBindingTest, AFullBindWritesTheStreamsOfTheStagesADeviceKeeps)
     Bind(pass, 0, &chosen);
 
     const uint32_t kVertex = 1u << 1, kFragment = 1u << 2;
-    for (uint32_t kept : {0u, kVertex, kFragment, kVertex | kFragment})
+    for (uint32_t recorded : {0u, kVertex, kFragment, kVertex | kFragment})
     {
-        SCOPED_TRACE(kept);
-        KeptValuesDevice device;
+        SCOPED_TRACE(recorded);
+        ValueRecordingDevice device;
         device.SetRendererForTests(kGfxRendererOpenGLES3x);
-        device.keptStages = kept;
+        device.recordedStages = recorded;
         SetGfxDevice(&device);
-        Tessik::KeptBinding keep;
+        Tessik::AppliedPass applied;
         SubProgramSet out;
-        const int answer = pass.BindForDraw(0, &m_Material, m_Context, nullptr, nullptr, &out, nullptr, &keep);
+        const int answer = pass.BindForDraw(0, &m_Material, m_Context, nullptr, nullptr, &out, nullptr, &applied);
         SetGfxDevice(&m_Device);
 
         EXPECT_EQ(answer, 0x13);
-        EXPECT_EQ(keep.streamStages, kept);
-        EXPECT_EQ(keep.valid, kept != 0);
+        EXPECT_EQ(applied.streamStages, recorded);
+        EXPECT_EQ(applied.valid, recorded != 0);
         std::string sizes;
         for (int s : {1, 2})
         {
@@ -256,7 +256,7 @@ TEST_F(PassBindingTest, AFullBindWritesTheStreamsOfTheStagesADeviceKeeps)
             EXPECT_EQ(device.GetLastShaderSet().programs[s], chosen.subPrograms[s]->GetGpuProgram());
             EXPECT_EQ(device.GetLastShaderSet().params[s], &chosen.subPrograms[s]->GetParameters());
             dynamic_array<uint8_t> expected(kMemTempAlloc);
-            const bool streamed = kept == 0 || ((kept >> s) & 1u) != 0;
+            const bool streamed = recorded == 0 || ((recorded >> s) & 1u) != 0;
             if (streamed)
                 chosen.subPrograms[s]->GetParameters().WriteShaderState(&m_Material, &m_Context.m_Properties, expected, 0, nullptr, nullptr);
             ASSERT_EQ(streamed, !expected.empty());

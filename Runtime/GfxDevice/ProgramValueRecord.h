@@ -4,10 +4,10 @@
 #include <cstring>
 #include "Runtime/GfxDevice/GpuProgram.h"
 
-// One main-list parameter of a device's kept copy of a program's values: its name id, where its
+// One main-list parameter of a device's record of a program's values: its name id, where its
 // words start, the stamp of its last change, its element count; kind, components and
 // directWords are the owner's own (how it takes and sends a value of it).
-struct KeptValueEntry
+struct ProgramValueEntry
 {
     int32_t nameID;
     int32_t offset;
@@ -18,26 +18,26 @@ struct KeptValueEntry
     uint8_t directWords = 0;
 };
 
-// A device's own copy of one program's main-list values, open for a bind to store values into in
+// A device's own record of one program's main-list values (what its GL program holds), open for a bind to store values into in
 // place instead of handing them over in a value stream: one entry per parameter of the list (by
-// its position there), whose KeptValueWords words follow the previous entry's, and a bit per
-// entry in changed. The copy takes a one-element value of a parameter with KeptSingleValueWords
+// its position there), whose ProgramValueWords words follow the previous entry's, and a bit per
+// entry in changed. The copy takes a one-element value of a parameter with ProgramSingleValueWords
 // words as those first words of its elements; a store that repeats the words held changes
 // nothing, one that differs copies them, stamps the entry with stamp and sets its bit.
 // entryCount and wordCount tell a writer whether the copy was laid out for its parameters. The
 // pointers are the owner's arrays, valid until it is rebuilt; used on the thread that owns the
 // copy.
-struct KeptValueTarget
+struct ProgramValueRecord
 {
-    KeptValueEntry* entries = nullptr;
+    ProgramValueEntry* entries = nullptr;
     uint32_t* words = nullptr;
     uint64_t* changed = nullptr;
     uint64_t stamp = 0;
     size_t entryCount = 0;
     size_t wordCount = 0;
 
-    KeptValueTarget() = default;
-    KeptValueTarget(KeptValueEntry* entryArray, size_t entryTotal, uint32_t* wordArray, size_t wordTotal, uint64_t* changedBits, uint64_t storeStamp)
+    ProgramValueRecord() = default;
+    ProgramValueRecord(ProgramValueEntry* entryArray, size_t entryTotal, uint32_t* wordArray, size_t wordTotal, uint64_t* changedBits, uint64_t storeStamp)
         : entries(entryArray), words(wordArray), changed(changedBits), stamp(storeStamp), entryCount(entryTotal), wordCount(wordTotal)
     {
     }
@@ -79,16 +79,16 @@ struct KeptValueTarget
     }
 };
 
-// The words a main-list parameter owns in a kept copy: rows x columns per element.
-inline uint32_t KeptValueWords(const ValueParam& param)
+// The words a main-list parameter owns in a value record: rows x columns per element.
+inline uint32_t ProgramValueWords(const ValueParam& param)
 {
     return uint32_t(param.rowCount) * uint32_t(param.colCount) * uint32_t(param.arraySize > 1 ? param.arraySize : 1);
 }
-// The words a kept copy takes a one-element value of the parameter as, read from the value's
+// The words a value record takes a one-element value of the parameter as, read from the value's
 // elements as a stream carries them: a float scalar or vector of 1 to 4 components, its
 // components; a float 4 x 4 matrix, 16; 0 for the others (integers, other matrices), which a
 // device converts first.
-inline uint32_t KeptSingleValueWords(const ValueParam& param)
+inline uint32_t ProgramSingleValueWords(const ValueParam& param)
 {
     constexpr int32_t kFloatData = 0;
     if (param.dataType != kFloatData)
