@@ -484,16 +484,20 @@ public:
         callbacks.userData = &uploads;
         handle = AsyncUploadManager::Instance().QueueUpload(m_Path.c_str(), 0, m_Size, 0, callbacks);
     }
+    // Time-sliced integration may run while the loading thread still performs the operation, before
+    // its uploads are queued; only the slice after it was performed and the main-thread integration
+    // come after the wait.
     bool IntegrateTimeSliced(int) override
     {
-        uploadsWhenIntegrated.push_back(uploads);
+        uploadsWhenLastSliced = uploads;
         return true;
     }
-    void IntegrateMainThread() override {}
+    void IntegrateMainThread() override { uploadsWhenIntegrated.push_back(uploads); }
     bool MustCompleteNextFrame() override { return false; }
     bool AllowsLoadAhead() override { return false; }
 
     int uploads = 0;
+    int uploadsWhenLastSliced = -1;
     std::vector<int> uploadsWhenIntegrated;
     AsyncUploadHandle handle;
 
@@ -520,6 +524,7 @@ TEST(AsyncUploadManager, ThePreloadManagerWaitsForALoadsUploadsBeforeIntegrating
         manager.Stop();
     }
     EXPECT_EQ(operation->uploadsWhenIntegrated, std::vector<int>{1});
+    EXPECT_EQ(operation->uploadsWhenLastSliced, 1);
     EXPECT_GE(device.waits, 1);
     EXPECT_TRUE(AsyncUploadManager::Instance().IsUploadDone(operation->handle));
     operation->Release();
