@@ -469,5 +469,12 @@ Texture2D* GetGUIClipTexture()
 
 void ResetGUIClipGlobals()
 {
+    // The materials and the clip texture are hidden objects nothing else holds: forgotten without
+    // being destroyed, they would outlive every reference to them.
+    if (const GUIClipGlobals* globals = s_Globals.Get())
+        for (InstanceID made : {globals->blitMaterial, globals->blendMaterial, globals->clipTextMaterial, globals->roundedRectMaterial,
+                                globals->clipTexture})
+            if (Object* object = Object::FindObjectInMemory(made))
+                DeleteObject(object);
     s_Globals.Destroy();
 }

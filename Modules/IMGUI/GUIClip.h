@@ -81,5 +81,5 @@ Material* GetGUIClipTextMaterial();
 Material* GetGUIRoundedRectMaterial();
 // "ZelkoGUIClip": 16 x 16 Alpha8, 255 inside a border of 0; the global "_GUIClipTexture".
 Texture2D* GetGUIClipTexture();
-// Forgets the cached materials and the clip texture and resets the clip rect.
+// Destroys the cached materials and the clip texture (those still alive) and resets the clip rect.
 void ResetGUIClipGlobals();

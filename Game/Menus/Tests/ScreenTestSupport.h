@@ -148,10 +148,7 @@ protected:
         ResetGUITestDoubles();
         for (::Object* object : m_Assets)
             DestroyObjectImmediately(object);
-        for (Material* material : {GetGUIBlitMaterial(), GetGUIRoundedRectMaterial()})
-            if (material != nullptr)
-                DeleteObject(material);
-        ResetGUIClipGlobals();
+        ResetGUIClipGlobals(); // with the materials and clip texture it made
         for (Shader* shader : m_Shaders)
             DeleteObject(shader);
         m_Drawing.reset();

@@ -19,12 +19,12 @@ namespace
 const char* const kShaders[] = {"Hidden/Internal-GUITexture", "Hidden/Internal-GUITextureClip",
                                 "Hidden/Internal-GUITextureClipText"};
 
-// The cached GUI materials belong to the shaders of one test: they go with them.
+// The cached GUI materials belong to the shaders of one test: they go with them (the clip
+// materials and texture with the clip globals; asking for a material here would make one).
 void ForgetGUIMaterials()
 {
-    for (Material* material : {GetGUIClipMaterial(), GetGUIClipTextMaterial(), GetGUITextureMaterial()})
-        if (material != nullptr)
-            DeleteObject(material);
+    if (Material* material = GetGUITextureMaterial())
+        DeleteObject(material);
     ResetGUIClipGlobals();
     ResetGUITextureDrawing();
 }
