@@ -491,7 +491,9 @@ inline void BatchRenderer::DrawNodeAloneOrAgain(uint32_t nodeIndex, int32_t subM
     m_Device.DrawBuffers(draw.indexBuffer, draw.streams, draw.streamCount, &draw.range, 1, draw.declaration, uint32_t(m_PassResult));
 }
 
-bool BatchRenderer::CanDrawAgain(const PassBind& bind) const
+// The test itself, in line in DrawAgain: light after light the short way makes it once per draw.
+// Hint measured by BM_ManyCubesCpu_Ours (bench/SceneFrameBench.cpp).
+[[gnu::always_inline]] inline bool BatchRenderer::DrawsAgain(const PassBind& bind) const
 {
     // Without single-draw instancing the variant is none, as for the draw that made the bind.
     if (m_DrawAgainReady == 0 || bind.passValues == nullptr || (bind.nodeFlags & kNodeAllowsSingleDrawInstancing) != 0 || m_PendingDrawCount != 0 ||
@@ -506,9 +508,14 @@ bool BatchRenderer::CanDrawAgain(const PassBind& bind) const
                                     keywordState.m_Properties);
 }
 
+bool BatchRenderer::CanDrawAgain(const PassBind& bind) const
+{
+    return DrawsAgain(bind);
+}
+
 bool BatchRenderer::DrawAgain(const PassBind& bind)
 {
-    if (!CanDrawAgain(bind))
+    if (!DrawsAgain(bind))
         return false;
     const SharedMaterialData& material = *bind.material;
     const uint32_t nodeIndex = bind.nodeIndex;

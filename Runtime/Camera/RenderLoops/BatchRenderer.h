@@ -247,6 +247,8 @@ private:
     // The short way of kDrawAloneOrAgain; false, with nothing done on the device, when
     // CanDrawAgain does not hold.
     bool DrawAgain(const PassBind& bind);
+    // CanDrawAgain's test.
+    bool DrawsAgain(const PassBind& bind) const;
     void SetUpInstancingLayout(const SharedMaterialData& material, const Tessik::SubProgramSet& programs);
     // Batch flag bit 3 for the layout bound now and whether the caller wants probe data.
     void SetProbeOcclusionMissing(bool wantsProbeData);
