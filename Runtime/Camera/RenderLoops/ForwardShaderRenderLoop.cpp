@@ -160,23 +160,6 @@ Rectf ViewportRect(const GfxDevice& device)
     return Rectf(float(viewport.x), float(viewport.y), float(viewport.width), float(viewport.height));
 }
 
-// The draws visit the objects and their nodes in sort order, not in memory order, so nearly every
-// draw would wait for memory on its object record, its node and its light block. They are fetched
-// in a pipeline: the record four draws ahead (whose node index and block pointer the other fetches
-// need), the node's lines three ahead (those every draw and its batch renderer read; a lightmapped
-// node's scale-offsets are left to its draw) and the light block two ahead. A node's four lines
-// take more than one short draw to land; the lines are still cached when their draw comes.
-// Hint measured by BM_ManyCubesCpu_Ours (bench/SceneFrameBench.cpp).
-constexpr uint32_t kPrefetchObjectsAhead = 4;
-constexpr uint32_t kPrefetchNodesAhead = 3;
-constexpr uint32_t kPrefetchBlocksAhead = 2;
-constexpr size_t kCacheLine = 64;
-// Of an object's light block a draw reads the header after the harmonics and the lights after it
-// (an additive draw nothing else): those two lines. The sort job wrote the draw list on another
-// thread: its lines come from there, far enough ahead.
-constexpr size_t kLightBlockHeader = offsetof(ForwardLightsBlock, probeMode);
-constexpr uint32_t kPrefetchDrawsAhead = 16;
-
 // The draws the pass filter kept for one subshader, material and object kind (vertex-lit,
 // lightmapped, with additive lights): the passes and their draw keys, grab passes never among
 // them (each object asks for its grab texture).
@@ -407,38 +390,8 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     const bool hasProbes = (loop.ambientAndLightmapState.flags & AmbientAndLightmapState::kHasProbes) != 0;
 
     const uint32_t endDraw = std::min(scratch.endDraw, uint32_t(loop.draws.size()));
-    const uint32_t nodeCount = uint32_t(queue.GetSize());
     for (uint32_t d = scratch.firstDraw; d < endDraw; ++d)
     {
-        // In the loop itself: the compiler drops a helper holding only prefetches as a call
-        // without effect.
-        if (d + kPrefetchObjectsAhead < endDraw)
-            __builtin_prefetch(&drawObjects[draws[d + kPrefetchObjectsAhead].position]);
-        if ((d & 3u) == 0)
-            __builtin_prefetch(
-                reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(loop.draws.data()) + (d + kPrefetchDrawsAhead) * sizeof(ForwardDrawEntry)));
-        if (d + kPrefetchNodesAhead < endDraw)
-        {
-            const ForwardDrawObject& ahead = drawObjects[draws[d + kPrefetchNodesAhead].position];
-            if (ahead.nodeIndex < nodeCount)
-            {
-                // The lines every draw reads, not the whole record.
-                const char* at = reinterpret_cast<const char*>(&nodes[ahead.nodeIndex]);
-#pragma GCC unroll 4
-                for (size_t line = 0; line < kRenderNodeDrawBytes; line += kCacheLine)
-                    __builtin_prefetch(at + line);
-            }
-        }
-        if (d + kPrefetchBlocksAhead < endDraw)
-        {
-            if (const ForwardLightsBlock* blockAhead = drawObjects[draws[d + kPrefetchBlocksAhead].position].lights)
-            {
-                // By address: a prefetch never faults.
-                const uintptr_t at = reinterpret_cast<uintptr_t>(blockAhead) + kLightBlockHeader;
-                __builtin_prefetch(reinterpret_cast<const void*>(at));
-                __builtin_prefetch(reinterpret_cast<const void*>(at + kCacheLine));
-            }
-        }
         const ForwardDrawEntry& draw = draws[d];
         const ForwardDrawObject& object = drawObjects[draw.position];
         const int32_t objectQueue = object.renderQueue;
