@@ -6,6 +6,7 @@
 #include <cstring>
 #include "Platform/Shell/ShellGameControllers.h"
 #include "Platform/Shell/ShellMotion.h"
+#include "Platform/Shell/ShellTilt.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
@@ -387,6 +388,8 @@ void ShellWindow::HandleInputEvent(const void* raw)
             }
             else if (const char* element = ButtonElement(event.cbutton.button))
                 pads.SetButton(key, element, pressed, pressed ? 1.0f : 0.0f);
+            if (pressed && event.cbutton.button == SDL_CONTROLLER_BUTTON_A)
+                ShellMotionSource::Get().Shake(kShakeFrames, kShakeAmplitude);
             break;
         }
         case SDL_CONTROLLERAXISMOTION:
@@ -511,9 +514,19 @@ void ShellWindow::UpdateMotionSensors()
             return;
         }
     const auto held = [this](int arrow) { return (m_ArrowsHeld & (1u << arrow)) != 0 ? 1.0 : 0.0; };
-    const double x = 0.5 * (held(kArrowRight) - held(kArrowLeft));
-    const double y = 0.5 * (held(kArrowUp) - held(kArrowDown));
-    source.SetWindowTilt(x, y, -std::sqrt(1.0 - x * x - y * y));
+    double right = held(kArrowRight) - held(kArrowLeft);
+    double up = held(kArrowUp) - held(kArrowDown);
+    // The first controller whose left stick is out of its centre leans the device with the keys.
+    for (const auto& entry : m_Controllers)
+        if (const ShellController* pad = ShellGameControllers::Get().Find(kSDLControllerKeyBase + entry.first))
+            if (pad->leftThumbstick.xAxis != 0.0f || pad->leftThumbstick.yAxis != 0.0f)
+            {
+                right += pad->leftThumbstick.xAxis;
+                up += pad->leftThumbstick.yAxis;
+                break;
+            }
+    const ShellTilt tilt = ShellTiltTowards(right, up, m_Orientation);
+    source.SetWindowTilt(tilt.x, tilt.y, tilt.z);
 }
 
 void ShellWindow::SetArrowHeld(int scancode, bool held)
@@ -521,10 +534,18 @@ void ShellWindow::SetArrowHeld(int scancode, bool held)
     int arrow;
     switch (scancode)
     {
-        case SDL_SCANCODE_LEFT: arrow = kArrowLeft; break;
-        case SDL_SCANCODE_RIGHT: arrow = kArrowRight; break;
-        case SDL_SCANCODE_UP: arrow = kArrowUp; break;
-        case SDL_SCANCODE_DOWN: arrow = kArrowDown; break;
+        case SDL_SCANCODE_LEFT:
+        case SDL_SCANCODE_A: arrow = kArrowLeft; break;
+        case SDL_SCANCODE_RIGHT:
+        case SDL_SCANCODE_D: arrow = kArrowRight; break;
+        case SDL_SCANCODE_UP:
+        case SDL_SCANCODE_W: arrow = kArrowUp; break;
+        case SDL_SCANCODE_DOWN:
+        case SDL_SCANCODE_S: arrow = kArrowDown; break;
+        case SDL_SCANCODE_SPACE:
+            if (held)
+                ShellMotionSource::Get().Shake(kShakeFrames, kShakeAmplitude);
+            return;
         default: return;
     }
     if (held)
