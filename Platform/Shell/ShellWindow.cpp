@@ -4,11 +4,32 @@
 #include <vector>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include "Platform/Shell/ShellGameControllers.h"
 #include "Platform/Shell/ShellMotion.h"
 #include "Platform/Shell/ShellTilt.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
+
+namespace
+{
+// The video drivers of display servers this SDL has, in its own order of preference, separated
+// by commas ("none" when it has none, which no driver is called).
+std::string DisplayServerDrivers()
+{
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+    {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name == nullptr || (std::strcmp(name, "x11") != 0 && std::strcmp(name, "wayland") != 0))
+            continue;
+        if (!drivers.empty())
+            drivers += ',';
+        drivers += name;
+    }
+    return drivers.empty() ? "none" : drivers;
+}
+}
 
 ShellWindow::~ShellWindow()
 {
@@ -21,6 +42,11 @@ bool ShellWindow::Create(int width, int height, int glesMajorVersion)
         return true;
     // An EGL context on every video driver: the engine's contexts and entry points are EGL's.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // Unless a video driver was asked for, only a display server's: SDL would otherwise fall
+    // back to a driver that shows nothing, and a windowed run would play where no one sees it.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked == nullptr || *asked == '\0')
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, DisplayServerDrivers().c_str());
     ZELKO_FAIL_IF(SDL_InitSubSystem(SDL_INIT_VIDEO) != 0, false, "The window cannot be made: %s", SDL_GetError());
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (glesMajorVersion > 0)
