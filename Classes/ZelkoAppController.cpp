@@ -915,7 +915,11 @@ void ZelkoAppController::OnTurn(void* target, long long tick)
         }
     }
     if (controller.m_Window.IsCreated())
+    {
+        if (const ScreenManager* screens = GetScreenManagerPtr())
+            controller.m_Window.SetInterfaceOrientation(screens->GetScreenOrientation());
         controller.m_Window.UpdateMotionSensors();
+    }
     // The frame's accelerometer sample, stamped with the frame's time.
     ShellMotionSource::Get().Tick(GetShellInputTime());
 }

@@ -841,6 +841,27 @@ TEST(PlayerProcess, AWindowThatCannotBeMadeIsAStartUpFailure)
     EXPECT_EQ(CountOccurrences(result.output, "The window cannot be made: "), 1) << result.output;
 }
 
+// Without a display server a window is refused with SDL's reason, rather than played where no
+// one sees it; SDL's offscreen driver, asked for, still makes one.
+TEST(PlayerProcess, AWindowWithoutADisplayIsRefusedUnlessTheOffscreenDriverIsAskedFor)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const RunResult refused = bundle.Run("-window -frame-count 5", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_EQ(CountOccurrences(refused.output, "   window intialization failed\n"), 1) << refused.output;
+    const size_t reason = refused.output.find("The window cannot be made: ");
+    ASSERT_NE(reason, std::string::npos) << refused.output;
+    const size_t start = reason + strlen("The window cannot be made: ");
+    EXPECT_GT(refused.output.find('\n', start), start) << "SDL's reason follows: " << refused.output;
+    EXPECT_EQ(CountOccurrences(refused.output, "-> applicationDidBecomeActive()"), 0) << refused.output;
+
+    const RunResult offscreen = bundle.Run("-window -frame-count 5",
+                                           "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"");
+    EXPECT_EQ(offscreen.exitCode, 0) << offscreen.output;
+    EXPECT_EQ(CountOccurrences(offscreen.output, "window intialization failed"), 0) << offscreen.output;
+}
+
 namespace
 {
 // A small opaque PNG in the bundle folder.

@@ -4,10 +4,32 @@
 #include <vector>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include "Platform/Shell/ShellGameControllers.h"
 #include "Platform/Shell/ShellMotion.h"
+#include "Platform/Shell/ShellTilt.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/TextFormatting.h"
+
+namespace
+{
+// The video drivers of display servers this SDL has, in its own order of preference, separated
+// by commas ("none" when it has none, which no driver is called).
+std::string DisplayServerDrivers()
+{
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+    {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name == nullptr || (std::strcmp(name, "x11") != 0 && std::strcmp(name, "wayland") != 0))
+            continue;
+        if (!drivers.empty())
+            drivers += ',';
+        drivers += name;
+    }
+    return drivers.empty() ? "none" : drivers;
+}
+}
 
 ShellWindow::~ShellWindow()
 {
@@ -20,6 +42,11 @@ bool ShellWindow::Create(int width, int height, int glesMajorVersion)
         return true;
     // An EGL context on every video driver: the engine's contexts and entry points are EGL's.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // Unless a video driver was asked for, only a display server's: SDL would otherwise fall
+    // back to a driver that shows nothing, and a windowed run would play where no one sees it.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked == nullptr || *asked == '\0')
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, DisplayServerDrivers().c_str());
     ZELKO_FAIL_IF(SDL_InitSubSystem(SDL_INIT_VIDEO) != 0, false, "The window cannot be made: %s", SDL_GetError());
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (glesMajorVersion > 0)
@@ -387,6 +414,8 @@ void ShellWindow::HandleInputEvent(const void* raw)
             }
             else if (const char* element = ButtonElement(event.cbutton.button))
                 pads.SetButton(key, element, pressed, pressed ? 1.0f : 0.0f);
+            if (pressed && event.cbutton.button == SDL_CONTROLLER_BUTTON_A)
+                ShellMotionSource::Get().Shake(kShakeFrames, kShakeAmplitude);
             break;
         }
         case SDL_CONTROLLERAXISMOTION:
@@ -511,9 +540,19 @@ void ShellWindow::UpdateMotionSensors()
             return;
         }
     const auto held = [this](int arrow) { return (m_ArrowsHeld & (1u << arrow)) != 0 ? 1.0 : 0.0; };
-    const double x = 0.5 * (held(kArrowRight) - held(kArrowLeft));
-    const double y = 0.5 * (held(kArrowUp) - held(kArrowDown));
-    source.SetWindowTilt(x, y, -std::sqrt(1.0 - x * x - y * y));
+    double right = held(kArrowRight) - held(kArrowLeft);
+    double up = held(kArrowUp) - held(kArrowDown);
+    // The first controller whose left stick is out of its centre leans the device with the keys.
+    for (const auto& entry : m_Controllers)
+        if (const ShellController* pad = ShellGameControllers::Get().Find(kSDLControllerKeyBase + entry.first))
+            if (pad->leftThumbstick.xAxis != 0.0f || pad->leftThumbstick.yAxis != 0.0f)
+            {
+                right += pad->leftThumbstick.xAxis;
+                up += pad->leftThumbstick.yAxis;
+                break;
+            }
+    const ShellTilt tilt = ShellTiltTowards(right, up, m_Orientation);
+    source.SetWindowTilt(tilt.x, tilt.y, tilt.z);
 }
 
 void ShellWindow::SetArrowHeld(int scancode, bool held)
@@ -521,10 +560,18 @@ void ShellWindow::SetArrowHeld(int scancode, bool held)
     int arrow;
     switch (scancode)
     {
-        case SDL_SCANCODE_LEFT: arrow = kArrowLeft; break;
-        case SDL_SCANCODE_RIGHT: arrow = kArrowRight; break;
-        case SDL_SCANCODE_UP: arrow = kArrowUp; break;
-        case SDL_SCANCODE_DOWN: arrow = kArrowDown; break;
+        case SDL_SCANCODE_LEFT:
+        case SDL_SCANCODE_A: arrow = kArrowLeft; break;
+        case SDL_SCANCODE_RIGHT:
+        case SDL_SCANCODE_D: arrow = kArrowRight; break;
+        case SDL_SCANCODE_UP:
+        case SDL_SCANCODE_W: arrow = kArrowUp; break;
+        case SDL_SCANCODE_DOWN:
+        case SDL_SCANCODE_S: arrow = kArrowDown; break;
+        case SDL_SCANCODE_SPACE:
+            if (held)
+                ShellMotionSource::Get().Shake(kShakeFrames, kShakeAmplitude);
+            return;
         default: return;
     }
     if (held)

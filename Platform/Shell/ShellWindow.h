@@ -55,12 +55,16 @@ public:
     typedef void (*TouchBatchHandler)(int phase, const ShellTouchSet& changed, const ShellTouchSet& all);
     void SetInputHandler(TouchBatchHandler handler, float scale);
     // The frame's motion samples. The accelerometer: a controller's accelerometer, else the
-    // arrow keys held (0.5 g an axis), as the key events that arrived through PollRequests left
-    // them. The events, not SDL's keyboard state, decide, so that events put into SDL's queue by
+    // arrow keys and W/A/S/D held, with the left stick of the first controller that leans it,
+    // as the tilt of a device held in the interface orientation toward that direction of the
+    // screen (ShellTiltTowards), as the key events that arrived through PollRequests left
+    // them. The space bar and a controller's south button shake it. The events, not SDL's keyboard state, decide, so that events put into SDL's queue by
     // a test or an input tool tilt like typed ones (SDL releases held keys with events of their
     // own when the window loses the keyboard). The gyroscope: connected while a controller has
     // one (or has sent its readings), its rate the last reading of the first such controller.
     void UpdateMotionSensors();
+    // The interface orientation the keys and sticks lean the device in (0, none known, as upright).
+    void SetInterfaceOrientation(int orientation) { m_Orientation = orientation; }
     // Closes the SDL controllers (they disconnect) and lets go of the window's touches.
     void CloseControllers();
     // Typed text and the text keys reach the handler while text input is on; it is off until the
@@ -93,6 +97,10 @@ private:
     };
     // A bit per Arrow held down.
     unsigned m_ArrowsHeld = 0;
+    int m_Orientation = 0;
+    // A shake from a key or a button: long and strong enough to free a stuck ball.
+    static constexpr int kShakeFrames = 10;
+    static constexpr double kShakeAmplitude = 0.6;
     // Open SDL controllers by instance id, with the last accelerometer and gyroscope readings of
     // each.
     struct OpenController

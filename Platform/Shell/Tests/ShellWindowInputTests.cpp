@@ -4,6 +4,7 @@
 // reads from the shell: the touch batches, the controller list and the accelerometer sample.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Platform/Shell/ShellGameControllers.h"
 #include "Platform/Shell/ShellMotion.h"
 #include "Platform/Shell/ShellTextInput.h"
+#include "Platform/Shell/ShellTilt.h"
 #include "Platform/Shell/ShellTouches.h"
 #include "Platform/Shell/ShellWindow.h"
 
@@ -220,11 +222,113 @@ TEST_F(ShellWindowInputTest, HeldArrowKeysLeanTheAccelerometerAndAddToTheEventFi
     EXPECT_NEAR(sample.z, -1.0 + (1.0 - std::sqrt(0.75)), 1e-12);
 
     PushKey(SDL_KEYUP, SDL_SCANCODE_RIGHT);
-    PushKey(SDL_KEYDOWN, SDL_SCANCODE_A); // not an arrow
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_Q); // not a tilt key
     sample = SampleAfterEvents();
     EXPECT_DOUBLE_EQ(sample.x, 0.25);
     EXPECT_DOUBLE_EQ(sample.y, 0.0);
     EXPECT_DOUBLE_EQ(sample.z, -1.0);
+}
+
+TEST(ShellTiltTest, ADirectionOnScreenLeansTheDeviceHeldInEachOrientationThatWay)
+{
+    const double flat = -std::sqrt(0.75), diagonal = -std::sqrt(0.5);
+    const struct
+    {
+        double right, up;
+        int orientation;
+        ShellTilt expected;
+    } cases[] = {
+        // Upright (and unknown or auto-rotating): the screen's axes are the device's.
+        {0, 1, 1, {0, 0.5, flat}},      {0, -1, 1, {0, -0.5, flat}},  {1, 0, 1, {0.5, 0, flat}},
+        {-1, 0, 1, {-0.5, 0, flat}},    {0, 1, 0, {0, 0.5, flat}},    {1, 0, 5, {0.5, 0, flat}},
+        {0, 1, 2, {0, -0.5, flat}},     {1, 0, 2, {-0.5, 0, flat}},
+        // Landscape with the top edge to the left: the screen's top is the device's right edge.
+        {0, 1, 3, {0.5, 0, flat}},      {0, -1, 3, {-0.5, 0, flat}},  {1, 0, 3, {0, -0.5, flat}},
+        {-1, 0, 3, {0, 0.5, flat}},     {1, 1, 3, {0.5, -0.5, diagonal}},
+        {0, 1, 4, {-0.5, 0, flat}},     {1, 0, 4, {0, 0.5, flat}},    {-1, 1, 4, {-0.5, -0.5, diagonal}},
+        // A stick's part-way lean, and one beyond full deflection, which is held to it.
+        {0.5, -0.5, 3, {-0.25, -0.25, -std::sqrt(0.875)}},            {3, 0, 1, {0.5, 0, flat}},
+        {0, 0, 3, {0, 0, -1}},
+    };
+    for (const auto& c : cases)
+    {
+        const ShellTilt tilt = ShellTiltTowards(c.right, c.up, c.orientation);
+        SCOPED_TRACE(testing::Message() << "right " << c.right << " up " << c.up << " orientation " << c.orientation);
+        EXPECT_NEAR(tilt.x, c.expected.x, 1e-12);
+        EXPECT_NEAR(tilt.y, c.expected.y, 1e-12);
+        EXPECT_NEAR(tilt.z, c.expected.z, 1e-12);
+    }
+}
+
+TEST_F(ShellWindowInputTest, WASDAndTheLeftStickLeanTheDeviceInTheInterfaceOrientationAndSpaceAndSouthShake)
+{
+    m_Window.SetInterfaceOrientation(3);
+    const struct
+    {
+        SDL_Scancode key;
+        double x, y;
+    } keys[] = {{SDL_SCANCODE_W, 0.5, 0}, {SDL_SCANCODE_S, -0.5, 0}, {SDL_SCANCODE_A, 0, 0.5}, {SDL_SCANCODE_D, 0, -0.5}, {SDL_SCANCODE_UP, 0.5, 0}};
+    for (const auto& k : keys)
+    {
+        SCOPED_TRACE(SDL_GetScancodeName(k.key));
+        PushKey(SDL_KEYDOWN, k.key);
+        ShellAccelerometerData sample = SampleAfterEvents();
+        EXPECT_DOUBLE_EQ(sample.x, k.x);
+        EXPECT_DOUBLE_EQ(sample.y, k.y);
+        PushKey(SDL_KEYUP, k.key);
+        sample = SampleAfterEvents();
+        EXPECT_DOUBLE_EQ(sample.x, 0.0);
+        EXPECT_DOUBLE_EQ(sample.y, 0.0);
+    }
+
+    // The space bar shakes: x leaves the held tilt, to both sides, and comes back.
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_SPACE);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_SPACE);
+    double lowest = 0, highest = 0;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        const ShellAccelerometerData sample = SampleAfterEvents();
+        lowest = std::min(lowest, sample.x);
+        highest = std::max(highest, sample.x);
+    }
+    EXPECT_LT(lowest, -0.1);
+    EXPECT_GT(highest, 0.1);
+    EXPECT_DOUBLE_EQ(SampleAfterEvents().x, 0.0) << "the shake ends";
+
+    SDL_VirtualJoystickDesc description = ControllerDescription("Tilt controller");
+    description.naxes = 2;
+    description.nbuttons = 1;
+    description.axis_mask = (1u << SDL_CONTROLLER_AXIS_LEFTX) | (1u << SDL_CONTROLLER_AXIS_LEFTY);
+    description.button_mask = 1u << SDL_CONTROLLER_BUTTON_A;
+    int device = -1;
+    SDL_Joystick* joystick = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Attach(description, device, joystick));
+    m_Window.PollRequests();
+    SDL_JoystickSetVirtualAxis(joystick, 1, -32768); // left stick up
+    ShellAccelerometerData sample = SampleAfterEvents();
+    EXPECT_DOUBLE_EQ(sample.x, 0.5) << "the stick's up is the screen's top";
+    EXPECT_DOUBLE_EQ(sample.y, 0.0);
+    m_Window.SetInterfaceOrientation(4);
+    sample = SampleAfterEvents();
+    EXPECT_DOUBLE_EQ(sample.x, -0.5);
+    SDL_JoystickSetVirtualAxis(joystick, 1, 0);
+    sample = SampleAfterEvents();
+    EXPECT_DOUBLE_EQ(sample.x, 0.0);
+
+    SDL_JoystickSetVirtualButton(joystick, 0, SDL_PRESSED);
+    lowest = highest = 0;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        sample = SampleAfterEvents();
+        lowest = std::min(lowest, sample.x);
+        highest = std::max(highest, sample.x);
+    }
+    EXPECT_LT(lowest, -0.1) << "the south button shakes";
+    EXPECT_GT(highest, 0.1);
+
+    SDL_JoystickClose(joystick);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
+    m_Window.PollRequests();
 }
 
 TEST_F(ShellWindowInputTest, TextKeysReachTheTextHandlerOnlyWhileTextInputIsOn)
