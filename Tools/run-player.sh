@@ -100,6 +100,8 @@ run="$(mktemp -d "$build/Classes/runs/run-$(date +%Y%m%d-%H%M%S)-XXXXXX")"
 log="$run/player.log"
 home="${kept_home:-$run/home}"
 mkdir -p "$home"
+# The display server's authority file is found through the user's home, which the run replaces.
+if [ -z "${XAUTHORITY:-}" ] && [ -n "${HOME:-}" ] && [ -f "$HOME/.Xauthority" ]; then export XAUTHORITY="$HOME/.Xauthority"; fi
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
 what="${level:+ $level} with ${input:-no input}"
 passes frame-count && frames="the given number of" || true
