@@ -421,7 +421,7 @@ TEST(PlayerFrameProcess, TheFirstLevelInAWindowShowsTheBoardAtTheBoardsCentre)
     ASSERT_TRUE(RunAndCapture(folder, "-window " + level, 200, &windowed, &output,
                               "SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "))
         << output;
-    EXPECT_NE(output.find("The window's framebuffer has a "), std::string::npos) << output;
+    EXPECT_NE(output.find("The window's framebuffer has "), std::string::npos) << output;
     ASSERT_EQ(windowed.width, kWidth);
     ASSERT_EQ(windowed.height, kHeight);
     ASSERT_EQ(headless.width, kWidth);

@@ -54,7 +54,7 @@ bool ShellWindow::Create(int width, int height, int glesMajorVersion)
                 m_DepthBits = 0;
             if (SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &m_StencilBits) != 0)
                 m_StencilBits = 0;
-            LogString(Format("The window's framebuffer has a %d-bit depth and a %d-bit stencil", m_DepthBits, m_StencilBits).c_str());
+            LogString(Format("The window's framebuffer has %d depth bits and %d stencil bits", m_DepthBits, m_StencilBits).c_str());
         }
     }
     return true;
