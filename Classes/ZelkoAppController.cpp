@@ -416,6 +416,10 @@ bool ZelkoAppController::CreateWindow()
         context.makeCurrent = &MakeWindowContextCurrent;
         context.window = &m_Window;
         ZelkoSetWindowGLESContext(context);
+        GLESWindowDepthStencil bits;
+        bits.depthBits = m_Window.GetDepthBits();
+        bits.stencilBits = m_Window.GetStencilBits();
+        SetWindowDepthStencilGLES(bits);
     }
     m_Window.SetTextHandler(&ZelkoKeyboardTypeText);
     m_Window.SetKeyHandler(&ZelkoDeliverKey);

@@ -2,7 +2,8 @@
 // frames 195, 500, 725 and 760 against their references; a scene built here whose two cameras
 // clear the screen red and a centred rectangle blue, checked pixel by pixel against the rectangle
 // the viewport rounds to; a lit scene built here checked against colours computed in the test;
-// and the game's menus presented in a window for 120 frames.
+// the game's menus presented in a window for 120 frames; and world 1 level 1 in a window, whose
+// board shows at the board's centre.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <algorithm>
@@ -43,9 +44,10 @@ Rectf RoundToPixels(const Rectf& rect)
 }
 
 // Runs the player in the folder (which holds its Data) with its user folders under a temporary
-// home and reads the captured frames of the list, in its order.
+// home and reads the captured frames of the list, in its order. The environment's assignments
+// (if any) come before the player's command.
 bool RunAndCapture(const std::string& folder, const std::string& arguments, const std::vector<int>& list, std::vector<RGBAImage>* images,
-                   std::string* output)
+                   std::string* output, const std::string& environment = "")
 {
     TemporaryFolder home("framehome");
     TemporaryFolder captures("frames");
@@ -53,7 +55,7 @@ bool RunAndCapture(const std::string& folder, const std::string& arguments, cons
     for (int frame : list)
         listed += (listed.empty() ? "" : ",") + std::to_string(frame);
     const ChildRun run = RunWithOwnUserFolders(folder, home.Path(),
-                                               "./ZelkoPlayer " + arguments + " -capture-frames " + captures.Path() +
+                                               environment + "./ZelkoPlayer " + arguments + " -capture-frames " + captures.Path() +
                                                    " -capture-frame-list " + listed);
     *output = run.output;
     if (run.exitCode != 0)
@@ -71,10 +73,11 @@ bool RunAndCapture(const std::string& folder, const std::string& arguments, cons
 }
 
 // The same for one frame.
-bool RunAndCapture(const std::string& folder, const std::string& arguments, int frame, RGBAImage* image, std::string* output)
+bool RunAndCapture(const std::string& folder, const std::string& arguments, int frame, RGBAImage* image, std::string* output,
+                   const std::string& environment = "")
 {
     std::vector<RGBAImage> images;
-    if (!RunAndCapture(folder, arguments, std::vector<int>{frame}, &images, output))
+    if (!RunAndCapture(folder, arguments, std::vector<int>{frame}, &images, output, environment))
         return false;
     *image = std::move(images[0]);
     return true;
@@ -395,4 +398,43 @@ TEST(PlayerFrameProcess, TheMenusPlayInAWindowForTheirFramesWithoutALinePerFrame
     EXPECT_EQ(after, "-> applicationWillTerminate()\n") << "the menu's frames print no line of their own";
     EXPECT_EQ(deviceLines, 1) << run.output;
     EXPECT_EQ(rendererLines, 1) << run.output;
+}
+
+// World 1 level 1 with its recorded tilt in a window under SDL's offscreen driver draws the 3D
+// world, not only the GUI: the window's own framebuffer brings a depth (and stencil) that its
+// frames clear. Windowed frames follow real time, so the camera's intro flight stands elsewhere
+// than headless at the same tick and the frames are not compared whole; the board lies under the
+// point below the screen's centre in both, and there the window shows the colour the headless
+// frame of the same tick shows, not the clear colour behind the board. Colour only: the window's
+// frames keep its framebuffer's alpha.
+TEST(PlayerFrameProcess, TheFirstLevelInAWindowShowsTheBoardAtTheBoardsCentre)
+{
+    std::string folder = ZELKO_PLAYER_PATH;
+    folder.erase(folder.rfind('/'));
+    const std::string level =
+        "-play-trace -scene Level-1-1 -frame-count 201 -input-events " ZELKO_ASSETS_FOLDER "/Content/Inputs/Level-1-1.win.events";
+    RGBAImage headless, windowed;
+    std::string output;
+    ASSERT_TRUE(RunAndCapture(folder, "-no-frame-pacing " + level, 200, &headless, &output)) << output;
+    // Mesa's compiler keeps allocations to the end of the process: the leak check is off for this
+    // child alone.
+    ASSERT_TRUE(RunAndCapture(folder, "-window " + level, 200, &windowed, &output,
+                              "SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "))
+        << output;
+    EXPECT_NE(output.find("The window's framebuffer has "), std::string::npos) << output;
+    ASSERT_EQ(windowed.width, kWidth);
+    ASSERT_EQ(windowed.height, kHeight);
+    ASSERT_EQ(headless.width, kWidth);
+    ASSERT_EQ(headless.height, kHeight);
+    // The board's centre in both frames: below the screen's middle, between the actors and the ball.
+    const int x = kWidth / 2, y = kHeight * 5 / 8;
+    const uint8_t* board = headless.At(x, y);
+    const uint8_t* shown = windowed.At(x, y);
+    // The board is light blue, far from the level's clear colour behind it.
+    EXPECT_GT(int(board[2]), 180) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
+    EXPECT_GT(int(board[2]) - int(board[0]), 80) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(int(shown[channel]), int(board[channel]), 16)
+            << "channel " << channel << ": window " << int(shown[0]) << ", " << int(shown[1]) << ", " << int(shown[2]) << " against the board's "
+            << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
 }

@@ -54,6 +54,9 @@ bool ShellWindow::Create(int width, int height, int glesMajorVersion)
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, glesMajorVersion);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        // The depth and stencil the device draws with headless; the driver may give less.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         flags |= SDL_WINDOW_OPENGL;
     }
     SDL_Window* window = SDL_CreateWindow("Zelko", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
@@ -72,7 +75,14 @@ bool ShellWindow::Create(int width, int height, int glesMajorVersion)
         if (m_Context == nullptr)
             ErrorString(Format("The window has no OpenGL ES %d context: %s", glesMajorVersion, SDL_GetError()).c_str());
         else
+        {
             SDL_GL_SetSwapInterval(1);
+            if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &m_DepthBits) != 0)
+                m_DepthBits = 0;
+            if (SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &m_StencilBits) != 0)
+                m_StencilBits = 0;
+            LogString(Format("The window's framebuffer has %d depth bits and %d stencil bits", m_DepthBits, m_StencilBits).c_str());
+        }
     }
     return true;
 }

@@ -30,6 +30,9 @@ public:
     void Destroy();
     bool IsCreated() const { return m_Window != nullptr; }
     bool HasGLESContext() const { return m_Context != nullptr; }
+    // The depth and stencil bits the driver gave the window's framebuffer (0 without a context).
+    int GetDepthBits() const { return m_DepthBits; }
+    int GetStencilBits() const { return m_StencilBits; }
     // Makes the window's context current on the calling thread with the window's surface.
     bool MakeCurrent();
 
@@ -82,6 +85,8 @@ private:
 
     void* m_Window = nullptr;
     void* m_Context = nullptr;
+    int m_DepthBits = 0;
+    int m_StencilBits = 0;
     TouchBatchHandler m_TouchHandler = nullptr;
     ShellTextHandler m_TextHandler = nullptr;
     ShellKeyHandler m_KeyHandler = nullptr;

@@ -14,6 +14,8 @@ GLESSurfaceCapabilities s_Capabilities;
 
 constexpr GLenum kPackedDepthStencil = 0x88F0;
 constexpr GLenum kDepth24 = 0x81A6;
+constexpr GLenum kDepth16 = 0x81A5;
+GLESWindowDepthStencil s_WindowDepthStencil;
 
 GLESApiLayer* Api()
 {
@@ -244,6 +246,25 @@ void ReleaseTargetSurfaceGLES(ZelkoDisplaySurfaceGLES& surface)
     DeleteFramebuffer(*api, surface.msaaFB);
 }
 
+void SetWindowDepthStencilGLES(const GLESWindowDepthStencil& bits)
+{
+    s_WindowDepthStencil = bits;
+}
+
+const GLESWindowDepthStencil& GetWindowDepthStencilGLES()
+{
+    return s_WindowDepthStencil;
+}
+
+uint32_t WindowDepthFormatGLES(const GLESWindowDepthStencil& bits)
+{
+    if (bits.depthBits <= 0)
+        return 0;
+    if (bits.stencilBits > 0)
+        return kPackedDepthStencil;
+    return bits.depthBits >= 24 ? kDepth24 : kDepth16;
+}
+
 void BuildDepthBufferGLES(ZelkoDisplaySurfaceGLES& surface)
 {
     ReleaseDepthBufferGLES(surface);
@@ -253,10 +274,10 @@ void BuildDepthBufferGLES(ZelkoDisplaySurfaceGLES& surface)
     if (surface.disableDepthAndStencil != 0)
         return;
     const uint32_t drawn = surface.msaaFB != 0 ? surface.msaaFB : surface.targetFB != 0 ? surface.targetFB : surface.systemFB;
-    // The window's framebuffer brings its own depth and stencil.
+    // The window's framebuffer brings its own depth and stencil, of the bits its driver gave.
     if (drawn == 0 && surface.windowSurface)
     {
-        surface.depthFormat = kPackedDepthStencil;
+        surface.depthFormat = WindowDepthFormatGLES(s_WindowDepthStencil);
         return;
     }
     const bool packed = s_Capabilities.packedDepthStencilAvailable;
@@ -303,7 +324,10 @@ void BindEngineSurfacesGLES(ZelkoDisplaySurfaceGLES& surface)
         ZelkoCreateRenderColorSurfaceGLES(surface.renderColorBuffer, true, colorTexture, colorRenderbuffer, surface.colorFormat, target);
     // A depth surface is made anew: its kind (storage or none) follows the depth renderbuffer.
     DestroySurface(surface.renderDepthBuffer);
-    if (surface.depthRB != 0)
+    // The window's own depth is a surface with storage in the default framebuffer, so that its
+    // clears reach it as they reach a renderbuffer.
+    const bool windowDepth = framebuffer == 0 && surface.windowSurface && surface.disableDepthAndStencil == 0 && surface.depthFormat != 0;
+    if (surface.depthRB != 0 || windowDepth)
         surface.renderDepthBuffer = ZelkoCreateRenderColorSurfaceGLES(nullptr, false, 0, surface.depthRB, surface.depthFormat, target);
     else
         surface.renderDepthBuffer = ZelkoCreateRenderSurface(nullptr, false, target);

@@ -1,6 +1,6 @@
 // The displays' surfaces on the machine's Mesa: what a rebuild makes and rebuilds, the resolve and
-// copy of a smaller multisampled target, the depth buffer's kinds, and the display list the
-// engine hears of as screens come and go.
+// copy of a smaller multisampled target, the depth buffer's kinds (a window's among them), and the
+// display list the engine hears of as screens come and go.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -63,12 +63,12 @@ struct MesaDisplay
     ShellView view;
     DisplayConnection display{&ShellScreens::Main()};
 
-    MesaDisplay(int width, int height, const GLESSurfaceCapabilities& caps = kAPI3) : capabilities(caps)
+    MesaDisplay(int width, int height, const GLESSurfaceCapabilities& caps = kAPI3, bool windowSurface = false) : capabilities(caps)
     {
         view.width = float(width);
         view.height = float(height);
         view.contentScaleFactor = 1.0f;
-        display.CreateWithView(&view, false);
+        display.CreateWithView(&view, windowSurface);
     }
     ZelkoDisplaySurfaceGLES& Surface() { return *display.GetSurface(); }
     GLESApiLayer& Api() { return mesa->GetApi(); }
@@ -273,6 +273,46 @@ TEST(DisplaySurfaces, DepthComesInTheKindsTheContextOffers)
         EXPECT_EQ(m.Attached(s.targetFB, GL_STENCIL_ATTACHMENT), c.stencil ? GLint(s.depthRB) : 0) << c.what;
         EXPECT_EQ(static_cast<RenderSurfaceGLES*>(s.renderDepthBuffer)->renderbuffer, s.depthRB) << c.what;
     }
+}
+
+// A window's framebuffer brings the depth and stencil its driver gave: its depth surface is one
+// with storage (so the window's clears reach it) of the format those bits describe, and a window
+// without depth, or a request without depth, has a depth surface without storage.
+TEST(DisplaySurfaces, AWindowsDepthSurfaceIsDescribedByTheBitsItsDriverGave)
+{
+    struct Case
+    {
+        const char* what;
+        GLESWindowDepthStencil bits;
+        bool depthOff;
+        uint32_t format;  // 0: no depth surface with storage
+    };
+    const Case cases[] = {
+        {"24-bit depth, 8-bit stencil", {24, 8}, false, 0x88F0u},
+        {"32-bit depth without stencil", {32, 0}, false, 0x81A6u},
+        {"16-bit depth without stencil", {16, 0}, false, 0x81A5u},
+        {"no depth", {0, 0}, false, 0u},
+        {"depth disabled", {24, 8}, true, 0u},
+    };
+    const GLESWindowDepthStencil saved = GetWindowDepthStencilGLES();
+    for (const Case& c : cases)
+    {
+        SetWindowDepthStencilGLES(c.bits);
+        {
+            MesaDisplay m(64, 64, kAPI3, true);
+            ASSERT_NE(m.mesa.device, nullptr);
+            m.display.InitRendering();
+            m.Surface().api = 3;
+            m.display.RecreateSurface(Params(0, 0, 0, !c.depthOff));
+            ZelkoDisplaySurfaceGLES& s = m.Surface();
+            EXPECT_EQ(s.depthRB, 0u) << "the window makes no depth renderbuffer: " << c.what;
+            ASSERT_NE(s.renderDepthBuffer, nullptr) << c.what;
+            EXPECT_EQ(IsSurfaceWithoutStorage(s.renderDepthBuffer), c.format == 0) << c.what;
+            if (c.format != 0)
+                EXPECT_EQ(s.depthFormat, c.format) << c.what;
+        }
+    }
+    SetWindowDepthStencilGLES(saved);
 }
 
 TEST(DisplaySurfaces, ARequestedResolutionTakesEffectAfterTheNextPresent)
