@@ -54,7 +54,9 @@ bool ShellWindow::Create(int width, int height, int glesMajorVersion)
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, glesMajorVersion);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        // The depth and stencil the device draws with headless; the driver may give less.
+        // The depth and stencil of the device's own surfaces. The device draws into a target of
+        // its own and copies it onto the window, so a driver that gives less (the line below says
+        // what it gave) changes nothing of what the window shows.
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         flags |= SDL_WINDOW_OPENGL;
