@@ -554,15 +554,19 @@ void ShellWindow::UpdateMotionSensors()
     const auto held = [this](int arrow) { return (m_ArrowsHeld & (1u << arrow)) != 0 ? 1.0 : 0.0; };
     double right = held(kArrowRight) - held(kArrowLeft);
     double up = held(kArrowUp) - held(kArrowDown);
-    // The first controller whose left stick is out of its centre leans the device with the keys.
+    // The first controller whose left stick leans out of its dead zone leans the device with the
+    // keys.
     for (const auto& entry : m_Controllers)
         if (const ShellController* pad = ShellGameControllers::Get().Find(kSDLControllerKeyBase + entry.first))
-            if (pad->leftThumbstick.xAxis != 0.0f || pad->leftThumbstick.yAxis != 0.0f)
+        {
+            const ShellStickLean lean = ShellStickOutsideDeadZone(pad->leftThumbstick.xAxis, pad->leftThumbstick.yAxis);
+            if (lean.x != 0.0 || lean.y != 0.0)
             {
-                right += pad->leftThumbstick.xAxis;
-                up += pad->leftThumbstick.yAxis;
+                right += lean.x;
+                up += lean.y;
                 break;
             }
+        }
     const ShellTilt tilt = ShellTiltTowards(right, up, m_Orientation);
     source.SetWindowTilt(tilt.x, tilt.y, tilt.z);
 }

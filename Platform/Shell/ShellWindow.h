@@ -58,7 +58,8 @@ public:
     typedef void (*TouchBatchHandler)(int phase, const ShellTouchSet& changed, const ShellTouchSet& all);
     void SetInputHandler(TouchBatchHandler handler, float scale);
     // The frame's motion samples. The accelerometer: a controller's accelerometer, else the
-    // arrow keys and W/A/S/D held, with the left stick of the first controller that leans it,
+    // arrow keys and W/A/S/D held, with the left stick of the first controller that leans it out
+    // of its dead zone (ShellStickOutsideDeadZone),
     // as the tilt of a device held in the interface orientation toward that direction of the
     // screen (ShellTiltTowards), as the key events that arrived through PollRequests left
     // them. The space bar and a controller's south button shake it. The events, not SDL's keyboard state, decide, so that events put into SDL's queue by

@@ -258,6 +258,31 @@ TEST(ShellTiltTest, ADirectionOnScreenLeansTheDeviceHeldInEachOrientationThatWay
         EXPECT_NEAR(tilt.y, c.expected.y, 1e-12);
         EXPECT_NEAR(tilt.z, c.expected.z, 1e-12);
     }
+
+    // A stick leans the device only out of its dead zone, from nothing at its edge to the full lean
+    // at full deflection, in its own direction (a diagonal stays a diagonal).
+    const double edge = kShellStickDeadZone, halfway = kShellStickDeadZone + (1.0 - kShellStickDeadZone) / 2.0;
+    const struct
+    {
+        double x, y;
+        ShellStickLean expected;
+    } sticks[] = {
+        {0, 0, {0, 0}},
+        {0.1, -0.1, {0, 0}},
+        {edge, 0, {0, 0}},
+        {0, -halfway, {0, -0.5}},
+        {1, 0, {1, 0}},
+        {0, -1, {0, -1}},
+        {0.6, 0.8, {0.6, 0.8}},
+        {halfway * 0.6, halfway * 0.8, {0.3, 0.4}},
+    };
+    for (const auto& s : sticks)
+    {
+        const ShellStickLean lean = ShellStickOutsideDeadZone(s.x, s.y);
+        SCOPED_TRACE(testing::Message() << "stick " << s.x << ", " << s.y);
+        EXPECT_NEAR(lean.x, s.expected.x, 1e-12);
+        EXPECT_NEAR(lean.y, s.expected.y, 1e-12);
+    }
 }
 
 TEST_F(ShellWindowInputTest, WASDAndTheLeftStickLeanTheDeviceInTheInterfaceOrientationAndSpaceAndSouthShake)
@@ -304,8 +329,13 @@ TEST_F(ShellWindowInputTest, WASDAndTheLeftStickLeanTheDeviceInTheInterfaceOrien
     SDL_Joystick* joystick = nullptr;
     ASSERT_NO_FATAL_FAILURE(Attach(description, device, joystick));
     m_Window.PollRequests();
-    SDL_JoystickSetVirtualAxis(joystick, 1, -32768); // left stick up
+    SDL_JoystickSetVirtualAxis(joystick, 0, 3000); // within the dead zone
     ShellAccelerometerData sample = SampleAfterEvents();
+    EXPECT_DOUBLE_EQ(sample.x, 0.0) << "a stick resting off its centre leans nothing";
+    EXPECT_DOUBLE_EQ(sample.y, 0.0);
+    SDL_JoystickSetVirtualAxis(joystick, 0, 0);
+    SDL_JoystickSetVirtualAxis(joystick, 1, -32768); // left stick up
+    sample = SampleAfterEvents();
     EXPECT_DOUBLE_EQ(sample.x, 0.5) << "the stick's up is the screen's top";
     EXPECT_DOUBLE_EQ(sample.y, 0.0);
     m_Window.SetInterfaceOrientation(4);
