@@ -415,7 +415,8 @@ TEST(PlayerFrameProcess, TheFirstLevelInAWindowShowsTheHeadlessFramesOfItsTicks)
     const std::vector<int> ticks = {120, 200};
     std::vector<RGBAImage> headless, windowed;
     std::string output;
-    ASSERT_TRUE(RunAndCapture(folder, level, ticks, &headless, &output)) << output;
+    // Headless only the captured ticks (and the one before each) are drawn; a window draws every one.
+    ASSERT_TRUE(RunAndCapture(folder, "-draw-captured-only " + level, ticks, &headless, &output)) << output;
     // Mesa's compiler keeps allocations to the end of the process: the leak check is off for this
     // child alone.
     ASSERT_TRUE(RunAndCapture(folder, "-window " + level, ticks, &windowed, &output,
