@@ -57,10 +57,14 @@ void FrameCapture::FramePath(long long frame, char* out, size_t size) const
     snprintf(out, size, "%s/frame-%05lld.png", folder, frame);
 }
 
-bool FrameCapture::WriteFrame(long long frame, int width, int height, const uint8_t* bottomUpRows) const
+bool FrameCapture::WriteFrame(long long frame, int width, int height, uint8_t* bottomUpRows) const
 {
+    // What blending left in the framebuffer's alpha is no part of the picture.
+    const size_t pixelCount = size_t(width) * size_t(height);
+    for (size_t i = 0; i < pixelCount; ++i)
+        bottomUpRows[i * 4 + 3] = 255;
     ImageView view;
-    view.Init(width, height, width * 4, kTexFormatRGBA32, const_cast<uint8_t*>(bottomUpRows));
+    view.Init(width, height, width * 4, kTexFormatRGBA32, bottomUpRows);
     dynamic_array<uint8_t> file(kMemTempAlloc);
     char path[4200];
     FramePath(frame, path, sizeof(path));

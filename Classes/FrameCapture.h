@@ -23,9 +23,10 @@ struct FrameCapture
     bool ReadFrameList(const char* text);
     // The file of a frame: "<folder>/frame-NNNNN.png" (five digits at least).
     void FramePath(long long frame, char* out, size_t size) const;
-    // Writes the frame (RGBA8, bottom row first, as GL reads it) as a PNG with the top row first;
-    // false, with the reason logged, when the file cannot be written.
-    bool WriteFrame(long long frame, int width, int height, const uint8_t* bottomUpRows) const;
+    // Writes the frame (RGBA8, bottom row first, as GL reads it) as an opaque PNG with the top row
+    // first: the screen shows colour only, so the framebuffer's alpha is set to 255 in the rows
+    // given. False, with the reason logged, when the file cannot be written.
+    bool WriteFrame(long long frame, int width, int height, uint8_t* bottomUpRows) const;
 };
 
 // Makes the folder and its parents; false, with the reason printed, when it cannot be made.

@@ -42,7 +42,9 @@ const ShellOption kOptions[] = {
     {"screen-height", kOneValue, "N", "the headless screen's height in pixels (750)"},
     {"screen-scale", kOneValue, "X", "pixels per point (2)"},
     {"screen-dpi", kOneValue, "X", "the screen's dots per inch (326)"},
-    {"capture-frames", kOneValue, "DIR", "write each presented frame as DIR/frame-NNNNN.png, NNNNN its frame number (the folder is made)"},
+    {"capture-frames", kOneValue, "DIR",
+     "write each presented frame as DIR/frame-NNNNN.png, NNNNN its frame number (the folder is made); a window then runs on the "
+     "headless clock, so that its frames are the headless ones"},
     {"capture-frame-list", kOneValue, "N[,N...]", "with -capture-frames: write only those frames"},
     {"draw-captured-only", kNoValue, "",
      "headless, with -capture-frame-list: draw only the listed frames; the others run without their cameras, displays and present"},

@@ -416,10 +416,6 @@ bool ZelkoAppController::CreateWindow()
         context.makeCurrent = &MakeWindowContextCurrent;
         context.window = &m_Window;
         ZelkoSetWindowGLESContext(context);
-        GLESWindowDepthStencil bits;
-        bits.depthBits = m_Window.GetDepthBits();
-        bits.stencilBits = m_Window.GetStencilBits();
-        SetWindowDepthStencilGLES(bits);
     }
     m_Window.SetTextHandler(&ZelkoKeyboardTypeText);
     m_Window.SetKeyHandler(&ZelkoDeliverKey);
@@ -433,16 +429,16 @@ void ZelkoAppController::StartZelko()
         AssertString("[ZelkoAppController startZelko:] called after Zelko has been initialized");
         return;
     }
-    // Headless, the launch screen's time runs on the virtual clock as the frames do, and loads
-    // end in the frame after their request whatever the loading thread's speed: a run is the
-    // same frame for frame.
-    const bool headless = !m_Window.IsCreated();
-    if (headless)
+    // Headless (and in a window whose frames are captured), the launch screen's time runs on the
+    // virtual clock as the frames do, and loads end in the frame after their request whatever the
+    // loading thread's speed: a run is the same frame for frame.
+    const bool virtualTime = KeepsVirtualTime();
+    if (virtualTime)
         GetPreloadManager().SetSettling(true);
     ZelkoInitPlayerGraphics();
     // The time manager exists only from the graphics start-up on, and the launch screen began on
     // the real clock there: it begins again on the virtual one.
-    if (headless)
+    if (virtualTime)
     {
         InstallHeadlessClock();
         if (SplashScreenIsEnabled())
@@ -521,7 +517,7 @@ void ZelkoAppController::CreateDisplayLink()
 {
     m_DisplayLink.emplace(&OnDisplayLink, this);
     m_DisplayLink->SetFramePacing(m_Options.framePacing);
-    if (m_Window.IsCreated())
+    if (!KeepsVirtualTime())
         m_DisplayLink->SetRealTimeDisplay(m_Window.GetRefreshRate());
     if (!m_DisplayLink->IsRealTime())
         InstallHeadlessClock();

@@ -58,7 +58,8 @@ bool ReadShellOptions(ZelkoShellOptions& options);
 // engine's pause, focus, memory and shutdown calls, and drives one frame per display-link tick.
 // Headless its life-cycle events come from the scripted event file and the control signals;
 // windowed ("-window") also from the window's events, with frames at the display's refresh in
-// real time.
+// real time (unless its frames are captured: then they are paced as headless, on the virtual
+// clock).
 // Main thread only.
 class ZelkoAppController
 {
@@ -183,6 +184,10 @@ private:
     void ApplyWindowRequests(int requests);
     void ApplyInputEvent(const ShellEvent& event);
     bool CreateWindow();
+    // Whether the frames follow the ticks alone (the virtual clock, loads that end in the frame
+    // after their request): headless, and in a window whose frames are captured, so that a
+    // captured window frame shows what the headless frame of its tick shows.
+    bool KeepsVirtualTime() const { return !m_Window.IsCreated() || m_Options.capture.IsOn(); }
     // The view's new size in points handed to the engine with its orientation and safe area.
     void OnUpdateSurfaceSize(float width, float height);
     // The controller's orientation: its fixed one, else the view's content orientation.

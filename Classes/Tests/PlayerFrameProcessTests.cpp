@@ -3,7 +3,7 @@
 // clear the screen red and a centred rectangle blue, checked pixel by pixel against the rectangle
 // the viewport rounds to; a lit scene built here checked against colours computed in the test;
 // the game's menus presented in a window for 120 frames; and world 1 level 1 in a window, whose
-// board shows at the board's centre.
+// captured frames are the headless ones of the same ticks and show the board at its centre.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <algorithm>
@@ -402,39 +402,43 @@ TEST(PlayerFrameProcess, TheMenusPlayInAWindowForTheirFramesWithoutALinePerFrame
 
 // World 1 level 1 with its recorded tilt in a window under SDL's offscreen driver draws the 3D
 // world, not only the GUI: the window's own framebuffer brings a depth (and stencil) that its
-// frames clear. Windowed frames follow real time, so the camera's intro flight stands elsewhere
-// than headless at the same tick and the frames are not compared whole; the board lies under the
-// point below the screen's centre in both, and there the window shows the colour the headless
-// frame of the same tick shows, not the clear colour behind the board. Colour only: the window's
-// frames keep its framebuffer's alpha.
-TEST(PlayerFrameProcess, TheFirstLevelInAWindowShowsTheBoardAtTheBoardsCentre)
+// frames clear. A window whose frames are captured runs on the virtual clock as headless does, so
+// its frame of a tick is the headless frame of that tick through the one compare helper, and
+// opaque. Trusting no reference: the board lies under the point below the screen's centre, and
+// there the window shows the board's light blue, not the clear colour behind the board.
+TEST(PlayerFrameProcess, TheFirstLevelInAWindowShowsTheHeadlessFramesOfItsTicks)
 {
     std::string folder = ZELKO_PLAYER_PATH;
     folder.erase(folder.rfind('/'));
-    const std::string level =
-        "-play-trace -scene Level-1-1 -frame-count 201 -input-events " ZELKO_ASSETS_FOLDER "/Content/Inputs/Level-1-1.win.events";
-    RGBAImage headless, windowed;
+    const std::string level = "-play-trace -no-frame-pacing -scene Level-1-1 -frame-count 201 -input-events " ZELKO_ASSETS_FOLDER
+                              "/Content/Inputs/Level-1-1.win.events";
+    const std::vector<int> ticks = {120, 200};
+    std::vector<RGBAImage> headless, windowed;
     std::string output;
-    ASSERT_TRUE(RunAndCapture(folder, "-no-frame-pacing " + level, 200, &headless, &output)) << output;
+    // Headless only the captured ticks (and the one before each) are drawn; a window draws every one.
+    ASSERT_TRUE(RunAndCapture(folder, "-draw-captured-only " + level, ticks, &headless, &output)) << output;
     // Mesa's compiler keeps allocations to the end of the process: the leak check is off for this
     // child alone.
-    ASSERT_TRUE(RunAndCapture(folder, "-window " + level, 200, &windowed, &output,
+    ASSERT_TRUE(RunAndCapture(folder, "-window " + level, ticks, &windowed, &output,
                               "SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "))
         << output;
     EXPECT_NE(output.find("The window's framebuffer has "), std::string::npos) << output;
-    ASSERT_EQ(windowed.width, kWidth);
-    ASSERT_EQ(windowed.height, kHeight);
-    ASSERT_EQ(headless.width, kWidth);
-    ASSERT_EQ(headless.height, kHeight);
-    // The board's centre in both frames: below the screen's middle, between the actors and the ball.
-    const int x = kWidth / 2, y = kHeight * 5 / 8;
-    const uint8_t* board = headless.At(x, y);
-    const uint8_t* shown = windowed.At(x, y);
-    // The board is light blue, far from the level's clear colour behind it.
+    for (size_t i = 0; i < ticks.size(); ++i)
+    {
+        SCOPED_TRACE("tick " + std::to_string(ticks[i]));
+        ASSERT_EQ(windowed[i].width, kWidth);
+        ASSERT_EQ(windowed[i].height, kHeight);
+        const ImageComparison comparison = CompareImages(windowed[i], headless[i]);
+        EXPECT_TRUE(comparison.Passes()) << comparison.pixelsOverTolerance << " of " << comparison.pixelCount
+                                         << " pixels differ by more than 2, the largest by " << comparison.largestDifference;
+        size_t seeThrough = 0;
+        for (size_t p = 3; p < windowed[i].pixels.size(); p += 4)
+            seeThrough += windowed[i].pixels[p] != 255 ? 1 : 0;
+        EXPECT_EQ(seeThrough, 0u) << "pixels of the window's frame whose alpha is not 255";
+    }
+    // The board's centre: below the screen's middle, between the actors and the ball. The board is
+    // light blue, far from the level's clear colour behind it.
+    const uint8_t* board = windowed.back().At(kWidth / 2, kHeight * 5 / 8);
     EXPECT_GT(int(board[2]), 180) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
     EXPECT_GT(int(board[2]) - int(board[0]), 80) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
-    for (int channel = 0; channel < 3; ++channel)
-        EXPECT_NEAR(int(shown[channel]), int(board[channel]), 16)
-            << "channel " << channel << ": window " << int(shown[0]) << ", " << int(shown[1]) << ", " << int(shown[2]) << " against the board's "
-            << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
 }

@@ -32,6 +32,15 @@ void DisplayLink::SetPreferredFramesPerSecond(int framesPerSecond)
     m_FrameInterval = FrameIntervalForFramesPerSecond(framesPerSecond);
 }
 
+double DisplayLink::GetTickStep() const
+{
+    if (m_RealTime && m_PreferredFramesPerSecond > 0 && m_PreferredFramesPerSecond < m_RefreshRate)
+        return 1.0 / double(m_PreferredFramesPerSecond);
+    if (m_RealTime)
+        return 1.0 / double(m_RefreshRate);
+    return double(m_FrameInterval) / double(m_RefreshRate);
+}
+
 void DisplayLink::SetRealTimeDisplay(int refreshRate)
 {
     m_RealTime = true;

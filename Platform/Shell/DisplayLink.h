@@ -22,8 +22,10 @@ public:
     void SetPreferredFramesPerSecond(int framesPerSecond);
     int GetPreferredFramesPerSecond() const { return m_PreferredFramesPerSecond; }
     int GetFrameInterval() const { return m_FrameInterval; }
-    // Seconds between two firings.
-    double GetTickStep() const { return double(m_FrameInterval) / double(m_RefreshRate); }
+    // Seconds between two firings: the frame interval's refreshes. A real display's refresh rate
+    // need not be 60, so it fires at the preferred rate itself (at most the refresh rate; the
+    // window's vsync lines the presents up with its refreshes).
+    double GetTickStep() const;
 
     void SetPaused(bool paused) { m_Paused = paused; }
     bool IsPaused() const { return m_Paused; }

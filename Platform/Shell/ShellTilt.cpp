@@ -17,3 +17,13 @@ ShellTilt ShellTiltTowards(double right, double up, int orientation)
     tilt.z = -std::sqrt(1.0 - tilt.x * tilt.x - tilt.y * tilt.y);
     return tilt;
 }
+
+ShellStickLean ShellStickOutsideDeadZone(double x, double y)
+{
+    // Radial, so that a diagonal lean keeps its direction and is not snapped to an axis.
+    const double length = std::sqrt(x * x + y * y);
+    if (length <= kShellStickDeadZone)
+        return {0.0, 0.0};
+    const double scale = (length - kShellStickDeadZone) / (1.0 - kShellStickDeadZone) / length;
+    return {x * scale, y * scale};
+}

@@ -14,3 +14,15 @@ struct ShellTilt
     double z;
 };
 ShellTilt ShellTiltTowards(double right, double up, int orientation);
+
+// A controller stick's lean with its dead zone taken out: within kShellStickDeadZone of the centre
+// (where a worn or cheap stick rests) it leans nothing; beyond, the lean grows from 0 at the dead
+// zone's edge, so that it shows no step there, to the full lean at full deflection, in the
+// stick's own direction. Pure.
+constexpr double kShellStickDeadZone = 0.15;
+struct ShellStickLean
+{
+    double x;
+    double y;
+};
+ShellStickLean ShellStickOutsideDeadZone(double x, double y);

@@ -48,13 +48,16 @@ bool ShellWindow::Create(int width, int height, int glesMajorVersion)
     if (asked == nullptr || *asked == '\0')
         SDL_SetHint(SDL_HINT_VIDEODRIVER, DisplayServerDrivers().c_str());
     ZELKO_FAIL_IF(SDL_InitSubSystem(SDL_INIT_VIDEO) != 0, false, "The window cannot be made: %s", SDL_GetError());
-    Uint32 flags = SDL_WINDOW_SHOWN;
+    // Resizable: a new size reaches the engine as the screen's (kResized).
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     if (glesMajorVersion > 0)
     {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, glesMajorVersion);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        // The depth and stencil the device draws with headless; the driver may give less.
+        // The depth and stencil of the device's own surfaces. The device draws into a target of
+        // its own and copies it onto the window, so a driver that gives less (the line below says
+        // what it gave) changes nothing of what the window shows.
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         flags |= SDL_WINDOW_OPENGL;
@@ -253,6 +256,27 @@ void ShellWindow::SetSize(int width, int height)
 {
     if (m_Window != nullptr && width > 0 && height > 0)
         SDL_SetWindowSize(static_cast<SDL_Window*>(m_Window), width, height);
+}
+
+bool ShellWindow::IsFullScreen() const
+{
+    return m_Window != nullptr && (SDL_GetWindowFlags(static_cast<SDL_Window*>(m_Window)) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+bool ShellWindow::SetFullScreen(bool fullScreen)
+{
+    if (m_Window == nullptr)
+        return false;
+    SDL_Window* window = static_cast<SDL_Window*>(m_Window);
+    const bool wasFullScreen = IsFullScreen();
+    if (fullScreen && !wasFullScreen)
+        SDL_GetWindowSize(window, &m_WindowedWidth, &m_WindowedHeight);
+    ZELKO_FAIL_IF(SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0, false,
+                  "The window cannot %s full screen: %s", fullScreen ? "go" : "leave", SDL_GetError());
+    // Not every video driver gives the window its size back when it leaves full screen.
+    if (!fullScreen && wasFullScreen && m_WindowedWidth > 0 && m_WindowedHeight > 0)
+        SDL_SetWindowSize(window, m_WindowedWidth, m_WindowedHeight);
+    return true;
 }
 
 void ShellWindow::GetSize(int& width, int& height) const
@@ -471,11 +495,16 @@ void ShellWindow::HandleInputEvent(const void* raw)
         case SDL_KEYDOWN:
         {
             SetArrowHeld(event.key.keysym.scancode, true);
+            // F11 and Alt+Enter toggle full screen, once per press.
+            const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+            const SDL_Scancode scancode = event.key.keysym.scancode;
+            if (event.key.repeat == 0 && (scancode == SDL_SCANCODE_F11 || (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER))))
+                SetFullScreen(!IsFullScreen());
             KeyEvent(&event);
             if (m_TextHandler == nullptr || !SDL_IsTextInputActive())
                 break;
             const SDL_Keycode key = event.key.keysym.sym;
-            if (key == SDLK_RETURN || key == SDLK_KP_ENTER)
+            if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && !alt)
                 m_TextHandler(nullptr, kShellTextKeyReturn);
             else if (key == SDLK_ESCAPE)
                 m_TextHandler(nullptr, kShellTextKeyEscape);
@@ -552,15 +581,19 @@ void ShellWindow::UpdateMotionSensors()
     const auto held = [this](int arrow) { return (m_ArrowsHeld & (1u << arrow)) != 0 ? 1.0 : 0.0; };
     double right = held(kArrowRight) - held(kArrowLeft);
     double up = held(kArrowUp) - held(kArrowDown);
-    // The first controller whose left stick is out of its centre leans the device with the keys.
+    // The first controller whose left stick leans out of its dead zone leans the device with the
+    // keys.
     for (const auto& entry : m_Controllers)
         if (const ShellController* pad = ShellGameControllers::Get().Find(kSDLControllerKeyBase + entry.first))
-            if (pad->leftThumbstick.xAxis != 0.0f || pad->leftThumbstick.yAxis != 0.0f)
+        {
+            const ShellStickLean lean = ShellStickOutsideDeadZone(pad->leftThumbstick.xAxis, pad->leftThumbstick.yAxis);
+            if (lean.x != 0.0 || lean.y != 0.0)
             {
-                right += pad->leftThumbstick.xAxis;
-                up += pad->leftThumbstick.yAxis;
+                right += lean.x;
+                up += lean.y;
                 break;
             }
+        }
     const ShellTilt tilt = ShellTiltTowards(right, up, m_Orientation);
     source.SetWindowTilt(tilt.x, tilt.y, tilt.z);
 }

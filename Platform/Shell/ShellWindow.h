@@ -43,8 +43,15 @@ public:
     // Shows the frame drawn into the window's context.
     void Present();
     // The window's size in its own units, and its drawable's in pixels (0 x 0 without a window).
-    // A new size arrives as kResized once the window took it.
+    // A new size arrives as kResized once the window took it, whether set here, by the user
+    // resizing the window (it is resizable) or by full screen (then with the next call's events:
+    // SDL queues them behind the ones being handled).
     void SetSize(int width, int height);
+    // Desktop full screen (the display's own mode, no mode change): F11 and Alt+Enter toggle it;
+    // leaving gives the window its size from before. False, with the reason logged, when the
+    // window cannot change it.
+    bool SetFullScreen(bool fullScreen);
+    bool IsFullScreen() const;
     void GetSize(int& width, int& height) const;
     void GetDrawableSize(int& width, int& height) const;
     // Draws the PNG file scaled over the whole window and shows it; false, with the reason
@@ -53,12 +60,14 @@ public:
     // The requests of the events that arrived since the last call, in a bit set. The input events
     // among them become the shell's input: the left mouse button is one touch and every SDL
     // finger one more (window points = pixels / scale), game controllers connect and report their
-    // elements, START is their pause, and the arrow keys are held for the accelerometer.
+    // elements, START is their pause, the arrow keys are held for the accelerometer, and F11 and
+    // Alt+Enter toggle full screen.
     int PollRequests();
     typedef void (*TouchBatchHandler)(int phase, const ShellTouchSet& changed, const ShellTouchSet& all);
     void SetInputHandler(TouchBatchHandler handler, float scale);
     // The frame's motion samples. The accelerometer: a controller's accelerometer, else the
-    // arrow keys and W/A/S/D held, with the left stick of the first controller that leans it,
+    // arrow keys and W/A/S/D held, with the left stick of the first controller that leans it out
+    // of its dead zone (ShellStickOutsideDeadZone),
     // as the tilt of a device held in the interface orientation toward that direction of the
     // screen (ShellTiltTowards), as the key events that arrived through PollRequests left
     // them. The space bar and a controller's south button shake it. The events, not SDL's keyboard state, decide, so that events put into SDL's queue by
@@ -103,6 +112,9 @@ private:
     // A bit per Arrow held down.
     unsigned m_ArrowsHeld = 0;
     int m_Orientation = 0;
+    // The window's size before it went full screen, given back when it leaves.
+    int m_WindowedWidth = 0;
+    int m_WindowedHeight = 0;
     // A shake from a key or a button: long and strong enough to free a stuck ball.
     static constexpr int kShakeFrames = 10;
     static constexpr double kShakeAmplitude = 0.6;

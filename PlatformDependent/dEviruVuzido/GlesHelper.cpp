@@ -14,8 +14,6 @@ GLESSurfaceCapabilities s_Capabilities;
 
 constexpr GLenum kPackedDepthStencil = 0x88F0;
 constexpr GLenum kDepth24 = 0x81A6;
-constexpr GLenum kDepth16 = 0x81A5;
-GLESWindowDepthStencil s_WindowDepthStencil;
 
 GLESApiLayer* Api()
 {
@@ -174,7 +172,13 @@ void BuildTargetSurfaceGLES(ZelkoDisplaySurfaceGLES& surface)
     GLESApiLayer* api = Api();
     if (api == nullptr)
         return;
-    const bool offscreen = surface.targetW != surface.systemW || surface.targetH != surface.systemH || surface.useCVTextureCache != 0;
+    // A window's frame is drawn into a target of the device's own and copied onto the window at
+    // the present: the window's framebuffer has whatever depth and stencil its driver gave (none
+    // at all on some), and the driver may store its rows the other way up, which rasterises
+    // coplanar seams differently from the device's own surfaces. So every pass finds the depth and
+    // stencil it expects, and a window's frame is the headless frame.
+    const bool offscreen = surface.targetW != surface.systemW || surface.targetH != surface.systemH || surface.useCVTextureCache != 0 ||
+                           surface.windowSurface;
     if (offscreen)
     {
         const ShellHooks& shell = GetShellHooks();
@@ -246,25 +250,6 @@ void ReleaseTargetSurfaceGLES(ZelkoDisplaySurfaceGLES& surface)
     DeleteFramebuffer(*api, surface.msaaFB);
 }
 
-void SetWindowDepthStencilGLES(const GLESWindowDepthStencil& bits)
-{
-    s_WindowDepthStencil = bits;
-}
-
-const GLESWindowDepthStencil& GetWindowDepthStencilGLES()
-{
-    return s_WindowDepthStencil;
-}
-
-uint32_t WindowDepthFormatGLES(const GLESWindowDepthStencil& bits)
-{
-    if (bits.depthBits <= 0)
-        return 0;
-    if (bits.stencilBits > 0)
-        return kPackedDepthStencil;
-    return bits.depthBits >= 24 ? kDepth24 : kDepth16;
-}
-
 void BuildDepthBufferGLES(ZelkoDisplaySurfaceGLES& surface)
 {
     ReleaseDepthBufferGLES(surface);
@@ -274,12 +259,6 @@ void BuildDepthBufferGLES(ZelkoDisplaySurfaceGLES& surface)
     if (surface.disableDepthAndStencil != 0)
         return;
     const uint32_t drawn = surface.msaaFB != 0 ? surface.msaaFB : surface.targetFB != 0 ? surface.targetFB : surface.systemFB;
-    // The window's framebuffer brings its own depth and stencil, of the bits its driver gave.
-    if (drawn == 0 && surface.windowSurface)
-    {
-        surface.depthFormat = WindowDepthFormatGLES(s_WindowDepthStencil);
-        return;
-    }
     const bool packed = s_Capabilities.packedDepthStencilAvailable;
     surface.depthFormat = packed ? kPackedDepthStencil : kDepth24;
     GLuint renderbuffer = 0;
@@ -324,10 +303,7 @@ void BindEngineSurfacesGLES(ZelkoDisplaySurfaceGLES& surface)
         ZelkoCreateRenderColorSurfaceGLES(surface.renderColorBuffer, true, colorTexture, colorRenderbuffer, surface.colorFormat, target);
     // A depth surface is made anew: its kind (storage or none) follows the depth renderbuffer.
     DestroySurface(surface.renderDepthBuffer);
-    // The window's own depth is a surface with storage in the default framebuffer, so that its
-    // clears reach it as they reach a renderbuffer.
-    const bool windowDepth = framebuffer == 0 && surface.windowSurface && surface.disableDepthAndStencil == 0 && surface.depthFormat != 0;
-    if (surface.depthRB != 0 || windowDepth)
+    if (surface.depthRB != 0)
         surface.renderDepthBuffer = ZelkoCreateRenderColorSurfaceGLES(nullptr, false, 0, surface.depthRB, surface.depthFormat, target);
     else
         surface.renderDepthBuffer = ZelkoCreateRenderSurface(nullptr, false, target);

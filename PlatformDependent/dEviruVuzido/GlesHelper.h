@@ -25,18 +25,6 @@ const GLESSurfaceCapabilities& GetSurfaceCapabilitiesGLES();
 // Tests script what an API 2 context would offer.
 void SetSurfaceCapabilitiesGLES(const GLESSurfaceCapabilities& capabilities);
 
-// The depth and stencil bits of the window's own framebuffer, as its driver gave them (the shell
-// reads them back once the window's context is made). Until told, the window is taken to bring a
-// 24-bit depth with an 8-bit stencil.
-struct GLESWindowDepthStencil
-{
-    int depthBits = 24;
-    int stencilBits = 8;
-};
-void SetWindowDepthStencilGLES(const GLESWindowDepthStencil& bits);
-const GLESWindowDepthStencil& GetWindowDepthStencilGLES();
-// The depth format that describes a window framebuffer of these bits (0: it has no depth).
-uint32_t WindowDepthFormatGLES(const GLESWindowDepthStencil& bits);
 
 void BuildSystemFramebufferGLES(ZelkoDisplaySurfaceGLES& surface);
 void ReleaseSystemFramebufferGLES(ZelkoDisplaySurfaceGLES& surface);

@@ -309,6 +309,21 @@ TEST(DisplayLink, TheFrameIntervalIsSixtyOverTheRateCutTowardZero)
     EXPECT_EQ(link.GetMaximumFramesPerSecond(), 60);
     link.SetPreferredFramesPerSecond(30);
     EXPECT_DOUBLE_EQ(link.GetTickStep(), 2.0 / 60.0);
+
+    // A real display fires at the preferred rate whatever its refresh rate, at most at the refresh
+    // rate; with no preference, at every refresh.
+    const struct
+    {
+        int refreshRate, preferred;
+        double step;
+    } displays[] = {{60, 30, 1.0 / 30.0}, {144, 30, 1.0 / 30.0}, {75, 30, 1.0 / 30.0}, {50, 60, 1.0 / 50.0}, {144, 0, 1.0 / 144.0}, {60, 60, 1.0 / 60.0}};
+    for (const auto& d : displays)
+    {
+        DisplayLink display(nullptr, nullptr);
+        display.SetRealTimeDisplay(d.refreshRate);
+        display.SetPreferredFramesPerSecond(d.preferred);
+        EXPECT_DOUBLE_EQ(display.GetTickStep(), d.step) << d.refreshRate << " Hz preferring " << d.preferred;
+    }
 }
 
 namespace

@@ -79,12 +79,13 @@ void PushFinger(Uint32 type, SDL_FingerID finger, float x, float y)
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
-void PushKey(Uint32 type, SDL_Scancode scancode, Uint8 repeat = 0)
+void PushKey(Uint32 type, SDL_Scancode scancode, Uint8 repeat = 0, Uint16 modifiers = KMOD_NONE)
 {
     SDL_Event event;
     SDL_zero(event);
     event.type = type;
     event.key.repeat = repeat;
+    event.key.keysym.mod = modifiers;
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.scancode = scancode;
     event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
@@ -258,6 +259,31 @@ TEST(ShellTiltTest, ADirectionOnScreenLeansTheDeviceHeldInEachOrientationThatWay
         EXPECT_NEAR(tilt.y, c.expected.y, 1e-12);
         EXPECT_NEAR(tilt.z, c.expected.z, 1e-12);
     }
+
+    // A stick leans the device only out of its dead zone, from nothing at its edge to the full lean
+    // at full deflection, in its own direction (a diagonal stays a diagonal).
+    const double edge = kShellStickDeadZone, halfway = kShellStickDeadZone + (1.0 - kShellStickDeadZone) / 2.0;
+    const struct
+    {
+        double x, y;
+        ShellStickLean expected;
+    } sticks[] = {
+        {0, 0, {0, 0}},
+        {0.1, -0.1, {0, 0}},
+        {edge, 0, {0, 0}},
+        {0, -halfway, {0, -0.5}},
+        {1, 0, {1, 0}},
+        {0, -1, {0, -1}},
+        {0.6, 0.8, {0.6, 0.8}},
+        {halfway * 0.6, halfway * 0.8, {0.3, 0.4}},
+    };
+    for (const auto& s : sticks)
+    {
+        const ShellStickLean lean = ShellStickOutsideDeadZone(s.x, s.y);
+        SCOPED_TRACE(testing::Message() << "stick " << s.x << ", " << s.y);
+        EXPECT_NEAR(lean.x, s.expected.x, 1e-12);
+        EXPECT_NEAR(lean.y, s.expected.y, 1e-12);
+    }
 }
 
 TEST_F(ShellWindowInputTest, WASDAndTheLeftStickLeanTheDeviceInTheInterfaceOrientationAndSpaceAndSouthShake)
@@ -304,8 +330,13 @@ TEST_F(ShellWindowInputTest, WASDAndTheLeftStickLeanTheDeviceInTheInterfaceOrien
     SDL_Joystick* joystick = nullptr;
     ASSERT_NO_FATAL_FAILURE(Attach(description, device, joystick));
     m_Window.PollRequests();
-    SDL_JoystickSetVirtualAxis(joystick, 1, -32768); // left stick up
+    SDL_JoystickSetVirtualAxis(joystick, 0, 3000); // within the dead zone
     ShellAccelerometerData sample = SampleAfterEvents();
+    EXPECT_DOUBLE_EQ(sample.x, 0.0) << "a stick resting off its centre leans nothing";
+    EXPECT_DOUBLE_EQ(sample.y, 0.0);
+    SDL_JoystickSetVirtualAxis(joystick, 0, 0);
+    SDL_JoystickSetVirtualAxis(joystick, 1, -32768); // left stick up
+    sample = SampleAfterEvents();
     EXPECT_DOUBLE_EQ(sample.x, 0.5) << "the stick's up is the screen's top";
     EXPECT_DOUBLE_EQ(sample.y, 0.0);
     m_Window.SetInterfaceOrientation(4);
@@ -329,6 +360,62 @@ TEST_F(ShellWindowInputTest, WASDAndTheLeftStickLeanTheDeviceInTheInterfaceOrien
     SDL_JoystickClose(joystick);
     ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
     m_Window.PollRequests();
+}
+
+// The window is resizable; a size the window takes (from the user, or full screen) arrives as
+// kResized with the window's new size, which the application lays the screen out at. F11 and
+// Alt+Enter (either Enter) toggle desktop full screen, at the display's size, and leaving it gives
+// the window its size back; a held key's repeats and Enter alone do not. The size events of a
+// toggle come with the next frame's events, so each press is polled for two frames.
+TEST_F(ShellWindowInputTest, TheWindowResizesAndF11OrAltEnterToggleFullScreenEachAsANewSize)
+{
+    // The test's window is the process's only one; SDL numbers windows on from earlier tests'.
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 4096 && window == nullptr; ++id)
+        window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    ASSERT_FALSE(desktop.w == 1334 && desktop.h == 750) << "the display's size must differ from the window's to be seen";
+    int width = 0, height = 0;
+
+    m_Window.SetSize(900, 500);
+    EXPECT_NE(m_Window.PollRequests() & ShellWindow::kResized, 0);
+    m_Window.GetSize(width, height);
+    EXPECT_EQ(width, 900);
+    EXPECT_EQ(height, 500);
+
+    const struct
+    {
+        const char* what;
+        SDL_Scancode key;
+        Uint16 modifiers;
+        Uint8 repeat;
+        bool toggles;
+    } presses[] = {
+        {"F11", SDL_SCANCODE_F11, KMOD_NONE, 0, true},
+        {"F11 again", SDL_SCANCODE_F11, KMOD_NONE, 0, true},
+        {"Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT, 0, true},
+        {"a repeat of F11", SDL_SCANCODE_F11, KMOD_NONE, 1, false},
+        {"Enter alone", SDL_SCANCODE_RETURN, KMOD_NONE, 0, false},
+        {"right Alt and the keypad's Enter", SDL_SCANCODE_KP_ENTER, KMOD_RALT, 0, true},
+    };
+    bool fullScreen = false;
+    for (const auto& p : presses)
+    {
+        SCOPED_TRACE(p.what);
+        PushKey(SDL_KEYDOWN, p.key, p.repeat, p.modifiers);
+        PushKey(SDL_KEYUP, p.key, 0, p.modifiers);
+        int requests = m_Window.PollRequests();
+        requests |= m_Window.PollRequests();
+        fullScreen = p.toggles ? !fullScreen : fullScreen;
+        EXPECT_EQ(m_Window.IsFullScreen(), fullScreen);
+        EXPECT_EQ((requests & ShellWindow::kResized) != 0, p.toggles);
+        m_Window.GetSize(width, height);
+        EXPECT_EQ(width, fullScreen ? desktop.w : 900);
+        EXPECT_EQ(height, fullScreen ? desktop.h : 500);
+    }
 }
 
 TEST_F(ShellWindowInputTest, TextKeysReachTheTextHandlerOnlyWhileTextInputIsOn)

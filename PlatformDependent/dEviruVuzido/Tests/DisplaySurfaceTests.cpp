@@ -244,23 +244,31 @@ TEST(DisplaySurfaces, DepthComesInTheKindsTheContextOffers)
         GLESSurfaceCapabilities caps;
         int api;
         bool depthOff;
+        bool window;
         uint32_t format;  // 0: no depth renderbuffer
         bool stencil;
     };
+    // A window is drawn into a target of the device's own at the window's size (0 x 0 asks for
+    // it), whatever depth and stencil the window's driver gave its framebuffer: the passes find
+    // the depth and stencil they expect in it.
     const Case cases[] = {
-        {"API 3, packed", kAPI3, 3, false, 0x88F0u, true},
-        {"API 2 without packed depth-stencil", {true, false, false}, 2, false, 0x81A6u, false},
-        {"depth disabled", kAPI3, 3, true, 0u, false},
+        {"API 3, packed", kAPI3, 3, false, false, 0x88F0u, true},
+        {"API 2 without packed depth-stencil", {true, false, false}, 2, false, false, 0x81A6u, false},
+        {"depth disabled", kAPI3, 3, true, false, 0u, false},
+        {"a window, API 3", kAPI3, 3, false, true, 0x88F0u, true},
+        {"a window, API 2 without packed depth-stencil", {true, false, false}, 2, false, true, 0x81A6u, false},
+        {"a window, depth disabled", kAPI3, 3, true, true, 0u, false},
     };
     for (const Case& c : cases)
     {
-        MesaDisplay m(64, 64, c.caps);
+        MesaDisplay m(64, 64, c.caps, c.window);
         ASSERT_NE(m.mesa.device, nullptr);
         m.display.InitRendering();
         m.Surface().api = c.api;
-        m.display.RecreateSurface(Params(0, 32, 32, !c.depthOff));
+        m.display.RecreateSurface(c.window ? Params(0, 0, 0, !c.depthOff) : Params(0, 32, 32, !c.depthOff));
         ZelkoDisplaySurfaceGLES& s = m.Surface();
         ASSERT_NE(s.targetFB, 0u) << c.what;
+        EXPECT_EQ(s.targetW, c.window ? 64u : 32u) << c.what;
         ASSERT_NE(s.renderDepthBuffer, nullptr) << c.what;
         if (c.format == 0)
         {
@@ -273,46 +281,6 @@ TEST(DisplaySurfaces, DepthComesInTheKindsTheContextOffers)
         EXPECT_EQ(m.Attached(s.targetFB, GL_STENCIL_ATTACHMENT), c.stencil ? GLint(s.depthRB) : 0) << c.what;
         EXPECT_EQ(static_cast<RenderSurfaceGLES*>(s.renderDepthBuffer)->renderbuffer, s.depthRB) << c.what;
     }
-}
-
-// A window's framebuffer brings the depth and stencil its driver gave: its depth surface is one
-// with storage (so the window's clears reach it) of the format those bits describe, and a window
-// without depth, or a request without depth, has a depth surface without storage.
-TEST(DisplaySurfaces, AWindowsDepthSurfaceIsDescribedByTheBitsItsDriverGave)
-{
-    struct Case
-    {
-        const char* what;
-        GLESWindowDepthStencil bits;
-        bool depthOff;
-        uint32_t format;  // 0: no depth surface with storage
-    };
-    const Case cases[] = {
-        {"24-bit depth, 8-bit stencil", {24, 8}, false, 0x88F0u},
-        {"32-bit depth without stencil", {32, 0}, false, 0x81A6u},
-        {"16-bit depth without stencil", {16, 0}, false, 0x81A5u},
-        {"no depth", {0, 0}, false, 0u},
-        {"depth disabled", {24, 8}, true, 0u},
-    };
-    const GLESWindowDepthStencil saved = GetWindowDepthStencilGLES();
-    for (const Case& c : cases)
-    {
-        SetWindowDepthStencilGLES(c.bits);
-        {
-            MesaDisplay m(64, 64, kAPI3, true);
-            ASSERT_NE(m.mesa.device, nullptr);
-            m.display.InitRendering();
-            m.Surface().api = 3;
-            m.display.RecreateSurface(Params(0, 0, 0, !c.depthOff));
-            ZelkoDisplaySurfaceGLES& s = m.Surface();
-            EXPECT_EQ(s.depthRB, 0u) << "the window makes no depth renderbuffer: " << c.what;
-            ASSERT_NE(s.renderDepthBuffer, nullptr) << c.what;
-            EXPECT_EQ(IsSurfaceWithoutStorage(s.renderDepthBuffer), c.format == 0) << c.what;
-            if (c.format != 0)
-                EXPECT_EQ(s.depthFormat, c.format) << c.what;
-        }
-    }
-    SetWindowDepthStencilGLES(saved);
 }
 
 TEST(DisplaySurfaces, ARequestedResolutionTakesEffectAfterTheNextPresent)
