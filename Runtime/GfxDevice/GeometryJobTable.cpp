@@ -25,7 +25,7 @@ uint32_t ChunkStride(const DynamicVBOGeometryJob* jobs, uint32_t count, uint32_t
     return uint32_t(multiple);
 }
 
-uint64_t RoundUp(uint64_t value, uint64_t multiple)
+uint64_t RoundUpToStride(uint64_t value, uint64_t multiple)
 {
     return multiple != 0 ? (value + multiple - 1) / multiple * multiple : value;
 }
@@ -37,13 +37,13 @@ struct SideLayout
     uint64_t offset = 0;
     uint64_t Next(uint32_t count, uint32_t stride)
     {
-        const uint64_t start = RoundUp(offset, stride);
+        const uint64_t start = RoundUpToStride(offset, stride);
         offset = start + uint64_t(count) * stride;
         return start;
     }
 };
 
-uint32_t ChunkCount(uint64_t totalBytes, uint32_t chunkStride)
+uint32_t ChunkElementCount(uint64_t totalBytes, uint32_t chunkStride)
 {
     if (chunkStride == 0)
         return 0;
@@ -171,8 +171,8 @@ void GeometryJobTable::ScheduleDynamicVBOJobs(GfxDevice& device, JobForEachFunc 
     }
     const uint64_t vertexBytes = vertexLayout.offset;
     const uint64_t indexBytes = indexLayout.offset;
-    const uint32_t vertexCount = ChunkCount(vertexBytes, vertexStride);
-    const uint32_t indexCount = ChunkCount(indexBytes, indexStride);
+    const uint32_t vertexCount = ChunkElementCount(vertexBytes, vertexStride);
+    const uint32_t indexCount = ChunkElementCount(indexBytes, indexStride);
 
     DynamicVBOChunkHandle chunk;
     bool haveChunk = false;

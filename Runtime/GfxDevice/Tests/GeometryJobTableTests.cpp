@@ -231,22 +231,22 @@ TEST_F(GeometryJobTable, PendingChunkIsCommittedBeforeTheBufferLendsAnother)
 {
     DynamicVBOGeometryJob job;
     job.vertexCount = 4, job.vertexStride = 16;
-    DynamicJobs set{&job};
+    DynamicJobs first{&job}, second{&job};
     GeometryJobChunk chunk;
-    m_Device.ScheduleDynamicVBOGeometryJobs(&FillDynamic, nullptr, nullptr, &set, &job, 1, kDynamicVBOTriangles, &chunk);
+    m_Device.ScheduleDynamicVBOGeometryJobs(&FillDynamic, nullptr, nullptr, &first, &job, 1, kDynamicVBOTriangles, &chunk);
     // The next schedule completes the first set before it acquires its own chunk.
     m_Device.ClearCalls();
-    m_Device.ScheduleDynamicVBOGeometryJobs(&FillDynamic, nullptr, nullptr, &set, &job, 1, kDynamicVBOTriangles, &chunk);
+    m_Device.ScheduleDynamicVBOGeometryJobs(&FillDynamic, nullptr, nullptr, &second, &job, 1, kDynamicVBOTriangles, &chunk);
     EXPECT_EQ(CallsNamed({"DynamicVBO::AcquireChunk", "DynamicVBO::CommitChunk"}),
               std::vector<std::string>({"DynamicVBO::CommitChunk(4, 0)", "DynamicVBO::AcquireChunk(16, 4, 0, 0, 0)"}));
-    EXPECT_EQ(set.ran.load(), 1);
+    EXPECT_EQ(first.ran.load(), 1);
     // So does a producer acquiring from the dynamic buffer directly.
     m_Device.ClearCalls();
     DynamicVBOChunkHandle other;
     ASSERT_TRUE(m_Device.GetDynamicVBO().AcquireChunk16(8, 3, 0, kDynamicVBOTriangles, other));
     EXPECT_EQ(CallsNamed({"DynamicVBO::AcquireChunk", "DynamicVBO::CommitChunk"}),
               std::vector<std::string>({"DynamicVBO::AcquireChunk(8, 3, 2, 0, 0)", "DynamicVBO::CommitChunk(4, 0)"}));
-    EXPECT_EQ(set.ran.load(), 2);
+    EXPECT_EQ(second.ran.load(), 1);
     EXPECT_FALSE(m_Device.GetGeometryJobTable().HasPendingDynamicVBOJob());
     m_Device.GetDynamicVBO().CommitChunk(other, 0, 0);
 }
