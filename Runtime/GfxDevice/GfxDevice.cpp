@@ -499,6 +499,25 @@ void GfxDevice::CompleteAllGeometryJobs()
     m_GeometryJobs.CompleteAll(*this);
 }
 
+GfxAsyncReadbackData* GfxDevice::CreateAsyncReadbackData()
+{
+    return ZELKO_NEW(GfxAsyncReadbackData, m_MemLabel)();
+}
+
+void GfxDevice::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
+{
+    if (data != nullptr)
+        ZELKO_DELETE(data, m_MemLabel);
+}
+
+void GfxDevice::RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackDesc&)
+{
+    if (data == nullptr)
+        return;
+    ErrorString("This GfxDevice does not support asynchronous readback");
+    data->status = kAsyncReadbackError;
+}
+
 void GfxDevice::SyncAsyncJobs()
 {
     if (GpuFencePool* pool = GetGpuFencePool())

@@ -130,6 +130,11 @@ public:
                                         GeometryJobChunk* outChunk) override;
     void CompleteGeometryJob(uint32_t jobIndex) override;
     void CompleteAllGeometryJobs() override;
+
+    // ---- Compute ----
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackDesc& desc) override;
     void SyncAsyncJobs() override;
     void BeginDynamicBatch(uint32_t requestChannels, uint32_t batchedChannels, uint32_t vertexStride, VertexDeclaration* declaration,
                            int maxVertices, int maxIndices, int topology) override;
