@@ -175,6 +175,9 @@ bool AsyncReadbackRequest::CheckDesc(const AsyncReadbackDesc& desc, uint64_t wid
 int32_t AsyncReadbackRequest::RequestBuffer(const AsyncReadbackBufferSource* source, int32_t size, int32_t offset)
 {
     m_Desc = AsyncReadbackDesc();
+    // A refused request reads as failed, whatever an earlier one on this record left.
+    if (m_Data != nullptr)
+        m_Data->status = kAsyncReadbackError;
     const uint64_t bytes = ValidateBuffer(source, size, offset);
     if (bytes == 0)
         return kAsyncReadbackError;
@@ -187,7 +190,6 @@ int32_t AsyncReadbackRequest::RequestBuffer(const AsyncReadbackBufferSource* sou
     {
         ReportReadbackError(Format("AsyncGPUReadback - Not enough space in the destination buffer: %llu/%llu", (unsigned long long)bytes,
                            (unsigned long long)m_Capacity));
-        m_Data->status = kAsyncReadbackError;
         return kAsyncReadbackError;
     }
     m_Desc.source = source->buffer->desc.id;
@@ -196,7 +198,6 @@ int32_t AsyncReadbackRequest::RequestBuffer(const AsyncReadbackBufferSource* sou
     m_Desc.width = int32_t(bytes);
     m_Desc.height = m_Desc.depth = 1;
     const uint64_t total = source->count * source->stride;
-    m_Data->status = kAsyncReadbackError;
     if (!CheckDesc(m_Desc, total, 1, 1, 1))
         return kAsyncReadbackError;
     m_LayerSize = uint32_t(bytes);
@@ -208,6 +209,9 @@ int32_t AsyncReadbackRequest::RequestTexture(const AsyncReadbackTextureSource* s
                                              int32_t height, int32_t z, int32_t depth, int32_t format)
 {
     m_Desc = AsyncReadbackDesc();
+    // A refused request reads as failed, whatever an earlier one on this record left.
+    if (m_Data != nullptr)
+        m_Data->status = kAsyncReadbackError;
     const uint64_t bytes = ValidateTexture(source, mip, x, width, y, height, z, depth, format);
     if (bytes == 0)
         return kAsyncReadbackError;
@@ -216,7 +220,6 @@ int32_t AsyncReadbackRequest::RequestTexture(const AsyncReadbackTextureSource* s
         ErrorString("AsyncGPUReadback - Buffer has been disposed");
         return kAsyncReadbackError;
     }
-    m_Data->status = kAsyncReadbackError;
     if (source->dimension < 2 || source->dimension > 6)
     {
         ReportReadbackError(Format("AsyncGPUReadback - Invalid texture dimension: %d", source->dimension));

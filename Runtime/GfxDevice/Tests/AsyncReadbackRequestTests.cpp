@@ -172,6 +172,13 @@ TEST(AsyncReadbackRequest, ABufferIsReadWhenTheDeviceCompletesAndAResetWaitsForO
     for (int i = 0; i < 12; ++i)
         ASSERT_EQ(read[i], uint8_t(3 * (8 + i))) << i;
 
+    // A refused request on the same record reads as failed, not as the earlier one's success.
+    {
+        LogCapture log;
+        EXPECT_EQ(request.RequestBuffer(&source, 8, 36), kAsyncReadbackError);
+        EXPECT_EQ(request.GetStatus(), kAsyncReadbackError);
+    }
+
     // A request still in flight when it is reset is waited for first.
     device.CompleteRequests(false);
     EXPECT_EQ(request.RequestBuffer(&source, 4, 36), 1);
