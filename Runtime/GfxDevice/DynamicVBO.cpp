@@ -47,11 +47,15 @@ dynamic_array<DynamicVBOChunkRecord>& TableOf(uint32_t frameWord)
     return tables.mainThread[frameWord & 1];
 }
 
-// Geometry jobs that fill a chunk on job workers finish before the buffers are touched.
+// Geometry jobs that fill a chunk on job workers finish (and their chunk is committed) before
+// the buffer lends or draws another: it has one chunk open at a time.
 void FinishPendingGeometryJobs()
 {
     if (IsRealGfxDevicePresent())
-        GetRealGfxDevice().FinishDynamicGeometryJobs();
+    {
+        GfxDevice& device = GetRealGfxDevice();
+        device.GetGeometryJobTable().CompleteDynamicVBOJob(device);
+    }
 }
 
 bool DeviceHasNativeQuads()

@@ -25,10 +25,13 @@ public:
     virtual void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) { (void)buffer, (void)destination, (void)size, (void)offset; }
     virtual void SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value) { (void)buffer, (void)value; }
     virtual void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) { (void)source, (void)destination, (void)offset; }
-    virtual AsyncReadbackData* CreateAsyncReadbackData() { return nullptr; }
-    virtual void DeleteAsyncReadbackData(AsyncReadbackData* data) { (void)data; }
-    virtual void RequestAsyncReadback(AsyncReadbackData* data, const void* request) { (void)data, (void)request; }
-    virtual void UpdateAsyncReadback(AsyncReadbackData* data) { (void)data; }
+    // Asynchronous readback (AsyncReadbackRequest.h): the base makes and deletes plain records and
+    // refuses every request with an error; a device that reads back overrides all four. Update
+    // polls, or with wait blocks while the request is in flight.
+    virtual GfxAsyncReadbackData* CreateAsyncReadbackData() = 0;
+    virtual void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) = 0;
+    virtual void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackDesc& desc) = 0;
+    virtual void UpdateAsyncReadback(GfxAsyncReadbackData* data, bool wait) { (void)data, (void)wait; }
     virtual void SetRandomWriteTargetTexture(int index, TextureID texture) { (void)index, (void)texture; }
     virtual void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) { (void)index, (void)buffer; }
     virtual void ClearRandomWriteTargets() {}

@@ -60,7 +60,9 @@ GfxDevice::GfxDevice(MemLabelId label)
 
 GfxDevice::~GfxDevice()
 {
-    CompleteAllGeometryJobs();
+    // The derived device is gone here: its buffer writes cannot be ended any more, so the jobs are
+    // only waited for and their memory freed (a device's shutdown completes them while it can).
+    m_GeometryJobs.ReleaseAll();
     DestroyDynamicVBO();
     for (TextureID id : m_TrackedTextureIDs)
         GetTextureIdAllocator().Free(id);
@@ -469,28 +471,51 @@ void GfxDevice::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const Dr
 
 void GfxDevice::DrawBuffersIndirect(GfxBuffer*, const VertexStreamSource*, int, int, GfxBuffer*, uint32_t, VertexDeclaration*, uint32_t) {}
 
-// Geometry jobs run where they are scheduled until the job table exists; the fence 0 is done.
-uint32_t GfxDevice::ScheduleGeometryJobs(GfxGeometryJobFunc callback, void* jobData, int count)
+void GfxDevice::ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobInstruction* instructions, uint32_t count)
 {
-    (void)count;
-    if (callback != nullptr)
-        callback(jobData);
-    return 0;
+    m_GeometryJobs.ScheduleJobs(*this, jobFunction, instructions, count);
 }
 
-uint32_t GfxDevice::ScheduleGeometryJobsTempMemory(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count)
+void GfxDevice::ScheduleGeometryJobsTempMemory(JobFunc jobFunction, GeometryJobPostScheduleFunc postSchedule,
+                                               const GeometryJobTempInstruction* instructions, uint32_t count)
 {
-    ScheduleGeometryJobs(callback, jobData, count);
-    if (releaseCallback != nullptr)
-        releaseCallback(jobData);
-    return 0;
+    m_GeometryJobs.ScheduleJobsTempMemory(*this, jobFunction, postSchedule, instructions, count);
 }
 
-uint32_t GfxDevice::ScheduleDynamicVBOGeometryJobs(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count,
-                                                   int topology, void* outputs)
+void GfxDevice::ScheduleDynamicVBOGeometryJobs(JobForEachFunc jobFunction, JobFunc combineFunction, GeometryJobPostScheduleFunc postSchedule,
+                                               void* userData, DynamicVBOGeometryJob* jobs, uint32_t count, int topology,
+                                               GeometryJobChunk* outChunk)
 {
-    (void)topology, (void)outputs;
-    return ScheduleGeometryJobsTempMemory(callback, releaseCallback, jobData, count);
+    m_GeometryJobs.ScheduleDynamicVBOJobs(*this, jobFunction, combineFunction, postSchedule, userData, jobs, count, topology, outChunk);
+}
+
+void GfxDevice::CompleteGeometryJob(uint32_t jobIndex)
+{
+    m_GeometryJobs.CompleteJob(*this, jobIndex & GeometryJobTable::kJobIndexMask);
+}
+
+void GfxDevice::CompleteAllGeometryJobs()
+{
+    m_GeometryJobs.CompleteAll(*this);
+}
+
+GfxAsyncReadbackData* GfxDevice::CreateAsyncReadbackData()
+{
+    return ZELKO_NEW(GfxAsyncReadbackData, m_MemLabel)();
+}
+
+void GfxDevice::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
+{
+    if (data != nullptr)
+        ZELKO_DELETE(data, m_MemLabel);
+}
+
+void GfxDevice::RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackDesc&)
+{
+    if (data == nullptr)
+        return;
+    ErrorString("This GfxDevice does not support asynchronous readback");
+    data->status = kAsyncReadbackError;
 }
 
 void GfxDevice::SyncAsyncJobs()
@@ -1103,6 +1128,8 @@ void DestroyDevice(GfxDevice*& device)
         return;
     GfxDevice* doomed = device;
     device = nullptr;
+    // While the whole device still exists, so that its buffer writes end and its chunk commits.
+    doomed->CompleteAllGeometryJobs();
     ZELKO_DELETE(doomed, kMemGfxDevice);
 }
 }

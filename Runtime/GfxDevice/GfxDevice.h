@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxRenderStateInterface.h"
 #include "Runtime/GfxDevice/GfxRenderTargetInterface.h"
 #include "Runtime/GfxDevice/GfxTextureInterface.h"
+#include "Runtime/GfxDevice/GeometryJobTable.h"
 #include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/Math/Color.h"
@@ -121,10 +122,19 @@ public:
                      int rangeCount, VertexDeclaration* declaration, uint32_t channels) override;
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology,
                              GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels) override;
-    uint32_t ScheduleGeometryJobs(GfxGeometryJobFunc callback, void* jobData, int count) override;
-    uint32_t ScheduleGeometryJobsTempMemory(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count) override;
-    uint32_t ScheduleDynamicVBOGeometryJobs(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count,
-                                            int topology, void* outputs) override;
+    void ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobInstruction* instructions, uint32_t count) override;
+    void ScheduleGeometryJobsTempMemory(JobFunc jobFunction, GeometryJobPostScheduleFunc postSchedule, const GeometryJobTempInstruction* instructions,
+                                        uint32_t count) override;
+    void ScheduleDynamicVBOGeometryJobs(JobForEachFunc jobFunction, JobFunc combineFunction, GeometryJobPostScheduleFunc postSchedule,
+                                        void* userData, DynamicVBOGeometryJob* jobs, uint32_t count, int topology,
+                                        GeometryJobChunk* outChunk) override;
+    void CompleteGeometryJob(uint32_t jobIndex) override;
+    void CompleteAllGeometryJobs() override;
+
+    // ---- Compute ----
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackDesc& desc) override;
     void SyncAsyncJobs() override;
     void BeginDynamicBatch(uint32_t requestChannels, uint32_t batchedChannels, uint32_t vertexStride, VertexDeclaration* declaration,
                            int maxVertices, int maxIndices, int topology) override;
@@ -223,9 +233,8 @@ public:
     void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB) { ProcessAsyncTextureUploads(timeSliceMs, bufferSizeMB); }
     DynamicVBO& GetDynamicVBO();
     void DestroyDynamicVBO();
-    // Waits for a pending batch of geometry jobs that fill a dynamic-buffer chunk and commits the
-    // chunk; returns at once while none is pending (no such batch is scheduled yet).
-    void FinishDynamicGeometryJobs() {}
+    // The geometry jobs in flight on this device (the operations above are its bodies).
+    GeometryJobTable& GetGeometryJobTable() { return m_GeometryJobs; }
     TextureID CreateTrackedTextureID();
     // The vertex declaration of a layout through the recent cache of draw kind 0-3.
     VertexDeclaration* GetVertexDeclarationForKind(int kind, const VertexChannelsInfo& channels);
@@ -385,6 +394,7 @@ protected:
     int32_t m_DepthAttachment = -1;
     dynamic_array<SubPassTargets> m_SubPassTargets;
     DynamicVBO* m_DynamicVBO = nullptr;
+    GeometryJobTable m_GeometryJobs;
     RecentVertexDeclarationCache m_RecentVertexDeclarations[4];
     GfxBuffer m_LiveBuffers;
     dynamic_array<TextureID> m_TrackedTextureIDs;

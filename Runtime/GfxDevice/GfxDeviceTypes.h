@@ -383,6 +383,33 @@ struct GPUSkinPoseBuffer;
 struct GfxGPUFence;
 struct JobFence;
 struct ComputeProgram;
-struct AsyncReadbackData;
 class ShaderPropertySheet;
 class GpuProgramCreateRecord;
+
+// The status a readback request has before it started and after any failure (the largest i32).
+constexpr int32_t kAsyncReadbackError = 0x7FFFFFFF;
+
+// A device's record of one asynchronous readback: status kAsyncReadbackError (not started or
+// failed), 1 in flight, 0 done. Made and deleted by its device (CreateAsyncReadbackData,
+// DeleteAsyncReadbackData); a device that completes requests derives its own record from it. The
+// device may write the status (and the destination) on its own thread; the owner reads it on the
+// main thread after UpdateAsyncReadback.
+struct GfxAsyncReadbackData
+{
+    virtual ~GfxAsyncReadbackData() = default;
+    int32_t status = kAsyncReadbackError;
+};
+
+// What one readback asks of the device: a buffer (kind 0, format 0, x the byte offset, width the
+// byte count, the rest 1 and mip 0) or a region of one mip of a texture (kind its dimension minus
+// 1, the texels in graphicsFormat), written to destination.
+struct AsyncReadbackDesc
+{
+    uint64_t source = 0;
+    void* destination = nullptr;
+    int32_t graphicsFormat = 0;
+    int32_t kind = 0;
+    int32_t x = 0, y = 0, z = 0;
+    int32_t width = 0, height = 0, depth = 0;
+    int32_t mipLevel = 0;
+};

@@ -1,11 +1,15 @@
 #pragma once
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 struct GfxBoundPass;
-
-typedef void (*GfxGeometryJobFunc)(void* jobData);
+struct GeometryJobInstruction;
+struct GeometryJobTempInstruction;
+struct DynamicVBOGeometryJob;
+struct GeometryJobChunk;
+typedef void (*GeometryJobPostScheduleFunc)(const JobFence& fence, void* userData);
 
 // The draws a device issues: vertex and index buffers with a declaration, indirect and procedural
 // draws, geometry jobs that fill the dynamic buffer, the dynamic batcher and immediate mode.
@@ -20,12 +24,18 @@ public:
                              int rangeCount, VertexDeclaration* declaration, uint32_t channels) = 0;
     virtual void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology,
                                      GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels) = 0;
-    virtual uint32_t ScheduleGeometryJobs(GfxGeometryJobFunc callback, void* jobData, int count) = 0;
-    virtual uint32_t ScheduleGeometryJobsTempMemory(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count) = 0;
-    virtual uint32_t ScheduleDynamicVBOGeometryJobs(GfxGeometryJobFunc callback, GfxGeometryJobFunc releaseCallback, void* jobData, int count,
-                                                    int topology, void* outputs) = 0;
-    virtual void CompleteGeometryJob(uint32_t fence) { (void)fence; }
-    virtual void CompleteAllGeometryJobs() {}
+    // Geometry jobs (GeometryJobTable.h): jobs on workers writing into mapped buffers, into
+    // temporary memory uploaded into a compute buffer, or into one dynamic-buffer chunk for a set
+    // of jobs. A job is completed (by its job index, the low 24 bits of the value) before what it
+    // wrote is drawn; CompleteAllGeometryJobs also commits the pending chunk.
+    virtual void ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobInstruction* instructions, uint32_t count) = 0;
+    virtual void ScheduleGeometryJobsTempMemory(JobFunc jobFunction, GeometryJobPostScheduleFunc postSchedule,
+                                                const GeometryJobTempInstruction* instructions, uint32_t count) = 0;
+    virtual void ScheduleDynamicVBOGeometryJobs(JobForEachFunc jobFunction, JobFunc combineFunction, GeometryJobPostScheduleFunc postSchedule,
+                                                void* userData, DynamicVBOGeometryJob* jobs, uint32_t count, int topology,
+                                                GeometryJobChunk* outChunk) = 0;
+    virtual void CompleteGeometryJob(uint32_t jobIndex) = 0;
+    virtual void CompleteAllGeometryJobs() = 0;
     virtual void SyncAsyncJobs() = 0;
     // The dynamic batcher: Begin asks the dynamic buffer for one chunk of maxVertices vertices of
     // the stride and room for maxIndices 16-bit indices (quads stored as triangle pairs, 6 per 4);

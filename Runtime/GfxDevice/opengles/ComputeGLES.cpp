@@ -16,7 +16,7 @@
 
 namespace
 {
-bool HasCompute()
+bool ComputeSupported()
 {
     return (GraphicsCaps::Instance().shaderCapsFlags & 0x4000u) != 0;
 }
@@ -33,7 +33,7 @@ bool IsRandomWriteIndex(int index)
 
 ComputeProgram* GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, size_t codeSize)
 {
-    if (!HasCompute() || code == nullptr || codeSize == 0)
+    if (!ComputeSupported() || code == nullptr || codeSize == 0)
         return nullptr;
     const std::string source(reinterpret_cast<const char*>(code), codeSize);
     GLuint shader = m_Api.CompileShader(5, source.c_str());

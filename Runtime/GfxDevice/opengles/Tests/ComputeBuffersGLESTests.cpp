@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include <GLES3/gl32.h>
+#include "Runtime/GfxDevice/AsyncReadbackRequest.h"
 #include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESStateRecord.h"
@@ -355,6 +356,21 @@ TEST_P(ComputeBuffersOnMesa, ProceduralAndIndirectDrawsDrawFromTheirArgumentsAnd
               0);
     EXPECT_EQ(calls.Count("glDrawArraysIndirect") + calls.Count("glDrawElements") + calls.Count("glDrawArrays"), 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The device has no asynchronous readback: a request that passes its checks is refused by it.
+TEST_P(ComputeBuffersOnMesa, AsynchronousReadbackIsRefusedAsUnsupported)
+{
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    GfxBuffer* buffer = Buffer(21, kStructuredTarget, 16);
+    const AsyncReadbackBufferSource source{buffer, 4, 4};
+    AsyncReadbackRequest request;
+    request.Init(16, true);
+    device.log.Clear();
+    EXPECT_EQ(request.RequestBuffer(&source, 16, 0), kAsyncReadbackError);
+    EXPECT_EQ(request.Update(true), kAsyncReadbackError);
+    EXPECT_EQ(device.log.Text(), "This GfxDevice does not support asynchronous readback\n");
+    request.Reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ComputeBuffersOnMesa, ::testing::Values(int(kZelkoApiOpenGLES3) + 1, int(kZelkoApiOpenGLES3) + 2));

@@ -1,0 +1,78 @@
+#pragma once
+#include <cstring>
+#include <string>
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+
+// The recording device with asynchronous readback of its buffers: a request whose source is a live
+// buffer's unique id copies from the buffer's CPU copy when it completes, and completes on the
+// first update after CompleteRequests was called (or at once when an update waits). A request for
+// anything else fails with status kAsyncReadbackError. Records "RequestAsyncReadback" and
+// "UpdateAsyncReadback" (with the wait flag) like its other calls. One test thread.
+class ReadbackGfxDevice : public RecordingGfxDevice
+{
+public:
+    struct Data : GfxAsyncReadbackData
+    {
+        AsyncReadbackDesc desc;
+    };
+
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override
+    {
+        Record("CreateAsyncReadbackData");
+        ++m_LiveData;
+        return new Data();
+    }
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override
+    {
+        Record("DeleteAsyncReadbackData");
+        if (data != nullptr)
+            --m_LiveData;
+        delete static_cast<Data*>(data);
+    }
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackDesc& desc) override
+    {
+        Record("RequestAsyncReadback", std::to_string(desc.source) + ", " + std::to_string(desc.x) + ", " + std::to_string(desc.width));
+        Data* own = static_cast<Data*>(data);
+        own->desc = desc;
+        own->status = FindSource(desc) != nullptr ? 1 : kAsyncReadbackError;
+    }
+    void UpdateAsyncReadback(GfxAsyncReadbackData* data, bool wait) override
+    {
+        Record("UpdateAsyncReadback", wait ? "wait" : "poll");
+        Data* own = static_cast<Data*>(data);
+        if (own == nullptr || own->status != 1 || (!wait && !m_Complete))
+            return;
+        const Buffer* source = FindSource(own->desc);
+        if (source == nullptr)
+        {
+            own->status = kAsyncReadbackError;
+            return;
+        }
+        memcpy(own->desc.destination, source->bytes.data() + own->desc.x, size_t(own->desc.width));
+        own->status = 0;
+    }
+
+    // Requests in flight complete at their next update from now on (or, false, only when waited for).
+    void CompleteRequests(bool complete) { m_Complete = complete; }
+    int GetLiveReadbackData() const { return m_LiveData; }
+
+private:
+    const Buffer* FindSource(const AsyncReadbackDesc& desc) const
+    {
+        if (desc.kind != 0)
+            return nullptr;
+        const GfxBuffer* first = GetLiveBuffers();
+        // The list is a ring through the device's own head record, which comes before the first.
+        const GfxBuffer* end = first != nullptr ? first->prevLive : nullptr;
+        for (const GfxBuffer* buffer = first; buffer != nullptr && buffer != end; buffer = buffer->nextLive)
+        {
+            const Buffer* own = GetBuffer(buffer);
+            if (own->desc.id != 0 && own->desc.id == desc.source)
+                return desc.x >= 0 && uint64_t(desc.x) + uint64_t(desc.width) <= own->bytes.size() ? own : nullptr;
+        }
+        return nullptr;
+    }
+
+    bool m_Complete = false;
+    int m_LiveData = 0;
+};
