@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 // A pointer stored as the distance in bytes from itself to its target (0 = null), so that a graph
 // of plain structures stays valid when copied or moved as one block. Copying an OffsetPtr alone
-// does not keep its target; it is a member of blob structures only.
+// does not keep its target; it is a member of blob structures only. Offsets read from data are
+// resolved through BlobBounds, never through Get, before they are trusted.
 template<class T>
 class OffsetPtr
 {
@@ -15,12 +17,85 @@ public:
     OffsetPtr(const OffsetPtr&) = delete;
     OffsetPtr& operator=(const OffsetPtr&) = delete;
 
-    T* Get() const { return m_Offset == 0 ? nullptr : reinterpret_cast<T*>(reinterpret_cast<intptr_t>(this) + m_Offset); }
-    void Set(T* target) { m_Offset = target == nullptr ? 0 : reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(this); }
+    // Unsigned arithmetic: an offset from data wraps instead of overflowing.
+    T* Get() const { return m_Offset == 0 ? nullptr : reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(this) + uint64_t(m_Offset)); }
+    void Set(T* target) { m_Offset = target == nullptr ? 0 : int64_t(reinterpret_cast<uintptr_t>(target) - reinterpret_cast<uintptr_t>(this)); }
     bool IsNull() const { return m_Offset == 0; }
+    int64_t GetOffset() const { return m_Offset; }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
 
 private:
     int64_t m_Offset = 0;
+};
+
+// The bytes of one stored blob. Every reader of a blob from outside data resolves its offsets here:
+// the stored offset is bounded as an integer against the block before any pointer is made of it, so
+// a hostile offset neither overflows nor lets an optimiser reason a range test away. Stateless
+// apart from the bounds; any thread.
+struct BlobBounds
+{
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+
+    BlobBounds() = default;
+    BlobBounds(const void* data, uint64_t size) : begin(reinterpret_cast<uintptr_t>(data)), end(reinterpret_cast<uintptr_t>(data) + size) {}
+
+    // The address the offset names when it lies in [begin, end] and the field itself is inside
+    // the block; 0 otherwise (also for null).
+    template<class T>
+    uintptr_t Target(const OffsetPtr<T>& pointer) const
+    {
+        const uintptr_t field = reinterpret_cast<uintptr_t>(&pointer);
+        if (field < begin || field > end || end - field < sizeof(pointer))
+            return 0;
+        int64_t offset;
+        memcpy(&offset, &pointer, sizeof(offset));
+        if (offset == 0)
+            return 0;
+        const uint64_t distance = offset > 0 ? uint64_t(offset) : uint64_t(0) - uint64_t(offset);
+        if (offset > 0 ? distance > end - field : distance > field - begin)
+            return 0;
+        return offset > 0 ? field + distance : field - distance;
+    }
+
+    // True when count elements of T at the pointer's target lie in the block, aligned for T.
+    // Nothing is asked of a pointer with count 0.
+    template<class T>
+    bool Holds(const OffsetPtr<T>& pointer, uint64_t count) const
+    {
+        if (count == 0)
+            return true;
+        const uintptr_t at = Target(pointer);
+        if (at == 0 || at % alignof(T) != 0)
+            return false;
+        return count <= (end - at) / sizeof(T);
+    }
+
+    // The pointer's target when count elements fit (see Holds), else null.
+    template<class T>
+    T* Resolve(const OffsetPtr<T>& pointer, uint64_t count) const
+    {
+        return count != 0 && Holds(pointer, count) ? reinterpret_cast<T*>(Target(pointer)) : nullptr;
+    }
+
+    // A list of count names, each terminated within the block, starting at the pointer's target.
+    bool HoldsNames(const OffsetPtr<char>& pointer, uint64_t count) const
+    {
+        if (count == 0)
+            return true;
+        uintptr_t at = Target(pointer);
+        if (at == 0 || at >= end)
+            return false;
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            const void* terminator = memchr(reinterpret_cast<const void*>(at), 0, end - at);
+            if (terminator == nullptr)
+                return false;
+            at = reinterpret_cast<uintptr_t>(terminator) + 1;
+            if (i + 1 < count && at >= end)
+                return false;
+        }
+        return true;
+    }
 };
