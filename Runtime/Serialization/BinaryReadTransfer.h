@@ -25,6 +25,9 @@ public:
         : m_Flags(flags), m_UserData(nullptr), m_MemLabel(label) {}
 
     uint32_t GetFlags() const { return m_Flags; }
+    // The caller's context for the records it transfers (the animation readers' allocator).
+    void SetUserData(void* userData) { m_UserData = userData; }
+    void* GetUserData() const { return m_UserData; }
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
     BlockStreamReader& GetCache() { return m_Cache; }
@@ -52,7 +55,7 @@ private:
     bool IsStoredAsMemory() const;
 
     uint32_t m_Flags;
-    [[maybe_unused]] void* m_UserData;
+    void* m_UserData;
     MemLabelId m_MemLabel;
     BlockStreamReader m_Cache;
 };

@@ -57,6 +57,9 @@ public:
     void SetVersion(int) {}
     bool HasWideOffsets() const { return m_WideOffsets; }
     uint32_t GetFlags() const { return m_Flags; }
+    // The caller's context for the records it transfers (the animation readers' allocator).
+    void SetUserData(void* userData) { m_UserData = userData; }
+    void* GetUserData() const { return m_UserData; }
 
     template<class T>
     uint64_t BlobSize(T& data)
@@ -79,7 +82,7 @@ private:
     void PlaceBytes(const void* data, uint64_t size, uint64_t alignment);
 
     uint32_t m_Flags;
-    [[maybe_unused]] void* m_UserData;
+    void* m_UserData;
     dynamic_array<uint8_t>* m_Output;
     [[maybe_unused]] int32_t m_BuildTarget;
     bool m_NewBlockNeeded;

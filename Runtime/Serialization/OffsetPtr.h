@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include "Runtime/Serialization/SerializeTraits.h"
 
 // A pointer stored as the distance in bytes from itself to its target (0 = null), so that a graph
 // of plain structures stays valid when copied or moved as one block. Copying an OffsetPtr alone
@@ -97,5 +99,83 @@ struct BlobBounds
                 return false;
         }
         return true;
+    }
+};
+
+// A counted array of a blob record seen as a container, so that every transfer kind reads and
+// writes it with its own array rules (stored counts bounded by the bytes left before anything is
+// allocated). The count and the offset pointer stay the record's fields; resizing takes fresh
+// storage from the allocator, zeroed and then set to the fill value, and leaves the old storage to
+// the allocator (blob allocators free all at once). Allocator: anything with Allocate(size,
+// alignment). Lives for one field's transfer; one thread.
+template<class T, class Allocator>
+class OffsetArrayRef
+{
+public:
+    typedef T value_type;
+
+    OffsetArrayRef(OffsetPtr<T>& data, uint32_t& count, Allocator* allocator, const T& fill, size_t alignment = alignof(T))
+        : m_Data(data), m_Count(count), m_Allocator(allocator), m_Fill(fill), m_Alignment(alignment) {}
+
+    size_t size() const { return m_Count; }
+    T* data() const { return m_Data.Get(); }
+    T* begin() const { return m_Data.Get(); }
+    T* end() const { return m_Data.Get() + m_Count; }
+    T& operator[](size_t i) const { return m_Data.Get()[i]; }
+
+    // n fresh elements, each the fill value; none (null, count 0) for 0 or when the allocator
+    // cannot supply them.
+    void resize(size_t n, const T&)
+    {
+        m_Data.Set(nullptr);
+        m_Count = 0;
+        if (n == 0 || n > UINT32_MAX || n > SIZE_MAX / sizeof(T) || m_Allocator == nullptr)
+            return;
+        T* elements = static_cast<T*>(m_Allocator->Allocate(n * sizeof(T), m_Alignment));
+        if (elements == nullptr)
+            return;
+        memset(static_cast<void*>(elements), 0, n * sizeof(T));
+        for (size_t i = 0; i < n; ++i)
+            memcpy(static_cast<void*>(elements + i), static_cast<const void*>(&m_Fill), sizeof(T));
+        m_Data.Set(elements);
+        m_Count = uint32_t(n);
+    }
+
+private:
+    OffsetPtr<T>& m_Data;
+    uint32_t& m_Count;
+    Allocator* m_Allocator;
+    const T& m_Fill;
+    size_t m_Alignment;
+};
+
+// An offset pointer to one record is stored as a node "OffsetPtr" with the record as its child
+// "data". A reader gives a null pointer a new record first (T::CreateForTransfer from the
+// transfer's user data, the caller's allocator); a writer and a describer take an empty record in
+// place of a null one, so a written stream always holds the nested record.
+template<class T>
+struct SerializeTraits<OffsetPtr<T> >
+{
+    static const char* GetTypeString() { return "OffsetPtr"; }
+    template<class TransferFunction>
+    static void Transfer(OffsetPtr<T>& pointer, TransferFunction& transfer)
+    {
+        if (pointer.IsNull())
+        {
+            if constexpr (TransferFunction::kIsReading)
+            {
+                T* created = T::CreateForTransfer(transfer.GetUserData());
+                if (created == nullptr)
+                    return;
+                pointer.Set(created);
+            }
+            else
+            {
+                T empty{};
+                transfer.Transfer(empty, "data");
+                return;
+            }
+        }
+        transfer.Transfer(*pointer.Get(), "data");
     }
 };

@@ -11,18 +11,53 @@ namespace Morvane::math
 struct alignas(16) float4
 {
     float x, y, z, w;
+
+    static const char* GetTypeString() { return "float4"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
 };
 // Three floats in a four-float slot: w is carried along in memory and blobs, never part of a file.
 struct alignas(16) float3
 {
     float x, y, z, w;
+
+    static const char* GetTypeString() { return "float3"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        if constexpr (TransferFunction::kTransferKind == -1)
+            transfer.Transfer(w, "w");
+    }
 };
+// The meta flag every stored float3 and float4 node carries.
+constexpr uint32_t kVectorMetaFlags = 0x200000;
+
 // A rigid transform: translation, rotation, scale.
 struct xform
 {
     float3 t;
     float4 q;
     float3 s;
+
+    // The least any stored form takes (a tolerant read may meet a single float).
+    static constexpr uint64_t kMinimumStoredSize = 4;
+    static const char* GetTypeString() { return "xform"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(t, "t", kVectorMetaFlags);
+        transfer.Transfer(q, "q", kVectorMetaFlags);
+        transfer.Transfer(s, "s", kVectorMetaFlags);
+    }
 };
 static_assert(sizeof(xform) == 48 && alignof(xform) == 16);
 

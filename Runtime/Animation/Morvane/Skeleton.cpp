@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Animation/Morvane/Memory.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace Morvane::skeleton
 {
@@ -368,6 +369,23 @@ float4 SkeletonPoseGlobalRotation(const Skeleton& skeleton, const SkeletonPose& 
     float4 result;
     Store(result, c);
     return result;
+}
+
+Skeleton* Skeleton::CreateForTransfer(void* allocator)
+{
+    return allocator == nullptr ? nullptr : CreateSkeleton(0, 0, *static_cast<RuntimeBaseAllocator*>(allocator));
+}
+
+void Skeleton::CheckAfterRead()
+{
+    if (IsSkeletonWellFormed(*this))
+        return;
+    ErrorString("A stored skeleton has a parent or axes index out of range; it is read as an empty skeleton.");
+    m_Count = 0;
+    m_AxesCount = 0;
+    m_Node.Set(nullptr);
+    m_ID.Set(nullptr);
+    m_AxesArray.Set(nullptr);
 }
 
 bool IsSkeletonWellFormed(const Skeleton& skeleton)

@@ -6,10 +6,10 @@
 // never allocate (apart from the Create functions), never fail and keep no state: they work in
 // place on the caller's records, so separate users may run them concurrently.
 #include <cstdint>
+#include <cstring>
 #include "Runtime/Animation/Morvane/Math.h"
+#include "Runtime/Animation/Morvane/Memory.h"
 #include "Runtime/Serialization/OffsetPtr.h"
-
-class RuntimeBaseAllocator;
 
 namespace Morvane::skeleton
 {
@@ -18,6 +18,17 @@ struct Node
 {
     int32_t m_ParentId;
     int32_t m_AxesId;
+
+    // The least any stored form takes (a tolerant read may meet one field of the two): what a
+    // stored count is bounded by before its array is allocated.
+    static constexpr uint64_t kMinimumStoredSize = 4;
+    static const char* GetTypeString() { return "Node"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ParentId, "m_ParentId");
+        transfer.Transfer(m_AxesId, "m_AxesId");
+    }
 };
 static_assert(sizeof(Node) == 8);
 
@@ -27,6 +38,14 @@ struct Limit
 {
     math::float3 m_Min;
     math::float3 m_Max;
+
+    static const char* GetTypeString() { return "Limit"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Min, "m_Min", math::kVectorMetaFlags);
+        transfer.Transfer(m_Max, "m_Max", math::kVectorMetaFlags);
+    }
 };
 
 // The frame and limits of one joint, which map its rotation to muscle values.
@@ -38,6 +57,20 @@ struct Axes
     Limit m_Limit;
     float m_Length;
     int32_t m_Type;
+
+    // The least any stored form takes (a tolerant read may meet a single field).
+    static constexpr uint64_t kMinimumStoredSize = 4;
+    static const char* GetTypeString() { return "Axes"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_PreQ, "m_PreQ", math::kVectorMetaFlags);
+        transfer.Transfer(m_PostQ, "m_PostQ", math::kVectorMetaFlags);
+        transfer.Transfer(m_Sgn, "m_Sgn", math::kVectorMetaFlags);
+        transfer.Transfer(m_Limit, "m_Limit");
+        transfer.Transfer(m_Length, "m_Length");
+        transfer.Transfer(reinterpret_cast<uint32_t&>(m_Type), "m_Type");
+    }
 };
 static_assert(sizeof(Axes) == 96 && alignof(Axes) == 16);
 
@@ -49,6 +82,14 @@ struct Skeleton
     OffsetPtr<uint32_t> m_ID;
     uint32_t m_AxesCount;
     OffsetPtr<Axes> m_AxesArray;
+
+    static const char* GetTypeString() { return "Skeleton"; }
+    // An empty skeleton from the allocator a reader carries as its user data.
+    static Skeleton* CreateForTransfer(void* allocator);
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+    // What a reader does after the fields: a skeleton whose indices do not hold is emptied.
+    void CheckAfterRead();
 };
 static_assert(sizeof(Skeleton) == 40);
 
@@ -58,6 +99,24 @@ struct SkeletonPoseT
 {
     uint32_t m_Count;
     OffsetPtr<T> m_X;
+
+    static const char* GetTypeString() { return "SkeletonPose"; }
+    static SkeletonPoseT* CreateForTransfer(void* allocator);
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::kTransferKind == -1)
+        {
+            transfer.Transfer(m_Count, "m_Count");
+            transfer.TransferOffsetArray(m_X, m_Count, "m_X");
+        }
+        else
+        {
+            const T fill{};
+            OffsetArrayRef<T, RuntimeBaseAllocator> elements(m_X, m_Count, static_cast<RuntimeBaseAllocator*>(transfer.GetUserData()), fill, 16);
+            transfer.Transfer(elements, "m_X");
+        }
+    }
 };
 typedef SkeletonPoseT<math::xform> SkeletonPose;
 static_assert(sizeof(SkeletonPose) == 16);
@@ -121,4 +180,49 @@ math::float4 SkeletonPoseGlobalRotation(const Skeleton& skeleton, const Skeleton
 // second root, posed as its own local), and every axes
 // index lies in -1 .. axes count - 1: what every operation above relies on.
 bool IsSkeletonWellFormed(const Skeleton& skeleton);
+
+template<class TransferFunction>
+void Skeleton::Transfer(TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::kTransferKind == -1)
+    {
+        // Blob writers keep the memory layout: counts beside their offset pointers.
+        transfer.Transfer(m_Count, "m_Count");
+        transfer.TransferOffsetArray(m_Node, m_Count, "m_Node");
+        transfer.TransferOffsetArray(m_ID, m_Count, "m_ID");
+        transfer.Transfer(m_AxesCount, "m_AxesCount");
+        transfer.TransferOffsetArray(m_AxesArray, m_AxesCount, "m_AxesArray");
+    }
+    else
+    {
+        RuntimeBaseAllocator* allocator = static_cast<RuntimeBaseAllocator*>(transfer.GetUserData());
+        // The two arrays share one count; each is read with its own, and the smaller holds.
+        uint32_t nodeCount = m_Count, idCount = m_Count;
+        const Node noNode{-1, -1};
+        OffsetArrayRef<Node, RuntimeBaseAllocator> nodes(m_Node, nodeCount, allocator, noNode, 4);
+        transfer.Transfer(nodes, "m_Node");
+        const uint32_t noID = 0;
+        OffsetArrayRef<uint32_t, RuntimeBaseAllocator> ids(m_ID, idCount, allocator, noID, 4);
+        transfer.Transfer(ids, "m_ID");
+        const Axes defaults = DefaultAxes();
+        OffsetArrayRef<Axes, RuntimeBaseAllocator> axes(m_AxesArray, m_AxesCount, allocator, defaults, 16);
+        transfer.Transfer(axes, "m_AxesArray");
+        if constexpr (TransferFunction::kIsReading)
+        {
+            m_Count = nodeCount < idCount ? nodeCount : idCount;
+            CheckAfterRead();
+        }
+    }
+}
+
+template<class T>
+SkeletonPoseT<T>* SkeletonPoseT<T>::CreateForTransfer(void* allocator)
+{
+    if (allocator == nullptr)
+        return nullptr;
+    void* memory = static_cast<RuntimeBaseAllocator*>(allocator)->Allocate(sizeof(SkeletonPoseT), 8);
+    if (memory != nullptr)
+        memset(memory, 0, sizeof(SkeletonPoseT));
+    return static_cast<SkeletonPoseT*>(memory);
+}
 } // namespace Morvane::skeleton

@@ -50,7 +50,7 @@ void ExpectNear(const xform& a, const xform& b, float tolerance)
     }
 }
 
-class SkeletonPoseSuite : public ::testing::Test
+class SkeletonPoseFixture : public ::testing::Test
 {
 protected:
     ChainedAllocator m_Allocator{4096, kMemAnimation};
@@ -58,7 +58,9 @@ protected:
 } // namespace
 
 // The suite is named after the record it tests.
-using SkeletonPose = SkeletonPoseSuite;
+class SkeletonPose : public SkeletonPoseFixture
+{
+};
 
 TEST_F(SkeletonPose, CreationAndLookups)
 {

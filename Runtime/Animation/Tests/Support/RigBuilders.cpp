@@ -2,7 +2,7 @@
 #include <cmath>
 #include "Runtime/Animation/Morvane/Memory.h"
 
-using namespace Morvane::skeleton;
+namespace sk = Morvane::skeleton;
 using Morvane::math::xform;
 
 namespace
@@ -22,9 +22,9 @@ struct Sequence
 
 namespace RigBuilders
 {
-Skeleton* MakeSkeleton(const std::vector<int32_t>& parents, uint32_t axesCount, RuntimeBaseAllocator& allocator)
+sk::Skeleton* MakeSkeleton(const std::vector<int32_t>& parents, uint32_t axesCount, RuntimeBaseAllocator& allocator)
 {
-    Skeleton* skeleton = CreateSkeleton(uint32_t(parents.size()), axesCount, allocator);
+    sk::Skeleton* skeleton = sk::CreateSkeleton(uint32_t(parents.size()), axesCount, allocator);
     for (uint32_t i = 0; i < skeleton->m_Count; ++i)
     {
         skeleton->m_Node.Get()[i].m_ParentId = parents[i];
@@ -33,7 +33,7 @@ Skeleton* MakeSkeleton(const std::vector<int32_t>& parents, uint32_t axesCount, 
     return skeleton;
 }
 
-Skeleton* MakeChain(uint32_t count, RuntimeBaseAllocator& allocator)
+sk::Skeleton* MakeChain(uint32_t count, RuntimeBaseAllocator& allocator)
 {
     std::vector<int32_t> parents(count);
     for (uint32_t i = 0; i < count; ++i)
@@ -41,7 +41,7 @@ Skeleton* MakeChain(uint32_t count, RuntimeBaseAllocator& allocator)
     return MakeSkeleton(parents, 0, allocator);
 }
 
-Skeleton* MakeRandomTree(uint32_t count, uint32_t seed, RuntimeBaseAllocator& allocator)
+sk::Skeleton* MakeRandomTree(uint32_t count, uint32_t seed, RuntimeBaseAllocator& allocator)
 {
     Sequence random{seed};
     std::vector<int32_t> parents(count);
@@ -50,10 +50,10 @@ Skeleton* MakeRandomTree(uint32_t count, uint32_t seed, RuntimeBaseAllocator& al
     return MakeSkeleton(parents, 0, allocator);
 }
 
-SkeletonPose* MakeRandomPose(const Skeleton& skeleton, uint32_t seed, RuntimeBaseAllocator& allocator)
+sk::SkeletonPose* MakeRandomPose(const sk::Skeleton& skeleton, uint32_t seed, RuntimeBaseAllocator& allocator)
 {
     Sequence random{seed};
-    SkeletonPose* pose = CreateSkeletonPose(skeleton, allocator);
+    sk::SkeletonPose* pose = sk::CreateSkeletonPose(skeleton, allocator);
     for (uint32_t i = 0; i < pose->m_Count; ++i)
     {
         xform& x = pose->m_X.Get()[i];
