@@ -123,7 +123,7 @@ void BinaryReadTransfer::TransferArray(T& data)
     }
     ResizeSerializedArray(data, size_t(count));
     if constexpr (SerializeBasicType<Element> && !std::is_same_v<Element, bool>)
-        ReadDirect(data.data(), uint64_t(count) * sizeof(Element));
+        ReadDirect(data.data(), uint64_t(data.size()) * sizeof(Element));
     else
     {
         for (Element& element : data)
@@ -132,6 +132,15 @@ void BinaryReadTransfer::TransferArray(T& data)
             if constexpr (SerializeStringType<Element>)
                 Align();
         }
+    }
+    // A container that holds fewer than were stored (one of fixed capacity): the rest are read
+    // and dropped, so that the stream stays in step.
+    for (size_t i = data.size(); i < size_t(count); ++i)
+    {
+        Element surplus{};
+        Transfer(surplus, "data");
+        if constexpr (SerializeStringType<Element>)
+            Align();
     }
 }
 

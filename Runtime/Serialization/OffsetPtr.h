@@ -149,6 +149,25 @@ private:
     size_t m_Alignment;
 };
 
+// Transfers a counted array (count field, then its offset pointer, adjacent in memory): both
+// fields in place for the blob kinds (kind -1), a "vector" named name for the others, whose
+// readers take new storage from the transfer's user data, an Allocator.
+template<class Allocator, class TransferFunction, class T>
+void TransferCountedArray(TransferFunction& transfer, uint32_t& count, const char* countName, OffsetPtr<T>& pointer, const char* name, const T& fill,
+                          size_t alignment = alignof(T))
+{
+    if constexpr (TransferFunction::kTransferKind == -1)
+    {
+        transfer.Transfer(count, countName);
+        transfer.TransferOffsetArray(pointer, count, name);
+    }
+    else
+    {
+        OffsetArrayRef<T, Allocator> array(pointer, count, static_cast<Allocator*>(transfer.GetUserData()), fill, alignment);
+        transfer.Transfer(array, name);
+    }
+}
+
 // An offset pointer to one record is stored as a node "OffsetPtr" with the record as its child
 // "data". A reader gives a null pointer a new record first (T::CreateForTransfer from the
 // transfer's user data, the caller's allocator); a writer and a describer take an empty record in

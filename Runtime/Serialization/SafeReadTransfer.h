@@ -221,7 +221,9 @@ void SafeReadTransfer::TransferArrayElements(T& data)
         {
             // Fixed-size elements: one entry, moved from element to element.
             const uint64_t first = m_CurrentEntry->nodePosition;
-            for (int32_t k = 0; k < size; ++k)
+            // A container of fixed capacity may hold fewer than were stored.
+            const int32_t kept = data.size() < size_t(size) ? int32_t(data.size()) : size;
+            for (int32_t k = 0; k < kept; ++k)
             {
                 PlaceFixedElement(k, first, elementSize);
                 ReadBody(data[size_t(k)]);

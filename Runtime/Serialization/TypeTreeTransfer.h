@@ -97,7 +97,7 @@ void TypeTreeTransfer::Transfer(T& data, const char* name, uint32_t metaFlags)
     }
     else if constexpr (SerializeArrayType<T>)
     {
-        BeginTransfer(name, "vector", &data, metaFlags);
+        BeginTransfer(name, GetSerializeTypeString<T>(), &data, metaFlags);
         int32_t count = 0;
         BeginArrayTransfer("Array", "Array", &count, 0);
         typename T::value_type prototype{};

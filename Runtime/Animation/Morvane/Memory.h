@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include "Runtime/Memory/MemoryLabels.h"
 
 // The one interface every animation blob is carved from. Allocate answers a block of at least
@@ -27,6 +29,21 @@ public:
 protected:
     ~RuntimeBaseAllocator() = default;
 };
+
+// A new T in its default state, its padding zeroed as well (so blobs are the same bytes run to run),
+// from allocator (a RuntimeBaseAllocator, as the readers carry it in their user data); null when
+// there is no allocator or it cannot supply the record.
+template<class T>
+T* NewBlobRecord(void* allocator, size_t alignment = alignof(T))
+{
+    if (allocator == nullptr)
+        return nullptr;
+    void* memory = static_cast<RuntimeBaseAllocator*>(allocator)->Allocate(sizeof(T), alignment);
+    if (memory == nullptr)
+        return nullptr;
+    memset(memory, 0, sizeof(T));
+    return new (memory) T;
+}
 
 namespace Morvane::memory
 {

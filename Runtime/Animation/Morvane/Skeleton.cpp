@@ -11,18 +11,9 @@ using namespace Morvane::math;
 namespace
 {
 template<class T>
-T* NewZeroed(RuntimeBaseAllocator& allocator, size_t alignment)
-{
-    void* memory = allocator.Allocate(sizeof(T), alignment);
-    if (memory != nullptr)
-        memset(memory, 0, sizeof(T));
-    return static_cast<T*>(memory);
-}
-
-template<class T>
 SkeletonPoseT<T>* CreatePose(uint32_t count, const T& initial, RuntimeBaseAllocator& allocator)
 {
-    SkeletonPoseT<T>* pose = NewZeroed<SkeletonPoseT<T>>(allocator, 8);
+    SkeletonPoseT<T>* pose = NewBlobRecord<SkeletonPoseT<T>>(&allocator, 8);
     if (pose == nullptr)
         return nullptr;
     T* elements = count == 0 ? nullptr : allocator.AllocateArray<T>(count, 16);
@@ -98,7 +89,7 @@ Axes DefaultAxes()
 
 Skeleton* CreateSkeleton(uint32_t nodeCount, uint32_t axesCount, RuntimeBaseAllocator& allocator)
 {
-    Skeleton* skeleton = NewZeroed<Skeleton>(allocator, 8);
+    Skeleton* skeleton = NewBlobRecord<Skeleton>(&allocator, 8);
     if (skeleton == nullptr)
         return nullptr;
     if (nodeCount > 0)
@@ -178,7 +169,7 @@ void DestroySkeletonMatrixPose(SkeletonMatrixPose* pose, RuntimeBaseAllocator& a
 
 SkeletonMask* CreateSkeletonMask(uint32_t count, const SkeletonMaskElement* elements, RuntimeBaseAllocator& allocator)
 {
-    SkeletonMask* mask = NewZeroed<SkeletonMask>(allocator, 8);
+    SkeletonMask* mask = NewBlobRecord<SkeletonMask>(&allocator, 8);
     if (mask == nullptr || count == 0)
         return mask;
     SkeletonMaskElement* data = allocator.AllocateArray<SkeletonMaskElement>(count, 4);

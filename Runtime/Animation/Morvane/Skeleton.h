@@ -105,17 +105,8 @@ struct SkeletonPoseT
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        if constexpr (TransferFunction::kTransferKind == -1)
-        {
-            transfer.Transfer(m_Count, "m_Count");
-            transfer.TransferOffsetArray(m_X, m_Count, "m_X");
-        }
-        else
-        {
-            const T fill{};
-            OffsetArrayRef<T, RuntimeBaseAllocator> elements(m_X, m_Count, static_cast<RuntimeBaseAllocator*>(transfer.GetUserData()), fill, 16);
-            transfer.Transfer(elements, "m_X");
-        }
+        const T fill{};
+        TransferCountedArray<RuntimeBaseAllocator>(transfer, m_Count, "m_Count", m_X, "m_X", fill, 16);
     }
 };
 typedef SkeletonPoseT<math::xform> SkeletonPose;
@@ -218,11 +209,6 @@ void Skeleton::Transfer(TransferFunction& transfer)
 template<class T>
 SkeletonPoseT<T>* SkeletonPoseT<T>::CreateForTransfer(void* allocator)
 {
-    if (allocator == nullptr)
-        return nullptr;
-    void* memory = static_cast<RuntimeBaseAllocator*>(allocator)->Allocate(sizeof(SkeletonPoseT), 8);
-    if (memory != nullptr)
-        memset(memory, 0, sizeof(SkeletonPoseT));
-    return static_cast<SkeletonPoseT*>(memory);
+    return NewBlobRecord<SkeletonPoseT<T>>(allocator, 8);
 }
 } // namespace Morvane::skeleton

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Morvane/Memory.h"
 #include "Runtime/Animation/Morvane/Skeleton.h"
 #include "Runtime/Animation/Tests/Support/RigBuilders.h"
+#include "Runtime/Animation/Tests/Support/StoredFormSupport.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/BlobWriteTransfer.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
@@ -31,32 +32,6 @@ struct Holder
         transfer.Transfer(m_Pose, "m_Pose");
     }
 };
-
-// One line per node: depth, name, type, byte size, meta flags (hex), version when not 1.
-std::string Describe(const TypeTree& tree)
-{
-    std::string text;
-    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
-    {
-        const TypeTreeNode& node = tree.GetNode(int32_t(i));
-        const TypeTreeCursor cursor(&tree, int32_t(i));
-        char line[256];
-        snprintf(line, sizeof(line), "%*s%s (%s) %d %x\n", int(node.m_Level) * 2, "", cursor.Name(), cursor.Type(), node.m_ByteSize, node.m_MetaFlag);
-        text += line;
-    }
-    return text;
-}
-
-// Every 4-byte word reversed: the other byte order of a stream made only of 4-byte values.
-std::vector<uint8_t> Swapped(std::vector<uint8_t> bytes)
-{
-    for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-    {
-        std::swap(bytes[i], bytes[i + 3]);
-        std::swap(bytes[i + 1], bytes[i + 2]);
-    }
-    return bytes;
-}
 
 bool SameSkeleton(const sk::Skeleton& a, const sk::Skeleton& b)
 {
@@ -189,7 +164,7 @@ TEST_F(SkeletonStoredForm, TypeTree)
         "              x (float) 4 200000\n"
         "              y (float) 4 200000\n"
         "              z (float) 4 200000\n";
-    EXPECT_EQ(Describe(tree), expected);
+    EXPECT_EQ(StoredFormSupport::Describe(tree), expected);
 }
 
 TEST_F(SkeletonStoredForm, BinaryBytesOfSmallRecords)
@@ -243,7 +218,7 @@ TEST_F(SkeletonStoredForm, EveryReaderGivesBackWhatWasWritten)
         Holder read;
         LogCapture log;
         if (c.tolerant)
-            SafeReadBytes(read, c.swapped ? Swapped(bytes) : bytes, tree, c.swapped ? uint32_t(kTransferSwapBytes) : 0u, &m_ReadInto);
+            SafeReadBytes(read, c.swapped ? StoredFormSupport::OtherByteOrder(tree, bytes) : bytes, tree, c.swapped ? uint32_t(kTransferSwapBytes) : 0u, &m_ReadInto);
         else
             BinaryReadBytes(read, bytes, 0, &m_ReadInto);
         EXPECT_TRUE(log.Messages().empty());
