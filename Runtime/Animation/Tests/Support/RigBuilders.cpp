@@ -65,4 +65,17 @@ sk::SkeletonPose* MakeRandomPose(const sk::Skeleton& skeleton, uint32_t seed, Ru
     }
     return pose;
 }
+Morvane::animation::ValueArrayConstant* MakeValueArrayConstant(const std::vector<uint32_t>& types, RuntimeBaseAllocator& allocator)
+{
+    using namespace Morvane::animation;
+    ValueArrayConstant* constant = CreateValueArrayConstant(kLastType, uint32_t(types.size()), allocator);
+    uint32_t next[16] = {};
+    for (uint32_t i = 0; i < constant->m_Count; ++i)
+    {
+        const uint32_t type = types[i];
+        const uint32_t array = type == kTriggerType ? uint32_t(kBoolType) : type;
+        constant->m_ValueArray.Get()[i] = ValueConstant{100 + i, type, array < 16 ? next[array]++ : 0};
+    }
+    return constant;
+}
 } // namespace RigBuilders
