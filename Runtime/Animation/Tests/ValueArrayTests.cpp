@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/Animation/Morvane/Memory.h"
+#include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Morvane/AnimationSet.h"
 #include "Runtime/Animation/Morvane/ValueArray.h"
 #include "Runtime/Animation/Tests/Support/RigBuilders.h"
 #include "Runtime/Serialization/BlobWriteTransfer.h"
@@ -375,4 +377,140 @@ TEST_F(ValueArrayBlend, DifferencesAndTransformForms)
     EXPECT_EQ(one.output->m_FloatValues.Get()[0], 18.0f);
     EXPECT_EQ(one.output->m_PositionValues.Get()[0].x, 5.0f);
     EXPECT_EQ(one.written->m_PositionValues.Get()[0], 0);
+}
+
+TEST_F(ValueArray, EulerTable)
+{
+    for (int32_t order = 0; order < 6; ++order)
+        EXPECT_EQ(Lanes(va::QuaternionFromEulerDegrees(0, 0, 0, order)), (std::vector<float>{0, 0, 0, 1})) << order;
+    const float4 x90 = va::QuaternionFromEulerDegrees(90, 0, 0, 0);
+    EXPECT_NEAR(x90.x, std::sqrt(0.5f), 2e-5f);
+    EXPECT_NEAR(x90.w, std::sqrt(0.5f), 2e-5f);
+    EXPECT_EQ(x90.y, 0.0f);
+    EXPECT_EQ(x90.z, 0.0f);
+    // The orders differ in the cross terms: (30, 40, 50) against the products of single-axis turns.
+    auto axis = [](float degrees, int a) {
+        const float h = degrees * 3.14159265f / 360.0f;
+        float4 q{0, 0, 0, std::cos(h)};
+        (&q.x)[a] = std::sin(h);
+        return q;
+    };
+    auto mul = [](const float4& a, const float4& b) {
+        return float4{a.w * b.x + b.w * a.x + a.y * b.z - a.z * b.y, a.w * b.y + b.w * a.y + a.z * b.x - a.x * b.z, a.w * b.z + b.w * a.z + a.x * b.y - a.y * b.x,
+                      a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    };
+    const float4 qx = axis(30, 0), qy = axis(40, 1), qz = axis(50, 2);
+    // Order 4 is z after y after x applied to a vector last-to-first as the table defines it.
+    const float4 expected[6] = {mul(mul(qz, qy), qx), mul(mul(qy, qz), qx), mul(mul(qz, qx), qy), mul(mul(qx, qz), qy), mul(mul(qy, qx), qz),
+                                mul(mul(qx, qy), qz)};
+    for (int32_t order = 0; order < 6; ++order)
+    {
+        const float4 q = va::QuaternionFromEulerDegrees(30, 40, 50, order);
+        bool matched = false;
+        for (const float4& e : expected)
+            matched |= std::fabs(q.x - e.x) < 1e-4f && std::fabs(q.y - e.y) < 1e-4f && std::fabs(q.z - e.z) < 1e-4f && std::fabs(q.w - e.w) < 1e-4f;
+        EXPECT_TRUE(matched) << order;
+        EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-4f) << order;
+    }
+}
+
+TEST_F(ValueArray, FillFromCurves)
+{
+    // Entries: a position, two quaternions (one sampled, one Euler), a scale, three ints, a float.
+    va::ValueArrayConstant* constant = RigBuilders::MakeValueArrayConstant({6, 7, 7, 8, 3, 3, 3, 3, 3, 1}, m_Allocator);
+    va::ValueArray* defaults = va::CreateValueArray(*constant, m_Allocator);
+    for (uint32_t i = 0; i < 5; ++i)
+        defaults->m_IntValues.Get()[i] = -100 - int32_t(i);
+    defaults->m_FloatValues.Get()[0] = 0.5f;
+    const float nan = std::nanf("");
+    const float curves[] = {1, 2, 3, /*quaternion*/ 0, 0, 0, 0, /*euler*/ 90, 0, 0, /*ints*/ 2.7f, 2.7f, nan, 3e9f, 9.5f, /*float*/ 4};
+    int16_t position[] = {0}, quaternion[] = {3, -1}, euler[] = {-1, 7}, order[] = {0, 0}, scale[] = {-1};
+    int16_t ints[] = {10, 11, 12, 13, 14}, isReference[] = {0, 1, 0, 0, 1}, floats[] = {15};
+    const uint32_t table[] = {40, 41, 42};
+    va::AnimationSetClip bindings{};
+    bindings.positionCurve = position;
+    bindings.quaternionCurve = quaternion;
+    bindings.eulerCurve = euler;
+    bindings.eulerOrder = order;
+    bindings.scaleCurve = scale;
+    bindings.intCurve = ints;
+    bindings.intIsReference = isReference;
+    bindings.floatCurve = floats;
+    bindings.referenceTable = table;
+    bindings.referenceCount = 3;
+    const va::SampledCurves sampled{curves, uint32_t(sizeof(curves) / sizeof(curves[0]))};
+    va::ValueArray* out = va::CreateValueArray(*constant, m_Allocator);
+    va::ValueArrayMask* written = va::CreateValueArrayMask(*constant, m_Allocator);
+    va::ValueArrayFromCurves(*defaults, sampled, bindings, 4, *out, *written, false, nullptr);
+    EXPECT_EQ(Lanes(out->m_PositionValues.Get()[0]), (std::vector<float>{1, 2, 3, 0}));
+    EXPECT_EQ(Lanes(out->m_QuaternionValues.Get()[0]), (std::vector<float>{0, 0, 0, 1})); // a zero sample
+    EXPECT_NEAR(out->m_QuaternionValues.Get()[1].x, std::sqrt(0.5f), 2e-5f);
+    EXPECT_EQ(Lanes(out->m_ScaleValues.Get()[0]), (std::vector<float>{1, 1, 1, 0})); // the default
+    EXPECT_EQ(written->m_ScaleValues.Get()[0], 0);
+    EXPECT_EQ(written->m_PositionValues.Get()[0], 1);
+    // 2.7 truncates; as a reference it picks table entry 2; NaN gives 0; 3e9 saturates; a
+    // reference index past the table gives the default.
+    EXPECT_EQ(std::vector<int32_t>(out->m_IntValues.Get(), out->m_IntValues.Get() + 5), (std::vector<int32_t>{2, 42, 0, INT32_MAX, -104}));
+    EXPECT_EQ(written->m_IntValues.Get()[4], 0);
+    EXPECT_EQ(out->m_FloatValues.Get()[0], 4.0f);
+
+    // A read mask with every flag clear still writes the integers, and nothing else.
+    va::ValueArray* masked = va::CreateValueArray(*constant, m_Allocator);
+    va::ValueArrayMask* none = va::CreateValueArrayMask(*constant, m_Allocator);
+    va::ValueArrayFromCurves(*defaults, sampled, bindings, 4, *masked, *written, false, none);
+    EXPECT_EQ(masked->m_IntValues.Get()[0], 2);
+    EXPECT_EQ(masked->m_PositionValues.Get()[0].x, 0.0f);
+    EXPECT_EQ(masked->m_FloatValues.Get()[0], 0.0f);
+
+    // Curve indices past the sampled floats count as unbound.
+    const va::SampledCurves shorter{curves, 5};
+    va::ValueArrayEntryFromCurves(0, 1, 0, *defaults, shorter, bindings, *masked, *written, true);
+    EXPECT_EQ(masked->m_PositionValues.Get()[0].x, 1.0f);
+    EXPECT_EQ(Lanes(masked->m_QuaternionValues.Get()[1]), (std::vector<float>{0, 0, 0, 1}));
+    EXPECT_EQ(written->m_QuaternionValues.Get()[1], 1); // the default flag given
+
+    // Start, stop and reference values from a clip constant's deltas.
+    va::ClipMuscleConstant* clip = va::ClipMuscleConstant::CreateForTransfer(&m_Allocator);
+    va::ValueDelta* deltas = m_Allocator.AllocateArray<va::ValueDelta>(16);
+    for (uint32_t k = 0; k < 16; ++k)
+        deltas[k] = va::ValueDelta{float(k), float(k) + 0.5f};
+    clip->m_ValueArrayDelta.Set(deltas);
+    clip->m_ValueArrayCount = 16;
+    va::ValueArray* start = va::CreateValueArray(*constant, m_Allocator);
+    va::ValueArray* stop = va::CreateValueArray(*constant, m_Allocator);
+    va::ValueArray* reference = va::CreateValueArray(*constant, m_Allocator);
+    va::ValueArraysFromClipDeltas(*clip, bindings, nullptr, *start, *stop, *reference);
+    EXPECT_EQ(Lanes(start->m_PositionValues.Get()[0]), (std::vector<float>{0, 1, 2, 0}));
+    EXPECT_EQ(Lanes(stop->m_QuaternionValues.Get()[0]), (std::vector<float>{3.5f, 4.5f, 5.5f, 6.5f})); // not normalised
+    EXPECT_EQ(reference->m_FloatValues.Get()[0], 15.0f); // no reference pose: the start
+    EXPECT_EQ(Lanes(start->m_ScaleValues.Get()[0]), (std::vector<float>{1, 1, 1, 0})); // unbound: untouched
+    xform s, t, r;
+    va::TransformFromClipDeltas(0, 1, 0, *clip, bindings, nullptr, s, t, r);
+    EXPECT_EQ(t.t.y, 1.5f);
+    EXPECT_EQ(s.s.x, 1.0f); // the unbound scale: identity in all three
+    EXPECT_EQ(r.s.w, 1.0f);
+
+    // A pose from the array, the root skipped, a filtered node kept.
+    ChainedAllocator poses(4096, kMemAnimation);
+    Morvane::skeleton::Skeleton* three = RigBuilders::MakeChain(3, poses);
+    Morvane::skeleton::SkeletonPose* fallback = RigBuilders::MakeRandomPose(*three, 7, poses);
+    Morvane::skeleton::SkeletonPose* posed = Morvane::skeleton::CreateSkeletonPose(*three, poses);
+    const int32_t nodeBindings[9] = {0, 0, 0, 0, -1, 0, -1, 1, -1};
+    const int32_t filter[3] = {-1, -1, 0};
+    va::SkeletonPoseFromValueArray(3, *fallback, *out, nodeBindings, *posed, filter, true);
+    EXPECT_EQ(posed->m_X.Get()[0].t.x, 0.0f);
+    EXPECT_EQ(posed->m_X.Get()[1].t.y, 2.0f);
+    EXPECT_EQ(memcmp(&posed->m_X.Get()[1].q, &fallback->m_X.Get()[1].q, 16), 0);
+    EXPECT_EQ(posed->m_X.Get()[2].q.w, 1.0f); // filtered out: the identity it was created with
+
+    va::AnimationSet* set = va::CreateAnimationSet(2, m_Allocator);
+    EXPECT_EQ(set->clipCount, 2u);
+    EXPECT_EQ(set->index0, -1);
+    EXPECT_EQ(set->clips[1].positionCurve, nullptr);
+    HeapAllocator heap(kMemAnimation);
+    va::AnimationSet* owned = va::CreateAnimationSet(1, heap);
+    owned->clips[0].floatCurve = heap.AllocateArray<int16_t>(4);
+    owned->values = RigBuilders::MakeValueArrayConstant({1}, heap);
+    va::DestroyAnimationSet(owned, heap);
+    va::DestroyAnimationSet(nullptr, heap);
 }
