@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Morvane/ValueArray.h"
 #include "Runtime/Animation/Tests/Support/RigBuilders.h"
 #include "Runtime/Serialization/BlobWriteTransfer.h"
+#include "Runtime/Serialization/OffsetPtr.h"
 
 namespace va = Morvane::animation;
 using Morvane::math::float4;
@@ -201,6 +202,30 @@ TEST_F(ValueArray, BlobForm)
     EXPECT_EQ(offset, 112 - 56);
     EXPECT_EQ(filled[116], 0);
     EXPECT_EQ(filled[117], 1);
+
+    // With sharing asked for, an array equal to an earlier run points at it; the values read the same.
+    va::ValueArrayConstant* twins = RigBuilders::MakeValueArrayConstant({6, 8, 1, 1}, m_Allocator);
+    va::ValueArray* same = va::CreateValueArray(*twins, m_Allocator);
+    same->m_PositionValues.Get()[0] = same->m_ScaleValues.Get()[0] = {1, 2, 3, 4};
+    same->m_FloatValues.Get()[0] = 9;
+    same->m_FloatValues.Get()[1] = 9.5f;
+    for (bool share : {false, true})
+    {
+        SCOPED_TRACE(share);
+        dynamic_array<uint8_t> out(kMemTempAlloc);
+        BlobWriteTransfer writer(0, &out, -2);
+        writer.SetShareIdenticalBlocks(share);
+        writer.Transfer(*same);
+        EXPECT_EQ(out.size(), share ? 96u + 16 + 8 : 96u + 32 + 8);
+        std::vector<uint64_t> copy(out.size() / 8 + 1);
+        memcpy(copy.data(), out.data(), out.size());
+        const va::ValueArray& read = *reinterpret_cast<const va::ValueArray*>(copy.data());
+        const BlobBounds bounds(copy.data(), out.size());
+        ASSERT_TRUE(bounds.Holds(read.m_ScaleValues, 1) && bounds.Holds(read.m_PositionValues, 1) && bounds.Holds(read.m_FloatValues, 2));
+        EXPECT_EQ(Lanes(read.m_ScaleValues.Get()[0]), (std::vector<float>{1, 2, 3, 4}));
+        EXPECT_EQ(read.m_ScaleValues.Get() == read.m_PositionValues.Get(), share);
+        EXPECT_EQ(read.m_FloatValues.Get()[1], 9.5f);
+    }
 }
 
 TEST_F(ValueArrayBlend, AccumulateThenFillDefault)
