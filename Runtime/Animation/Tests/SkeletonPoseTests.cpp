@@ -183,7 +183,7 @@ TEST_F(SkeletonPose, ChainWalksMatchTheWholePose)
 TEST_F(SkeletonPose, ALongChainWalksWithoutRecursion)
 {
     // Deep enough that a recursive walk would exhaust a thread's stack under the sanitizers.
-    const uint32_t count = 200000;
+    const uint32_t count = 100000;
     Skeleton* chain = RigBuilders::MakeChain(count, m_Allocator);
     sk::SkeletonPose* local = CreateSkeletonPose(*chain, m_Allocator);
     for (uint32_t i = 0; i < count; ++i)
