@@ -3,44 +3,6 @@
 
 namespace
 {
-// The bounds of one block: every array and name list must lie inside it, aligned for its type.
-struct Block
-{
-    uintptr_t begin, end;
-
-    template<class T>
-    bool Holds(const T* array, uint64_t count) const
-    {
-        const uintptr_t at = reinterpret_cast<uintptr_t>(array);
-        if (count == 0)
-            return true;
-        if (array == nullptr || at < begin || at > end || at % alignof(T) != 0)
-            return false;
-        return count <= (end - at) / sizeof(T);
-    }
-    // The first name of a list and the count that follow it, each terminated within the block.
-    bool HoldsNames(const char* names, uint64_t count) const
-    {
-        if (count == 0)
-            return true;
-        if (names == nullptr)
-            return false;
-        uintptr_t at = reinterpret_cast<uintptr_t>(names);
-        if (at < begin || at >= end)
-            return false;
-        for (uint64_t i = 0; i < count; ++i)
-        {
-            const void* terminator = memchr(reinterpret_cast<const void*>(at), 0, end - at);
-            if (terminator == nullptr)
-                return false;
-            at = reinterpret_cast<uintptr_t>(terminator) + 1;
-            if (i + 1 < count && at >= end)
-                return false;
-        }
-        return true;
-    }
-};
-
 bool IndexOrNone(uint32_t index, uint32_t count)
 {
     return index == kAudioMixerNoIndex || index < count;
@@ -51,20 +13,20 @@ bool CheckAudioMixerConstant(const AudioMixerConstant* constant, size_t blockSiz
 {
     if (constant == nullptr || blockSize < sizeof(AudioMixerConstant) || reinterpret_cast<uintptr_t>(constant) % alignof(AudioMixerConstant) != 0)
         return false;
-    const Block block{reinterpret_cast<uintptr_t>(constant), reinterpret_cast<uintptr_t>(constant) + blockSize};
+    const BlobBounds block(constant, blockSize);
     const AudioMixerConstant& c = *constant;
 
     // Snapshots first: snapshot 0 gives the parameter count every index is checked against.
-    if (c.snapshotCount < 1 || !block.Holds(c.snapshots.Get(), uint64_t(c.snapshotCount)))
+    if (c.snapshotCount < 1 || !block.Holds(c.snapshots, uint64_t(c.snapshotCount)))
         return false;
     const AudioMixerSnapshotConstant* snapshots = c.snapshots.Get();
     const uint32_t n = snapshots[0].valueCount;
     for (int32_t s = 0; s < c.snapshotCount; ++s)
     {
         const AudioMixerSnapshotConstant& snapshot = snapshots[s];
-        if (snapshot.valueCount < n || !block.Holds(snapshot.values.Get(), n) ||
-            !block.Holds(snapshot.overrideTypes.Get(), snapshot.overrideCount) ||
-            !block.Holds(snapshot.overrideIndices.Get(), snapshot.overrideCount))
+        if (snapshot.valueCount < n || !block.Holds(snapshot.values, n) ||
+            !block.Holds(snapshot.overrideTypes, snapshot.overrideCount) ||
+            !block.Holds(snapshot.overrideIndices, snapshot.overrideCount))
             return false;
         for (uint32_t k = 0; k < snapshot.overrideCount; ++k)
             if (snapshot.overrideIndices.Get()[k] >= n)
@@ -72,8 +34,8 @@ bool CheckAudioMixerConstant(const AudioMixerConstant* constant, size_t blockSiz
     }
 
     // Groups: a tree under group 0, the one group without a parent.
-    if (c.groupCount < 1 || !block.Holds(c.groups.Get(), c.groupCount) || !block.Holds(c.groupGUIDs.Get(), c.groupCount) ||
-        !block.HoldsNames(c.groupNames.Get(), c.groupCount))
+    if (c.groupCount < 1 || !block.Holds(c.groups, c.groupCount) || !block.Holds(c.groupGUIDs, c.groupCount) ||
+        !block.HoldsNames(c.groupNames, c.groupCount))
         return false;
     const AudioMixerGroupConstant* groups = c.groups.Get();
     if (groups[0].parentIndex != -1)
@@ -97,7 +59,7 @@ bool CheckAudioMixerConstant(const AudioMixerConstant* constant, size_t blockSiz
     }
 
     // Effects.
-    if (!block.Holds(c.effects.Get(), c.effectCount) || c.sideChainBufferCount > c.effectCount)
+    if (!block.Holds(c.effects, c.effectCount) || c.sideChainBufferCount > c.effectCount)
         return false;
     uint32_t sideChainUsers = 0;
     uint32_t pluginNames = 0;
@@ -106,7 +68,7 @@ bool CheckAudioMixerConstant(const AudioMixerConstant* constant, size_t blockSiz
         const AudioMixerEffectConstant& effect = c.effects.Get()[e];
         if (effect.groupIndex >= c.groupCount || !IndexOrNone(effect.sendTargetEffectIndex, c.effectCount) ||
             !IndexOrNone(effect.wetLevelIndex, n) || !IndexOrNone(effect.dryLevelEffectIndex, c.effectCount) ||
-            !block.Holds(effect.parameterIndices.Get(), effect.parameterCount))
+            !block.Holds(effect.parameterIndices, effect.parameterCount))
             return false;
         for (uint32_t k = 0; k < effect.parameterCount; ++k)
             if (effect.parameterIndices.Get()[k] >= n)
@@ -119,11 +81,11 @@ bool CheckAudioMixerConstant(const AudioMixerConstant* constant, size_t blockSiz
             pluginNames = name > pluginNames ? name : pluginNames;
         }
     }
-    if (sideChainUsers > c.sideChainBufferCount || !block.HoldsNames(c.pluginEffectNames.Get(), pluginNames))
+    if (sideChainUsers > c.sideChainBufferCount || !block.HoldsNames(c.pluginEffectNames, pluginNames))
         return false;
 
     // Exposed parameters.
-    if (!block.Holds(c.exposedParameterIndices.Get(), c.exposedParameterCount))
+    if (!block.Holds(c.exposedParameterIndices, c.exposedParameterCount))
         return false;
     for (uint32_t k = 0; k < c.exposedParameterCount; ++k)
         if (c.exposedParameterIndices.Get()[k] >= n)

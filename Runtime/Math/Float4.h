@@ -7,13 +7,115 @@
 // thread.
 #include <cstdint>
 #include <cstring>
+#include "Runtime/Math/ApproximateMath.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #elif defined(__ARM_NEON)
 #include <arm_neon.h>
 #endif
 
-struct ScalarFloat4Ops
+// The operations built from a body's primitives, once for every body, so that each body takes the
+// same steps in the same order. Ops is the body (it derives from this).
+template<class Ops>
+struct Float4Compound
+{
+    // (a.x b.x + a.y b.y) + a.z b.z in every lane.
+    template<class T>
+    static T Dot3(const T& a, const T& b)
+    {
+        const T m = Ops::Mul(a, b);
+        return Ops::Add(Ops::Add(Ops::template Shuffle<0, 0, 0, 0>(m), Ops::template Shuffle<1, 1, 1, 1>(m)), Ops::template Shuffle<2, 2, 2, 2>(m));
+    }
+    // ((a.x b.x + a.y b.y) + a.z b.z) + a.w b.w in every lane.
+    template<class T>
+    static T Dot4(const T& a, const T& b)
+    {
+        const T m = Ops::Mul(a, b);
+        return Ops::Add(Dot3(a, b), Ops::template Shuffle<3, 3, 3, 3>(m));
+    }
+    // The cross product of x, y and z; w is a.w b.w - a.w b.w (0 for finite lanes).
+    template<class T>
+    static T Cross3(const T& a, const T& b)
+    {
+        const T first = Ops::Mul(Ops::template Shuffle<1, 2, 0, 3>(a), Ops::template Shuffle<2, 0, 1, 3>(b));
+        const T second = Ops::Mul(Ops::template Shuffle<2, 0, 1, 3>(a), Ops::template Shuffle<1, 2, 0, 3>(b));
+        return Ops::Sub(first, second);
+    }
+    // The Hamilton product of quaternions (x, y, z, w): vector a.w b + b.w a + a × b, scalar
+    // a.w b.w - a·b (x, y and z).
+    template<class T>
+    static T QuatMul(const T& a, const T& b)
+    {
+        const T aw = Ops::template Shuffle<3, 3, 3, 3>(a);
+        const T bw = Ops::template Shuffle<3, 3, 3, 3>(b);
+        const T vector = Ops::Add(Ops::Add(Ops::Mul(aw, b), Ops::Mul(bw, a)), Cross3(a, b));
+        const T scalar = Ops::Sub(Ops::Mul(aw, bw), Dot3(a, b));
+        return Ops::Select(Ops::Less(Ops::Set(0.0f, 0.0f, 0.0f, -1.0f), Ops::Splat(0.0f)), scalar, vector);
+    }
+    // (-x, -y, -z, w).
+    template<class T>
+    static T QuatConj(const T& q)
+    {
+        return Ops::Xor(q, Ops::Set(-0.0f, -0.0f, -0.0f, 0.0f));
+    }
+    // a with its sign flipped in each lane where signs has its sign bit set.
+    template<class T>
+    static T ChangeSign(const T& a, const T& signs)
+    {
+        return Ops::Xor(a, Ops::And(signs, Ops::Splat(-0.0f)));
+    }
+    // The nearest integer of each lane: adding and subtracting 2^23 with the lane's sign.
+    template<class T>
+    static T RoundNearest(const T& a)
+    {
+        const T big = Ops::Xor(Ops::Splat(8388608.0f), Ops::And(a, Ops::Splat(-0.0f)));
+        return Ops::Sub(Ops::Add(a, big), big);
+    }
+    // cos(2 pi t) for t in turns: the odd polynomial over the quarter turn 0.25 - |t - nearest(t)|.
+    template<class T>
+    static T CosTurns(const T& t)
+    {
+        const T u = Ops::Sub(Ops::Splat(0.25f), Ops::Abs(Ops::Sub(t, RoundNearest(t))));
+        const T u2 = Ops::Mul(u, u);
+        const T u4 = Ops::Mul(u2, u2);
+        const T low = Ops::Add(Ops::Splat(6.283185f), Ops::Mul(Ops::Splat(-41.34166f), u2));
+        const T mid = Ops::Mul(u4, Ops::Add(Ops::Splat(81.60182f), Ops::Mul(Ops::Splat(-76.56862f), u2)));
+        const T high = Ops::Mul(Ops::Mul(u4, u4), Ops::Splat(39.657032f));
+        return Ops::Mul(u, Ops::Add(Ops::Add(low, mid), high));
+    }
+    // The fast cosine and sine of angles in radians (through turns, factor 1 / (2 pi)).
+    template<class T>
+    static T Cos(const T& angle)
+    {
+        return CosTurns(Ops::Mul(angle, Ops::Splat(0.15915494f)));
+    }
+    template<class T>
+    static T Sin(const T& angle)
+    {
+        return CosTurns(Ops::Sub(Ops::Mul(angle, Ops::Splat(0.15915494f)), Ops::Splat(0.25f)));
+    }
+    // 1 / x and 1 / sqrt(x): the hardware estimate and two Newton-Raphson steps; the bare estimate
+    // where x is 0, where the steps would turn its infinity into NaN.
+    template<class T>
+    static T RcpRefined(const T& x)
+    {
+        T r = Ops::RcpEstimate(x);
+        r = Ops::Mul(r, Ops::Sub(Ops::Splat(2.0f), Ops::Mul(x, r)));
+        r = Ops::Mul(r, Ops::Sub(Ops::Splat(2.0f), Ops::Mul(x, r)));
+        return r;
+    }
+    template<class T>
+    static T RsqrtRefined(const T& x)
+    {
+        const T estimate = Ops::RsqrtEstimate(x);
+        T r = estimate;
+        r = Ops::Mul(r, Ops::Sub(Ops::Splat(1.5f), Ops::Mul(Ops::Mul(Ops::Mul(Ops::Splat(0.5f), x), r), r)));
+        r = Ops::Mul(r, Ops::Sub(Ops::Splat(1.5f), Ops::Mul(Ops::Mul(Ops::Mul(Ops::Splat(0.5f), x), r), r)));
+        return Ops::Select(Ops::Equal(x, Ops::Splat(0.0f)), estimate, r);
+    }
+};
+
+struct ScalarFloat4Ops : Float4Compound<ScalarFloat4Ops>
 {
     struct Type
     {
@@ -68,10 +170,78 @@ struct ScalarFloat4Ops
         const float high = a.lane[1] > a.lane[3] ? a.lane[1] : a.lane[3];
         return low > high ? low : high;
     }
+
+    static Type Set(float x, float y, float z, float w) { return Type{{x, y, z, w}}; }
+    static void Store(float* p, const Type& a) { std::memcpy(p, a.lane, sizeof(a.lane)); }
+    template<int I>
+    static float Lane(const Type& a) { return a.lane[I]; }
+    static Type Sub(const Type& a, const Type& b) { return Type{{a.lane[0] - b.lane[0], a.lane[1] - b.lane[1], a.lane[2] - b.lane[2], a.lane[3] - b.lane[3]}}; }
+    // The smaller lane of each pair; the second where either is NaN, as the SSE2 body gives it.
+    static Type Min(const Type& a, const Type& b)
+    {
+        Type r;
+        for (int i = 0; i < 4; ++i)
+            r.lane[i] = a.lane[i] < b.lane[i] ? a.lane[i] : b.lane[i];
+        return r;
+    }
+    template<int A, int B, int C, int D>
+    static Type Shuffle(const Type& a) { return Type{{a.lane[A], a.lane[B], a.lane[C], a.lane[D]}}; }
+    // Masks: every bit of a lane set where the comparison holds, none elsewhere.
+    static Type Less(const Type& a, const Type& b) { return Compare(a, b, [](float x, float y) { return x < y; }); }
+    static Type Equal(const Type& a, const Type& b) { return Compare(a, b, [](float x, float y) { return x == y; }); }
+    static Type And(const Type& a, const Type& b) { return Bits(a, b, [](uint32_t x, uint32_t y) { return x & y; }); }
+    static Type Xor(const Type& a, const Type& b) { return Bits(a, b, [](uint32_t x, uint32_t y) { return x ^ y; }); }
+    // The bits of a where the mask's bits are set, of b elsewhere.
+    static Type Select(const Type& mask, const Type& a, const Type& b)
+    {
+        Type r;
+        for (int i = 0; i < 4; ++i)
+        {
+            uint32_t m, x, y;
+            std::memcpy(&m, &mask.lane[i], 4);
+            std::memcpy(&x, &a.lane[i], 4);
+            std::memcpy(&y, &b.lane[i], 4);
+            const uint32_t bits = (m & x) | (~m & y);
+            std::memcpy(&r.lane[i], &bits, 4);
+        }
+        return r;
+    }
+    static Type RcpEstimate(const Type& a) { return Type{{ReciprocalEstimate(a.lane[0]), ReciprocalEstimate(a.lane[1]), ReciprocalEstimate(a.lane[2]), ReciprocalEstimate(a.lane[3])}}; }
+    static Type RsqrtEstimate(const Type& a)
+    {
+        return Type{{ReciprocalSqrtEstimate(a.lane[0]), ReciprocalSqrtEstimate(a.lane[1]), ReciprocalSqrtEstimate(a.lane[2]), ReciprocalSqrtEstimate(a.lane[3])}};
+    }
+
+private:
+    template<class F>
+    static Type Compare(const Type& a, const Type& b, F holds)
+    {
+        Type r;
+        for (int i = 0; i < 4; ++i)
+        {
+            const uint32_t bits = holds(a.lane[i], b.lane[i]) ? 0xFFFFFFFFu : 0u;
+            std::memcpy(&r.lane[i], &bits, 4);
+        }
+        return r;
+    }
+    template<class F>
+    static Type Bits(const Type& a, const Type& b, F op)
+    {
+        Type r;
+        for (int i = 0; i < 4; ++i)
+        {
+            uint32_t x, y;
+            std::memcpy(&x, &a.lane[i], 4);
+            std::memcpy(&y, &b.lane[i], 4);
+            const uint32_t bits = op(x, y);
+            std::memcpy(&r.lane[i], &bits, 4);
+        }
+        return r;
+    }
 };
 
 #if defined(__SSE2__)
-struct Sse2Float4Ops
+struct Sse2Float4Ops : Float4Compound<Sse2Float4Ops>
 {
     typedef __m128 Type;
 
@@ -81,6 +251,21 @@ struct Sse2Float4Ops
     static Type Mul(Type a, Type b) { return _mm_mul_ps(a, b); }
     static Type Abs(Type a) { return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
     static bool AnyLessThanZero(Type a) { return _mm_movemask_ps(_mm_cmplt_ps(a, _mm_setzero_ps())) != 0; }
+    static Type Set(float x, float y, float z, float w) { return _mm_setr_ps(x, y, z, w); }
+    static void Store(float* p, Type a) { _mm_storeu_ps(p, a); }
+    template<int I>
+    static float Lane(Type a) { return _mm_cvtss_f32(_mm_shuffle_ps(a, a, _MM_SHUFFLE(I, I, I, I))); }
+    static Type Sub(Type a, Type b) { return _mm_sub_ps(a, b); }
+    static Type Min(Type a, Type b) { return _mm_min_ps(a, b); }
+    template<int A, int B, int C, int D>
+    static Type Shuffle(Type a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(D, C, B, A)); }
+    static Type Less(Type a, Type b) { return _mm_cmplt_ps(a, b); }
+    static Type Equal(Type a, Type b) { return _mm_cmpeq_ps(a, b); }
+    static Type And(Type a, Type b) { return _mm_and_ps(a, b); }
+    static Type Xor(Type a, Type b) { return _mm_xor_ps(a, b); }
+    static Type Select(Type mask, Type a, Type b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+    static Type RcpEstimate(Type a) { return _mm_rcp_ps(a); }
+    static Type RsqrtEstimate(Type a) { return _mm_rsqrt_ps(a); }
     static Type Max(Type a, Type b) { return _mm_max_ps(a, b); }
     static Type NegativeElseMinusInfinity(Type a)
     {
@@ -95,7 +280,7 @@ struct Sse2Float4Ops
 };
 typedef Sse2Float4Ops Float4Ops;
 #elif defined(__ARM_NEON)
-struct NeonFloat4Ops
+struct NeonFloat4Ops : Float4Compound<NeonFloat4Ops>
 {
     typedef float32x4_t Type;
 
@@ -105,6 +290,26 @@ struct NeonFloat4Ops
     static Type Mul(Type a, Type b) { return vmulq_f32(a, b); }
     static Type Abs(Type a) { return vabsq_f32(a); }
     static bool AnyLessThanZero(Type a) { return vmaxvq_u32(vcltq_f32(a, vdupq_n_f32(0.0f))) != 0; }
+    static Type Set(float x, float y, float z, float w)
+    {
+        const float lanes[4] = {x, y, z, w};
+        return vld1q_f32(lanes);
+    }
+    static void Store(float* p, Type a) { vst1q_f32(p, a); }
+    template<int I>
+    static float Lane(Type a) { return vgetq_lane_f32(a, I); }
+    static Type Sub(Type a, Type b) { return vsubq_f32(a, b); }
+    // The second where either is NaN, as the other bodies give it.
+    static Type Min(Type a, Type b) { return vbslq_f32(vcltq_f32(a, b), a, b); }
+    template<int A, int B, int C, int D>
+    static Type Shuffle(Type a) { return __builtin_shufflevector(a, a, A, B, C, D); }
+    static Type Less(Type a, Type b) { return vreinterpretq_f32_u32(vcltq_f32(a, b)); }
+    static Type Equal(Type a, Type b) { return vreinterpretq_f32_u32(vceqq_f32(a, b)); }
+    static Type And(Type a, Type b) { return vreinterpretq_f32_u32(vandq_u32(vreinterpretq_u32_f32(a), vreinterpretq_u32_f32(b))); }
+    static Type Xor(Type a, Type b) { return vreinterpretq_f32_u32(veorq_u32(vreinterpretq_u32_f32(a), vreinterpretq_u32_f32(b))); }
+    static Type Select(Type mask, Type a, Type b) { return vbslq_f32(vreinterpretq_u32_f32(mask), a, b); }
+    static Type RcpEstimate(Type a) { return vrecpeq_f32(a); }
+    static Type RsqrtEstimate(Type a) { return vrsqrteq_f32(a); }
     static Type Max(Type a, Type b) { return vmaxq_f32(a, b); }
     static Type NegativeElseMinusInfinity(Type a) { return vbslq_f32(vcltq_f32(a, vdupq_n_f32(0.0f)), a, vdupq_n_f32(-__builtin_inff())); }
     static float MaxLane(Type a) { return vmaxvq_f32(a); }

@@ -37,6 +37,27 @@ inline float BitsAsFloat(uint32_t bits)
 inline bool IsNonFinite(float f) { return (FloatAsBits(f) & 0x7F800000u) == 0x7F800000u; }
 inline bool IsFinite(float f) { return !IsNonFinite(f); }
 
+// Float to integer, truncating, with values beyond the type's range taking its bound and NaN
+// giving 0: no conversion of a float from data is undefined.
+inline int32_t SaturatingFloatToInt32(float f)
+{
+    if (f != f)
+        return 0;
+    if (f >= 2147483648.0f)
+        return INT32_MAX;
+    if (f <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(f);
+}
+inline uint32_t SaturatingFloatToUInt32(float f)
+{
+    if (!(f > 0.0f))
+        return 0;
+    if (f >= 4294967296.0f)
+        return UINT32_MAX;
+    return uint32_t(f);
+}
+
 inline bool CompareApproximately(float a, float b, float epsilon = 0.000001f)
 {
     return Abs(a - b) <= epsilon;

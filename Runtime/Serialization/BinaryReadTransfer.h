@@ -25,6 +25,9 @@ public:
         : m_Flags(flags), m_UserData(nullptr), m_MemLabel(label) {}
 
     uint32_t GetFlags() const { return m_Flags; }
+    // The caller's context for the records it transfers (the animation readers' allocator).
+    void SetUserData(void* userData) { m_UserData = userData; }
+    void* GetUserData() const { return m_UserData; }
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
     BlockStreamReader& GetCache() { return m_Cache; }
@@ -52,7 +55,7 @@ private:
     bool IsStoredAsMemory() const;
 
     uint32_t m_Flags;
-    [[maybe_unused]] void* m_UserData;
+    void* m_UserData;
     MemLabelId m_MemLabel;
     BlockStreamReader m_Cache;
 };
@@ -120,7 +123,7 @@ void BinaryReadTransfer::TransferArray(T& data)
     }
     ResizeSerializedArray(data, size_t(count));
     if constexpr (SerializeBasicType<Element> && !std::is_same_v<Element, bool>)
-        ReadDirect(data.data(), uint64_t(count) * sizeof(Element));
+        ReadDirect(data.data(), uint64_t(data.size()) * sizeof(Element));
     else
     {
         for (Element& element : data)
@@ -129,6 +132,15 @@ void BinaryReadTransfer::TransferArray(T& data)
             if constexpr (SerializeStringType<Element>)
                 Align();
         }
+    }
+    // A container that holds fewer than were stored (one of fixed capacity): the rest are read
+    // and dropped, so that the stream stays in step.
+    for (size_t i = data.size(); i < size_t(count); ++i)
+    {
+        Element surplus{};
+        Transfer(surplus, "data");
+        if constexpr (SerializeStringType<Element>)
+            Align();
     }
 }
 

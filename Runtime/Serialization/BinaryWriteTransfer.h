@@ -22,6 +22,9 @@ public:
         : m_Flags(flags), m_UserData(nullptr), m_TargetPlatform(targetPlatform), m_TargetOptions(targetOptions) {}
 
     uint32_t GetFlags() const { return m_Flags; }
+    // The caller's context for the records it transfers (the animation readers' allocator).
+    void SetUserData(void* userData) { m_UserData = userData; }
+    void* GetUserData() const { return m_UserData; }
     bool IsReading() const { return false; }
     bool IsWriting() const { return true; }
     BlockStreamWriter& GetCache() { return m_Cache; }
@@ -46,7 +49,7 @@ private:
     bool IsStoredAsMemory(Element& sample) const;
 
     uint32_t m_Flags;
-    [[maybe_unused]] void* m_UserData;
+    void* m_UserData;
     BlockStreamWriter m_Cache;
     [[maybe_unused]] int64_t m_TargetPlatform;
     [[maybe_unused]] int32_t m_TargetOptions;

@@ -81,4 +81,31 @@ void BlobWriteTransfer::WriteOffsetPointer(bool present, uint64_t alignment)
         memcpy(m_Output->data() + slot, &narrow, 4);
     }
     block.writeOffset += width;
+    ++m_OffsetPointersWritten;
+}
+
+bool BlobWriteTransfer::ShareIdenticalBlock(uint64_t previousEnd, uint64_t slot, uint64_t alignment)
+{
+    const uint64_t start = (previousEnd + alignment - 1) & ~(alignment - 1);
+    const uint64_t end = m_Output->size();
+    const uint64_t length = end - start;
+    if (length == 0)
+        return false;
+    const uint8_t* bytes = m_Output->data();
+    for (uint64_t at = 0; at + length <= start; at += alignment)
+    {
+        if (memcmp(bytes + at, bytes + start, size_t(length)) != 0)
+            continue;
+        m_Output->resize_uninitialized(size_t(previousEnd));
+        const int64_t offset = int64_t(at) - int64_t(slot);
+        if (m_WideOffsets)
+            memcpy(m_Output->data() + slot, &offset, 8);
+        else
+        {
+            const int32_t narrow = int32_t(offset);
+            memcpy(m_Output->data() + slot, &narrow, 4);
+        }
+        return true;
+    }
+    return false;
 }

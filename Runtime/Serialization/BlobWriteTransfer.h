@@ -56,7 +56,14 @@ public:
     void Align() {}
     void SetVersion(int) {}
     bool HasWideOffsets() const { return m_WideOffsets; }
+    // Off unless asked for: an appended array whose bytes equal an earlier run of the blob (at a
+    // multiple of the element's alignment) is dropped and its pointer aims at the earlier run.
+    // Arrays whose elements hold offset pointers are never shared (their offsets are relative).
+    void SetShareIdenticalBlocks(bool share) { m_ShareIdenticalBlocks = share; }
     uint32_t GetFlags() const { return m_Flags; }
+    // The caller's context for the records it transfers (the animation readers' allocator).
+    void SetUserData(void* userData) { m_UserData = userData; }
+    void* GetUserData() const { return m_UserData; }
 
     template<class T>
     uint64_t BlobSize(T& data)
@@ -77,13 +84,18 @@ private:
 
     void AlignWrite(uint64_t alignment);
     void PlaceBytes(const void* data, uint64_t size, uint64_t alignment);
+    // The run appended after previousEnd, when an earlier run holds its bytes: dropped, and the
+    // offset pointer at slot aimed at the earlier one. False when there is none.
+    bool ShareIdenticalBlock(uint64_t previousEnd, uint64_t slot, uint64_t alignment);
 
     uint32_t m_Flags;
-    [[maybe_unused]] void* m_UserData;
+    void* m_UserData;
     dynamic_array<uint8_t>* m_Output;
     [[maybe_unused]] int32_t m_BuildTarget;
     bool m_NewBlockNeeded;
     bool m_WideOffsets;
+    bool m_ShareIdenticalBlocks = false;
+    uint64_t m_OffsetPointersWritten = 0;
     dynamic_array<Block> m_Blocks;
 };
 
@@ -170,13 +182,18 @@ void BlobWriteTransfer::TransferOffsetArray(T& pointer, uint32_t count, const ch
     AlignWrite(8);
     Element* first = pointer.Get();
     const bool present = first != nullptr && count > 0;
+    const uint64_t slot = m_Blocks.empty() ? 0 : m_Blocks.back().start + m_Blocks.back().writeOffset;
     WriteOffsetPointer(present, alignof(Element));
     if (present)
     {
+        const uint64_t previousEnd = m_Output->size();
+        const uint64_t pointersBefore = m_OffsetPointersWritten;
         PushBlock(uint64_t(count) * BlobSize(first[0]), first, alignof(Element));
         for (uint32_t i = 0; i < count; ++i)
             Transfer(first[i]);
         PopBlock();
+        if (m_ShareIdenticalBlocks && m_OffsetPointersWritten == pointersBefore)
+            ShareIdenticalBlock(previousEnd, slot, alignof(Element));
     }
     m_NewBlockNeeded = false;
     if (opened)

@@ -26,6 +26,9 @@ public:
     PPtrRemapTransfer(uint32_t flags, bool writeBack);
 
     uint32_t GetFlags() const { return m_Flags; }
+    // The caller's context for the records it transfers (the animation readers' allocator).
+    void SetUserData(void* userData) { m_UserData = userData; }
+    void* GetUserData() const { return m_UserData; }
     bool IsWriteBack() const { return m_WriteBack; }
     void SetFunctor(GenerateIDFunctor* functor) { m_Functor = functor; }
     GenerateIDFunctor* GetFunctor() const { return m_Functor; }
@@ -46,7 +49,7 @@ public:
 
 private:
     uint32_t m_Flags;
-    [[maybe_unused]] void* m_UserData;
+    void* m_UserData;
     GenerateIDFunctor* m_Functor;
     dynamic_array<uint32_t> m_MetaFlagStack;
     uint32_t m_CurrentMetaFlags;

@@ -67,6 +67,9 @@ public:
     BlockStreamReader& Prepare(const TypeTreeCursor& root, uint64_t dataStart, uint32_t flags, MemLabelId label);
     BlockStreamReader& GetCache() { return m_Cache; }
     uint32_t GetFlags() const { return m_Flags; }
+    // The caller's context for the records it transfers (the animation readers' allocator).
+    void SetUserData(void* userData) { m_UserData = userData; }
+    void* GetUserData() const { return m_UserData; }
     bool ConvertEndianess() const { return (m_Flags & kTransferSwapBytes) != 0; }
     bool DidReadLastField() const { return m_DidReadLastField != 0; }
 
@@ -113,7 +116,7 @@ private:
     void PlaceFixedElement(int32_t k, uint64_t firstPosition, int32_t elementSize);
 
     uint32_t m_Flags;
-    [[maybe_unused]] void* m_UserData;
+    void* m_UserData;
     [[maybe_unused]] MemLabelId m_MemLabel;
     BlockStreamReader m_Cache;
     uint64_t m_DataStart;
@@ -218,7 +221,9 @@ void SafeReadTransfer::TransferArrayElements(T& data)
         {
             // Fixed-size elements: one entry, moved from element to element.
             const uint64_t first = m_CurrentEntry->nodePosition;
-            for (int32_t k = 0; k < size; ++k)
+            // A container of fixed capacity may hold fewer than were stored.
+            const int32_t kept = data.size() < size_t(size) ? int32_t(data.size()) : size;
+            for (int32_t k = 0; k < kept; ++k)
             {
                 PlaceFixedElement(k, first, elementSize);
                 ReadBody(data[size_t(k)]);

@@ -136,7 +136,13 @@ inline const char* GetSerializeTypeString()
     else if constexpr (SerializeMapType<T>)
         return "map";
     else if constexpr (SerializeArrayType<T>)
-        return "vector";
+    {
+        // An array container may name its own stored form (a fixed-capacity one, for instance).
+        if constexpr (requires { T::kStoredTypeName; })
+            return T::kStoredTypeName;
+        else
+            return "vector";
+    }
     else if constexpr (SerializePairType<T>)
         return "pair";
     else if constexpr (SerializeObjectReference<T>)

@@ -20,6 +20,9 @@ public:
     TypeTreeTransfer(uint32_t flags, TypeTree& tree, const void* objectBase, int32_t objectSize);
 
     uint32_t GetFlags() const { return m_Flags; }
+    // The caller's context for the records it transfers (the animation readers' allocator).
+    void SetUserData(void* userData) { m_UserData = userData; }
+    void* GetUserData() const { return m_UserData; }
     void SetSecondaryRange(const void* base, int32_t size)
     {
         m_SecondaryBase = static_cast<const uint8_t*>(base);
@@ -51,7 +54,7 @@ private:
     void TransferElement(T& prototype);
 
     uint32_t m_Flags;
-    [[maybe_unused]] void* m_UserData;
+    void* m_UserData;
     TypeTree* m_Tree;
     TypeTreeCursor m_Current;
     const uint8_t* m_ObjectBase;
@@ -94,7 +97,7 @@ void TypeTreeTransfer::Transfer(T& data, const char* name, uint32_t metaFlags)
     }
     else if constexpr (SerializeArrayType<T>)
     {
-        BeginTransfer(name, "vector", &data, metaFlags);
+        BeginTransfer(name, GetSerializeTypeString<T>(), &data, metaFlags);
         int32_t count = 0;
         BeginArrayTransfer("Array", "Array", &count, 0);
         typename T::value_type prototype{};

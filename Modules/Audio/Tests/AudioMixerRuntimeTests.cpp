@@ -4,6 +4,8 @@
 // connected, a group heard through its fader, ducking from a send, suspension and waking.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -232,6 +234,16 @@ TEST(AudioMixerArithmetic, DuckVolumeParametersStateAndGain)
 
 // ---- The constant check ----
 
+namespace
+{
+// Writes a raw stored offset, as damaged data would hold it.
+template<class T>
+void StoreOffset(OffsetPtr<T>& pointer, int64_t offset)
+{
+    memcpy(static_cast<void*>(&pointer), &offset, sizeof(offset));
+}
+} // namespace
+
 TEST(AudioMixerConstantCheck, RefusesEveryKindOfBadIndex)
 {
     {
@@ -295,6 +307,12 @@ TEST(AudioMixerConstantCheck, RefusesEveryKindOfBadIndex)
              b.Mutable()->groupNames.Set(last);
          }},
         {"more groups than the arrays hold", [](AudioMixerTestConstant& b) { b.Mutable()->groupCount = 1u << 30; }},
+        // Offsets no address can take: adding them to the field's address would overflow.
+        {"groups at the largest offset", [](AudioMixerTestConstant& b) { StoreOffset(b.Mutable()->groups, INT64_MAX); }},
+        {"groups at the smallest offset", [](AudioMixerTestConstant& b) { StoreOffset(b.Mutable()->groups, INT64_MIN); }},
+        {"snapshots just below address 0",
+         [](AudioMixerTestConstant& b) { StoreOffset(b.Mutable()->snapshots, -int64_t(reinterpret_cast<uintptr_t>(&b.Mutable()->snapshots)) - 8); }},
+        {"group names at the largest offset", [](AudioMixerTestConstant& b) { StoreOffset(b.Mutable()->groupNames, INT64_MAX - 7); }},
     };
     for (const Damage& damage : damages)
     {

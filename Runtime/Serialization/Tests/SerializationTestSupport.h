@@ -127,11 +127,13 @@ private:
     }
 };
 
+// userData: the context the read records take from their transfer (an allocator, for blobs).
 template<class T>
-uint64_t SafeReadBytes(T& value, const std::vector<uint8_t>& bytes, const TypeTree& stored, uint32_t flags = 0)
+uint64_t SafeReadBytes(T& value, const std::vector<uint8_t>& bytes, const TypeTree& stored, uint32_t flags = 0, void* userData = nullptr)
 {
     TestBlockReader source(bytes);
     SafeReadTransfer transfer;
+    transfer.SetUserData(userData);
     transfer.Prepare(stored.Root(), 0, flags, kMemTempAlloc).Init(source.reader, 0, bytes.size());
     transfer.Transfer(value, "Base");
     return transfer.GetCache().End();
@@ -139,10 +141,11 @@ uint64_t SafeReadBytes(T& value, const std::vector<uint8_t>& bytes, const TypeTr
 
 // Reads value with the binary read transfer from bytes; returns the end.
 template<class T>
-uint64_t BinaryReadBytes(T& value, const std::vector<uint8_t>& bytes, uint32_t flags = 0)
+uint64_t BinaryReadBytes(T& value, const std::vector<uint8_t>& bytes, uint32_t flags = 0, void* userData = nullptr)
 {
     TestBlockReader source(bytes);
     BinaryReadTransfer transfer(flags);
+    transfer.SetUserData(userData);
     transfer.GetCache().Init(source.reader, 0, bytes.size());
     transfer.Transfer(value, "Base");
     return transfer.GetCache().End();

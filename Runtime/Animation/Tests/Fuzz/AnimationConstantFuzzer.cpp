@@ -1,0 +1,151 @@
+// The animation records' readers over any stored bytes. Input: a mode byte (bits 0-1: the record,
+// 0 a clip constant, 1 a skeleton, 2 or 3 a skeleton pose; bit 2: the version-tolerant reader over
+// the record's own type tree instead of the binary reader; bit 3, with bit 2: the other byte
+// order), then the record's data, read from a block of exactly its bytes into a chained allocator.
+// A skeleton read is one every skeleton operation can use; every record read writes and reads back
+// to the same bytes, and its blob is the same bytes twice.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Morvane/Memory.h"
+#include "Runtime/Animation/Morvane/Skeleton.h"
+#include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/BlobWriteTransfer.h"
+#include "Runtime/Serialization/MemoryCacher.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
+
+namespace sk = Morvane::skeleton;
+using Morvane::animation::ClipMuscleConstant;
+using Morvane::memory::ChainedAllocator;
+
+namespace
+{
+template<class T>
+void Read(T& record, uint8_t* bytes, size_t size, bool tolerant, bool swap, RuntimeBaseAllocator& allocator)
+{
+    MemoryCacherReadBlocks reader(&bytes, int32_t(size), size > 0 ? size : 1);
+    if (!tolerant)
+    {
+        BinaryReadTransfer transfer(0, kMemTempAlloc);
+        transfer.SetUserData(&allocator);
+        transfer.GetCache().Init(reader, 0, size);
+        transfer.Transfer(record, "Base");
+        transfer.GetCache().End();
+        return;
+    }
+    TypeTree tree(kMemTypeTree);
+    {
+        TypeTreeTransfer types(0, tree, &record, int32_t(sizeof(T)));
+        types.Transfer(record, "Base");
+    }
+    SafeReadTransfer transfer;
+    transfer.SetUserData(&allocator);
+    transfer.Prepare(tree.Root(), 0, swap ? uint32_t(kTransferSwapBytes) : 0u, kMemTempAlloc).Init(reader, 0, size);
+    transfer.Transfer(record, "Base");
+    transfer.GetCache().End();
+}
+
+template<class T>
+std::vector<uint8_t> Write(T& record)
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    BinaryWriteTransfer transfer(0);
+    transfer.GetCache().Init(sink);
+    transfer.Transfer(record, "Base");
+    transfer.GetCache().End();
+    std::vector<uint8_t> bytes(size_t(sink.GetFileLength()));
+    MemoryCacherReadBlocks blocks(sink.GetBlocks(), int32_t(sink.GetFileLength()), sink.GetBlockSize());
+    ReadCacheRange(blocks, bytes.data(), 0, bytes.size());
+    return bytes;
+}
+
+template<class T>
+void RoundTrip(T& record)
+{
+    std::vector<uint8_t> written = Write(record);
+    ChainedAllocator again(4096, kMemAnimation);
+    T* copy = T::CreateForTransfer(&again);
+    Read(*copy, written.data(), written.size(), false, false, again);
+    if (Write(*copy) != written)
+        abort();
+    dynamic_array<uint8_t> first(kMemTempAlloc), second(kMemTempAlloc);
+    BlobWriteTransfer a(0, &first, -2), b(0, &second, -2);
+    a.Transfer(record);
+    b.Transfer(*copy);
+    if (first.size() != second.size() || memcmp(first.data(), second.data(), first.size()) != 0)
+        abort();
+}
+
+void UseSkeleton(const sk::Skeleton& skeleton, RuntimeBaseAllocator& allocator)
+{
+    if (!sk::IsSkeletonWellFormed(skeleton))
+        abort();
+    sk::SkeletonPose* local = sk::CreateSkeletonPose(skeleton, allocator);
+    sk::SkeletonPose* global = sk::CreateSkeletonPose(skeleton, allocator);
+    sk::SkeletonPoseComputeGlobal(skeleton, *local, *global);
+    if (skeleton.m_Count > 0)
+    {
+        const int32_t last = int32_t(skeleton.m_Count - 1);
+        sk::SkeletonPoseComputeGlobalChain(skeleton, *local, *global, last, 0);
+        sk::SkeletonPoseComputeLocalChain(skeleton, *global, *local, last, 0);
+        (void)sk::SkeletonPoseGlobalRotation(skeleton, *local, last);
+    }
+    std::vector<int32_t> index(skeleton.m_Count), reverse(skeleton.m_Count);
+    sk::SkeletonBuildIndexArray(index.data(), skeleton, skeleton);
+    sk::SkeletonBuildReverseIndexArray(reverse.data(), index.data(), skeleton, skeleton);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StartFuzzRuntime();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 0x7fffffff)
+        return 0;
+    const uint8_t mode = data[0];
+    const size_t length = size - 1;
+    // A block of exactly the stored bytes: a read past them is a sanitizer report.
+    std::vector<uint8_t> block(data + 1, data + size);
+    uint8_t* bytes = length > 0 ? block.data() : nullptr;
+    uint8_t empty = 0;
+    if (bytes == nullptr)
+        bytes = &empty;
+    const bool tolerant = (mode & 4) != 0;
+    const bool swap = tolerant && (mode & 8) != 0;
+    ChainedAllocator allocator(4096, kMemAnimation);
+    switch (mode & 3)
+    {
+    case 0:
+    {
+        ClipMuscleConstant* constant = ClipMuscleConstant::CreateForTransfer(&allocator);
+        Read(*constant, bytes, length, tolerant, swap, allocator);
+        RoundTrip(*constant);
+        break;
+    }
+    case 1:
+    {
+        sk::Skeleton* skeleton = sk::Skeleton::CreateForTransfer(&allocator);
+        Read(*skeleton, bytes, length, tolerant, swap, allocator);
+        UseSkeleton(*skeleton, allocator);
+        RoundTrip(*skeleton);
+        break;
+    }
+    default:
+    {
+        sk::SkeletonPose* pose = sk::SkeletonPose::CreateForTransfer(&allocator);
+        Read(*pose, bytes, length, tolerant, swap, allocator);
+        RoundTrip(*pose);
+        break;
+    }
+    }
+    return 0;
+}
