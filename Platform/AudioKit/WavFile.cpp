@@ -162,7 +162,10 @@ void DecodeWavSamples(const uint8_t* bytes, const WavFormat& format, float* out)
             case FMOD_SOUND_FORMAT_PCMFLOAT:
             {
                 const uint32_t word = LoadLittle32(p + 4 * i);
-                memcpy(&out[i], &word, 4);
+                float value;
+                memcpy(&value, &word, 4);
+                // One NaN or infinity would poison every later sample of the mix it reaches.
+                out[i] = std::isfinite(value) ? value : 0.0f;
                 break;
             }
             default: out[i] = 0; break;

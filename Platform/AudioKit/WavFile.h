@@ -38,7 +38,8 @@ bool ParseWavHeader(const uint8_t* bytes, uint64_t size, WavFormat& out, bool& u
 // before the data must lie inside what is available; the data itself is not read.
 bool ParseWavHeaderPrefix(const uint8_t* bytes, uint64_t available, uint64_t size, WavFormat& out, bool& unsupported, char* error,
                           size_t errorSize);
-// Decodes the format's frameCount x channels samples, interleaved, into out.
+// Decodes the format's frameCount x channels samples, interleaved, into out; a float sample that
+// is NaN or infinite becomes 0.
 void DecodeWavSamples(const uint8_t* bytes, const WavFormat& format, float* out);
 int BytesPerSample(FMOD_SOUND_FORMAT format); // 0 for none
 
