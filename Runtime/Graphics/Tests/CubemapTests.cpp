@@ -467,6 +467,7 @@ TEST_F(CubeTexture, CrunchedFacesThatCannotBeDecodedFailTheUpload)
     ASSERT_NE(crunched->GetImageData(), nullptr);
     LogCapture log;
     crunched->UploadToDevice();
+    EXPECT_EQ(CountContaining(log, "Failed getting crunch texture info."), 1) << "the decoder's own refusal first";
     ASSERT_EQ(CountContaining(log, "Decrunching failed."), 1);
     EXPECT_EQ(log.Entries().back().instanceID, crunched->GetInstanceID());
     EXPECT_EQ(m_Device.CountCalls("UploadTextureCube"), 0);
