@@ -401,20 +401,28 @@ uint32_t SetDisallowedCallFlags(uint32_t flags)
     return previous;
 }
 
+RTTI DescribeObjectClass(const RTTI* base, RTTIFactory factory, const char* className, const char* classNamespace,
+                         const char* module, int32_t classID, int32_t size, int flags)
+{
+    RTTI record;
+    record.base = base;
+    record.factory = factory;
+    record.className = className;
+    record.classNamespace = classNamespace;
+    record.module = module;
+    record.persistentTypeID = classID;
+    record.size = size;
+    record.isAbstract = (flags & kClassFlagAbstract) != 0;
+    record.isSealed = (flags & kClassFlagSealed) != 0;
+    return record;
+}
+
 void RegisterObjectClass(RTTI& destination, const RTTI* base, RTTIFactory factory, const char* className,
                          const char* classNamespace, const char* module, int32_t classID, int32_t size, int flags,
                          const ObjectClassCallbacks& callbacks, const TypeAttribute* attributes, uint64_t attributeCount)
 {
     TypeRegistrationDesc desc;
-    desc.init.base = base;
-    desc.init.factory = factory;
-    desc.init.className = className;
-    desc.init.classNamespace = classNamespace;
-    desc.init.module = module;
-    desc.init.persistentTypeID = classID;
-    desc.init.size = size;
-    desc.init.isAbstract = (flags & kClassFlagAbstract) != 0;
-    desc.init.isSealed = (flags & kClassFlagSealed) != 0;
+    desc.init = DescribeObjectClass(base, factory, className, classNamespace, module, classID, size, flags);
     desc.init.attributes = attributes;
     desc.init.attributeCount = attributeCount;
     desc.destination = &destination;

@@ -211,6 +211,23 @@ TEST_F(CubeTexture, ArrayCreationChecksItsLimitsWithTheirTexts)
     }
 }
 
+// The cube array has no entry in the type registry, yet its code makes its objects, which are
+// textures found by their instance ID like any other.
+TEST_F(CubeTexture, TheArrayClassIsUnregisteredAndItsObjectsAreTextures)
+{
+    EXPECT_EQ(FindTypeByPersistentTypeID(188), nullptr);
+    EXPECT_EQ(FindTypeByName("CubemapArray"), nullptr);
+    EXPECT_EQ(CubemapArray::GetTypeStatic()->typeIndex, RTTI::kUndefinedTypeIndex);
+    CubemapArray* cubes = Made<CubemapArray>();
+    ASSERT_NE(cubes, nullptr);
+    EXPECT_STREQ(cubes->GetClassName(), "CubemapArray");
+    EXPECT_TRUE(cubes->Is<Texture>());
+    EXPECT_TRUE(cubes->Is<CubemapArray>());
+    EXPECT_FALSE(cubes->Is<Cubemap>());
+    EXPECT_FALSE(Made<Cubemap>()->Is<CubemapArray>());
+    EXPECT_EQ(dynamic_pptr_cast<Texture>(Object::IDToPointer(cubes->GetInstanceID())), cubes);
+}
+
 TEST_F(CubeTexture, ArrayApplyRebuildsEachFaceAndUploadsEveryCubeOnce)
 {
     for (const bool readable : {true, false})
