@@ -72,6 +72,18 @@ std::vector<uint8_t> Wav16(const std::vector<int16_t>& samples, int rate, int ch
     return wav.Encode();
 }
 
+// The extended info of a sound without a header of its own: mono at 48000 Hz in the format.
+FMOD_CREATESOUNDEXINFO MonoInfo(FMOD_SOUND_FORMAT format)
+{
+    FMOD_CREATESOUNDEXINFO info;
+    memset(&info, 0, sizeof(info));
+    info.cbsize = sizeof(info);
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = format;
+    return info;
+}
+
 class StreamTest : public SilentOutputTest
 {
 protected:
@@ -265,12 +277,7 @@ TEST_F(StreamTest, AUserSoundPlaysWhatItsCallbackReadsAndEndsOnItsError)
 {
     Ramp ramp;
     g_Ramp = &ramp;
-    FMOD_CREATESOUNDEXINFO info;
-    memset(&info, 0, sizeof(info));
-    info.cbsize = sizeof(info);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD_CREATESOUNDEXINFO info = MonoInfo(FMOD_SOUND_FORMAT_PCMFLOAT);
     info.length = 48000 * sizeof(float);
     info.pcmreadcallback = RampRead;
     info.pcmsetposcallback = RampPosition;
@@ -322,12 +329,7 @@ TEST_F(StreamTest, DamagedStreamsAreBadFilesAndRawStreamsPlay)
     EXPECT_EQ(OpenSoundBytes(m_System, m_Folder, bank, FMOD_SOUND_TYPE_FSB, FMOD_CREATESTREAM, &sound, "short.resS"), FMOD_ERR_FILE_BAD);
 
     const std::string path = m_Folder.Write("raw.pcm", tone.data(), tone.size() * sizeof(int16_t));
-    FMOD_CREATESOUNDEXINFO info;
-    memset(&info, 0, sizeof(info));
-    info.cbsize = sizeof(info);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCM16;
+    FMOD_CREATESOUNDEXINFO info = MonoInfo(FMOD_SOUND_FORMAT_PCM16);
     ASSERT_EQ(m_System->createSound(path.c_str(), FMOD_CREATESTREAM | FMOD_OPENRAW | FMOD_LOOP_OFF, &info, &sound), FMOD_OK);
     const std::vector<float> left = Render(sound, 6);
     for (size_t i = 0; i < left.size(); ++i)
@@ -496,12 +498,7 @@ TEST_F(StreamTest, NonFiniteFloatSamplesPlayAsSilence)
     }
 
     const std::string path = m_Folder.Write("raw.f32", wav.samples.data(), wav.samples.size() * sizeof(float));
-    FMOD_CREATESOUNDEXINFO info;
-    memset(&info, 0, sizeof(info));
-    info.cbsize = sizeof(info);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD_CREATESOUNDEXINFO info = MonoInfo(FMOD_SOUND_FORMAT_PCMFLOAT);
     Sound* raw = nullptr;
     ASSERT_EQ(m_System->createSound(path.c_str(), FMOD_CREATESTREAM | FMOD_OPENRAW | FMOD_LOOP_OFF, &info, &raw), FMOD_OK);
     EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(Render(raw, 6), expected, 0.0f)) << "raw stream";

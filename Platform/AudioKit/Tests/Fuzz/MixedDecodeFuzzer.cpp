@@ -8,61 +8,22 @@
 #include <cmath>
 #include <cstring>
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/Tests/Fuzz/KitFuzzSupport.h"
 #include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
 
 using namespace audiokit;
 
 namespace
 {
-const uint8_t* g_Data = nullptr;
-size_t g_Size = 0;
+using KitFuzz::Check;
+
 System* g_System = nullptr;
 double g_Seconds = 0;
 long g_Blocks = 0;
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 double ReadClock(void*)
 {
     return g_Seconds;
-}
-
-// Each open file keeps its own position: several sounds read the same bytes at once.
-FMOD_RESULT Open(const char*, int, unsigned int* filesize, void** handle, void**)
-{
-    *filesize = unsigned(g_Size);
-    *handle = new size_t(0);
-    return FMOD_OK;
-}
-
-FMOD_RESULT Close(void* handle, void*)
-{
-    delete static_cast<size_t*>(handle);
-    return FMOD_OK;
-}
-
-FMOD_RESULT Read(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void*)
-{
-    size_t& position = *static_cast<size_t*>(handle);
-    const size_t left = g_Size - position;
-    const size_t count = sizebytes < left ? sizebytes : left;
-    if (count != 0)
-        memcpy(buffer, g_Data + position, count);
-    position += count;
-    *bytesread = unsigned(count);
-    return count < sizebytes ? FMOD_ERR_FILE_EOF : FMOD_OK;
-}
-
-FMOD_RESULT Seek(void* handle, unsigned int pos, void*)
-{
-    if (pos > g_Size)
-        return FMOD_ERR_FILE_COULDNOTSEEK;
-    *static_cast<size_t*>(handle) = pos;
-    return FMOD_OK;
 }
 
 // The final blocks, on the mixer thread: one NaN or infinity here is heard as silence or worse
@@ -80,10 +41,6 @@ FMOD_RESULT TapInit(FMOD_OUTPUT_STATE*, int, FMOD_INITFLAGS, int*, int, FMOD_SOU
     return FMOD_OK;
 }
 
-void CheckRefusal(FMOD_RESULT result)
-{
-    Check(result == FMOD_ERR_FILE_BAD || result == FMOD_ERR_FORMAT || result == FMOD_ERR_FILE_COULDNOTSEEK);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -91,7 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Check(System_Create(&g_System) == FMOD_OK);
     Check(g_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND) == FMOD_OK);
     Check(g_System->setOutputClock(ReadClock, nullptr) == FMOD_OK);
-    Check(g_System->setFileSystem(Open, Close, Read, Seek, nullptr, nullptr, -1) == FMOD_OK);
+    KitFuzz::UseHooks(g_System);
     FMOD_OUTPUT_DESCRIPTION tap{};
     tap.name = "FuzzTap";
     tap.version = 0x10000;
@@ -111,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t options = data[0];
     const int blocks = 1 + (data[1] & 15);
-    g_Data = data + 2;
-    g_Size = size - 2;
+    KitFuzz::ServeBytes(data + 2, size - 2);
 
     struct Kind
     {
@@ -143,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const FMOD_RESULT opened = g_System->createSound(kinds[i].name, kinds[i].mode | FMOD_LOOP_NORMAL, &info, &sounds[i]);
         if (opened != FMOD_OK)
         {
-            CheckRefusal(opened);
+            KitFuzz::CheckRefusal(opened);
             sounds[i] = nullptr;
             continue;
         }
