@@ -1,4 +1,5 @@
 #include "Platform/AudioKit/WavFile.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -164,8 +165,9 @@ void DecodeWavSamples(const uint8_t* bytes, const WavFormat& format, float* out)
                 const uint32_t word = LoadLittle32(p + 4 * i);
                 float value;
                 memcpy(&value, &word, 4);
-                // One NaN or infinity would poison every later sample of the mix it reaches.
-                out[i] = std::isfinite(value) ? value : 0.0f;
+                // One NaN or infinity would poison every later sample of the mix it reaches, and so
+                // would a finite value so large that interpolation, gains or the sum overflow.
+                out[i] = std::isfinite(value) ? std::clamp(value, -kLargestFloatSample, kLargestFloatSample) : 0.0f;
                 break;
             }
             default: out[i] = 0; break;

@@ -3,6 +3,7 @@
 // same sound opened whole and against the samples the test wrote.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -466,8 +467,9 @@ TEST_F(StreamTest, TheReferenceSceneWithAStreamAndAUserSoundMatchesItsReference)
 }
 
 // A damaged float file holds NaN and infinities among its samples: each plays as silence, in a WAV
-// opened whole or streamed and in a raw float stream, and the samples around them play as stored
-// (one NaN reaching the mix would make every later sample of it NaN).
+// opened whole or streamed and in a raw float stream, a huge finite value plays at the largest
+// magnitude, and the samples around them play as stored (one NaN reaching the mix would make
+// every later sample of it NaN).
 TEST_F(StreamTest, NonFiniteFloatSamplesPlayAsSilence)
 {
     const std::vector<int16_t> tone = SineSamples(440, 48000, 4800, 0.5);
@@ -480,9 +482,12 @@ TEST_F(StreamTest, NonFiniteFloatSamplesPlayAsSilence)
     const size_t damaged[] = {10, 11, 1500, 4799};
     const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    // Finite but huge: kept to the largest magnitude, where no gain or sum overflows.
+    wav.samples[2000] = 3e38f;
+    wav.samples[2001] = -1e30f;
     std::vector<float> expected(size_t(6 * kBlock), 0.0f);
     for (size_t i = 0; i < tone.size(); ++i)
-        expected[i] = wav.samples[i] * std::cos(kQuarterPi);
+        expected[i] = std::clamp(wav.samples[i], -kLargestFloatSample, kLargestFloatSample) * std::cos(kQuarterPi);
     for (size_t k = 0; k < 4; ++k)
     {
         wav.samples[damaged[k]] = values[k];
