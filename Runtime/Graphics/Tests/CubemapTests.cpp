@@ -3,6 +3,7 @@
 // (the source textures, the array's checked sizes) and the uploads of streamed faces, the array's
 // block and upload; and
 // the script creation of cube maps, volumes and 2D arrays, whose failures leave no object behind.
+#include <algorithm>
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -226,6 +227,18 @@ TEST_F(CubeTexture, TheArrayClassIsUnregisteredAndItsObjectsAreTextures)
     EXPECT_FALSE(cubes->Is<Cubemap>());
     EXPECT_FALSE(Made<Cubemap>()->Is<CubemapArray>());
     EXPECT_EQ(dynamic_pptr_cast<Texture>(Object::IDToPointer(cubes->GetInstanceID())), cubes);
+    // The queries over every texture (sampler settings, reloads) still reach it, and only it.
+    const auto found = [](const RTTI* type, Object* object) {
+        dynamic_array<Object*> objects(kMemTempAlloc);
+        Object::FindObjectsOfType(type, objects, false);
+        return std::count(objects.begin(), objects.end(), object);
+    };
+    EXPECT_EQ(found(Texture::GetTypeStatic(), cubes), 1);
+    EXPECT_EQ(found(CubemapArray::GetTypeStatic(), cubes), 1);
+    EXPECT_EQ(found(Cubemap::GetTypeStatic(), cubes), 0);
+    CubemapArray* gone = CreateObject<CubemapArray>();
+    DeleteObject(gone);
+    EXPECT_EQ(found(Texture::GetTypeStatic(), gone), 0) << "unregistered with its object";
 }
 
 TEST_F(CubeTexture, ArrayApplyRebuildsEachFaceAndUploadsEveryCubeOnce)
