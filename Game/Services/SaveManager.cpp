@@ -869,6 +869,46 @@ void SaveManager::SaveWorld(WorldRecord* record)
     Store(WorldKey(record->Id), JsonCodec::Serialize(object));
 }
 
+namespace
+{
+// The array of at least fullLength records holding the old ones at their indices, each missing
+// one made by the maker from its index; the old array when it is long enough already.
+template<class Record, class Make> ManagedArrayOf<Record*>* Completed(ManagedArrayOf<Record*>* records, int32_t fullLength, Make make)
+{
+    const int32_t kept = Length(records);
+    if (kept >= fullLength)
+        return records;
+    ManagedArray* completed = NewRecords<Record>(fullLength);
+    for (int32_t i = 0; i < fullLength; ++i)
+        completed->At<Record*>(i) = i < kept ? records->template At<Record*>(i) : make(i);
+    return static_cast<ManagedArrayOf<Record*>*>(completed);
+}
+
+// Fills a world record up to the map's levels, stages and items with the defaults of a new
+// world, keeping what it holds: a record stored short (fewer stages than the map has pads) reads
+// as a whole one, and the next save of it stores it whole.
+void CompleteWorld(WorldRecord* record)
+{
+    record->Levels = Completed(record->Levels, SaveManager::LevelsPerWorld, [](int32_t i) {
+        LevelRecord* level = NewRecord<LevelRecord>();
+        level->Level = i + 1;
+        level->IsDefault = true;
+        return level;
+    });
+    record->Stages = Completed(record->Stages, SaveManager::StagesPerWorld, [](int32_t i) {
+        LevelItemsRecord* stage = NewRecord<LevelItemsRecord>();
+        stage->Stage = i + 1;
+        return stage;
+    });
+    for (int32_t i = 0; i < SaveManager::StagesPerWorld; ++i)
+    {
+        LevelItemsRecord* stage = record->Stages->At<LevelItemsRecord*>(i);
+        if (ManagedArrayOf<bool>* extended = Extended(stage->Collected, SaveManager::ItemsPerStage))
+            stage->Collected = extended;
+    }
+}
+}
+
 WorldRecord* SaveManager::LoadWorld(int32_t world)
 {
     return LoadCreated<WorldRecord>(WorldKey(world), [world] { CreateWorld(world); }, [](WorldRecord* record, ManagedString* text) {
@@ -876,6 +916,7 @@ WorldRecord* SaveManager::LoadWorld(int32_t world)
         record->Id = ToInt32(Required(object, Key::Id));
         record->Levels = ReadIndexedRecords<LevelRecord, ReadLevel>(Required(object, Key::LevelsMap), Key::LevelPrefix);
         record->Stages = ReadIndexedRecords<LevelItemsRecord, ReadStage>(Required(object, Key::StagesMap), Key::StagePrefix);
+        CompleteWorld(record);
     });
 }
 
@@ -883,22 +924,7 @@ void SaveManager::CreateWorld(int32_t world)
 {
     WorldRecord* record = NewRecord<WorldRecord>();
     record->Id = world;
-    record->Levels = static_cast<ManagedArrayOf<LevelRecord*>*>(NewRecords<LevelRecord>(LevelsPerWorld));
-    for (int32_t i = 0; i < LevelsPerWorld; ++i)
-    {
-        LevelRecord* level = NewRecord<LevelRecord>();
-        level->Level = i + 1;
-        level->IsDefault = true;
-        record->Levels->At<LevelRecord*>(i) = level;
-    }
-    record->Stages = static_cast<ManagedArrayOf<LevelItemsRecord*>*>(NewRecords<LevelItemsRecord>(StagesPerWorld));
-    for (int32_t i = 0; i < StagesPerWorld; ++i)
-    {
-        LevelItemsRecord* stage = NewRecord<LevelItemsRecord>();
-        stage->Stage = i + 1;
-        stage->Collected = static_cast<ManagedArrayOf<bool>*>(NewFlags(ItemsPerStage));
-        record->Stages->At<LevelItemsRecord*>(i) = stage;
-    }
+    CompleteWorld(record);
     SaveWorld(record);
 }
 

@@ -1,4 +1,5 @@
 #include "Platform/AudioKit/WavFile.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -162,7 +163,11 @@ void DecodeWavSamples(const uint8_t* bytes, const WavFormat& format, float* out)
             case FMOD_SOUND_FORMAT_PCMFLOAT:
             {
                 const uint32_t word = LoadLittle32(p + 4 * i);
-                memcpy(&out[i], &word, 4);
+                float value;
+                memcpy(&value, &word, 4);
+                // One NaN or infinity would poison every later sample of the mix it reaches, and so
+                // would a finite value so large that interpolation, gains or the sum overflow.
+                out[i] = std::isfinite(value) ? std::clamp(value, -kLargestFloatSample, kLargestFloatSample) : 0.0f;
                 break;
             }
             default: out[i] = 0; break;

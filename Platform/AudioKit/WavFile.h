@@ -38,7 +38,11 @@ bool ParseWavHeader(const uint8_t* bytes, uint64_t size, WavFormat& out, bool& u
 // before the data must lie inside what is available; the data itself is not read.
 bool ParseWavHeaderPrefix(const uint8_t* bytes, uint64_t available, uint64_t size, WavFormat& out, bool& unsupported, char* error,
                           size_t errorSize);
-// Decodes the format's frameCount x channels samples, interleaved, into out.
+// The largest magnitude a float sample is read with: far above full scale (1), far below where
+// the mix could overflow.
+constexpr float kLargestFloatSample = 65536.0f;
+// Decodes the format's frameCount x channels samples, interleaved, into out; a float sample that
+// is NaN or infinite becomes 0, one beyond the largest magnitude is clamped to it.
 void DecodeWavSamples(const uint8_t* bytes, const WavFormat& format, float* out);
 int BytesPerSample(FMOD_SOUND_FORMAT format); // 0 for none
 

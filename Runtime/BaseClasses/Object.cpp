@@ -25,7 +25,10 @@ struct ObjectPointerHash
 
 typedef OpenHashSet<Object*, ObjectPointerHash> ClassObjectSet;
 
-constexpr int kClassSetCount = 1024;
+// One set per type index, and a last one for the objects of classes kept out of the registry
+// (they have no index; the type queries test them one by one).
+constexpr int kUnnumberedClassSet = RuntimeTypeTable::kMaxTypes;
+constexpr int kClassSetCount = kUnnumberedClassSet + 1;
 constexpr uint32_t kInitialMapBuckets = 262144;
 
 ClassObjectSet* s_ClassSets = nullptr;
@@ -36,6 +39,19 @@ Mutex* s_ObjectLock = nullptr;
 std::atomic<int64_t> s_RuntimeInstanceIDCounter{-10};
 uint32_t s_DisallowedCallFlags = 0;
 bool (*s_ScriptManagerQuery)() = nullptr;
+
+// The set an object joins by the type index stored when it registered; an object stored without
+// one is looked for in the last set (erasing an absent entry is harmless), and joins it only when
+// its class is one kept out of the registry.
+ClassObjectSet* ClassSetOf(Object* object, bool joining)
+{
+    const uint32_t typeIndex = object->GetRuntimeTypeIndex();
+    if (typeIndex < uint32_t(kUnnumberedClassSet))
+        return &s_ClassSets[typeIndex];
+    const RTTI* type = object->GetType();
+    const bool unnumbered = type->typeIndex == RTTI::kUndefinedTypeIndex && type->base != nullptr;
+    return !joining || unnumbered ? &s_ClassSets[kUnnumberedClassSet] : nullptr;
+}
 
 void InsertIntoInstanceIdMap(Object* object)
 {
@@ -48,9 +64,8 @@ void InsertIntoInstanceIdMap(Object* object)
             ErrorStringObject("Instance ID is already registered to another object; the object was not registered.", object->GetInstanceID());
         return;
     }
-    uint32_t typeIndex = object->GetRuntimeTypeIndex();
-    if (typeIndex < uint32_t(kClassSetCount))
-        s_ClassSets[typeIndex].Insert(object);
+    if (ClassObjectSet* set = ClassSetOf(object, true))
+        set->Insert(object);
 }
 
 void StoreTypeIndex(Object* object)
@@ -231,9 +246,8 @@ void Object::Unregister(Object* object)
     if (it != g_InstanceIdMap->end() && it->second == object)
     {
         g_InstanceIdMap->Erase(it);
-        uint32_t typeIndex = object->GetRuntimeTypeIndex();
-        if (typeIndex < uint32_t(kClassSetCount))
-            s_ClassSets[typeIndex].Erase(object);
+        if (ClassObjectSet* set = ClassSetOf(object, false))
+            set->Erase(object);
     }
     object->CleanupBeforeDestroy();
     object->m_InstanceID = 0;
@@ -269,6 +283,9 @@ void Object::FindObjectsOfType(const RTTI* type, dynamic_array<Object*>& out, bo
         for (ClassObjectSet::const_iterator it = set.begin(); it != set.end(); ++it)
             out.push_back(*it);
     }
+    for (Object* object : s_ClassSets[kUnnumberedClassSet])
+        if (object->IsDerivedFrom(*type))
+            out.push_back(object);
     if (sorted)
         std::sort(out.begin() + first, out.end(), [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
 }
@@ -401,20 +418,28 @@ uint32_t SetDisallowedCallFlags(uint32_t flags)
     return previous;
 }
 
+RTTI DescribeObjectClass(const RTTI* base, RTTIFactory factory, const char* className, const char* classNamespace,
+                         const char* module, int32_t classID, int32_t size, int flags)
+{
+    RTTI record;
+    record.base = base;
+    record.factory = factory;
+    record.className = className;
+    record.classNamespace = classNamespace;
+    record.module = module;
+    record.persistentTypeID = classID;
+    record.size = size;
+    record.isAbstract = (flags & kClassFlagAbstract) != 0;
+    record.isSealed = (flags & kClassFlagSealed) != 0;
+    return record;
+}
+
 void RegisterObjectClass(RTTI& destination, const RTTI* base, RTTIFactory factory, const char* className,
                          const char* classNamespace, const char* module, int32_t classID, int32_t size, int flags,
                          const ObjectClassCallbacks& callbacks, const TypeAttribute* attributes, uint64_t attributeCount)
 {
     TypeRegistrationDesc desc;
-    desc.init.base = base;
-    desc.init.factory = factory;
-    desc.init.className = className;
-    desc.init.classNamespace = classNamespace;
-    desc.init.module = module;
-    desc.init.persistentTypeID = classID;
-    desc.init.size = size;
-    desc.init.isAbstract = (flags & kClassFlagAbstract) != 0;
-    desc.init.isSealed = (flags & kClassFlagSealed) != 0;
+    desc.init = DescribeObjectClass(base, factory, className, classNamespace, module, classID, size, flags);
     desc.init.attributes = attributes;
     desc.init.attributeCount = attributeCount;
     desc.destination = &destination;

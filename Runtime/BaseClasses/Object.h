@@ -77,7 +77,8 @@ private:
     template void ClassName::Transfer<PPtrRemapTransfer>(PPtrRemapTransfer&);
 
 // Declares the type plumbing of an engine class: its static record, its base and its type query.
-// The class registers itself with RegisterObjectClass from its RegisterClass function.
+// The class registers itself with RegisterObjectClass from its RegisterClass function (a class kept
+// out of the registry describes its record instead and has none).
 #define ZELKO_DECLARE_OBJECT_CLASS(ClassName, BaseName)                        \
 public:                                                                        \
     typedef BaseName Super;                                                    \
@@ -225,6 +226,20 @@ void RegisterObjectClass(RTTI& destination, const RTTI* base, RTTIFactory factor
                          const char* classNamespace, const char* module, int32_t classID, int32_t size, int flags,
                          const ObjectClassCallbacks& callbacks = ObjectClassCallbacks(),
                          const TypeAttribute* attributes = nullptr, uint64_t attributeCount = 0);
+
+// The record of an engine class as registration fills it (no type index yet), without registering.
+RTTI DescribeObjectClass(const RTTI* base, RTTIFactory factory, const char* className, const char* classNamespace,
+                         const char* module, int32_t classID, int32_t size, int flags);
+
+// The record of the concrete class T for a class kept out of the type registry: no load, no
+// script and no lookup by ID or name finds it, and it has no type index, so its objects derive
+// from their bases through the record's chain. Its own code makes its objects (CreateObject).
+template<class T>
+RTTI DescribeUnregisteredObjectClassOf(const char* className, const char* classNamespace, const char* module, int32_t classID)
+{
+    return DescribeObjectClass(T::Super::GetTypeStatic(), &ProduceObject<T>, className, classNamespace, module, classID,
+                               int32_t(sizeof(T)), kClassFlagNone);
+}
 
 // The concrete class T: factory ProduceObject<T> unless abstract.
 template<class T>

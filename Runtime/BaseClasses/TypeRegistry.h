@@ -45,10 +45,20 @@ struct RTTI
     const TypeAttribute* attributes = nullptr;
     uint64_t attributeCount = 0;
 
-    // The subtree test: one subtraction and one unsigned comparison.
+    // The subtree test: one subtraction and one unsigned comparison. A class kept out of the
+    // registry has a base but no index: its chain of bases answers.
     static bool IsDerivedFrom(const RTTI& type, const RTTI& base)
     {
+        if (type.typeIndex == kUndefinedTypeIndex && type.base != nullptr) [[unlikely]]
+            return IsDerivedFromByChain(type, base);
         return type.typeIndex - base.typeIndex < base.subtreeCount;
+    }
+    static bool IsDerivedFromByChain(const RTTI& type, const RTTI& base)
+    {
+        for (const RTTI* t = &type; t != nullptr; t = t->base)
+            if (t == &base)
+                return true;
+        return false;
     }
     bool IsDerivedFrom(const RTTI& baseType) const { return IsDerivedFrom(*this, baseType); }
 };

@@ -14,6 +14,8 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -95,9 +97,11 @@ bool Resolves(const PPtr<T>& reference)
     return reference.GetInstanceID() != 0 && Object::IDToPointer(reference.GetInstanceID()) != nullptr;
 }
 
+// A channel that is not a number of the range (NaN or either infinity, as damaged scene data
+// may hold) takes the lower bound, as the light setters store such values.
 uint8_t ToByte(float c)
 {
-    return uint8_t(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return IsFinite(c) ? NormalizedFloatToByte(c) : 0;
 }
 
 void OnActiveSceneChanged(RuntimeSceneManager*, ZelkoScene*, ZelkoScene*)

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -182,9 +183,13 @@ void SharedLightData::FreeLayerShadowCullDistances()
 float ComputeAreaLightRange(float intensity, const Vector2f& areaSize)
 {
     const float squared = intensity / 0.005f - 1.0f;
-    if (!(squared >= 0.0f))
+    const float extent = std::max(areaSize.x, areaSize.y);
+    // A light without extent reaches nowhere, whatever its intensity: this also keeps an
+    // intensity that overflowed to infinity from meeting a zero size.
+    if (!(squared >= 0.0f) || !(extent > 0.0f))
         return 0.0f;
-    return std::sqrt(squared) * std::max(areaSize.x, areaSize.y) * 0.5f;
+    // A huge intensity or size saturates rather than reach the shaders as infinity.
+    return std::min(std::sqrt(squared) * extent * 0.5f, std::numeric_limits<float>::max());
 }
 
 SharedLightData& UnshareLightData(SharedLightData*& data)

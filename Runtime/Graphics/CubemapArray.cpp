@@ -15,7 +15,9 @@
 #include <type_traits>
 #include "Runtime/Utilities/TextFormatting.h"
 
-RTTI CubemapArray::s_TypeRecord;
+// Made only by the built-in textures (and tests): kept out of the type registry, so that no file
+// load or script makes one and the registry's numbering holds the stored classes alone.
+RTTI CubemapArray::s_TypeRecord = DescribeUnregisteredObjectClassOf<CubemapArray>("CubemapArray", "", "Core", 188);
 
 namespace
 {
@@ -136,7 +138,3 @@ void CubemapArray::Transfer(TransferFunction& transfer)
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(CubemapArray)
 
-void CubemapArray::RegisterClass()
-{
-    RegisterObjectClassOf<CubemapArray>("CubemapArray", "", "Core", 188, kClassFlagNone);
-}

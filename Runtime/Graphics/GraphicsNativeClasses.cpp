@@ -1,6 +1,5 @@
 #include "Runtime/BaseClasses/NativeClassTable.h"
 #include "Runtime/Graphics/Cubemap.h"
-#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -23,7 +22,6 @@ const NativeClassEntry kGraphicsClasses[] = {
     ZELKO_NATIVE_CLASS(89, Cubemap),
     ZELKO_NATIVE_CLASS(117, Texture3D),
     ZELKO_NATIVE_CLASS(187, Texture2DArray),
-    ZELKO_NATIVE_CLASS(188, CubemapArray),
     ZELKO_NATIVE_CLASS(47, QualitySettings),
     ZELKO_NATIVE_CLASS(25, Renderer),
     ZELKO_NATIVE_CLASS(33, MeshFilter),

@@ -44,14 +44,15 @@ bool DecompressCrunch(const uint8_t* data, uint64_t& dataSize, int32_t& format, 
         return false;
     const uint32_t size = uint32_t(dataSize);
     CrunchKit::Context context = CrunchKit::BeginUnpacking(data, size);
-    if (context == nullptr)
-        return false;
     CrunchKit::TextureInfo info;
     info.structSize = 40;
-    if (!CrunchKit::GetTextureInfo(data, size, &info))
+    // Data the kit cannot begin on is data whose info it cannot read either: that is the refusal
+    // the log names, whichever of the two calls noticed it.
+    if (context == nullptr || !CrunchKit::GetTextureInfo(data, size, &info))
     {
         ErrorString("Failed getting crunch texture info.");
-        CrunchKit::EndUnpacking(context);
+        if (context != nullptr)
+            CrunchKit::EndUnpacking(context);
         return false;
     }
     if (info.userData0 != 1)

@@ -38,7 +38,6 @@ const NativeClass kNativeClasses[] = {
     {89, nullptr, "", 0, "Core", 0, true},
     {117, nullptr, "", 0, "Core", 0, true},
     {187, nullptr, "", 0, "Core", 0, true},
-    {188, nullptr, "", 0, "Core", 0, false},
     {84, nullptr, "", 0, "Core", 0, true},
     {1480428607, nullptr, "", 0, "Core", 0, true},
     {150, nullptr, "", 0, "Core", 0, false},
@@ -110,7 +109,7 @@ const NativeClass kNativeClasses[] = {
     {258, "LightProbes", "", 130, "Core", 0, false},
 };
 constexpr size_t kNativeClassCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
-static_assert(kNativeClassCount == 82);
+static_assert(kNativeClassCount == 81);
 // The type table numbers at most this many types and does not check it itself.
 static_assert(1 + kSimpleTypeCount + kNativeClassCount <= size_t(RuntimeTypeTable::kMaxTypes));
 RTTI s_PendingClassRecords[kNativeClassCount];

@@ -830,13 +830,11 @@ bool Transform::SetParentInternal(Transform* parent, int flags)
     ZELKO_FAIL_IF_OBJECT((oldObject != nullptr && (oldObject->GetActivationState() & activating)) ||
                          (parentObject != nullptr && (parentObject->GetActivationState() & activating)), false, GetInstanceID(),
                          "Cannot change GameObject hierarchy while activating or deactivating the parent.");
+    // A parent that is the transform itself or one of its descendants is refused without a word,
+    // like a hierarchy being destroyed: only a change during activation is the caller's mistake.
     for (const Transform* t = parent; t != nullptr; t = t->m_Father)
         if (t == this)
-        {
-            WarningStringObject(t == parent ? "Cannot make a transform its own parent." : "Cannot set a parent below the transform itself: it is one of its descendants.",
-                                GetInstanceID());
             return false;
-        }
 
     MessageData none;
     SendMessageToHierarchy(kBeforeTransformParentChanged, none);

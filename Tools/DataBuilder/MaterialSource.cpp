@@ -15,22 +15,32 @@ namespace fs = std::filesystem;
 
 namespace
 {
-bool IsFiniteNumber(const JSONValue& value)
+// A number the player's float field holds: a double beyond the float range would be stored as
+// an infinity. message says which when it is not.
+bool ReadFloat(const JSONValue& value, float& out, core::string& message)
 {
-    return value.IsNumber() && std::isfinite(value.GetDouble());
+    if (!value.IsNumber())
+        return false;
+    out = float(value.GetDouble());
+    if (std::isfinite(out))
+        return true;
+    message = Format("%g is beyond the float range", value.GetDouble());
+    return false;
 }
 
 // [n numbers] as float fields named by names.
-bool ReadNumbers(const JSONValue& value, const char* const* names, int count, JSONValue& out, JSONAllocator& allocator)
+bool ReadNumbers(const JSONValue& value, const char* const* names, int count, JSONValue& out, JSONAllocator& allocator,
+                 core::string& message)
 {
     if (!value.IsArray() || int(value.Size()) != count)
         return false;
     out.SetObject();
     for (int i = 0; i < count; ++i)
     {
-        if (!IsFiniteNumber(value[rapidjson::SizeType(i)]))
+        float number = 0.0f;
+        if (!ReadFloat(value[rapidjson::SizeType(i)], number, message))
             return false;
-        out.AddMember(JSONValue(names[i], allocator), JSONValue(float(value[rapidjson::SizeType(i)].GetDouble())), allocator);
+        out.AddMember(JSONValue(names[i], allocator), JSONValue(number), allocator);
     }
     return true;
 }
@@ -232,9 +242,11 @@ bool MakeMaterialFields(const JSONValue& source, const MaterialSourceResolvers& 
                            if (texture != nullptr && !resolve.texture(texture->GetString(), Format("textures.%s", name), reference, message))
                                return false;
                            JSONValue storedScale, storedOffset;
-                           if (!ReadNumbers(scale, kXY, 2, storedScale, allocator) || !ReadNumbers(offset, kXY, 2, storedOffset, allocator))
+                           if (!ReadNumbers(scale, kXY, 2, storedScale, allocator, message) ||
+                               !ReadNumbers(offset, kXY, 2, storedOffset, allocator, message))
                            {
-                               message = "\"scale\" and \"offset\" are [x, y]";
+                               if (message.empty())
+                                   message = "\"scale\" and \"offset\" are [x, y]";
                                return false;
                            }
                            stored.AddMember("m_Texture", reference, allocator);
@@ -244,19 +256,22 @@ bool MakeMaterialFields(const JSONValue& source, const MaterialSourceResolvers& 
                        }) &&
         ReadProperties(source, "floats", floats, allocator, error,
                        [&](const char*, const JSONValue& value, JSONValue& stored, core::string& message) {
-                           if (!IsFiniteNumber(value))
+                           float number = 0.0f;
+                           if (!ReadFloat(value, number, message))
                            {
-                               message = "a float property is a number";
+                               if (message.empty())
+                                   message = "a float property is a number";
                                return false;
                            }
-                           stored.SetDouble(double(float(value.GetDouble())));
+                           stored.SetDouble(double(number));
                            return true;
                        }) &&
         ReadProperties(source, "colors", colors, allocator, error,
                        [&](const char*, const JSONValue& value, JSONValue& stored, core::string& message) {
-                           if (!ReadNumbers(value, kRGBA, 4, stored, allocator))
+                           if (!ReadNumbers(value, kRGBA, 4, stored, allocator, message))
                            {
-                               message = "a colour is [r, g, b, a]";
+                               if (message.empty())
+                                   message = "a colour is [r, g, b, a]";
                                return false;
                            }
                            return true;

@@ -7,8 +7,11 @@
 #include "Game/Gameplay/Tables/GameTables.h"
 #include "Game/Gameplay/Tables/ThemeList.h"
 #include "Game/Gameplay/Tables/SaveCipher.h"
+#include "Game/Services/LevelItemsRecord.h"
+#include "Game/Services/LevelRecord.h"
 #include "Game/Services/SaveManager.h"
 #include "Game/Services/Tests/ServicesTestSupport.h"
+#include "Game/Services/WorldRecord.h"
 #include "Game/Tween/Tween.h"
 #include "Game/Tween/TweenSupport.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
@@ -451,6 +454,51 @@ TEST_F(SaveManagerTest, WorldRecordsNeedEveryMember)
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_NE(log.Entries()[0].message.find("'world02' cannot be read (KeyNotFoundException"), std::string::npos) << log.Entries()[0].message;
     EXPECT_EQ(Stored("world02"), DefaultWorldText(2)) << "treated as absent: created again";
+}
+
+// A world record that reads but holds fewer levels, stages or items than a world has (the map's
+// pads index every stage) loads completed with the defaults of a new world, keeping what it holds;
+// the stored text stays as it was until the next save stores the whole record.
+TEST_F(SaveManagerTest, AShortWorldRecordLoadsCompletedWithDefaultsAndItsNextSaveStoresItWhole)
+{
+    std::string noStages = DefaultWorldText(1);
+    noStages.replace(noStages.find("\"stages\":{"), std::string::npos, "\"stages\":{}}");
+    std::string oneLevel = DefaultWorldText(1);
+    oneLevel.replace(oneLevel.find(",\"level01\""), oneLevel.find("},\"stages\"") - oneLevel.find(",\"level01\""), "");
+    std::string fewItems = DefaultWorldText(1);
+    fewItems.replace(fewItems.find(",\"item01\""), fewItems.find("}},\"stage01\"") - fewItems.find(",\"item01\""), "");
+    const std::string unset = "\"item00\":false", set = "\"item00\":true";
+    fewItems.replace(fewItems.find(unset), unset.size(), set);
+    const std::string shorts[] = {noStages, oneLevel, fewItems};
+    for (const std::string& stored : shorts)
+    {
+        SCOPED_TRACE(stored);
+        StoreDirectly("world01", stored);
+        LogCapture log;
+        WorldRecord* world = SaveManager::LoadWorld(1);
+        EXPECT_TRUE(log.Entries().empty()) << "a short record is no damage";
+        ASSERT_EQ(world->Levels->length, SaveManager::LevelsPerWorld);
+        ASSERT_EQ(world->Stages->length, SaveManager::StagesPerWorld);
+        for (int32_t i = 0; i < SaveManager::LevelsPerWorld; ++i)
+        {
+            EXPECT_EQ(world->Levels->At<LevelRecord*>(i)->Level, i + 1);
+            EXPECT_TRUE(world->Levels->At<LevelRecord*>(i)->IsDefault);
+        }
+        for (int32_t i = 0; i < SaveManager::StagesPerWorld; ++i)
+        {
+            LevelItemsRecord* stage = world->Stages->At<LevelItemsRecord*>(i);
+            EXPECT_EQ(stage->Stage, i + 1);
+            ASSERT_NE(stage->Collected, nullptr);
+            ASSERT_EQ(stage->Collected->length, SaveManager::ItemsPerStage);
+            EXPECT_EQ(SaveManager::CountCollected(stage), &stored == &shorts[2] && i == 0 ? 1 : 0) << "the kept flag stays";
+        }
+        EXPECT_EQ(Stored("world01"), stored);
+        SaveManager::SaveWorld(world);
+        std::string whole = DefaultWorldText(1);
+        if (&stored == &shorts[2])
+            whole.replace(whole.find(unset), unset.size(), set);
+        EXPECT_EQ(Stored("world01"), whole);
+    }
 }
 
 const char kNoNamedItems[] =

@@ -3,11 +3,13 @@
 // same sound opened whole and against the samples the test wrote.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <string>
@@ -69,6 +71,18 @@ std::vector<uint8_t> Wav16(const std::vector<int16_t>& samples, int rate, int ch
     for (int16_t s : samples)
         wav.samples.push_back(float(s) / 32768.0f);
     return wav.Encode();
+}
+
+// The extended info of a sound without a header of its own: mono at 48000 Hz in the format.
+FMOD_CREATESOUNDEXINFO MonoInfo(FMOD_SOUND_FORMAT format)
+{
+    FMOD_CREATESOUNDEXINFO info;
+    memset(&info, 0, sizeof(info));
+    info.cbsize = sizeof(info);
+    info.numchannels = 1;
+    info.defaultfrequency = 48000;
+    info.format = format;
+    return info;
 }
 
 class StreamTest : public SilentOutputTest
@@ -264,12 +278,7 @@ TEST_F(StreamTest, AUserSoundPlaysWhatItsCallbackReadsAndEndsOnItsError)
 {
     Ramp ramp;
     g_Ramp = &ramp;
-    FMOD_CREATESOUNDEXINFO info;
-    memset(&info, 0, sizeof(info));
-    info.cbsize = sizeof(info);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    FMOD_CREATESOUNDEXINFO info = MonoInfo(FMOD_SOUND_FORMAT_PCMFLOAT);
     info.length = 48000 * sizeof(float);
     info.pcmreadcallback = RampRead;
     info.pcmsetposcallback = RampPosition;
@@ -321,12 +330,7 @@ TEST_F(StreamTest, DamagedStreamsAreBadFilesAndRawStreamsPlay)
     EXPECT_EQ(OpenSoundBytes(m_System, m_Folder, bank, FMOD_SOUND_TYPE_FSB, FMOD_CREATESTREAM, &sound, "short.resS"), FMOD_ERR_FILE_BAD);
 
     const std::string path = m_Folder.Write("raw.pcm", tone.data(), tone.size() * sizeof(int16_t));
-    FMOD_CREATESOUNDEXINFO info;
-    memset(&info, 0, sizeof(info));
-    info.cbsize = sizeof(info);
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCM16;
+    FMOD_CREATESOUNDEXINFO info = MonoInfo(FMOD_SOUND_FORMAT_PCM16);
     ASSERT_EQ(m_System->createSound(path.c_str(), FMOD_CREATESTREAM | FMOD_OPENRAW | FMOD_LOOP_OFF, &info, &sound), FMOD_OK);
     const std::vector<float> left = Render(sound, 6);
     for (size_t i = 0; i < left.size(); ++i)
@@ -460,4 +464,48 @@ TEST_F(StreamTest, TheReferenceSceneWithAStreamAndAUserSoundMatchesItsReference)
         }
         ASSERT_NEAR(double(with[k]) - double(plain[k]), expected, 2e-6) << "frame " << k;
     }
+}
+
+// A damaged float file holds NaN and infinities among its samples: each plays as silence, in a WAV
+// opened whole or streamed and in a raw float stream, a huge finite value plays at the largest
+// magnitude, and the samples around them play as stored (one NaN reaching the mix would make
+// every later sample of it NaN).
+TEST_F(StreamTest, NonFiniteFloatSamplesPlayAsSilence)
+{
+    const std::vector<int16_t> tone = SineSamples(440, 48000, 4800, 0.5);
+    WavFile wav;
+    wav.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    wav.channels = 1;
+    wav.sampleRate = 48000;
+    for (int16_t s : tone)
+        wav.samples.push_back(float(s) / 32768.0f);
+    const size_t damaged[] = {10, 11, 1500, 4799};
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    // Finite but huge: kept to the largest magnitude, where no gain or sum overflows.
+    wav.samples[2000] = 3e38f;
+    wav.samples[2001] = -1e30f;
+    std::vector<float> expected(size_t(6 * kBlock), 0.0f);
+    for (size_t i = 0; i < tone.size(); ++i)
+        expected[i] = std::clamp(wav.samples[i], -kLargestFloatSample, kLargestFloatSample) * std::cos(kQuarterPi);
+    for (size_t k = 0; k < 4; ++k)
+    {
+        wav.samples[damaged[k]] = values[k];
+        expected[damaged[k]] = 0.0f;
+    }
+    const std::vector<uint8_t> bytes = wav.Encode();
+    for (const FMOD_MODE mode : {FMOD_MODE(FMOD_CREATESAMPLE), FMOD_MODE(FMOD_CREATESTREAM)})
+    {
+        Sound* sound = Open(bytes, mode | FMOD_LOOP_OFF, FMOD_SOUND_TYPE_WAV);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(Render(sound, 6), expected, 0.0f)) << "mode " << mode;
+        EXPECT_EQ(sound->release(), FMOD_OK);
+    }
+
+    const std::string path = m_Folder.Write("raw.f32", wav.samples.data(), wav.samples.size() * sizeof(float));
+    FMOD_CREATESOUNDEXINFO info = MonoInfo(FMOD_SOUND_FORMAT_PCMFLOAT);
+    Sound* raw = nullptr;
+    ASSERT_EQ(m_System->createSound(path.c_str(), FMOD_CREATESTREAM | FMOD_OPENRAW | FMOD_LOOP_OFF, &info, &raw), FMOD_OK);
+    EXPECT_TRUE(RecordingAudioOutput::SamplesMatch(Render(raw, 6), expected, 0.0f)) << "raw stream";
+    EXPECT_EQ(raw->release(), FMOD_OK);
 }

@@ -1,8 +1,8 @@
 // The render settings: the final ambient probe of each ambient mode (checked against what a
-// uniform or two-sided sky must give, not against the projection code), fog vectors and keywords,
-// the reflection resolution rounding, older stored versions, an empty slot 24, the managers the
-// class start makes, and the final ambient probe as the render loops' ambient state hands it to
-// probe-lit objects.
+// uniform or two-sided sky must give, not against the projection code), a damaged ambient colour,
+// fog vectors and keywords, the reflection resolution rounding, older stored versions, an empty
+// slot 24, the managers the class start makes, and the final ambient probe as the render loops'
+// ambient state hands it to probe-lit objects.
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Camera/AmbientAndLightmapState.h"
@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -145,6 +146,27 @@ TEST(RenderSettings, TheFinalAmbientProbeOfEachMode)
     settings->ComputeFinalAmbientProbe();
     for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
         EXPECT_EQ(settings->GetFinalAmbientProbe().sh[i], custom.sh[i]);
+}
+
+// A colour a damaged scene holds (NaN or an infinity in a channel) goes into the 8-bit faces as
+// the channel's lower bound: the probe is the one of a black channel, never a converted NaN.
+TEST(RenderSettings, ANonFiniteAmbientChannelLightsTheCubeFacesAsZero)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    SettingsScope settings;
+    settings->SetAmbientMode(RenderSettings::kAmbientTrilight);
+    settings->SetUseRadianceAmbientProbe(false);
+    const ColorRGBAf equator(0.3f, 0.3f, 0.3f, 1.0f), ground(0.1f, 0.05f, 0.0f, 1.0f);
+    settings->SetAmbientColors(ColorRGBAf(0.0f, 0.6f, 0.4f, 1.0f), equator, ground);
+    settings->ComputeFinalAmbientProbe();
+    const SphericalHarmonicsL2 black = settings->GetFinalAmbientProbe();
+    for (float damaged : {nan, inf, -inf})
+    {
+        settings->SetAmbientColors(ColorRGBAf(damaged, 0.6f, 0.4f, 1.0f), equator, ground);
+        settings->ComputeFinalAmbientProbe();
+        for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+            EXPECT_EQ(settings->GetFinalAmbientProbe().sh[i], black.sh[i]) << "channel " << damaged << ", coefficient " << i;
+    }
 }
 
 // While no scene holds light probes every object is lit by the ambient probe: the render loop's

@@ -206,6 +206,11 @@ TEST(SharedLightData, TheAreaRangeIsZeroWhereItsRootIsNotReal)
         {1.0f, {2.0f, 4.0f}, 28.2135f},
         {1.0f, {1.0f, 1.0f}, 7.0533f},
         {std::numeric_limits<float>::quiet_NaN(), {1.0f, 1.0f}, 0.0f},
+        // The quotient overflows: no extent still gives 0, any extent the largest float.
+        {1.7e38f, {0.0f, 0.0f}, 0.0f},
+        {std::numeric_limits<float>::infinity(), {0.0f, 0.0f}, 0.0f},
+        {1.7e38f, {1.0f, 1.0f}, std::numeric_limits<float>::max()},
+        {1.0f, {std::numeric_limits<float>::max(), 1.0f}, std::numeric_limits<float>::max()},
     };
     for (const Case& c : cases)
     {
@@ -214,7 +219,7 @@ TEST(SharedLightData, TheAreaRangeIsZeroWhereItsRootIsNotReal)
         light->m_AreaSize = c.size;
         light->UpdateDerivedValues();
         EXPECT_NEAR(light->areaRange, c.range, 1e-3f) << "intensity " << c.intensity;
-        EXPECT_FALSE(std::isnan(light->areaRange));
+        EXPECT_TRUE(std::isfinite(light->areaRange)) << "intensity " << c.intensity;
     }
 }
 

@@ -3,6 +3,7 @@
 // (the source textures, the array's checked sizes) and the uploads of streamed faces, the array's
 // block and upload; and
 // the script creation of cube maps, volumes and 2D arrays, whose failures leave no object behind.
+#include <algorithm>
 #include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedObject.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -209,6 +210,35 @@ TEST_F(CubeTexture, ArrayCreationChecksItsLimitsWithTheirTexts)
         std::vector<uint8_t> filled(cubes->GetData(), cubes->GetData() + cubes->GetDataSize());
         EXPECT_EQ(filled, std::vector<uint8_t>(size_t(cubes->GetDataSize()), 0xFF));
     }
+}
+
+// The cube array has no entry in the type registry, yet its code makes its objects, which are
+// textures found by their instance ID like any other.
+TEST_F(CubeTexture, TheArrayClassIsUnregisteredAndItsObjectsAreTextures)
+{
+    EXPECT_EQ(FindTypeByPersistentTypeID(188), nullptr);
+    EXPECT_EQ(FindTypeByName("CubemapArray"), nullptr);
+    EXPECT_EQ(CubemapArray::GetTypeStatic()->typeIndex, RTTI::kUndefinedTypeIndex);
+    CubemapArray* cubes = Made<CubemapArray>();
+    ASSERT_NE(cubes, nullptr);
+    EXPECT_STREQ(cubes->GetClassName(), "CubemapArray");
+    EXPECT_TRUE(cubes->Is<Texture>());
+    EXPECT_TRUE(cubes->Is<CubemapArray>());
+    EXPECT_FALSE(cubes->Is<Cubemap>());
+    EXPECT_FALSE(Made<Cubemap>()->Is<CubemapArray>());
+    EXPECT_EQ(dynamic_pptr_cast<Texture>(Object::IDToPointer(cubes->GetInstanceID())), cubes);
+    // The queries over every texture (sampler settings, reloads) still reach it, and only it.
+    const auto found = [](const RTTI* type, Object* object) {
+        dynamic_array<Object*> objects(kMemTempAlloc);
+        Object::FindObjectsOfType(type, objects, false);
+        return std::count(objects.begin(), objects.end(), object);
+    };
+    EXPECT_EQ(found(Texture::GetTypeStatic(), cubes), 1);
+    EXPECT_EQ(found(CubemapArray::GetTypeStatic(), cubes), 1);
+    EXPECT_EQ(found(Cubemap::GetTypeStatic(), cubes), 0);
+    CubemapArray* gone = CreateObject<CubemapArray>();
+    DeleteObject(gone);
+    EXPECT_EQ(found(Texture::GetTypeStatic(), gone), 0) << "unregistered with its object";
 }
 
 TEST_F(CubeTexture, ArrayApplyRebuildsEachFaceAndUploadsEveryCubeOnce)
@@ -467,6 +497,7 @@ TEST_F(CubeTexture, CrunchedFacesThatCannotBeDecodedFailTheUpload)
     ASSERT_NE(crunched->GetImageData(), nullptr);
     LogCapture log;
     crunched->UploadToDevice();
+    EXPECT_EQ(CountContaining(log, "Failed getting crunch texture info."), 1) << "the decoder's own refusal first";
     ASSERT_EQ(CountContaining(log, "Decrunching failed."), 1);
     EXPECT_EQ(log.Entries().back().instanceID, crunched->GetInstanceID());
     EXPECT_EQ(m_Device.CountCalls("UploadTextureCube"), 0);

@@ -277,7 +277,7 @@ TEST_F(TextureDevice, UploadTexture2DDataSkipsFallsBackAndRefusesCrunchedData)
         {"linear where it has none", kTexFormatAlpha8, true, 1, 0, 16384, 1, 0, true, 64, 1, 0, GetGraphicsFormat(kTexFormatAlpha8, false), {}},
         {"crunched without data", 28, false, 1, 0, 16384, 0, 0, false, 0, 0, 0, 0, {}},
         {"crunched data this build cannot decode", 28, true, 1, 0, 16384, 0, 0, false, 0, 0, 0, 0,
-         {"Decrunching failed.", "Failed to decompress Crunch texture data (size 64x64 format 28 mips 1)"}},
+         {"Failed getting crunch texture info.", "Decrunching failed.", "Failed to decompress Crunch texture data (size 64x64 format 28 mips 1)"}},
     };
     for (const Case& c : cases)
     {

@@ -141,6 +141,9 @@ bool ReadStruct(RecordCursor& cursor, SerializedSubProgram& sub)
     const uint32_t arraySize = cursor.Word();
     const uint32_t structSize = cursor.Word();
     const uint32_t memberCount = cursor.Count(kParameterBytes);
+    // A failed cursor gives an empty view without characters: nothing of it is kept.
+    if (cursor.Failed())
+        return false;
     StructParameter s;
     s.m_Name.assign(name.data(), name.size());
     s.m_Index = int32_t(index);

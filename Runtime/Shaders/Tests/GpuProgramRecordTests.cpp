@@ -204,6 +204,14 @@ TEST(GpuProgramRecord, DamagedRecordsAreRefusedWithoutReadingPastThem)
         const std::vector<uint8_t> cut(record.begin(), record.begin() + length);
         EXPECT_EQ(ParseGpuProgramRecord(cut.data(), cut.data() + cut.size(), nullptr), nullptr) << length;
     }
+    // The same for a record with a struct, whose name may be the item the cut fails on.
+    const std::vector<uint8_t> structs = VersionedRecord(201802150);
+    ASSERT_NE(Parse(structs), nullptr);
+    for (size_t length = 0; length < structs.size(); ++length)
+    {
+        const std::vector<uint8_t> cut(structs.begin(), structs.begin() + length);
+        EXPECT_EQ(ParseGpuProgramRecord(cut.data(), cut.data() + cut.size(), nullptr), nullptr) << "with a struct, " << length;
+    }
     // Huge counts and lengths at every counted item.
     struct Huge
     {

@@ -584,17 +584,21 @@ TEST_F(TransformTest, TheHierarchyCheckNamesEachBrokenRule)
     }
 }
 
-// The refusals of reparenting say which rule refused.
-TEST_F(TransformTest, RefusedReparentingSaysWhy)
+// A transform under itself or under one of its descendants is refused without a log entry and
+// leaves the tree as it was.
+TEST_F(TransformTest, ReparentingUnderItselfOrADescendantIsRefusedSilently)
 {
     GameObject& a = Root("A");
     GameObject& b = MakeGameObject("B", &a);
+    GameObject& c = MakeGameObject("C", &b);
     LogCapture log;
     EXPECT_FALSE(T(a).SetParent(&T(a), false));
     EXPECT_FALSE(T(a).SetParent(&T(b), false));
-    EXPECT_EQ(CountOccurrences(log.Text(), "Cannot make a transform its own parent."), 1) << log.Text();
-    EXPECT_EQ(CountOccurrences(log.Text(), "Cannot set a parent below the transform itself"), 1) << log.Text();
-    ExpectConsistentTree(T(b));
+    EXPECT_FALSE(T(a).SetParent(&T(c), true));
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    EXPECT_EQ(T(a).GetParent(), nullptr);
+    EXPECT_EQ(T(c).GetParent(), &T(b));
+    ExpectConsistentTree(T(c));
 }
 
 TEST_F(TransformTest, HierarchySystemsHearStorageAndParentChanges)

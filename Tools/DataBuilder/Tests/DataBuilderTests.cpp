@@ -1493,6 +1493,12 @@ const MaterialSourceCase kMaterialSourceCases[] = {
     {"ColourOfThreeValues", R"({"shader": "Standard", "colors": {"_Color": [1, 0, 0]}})", "\"colors\".\"_Color\": a colour is [r, g, b, a]"},
     {"FloatThatIsText", R"({"shader": "Standard", "floats": {"_Glossiness": "shiny"}})", "a float property is a number"},
     {"UnknownMember", R"({"shader": "Standard", "color": {}})", "unknown member \"color\""},
+    {"FloatBeyondFloatRange", R"({"shader": "Standard", "floats": {"_Glossiness": 3e44}})",
+     "\"floats\".\"_Glossiness\": 3e+44 is beyond the float range"},
+    {"ColourBeyondFloatRange", R"({"shader": "Standard", "colors": {"_Color": [1, 0, -3.5e38, 1]}})",
+     "\"colors\".\"_Color\": -3.5e+38 is beyond the float range"},
+    {"ScaleBeyondFloatRange", R"({"shader": "Standard", "textures": {"_MainTex": {"texture": "Textures/T.texture", "scale": [1e39, 1]}}})",
+     "\"textures\".\"_MainTex\": 1e+39 is beyond the float range"},
 };
 
 class MaterialSourceTest : public ::testing::TestWithParam<MaterialSourceCase>

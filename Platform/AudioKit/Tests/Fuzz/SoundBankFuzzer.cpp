@@ -6,22 +6,17 @@
 // file-format family, never an internal fault.
 #include <cstring>
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/Tests/Fuzz/KitFuzzSupport.h"
 #include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
 
 using namespace audiokit;
 
 namespace
 {
-const uint8_t* g_Data = nullptr;
-size_t g_Size = 0;
-size_t g_Position = 0;
-System* g_System = nullptr;
+using KitFuzz::Check;
+using KitFuzz::CheckRefusal;
 
-void Check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+System* g_System = nullptr;
 
 uint32_t Little(const uint8_t* data, size_t size, size_t at, int bytes)
 {
@@ -30,53 +25,19 @@ uint32_t Little(const uint8_t* data, size_t size, size_t at, int bytes)
         value = value << 8 | (at + size_t(i) < size ? data[at + size_t(i)] : 0u);
     return value;
 }
-
-FMOD_RESULT Open(const char*, int, unsigned int* filesize, void** handle, void**)
-{
-    *filesize = unsigned(g_Size);
-    *handle = &g_Position;
-    g_Position = 0;
-    return FMOD_OK;
-}
-
-FMOD_RESULT Close(void*, void*) { return FMOD_OK; }
-
-FMOD_RESULT Read(void*, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void*)
-{
-    const size_t left = g_Size - g_Position;
-    const size_t count = sizebytes < left ? sizebytes : left;
-    memcpy(buffer, g_Data + g_Position, count);
-    g_Position += count;
-    *bytesread = unsigned(count);
-    return count < sizebytes ? FMOD_ERR_FILE_EOF : FMOD_OK;
-}
-
-FMOD_RESULT Seek(void*, unsigned int pos, void*)
-{
-    if (pos > g_Size)
-        return FMOD_ERR_FILE_COULDNOTSEEK;
-    g_Position = pos;
-    return FMOD_OK;
-}
-
-void CheckRefusal(FMOD_RESULT result)
-{
-    Check(result == FMOD_ERR_FILE_BAD || result == FMOD_ERR_FORMAT || result == FMOD_ERR_FILE_COULDNOTSEEK);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Check(System_Create(&g_System) == FMOD_OK);
-    Check(g_System->setFileSystem(Open, Close, Read, Seek, nullptr, nullptr, -1) == FMOD_OK);
+    KitFuzz::UseHooks(g_System);
     Check(g_System->init(4, 0, nullptr) == FMOD_OK);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    g_Data = data;
-    g_Size = size;
+    KitFuzz::ServeBytes(data, size);
     FMOD_CREATESOUNDEXINFO info;
     memset(&info, 0, sizeof(info));
     info.cbsize = sizeof(info);
