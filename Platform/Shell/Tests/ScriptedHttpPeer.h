@@ -1,0 +1,37 @@
+#pragma once
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// A loopback peer of this process that answers every connection with the bytes it was given,
+// whatever was asked: it reads the request's head, writes the answer whole, and closes. For the
+// web layer's tests and fuzz targets that need answers no real server would give. One thread
+// accepts the connections one after another until the peer is destroyed; SetAnswer may come from
+// any thread and holds for the connections accepted after it.
+class ScriptedHttpPeer
+{
+public:
+    ScriptedHttpPeer();
+    ~ScriptedHttpPeer();
+    ScriptedHttpPeer(const ScriptedHttpPeer&) = delete;
+    ScriptedHttpPeer& operator=(const ScriptedHttpPeer&) = delete;
+
+    // 0 when no loopback port could be had.
+    int Port() const { return m_Port; }
+    std::string Url(const std::string& path = "/") const;
+    void SetAnswer(const std::string& answer);
+    // Connections answered so far.
+    int Answered() const { return m_Answered.load(); }
+
+private:
+    void Serve();
+
+    int m_Listener = -1;
+    int m_Port = 0;
+    std::atomic<bool> m_Stopping{false};
+    std::atomic<int> m_Answered{0};
+    std::mutex m_AnswerMutex;
+    std::string m_Answer;
+    std::thread m_Thread;
+};
