@@ -568,8 +568,8 @@ protected:
 TEST_F(SecureWebConnectionTest, AServerTheStoreTrustsAnswersInOrder)
 {
     ScopedEnvironment store("SSL_CERT_FILE", GetTlsTestFiles().Path("ca.pem").c_str());
-    // By name: the chain check compares DNS names only.
-    for (const char* host : {"localhost", "LocalHost"})
+    // By name and by address: a name is compared with the DNS entries, an address with the IP ones.
+    for (const char* host : {"localhost", "LocalHost", "127.0.0.1"})
     {
         SCOPED_TRACE(host);
         LogCapture log;
