@@ -1,6 +1,6 @@
 #include "Platform/Shell/Tests/ScriptedHttpPeer.h"
 #include "Runtime/Misc/Tests/Support/LoopbackPeer.h"
-#include <cstring>
+#include <algorithm>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,10 +33,11 @@ std::string ScriptedHttpPeer::Url(const std::string& path) const
     return "http://127.0.0.1:" + std::to_string(m_Port) + path;
 }
 
-void ScriptedHttpPeer::SetAnswer(const std::string& answer)
+void ScriptedHttpPeer::SetAnswers(const std::vector<std::string>& answers)
 {
     std::lock_guard<std::mutex> lock(m_AnswerMutex);
-    m_Answer = answer;
+    m_Answers = answers;
+    m_Next = 0;
 }
 
 void ScriptedHttpPeer::Serve()
@@ -66,7 +67,8 @@ void ScriptedHttpPeer::Serve()
         std::string answer;
         {
             std::lock_guard<std::mutex> lock(m_AnswerMutex);
-            answer = m_Answer;
+            if (!m_Answers.empty())
+                answer = m_Answers[std::min(m_Next++, m_Answers.size() - 1)];
         }
         size_t sent = 0;
         while (sent < answer.size())
