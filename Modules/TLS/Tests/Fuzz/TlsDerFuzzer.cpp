@@ -5,9 +5,9 @@
 // after another (the leaf first), each as long as its outer sequence says.
 #include "Runtime/Interfaces/TLSInterface.h"
 #include "Modules/TLS/TlsObjects.h"
+#include "Modules/TLS/Tests/Fuzz/TlsFuzzChecks.h"
 #include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
 #include <mbedtls/asn1.h>
-#include <vector>
 
 namespace
 {
@@ -65,15 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TlsErrorState called = tls.CreateErrorState();
         tls.VerifyWithExplicitCa(chain, anchors, name, nameLength, &AcceptEvery, nullptr, &called);
         tls.FreeCertificateList(trusted);
-        TlsErrorState walk = tls.CreateErrorState();
-        for (size_t i = 0; i < count; ++i)
-        {
-            const TlsCertificateRef certificate = tls.GetCertificate(chain, i, &walk);
-            const size_t length = tls.ExportCertificateDer(certificate, nullptr, 0, &walk);
-            std::vector<uint8_t> copy(length);
-            if (tls.ExportCertificateDer(certificate, copy.data(), copy.size(), &walk) != length || walk.code != 0)
-                __builtin_trap();
-        }
+        ExportEveryCertificate(tls, chain);
     }
     tls.FreeCertificateList(list);
 
