@@ -359,6 +359,8 @@ TEST(WebConnectionEnd, ACancelledChallengeEndsTheRequestOnceWithItsCode)
     EngineRequest request("GET", peer.Url("/"));
     request.Send();
     ASSERT_TRUE(request.Wait());
+    // Every call the transfer makes has been made once the queue is idle.
+    ASSERT_TRUE(WebRequestQueue::Get().WaitUntilIdle(kConnectionWaitSeconds));
     request.Destroy();
     EXPECT_EQ(request.receiver.errorCode, UrlConnection::kErrorUserCancelledAuthentication);
     EXPECT_EQ(Text(request.receiver.EventNames()), "error finished");
