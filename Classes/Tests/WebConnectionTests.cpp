@@ -2,9 +2,12 @@
 #include "Modules/ZelkoWebRequest/Public/HeaderDictionary.h"
 #include "Modules/ZelkoWebRequest/ZelkoWebRequestCallbacks.h"
 #include "Modules/TLS/Tests/TlsTestSupport.h"
+#include "Modules/ZelkoWebRequest/Public/StatusHelper.h"
+#include "Platform/Shell/Tests/ScriptedHttpPeer.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/LoopbackPeer.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Platform/Shell/WebRequestQueue.h"
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -131,6 +134,9 @@ TEST_F(WebConnectionTest, ResponsesReachTheEngineInOrderWithTheirExpectedLength)
         {"GET", "/chunked", 200, 0, "first second third"},
         {"GET", "/unsized", 200, 0, "until the end"},
         {"GET", "/status/304", 304, 0, ""},
+        // 3xx statuses the engine does not follow are answers, their "Location" notwithstanding.
+        {"GET", "/redirect/306/1", 306, 10, "moved body"},
+        {"GET", "/redirect/399/1", 399, 10, "moved body"},
         {"GET", "/status/404", 404, 11, "status body"},
         {"HEAD", "/body/300", 200, 300, ""},
         {"DELETE", "/status/204", 204, 0, ""},
@@ -275,6 +281,121 @@ TEST_F(WebConnectionTest, ARedirectIsReportedWithAnAbsoluteLocationAndNotFollowe
         EXPECT_EQ(Text(request.receiver.EventNames()), ResponseOrder(request.receiver.headers.size(), false, false));
     }
     EXPECT_EQ(Requests().find("/target"), std::string::npos);
+}
+
+// A connection ends once: what follows a head that ended it (a challenge cancelled, a redirect
+// proposed), a broken chunk size here, must not end it again.
+class EndRecordingDelegate : public UrlConnectionDelegate
+{
+public:
+    void WillSendRequestForRedirect(UrlConnection&, const core::string&, const UrlResponse&) override { Record("redirect"); }
+    void DidReceiveResponse(UrlConnection&, const UrlResponse&) override { Record("response"); }
+    void DidReceiveData(UrlConnection&, const uint8_t*, size_t) override { Record("data"); }
+    void DidSendBodyData(UrlConnection&, int64_t, int64_t, int64_t) override {}
+    void DidFinishLoading(UrlConnection&) override { Record("finished"); }
+    void DidFailWithError(UrlConnection&, int32_t errorCode) override { Record("failed " + std::to_string(errorCode)); }
+    void WillSendRequestForAuthenticationChallenge(UrlConnection& connection, const UrlAuthenticationChallenge&) override
+    {
+        Record("challenge");
+        connection.CancelChallenge();
+    }
+
+    std::string Calls()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Calls;
+    }
+
+private:
+    void Record(const std::string& call)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Calls += m_Calls.empty() ? call : " " + call;
+    }
+
+    std::mutex m_Mutex;
+    std::string m_Calls;
+};
+
+TEST(WebConnectionEnd, AConnectionEndsOnceWhateverFollowsTheHeadThatEndedIt)
+{
+    struct Case
+    {
+        const char* answer;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+         "challenge failed -1012"},
+        {"HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "redirect"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "response failed -1011"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        ScriptedHttpPeer peer;
+        ASSERT_NE(peer.Port(), 0);
+        peer.SetAnswer(c.answer);
+        EndRecordingDelegate delegate;
+        UrlRequest request;
+        request.url = peer.Url("/").c_str();
+        request.method = "GET";
+        request.timeoutSeconds = 20.0;
+        std::shared_ptr<UrlConnection> connection = UrlConnection::Create(request, &delegate);
+        connection->Start();
+        // The transfer ran to its end once the queue is idle: every call it makes has been made.
+        ASSERT_TRUE(WebRequestQueue::Get().WaitUntilIdle(kConnectionWaitSeconds));
+        connection->DetachDelegate();
+        EXPECT_EQ(delegate.Calls(), c.calls);
+    }
+}
+
+// Through the engine's connection: the challenge's end reaches the request once, with its code.
+TEST(WebConnectionEnd, ACancelledChallengeEndsTheRequestOnceWithItsCode)
+{
+    ScriptedHttpPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    peer.SetAnswer("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n");
+    EngineRequest request("GET", peer.Url("/"));
+    request.Send();
+    ASSERT_TRUE(request.Wait());
+    // Every call the transfer makes has been made once the queue is idle.
+    ASSERT_TRUE(WebRequestQueue::Get().WaitUntilIdle(kConnectionWaitSeconds));
+    request.Destroy();
+    EXPECT_EQ(request.receiver.errorCode, UrlConnection::kErrorUserCancelledAuthentication);
+    EXPECT_EQ(Text(request.receiver.EventNames()), "error finished");
+}
+
+// A redirect proposal of a status the engine does not follow would leave the request waiting:
+// the delegate ends it as a cancelled connection.
+TEST(WebConnectionEnd, ARedirectProposalTheEngineDoesNotFollowEndsTheRequestWithAnError)
+{
+    EngineRequest request("GET", "http://127.0.0.1:9/start");
+    UrlRequest unused;
+    std::shared_ptr<UrlConnection> connection = UrlConnection::Create(unused, nullptr);
+    ZelkoWWWConnectionDelegate& delegate = *static_cast<ZelkoWWWConnectionDelegate*>(request.connection);
+    UrlResponse response;
+    response.status = 399;
+    UrlRequest::HeaderField location;
+    location.name = "Location";
+    location.value = "/next";
+    response.headerFields.push_back(location);
+    // Only after Send does the delegate hand redirects over.
+    ZelkoCancelWebRequest(request.connection);
+    request.Send();
+    delegate.WillSendRequestForRedirect(*connection, "http://127.0.0.1:9/next", response);
+    EXPECT_EQ(request.receiver.status, 399);
+    EXPECT_EQ(request.receiver.errorCode, UrlConnection::kErrorCancelled);
+    EXPECT_EQ(Text(request.receiver.EventNames()), "status header headers error finished");
+    // The engine's own redirect statuses are its to follow: nothing more than the response.
+    EngineRequest followed("GET", "http://127.0.0.1:9/start");
+    ZelkoCancelWebRequest(followed.connection);
+    followed.Send();
+    response.status = 307;
+    static_cast<ZelkoWWWConnectionDelegate*>(followed.connection)->WillSendRequestForRedirect(*connection, "http://127.0.0.1:9/next", response);
+    EXPECT_EQ(Text(followed.receiver.EventNames()), "status header headers");
+    EXPECT_TRUE(delegate.IsRedirectStatus(308));
+    EXPECT_FALSE(delegate.IsRedirectStatus(306));
 }
 
 TEST_F(WebConnectionTest, TransportFailuresComeAsErrorThenFinished)
@@ -449,8 +570,8 @@ protected:
 TEST_F(SecureWebConnectionTest, AServerTheStoreTrustsAnswersInOrder)
 {
     ScopedEnvironment store("SSL_CERT_FILE", GetTlsTestFiles().Path("ca.pem").c_str());
-    // By name: the chain check compares DNS names only.
-    for (const char* host : {"localhost", "LocalHost"})
+    // By name and by address: a name is compared with the DNS entries, an address with the IP ones.
+    for (const char* host : {"localhost", "LocalHost", "127.0.0.1"})
     {
         SCOPED_TRACE(host);
         LogCapture log;

@@ -1,5 +1,6 @@
 #include "Classes/Zelko/ZelkoWWWConnectionDelegate.h"
 #include "Classes/Zelko/ZelkoWWWRequestDefaultProvider.h"
+#include "Modules/ZelkoWebRequest/Public/StatusHelper.h"
 #include "Modules/ZelkoWebRequest/Public/WebConnectionFunctions.h"
 #include "Modules/ZelkoWebRequest/ZelkoWebRequestCallbacks.h"
 #include "Platform/Security/Security.h"
@@ -137,7 +138,7 @@ void ZelkoWWWConnectionDelegate::HandleResponse(const UrlResponse& response)
     ZelkoWebRequestSetStatus(m_Udata, int32_t(m_Status));
     for (const UrlRequest::HeaderField& field : response.headerFields)
         ZelkoWebRequestAddResponseHeader(m_Udata, field.name.c_str(), field.value.c_str());
-    const bool redirect = m_Status >= 300 && m_Status <= 399;
+    const bool redirect = IsRedirectStatusCode(m_Status);
     m_EstimatedLength = response.expectedContentLength < 1 || redirect ? 0 : uint64_t(response.expectedContentLength);
     ZelkoWebRequestHeadersReceived(m_Udata, ClampedLength(m_EstimatedLength));
 }
@@ -147,7 +148,12 @@ bool ZelkoWWWConnectionDelegate::HandleAuthenticationChallenge(UrlConnection&, c
     return false;
 }
 
-void ZelkoWWWConnectionDelegate::WillSendRequestForRedirect(UrlConnection&, const core::string& target, const UrlResponse& redirectResponse)
+bool ZelkoWWWConnectionDelegate::IsRedirectStatus(int32_t status) const
+{
+    return IsRedirectStatusCode(status);
+}
+
+void ZelkoWWWConnectionDelegate::WillSendRequestForRedirect(UrlConnection& connection, const core::string& target, const UrlResponse& redirectResponse)
 {
     if (!m_ManuallyHandleRedirect)
         return;
@@ -161,6 +167,8 @@ void ZelkoWWWConnectionDelegate::WillSendRequestForRedirect(UrlConnection&, cons
             field.value = target;
     HandleResponse(reported);
     CancelConnection();
+    if (!IsRedirectStatusCode(reported.status))
+        DidFailWithError(connection, UrlConnection::kErrorCancelled);
 }
 
 void ZelkoWWWConnectionDelegate::DidReceiveResponse(UrlConnection&, const UrlResponse& response)

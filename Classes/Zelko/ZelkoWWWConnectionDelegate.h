@@ -9,8 +9,8 @@ class UrlBodyStream;
 
 // One engine request's connection: turns the URL-loading layer's callbacks into the engine's
 // request callbacks (status, one call per header, headers received with the expected length,
-// data, finished; failures as error then finished; a redirect as its status and headers, with an
-// absolute "Location", and nothing more), feeds a streamed body 1,024 bytes at a time, and
+// data, finished; failures as error then finished; a redirect of the engine's rule as its status
+// and headers, with an absolute "Location", and nothing more), feeds a streamed body 1,024 bytes at a time, and
 // answers the first credential challenge with the user and password the URL carried (kept in
 // memory for that one challenge, never logged). Start and cancel are serialised under one lock;
 // callbacks run on the web request queue; Cleanup waits for a running callback to end, and none
@@ -36,6 +36,11 @@ public:
     // A subclass's answer to a challenge other than server trust; true when it answered.
     virtual bool HandleAuthenticationChallenge(UrlConnection& connection, const UrlAuthenticationChallenge& challenge);
 
+    // The engine's redirect statuses: the engine goes on by itself from their headers, and reads
+    // every other status as a response to its end.
+    bool IsRedirectStatus(int32_t status) const override;
+    // Hands the redirect to the engine and stops the connection; a status the engine does not
+    // follow ends the request as a cancelled connection, since nothing else would end it.
     void WillSendRequestForRedirect(UrlConnection& connection, const core::string& target, const UrlResponse& redirectResponse) override;
     void DidReceiveResponse(UrlConnection& connection, const UrlResponse& response) override;
     void DidReceiveData(UrlConnection& connection, const uint8_t* data, size_t length) override;

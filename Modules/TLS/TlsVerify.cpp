@@ -3,6 +3,7 @@
 // decides over the chain with only those anchors trusted.
 #include "Modules/TLS/TlsObjects.h"
 #include "Platform/Security/Security.h"
+#include <arpa/inet.h>
 #include <cstring>
 
 namespace
@@ -13,13 +14,17 @@ struct ChainVerifyRecord
     void* userData;
     TlsVerifyResult result;
     TlsErrorState* state;
+    // The layer's own findings on the leaf, added to the library's.
+    uint32_t leafFlags;
 };
 
 // Called by the library for every certificate of the chain it built, the top first: the
 // callback decides for each, and its answer for the leaf is the final result.
-int ChainVerifyAdapter(void* data, mbedtls_x509_crt* certificate, int, uint32_t* flags)
+int ChainVerifyAdapter(void* data, mbedtls_x509_crt* certificate, int depth, uint32_t* flags)
 {
     ChainVerifyRecord& record = *static_cast<ChainVerifyRecord*>(data);
+    if (depth == 0)
+        *flags |= record.leafFlags;
     record.result = tls::MapVerifyFlags(*flags);
     record.result = record.callback(record.userData, tls::RefOf(certificate), record.result, record.state);
     const bool usable = tls::IsUsable(record.state);
@@ -41,6 +46,33 @@ SecCertificate* CreateSecCertificate(TlsCertificateRef certificate, TlsErrorStat
     if (made == nullptr)
         tls::Raise(state, TlsErrorCode_InvalidFormat);
     return made;
+}
+
+// An IPv4 or IPv6 literal (without brackets) as its address bytes; false for a host name.
+bool ParseAddressLiteral(const char* name, unsigned char address[16], size_t& length)
+{
+    if (inet_pton(AF_INET, name, address) == 1)
+    {
+        length = 4;
+        return true;
+    }
+    if (inet_pton(AF_INET6, name, address) == 1)
+    {
+        length = 16;
+        return true;
+    }
+    return false;
+}
+
+// Whether one of the certificate's IP address entries is the address. The library compares a
+// name with DNS entries only, so an address is matched here, against IP entries only.
+bool NamesAddress(const mbedtls_x509_crt& certificate, const unsigned char* address, size_t length)
+{
+    for (const mbedtls_x509_sequence* entry = &certificate.subject_alt_names; entry != nullptr; entry = entry->next)
+        if (entry->buf.tag == (MBEDTLS_ASN1_CONTEXT_SPECIFIC | MBEDTLS_X509_SAN_IP_ADDRESS) && entry->buf.len == length &&
+            memcmp(entry->buf.p, address, length) == 0)
+            return true;
+    return false;
 }
 
 void ReleaseAll(dynamic_array<SecCertificate*>& certificates)
@@ -93,13 +125,22 @@ TlsVerifyResult VerifyWithExplicitCa(TlsCertificateListRef chain, TlsCertificate
         memcpy(nameCopy.Data(), name, nameLength);
     nameCopy.Data()[nameLength] = 0;
     const char* expected = nameLength != 0 && name != nullptr ? nameCopy.Chars() : nullptr;
+    uint32_t leafFlags = 0;
+    unsigned char address[16];
+    size_t addressLength = 0;
+    if (expected != nullptr && ParseAddressLiteral(expected, address, addressLength))
+    {
+        if (!NamesAddress(*CertificateOf(chain), address, addressLength))
+            leafFlags = MBEDTLS_X509_BADCERT_CN_MISMATCH;
+        expected = nullptr;
+    }
 
     uint32_t flags = 0;
     TlsVerifyResult result = TlsVerifyResult_Success;
     int library = 0;
     if (callback != nullptr)
     {
-        ChainVerifyRecord record = {callback, userData, TlsVerifyResult_Success, state};
+        ChainVerifyRecord record = {callback, userData, TlsVerifyResult_Success, state, leafFlags};
         library = mbedtls_x509_crt_verify_with_profile(CertificateOf(chain), CertificateOf(trusted), nullptr,
                                                        &mbedtls_x509_crt_profile_default, expected, &flags,
                                                        &ChainVerifyAdapter, &record);
@@ -110,7 +151,7 @@ TlsVerifyResult VerifyWithExplicitCa(TlsCertificateListRef chain, TlsCertificate
         library = mbedtls_x509_crt_verify_with_profile(CertificateOf(chain), CertificateOf(trusted), nullptr,
                                                        &mbedtls_x509_crt_profile_default, expected, &flags, nullptr,
                                                        nullptr);
-        result = MapVerifyFlags(flags);
+        result = MapVerifyFlags(flags | leafFlags);
     }
     if (library != 0 && library != MBEDTLS_ERR_X509_CERT_VERIFY_FAILED)
         Raise(state, TlsErrorCode_InternalError, LibraryCode(library));

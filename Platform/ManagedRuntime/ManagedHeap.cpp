@@ -256,9 +256,17 @@ namespace
         return nullptr;
     }
 
-    void ShowManagedHeapToLeakCheck()
+    // The ranges registered last, the first entries of the table, given back before new ones go in.
+    size_t s_RegisteredRangeCount = 0;
+
+    // Registers the objects a collection finds reachable as the leak check's root regions, in
+    // place of those registered before.
+    void RegisterReachableManagedObjects()
     {
-        s_ExitCollection.store(true, std::memory_order_release);
+        for (size_t i = 0; i < s_RegisteredRangeCount; ++i)
+            __lsan_unregister_root_region(reinterpret_cast<void*>(s_HeapRanges[i].begin), s_HeapRanges[i].end - s_HeapRanges[i].begin);
+        s_RegisteredRangeCount = 0;
+        s_HeapRangeCount = 0;
         GC_gcollect();
         GC_call_with_alloc_lock(&EnumerateReachableObjects, nullptr);
         std::sort(s_HeapRanges, s_HeapRanges + s_HeapRangeCount,
@@ -273,6 +281,14 @@ namespace
         }
         for (size_t i = 0; i < merged; ++i)
             __lsan_register_root_region(reinterpret_cast<void*>(s_HeapRanges[i].begin), s_HeapRanges[i].end - s_HeapRanges[i].begin);
+        s_HeapRangeCount = merged;
+        s_RegisteredRangeCount = merged;
+    }
+
+    void ShowManagedHeapToLeakCheckAtExit()
+    {
+        s_ExitCollection.store(true, std::memory_order_release);
+        RegisterReachableManagedObjects();
     }
 #endif
 
@@ -337,7 +353,7 @@ namespace ManagedHeapDetail
         GC_set_finalizer_notifier(&NotifyFinalizerThread);
 #if defined(ZELKO_ADDRESS_SANITIZER)
         // The leak check itself runs after every exit handler registered later than its own.
-        std::atexit(&ShowManagedHeapToLeakCheck);
+        std::atexit(&ShowManagedHeapToLeakCheckAtExit);
 #endif
         std::atexit(&StopFinalizerThreadAtExit);
     }
@@ -568,6 +584,16 @@ void FreeManagedGCHandle(uint32_t handle)
 void CollectManagedGarbage()
 {
     GC_gcollect();
+}
+
+void ShowManagedHeapToLeakCheck()
+{
+#if defined(ZELKO_ADDRESS_SANITIZER)
+    // The finalizers of what this collection finds unreachable free their native records first.
+    GC_gcollect();
+    WaitForPendingManagedFinalizers();
+    RegisterReachableManagedObjects();
+#endif
 }
 
 void SuppressManagedFinalizer(ManagedObject* object)

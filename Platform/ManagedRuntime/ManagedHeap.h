@@ -27,6 +27,12 @@ ManagedObject* GetManagedGCHandleTarget(uint32_t handle);
 void FreeManagedGCHandle(uint32_t handle);
 
 void CollectManagedGarbage();
+// Under the address sanitizer: collects, runs the finalizers that made ready, and shows the live
+// managed objects to the leak checker as its root regions (in place of those shown before), so that
+// a leak check in the middle of a run (a fuzzer's after each input) sees native memory that live
+// managed objects hold as reachable, and only memory nothing holds as lost. Nothing otherwise. The
+// process's exit shows them once by itself. Main thread.
+void ShowManagedHeapToLeakCheck();
 // The object's finalizer will not run (the class library's GC.SuppressFinalize); a null object
 // raises ArgumentNullException.
 void SuppressManagedFinalizer(ManagedObject* object);

@@ -229,7 +229,18 @@ TlsVerifyResultValue UrlConnection::VerifyServerChain(void* userData, uint64_t c
 
 void UrlConnection::Fail(int32_t error)
 {
+    if (m_Ended)
+        return;
+    m_Ended = true;
     CallDelegate([&](UrlConnectionDelegate& delegate) { delegate.DidFailWithError(*this, error); });
+}
+
+void UrlConnection::Finish()
+{
+    if (m_Ended)
+        return;
+    m_Ended = true;
+    CallDelegate([&](UrlConnectionDelegate& delegate) { delegate.DidFinishLoading(*this); });
 }
 
 void UrlConnection::Run()
@@ -368,13 +379,15 @@ bool UrlConnection::Exchange(const core::string& authorization, core::string& ne
     ResponseCollector collector(
         url.Text(false),
         [&](UrlResponse& response) {
-            const bool redirect = response.status >= 300 && response.status <= 399 && response.status != 304;
+            bool redirect = false;
+            CallDelegate([&](UrlConnectionDelegate& delegate) { redirect = delegate.IsRedirectStatus(response.status); });
             for (const UrlRequest::HeaderField& field : response.headerFields)
             {
                 if (redirect && StrICmp(field.name.c_str(), "Location") == 0)
                 {
                     const core::string target = url.Resolve(field.value.c_str());
                     redirected = true;
+                    m_Ended = true;
                     CallDelegate([&](UrlConnectionDelegate& delegate) { delegate.WillSendRequestForRedirect(*this, target, response); });
                     return false;
                 }
@@ -441,7 +454,9 @@ bool UrlConnection::Exchange(const core::string& authorization, core::string& ne
             }
             break;
         }
-        else if (!reader.Feed(buffer, size_t(received)))
+        // What follows a head that ended the exchange (a redirect, a challenge) is not read: a
+        // fault in it must not end the connection a second time.
+        else if (!reader.Feed(buffer, size_t(received)) && collector.Continue())
         {
             error = kErrorBadServerResponse;
             ok = false;
@@ -463,7 +478,7 @@ bool UrlConnection::Exchange(const core::string& authorization, core::string& ne
             Fail(error);
     }
     else if (!again && !redirected && collector.Continue() && collector.Complete())
-        CallDelegate([&](UrlConnectionDelegate& delegate) { delegate.DidFinishLoading(*this); });
+        Finish();
     // Closed once the delegate has heard the end: over the loopback the close also runs the
     // peer's side of the teardown, which the owner of the transfer need not wait for.
     close(socket);

@@ -37,13 +37,19 @@ struct UrlAuthenticationChallenge
 
 // What a connection tells its owner, all on the web request queue, in the order a transfer
 // produces them: a redirect proposal (with the redirect response), the response, data, body-sent
-// progress, then finished or failed (an URL-loading error code). After Cancel nothing more comes.
+// progress, then finished or failed (an URL-loading error code). Each connection ends once: by the
+// redirect proposal, finished or failed, and nothing follows its end. After Cancel nothing more
+// comes.
 class UrlConnectionDelegate
 {
 public:
     virtual ~UrlConnectionDelegate() {}
-    // A 3xx with a "Location": the target made absolute. The layer never follows it; the
-    // connection ends after this call without finishing or failing.
+    // Whether a status with a "Location" is a redirect to propose; any other status is delivered
+    // as the response. The layer's own rule takes every 3xx but 304; an owner that follows
+    // redirects by rules of its own gives them here, so that both agree on every status.
+    virtual bool IsRedirectStatus(int32_t status) const { return status >= 300 && status <= 399 && status != 304; }
+    // A redirect status with a "Location": the target made absolute. The layer never follows it;
+    // the connection ends with this call, without finishing or failing.
     virtual void WillSendRequestForRedirect(UrlConnection& connection, const core::string& target, const UrlResponse& redirectResponse) = 0;
     virtual void DidReceiveResponse(UrlConnection& connection, const UrlResponse& response) = 0;
     virtual void DidReceiveData(UrlConnection& connection, const uint8_t* data, size_t length) = 0;
@@ -104,7 +110,9 @@ private:
     bool Exchange(const core::string& authorization, core::string& nextAuthorization);
     bool SendBody(WebTransportStream& stream, int32_t& error);
     static TlsVerifyResultValue VerifyServerChain(void* userData, uint64_t chain, TlsErrorState* state);
+    // The connection's end, told once: a failure, or the finish.
     void Fail(int32_t error);
+    void Finish();
     template<class Call> void CallDelegate(Call call);
 
     UrlRequest m_Request;
@@ -118,6 +126,9 @@ private:
     core::string m_ChallengeUser;
     core::string m_ChallengePassword;
     int m_FailureCount = 0;
+    // Set by the first end the delegate hears (a redirect proposal, finished or failed); only the
+    // transfer's thread touches it.
+    bool m_Ended = false;
     core::string m_Host;
     bool m_TrustRefusedByDelegate = false;
     TlsVerifyResultValue m_ChainVerdict = 0;

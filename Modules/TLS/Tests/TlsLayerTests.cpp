@@ -129,6 +129,15 @@ TEST(TlsKeys, ParseDerAndPemWithAndWithoutPasswords)
         // Without the setting a key that needs a password fails as one.
         {"server-encrypted.key", true, nullptr, false, TlsErrorCode_InvalidPassword},
         {"server-encrypted.der", false, nullptr, false, TlsErrorCode_InvalidPassword},
+        // AES under PBKDF2 (the library's own parser reads only the DES schemes of PBES2).
+        {"server-encrypted-aes.der", false, right.c_str(), false, TlsErrorCode_Success},
+        {"server-encrypted-aes128.key", true, right.c_str(), false, TlsErrorCode_Success},
+        {"server-encrypted-aes.der", false, "not the password", false, TlsErrorCode_InvalidPassword},
+        {"server-encrypted-aes128.key", true, nullptr, true, TlsErrorCode_Success},
+        {"server-encrypted-aes.der", false, nullptr, false, TlsErrorCode_InvalidPassword},
+        // A scheme nothing here reads is no password fault, whatever the password.
+        {"server-encrypted-scrypt.der", false, right.c_str(), false, TlsErrorCode_InvalidFormat},
+        {"server-encrypted-scrypt.der", false, "not the password", false, TlsErrorCode_InvalidFormat},
         {"ca.pem", true, nullptr, false, TlsErrorCode_InvalidFormat},
         {"server.der", false, nullptr, true, TlsErrorCode_InvalidFormat},
     };
@@ -136,6 +145,7 @@ TEST(TlsKeys, ParseDerAndPemWithAndWithoutPasswords)
     {
         ScopedBootOption option(kTlsDefaultKeyPasswordOption, c.defaultPasswordSet ? right.c_str() : "");
         const std::string bytes = files.Text(c.file);
+        LogCapture log;
         TlsErrorState state = FreshErrors();
         const size_t passwordLength = c.password != nullptr ? strlen(c.password) : 0;
         TlsKey* key = c.pem ? Tls().ParseKeyPem(bytes.c_str(), bytes.size(), c.password, passwordLength, &state)
@@ -145,6 +155,8 @@ TEST(TlsKeys, ParseDerAndPemWithAndWithoutPasswords)
                      (c.defaultPasswordSet ? " with the setting" : " without the setting"));
         EXPECT_EQ(state.code, c.expected);
         EXPECT_EQ(key != nullptr, c.expected == TlsErrorCode_Success);
+        const bool unreadable = std::string(c.file).find("scrypt") != std::string::npos;
+        EXPECT_EQ(log.Text().find("unsupported key encryption") != std::string::npos, unreadable) << log.Text();
         if (c.expected != TlsErrorCode_Success)
         {
             EXPECT_LT(int64_t(state.reserved), 0) << "the library's code travels in reserved";
@@ -164,23 +176,27 @@ TEST(TlsKeys, EveryWrongPasswordReadsAsOne)
 {
     const TlsTestFiles& files = GetTlsTestFiles();
     ScopedBootOption option(kTlsDefaultKeyPasswordOption, "");
-    const std::string bytes = files.Text("server-encrypted-fast.der");
-    const uint8_t* der = reinterpret_cast<const uint8_t*>(bytes.data());
-    TlsErrorState state = FreshErrors();
-    TlsKey* key = Tls().ParseKeyDer(der, bytes.size(), files.password.c_str(), files.password.size(), &state);
-    EXPECT_NE(key, nullptr);
-    Tls().FreeKey(key);
-    int wrongAsFormat = 0;
-    for (int i = 0; i < 3000; ++i)
+    for (const char* file : {"server-encrypted-fast.der", "server-encrypted-aes-fast.der"})
     {
-        const std::string wrong = "wrong-" + std::to_string(i);
-        state = FreshErrors();
-        key = Tls().ParseKeyDer(der, bytes.size(), wrong.c_str(), wrong.size(), &state);
-        EXPECT_EQ(key, nullptr);
+        SCOPED_TRACE(file);
+        const std::string bytes = files.Text(file);
+        const uint8_t* der = reinterpret_cast<const uint8_t*>(bytes.data());
+        TlsErrorState state = FreshErrors();
+        TlsKey* key = Tls().ParseKeyDer(der, bytes.size(), files.password.c_str(), files.password.size(), &state);
+        EXPECT_NE(key, nullptr);
         Tls().FreeKey(key);
-        wrongAsFormat += state.code != uint32_t(TlsErrorCode_InvalidPassword);
+        int wrongAsFormat = 0;
+        for (int i = 0; i < 3000; ++i)
+        {
+            const std::string wrong = "wrong-" + std::to_string(i);
+            state = FreshErrors();
+            key = Tls().ParseKeyDer(der, bytes.size(), wrong.c_str(), wrong.size(), &state);
+            EXPECT_EQ(key, nullptr);
+            Tls().FreeKey(key);
+            wrongAsFormat += state.code != uint32_t(TlsErrorCode_InvalidPassword);
+        }
+        EXPECT_EQ(wrongAsFormat, 0);
     }
-    EXPECT_EQ(wrongAsFormat, 0);
 }
 
 TEST(TlsKeys, GarbageAndEmptyInputs)
@@ -385,6 +401,13 @@ TEST(TlsVerification, ExplicitCaMapsTheLibrarysFlags)
         {"server.pem", "localhost", true, TlsVerifyResult_Success},
         {"server.pem", "", true, TlsVerifyResult_Success},
         {"server.pem", "elsewhere", true, TlsVerifyResult_NameMismatch},
+        // An address literal is matched against the IP entries (127.0.0.1 and ::1), never DNS ones.
+        {"server.pem", "127.0.0.1", true, TlsVerifyResult_Success},
+        {"server.pem", "::1", true, TlsVerifyResult_Success},
+        {"server.pem", "127.0.0.2", true, TlsVerifyResult_NameMismatch},
+        {"server.pem", "::2", true, TlsVerifyResult_NameMismatch},
+        {"other.pem", "127.0.0.1", true, TlsVerifyResult_NameMismatch},
+        {"expired.pem", "10.0.0.1", true, TlsVerifyResult_Expired | TlsVerifyResult_NameMismatch},
         {"wrongname.pem", "localhost", true, TlsVerifyResult_NameMismatch},
         {"expired.pem", "localhost", true, TlsVerifyResult_Expired},
         {"server.pem", "localhost", false, TlsVerifyResult_NotTrusted},

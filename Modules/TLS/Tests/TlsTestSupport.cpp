@@ -106,6 +106,15 @@ const TlsTestFiles& GetTlsTestFiles()
             // One key derivation round, so that a test can try thousands of wrong passwords.
             {"openssl", "pkcs8", "-topk8", "-in", d + "server.key", "-v2", "des3", "-iter", "1", "-passout",
              "pass:" + s_Files.password, "-outform", "DER", "-out", d + "server-encrypted-fast.der"},
+            // AES-CBC under PBKDF2, as today's key tools write by default, and a scheme no reader here opens.
+            {"openssl", "pkcs8", "-topk8", "-in", d + "server.key", "-v2", "aes-256-cbc", "-v2prf", "hmacWithSHA256", "-passout",
+             "pass:" + s_Files.password, "-outform", "DER", "-out", d + "server-encrypted-aes.der"},
+            {"openssl", "pkcs8", "-topk8", "-in", d + "server.key", "-v2", "aes-128-cbc", "-v2prf", "hmacWithSHA1", "-passout",
+             "pass:" + s_Files.password, "-out", d + "server-encrypted-aes128.key"},
+            {"openssl", "pkcs8", "-topk8", "-in", d + "server.key", "-v2", "aes-192-cbc", "-iter", "1", "-passout",
+             "pass:" + s_Files.password, "-outform", "DER", "-out", d + "server-encrypted-aes-fast.der"},
+            {"openssl", "pkcs8", "-topk8", "-in", d + "server.key", "-scrypt", "-passout", "pass:" + s_Files.password,
+             "-outform", "DER", "-out", d + "server-encrypted-scrypt.der"},
         };
         for (const std::vector<std::string>& step : conversions)
             made = made && LoopbackPeer::Run(step, s_Files.folder) == 0;

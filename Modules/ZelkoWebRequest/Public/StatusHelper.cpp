@@ -12,7 +12,7 @@ bool IsRedirectToGet(int64_t status)
 
 ZelkoWebRequestError StatusHelper::SetStatusCode(int64_t code)
 {
-    m_StatusCode = code;
+    m_StatusCode.store(code, std::memory_order_release);
     return kWebErrorOK;
 }
 

@@ -4,6 +4,7 @@
 #include "Modules/ZelkoWebRequest/Public/ZelkoWebRequestError.h"
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -151,6 +152,27 @@ TEST(ResponseStatus, StatusClasses)
     EXPECT_TRUE(IsRedirectToGet(303));
     EXPECT_FALSE(IsRedirectToGet(301));
     EXPECT_FALSE(IsRedirectToGet(307));
+}
+
+// The request's steps store the transport's status while a late delivery of the connection may
+// still set it: the thread sanitizer sees a race on a plain field.
+TEST(ResponseStatus, AStatusSetOnOneThreadIsReadWholeOnAnother)
+{
+    StatusHelper status;
+    std::thread writer([&status] {
+        for (int i = 0; i < 2000; ++i)
+            status.SetStatusCode(i % 2 == 0 ? 200 : 0x100000000LL + 302);
+    });
+    int64_t unexpected = 0;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const int64_t code = status.GetStatusCode();
+        if (code != 0 && code != 200 && code != 0x100000000LL + 302)
+            unexpected = code;
+    }
+    writer.join();
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_EQ(status.GetStatusCode(), 0x100000000LL + 302);
 }
 
 TEST(Redirects, LimitIsCheckedAgainstTheMaximumAndTheRedirectsFollowed)

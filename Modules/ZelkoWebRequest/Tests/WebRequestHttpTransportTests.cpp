@@ -568,6 +568,33 @@ TEST_F(RedirectServerTest, ChainsEndAtTheLimitAndBadTargetsEndWithThirty)
     request->Release();
 }
 
+// A 3xx outside the redirect statuses is an answer like any other, whatever its "Location" says:
+// the shell delivers it and the request ends with it (it waited for ever when the two disagreed).
+TEST_F(RedirectServerTest, ThreeHundredsOutsideTheRedirectStatusesEndAsResponses)
+{
+    for (const int status : {306, 309, 399})
+    {
+        SCOPED_TRACE(status);
+        ZelkoWebRequest* request = ZelkoWebRequest::Create();
+        DownloadHandlerBuffer* download = DownloadHandlerBuffer::Create(SCRIPTING_NULL);
+        ASSERT_EQ(request->SetUrl(Url("/redirect/" + std::to_string(status) + "/2").c_str()), kWebErrorOK);
+        request->SetDownloadHandler(download);
+        ASSERT_EQ(request->Begin(), kWebErrorOK);
+        const bool done = WaitUntilDone(*request);
+        if (!done)
+            request->Abort();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(request->GetState(), kWebRequestDone);
+        EXPECT_EQ(request->GetError(), kWebErrorOK);
+        EXPECT_EQ(request->GetResponseCode(), status);
+        EXPECT_EQ(request->GetRedirectCount(), 0u);
+        EXPECT_EQ(Body(*download), "moved body");
+        request->Release();
+        download->Release();
+    }
+    EXPECT_EQ(Requests().find("/redirect/306/1"), std::string::npos);
+}
+
 TEST_F(RedirectServerTest, ARedirectToGetWithoutADownloadHandlerIsWarnedOf)
 {
     LogCapture log;

@@ -2,6 +2,7 @@
 // PEM, then the list walked and every certificate exported, and a key read from the same text.
 #include "Runtime/Interfaces/TLSInterface.h"
 #include "Modules/TLS/TlsObjects.h"
+#include "Modules/TLS/Tests/Fuzz/TlsFuzzChecks.h"
 #include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
 #include <vector>
 
@@ -32,17 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TlsCertificateListRef ref = tls::RefOf(&list->chain);
     if (tls::CountCertificates(ref) != appended)
         __builtin_trap();
-    TlsErrorState walk = tls.CreateErrorState();
-    for (size_t i = 0;; ++i)
-    {
-        const TlsCertificateRef certificate = tls.GetCertificate(ref, i, &walk);
-        if (certificate == TlsInvalidHandle)
-            break;
-        const size_t length = tls.ExportCertificateDer(certificate, nullptr, 0, &walk);
-        std::vector<uint8_t> copy(length);
-        if (tls.ExportCertificateDer(certificate, copy.data(), copy.size(), &walk) != length || walk.code != 0)
-            __builtin_trap();
-    }
+    ExportEveryCertificate(tls, ref);
     tls.FreeCertificateList(list);
 
     state = tls.CreateErrorState();

@@ -2,7 +2,7 @@
 // against a fixed base, a script's target made absolute, percent decoding. Input: one byte
 // choosing the reader (0 redirect, 1 initial URL, 2 decoding), then the text as UTF-8. A redirect
 // never raises (what it cannot follow is null); a target that is no URL raises UriFormatException
-// and nothing else.
+// and nothing else. A native allocation the input leaves that nothing holds is reported as a leak.
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -49,5 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (data[0] % 3 != 1 || std::strcmp(thrown.GetException()->klass->name, "UriFormatException") != 0)
             abort();
     }
+    // The fuzzer's leak check after an input scans the native heap only: what the input left to
+    // the managed heap is collected, and what stays alive there is shown to it.
+    ShowManagedHeapToLeakCheck();
     return 0;
 }
