@@ -634,7 +634,7 @@ TEST(PlayerProcess, AnEventFileThatCannotBeReadIsReportedAndRefusedWithExitCodeT
     };
     const Case cases[] = {
         {bundle.DataFolder() + "/none.txt", "No such file or directory"},
-        {bundle.DataFolder(), "read error"},
+        {bundle.DataFolder(), "it is a folder"},
         // Root reads a file of no permissions all the same.
         {unreadable, geteuid() == 0 ? std::string() : "Permission denied"},
     };

@@ -32,7 +32,7 @@ check "a run names its folder in its first line" test -n "$a" -a -d "$a"
 check "two runs do not share a folder" test "$a" != "$b"
 check "each run keeps its whole log" test -s "$a/player.log" -a -s "$b/player.log"
 check "each run has a home folder of its own" has "$scratch/a" "home: $a/home)"
-check "the engine's list of what it lacks is one line" has "$scratch/a" "managed classes and methods the engine looks up are not built yet; the whole list is in the log"
+check "what a script would miss of the engine's list is in the summary" has "$scratch/a" "; not built yet for scripts: ResourceRequest, BoxCollider, CapsuleCollider, MeshCollider, SphereCollider, the audio clip PCM callbacks (the whole list is in the log)"
 check "none of that list is printed" lacks "$scratch/a" "Unable to find"
 check "start-up and play lines are counted apart" grep -qE '^[0-9]+ other error and warning lines during the start-up, [0-9]+ during the play$' "$scratch/a"
 
