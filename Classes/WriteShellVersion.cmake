@@ -1,7 +1,7 @@
 # Writes the header of the player's version: the project's version (from the top CMakeLists) and,
-# in a checkout, the commit it was built from, with "+changes" when the tree differs from it. Run
-# at every build; the header is rewritten only when its text changes, so an unchanged tree
-# recompiles nothing.
+# in a checkout, the commit it was built from (edits since are not marked: each edit would relink
+# every program of the engine). Run at every build; the header is rewritten only when its text
+# changes, so a build of the same commit recompiles nothing.
 #   cmake -DSOURCE=<tree> -DVERSION=<x.y.z> -DOUTPUT=<header> -P WriteShellVersion.cmake
 set(commit "")
 find_program(git_program git)
@@ -10,12 +10,6 @@ if(git_program AND EXISTS "${SOURCE}/.git")
     OUTPUT_VARIABLE commit RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   if(failed)
     set(commit "")
-  else()
-    execute_process(COMMAND ${git_program} -C "${SOURCE}" diff --quiet HEAD --
-      RESULT_VARIABLE changed OUTPUT_QUIET ERROR_QUIET)
-    if(changed EQUAL 1)
-      string(APPEND commit "+changes")
-    endif()
   endif()
 endif()
 set(text "// Written by Classes/WriteShellVersion.cmake at build time.\n#define ZELKO_PROJECT_VERSION \"${VERSION}\"\n#define ZELKO_PROJECT_COMMIT \"${commit}\"\n")
