@@ -23,6 +23,7 @@
 #   --full-log      print the whole log instead of the play's lines
 #   --dry-run       print what would play (the header line and the player's arguments), then stop
 #   --help, -h      print these options, then stop (the player's own: ZelkoPlayer --help)
+#   --version       print the player's version (after building it), then stop
 # Other arguments go to the player as they are (-nographics, -capture-frames DIR,
 # -capture-frame-list N,N, -state-hash FILE, -audio-record FILE, -verbose, -quiet); a player
 # option given there (-frame-count, -scene, -input-events) takes the place of the command's own.
@@ -47,6 +48,7 @@ frames=""
 window=0
 full_log=0
 dry_run=0
+version=0
 kept_home=""
 passed=()
 # The player options among the passed arguments, in lower case: the command leaves its own out.
@@ -68,7 +70,8 @@ while [ $# -gt 0 ]; do
     --home) needs_value "$1" "${2-}" "a folder"; kept_home="$2"; shift 2 ;;
     --full-log) full_log=1; shift ;;
     --dry-run) dry_run=1; shift ;;
-    --help|-h) usage; exit 0 ;;
+    --help|-h|-help|-\?) usage; exit 0 ;;
+    --version|-version) version=1; shift ;;
     *)
       lower="$(printf '%s' "$1" | tr 'A-Z' 'a-z')"
       passed+=("$1"); passed_options+="$lower "; shift
@@ -164,7 +167,7 @@ elif [ "$limit_given" = 0 ] && ! passes frame-count && ! passes state-hash; then
 else
   length="for $played_frames frames"
 fi
-if [ "$dry_run" = 1 ]; then
+if [ "$dry_run" = 1 ] && [ "$version" = 0 ]; then
   echo "playing$what $length"
   echo "player arguments: ${arguments[*]}${passed[*]+ ${passed[*]}}"
   exit 0
@@ -177,6 +180,7 @@ if [ "${ZELKO_RUN_PLAYER_BUILT:-0}" != 1 ]; then
 fi
 build="${ZELKO_BUILD_DIR:-$root/build}"
 cd "$build/Classes"
+[ "$version" = 1 ] && exec ./ZelkoPlayer --version 2>/dev/null
 # A folder of this run's own; of the earlier ones the newest nine stay.
 mkdir -p "$build/Classes/runs"
 find "$build/Classes/runs" -mindepth 1 -maxdepth 1 -name 'run-*' | sort -r | tail -n +10 | while read -r old; do rm -rf "$old"; done
@@ -200,9 +204,10 @@ else
   ./ZelkoPlayer "${arguments[@]}" ${passed[@]+"${passed[@]}"} >"$log" 2>&1 || status=$?
 fi
 if [ "$full_log" != 1 ] && [ "$status" = 2 ]; then
-  # A refused option or input file: the player's own reason (and its usage), without the log's
-  # blank and source lines.
-  grep -v -e '^ *$' -e '^(Filename: ' "$log" | grep -v -e '^Built from ' -e '^Using memoryadresses ' -e '^-> registered mono modules ' || true
+  # A refused option, input file or scene: the player's own reason first, and its usage when it
+  # printed one.
+  grep -e ' is refused: ' -e ' cannot be read: ' "$log" || true
+  sed -n '/^Usage: ZelkoPlayer /,$p' "$log"
 elif [ "$full_log" != 1 ]; then
   [ "$window" = 1 ] || echo "$header"
   # The play's lines; every other error and warning line is counted apart for the start-up

@@ -698,6 +698,61 @@ TEST(PlayerProcess, HelpPrintsTheUsageAndEndsWithExitCodeZero)
     }
 }
 
+// The answers a user meets first: each case's exit code and the first line it prints on the
+// standard output (or, where the engine has started first, the line it ends with).
+TEST(PlayerProcess, RequestsAndRefusalsAnswerWithTheirExitCodeAndFirstLine)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const std::string folder = bundle.DataFolder();
+    const std::string capture = bundle.DataFolder() + "/../captured";
+    struct Case
+    {
+        std::string arguments;
+        int exitCode;
+        std::string line;
+        // False: the engine starts before the answer, which is then found among the lines.
+        bool first;
+    };
+    const Case cases[] = {
+        {"-h", 0, "Usage: ZelkoPlayer [options], each option once:", true},
+        {"-help", 0, "Usage: ZelkoPlayer [options], each option once:", true},
+        {"--help", 0, "Usage: ZelkoPlayer [options], each option once:", true},
+        {"'-?'", 0, "Usage: ZelkoPlayer [options], each option once:", true},
+        {"--version", 0, "ZelkoPlayer ", true},
+        {"-version -frame-count 5", 0, "ZelkoPlayer ", true},
+        {"-audio-record /nonexistent/dir/x.wav", 2,
+         "-audio-record '/nonexistent/dir/x.wav' is refused: its folder '/nonexistent/dir' cannot be reached: No such file or directory", true},
+        {"-audio-record " + folder, 2, "-audio-record '" + folder + "' is refused: it is a folder", true},
+        {"-nographics -capture-frames " + capture, 2,
+         "-capture-frames is refused: -nographics runs the null device, which draws no frame to capture", true},
+        {"-quit-after-outcome soon", 2, "-quit-after-outcome 'soon' is refused: not a number of seconds (a whole number from 0 to 3600)", true},
+        {"-quiet -verbose", 2, "-quiet is refused: -verbose asks for more lines, not fewer", true},
+        {"-frame-count 4 -no-frame-pacing -input-events " + folder, 2,
+         "The input events file '" + folder + "' cannot be read: it is a folder", true},
+        {"-nographics -frame-count 30 -no-frame-pacing -scene Nope", 2, "-scene 'Nope' is refused: the build's scenes are ", false},
+        {"-frame-count 4 -no-frame-pacing -metal", 0, "-metal: this player has no Metal device; the OpenGL ES device runs", false},
+    };
+    for (const Case& c : cases)
+    {
+        // The standard output alone: the start-up banner on the error stream is no answer.
+        const RunResult result = bundle.Run(c.arguments + " 2>/dev/null");
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments << "\n" << result.output;
+        const std::string firstLine = result.output.substr(0, result.output.find('\n'));
+        if (c.first)
+            EXPECT_EQ(firstLine.rfind(c.line, 0), 0u) << c.arguments << "\n" << result.output;
+        else
+            EXPECT_NE(result.output.find("\n" + c.line), std::string::npos) << c.arguments << "\n" << result.output;
+    }
+    struct stat status;
+    EXPECT_NE(stat(capture.c_str(), &status), 0) << "a refused capture makes no folder";
+    // -quiet: what the delegate and the engine say in passing is left out; a refusal is a reason.
+    const RunResult quiet = bundle.Run("-nographics -frame-count 4 -no-frame-pacing -quiet 2>/dev/null");
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.output;
+    EXPECT_EQ(CountOccurrences(quiet.output, "-> application"), 0) << quiet.output;
+    EXPECT_EQ(CountOccurrences(quiet.output, "Initialize engine version: "), 0) << quiet.output;
+}
+
 // The event file's launch notification is handed to the launch and freed with the rest of the
 // run: a run under the leak checker ends clean.
 TEST(PlayerProcess, TheLaunchNotificationOfAnEventFileReachesTheLaunchAndLeavesNoMemoryBehind)
@@ -972,16 +1027,20 @@ TEST(PlayerProcess, ABlockOfTheBuiltDataThatFailsToDecodeStopsThePlayerWithOne)
     EXPECT_EQ(CountOccurrences(result.output, "StartupLog: the first scene has started"), 0) << result.output;
 }
 
-// The engine's line names an editor's menu; the player's second line lists the build's scenes by
-// the names -scene takes, and the run goes on from the first scene.
-TEST(PlayerProcess, ASceneTheBuildDoesNotHoldIsNamedWithTheBuildsScenes)
+// A scene the build lacks is refused with the build's scenes, by the names -scene takes, before
+// the engine is asked (its line would name an editor's menu), and the run ends with exit code 2;
+// a name of the build in another case is the build's scene.
+TEST(PlayerProcess, ASceneTheBuildDoesNotHoldIsRefusedWithTheBuildsScenes)
 {
     PlayerBundle bundle;
     bundle.Write(DataOptions());
     const RunResult result = bundle.Run("-frame-count 5 -no-frame-pacing -scene NoSuchScene");
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(CountOccurrences(result.output, "To add a scene to the build settings use the menu File->Build Settings..."), 1) << result.output;
-    EXPECT_EQ(CountOccurrences(result.output, "-scene 'NoSuchScene': the build's scenes are First\n"), 1) << result.output;
+    EXPECT_EQ(result.exitCode, 2) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "To add a scene to the build settings use the menu File->Build Settings..."), 0) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "-scene 'NoSuchScene' is refused: the build's scenes are First\n"), 1) << result.output;
+    const RunResult known = bundle.Run("-frame-count 5 -no-frame-pacing -scene fIRST");
+    EXPECT_EQ(known.exitCode, 0) << known.output;
+    EXPECT_EQ(CountOccurrences(known.output, "is refused"), 0) << known.output;
 }
 
 namespace
