@@ -206,7 +206,7 @@ fi
 if [ "$full_log" != 1 ] && [ "$status" = 2 ]; then
   # A refused option, input file or scene: the player's own reason first, and its usage when it
   # printed one.
-  grep -e ' is refused: ' -e ' cannot be read: ' "$log" || true
+  grep -e ' is refused: ' -e ' cannot be read: ' "$log" | grep -v '^Logged ' || true
   sed -n '/^Usage: ZelkoPlayer /,$p' "$log"
 elif [ "$full_log" != 1 ]; then
   [ "$window" = 1 ] || echo "$header"

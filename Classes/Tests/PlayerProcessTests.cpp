@@ -735,19 +735,23 @@ TEST(PlayerProcess, RequestsAndRefusalsAnswerWithTheirExitCodeAndFirstLine)
     };
     for (const Case& c : cases)
     {
-        // The standard output alone: the start-up banner on the error stream is no answer.
-        const RunResult result = bundle.Run(c.arguments + " 2>/dev/null");
+        const RunResult result = bundle.Run(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments << "\n" << result.output;
-        const std::string firstLine = result.output.substr(0, result.output.find('\n'));
+        // The answer follows the start-up lines, which end with the line of the registered modules.
+        const std::string marker = "-> registered mono modules ";
+        const size_t modules = result.output.find(marker);
+        ASSERT_NE(modules, std::string::npos) << c.arguments << "\n" << result.output;
+        const std::string answer = result.output.substr(result.output.find('\n', modules) + 1);
+        const std::string firstLine = answer.substr(0, answer.find('\n'));
         if (c.first)
             EXPECT_EQ(firstLine.rfind(c.line, 0), 0u) << c.arguments << "\n" << result.output;
         else
-            EXPECT_NE(result.output.find("\n" + c.line), std::string::npos) << c.arguments << "\n" << result.output;
+            EXPECT_NE(answer.find("\n" + c.line), std::string::npos) << c.arguments << "\n" << result.output;
     }
     struct stat status;
     EXPECT_NE(stat(capture.c_str(), &status), 0) << "a refused capture makes no folder";
     // -quiet: what the delegate and the engine say in passing is left out; a refusal is a reason.
-    const RunResult quiet = bundle.Run("-nographics -frame-count 4 -no-frame-pacing -quiet 2>/dev/null");
+    const RunResult quiet = bundle.Run("-nographics -frame-count 4 -no-frame-pacing -quiet");
     EXPECT_EQ(quiet.exitCode, 0) << quiet.output;
     EXPECT_EQ(CountOccurrences(quiet.output, "-> application"), 0) << quiet.output;
     EXPECT_EQ(CountOccurrences(quiet.output, "Initialize engine version: "), 0) << quiet.output;
@@ -1170,16 +1174,22 @@ TEST(PlayerProcess, TheBuiltDataRecordsItsSilentMixOnTheVirtualClockTheSameEvery
     }
 }
 
-// A recording file that cannot be written is reported once with its path and the run goes on; a
-// value of "audio-output" in boot.config that the player does not know is reported once and the
-// default is used; -audio-output is refused on the command line before anything starts.
+// A recording file that cannot be written is refused on the command line before anything starts;
+// named by boot.config, which nothing checks before the run, it is reported once with its path
+// and the run goes on; a value of "audio-output" in boot.config that the player does not know is
+// reported once and the default is used; -audio-output is refused on the command line before
+// anything starts.
 TEST(PlayerProcess, AudioOptionsThatCannotBeFollowedAreReportedOnce)
 {
     PlayerBundle bundle;
     DataOptions options;
     options.audioManager = true;
     bundle.Write(options);
-    const RunResult unwritable = bundle.Run("-frame-count 30 -no-frame-pacing -audio-record /no-such-folder/out.wav");
+    const RunResult refused = bundle.Run("-frame-count 30 -no-frame-pacing -audio-record /no-such-folder/out.wav");
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_EQ(CountOccurrences(refused.output, "-> applicationDidFinishLaunching()"), 0) << refused.output;
+    bundle.WriteFile("Data/boot.config", "audio-record=/no-such-folder/out.wav\n");
+    const RunResult unwritable = bundle.Run("-frame-count 30 -no-frame-pacing");
     EXPECT_EQ(unwritable.exitCode, 0) << unwritable.output;
     EXPECT_EQ(CountOccurrences(unwritable.output,
                                "The audio recording file \"/no-such-folder/out.wav\" could not be opened; the recording stops."),

@@ -34,7 +34,7 @@ check "each run keeps its whole log" test -s "$a/player.log" -a -s "$b/player.lo
 check "each run has a home folder of its own" has "$scratch/a" "home: $a/home)"
 check "what a script would miss of the engine's list is in the summary" has "$scratch/a" "; not built yet for scripts: ResourceRequest, BoxCollider, CapsuleCollider, MeshCollider, SphereCollider, the audio clip PCM callbacks (the whole list is in the log)"
 check "none of that list is printed" lacks "$scratch/a" "Unable to find"
-check "start-up and play lines are counted apart" grep -qE '^[0-9]+ other error and warning lines during the start-up, [0-9]+ during the play$' "$scratch/a"
+check "start-up and play lines are counted apart" grep -qE '^[0-9]+ other error and warning lines during the start-up, [0-9]+ during the play(; .*)?$' "$scratch/a"
 
 # A player option given on the command line takes the place of the command's own.
 play "$scratch/frames" -frame-count 7 -state-hash "$scratch/hashes.txt"
