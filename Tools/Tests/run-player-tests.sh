@@ -127,9 +127,10 @@ check "a damaged archive ends with 1" status_is "$scratch/damaged-run" 1
 check "the damaged archive's reason reaches the summary" has "$scratch/damaged-run" "Failed to install Player data archive"
 
 # The data folder's check: a file changed since the builder wrote it makes the builder run again.
+# The stand-in builder, as the real one, makes only what is missing.
 mkdir -p "$scratch/data"
 printf 'archive' >"$scratch/data/data.zelko3d"
-printf '#!/bin/sh\nprintf archive >"$2/data.zelko3d"; echo rebuilt >>"%s/builder-runs"\n' "$scratch" >"$scratch/builder"
+printf '#!/bin/sh\n[ -e "$2/data.zelko3d" ] || printf archive >"$2/data.zelko3d"; echo rebuilt >>"%s/builder-runs"\n' "$scratch" >"$scratch/builder"
 chmod +x "$scratch/builder"
 data_check() { cmake -DMODE="$1" -DFOLDER="$scratch/data" -DBUILDER="$scratch/builder" -DASSETS=unused -P "$root/Tools/DataBuilder/CheckDataFolder.cmake" >/dev/null; }
 data_check write
