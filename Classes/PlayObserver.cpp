@@ -239,6 +239,8 @@ void PlayObserver::Observe()
         TraceMatch(match);
     if (m_LightTracing)
         TraceLights();
+    if (m_QuitAfterOutcome >= 0.0)
+        WaitAfterOutcome(match);
     if (m_StateFile != nullptr)
     {
         ZelkoScene* active = GetSceneManager().GetActiveScene();
@@ -247,6 +249,20 @@ void PlayObserver::Observe()
         fprintf(m_StateFile, "%lld %.4f %s %016llx\n", m_Frame.load(), time != nullptr ? time->GetRealtimeSinceStart() : 0.0, scene,
                 (unsigned long long)hash);
     }
+}
+
+void PlayObserver::WaitAfterOutcome(const MatchView& match)
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr)
+        return;
+    const double now = time->GetRealtimeSinceStart();
+    // The same decision the trace's outcome line reports.
+    if (m_OutcomeDecidedAt < 0.0 && match.present && match.started && match.spawnerStarted &&
+        (match.state == 4 || match.state == 5 || match.ended))
+        m_OutcomeDecidedAt = now;
+    if (m_OutcomeDecidedAt >= 0.0 && now - m_OutcomeDecidedAt >= m_QuitAfterOutcome)
+        m_OutcomeWaitOver = true;
 }
 
 void PlayObserver::TraceLights()

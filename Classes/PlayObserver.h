@@ -32,7 +32,11 @@ public:
     // Tracing hears the engine's log from now on.
     void SetTracing(bool tracing);
     void SetLightTracing(bool tracing) { m_LightTracing = tracing; }
-    bool IsActive() const { return m_Tracing || m_LightTracing || m_StateFile != nullptr; }
+    // "-quit-after-outcome SECONDS": from the frame the level's outcome is decided (won or lost),
+    // OutcomeWaitOver turns true once that many seconds of the engine's clock have passed.
+    void SetQuitAfterOutcome(double seconds) { m_QuitAfterOutcome = seconds; }
+    bool OutcomeWaitOver() const { return m_OutcomeWaitOver; }
+    bool IsActive() const { return m_Tracing || m_LightTracing || m_StateFile != nullptr || m_QuitAfterOutcome >= 0.0; }
     void Close();
     ~PlayObserver();
 
@@ -70,6 +74,7 @@ private:
     void TraceScenes();
     void TraceMatch(const MatchView& match);
     void TraceLights();
+    void WaitAfterOutcome(const MatchView& match);
 
     FILE* m_StateFile = nullptr;
     bool m_Tracing = false;
@@ -81,6 +86,9 @@ private:
     int32_t m_ScoreA = 0;
     int32_t m_ScoreB = 0;
     bool m_OutcomeTold = false;
+    double m_QuitAfterOutcome = -1.0;
+    double m_OutcomeDecidedAt = -1.0;
+    bool m_OutcomeWaitOver = false;
     std::mutex m_LogLock;
     std::vector<std::string> m_LoggedLines;
 };

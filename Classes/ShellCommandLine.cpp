@@ -1,6 +1,7 @@
 #include "Classes/ShellCommandLine.h"
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Utilities/StringUtilities.h"
@@ -37,19 +38,23 @@ const ShellOption kOptions[] = {
     {"no-frame-pacing", kNoValue, "", "run the frames as fast as they go instead of at the frame rate"},
     {"nographics", kNoValue, "", "use the null graphics device"},
     {"window", kNoValue, "", "open an SDL window and run in real time"},
-    {"metal", kNoValue, "", "try the Metal device first (none is built: the OpenGL ES device runs)"},
+    {"metal", kNoValue, "", "try the Metal device first (none is built: one line says so and the OpenGL ES device runs)"},
     {"screen-width", kOneValue, "N", "the headless screen's width in pixels (1334)"},
     {"screen-height", kOneValue, "N", "the headless screen's height in pixels (750)"},
     {"screen-scale", kOneValue, "X", "pixels per point (2)"},
     {"screen-dpi", kOneValue, "X", "the screen's dots per inch (326)"},
     {"capture-frames", kOneValue, "DIR",
-     "write each presented frame as DIR/frame-NNNNN.png, NNNNN its frame number (the folder is made); a window then runs on the "
-     "headless clock, so that its frames are the headless ones"},
+     "write each presented frame as DIR/frame-NNNNN.png, NNNNN its frame number (the folder is made; refused with -nographics); "
+     "a window then runs on the headless clock, so that its frames are the headless ones"},
     {"capture-frame-list", kOneValue, "N[,N...]", "with -capture-frames: write only those frames"},
     {"draw-captured-only", kNoValue, "",
      "headless, with -capture-frame-list: draw only the listed frames; the others run without their cameras, displays and present"},
+    {"quit-after-outcome", kOneValue, "SECONDS", "end the run SECONDS after the level's outcome is decided (won or lost)"},
+    {"verbose", kNoValue, "", "also log the graphics driver's extension list"},
+    {"quiet", kNoValue, "", "print only warnings and errors"},
+    {"version", kNoValue, "", "print the player's version and stop (also --version)"},
     {"force-clamped", kNoValue, nullptr, nullptr},
-    {"audio-record", kOneValue, "FILE", "write the final audio mix to FILE as a 32-bit float WAV"},
+    {"audio-record", kOneValue, "FILE", "write the final audio mix to FILE as a 32-bit float WAV (refused when FILE can't be written)"},
     {"audio-output", kOneValue, "silent|device",
      "mix on the silent output (the headless default) or the machine's audio device (the -window default)"},
     // The engine's run modes and log settings.
@@ -85,20 +90,33 @@ const ShellOption* FindOption(const char* argument)
     return nullptr;
 }
 
+void PrintUsage(FILE* stream);
+
 bool Refuse(const char* argument, const char* reason)
 {
     PrintfConsole("'%s' is refused: %s\n", argument, reason);
     PrintShellUsage();
     return false;
 }
+
+bool AnyArgumentIs(int argc, const char* const* argv, std::initializer_list<const char*> names)
+{
+    for (int i = 1; i < argc; ++i)
+        for (const char* name : names)
+            if (strcmp(argv[i], name) == 0)
+                return true;
+    return false;
+}
 }
 
 bool ShellHelpAsked(int argc, const char* const* argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "-help") == 0 || strcmp(argv[i], "--help") == 0)
-            return true;
-    return false;
+    return AnyArgumentIs(argc, argv, {"-h", "-help", "--help", "-?"});
+}
+
+bool ShellVersionAsked(int argc, const char* const* argv)
+{
+    return AnyArgumentIs(argc, argv, {"-version", "--version"});
 }
 
 bool CheckShellCommandLine(int argc, const char* const* argv)
@@ -139,17 +157,41 @@ bool CheckShellCommandLine(int argc, const char* const* argv)
 
 void PrintShellUsage()
 {
-    PrintfConsole("Usage: ZelkoPlayer [options], each option once:\n");
+    PrintUsage(nullptr);
+}
+
+void PrintShellHelp()
+{
+    PrintUsage(stdout);
+}
+
+namespace
+{
+// To the console when no stream is given (a refusal: the reason and the usage stay together),
+// else to that stream.
+void PrintUsage(FILE* stream)
+{
+    auto print = [stream](const char* format, auto... values) {
+        if (stream == nullptr)
+            PrintfConsole(format, values...);
+        else
+            fprintf(stream, format, values...);
+    };
+    print("%s", "Usage: ZelkoPlayer [options], each option once:\n");
     for (const ShellOption& option : kOptions)
     {
         if (option.usage == nullptr)
             continue;
         char head[48];
         snprintf(head, sizeof(head), "-%s%s%s", option.name, option.argument[0] != 0 ? " " : "", option.argument);
-        PrintfConsole("  %-20s %s\n", head, option.usage);
+        print("  %-20s %s\n", head, option.usage);
     }
-    PrintfConsole(
+    print("%s",
         "Headless (the default) the frames run on a virtual clock and life-cycle events and input come only from\n"
         "-input-events; two headless runs with the same data, input file and seed write the same state hashes.\n"
+        "-h, -help, --help and -? print this usage; --version prints the version.\n"
         "Exit codes: 0 a finished run, 1 damaged or missing data, 2 a refused option.\n");
+    if (stream != nullptr)
+        fflush(stream);
+}
 }

@@ -1,17 +1,21 @@
 #include "Classes/ZelkoAppController.h"
 #include "Classes/PlayObserver.h"
 #include "Classes/ShellCommandLine.h"
+#include "Classes/ShellVersion.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/UI/ZelkoViewController.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Platform/Shell/ShellEventFile.h"
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include "Platform/Shell/MainThreadQueue.h"
 #include "Platform/Shell/NotificationCenter.h"
 #include "Platform/Shell/ShellGameControllers.h"
@@ -51,6 +55,7 @@
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/RunBeforeMain.h"
+#include "Runtime/Utilities/StringUtilities.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -75,9 +80,12 @@ void PostLifeCycle(LifeCycleSelector selector)
 // The scripted events of the run; engine memory, so they go with the runtime's clean-up.
 LazyStaticObject<ShellEventFile> s_ScriptedEvents(kMemManager, "Shell", "ScriptedEvents", false);
 
-// The delegate's own lines go to standard output, in order with the engine's console lines.
+// The delegate's own lines go to standard output, in order with the engine's console lines; none
+// under "-quiet".
 void Say(const char* line)
 {
+    if (s_AppController != nullptr && s_AppController->GetOptions().quiet)
+        return;
     fputs(line, stdout);
     fputc('\n', stdout);
     fflush(stdout);
@@ -147,6 +155,53 @@ bool ReadPositiveNumber(const char* name, float maximum, float& out)
     return true;
 }
 
+// Whether the file "-audio-record" names can be written, before the run it would record: false,
+// with the reason printed, for a folder, a file that can't be written, or a folder that is missing
+// or can't be written to make it in. Nothing is made here.
+bool CanWriteFileAt(const char* path)
+{
+    struct stat status;
+    const char* reason = nullptr;
+    char reasonText[256] = {};
+    if (stat(path, &status) == 0)
+    {
+        if (S_ISDIR(status.st_mode))
+            reason = "it is a folder";
+        else if (access(path, W_OK) != 0)
+            reason = strerror(errno);
+    }
+    else
+    {
+        const char* slash = strrchr(path, '/');
+        const std::string folder = slash == nullptr ? std::string(".") : slash == path ? std::string("/") : std::string(path, slash);
+        if (stat(folder.c_str(), &status) != 0)
+        {
+            snprintf(reasonText, sizeof(reasonText), "its folder '%s' cannot be reached: %s", folder.c_str(), strerror(errno));
+            reason = reasonText;
+        }
+        else if (!S_ISDIR(status.st_mode))
+        {
+            snprintf(reasonText, sizeof(reasonText), "'%s' is not a folder", folder.c_str());
+            reason = reasonText;
+        }
+        else if (access(folder.c_str(), W_OK | X_OK) != 0)
+        {
+            snprintf(reasonText, sizeof(reasonText), "its folder '%s' cannot be written: %s", folder.c_str(), strerror(errno));
+            reason = reasonText;
+        }
+    }
+    if (reason == nullptr)
+        return true;
+    PrintfConsole("-audio-record '%s' is refused: %s\n", path, reason);
+    return false;
+}
+
+// "-quiet": the console keeps warnings, errors, assertions and exceptions.
+int KeepWarningsAndErrors(int channel, const char*, va_list)
+{
+    return channel == kLogTypeError || channel == kLogTypeAssert || channel == kLogTypeWarning || channel == kLogTypeException ? 1 : 0;
+}
+
 // The tests' choice of API over the shell's selection (-1: the shell's).
 int s_SelectedAPIForTests = -1;
 
@@ -213,6 +268,19 @@ bool ReadShellOptions(ZelkoShellOptions& options)
             return false;
         }
     }
+    if (options.capture.IsOn() && options.noGraphics)
+    {
+        PrintfConsole("-capture-frames is refused: -nographics runs the null device, which draws no frame to capture\n");
+        return false;
+    }
+    if (!ReadWholeNumber("quit-after-outcome", 0, 3600, "a number of seconds", options.quitAfterOutcome))
+        return false;
+    options.quiet = HasCommandLineOption(core::string("quiet"));
+    if (options.quiet && HasCommandLineOption(core::string("verbose")))
+    {
+        PrintfConsole("-quiet is refused: -verbose asks for more lines, not fewer\n");
+        return false;
+    }
     options.drawCapturedOnly = HasCommandLineOption(core::string("draw-captured-only"));
     if (options.drawCapturedOnly && !options.capture.listed)
     {
@@ -224,8 +292,8 @@ bool ReadShellOptions(ZelkoShellOptions& options)
         PrintfConsole("-draw-captured-only is refused: a window shows every frame\n");
         return false;
     }
-    char recordPath[4096];
-    if (!ReadText("audio-record", "file", recordPath, sizeof(recordPath)))
+    char recordPath[4096] = {};
+    if (!ReadText("audio-record", "file", recordPath, sizeof(recordPath)) || (recordPath[0] != '\0' && !CanWriteFileAt(recordPath)))
         return false;
     if (HasCommandLineOption(core::string("audio-output")))
     {
@@ -482,6 +550,8 @@ void ZelkoAppController::SelectRenderingAPI()
     // Metal is tried only when asked for, and then first.
     if (m_Options.metal)
     {
+        if (!CanCreateMetalDevice())
+            PrintfConsole("-metal: this player has no Metal device; the OpenGL ES device runs\n");
         for (int i = count; i > 0; --i)
             wanted[i] = wanted[i - 1];
         wanted[0] = kZelkoApiMetal;
@@ -894,6 +964,17 @@ void ZelkoAppController::OnTurn(void* target, long long tick)
         controller.m_RunLoop.Stop();
         return;
     }
+    if (controller.m_SceneRefused)
+    {
+        controller.m_ExitCode = 2;
+        controller.m_RunLoop.Stop();
+        return;
+    }
+    if (const PlayObserver* observer = GetPlayObserver(); observer != nullptr && observer->OutcomeWaitOver())
+    {
+        controller.m_RunLoop.Stop();
+        return;
+    }
     if ((requests & kShellQuitRequested) != 0 && ZelkoRequestQuit())
     {
         controller.m_Terminated = true;
@@ -1091,11 +1172,12 @@ int ZelkoAppController::Run()
 int ZelkoAppController::Launch()
 {
     m_DamagedReadsAtStart = GetDamagedDataReadCount();
-    if (m_Options.stateHash[0] != '\0' || m_Options.playTrace || m_Options.lightTrace)
+    if (m_Options.stateHash[0] != '\0' || m_Options.playTrace || m_Options.lightTrace || m_Options.quitAfterOutcome >= 0)
     {
         PlayObserver& observer = CreatePlayObserver();
         observer.SetTracing(m_Options.playTrace);
         observer.SetLightTracing(m_Options.lightTrace);
+        observer.SetQuitAfterOutcome(double(m_Options.quitAfterOutcome));
         if (m_Options.stateHash[0] != '\0' && !observer.OpenStateFile(m_Options.stateHash))
         {
             RuntimeCleanup();
@@ -1162,21 +1244,30 @@ void ZelkoAppController::LoadNamedSceneWhenFirstIsIn()
     if (active == nullptr || active->GetLoadState() != ZelkoScene::kLoaded || active->GetBuildIndex() != 0)
         return;
     m_NamedSceneRequested = true;
-    if (AsyncOperation* operation = GetSceneManager().LoadSceneByNameOrIndex(m_Options.scene, -1, kSceneLoadSingle, true))
-    {
-        operation->Release();
-        return;
-    }
-    // The engine's line points to an editor's menu; this player has none, so it lists the
-    // build's scenes, by the names -scene takes.
+    // A name the build lacks is refused before the engine is asked: its own line would point to an
+    // editor's menu, which this player has none of. The build's scenes are listed by the names
+    // -scene takes (as the engine matches them, in any case).
     core::string names;
+    bool known = false;
     for (const core::string& path : GetBuildSettings().scenes)
     {
+        const core::string name = RemovePathExtension(GetLastPathComponent(path));
+        known = known || StrICmp(name.c_str(), m_Options.scene) == 0 || StrICmp(path.c_str(), m_Options.scene) == 0 ||
+                StrICmp(RemovePathExtension(path).c_str(), m_Options.scene) == 0;
         if (!names.empty())
             names += ", ";
-        names += RemovePathExtension(GetLastPathComponent(path));
+        names += name;
     }
-    PrintfConsole("-scene '%s': the build's scenes are %s\n", m_Options.scene, names.empty() ? "none" : names.c_str());
+    if (known)
+    {
+        if (AsyncOperation* operation = GetSceneManager().LoadSceneByNameOrIndex(m_Options.scene, -1, kSceneLoadSingle, true))
+        {
+            operation->Release();
+            return;
+        }
+    }
+    PrintfConsole("-scene '%s' is refused: the build's scenes are %s\n", m_Options.scene, names.empty() ? "none" : names.c_str());
+    m_SceneRefused = true;
 }
 
 void ZelkoDrawFrame()
@@ -1262,7 +1353,14 @@ int ZelkoApplicationMain(int argc, char** argv, const char* delegateClassName)
     }
     if (ShellHelpAsked(argc, argv))
     {
-        PrintShellUsage();
+        PrintShellHelp();
+        RuntimeCleanup();
+        return 0;
+    }
+    if (ShellVersionAsked(argc, argv))
+    {
+        printf("%s\n", GetShellVersionText());
+        fflush(stdout);
         RuntimeCleanup();
         return 0;
     }
@@ -1272,6 +1370,8 @@ int ZelkoApplicationMain(int argc, char** argv, const char* delegateClassName)
         RuntimeCleanup();
         return 2;
     }
+    if (options.quiet)
+        SetConsoleHook(&KeepWarningsAndErrors);
     InstallShellControlSignals();
     ZelkoAppController controller(options);
     return controller.Run();

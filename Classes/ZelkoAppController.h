@@ -46,6 +46,10 @@ struct ZelkoShellOptions
     // "-draw-captured-only": headless, the display-link frames the capture list leaves out are
     // not drawn (nothing would see them).
     bool drawCapturedOnly = false;
+    // "-quit-after-outcome SECONDS": the run ends that long after the level is won or lost (-1: never).
+    long long quitAfterOutcome = -1;
+    // "-quiet": only warnings and errors reach the console.
+    bool quiet = false;
 };
 // Reads the shell options of the parsed command line. False, with the reason printed, for a value
 // that is refused.
@@ -66,6 +70,7 @@ class ZelkoAppController
 public:
     explicit ZelkoAppController(const ZelkoShellOptions& options);
     virtual ~ZelkoAppController();
+    const ZelkoShellOptions& GetOptions() const { return m_Options; }
 
     // Application delegate callbacks.
     bool ApplicationWillFinishLaunching();
@@ -218,6 +223,8 @@ private:
     int m_ExitCode = 0;
     uint32_t m_DamagedReadsAtStart = 0;
     bool m_NamedSceneRequested = false;
+    // "-scene" named a scene the build lacks: the run ends with exit code 2.
+    bool m_SceneRefused = false;
     int m_Presents = 0;
     ZelkoPresentRecord m_LastPresentRecord;
     int m_CapturedFrames = 0;

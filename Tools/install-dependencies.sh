@@ -1,13 +1,33 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests, the benchmarks and the player need.
-# Quick when everything is present: only missing packages reach apt-get.
+# Installs the Debian packages a part of the work needs; quick when everything is present (only
+# missing packages reach apt-get, which shows its progress).
+#   player   what the player and the data builder need to build and run (the run command's set)
+#   tests    the player's set and the tests', fuzzing's and the benchmarks' tools (the test
+#            command's and CI's set)
+# Without an argument, the tests' set (every package, as before the sets were split).
 set -euo pipefail
 
-PACKAGES=(
+PLAYER_PACKAGES=(
   # toolchain
   build-essential g++ cmake ninja-build ccache pkg-config git
+  # engine dependencies
+  zlib1g-dev libpng-dev libfreetype-dev libfontconfig-dev
+  libmbedtls-dev liblz4-dev lzma-dev rapidjson-dev libxxhash-dev libstb-dev
+  libgc-dev libsparsehash-dev libpugixml-dev
+  # platform layers
+  libbullet-dev libsdl2-dev libvorbis-dev
+  libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  # the data builder's shader tools
+  glslang-tools spirv-cross
+  # the fallback fonts the system font lookup finds
+  fonts-liberation
+  ca-certificates  # the TLS layer's trust store
+)
+TEST_PACKAGES=(
   # tests and benchmarks
-  libgtest-dev libbenchmark-dev libmimalloc-dev libtbb-dev libcereal-dev python3
+  libgtest-dev libbenchmark-dev libtbb-dev libcereal-dev python3
+  # the memory benchmark's peer allocator (opened at run time, never linked into the engine)
+  libmimalloc-dev
   # measuring written sound files without our own reader
   sox
   # the GUI frame's peer in the benchmarks only (never linked into the engine)
@@ -16,21 +36,21 @@ PACKAGES=(
   libmeshoptimizer-dev
   # the batch vertex transform benchmark's matrix peer (header-only, never included by the engine)
   libglm-dev
-  # fuzzing (Tools/run-fuzz.sh): clang with its sanitizer and libFuzzer runtimes
+  # fuzzing (Tools/run-fuzz.sh) and the sanitized tests: clang with its sanitizer and libFuzzer runtimes
   clang libclang-rt-14-dev
-  # engine dependencies
-  zlib1g-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libfreetype-dev
-  libmbedtls-dev liblz4-dev lzma-dev rapidjson-dev libxxhash-dev libstb-dev
-  libtinyexr-dev libgc-dev libprotobuf-c-dev libsparsehash-dev
-  libfontconfig-dev
-  # platform layers
-  libbullet-dev libsdl2-dev libvorbis-dev libastcenc-dev libpugixml-dev
-  libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri glslang-tools spirv-cross
-  fonts-liberation
-  openssl ca-certificates  # the TLS layer's trust store; keys and loopback peers of the network tests
+  openssl  # keys and loopback peers of the network tests
   curl  # the web tests' reference client (their HTTP server runs on python3, above)
   libcurl4-openssl-dev  # the web benchmarks' reference client (never linked into the engine)
 )
+
+case "${1:-tests}" in
+  player) PACKAGES=("${PLAYER_PACKAGES[@]}") ;;
+  tests) PACKAGES=("${PLAYER_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  --help|-h)
+    sed -n '2,7s/^# \{0,1\}//p' "$0"
+    exit 0 ;;
+  *) echo "'$1' is refused: the sets are player and tests" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -47,5 +67,5 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 echo "installing: ${missing[*]}"
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

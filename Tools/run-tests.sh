@@ -6,8 +6,15 @@
 #   -jN      (any other arguments go to the build) also limits how many tests run at a time.
 # The test programs run in shuffled order; the seed is printed so a failure can be replayed
 # (ZELKO_TEST_SEED=N fixes it).
+#   --help   prints these lines and stops.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+case "${1:-}" in
+  --help|-h)
+    echo "Usage: bash Tools/run-tests.sh [--tsan] [build arguments, such as -jN]"
+    sed -n '2,/^set -euo/{/^set -euo/d; s/^# \{0,1\}//p}' "$0"
+    exit 0 ;;
+esac
 mode=asan
 if [ "${1:-}" = "--tsan" ]; then mode=tsan; shift; fi
 if [ "$mode" = tsan ]; then
@@ -23,7 +30,7 @@ else
   compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
   compiler=clang++
 fi
-bash "$root/Tools/install-dependencies.sh"
+bash "$root/Tools/install-dependencies.sh" tests
 # No include may run up the layers (seconds, before the build).
 python3 "$root/Tools/check-layers.py"
 # Every class of the game is found by its name: a header of its own name holds it.

@@ -634,7 +634,7 @@ TEST(PlayerProcess, AnEventFileThatCannotBeReadIsReportedAndRefusedWithExitCodeT
     };
     const Case cases[] = {
         {bundle.DataFolder() + "/none.txt", "No such file or directory"},
-        {bundle.DataFolder(), "read error"},
+        {bundle.DataFolder(), "it is a folder"},
         // Root reads a file of no permissions all the same.
         {unreadable, geteuid() == 0 ? std::string() : "Permission denied"},
     };
@@ -696,6 +696,65 @@ TEST(PlayerProcess, HelpPrintsTheUsageAndEndsWithExitCodeZero)
         EXPECT_EQ(CountOccurrences(result.output, "is refused"), 0) << arguments;
         EXPECT_EQ(CountOccurrences(result.output, "-> applicationDidFinishLaunching()"), 0) << arguments;
     }
+}
+
+// The answers a user meets first: each case's exit code and the first line it prints on the
+// standard output (or, where the engine has started first, the line it ends with).
+TEST(PlayerProcess, RequestsAndRefusalsAnswerWithTheirExitCodeAndFirstLine)
+{
+    PlayerBundle bundle;
+    bundle.Write(DataOptions());
+    const std::string folder = bundle.DataFolder();
+    const std::string capture = bundle.DataFolder() + "/../captured";
+    struct Case
+    {
+        std::string arguments;
+        int exitCode;
+        std::string line;
+        // False: the engine starts before the answer, which is then found among the lines.
+        bool first;
+    };
+    const Case cases[] = {
+        {"-h", 0, "Usage: ZelkoPlayer [options], each option once:", true},
+        {"-help", 0, "Usage: ZelkoPlayer [options], each option once:", true},
+        {"--help", 0, "Usage: ZelkoPlayer [options], each option once:", true},
+        {"'-?'", 0, "Usage: ZelkoPlayer [options], each option once:", true},
+        {"--version", 0, "ZelkoPlayer ", true},
+        {"-version -frame-count 5", 0, "ZelkoPlayer ", true},
+        {"-audio-record /nonexistent/dir/x.wav", 2,
+         "-audio-record '/nonexistent/dir/x.wav' is refused: its folder '/nonexistent/dir' cannot be reached: No such file or directory", true},
+        {"-audio-record " + folder, 2, "-audio-record '" + folder + "' is refused: it is a folder", true},
+        {"-nographics -capture-frames " + capture, 2,
+         "-capture-frames is refused: -nographics runs the null device, which draws no frame to capture", true},
+        {"-quit-after-outcome soon", 2, "-quit-after-outcome 'soon' is refused: not a number of seconds (a whole number from 0 to 3600)", true},
+        {"-quiet -verbose", 2, "-quiet is refused: -verbose asks for more lines, not fewer", true},
+        {"-frame-count 4 -no-frame-pacing -input-events " + folder, 2,
+         "The input events file '" + folder + "' cannot be read: it is a folder", true},
+        {"-nographics -frame-count 30 -no-frame-pacing -scene Nope", 2, "-scene 'Nope' is refused: the build's scenes are ", false},
+        {"-frame-count 4 -no-frame-pacing -metal", 0, "-metal: this player has no Metal device; the OpenGL ES device runs", false},
+    };
+    for (const Case& c : cases)
+    {
+        const RunResult result = bundle.Run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments << "\n" << result.output;
+        // The answer follows the start-up lines, which end with the line of the registered modules.
+        const std::string marker = "-> registered mono modules ";
+        const size_t modules = result.output.find(marker);
+        ASSERT_NE(modules, std::string::npos) << c.arguments << "\n" << result.output;
+        const std::string answer = result.output.substr(result.output.find('\n', modules) + 1);
+        const std::string firstLine = answer.substr(0, answer.find('\n'));
+        if (c.first)
+            EXPECT_EQ(firstLine.rfind(c.line, 0), 0u) << c.arguments << "\n" << result.output;
+        else
+            EXPECT_NE(answer.find("\n" + c.line), std::string::npos) << c.arguments << "\n" << result.output;
+    }
+    struct stat status;
+    EXPECT_NE(stat(capture.c_str(), &status), 0) << "a refused capture makes no folder";
+    // -quiet: what the delegate and the engine say in passing is left out; a refusal is a reason.
+    const RunResult quiet = bundle.Run("-nographics -frame-count 4 -no-frame-pacing -quiet");
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.output;
+    EXPECT_EQ(CountOccurrences(quiet.output, "-> application"), 0) << quiet.output;
+    EXPECT_EQ(CountOccurrences(quiet.output, "Initialize engine version: "), 0) << quiet.output;
 }
 
 // The event file's launch notification is handed to the launch and freed with the rest of the
@@ -972,16 +1031,20 @@ TEST(PlayerProcess, ABlockOfTheBuiltDataThatFailsToDecodeStopsThePlayerWithOne)
     EXPECT_EQ(CountOccurrences(result.output, "StartupLog: the first scene has started"), 0) << result.output;
 }
 
-// The engine's line names an editor's menu; the player's second line lists the build's scenes by
-// the names -scene takes, and the run goes on from the first scene.
-TEST(PlayerProcess, ASceneTheBuildDoesNotHoldIsNamedWithTheBuildsScenes)
+// A scene the build lacks is refused with the build's scenes, by the names -scene takes, before
+// the engine is asked (its line would name an editor's menu), and the run ends with exit code 2;
+// a name of the build in another case is the build's scene.
+TEST(PlayerProcess, ASceneTheBuildDoesNotHoldIsRefusedWithTheBuildsScenes)
 {
     PlayerBundle bundle;
     bundle.Write(DataOptions());
     const RunResult result = bundle.Run("-frame-count 5 -no-frame-pacing -scene NoSuchScene");
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(CountOccurrences(result.output, "To add a scene to the build settings use the menu File->Build Settings..."), 1) << result.output;
-    EXPECT_EQ(CountOccurrences(result.output, "-scene 'NoSuchScene': the build's scenes are First\n"), 1) << result.output;
+    EXPECT_EQ(result.exitCode, 2) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "To add a scene to the build settings use the menu File->Build Settings..."), 0) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, "-scene 'NoSuchScene' is refused: the build's scenes are First\n"), 1) << result.output;
+    const RunResult known = bundle.Run("-frame-count 5 -no-frame-pacing -scene fIRST");
+    EXPECT_EQ(known.exitCode, 0) << known.output;
+    EXPECT_EQ(CountOccurrences(known.output, "is refused"), 0) << known.output;
 }
 
 namespace
@@ -1111,16 +1174,22 @@ TEST(PlayerProcess, TheBuiltDataRecordsItsSilentMixOnTheVirtualClockTheSameEvery
     }
 }
 
-// A recording file that cannot be written is reported once with its path and the run goes on; a
-// value of "audio-output" in boot.config that the player does not know is reported once and the
-// default is used; -audio-output is refused on the command line before anything starts.
+// A recording file that cannot be written is refused on the command line before anything starts;
+// named by boot.config, which nothing checks before the run, it is reported once with its path
+// and the run goes on; a value of "audio-output" in boot.config that the player does not know is
+// reported once and the default is used; -audio-output is refused on the command line before
+// anything starts.
 TEST(PlayerProcess, AudioOptionsThatCannotBeFollowedAreReportedOnce)
 {
     PlayerBundle bundle;
     DataOptions options;
     options.audioManager = true;
     bundle.Write(options);
-    const RunResult unwritable = bundle.Run("-frame-count 30 -no-frame-pacing -audio-record /no-such-folder/out.wav");
+    const RunResult refused = bundle.Run("-frame-count 30 -no-frame-pacing -audio-record /no-such-folder/out.wav");
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_EQ(CountOccurrences(refused.output, "-> applicationDidFinishLaunching()"), 0) << refused.output;
+    bundle.WriteFile("Data/boot.config", "audio-record=/no-such-folder/out.wav\n");
+    const RunResult unwritable = bundle.Run("-frame-count 30 -no-frame-pacing");
     EXPECT_EQ(unwritable.exitCode, 0) << unwritable.output;
     EXPECT_EQ(CountOccurrences(unwritable.output,
                                "The audio recording file \"/no-such-folder/out.wav\" could not be opened; the recording stops."),

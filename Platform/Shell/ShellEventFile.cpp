@@ -1,4 +1,5 @@
 #include "Platform/Shell/ShellEventFile.h"
+#include <sys/stat.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -328,6 +329,12 @@ bool ShellEventFile::Load(const core::string& path)
 {
     FILE* file = fopen(path.c_str(), "rb");
     ZELKO_FAIL_IF(file == nullptr, false, "The input events file '%s' cannot be read: %s", path.c_str(), strerror(errno));
+    // A folder opens for reading and fails at the first read: it is named for what it is.
+    struct stat status;
+    const bool folder = fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
+    if (folder)
+        fclose(file);
+    ZELKO_FAIL_IF(folder, false, "The input events file '%s' cannot be read: it is a folder", path.c_str());
     std::string text;
     char buffer[4096];
     for (size_t n; text.size() <= kMaxFileSize && (n = fread(buffer, 1, sizeof(buffer), file)) > 0;)

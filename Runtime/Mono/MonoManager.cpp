@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Modules/JSON/ScriptFieldJsonRead.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
@@ -258,8 +259,10 @@ void MonoManager::BuildTypeTables()
 void MonoManager::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Super::OnAfterLoad(mode);
+    // What the engine looks up and the assemblies lack (the records' lookups, here and in the
+    // start's requests below) is listed once, in one error, as this function returns.
+    ScriptingLookupReport report;
     LoadAssemblies();
-
     ScriptingClassPtr coreObject = GetCoreScriptingClasses().object;
     SetUpScriptingClasses(m_CommonClasses, coreObject != nullptr ? GetScriptingClassImage(coreObject) : nullptr);
     CoreScriptingClasses& core = GetCoreScriptingClasses();

@@ -397,6 +397,37 @@ const CoreScriptingClasses* GetCoreScriptingClassesIfBuilt()
     return s_CoreScriptingClasses;
 }
 
+namespace
+{
+bool IsLoggedClass(const CoreMember& member)
+{
+    return member.methodName == nullptr && !member.quiet;
+}
+}
+
+size_t GetCoreScriptingLoggedClassCount()
+{
+    size_t count = 0;
+    for (const CoreMember& member : kCoreMembers)
+        count += IsLoggedClass(member) ? 1 : 0;
+    return count;
+}
+
+bool GetCoreScriptingLoggedClass(size_t index, CoreScriptingClassName& name)
+{
+    for (const CoreMember& member : kCoreMembers)
+    {
+        if (!IsLoggedClass(member))
+            continue;
+        if (index-- == 0)
+        {
+            name = CoreScriptingClassName{member.namespaze, member.className};
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ApplicationProxy::Internal_ApplicationWantsToQuit(ScriptingExceptionPtr* exception)
 {
     ScriptingMethodPtr method = GetCoreScriptingClasses().application_Internal_ApplicationWantsToQuit;

@@ -3,6 +3,7 @@
 // looked up once by name and reused until the runtime unloads its classes. A member is null
 // where its lookup failed; readers test the members they need. Built, read and cleared on the
 // main thread; GetCoreScriptingClasses must not be first called from a worker thread.
+#include <cstddef>
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 // Class members are named after their class ("Outer/Inner" as outer_Inner), method members after
@@ -335,6 +336,19 @@ void BuildCoreScriptingClasses();
 void ClearCoreScriptingClasses();
 // The current record without building one; null while none exists.
 const CoreScriptingClasses* GetCoreScriptingClassesIfBuilt();
+
+// The classes the record looks up and logs when missing (its methods and quiet lookups left
+// out), in the record's order, by namespace and name ("Outer/Inner" for a nested class): the
+// scripting API registers those it has no use for as classes with nothing in them, so that their
+// lookups succeed. The table is constant, readable before main.
+struct CoreScriptingClassName
+{
+    const char* namespaze;
+    const char* className;
+};
+size_t GetCoreScriptingLoggedClassCount();
+// False past the count.
+bool GetCoreScriptingLoggedClass(size_t index, CoreScriptingClassName& name);
 
 // Calls of managed methods of the record. With an exception slot the exception is returned
 // there; without one it is logged. Nothing is invoked when the method was not found.

@@ -40,10 +40,21 @@ namespace
     // Before the proxies' own registrations (order 0).
     RegisterInitCleanup s_ProxyRegistryRegistration(s_ProxyRegistryNode, &CreateProxyRegistry, &DestroyProxyRegistry, -1);
 
+    // The open lookup report, innermost (null: none).
+    ScriptingLookupReport* s_OpenReport = nullptr;
+
+    void ForgetOpenReport(void*)
+    {
+        s_OpenReport = nullptr;
+    }
+
+    InitCleanupRegistry::Node s_OpenReportNode;
+    RegisterInitCleanup s_OpenReportRegistration(s_OpenReportNode, nullptr, &ForgetOpenReport, 0);
+
     // Errors of failed lookups carry no file name.
     void LogLookupError(const char* message)
     {
-        DebugStringToFile(message, "", 0, kError);
+        ReportScriptingLookupMiss(message);
     }
 
     const char* LastPathComponent(const char* path)
@@ -88,6 +99,53 @@ namespace
             return false;
         return true;
     }
+}
+
+ScriptingLookupReport::ScriptingLookupReport()
+    : m_Outer(s_OpenReport)
+    , m_Lines(kMemTempAlloc)
+{
+    s_OpenReport = this;
+}
+
+ScriptingLookupReport::~ScriptingLookupReport()
+{
+    s_OpenReport = m_Outer;
+    if (m_Lines.empty())
+        return;
+    if (m_Outer != nullptr)
+    {
+        // The outer report lists them, still once each.
+        size_t from = 0;
+        while (from < m_Lines.size())
+        {
+            const size_t end = m_Lines.find('\n', from);
+            const core::string line(m_Lines.c_str() + from, (end == core::string::npos ? m_Lines.size() : end) - from, kMemTempAlloc);
+            ReportScriptingLookupMiss(line.c_str());
+            from = end == core::string::npos ? m_Lines.size() : end + 1;
+        }
+        return;
+    }
+    DebugStringToFile(m_Lines.c_str(), "", 0, kError);
+}
+
+void ReportScriptingLookupMiss(const char* message)
+{
+    ScriptingLookupReport* report = s_OpenReport;
+    if (report == nullptr)
+    {
+        DebugStringToFile(message, "", 0, kError);
+        return;
+    }
+    // Once each: a name already listed (a record rebuilt within the report) is not listed again.
+    const size_t length = std::strlen(message);
+    for (size_t at = report->m_Lines.find(message); at != core::string::npos; at = report->m_Lines.find(message, at + 1))
+        if ((at == 0 || report->m_Lines[at - 1] == '\n') &&
+            (at + length == report->m_Lines.size() || report->m_Lines[at + length] == '\n'))
+            return;
+    if (!report->m_Lines.empty())
+        report->m_Lines += "\n";
+    report->m_Lines += message;
 }
 
 void SetScriptingAssemblyTable(const ScriptingAssemblyTable* table) { s_AssemblyTable = table; }

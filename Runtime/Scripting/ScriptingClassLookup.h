@@ -79,6 +79,25 @@ struct CommonScriptingClasses
     ScriptingMethodPtr disposeMethod;
 };
 
+// One report of the lookups that fail while it is open (on the main thread, in a scope): each
+// missing class or method is listed once however often it is looked up, and the list is logged
+// as one error when the outermost report closes (the failed lookups' own texts, one a line, in
+// the order they failed). Outside a report each failed lookup logs its error at once.
+class ScriptingLookupReport
+{
+public:
+    ScriptingLookupReport();
+    ~ScriptingLookupReport();
+    ScriptingLookupReport(const ScriptingLookupReport&) = delete;
+    ScriptingLookupReport& operator=(const ScriptingLookupReport&) = delete;
+
+private:
+    ScriptingLookupReport* m_Outer;
+    core::string m_Lines;
+    friend void ReportScriptingLookupMiss(const char* message);
+};
+void ReportScriptingLookupMiss(const char* message);
+
 // Called by the script manager once the assemblies are loaded, and when it is destroyed.
 void SetUpScriptingClasses(CommonScriptingClasses& record, ScriptingImagePtr coreModuleImage);
 void CleanUpScriptingClasses(CommonScriptingClasses& record);

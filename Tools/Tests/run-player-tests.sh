@@ -32,9 +32,9 @@ check "a run names its folder in its first line" test -n "$a" -a -d "$a"
 check "two runs do not share a folder" test "$a" != "$b"
 check "each run keeps its whole log" test -s "$a/player.log" -a -s "$b/player.log"
 check "each run has a home folder of its own" has "$scratch/a" "home: $a/home)"
-check "the engine's list of what it lacks is one line" has "$scratch/a" "managed classes and methods the engine looks up are not built yet; the whole list is in the log"
+check "what a script would miss of the engine's list is in the summary" has "$scratch/a" "; not built yet for scripts: ResourceRequest, BoxCollider, CapsuleCollider, MeshCollider, SphereCollider, the audio clip PCM callbacks (the whole list is in the log)"
 check "none of that list is printed" lacks "$scratch/a" "Unable to find"
-check "start-up and play lines are counted apart" grep -qE '^[0-9]+ other error and warning lines during the start-up, [0-9]+ during the play$' "$scratch/a"
+check "start-up and play lines are counted apart" grep -qE '^[0-9]+ other error and warning lines during the start-up, [0-9]+ during the play(; .*)?$' "$scratch/a"
 
 # A player option given on the command line takes the place of the command's own.
 play "$scratch/frames" -frame-count 7 -state-hash "$scratch/hashes.txt"
@@ -71,6 +71,77 @@ png_size() { python3 -c 'import struct, sys; print("%d x %d" % struct.unpack(">I
 check "a frame is the screen's size" test "$(png_size "$scratch/captured/frame-00029.png")" = "1334 x 750"
 play "$scratch/listed" --frames 30 -capture-frames "$scratch/listed-frames" -capture-frame-list 10,20
 check "only the listed frames are captured" test "$(ls "$scratch/listed-frames" | tr '\n' ' ')" = "frame-00010.png frame-00020.png "
+
+# What a user meets first, through the command: arguments -> exit code and first line (the
+# run's folder left out of a header). Most cases end before the player starts.
+mkdir -p "$scratch/folder"
+while IFS='|' read -r arguments code line; do
+  [ -n "$arguments" ] || continue
+  # shellcheck disable=SC2086 # the arguments are words
+  (cd "$scratch" && bash "$root/Tools/run-player.sh" $arguments >"$scratch/case" 2>&1; echo $? >"$scratch/case.status")
+  first="$(head -n 1 "$scratch/case" | sed 's/ (whole log: .*//')"
+  check "'$arguments' ends with $code" status_is "$scratch/case" "$code"
+  check "'$arguments' answers '$line' first (got '$first')" test "${first#"$line"}" != "$first"
+done <<CASES
+--help|0|Usage: bash Tools/run-player.sh [options] [player options]
+-?|0|Usage: bash Tools/run-player.sh [options] [player options]
+--version|0|ZelkoPlayer 
+--level|2|--level is refused: it needs a scene name
+--frames --window|2|--frames is refused: it needs a count
+--input|2|--input is refused: it needs a file
+--frames soon|2|--frames 'soon' is refused: not a whole number
+--input none.events|2|--input '$scratch/none.events' is refused: no such file
+--level levl-1-1|2|--level 'levl-1-1' is refused: the build has no such scene (the closest: Level-1-1, Level-1-2, Level-1-3)
+--level level-1-2 --dry-run|0|playing Level-1-2 with $root/Assets/Content/Inputs/Level-1-2.win.events until 3 seconds after the outcome (at most 3000 frames)
+--window --dry-run|0|playing with no input until the window is closed
+--window --frames 40 --dry-run|0|playing with no input for 40 frames
+--window --input bad.events --dry-run|0|playing with $scratch/bad.events until the window is closed
+-scene Level-1-2 --dry-run|0|playing Level-1-2 with no input until 3 seconds after the outcome (at most 3000 frames)
+-frame-count 9 --dry-run|0|playing with $root/Assets/Content/Inputs/Intro-To-Level-1-1.events for 9 frames
+-audio-record /nonexistent/dir/x.wav|2|-audio-record '/nonexistent/dir/x.wav' is refused: its folder '/nonexistent/dir' cannot be reached
+-nographics -capture-frames shots|2|-capture-frames is refused: -nographics runs the null device, which draws no frame to capture
+-input-events folder|2|The input events file '$scratch/folder' cannot be read: it is a folder
+-nographics -scene Nope --frames 40|2|-scene 'Nope' is refused: the build's scenes are Intro, MainMenu
+CASES
+check "the dry run of a window names no input file and no frame limit" grep -qx -- "player arguments: -play-trace -window" \
+  <(bash "$root/Tools/run-player.sh" --window --dry-run)
+
+# Relative paths are the user's: a state-hash file named from the scratch folder lands there.
+(cd "$scratch" && bash "$root/Tools/run-player.sh" --frames 3 -nographics -state-hash relative.hash >"$scratch/relative" 2>&1)
+check "a relative -state-hash path is taken from the user's folder" test -s "$scratch/relative.hash"
+
+# A level's run ends a given time after its outcome: the state hashes stop 30 frames (one second)
+# after the frame the level was won.
+play "$scratch/outcome" --level level-1-1 -nographics -quit-after-outcome 1 -state-hash "$scratch/outcome.hash"
+won="$(sed -n 's/^Level won: 2-0 (frame \([0-9]*\))$/\1/p' "$scratch/outcome")"
+check "the level is won with its recorded input" test -n "$won"
+check "the run ends a second after the outcome" test "$(wc -l <"$scratch/outcome.hash")" -le "$(( ${won:-0} + 32 ))" -a "$(wc -l <"$scratch/outcome.hash")" -ge "$(( ${won:-0} + 29 ))"
+
+# A failure says why: a player on a damaged archive ends with 1 and its reasons in the summary.
+mkdir -p "$scratch/damaged/Classes"
+ln -s "$build/Classes/ZelkoPlayer" "$scratch/damaged/Classes/ZelkoPlayer"
+cp -r "$build/Classes/Data" "$scratch/damaged/Classes/Data"
+truncate -s 4096 "$scratch/damaged/Classes/Data/data.zelko3d"
+ZELKO_BUILD_DIR="$scratch/damaged" play "$scratch/damaged-run" --frames 5 -nographics
+check "a damaged archive ends with 1" status_is "$scratch/damaged-run" 1
+check "the damaged archive's reason reaches the summary" has "$scratch/damaged-run" "Failed to install Player data archive"
+
+# The data folder's check: a file changed since the builder wrote it makes the builder run again.
+# The stand-in builder, as the real one, makes only what is missing.
+mkdir -p "$scratch/data"
+printf 'archive' >"$scratch/data/data.zelko3d"
+printf '#!/bin/sh\n[ -e "$2/data.zelko3d" ] || printf archive >"$2/data.zelko3d"; echo rebuilt >>"%s/builder-runs"\n' "$scratch" >"$scratch/builder"
+chmod +x "$scratch/builder"
+data_check() { cmake -DMODE="$1" -DFOLDER="$scratch/data" -DBUILDER="$scratch/builder" -DASSETS=unused -P "$root/Tools/DataBuilder/CheckDataFolder.cmake" >/dev/null; }
+data_check write
+data_check check
+check "an unchanged data folder is not built again" test ! -e "$scratch/builder-runs"
+printf 'arch' >"$scratch/data/data.zelko3d"
+data_check check
+check "a cut-short archive is built again" test "$(cat "$scratch/builder-runs" 2>/dev/null)" = rebuilt
+check "the rebuilt archive is whole" test "$(cat "$scratch/data/data.zelko3d")" = archive
+data_check check
+check "the rebuilt folder is recorded" test "$(wc -l <"$scratch/builder-runs")" = 1
 
 if [ "$failures" != 0 ]; then
   for f in "$scratch"/*; do case "$f" in *.status|*.txt|*.events) ;; *) [ -f "$f" ] && { echo "== $f"; cat "$f"; } ;; esac; done

@@ -489,6 +489,10 @@ void DescribeDriver(const GLESApiLayer& api, const GraphicsCaps& caps)
     PrintfConsole("Version:  %s\n", caps.versionString.c_str());
     PrintfConsole("GLES:     %d\n", caps.gles.esVersionFromString);
     core::string extensions = api.GetExtensionString();
+    // The list, one line an extension (a hundred and more), only when asked for: the driver's
+    // failure to give one is told always.
+    if (extensions.find_first_not_of(" ") != core::string::npos && !HasCommandLineOption(core::string("verbose")))
+        return;
     // One line per extension.
     for (char& c : extensions)
         if (c == ' ')

@@ -255,6 +255,14 @@ TEST(GLESCapabilities, DefaultFormatsFollowTheFramebufferAndTheUsages)
 
 TEST(GLESCapabilities, TheDriverIsDescribedOnTheConsole)
 {
+    {
+        // The extension list only when asked for.
+        ScriptedCaps quiet(kGLESDeviceLevelES30, 3, 0, {"GL_A", "GL_B"});
+        EXPECT_EQ(quiet.console,
+                  "Renderer: Scripted Renderer\nVendor:   Scripted Vendor\nVersion:  OpenGL ES 3.0 Scripted Driver 1.0\n"
+                  "GLES:     3\n");
+    }
+    CommandLineScope options({"-verbose"});
     ScriptedCaps scripted(kGLESDeviceLevelES30, 3, 0, {"GL_A", "GL_B"});
     EXPECT_EQ(scripted.console,
               "Renderer: Scripted Renderer\nVendor:   Scripted Vendor\nVersion:  OpenGL ES 3.0 Scripted Driver 1.0\n"

@@ -5,6 +5,7 @@
 #include <GLES3/gl32.h>
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESApiLayer.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLESTestScopes.h"
 #include "Runtime/GfxDevice/opengles/Tests/Support/HeadlessGLContext.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -48,6 +49,8 @@ struct MesaLayer
 
 TEST(GLESOnMesa, InitAtES30ResolvesTheCoreAndDescribesTheDriver)
 {
+    // The driver's extension list is printed when -verbose asks for it.
+    CommandLineScope options({"-verbose"});
     MesaLayer mesa(kGLESDeviceLevelES30);
     ASSERT_TRUE(mesa.context.IsValid());
     GLESApiLayer& layer = mesa.layer;
