@@ -5,8 +5,8 @@
 // goals for both sides and actors all sorted into a side (the run goes on through the scenes the level leads to);
 // the world's item stages run the same minute without an error or warning. Every level is won
 // with its recorded input, to the ending on the game's last level. Two runs of a level with the
-// same input and seed give the same state hash every frame and the same outcome; another input
-// gives another sequence. One test case per world, so the worlds run side by side.
+// same input and seed give the same state hash every frame and the same outcome, with or without
+// graphics; another input gives another sequence. One test case per world, so the worlds run side by side.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -323,6 +323,28 @@ TEST_F(ReproducibleRunProcess, TwoRunsOfALevelWithTheSameInputHashAlikeEveryFram
     const PlayerRun otherTilt = RunLevel(third, level, RandomTilt(12, kFrames), kFrames);
     ASSERT_EQ(otherTilt.exitStatus, 0) << otherTilt.output;
     EXPECT_NE(first.hashes, otherTilt.hashes);
+}
+
+// The state does not depend on the device: a run on the null device hashes alike the same run
+// drawn headless through OpenGL ES, every frame from the first scene into the level, because
+// both make the same objects (the built-in textures among them) under the same instance IDs.
+TEST_F(ReproducibleRunProcess, ARunWithoutGraphicsHashesAlikeTheDrawnRunEveryFrame)
+{
+    const std::vector<std::string> levels = ScenesOfWorld(1);
+    ASSERT_FALSE(levels.empty());
+    const std::string level = levels.front();
+    constexpr int kFrames = kLeadInFrames + 90;
+    const std::string events = RandomTilt(11, kFrames);
+    const PlayerRun nullDevice = RunLevel(m_Folder, level, events, kFrames);
+    TemporaryFolder other("reproducible");
+    const PlayerRun drawn = RunLevel(other, level, events, kFrames, "|-no-frame-pacing");
+    ASSERT_EQ(nullDevice.exitStatus, 0) << nullDevice.output;
+    ASSERT_EQ(drawn.exitStatus, 0) << drawn.output;
+    ASSERT_GE(nullDevice.hashes.size(), size_t(kFrames));
+    ASSERT_GE(SecondsFromLevel(nullDevice, level), 2.0) << nullDevice.output;
+    for (size_t i = 0; i < nullDevice.hashes.size() && i < drawn.hashes.size(); ++i)
+        ASSERT_EQ(nullDevice.hashes[i], drawn.hashes[i]) << "the runs part at line " << i + 1;
+    EXPECT_EQ(nullDevice.hashes.size(), drawn.hashes.size());
 }
 
 // A windowed run (SDL's offscreen driver, in real time) takes the event file's tilt as a headless
