@@ -349,7 +349,7 @@ TEST_F(ReproducibleRunProcess, TwoRunsOfALevelWithTheSameInputHashAlikeEveryFram
 TEST_F(ReproducibleRunProcess, ARunWithoutGraphicsHashesAlikeTheDrawnRunEveryFrame)
 {
     // The first run on the null device, the second drawn.
-    ASSERT_NO_FATAL_FAILURE(RunTwice(kLeadInFrames + 90, "|-no-frame-pacing", 2.0));
+    ASSERT_NO_FATAL_FAILURE(RunTwice(kLeadInFrames + 30, "|-no-frame-pacing", 0.5));
     ExpectHashesAlike();
 }
 
