@@ -5,8 +5,8 @@
 // goals for both sides and actors all sorted into a side (the run goes on through the scenes the level leads to);
 // the world's item stages run the same minute without an error or warning. Every level is won
 // with its recorded input, to the ending on the game's last level. Two runs of a level with the
-// same input and seed give the same state hash every frame and the same outcome; another input
-// gives another sequence. One test case per world, so the worlds run side by side.
+// same input and seed give the same state hash every frame and the same outcome, with or without
+// graphics; another input gives another sequence. One test case per world, so the worlds run side by side.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -280,7 +280,37 @@ INSTANTIATE_TEST_SUITE_P(Worlds, ContentRunProcess, ::testing::Values(1, 2, 3, 4
 class ReproducibleRunProcess : public ::testing::Test
 {
 protected:
+    // Two runs of world 1's first level for frames frames under one tilt, each in a folder of its
+    // own (nothing of the first run's store carries over), the second shown as secondMode says;
+    // both end well and the first plays at least minSeconds of the level.
+    void RunTwice(int frames, const std::string& secondMode, double minSeconds)
+    {
+        const std::vector<std::string> levels = ScenesOfWorld(1);
+        ASSERT_FALSE(levels.empty());
+        m_Level = levels.front();
+        m_Events = RandomTilt(11, frames);
+        m_First = RunLevel(m_Folder, m_Level, m_Events, frames);
+        TemporaryFolder other("reproducible");
+        m_Second = RunLevel(other, m_Level, m_Events, frames, secondMode);
+        ASSERT_EQ(m_First.exitStatus, 0) << m_First.output;
+        ASSERT_EQ(m_Second.exitStatus, 0) << m_Second.output;
+        ASSERT_GE(m_First.hashes.size(), size_t(frames));
+        ASSERT_GE(SecondsFromLevel(m_First, m_Level), minSeconds) << m_First.output;
+    }
+
+    // The two runs' state hashes line by line.
+    void ExpectHashesAlike() const
+    {
+        for (size_t i = 0; i < m_First.hashes.size() && i < m_Second.hashes.size(); ++i)
+            ASSERT_EQ(m_First.hashes[i], m_Second.hashes[i]) << "the runs part at line " << i + 1;
+        EXPECT_EQ(m_First.hashes.size(), m_Second.hashes.size());
+    }
+
     TemporaryFolder m_Folder{"reproducible"};
+    std::string m_Level;
+    std::string m_Events;
+    PlayerRun m_First;
+    PlayerRun m_Second;
 };
 
 // The outcome lines of a run: the goals and the level's end, frame numbers included.
@@ -295,23 +325,11 @@ std::vector<std::string> Outcome(const PlayerRun& run)
 
 TEST_F(ReproducibleRunProcess, TwoRunsOfALevelWithTheSameInputHashAlikeEveryFrameAndAnotherInputDoesNot)
 {
-    const std::vector<std::string> levels = ScenesOfWorld(1);
-    ASSERT_FALSE(levels.empty());
-    const std::string level = levels.front();
     constexpr int kFrames = kLeadInFrames + 900;
-    const std::string events = RandomTilt(11, kFrames);
-    const PlayerRun first = RunLevel(m_Folder, level, events, kFrames);
-    // The second run has a folder of its own: nothing of the first run's store carries over.
-    TemporaryFolder other("reproducible");
-    const PlayerRun second = RunLevel(other, level, events, kFrames);
-    ASSERT_EQ(first.exitStatus, 0) << first.output;
-    ASSERT_EQ(second.exitStatus, 0) << second.output;
-    ASSERT_GE(first.hashes.size(), size_t(kFrames));
-    ASSERT_GE(SecondsFromLevel(first, level), 20.0) << first.output;
-    EXPECT_EQ(Outcome(first), Outcome(second));
-    for (size_t i = 0; i < first.hashes.size() && i < second.hashes.size(); ++i)
-        ASSERT_EQ(first.hashes[i], second.hashes[i]) << "the runs part at line " << i + 1;
-    EXPECT_EQ(first.hashes.size(), second.hashes.size());
+    ASSERT_NO_FATAL_FAILURE(RunTwice(kFrames, "|-nographics -no-frame-pacing", 20.0));
+    const PlayerRun& first = m_First;
+    EXPECT_EQ(Outcome(first), Outcome(m_Second));
+    ASSERT_NO_FATAL_FAILURE(ExpectHashesAlike());
 
     // The hash follows the play: the level's frames are not all alike, and another lean of the
     // device gives other frames.
@@ -320,9 +338,19 @@ TEST_F(ReproducibleRunProcess, TwoRunsOfALevelWithTheSameInputHashAlikeEveryFram
         changes += first.hashes[i].substr(first.hashes[i].rfind(' ')) != first.hashes[i - 1].substr(first.hashes[i - 1].rfind(' ')) ? 1 : 0;
     EXPECT_GT(changes, 100u);
     TemporaryFolder third("reproducible");
-    const PlayerRun otherTilt = RunLevel(third, level, RandomTilt(12, kFrames), kFrames);
+    const PlayerRun otherTilt = RunLevel(third, m_Level, RandomTilt(12, kFrames), kFrames);
     ASSERT_EQ(otherTilt.exitStatus, 0) << otherTilt.output;
     EXPECT_NE(first.hashes, otherTilt.hashes);
+}
+
+// The state does not depend on the device: a run on the null device hashes alike the same run
+// drawn headless through OpenGL ES, every frame from the first scene into the level, because
+// both make the same objects (the built-in textures among them) under the same instance IDs.
+TEST_F(ReproducibleRunProcess, ARunWithoutGraphicsHashesAlikeTheDrawnRunEveryFrame)
+{
+    // The first run on the null device, the second drawn.
+    ASSERT_NO_FATAL_FAILURE(RunTwice(kLeadInFrames + 30, "|-no-frame-pacing", 0.5));
+    ExpectHashesAlike();
 }
 
 // A windowed run (SDL's offscreen driver, in real time) takes the event file's tilt as a headless

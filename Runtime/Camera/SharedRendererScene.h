@@ -11,19 +11,13 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLightInput.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SortingGroupRecord.h"
 #include "Runtime/Utilities/SharedObject.h"
 
 struct SharedLightmapSettingsData;
 
 // A light and its score in a render node's light list: the record the forward packing reads.
 typedef ForwardLightInput PerObjectLightEntry;
-
-// One sorting group's world bounds and sort key, named by the sorting group id of a node.
-struct SortingGroupRecord
-{
-    AABB bounds;
-    uint32_t sortKey = 0;
-};
 
 class SharedRendererScene : public ThreadSharedObject<SharedRendererScene>
 {

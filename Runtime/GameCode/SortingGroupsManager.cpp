@@ -118,7 +118,7 @@ void SortingGroupsManager::ClearRendererGroup(BaseRenderer& renderer)
         renderer.SetSortingGroupIndex(entry, BaseRenderer::kNoSortingGroup);
 }
 
-void SortingGroupsManager::CopyRecords(dynamic_array<SortingGroupSortRecord>& out) const
+void SortingGroupsManager::CopyRecords(dynamic_array<SortingGroupRecord>& out) const
 {
     out.assign(records.begin(), records.end());
 }
@@ -138,14 +138,14 @@ void SortingGroupsManager::Update()
         static_cast<ListNode<SortingGroup>*>(element)->GetData()->Update();
         element = next;
     }
-    records.resize_initialized(groups.size(), SortingGroupSortRecord{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0});
+    records.resize_initialized(groups.size(), SortingGroupRecord{AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), 0});
     for (size_t i = 0; i < groups.size(); ++i)
     {
         SortingGroup& group = *groups[i];
         if (group.GetNestingIndex() != SortingGroup::kNoGroup)
             continue;
         Transform* transform = group.GetGameObject().GetTransformPtr();
-        records[i] = SortingGroupSortRecord{transform->GetPosition(), Vector3f(0, 0, 0), ComputeSortKey(group.GetSortingLayerAndOrder())};
+        records[i] = SortingGroupRecord{AABB(transform->GetPosition(), Vector3f(0, 0, 0)), uint32_t(ComputeSortKey(group.GetSortingLayerAndOrder()))};
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Camera/SortingGroupRecord.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -45,14 +46,6 @@ private:
     ListNode<SortingGroup> m_DirtyNode;
 };
 
-// What the render loop sorts a top-level group by.
-struct SortingGroupSortRecord
-{
-    Vector3f position;
-    Vector3f unused;
-    int32_t sortKey;
-};
-
 // The groups of the scene, the per-frame sort records of the top-level groups, and the search
 // for the group that governs a renderer. A group's position in `groups` is its group index.
 // One instance, made and released by the init and cleanup registry. Main thread only.
@@ -64,7 +57,7 @@ public:
     SortingGroup* FindGroupForRenderer(const Renderer& renderer) const;
     void UpdateRendererGroup(Renderer& renderer);
     static void ClearRendererGroup(BaseRenderer& renderer);
-    void CopyRecords(dynamic_array<SortingGroupSortRecord>& out) const;
+    void CopyRecords(dynamic_array<SortingGroupRecord>& out) const;
     void Update();
 
     // Joining and leaving; a group leaving moves the later groups down one index.
@@ -78,7 +71,7 @@ public:
 
 private:
     dynamic_array<SortingGroup*> groups;
-    dynamic_array<SortingGroupSortRecord> records;
+    dynamic_array<SortingGroupRecord> records;
     List dirtyGroups;
 };
 

@@ -67,6 +67,12 @@ void NullGfxDevice::DescribeLimits(GraphicsCaps& caps)
     caps.maxCubemapSize = 4096;
     caps.maxRenderTextureSize = 4096;
     caps.maxConstantBufferSize = 16384;
+    // The texture dimensions of the OpenGL ES 3 device a headless run draws on by default (3D
+    // textures and 2D arrays, no cubemap arrays): the built-in textures made for them take
+    // instance IDs, so a run without graphics makes the same objects under the same IDs and
+    // its state matches the drawn run's frame by frame.
+    caps.has3DTextures = true;
+    caps.has2DArrayTextures = true;
     // Its render surfaces are records only, so every render-texture format and size can be made.
     caps.npotRenderTextureSupport = 2;
     for (int32_t format = 0; format < kRenderTextureFormatCount; ++format)

@@ -14,7 +14,7 @@ public:
     NullGfxDevice();
     ~NullGfxDevice() override;
     // The limits a device that keeps everything in memory describes: textures and render
-    // textures of the usual desktop sizes, constant buffers of 16 KB.
+    // textures of the usual desktop sizes, constant buffers of 16 KB, 3D and 2D array textures.
     static void DescribeLimits(GraphicsCaps& caps);
 
     void Clear(uint32_t, const ColorRGBAf&, float, int) override {}

@@ -238,6 +238,10 @@ void MemoryManager::InitializeDefaultAllocators()
 void MemoryManager::ThreadInitialize(size_t tempAllocatorSize)
 {
     MemoryManager& m = GetMemoryManager();
+    // Threads start and end while the main thread may be shutting the manager down: the set-up
+    // and clean-up read the registered allocators under m_Mutex, and the shutdown empties and
+    // destroys them under it, so no thread walks a table that is being taken apart.
+    MutexLock lock(*m.m_Mutex);
     const bool mainThread = IsMainThread();
     if (mainThread && !m.m_IsMainThreadInitialized)
         m.InitializeDefaultAllocators();
@@ -251,6 +255,7 @@ void MemoryManager::ThreadInitialize(size_t tempAllocatorSize)
 void MemoryManager::ThreadCleanup()
 {
     MemoryManager& m = GetMemoryManager();
+    MutexLock lock(*m.m_Mutex);
     for (int i = 0; i < m.m_NumAllocators; ++i)
         m.m_Allocators[i]->ThreadCleanup();
     if (!IsMainThread() || !m.m_IsActive)

@@ -214,6 +214,10 @@ const char* TypeTree::GetString(int32_t offset) const
 {
     if (uint32_t(offset) & kCommonStringBit)
         return kCommonStrings.bufferBegin + (uint32_t(offset) & ~kCommonStringBit);
+    // A tree not yet named (a fresh tree's blank root: offset 0 into an empty buffer) has no text
+    // to point into; its names read as empty.
+    if (uint32_t(offset) >= m_StringBuffer.size())
+        return "";
     return m_StringBuffer.data() + offset;
 }
 

@@ -28,8 +28,12 @@ inline bool DistancesTie(float a, float b)
     return a == b || (a != a && b != b);
 }
 
-inline uint32_t DistanceTopBits(float distance)
+// The coarse distance bucket: the top byte of the distance's bit pattern (sign and upper seven
+// exponent bits); a NaN of either sign after every byte, as the distance comparisons order it.
+inline uint32_t DistanceBucket(float distance)
 {
+    if (distance != distance)
+        return 0x100u;
     uint32_t bits;
     std::memcpy(&bits, &distance, sizeof(bits));
     return bits >> 24;
@@ -61,10 +65,10 @@ inline int CompareStaticBatches(const RenderLoopObject& a, const RenderNode& nod
 }
 
 // The steps both deferred object orders take: sorting value, render queue (signed), when bucketed
-// the distance bucket (Bucket: the top bits, or those with NaN last), static batching, lightmap
-// word, batching key, instancing key descending, sort distance descending; with kPriorityBreaksTies
-// the node's priority descending at equal distances, else fully equal objects are unordered.
-template<uint32_t (*Bucket)(float), bool kPriorityBreaksTies>
+// the distance bucket, static batching, lightmap word, batching key, instancing key descending,
+// sort distance descending; with kPriorityBreaksTies the node's priority descending at equal
+// distances, else fully equal objects are unordered.
+template<bool kPriorityBreaksTies>
 inline bool DeferredObjectOrdersBefore(const RenderLoopObject& a, const RenderLoopObject& b, const RenderNode* nodes, bool bucketed)
 {
     if (a.sortingValue != b.sortingValue)
@@ -73,7 +77,7 @@ inline bool DeferredObjectOrdersBefore(const RenderLoopObject& a, const RenderLo
         return int16_t(a.renderQueue) < int16_t(b.renderQueue);
     if (bucketed)
     {
-        const uint32_t bucketA = Bucket(a.sortDistance), bucketB = Bucket(b.sortDistance);
+        const uint32_t bucketA = DistanceBucket(a.sortDistance), bucketB = DistanceBucket(b.sortDistance);
         if (bucketA != bucketB)
             return bucketA < bucketB;
     }
@@ -124,7 +128,7 @@ struct ReplacementEntryOrder
 };
 
 // Motion-vector entries, compared through the objects their objectIndex names in the pass's copy
-// of the opaque list: sorting value, render queue (signed), top 8 bits of the sort distance,
+// of the opaque list: sorting value, render queue (signed), the distance bucket,
 // instancing key descending, sort distance descending, the node's priority descending, and last
 // the list index, so entries equal in everything else keep list order.
 struct MotionVectorEntryOrder
@@ -141,7 +145,7 @@ struct MotionVectorEntryOrder
             return uint32_t(a.sortingValue) < uint32_t(b.sortingValue);
         if (a.renderQueue != b.renderQueue)
             return int16_t(a.renderQueue) < int16_t(b.renderQueue);
-        const uint32_t topA = DistanceTopBits(a.sortDistance), topB = DistanceTopBits(b.sortDistance);
+        const uint32_t topA = DistanceBucket(a.sortDistance), topB = DistanceBucket(b.sortDistance);
         if (topA != topB)
             return topA < topB;
         if (a.instancingKey != b.instancingKey)
@@ -162,7 +166,7 @@ struct MotionVectorEntryOrder
 };
 
 // Objects of the legacy deferred path, compared with the scene's nodes: sorting value, render
-// queue (signed), with distance sorting the top 8 bits of the sort distance; then statically
+// queue (signed), with distance sorting the distance bucket; then statically
 // batched objects by batching key, mesh and first submesh, ahead of the unbatched ones, which go
 // by lightmap word, batching key, instancing key descending, sort distance descending and, at
 // equal distances, the node's priority descending.
@@ -174,7 +178,7 @@ struct LegacyDeferredObjectOrder
     bool operator()(const RenderLoopObject& a, const RenderLoopObject& b) const
     {
         using namespace render_loop_sort_detail;
-        return DeferredObjectOrdersBefore<DistanceTopBits, true>(a, b, nodes, distanceSort);
+        return DeferredObjectOrdersBefore<true>(a, b, nodes, distanceSort);
     }
 };
 

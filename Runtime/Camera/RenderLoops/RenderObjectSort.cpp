@@ -38,6 +38,7 @@ void MakeForwardOpaqueSortKeys(const RenderLoopObject* objects, size_t count, co
 bool ForwardTransparentObjectOrder::TiedDistanceOrdersBefore(const RenderLoopObject& a, uint32_t keyA, uint32_t positionA,
                                                              const RenderLoopObject& b, uint32_t keyB, uint32_t positionB) const
 {
+    using namespace render_loop_sort_detail;
     using namespace render_object_sort_detail;
     if (a.sortingGroup != b.sortingGroup && (a.sortingGroup < kNoSortingGroup || b.sortingGroup < kNoSortingGroup))
         return a.sortingGroup < b.sortingGroup;

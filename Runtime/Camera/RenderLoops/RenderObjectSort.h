@@ -29,14 +29,6 @@ constexpr uint32_t kFirstPassBit = 1u << 24;
 constexpr uint32_t kPassIndexMask = 0xFFu;
 constexpr uint32_t kNoSortingGroup = 0xFFFFF000u;
 
-// The top byte of the distance's bit pattern; a NaN after every byte.
-inline uint32_t DistanceBucket(float distance)
-{
-    if (distance != distance)
-        return 0x100u;
-    return render_loop_sort_detail::DistanceTopBits(distance);
-}
-
 // Smaller distances (farther) first; NaN before every number and tied with NaN.
 inline bool DistanceOrdersBackToFront(float a, float b)
 {
@@ -321,7 +313,7 @@ struct DeferredObjectOrder
     bool operator()(const RenderLoopObject& a, const RenderLoopObject& b) const
     {
         using namespace render_loop_sort_detail;
-        return DeferredObjectOrdersBefore<render_object_sort_detail::DistanceBucket, false>(a, b, nodes, roughFrontToBack);
+        return DeferredObjectOrdersBefore<false>(a, b, nodes, roughFrontToBack);
     }
 };
 

@@ -291,6 +291,7 @@ TEST(RenderLoopSort, EachOrderBreaksTiesRuleByRule)
             {"instancing key descending", true, false, {.instancing = 5}, {.priority = 9}},
             {"distance descending", true, false, {.distance = -1.5f}, {.distance = -1.75f, .priority = 9}},
             {"a NaN distance after a number of the same top bits", true, false, {.distance = INFINITY}, {.distance = kLoopSortNaN, .priority = 9}},
+            {"a positive NaN distance after a negative number", true, false, {.distance = -1.0f}, {.distance = kLoopSortNaN, .instancing = 9}},
             {"priority descending", true, false, {.distance = -1.5f, .priority = 3}, {.distance = -1.5f, .priority = 2}},
             {"then the list index", true, false, {.distance = kLoopSortNaN, .priority = 3}, {.distance = kLoopSortNaN, .priority = 3}},
         };
@@ -309,6 +310,7 @@ TEST(RenderLoopSort, EachOrderBreaksTiesRuleByRule)
             {"render queue compares signed", true, true, {.queue = 0x8000}, {}},
             {"with distance sorting, top 8 bits ascending", true, true, {.distance = 1.0f, .lightmap = 9}, {.distance = 4.0f}},
             {"without it the top bits are skipped", false, false, {.distance = 1.0f, .lightmap = 9}, {.distance = 4.0f}},
+            {"with distance sorting, a positive NaN after a negative number", true, true, {.distance = -1.0f, .lightmap = 9}, {.distance = kLoopSortNaN}},
             {"batched: batching key", true, true, {.subMeshCount = 1, .batching = 1, .mesh = 9}, {.subMeshCount = 2, .batching = 2, .mesh = 1}},
             {"batched: mesh compares signed", true, true, {.subMeshCount = 1, .mesh = 0x80000000u}, {.subMeshCount = 1, .mesh = 1}},
             {"batched: first submesh", true, true, {.subMeshCount = 1, .firstSubMesh = 0}, {.priority = 5, .subMeshCount = 1, .firstSubMesh = 1}},

@@ -72,13 +72,13 @@ TEST_F(SortingGroupsManagerTest, UpdateRefreshesDirtyGroupsAndRecordsTopLevelGro
     manager->Update();
     EXPECT_FALSE(inner->IsDirty());
 
-    dynamic_array<SortingGroupSortRecord> records(kMemTempAlloc);
+    dynamic_array<SortingGroupRecord> records(kMemTempAlloc);
     manager->CopyRecords(records);
     ASSERT_EQ(records.size(), 2u);
-    const SortingGroupSortRecord& top = records[outer->GetSortingGroupIndex()];
-    EXPECT_EQ(top.position, Vector3f(1, 2, 3));
-    EXPECT_EQ(top.unused, Vector3f(0, 0, 0));
-    EXPECT_EQ(top.sortKey, SortingGroupsManager::ComputeSortKey(0x00010002));
+    const SortingGroupRecord& top = records[outer->GetSortingGroupIndex()];
+    EXPECT_EQ(top.bounds.m_Center, Vector3f(1, 2, 3));
+    EXPECT_EQ(top.bounds.m_Extent, Vector3f(0, 0, 0));
+    EXPECT_EQ(top.sortKey, uint32_t(SortingGroupsManager::ComputeSortKey(0x00010002)));
 }
 
 TEST_F(SortingGroupsManagerTest, RendererWithoutGroupHasItsAssignmentReset)

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+#include <pthread.h>
 #include <sys/resource.h>
 #include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -334,6 +336,50 @@ TEST(MemoryManagerDeathTest, AfterShutdownTheFallbackServesEveryLabel)
             ZELKO_FREE(kMemTexture, after);
             ZELKO_FREE(kMemDefault, before);
             std::exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(MemoryManagerDeathTest, ThreadsSettingUpAndCleaningUpThroughTheShutdownFindTheTableWhole)
+{
+    // Worker threads keep starting and ending (each set-up makes a scratch allocator, each
+    // clean-up walks the registered allocators and frees it) while the main thread shuts the
+    // manager down, which empties and destroys that table; they go on after it. Plain POSIX
+    // threads, so that no block of the engine's heap is made before the shutdown and released
+    // after it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            StartManager();
+            struct Shared
+            {
+                std::atomic<bool> stop{false};
+                std::atomic<int> rounds{0};
+            } shared;
+            auto work = [](void* data) -> void* {
+                Shared& s = *static_cast<Shared*>(data);
+                while (!s.stop.load())
+                {
+                    MemoryManager::ThreadInitialize(4096);
+                    MemoryManager::ThreadCleanup();
+                    s.rounds.fetch_add(1);
+                }
+                return nullptr;
+            };
+            pthread_t workers[4];
+            for (pthread_t& worker : workers)
+                pthread_create(&worker, nullptr, work, &shared);
+            while (shared.rounds.load() < 200)
+                std::this_thread::yield();
+            MemoryManager::ThreadCleanup();
+            const int atShutdown = shared.rounds.load();
+            while (shared.rounds.load() < atShutdown + 200)
+                std::this_thread::yield();
+            shared.stop.store(true);
+            for (pthread_t worker : workers)
+                pthread_join(worker, nullptr);
+            MemoryManager& m = GetMemoryManager();
+            std::exit(!m.IsActive() && m.GetAllocatorCount() == 0 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

@@ -134,6 +134,20 @@ TEST_F(SafeReadFixture, SameLayoutReadsEveryField)
     EXPECT_EQ(WriteBinary(copy), bytes);
 }
 
+TEST_F(SafeReadFixture, AnEmptyStoredTreeHoldsNoFieldAndReadsNoByte)
+{
+    TestRecord original = MakeTestRecord();
+    const std::vector<uint8_t> bytes = WriteBinary(original);
+    const TypeTree empty;
+    TestRecord copy;
+    const std::vector<uint8_t> untouched = WriteBinary(copy);
+    LogCapture console;
+    EXPECT_EQ(SafeReadBytes(copy, bytes, empty), 0u);
+    EXPECT_EQ(WriteBinary(copy), untouched);
+    // The blank root is not named "Base": said once, and the read goes on finding no field.
+    EXPECT_EQ(console.CountLines("name != m_OldBaseType.Name()"), 1);
+}
+
 TEST_F(SafeReadFixture, NumericFieldsAreConvertedAndMissingOnesKept)
 {
     StoredNumbers stored;
