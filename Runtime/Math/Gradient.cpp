@@ -27,6 +27,74 @@ void StepBackSort(int n, Greater greater, Swap swap)
 }
 }
 
+namespace
+{
+// One key list of a gradient: its count (at most eight) and its 16-bit times.
+struct KeyList
+{
+    int count;
+    const uint16_t* times;
+};
+
+KeyList ColorKeysOf(const Gradient& g)
+{
+    return {g.m_NumColorKeys < Gradient::kMaxKeys ? int(g.m_NumColorKeys) : Gradient::kMaxKeys, g.ctime};
+}
+
+KeyList AlphaKeysOf(const Gradient& g)
+{
+    return {g.m_NumAlphaKeys < Gradient::kMaxKeys ? int(g.m_NumAlphaKeys) : Gradient::kMaxKeys, g.atime};
+}
+
+// The walk over one key list for four scaled times: each element ends in the first segment k
+// (from the smallest one some element needs) whose end key time is at or after its time, and
+// write(lane, k) sets its value there. Blend walks segments from index 1, fixed walks keys from 0.
+template<class Write>
+void WalkKeys(const KeyList& list, const float scaled[4], int firstIndex, Write write)
+{
+    bool finished[4] = {false, false, false, false};
+    int k = firstIndex;
+    while (k < list.count)
+    {
+        const float keyTime = static_cast<float>(list.times[k]);
+        if (scaled[0] <= keyTime || scaled[1] <= keyTime || scaled[2] <= keyTime || scaled[3] <= keyTime)
+            break;
+        ++k;
+    }
+    for (; k < list.count; ++k)
+    {
+        const float keyTime = static_cast<float>(list.times[k]);
+        bool all = true;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (finished[lane])
+                continue;
+            write(lane, k);
+            if (keyTime >= scaled[lane])
+                finished[lane] = true;
+            all = all && finished[lane];
+        }
+        if (all)
+            break;
+    }
+}
+
+// Times scaled to key units and clamped into the list's first and last key time.
+void ScaleAndClamp(const KeyList& list, const float times[4], float scaled[4])
+{
+    const float first = static_cast<float>(list.times[0]);
+    const float last = static_cast<float>(list.times[list.count - 1]);
+    for (int lane = 0; lane < 4; ++lane)
+        scaled[lane] = Clamp(times[lane] * 65535.0f, first, last);
+}
+
+void FillOnes(ColorRGBAf4& c)
+{
+    for (int lane = 0; lane < 4; ++lane)
+        c.r[lane] = c.g[lane] = c.b[lane] = c.a[lane] = 1.0f;
+}
+}
+
 uint16_t NormalizedToWord(float time)
 {
     // The negated comparison sends NaN to 0.
@@ -165,4 +233,71 @@ void Gradient::BuildOptimized(OptimizedGradient& out) const
     out.timeCount = total;
     for (int i = 1; i < total; ++i)
         out.invSpans[i] = 1.0f / (out.times[i] - out.times[i - 1]);
+}
+
+ColorRGBAf4 Gradient::EvaluateBlend4(const float times[4]) const
+{
+    ColorRGBAf4 c;
+    FillOnes(c);
+    float scaled[4];
+    const KeyList colors = ColorKeysOf(*this);
+    if (colors.count >= 2)
+    {
+        ScaleAndClamp(colors, times, scaled);
+        WalkKeys(colors, scaled, 1, [&](int lane, int k) {
+            const float start = static_cast<float>(colors.times[k - 1]);
+            const float span = FloatMax(static_cast<float>(colors.times[k]) - start, 0.000001f);
+            const float f = FloatMin((scaled[lane] - start) / span, 1.0f);
+            c.r[lane] = Lerp(keys[k - 1].r, keys[k].r, f);
+            c.g[lane] = Lerp(keys[k - 1].g, keys[k].g, f);
+            c.b[lane] = Lerp(keys[k - 1].b, keys[k].b, f);
+        });
+    }
+    const KeyList alphas = AlphaKeysOf(*this);
+    if (alphas.count >= 2)
+    {
+        ScaleAndClamp(alphas, times, scaled);
+        WalkKeys(alphas, scaled, 1, [&](int lane, int k) {
+            const float start = static_cast<float>(alphas.times[k - 1]);
+            const float span = FloatMax(static_cast<float>(alphas.times[k]) - start, 0.000001f);
+            const float f = FloatMin((scaled[lane] - start) / span, 1.0f);
+            c.a[lane] = Lerp(keys[k - 1].a, keys[k].a, f);
+        });
+    }
+    return c;
+}
+
+ColorRGBAf4 Gradient::EvaluateFixed4(const float times[4]) const
+{
+    ColorRGBAf4 c;
+    FillOnes(c);
+    float scaled[4];
+    const KeyList colors = ColorKeysOf(*this);
+    if (colors.count >= 2)
+    {
+        ScaleAndClamp(colors, times, scaled);
+        WalkKeys(colors, scaled, 0, [&](int lane, int k) {
+            c.r[lane] = keys[k].r;
+            c.g[lane] = keys[k].g;
+            c.b[lane] = keys[k].b;
+        });
+    }
+    const KeyList alphas = AlphaKeysOf(*this);
+    if (alphas.count >= 2)
+    {
+        ScaleAndClamp(alphas, times, scaled);
+        WalkKeys(alphas, scaled, 0, [&](int lane, int k) { c.a[lane] = keys[k].a; });
+    }
+    return c;
+}
+
+void Gradient::Pack4(const ColorRGBAf4& colors, ColorRGBA32 out[4])
+{
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = ConvertToColorRGBA(ColorRGBAf(colors.r[lane], colors.g[lane], colors.b[lane], colors.a[lane]));
+}
+
+void Gradient::Evaluate4ToColorRGBA(const float times[4], ColorRGBA32 out[4]) const
+{
+    Pack4(m_Mode != kModeBlend ? EvaluateFixed4(times) : EvaluateBlend4(times), out);
 }

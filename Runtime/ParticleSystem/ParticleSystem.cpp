@@ -73,9 +73,23 @@ float UnitOf(uint32_t bits)
 {
     return float(bits >> 8) * (1.0f / 16777216.0f);
 }
+
+// The start colour at the system's time 0; draws a random factor only for the modes that use one,
+// so that one-colour systems keep their random sequence.
+template<class Draw>
+ColorRGBA32 StartColorOf(const MinMaxGradient& colour, const Draw& draw)
+{
+    const bool random = colour.minMaxState != kMinMaxGradientColor && colour.minMaxState != kMinMaxGradientGradient;
+    const float r = random ? draw() : 0.0f;
+    const float times[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float randoms[4] = {r, r, r, r};
+    ColorRGBA32 colours[4];
+    EvaluateMinMaxGradient4(colour, times, randoms, colours);
+    return colours[0];
+}
 }
 
-ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Particles(label)
+ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_StartColor(kMemParticles), m_Particles(label)
 {
 }
 
@@ -176,7 +190,7 @@ ParticleSystemParticle ParticleSystem::MakeParticle()
     const Vector3f direction = DirectionOf(UnitOf(NextRandom()), UnitOf(NextRandom()));
     particle.velocity = direction * m_StartSpeedMultiplier;
     particle.startSize = Vector3f(m_StartSizeMultiplier, m_StartSizeMultiplier, m_StartSizeMultiplier);
-    particle.startColor = ConvertToColorRGBA(m_StartColor.maxColor);
+    particle.startColor = StartColorOf(m_StartColor, [this] { return UnitOf(NextRandom()); });
     particle.remainingLifetime = m_StartLifetime;
     particle.startLifetime = m_StartLifetime;
     return particle;

@@ -11,16 +11,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/ParticleSystem/ParticleSystemGradients.h"
 #include "Runtime/Utilities/DynamicArray.h"
-
-// The start colour: mode 0 is one colour (the maximum colour), the other modes need gradients,
-// which nothing here holds yet: they emit the maximum colour too.
-struct MinMaxGradientColors
-{
-    int32_t mode = 0;
-    ColorRGBAf minColor{1.0f, 1.0f, 1.0f, 1.0f};
-    ColorRGBAf maxColor{1.0f, 1.0f, 1.0f, 1.0f};
-};
 
 // One live particle, in the order scripts' particle records hold it (angles in radians).
 struct ParticleSystemParticle
@@ -107,8 +99,14 @@ public:
     void SetStartSpeedMultiplier(float value);
     float GetStartSizeMultiplier() const { return m_StartSizeMultiplier; }
     void SetStartSizeMultiplier(float value);
-    const MinMaxGradientColors& GetStartColor() const { return m_StartColor; }
-    void SetStartColor(const MinMaxGradientColors& value) { m_StartColor = value; }
+    // Every mode colours the particles it emits; the system's time is 0 for now, so gradients
+    // give their colour at 0.
+    const MinMaxGradient& GetStartColor() const { return m_StartColor; }
+    MinMaxGradient& GetStartColor() { return m_StartColor; }
+    void SetStartColor(const MinMaxGradient& value) { m_StartColor = value; }
+
+    // Waits for the system's update and geometry jobs; returns at once while it has none.
+    void SyncJobs(bool waitForGeometryJobs) const { (void)waitForGeometryJobs; }
     float GetStartLifetime() const { return m_StartLifetime; }
     void SetStartLifetime(float value);
     float GetRateOverTime() const { return m_RateOverTime; }
@@ -132,7 +130,7 @@ private:
     float m_StartLifetime = 5.0f;
     float m_StartSpeedMultiplier = 5.0f;
     float m_StartSizeMultiplier = 1.0f;
-    MinMaxGradientColors m_StartColor;
+    MinMaxGradient m_StartColor;
     float m_RateOverTime = 10.0f;
     int32_t m_BurstCount = 0;
     int32_t m_MaxParticles = 1000;
