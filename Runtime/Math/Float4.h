@@ -27,8 +27,57 @@ struct ScalarFloat4Ops
         return r;
     }
     static Type Splat(float value) { return Type{{value, value, value, value}}; }
+    static void Store(float* p, const Type& a) { std::memcpy(p, a.lane, sizeof(a.lane)); }
     static Type Add(const Type& a, const Type& b) { return Type{{a.lane[0] + b.lane[0], a.lane[1] + b.lane[1], a.lane[2] + b.lane[2], a.lane[3] + b.lane[3]}}; }
+    static Type Sub(const Type& a, const Type& b) { return Type{{a.lane[0] - b.lane[0], a.lane[1] - b.lane[1], a.lane[2] - b.lane[2], a.lane[3] - b.lane[3]}}; }
     static Type Mul(const Type& a, const Type& b) { return Type{{a.lane[0] * b.lane[0], a.lane[1] * b.lane[1], a.lane[2] * b.lane[2], a.lane[3] * b.lane[3]}}; }
+    // The smaller lane of each pair; the second where either is NaN, as the SSE2 body gives it.
+    static Type Min(const Type& a, const Type& b)
+    {
+        Type r;
+        for (int i = 0; i < 4; ++i)
+            r.lane[i] = a.lane[i] < b.lane[i] ? a.lane[i] : b.lane[i];
+        return r;
+    }
+    // All bits set in each lane where a > b (false for NaN), none elsewhere.
+    static Type Greater(const Type& a, const Type& b)
+    {
+        Type r;
+        for (int i = 0; i < 4; ++i)
+        {
+            const uint32_t bits = a.lane[i] > b.lane[i] ? 0xFFFFFFFFu : 0u;
+            std::memcpy(&r.lane[i], &bits, sizeof(bits));
+        }
+        return r;
+    }
+    // Bits of ifSet where the mask's bits are set, of ifClear elsewhere.
+    static Type Select(const Type& mask, const Type& ifSet, const Type& ifClear)
+    {
+        Type r;
+        for (int i = 0; i < 4; ++i)
+        {
+            uint32_t m, s, c;
+            std::memcpy(&m, &mask.lane[i], 4);
+            std::memcpy(&s, &ifSet.lane[i], 4);
+            std::memcpy(&c, &ifClear.lane[i], 4);
+            const uint32_t bits = (m & s) | (~m & c);
+            std::memcpy(&r.lane[i], &bits, 4);
+        }
+        return r;
+    }
+    // The lanes as 32-bit unsigned integers, for the four-lane generators.
+    static Type LoadBits(const uint32_t* p)
+    {
+        Type r;
+        std::memcpy(r.lane, p, sizeof(r.lane));
+        return r;
+    }
+    static void StoreBits(uint32_t* p, const Type& a) { std::memcpy(p, a.lane, sizeof(a.lane)); }
+    static Type XorBits(const Type& a, const Type& b) { return MapBits(a, b, [](uint32_t x, uint32_t y) { return x ^ y; }); }
+    template<int N>
+    static Type ShiftLeftBits(const Type& a) { return MapBits(a, a, [](uint32_t x, uint32_t) { return x << N; }); }
+    template<int N>
+    static Type ShiftRightBits(const Type& a) { return MapBits(a, a, [](uint32_t x, uint32_t) { return x >> N; }); }
     // Clears the sign bits, as the vector bodies do.
     static Type Abs(const Type& a)
     {
@@ -68,6 +117,22 @@ struct ScalarFloat4Ops
         const float high = a.lane[1] > a.lane[3] ? a.lane[1] : a.lane[3];
         return low > high ? low : high;
     }
+
+private:
+    template<class F>
+    static Type MapBits(const Type& a, const Type& b, F f)
+    {
+        Type r;
+        for (int i = 0; i < 4; ++i)
+        {
+            uint32_t x, y;
+            std::memcpy(&x, &a.lane[i], 4);
+            std::memcpy(&y, &b.lane[i], 4);
+            const uint32_t bits = f(x, y);
+            std::memcpy(&r.lane[i], &bits, 4);
+        }
+        return r;
+    }
 };
 
 #if defined(__SSE2__)
@@ -77,8 +142,20 @@ struct Sse2Float4Ops
 
     static Type Load(const float* p) { return _mm_loadu_ps(p); }
     static Type Splat(float value) { return _mm_set1_ps(value); }
+    static void Store(float* p, Type a) { _mm_storeu_ps(p, a); }
     static Type Add(Type a, Type b) { return _mm_add_ps(a, b); }
+    static Type Sub(Type a, Type b) { return _mm_sub_ps(a, b); }
     static Type Mul(Type a, Type b) { return _mm_mul_ps(a, b); }
+    static Type Min(Type a, Type b) { return _mm_min_ps(a, b); }
+    static Type Greater(Type a, Type b) { return _mm_cmpgt_ps(a, b); }
+    static Type Select(Type mask, Type ifSet, Type ifClear) { return _mm_or_ps(_mm_and_ps(mask, ifSet), _mm_andnot_ps(mask, ifClear)); }
+    static Type LoadBits(const uint32_t* p) { return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+    static void StoreBits(uint32_t* p, Type a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a)); }
+    static Type XorBits(Type a, Type b) { return _mm_xor_ps(a, b); }
+    template<int N>
+    static Type ShiftLeftBits(Type a) { return _mm_castsi128_ps(_mm_slli_epi32(_mm_castps_si128(a), N)); }
+    template<int N>
+    static Type ShiftRightBits(Type a) { return _mm_castsi128_ps(_mm_srli_epi32(_mm_castps_si128(a), N)); }
     static Type Abs(Type a) { return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
     static bool AnyLessThanZero(Type a) { return _mm_movemask_ps(_mm_cmplt_ps(a, _mm_setzero_ps())) != 0; }
     static Type Max(Type a, Type b) { return _mm_max_ps(a, b); }
@@ -101,8 +178,21 @@ struct NeonFloat4Ops
 
     static Type Load(const float* p) { return vld1q_f32(p); }
     static Type Splat(float value) { return vdupq_n_f32(value); }
+    static void Store(float* p, Type a) { vst1q_f32(p, a); }
     static Type Add(Type a, Type b) { return vaddq_f32(a, b); }
+    static Type Sub(Type a, Type b) { return vsubq_f32(a, b); }
     static Type Mul(Type a, Type b) { return vmulq_f32(a, b); }
+    // As the other bodies: the second where either is NaN.
+    static Type Min(Type a, Type b) { return vbslq_f32(vcltq_f32(a, b), a, b); }
+    static Type Greater(Type a, Type b) { return vreinterpretq_f32_u32(vcgtq_f32(a, b)); }
+    static Type Select(Type mask, Type ifSet, Type ifClear) { return vbslq_f32(vreinterpretq_u32_f32(mask), ifSet, ifClear); }
+    static Type LoadBits(const uint32_t* p) { return vreinterpretq_f32_u32(vld1q_u32(p)); }
+    static void StoreBits(uint32_t* p, Type a) { vst1q_u32(p, vreinterpretq_u32_f32(a)); }
+    static Type XorBits(Type a, Type b) { return vreinterpretq_f32_u32(veorq_u32(vreinterpretq_u32_f32(a), vreinterpretq_u32_f32(b))); }
+    template<int N>
+    static Type ShiftLeftBits(Type a) { return vreinterpretq_f32_u32(vshlq_n_u32(vreinterpretq_u32_f32(a), N)); }
+    template<int N>
+    static Type ShiftRightBits(Type a) { return vreinterpretq_f32_u32(vshrq_n_u32(vreinterpretq_u32_f32(a), N)); }
     static Type Abs(Type a) { return vabsq_f32(a); }
     static bool AnyLessThanZero(Type a) { return vmaxvq_u32(vcltq_f32(a, vdupq_n_f32(0.0f))) != 0; }
     static Type Max(Type a, Type b) { return vmaxq_f32(a, b); }

@@ -101,12 +101,6 @@ bool OptimizedPolynomialCurve::BuildFromCurve(const AnimationCurve& curve, float
     return true;
 }
 
-void OptimizedPolynomialCurve::Evaluate4(const float t[4], float out[4]) const
-{
-    for (int lane = 0; lane < 4; ++lane)
-        out[lane] = Evaluate(t[lane]);
-}
-
 void OptimizedPolynomialCurve::Integrate()
 {
     Scale4(segment0, 1.0f / 4.0f, 1.0f / 3.0f, 1.0f / 2.0f, 1.0f);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Float4.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 
@@ -31,8 +32,21 @@ struct OptimizedPolynomialCurve
         }
         return segment0[3] + t * (segment0[2] + t * (segment0[1] + t * segment0[0]));
     }
-    // Four times at once, lane by lane with the same formulas.
-    void Evaluate4(const float t[4], float out[4]) const;
+    // Four times at once with the same formulas, so every lane equals Evaluate; Ops is a body of
+    // the four-wide type (the build's own by default).
+    template<class Ops = Float4Ops>
+    void Evaluate4(const float t[4], float out[4]) const
+    {
+        typedef typename Ops::Type V;
+        const V time = Ops::Load(t);
+        const V split = Ops::Splat(splitTime);
+        const V u = Ops::Sub(time, split);
+        const V before = Ops::Add(Ops::Splat(segment0[3]), Ops::Mul(time, Ops::Add(Ops::Splat(segment0[2]),
+            Ops::Mul(time, Ops::Add(Ops::Splat(segment0[1]), Ops::Mul(time, Ops::Splat(segment0[0])))))));
+        const V after = Ops::Add(Ops::Splat(segment1[3]), Ops::Mul(u, Ops::Add(Ops::Splat(segment1[2]),
+            Ops::Mul(u, Ops::Add(Ops::Splat(segment1[1]), Ops::Mul(u, Ops::Splat(segment1[0])))))));
+        Ops::Store(out, Ops::Select(Ops::Greater(time, split), after, before));
+    }
 
     // Turns the coefficients into those of the integral (× 1/4, 1/3, 1/2, 1).
     void Integrate();
