@@ -157,7 +157,7 @@ void ParticleSystem::Stop(int32_t stopBehavior)
     m_LastStopBehavior = stopBehavior;
     ++m_StopCount;
     if (stopBehavior == kStopEmittingAndClear)
-        m_Particles.clear();
+        ClearParticles();
 }
 
 void ParticleSystem::PlayWithChildren(Transform& transform, bool withChildren)
@@ -196,23 +196,133 @@ ParticleSystemParticle ParticleSystem::MakeParticle()
     return particle;
 }
 
+size_t ParticleSystem::ReserveForEmission(ParticleSystemParticles& particles, int32_t maxNumParticles, size_t& requested, size_t& firstNew)
+{
+    const uint64_t n = particles.array_size();
+    // The limit is signed data compared unsigned; sums in 64 bits so that no count wraps.
+    const uint64_t limit = uint32_t(maxNumParticles);
+    if (n >= limit)
+    {
+        requested = 0;
+        firstNew = n;
+        return n;
+    }
+    const uint64_t end = n + uint64_t(requested) < limit ? n + uint64_t(requested) : limit;
+    const uint64_t k = end - n;
+    const uint64_t sized = (n + 3) / 4 * 4 + (k + 3) / 4 * 4;
+    particles.Reserve(size_t((sized + 31) / 32 * 32));
+    particles.Resize(size_t(sized));
+    requested = size_t(k);
+    firstNew = size_t(n);
+    return size_t((n + 3) / 4 * 4);
+}
+
+void ParticleSystem::CompactParticles(ParticleSystemParticles& particles, size_t spawnStart, size_t firstNew, size_t added)
+{
+    // The new block's last particles fill the gap before it, so the block ends up rotated.
+    const size_t gap = spawnStart - firstNew;
+    for (size_t i = 0; i < gap && i < added; ++i)
+        particles.CopyParticle(firstNew + i, spawnStart + added - 1 - i);
+    particles.Resize(firstNew + added);
+}
+
+void ParticleSystem::KillParticle(ParticleSystemParticles& particles, size_t index, size_t& count)
+{
+    particles.CopyParticle(index, count - 1);
+    --count;
+}
+
+void ParticleSystem::EnsureParticleArrays()
+{
+    // A particle record carries a rotation, an angular velocity and a start size of three axes.
+    m_Particles.SetUses3DRotation();
+    m_Particles.SetUsesRotationalSpeed();
+    m_Particles.SetUses3DSize();
+}
+
+void ParticleSystem::ClearParticles()
+{
+    m_Particles.Resize(0);
+    for (auto& list : m_Particles.triggerEventLists)
+        list.clear();
+    m_Particles.triggerInsideBits.ClearAll();
+}
+
+void ParticleSystem::EnsureAxisOfRotation()
+{
+    if (!m_Particles.usesAxisOfRotation)
+        m_Particles.SetUsesAxisOfRotation();
+}
+
+void ParticleSystem::WriteParticle(size_t i, const ParticleSystemParticle& particle)
+{
+    ParticleSystemParticles& p = m_Particles;
+    const Vector3f* vectors[4] = {&particle.position, &particle.velocity, &particle.rotation, &particle.angularVelocity};
+    ParticleFloatArray* arrays[4] = {p.position, p.velocity, p.rotation, p.rotationalSpeed};
+    for (int v = 0; v < 4; ++v)
+    {
+        arrays[v][0][i] = vectors[v]->x;
+        arrays[v][1][i] = vectors[v]->y;
+        arrays[v][2][i] = vectors[v]->z;
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        p.animatedVelocity[axis][i] = 0.0f;
+    p.startSize[0][i] = particle.startSize.x;
+    p.startSize[1][i] = particle.startSize.y;
+    p.startSize[2][i] = particle.startSize.z;
+    p.color[i] = particle.startColor;
+    p.randomSeed[i] = particle.randomSeed;
+    // Age as a share of the lifetime: what is left of a given lifetime is already spent.
+    p.invStartLifetime[i] = 1.0f / particle.startLifetime;
+    // A particle without a positive lifetime is done at the next step.
+    p.agePercent[i] = particle.startLifetime > 0.0f ? (1.0f - particle.remainingLifetime / particle.startLifetime) * 100.0f : 100.0f;
+}
+
+ParticleSystemParticle ParticleSystem::GetParticle(int32_t index) const
+{
+    const ParticleSystemParticles& p = m_Particles;
+    const size_t i = size_t(index);
+    ParticleSystemParticle particle;
+    particle.position = Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]);
+    particle.velocity = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
+    particle.rotation = Vector3f(p.rotation[0][i], p.rotation[1][i], p.rotation[2][i]);
+    particle.angularVelocity = Vector3f(p.rotationalSpeed[0][i], p.rotationalSpeed[1][i], p.rotationalSpeed[2][i]);
+    particle.startSize = Vector3f(p.startSize[0][i], p.startSize[1][i], p.startSize[2][i]);
+    particle.startColor = p.color[i];
+    particle.randomSeed = p.randomSeed[i];
+    particle.startLifetime = 1.0f / p.invStartLifetime[i];
+    particle.remainingLifetime = (1.0f - p.agePercent[i] * 0.01f) * particle.startLifetime;
+    return particle;
+}
+
+template<class Make>
+void ParticleSystem::AddParticles(int32_t count, const Make& make)
+{
+    if (count < 1)
+        return;
+    EnsureParticleArrays();
+    size_t added = size_t(count);
+    size_t firstNew = 0;
+    const size_t spawnStart = ReserveForEmission(m_Particles, m_MaxParticles, added, firstNew);
+    for (size_t i = 0; i < added; ++i)
+        WriteParticle(spawnStart + i, make());
+    CompactParticles(m_Particles, spawnStart, firstNew, added);
+}
+
 void ParticleSystem::Emit(int32_t count)
 {
-    for (int32_t i = 0; i < count && HasRoom(); ++i)
-        m_Particles.push_back(MakeParticle());
+    AddParticles(count, [this] { return MakeParticle(); });
 }
 
 void ParticleSystem::EmitParticle(const ParticleSystemParticle& particle)
 {
-    if (HasRoom())
-        m_Particles.push_back(particle);
+    AddParticles(1, [&particle] { return particle; });
 }
 
 void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int32_t count)
 {
     const ParticleSystemParticle& given = params.particle;
-    for (int32_t i = 0; i < count && HasRoom(); ++i)
-    {
+    AddParticles(count, [this, &params, &given] {
         ParticleSystemParticle particle = MakeParticle();
         if (params.positionSet)
             particle.position = given.position;
@@ -233,26 +343,33 @@ void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int3
             particle.startLifetime = given.startLifetime;
             particle.remainingLifetime = given.startLifetime;
         }
-        m_Particles.push_back(particle);
-    }
+        return particle;
+    });
 }
 
 void ParticleSystem::Step(float deltaTime)
 {
     if (!(deltaTime > 0.0f))
         return;
-    size_t kept = 0;
-    for (size_t i = 0; i < m_Particles.size(); ++i)
+    ParticleSystemParticles& p = m_Particles;
+    size_t count = p.array_size();
+    // From the last particle down, so that the one a death moves in was already stepped.
+    for (size_t n = count; n-- > 0;)
     {
-        ParticleSystemParticle particle = m_Particles[i];
-        particle.remainingLifetime -= deltaTime;
-        if (!(particle.remainingLifetime > 0.0f))
+        p.agePercent[n] += deltaTime * p.invStartLifetime[n] * 100.0f;
+        // A particle is done once its age reaches its lifetime (a lifetime of 0 at once).
+        if (!(p.agePercent[n] < 100.0f) || !(p.invStartLifetime[n] > 0.0f))
+        {
+            KillParticle(p, n, count);
             continue;
-        particle.position = particle.position + particle.velocity * deltaTime;
-        particle.rotation = particle.rotation + particle.angularVelocity * deltaTime;
-        m_Particles[kept++] = particle;
+        }
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            p.position[axis][n] += p.velocity[axis][n] * deltaTime;
+            p.rotation[axis][n] += p.rotationalSpeed[axis][n] * deltaTime;
+        }
     }
-    m_Particles.resize_uninitialized(kept);
+    p.Resize(count);
     if (!m_Playing)
         return;
     m_EmitDue += m_RateOverTime * deltaTime;

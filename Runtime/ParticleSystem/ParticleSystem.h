@@ -12,6 +12,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/ParticleSystemGradients.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 // One live particle, in the order scripts' particle records hold it (angles in radians).
@@ -89,8 +90,24 @@ public:
     // The frame step of every system whose object is active, by the frame's game time.
     static void StepAll(float deltaTime);
 
-    int32_t GetParticleCount() const { return int32_t(m_Particles.size()); }
-    const ParticleSystemParticle& GetParticle(int32_t index) const { return m_Particles[index]; }
+    int32_t GetParticleCount() const { return int32_t(m_Particles.array_size()); }
+    // The record of the live particle at index, read from the storage.
+    ParticleSystemParticle GetParticle(int32_t index) const;
+    const ParticleSystemParticles& GetParticles() const { return m_Particles; }
+
+    // Room for up to requested new particles under maxNumParticles: the arrays are grown and sized
+    // so that the new block starts at the returned index, a multiple of four; requested becomes
+    // what fits and firstNew the count they follow. A count already at or above the limit (it was
+    // lowered) adds nothing and drops nobody. CompactParticles then closes the gap before the
+    // block and sets the count to firstNew + added.
+    static size_t ReserveForEmission(ParticleSystemParticles& particles, int32_t maxNumParticles, size_t& requested, size_t& firstNew);
+    static void CompactParticles(ParticleSystemParticles& particles, size_t spawnStart, size_t firstNew, size_t added);
+    // Moves the last particle into index and shortens count; the order of particles changes.
+    static void KillParticle(ParticleSystemParticles& particles, size_t index, size_t& count);
+    // The optional groups the particle records of this system need.
+    void EnsureParticleArrays();
+    void ClearParticles();
+    void EnsureAxisOfRotation();
 
     // The main module's values as scripts set them. A non-finite multiplier is refused (the
     // previous value stays); start speed is kept within [-100000, 100000], start size within
@@ -121,7 +138,10 @@ private:
     // Off the frame step's list, on the main thread.
     void Unlist();
     ParticleSystemParticle MakeParticle();
-    bool HasRoom() const { return int32_t(m_Particles.size()) < m_MaxParticles; }
+    // Adds up to count particles made by make(i) within the limit.
+    template<class Make>
+    void AddParticles(int32_t count, const Make& make);
+    void WriteParticle(size_t index, const ParticleSystemParticle& particle);
     uint32_t NextRandom();
     void Validate();
 
@@ -143,5 +163,5 @@ private:
     int32_t m_LastStopBehavior = kStopEmitting;
     float m_EmitDue = 0.0f;
     uint32_t m_RandomState = 0x9E3779B9u;
-    dynamic_array<ParticleSystemParticle> m_Particles;
+    ParticleSystemParticles m_Particles;
 };
