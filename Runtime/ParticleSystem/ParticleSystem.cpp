@@ -54,12 +54,6 @@ void ForSystems(Transform& transform, bool withChildren, const Action& action)
         ForSystems(transform.GetChild(i), true, action);
 }
 
-void SetClamped(float& field, float value, float low, float high)
-{
-    if (std::isfinite(value))
-        field = std::clamp(value, low, high);
-}
-
 // A direction on the unit sphere from two draws in [0, 1).
 Vector3f DirectionOf(float u, float v)
 {
@@ -89,7 +83,7 @@ ColorRGBA32 StartColorOf(const MinMaxGradient& colour, const Draw& draw)
 }
 }
 
-ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_StartColor(kMemParticles), m_Particles(label)
+ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Modules(label), m_Particles(label)
 {
 }
 
@@ -131,12 +125,17 @@ void ParticleSystem::OnAfterLoad(AwakeFromLoadMode mode)
 
 void ParticleSystem::Validate()
 {
-    SetStartLifetime(m_StartLifetime);
-    SetRateOverTime(m_RateOverTime);
-    m_StartSpeedMultiplier = std::isfinite(m_StartSpeedMultiplier) ? std::clamp(m_StartSpeedMultiplier, -100000.0f, 100000.0f) : 0.0f;
-    m_StartSizeMultiplier = std::isfinite(m_StartSizeMultiplier) ? std::clamp(m_StartSizeMultiplier, 0.0f, 100000.0f) : 0.0f;
-    SetBurstCount(m_BurstCount);
-    SetMaxParticles(m_MaxParticles);
+    InitialModule& initial = m_Modules.initial;
+    SetStartLifetime(initial.startLifetime.scalar);
+    SetRateOverTime(m_Modules.emission.rateOverTime.scalar);
+    if (!std::isfinite(initial.startSpeed.scalar))
+        initial.startSpeed.scalar = 0.0f;
+    if (!std::isfinite(initial.startSize.scalar))
+        initial.startSize.scalar = 0.0f;
+    initial.startSpeed.ClampScalarsSigned();
+    initial.startSize.ClampScalars();
+    SetBurstCount(GetBurstCount());
+    SetMaxParticles(initial.maxNumParticles);
 }
 
 void ParticleSystem::Play()
@@ -147,7 +146,7 @@ void ParticleSystem::Play()
         return;
     m_Playing = true;
     m_EmitDue = 0.0f;
-    Emit(m_BurstCount);
+    Emit(GetBurstCount());
 }
 
 void ParticleSystem::Stop(int32_t stopBehavior)
@@ -188,11 +187,13 @@ ParticleSystemParticle ParticleSystem::MakeParticle()
     particle.position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
     particle.randomSeed = NextRandom();
     const Vector3f direction = DirectionOf(UnitOf(NextRandom()), UnitOf(NextRandom()));
-    particle.velocity = direction * m_StartSpeedMultiplier;
-    particle.startSize = Vector3f(m_StartSizeMultiplier, m_StartSizeMultiplier, m_StartSizeMultiplier);
-    particle.startColor = StartColorOf(m_StartColor, [this] { return UnitOf(NextRandom()); });
-    particle.remainingLifetime = m_StartLifetime;
-    particle.startLifetime = m_StartLifetime;
+    const InitialModule& initial = m_Modules.initial;
+    particle.velocity = direction * initial.startSpeed.scalar;
+    const float size = initial.startSize.scalar;
+    particle.startSize = Vector3f(size, size, size);
+    particle.startColor = StartColorOf(initial.startColor, [this] { return UnitOf(NextRandom()); });
+    particle.remainingLifetime = initial.startLifetime.scalar;
+    particle.startLifetime = initial.startLifetime.scalar;
     return particle;
 }
 
@@ -303,7 +304,7 @@ void ParticleSystem::AddParticles(int32_t count, const Make& make)
     EnsureParticleArrays();
     size_t added = size_t(count);
     size_t firstNew = 0;
-    const size_t spawnStart = ReserveForEmission(m_Particles, m_MaxParticles, added, firstNew);
+    const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
     for (size_t i = 0; i < added; ++i)
         WriteParticle(spawnStart + i, make());
     CompactParticles(m_Particles, spawnStart, firstNew, added);
@@ -372,7 +373,7 @@ void ParticleSystem::Step(float deltaTime)
     p.Resize(count);
     if (!m_Playing)
         return;
-    m_EmitDue += m_RateOverTime * deltaTime;
+    m_EmitDue += m_Modules.emission.rateOverTime.scalar * deltaTime;
     const int32_t due = int32_t(std::floor(m_EmitDue));
     m_EmitDue -= float(due);
     Emit(due);
@@ -399,23 +400,49 @@ void ParticleSystem::StepAll(float deltaTime)
 
 void ParticleSystem::SetStartSpeedMultiplier(float value)
 {
-    SetClamped(m_StartSpeedMultiplier, value, -100000.0f, 100000.0f);
+    SyncJobs(true);
+    if (!std::isfinite(value))
+        return;
+    MinMaxCurve& speed = m_Modules.initial.startSpeed;
+    speed.scalar = value;
+    speed.RebuildOptimized();
+    speed.ClampScalarsSigned();
 }
 
 void ParticleSystem::SetStartSizeMultiplier(float value)
 {
-    SetClamped(m_StartSizeMultiplier, value, 0.0f, 100000.0f);
+    SyncJobs(true);
+    if (!std::isfinite(value))
+        return;
+    MinMaxCurve& size = m_Modules.initial.startSize;
+    size.scalar = value;
+    size.RebuildOptimized();
+    size.ClampScalars();
 }
 
 void ParticleSystem::SetStartLifetime(float value)
 {
     // A lifetime is never negative; NaN counts as none.
-    m_StartLifetime = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
+    m_Modules.initial.startLifetime.scalar = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
 }
 
 void ParticleSystem::SetRateOverTime(float value)
 {
-    m_RateOverTime = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
+    m_Modules.emission.rateOverTime.scalar = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
+}
+
+int32_t ParticleSystem::GetBurstCount() const
+{
+    const EmissionModule& emission = m_Modules.emission;
+    return emission.m_BurstCount > 0 ? int32_t(emission.m_Bursts[0].countCurve.scalar) : 0;
+}
+
+void ParticleSystem::SetBurstCount(int32_t value)
+{
+    EmissionModule& emission = m_Modules.emission;
+    const int32_t count = value < 0 ? 0 : value;
+    emission.m_BurstCount = count > 0 ? 1 : 0;
+    emission.m_Bursts[0].countCurve.Reset(kMinMaxCurveConstant, float(count));
 }
 
 template<class TransferFunction>
@@ -424,13 +451,17 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
     transfer.Align();
-    transfer.Transfer(m_StartLifetime, "m_StartLifetime");
-    transfer.Transfer(m_StartSpeedMultiplier, "m_StartSpeed");
-    transfer.Transfer(m_StartSizeMultiplier, "m_StartSize");
-    transfer.Transfer(m_StartColor.maxColor, "m_StartColor");
-    transfer.Transfer(m_RateOverTime, "m_RateOverTime");
-    transfer.Transfer(m_BurstCount, "m_BurstCount");
-    transfer.Transfer(m_MaxParticles, "m_MaxParticles");
+    InitialModule& initial = m_Modules.initial;
+    transfer.Transfer(initial.startLifetime.scalar, "m_StartLifetime");
+    transfer.Transfer(initial.startSpeed.scalar, "m_StartSpeed");
+    transfer.Transfer(initial.startSize.scalar, "m_StartSize");
+    transfer.Transfer(initial.startColor.maxColor, "m_StartColor");
+    transfer.Transfer(m_Modules.emission.rateOverTime.scalar, "m_RateOverTime");
+    int32_t burstCount = GetBurstCount();
+    transfer.Transfer(burstCount, "m_BurstCount");
+    if constexpr (TransferFunction::kIsReading)
+        SetBurstCount(burstCount);
+    transfer.Transfer(initial.maxNumParticles, "m_MaxParticles");
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(ParticleSystem)
 

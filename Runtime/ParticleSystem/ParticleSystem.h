@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleSystemGradients.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -112,24 +113,29 @@ public:
     // The main module's values as scripts set them. A non-finite multiplier is refused (the
     // previous value stays); start speed is kept within [-100000, 100000], start size within
     // [0, 100000].
-    float GetStartSpeedMultiplier() const { return m_StartSpeedMultiplier; }
+    float GetStartSpeedMultiplier() const { return m_Modules.initial.startSpeed.scalar; }
     void SetStartSpeedMultiplier(float value);
-    float GetStartSizeMultiplier() const { return m_StartSizeMultiplier; }
+    float GetStartSizeMultiplier() const { return m_Modules.initial.startSize.scalar; }
     void SetStartSizeMultiplier(float value);
     // Every mode colours the particles it emits; the system's time is 0 for now, so gradients
     // give their colour at 0.
-    const MinMaxGradient& GetStartColor() const { return m_StartColor; }
-    MinMaxGradient& GetStartColor() { return m_StartColor; }
-    void SetStartColor(const MinMaxGradient& value) { m_StartColor = value; }
+    const MinMaxGradient& GetStartColor() const { return m_Modules.initial.startColor; }
+    MinMaxGradient& GetStartColor() { return m_Modules.initial.startColor; }
+    void SetStartColor(const MinMaxGradient& value) { m_Modules.initial.startColor = value; }
 
     // Waits for the system's update and geometry jobs; returns at once while it has none.
     void SyncJobs(bool waitForGeometryJobs) const { (void)waitForGeometryJobs; }
-    float GetStartLifetime() const { return m_StartLifetime; }
+    float GetStartLifetime() const { return m_Modules.initial.startLifetime.scalar; }
     void SetStartLifetime(float value);
-    float GetRateOverTime() const { return m_RateOverTime; }
+    float GetRateOverTime() const { return m_Modules.emission.rateOverTime.scalar; }
     void SetRateOverTime(float value);
-    void SetBurstCount(int32_t value) { m_BurstCount = value < 0 ? 0 : value; }
-    void SetMaxParticles(int32_t value) { m_MaxParticles = value < 0 ? 0 : value; }
+    // The burst when it starts playing: burst slot 0, in use while the count is above 0.
+    int32_t GetBurstCount() const;
+    void SetBurstCount(int32_t value);
+    void SetMaxParticles(int32_t value) { m_Modules.initial.maxNumParticles = value < 0 ? 0 : value; }
+
+    ParticleSystemModuleSet& GetModules() { return m_Modules; }
+    const ParticleSystemModuleSet& GetModules() const { return m_Modules; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -145,15 +151,9 @@ private:
     uint32_t NextRandom();
     void Validate();
 
-    // stored settings
+    // stored settings; the start values live in the main and emission modules
     bool m_PlayOnAwake = true;
-    float m_StartLifetime = 5.0f;
-    float m_StartSpeedMultiplier = 5.0f;
-    float m_StartSizeMultiplier = 1.0f;
-    MinMaxGradient m_StartColor;
-    float m_RateOverTime = 10.0f;
-    int32_t m_BurstCount = 0;
-    int32_t m_MaxParticles = 1000;
+    ParticleSystemModuleSet m_Modules;
     // state
     bool m_Playing = false;
     bool m_AwakeDone = false;

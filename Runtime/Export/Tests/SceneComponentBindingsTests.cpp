@@ -15,6 +15,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
@@ -319,6 +320,43 @@ TEST_F(ParticleEmissionTest, AStartColourInAGradientModeColoursParticlesFromItsG
     EXPECT_EQ(system->GetParticle(2).startColor, ColorRGBA32(255, 255, 255, 255));
     green->Finalize();
     SuppressManagedFinalizer(green);
+}
+
+TEST_F(ParticleEmissionTest, ModuleSwitchesAndCurveScalarsFollowTheSetterRules)
+{
+    ParticleSystemModuleSet& modules = system->GetModules();
+    int enabledCount = 0;
+    modules.ForEachInModuleSetOrder([&](const ParticleSystemModule& module) { enabledCount += module.enabled ? 1 : 0; });
+    EXPECT_EQ(enabledCount, 3);
+    EXPECT_TRUE(modules.initial.enabled && modules.shape.enabled && modules.emission.enabled);
+
+    const VelocityModulePropertyBindings velocity;
+    velocity.SetFloat(*system, 0, 0.0005f);
+    EXPECT_FALSE(modules.velocity.enabled);
+    velocity.SetFloat(*system, 0, -0.002f);
+    EXPECT_TRUE(modules.velocity.enabled);
+    EXPECT_EQ(velocity.GetFloat(*system, 0), 1.0f);
+    EXPECT_EQ(velocity.GetFloat(*system, 40), 0.0f) << "an index the class does not know";
+    velocity.SetFloat(*system, 40, 0.0f);
+    EXPECT_TRUE(modules.velocity.enabled);
+
+    // Curve scalars: stored, refitted, clamped to the field's range; minimums are not reordered.
+    ParticlePropertySetters::SetCurveScalar(*system, modules.initial.startRotation, 2000.0f, &MinMaxCurve::ClampRotationScalars);
+    EXPECT_EQ(modules.initial.startRotation.scalar, 1745.3292f);
+    ParticlePropertySetters::SetCurveScalar(*system, modules.initial.startSize, -3.0f, &MinMaxCurve::ClampScalars);
+    EXPECT_EQ(system->GetStartSizeMultiplier(), 0.0f);
+    ParticlePropertySetters::SetCurveScalar(*system, modules.initial.startSpeed, -250000.0f, &MinMaxCurve::ClampScalarsSigned);
+    EXPECT_EQ(system->GetStartSpeedMultiplier(), -100000.0f);
+    MinMaxCurve& lifetime = modules.initial.startLifetime;
+    lifetime.Reset(kMinMaxCurveTwoConstants, 2.0f);
+    ParticlePropertySetters::SetCurveMinScalar(*system, lifetime, 3.0f, &MinMaxCurve::ClampScalars);
+    EXPECT_EQ(lifetime.minScalar, 3.0f);
+    EXPECT_EQ(lifetime.scalar, 2.0f);
+    MinMaxCurve& rate = modules.emission.rateOverTime;
+    rate.Reset(kMinMaxCurveCurve, 1.0f);
+    ParticlePropertySetters::SetCurveScalar(*system, rate, 4.0f, &MinMaxCurve::ClampScalars);
+    EXPECT_TRUE(rate.IsOptimized());
+    EXPECT_FLOAT_EQ(rate.Evaluate(0.5f, 0.0f), 2.0f) << "the fitted form follows the new scalar";
 }
 
 TEST_F(ParticleEmissionTest, LiveParticlesAgeAndMoveAndAStopLetsThemFinishOrClearsThem)
