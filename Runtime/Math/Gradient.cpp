@@ -88,6 +88,36 @@ void ScaleAndClamp(const KeyList& list, const float times[4], float scaled[4])
         scaled[lane] = Clamp(times[lane] * 65535.0f, first, last);
 }
 
+// With at least two keys: the walk from firstIndex over the times scaled and clamped to the
+// keys, write(lane, k, scaled time) for each element's key k.
+template<class Write>
+void WalkTimes(const KeyList& list, const float times[4], int firstIndex, Write write)
+{
+    if (list.count < 2)
+        return;
+    float scaled[4];
+    ScaleAndClamp(list, times, scaled);
+    WalkKeys(list, scaled, firstIndex, [&](int lane, int k) { write(lane, k, scaled[lane]); });
+}
+
+// write(lane, k, f) for each element's segment k (keys k − 1 to k) and its fraction f.
+template<class Write>
+void BlendKeys(const KeyList& list, const float times[4], Write write)
+{
+    WalkTimes(list, times, 1, [&](int lane, int k, float t) {
+        const float start = static_cast<float>(list.times[k - 1]);
+        const float span = FloatMax(static_cast<float>(list.times[k]) - start, 0.000001f);
+        write(lane, k, FloatMin((t - start) / span, 1.0f));
+    });
+}
+
+// write(lane, k) for the first key k at or after each element's time.
+template<class Write>
+void StepKeys(const KeyList& list, const float times[4], Write write)
+{
+    WalkTimes(list, times, 0, [&](int lane, int k, float) { write(lane, k); });
+}
+
 void FillOnes(ColorRGBAf4& c)
 {
     for (int lane = 0; lane < 4; ++lane)
@@ -239,31 +269,12 @@ ColorRGBAf4 Gradient::EvaluateBlend4(const float times[4]) const
 {
     ColorRGBAf4 c;
     FillOnes(c);
-    float scaled[4];
-    const KeyList colors = ColorKeysOf(*this);
-    if (colors.count >= 2)
-    {
-        ScaleAndClamp(colors, times, scaled);
-        WalkKeys(colors, scaled, 1, [&](int lane, int k) {
-            const float start = static_cast<float>(colors.times[k - 1]);
-            const float span = FloatMax(static_cast<float>(colors.times[k]) - start, 0.000001f);
-            const float f = FloatMin((scaled[lane] - start) / span, 1.0f);
-            c.r[lane] = Lerp(keys[k - 1].r, keys[k].r, f);
-            c.g[lane] = Lerp(keys[k - 1].g, keys[k].g, f);
-            c.b[lane] = Lerp(keys[k - 1].b, keys[k].b, f);
-        });
-    }
-    const KeyList alphas = AlphaKeysOf(*this);
-    if (alphas.count >= 2)
-    {
-        ScaleAndClamp(alphas, times, scaled);
-        WalkKeys(alphas, scaled, 1, [&](int lane, int k) {
-            const float start = static_cast<float>(alphas.times[k - 1]);
-            const float span = FloatMax(static_cast<float>(alphas.times[k]) - start, 0.000001f);
-            const float f = FloatMin((scaled[lane] - start) / span, 1.0f);
-            c.a[lane] = Lerp(keys[k - 1].a, keys[k].a, f);
-        });
-    }
+    BlendKeys(ColorKeysOf(*this), times, [&](int lane, int k, float f) {
+        c.r[lane] = Lerp(keys[k - 1].r, keys[k].r, f);
+        c.g[lane] = Lerp(keys[k - 1].g, keys[k].g, f);
+        c.b[lane] = Lerp(keys[k - 1].b, keys[k].b, f);
+    });
+    BlendKeys(AlphaKeysOf(*this), times, [&](int lane, int k, float f) { c.a[lane] = Lerp(keys[k - 1].a, keys[k].a, f); });
     return c;
 }
 
@@ -271,23 +282,12 @@ ColorRGBAf4 Gradient::EvaluateFixed4(const float times[4]) const
 {
     ColorRGBAf4 c;
     FillOnes(c);
-    float scaled[4];
-    const KeyList colors = ColorKeysOf(*this);
-    if (colors.count >= 2)
-    {
-        ScaleAndClamp(colors, times, scaled);
-        WalkKeys(colors, scaled, 0, [&](int lane, int k) {
-            c.r[lane] = keys[k].r;
-            c.g[lane] = keys[k].g;
-            c.b[lane] = keys[k].b;
-        });
-    }
-    const KeyList alphas = AlphaKeysOf(*this);
-    if (alphas.count >= 2)
-    {
-        ScaleAndClamp(alphas, times, scaled);
-        WalkKeys(alphas, scaled, 0, [&](int lane, int k) { c.a[lane] = keys[k].a; });
-    }
+    StepKeys(ColorKeysOf(*this), times, [&](int lane, int k) {
+        c.r[lane] = keys[k].r;
+        c.g[lane] = keys[k].g;
+        c.b[lane] = keys[k].b;
+    });
+    StepKeys(AlphaKeysOf(*this), times, [&](int lane, int k) { c.a[lane] = keys[k].a; });
     return c;
 }
 

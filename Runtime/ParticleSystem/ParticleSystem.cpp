@@ -1,4 +1,5 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include <algorithm>
 #include <cmath>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
@@ -400,24 +401,19 @@ void ParticleSystem::StepAll(float deltaTime)
 
 void ParticleSystem::SetStartSpeedMultiplier(float value)
 {
-    SyncJobs(true);
-    if (!std::isfinite(value))
-        return;
-    MinMaxCurve& speed = m_Modules.initial.startSpeed;
-    speed.scalar = value;
-    speed.RebuildOptimized();
-    speed.ClampScalarsSigned();
+    SetStartScalar(m_Modules.initial.startSpeed, value, &MinMaxCurve::ClampScalarsSigned);
 }
 
 void ParticleSystem::SetStartSizeMultiplier(float value)
 {
-    SyncJobs(true);
-    if (!std::isfinite(value))
-        return;
-    MinMaxCurve& size = m_Modules.initial.startSize;
-    size.scalar = value;
-    size.RebuildOptimized();
-    size.ClampScalars();
+    SetStartScalar(m_Modules.initial.startSize, value, &MinMaxCurve::ClampScalars);
+}
+
+void ParticleSystem::SetStartScalar(MinMaxCurve& curve, float value, void (MinMaxCurve::*clamp)())
+{
+    // A non-finite value is refused: the previous one stays.
+    if (std::isfinite(value))
+        ParticlePropertySetters::SetCurveScalar(*this, curve, value, clamp);
 }
 
 void ParticleSystem::SetStartLifetime(float value)

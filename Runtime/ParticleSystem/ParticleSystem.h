@@ -148,6 +148,7 @@ private:
     template<class Make>
     void AddParticles(int32_t count, const Make& make);
     void WriteParticle(size_t index, const ParticleSystemParticle& particle);
+    void SetStartScalar(MinMaxCurve& curve, float value, void (MinMaxCurve::*clamp)());
     uint32_t NextRandom();
     void Validate();
 

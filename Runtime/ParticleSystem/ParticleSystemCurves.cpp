@@ -208,51 +208,28 @@ void MinMaxCurve::GetScalarRange(float& outMin, float& outMax) const
 
 void MinMaxCurve::FindIntegralMinMax(float& outMin, float& outMax) const
 {
-    if (minMaxState == kMinMaxCurveTwoConstants)
-    {
-        outMin = std::fmin(minScalar, scalar);
-        outMax = std::fmax(minScalar, scalar);
-        return;
-    }
-    if (minMaxState == kMinMaxCurveConstant || maxCurve == nullptr)
-    {
-        outMin = scalar > 0.0f ? 0.0f : scalar;
-        outMax = scalar > 0.0f ? scalar : 0.0f;
-        return;
-    }
-    float lowMin, lowMax, highMin, highMax;
-    if (IsOptimized())
-    {
-        PolynomialCurvePair pair;
-        pair.FromMinMaxCurve(*this);
-        pair.Integrate();
-        FindIntegralMinMaxOptimized(pair.max.curve, highMin, highMax);
-        FindIntegralMinMaxOptimized(pair.min.curve, lowMin, lowMax);
-    }
-    else
-    {
-        PolynomialCurvePairGeneral pair;
-        pair.FromMinMaxCurve(*this);
-        pair.Integrate();
-        pair.max.FindIntegralMinMax(highMin, highMax);
-        pair.min.FindIntegralMinMax(lowMin, lowMax);
-    }
-    outMin = std::fmin(lowMin, highMin);
-    outMax = std::fmax(lowMax, highMax);
+    FindIntegralRange(false, outMin, outMax);
 }
 
 void MinMaxCurve::FindDoubleIntegralMinMax(float& outMin, float& outMax) const
 {
+    FindIntegralRange(true, outMin, outMax);
+}
+
+void MinMaxCurve::FindIntegralRange(bool twice, float& outMin, float& outMax) const
+{
+    // Constants: their rate bounds the integral; the double integral of c over [0, 1] is c / 2.
+    const float factor = twice ? 0.5f : 1.0f;
     if (minMaxState == kMinMaxCurveTwoConstants)
     {
-        outMin = std::fmin(minScalar, scalar) * 0.5f;
-        outMax = std::fmax(minScalar, scalar) * 0.5f;
+        outMin = std::fmin(minScalar, scalar) * factor;
+        outMax = std::fmax(minScalar, scalar) * factor;
         return;
     }
     if (minMaxState == kMinMaxCurveConstant || maxCurve == nullptr)
     {
-        outMin = scalar > 0.0f ? 0.0f : scalar * 0.5f;
-        outMax = scalar > 0.0f ? scalar * 0.5f : 0.0f;
+        outMin = scalar > 0.0f ? 0.0f : scalar * factor;
+        outMax = scalar > 0.0f ? scalar * factor : 0.0f;
         return;
     }
     float lowMin, lowMax, highMin, highMax;
@@ -260,17 +237,35 @@ void MinMaxCurve::FindDoubleIntegralMinMax(float& outMin, float& outMax) const
     {
         PolynomialCurvePair pair;
         pair.FromMinMaxCurve(*this);
-        pair.DoubleIntegrate();
-        FindDoubleIntegralMinMaxOptimized(pair.max.curve, pair.max.integralAtSplit, highMin, highMax);
-        FindDoubleIntegralMinMaxOptimized(pair.min.curve, pair.min.integralAtSplit, lowMin, lowMax);
+        if (twice)
+        {
+            pair.DoubleIntegrate();
+            FindDoubleIntegralMinMaxOptimized(pair.max.curve, pair.max.integralAtSplit, highMin, highMax);
+            FindDoubleIntegralMinMaxOptimized(pair.min.curve, pair.min.integralAtSplit, lowMin, lowMax);
+        }
+        else
+        {
+            pair.Integrate();
+            FindIntegralMinMaxOptimized(pair.max.curve, highMin, highMax);
+            FindIntegralMinMaxOptimized(pair.min.curve, lowMin, lowMax);
+        }
     }
     else
     {
         PolynomialCurvePairGeneral pair;
         pair.FromMinMaxCurve(*this);
-        pair.DoubleIntegrate();
-        pair.max.FindDoubleIntegralMinMax(highMin, highMax);
-        pair.min.FindDoubleIntegralMinMax(lowMin, lowMax);
+        if (twice)
+        {
+            pair.DoubleIntegrate();
+            pair.max.FindDoubleIntegralMinMax(highMin, highMax);
+            pair.min.FindDoubleIntegralMinMax(lowMin, lowMax);
+        }
+        else
+        {
+            pair.Integrate();
+            pair.max.FindIntegralMinMax(highMin, highMax);
+            pair.min.FindIntegralMinMax(lowMin, lowMax);
+        }
     }
     outMin = std::fmin(lowMin, highMin);
     outMax = std::fmax(lowMax, highMax);

@@ -81,6 +81,7 @@ public:
     void ClampScalarsTo(float low, float high);
 
 private:
+    void FindIntegralRange(bool twice, float& outMin, float& outMax) const;
     MinMaxCurveSlot* NewSlot(float flatValue) const;
     void CopyFrom(const MinMaxCurve& other);
 };

@@ -38,6 +38,27 @@ void SegmentOf(const AnimationCurve& curve, int lhs, int rhs, float scale, float
         out[i] = cache.coeff[i] * scale;
 }
 
+// The real roots of a·x² + b·x + c = 0 (linear below |a| = 1e-5, none when that too vanishes).
+int SolveQuadratic(float a, float b, float c, float* roots)
+{
+    if (std::fabs(a) < 1e-5f)
+    {
+        if (std::fabs(b) > 1e-5f)
+        {
+            roots[0] = -c / b;
+            return 1;
+        }
+        return 0;
+    }
+    const float discriminant = b * b - 4.0f * a * c;
+    if (discriminant < 0.0f)
+        return 0;
+    const float root = std::sqrt(discriminant);
+    roots[0] = (root - b) / (2.0f * a);
+    roots[1] = (-root - b) / (2.0f * a);
+    return 2;
+}
+
 bool Repeats(int32_t wrapMode)
 {
     return wrapMode == kCurveWrapPingPong || wrapMode == kCurveWrapRepeat;
@@ -358,27 +379,7 @@ void PolynomialCurvePairGeneral::DoubleIntegrate()
 int SolveCubic(double a, double b, double c, double d, float roots[3])
 {
     if (std::fabs(a) < 1e-4)
-    {
-        const float qb = float(b);
-        const float qc = float(c);
-        const float qd = float(d);
-        if (std::fabs(qb) < 1e-5f)
-        {
-            if (std::fabs(qc) > 1e-5f)
-            {
-                roots[0] = -qd / qc;
-                return 1;
-            }
-            return 0;
-        }
-        const float discriminant = qc * qc - 4.0f * qb * qd;
-        if (discriminant < 0.0f)
-            return 0;
-        const float root = std::sqrt(discriminant);
-        roots[0] = (root - qc) / (2.0f * qb);
-        roots[1] = (-root - qc) / (2.0f * qb);
-        return 2;
-    }
+        return SolveQuadratic(float(b), float(c), float(d), roots);
 
     const double f = b / (3.0 * a);
     const double g = c / (3.0 * a) - f * f;
@@ -421,24 +422,10 @@ int SolveCubic(double a, double b, double c, double d, float roots[3])
     const float fa = float(a);
     const float fb = float(b);
     const float fc = float(c);
+    // The other two roots from the quadratic left after dividing out (x − root).
     const float r = fa * x + fb;
     const float t = x * fb + fc + x * (x * fa);
-    if (std::fabs(fa) < 1e-5f)
-    {
-        if (std::fabs(r) > 1e-5f)
-        {
-            roots[1] = -t / r;
-            return 2;
-        }
-        return 1;
-    }
-    const float discriminant2 = r * r - 4.0f * fa * t;
-    if (discriminant2 < 0.0f)
-        return 1;
-    const float root = std::sqrt(discriminant2);
-    roots[1] = (root - r) / (2.0f * fa);
-    roots[2] = (-root - r) / (2.0f * fa);
-    return 3;
+    return 1 + SolveQuadratic(fa, r, t, roots + 1);
 }
 
 void CalculateCurveRange(float& min, float& max, AnimationCurve& curve)
@@ -453,27 +440,9 @@ void CalculateCurveRange(float& min, float& max, AnimationCurve& curve)
         SegmentOf(curve, i, i + 1, 1.0f, c);
         const float start = curve.GetKey(i).time;
         const float next = curve.GetKey(i + 1).time;
-        // The derivative 3a·u² + 2b·u + c of the segment's cubic.
-        const float qa = 3.0f * c[0];
-        const float qb = 2.0f * c[1];
-        const float qc = c[2];
+        // The roots of the derivative 3a·u² + 2b·u + c of the segment's cubic.
         float roots[2];
-        int count = 0;
-        if (std::fabs(qa) < 1e-5f)
-        {
-            if (std::fabs(qb) > 1e-5f)
-                roots[count++] = -qc / qb;
-        }
-        else
-        {
-            const float discriminant = qb * qb - 4.0f * qa * qc;
-            if (discriminant >= 0.0f)
-            {
-                const float root = std::sqrt(discriminant);
-                roots[count++] = (root - qb) / (2.0f * qa);
-                roots[count++] = (-root - qb) / (2.0f * qa);
-            }
-        }
+        const int count = SolveQuadratic(3.0f * c[0], 2.0f * c[1], c[2], roots);
         for (int r = 0; r < count; ++r)
             if (roots[r] >= 0.0f && start + roots[r] < next)
                 Fold(Cubic(c, roots[r]), min, max);
