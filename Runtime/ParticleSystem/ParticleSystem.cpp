@@ -236,10 +236,27 @@ void ParticleSystem::KillParticle(ParticleSystemParticles& particles, size_t ind
 
 void ParticleSystem::EnsureParticleArrays()
 {
-    // A particle record carries a rotation, an angular velocity and a start size of three axes.
-    m_Particles.SetUses3DRotation();
-    m_Particles.SetUsesRotationalSpeed();
-    m_Particles.SetUses3DSize();
+    ParticleSystemParticles& p = m_Particles;
+    const ParticleSystemModuleSet& m = m_Modules;
+    // A particle record carries a rotation, an angular velocity and a start size of three axes,
+    // whatever the main module says.
+    p.SetUses3DRotation();
+    p.SetUsesRotationalSpeed();
+    p.SetUses3DSize();
+    if (m.inheritVelocity.enabled && m.inheritVelocity.m_Mode == 0 &&
+        (m.inheritVelocity.m_Curve.minMaxState == kMinMaxCurveCurve || m.inheritVelocity.m_Curve.minMaxState == kMinMaxCurveTwoCurves))
+        p.SetUsesEmitterVelocityAtBirth();
+    const MinMaxCurve& speedModifier = m.velocity.speedModifier;
+    if (m.velocity.enabled && (speedModifier.minMaxState != kMinMaxCurveConstant || speedModifier.scalar != 1.0f))
+        p.SetUsesSpeedModifier();
+    if (m.trail.enabled && m.trail.mode == 0)
+        p.SetUsesTrailData();
+    else
+        p.usesTrailData = false;  // the storage stays
+    if (m.lights.enabled)
+        p.SetUsesLightBits();
+    if (m.trail.enabled && m.trail.splitSubEmitterRibbons)
+        p.SetUsesParentRandomSeed();
 }
 
 void ParticleSystem::ClearParticles()
@@ -274,6 +291,11 @@ void ParticleSystem::WriteParticle(size_t i, const ParticleSystemParticle& parti
     p.startSize[2][i] = particle.startSize.z;
     p.color[i] = particle.startColor;
     p.randomSeed[i] = particle.randomSeed;
+    // The optional groups start from their defaults (the new slots hold zeros).
+    if (p.usesSpeedModifier)
+        p.speedModifier[i] = 1.0f;
+    if (p.usesAxisOfRotation)
+        p.axisOfRotation[1][i] = 1.0f;
     // Age as a share of the lifetime: what is left of a given lifetime is already spent.
     p.invStartLifetime[i] = 1.0f / particle.startLifetime;
     // A particle without a positive lifetime is done at the next step.

@@ -105,7 +105,8 @@ public:
     static void CompactParticles(ParticleSystemParticles& particles, size_t spawnStart, size_t firstNew, size_t added);
     // Moves the last particle into index and shortens count; the order of particles changes.
     static void KillParticle(ParticleSystemParticles& particles, size_t index, size_t& count);
-    // The optional groups the particle records of this system need.
+    // The optional groups that the enabled modules and the particle records need; before each
+    // emission.
     void EnsureParticleArrays();
     void ClearParticles();
     void EnsureAxisOfRotation();

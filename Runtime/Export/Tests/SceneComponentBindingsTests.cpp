@@ -359,6 +359,37 @@ TEST_F(ParticleEmissionTest, ModuleSwitchesAndCurveScalarsFollowTheSetterRules)
     EXPECT_FLOAT_EQ(rate.Evaluate(0.5f, 0.0f), 2.0f) << "the fitted form follows the new scalar";
 }
 
+TEST_F(ParticleEmissionTest, EnabledModulesGiveTheParticlesTheArraysTheyNeed)
+{
+    ParticleSystemModuleSet& modules = system->GetModules();
+    modules.velocity.enabled = true;  // with the speed modifier at its constant 1
+    managed->Emit(2);
+    const ParticleSystemParticles& particles = system->GetParticles();
+    EXPECT_FALSE(particles.usesSpeedModifier);
+    EXPECT_EQ(particles.speedModifier.size(), 0u);
+    EXPECT_TRUE(particles.uses3DRotation) << "a particle record has three rotation axes";
+
+    modules.velocity.speedModifier.Reset(kMinMaxCurveConstant, 2.0f);
+    modules.lights.enabled = true;
+    modules.trail.enabled = true;
+    managed->Emit(1);
+    ASSERT_EQ(system->GetParticleCount(), 3);
+    EXPECT_TRUE(particles.usesSpeedModifier);
+    ASSERT_EQ(particles.speedModifier.size(), 3u);
+    EXPECT_EQ(particles.speedModifier[0], 1.0f) << "particles from before get the default";
+    EXPECT_EQ(particles.speedModifier[2], 1.0f) << "and so does the new one";
+    EXPECT_TRUE(particles.usesLightBits);
+    EXPECT_TRUE(particles.usesTrailData);
+    EXPECT_EQ(particles.trailData.headIndex.size(), 3u);
+    EXPECT_FALSE(particles.usesEmitterVelocityAtBirth);
+
+    // A trail in ribbon mode clears the flag; its storage stays.
+    modules.trail.mode = 1;
+    managed->Emit(1);
+    EXPECT_FALSE(particles.usesTrailData);
+    EXPECT_EQ(particles.trailData.headIndex.size(), 4u);
+}
+
 TEST_F(ParticleEmissionTest, LiveParticlesAgeAndMoveAndAStopLetsThemFinishOrClearsThem)
 {
     system->SetBurstCount(4);
