@@ -29,6 +29,12 @@ float Cubic(const float c[4], float u)
     return c[3] + u * (c[2] + u * (c[1] + u * c[0]));
 }
 
+// The integral of the cubic c over [0, length].
+float IntegralOver(const float c[4], float length)
+{
+    return length * (c[3] + length * (c[2] * 0.5f + length * (c[1] * (1.0f / 3.0f) + length * c[0] * 0.25f)));
+}
+
 // The Hermite (or stepped) cubic of keys lhs..rhs in time since lhs, times scale.
 void SegmentOf(const AnimationCurve& curve, int lhs, int rhs, float scale, float out[4])
 {
@@ -267,7 +273,7 @@ void PolynomialCurve::Integrate()
         float* c = segments[i];
         const float length = std::fmax(times[i] - SegmentStart(i), 0.0f);
         if (i + 1 < kMaxSegments)
-            integrationCache[i + 1] = integrationCache[i] + length * (c[3] + length * (c[2] * 0.5f + length * (c[1] * (1.0f / 3.0f) + length * c[0] * 0.25f)));
+            integrationCache[i + 1] = integrationCache[i] + IntegralOver(c, length);
         Scale4(c, 1.0f / 4.0f, 1.0f / 3.0f, 1.0f / 2.0f, 1.0f);
     }
 }
@@ -280,7 +286,7 @@ void PolynomialCurve::DoubleIntegrate()
     {
         float* c = segments[i];
         const float length = std::fmax(times[i] - SegmentStart(i), 0.0f);
-        const float integralOverLength = length * (c[3] + length * (c[2] * 0.5f + length * (c[1] * (1.0f / 3.0f) + length * c[0] * 0.25f)));
+        const float integralOverLength = IntegralOver(c, length);
         Scale4(c, 1.0f / 20.0f, 1.0f / 12.0f, 1.0f / 6.0f, 1.0f / 2.0f);
         if (i + 1 < kMaxSegments)
         {
@@ -491,7 +497,8 @@ Vector3f TranslationOf(const Matrix4x4f& m)
 }
 }
 
-ModuleMatrix3 GetModuleToSimulationMatrix(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB, const Vector3f& scale)
+ModuleMatrix3 GetModuleToSimulationMatrix(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB,
+    const Vector3f& scale)
 {
     if (simulationInWorld != moduleInWorld)
     {
@@ -514,7 +521,8 @@ ModuleMatrix3 GetModuleToSimulationMatrix(bool simulationInWorld, bool moduleInW
     return IdentityRows();
 }
 
-bool GetModuleToSimulationMatrices(ModuleMatrix3& toSimulation, ModuleMatrix3& fromSimulation, bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB)
+bool GetModuleToSimulationMatrices(ModuleMatrix3& toSimulation, ModuleMatrix3& fromSimulation, bool simulationInWorld, bool moduleInWorld,
+    const Matrix4x4f& matrixA, const Matrix4x4f& matrixB)
 {
     if (simulationInWorld == moduleInWorld)
     {
@@ -526,7 +534,8 @@ bool GetModuleToSimulationMatrices(ModuleMatrix3& toSimulation, ModuleMatrix3& f
     return true;
 }
 
-bool GetModuleToSimulationTransforms(ModuleTransform3x4& toSimulation, ModuleTransform3x4& fromSimulation, bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB)
+bool GetModuleToSimulationTransforms(ModuleTransform3x4& toSimulation, ModuleTransform3x4& fromSimulation, bool simulationInWorld,
+    bool moduleInWorld, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB)
 {
     const Vector3f zero(0.0f, 0.0f, 0.0f);
     if (simulationInWorld == moduleInWorld)

@@ -157,7 +157,10 @@ struct ModuleTransform3x4
 
 // From a module's space into the simulation's: A is the system's local-to-world matrix, B its
 // world-to-local matrix, scale the system's scale.
-ModuleMatrix3 GetModuleToSimulationMatrix(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB, const Vector3f& scale);
+ModuleMatrix3 GetModuleToSimulationMatrix(bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB,
+    const Vector3f& scale);
 // True when the spaces differ (both identity otherwise).
-bool GetModuleToSimulationMatrices(ModuleMatrix3& toSimulation, ModuleMatrix3& fromSimulation, bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB);
-bool GetModuleToSimulationTransforms(ModuleTransform3x4& toSimulation, ModuleTransform3x4& fromSimulation, bool simulationInWorld, bool moduleInWorld, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB);
+bool GetModuleToSimulationMatrices(ModuleMatrix3& toSimulation, ModuleMatrix3& fromSimulation, bool simulationInWorld, bool moduleInWorld,
+    const Matrix4x4f& matrixA, const Matrix4x4f& matrixB);
+bool GetModuleToSimulationTransforms(ModuleTransform3x4& toSimulation, ModuleTransform3x4& fromSimulation, bool simulationInWorld,
+    bool moduleInWorld, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB);

@@ -3,7 +3,8 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
-// Limits and drag on particle speed over the lifetime. Its curves come with the clamp code. Reset restores the defaults; main thread writes, jobs read.
+// Limits and drag on particle speed over the lifetime. Its curves come with the clamp code. Reset
+// restores the defaults; main thread writes, jobs read.
 class ClampVelocityModule : public ParticleSystemModule
 {
 public:

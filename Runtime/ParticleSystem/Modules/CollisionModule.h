@@ -4,7 +4,8 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
-// Collisions against planes or the world, with its four-lane generator. Its settings come with the collision code. Reset restores the defaults; main thread writes, jobs read.
+// Collisions against planes or the world, with its four-lane generator. Its settings come with the
+// collision code. Reset restores the defaults; main thread writes, jobs read.
 class CollisionModule : public ParticleSystemModule
 {
 public:

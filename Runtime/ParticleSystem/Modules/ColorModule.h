@@ -4,7 +4,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemGradients.h"
 
-// The colour of particles over their lifetime, a gradient by default. Reset restores the defaults; main thread writes, jobs read.
+// The colour of particles over their lifetime, a gradient by default. Reset restores the defaults;
+// main thread writes, jobs read.
 class ColorModule : public ParticleSystemModule
 {
 public:

@@ -3,7 +3,8 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
-// Two streams of per-particle custom data handed to shaders. Its streams come with the custom data code. Reset restores the defaults; main thread writes, jobs read.
+// Two streams of per-particle custom data handed to shaders. Its streams come with the custom data
+// code. Reset restores the defaults; main thread writes, jobs read.
 class CustomDataModule : public ParticleSystemModule
 {
 public:

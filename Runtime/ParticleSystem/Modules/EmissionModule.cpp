@@ -1,6 +1,9 @@
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 
-EmissionModule::EmissionModule(MemLabelId label) : rateOverTime(label), rateOverDistance(label), m_Bursts{ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label)}
+EmissionModule::EmissionModule(MemLabelId label)
+    : rateOverTime(label), rateOverDistance(label), m_Bursts{ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label),
+      ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label),
+      ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label)}
 {
     enabled = false;
     rateOverTime.Reset(kMinMaxCurveConstant, 1.0f);

@@ -16,7 +16,9 @@ struct ParticleSystemEmissionBurst
     explicit ParticleSystemEmissionBurst(MemLabelId label) : time(0.0f), countCurve(label), cycleCount(1), repeatInterval(0.01f) {}
 };
 
-// How many particles a system spawns: a rate over time, a rate over distance and up to eight bursts, of which the first m_BurstCount take part. Enabled by default. Reset restores the defaults; main thread writes, jobs read.
+// How many particles a system spawns: a rate over time, a rate over distance and up to eight
+// bursts, of which the first m_BurstCount take part. Enabled by default. Reset restores the
+// defaults; main thread writes, jobs read.
 class EmissionModule : public ParticleSystemModule
 {
 public:

@@ -3,7 +3,8 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
-// How strongly wind zones and force fields act on the particles. Reset restores the defaults; main thread writes, jobs read.
+// How strongly wind zones and force fields act on the particles. Reset restores the defaults; main
+// thread writes, jobs read.
 class ExternalForcesModule : public ParticleSystemModule
 {
 public:

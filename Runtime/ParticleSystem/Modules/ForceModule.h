@@ -4,7 +4,8 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
-// A force over the lifetime, with its four-lane generator. Its curves come with the force code. Reset restores the defaults; main thread writes, jobs read.
+// A force over the lifetime, with its four-lane generator. Its curves come with the force code.
+// Reset restores the defaults; main thread writes, jobs read.
 class ForceModule : public ParticleSystemModule
 {
 public:

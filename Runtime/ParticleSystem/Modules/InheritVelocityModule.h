@@ -4,7 +4,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
-// How much of the emitter's velocity particles take: at birth (mode 0) or all along. Reset restores the defaults; main thread writes, jobs read.
+// How much of the emitter's velocity particles take: at birth (mode 0) or all along. Reset restores
+// the defaults; main thread writes, jobs read.
 class InheritVelocityModule : public ParticleSystemModule
 {
 public:

@@ -6,7 +6,9 @@
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/ParticleSystem/ParticleSystemGradients.h"
 
-// The main module: the start values every new particle gets (lifetime, speed, colour, size, rotation), the gravity multiplier, the cap on live particles and the four-lane generator spawning draws from. Always enabled. Reset restores the defaults; main thread writes, jobs read.
+// The main module: the start values every new particle gets (lifetime, speed, colour, size,
+// rotation), the gravity multiplier, the cap on live particles and the four-lane generator spawning
+// draws from. Always enabled. Reset restores the defaults; main thread writes, jobs read.
 class InitialModule : public ParticleSystemModule
 {
 public:

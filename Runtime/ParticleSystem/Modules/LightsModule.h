@@ -5,7 +5,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
-// Lights that follow a share of the particles, with their ranges and intensities. Reset restores the defaults; main thread writes, jobs read.
+// Lights that follow a share of the particles, with their ranges and intensities. Reset restores
+// the defaults; main thread writes, jobs read.
 class LightsModule : public ParticleSystemModule
 {
 public:

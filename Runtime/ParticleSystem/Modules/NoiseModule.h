@@ -3,7 +3,8 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
-// Turbulence on position, rotation and size. Its settings come with the noise code. Reset restores the defaults; main thread writes, jobs read.
+// Turbulence on position, rotation and size. Its settings come with the noise code. Reset restores
+// the defaults; main thread writes, jobs read.
 class NoiseModule : public ParticleSystemModule
 {
 public:

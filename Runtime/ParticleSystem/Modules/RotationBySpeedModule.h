@@ -3,7 +3,8 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
-// The rotation speed of particles by their speed. Its curves come with the rotation code. Reset restores the defaults; main thread writes, jobs read.
+// The rotation speed of particles by their speed. Its curves come with the rotation code. Reset
+// restores the defaults; main thread writes, jobs read.
 class RotationBySpeedModule : public ParticleSystemModule
 {
 public:

@@ -3,7 +3,8 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
-// The rotation speed of particles over their lifetime. Its curves come with the rotation code. Reset restores the defaults; main thread writes, jobs read.
+// The rotation speed of particles over their lifetime. Its curves come with the rotation code.
+// Reset restores the defaults; main thread writes, jobs read.
 class RotationModule : public ParticleSystemModule
 {
 public:

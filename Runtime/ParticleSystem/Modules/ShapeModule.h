@@ -3,7 +3,8 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
-// Where and in which direction particles are born; enabled by default. Its shape settings come with the shape code. Reset restores the defaults; main thread writes, jobs read.
+// Where and in which direction particles are born; enabled by default. Its shape settings come with
+// the shape code. Reset restores the defaults; main thread writes, jobs read.
 class ShapeModule : public ParticleSystemModule
 {
 public:

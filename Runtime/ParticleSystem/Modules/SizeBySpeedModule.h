@@ -3,7 +3,8 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
-// The size of particles by their speed. Its curves come with the size code. Reset restores the defaults; main thread writes, jobs read.
+// The size of particles by their speed. Its curves come with the size code. Reset restores the
+// defaults; main thread writes, jobs read.
 class SizeBySpeedModule : public ParticleSystemModule
 {
 public:

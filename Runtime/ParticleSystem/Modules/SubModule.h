@@ -13,7 +13,8 @@ struct SubEmitterData
     int32_t properties;
 };
 
-// The child systems that particle events (birth, collision, death and the others) spawn. Reset restores the defaults; main thread writes, jobs read.
+// The child systems that particle events (birth, collision, death and the others) spawn. Reset
+// restores the defaults; main thread writes, jobs read.
 class SubModule : public ParticleSystemModule
 {
 public:

@@ -5,7 +5,8 @@
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/ParticleSystem/ParticleSystemGradients.h"
 
-// Trails behind particles (mode 0) or ribbons between them, with their widths, colours and lifetimes. Reset restores the defaults; main thread writes, jobs read.
+// Trails behind particles (mode 0) or ribbons between them, with their widths, colours and
+// lifetimes. Reset restores the defaults; main thread writes, jobs read.
 class TrailModule : public ParticleSystemModule
 {
 public:

@@ -3,7 +3,8 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
-// Which particles are inside, outside, entering or leaving up to six colliders, and what happens to them. Reset restores the defaults; main thread writes, jobs read.
+// Which particles are inside, outside, entering or leaving up to six colliders, and what happens to
+// them. Reset restores the defaults; main thread writes, jobs read.
 class TriggerModule : public ParticleSystemModule
 {
 public:

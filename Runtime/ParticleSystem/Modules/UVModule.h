@@ -5,7 +5,8 @@
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
-// Texture-sheet animation: which tile of a sheet (or which sprite) a particle shows over its lifetime. Reset restores the defaults; main thread writes, jobs read.
+// Texture-sheet animation: which tile of a sheet (or which sprite) a particle shows over its
+// lifetime. Reset restores the defaults; main thread writes, jobs read.
 class UVModule : public ParticleSystemModule
 {
 public:

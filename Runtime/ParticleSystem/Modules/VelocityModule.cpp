@@ -1,6 +1,8 @@
 #include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 
-VelocityModule::VelocityModule(MemLabelId label) : x(label), y(label), z(label), orbitalX(label), orbitalY(label), orbitalZ(label), orbitalOffsetX(label), orbitalOffsetY(label), orbitalOffsetZ(label), radial(label), speedModifier(label)
+VelocityModule::VelocityModule(MemLabelId label)
+    : x(label), y(label), z(label), orbitalX(label), orbitalY(label), orbitalZ(label), orbitalOffsetX(label), orbitalOffsetY(label),
+      orbitalOffsetZ(label), radial(label), speedModifier(label)
 {
     enabled = false;
     x.Reset(kMinMaxCurveConstant, 1.0f);

@@ -4,7 +4,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
-// Velocity over the lifetime: linear, orbital and radial, with a speed modifier. Reset restores the defaults; main thread writes, jobs read.
+// Velocity over the lifetime: linear, orbital and radial, with a speed modifier. Reset restores the
+// defaults; main thread writes, jobs read.
 class VelocityModule : public ParticleSystemModule
 {
 public:
