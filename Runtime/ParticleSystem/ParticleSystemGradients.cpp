@@ -1,4 +1,6 @@
 #include "Runtime/ParticleSystem/ParticleSystemGradients.h"
+#include <cstring>
+#include "Runtime/Math/Float4.h"
 #include "Runtime/Memory/MemoryManager.h"
 
 namespace
@@ -15,11 +17,6 @@ ColorRGBAf4 EvaluateGradient(const Gradient& g, const float times[4])
     return Fixed ? g.EvaluateFixed4(times) : g.EvaluateBlend4(times);
 }
 
-// lo + floor(((hi − lo)·w + 128) / 256) per byte, w in 0..255.
-uint8_t BlendByte(uint8_t lo, uint8_t hi, int w)
-{
-    return uint8_t(int(lo) + ((((int(hi) - int(lo)) * w) + 128) >> 8));
-}
 }
 
 MinMaxGradient::MinMaxGradient(MemLabelId memLabel)
@@ -136,12 +133,15 @@ void MinMaxGradient::Evaluate4(const float times[4], const float randoms[4], Col
             ColorRGBA32 hi[4];
             Gradient::Pack4(EvaluateGradient<MinFixed>(*minGradient, times), lo);
             Gradient::Pack4(EvaluateGradient<MaxFixed>(*maxGradient, times), hi);
+            uint32_t weights[4];
             for (int lane = 0; lane < 4; ++lane)
-            {
-                const int w = int(randoms[lane] * 255.0f);
-                out[lane] = ColorRGBA32(BlendByte(lo[lane].r, hi[lane].r, w), BlendByte(lo[lane].g, hi[lane].g, w),
-                    BlendByte(lo[lane].b, hi[lane].b, w), BlendByte(lo[lane].a, hi[lane].a, w));
-            }
+                weights[lane] = uint32_t(int32_t(randoms[lane] * 255.0f));
+            uint32_t loBits[4], hiBits[4], outBits[4];
+            std::memcpy(loBits, lo, sizeof(lo));
+            std::memcpy(hiBits, hi, sizeof(hi));
+            typedef Float4Ops Ops;
+            Ops::StoreBits(outBits, Ops::BlendBytes(Ops::LoadBits(loBits), Ops::LoadBits(hiBits), Ops::LoadBits(weights)));
+            std::memcpy(out, outBits, sizeof(outBits));
             return;
         }
         default:

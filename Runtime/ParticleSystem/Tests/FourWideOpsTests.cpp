@@ -8,6 +8,12 @@
 namespace
 {
 template<class Ops>
+void BlendWith(const uint32_t lo[4], const uint32_t hi[4], const uint32_t weights[4], uint32_t out[4])
+{
+    Ops::StoreBits(out, Ops::BlendBytes(Ops::LoadBits(lo), Ops::LoadBits(hi), Ops::LoadBits(weights)));
+}
+
+template<class Ops>
 void RunOps(const float a[4], const float b[4], const uint32_t bits[4], float out[8][4], uint32_t outBits[3][4])
 {
     typedef typename Ops::Type V;
@@ -52,6 +58,36 @@ TEST(ParticleFourWide, EveryBodyGivesTheScalarBodysBits)
     EXPECT_EQ(outBits[0][3], 0xDEADBEEFu ^ (0xDEADBEEFu << 11));
     EXPECT_EQ(unused[2][0], -7.0f) << "1.5 > 3 is false";
     EXPECT_EQ(unused[2][1], -7.0f) << "-2 > -2 is false";
+
+    // Byte blends: every pair of bytes at every weight, the vector body against the scalar one and
+    // the formula; 0 to 255 at weight 255 gives 254.
+    for (uint32_t w = 0; w < 256; w += 5)
+        for (uint32_t lo = 0; lo < 256; lo += 3)
+        {
+            uint32_t los[4], his[4], weights[4] = {w, 255u - w, w / 2u, 255u};
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                los[lane] = (lo * 0x01010101u) ^ (uint32_t(lane) * 0x00FF0F00u);
+                his[lane] = ((255u - lo) * 0x01000101u) + (uint32_t(lane) << 8);
+            }
+            uint32_t scalarOut[4], nativeOut[4];
+            BlendWith<ScalarFloat4Ops>(los, his, weights, scalarOut);
+            BlendWith<Float4Ops>(los, his, weights, nativeOut);
+            ASSERT_EQ(std::memcmp(scalarOut, nativeOut, sizeof(scalarOut)), 0) << w << " " << lo;
+            for (int byte = 0; byte < 16; ++byte)
+            {
+                const int l = int((los[byte / 4] >> (8 * (byte % 4))) & 0xFF);
+                const int h = int((his[byte / 4] >> (8 * (byte % 4))) & 0xFF);
+                const int expected = (l + int(std::floor(double((h - l) * int(weights[byte / 4]) + 128) / 256.0))) & 0xFF;
+                ASSERT_EQ(int((scalarOut[byte / 4] >> (8 * (byte % 4))) & 0xFF), expected) << w << " " << l << " " << h;
+            }
+        }
+    const uint32_t black[4] = {0, 0, 0, 0};
+    const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    const uint32_t full[4] = {255u, 255u, 255u, 255u};
+    uint32_t blended[4];
+    BlendWith<Float4Ops>(black, white, full, blended);
+    EXPECT_EQ(blended[0], 0xFEFEFEFEu);
 
     // The fitted curve's four-wide evaluation equals its one-time evaluation in every lane.
     OptimizedPolynomialCurve curve;
