@@ -212,6 +212,37 @@ struct ScalarFloat4Ops : Float4Compound<ScalarFloat4Ops>
         return Type{{ReciprocalSqrtEstimate(a.lane[0]), ReciprocalSqrtEstimate(a.lane[1]), ReciprocalSqrtEstimate(a.lane[2]), ReciprocalSqrtEstimate(a.lane[3])}};
     }
 
+    // All bits set in each lane where a > b (false for NaN), none elsewhere.
+    static Type Greater(const Type& a, const Type& b) { return Compare(a, b, [](float x, float y) { return x > y; }); }
+    // The lanes as 32-bit unsigned integers, for the four-lane generators.
+    static Type LoadBits(const uint32_t* p)
+    {
+        Type r;
+        std::memcpy(r.lane, p, sizeof(r.lane));
+        return r;
+    }
+    static void StoreBits(uint32_t* p, const Type& a) { std::memcpy(p, a.lane, sizeof(a.lane)); }
+    template<int N>
+    static Type ShiftLeftBits(const Type& a) { return Bits(a, a, [](uint32_t x, uint32_t) { return x << N; }); }
+    template<int N>
+    static Type ShiftRightBits(const Type& a) { return Bits(a, a, [](uint32_t x, uint32_t) { return x >> N; }); }
+    // Four packed colours (a byte per channel, four to a lane) blended byte by byte towards hi:
+    // lo + floor(((hi − lo)·w + 128) / 256), kept to 8 bits, w the lane's integer weight in 0..255.
+    // The vector bodies work in 16-bit lanes with wrap-around, which gives the same bytes.
+    static Type BlendBytes(const Type& lo, const Type& hi, const Type& weights)
+    {
+        uint8_t l[16], h[16], out[16];
+        uint32_t w[4];
+        std::memcpy(l, lo.lane, 16);
+        std::memcpy(h, hi.lane, 16);
+        std::memcpy(w, weights.lane, 16);
+        for (int i = 0; i < 16; ++i)
+            out[i] = uint8_t(int(l[i]) + (((int(h[i]) - int(l[i])) * int(w[i / 4]) + 128) >> 8));
+        Type r;
+        std::memcpy(r.lane, out, 16);
+        return r;
+    }
+
 private:
     template<class F>
     static Type Compare(const Type& a, const Type& b, F holds)
@@ -249,6 +280,34 @@ struct Sse2Float4Ops : Float4Compound<Sse2Float4Ops>
     static Type Splat(float value) { return _mm_set1_ps(value); }
     static Type Add(Type a, Type b) { return _mm_add_ps(a, b); }
     static Type Mul(Type a, Type b) { return _mm_mul_ps(a, b); }
+    static Type Greater(Type a, Type b) { return _mm_cmpgt_ps(a, b); }
+    static Type LoadBits(const uint32_t* p) { return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+    static void StoreBits(uint32_t* p, Type a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a)); }
+    template<int N>
+    static Type ShiftLeftBits(Type a) { return _mm_castsi128_ps(_mm_slli_epi32(_mm_castps_si128(a), N)); }
+    template<int N>
+    static Type ShiftRightBits(Type a) { return _mm_castsi128_ps(_mm_srli_epi32(_mm_castps_si128(a), N)); }
+    static Type BlendBytes(Type lo, Type hi, Type weights)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i l = _mm_castps_si128(lo);
+        const __m128i h = _mm_castps_si128(hi);
+        // Each lane's weight over the four 16-bit lanes of its colour.
+        const __m128i packed = _mm_packs_epi32(_mm_castps_si128(weights), _mm_castps_si128(weights));
+        const __m128i pairs = _mm_unpacklo_epi16(packed, packed);
+        const __m128i wLow = _mm_unpacklo_epi16(pairs, pairs);
+        const __m128i wHigh = _mm_unpackhi_epi16(pairs, pairs);
+        const __m128i round = _mm_set1_epi16(128);
+        const __m128i lLow = _mm_unpacklo_epi8(l, zero);
+        const __m128i lHigh = _mm_unpackhi_epi8(l, zero);
+        const __m128i dLow = _mm_sub_epi16(_mm_unpacklo_epi8(h, zero), lLow);
+        const __m128i dHigh = _mm_sub_epi16(_mm_unpackhi_epi8(h, zero), lHigh);
+        const __m128i rLow = _mm_add_epi16(lLow, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(dLow, wLow), round), 8));
+        const __m128i rHigh = _mm_add_epi16(lHigh, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(dHigh, wHigh), round), 8));
+        const __m128i bytes = _mm_set1_epi16(0xFF);
+        return _mm_castsi128_ps(_mm_packus_epi16(_mm_and_si128(rLow, bytes), _mm_and_si128(rHigh, bytes)));
+    }
+
     static Type Abs(Type a) { return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
     static bool AnyLessThanZero(Type a) { return _mm_movemask_ps(_mm_cmplt_ps(a, _mm_setzero_ps())) != 0; }
     static Type Set(float x, float y, float z, float w) { return _mm_setr_ps(x, y, z, w); }
@@ -288,6 +347,32 @@ struct NeonFloat4Ops : Float4Compound<NeonFloat4Ops>
     static Type Splat(float value) { return vdupq_n_f32(value); }
     static Type Add(Type a, Type b) { return vaddq_f32(a, b); }
     static Type Mul(Type a, Type b) { return vmulq_f32(a, b); }
+    static Type Greater(Type a, Type b) { return vreinterpretq_f32_u32(vcgtq_f32(a, b)); }
+    static Type LoadBits(const uint32_t* p) { return vreinterpretq_f32_u32(vld1q_u32(p)); }
+    static void StoreBits(uint32_t* p, Type a) { vst1q_u32(p, vreinterpretq_u32_f32(a)); }
+    template<int N>
+    static Type ShiftLeftBits(Type a) { return vreinterpretq_f32_u32(vshlq_n_u32(vreinterpretq_u32_f32(a), N)); }
+    template<int N>
+    static Type ShiftRightBits(Type a) { return vreinterpretq_f32_u32(vshrq_n_u32(vreinterpretq_u32_f32(a), N)); }
+    static Type BlendBytes(Type lo, Type hi, Type weights)
+    {
+        const uint8x16_t l = vreinterpretq_u8_f32(lo);
+        const uint8x16_t h = vreinterpretq_u8_f32(hi);
+        uint32_t w[4];
+        vst1q_u32(w, vreinterpretq_u32_f32(weights));
+        const int16x8_t wLow = vcombine_s16(vdup_n_s16(int16_t(w[0])), vdup_n_s16(int16_t(w[1])));
+        const int16x8_t wHigh = vcombine_s16(vdup_n_s16(int16_t(w[2])), vdup_n_s16(int16_t(w[3])));
+        const int16x8_t lLow = vreinterpretq_s16_u16(vmovl_u8(vget_low_u8(l)));
+        const int16x8_t lHigh = vreinterpretq_s16_u16(vmovl_u8(vget_high_u8(l)));
+        const int16x8_t dLow = vsubq_s16(vreinterpretq_s16_u16(vmovl_u8(vget_low_u8(h))), lLow);
+        const int16x8_t dHigh = vsubq_s16(vreinterpretq_s16_u16(vmovl_u8(vget_high_u8(h))), lHigh);
+        const int16x8_t round = vdupq_n_s16(128);
+        const int16x8_t rLow = vaddq_s16(lLow, vshrq_n_s16(vaddq_s16(vmulq_s16(dLow, wLow), round), 8));
+        const int16x8_t rHigh = vaddq_s16(lHigh, vshrq_n_s16(vaddq_s16(vmulq_s16(dHigh, wHigh), round), 8));
+        // Narrowing keeps the low byte of each lane.
+        return vreinterpretq_f32_u8(vcombine_u8(vmovn_u16(vreinterpretq_u16_s16(rLow)), vmovn_u16(vreinterpretq_u16_s16(rHigh))));
+    }
+
     static Type Abs(Type a) { return vabsq_f32(a); }
     static bool AnyLessThanZero(Type a) { return vmaxvq_u32(vcltq_f32(a, vdupq_n_f32(0.0f))) != 0; }
     static Type Set(float x, float y, float z, float w)

@@ -27,6 +27,104 @@ void StepBackSort(int n, Greater greater, Swap swap)
 }
 }
 
+namespace
+{
+// One key list of a gradient: its count (at most eight) and its 16-bit times.
+struct KeyList
+{
+    int count;
+    const uint16_t* times;
+};
+
+KeyList ColorKeysOf(const Gradient& g)
+{
+    return {g.m_NumColorKeys < Gradient::kMaxKeys ? int(g.m_NumColorKeys) : Gradient::kMaxKeys, g.ctime};
+}
+
+KeyList AlphaKeysOf(const Gradient& g)
+{
+    return {g.m_NumAlphaKeys < Gradient::kMaxKeys ? int(g.m_NumAlphaKeys) : Gradient::kMaxKeys, g.atime};
+}
+
+// The walk over one key list for four scaled times: each element ends in the first segment k
+// (from the smallest one some element needs) whose end key time is at or after its time, and
+// write(lane, k) sets its value there. Blend walks segments from index 1, fixed walks keys from 0.
+template<class Write>
+void WalkKeys(const KeyList& list, const float scaled[4], int firstIndex, Write write)
+{
+    bool finished[4] = {false, false, false, false};
+    int k = firstIndex;
+    while (k < list.count)
+    {
+        const float keyTime = static_cast<float>(list.times[k]);
+        if (scaled[0] <= keyTime || scaled[1] <= keyTime || scaled[2] <= keyTime || scaled[3] <= keyTime)
+            break;
+        ++k;
+    }
+    for (; k < list.count; ++k)
+    {
+        const float keyTime = static_cast<float>(list.times[k]);
+        bool all = true;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (finished[lane])
+                continue;
+            write(lane, k);
+            if (keyTime >= scaled[lane])
+                finished[lane] = true;
+            all = all && finished[lane];
+        }
+        if (all)
+            break;
+    }
+}
+
+// Times scaled to key units and clamped into the list's first and last key time.
+void ScaleAndClamp(const KeyList& list, const float times[4], float scaled[4])
+{
+    const float first = static_cast<float>(list.times[0]);
+    const float last = static_cast<float>(list.times[list.count - 1]);
+    for (int lane = 0; lane < 4; ++lane)
+        scaled[lane] = Clamp(times[lane] * 65535.0f, first, last);
+}
+
+// With at least two keys: the walk from firstIndex over the times scaled and clamped to the
+// keys, write(lane, k, scaled time) for each element's key k.
+template<class Write>
+void WalkTimes(const KeyList& list, const float times[4], int firstIndex, Write write)
+{
+    if (list.count < 2)
+        return;
+    float scaled[4];
+    ScaleAndClamp(list, times, scaled);
+    WalkKeys(list, scaled, firstIndex, [&](int lane, int k) { write(lane, k, scaled[lane]); });
+}
+
+// write(lane, k, f) for each element's segment k (keys k − 1 to k) and its fraction f.
+template<class Write>
+void BlendKeys(const KeyList& list, const float times[4], Write write)
+{
+    WalkTimes(list, times, 1, [&](int lane, int k, float t) {
+        const float start = static_cast<float>(list.times[k - 1]);
+        const float span = FloatMax(static_cast<float>(list.times[k]) - start, 0.000001f);
+        write(lane, k, FloatMin((t - start) / span, 1.0f));
+    });
+}
+
+// write(lane, k) for the first key k at or after each element's time.
+template<class Write>
+void StepKeys(const KeyList& list, const float times[4], Write write)
+{
+    WalkTimes(list, times, 0, [&](int lane, int k, float) { write(lane, k); });
+}
+
+void FillOnes(ColorRGBAf4& c)
+{
+    for (int lane = 0; lane < 4; ++lane)
+        c.r[lane] = c.g[lane] = c.b[lane] = c.a[lane] = 1.0f;
+}
+}
+
 uint16_t NormalizedToWord(float time)
 {
     // The negated comparison sends NaN to 0.
@@ -165,4 +263,41 @@ void Gradient::BuildOptimized(OptimizedGradient& out) const
     out.timeCount = total;
     for (int i = 1; i < total; ++i)
         out.invSpans[i] = 1.0f / (out.times[i] - out.times[i - 1]);
+}
+
+ColorRGBAf4 Gradient::EvaluateBlend4(const float times[4]) const
+{
+    ColorRGBAf4 c;
+    FillOnes(c);
+    BlendKeys(ColorKeysOf(*this), times, [&](int lane, int k, float f) {
+        c.r[lane] = Lerp(keys[k - 1].r, keys[k].r, f);
+        c.g[lane] = Lerp(keys[k - 1].g, keys[k].g, f);
+        c.b[lane] = Lerp(keys[k - 1].b, keys[k].b, f);
+    });
+    BlendKeys(AlphaKeysOf(*this), times, [&](int lane, int k, float f) { c.a[lane] = Lerp(keys[k - 1].a, keys[k].a, f); });
+    return c;
+}
+
+ColorRGBAf4 Gradient::EvaluateFixed4(const float times[4]) const
+{
+    ColorRGBAf4 c;
+    FillOnes(c);
+    StepKeys(ColorKeysOf(*this), times, [&](int lane, int k) {
+        c.r[lane] = keys[k].r;
+        c.g[lane] = keys[k].g;
+        c.b[lane] = keys[k].b;
+    });
+    StepKeys(AlphaKeysOf(*this), times, [&](int lane, int k) { c.a[lane] = keys[k].a; });
+    return c;
+}
+
+void Gradient::Pack4(const ColorRGBAf4& colors, ColorRGBA32 out[4])
+{
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = ConvertToColorRGBA(ColorRGBAf(colors.r[lane], colors.g[lane], colors.b[lane], colors.a[lane]));
+}
+
+void Gradient::Evaluate4ToColorRGBA(const float times[4], ColorRGBA32 out[4]) const
+{
+    Pack4(m_Mode != kModeBlend ? EvaluateFixed4(times) : EvaluateBlend4(times), out);
 }

@@ -25,6 +25,15 @@ struct OptimizedGradient
     int32_t timeCount;
 };
 
+// Four colours as four lanes per channel (lane i is element i of each channel). A plain value.
+struct ColorRGBAf4
+{
+    float r[4];
+    float g[4];
+    float b[4];
+    float a[4];
+};
+
 // Colour gradient of up to eight colour keys and eight alpha keys, each list in ascending time
 // (16-bit fractions of 65535) and holding 2 to 8 keys after any setter. keys[i] holds colour key i
 // in r, g, b and alpha key i in a. Mode 0 blends between keys, any other mode is fixed (a time
@@ -56,8 +65,13 @@ public:
     void EnsureTwoAlphaKeys();
     void BuildOptimized(OptimizedGradient& out) const;
 
-    // Four times in [0, 1] to four packed colours; built with the particle system's code.
+    // Four times in [0, 1] at once: interpolated, stepped, or by the gradient's mode and packed.
+    // Key counts above eight count as eight. Pure functions: any thread.
+    ColorRGBAf4 EvaluateBlend4(const float times[4]) const;
+    ColorRGBAf4 EvaluateFixed4(const float times[4]) const;
     void Evaluate4ToColorRGBA(const float times[4], ColorRGBA32 out[4]) const;
+    // Each channel clamped to [0, 1], times 255, plus 0.5, truncated.
+    static void Pack4(const ColorRGBAf4& colors, ColorRGBA32 out[4]);
 };
 
 // Key time (0 to 1) as a 16-bit fraction of 65535, rounded; NaN gives 0.

@@ -1,4 +1,5 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include <algorithm>
 #include <cmath>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
@@ -54,12 +55,6 @@ void ForSystems(Transform& transform, bool withChildren, const Action& action)
         ForSystems(transform.GetChild(i), true, action);
 }
 
-void SetClamped(float& field, float value, float low, float high)
-{
-    if (std::isfinite(value))
-        field = std::clamp(value, low, high);
-}
-
 // A direction on the unit sphere from two draws in [0, 1).
 Vector3f DirectionOf(float u, float v)
 {
@@ -73,9 +68,23 @@ float UnitOf(uint32_t bits)
 {
     return float(bits >> 8) * (1.0f / 16777216.0f);
 }
+
+// The start colour at the system's time 0; draws a random factor only for the modes that use one,
+// so that one-colour systems keep their random sequence.
+template<class Draw>
+ColorRGBA32 StartColorOf(const MinMaxGradient& colour, const Draw& draw)
+{
+    const bool random = colour.minMaxState != kMinMaxGradientColor && colour.minMaxState != kMinMaxGradientGradient;
+    const float r = random ? draw() : 0.0f;
+    const float times[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float randoms[4] = {r, r, r, r};
+    ColorRGBA32 colours[4];
+    EvaluateMinMaxGradient4(colour, times, randoms, colours);
+    return colours[0];
+}
 }
 
-ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Particles(label)
+ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Modules(label), m_Particles(label)
 {
 }
 
@@ -117,12 +126,17 @@ void ParticleSystem::OnAfterLoad(AwakeFromLoadMode mode)
 
 void ParticleSystem::Validate()
 {
-    SetStartLifetime(m_StartLifetime);
-    SetRateOverTime(m_RateOverTime);
-    m_StartSpeedMultiplier = std::isfinite(m_StartSpeedMultiplier) ? std::clamp(m_StartSpeedMultiplier, -100000.0f, 100000.0f) : 0.0f;
-    m_StartSizeMultiplier = std::isfinite(m_StartSizeMultiplier) ? std::clamp(m_StartSizeMultiplier, 0.0f, 100000.0f) : 0.0f;
-    SetBurstCount(m_BurstCount);
-    SetMaxParticles(m_MaxParticles);
+    InitialModule& initial = m_Modules.initial;
+    SetStartLifetime(initial.startLifetime.scalar);
+    SetRateOverTime(m_Modules.emission.rateOverTime.scalar);
+    if (!std::isfinite(initial.startSpeed.scalar))
+        initial.startSpeed.scalar = 0.0f;
+    if (!std::isfinite(initial.startSize.scalar))
+        initial.startSize.scalar = 0.0f;
+    initial.startSpeed.ClampScalarsSigned();
+    initial.startSize.ClampScalars();
+    SetBurstCount(GetBurstCount());
+    SetMaxParticles(initial.maxNumParticles);
 }
 
 void ParticleSystem::Play()
@@ -133,7 +147,7 @@ void ParticleSystem::Play()
         return;
     m_Playing = true;
     m_EmitDue = 0.0f;
-    Emit(m_BurstCount);
+    Emit(GetBurstCount());
 }
 
 void ParticleSystem::Stop(int32_t stopBehavior)
@@ -143,7 +157,7 @@ void ParticleSystem::Stop(int32_t stopBehavior)
     m_LastStopBehavior = stopBehavior;
     ++m_StopCount;
     if (stopBehavior == kStopEmittingAndClear)
-        m_Particles.clear();
+        ClearParticles();
 }
 
 void ParticleSystem::PlayWithChildren(Transform& transform, bool withChildren)
@@ -174,31 +188,165 @@ ParticleSystemParticle ParticleSystem::MakeParticle()
     particle.position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
     particle.randomSeed = NextRandom();
     const Vector3f direction = DirectionOf(UnitOf(NextRandom()), UnitOf(NextRandom()));
-    particle.velocity = direction * m_StartSpeedMultiplier;
-    particle.startSize = Vector3f(m_StartSizeMultiplier, m_StartSizeMultiplier, m_StartSizeMultiplier);
-    particle.startColor = ConvertToColorRGBA(m_StartColor.maxColor);
-    particle.remainingLifetime = m_StartLifetime;
-    particle.startLifetime = m_StartLifetime;
+    const InitialModule& initial = m_Modules.initial;
+    particle.velocity = direction * initial.startSpeed.scalar;
+    const float size = initial.startSize.scalar;
+    particle.startSize = Vector3f(size, size, size);
+    particle.startColor = StartColorOf(initial.startColor, [this] { return UnitOf(NextRandom()); });
+    particle.remainingLifetime = initial.startLifetime.scalar;
+    particle.startLifetime = initial.startLifetime.scalar;
     return particle;
+}
+
+size_t ParticleSystem::ReserveForEmission(ParticleSystemParticles& particles, int32_t maxNumParticles, size_t& requested, size_t& firstNew)
+{
+    const uint64_t n = particles.array_size();
+    // The limit is signed data compared unsigned; sums in 64 bits so that no count wraps.
+    const uint64_t limit = uint32_t(maxNumParticles);
+    if (n >= limit)
+    {
+        requested = 0;
+        firstNew = n;
+        return n;
+    }
+    const uint64_t end = n + uint64_t(requested) < limit ? n + uint64_t(requested) : limit;
+    const uint64_t k = end - n;
+    const uint64_t sized = (n + 3) / 4 * 4 + (k + 3) / 4 * 4;
+    particles.Reserve(size_t((sized + 31) / 32 * 32));
+    particles.Resize(size_t(sized));
+    requested = size_t(k);
+    firstNew = size_t(n);
+    return size_t((n + 3) / 4 * 4);
+}
+
+void ParticleSystem::CompactParticles(ParticleSystemParticles& particles, size_t spawnStart, size_t firstNew, size_t added)
+{
+    // The new block's last particles fill the gap before it, so the block ends up rotated.
+    const size_t gap = spawnStart - firstNew;
+    for (size_t i = 0; i < gap && i < added; ++i)
+        particles.CopyParticle(firstNew + i, spawnStart + added - 1 - i);
+    particles.Resize(firstNew + added);
+}
+
+void ParticleSystem::KillParticle(ParticleSystemParticles& particles, size_t index, size_t& count)
+{
+    particles.CopyParticle(index, count - 1);
+    --count;
+}
+
+void ParticleSystem::EnsureParticleArrays()
+{
+    ParticleSystemParticles& p = m_Particles;
+    const ParticleSystemModuleSet& m = m_Modules;
+    // A particle record carries a rotation, an angular velocity and a start size of three axes,
+    // whatever the main module says.
+    p.SetUses3DRotation();
+    p.SetUsesRotationalSpeed();
+    p.SetUses3DSize();
+    if (m.inheritVelocity.enabled && m.inheritVelocity.m_Mode == 0 &&
+        (m.inheritVelocity.m_Curve.minMaxState == kMinMaxCurveCurve || m.inheritVelocity.m_Curve.minMaxState == kMinMaxCurveTwoCurves))
+        p.SetUsesEmitterVelocityAtBirth();
+    const MinMaxCurve& speedModifier = m.velocity.speedModifier;
+    if (m.velocity.enabled && (speedModifier.minMaxState != kMinMaxCurveConstant || speedModifier.scalar != 1.0f))
+        p.SetUsesSpeedModifier();
+    if (m.trail.enabled && m.trail.mode == 0)
+        p.SetUsesTrailData();
+    else
+        p.usesTrailData = false;  // the storage stays
+    if (m.lights.enabled)
+        p.SetUsesLightBits();
+    if (m.trail.enabled && m.trail.splitSubEmitterRibbons)
+        p.SetUsesParentRandomSeed();
+}
+
+void ParticleSystem::ClearParticles()
+{
+    m_Particles.Resize(0);
+    for (auto& list : m_Particles.triggerEventLists)
+        list.clear();
+    m_Particles.triggerInsideBits.ClearAll();
+}
+
+void ParticleSystem::EnsureAxisOfRotation()
+{
+    if (!m_Particles.usesAxisOfRotation)
+        m_Particles.SetUsesAxisOfRotation();
+}
+
+void ParticleSystem::WriteParticle(size_t i, const ParticleSystemParticle& particle)
+{
+    ParticleSystemParticles& p = m_Particles;
+    const Vector3f* vectors[4] = {&particle.position, &particle.velocity, &particle.rotation, &particle.angularVelocity};
+    ParticleFloatArray* arrays[4] = {p.position, p.velocity, p.rotation, p.rotationalSpeed};
+    for (int v = 0; v < 4; ++v)
+    {
+        arrays[v][0][i] = vectors[v]->x;
+        arrays[v][1][i] = vectors[v]->y;
+        arrays[v][2][i] = vectors[v]->z;
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        p.animatedVelocity[axis][i] = 0.0f;
+    p.startSize[0][i] = particle.startSize.x;
+    p.startSize[1][i] = particle.startSize.y;
+    p.startSize[2][i] = particle.startSize.z;
+    p.color[i] = particle.startColor;
+    p.randomSeed[i] = particle.randomSeed;
+    // The optional groups start from their defaults (the new slots hold zeros).
+    if (p.usesSpeedModifier)
+        p.speedModifier[i] = 1.0f;
+    if (p.usesAxisOfRotation)
+        p.axisOfRotation[1][i] = 1.0f;
+    // Age as a share of the lifetime: what is left of a given lifetime is already spent.
+    p.invStartLifetime[i] = 1.0f / particle.startLifetime;
+    // A particle without a positive lifetime is done at the next step.
+    p.agePercent[i] = particle.startLifetime > 0.0f ? (1.0f - particle.remainingLifetime / particle.startLifetime) * 100.0f : 100.0f;
+}
+
+ParticleSystemParticle ParticleSystem::GetParticle(int32_t index) const
+{
+    const ParticleSystemParticles& p = m_Particles;
+    const size_t i = size_t(index);
+    ParticleSystemParticle particle;
+    particle.position = Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]);
+    particle.velocity = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
+    particle.rotation = Vector3f(p.rotation[0][i], p.rotation[1][i], p.rotation[2][i]);
+    particle.angularVelocity = Vector3f(p.rotationalSpeed[0][i], p.rotationalSpeed[1][i], p.rotationalSpeed[2][i]);
+    particle.startSize = Vector3f(p.startSize[0][i], p.startSize[1][i], p.startSize[2][i]);
+    particle.startColor = p.color[i];
+    particle.randomSeed = p.randomSeed[i];
+    particle.startLifetime = 1.0f / p.invStartLifetime[i];
+    particle.remainingLifetime = (1.0f - p.agePercent[i] * 0.01f) * particle.startLifetime;
+    return particle;
+}
+
+template<class Make>
+void ParticleSystem::AddParticles(int32_t count, const Make& make)
+{
+    if (count < 1)
+        return;
+    EnsureParticleArrays();
+    size_t added = size_t(count);
+    size_t firstNew = 0;
+    const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
+    for (size_t i = 0; i < added; ++i)
+        WriteParticle(spawnStart + i, make());
+    CompactParticles(m_Particles, spawnStart, firstNew, added);
 }
 
 void ParticleSystem::Emit(int32_t count)
 {
-    for (int32_t i = 0; i < count && HasRoom(); ++i)
-        m_Particles.push_back(MakeParticle());
+    AddParticles(count, [this] { return MakeParticle(); });
 }
 
 void ParticleSystem::EmitParticle(const ParticleSystemParticle& particle)
 {
-    if (HasRoom())
-        m_Particles.push_back(particle);
+    AddParticles(1, [&particle] { return particle; });
 }
 
 void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int32_t count)
 {
     const ParticleSystemParticle& given = params.particle;
-    for (int32_t i = 0; i < count && HasRoom(); ++i)
-    {
+    AddParticles(count, [this, &params, &given] {
         ParticleSystemParticle particle = MakeParticle();
         if (params.positionSet)
             particle.position = given.position;
@@ -219,29 +367,36 @@ void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int3
             particle.startLifetime = given.startLifetime;
             particle.remainingLifetime = given.startLifetime;
         }
-        m_Particles.push_back(particle);
-    }
+        return particle;
+    });
 }
 
 void ParticleSystem::Step(float deltaTime)
 {
     if (!(deltaTime > 0.0f))
         return;
-    size_t kept = 0;
-    for (size_t i = 0; i < m_Particles.size(); ++i)
+    ParticleSystemParticles& p = m_Particles;
+    size_t count = p.array_size();
+    // From the last particle down, so that the one a death moves in was already stepped.
+    for (size_t n = count; n-- > 0;)
     {
-        ParticleSystemParticle particle = m_Particles[i];
-        particle.remainingLifetime -= deltaTime;
-        if (!(particle.remainingLifetime > 0.0f))
+        p.agePercent[n] += deltaTime * p.invStartLifetime[n] * 100.0f;
+        // A particle is done once its age reaches its lifetime (a lifetime of 0 at once).
+        if (!(p.agePercent[n] < 100.0f) || !(p.invStartLifetime[n] > 0.0f))
+        {
+            KillParticle(p, n, count);
             continue;
-        particle.position = particle.position + particle.velocity * deltaTime;
-        particle.rotation = particle.rotation + particle.angularVelocity * deltaTime;
-        m_Particles[kept++] = particle;
+        }
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            p.position[axis][n] += p.velocity[axis][n] * deltaTime;
+            p.rotation[axis][n] += p.rotationalSpeed[axis][n] * deltaTime;
+        }
     }
-    m_Particles.resize_uninitialized(kept);
+    p.Resize(count);
     if (!m_Playing)
         return;
-    m_EmitDue += m_RateOverTime * deltaTime;
+    m_EmitDue += m_Modules.emission.rateOverTime.scalar * deltaTime;
     const int32_t due = int32_t(std::floor(m_EmitDue));
     m_EmitDue -= float(due);
     Emit(due);
@@ -268,23 +423,44 @@ void ParticleSystem::StepAll(float deltaTime)
 
 void ParticleSystem::SetStartSpeedMultiplier(float value)
 {
-    SetClamped(m_StartSpeedMultiplier, value, -100000.0f, 100000.0f);
+    SetStartScalar(m_Modules.initial.startSpeed, value, &MinMaxCurve::ClampScalarsSigned);
 }
 
 void ParticleSystem::SetStartSizeMultiplier(float value)
 {
-    SetClamped(m_StartSizeMultiplier, value, 0.0f, 100000.0f);
+    SetStartScalar(m_Modules.initial.startSize, value, &MinMaxCurve::ClampScalars);
+}
+
+void ParticleSystem::SetStartScalar(MinMaxCurve& curve, float value, void (MinMaxCurve::*clamp)())
+{
+    // A non-finite value is refused: the previous one stays.
+    if (std::isfinite(value))
+        ParticlePropertySetters::SetCurveScalar(*this, curve, value, clamp);
 }
 
 void ParticleSystem::SetStartLifetime(float value)
 {
     // A lifetime is never negative; NaN counts as none.
-    m_StartLifetime = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
+    m_Modules.initial.startLifetime.scalar = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
 }
 
 void ParticleSystem::SetRateOverTime(float value)
 {
-    m_RateOverTime = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
+    m_Modules.emission.rateOverTime.scalar = value > 0.0f ? std::min(value, 100000.0f) : 0.0f;
+}
+
+int32_t ParticleSystem::GetBurstCount() const
+{
+    const EmissionModule& emission = m_Modules.emission;
+    return emission.m_BurstCount > 0 ? int32_t(emission.m_Bursts[0].countCurve.scalar) : 0;
+}
+
+void ParticleSystem::SetBurstCount(int32_t value)
+{
+    EmissionModule& emission = m_Modules.emission;
+    const int32_t count = value < 0 ? 0 : value;
+    emission.m_BurstCount = count > 0 ? 1 : 0;
+    emission.m_Bursts[0].countCurve.Reset(kMinMaxCurveConstant, float(count));
 }
 
 template<class TransferFunction>
@@ -293,13 +469,17 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
     transfer.Align();
-    transfer.Transfer(m_StartLifetime, "m_StartLifetime");
-    transfer.Transfer(m_StartSpeedMultiplier, "m_StartSpeed");
-    transfer.Transfer(m_StartSizeMultiplier, "m_StartSize");
-    transfer.Transfer(m_StartColor.maxColor, "m_StartColor");
-    transfer.Transfer(m_RateOverTime, "m_RateOverTime");
-    transfer.Transfer(m_BurstCount, "m_BurstCount");
-    transfer.Transfer(m_MaxParticles, "m_MaxParticles");
+    InitialModule& initial = m_Modules.initial;
+    transfer.Transfer(initial.startLifetime.scalar, "m_StartLifetime");
+    transfer.Transfer(initial.startSpeed.scalar, "m_StartSpeed");
+    transfer.Transfer(initial.startSize.scalar, "m_StartSize");
+    transfer.Transfer(initial.startColor.maxColor, "m_StartColor");
+    transfer.Transfer(m_Modules.emission.rateOverTime.scalar, "m_RateOverTime");
+    int32_t burstCount = GetBurstCount();
+    transfer.Transfer(burstCount, "m_BurstCount");
+    if constexpr (TransferFunction::kIsReading)
+        SetBurstCount(burstCount);
+    transfer.Transfer(initial.maxNumParticles, "m_MaxParticles");
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(ParticleSystem)
 

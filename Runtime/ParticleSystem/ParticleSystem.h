@@ -11,16 +11,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModuleSet.h"
+#include "Runtime/ParticleSystem/ParticleSystemGradients.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Utilities/DynamicArray.h"
-
-// The start colour: mode 0 is one colour (the maximum colour), the other modes need gradients,
-// which nothing here holds yet: they emit the maximum colour too.
-struct MinMaxGradientColors
-{
-    int32_t mode = 0;
-    ColorRGBAf minColor{1.0f, 1.0f, 1.0f, 1.0f};
-    ColorRGBAf maxColor{1.0f, 1.0f, 1.0f, 1.0f};
-};
 
 // One live particle, in the order scripts' particle records hold it (angles in radians).
 struct ParticleSystemParticle
@@ -97,24 +91,52 @@ public:
     // The frame step of every system whose object is active, by the frame's game time.
     static void StepAll(float deltaTime);
 
-    int32_t GetParticleCount() const { return int32_t(m_Particles.size()); }
-    const ParticleSystemParticle& GetParticle(int32_t index) const { return m_Particles[index]; }
+    int32_t GetParticleCount() const { return int32_t(m_Particles.array_size()); }
+    // The record of the live particle at index, read from the storage.
+    ParticleSystemParticle GetParticle(int32_t index) const;
+    const ParticleSystemParticles& GetParticles() const { return m_Particles; }
+
+    // Room for up to requested new particles under maxNumParticles: the arrays are grown and sized
+    // so that the new block starts at the returned index, a multiple of four; requested becomes
+    // what fits and firstNew the count they follow. A count already at or above the limit (it was
+    // lowered) adds nothing and drops nobody. CompactParticles then closes the gap before the
+    // block and sets the count to firstNew + added.
+    static size_t ReserveForEmission(ParticleSystemParticles& particles, int32_t maxNumParticles, size_t& requested, size_t& firstNew);
+    static void CompactParticles(ParticleSystemParticles& particles, size_t spawnStart, size_t firstNew, size_t added);
+    // Moves the last particle into index and shortens count; the order of particles changes.
+    static void KillParticle(ParticleSystemParticles& particles, size_t index, size_t& count);
+    // The optional groups that the enabled modules and the particle records need; before each
+    // emission.
+    void EnsureParticleArrays();
+    void ClearParticles();
+    void EnsureAxisOfRotation();
 
     // The main module's values as scripts set them. A non-finite multiplier is refused (the
     // previous value stays); start speed is kept within [-100000, 100000], start size within
     // [0, 100000].
-    float GetStartSpeedMultiplier() const { return m_StartSpeedMultiplier; }
+    float GetStartSpeedMultiplier() const { return m_Modules.initial.startSpeed.scalar; }
     void SetStartSpeedMultiplier(float value);
-    float GetStartSizeMultiplier() const { return m_StartSizeMultiplier; }
+    float GetStartSizeMultiplier() const { return m_Modules.initial.startSize.scalar; }
     void SetStartSizeMultiplier(float value);
-    const MinMaxGradientColors& GetStartColor() const { return m_StartColor; }
-    void SetStartColor(const MinMaxGradientColors& value) { m_StartColor = value; }
-    float GetStartLifetime() const { return m_StartLifetime; }
+    // Every mode colours the particles it emits; the system's time is 0 for now, so gradients
+    // give their colour at 0.
+    const MinMaxGradient& GetStartColor() const { return m_Modules.initial.startColor; }
+    MinMaxGradient& GetStartColor() { return m_Modules.initial.startColor; }
+    void SetStartColor(const MinMaxGradient& value) { m_Modules.initial.startColor = value; }
+
+    // Waits for the system's update and geometry jobs; returns at once while it has none.
+    void SyncJobs(bool waitForGeometryJobs) const { (void)waitForGeometryJobs; }
+    float GetStartLifetime() const { return m_Modules.initial.startLifetime.scalar; }
     void SetStartLifetime(float value);
-    float GetRateOverTime() const { return m_RateOverTime; }
+    float GetRateOverTime() const { return m_Modules.emission.rateOverTime.scalar; }
     void SetRateOverTime(float value);
-    void SetBurstCount(int32_t value) { m_BurstCount = value < 0 ? 0 : value; }
-    void SetMaxParticles(int32_t value) { m_MaxParticles = value < 0 ? 0 : value; }
+    // The burst when it starts playing: burst slot 0, in use while the count is above 0.
+    int32_t GetBurstCount() const;
+    void SetBurstCount(int32_t value);
+    void SetMaxParticles(int32_t value) { m_Modules.initial.maxNumParticles = value < 0 ? 0 : value; }
+
+    ParticleSystemModuleSet& GetModules() { return m_Modules; }
+    const ParticleSystemModuleSet& GetModules() const { return m_Modules; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -123,19 +145,17 @@ private:
     // Off the frame step's list, on the main thread.
     void Unlist();
     ParticleSystemParticle MakeParticle();
-    bool HasRoom() const { return int32_t(m_Particles.size()) < m_MaxParticles; }
+    // Adds up to count particles made by make(i) within the limit.
+    template<class Make>
+    void AddParticles(int32_t count, const Make& make);
+    void WriteParticle(size_t index, const ParticleSystemParticle& particle);
+    void SetStartScalar(MinMaxCurve& curve, float value, void (MinMaxCurve::*clamp)());
     uint32_t NextRandom();
     void Validate();
 
-    // stored settings
+    // stored settings; the start values live in the main and emission modules
     bool m_PlayOnAwake = true;
-    float m_StartLifetime = 5.0f;
-    float m_StartSpeedMultiplier = 5.0f;
-    float m_StartSizeMultiplier = 1.0f;
-    MinMaxGradientColors m_StartColor;
-    float m_RateOverTime = 10.0f;
-    int32_t m_BurstCount = 0;
-    int32_t m_MaxParticles = 1000;
+    ParticleSystemModuleSet m_Modules;
     // state
     bool m_Playing = false;
     bool m_AwakeDone = false;
@@ -145,5 +165,5 @@ private:
     int32_t m_LastStopBehavior = kStopEmitting;
     float m_EmitDue = 0.0f;
     uint32_t m_RandomState = 0x9E3779B9u;
-    dynamic_array<ParticleSystemParticle> m_Particles;
+    ParticleSystemParticles m_Particles;
 };

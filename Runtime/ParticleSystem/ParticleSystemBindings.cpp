@@ -12,6 +12,19 @@
 
 namespace
 {
+ColorRGBAf ColorOf(const ZelkoEngine::Color& c)
+{
+    return ColorRGBAf(c.r, c.g, c.b, c.a);
+}
+
+// A managed gradient's native record, or the default gradient for a null one.
+Gradient NativeGradientOf(const ZelkoEngine::Gradient* managed)
+{
+    if (managed == nullptr || managed->m_Ptr == nullptr)
+        return Gradient();
+    return *static_cast<const Gradient*>(managed->m_Ptr);
+}
+
 Transform& SystemTransform(ParticleSystem& system)
 {
     Transform* transform = system.GetGameObjectPtr() != nullptr ? system.GetGameObject().GetTransformPtr() : nullptr;
@@ -108,12 +121,28 @@ void ParticleSystem_MainModule_SetStartSizeXMultiplier(ScriptingObjectPtr system
 void ParticleSystem_MainModule_SetStartColor(ScriptingObjectPtr system, ZelkoEngine::ParticleSystem::MinMaxGradient* value)
 {
     ParticleSystem& native = ModuleSystem(system);
-    const ZelkoEngine::ParticleSystem::MinMaxGradient& gradient = ReadBindingValue(value, "value");
-    MinMaxGradientColors colors;
-    colors.mode = gradient.m_Mode;
-    colors.minColor = ColorRGBAf(gradient.m_ColorMin.r, gradient.m_ColorMin.g, gradient.m_ColorMin.b, gradient.m_ColorMin.a);
-    colors.maxColor = ColorRGBAf(gradient.m_ColorMax.r, gradient.m_ColorMax.g, gradient.m_ColorMax.b, gradient.m_ColorMax.a);
-    native.SetStartColor(colors);
+    const ZelkoEngine::ParticleSystem::MinMaxGradient& range = ReadBindingValue(value, "value");
+    native.SyncJobs(true);
+    MinMaxGradient& colour = native.GetStartColor();
+    colour.SetMode(uint16_t(range.m_Mode));
+    switch (range.m_Mode)
+    {
+        case kMinMaxGradientColor:
+            colour.maxColor = ColorOf(range.m_ColorMax);
+            break;
+        case kMinMaxGradientTwoColors:
+            colour.minColor = ColorOf(range.m_ColorMin);
+            colour.maxColor = ColorOf(range.m_ColorMax);
+            break;
+        case kMinMaxGradientGradient:
+        case kMinMaxGradientRandomColor:
+            colour.EnsureMaxGradient() = NativeGradientOf(range.m_GradientMax);
+            break;
+        default:
+            colour.EnsureMinGradient() = NativeGradientOf(range.m_GradientMin);
+            colour.EnsureMaxGradient() = NativeGradientOf(range.m_GradientMax);
+            break;
+    }
 }
 }
 

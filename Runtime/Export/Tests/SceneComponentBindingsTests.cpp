@@ -2,6 +2,7 @@
 // light's clamped values, the renderer's switch and material slots (its own instances on read),
 // the particle system's play, stop and main-module setters, and the legacy animation's states.
 // Each is driven through the managed classes the game's scripts call.
+#include "Platform/ManagedRuntime/InternalCallTable.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Runtime/Animation/Animation.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
@@ -192,10 +194,10 @@ TEST_F(SceneComponentBindingsTest, ParticleSystemsPlayAndStopWithTheirChildrenAn
     main.set_startSpeedMultiplier(NAN);
     EXPECT_EQ(system->GetStartSpeedMultiplier(), 3.5f) << "a non-finite value is refused";
     main.set_startColor(ZelkoEngine::Color{0.2f, 0.4f, 0.6f, 1.0f});
-    const MinMaxGradientColors& colour = system->GetStartColor();
-    EXPECT_EQ(colour.mode, 0);
+    const MinMaxGradient& colour = system->GetStartColor();
+    EXPECT_EQ(colour.minMaxState, 0);
     EXPECT_EQ(colour.maxColor.g, 0.4f);
-    EXPECT_EQ(colour.minColor.r, 0.0f) << "the minimum colour of a single colour is black";
+    EXPECT_EQ(colour.minColor.r, 1.0f) << "a single colour sets the maximum colour only";
     EXPECT_EQ(colour.minColor.a, 1.0f);
 
     // A module a script made itself has no system: each of its calls says where to get one.
@@ -218,7 +220,7 @@ protected:
         system->SetStartLifetime(2.0f);
         system->SetStartSpeedMultiplier(4.0f);
         system->SetStartSizeMultiplier(0.5f);
-        MinMaxGradientColors colour;
+        MinMaxGradient colour;
         colour.maxColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
         system->SetStartColor(colour);
         system->SetRateOverTime(0.0f);
@@ -284,6 +286,108 @@ TEST_F(ParticleEmissionTest, EachFormOfEmitMakesItsParticlesFromTheStartValuesOr
     system->SetMaxParticles(7);
     managed->Emit(5);
     EXPECT_EQ(system->GetParticleCount(), 7) << "emissions beyond the maximum are dropped";
+}
+
+TEST_F(ParticleEmissionTest, AStartColourInAGradientModeColoursParticlesFromItsGradients)
+{
+    ZelkoEngine::Gradient* green = static_cast<ZelkoEngine::Gradient*>(AllocateManagedObject(&ZelkoEngine::Gradient::s_ManagedClass));
+    green->Ctor();
+    ::Gradient& keys = *static_cast<::Gradient*>(green->m_Ptr);
+    keys.keys[0] = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
+    keys.keys[1] = ColorRGBAf(0.0f, 0.0f, 1.0f, 0.5f);
+
+    // The managed main module passes its colour ranges by reference through this call.
+    static ManagedInternalCall<void(ManagedObject*, ZelkoEngine::ParticleSystem::MinMaxGradient*)> setStartColor(
+        "ZelkoEngine.ParticleSystem/MainModule::SetStartColor(ZelkoEngine.ParticleSystem,ZelkoEngine.ParticleSystem/MinMaxGradient&)");
+    ZelkoEngine::ParticleSystem::MinMaxGradient range = ZelkoEngine::ParticleSystem::MinMaxGradient::FromColor(ZelkoEngine::Color{1.0f, 1.0f, 0.0f, 1.0f});
+    range.m_Mode = 1;
+    range.m_GradientMax = green;
+    setStartColor(managed, &range);
+    EXPECT_EQ(system->GetStartColor().minMaxState, 1);
+    ASSERT_NE(system->GetStartColor().maxGradient, nullptr);
+    EXPECT_EQ(system->GetStartColor().maxColor.g, 0.0f) << "a gradient mode copies no colour";
+    managed->Emit(2);
+    ASSERT_EQ(system->GetParticleCount(), 2);
+    EXPECT_EQ(system->GetParticle(1).startColor, ColorRGBA32(0, 255, 0, 255)) << "the gradient at time 0";
+
+    // Two gradients of which the script gives none: both are the default white gradient.
+    range.m_Mode = 3;
+    range.m_GradientMax = nullptr;
+    setStartColor(managed, &range);
+    ASSERT_NE(system->GetStartColor().minGradient, nullptr);
+    EXPECT_EQ(system->GetStartColor().maxGradient->keys[0].g, 1.0f);
+    managed->Emit(1);
+    EXPECT_EQ(system->GetParticle(2).startColor, ColorRGBA32(255, 255, 255, 255));
+    green->Finalize();
+    SuppressManagedFinalizer(green);
+}
+
+TEST_F(ParticleEmissionTest, ModuleSwitchesAndCurveScalarsFollowTheSetterRules)
+{
+    ParticleSystemModuleSet& modules = system->GetModules();
+    int enabledCount = 0;
+    modules.ForEachInModuleSetOrder([&](const ParticleSystemModule& module) { enabledCount += module.enabled ? 1 : 0; });
+    EXPECT_EQ(enabledCount, 3);
+    EXPECT_TRUE(modules.initial.enabled && modules.shape.enabled && modules.emission.enabled);
+
+    const VelocityModulePropertyBindings velocity;
+    velocity.SetFloat(*system, 0, 0.0005f);
+    EXPECT_FALSE(modules.velocity.enabled);
+    velocity.SetFloat(*system, 0, -0.002f);
+    EXPECT_TRUE(modules.velocity.enabled);
+    EXPECT_EQ(velocity.GetFloat(*system, 0), 1.0f);
+    EXPECT_EQ(velocity.GetFloat(*system, 40), 0.0f) << "an index the class does not know";
+    velocity.SetFloat(*system, 40, 0.0f);
+    EXPECT_TRUE(modules.velocity.enabled);
+
+    // Curve scalars: stored, refitted, clamped to the field's range; minimums are not reordered.
+    ParticlePropertySetters::SetCurveScalar(*system, modules.initial.startRotation, 2000.0f, &MinMaxCurve::ClampRotationScalars);
+    EXPECT_EQ(modules.initial.startRotation.scalar, 1745.3292f);
+    ParticlePropertySetters::SetCurveScalar(*system, modules.initial.startSize, -3.0f, &MinMaxCurve::ClampScalars);
+    EXPECT_EQ(system->GetStartSizeMultiplier(), 0.0f);
+    ParticlePropertySetters::SetCurveScalar(*system, modules.initial.startSpeed, -250000.0f, &MinMaxCurve::ClampScalarsSigned);
+    EXPECT_EQ(system->GetStartSpeedMultiplier(), -100000.0f);
+    MinMaxCurve& lifetime = modules.initial.startLifetime;
+    lifetime.Reset(kMinMaxCurveTwoConstants, 2.0f);
+    ParticlePropertySetters::SetCurveMinScalar(*system, lifetime, 3.0f, &MinMaxCurve::ClampScalars);
+    EXPECT_EQ(lifetime.minScalar, 3.0f);
+    EXPECT_EQ(lifetime.scalar, 2.0f);
+    MinMaxCurve& rate = modules.emission.rateOverTime;
+    rate.Reset(kMinMaxCurveCurve, 1.0f);
+    ParticlePropertySetters::SetCurveScalar(*system, rate, 4.0f, &MinMaxCurve::ClampScalars);
+    EXPECT_TRUE(rate.IsOptimized());
+    EXPECT_FLOAT_EQ(rate.Evaluate(0.5f, 0.0f), 2.0f) << "the fitted form follows the new scalar";
+}
+
+TEST_F(ParticleEmissionTest, EnabledModulesGiveTheParticlesTheArraysTheyNeed)
+{
+    ParticleSystemModuleSet& modules = system->GetModules();
+    modules.velocity.enabled = true;  // with the speed modifier at its constant 1
+    managed->Emit(2);
+    const ParticleSystemParticles& particles = system->GetParticles();
+    EXPECT_FALSE(particles.usesSpeedModifier);
+    EXPECT_EQ(particles.speedModifier.size(), 0u);
+    EXPECT_TRUE(particles.uses3DRotation) << "a particle record has three rotation axes";
+
+    modules.velocity.speedModifier.Reset(kMinMaxCurveConstant, 2.0f);
+    modules.lights.enabled = true;
+    modules.trail.enabled = true;
+    managed->Emit(1);
+    ASSERT_EQ(system->GetParticleCount(), 3);
+    EXPECT_TRUE(particles.usesSpeedModifier);
+    ASSERT_EQ(particles.speedModifier.size(), 3u);
+    EXPECT_EQ(particles.speedModifier[0], 1.0f) << "particles from before get the default";
+    EXPECT_EQ(particles.speedModifier[2], 1.0f) << "and so does the new one";
+    EXPECT_TRUE(particles.usesLightBits);
+    EXPECT_TRUE(particles.usesTrailData);
+    EXPECT_EQ(particles.trailData.headIndex.size(), 3u);
+    EXPECT_FALSE(particles.usesEmitterVelocityAtBirth);
+
+    // A trail in ribbon mode clears the flag; its storage stays.
+    modules.trail.mode = 1;
+    managed->Emit(1);
+    EXPECT_FALSE(particles.usesTrailData);
+    EXPECT_EQ(particles.trailData.headIndex.size(), 4u);
 }
 
 TEST_F(ParticleEmissionTest, LiveParticlesAgeAndMoveAndAStopLetsThemFinishOrClearsThem)

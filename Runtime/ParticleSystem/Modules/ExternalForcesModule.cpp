@@ -1,0 +1,13 @@
+#include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
+
+ExternalForcesModule::ExternalForcesModule(MemLabelId)
+{
+    enabled = false;
+    Reset();
+}
+
+void ExternalForcesModule::Reset()
+{
+    enabled = false;
+    multiplier = 1.0f;
+}

@@ -1,0 +1,13 @@
+#include "Runtime/ParticleSystem/Modules/ForceModule.h"
+
+ForceModule::ForceModule(MemLabelId)
+{
+    enabled = false;
+    SeedFourLanesFromZero(random);
+    Reset();
+}
+
+void ForceModule::Reset()
+{
+    enabled = false;
+}

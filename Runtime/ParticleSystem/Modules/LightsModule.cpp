@@ -1,0 +1,24 @@
+#include "Runtime/ParticleSystem/Modules/LightsModule.h"
+
+LightsModule::LightsModule(MemLabelId label) : rangeCurve(label), intensityCurve(label)
+{
+    enabled = false;
+    rangeCurve.Reset(kMinMaxCurveConstant, 1.0f);
+    intensityCurve.Reset(kMinMaxCurveConstant, 1.0f);
+    random.SetSeed(0);
+    Reset();
+}
+
+void LightsModule::Reset()
+{
+    enabled = false;
+    light = 0;
+    ratio = 0.0f;
+    randomDistribution = true;
+    color = true;
+    range = true;
+    intensity = true;
+    rangeCurve.Reset(kMinMaxCurveConstant, 1.0f);
+    intensityCurve.Reset(kMinMaxCurveConstant, 1.0f);
+    maxLights = 20;
+}

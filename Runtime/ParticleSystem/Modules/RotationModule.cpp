@@ -1,0 +1,12 @@
+#include "Runtime/ParticleSystem/Modules/RotationModule.h"
+
+RotationModule::RotationModule(MemLabelId)
+{
+    enabled = false;
+    Reset();
+}
+
+void RotationModule::Reset()
+{
+    enabled = false;
+}

@@ -1,0 +1,12 @@
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
+
+ShapeModule::ShapeModule(MemLabelId)
+{
+    enabled = false;
+    Reset();
+}
+
+void ShapeModule::Reset()
+{
+    enabled = true;
+}

@@ -1,0 +1,13 @@
+#include "Runtime/ParticleSystem/Modules/SubModule.h"
+
+SubModule::SubModule(MemLabelId label) : subEmitters(label)
+{
+    enabled = false;
+    Reset();
+}
+
+void SubModule::Reset()
+{
+    enabled = false;
+    subEmitters.clear();
+}
