@@ -46,7 +46,10 @@ bool ForwardTransparentObjectOrder::TiedDistanceOrdersBefore(const RenderLoopObj
     const RenderNode& nodeB = nodes[b.nodeIndex];
     if (nodeA.priority != nodeB.priority)
         return nodeA.priority < nodeB.priority;
-    if (a.nodeIndex == b.nodeIndex && a.batchingKey != b.batchingKey && a.materialSlot != b.materialSlot)
+    // Two draws of one node go by their material slot whether or not their material keys differ:
+    // taking the slot only for differing keys lets three draws of one node order in a cycle, which
+    // no sort can follow.
+    if (a.nodeIndex == b.nodeIndex && a.materialSlot != b.materialSlot)
         return a.GetMaterialIndex() < b.GetMaterialIndex();
     if ((keyA & kFirstPassBit) != (keyB & kFirstPassBit))
         return (keyA & kFirstPassBit) != 0;

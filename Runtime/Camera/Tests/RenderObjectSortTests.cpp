@@ -269,6 +269,10 @@ TEST_F(RenderObjectSortTest, ForwardTransparentDrawsBreakTiesRuleByRule)
         {"no group ties with no group", kAFirst, true, {.priority = 0, .group = 0xFFFFFFFFu}, {.priority = 1, .group = kNoGroup}},
         {"the node's priority ascending", kAFirst, true, {.priority = 1}, {.priority = 2}},
         {"one node, two material keys: material slot", kAFirst, true, {.drawKey = 0, .material = 9, .slot = 1}, {.material = 2, .slot = 2, .sameNode = true}},
+        // With the slot compared only for two keys, slots 1 and 3 of one key and slot 2 of another
+        // would order 1 < 2 < 3 < 1: the slot decides every pair of one node's draws.
+        {"one node, one material key in two slots: material slot", kAFirst, true, {.drawKey = 0, .material = 9, .slot = 1},
+         {.drawKey = kFirstPass, .material = 9, .slot = 3, .sameNode = true}},
         {"first passes before later ones", kAFirst, true, {.drawKey = kFirstPass, .material = 9}, {.drawKey = 0}},
         {"batched before unbatched", kAFirst, true, {.subMeshCount = 1, .lightmap = 9}, {}},
         {"batched: mesh compares signed", kAFirst, true, {.subMeshCount = 1, .mesh = 0xFFFFFFFFu}, {.subMeshCount = 1, .mesh = 0}},
