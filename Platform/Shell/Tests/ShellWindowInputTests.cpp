@@ -418,6 +418,33 @@ TEST_F(ShellWindowInputTest, TheWindowResizesAndF11OrAltEnterToggleFullScreenEac
     }
 }
 
+// Closing the only window is SDL's quit: the window's close event, then the quit SDL sends when
+// the last window closes. The player answers the quit request as it answers an interrupt (the
+// application's termination, which saves, then exit code 0).
+TEST_F(ShellWindowInputTest, ClosingTheWindowIsAQuitRequestAndNothingElseIs)
+{
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 4096 && window == nullptr; ++id)
+        window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    PushKey(SDL_KEYDOWN, SDL_SCANCODE_Q);
+    PushKey(SDL_KEYUP, SDL_SCANCODE_Q);
+    EXPECT_EQ(m_Window.PollRequests() & ShellWindow::kQuit, 0);
+
+    SDL_Event close;
+    SDL_zero(close);
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(window);
+    ASSERT_EQ(SDL_PushEvent(&close), 1) << SDL_GetError();
+    SDL_Event quit;
+    SDL_zero(quit);
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+    EXPECT_NE(m_Window.PollRequests() & ShellWindow::kQuit, 0);
+    EXPECT_EQ(m_Window.PollRequests() & ShellWindow::kQuit, 0) << "a quit is asked once";
+}
+
 TEST_F(ShellWindowInputTest, TextKeysReachTheTextHandlerOnlyWhileTextInputIsOn)
 {
     m_Window.SetTextHandler(&RecordTextKey);
