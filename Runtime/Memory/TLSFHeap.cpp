@@ -3,25 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-// The heap's record below is declared outside this file, so the block type it holds has a name
-// outside this file too (a type of an unnamed namespace inside it would give the record internal
-// parts, which compilers refuse once the file is compiled inside a larger one).
-namespace TLSFBlocks
-{
-// The previous-block link lies in the last word of the previous block and is valid only while
-// that block is free; a used block's overhead is the size word alone.
-struct BlockHeader
-{
-    BlockHeader* prevPhysical;
-    size_t size;
-    BlockHeader* nextFree;
-    BlockHeader* prevFree;
-};
-}
-
 namespace
 {
-using TLSFBlocks::BlockHeader;
 constexpr int kAlignSizeLog2 = 3;
 constexpr size_t kAlignSize = size_t(1) << kAlignSizeLog2;
 constexpr int kSecondLevelLog2 = 5;
@@ -34,6 +17,15 @@ constexpr size_t kSmallBlockSize = size_t(1) << kFirstLevelShift;
 constexpr size_t kBlockFreeBit = 1;
 constexpr size_t kBlockPrevFreeBit = 2;
 
+// The previous-block link lies in the last word of the previous block and is valid only while
+// that block is free; a used block's overhead is the size word alone.
+struct BlockHeader
+{
+    BlockHeader* prevPhysical;
+    size_t size;
+    BlockHeader* nextFree;
+    BlockHeader* prevFree;
+};
 
 constexpr size_t kBlockHeaderOverhead = sizeof(size_t);
 constexpr size_t kBlockStartOffset = offsetof(BlockHeader, size) + sizeof(size_t);
