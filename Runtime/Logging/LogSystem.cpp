@@ -1,4 +1,5 @@
 #include "Runtime/Logging/LogSystem.h"
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -14,7 +15,8 @@ static int s_StackTraceLogType[kLogTypeCount] = { 1, 1, 1, 0, 1, 1 };
 static int s_ForcedStackTraceLogType[kLogTypeCount] = { -1, -1, -1, -1, -1, -1 };
 
 static ConsoleHook s_ConsoleHook = nullptr;
-static FILE* s_ConsoleStream = nullptr;
+// Set at start-up, read by every thread that logs; null writes to stdout.
+static std::atomic<FILE*> s_ConsoleStream{nullptr};
 static ScriptingStackTraceCallback s_ScriptingStackTraceCallback = nullptr;
 
 // ---- Per-thread dispatch depth ----
@@ -200,17 +202,19 @@ void SetConsoleHook(ConsoleHook hook)
 
 void SetConsoleStream(FILE* stream)
 {
-    s_ConsoleStream = stream;
+    s_ConsoleStream.store(stream, std::memory_order_release);
 }
 
 void WriteConsoleStream(const char* format, va_list arguments)
 {
-    if (s_ConsoleStream == nullptr)
-        s_ConsoleStream = stdout;
-    if (s_ConsoleStream == nullptr)
+    // Read once, never written here: threads logging at once would race on a lazy default.
+    FILE* stream = s_ConsoleStream.load(std::memory_order_acquire);
+    if (stream == nullptr)
+        stream = stdout;
+    if (stream == nullptr)
         return;
-    vfprintf(s_ConsoleStream, format, arguments);
-    fflush(s_ConsoleStream);
+    vfprintf(stream, format, arguments);
+    fflush(stream);
 }
 
 void VPrintfConsole(int channel, const char* format, va_list arguments)
