@@ -169,3 +169,188 @@ TEST(ParticleModules, PropertyKeysAndRegistrationFollowTheNames)
     for (const auto& rule : rules)
         EXPECT_EQ(ParticlePropertySetters::IsTrue(rule.value), rule.on) << rule.value;
 }
+
+TEST(ParticleModules, ModuleFieldsStartAtTheirDefaultsAndResetRestoresThem)
+{
+    ParticleSystemModuleSet set(kMemParticles);
+    const auto expectDefaults = [&](const char* when) {
+        SCOPED_TRACE(when);
+        // Every curve field: its state and scalar; curve states must also evaluate to their value.
+        const struct
+        {
+            const char* name;
+            const MinMaxCurve& curve;
+            uint16_t state;
+            float scalar;
+        } curves[] = {
+            {"shape.radius.speed", set.shape.radius.speed, kMinMaxCurveConstant, 1.0f},
+            {"shape.arc.speed", set.shape.arc.speed, kMinMaxCurveConstant, 1.0f},
+            {"size.curve", set.size.curve, kMinMaxCurveCurve, 1.0f},
+            {"size.y", set.size.y, kMinMaxCurveCurve, 1.0f},
+            {"size.z", set.size.z, kMinMaxCurveCurve, 1.0f},
+            {"sizeBySpeed.curve", set.sizeBySpeed.curve, kMinMaxCurveCurve, 1.0f},
+            {"sizeBySpeed.z", set.sizeBySpeed.z, kMinMaxCurveCurve, 1.0f},
+            {"rotation.x", set.rotation.x, kMinMaxCurveConstant, 0.0f},
+            {"rotation.y", set.rotation.y, kMinMaxCurveConstant, 0.0f},
+            {"rotation.curve", set.rotation.curve, kMinMaxCurveConstant, 0.785398163f},
+            {"rotationBySpeed.x", set.rotationBySpeed.x, kMinMaxCurveConstant, 0.0f},
+            {"rotationBySpeed.curve", set.rotationBySpeed.curve, kMinMaxCurveConstant, 0.785398163f},
+            {"force.x", set.force.x, kMinMaxCurveConstant, 0.0f},
+            {"force.z", set.force.z, kMinMaxCurveConstant, 0.0f},
+            {"clampVelocity.x", set.clampVelocity.x, kMinMaxCurveConstant, 1.0f},
+            {"clampVelocity.magnitude", set.clampVelocity.magnitude, kMinMaxCurveConstant, 1.0f},
+            {"clampVelocity.drag", set.clampVelocity.drag, kMinMaxCurveConstant, 0.0f},
+            {"noise.strength", set.noise.strength, kMinMaxCurveConstant, 1.0f},
+            {"noise.strengthZ", set.noise.strengthZ, kMinMaxCurveConstant, 1.0f},
+            {"noise.scrollSpeed", set.noise.scrollSpeed, kMinMaxCurveConstant, 0.0f},
+            {"noise.remap", set.noise.remap, kMinMaxCurveCurve, 1.0f},
+            {"noise.remapZ", set.noise.remapZ, kMinMaxCurveCurve, 1.0f},
+            {"noise.positionAmount", set.noise.positionAmount, kMinMaxCurveConstant, 1.0f},
+            {"noise.rotationAmount", set.noise.rotationAmount, kMinMaxCurveConstant, 0.0f},
+            {"noise.sizeAmount", set.noise.sizeAmount, kMinMaxCurveConstant, 0.0f},
+            {"collision.m_Dampen", set.collision.m_Dampen, kMinMaxCurveConstant, 0.0f},
+            {"collision.m_Bounce", set.collision.m_Bounce, kMinMaxCurveConstant, 1.0f},
+            {"collision.m_EnergyLossOnCollision", set.collision.m_EnergyLossOnCollision, kMinMaxCurveConstant, 0.0f},
+            {"customData.vector0_0", set.customData.vector[0][0], kMinMaxCurveConstant, 0.0f},
+            {"customData.vector1_3", set.customData.vector[1][3], kMinMaxCurveConstant, 0.0f},
+        };
+        for (const auto& entry : curves)
+        {
+            EXPECT_EQ(entry.curve.minMaxState, entry.state) << entry.name;
+            EXPECT_EQ(entry.curve.scalar, entry.scalar) << entry.name;
+            if (entry.state == kMinMaxCurveCurve)
+            {
+                EXPECT_TRUE(entry.curve.IsOptimized()) << entry.name;
+            }
+        }
+        // The size ramps grow from 0 to 1; the noise remap runs straight from -1 to 1.
+        EXPECT_FLOAT_EQ(set.size.curve.Evaluate(0.0f, 0.0f), 0.0f);
+        EXPECT_FLOAT_EQ(set.sizeBySpeed.y.Evaluate(0.5f, 0.0f), 0.5f);
+        EXPECT_FLOAT_EQ(set.noise.remap.Evaluate(0.0f, 0.0f), -1.0f);
+        EXPECT_NEAR(set.noise.remapY.Evaluate(0.25f, 0.0f), -0.5f, 1e-6f);
+        EXPECT_FLOAT_EQ(set.noise.remapZ.Evaluate(1.0f, 0.0f), 1.0f);
+
+        // Every plain field, as a number.
+        const struct
+        {
+            const char* name;
+            double value;
+            double expected;
+        } fields[] = {
+            {"shape.enabled", double(set.shape.enabled), 1},
+            {"shape.type", double(set.shape.type), 4},
+            {"shape.radius.value", double(set.shape.radius.value), 1},
+            {"shape.radius.mode", double(set.shape.radius.mode), 0},
+            {"shape.arc.value", double(set.shape.arc.value), 360},
+            {"shape.arc.spread", double(set.shape.arc.spread), 0},
+            {"shape.angle", double(set.shape.angle), 25},
+            {"shape.length", double(set.shape.length), 5},
+            {"shape.radiusThickness", double(set.shape.radiusThickness), 1},
+            {"shape.donutRadius", double(set.shape.donutRadius), 0.2f},
+            {"shape.boxThickness.x", double(set.shape.boxThickness.x), 0},
+            {"shape.m_Position.y", double(set.shape.m_Position.y), 0},
+            {"shape.m_Rotation.z", double(set.shape.m_Rotation.z), 0},
+            {"shape.m_Scale.x", double(set.shape.m_Scale.x), 1},
+            {"shape.m_Scale.z", double(set.shape.m_Scale.z), 1},
+            {"shape.placementMode", double(set.shape.placementMode), 0},
+            {"shape.m_MeshMaterialIndex", double(set.shape.m_MeshMaterialIndex), 0},
+            {"shape.m_UseMeshMaterialIndex", double(set.shape.m_UseMeshMaterialIndex), 0},
+            {"shape.m_UseMeshColors", double(set.shape.m_UseMeshColors), 1},
+            {"shape.m_TextureClipChannel", double(set.shape.m_TextureClipChannel), 3},
+            {"shape.m_TextureColorAffectsParticles", double(set.shape.m_TextureColorAffectsParticles), 1},
+            {"shape.m_TextureAlphaAffectsParticles", double(set.shape.m_TextureAlphaAffectsParticles), 1},
+            {"shape.m_TextureBilinearFiltering", double(set.shape.m_TextureBilinearFiltering), 0},
+            {"shape.randomPositionAmount", double(set.shape.randomPositionAmount), 0},
+            {"shape.alignToDirection", double(set.shape.alignToDirection), 0},
+            {"size.separateAxes", double(set.size.separateAxes), 0},
+            {"sizeBySpeed.range.x", double(set.sizeBySpeed.range[0]), 0},
+            {"sizeBySpeed.range.y", double(set.sizeBySpeed.range[1]), 1},
+            {"rotation.separateAxes", double(set.rotation.separateAxes), 0},
+            {"rotationBySpeed.range.y", double(set.rotationBySpeed.range[1]), 1},
+            {"force.inWorldSpace", double(set.force.inWorldSpace), 0},
+            {"force.randomizePerFrame", double(set.force.randomizePerFrame), 0},
+            {"clampVelocity.separateAxis", double(set.clampVelocity.separateAxis), 0},
+            {"clampVelocity.inWorldSpace", double(set.clampVelocity.inWorldSpace), 0},
+            {"clampVelocity.multiplyDragByParticleSize", double(set.clampVelocity.multiplyDragByParticleSize), 1},
+            {"clampVelocity.multiplyDragByParticleVelocity", double(set.clampVelocity.multiplyDragByParticleVelocity), 1},
+            {"clampVelocity.dampen", double(set.clampVelocity.dampen), 0},
+            {"noise.separateAxes", double(set.noise.separateAxes), 0},
+            {"noise.frequency", double(set.noise.frequency), 0.5},
+            {"noise.damping", double(set.noise.damping), 1},
+            {"noise.octaves", double(set.noise.octaves), 1},
+            {"noise.octaveMultiplier", double(set.noise.octaveMultiplier), 0.5},
+            {"noise.octaveScale", double(set.noise.octaveScale), 2},
+            {"noise.quality", double(set.noise.quality), 2},
+            {"noise.remapEnabled", double(set.noise.remapEnabled), 0},
+            {"noise.scrollOffset", double(set.noise.scrollOffset), 0},
+            {"collision.type", double(set.collision.type), 0},
+            {"collision.collisionMode", double(set.collision.collisionMode), 0},
+            {"collision.colliderForce", double(set.collision.colliderForce), 0},
+            {"collision.multiplyColliderForceByCollisionAngle", double(set.collision.multiplyColliderForceByCollisionAngle), 1},
+            {"collision.multiplyColliderForceByParticleSpeed", double(set.collision.multiplyColliderForceByParticleSpeed), 0},
+            {"collision.multiplyColliderForceByParticleSize", double(set.collision.multiplyColliderForceByParticleSize), 0},
+            {"collision.minKillSpeed", double(set.collision.minKillSpeed), 0},
+            {"collision.maxKillSpeed", double(set.collision.maxKillSpeed), 10000},
+            {"collision.radiusScale", double(set.collision.radiusScale), 1},
+            {"collision.collidesWith", double(set.collision.collidesWith), 0xFFFFFFFFu},
+            {"collision.maxCollisionShapes", double(set.collision.maxCollisionShapes), 256},
+            {"collision.quality", double(set.collision.quality), 0},
+            {"collision.voxelSize", double(set.collision.voxelSize), 0.5},
+            {"collision.collisionMessages", double(set.collision.collisionMessages), 0},
+            {"collision.collidesWithDynamic", double(set.collision.collidesWithDynamic), 1},
+            {"collision.interiorCollisions", double(set.collision.interiorCollisions), 0},
+            {"customData.mode0", double(set.customData.mode[0]), 0},
+            {"customData.mode1", double(set.customData.mode[1]), 0},
+            {"customData.vectorComponentCount0", double(set.customData.vectorComponentCount[0]), 4},
+            {"customData.vectorComponentCount1", double(set.customData.vectorComponentCount[1]), 4},
+        };
+        for (const auto& field : fields)
+            EXPECT_EQ(field.value, field.expected) << field.name;
+        for (const MinMaxGradient& color : set.customData.color)
+        {
+            EXPECT_EQ(color.minMaxState, kMinMaxGradientColor);
+            EXPECT_EQ(color.maxColor.r, 1.0f);
+            EXPECT_EQ(color.maxColor.a, 1.0f);
+        }
+    };
+    expectDefaults("constructed");
+    ExpectSeededFromZero(set.shape.m_Random);
+
+    // Change everything the table checks, plus what Reset must keep.
+    set.shape.type = 5;
+    set.shape.radius.Reset(3.0f);
+    set.shape.radius.speed.Reset(kMinMaxCurveTwoConstants, 4.0f);
+    set.shape.m_Scale = Vector3f(2.0f, 2.0f, 2.0f);
+    set.shape.m_UseMeshColors = false;
+    set.shape.enabled = false;
+    set.shape.m_Mesh = 42;
+    set.size.curve.Reset(kMinMaxCurveConstant, 3.0f);
+    set.sizeBySpeed.range[1] = 7.0f;
+    set.rotation.curve.Reset(kMinMaxCurveCurve, 2.0f);
+    set.rotationBySpeed.separateAxes = true;
+    set.force.x.Reset(kMinMaxCurveConstant, 9.0f);
+    set.force.randomizePerFrame = true;
+    set.force.random.x[2] = 77u;
+    set.clampVelocity.x.Reset(kMinMaxCurveConstant, 6.0f);
+    set.clampVelocity.drag.Reset(kMinMaxCurveConstant, 2.0f);
+    set.clampVelocity.dampen = 0.5f;
+    set.noise.remap.Reset(kMinMaxCurveCurve, 1.0f);
+    set.noise.octaves = 3;
+    set.noise.scrollOffset = 12.0f;
+    set.collision.m_Bounce.Reset(kMinMaxCurveConstant, 2.0f);
+    set.collision.quality = 2;
+    set.collision.collidesWith = 1u;
+    set.collision.planes[3] = 17;
+    set.customData.mode[1] = 2;
+    set.customData.vector[1][3].Reset(kMinMaxCurveConstant, 5.0f);
+    set.customData.color[0].Reset(kMinMaxGradientGradient);
+    set.ResetModules();
+
+    // The limits of the speed clamp are set only on construction; everything else returns.
+    EXPECT_TRUE(IsConstant(set.clampVelocity.x, 6.0f));
+    set.clampVelocity.x.Reset(kMinMaxCurveConstant, 1.0f);
+    expectDefaults("reset");
+    EXPECT_EQ(set.shape.m_Mesh, 42) << "source references survive a reset";
+    EXPECT_EQ(set.collision.planes[3], 17) << "planes survive a reset";
+    EXPECT_EQ(set.force.random.x[2], 77u) << "the generator is not a setting";
+}
