@@ -3,6 +3,7 @@
 #include <vector>
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModuleSet.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -353,4 +354,169 @@ TEST(ParticleModules, ModuleFieldsStartAtTheirDefaultsAndResetRestoresThem)
     EXPECT_EQ(set.shape.m_Mesh, 42) << "source references survive a reset";
     EXPECT_EQ(set.collision.planes[3], 17) << "planes survive a reset";
     EXPECT_EQ(set.force.random.x[2], 77u) << "the generator is not a setting";
+}
+
+TEST(ParticleModules, ModuleBindingsReachTheirFieldsByNameWithTheirClamps)
+{
+    ParticleSystem system(kMemParticles, kCreateObjectDefault);
+    ParticleSystemModuleSet& modules = system.GetModules();
+    ShapeModulePropertyBindings shape;
+    SizeModulePropertyBindings size;
+    SizeBySpeedModulePropertyBindings sizeBySpeed;
+    RotationModulePropertyBindings rotation;
+    RotationBySpeedModulePropertyBindings rotationBySpeed;
+    ForceModulePropertyBindings force;
+    ExternalForcesModulePropertyBindings externalForces;
+    ClampVelocityModulePropertyBindings clampVelocity;
+    NoiseModulePropertyBindings noise;
+    CollisionModulePropertyBindings collision;
+    CustomDataModulePropertyBindings customData;
+    IParticleSystemModulePropertyBindings* all[] = {
+        &shape, &size, &sizeBySpeed, &rotation, &rotationBySpeed, &force, &externalForces, &clampVelocity, &noise, &collision, &customData};
+    const size_t counts[] = {33, 7, 9, 7, 9, 8, 2, 12, 25, 12, 33};
+
+    // Each table: its count, indices in order, names under the module's prefix, unknown indices inert.
+    ParticleSystemPropertyBinding registrar(kMemParticles);
+    for (size_t b = 0; b < std::size(all); ++b)
+        all[b]->RegisterProperties(registrar);
+    size_t first = 0;
+    for (size_t b = 0; b < std::size(all); ++b)
+    {
+        const ParticleSystemPropertyBinding::Entry& switchEntry = registrar.GetEntries()[first];
+        EXPECT_EQ(switchEntry.index, 0u);
+        EXPECT_EQ(switchEntry.valueType, kParticlePropertyBool);
+        for (size_t i = 0; i < counts[b]; ++i)
+        {
+            ASSERT_LT(first + i, registrar.GetEntries().size());
+            EXPECT_EQ(registrar.GetEntries()[first + i].bindings, all[b]) << b << " " << i;
+            EXPECT_EQ(registrar.GetEntries()[first + i].index, i) << b;
+        }
+        EXPECT_EQ(all[b]->GetFloat(system, counts[b]), 0.0f) << b;
+        first += counts[b];
+    }
+    EXPECT_EQ(registrar.GetEntries().size(), first);
+    const auto keyAt = [&](size_t table, uint64_t index) {
+        size_t start = 0;
+        for (size_t b = 0; b < table; ++b)
+            start += counts[b];
+        return registrar.GetEntries()[start + index].key;
+    };
+    EXPECT_EQ(keyAt(0, 32), ParticlePropertyKey("ShapeModule.m_TextureClipThreshold"));
+    EXPECT_EQ(keyAt(0, 15), ParticlePropertyKey("ShapeModule.m_MeshMaterialIndex"));
+    EXPECT_EQ(keyAt(2, 8), ParticlePropertyKey("SizeBySpeedModule.range.y"));
+    EXPECT_EQ(keyAt(3, 6), ParticlePropertyKey("RotationModule.curve.minScalar"));
+    EXPECT_EQ(keyAt(5, 7), ParticlePropertyKey("ForceModule.randomizePerFrame"));
+    EXPECT_EQ(keyAt(7, 9), ParticlePropertyKey("ClampVelocityModule.dampen"));
+    EXPECT_EQ(keyAt(8, 8), ParticlePropertyKey("NoiseModule.damping"));
+    EXPECT_EQ(keyAt(8, 24), ParticlePropertyKey("NoiseModule.sizeAmount.minScalar"));
+    EXPECT_EQ(keyAt(9, 11), ParticlePropertyKey("CollisionModule.colliderForce"));
+    EXPECT_EQ(keyAt(10, 16), ParticlePropertyKey("CustomDataModule.vector1_3.minScalar"));
+    EXPECT_EQ(keyAt(10, 32), ParticlePropertyKey("CustomDataModule.color1.maxColor.a"));
+
+    // Writes through the bindings: what each stores, read back through the field and the getter.
+    const struct
+    {
+        const IParticleSystemModulePropertyBindings& bindings;
+        uint64_t index;
+        float value;
+        const float* field;
+        float stored;
+    } writes[] = {
+        {shape, 1, 0.0f, &modules.shape.radius.value, 0.0001f},
+        {shape, 6, 120.0f, &modules.shape.angle, 90.0f},
+        {shape, 6, -5.0f, &modules.shape.angle, 0.0f},
+        {shape, 11, 400.0f, &modules.shape.arc.value, 360.0f},
+        {shape, 3, 5.0f, &modules.shape.radius.speed.scalar, 5.0f},
+        {shape, 14, -2.0f, &modules.shape.arc.speed.minScalar, -2.0f},
+        {shape, 9, 3.0f, &modules.shape.boxThickness.y, 1.0f},
+        {shape, 24, -7.5f, &modules.shape.m_Position.y, -7.5f},
+        {shape, 30, -1.0f, &modules.shape.m_Scale.y, 0.0f},
+        {shape, 16, -0.25f, &modules.shape.m_MeshNormalOffset, -0.25f},
+        {shape, 32, 2.0f, &modules.shape.m_TextureClipThreshold, 1.0f},
+        {size, 3, -0.5f, &modules.size.y.scalar, -0.5f},
+        {sizeBySpeed, 8, -1.0f, &modules.sizeBySpeed.range[1], 0.0f},
+        {sizeBySpeed, 7, 2.0f, &modules.sizeBySpeed.range[0], 2.0f},
+        {rotation, 5, 2000.0f, &modules.rotation.curve.scalar, 2000.0f},
+        {rotationBySpeed, 7, -2.0f, &modules.rotationBySpeed.range[0], 0.0f},
+        {force, 4, -3.0f, &modules.force.y.minScalar, -3.0f},
+        {externalForces, 1, -4.0f, &modules.externalForces.multiplier, -4.0f},
+        {clampVelocity, 9, 1.5f, &modules.clampVelocity.dampen, 1.0f},
+        {clampVelocity, 10, 200000.0f, &modules.clampVelocity.drag.scalar, 100000.0f},
+        {clampVelocity, 1, -3.0f, &modules.clampVelocity.x.scalar, 0.0f},
+        {clampVelocity, 8, -1.0f, &modules.clampVelocity.magnitude.minScalar, 0.0f},
+        {clampVelocity, 7, 1e9f, &modules.clampVelocity.magnitude.scalar, 1e9f},
+        {noise, 1, -200000.0f, &modules.noise.strength.scalar, -100000.0f},
+        {noise, 7, 0.0f, &modules.noise.frequency, 0.0001f},
+        {noise, 10, 0.5f, &modules.noise.octaveScale, 1.0f},
+        {noise, 14, 3.0f, &modules.noise.remap.minScalar, 3.0f},
+        {noise, 19, 200000.0f, &modules.noise.positionAmount.scalar, 200000.0f},
+        {noise, 24, -1.0f, &modules.noise.sizeAmount.minScalar, -1.0f},
+        {collision, 3, 3.0f, &modules.collision.m_Bounce.scalar, 2.0f},
+        {collision, 2, -1.0f, &modules.collision.m_Dampen.minScalar, 0.0f},
+        {collision, 5, 1.5f, &modules.collision.m_EnergyLossOnCollision.scalar, 1.0f},
+        {collision, 10, 0.0f, &modules.collision.radiusScale, 0.0001f},
+        {collision, 8, -5.0f, &modules.collision.maxKillSpeed, 0.0f},
+        {customData, 1, 2.5f, &modules.customData.vector[0][0].scalar, 2.5f},
+        {customData, 12, -1.5f, &modules.customData.vector[1][1].minScalar, -1.5f},
+        {customData, 17, 0.25f, &modules.customData.color[0].minColor.r, 0.25f},
+        {customData, 24, 3.0f, &modules.customData.color[0].maxColor.a, 3.0f},
+        {customData, 31, -1.0f, &modules.customData.color[1].maxColor.b, -1.0f},
+    };
+    for (const auto& write : writes)
+    {
+        write.bindings.SetFloat(system, write.index, write.value);
+        EXPECT_EQ(*write.field, write.stored) << write.index << " <- " << write.value;
+        EXPECT_EQ(write.bindings.GetFloat(system, write.index), write.stored) << write.index;
+    }
+    // Writing one component of a clamped vector brings the others into range too.
+    EXPECT_EQ(modules.shape.m_Scale.x, 1.0f);
+    modules.shape.boxThickness = Vector3f(-1.0f, 0.5f, 4.0f);
+    shape.SetFloat(system, 8, 0.25f);
+    EXPECT_EQ(modules.shape.boxThickness.x, 0.25f);
+    EXPECT_EQ(modules.shape.boxThickness.z, 1.0f);
+    // Scalars rebuild the fitted form: a curve value follows the new scalar.
+    EXPECT_FLOAT_EQ(modules.size.y.Evaluate(1.0f, 0.0f), -0.5f);
+    EXPECT_TRUE(modules.size.y.IsOptimized());
+    EXPECT_EQ(modules.shape.radius.speed.minScalar, 1.0f) << "the scalar alone changes";
+    EXPECT_EQ(modules.customData.vector[1][1].scalar, 0.0f);
+
+    // The integer and the switches.
+    const struct
+    {
+        float value;
+        int32_t stored;
+    } materialIndices[] = {{2.9f, 2}, {-3.7f, 0}, {7.0f, 7}};
+    for (const auto& entry : materialIndices)
+    {
+        shape.SetFloat(system, 15, entry.value);
+        EXPECT_EQ(modules.shape.m_MeshMaterialIndex, entry.stored) << entry.value;
+        EXPECT_EQ(shape.GetFloat(system, 15), float(entry.stored));
+    }
+    shape.SetFloat(system, 17, -1.0f);
+    EXPECT_TRUE(modules.shape.alignToDirection);
+    shape.SetFloat(system, 17, 0.0005f);
+    EXPECT_FALSE(modules.shape.alignToDirection);
+    force.SetFloat(system, 7, 1.0f);
+    EXPECT_TRUE(modules.force.randomizePerFrame);
+    EXPECT_EQ(force.GetFloat(system, 7), 1.0f);
+    collision.SetFloat(system, 9, 0.0005f);
+    EXPECT_FALSE(modules.collision.collidesWithDynamic);
+    collision.SetFloat(system, 9, 0.5f);
+    EXPECT_TRUE(modules.collision.collidesWithDynamic);
+    // Damping is on for anything but exactly 0, even inside the switches' dead band.
+    noise.SetFloat(system, 8, 0.0f);
+    EXPECT_FALSE(modules.noise.damping);
+    noise.SetFloat(system, 8, 0.0005f);
+    EXPECT_TRUE(modules.noise.damping);
+    noise.SetFloat(system, 0, 0.0005f);
+    EXPECT_FALSE(modules.noise.enabled);
+
+    // Indices past the tables change nothing.
+    const float before = modules.shape.radius.value;
+    shape.SetFloat(system, 33, 9.0f);
+    noise.SetFloat(system, 25, 9.0f);
+    customData.SetFloat(system, 33, 9.0f);
+    EXPECT_EQ(modules.shape.radius.value, before);
+    EXPECT_EQ(modules.noise.sizeAmount.scalar, 0.0f);
+    EXPECT_EQ(modules.customData.color[1].maxColor.a, 1.0f);
 }
