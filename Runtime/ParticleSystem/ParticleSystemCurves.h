@@ -1,4 +1,5 @@
 #pragma once
+#include <cfloat>
 #include <cstdint>
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Memory/MemoryLabels.h"
@@ -78,6 +79,10 @@ public:
     void ClampScalarsSigned() { ClampScalarsTo(-100000.0f, 100000.0f); }
     void ClampRotationScalars() { ClampScalarsTo(-1745.3292f, 1745.3292f); }
     void ClampScalarsToUnit() { ClampScalarsTo(0.0f, 1.0f); }
+    // Floors only: limits and other curves without an upper bound.
+    void ClampScalarsNonNegative() { ClampScalarsTo(0.0f, FLT_MAX); }
+    // Bounce factors.
+    void ClampScalarsToTwo() { ClampScalarsTo(0.0f, 2.0f); }
     void ClampScalarsTo(float low, float high);
 
 private:

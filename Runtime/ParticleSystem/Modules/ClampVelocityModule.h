@@ -2,12 +2,25 @@
 #include <cstdint>
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
-// Limits and drag on particle speed over the lifetime. Its curves come with the clamp code. Reset
-// restores the defaults; main thread writes, jobs read.
+// Limits the particles' speed, per axis or by length, and applies drag. dampen (0..1) says how
+// strongly an excess is pulled back to the limit. Reset restores the defaults but the four limits,
+// which only construction sets; main thread writes, jobs read.
 class ClampVelocityModule : public ParticleSystemModule
 {
 public:
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    MinMaxCurve magnitude;
+    MinMaxCurve drag;
+    bool inWorldSpace;
+    bool separateAxis;
+    bool multiplyDragByParticleSize;
+    bool multiplyDragByParticleVelocity;
+    float dampen;
+
     explicit ClampVelocityModule(MemLabelId label);
     void Reset();
 

@@ -1,14 +1,21 @@
 #pragma once
 #include <cstdint>
-#include "Runtime/Math/Rand.h"
 #include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Math/Rand.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
-// A force over the lifetime, with its four-lane generator. Its curves come with the force code.
-// Reset restores the defaults; main thread writes, jobs read.
+// A force over the lifetime along x, y and z (all read in x's state), in world or local space.
+// random (not stored) draws the random factors anew each update when randomizePerFrame is set.
+// Reset restores the defaults and leaves random alone; main thread writes, jobs read.
 class ForceModule : public ParticleSystemModule
 {
 public:
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool inWorldSpace;
+    bool randomizePerFrame;
     Random4 random;
 
     explicit ForceModule(MemLabelId label);

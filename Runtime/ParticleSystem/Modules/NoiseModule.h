@@ -2,12 +2,34 @@
 #include <cstdint>
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
-// Turbulence on position, rotation and size. Its settings come with the noise code. Reset restores
-// the defaults; main thread writes, jobs read.
+// Turbulence from a scrolling noise field: strength, frequency, layers and the remap curves that
+// shape it, and how much of it moves, turns and scales the particles. scrollOffset is run-time
+// state, never stored. Reset restores the defaults; main thread writes, jobs read.
 class NoiseModule : public ParticleSystemModule
 {
 public:
+    MinMaxCurve strength;
+    MinMaxCurve strengthY;
+    MinMaxCurve strengthZ;
+    bool separateAxes;
+    float frequency;
+    bool damping;
+    int32_t octaves;
+    float octaveMultiplier;
+    float octaveScale;
+    int32_t quality;
+    MinMaxCurve scrollSpeed;
+    MinMaxCurve remap;
+    MinMaxCurve remapY;
+    MinMaxCurve remapZ;
+    bool remapEnabled;
+    MinMaxCurve positionAmount;
+    MinMaxCurve rotationAmount;
+    MinMaxCurve sizeAmount;
+    float scrollOffset;
+
     explicit NoiseModule(MemLabelId label);
     void Reset();
 

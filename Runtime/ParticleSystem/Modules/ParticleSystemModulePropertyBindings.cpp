@@ -1,4 +1,6 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
+#include <cfloat>
+#include <initializer_list>
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
 void IParticleSystemModulePropertyBindings::RegisterProperties(ParticleSystemPropertyBinding& registrar)
@@ -41,8 +43,13 @@ void SetCurveMinScalar(ParticleSystem& system, MinMaxCurve& curve, float value, 
 
 void SetColorChannel(ParticleSystem& system, float& channel, float value)
 {
+    SetUnclamped(system, channel, value);
+}
+
+void SetUnclamped(ParticleSystem& system, float& field, float value)
+{
     system.SyncJobs(true);
-    channel = value;
+    field = value;
 }
 
 void SetClampedFloat(ParticleSystem& system, float& field, float value, float low, float high)
@@ -63,42 +70,171 @@ namespace
 {
 // The one property every module but the main one has: its switch.
 constexpr uint64_t kSwitchIndex = 0;
+
+float AsFloat(bool flag)
+{
+    return flag ? 1.0f : 0.0f;
+}
+
+// Curves bound as (scalar, minScalar) index pairs from firstIndex on, in list order. Returns the
+// curve an index names, or null.
+MinMaxCurve* FindBoundCurve(std::initializer_list<MinMaxCurve*> curves, uint64_t firstIndex, uint64_t index, bool& isMinimum)
+{
+    if (index < firstIndex || index - firstIndex >= 2 * curves.size())
+        return nullptr;
+    const uint64_t offset = index - firstIndex;
+    isMinimum = (offset & 1u) != 0;
+    return curves.begin()[offset / 2];
+}
+
+bool ReadBoundCurve(std::initializer_list<MinMaxCurve*> curves, uint64_t firstIndex, uint64_t index, float& value)
+{
+    bool isMinimum = false;
+    const MinMaxCurve* curve = FindBoundCurve(curves, firstIndex, index, isMinimum);
+    if (curve == nullptr)
+        return false;
+    value = isMinimum ? curve->minScalar : curve->scalar;
+    return true;
+}
+
+bool WriteBoundCurve(ParticleSystem& system, std::initializer_list<MinMaxCurve*> curves, uint64_t firstIndex, uint64_t index, float value,
+    void (MinMaxCurve::*clamp)())
+{
+    bool isMinimum = false;
+    MinMaxCurve* curve = FindBoundCurve(curves, firstIndex, index, isMinimum);
+    if (curve == nullptr)
+        return false;
+    if (isMinimum)
+        ParticlePropertySetters::SetCurveMinScalar(system, *curve, value, clamp);
+    else
+        ParticlePropertySetters::SetCurveScalar(system, *curve, value, clamp);
+    return true;
+}
+
+// Speed ranges: one end written, then neither end below 0.
+void SetSpeedRangeEnd(ParticleSystem& system, float (&range)[2], int end, float value)
+{
+    system.SyncJobs(true);
+    range[end] = value;
+    for (float& bound : range)
+        bound = bound < 0.0f ? 0.0f : bound;
+}
+
+// Three components bound one by one; after a write all three are kept in [low, high].
+void SetClampedComponent(ParticleSystem& system, Vector3f& vector, int component, float value, float low, float high)
+{
+    system.SyncJobs(true);
+    vector[component] = value;
+    for (float* c : {&vector.x, &vector.y, &vector.z})
+        *c = *c < low ? low : (*c > high ? high : *c);
+}
+
+// A colour bound channel by channel from firstIndex on: r, g, b, a.
+float* FindBoundChannel(ColorRGBAf& color, uint64_t firstIndex, uint64_t index)
+{
+    if (index < firstIndex || index - firstIndex >= 4)
+        return nullptr;
+    float* channels[] = {&color.r, &color.g, &color.b, &color.a};
+    return channels[index - firstIndex];
+}
 }
 
 const ParticleSystemPropertyName* ClampVelocityModulePropertyBindings::GetNames(size_t& count) const
 {
-    static const ParticleSystemPropertyName kNames[] = {{"ClampVelocityModule.enabled", kParticlePropertyBool, kSwitchIndex}};
+    static const ParticleSystemPropertyName kNames[] = {
+        {"ClampVelocityModule.enabled", kParticlePropertyBool, 0},
+        {"ClampVelocityModule.x.scalar", kParticlePropertyFloat, 1},
+        {"ClampVelocityModule.x.minScalar", kParticlePropertyFloat, 2},
+        {"ClampVelocityModule.y.scalar", kParticlePropertyFloat, 3},
+        {"ClampVelocityModule.y.minScalar", kParticlePropertyFloat, 4},
+        {"ClampVelocityModule.z.scalar", kParticlePropertyFloat, 5},
+        {"ClampVelocityModule.z.minScalar", kParticlePropertyFloat, 6},
+        {"ClampVelocityModule.magnitude.scalar", kParticlePropertyFloat, 7},
+        {"ClampVelocityModule.magnitude.minScalar", kParticlePropertyFloat, 8},
+        {"ClampVelocityModule.dampen", kParticlePropertyFloat, 9},
+        {"ClampVelocityModule.drag.scalar", kParticlePropertyFloat, 10},
+        {"ClampVelocityModule.drag.minScalar", kParticlePropertyFloat, 11}};
     count = sizeof(kNames) / sizeof(kNames[0]);
     return kNames;
 }
 
 float ClampVelocityModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
-    return index == kSwitchIndex && system.GetModules().clampVelocity.enabled ? 1.0f : 0.0f;
+    ClampVelocityModule& module = system.GetModules().clampVelocity;
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    if (index == 9)
+        return module.dampen;
+    float value = 0.0f;
+    if (!ReadBoundCurve({&module.x, &module.y, &module.z, &module.magnitude}, 1, index, value))
+        ReadBoundCurve({&module.drag}, 10, index, value);
+    return value;
 }
 
 void ClampVelocityModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
+    ClampVelocityModule& module = system.GetModules().clampVelocity;
     if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().clampVelocity.enabled, value);
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else if (index == 9)
+        ParticlePropertySetters::SetClampedFloat(system, module.dampen, value, 0.0f, 1.0f);
+    else if (!WriteBoundCurve(system, {&module.x, &module.y, &module.z, &module.magnitude}, 1, index, value, &MinMaxCurve::ClampScalarsNonNegative))
+        WriteBoundCurve(system, {&module.drag}, 10, index, value, &MinMaxCurve::ClampScalars);
 }
 
 const ParticleSystemPropertyName* CollisionModulePropertyBindings::GetNames(size_t& count) const
 {
-    static const ParticleSystemPropertyName kNames[] = {{"CollisionModule.enabled", kParticlePropertyBool, kSwitchIndex}};
+    static const ParticleSystemPropertyName kNames[] = {
+        {"CollisionModule.enabled", kParticlePropertyBool, 0},
+        {"CollisionModule.m_Dampen.scalar", kParticlePropertyFloat, 1},
+        {"CollisionModule.m_Dampen.minScalar", kParticlePropertyFloat, 2},
+        {"CollisionModule.m_Bounce.scalar", kParticlePropertyFloat, 3},
+        {"CollisionModule.m_Bounce.minScalar", kParticlePropertyFloat, 4},
+        {"CollisionModule.m_EnergyLossOnCollision.scalar", kParticlePropertyFloat, 5},
+        {"CollisionModule.m_EnergyLossOnCollision.minScalar", kParticlePropertyFloat, 6},
+        {"CollisionModule.minKillSpeed", kParticlePropertyFloat, 7},
+        {"CollisionModule.maxKillSpeed", kParticlePropertyFloat, 8},
+        {"CollisionModule.collidesWithDynamic", kParticlePropertyFloat, 9},
+        {"CollisionModule.radiusScale", kParticlePropertyFloat, 10},
+        {"CollisionModule.colliderForce", kParticlePropertyFloat, 11}};
     count = sizeof(kNames) / sizeof(kNames[0]);
     return kNames;
 }
 
 float CollisionModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
-    return index == kSwitchIndex && system.GetModules().collision.enabled ? 1.0f : 0.0f;
+    CollisionModule& module = system.GetModules().collision;
+    switch (index)
+    {
+        case kSwitchIndex: return AsFloat(module.enabled);
+        case 7: return module.minKillSpeed;
+        case 8: return module.maxKillSpeed;
+        case 9: return AsFloat(module.collidesWithDynamic);
+        case 10: return module.radiusScale;
+        case 11: return module.colliderForce;
+        default: break;
+    }
+    float value = 0.0f;
+    ReadBoundCurve({&module.m_Dampen, &module.m_Bounce, &module.m_EnergyLossOnCollision}, 1, index, value);
+    return value;
 }
 
 void CollisionModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().collision.enabled, value);
+    CollisionModule& module = system.GetModules().collision;
+    switch (index)
+    {
+        case kSwitchIndex: ParticlePropertySetters::SetSwitch(system, module.enabled, value); return;
+        case 7: ParticlePropertySetters::SetClampedFloat(system, module.minKillSpeed, value, 0.0f, FLT_MAX); return;
+        case 8: ParticlePropertySetters::SetClampedFloat(system, module.maxKillSpeed, value, 0.0f, FLT_MAX); return;
+        case 9: ParticlePropertySetters::SetSwitch(system, module.collidesWithDynamic, value); return;
+        case 10: ParticlePropertySetters::SetClampedFloat(system, module.radiusScale, value, 0.0001f, FLT_MAX); return;
+        case 11: ParticlePropertySetters::SetClampedFloat(system, module.colliderForce, value, 0.0f, FLT_MAX); return;
+        default: break;
+    }
+    if (!WriteBoundCurve(system, {&module.m_Dampen}, 1, index, value, &MinMaxCurve::ClampScalarsToUnit) &&
+        !WriteBoundCurve(system, {&module.m_Bounce}, 3, index, value, &MinMaxCurve::ClampScalarsToTwo))
+        WriteBoundCurve(system, {&module.m_EnergyLossOnCollision}, 5, index, value, &MinMaxCurve::ClampScalarsToUnit);
 }
 
 const ParticleSystemPropertyName* ColorBySpeedModulePropertyBindings::GetNames(size_t& count) const
@@ -139,20 +275,94 @@ void ColorModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t inde
 
 const ParticleSystemPropertyName* CustomDataModulePropertyBindings::GetNames(size_t& count) const
 {
-    static const ParticleSystemPropertyName kNames[] = {{"CustomDataModule.enabled", kParticlePropertyBool, kSwitchIndex}};
+    static const ParticleSystemPropertyName kNames[] = {
+        {"CustomDataModule.enabled", kParticlePropertyBool, 0},
+        {"CustomDataModule.vector0_0.scalar", kParticlePropertyFloat, 1},
+        {"CustomDataModule.vector0_0.minScalar", kParticlePropertyFloat, 2},
+        {"CustomDataModule.vector0_1.scalar", kParticlePropertyFloat, 3},
+        {"CustomDataModule.vector0_1.minScalar", kParticlePropertyFloat, 4},
+        {"CustomDataModule.vector0_2.scalar", kParticlePropertyFloat, 5},
+        {"CustomDataModule.vector0_2.minScalar", kParticlePropertyFloat, 6},
+        {"CustomDataModule.vector0_3.scalar", kParticlePropertyFloat, 7},
+        {"CustomDataModule.vector0_3.minScalar", kParticlePropertyFloat, 8},
+        {"CustomDataModule.vector1_0.scalar", kParticlePropertyFloat, 9},
+        {"CustomDataModule.vector1_0.minScalar", kParticlePropertyFloat, 10},
+        {"CustomDataModule.vector1_1.scalar", kParticlePropertyFloat, 11},
+        {"CustomDataModule.vector1_1.minScalar", kParticlePropertyFloat, 12},
+        {"CustomDataModule.vector1_2.scalar", kParticlePropertyFloat, 13},
+        {"CustomDataModule.vector1_2.minScalar", kParticlePropertyFloat, 14},
+        {"CustomDataModule.vector1_3.scalar", kParticlePropertyFloat, 15},
+        {"CustomDataModule.vector1_3.minScalar", kParticlePropertyFloat, 16},
+        {"CustomDataModule.color0.minColor.r", kParticlePropertyFloat, 17},
+        {"CustomDataModule.color0.minColor.g", kParticlePropertyFloat, 18},
+        {"CustomDataModule.color0.minColor.b", kParticlePropertyFloat, 19},
+        {"CustomDataModule.color0.minColor.a", kParticlePropertyFloat, 20},
+        {"CustomDataModule.color0.maxColor.r", kParticlePropertyFloat, 21},
+        {"CustomDataModule.color0.maxColor.g", kParticlePropertyFloat, 22},
+        {"CustomDataModule.color0.maxColor.b", kParticlePropertyFloat, 23},
+        {"CustomDataModule.color0.maxColor.a", kParticlePropertyFloat, 24},
+        {"CustomDataModule.color1.minColor.r", kParticlePropertyFloat, 25},
+        {"CustomDataModule.color1.minColor.g", kParticlePropertyFloat, 26},
+        {"CustomDataModule.color1.minColor.b", kParticlePropertyFloat, 27},
+        {"CustomDataModule.color1.minColor.a", kParticlePropertyFloat, 28},
+        {"CustomDataModule.color1.maxColor.r", kParticlePropertyFloat, 29},
+        {"CustomDataModule.color1.maxColor.g", kParticlePropertyFloat, 30},
+        {"CustomDataModule.color1.maxColor.b", kParticlePropertyFloat, 31},
+        {"CustomDataModule.color1.maxColor.a", kParticlePropertyFloat, 32}};
     count = sizeof(kNames) / sizeof(kNames[0]);
     return kNames;
 }
 
+namespace
+{
+// Indices 17 to 32: stream 0's minimum and maximum colours, then stream 1's, r, g, b, a each.
+float* FindCustomDataChannel(CustomDataModule& module, uint64_t index)
+{
+    if (index < 17 || index > 32)
+        return nullptr;
+    const uint64_t offset = index - 17;
+    MinMaxGradient& gradient = module.color[offset / 8];
+    return FindBoundChannel((offset % 8) < 4 ? gradient.minColor : gradient.maxColor, 0, offset % 4);
+}
+
+// Indices 1 to 16: the scalar and minimum of vector s_j, k = 4 × s + j, at 1 + 2k and 2 + 2k.
+MinMaxCurve* FindCustomDataVector(CustomDataModule& module, uint64_t index, uint64_t& pairStart)
+{
+    if (index < 1 || index > 16)
+        return nullptr;
+    const uint64_t k = (index - 1) / 2;
+    pairStart = 1 + 2 * k;
+    return &module.vector[k / 4][k % 4];
+}
+}
+
 float CustomDataModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
-    return index == kSwitchIndex && system.GetModules().customData.enabled ? 1.0f : 0.0f;
+    CustomDataModule& module = system.GetModules().customData;
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    if (const float* channel = FindCustomDataChannel(module, index))
+        return *channel;
+    uint64_t pairStart = 0;
+    float value = 0.0f;
+    if (MinMaxCurve* curve = FindCustomDataVector(module, index, pairStart))
+        ReadBoundCurve({curve}, pairStart, index, value);
+    return value;
 }
 
 void CustomDataModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
+    CustomDataModule& module = system.GetModules().customData;
     if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().customData.enabled, value);
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else if (float* channel = FindCustomDataChannel(module, index))
+        ParticlePropertySetters::SetColorChannel(system, *channel, value);
+    else
+    {
+        uint64_t pairStart = 0;
+        if (MinMaxCurve* curve = FindCustomDataVector(module, index, pairStart))
+            WriteBoundCurve(system, {curve}, pairStart, index, value, &MinMaxCurve::RebuildOptimized);
+    }
 }
 
 const ParticleSystemPropertyName* EmissionModulePropertyBindings::GetNames(size_t& count) const
@@ -175,38 +385,66 @@ void EmissionModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t i
 
 const ParticleSystemPropertyName* ExternalForcesModulePropertyBindings::GetNames(size_t& count) const
 {
-    static const ParticleSystemPropertyName kNames[] = {{"ExternalForcesModule.enabled", kParticlePropertyBool, kSwitchIndex}};
+    static const ParticleSystemPropertyName kNames[] = {
+        {"ExternalForcesModule.enabled", kParticlePropertyBool, 0},
+        {"ExternalForcesModule.multiplier", kParticlePropertyFloat, 1}};
     count = sizeof(kNames) / sizeof(kNames[0]);
     return kNames;
 }
 
 float ExternalForcesModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
-    return index == kSwitchIndex && system.GetModules().externalForces.enabled ? 1.0f : 0.0f;
+    ExternalForcesModule& module = system.GetModules().externalForces;
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    return index == 1 ? module.multiplier : 0.0f;
 }
 
 void ExternalForcesModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
+    ExternalForcesModule& module = system.GetModules().externalForces;
     if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().externalForces.enabled, value);
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else if (index == 1)
+        ParticlePropertySetters::SetUnclamped(system, module.multiplier, value);
 }
 
 const ParticleSystemPropertyName* ForceModulePropertyBindings::GetNames(size_t& count) const
 {
-    static const ParticleSystemPropertyName kNames[] = {{"ForceModule.enabled", kParticlePropertyBool, kSwitchIndex}};
+    static const ParticleSystemPropertyName kNames[] = {
+        {"ForceModule.enabled", kParticlePropertyBool, 0},
+        {"ForceModule.x.scalar", kParticlePropertyFloat, 1},
+        {"ForceModule.x.minScalar", kParticlePropertyFloat, 2},
+        {"ForceModule.y.scalar", kParticlePropertyFloat, 3},
+        {"ForceModule.y.minScalar", kParticlePropertyFloat, 4},
+        {"ForceModule.z.scalar", kParticlePropertyFloat, 5},
+        {"ForceModule.z.minScalar", kParticlePropertyFloat, 6},
+        {"ForceModule.randomizePerFrame", kParticlePropertyBool, 7}};
     count = sizeof(kNames) / sizeof(kNames[0]);
     return kNames;
 }
 
 float ForceModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
-    return index == kSwitchIndex && system.GetModules().force.enabled ? 1.0f : 0.0f;
+    ForceModule& module = system.GetModules().force;
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    if (index == 7)
+        return AsFloat(module.randomizePerFrame);
+    float value = 0.0f;
+    ReadBoundCurve({&module.x, &module.y, &module.z}, 1, index, value);
+    return value;
 }
 
 void ForceModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
+    ForceModule& module = system.GetModules().force;
     if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().force.enabled, value);
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else if (index == 7)
+        ParticlePropertySetters::SetSwitch(system, module.randomizePerFrame, value);
+    else
+        WriteBoundCurve(system, {&module.x, &module.y, &module.z}, 1, index, value, &MinMaxCurve::RebuildOptimized);
 }
 
 const ParticleSystemPropertyName* InheritVelocityModulePropertyBindings::GetNames(size_t& count) const
@@ -247,110 +485,329 @@ void LightsModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t ind
 
 const ParticleSystemPropertyName* NoiseModulePropertyBindings::GetNames(size_t& count) const
 {
-    static const ParticleSystemPropertyName kNames[] = {{"NoiseModule.enabled", kParticlePropertyBool, kSwitchIndex}};
+    static const ParticleSystemPropertyName kNames[] = {
+        {"NoiseModule.enabled", kParticlePropertyBool, 0},
+        {"NoiseModule.strength.scalar", kParticlePropertyFloat, 1},
+        {"NoiseModule.strength.minScalar", kParticlePropertyFloat, 2},
+        {"NoiseModule.strengthY.scalar", kParticlePropertyFloat, 3},
+        {"NoiseModule.strengthY.minScalar", kParticlePropertyFloat, 4},
+        {"NoiseModule.strengthZ.scalar", kParticlePropertyFloat, 5},
+        {"NoiseModule.strengthZ.minScalar", kParticlePropertyFloat, 6},
+        {"NoiseModule.frequency", kParticlePropertyFloat, 7},
+        {"NoiseModule.damping", kParticlePropertyBool, 8},
+        {"NoiseModule.octaveMultiplier", kParticlePropertyFloat, 9},
+        {"NoiseModule.octaveScale", kParticlePropertyFloat, 10},
+        {"NoiseModule.scrollSpeed.scalar", kParticlePropertyFloat, 11},
+        {"NoiseModule.scrollSpeed.minScalar", kParticlePropertyFloat, 12},
+        {"NoiseModule.remap.scalar", kParticlePropertyFloat, 13},
+        {"NoiseModule.remap.minScalar", kParticlePropertyFloat, 14},
+        {"NoiseModule.remapY.scalar", kParticlePropertyFloat, 15},
+        {"NoiseModule.remapY.minScalar", kParticlePropertyFloat, 16},
+        {"NoiseModule.remapZ.scalar", kParticlePropertyFloat, 17},
+        {"NoiseModule.remapZ.minScalar", kParticlePropertyFloat, 18},
+        {"NoiseModule.positionAmount.scalar", kParticlePropertyFloat, 19},
+        {"NoiseModule.positionAmount.minScalar", kParticlePropertyFloat, 20},
+        {"NoiseModule.rotationAmount.scalar", kParticlePropertyFloat, 21},
+        {"NoiseModule.rotationAmount.minScalar", kParticlePropertyFloat, 22},
+        {"NoiseModule.sizeAmount.scalar", kParticlePropertyFloat, 23},
+        {"NoiseModule.sizeAmount.minScalar", kParticlePropertyFloat, 24}};
     count = sizeof(kNames) / sizeof(kNames[0]);
     return kNames;
 }
 
 float NoiseModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
-    return index == kSwitchIndex && system.GetModules().noise.enabled ? 1.0f : 0.0f;
+    NoiseModule& module = system.GetModules().noise;
+    switch (index)
+    {
+        case kSwitchIndex: return AsFloat(module.enabled);
+        case 7: return module.frequency;
+        case 8: return AsFloat(module.damping);
+        case 9: return module.octaveMultiplier;
+        case 10: return module.octaveScale;
+        default: break;
+    }
+    float value = 0.0f;
+    if (!ReadBoundCurve({&module.strength, &module.strengthY, &module.strengthZ}, 1, index, value))
+        ReadBoundCurve({&module.scrollSpeed, &module.remap, &module.remapY, &module.remapZ, &module.positionAmount, &module.rotationAmount,
+                           &module.sizeAmount},
+            11, index, value);
+    return value;
 }
 
 void NoiseModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().noise.enabled, value);
+    NoiseModule& module = system.GetModules().noise;
+    switch (index)
+    {
+        case kSwitchIndex: ParticlePropertySetters::SetSwitch(system, module.enabled, value); return;
+        case 7: ParticlePropertySetters::SetClampedFloat(system, module.frequency, value, 0.0001f, 100000.0f); return;
+        case 8:
+            // Unlike the other switches: any value but exactly 0 turns damping on.
+            system.SyncJobs(true);
+            module.damping = value != 0.0f;
+            return;
+        case 9: ParticlePropertySetters::SetClampedFloat(system, module.octaveMultiplier, value, 0.0f, 1.0f); return;
+        case 10: ParticlePropertySetters::SetClampedFloat(system, module.octaveScale, value, 1.0f, 4.0f); return;
+        default: break;
+    }
+    if (WriteBoundCurve(system, {&module.strength, &module.strengthY, &module.strengthZ}, 1, index, value, &MinMaxCurve::ClampScalarsSigned) ||
+        WriteBoundCurve(system, {&module.scrollSpeed, &module.remap, &module.remapY, &module.remapZ}, 11, index, value, &MinMaxCurve::ClampScalarsSigned))
+        return;
+    // The amounts have no clamp; their fitted form is rebuilt in its place.
+    WriteBoundCurve(system, {&module.positionAmount, &module.rotationAmount, &module.sizeAmount}, 19, index, value, &MinMaxCurve::RebuildOptimized);
 }
 
 const ParticleSystemPropertyName* RotationBySpeedModulePropertyBindings::GetNames(size_t& count) const
 {
-    static const ParticleSystemPropertyName kNames[] = {{"RotationBySpeedModule.enabled", kParticlePropertyBool, kSwitchIndex}};
+    static const ParticleSystemPropertyName kNames[] = {
+        {"RotationBySpeedModule.enabled", kParticlePropertyBool, 0},
+        {"RotationBySpeedModule.x.scalar", kParticlePropertyFloat, 1},
+        {"RotationBySpeedModule.x.minScalar", kParticlePropertyFloat, 2},
+        {"RotationBySpeedModule.y.scalar", kParticlePropertyFloat, 3},
+        {"RotationBySpeedModule.y.minScalar", kParticlePropertyFloat, 4},
+        {"RotationBySpeedModule.curve.scalar", kParticlePropertyFloat, 5},
+        {"RotationBySpeedModule.curve.minScalar", kParticlePropertyFloat, 6},
+        {"RotationBySpeedModule.range.x", kParticlePropertyFloat, 7},
+        {"RotationBySpeedModule.range.y", kParticlePropertyFloat, 8}};
     count = sizeof(kNames) / sizeof(kNames[0]);
     return kNames;
 }
 
 float RotationBySpeedModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
-    return index == kSwitchIndex && system.GetModules().rotationBySpeed.enabled ? 1.0f : 0.0f;
+    RotationBySpeedModule& module = system.GetModules().rotationBySpeed;
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    if (index == 7 || index == 8)
+        return module.range[index - 7];
+    float value = 0.0f;
+    ReadBoundCurve({&module.x, &module.y, &module.curve}, 1, index, value);
+    return value;
 }
 
 void RotationBySpeedModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
+    RotationBySpeedModule& module = system.GetModules().rotationBySpeed;
     if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().rotationBySpeed.enabled, value);
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else if (index == 7 || index == 8)
+        SetSpeedRangeEnd(system, module.range, int(index - 7), value);
+    else
+        WriteBoundCurve(system, {&module.x, &module.y, &module.curve}, 1, index, value, &MinMaxCurve::RebuildOptimized);
 }
 
 const ParticleSystemPropertyName* RotationModulePropertyBindings::GetNames(size_t& count) const
 {
-    static const ParticleSystemPropertyName kNames[] = {{"RotationModule.enabled", kParticlePropertyBool, kSwitchIndex}};
+    static const ParticleSystemPropertyName kNames[] = {
+        {"RotationModule.enabled", kParticlePropertyBool, 0},
+        {"RotationModule.x.scalar", kParticlePropertyFloat, 1},
+        {"RotationModule.x.minScalar", kParticlePropertyFloat, 2},
+        {"RotationModule.y.scalar", kParticlePropertyFloat, 3},
+        {"RotationModule.y.minScalar", kParticlePropertyFloat, 4},
+        {"RotationModule.curve.scalar", kParticlePropertyFloat, 5},
+        {"RotationModule.curve.minScalar", kParticlePropertyFloat, 6}};
     count = sizeof(kNames) / sizeof(kNames[0]);
     return kNames;
 }
 
 float RotationModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
-    return index == kSwitchIndex && system.GetModules().rotation.enabled ? 1.0f : 0.0f;
+    RotationModule& module = system.GetModules().rotation;
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    float value = 0.0f;
+    ReadBoundCurve({&module.x, &module.y, &module.curve}, 1, index, value);
+    return value;
 }
 
 void RotationModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
+    RotationModule& module = system.GetModules().rotation;
     if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().rotation.enabled, value);
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else
+        WriteBoundCurve(system, {&module.x, &module.y, &module.curve}, 1, index, value, &MinMaxCurve::RebuildOptimized);
 }
 
 const ParticleSystemPropertyName* ShapeModulePropertyBindings::GetNames(size_t& count) const
 {
-    static const ParticleSystemPropertyName kNames[] = {{"ShapeModule.enabled", kParticlePropertyBool, kSwitchIndex}};
+    static const ParticleSystemPropertyName kNames[] = {
+        {"ShapeModule.enabled", kParticlePropertyBool, 0},
+        {"ShapeModule.radius.value", kParticlePropertyFloat, 1},
+        {"ShapeModule.radius.spread", kParticlePropertyFloat, 2},
+        {"ShapeModule.radius.speed.scalar", kParticlePropertyFloat, 3},
+        {"ShapeModule.radius.speed.minScalar", kParticlePropertyFloat, 4},
+        {"ShapeModule.radiusThickness", kParticlePropertyFloat, 5},
+        {"ShapeModule.angle", kParticlePropertyFloat, 6},
+        {"ShapeModule.length", kParticlePropertyFloat, 7},
+        {"ShapeModule.boxThickness.x", kParticlePropertyFloat, 8},
+        {"ShapeModule.boxThickness.y", kParticlePropertyFloat, 9},
+        {"ShapeModule.boxThickness.z", kParticlePropertyFloat, 10},
+        {"ShapeModule.arc.value", kParticlePropertyFloat, 11},
+        {"ShapeModule.arc.spread", kParticlePropertyFloat, 12},
+        {"ShapeModule.arc.speed.scalar", kParticlePropertyFloat, 13},
+        {"ShapeModule.arc.speed.minScalar", kParticlePropertyFloat, 14},
+        {"ShapeModule.m_MeshMaterialIndex", kParticlePropertyFloat, 15},
+        {"ShapeModule.m_MeshNormalOffset", kParticlePropertyFloat, 16},
+        {"ShapeModule.alignToDirection", kParticlePropertyBool, 17},
+        {"ShapeModule.randomDirectionAmount", kParticlePropertyFloat, 18},
+        {"ShapeModule.sphericalDirectionAmount", kParticlePropertyFloat, 19},
+        {"ShapeModule.randomPositionAmount", kParticlePropertyFloat, 20},
+        {"ShapeModule.m_UseMeshMaterialIndex", kParticlePropertyBool, 21},
+        {"ShapeModule.m_UseMeshColors", kParticlePropertyBool, 22},
+        {"ShapeModule.m_Position.x", kParticlePropertyFloat, 23},
+        {"ShapeModule.m_Position.y", kParticlePropertyFloat, 24},
+        {"ShapeModule.m_Position.z", kParticlePropertyFloat, 25},
+        {"ShapeModule.m_Rotation.x", kParticlePropertyFloat, 26},
+        {"ShapeModule.m_Rotation.y", kParticlePropertyFloat, 27},
+        {"ShapeModule.m_Rotation.z", kParticlePropertyFloat, 28},
+        {"ShapeModule.m_Scale.x", kParticlePropertyFloat, 29},
+        {"ShapeModule.m_Scale.y", kParticlePropertyFloat, 30},
+        {"ShapeModule.m_Scale.z", kParticlePropertyFloat, 31},
+        {"ShapeModule.m_TextureClipThreshold", kParticlePropertyFloat, 32}};
     count = sizeof(kNames) / sizeof(kNames[0]);
     return kNames;
 }
 
 float ShapeModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
-    return index == kSwitchIndex && system.GetModules().shape.enabled ? 1.0f : 0.0f;
+    ShapeModule& module = system.GetModules().shape;
+    switch (index)
+    {
+        case kSwitchIndex: return AsFloat(module.enabled);
+        case 1: return module.radius.value;
+        case 2: return module.radius.spread;
+        case 3: return module.radius.speed.scalar;
+        case 4: return module.radius.speed.minScalar;
+        case 5: return module.radiusThickness;
+        case 6: return module.angle;
+        case 7: return module.length;
+        case 8: case 9: case 10: return module.boxThickness[int(index - 8)];
+        case 11: return module.arc.value;
+        case 12: return module.arc.spread;
+        case 13: return module.arc.speed.scalar;
+        case 14: return module.arc.speed.minScalar;
+        case 15: return float(module.m_MeshMaterialIndex);
+        case 16: return module.m_MeshNormalOffset;
+        case 17: return AsFloat(module.alignToDirection);
+        case 18: return module.randomDirectionAmount;
+        case 19: return module.sphericalDirectionAmount;
+        case 20: return module.randomPositionAmount;
+        case 21: return AsFloat(module.m_UseMeshMaterialIndex);
+        case 22: return AsFloat(module.m_UseMeshColors);
+        case 23: case 24: case 25: return module.m_Position[int(index - 23)];
+        case 26: case 27: case 28: return module.m_Rotation[int(index - 26)];
+        case 29: case 30: case 31: return module.m_Scale[int(index - 29)];
+        case 32: return module.m_TextureClipThreshold;
+        default: return 0.0f;
+    }
 }
 
 void ShapeModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().shape.enabled, value);
+    using namespace ParticlePropertySetters;
+    ShapeModule& module = system.GetModules().shape;
+    switch (index)
+    {
+        case kSwitchIndex: SetSwitch(system, module.enabled, value); break;
+        case 1: SetClampedFloat(system, module.radius.value, value, 0.0001f, FLT_MAX); break;
+        case 2: SetClampedFloat(system, module.radius.spread, value, 0.0f, 1.0f); break;
+        case 3: case 4: WriteBoundCurve(system, {&module.radius.speed}, 3, index, value, &MinMaxCurve::RebuildOptimized); break;
+        case 5: SetClampedFloat(system, module.radiusThickness, value, 0.0f, 1.0f); break;
+        case 6: SetClampedFloat(system, module.angle, value, 0.0f, 90.0f); break;
+        case 7: SetClampedFloat(system, module.length, value, 0.0f, FLT_MAX); break;
+        case 8: case 9: case 10: SetClampedComponent(system, module.boxThickness, int(index - 8), value, 0.0f, 1.0f); break;
+        case 11: SetClampedFloat(system, module.arc.value, value, 0.0f, 360.0f); break;
+        case 12: SetClampedFloat(system, module.arc.spread, value, 0.0f, 1.0f); break;
+        case 13: case 14: WriteBoundCurve(system, {&module.arc.speed}, 13, index, value, &MinMaxCurve::RebuildOptimized); break;
+        // Truncated toward zero, never below 0; the top of the clamp is the largest float an int32 holds.
+        case 15: SetClampedInt(system, module.m_MeshMaterialIndex, value, 0, 2147483520); break;
+        case 16: SetUnclamped(system, module.m_MeshNormalOffset, value); break;
+        case 17: SetSwitch(system, module.alignToDirection, value); break;
+        case 18: SetClampedFloat(system, module.randomDirectionAmount, value, 0.0f, 1.0f); break;
+        case 19: SetClampedFloat(system, module.sphericalDirectionAmount, value, 0.0f, 1.0f); break;
+        case 20: SetClampedFloat(system, module.randomPositionAmount, value, 0.0f, FLT_MAX); break;
+        case 21: SetSwitch(system, module.m_UseMeshMaterialIndex, value); break;
+        case 22: SetSwitch(system, module.m_UseMeshColors, value); break;
+        case 23: case 24: case 25: SetUnclamped(system, module.m_Position[int(index - 23)], value); break;
+        case 26: case 27: case 28: SetUnclamped(system, module.m_Rotation[int(index - 26)], value); break;
+        case 29: case 30: case 31: SetClampedComponent(system, module.m_Scale, int(index - 29), value, 0.0f, FLT_MAX); break;
+        case 32: SetClampedFloat(system, module.m_TextureClipThreshold, value, 0.0f, 1.0f); break;
+        default: break;
+    }
 }
 
 const ParticleSystemPropertyName* SizeBySpeedModulePropertyBindings::GetNames(size_t& count) const
 {
-    static const ParticleSystemPropertyName kNames[] = {{"SizeBySpeedModule.enabled", kParticlePropertyBool, kSwitchIndex}};
+    static const ParticleSystemPropertyName kNames[] = {
+        {"SizeBySpeedModule.enabled", kParticlePropertyBool, 0},
+        {"SizeBySpeedModule.curve.scalar", kParticlePropertyFloat, 1},
+        {"SizeBySpeedModule.curve.minScalar", kParticlePropertyFloat, 2},
+        {"SizeBySpeedModule.y.scalar", kParticlePropertyFloat, 3},
+        {"SizeBySpeedModule.y.minScalar", kParticlePropertyFloat, 4},
+        {"SizeBySpeedModule.z.scalar", kParticlePropertyFloat, 5},
+        {"SizeBySpeedModule.z.minScalar", kParticlePropertyFloat, 6},
+        {"SizeBySpeedModule.range.x", kParticlePropertyFloat, 7},
+        {"SizeBySpeedModule.range.y", kParticlePropertyFloat, 8}};
     count = sizeof(kNames) / sizeof(kNames[0]);
     return kNames;
 }
 
 float SizeBySpeedModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
-    return index == kSwitchIndex && system.GetModules().sizeBySpeed.enabled ? 1.0f : 0.0f;
+    SizeBySpeedModule& module = system.GetModules().sizeBySpeed;
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    if (index == 7 || index == 8)
+        return module.range[index - 7];
+    float value = 0.0f;
+    ReadBoundCurve({&module.curve, &module.y, &module.z}, 1, index, value);
+    return value;
 }
 
 void SizeBySpeedModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
+    SizeBySpeedModule& module = system.GetModules().sizeBySpeed;
     if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().sizeBySpeed.enabled, value);
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else if (index == 7 || index == 8)
+        SetSpeedRangeEnd(system, module.range, int(index - 7), value);
+    else
+        WriteBoundCurve(system, {&module.curve, &module.y, &module.z}, 1, index, value, &MinMaxCurve::RebuildOptimized);
 }
 
 const ParticleSystemPropertyName* SizeModulePropertyBindings::GetNames(size_t& count) const
 {
-    static const ParticleSystemPropertyName kNames[] = {{"SizeModule.enabled", kParticlePropertyBool, kSwitchIndex}};
+    static const ParticleSystemPropertyName kNames[] = {
+        {"SizeModule.enabled", kParticlePropertyBool, 0},
+        {"SizeModule.curve.scalar", kParticlePropertyFloat, 1},
+        {"SizeModule.curve.minScalar", kParticlePropertyFloat, 2},
+        {"SizeModule.y.scalar", kParticlePropertyFloat, 3},
+        {"SizeModule.y.minScalar", kParticlePropertyFloat, 4},
+        {"SizeModule.z.scalar", kParticlePropertyFloat, 5},
+        {"SizeModule.z.minScalar", kParticlePropertyFloat, 6}};
     count = sizeof(kNames) / sizeof(kNames[0]);
     return kNames;
 }
 
 float SizeModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
-    return index == kSwitchIndex && system.GetModules().size.enabled ? 1.0f : 0.0f;
+    SizeModule& module = system.GetModules().size;
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    float value = 0.0f;
+    ReadBoundCurve({&module.curve, &module.y, &module.z}, 1, index, value);
+    return value;
 }
 
 void SizeModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
+    SizeModule& module = system.GetModules().size;
     if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().size.enabled, value);
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else
+        WriteBoundCurve(system, {&module.curve, &module.y, &module.z}, 1, index, value, &MinMaxCurve::RebuildOptimized);
 }
 
 const ParticleSystemPropertyName* TrailModulePropertyBindings::GetNames(size_t& count) const

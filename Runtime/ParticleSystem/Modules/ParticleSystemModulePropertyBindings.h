@@ -43,6 +43,8 @@ void SetCurveScalar(ParticleSystem& system, MinMaxCurve& curve, float value, voi
 void SetCurveMinScalar(ParticleSystem& system, MinMaxCurve& curve, float value, void (MinMaxCurve::*clamp)());
 // Colour channels are stored as they come.
 void SetColorChannel(ParticleSystem& system, float& channel, float value);
+// A float field without a range: stored as it comes.
+void SetUnclamped(ParticleSystem& system, float& field, float value);
 void SetClampedFloat(ParticleSystem& system, float& field, float value, float low, float high);
 void SetClampedInt(ParticleSystem& system, int32_t& field, float value, int32_t low, int32_t high);
 }
@@ -59,7 +61,7 @@ void SetClampedInt(ParticleSystem& system, int32_t& field, float value, int32_t 
     };
 
 // One bindings class per module but the sub-emitter module. Each table starts with its module's
-// switch at index 0 (the main module has none); the module's own names join as its code comes.
+// switch at index 0 (the main module has none), then the module's own names.
 ZELKO_DECLARE_MODULE_PROPERTY_BINDINGS(ClampVelocityModulePropertyBindings)
 ZELKO_DECLARE_MODULE_PROPERTY_BINDINGS(CollisionModulePropertyBindings)
 ZELKO_DECLARE_MODULE_PROPERTY_BINDINGS(ColorBySpeedModulePropertyBindings)

@@ -2,12 +2,20 @@
 #include <cstdint>
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
-// The rotation speed of particles by their speed. Its curves come with the rotation code. Reset
+// Rotation by speed: angular velocity read from the curves at the particle's speed mapped from
+// range (lower, upper speed; neither below 0) onto 0..1, about z only unless separateAxes. Reset
 // restores the defaults; main thread writes, jobs read.
 class RotationBySpeedModule : public ParticleSystemModule
 {
 public:
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve curve;
+    bool separateAxes;
+    float range[2];
+
     explicit RotationBySpeedModule(MemLabelId label);
     void Reset();
 

@@ -2,12 +2,19 @@
 #include <cstdint>
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
-// The rotation speed of particles over their lifetime. Its curves come with the rotation code.
-// Reset restores the defaults; main thread writes, jobs read.
+// Rotation over the lifetime: angular velocity read from the curves at the particle's normalised
+// age, about z only (curve) unless separateAxes adds x and y. Reset restores the defaults; main
+// thread writes, jobs read.
 class RotationModule : public ParticleSystemModule
 {
 public:
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve curve;
+    bool separateAxes;
+
     explicit RotationModule(MemLabelId label);
     void Reset();
 

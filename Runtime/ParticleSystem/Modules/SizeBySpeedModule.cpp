@@ -1,12 +1,21 @@
 #include "Runtime/ParticleSystem/Modules/SizeBySpeedModule.h"
 
-SizeBySpeedModule::SizeBySpeedModule(MemLabelId)
+SizeBySpeedModule::SizeBySpeedModule(MemLabelId label)
+    : curve(label), y(label), z(label)
 {
     enabled = false;
+    curve.Reset(kMinMaxCurveConstant, 1.0f);
+    y.Reset(kMinMaxCurveConstant, 1.0f);
+    z.Reset(kMinMaxCurveConstant, 1.0f);
     Reset();
 }
 
 void SizeBySpeedModule::Reset()
 {
     enabled = false;
+    for (MinMaxCurve* axis : {&curve, &y, &z})
+        axis->Reset(kMinMaxCurveCurve, 1.0f);
+    range[0] = 0.0f;
+    range[1] = 1.0f;
+    separateAxes = false;
 }

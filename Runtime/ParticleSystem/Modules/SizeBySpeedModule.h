@@ -2,12 +2,20 @@
 #include <cstdint>
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
-// The size of particles by their speed. Its curves come with the size code. Reset restores the
+// Size by speed: the start size times a factor read from one curve per axis at the particle's
+// speed mapped from range (lower, upper speed; neither below 0) onto 0..1. Reset restores the
 // defaults; main thread writes, jobs read.
 class SizeBySpeedModule : public ParticleSystemModule
 {
 public:
+    MinMaxCurve curve;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    float range[2];
+    bool separateAxes;
+
     explicit SizeBySpeedModule(MemLabelId label);
     void Reset();
 

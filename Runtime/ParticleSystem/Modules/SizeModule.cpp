@@ -1,12 +1,20 @@
 #include "Runtime/ParticleSystem/Modules/SizeModule.h"
 
-SizeModule::SizeModule(MemLabelId)
+SizeModule::SizeModule(MemLabelId label)
+    : curve(label), y(label), z(label)
 {
     enabled = false;
+    curve.Reset(kMinMaxCurveConstant, 1.0f);
+    y.Reset(kMinMaxCurveConstant, 1.0f);
+    z.Reset(kMinMaxCurveConstant, 1.0f);
     Reset();
 }
 
 void SizeModule::Reset()
 {
     enabled = false;
+    // The ramp from 0 to 1: particles grow to their start size over their life.
+    for (MinMaxCurve* axis : {&curve, &y, &z})
+        axis->Reset(kMinMaxCurveCurve, 1.0f);
+    separateAxes = false;
 }

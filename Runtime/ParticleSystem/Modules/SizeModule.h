@@ -2,12 +2,19 @@
 #include <cstdint>
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
-// The size of particles over their lifetime. Its curves come with the size code. Reset restores the
+// Size over the lifetime: the start size times a factor read from one curve per axis at the
+// particle's normalised age (one curve for all axes unless separateAxes). Reset restores the
 // defaults; main thread writes, jobs read.
 class SizeModule : public ParticleSystemModule
 {
 public:
+    MinMaxCurve curve;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    bool separateAxes;
+
     explicit SizeModule(MemLabelId label);
     void Reset();
 

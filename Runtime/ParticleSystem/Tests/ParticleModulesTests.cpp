@@ -3,6 +3,7 @@
 #include <vector>
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModuleSet.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -168,4 +169,354 @@ TEST(ParticleModules, PropertyKeysAndRegistrationFollowTheNames)
     } rules[] = {{0.0005f, false}, {-0.002f, true}, {0.001f, false}, {-0.001f, false}, {1.0f, true}, {NAN, false}};
     for (const auto& rule : rules)
         EXPECT_EQ(ParticlePropertySetters::IsTrue(rule.value), rule.on) << rule.value;
+}
+
+TEST(ParticleModules, ModuleFieldsStartAtTheirDefaultsAndResetRestoresThem)
+{
+    ParticleSystemModuleSet set(kMemParticles);
+    const auto expectDefaults = [&](const char* when) {
+        SCOPED_TRACE(when);
+        // Every curve field: its state and scalar; curve states must also evaluate to their value.
+        const struct
+        {
+            const char* name;
+            const MinMaxCurve& curve;
+            uint16_t state;
+            float scalar;
+        } curves[] = {
+            {"shape.radius.speed", set.shape.radius.speed, kMinMaxCurveConstant, 1.0f},
+            {"shape.arc.speed", set.shape.arc.speed, kMinMaxCurveConstant, 1.0f},
+            {"size.curve", set.size.curve, kMinMaxCurveCurve, 1.0f},
+            {"size.y", set.size.y, kMinMaxCurveCurve, 1.0f},
+            {"size.z", set.size.z, kMinMaxCurveCurve, 1.0f},
+            {"sizeBySpeed.curve", set.sizeBySpeed.curve, kMinMaxCurveCurve, 1.0f},
+            {"sizeBySpeed.z", set.sizeBySpeed.z, kMinMaxCurveCurve, 1.0f},
+            {"rotation.x", set.rotation.x, kMinMaxCurveConstant, 0.0f},
+            {"rotation.y", set.rotation.y, kMinMaxCurveConstant, 0.0f},
+            {"rotation.curve", set.rotation.curve, kMinMaxCurveConstant, 0.785398163f},
+            {"rotationBySpeed.x", set.rotationBySpeed.x, kMinMaxCurveConstant, 0.0f},
+            {"rotationBySpeed.curve", set.rotationBySpeed.curve, kMinMaxCurveConstant, 0.785398163f},
+            {"force.x", set.force.x, kMinMaxCurveConstant, 0.0f},
+            {"force.z", set.force.z, kMinMaxCurveConstant, 0.0f},
+            {"clampVelocity.x", set.clampVelocity.x, kMinMaxCurveConstant, 1.0f},
+            {"clampVelocity.magnitude", set.clampVelocity.magnitude, kMinMaxCurveConstant, 1.0f},
+            {"clampVelocity.drag", set.clampVelocity.drag, kMinMaxCurveConstant, 0.0f},
+            {"noise.strength", set.noise.strength, kMinMaxCurveConstant, 1.0f},
+            {"noise.strengthZ", set.noise.strengthZ, kMinMaxCurveConstant, 1.0f},
+            {"noise.scrollSpeed", set.noise.scrollSpeed, kMinMaxCurveConstant, 0.0f},
+            {"noise.remap", set.noise.remap, kMinMaxCurveCurve, 1.0f},
+            {"noise.remapZ", set.noise.remapZ, kMinMaxCurveCurve, 1.0f},
+            {"noise.positionAmount", set.noise.positionAmount, kMinMaxCurveConstant, 1.0f},
+            {"noise.rotationAmount", set.noise.rotationAmount, kMinMaxCurveConstant, 0.0f},
+            {"noise.sizeAmount", set.noise.sizeAmount, kMinMaxCurveConstant, 0.0f},
+            {"collision.m_Dampen", set.collision.m_Dampen, kMinMaxCurveConstant, 0.0f},
+            {"collision.m_Bounce", set.collision.m_Bounce, kMinMaxCurveConstant, 1.0f},
+            {"collision.m_EnergyLossOnCollision", set.collision.m_EnergyLossOnCollision, kMinMaxCurveConstant, 0.0f},
+            {"customData.vector0_0", set.customData.vector[0][0], kMinMaxCurveConstant, 0.0f},
+            {"customData.vector1_3", set.customData.vector[1][3], kMinMaxCurveConstant, 0.0f},
+        };
+        for (const auto& entry : curves)
+        {
+            EXPECT_EQ(entry.curve.minMaxState, entry.state) << entry.name;
+            EXPECT_EQ(entry.curve.scalar, entry.scalar) << entry.name;
+            if (entry.state == kMinMaxCurveCurve)
+            {
+                EXPECT_TRUE(entry.curve.IsOptimized()) << entry.name;
+            }
+        }
+        // The size ramps grow from 0 to 1; the noise remap runs straight from -1 to 1.
+        EXPECT_FLOAT_EQ(set.size.curve.Evaluate(0.0f, 0.0f), 0.0f);
+        EXPECT_FLOAT_EQ(set.sizeBySpeed.y.Evaluate(0.5f, 0.0f), 0.5f);
+        EXPECT_FLOAT_EQ(set.noise.remap.Evaluate(0.0f, 0.0f), -1.0f);
+        EXPECT_NEAR(set.noise.remapY.Evaluate(0.25f, 0.0f), -0.5f, 1e-6f);
+        EXPECT_FLOAT_EQ(set.noise.remapZ.Evaluate(1.0f, 0.0f), 1.0f);
+
+        // Every plain field, as a number.
+        const struct
+        {
+            const char* name;
+            double value;
+            double expected;
+        } fields[] = {
+            {"shape.enabled", double(set.shape.enabled), 1},
+            {"shape.type", double(set.shape.type), 4},
+            {"shape.radius.value", double(set.shape.radius.value), 1},
+            {"shape.radius.mode", double(set.shape.radius.mode), 0},
+            {"shape.arc.value", double(set.shape.arc.value), 360},
+            {"shape.arc.spread", double(set.shape.arc.spread), 0},
+            {"shape.angle", double(set.shape.angle), 25},
+            {"shape.length", double(set.shape.length), 5},
+            {"shape.radiusThickness", double(set.shape.radiusThickness), 1},
+            {"shape.donutRadius", double(set.shape.donutRadius), 0.2f},
+            {"shape.boxThickness.x", double(set.shape.boxThickness.x), 0},
+            {"shape.m_Position.y", double(set.shape.m_Position.y), 0},
+            {"shape.m_Rotation.z", double(set.shape.m_Rotation.z), 0},
+            {"shape.m_Scale.x", double(set.shape.m_Scale.x), 1},
+            {"shape.m_Scale.z", double(set.shape.m_Scale.z), 1},
+            {"shape.placementMode", double(set.shape.placementMode), 0},
+            {"shape.m_MeshMaterialIndex", double(set.shape.m_MeshMaterialIndex), 0},
+            {"shape.m_UseMeshMaterialIndex", double(set.shape.m_UseMeshMaterialIndex), 0},
+            {"shape.m_UseMeshColors", double(set.shape.m_UseMeshColors), 1},
+            {"shape.m_TextureClipChannel", double(set.shape.m_TextureClipChannel), 3},
+            {"shape.m_TextureColorAffectsParticles", double(set.shape.m_TextureColorAffectsParticles), 1},
+            {"shape.m_TextureAlphaAffectsParticles", double(set.shape.m_TextureAlphaAffectsParticles), 1},
+            {"shape.m_TextureBilinearFiltering", double(set.shape.m_TextureBilinearFiltering), 0},
+            {"shape.randomPositionAmount", double(set.shape.randomPositionAmount), 0},
+            {"shape.alignToDirection", double(set.shape.alignToDirection), 0},
+            {"size.separateAxes", double(set.size.separateAxes), 0},
+            {"sizeBySpeed.range.x", double(set.sizeBySpeed.range[0]), 0},
+            {"sizeBySpeed.range.y", double(set.sizeBySpeed.range[1]), 1},
+            {"rotation.separateAxes", double(set.rotation.separateAxes), 0},
+            {"rotationBySpeed.range.y", double(set.rotationBySpeed.range[1]), 1},
+            {"force.inWorldSpace", double(set.force.inWorldSpace), 0},
+            {"force.randomizePerFrame", double(set.force.randomizePerFrame), 0},
+            {"clampVelocity.separateAxis", double(set.clampVelocity.separateAxis), 0},
+            {"clampVelocity.inWorldSpace", double(set.clampVelocity.inWorldSpace), 0},
+            {"clampVelocity.multiplyDragByParticleSize", double(set.clampVelocity.multiplyDragByParticleSize), 1},
+            {"clampVelocity.multiplyDragByParticleVelocity", double(set.clampVelocity.multiplyDragByParticleVelocity), 1},
+            {"clampVelocity.dampen", double(set.clampVelocity.dampen), 0},
+            {"noise.separateAxes", double(set.noise.separateAxes), 0},
+            {"noise.frequency", double(set.noise.frequency), 0.5},
+            {"noise.damping", double(set.noise.damping), 1},
+            {"noise.octaves", double(set.noise.octaves), 1},
+            {"noise.octaveMultiplier", double(set.noise.octaveMultiplier), 0.5},
+            {"noise.octaveScale", double(set.noise.octaveScale), 2},
+            {"noise.quality", double(set.noise.quality), 2},
+            {"noise.remapEnabled", double(set.noise.remapEnabled), 0},
+            {"noise.scrollOffset", double(set.noise.scrollOffset), 0},
+            {"collision.type", double(set.collision.type), 0},
+            {"collision.collisionMode", double(set.collision.collisionMode), 0},
+            {"collision.colliderForce", double(set.collision.colliderForce), 0},
+            {"collision.multiplyColliderForceByCollisionAngle", double(set.collision.multiplyColliderForceByCollisionAngle), 1},
+            {"collision.multiplyColliderForceByParticleSpeed", double(set.collision.multiplyColliderForceByParticleSpeed), 0},
+            {"collision.multiplyColliderForceByParticleSize", double(set.collision.multiplyColliderForceByParticleSize), 0},
+            {"collision.minKillSpeed", double(set.collision.minKillSpeed), 0},
+            {"collision.maxKillSpeed", double(set.collision.maxKillSpeed), 10000},
+            {"collision.radiusScale", double(set.collision.radiusScale), 1},
+            {"collision.collidesWith", double(set.collision.collidesWith), 0xFFFFFFFFu},
+            {"collision.maxCollisionShapes", double(set.collision.maxCollisionShapes), 256},
+            {"collision.quality", double(set.collision.quality), 0},
+            {"collision.voxelSize", double(set.collision.voxelSize), 0.5},
+            {"collision.collisionMessages", double(set.collision.collisionMessages), 0},
+            {"collision.collidesWithDynamic", double(set.collision.collidesWithDynamic), 1},
+            {"collision.interiorCollisions", double(set.collision.interiorCollisions), 0},
+            {"customData.mode0", double(set.customData.mode[0]), 0},
+            {"customData.mode1", double(set.customData.mode[1]), 0},
+            {"customData.vectorComponentCount0", double(set.customData.vectorComponentCount[0]), 4},
+            {"customData.vectorComponentCount1", double(set.customData.vectorComponentCount[1]), 4},
+        };
+        for (const auto& field : fields)
+            EXPECT_EQ(field.value, field.expected) << field.name;
+        for (const MinMaxGradient& color : set.customData.color)
+        {
+            EXPECT_EQ(color.minMaxState, kMinMaxGradientColor);
+            EXPECT_EQ(color.maxColor.r, 1.0f);
+            EXPECT_EQ(color.maxColor.a, 1.0f);
+        }
+    };
+    expectDefaults("constructed");
+    ExpectSeededFromZero(set.shape.m_Random);
+
+    // Change everything the table checks, plus what Reset must keep.
+    set.shape.type = 5;
+    set.shape.radius.Reset(3.0f);
+    set.shape.radius.speed.Reset(kMinMaxCurveTwoConstants, 4.0f);
+    set.shape.m_Scale = Vector3f(2.0f, 2.0f, 2.0f);
+    set.shape.m_UseMeshColors = false;
+    set.shape.enabled = false;
+    set.shape.m_Mesh = 42;
+    set.size.curve.Reset(kMinMaxCurveConstant, 3.0f);
+    set.sizeBySpeed.range[1] = 7.0f;
+    set.rotation.curve.Reset(kMinMaxCurveCurve, 2.0f);
+    set.rotationBySpeed.separateAxes = true;
+    set.force.x.Reset(kMinMaxCurveConstant, 9.0f);
+    set.force.randomizePerFrame = true;
+    set.force.random.x[2] = 77u;
+    set.clampVelocity.x.Reset(kMinMaxCurveConstant, 6.0f);
+    set.clampVelocity.drag.Reset(kMinMaxCurveConstant, 2.0f);
+    set.clampVelocity.dampen = 0.5f;
+    set.noise.remap.Reset(kMinMaxCurveCurve, 1.0f);
+    set.noise.octaves = 3;
+    set.noise.scrollOffset = 12.0f;
+    set.collision.m_Bounce.Reset(kMinMaxCurveConstant, 2.0f);
+    set.collision.quality = 2;
+    set.collision.collidesWith = 1u;
+    set.collision.planes[3] = 17;
+    set.customData.mode[1] = 2;
+    set.customData.vector[1][3].Reset(kMinMaxCurveConstant, 5.0f);
+    set.customData.color[0].Reset(kMinMaxGradientGradient);
+    set.ResetModules();
+
+    // The limits of the speed clamp are set only on construction; everything else returns.
+    EXPECT_TRUE(IsConstant(set.clampVelocity.x, 6.0f));
+    set.clampVelocity.x.Reset(kMinMaxCurveConstant, 1.0f);
+    expectDefaults("reset");
+    EXPECT_EQ(set.shape.m_Mesh, 42) << "source references survive a reset";
+    EXPECT_EQ(set.collision.planes[3], 17) << "planes survive a reset";
+    EXPECT_EQ(set.force.random.x[2], 77u) << "the generator is not a setting";
+}
+
+TEST(ParticleModules, ModuleBindingsReachTheirFieldsByNameWithTheirClamps)
+{
+    ParticleSystem system(kMemParticles, kCreateObjectDefault);
+    ParticleSystemModuleSet& modules = system.GetModules();
+    ShapeModulePropertyBindings shape;
+    SizeModulePropertyBindings size;
+    SizeBySpeedModulePropertyBindings sizeBySpeed;
+    RotationModulePropertyBindings rotation;
+    RotationBySpeedModulePropertyBindings rotationBySpeed;
+    ForceModulePropertyBindings force;
+    ExternalForcesModulePropertyBindings externalForces;
+    ClampVelocityModulePropertyBindings clampVelocity;
+    NoiseModulePropertyBindings noise;
+    CollisionModulePropertyBindings collision;
+    CustomDataModulePropertyBindings customData;
+    IParticleSystemModulePropertyBindings* all[] = {
+        &shape, &size, &sizeBySpeed, &rotation, &rotationBySpeed, &force, &externalForces, &clampVelocity, &noise, &collision, &customData};
+    const size_t counts[] = {33, 7, 9, 7, 9, 8, 2, 12, 25, 12, 33};
+
+    // Each table: its count, indices in order, names under the module's prefix, unknown indices inert.
+    ParticleSystemPropertyBinding registrar(kMemParticles);
+    for (size_t b = 0; b < std::size(all); ++b)
+        all[b]->RegisterProperties(registrar);
+    size_t first = 0;
+    for (size_t b = 0; b < std::size(all); ++b)
+    {
+        const ParticleSystemPropertyBinding::Entry& switchEntry = registrar.GetEntries()[first];
+        EXPECT_EQ(switchEntry.index, 0u);
+        EXPECT_EQ(switchEntry.valueType, kParticlePropertyBool);
+        for (size_t i = 0; i < counts[b]; ++i)
+        {
+            ASSERT_LT(first + i, registrar.GetEntries().size());
+            EXPECT_EQ(registrar.GetEntries()[first + i].bindings, all[b]) << b << " " << i;
+            EXPECT_EQ(registrar.GetEntries()[first + i].index, i) << b;
+        }
+        EXPECT_EQ(all[b]->GetFloat(system, counts[b]), 0.0f) << b;
+        first += counts[b];
+    }
+    EXPECT_EQ(registrar.GetEntries().size(), first);
+    const auto keyAt = [&](size_t table, uint64_t index) {
+        size_t start = 0;
+        for (size_t b = 0; b < table; ++b)
+            start += counts[b];
+        return registrar.GetEntries()[start + index].key;
+    };
+    EXPECT_EQ(keyAt(0, 32), ParticlePropertyKey("ShapeModule.m_TextureClipThreshold"));
+    EXPECT_EQ(keyAt(0, 15), ParticlePropertyKey("ShapeModule.m_MeshMaterialIndex"));
+    EXPECT_EQ(keyAt(2, 8), ParticlePropertyKey("SizeBySpeedModule.range.y"));
+    EXPECT_EQ(keyAt(3, 6), ParticlePropertyKey("RotationModule.curve.minScalar"));
+    EXPECT_EQ(keyAt(5, 7), ParticlePropertyKey("ForceModule.randomizePerFrame"));
+    EXPECT_EQ(keyAt(7, 9), ParticlePropertyKey("ClampVelocityModule.dampen"));
+    EXPECT_EQ(keyAt(8, 8), ParticlePropertyKey("NoiseModule.damping"));
+    EXPECT_EQ(keyAt(8, 24), ParticlePropertyKey("NoiseModule.sizeAmount.minScalar"));
+    EXPECT_EQ(keyAt(9, 11), ParticlePropertyKey("CollisionModule.colliderForce"));
+    EXPECT_EQ(keyAt(10, 16), ParticlePropertyKey("CustomDataModule.vector1_3.minScalar"));
+    EXPECT_EQ(keyAt(10, 32), ParticlePropertyKey("CustomDataModule.color1.maxColor.a"));
+
+    // Writes through the bindings: what each stores, read back through the field and the getter.
+    const struct
+    {
+        const IParticleSystemModulePropertyBindings& bindings;
+        uint64_t index;
+        float value;
+        const float* field;
+        float stored;
+    } writes[] = {
+        {shape, 1, 0.0f, &modules.shape.radius.value, 0.0001f},
+        {shape, 6, 120.0f, &modules.shape.angle, 90.0f},
+        {shape, 6, -5.0f, &modules.shape.angle, 0.0f},
+        {shape, 11, 400.0f, &modules.shape.arc.value, 360.0f},
+        {shape, 3, 5.0f, &modules.shape.radius.speed.scalar, 5.0f},
+        {shape, 14, -2.0f, &modules.shape.arc.speed.minScalar, -2.0f},
+        {shape, 9, 3.0f, &modules.shape.boxThickness.y, 1.0f},
+        {shape, 24, -7.5f, &modules.shape.m_Position.y, -7.5f},
+        {shape, 30, -1.0f, &modules.shape.m_Scale.y, 0.0f},
+        {shape, 16, -0.25f, &modules.shape.m_MeshNormalOffset, -0.25f},
+        {shape, 32, 2.0f, &modules.shape.m_TextureClipThreshold, 1.0f},
+        {size, 3, -0.5f, &modules.size.y.scalar, -0.5f},
+        {sizeBySpeed, 8, -1.0f, &modules.sizeBySpeed.range[1], 0.0f},
+        {sizeBySpeed, 7, 2.0f, &modules.sizeBySpeed.range[0], 2.0f},
+        {rotation, 5, 2000.0f, &modules.rotation.curve.scalar, 2000.0f},
+        {rotationBySpeed, 7, -2.0f, &modules.rotationBySpeed.range[0], 0.0f},
+        {force, 4, -3.0f, &modules.force.y.minScalar, -3.0f},
+        {externalForces, 1, -4.0f, &modules.externalForces.multiplier, -4.0f},
+        {clampVelocity, 9, 1.5f, &modules.clampVelocity.dampen, 1.0f},
+        {clampVelocity, 10, 200000.0f, &modules.clampVelocity.drag.scalar, 100000.0f},
+        {clampVelocity, 1, -3.0f, &modules.clampVelocity.x.scalar, 0.0f},
+        {clampVelocity, 8, -1.0f, &modules.clampVelocity.magnitude.minScalar, 0.0f},
+        {clampVelocity, 7, 1e9f, &modules.clampVelocity.magnitude.scalar, 1e9f},
+        {noise, 1, -200000.0f, &modules.noise.strength.scalar, -100000.0f},
+        {noise, 7, 0.0f, &modules.noise.frequency, 0.0001f},
+        {noise, 10, 0.5f, &modules.noise.octaveScale, 1.0f},
+        {noise, 14, 3.0f, &modules.noise.remap.minScalar, 3.0f},
+        {noise, 19, 200000.0f, &modules.noise.positionAmount.scalar, 200000.0f},
+        {noise, 24, -1.0f, &modules.noise.sizeAmount.minScalar, -1.0f},
+        {collision, 3, 3.0f, &modules.collision.m_Bounce.scalar, 2.0f},
+        {collision, 2, -1.0f, &modules.collision.m_Dampen.minScalar, 0.0f},
+        {collision, 5, 1.5f, &modules.collision.m_EnergyLossOnCollision.scalar, 1.0f},
+        {collision, 10, 0.0f, &modules.collision.radiusScale, 0.0001f},
+        {collision, 8, -5.0f, &modules.collision.maxKillSpeed, 0.0f},
+        {customData, 1, 2.5f, &modules.customData.vector[0][0].scalar, 2.5f},
+        {customData, 12, -1.5f, &modules.customData.vector[1][1].minScalar, -1.5f},
+        {customData, 17, 0.25f, &modules.customData.color[0].minColor.r, 0.25f},
+        {customData, 24, 3.0f, &modules.customData.color[0].maxColor.a, 3.0f},
+        {customData, 31, -1.0f, &modules.customData.color[1].maxColor.b, -1.0f},
+    };
+    for (const auto& write : writes)
+    {
+        write.bindings.SetFloat(system, write.index, write.value);
+        EXPECT_EQ(*write.field, write.stored) << write.index << " <- " << write.value;
+        EXPECT_EQ(write.bindings.GetFloat(system, write.index), write.stored) << write.index;
+    }
+    // Writing one component of a clamped vector brings the others into range too.
+    EXPECT_EQ(modules.shape.m_Scale.x, 1.0f);
+    modules.shape.boxThickness = Vector3f(-1.0f, 0.5f, 4.0f);
+    shape.SetFloat(system, 8, 0.25f);
+    EXPECT_EQ(modules.shape.boxThickness.x, 0.25f);
+    EXPECT_EQ(modules.shape.boxThickness.z, 1.0f);
+    // Scalars rebuild the fitted form: a curve value follows the new scalar.
+    EXPECT_FLOAT_EQ(modules.size.y.Evaluate(1.0f, 0.0f), -0.5f);
+    EXPECT_TRUE(modules.size.y.IsOptimized());
+    EXPECT_EQ(modules.shape.radius.speed.minScalar, 1.0f) << "the scalar alone changes";
+    EXPECT_EQ(modules.customData.vector[1][1].scalar, 0.0f);
+
+    // The integer and the switches.
+    const struct
+    {
+        float value;
+        int32_t stored;
+    } materialIndices[] = {{2.9f, 2}, {-3.7f, 0}, {7.0f, 7}};
+    for (const auto& entry : materialIndices)
+    {
+        shape.SetFloat(system, 15, entry.value);
+        EXPECT_EQ(modules.shape.m_MeshMaterialIndex, entry.stored) << entry.value;
+        EXPECT_EQ(shape.GetFloat(system, 15), float(entry.stored));
+    }
+    shape.SetFloat(system, 17, -1.0f);
+    EXPECT_TRUE(modules.shape.alignToDirection);
+    shape.SetFloat(system, 17, 0.0005f);
+    EXPECT_FALSE(modules.shape.alignToDirection);
+    force.SetFloat(system, 7, 1.0f);
+    EXPECT_TRUE(modules.force.randomizePerFrame);
+    EXPECT_EQ(force.GetFloat(system, 7), 1.0f);
+    collision.SetFloat(system, 9, 0.0005f);
+    EXPECT_FALSE(modules.collision.collidesWithDynamic);
+    collision.SetFloat(system, 9, 0.5f);
+    EXPECT_TRUE(modules.collision.collidesWithDynamic);
+    // Damping is on for anything but exactly 0, even inside the switches' dead band.
+    noise.SetFloat(system, 8, 0.0f);
+    EXPECT_FALSE(modules.noise.damping);
+    noise.SetFloat(system, 8, 0.0005f);
+    EXPECT_TRUE(modules.noise.damping);
+    noise.SetFloat(system, 0, 0.0005f);
+    EXPECT_FALSE(modules.noise.enabled);
+
+    // Indices past the tables change nothing.
+    const float before = modules.shape.radius.value;
+    shape.SetFloat(system, 33, 9.0f);
+    noise.SetFloat(system, 25, 9.0f);
+    customData.SetFloat(system, 33, 9.0f);
+    EXPECT_EQ(modules.shape.radius.value, before);
+    EXPECT_EQ(modules.noise.sizeAmount.scalar, 0.0f);
+    EXPECT_EQ(modules.customData.color[1].maxColor.a, 1.0f);
 }
