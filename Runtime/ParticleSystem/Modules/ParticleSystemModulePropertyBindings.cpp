@@ -61,7 +61,8 @@ void SetClampedFloat(ParticleSystem& system, float& field, float value, float lo
 void SetClampedInt(ParticleSystem& system, int32_t& field, float value, int32_t low, int32_t high)
 {
     system.SyncJobs(true);
-    const float clamped = value < float(low) ? float(low) : (value > float(high) ? float(high) : value);
+    // NaN takes the lower bound: converting it to an integer is undefined.
+    const float clamped = !(value >= float(low)) ? float(low) : (value > float(high) ? float(high) : value);
     field = int32_t(clamped);
 }
 }

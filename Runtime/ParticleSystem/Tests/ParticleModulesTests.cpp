@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <limits>
 #include <vector>
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModuleSet.h"
@@ -485,7 +486,7 @@ TEST(ParticleModules, ModuleBindingsReachTheirFieldsByNameWithTheirClamps)
     {
         float value;
         int32_t stored;
-    } materialIndices[] = {{2.9f, 2}, {-3.7f, 0}, {7.0f, 7}};
+    } materialIndices[] = {{2.9f, 2}, {-3.7f, 0}, {7.0f, 7}, {std::numeric_limits<float>::quiet_NaN(), 0}, {3e9f, 2147483520}};
     for (const auto& entry : materialIndices)
     {
         shape.SetFloat(system, 15, entry.value);
