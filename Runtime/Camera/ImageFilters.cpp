@@ -65,6 +65,8 @@ void BlitCubeFaceForConversion(Texture* source, RenderTexture* destination, int 
     Material* material = ImageFilters::GetConvertTextureMaterial();
     if (material == nullptr || !RenderTexture::SetActive(destination, 0, face, 0, 0))
         return;
+    if (material->GetShaderKeywords() != "CONVERT_CUBE")
+        material->SetShaderKeywords("CONVERT_CUBE");
     material->SetFloat(FastPropertyName(FastPropertyName::Make("_faceIndex")), float(face));
     ImageFilters::BlitWithMaterial(GetGlobalShaderContext(), source, destination, 0, *material, -1, 0, Vector2f(1.0f, 1.0f),
                                    Vector2f(0.0f, 0.0f));
