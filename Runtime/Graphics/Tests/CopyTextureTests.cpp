@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -90,9 +91,55 @@ protected:
     GfxDeviceScope m_Scope{m_Device};
     std::vector<Texture*> m_Textures;
 };
-// Conversion over the same textures.
+// Conversion over the same textures, with the drawing layer's part replaced by one that makes the
+// temporary texture itself and writes down what it is asked for.
 class ConvertTexture : public CopyTexture
 {
+protected:
+    void SetUp() override
+    {
+        CopyTexture::SetUp();
+        m_Caps.Caps().copyTextureSupport = 0x10;
+        m_SavedHooks = GetConvertTextureHooks();
+        s_Steps.clear();
+        s_Temporary = nullptr;
+        ConvertTextureHooks& hooks = GetConvertTextureHooks();
+        hooks.getTemporary = [](int width, int height, int renderFormat, bool sRGB, bool cube) {
+            s_Steps.push_back("take " + std::to_string(width) + "x" + std::to_string(height) + " format " + std::to_string(renderFormat) +
+                              (sRGB ? " sRGB" : " linear") + (cube ? " cube" : " 2D"));
+            RenderTextureDescriptor desc;
+            desc.width = width;
+            desc.height = height;
+            desc.colorFormat = renderFormat;
+            desc.depthFormat = 0;
+            desc.dimension = cube ? 4 : 2;
+            s_Temporary = CreateObject<RenderTexture>();
+            s_Temporary->SetRenderTextureDesc(desc);
+            return s_Temporary;
+        };
+        hooks.releaseTemporary = [](RenderTexture* texture) {
+            s_Steps.push_back(texture == s_Temporary ? "release" : "release another");
+        };
+        hooks.blit = [](Texture*, RenderTexture* destination) {
+            // A real draw makes the target on activation.
+            destination->Create();
+            s_Steps.push_back(std::string("blit") + (destination->HasMipMap() ? " into mips" : "") +
+                              (GetGfxDevice().GetSRGBWrite() ? " sRGB" : ""));
+        };
+        hooks.blitCubeFace = [](Texture*, RenderTexture*, int face) { s_Steps.push_back("face " + std::to_string(face)); };
+    }
+    void TearDown() override
+    {
+        GetConvertTextureHooks() = m_SavedHooks;
+        if (s_Temporary != nullptr)
+            DeleteObject(s_Temporary);
+        s_Temporary = nullptr;
+        CopyTexture::TearDown();
+    }
+
+    ConvertTextureHooks m_SavedHooks;
+    static inline std::vector<std::string> s_Steps;
+    static inline RenderTexture* s_Temporary = nullptr;
 };
 
 TEST_F(CopyTexture, EveryRefusalLogsItsTextOnceForTheObjectItNamesAndCopiesNothing)
@@ -269,6 +316,35 @@ TEST_F(ConvertTexture, ConversionRefusesUnsupportedCasesBeforeDrawing)
     }
     EXPECT_EQ(DeviceCopies(), 0);
     EXPECT_EQ(m_Device.CountCalls("CreateRenderColorSurface"), 0);
+}
+
+TEST_F(ConvertTexture, ATwoDimensionalSourceIsDrawnOnceAndEveryLevelCopiedIntoTheDestinationElement)
+{
+    Texture2D* a = Made(4, kTexFormatRGBA32, true, 3);
+    Texture2D* half = Made(4, kTexFormatRGBAHalf, true, 5);
+    m_Device.SetSRGBWrite(true);
+    LogCapture log;
+    ASSERT_TRUE(::ConvertTexture(a, 0, half, 0));
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    EXPECT_EQ(s_Steps, (std::vector<std::string>{"take 4x4 format 2 linear 2D", "blit into mips", "release"}));
+    EXPECT_TRUE(m_Device.GetSRGBWrite()) << "the device's sRGB state is put back";
+    const std::vector<RecordingGfxDevice::Call> copies = m_Device.FindCalls("CopyTextureElement");
+    ASSERT_EQ(copies.size(), 3u);
+    const std::string ids = std::to_string(s_Temporary->GetTextureID()) + ", 0, ";
+    for (int mip = 0; mip < 3; ++mip)
+        EXPECT_EQ(copies[size_t(mip)].args, ids + std::to_string(mip) + ", " + std::to_string(half->GetTextureID()) + ", 0, " + std::to_string(mip));
+}
+
+TEST_F(ConvertTexture, ACubeIntoACubeDrawsEveryFaceAndCopiesTheSourceElement)
+{
+    Cubemap* source = MadeCube(4, 3);
+    Cubemap* destination = MadeCube(4, 5);
+    ASSERT_TRUE(::ConvertTexture(source, 2, destination, 4));
+    EXPECT_EQ(s_Steps, (std::vector<std::string>{"take 4x4 format 0 linear cube", "face 0", "face 1", "face 2", "face 3", "face 4", "face 5",
+                                                 "release"}));
+    const std::vector<RecordingGfxDevice::Call> copies = m_Device.FindCalls("CopyTextureElement");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].args, std::to_string(s_Temporary->GetTextureID()) + ", 2, 0, " + std::to_string(destination->GetTextureID()) + ", 4, 0");
 }
 
 TEST_F(ConvertTexture, TheFormatTableNamesTheRenderFormatEachTextureFormatIsDrawnIn)
