@@ -132,6 +132,28 @@ int MipSide(int side, int mip)
     return std::max(1, side >> mip);
 }
 
+bool MipCountsMatch(const Texture& source, const Texture& destination)
+{
+    if (source.GetMipCount() == destination.GetMipCount())
+        return true;
+    ErrorStringObject(Format("Graphics.CopyTexture called with mismatching mip counts (src %i dst %i)", source.GetMipCount(),
+                             destination.GetMipCount()).c_str(), source.GetInstanceID());
+    return false;
+}
+
+// Copies the kept bytes when both sides have the same size; else logs the mismatch text (with the
+// two sizes) and copies nothing.
+bool CopyKeptBytes(const char* mismatchFormat, const uint8_t* from, uint64_t fromSize, uint8_t* to, uint64_t toSize, InstanceID sourceID)
+{
+    if (fromSize != toSize)
+    {
+        ErrorStringObject(Format(mismatchFormat, int(fromSize), int(toSize)).c_str(), sourceID);
+        return false;
+    }
+    std::memcpy(to, from, size_t(fromSize));
+    return true;
+}
+
 bool ValidateRenderTextureCreated(Texture& texture, const char* message)
 {
     RenderTexture* renderTexture = dynamic_pptr_cast<RenderTexture>(&texture);
@@ -228,12 +250,8 @@ bool CopyTexture(Texture* source, Texture* destination)
                                  destinationElements).c_str(), sourceID);
         return false;
     }
-    if (source->GetMipCount() != destination->GetMipCount())
-    {
-        ErrorStringObject(Format("Graphics.CopyTexture called with mismatching mip counts (src %i dst %i)", source->GetMipCount(),
-                                 destination->GetMipCount()).c_str(), sourceID);
+    if (!MipCountsMatch(*source, *destination))
         return false;
-    }
     if (source->GetTextureID() == destination->GetTextureID())
     {
         ErrorStringObject("Graphics.CopyTexture(Texture, Texture) called with identical source and destination texture.", sourceID);
@@ -247,14 +265,10 @@ bool CopyTexture(Texture* source, Texture* destination)
             const KeptData to = GetKeptData(*destination);
             if (to.bytes != nullptr)
             {
-                if (from.comparedSize != to.comparedSize)
-                {
-                    ErrorStringObject(Format("Graphics.CopyTexture called with mismatching texture data sizes, perhaps formats are incompatible? "
-                                             "(srcsize=%i dstsize=%i)",
-                                             int(from.comparedSize), int(to.comparedSize)).c_str(), sourceID);
+                if (!CopyKeptBytes("Graphics.CopyTexture called with mismatching texture data sizes, perhaps formats are incompatible? "
+                                   "(srcsize=%i dstsize=%i)",
+                                   from.bytes, from.comparedSize, to.bytes, to.comparedSize, sourceID))
                     return false;
-                }
-                std::memcpy(to.bytes, from.bytes, size_t(from.comparedSize));
             }
         }
     }
@@ -266,12 +280,8 @@ bool CopyTextureElement(Texture* source, int sourceElement, Texture* destination
 {
     if (!ValidateCopyTextureIndices(source, sourceElement, 0, destination, destinationElement, 0))
         return false;
-    if (source->GetMipCount() != destination->GetMipCount())
-    {
-        ErrorStringObject(Format("Graphics.CopyTexture called with mismatching mip counts (src %i dst %i)", source->GetMipCount(),
-                                 destination->GetMipCount()).c_str(), source->GetInstanceID());
+    if (!MipCountsMatch(*source, *destination))
         return false;
-    }
     for (int mip = 0; mip < source->GetMipCount(); ++mip)
         if (!CopyTextureMip(source, sourceElement, mip, destination, destinationElement, mip))
             return false;
@@ -298,14 +308,9 @@ bool CopyTextureMip(Texture* source, int sourceElement, int sourceMip, Texture* 
     {
         const MipBytes fromMip = GetMipBytes(*source, from, sourceElement, sourceMip);
         const MipBytes toMip = GetMipBytes(*destination, to, destinationElement, destinationMip);
-        if (fromMip.size != toMip.size)
-        {
-            ErrorStringObject(Format("Graphics.CopyTexture called with mismatching mip data sizes, perhaps formats are incompatible? "
-                                     "(srcsize=%i dstsize=%i)",
-                                     int(fromMip.size), int(toMip.size)).c_str(), sourceID);
+        if (!CopyKeptBytes("Graphics.CopyTexture called with mismatching mip data sizes, perhaps formats are incompatible? (srcsize=%i dstsize=%i)",
+                           fromMip.bytes, fromMip.size, toMip.bytes, toMip.size, sourceID))
             return false;
-        }
-        std::memcpy(toMip.bytes, fromMip.bytes, size_t(fromMip.size));
     }
     GetGfxDevice().CopyTextureElement(TextureID(source->GetTextureID()), sourceElement, sourceMip, TextureID(destination->GetTextureID()),
                                       destinationElement, destinationMip);

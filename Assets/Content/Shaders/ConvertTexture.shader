@@ -24,7 +24,7 @@
                     "zWrite": 0,
                     "cull": 0,
                     "lighting": false,
-                    "program": "ConvertTexture.glsl",
+                    "program": "BlitCopy.glsl",
                     "keywords": [
                         [
                             "none",
