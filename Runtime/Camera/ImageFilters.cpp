@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -39,12 +40,53 @@ constexpr uint32_t kBlitMaterialHideFlags = 61;
 // By instance ID: a material destroyed behind the cache's back is made again.
 int32_t s_BlitMaterials[ImageFilters::kBlitMaterialCount];
 
+// Conversion's temporary texture: linear unless sRGB is asked, a cube for a cube source.
+RenderTexture* GetConversionTemporary(int width, int height, int renderFormat, bool sRGB, bool cube)
+{
+    return GetRenderBufferManager().GetTempBuffer(width, height, 0, renderFormat, sRGB ? 2 : 1, cube ? 0x1u : 0u, 1, 0);
+}
+
+void ReleaseConversionTemporary(RenderTexture* texture)
+{
+    GetRenderBufferManager().ReleaseTempBuffer(texture);
+}
+
+// Conversion's plain copy into its temporary texture.
+void BlitForConversion(Texture* source, RenderTexture* destination)
+{
+    ImageFilters::Blit(GetGlobalShaderContext(), source, destination, 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f),
+                       ImageFilters::kBlitSetTarget);
+}
+
+// Conversion's draw of one cube face: the face is the target, and the material picks the same
+// face of the source.
+void BlitCubeFaceForConversion(Texture* source, RenderTexture* destination, int face)
+{
+    Material* material = ImageFilters::GetConvertTextureMaterial();
+    if (material == nullptr || !RenderTexture::SetActive(destination, 0, face, 0, 0))
+        return;
+    if (material->GetShaderKeywords() != "CONVERT_CUBE")
+        material->SetShaderKeywords("CONVERT_CUBE");
+    material->SetFloat(FastPropertyName(FastPropertyName::Make("_faceIndex")), float(face));
+    ImageFilters::BlitWithMaterial(GetGlobalShaderContext(), source, destination, 0, *material, -1, 0, Vector2f(1.0f, 1.0f),
+                                   Vector2f(0.0f, 0.0f));
+}
+
+void InitializeBlitMaterialsCallback(void*)
+{
+    GetConvertTextureHooks().getTemporary = &GetConversionTemporary;
+    GetConvertTextureHooks().releaseTemporary = &ReleaseConversionTemporary;
+    GetConvertTextureHooks().blit = &BlitForConversion;
+    GetConvertTextureHooks().blitCubeFace = &BlitCubeFaceForConversion;
+}
+
 void CleanupBlitMaterialsCallback(void*)
 {
     ImageFilters::CleanupBlitMaterials();
+    GetConvertTextureHooks() = ConvertTextureHooks();
 }
 InitCleanupRegistry::Node s_BlitMaterialsNode;
-RegisterInitCleanup s_BlitMaterialsRegistration(s_BlitMaterialsNode, nullptr, &CleanupBlitMaterialsCallback, 0);
+RegisterInitCleanup s_BlitMaterialsRegistration(s_BlitMaterialsNode, &InitializeBlitMaterialsCallback, &CleanupBlitMaterialsCallback, 0);
 
 FastPropertyName Name(const char* name)
 {

@@ -984,3 +984,21 @@ void RecordingGfxDevice::ReleaseGPUFence(GfxGPUFence* fence)
     std::lock_guard<std::mutex> lock(m_FenceMutex);
     m_ReleasedFences.push_back(fence);
 }
+
+void RecordingGfxDevice::CopyTexture(TextureID source, TextureID destination)
+{
+    Record("CopyTexture", Args(source, destination));
+}
+
+void RecordingGfxDevice::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                                            int destinationMip)
+{
+    Record("CopyTextureElement", Args(source, sourceElement, sourceMip, destination, destinationElement, destinationMip));
+}
+
+void RecordingGfxDevice::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height,
+                                           TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY)
+{
+    Record("CopyTextureRegion", Args(source, sourceElement, sourceMip, x, y, width, height, destination, destinationElement, destinationMip,
+                                     destinationX, destinationY));
+}

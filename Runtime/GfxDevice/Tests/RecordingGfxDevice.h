@@ -268,6 +268,12 @@ public:
     void UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count, int mipCount,
                                 uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    // Texel copies are recorded with their arguments; the kept pixels stay as uploaded.
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
+                            int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination,
+                           int destinationElement, int destinationMip, int destinationX, int destinationY) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void FreeTextureID(TextureID texture) override;
     void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;

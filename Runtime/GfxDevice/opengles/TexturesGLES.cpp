@@ -304,8 +304,10 @@ void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
         return;
     const bool volume = GLESTranslationTables::GetTargetDimension(to->target) == 3;
     const int depth = int(from->depth);
+    // The whole texture is every level, as far as both hold them.
+    const int mipCount = std::max(1, int(std::min(from->mipCount, to->mipCount)));
     m_Api.CopyTexture(from->name, from->target, 0, 0, 0, 0, 0, to->name, to->target, 0, 0, 0, 0, 0, int(from->width), int(from->height),
-                      volume ? depth : 1, 1, volume ? 1 : depth);
+                      volume ? depth : 1, mipCount, volume ? 1 : depth);
 }
 
 void GfxDeviceGLES::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement,
