@@ -127,11 +127,6 @@ MipBytes GetMipBytes(Texture& texture, const KeptData& kept, int element, int mi
     return result;
 }
 
-int MipSide(int side, int mip)
-{
-    return std::max(1, side >> mip);
-}
-
 bool MipCountsMatch(const Texture& source, const Texture& destination)
 {
     if (source.GetMipCount() == destination.GetMipCount())

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/TrackedAssetAttribute.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -17,11 +18,6 @@
 #include <type_traits>
 
 RTTI Cubemap::s_TypeRecord;
-
-namespace
-{
-constexpr int kCubeFaceCount = 6;
-}
 
 Cubemap::Cubemap(MemLabelId label, ObjectCreationMode mode) : Texture2D(label, mode), m_SourceTextures(label)
 {

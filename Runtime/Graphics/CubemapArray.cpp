@@ -19,12 +19,6 @@
 // load or script makes one and the registry's numbering holds the stored classes alone.
 RTTI CubemapArray::s_TypeRecord = DescribeUnregisteredObjectClassOf<CubemapArray>("CubemapArray", "", "Core", 188);
 
-namespace
-{
-constexpr int kCubeFaceCount = 6;
-
-}
-
 CubemapArray::CubemapArray(MemLabelId label, ObjectCreationMode mode) : LayeredTextureBase(label, mode) {}
 
 bool CubemapArray::InitTexture(int width, int height, int cubemapCount, int32_t format, bool mipmapped)

@@ -18,6 +18,14 @@ uint64_t ComputeFullMipChainByteSize(int width, int height, int32_t format);
 uint64_t ComputeMipLevelByteSize(int width, int height, int32_t format, int level);
 // Levels of a full 3D chain: 0 for 0 x 0 x 0, 1 for 1 x 1 x 1.
 int MipLevelCount3D(int width, int height, int depth);
+// The faces of a cube texture, one image each.
+constexpr int kCubeFaceCount = 6;
+// A side of a mip level: the top side halved per level, never below 1.
+inline int MipSide(int side, int mip)
+{
+    const int halved = side >> mip;
+    return halved > 0 ? halved : 1;
+}
 
 // Whether single pixels of a format are addressable by the image code: 1-8, 13-23, 62, 63, 1000
 // and 1002 (not 9, not 1001, no block-compressed format).

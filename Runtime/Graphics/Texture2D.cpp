@@ -628,15 +628,6 @@ bool Texture2D::CheckPixelsRequest(int mipLevel, int imageIndex) const
     return true;
 }
 
-namespace
-{
-int MipSide(int size, int mipLevel)
-{
-    const int side = size >> mipLevel;
-    return side > 0 ? side : 1;
-}
-}
-
 bool Texture2D::GetPixels(int x, int y, int width, int height, int mipLevel, int imageIndex, ColorRGBAf* colors) const
 {
     if (width == 0 || height == 0)
