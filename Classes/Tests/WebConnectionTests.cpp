@@ -62,7 +62,7 @@ struct EngineRequest
         ZelkoSendWebRequest(connection, body, length, timeout, certificateCheck);
     }
     bool Wait() { return receiver.WaitUntilComplete(kConnectionWaitSeconds); }
-    // A 3xx completes the record at its headers; a 304 still finishes after them.
+    // Whatever the status, the connection's own end: the record completes at a redirect's headers.
     bool WaitForFinished()
     {
         for (int i = 0; i < int(kConnectionWaitSeconds * 100) && Count(ZelkoWebRequestReceiver::kFinished) == 0; ++i)

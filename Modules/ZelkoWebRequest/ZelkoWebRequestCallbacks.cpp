@@ -1,4 +1,5 @@
 #include "Modules/ZelkoWebRequest/ZelkoWebRequestCallbacks.h"
+#include "Modules/ZelkoWebRequest/Public/StatusHelper.h"
 #include "Runtime/Logging/LogAssert.h"
 #include <algorithm>
 #include <chrono>
@@ -91,7 +92,7 @@ void ZelkoWebRequestReceiver::OnHeadersReceived(int32_t expectedLength)
     std::lock_guard<std::mutex> lock(receiver.mutex);
     receiver.events.push_back(ZelkoWebRequestReceiver::kHeadersReceived);
     receiver.expectedLength = expectedLength;
-    if (receiver.status >= 300 && receiver.status <= 399)
+    if (IsRedirectStatusCode(receiver.status))
         Complete(receiver);
 }
 

@@ -9,8 +9,9 @@
 // A record of what the shell's connection hands the engine, for the shell's own tests: the status, the error code, the response headers, the body bytes,
 // the callbacks in the order they came, an upload source read in pieces, and an optional answer
 // to the certificate check. The callbacks come from the web request queue's threads; every
-// member is read and written under the record's lock. A 3xx status completes the record when its
-// headers are in (the engine follows redirects itself), anything else when it is finished.
+// member is read and written under the record's lock. A status the engine follows as a redirect
+// completes the record when its headers are in (the engine follows it itself), anything else when
+// it is finished.
 struct ZelkoWebRequestReceiver : WebConnectionClient
 {
     enum Event
