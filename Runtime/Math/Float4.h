@@ -94,8 +94,9 @@ struct Float4Compound
     {
         return CosTurns(Ops::Sub(Ops::Mul(angle, Ops::Splat(0.15915494f)), Ops::Splat(0.25f)));
     }
-    // 1 / x and 1 / sqrt(x): the hardware estimate and two Newton-Raphson steps; the bare estimate
-    // where x is 0, where the steps would turn its infinity into NaN.
+    // 1 / x and 1 / sqrt(x): the hardware estimate and two Newton-Raphson steps. RsqrtRefined keeps
+    // the bare estimate where x is 0, where the steps would turn its infinity into NaN; RcpRefined
+    // does not (NaN there), so its callers keep 0 away.
     template<class T>
     static T RcpRefined(const T& x)
     {

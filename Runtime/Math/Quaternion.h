@@ -75,8 +75,3 @@ Vector3f QuaternionToEuler(const Quaternionf& q, int order = kOrderScripting);
 // Four-wide library-free variant for jobs: angles in elements 0-2, element 3 is 0. At gimbal lock
 // the last-applied axis gets 0. Orders of 6 or more give four zeros.
 Vector4f QuaternionToEulerSimd(const Vector4f& q, int order);
-// The name the animation runtime knows the four-wide variant by.
-inline Vector4f QuaternionToEulerVector(const Vector4f& q, int order)
-{
-    return QuaternionToEulerSimd(q, order);
-}

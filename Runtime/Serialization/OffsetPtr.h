@@ -105,9 +105,9 @@ struct BlobBounds
 // A counted array of a blob record seen as a container, so that every transfer kind reads and
 // writes it with its own array rules (stored counts bounded by the bytes left before anything is
 // allocated). The count and the offset pointer stay the record's fields; resizing takes fresh
-// storage from the allocator, zeroed and then set to the fill value, and leaves the old storage to
-// the allocator (blob allocators free all at once). Allocator: anything with Allocate(size,
-// alignment). Lives for one field's transfer; one thread.
+// storage from the allocator, every element a byte copy of the fill value (its padding too), and
+// leaves the old storage to the allocator (blob allocators free all at once). Allocator: anything
+// with Allocate(size, alignment). Lives for one field's transfer; one thread.
 template<class T, class Allocator>
 class OffsetArrayRef
 {
@@ -134,7 +134,6 @@ public:
         T* elements = static_cast<T*>(m_Allocator->Allocate(n * sizeof(T), m_Alignment));
         if (elements == nullptr)
             return;
-        memset(static_cast<void*>(elements), 0, n * sizeof(T));
         for (size_t i = 0; i < n; ++i)
             memcpy(static_cast<void*>(elements + i), static_cast<const void*>(&m_Fill), sizeof(T));
         m_Data.Set(elements);

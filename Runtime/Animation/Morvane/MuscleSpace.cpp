@@ -92,7 +92,7 @@ float4 AxesRotationToMuscles(const Skeleton& skeleton, const SkeletonPose& pose,
     float a[3];
     if (axes->m_Type == 3)
     {
-        const Vector4f euler = QuaternionToEulerVector(Vector4f(r.x, r.y, r.z, r.w), kOrderXYZ);
+        const Vector4f euler = QuaternionToEulerSimd(Vector4f(r.x, r.y, r.z, r.w), kOrderXYZ);
         a[0] = euler.x, a[1] = euler.y, a[2] = euler.z;
     }
     else

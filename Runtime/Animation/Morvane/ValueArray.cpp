@@ -79,6 +79,43 @@ ValueArray* NewValueArray(const KindCounts& c, RuntimeBaseAllocator& allocator)
     return values;
 }
 
+// A mask or weight record: the record, then one zeroed block of Element carved in the order
+// positions, quaternions, scales, floats, integers (the record alone when there are no entries).
+template<class Record, class Element>
+Record* NewPerEntryRecord(const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator)
+{
+    const KindCounts c = CountKinds(constant);
+    Record* record = NewBlobRecord<Record>(&allocator, 8);
+    const uint32_t total = c.positions + c.quaternions + c.scales + c.floats + c.ints;
+    Element* block = record != nullptr && total > 0 ? allocator.AllocateArray<Element>(total, alignof(Element)) : nullptr;
+    if (block == nullptr)
+        return record;
+    memset(block, 0, sizeof(Element) * total);
+    uint8_t* cursor = reinterpret_cast<uint8_t*>(block);
+    Point(record->m_PositionValues, record->m_PositionCount, Carve<Element>(cursor, c.positions, alignof(Element)), c.positions);
+    Point(record->m_QuaternionValues, record->m_QuaternionCount, Carve<Element>(cursor, c.quaternions, alignof(Element)), c.quaternions);
+    Point(record->m_ScaleValues, record->m_ScaleCount, Carve<Element>(cursor, c.scales, alignof(Element)), c.scales);
+    Point(record->m_FloatValues, record->m_FloatCount, Carve<Element>(cursor, c.floats, alignof(Element)), c.floats);
+    Point(record->m_IntValues, record->m_IntCount, Carve<Element>(cursor, c.ints, alignof(Element)), c.ints);
+    return record;
+}
+
+template<class Record>
+void DeletePerEntryRecord(Record* record, RuntimeBaseAllocator& allocator)
+{
+    if (record == nullptr)
+        return;
+    // The block starts with the first non-empty array.
+    for (auto* first : {record->m_PositionValues.Get(), record->m_QuaternionValues.Get(), record->m_ScaleValues.Get(), record->m_FloatValues.Get(),
+                        record->m_IntValues.Get()})
+        if (first != nullptr)
+        {
+            allocator.Deallocate(first);
+            break;
+        }
+    allocator.Deallocate(record);
+}
+
 // ---- Element rules ----
 
 // b with its sign flipped when a.b is negative (the sign bit of the dot product set).
@@ -421,67 +458,22 @@ void DestroyValueArray(ValueArray* values, RuntimeBaseAllocator& allocator)
 
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator)
 {
-    const KindCounts c = CountKinds(constant);
-    ValueArrayMask* mask = NewBlobRecord<ValueArrayMask>(&allocator, 8);
-    const uint32_t total = c.positions + c.quaternions + c.scales + c.floats + c.ints;
-    uint8_t* flags = mask != nullptr && total > 0 ? static_cast<uint8_t*>(allocator.Allocate(total, 1)) : nullptr;
-    if (flags == nullptr)
-        return mask;
-    memset(flags, 0, total);
-    uint8_t* cursor = flags;
-    Point(mask->m_PositionValues, mask->m_PositionCount, Carve<uint8_t>(cursor, c.positions, 1), c.positions);
-    Point(mask->m_QuaternionValues, mask->m_QuaternionCount, Carve<uint8_t>(cursor, c.quaternions, 1), c.quaternions);
-    Point(mask->m_ScaleValues, mask->m_ScaleCount, Carve<uint8_t>(cursor, c.scales, 1), c.scales);
-    Point(mask->m_FloatValues, mask->m_FloatCount, Carve<uint8_t>(cursor, c.floats, 1), c.floats);
-    Point(mask->m_IntValues, mask->m_IntCount, Carve<uint8_t>(cursor, c.ints, 1), c.ints);
-    return mask;
+    return NewPerEntryRecord<ValueArrayMask, uint8_t>(constant, allocator);
 }
 
 void DestroyValueArrayMask(ValueArrayMask* mask, RuntimeBaseAllocator& allocator)
 {
-    if (mask == nullptr)
-        return;
-    // The flag block starts with the first non-empty array.
-    for (uint8_t* first : {mask->m_PositionValues.Get(), mask->m_QuaternionValues.Get(), mask->m_ScaleValues.Get(), mask->m_FloatValues.Get(),
-                           mask->m_IntValues.Get()})
-        if (first != nullptr)
-        {
-            allocator.Deallocate(first);
-            break;
-        }
-    allocator.Deallocate(mask);
+    DeletePerEntryRecord(mask, allocator);
 }
 
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator)
 {
-    const KindCounts c = CountKinds(constant);
-    ValueArrayWeight* weight = NewBlobRecord<ValueArrayWeight>(&allocator, 8);
-    const uint32_t total = c.positions + c.quaternions + c.scales + c.floats + c.ints;
-    float* block = weight != nullptr && total > 0 ? allocator.AllocateArray<float>(total, 4) : nullptr;
-    if (block == nullptr)
-        return weight;
-    memset(block, 0, sizeof(float) * total);
-    uint8_t* cursor = reinterpret_cast<uint8_t*>(block);
-    Point(weight->m_PositionValues, weight->m_PositionCount, Carve<float>(cursor, c.positions, 4), c.positions);
-    Point(weight->m_QuaternionValues, weight->m_QuaternionCount, Carve<float>(cursor, c.quaternions, 4), c.quaternions);
-    Point(weight->m_ScaleValues, weight->m_ScaleCount, Carve<float>(cursor, c.scales, 4), c.scales);
-    Point(weight->m_FloatValues, weight->m_FloatCount, Carve<float>(cursor, c.floats, 4), c.floats);
-    Point(weight->m_IntValues, weight->m_IntCount, Carve<float>(cursor, c.ints, 4), c.ints);
-    return weight;
+    return NewPerEntryRecord<ValueArrayWeight, float>(constant, allocator);
 }
 
 void DestroyValueArrayWeight(ValueArrayWeight* weight, RuntimeBaseAllocator& allocator)
 {
-    if (weight == nullptr)
-        return;
-    for (float* first : {weight->m_PositionValues.Get(), weight->m_QuaternionValues.Get(), weight->m_ScaleValues.Get(), weight->m_FloatValues.Get(),
-                         weight->m_IntValues.Get()})
-        if (first != nullptr)
-        {
-            allocator.Deallocate(first);
-            break;
-        }
-    allocator.Deallocate(weight);
+    DeletePerEntryRecord(weight, allocator);
 }
 
 // ---- Masks ----

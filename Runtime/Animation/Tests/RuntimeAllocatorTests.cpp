@@ -170,12 +170,6 @@ struct Root
     OffsetPtr<Leaf> leaves;
     OffsetPtr<Leaf> single;
 };
-
-template<class T>
-void StoreOffset(OffsetPtr<T>& pointer, int64_t offset)
-{
-    memcpy(static_cast<void*>(&pointer), &offset, sizeof(offset));
-}
 } // namespace
 
 TEST(OffsetPtrBlob, ABlobAcrossBlocksReadsTheSameFromItsByteCopy)
@@ -213,42 +207,4 @@ TEST(OffsetPtrBlob, ABlobAcrossBlocksReadsTheSameFromItsByteCopy)
     EXPECT_EQ(readSingle->value, -4);
     EXPECT_EQ(readSingle->weight, 2.25f);
     EXPECT_FALSE(bounds.Holds(moved.leaves, 10000));
-}
-
-TEST(OffsetPtrBlob, BoundsRefuseOffsetsLeavingTheBlock)
-{
-    alignas(16) uint64_t block[8] = {};
-    const BlobBounds bounds(block, sizeof(block));
-    OffsetPtr<uint64_t>& field = *reinterpret_cast<OffsetPtr<uint64_t>*>(&block[2]);
-    struct Case
-    {
-        const char* what;
-        int64_t offset;
-        uint64_t count;
-        bool holds;
-    };
-    const Case cases[] = {
-        {"null with nothing asked", 0, 0, true},
-        {"null with one element", 0, 1, false},
-        {"the element after the field", 8, 1, true},
-        {"the rest of the block", 8, 5, true},
-        {"one past the block", 8, 6, false},
-        {"the block's first element", -16, 8, true},
-        {"before the block", -24, 1, false},
-        {"misaligned", 4, 1, false},
-        {"the largest offset", INT64_MAX, 1, false},
-        {"the smallest offset", INT64_MIN, 1, false},
-        {"an offset reaching address 0", -int64_t(reinterpret_cast<uintptr_t>(&block[2])), 1, false},
-        {"an offset one below address 0", -int64_t(reinterpret_cast<uintptr_t>(&block[2])) - 8, 1, false},
-    };
-    for (const Case& c : cases)
-    {
-        StoreOffset(field, c.offset);
-        EXPECT_EQ(bounds.Holds(field, c.count), c.holds) << c.what;
-        EXPECT_EQ(bounds.Resolve(field, c.count) != nullptr, c.holds && c.count != 0) << c.what;
-    }
-    // A field outside the bounds resolves nothing, whatever it holds.
-    OffsetPtr<uint64_t> outside;
-    outside.Set(&block[0]);
-    EXPECT_FALSE(bounds.Holds(outside, 1));
 }

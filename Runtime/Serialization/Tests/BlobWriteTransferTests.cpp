@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <cstring>
 #include "Runtime/Serialization/BlobWriteTransfer.h"
 #include "Runtime/Serialization/OffsetPtr.h"
@@ -51,6 +52,12 @@ T ReadAt(const dynamic_array<uint8_t>& blob, size_t offset)
     T v;
     memcpy(&v, blob.data() + offset, sizeof(T));
     return v;
+}
+
+template<class T>
+void StoreOffset(OffsetPtr<T>& pointer, int64_t offset)
+{
+    memcpy(static_cast<void*>(&pointer), &offset, sizeof(offset));
 }
 }
 
@@ -120,4 +127,42 @@ TEST(BlobWriteTransfer, EqualTargetsAreCopiedTwiceAndArraysFollowInFieldOrder)
     EXPECT_EQ(copy->items.Get()[1].a, 2);
     EXPECT_EQ(copy->items.Get()[1].b, 2.f);
     EXPECT_EQ(blob.size(), sizeof(TwoPointersAndArray) + 4 + 4 + sizeof(items));
+}
+
+TEST(OffsetPtrBlob, BoundsRefuseOffsetsLeavingTheBlock)
+{
+    alignas(16) uint64_t block[8] = {};
+    const BlobBounds bounds(block, sizeof(block));
+    OffsetPtr<uint64_t>& field = *reinterpret_cast<OffsetPtr<uint64_t>*>(&block[2]);
+    struct Case
+    {
+        const char* what;
+        int64_t offset;
+        uint64_t count;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"null with nothing asked", 0, 0, true},
+        {"null with one element", 0, 1, false},
+        {"the element after the field", 8, 1, true},
+        {"the rest of the block", 8, 5, true},
+        {"one past the block", 8, 6, false},
+        {"the block's first element", -16, 8, true},
+        {"before the block", -24, 1, false},
+        {"misaligned", 4, 1, false},
+        {"the largest offset", INT64_MAX, 1, false},
+        {"the smallest offset", INT64_MIN, 1, false},
+        {"an offset reaching address 0", -int64_t(reinterpret_cast<uintptr_t>(&block[2])), 1, false},
+        {"an offset one below address 0", -int64_t(reinterpret_cast<uintptr_t>(&block[2])) - 8, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        StoreOffset(field, c.offset);
+        EXPECT_EQ(bounds.Holds(field, c.count), c.holds) << c.what;
+        EXPECT_EQ(bounds.Resolve(field, c.count) != nullptr, c.holds && c.count != 0) << c.what;
+    }
+    // A field outside the bounds resolves nothing, whatever it holds.
+    OffsetPtr<uint64_t> outside;
+    outside.Set(&block[0]);
+    EXPECT_FALSE(bounds.Holds(outside, 1));
 }
