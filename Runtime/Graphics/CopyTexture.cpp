@@ -1,5 +1,4 @@
 #include "Runtime/Graphics/CopyTexture.h"
-#include <algorithm>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CubemapArray.h"
@@ -122,8 +121,8 @@ MipBytes GetMipBytes(Texture& texture, const KeptData& kept, int element, int mi
     const int elementIndex = texture.Is<Texture3D>() ? 0 : element;
     result.bytes = kept.bytes + uint64_t(elementIndex) * kept.elementSize + ComputeMipChainByteSize(width, height, kept.format, mip);
     result.size = ComputeMipLevelByteSize(width, height, kept.format, mip);
-    result.width = std::max(1, width >> mip);
-    result.height = std::max(1, height >> mip);
+    result.width = MipSide(width, mip);
+    result.height = MipSide(height, mip);
     return result;
 }
 
