@@ -74,8 +74,9 @@ GeometryJobTable::Entry& GeometryJobTable::PrepareEntry(GfxDevice& device, uint3
 {
     if (jobIndex >= m_Entries.size())
         m_Entries.resize_initialized(size_t(jobIndex) + 1);
-    // Overwriting an entry in use would leave its buffers mapped and its memory lost.
-    else if (IsJobInUse(jobIndex))
+    // Overwriting an entry before its job ends would leave its buffers mapped, its memory lost or,
+    // for a job whose mappings all failed and that runs on its caller's data, its fence unwaited.
+    else
         CompleteJob(device, jobIndex);
     return m_Entries[jobIndex];
 }
