@@ -140,6 +140,24 @@ float* FindBoundChannel(ColorRGBAf& color, uint64_t firstIndex, uint64_t index)
 }
 }
 
+// The bindings of a module whose one animatable property is its switch.
+#define ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Module, member)                                                            \
+    const ParticleSystemPropertyName* Module##ModulePropertyBindings::GetNames(size_t& count) const                           \
+    {                                                                                                                         \
+        static const ParticleSystemPropertyName kNames[] = {{#Module "Module.enabled", kParticlePropertyBool, kSwitchIndex}}; \
+        count = sizeof(kNames) / sizeof(kNames[0]);                                                                           \
+        return kNames;                                                                                                        \
+    }                                                                                                                         \
+    float Module##ModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const                              \
+    {                                                                                                                         \
+        return index == kSwitchIndex && system.GetModules().member.enabled ? 1.0f : 0.0f;                                     \
+    }                                                                                                                         \
+    void Module##ModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const                  \
+    {                                                                                                                         \
+        if (index == kSwitchIndex)                                                                                            \
+            ParticlePropertySetters::SetSwitch(system, system.GetModules().member.enabled, value);                            \
+    }
+
 const ParticleSystemPropertyName* ClampVelocityModulePropertyBindings::GetNames(size_t& count) const
 {
     static const ParticleSystemPropertyName kNames[] = {
@@ -238,41 +256,9 @@ void CollisionModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t 
         WriteBoundCurve(system, {&module.m_EnergyLossOnCollision}, 5, index, value, &MinMaxCurve::ClampScalarsToUnit);
 }
 
-const ParticleSystemPropertyName* ColorBySpeedModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"ColorBySpeedModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(ColorBySpeed, colorBySpeed)
 
-float ColorBySpeedModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().colorBySpeed.enabled ? 1.0f : 0.0f;
-}
-
-void ColorBySpeedModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().colorBySpeed.enabled, value);
-}
-
-const ParticleSystemPropertyName* ColorModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"ColorModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
-
-float ColorModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().color.enabled ? 1.0f : 0.0f;
-}
-
-void ColorModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().color.enabled, value);
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Color, color)
 
 const ParticleSystemPropertyName* CustomDataModulePropertyBindings::GetNames(size_t& count) const
 {
@@ -366,23 +352,7 @@ void CustomDataModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t
     }
 }
 
-const ParticleSystemPropertyName* EmissionModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"EmissionModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
-
-float EmissionModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().emission.enabled ? 1.0f : 0.0f;
-}
-
-void EmissionModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().emission.enabled, value);
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Emission, emission)
 
 const ParticleSystemPropertyName* ExternalForcesModulePropertyBindings::GetNames(size_t& count) const
 {
@@ -448,41 +418,9 @@ void ForceModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t inde
         WriteBoundCurve(system, {&module.x, &module.y, &module.z}, 1, index, value, &MinMaxCurve::RebuildOptimized);
 }
 
-const ParticleSystemPropertyName* InheritVelocityModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"InheritVelocityModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(InheritVelocity, inheritVelocity)
 
-float InheritVelocityModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().inheritVelocity.enabled ? 1.0f : 0.0f;
-}
-
-void InheritVelocityModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().inheritVelocity.enabled, value);
-}
-
-const ParticleSystemPropertyName* LightsModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"LightsModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
-
-float LightsModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().lights.enabled ? 1.0f : 0.0f;
-}
-
-void LightsModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().lights.enabled, value);
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Lights, lights)
 
 const ParticleSystemPropertyName* NoiseModulePropertyBindings::GetNames(size_t& count) const
 {
@@ -811,77 +749,13 @@ void SizeModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index
         WriteBoundCurve(system, {&module.curve, &module.y, &module.z}, 1, index, value, &MinMaxCurve::RebuildOptimized);
 }
 
-const ParticleSystemPropertyName* TrailModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"TrailModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Trail, trail)
 
-float TrailModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().trail.enabled ? 1.0f : 0.0f;
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Trigger, trigger)
 
-void TrailModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().trail.enabled, value);
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(UV, uv)
 
-const ParticleSystemPropertyName* TriggerModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"TriggerModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
-
-float TriggerModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().trigger.enabled ? 1.0f : 0.0f;
-}
-
-void TriggerModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().trigger.enabled, value);
-}
-
-const ParticleSystemPropertyName* UVModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"UVModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
-
-float UVModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().uv.enabled ? 1.0f : 0.0f;
-}
-
-void UVModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().uv.enabled, value);
-}
-
-const ParticleSystemPropertyName* VelocityModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"VelocityModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
-
-float VelocityModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().velocity.enabled ? 1.0f : 0.0f;
-}
-
-void VelocityModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().velocity.enabled, value);
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Velocity, velocity)
 
 const ParticleSystemPropertyName* InitialModulePropertyBindings::GetNames(size_t& count) const
 {
@@ -897,3 +771,5 @@ float InitialModulePropertyBindings::GetFloat(ParticleSystem&, uint64_t) const
 void InitialModulePropertyBindings::SetFloat(ParticleSystem&, uint64_t, float) const
 {
 }
+
+#undef ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS
