@@ -121,6 +121,33 @@ void SetSpeedRangeEnd(ParticleSystem& system, float (&range)[2], int end, float 
         bound = bound < 0.0f ? 0.0f : bound;
 }
 
+// A module bound as its switch at 0, its curves as (scalar, minScalar) pairs from 1 on, and, where
+// it has one (range not null), its speed range's two ends right after the curves.
+float GetCurvesAndSpeedRange(const ParticleSystemModule& module, std::initializer_list<MinMaxCurve*> curves, const float (*range)[2],
+    uint64_t index)
+{
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    const uint64_t rangeStart = 1 + 2 * curves.size();
+    if (range != nullptr && (index == rangeStart || index == rangeStart + 1))
+        return (*range)[index - rangeStart];
+    float value = 0.0f;
+    ReadBoundCurve(curves, 1, index, value);
+    return value;
+}
+
+void SetCurvesAndSpeedRange(ParticleSystem& system, ParticleSystemModule& module, std::initializer_list<MinMaxCurve*> curves, float (*range)[2],
+    uint64_t index, float value)
+{
+    const uint64_t rangeStart = 1 + 2 * curves.size();
+    if (index == kSwitchIndex)
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else if (range != nullptr && (index == rangeStart || index == rangeStart + 1))
+        SetSpeedRangeEnd(system, *range, int(index - rangeStart), value);
+    else
+        WriteBoundCurve(system, curves, 1, index, value, &MinMaxCurve::RebuildOptimized);
+}
+
 // Three components bound one by one; after a write all three are kept in [low, high].
 void SetClampedComponent(ParticleSystem& system, Vector3f& vector, int component, float value, float low, float high)
 {
@@ -516,24 +543,13 @@ const ParticleSystemPropertyName* RotationBySpeedModulePropertyBindings::GetName
 float RotationBySpeedModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
     RotationBySpeedModule& module = system.GetModules().rotationBySpeed;
-    if (index == kSwitchIndex)
-        return AsFloat(module.enabled);
-    if (index == 7 || index == 8)
-        return module.range[index - 7];
-    float value = 0.0f;
-    ReadBoundCurve({&module.x, &module.y, &module.curve}, 1, index, value);
-    return value;
+    return GetCurvesAndSpeedRange(module, {&module.x, &module.y, &module.curve}, &module.range, index);
 }
 
 void RotationBySpeedModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
     RotationBySpeedModule& module = system.GetModules().rotationBySpeed;
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
-    else if (index == 7 || index == 8)
-        SetSpeedRangeEnd(system, module.range, int(index - 7), value);
-    else
-        WriteBoundCurve(system, {&module.x, &module.y, &module.curve}, 1, index, value, &MinMaxCurve::RebuildOptimized);
+    SetCurvesAndSpeedRange(system, module, {&module.x, &module.y, &module.curve}, &module.range, index, value);
 }
 
 const ParticleSystemPropertyName* RotationModulePropertyBindings::GetNames(size_t& count) const
@@ -553,20 +569,13 @@ const ParticleSystemPropertyName* RotationModulePropertyBindings::GetNames(size_
 float RotationModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
     RotationModule& module = system.GetModules().rotation;
-    if (index == kSwitchIndex)
-        return AsFloat(module.enabled);
-    float value = 0.0f;
-    ReadBoundCurve({&module.x, &module.y, &module.curve}, 1, index, value);
-    return value;
+    return GetCurvesAndSpeedRange(module, {&module.x, &module.y, &module.curve}, nullptr, index);
 }
 
 void RotationModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
     RotationModule& module = system.GetModules().rotation;
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
-    else
-        WriteBoundCurve(system, {&module.x, &module.y, &module.curve}, 1, index, value, &MinMaxCurve::RebuildOptimized);
+    SetCurvesAndSpeedRange(system, module, {&module.x, &module.y, &module.curve}, nullptr, index, value);
 }
 
 const ParticleSystemPropertyName* ShapeModulePropertyBindings::GetNames(size_t& count) const
@@ -696,24 +705,13 @@ const ParticleSystemPropertyName* SizeBySpeedModulePropertyBindings::GetNames(si
 float SizeBySpeedModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
     SizeBySpeedModule& module = system.GetModules().sizeBySpeed;
-    if (index == kSwitchIndex)
-        return AsFloat(module.enabled);
-    if (index == 7 || index == 8)
-        return module.range[index - 7];
-    float value = 0.0f;
-    ReadBoundCurve({&module.curve, &module.y, &module.z}, 1, index, value);
-    return value;
+    return GetCurvesAndSpeedRange(module, {&module.curve, &module.y, &module.z}, &module.range, index);
 }
 
 void SizeBySpeedModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
     SizeBySpeedModule& module = system.GetModules().sizeBySpeed;
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
-    else if (index == 7 || index == 8)
-        SetSpeedRangeEnd(system, module.range, int(index - 7), value);
-    else
-        WriteBoundCurve(system, {&module.curve, &module.y, &module.z}, 1, index, value, &MinMaxCurve::RebuildOptimized);
+    SetCurvesAndSpeedRange(system, module, {&module.curve, &module.y, &module.z}, &module.range, index, value);
 }
 
 const ParticleSystemPropertyName* SizeModulePropertyBindings::GetNames(size_t& count) const
@@ -733,20 +731,13 @@ const ParticleSystemPropertyName* SizeModulePropertyBindings::GetNames(size_t& c
 float SizeModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
     SizeModule& module = system.GetModules().size;
-    if (index == kSwitchIndex)
-        return AsFloat(module.enabled);
-    float value = 0.0f;
-    ReadBoundCurve({&module.curve, &module.y, &module.z}, 1, index, value);
-    return value;
+    return GetCurvesAndSpeedRange(module, {&module.curve, &module.y, &module.z}, nullptr, index);
 }
 
 void SizeModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
     SizeModule& module = system.GetModules().size;
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
-    else
-        WriteBoundCurve(system, {&module.curve, &module.y, &module.z}, 1, index, value, &MinMaxCurve::RebuildOptimized);
+    SetCurvesAndSpeedRange(system, module, {&module.curve, &module.y, &module.z}, nullptr, index, value);
 }
 
 ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Trail, trail)
