@@ -3,9 +3,6 @@
 CollisionModule::CollisionModule(MemLabelId label)
     : m_Dampen(label), m_Bounce(label), m_EnergyLossOnCollision(label)
 {
-    enabled = false;
-    for (MinMaxCurve* curve : {&m_Dampen, &m_Bounce, &m_EnergyLossOnCollision})
-        curve->Reset(kMinMaxCurveConstant, 1.0f);
     for (int32_t& plane : planes)
         plane = 0;
     SeedFourLanesFromZero(random);

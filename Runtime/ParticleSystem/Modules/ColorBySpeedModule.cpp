@@ -2,8 +2,6 @@
 
 ColorBySpeedModule::ColorBySpeedModule(MemLabelId label) : gradient(label)
 {
-    enabled = false;
-    gradient.Reset(kMinMaxGradientColor);
     Reset();
 }
 

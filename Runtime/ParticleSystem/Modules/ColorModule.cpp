@@ -2,8 +2,6 @@
 
 ColorModule::ColorModule(MemLabelId label) : gradient(label)
 {
-    enabled = false;
-    gradient.Reset(kMinMaxGradientColor);
     Reset();
 }
 

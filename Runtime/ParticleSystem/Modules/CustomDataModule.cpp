@@ -5,12 +5,6 @@ CustomDataModule::CustomDataModule(MemLabelId label)
           {MinMaxCurve(label), MinMaxCurve(label), MinMaxCurve(label), MinMaxCurve(label)}},
       color{MinMaxGradient(label), MinMaxGradient(label)}
 {
-    enabled = false;
-    for (auto& stream : vector)
-        for (MinMaxCurve& component : stream)
-            component.Reset(kMinMaxCurveConstant, 1.0f);
-    for (MinMaxGradient& gradient : color)
-        gradient.Reset(kMinMaxGradientColor);
     Reset();
 }
 

@@ -5,11 +5,6 @@ EmissionModule::EmissionModule(MemLabelId label)
       ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label),
       ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label), ParticleSystemEmissionBurst(label)}
 {
-    enabled = false;
-    rateOverTime.Reset(kMinMaxCurveConstant, 1.0f);
-    rateOverDistance.Reset(kMinMaxCurveConstant, 1.0f);
-    for (ParticleSystemEmissionBurst& burst : m_Bursts)
-        burst.countCurve.Reset(kMinMaxCurveConstant, 1.0f);
     Reset();
 }
 

@@ -2,7 +2,6 @@
 
 ExternalForcesModule::ExternalForcesModule(MemLabelId)
 {
-    enabled = false;
     Reset();
 }
 

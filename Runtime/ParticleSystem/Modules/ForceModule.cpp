@@ -3,10 +3,6 @@
 ForceModule::ForceModule(MemLabelId label)
     : x(label), y(label), z(label)
 {
-    enabled = false;
-    x.Reset(kMinMaxCurveConstant, 1.0f);
-    y.Reset(kMinMaxCurveConstant, 1.0f);
-    z.Reset(kMinMaxCurveConstant, 1.0f);
     SeedFourLanesFromZero(random);
     Reset();
 }

@@ -2,8 +2,6 @@
 
 InheritVelocityModule::InheritVelocityModule(MemLabelId label) : m_Curve(label)
 {
-    enabled = false;
-    m_Curve.Reset(kMinMaxCurveConstant, 1.0f);
     Reset();
 }
 

@@ -4,17 +4,6 @@ InitialModule::InitialModule(MemLabelId label)
     : startLifetime(label), startSpeed(label), startColor(label), startSize(label), startSizeY(label), startSizeZ(label), startRotationX(label),
       startRotationY(label), startRotation(label), gravityModifier(label)
 {
-    enabled = false;
-    startLifetime.Reset(kMinMaxCurveConstant, 1.0f);
-    startSpeed.Reset(kMinMaxCurveConstant, 1.0f);
-    startSize.Reset(kMinMaxCurveConstant, 1.0f);
-    startSizeY.Reset(kMinMaxCurveConstant, 1.0f);
-    startSizeZ.Reset(kMinMaxCurveConstant, 1.0f);
-    startRotationX.Reset(kMinMaxCurveConstant, 1.0f);
-    startRotationY.Reset(kMinMaxCurveConstant, 1.0f);
-    startRotation.Reset(kMinMaxCurveConstant, 1.0f);
-    gravityModifier.Reset(kMinMaxCurveConstant, 1.0f);
-    startColor.Reset(kMinMaxGradientColor);
     SeedFourLanesFromZero(random);
     Reset();
 }

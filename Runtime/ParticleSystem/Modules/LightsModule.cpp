@@ -2,9 +2,6 @@
 
 LightsModule::LightsModule(MemLabelId label) : rangeCurve(label), intensityCurve(label)
 {
-    enabled = false;
-    rangeCurve.Reset(kMinMaxCurveConstant, 1.0f);
-    intensityCurve.Reset(kMinMaxCurveConstant, 1.0f);
     random.SetSeed(0);
     Reset();
 }

@@ -18,7 +18,6 @@ NoiseModule::NoiseModule(MemLabelId label)
     : strength(label), strengthY(label), strengthZ(label), scrollSpeed(label), remap(label), remapY(label), remapZ(label), positionAmount(label),
       rotationAmount(label), sizeAmount(label)
 {
-    enabled = false;
     Reset();
 }
 

@@ -121,6 +121,33 @@ void SetSpeedRangeEnd(ParticleSystem& system, float (&range)[2], int end, float 
         bound = bound < 0.0f ? 0.0f : bound;
 }
 
+// A module bound as its switch at 0, its curves as (scalar, minScalar) pairs from 1 on, and, where
+// it has one (range not null), its speed range's two ends right after the curves.
+float GetCurvesAndSpeedRange(const ParticleSystemModule& module, std::initializer_list<MinMaxCurve*> curves, const float (*range)[2],
+    uint64_t index)
+{
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    const uint64_t rangeStart = 1 + 2 * curves.size();
+    if (range != nullptr && (index == rangeStart || index == rangeStart + 1))
+        return (*range)[index - rangeStart];
+    float value = 0.0f;
+    ReadBoundCurve(curves, 1, index, value);
+    return value;
+}
+
+void SetCurvesAndSpeedRange(ParticleSystem& system, ParticleSystemModule& module, std::initializer_list<MinMaxCurve*> curves, float (*range)[2],
+    uint64_t index, float value)
+{
+    const uint64_t rangeStart = 1 + 2 * curves.size();
+    if (index == kSwitchIndex)
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else if (range != nullptr && (index == rangeStart || index == rangeStart + 1))
+        SetSpeedRangeEnd(system, *range, int(index - rangeStart), value);
+    else
+        WriteBoundCurve(system, curves, 1, index, value, &MinMaxCurve::RebuildOptimized);
+}
+
 // Three components bound one by one; after a write all three are kept in [low, high].
 void SetClampedComponent(ParticleSystem& system, Vector3f& vector, int component, float value, float low, float high)
 {
@@ -139,6 +166,24 @@ float* FindBoundChannel(ColorRGBAf& color, uint64_t firstIndex, uint64_t index)
     return channels[index - firstIndex];
 }
 }
+
+// The bindings of a module whose one animatable property is its switch.
+#define ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Module, member)                                                            \
+    const ParticleSystemPropertyName* Module##ModulePropertyBindings::GetNames(size_t& count) const                           \
+    {                                                                                                                         \
+        static const ParticleSystemPropertyName kNames[] = {{#Module "Module.enabled", kParticlePropertyBool, kSwitchIndex}}; \
+        count = sizeof(kNames) / sizeof(kNames[0]);                                                                           \
+        return kNames;                                                                                                        \
+    }                                                                                                                         \
+    float Module##ModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const                              \
+    {                                                                                                                         \
+        return index == kSwitchIndex && system.GetModules().member.enabled ? 1.0f : 0.0f;                                     \
+    }                                                                                                                         \
+    void Module##ModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const                  \
+    {                                                                                                                         \
+        if (index == kSwitchIndex)                                                                                            \
+            ParticlePropertySetters::SetSwitch(system, system.GetModules().member.enabled, value);                            \
+    }
 
 const ParticleSystemPropertyName* ClampVelocityModulePropertyBindings::GetNames(size_t& count) const
 {
@@ -238,41 +283,9 @@ void CollisionModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t 
         WriteBoundCurve(system, {&module.m_EnergyLossOnCollision}, 5, index, value, &MinMaxCurve::ClampScalarsToUnit);
 }
 
-const ParticleSystemPropertyName* ColorBySpeedModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"ColorBySpeedModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(ColorBySpeed, colorBySpeed)
 
-float ColorBySpeedModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().colorBySpeed.enabled ? 1.0f : 0.0f;
-}
-
-void ColorBySpeedModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().colorBySpeed.enabled, value);
-}
-
-const ParticleSystemPropertyName* ColorModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"ColorModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
-
-float ColorModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().color.enabled ? 1.0f : 0.0f;
-}
-
-void ColorModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().color.enabled, value);
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Color, color)
 
 const ParticleSystemPropertyName* CustomDataModulePropertyBindings::GetNames(size_t& count) const
 {
@@ -366,23 +379,7 @@ void CustomDataModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t
     }
 }
 
-const ParticleSystemPropertyName* EmissionModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"EmissionModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
-
-float EmissionModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().emission.enabled ? 1.0f : 0.0f;
-}
-
-void EmissionModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().emission.enabled, value);
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Emission, emission)
 
 const ParticleSystemPropertyName* ExternalForcesModulePropertyBindings::GetNames(size_t& count) const
 {
@@ -448,41 +445,9 @@ void ForceModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t inde
         WriteBoundCurve(system, {&module.x, &module.y, &module.z}, 1, index, value, &MinMaxCurve::RebuildOptimized);
 }
 
-const ParticleSystemPropertyName* InheritVelocityModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"InheritVelocityModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(InheritVelocity, inheritVelocity)
 
-float InheritVelocityModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().inheritVelocity.enabled ? 1.0f : 0.0f;
-}
-
-void InheritVelocityModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().inheritVelocity.enabled, value);
-}
-
-const ParticleSystemPropertyName* LightsModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"LightsModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
-
-float LightsModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().lights.enabled ? 1.0f : 0.0f;
-}
-
-void LightsModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().lights.enabled, value);
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Lights, lights)
 
 const ParticleSystemPropertyName* NoiseModulePropertyBindings::GetNames(size_t& count) const
 {
@@ -578,24 +543,13 @@ const ParticleSystemPropertyName* RotationBySpeedModulePropertyBindings::GetName
 float RotationBySpeedModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
     RotationBySpeedModule& module = system.GetModules().rotationBySpeed;
-    if (index == kSwitchIndex)
-        return AsFloat(module.enabled);
-    if (index == 7 || index == 8)
-        return module.range[index - 7];
-    float value = 0.0f;
-    ReadBoundCurve({&module.x, &module.y, &module.curve}, 1, index, value);
-    return value;
+    return GetCurvesAndSpeedRange(module, {&module.x, &module.y, &module.curve}, &module.range, index);
 }
 
 void RotationBySpeedModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
     RotationBySpeedModule& module = system.GetModules().rotationBySpeed;
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
-    else if (index == 7 || index == 8)
-        SetSpeedRangeEnd(system, module.range, int(index - 7), value);
-    else
-        WriteBoundCurve(system, {&module.x, &module.y, &module.curve}, 1, index, value, &MinMaxCurve::RebuildOptimized);
+    SetCurvesAndSpeedRange(system, module, {&module.x, &module.y, &module.curve}, &module.range, index, value);
 }
 
 const ParticleSystemPropertyName* RotationModulePropertyBindings::GetNames(size_t& count) const
@@ -615,20 +569,13 @@ const ParticleSystemPropertyName* RotationModulePropertyBindings::GetNames(size_
 float RotationModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
     RotationModule& module = system.GetModules().rotation;
-    if (index == kSwitchIndex)
-        return AsFloat(module.enabled);
-    float value = 0.0f;
-    ReadBoundCurve({&module.x, &module.y, &module.curve}, 1, index, value);
-    return value;
+    return GetCurvesAndSpeedRange(module, {&module.x, &module.y, &module.curve}, nullptr, index);
 }
 
 void RotationModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
     RotationModule& module = system.GetModules().rotation;
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
-    else
-        WriteBoundCurve(system, {&module.x, &module.y, &module.curve}, 1, index, value, &MinMaxCurve::RebuildOptimized);
+    SetCurvesAndSpeedRange(system, module, {&module.x, &module.y, &module.curve}, nullptr, index, value);
 }
 
 const ParticleSystemPropertyName* ShapeModulePropertyBindings::GetNames(size_t& count) const
@@ -758,24 +705,13 @@ const ParticleSystemPropertyName* SizeBySpeedModulePropertyBindings::GetNames(si
 float SizeBySpeedModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
     SizeBySpeedModule& module = system.GetModules().sizeBySpeed;
-    if (index == kSwitchIndex)
-        return AsFloat(module.enabled);
-    if (index == 7 || index == 8)
-        return module.range[index - 7];
-    float value = 0.0f;
-    ReadBoundCurve({&module.curve, &module.y, &module.z}, 1, index, value);
-    return value;
+    return GetCurvesAndSpeedRange(module, {&module.curve, &module.y, &module.z}, &module.range, index);
 }
 
 void SizeBySpeedModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
     SizeBySpeedModule& module = system.GetModules().sizeBySpeed;
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
-    else if (index == 7 || index == 8)
-        SetSpeedRangeEnd(system, module.range, int(index - 7), value);
-    else
-        WriteBoundCurve(system, {&module.curve, &module.y, &module.z}, 1, index, value, &MinMaxCurve::RebuildOptimized);
+    SetCurvesAndSpeedRange(system, module, {&module.curve, &module.y, &module.z}, &module.range, index, value);
 }
 
 const ParticleSystemPropertyName* SizeModulePropertyBindings::GetNames(size_t& count) const
@@ -795,93 +731,22 @@ const ParticleSystemPropertyName* SizeModulePropertyBindings::GetNames(size_t& c
 float SizeModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
     SizeModule& module = system.GetModules().size;
-    if (index == kSwitchIndex)
-        return AsFloat(module.enabled);
-    float value = 0.0f;
-    ReadBoundCurve({&module.curve, &module.y, &module.z}, 1, index, value);
-    return value;
+    return GetCurvesAndSpeedRange(module, {&module.curve, &module.y, &module.z}, nullptr, index);
 }
 
 void SizeModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
     SizeModule& module = system.GetModules().size;
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
-    else
-        WriteBoundCurve(system, {&module.curve, &module.y, &module.z}, 1, index, value, &MinMaxCurve::RebuildOptimized);
+    SetCurvesAndSpeedRange(system, module, {&module.curve, &module.y, &module.z}, nullptr, index, value);
 }
 
-const ParticleSystemPropertyName* TrailModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"TrailModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Trail, trail)
 
-float TrailModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().trail.enabled ? 1.0f : 0.0f;
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Trigger, trigger)
 
-void TrailModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().trail.enabled, value);
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(UV, uv)
 
-const ParticleSystemPropertyName* TriggerModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"TriggerModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
-
-float TriggerModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().trigger.enabled ? 1.0f : 0.0f;
-}
-
-void TriggerModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().trigger.enabled, value);
-}
-
-const ParticleSystemPropertyName* UVModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"UVModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
-
-float UVModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().uv.enabled ? 1.0f : 0.0f;
-}
-
-void UVModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().uv.enabled, value);
-}
-
-const ParticleSystemPropertyName* VelocityModulePropertyBindings::GetNames(size_t& count) const
-{
-    static const ParticleSystemPropertyName kNames[] = {{"VelocityModule.enabled", kParticlePropertyBool, kSwitchIndex}};
-    count = sizeof(kNames) / sizeof(kNames[0]);
-    return kNames;
-}
-
-float VelocityModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
-{
-    return index == kSwitchIndex && system.GetModules().velocity.enabled ? 1.0f : 0.0f;
-}
-
-void VelocityModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
-{
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, system.GetModules().velocity.enabled, value);
-}
+ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Velocity, velocity)
 
 const ParticleSystemPropertyName* InitialModulePropertyBindings::GetNames(size_t& count) const
 {
@@ -897,3 +762,5 @@ float InitialModulePropertyBindings::GetFloat(ParticleSystem&, uint64_t) const
 void InitialModulePropertyBindings::SetFloat(ParticleSystem&, uint64_t, float) const
 {
 }
+
+#undef ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS

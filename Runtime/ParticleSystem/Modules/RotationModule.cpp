@@ -3,10 +3,6 @@
 RotationModule::RotationModule(MemLabelId label)
     : x(label), y(label), curve(label)
 {
-    enabled = false;
-    x.Reset(kMinMaxCurveConstant, 1.0f);
-    y.Reset(kMinMaxCurveConstant, 1.0f);
-    curve.Reset(kMinMaxCurveConstant, 1.0f);
     Reset();
 }
 

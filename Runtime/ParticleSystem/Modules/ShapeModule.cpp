@@ -16,7 +16,6 @@ void MultiModeParameter::Reset(float range)
 ShapeModule::ShapeModule(MemLabelId label)
     : radius(label), arc(label)
 {
-    enabled = false;
     m_Mesh = m_MeshRenderer = m_SkinnedMeshRenderer = m_Sprite = m_SpriteRenderer = m_Texture = 0;
     SeedFourLanesFromZero(m_Random);
     Reset();

@@ -3,10 +3,6 @@
 SizeModule::SizeModule(MemLabelId label)
     : curve(label), y(label), z(label)
 {
-    enabled = false;
-    curve.Reset(kMinMaxCurveConstant, 1.0f);
-    y.Reset(kMinMaxCurveConstant, 1.0f);
-    z.Reset(kMinMaxCurveConstant, 1.0f);
     Reset();
 }
 

@@ -2,7 +2,6 @@
 
 SubModule::SubModule(MemLabelId label) : subEmitters(label)
 {
-    enabled = false;
     Reset();
 }
 

@@ -2,11 +2,6 @@
 
 TrailModule::TrailModule(MemLabelId label) : lifetime(label), colorOverLifetime(label), widthOverTrail(label), colorOverTrail(label)
 {
-    enabled = false;
-    lifetime.Reset(kMinMaxCurveConstant, 1.0f);
-    widthOverTrail.Reset(kMinMaxCurveConstant, 1.0f);
-    colorOverLifetime.Reset(kMinMaxGradientColor);
-    colorOverTrail.Reset(kMinMaxGradientColor);
     Reset();
 }
 

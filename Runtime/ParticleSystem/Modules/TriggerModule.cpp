@@ -2,7 +2,6 @@
 
 TriggerModule::TriggerModule(MemLabelId)
 {
-    enabled = false;
     Reset();
 }
 

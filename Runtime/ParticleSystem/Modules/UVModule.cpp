@@ -2,9 +2,6 @@
 
 UVModule::UVModule(MemLabelId label) : frameOverTime(label), startFrame(label), sprites(label)
 {
-    enabled = false;
-    frameOverTime.Reset(kMinMaxCurveConstant, 1.0f);
-    startFrame.Reset(kMinMaxCurveConstant, 1.0f);
     Reset();
 }
 
