@@ -258,8 +258,7 @@ void PlayObserver::WaitAfterOutcome(const MatchView& match)
         return;
     const double now = time->GetRealtimeSinceStart();
     // The same decision the trace's outcome line reports.
-    if (m_OutcomeDecidedAt < 0.0 && match.present && match.started && match.spawnerStarted &&
-        (match.state == 4 || match.state == 5 || match.ended))
+    if (m_OutcomeDecidedAt < 0.0 && match.Running() && match.OutcomeDecided())
         m_OutcomeDecidedAt = now;
     if (m_OutcomeDecidedAt >= 0.0 && now - m_OutcomeDecidedAt >= m_QuitAfterOutcome)
         m_OutcomeWaitOver = true;
@@ -309,7 +308,7 @@ void PlayObserver::TraceScenes()
 
 void PlayObserver::TraceMatch(const MatchView& match)
 {
-    if (!match.present || !match.started || !match.spawnerStarted)
+    if (!match.Running())
         return;
     if (match.matchInstance != m_SummarisedMatch)
     {
@@ -327,9 +326,7 @@ void PlayObserver::TraceMatch(const MatchView& match)
         Say(Format("Goal for side B: %d-%d (frame %lld)", m_ScoreA, m_ScoreB + 1, m_Frame.load()));
     m_ScoreA = match.scoreA;
     m_ScoreB = match.scoreB;
-    // 4 won, 5 lost: the first of the two decides the level; the game's last level is won with
-    // its states unchanged while the ending loads.
-    if (!m_OutcomeTold && (match.state == 4 || match.state == 5 || match.ended))
+    if (!m_OutcomeTold && match.OutcomeDecided())
     {
         m_OutcomeTold = true;
         Say(Format("Level %s: %d-%d (frame %lld)", match.state == 5 ? "lost" : "won", m_ScoreA, m_ScoreB, m_Frame.load()));

@@ -65,6 +65,11 @@ public:
         int32_t actorsB = 0;
         int32_t goalsA = 0;
         int32_t goalsB = 0;
+        // The match runs (its controller and its ball spawner have started).
+        bool Running() const { return present && started && spawnerStarted; }
+        // 4 won, 5 lost: the first of the two decides the level; the game's last level is won
+        // with its states unchanged while the ending loads.
+        bool OutcomeDecided() const { return state == 4 || state == 5 || ended; }
     };
     // The current frame's state hash and match (null view: not needed).
     static uint64_t HashFrame(MatchView* match);

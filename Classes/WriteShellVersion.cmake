@@ -1,7 +1,8 @@
 # Writes the header of the player's version: the project's version (from the top CMakeLists) and,
 # in a checkout, the commit it was built from (edits since are not marked: each edit would relink
-# every program of the engine). Run at every build; the header is rewritten only when its text
-# changes, so a build of the same commit recompiles nothing.
+# the player programs). Run at every build; the header is rewritten only when its text changes,
+# so a build of the same commit recompiles nothing, and a new commit only the player programs'
+# version source.
 #   cmake -DSOURCE=<tree> -DVERSION=<x.y.z> -DOUTPUT=<header> -P WriteShellVersion.cmake
 set(commit "")
 find_program(git_program git)

@@ -1,7 +1,6 @@
 #include "Classes/ZelkoAppController.h"
 #include "Classes/PlayObserver.h"
 #include "Classes/ShellCommandLine.h"
-#include "Classes/ShellVersion.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
@@ -1343,7 +1342,7 @@ void ZelkoNotifyDeferSystemGesturesChange()
 {
 }
 
-int ZelkoApplicationMain(int argc, char** argv, const char* delegateClassName)
+int ZelkoApplicationMain(int argc, char** argv, const char* delegateClassName, const char* versionText)
 {
     if (strcmp(delegateClassName, "ZelkoAppController") != 0)
     {
@@ -1359,7 +1358,7 @@ int ZelkoApplicationMain(int argc, char** argv, const char* delegateClassName)
     }
     if (ShellVersionAsked(argc, argv))
     {
-        printf("%s\n", GetShellVersionText());
+        printf("%s\n", versionText);
         fflush(stdout);
         RuntimeCleanup();
         return 0;

@@ -260,4 +260,5 @@ void ZelkoDrawFrame();
 // Posts the notification with the application controller as object.
 void ZelkoPostAppControllerNotification(const char* name, const std::map<std::string, std::string>& userInfo);
 // Starts the application with the delegate class of that name; the exit code of the run.
-int ZelkoApplicationMain(int argc, char** argv, const char* delegateClassName);
+// versionText is what "--version" prints (the player program's own, Classes/ShellVersion.h).
+int ZelkoApplicationMain(int argc, char** argv, const char* delegateClassName, const char* versionText);

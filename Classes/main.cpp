@@ -1,6 +1,7 @@
 // Program entry of the player: the start time, the shell's preparation, the boot options, then
 // the application with its delegate class, which drives the engine until it terminates or quits.
 #include <csignal>
+#include "Classes/ShellVersion.h"
 #include "Classes/ZelkoAppController.h"
 #include "Classes/ZelkoShellStartup.h"
 #include "Platform/Shell/SystemConsole.h"
@@ -22,5 +23,5 @@ int main(int argc, char** argv)
     ZelkoConfigureFeatures();
     // A write to a closed socket reports an error to the writer instead of ending the process.
     signal(SIGPIPE, SIG_IGN);
-    return ZelkoApplicationMain(argc, argv, g_ZelkoAppControllerClassName);
+    return ZelkoApplicationMain(argc, argv, g_ZelkoAppControllerClassName, GetShellVersionText());
 }

@@ -146,10 +146,13 @@ fi
 # -capture-frames DIR writes out); -nographics given to the command runs the null device instead.
 arguments=(-play-trace)
 if ! passes frame-count && [ -n "$frames" ]; then arguments+=(-frame-count "$frames"); fi
-# A run that was not given a length ends a few seconds after its outcome; a state-hash recording
-# keeps the frames it was asked for, so two recordings compare line by line.
-if [ "$limit_given" = 0 ] && ! passes frame-count && ! passes quit-after-outcome && ! passes state-hash; then
-  arguments+=(-quit-after-outcome 3)
+# A run that was not given a length ends a few seconds after its outcome (3, unless the player's
+# -quit-after-outcome says); a state-hash recording keeps the frames it was asked for, so two
+# recordings compare line by line.
+after_outcome=""
+if [ "$limit_given" = 0 ] && ! passes frame-count && ! passes state-hash; then
+  after_outcome="$(passed_value quit-after-outcome || printf 3)"
+  passes quit-after-outcome || arguments+=(-quit-after-outcome 3)
 fi
 if ! passes scene; then [ -n "$level" ] && arguments+=(-scene "$level"); fi
 if ! passes input-events; then [ -n "$input" ] && arguments+=(-input-events "$input"); fi
@@ -162,8 +165,8 @@ played_frames="$(passed_value frame-count || printf '%s' "$frames")"
 what="${played_scene:+ $played_scene} with ${played_input:-no input}"
 if [ -z "$played_frames" ]; then
   length="until the window is closed"
-elif [ "$limit_given" = 0 ] && ! passes frame-count && ! passes state-hash; then
-  length="until 3 seconds after the outcome (at most $played_frames frames)"
+elif [ -n "$after_outcome" ]; then
+  length="until $after_outcome seconds after the outcome (at most $played_frames frames)"
 else
   length="for $played_frames frames"
 fi

@@ -61,8 +61,9 @@ class Mutex;
 // ThreadInitialize, and returned to the fallback at the main thread's ThreadCleanup.
 // Invariant: every built-in label's table entry points at a live allocator. Threading: the label
 // table, flags and the registered allocators change only on the main thread during start-up and
-// shutdown and are read without a lock; the custom-slot search holds m_Mutex. Where assertions
-// are on, start and shutdown check the table (AllocatorTableCheck).
+// shutdown, and allocation reads them without a lock; a thread's set-up and clean-up (the
+// shutdown among them) and the custom-slot search hold m_Mutex. Where assertions are on, start
+// and shutdown check the table (AllocatorTableCheck).
 class MemoryManager
 {
 public:

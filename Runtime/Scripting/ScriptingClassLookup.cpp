@@ -40,7 +40,7 @@ namespace
     // Before the proxies' own registrations (order 0).
     RegisterInitCleanup s_ProxyRegistryRegistration(s_ProxyRegistryNode, &CreateProxyRegistry, &DestroyProxyRegistry, -1);
 
-    // The open lookup report, innermost (null: none).
+    // The open lookup report, the outermost (null: none).
     ScriptingLookupReport* s_OpenReport = nullptr;
 
     void ForgetOpenReport(void*)
@@ -102,31 +102,21 @@ namespace
 }
 
 ScriptingLookupReport::ScriptingLookupReport()
-    : m_Outer(s_OpenReport)
+    : m_Outermost(s_OpenReport == nullptr)
     , m_Lines(kMemTempAlloc)
 {
-    s_OpenReport = this;
+    // A report opened inside another leaves the listing to the outer one.
+    if (m_Outermost)
+        s_OpenReport = this;
 }
 
 ScriptingLookupReport::~ScriptingLookupReport()
 {
-    s_OpenReport = m_Outer;
-    if (m_Lines.empty())
+    if (!m_Outermost)
         return;
-    if (m_Outer != nullptr)
-    {
-        // The outer report lists them, still once each.
-        size_t from = 0;
-        while (from < m_Lines.size())
-        {
-            const size_t end = m_Lines.find('\n', from);
-            const core::string line(m_Lines.c_str() + from, (end == core::string::npos ? m_Lines.size() : end) - from, kMemTempAlloc);
-            ReportScriptingLookupMiss(line.c_str());
-            from = end == core::string::npos ? m_Lines.size() : end + 1;
-        }
-        return;
-    }
-    DebugStringToFile(m_Lines.c_str(), "", 0, kError);
+    s_OpenReport = nullptr;
+    if (!m_Lines.empty())
+        DebugStringToFile(m_Lines.c_str(), "", 0, kError);
 }
 
 void ReportScriptingLookupMiss(const char* message)

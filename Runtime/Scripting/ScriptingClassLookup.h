@@ -92,7 +92,7 @@ public:
     ScriptingLookupReport& operator=(const ScriptingLookupReport&) = delete;
 
 private:
-    ScriptingLookupReport* m_Outer;
+    bool m_Outermost;
     core::string m_Lines;
     friend void ReportScriptingLookupMiss(const char* message);
 };

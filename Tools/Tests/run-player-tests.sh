@@ -97,6 +97,7 @@ done <<CASES
 --window --frames 40 --dry-run|0|playing with no input for 40 frames
 --window --input bad.events --dry-run|0|playing with $scratch/bad.events until the window is closed
 -scene Level-1-2 --dry-run|0|playing Level-1-2 with no input until 3 seconds after the outcome (at most 3000 frames)
+-scene Level-1-2 -quit-after-outcome 1 --dry-run|0|playing Level-1-2 with no input until 1 seconds after the outcome (at most 3000 frames)
 -frame-count 9 --dry-run|0|playing with $root/Assets/Content/Inputs/Intro-To-Level-1-1.events for 9 frames
 -audio-record /nonexistent/dir/x.wav|2|-audio-record '/nonexistent/dir/x.wav' is refused: its folder '/nonexistent/dir' cannot be reached
 -nographics -capture-frames shots|2|-capture-frames is refused: -nographics runs the null device, which draws no frame to capture
