@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include "Platform/Shell/PreferencesStore.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
 #include "Modules/ZelkoWebRequest/Tests/WebRequestWaiting.h"
 
@@ -15,10 +16,15 @@ ScopedCloudDataHome::ScopedCloudDataHome()
     setenv("XDG_DATA_HOME", m_Folder.PathOf("data").c_str(), 1);
     setenv("XDG_CACHE_HOME", m_Folder.PathOf("cache").c_str(), 1);
     ZelkoForgetPlatformFolders();
+    m_Preferences = std::make_unique<PreferencesStore>(core::string(DataFolder().c_str()) + "/preferences.txt");
+    m_Preferences->SetWriteBehind(true);
+    SetStandardPreferences(m_Preferences.get());
 }
 
 ScopedCloudDataHome::~ScopedCloudDataHome()
 {
+    SetStandardPreferences(nullptr);
+    m_Preferences.reset();
     unsetenv("XDG_DATA_HOME");
     unsetenv("XDG_CACHE_HOME");
     ZelkoForgetPlatformFolders();

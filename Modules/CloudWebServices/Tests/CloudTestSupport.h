@@ -4,13 +4,17 @@
 // meanwhile.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Misc/Tests/Support/LoopbackPeer.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 
+class PreferencesStore;
+
 // The XDG data and cache homes point into a temporary folder while the object lives; the platform
-// folders are read again on both sides.
+// folders are read again on both sides. The standard preferences are a store in that data home for
+// the same span, so that no test's saves reach another test's (or a removed) folder.
 class ScopedCloudDataHome
 {
 public:
@@ -22,6 +26,7 @@ public:
 
 private:
     TemporaryFolder m_Folder{"clouddata"};
+    std::unique_ptr<PreferencesStore> m_Preferences;
 };
 
 // Whole seconds since start-up as the tests set them.

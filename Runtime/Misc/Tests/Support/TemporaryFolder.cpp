@@ -3,13 +3,50 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
-TemporaryFolder::TemporaryFolder(const char* tag)
+namespace
+{
+std::string TemporaryBase()
 {
     const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/zelko-" + tag + "-XXXXXX";
+    return base != nullptr && base[0] == '/' ? base : "/tmp";
+}
+
+std::string DeathTestFolderOf(pid_t process)
+{
+    return TemporaryBase() + "/zelko-deathtests-" + std::to_string(process);
+}
+
+void RemoveOwnDeathTestFolder()
+{
+    std::error_code error;
+    fs::remove_all(DeathTestFolderOf(getpid()), error);
+}
+
+// The child of a death test runs its fixture anew and then dies without running destructors, so
+// a folder it made would outlive the run. Such a child makes its folders inside one named after
+// the test process, which that process removes when it exits. Returns where folders go.
+std::string FolderBaseForThisProcess()
+{
+    if (GTEST_FLAG_GET(internal_run_death_test).empty())
+    {
+        static const bool registered = atexit(RemoveOwnDeathTestFolder) == 0;
+        (void)registered;
+        return TemporaryBase();
+    }
+    const std::string parentFolder = DeathTestFolderOf(getppid());
+    std::error_code error;
+    fs::create_directories(parentFolder, error);
+    return error ? TemporaryBase() : parentFolder;
+}
+}
+
+TemporaryFolder::TemporaryFolder(const char* tag)
+{
+    std::string pattern = FolderBaseForThisProcess() + "/zelko-" + tag + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
     {
         ADD_FAILURE() << "cannot make a temporary folder from " << pattern;

@@ -4,7 +4,9 @@
 #include <string>
 
 // A fresh folder under the system's temporary folder ($TMPDIR, else /tmp), removed with all it
-// holds when the object goes. A folder that cannot be made fails the running test.
+// holds when the object goes. A folder that cannot be made fails the running test. In the child
+// of a death test, which dies without running destructors, the folder goes inside one that the
+// test process removes when it exits.
 class TemporaryFolder
 {
 public:
