@@ -1,0 +1,8 @@
+#pragma once
+
+// Connects the realtime GI kit to the engine: its allocator takes memory under the GI label, its
+// error reports become log errors and its console lines go to the console. Installed by the init
+// pass (and by callers that run before it; installing again changes nothing), removed by the
+// cleanup pass. Main thread; the kit may call the installed services from any thread.
+void InstallGIKitServices();
+void RemoveGIKitServices();
