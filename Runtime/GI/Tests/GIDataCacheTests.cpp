@@ -8,6 +8,8 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 
+namespace gidatacache_tests
+{
 using namespace gikit;
 
 namespace
@@ -213,3 +215,4 @@ TEST_F(GIDataCacheTest, ProbeSetsLoadCommitUnloadAndPurge)
     EXPECT_EQ(nullptr, cache.FindProbeSetData(probeSet));
     EXPECT_EQ(0u, cache.GetNewProbeSets().size());
 }
+} // namespace gidatacache_tests

@@ -12,6 +12,8 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 
+namespace gidatafiles_tests
+{
 using namespace gikit;
 using gifixtures::Bytes;
 
@@ -414,3 +416,4 @@ TEST_F(GIDataFiles, TheStreamWritesSmallPiecesThroughItsPageAndLargeOnesStraight
     EXPECT_EQ(0xEF, stored[8 + 5000]);
     EXPECT_EQ(0xBE, stored[8 + 5001]);
 }
+} // namespace gidatafiles_tests

@@ -5,6 +5,8 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
+namespace gioutputtargets_tests
+{
 using namespace gikit;
 
 namespace
@@ -92,3 +94,4 @@ TEST_F(GIOutputTargets, OutputFormatsFollowTheIrradianceTextureFormat)
     for (const Case& c : cases)
         EXPECT_EQ(c.kitFormat, GetSystemOutputKitFormat(c.output, c.engineFormat)) << c.output << " " << c.engineFormat;
 }
+} // namespace gioutputtargets_tests

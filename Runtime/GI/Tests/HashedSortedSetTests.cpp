@@ -3,6 +3,8 @@
 #include <vector>
 #include "Runtime/GI/Enlighten/HashedSortedSet.h"
 
+namespace hashedsortedset_tests
+{
 namespace
 {
 std::vector<Hash128> Keys(HashedSortedSet<Hash128>& set)
@@ -106,3 +108,4 @@ TEST(HashedSortedSet, AMapKeepsItsValuesBehindTheKeysAndHashesOnlyTheKeys)
     Fill(keysOnly, {Hash128(2, 0), Hash128(1, 0)});
     EXPECT_EQ(map.GetContentHash(), keysOnly.GetContentHash());
 }
+} // namespace hashedsortedset_tests
