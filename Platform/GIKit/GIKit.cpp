@@ -1,4 +1,5 @@
 #include "Platform/GIKit/GIKit.h"
+#include "Platform/GIKit/GIKitInternal.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -221,6 +222,11 @@ float HalfToFloat(uint16_t value)
     return result;
 }
 
+void CountLiveObject(int32_t delta)
+{
+    s_LiveObjects.fetch_add(delta, std::memory_order_relaxed);
+}
+
 int32_t GeoGetLiveObjectCount()
 {
     return s_LiveObjects.load(std::memory_order_relaxed);
@@ -255,7 +261,7 @@ GeoRGBXTexture* GeoRGBXTexture::Create()
     void* memory = GeoAlignedMalloc(sizeof(GeoRGBXTexture), alignof(GeoRGBXTexture), kTextureTag);
     if (memory == nullptr)
         return nullptr;
-    s_LiveObjects.fetch_add(1, std::memory_order_relaxed);
+    CountLiveObject(1);
     return new (memory) GeoRGBXTexture();
 }
 
@@ -263,7 +269,7 @@ void GeoRGBXTexture::Release()
 {
     this->~GeoRGBXTexture();
     GeoAlignedFree(this, alignof(GeoRGBXTexture), kTextureTag);
-    s_LiveObjects.fetch_sub(1, std::memory_order_relaxed);
+    CountLiveObject(-1);
 }
 
 GeoRGBXTexture::~GeoRGBXTexture()
