@@ -480,11 +480,21 @@ private:
 
 // ---- Worker, commands and threads ----
 
-// One thread's share of a parallel phase: the worker, a limiter (null here) and the thread index.
+// Asked after every task a worker thread runs: true ends that thread's share early.
+class ITaskLimiter
+{
+public:
+    virtual bool MustStop() = 0;
+protected:
+    ~ITaskLimiter() = default;
+};
+
+// One thread's share of a parallel phase: the worker, a limiter (null: run until no task is left)
+// and the thread index.
 struct TaskRecord
 {
     BaseWorker* worker;
-    void* limiter;
+    ITaskLimiter* limiter;
     int32_t threadIndex;
 };
 static_assert(sizeof(TaskRecord) == 24, "a task record is 24 bytes");
@@ -660,7 +670,7 @@ struct UpdateManagerProperties
     void* m_StatsProfile = nullptr;
     void* m_ThreadCreationCommand = nullptr;
     IThreadGroup* m_ThreadGroup = nullptr;
-    void* m_Limiter = nullptr;
+    ITaskLimiter* m_Limiter = nullptr;
     int32_t m_WorkerThreadAffinity = -1;
     int32_t m_CommandRingSize = 0; // 0: CommandRingBuffer::kDefaultCapacity
 };

@@ -558,7 +558,7 @@ namespace
 {
 // Runs the tasks of the phase set up in the worker: on the engine's threads when it lent some,
 // else here.
-void RunPhase(BaseWorker* worker, IThreadGroup* group, void* limiter, const char* phaseName)
+void RunPhase(BaseWorker* worker, IThreadGroup* group, ITaskLimiter* limiter, const char* phaseName)
 {
     BaseWorker::Impl& impl = WorkerAccess::Of(worker);
     impl.nextTask.store(0, std::memory_order_relaxed);
@@ -591,7 +591,7 @@ void UpdatePassCommand::Execute(BaseWorker* worker)
         impl.phaseSystems.push_back(system);
     }
     IThreadGroup* group = impl.manager->GetProperties().m_ThreadGroup;
-    void* limiter = impl.manager->GetProperties().m_Limiter;
+    ITaskLimiter* limiter = impl.manager->GetProperties().m_Limiter;
     RunPhase(worker, group, limiter, "SolveSystems");
     impl.phaseSystems.clear();
     for (auto& entry : impl.probeSets)

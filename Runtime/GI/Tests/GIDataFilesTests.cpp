@@ -319,9 +319,13 @@ TEST_F(GIDataFiles, AChartImageDescribesThePixelsItHoldsWhateverItReads)
         EXPECT_EQ(c.height, image->height);
         EXPECT_EQ(c.width * c.height == 0, image->pixels == nullptr);
         if (c.reads && c.width > 0)
+        {
             EXPECT_EQ(2u, image->pixels[1]);
+        }
         if (!c.reads)
+        {
             EXPECT_EQ(77u, image->pixels[8]);
+        }
         DestroyGIChartImage(image);
     }
 }
