@@ -173,10 +173,12 @@ public:
         m_Log->threads.push_back(std::this_thread::get_id());
     }
 
+    // Public, so that the command is as large as a small kit command.
+    uint8_t padding[16] = {};
+
 private:
     CommandLog* m_Log;
     int m_Value;
-    uint8_t m_Padding[16] = {};
 };
 
 struct OversizeCommand : public Enlighten::Command
