@@ -70,6 +70,15 @@ void* LayOutBuffer(void* memory, int64_t count)
     return memory;
 }
 
+// Formats the text on the stack and hands it to send.
+template<class Send>
+void FormatAndSend(const char* format, va_list arguments, Send send)
+{
+    char text[kReportTextSize];
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    send(text);
+}
+
 template<class Record>
 bool ConvertRecord(Geo::EConvertEndianMode mode, Record* record, const char* name)
 {
@@ -136,12 +145,10 @@ void GeoReport(int32_t severity, const char* format, ...)
     ErrorHandler handler = s_ErrorHandler.load(std::memory_order_acquire);
     if (handler == nullptr)
         return;
-    char text[kReportTextSize];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(text, sizeof(text), format, arguments);
+    FormatAndSend(format, arguments, [&](const char* text) { handler(severity, text); });
     va_end(arguments);
-    handler(severity, text);
 }
 
 void GeoInstallPrintHandler(PrintHandler handler)
@@ -154,12 +161,10 @@ void GeoPrintf(const char* format, ...)
     PrintHandler handler = s_PrintHandler.load(std::memory_order_acquire);
     if (handler == nullptr)
         return;
-    char text[kReportTextSize];
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(text, sizeof(text), format, arguments);
+    FormatAndSend(format, arguments, handler);
     va_end(arguments);
-    handler(text);
 }
 
 uint16_t FloatToHalf(float value)

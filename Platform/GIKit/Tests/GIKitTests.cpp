@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "Platform/GIKit/GIKit.h"
+#include "Platform/GIKit/Tests/GIKitTestDoubles.h"
 
 using namespace gikit;
 
@@ -217,7 +218,7 @@ TEST_F(GIKitFacade, AnRGBXTextureLoadsItsBodyAndRefusesBadContainers)
     std::memcpy(huge.data() + 4, "\xff\xff\xff\xff", 4);
     std::memcpy(huge.data() + 32, "\x30\x75\x00\x00\x30\x75\x00\x00", 8);
     std::vector<uint8_t> badVers = good;
-    std::memcpy(badVers.data() + 12, "VERX", 4);
+    badVers[15] = uint8_t('X'); // "VERS" becomes "VERX"
 
     struct Case
     {
@@ -347,42 +348,12 @@ TEST_F(GIKitFacade, SizeFunctionsReadTheBlocksAndRefuseMalformedOnes)
     EXPECT_EQ(1u, s_Reports.size());
 }
 
-namespace
-{
-class FixedUpdater : public Enlighten::IGpuTextureUpdater
-{
-public:
-    explicit FixedUpdater(int32_t format) : m_Format(format) {}
-    void Release() override {}
-    void* GetTextureAddress() override { return nullptr; }
-    int32_t GetRowPitch() override { return 0; }
-    void* GetNativeTexture() override { return nullptr; }
-    bool IsReadyForUpdate() override { return true; }
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void MarkDirty() override {}
-    void ClearDirty() override {}
-    bool IsFormat(int32_t format) override { return format == m_Format; }
-private:
-    int32_t m_Format;
-};
-
-class FixedTexture : public Enlighten::IGpuTexture
-{
-public:
-    explicit FixedTexture(Enlighten::IGpuTextureUpdater* updater) : m_Updater(updater) {}
-    void Release() override {}
-    Enlighten::IGpuTextureUpdater* GetUpdater() override { return m_Updater; }
-private:
-    Enlighten::IGpuTextureUpdater* m_Updater;
-};
-} // namespace
 
 TEST_F(GIKitFacade, BindingATextureOfAnotherFormatIsRefusedWithTheKitsReport)
 {
-    FixedUpdater updater(Enlighten::kTextureFormatRGB9E5);
-    FixedTexture texture(&updater);
-    FixedTexture empty(nullptr);
+    BufferUpdater updater(Enlighten::kTextureFormatRGB9E5, nullptr, 0);
+    BufferTexture texture(&updater);
+    BufferTexture empty(nullptr);
     EXPECT_TRUE(Enlighten::CheckGpuTextureFormat(&texture, Enlighten::kTextureFormatRGB9E5));
     EXPECT_TRUE(s_Reports.empty());
     EXPECT_FALSE(Enlighten::CheckGpuTextureFormat(&texture, Enlighten::kTextureFormatRGBM));

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 #include "Platform/GIKit/GIKit.h"
+#include "Platform/GIKit/Tests/GIKitTestDoubles.h"
 
 namespace gikit_update_manager_tests
 {
@@ -100,39 +101,6 @@ private:
     uint64_t m_Generation = 0;
     bool m_Quit = false;
     bool m_GateOpen = true;
-};
-
-// Writes into memory of the test, in one kit format.
-class BufferUpdater : public Enlighten::IGpuTextureUpdater
-{
-public:
-    BufferUpdater(int32_t format, void* address, int32_t pitch) : m_Format(format), m_Address(address), m_Pitch(pitch) {}
-    void Release() override {}
-    void* GetTextureAddress() override { return m_Address; }
-    int32_t GetRowPitch() override { return m_Pitch; }
-    void* GetNativeTexture() override { return nullptr; }
-    bool IsReadyForUpdate() override { return true; }
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void MarkDirty() override {}
-    void ClearDirty() override {}
-    bool IsFormat(int32_t format) override { return format == m_Format; }
-
-private:
-    int32_t m_Format;
-    void* m_Address;
-    int32_t m_Pitch;
-};
-
-class BufferTexture : public Enlighten::IGpuTexture
-{
-public:
-    explicit BufferTexture(Enlighten::IGpuTextureUpdater* updater) : m_Updater(updater) {}
-    void Release() override {}
-    Enlighten::IGpuTextureUpdater* GetUpdater() override { return m_Updater; }
-
-private:
-    Enlighten::IGpuTextureUpdater* m_Updater;
 };
 
 // A system that counts its output notifications, made by an update manager's own factory.

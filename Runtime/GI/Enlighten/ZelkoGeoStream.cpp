@@ -36,6 +36,25 @@ bool ZelkoGeoStream::WriteBufferOut()
     return true;
 }
 
+template<class Transfer>
+bool ZelkoGeoStream::InPieces(uint64_t size, Transfer transfer)
+{
+    uint64_t done = 0;
+    while (done < size)
+    {
+        uint64_t moved = 0;
+        transfer(done, std::min(size - done, kLargestPiece), &moved);
+        if (moved == 0)
+        {
+            m_Ok = 0;
+            return false;
+        }
+        done += moved;
+        m_Position += moved;
+    }
+    return true;
+}
+
 bool ZelkoGeoStream::Flush()
 {
     return WriteBufferOut();
@@ -84,22 +103,10 @@ size_t ZelkoGeoStream::Read(void* destination, size_t elementSize, size_t count)
     if (!WriteBufferOut())
         return 0;
     uint8_t* out = static_cast<uint8_t*>(destination);
-    uint64_t done = 0;
-    while (done < size)
-    {
-        const uint64_t piece = std::min(size - done, kLargestPiece);
-        uint64_t got = 0;
-        m_File->ReadAt(m_Position, piece, out + done, &got);
-        // Nothing delivered ends the read whether or not the file calls it a failure: at the end
-        // of the file asking again would deliver nothing again.
-        if (got == 0)
-        {
-            m_Ok = 0;
-            return 0;
-        }
-        done += got;
-        m_Position += got;
-    }
+    // Nothing delivered ends the read whether or not the file calls it a failure: at the end of
+    // the file asking again would deliver nothing again.
+    if (!InPieces(size, [&](uint64_t done, uint64_t piece, uint64_t* moved) { m_File->ReadAt(m_Position, piece, out + done, moved); }))
+        return 0;
     m_End = 1;
     return count;
 }
@@ -132,20 +139,8 @@ size_t ZelkoGeoStream::Write(const void* source, size_t elementSize, size_t coun
     }
 
     const uint8_t* in = static_cast<const uint8_t*>(source);
-    uint64_t done = 0;
-    while (done < size)
-    {
-        const uint64_t piece = std::min(size - done, kLargestPiece);
-        uint64_t wrote = 0;
-        m_File->WriteAt(m_Position, piece, in + done, &wrote);
-        if (wrote == 0)
-        {
-            m_Ok = 0;
-            return 0;
-        }
-        done += wrote;
-        m_Position += wrote;
-    }
+    if (!InPieces(size, [&](uint64_t done, uint64_t piece, uint64_t* moved) { m_File->WriteAt(m_Position, piece, in + done, moved); }))
+        return 0;
     if (m_Position > uint64_t(m_Length))
         m_Length = int64_t(m_Position);
     return count;

@@ -32,6 +32,11 @@ public:
 
 private:
     bool WriteBufferOut();
+    // Moves size bytes straight between the file and the caller in pieces of at most
+    // kLargestPiece, the position following what each piece moved; false, with the stream
+    // failed, at the first piece that moves nothing.
+    template<class Transfer>
+    bool InPieces(uint64_t size, Transfer transfer);
 
     FileAccessor* m_File;
     uint8_t m_Ok = 1;
