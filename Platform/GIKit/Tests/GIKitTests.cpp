@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "Platform/GIKit/GIKit.h"
-#include "Platform/GIKit/Tests/GIKitTestDoubles.h"
+#include "Platform/GIKit/Tests/GIKitTestSupport.h"
 
 using namespace gikit;
 
@@ -101,30 +101,6 @@ std::vector<uint8_t> FullChunk(const char* id, const std::vector<uint8_t>& conte
 {
     return Chunk(id, content, uint32_t(content.size()));
 }
-
-std::vector<std::string> s_Reports;
-std::vector<std::string> s_Lines;
-
-// Keeps the kit's reports and console lines for the test, and drops them again afterwards.
-class GIKitFacade : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        s_Reports.clear();
-        s_Lines.clear();
-        Geo::GeoInstallErrorHandler([](int32_t severity, const char* message) {
-            s_Reports.push_back(std::to_string(severity) + " " + message);
-        });
-        Geo::GeoInstallPrintHandler([](const char* text) { s_Lines.push_back(text); });
-    }
-    void TearDown() override
-    {
-        Geo::GeoInstallErrorHandler(nullptr);
-        Geo::GeoInstallPrintHandler(nullptr);
-        EXPECT_EQ(0, Geo::GeoGetLiveObjectCount());
-    }
-};
 
 // Counts what it hands out and checks that every free matches an allocation of its own.
 class CountingAllocator : public Geo::AnsiAllocator

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 #include "Platform/GIKit/GIKit.h"
-#include "Platform/GIKit/Tests/GIKitTestDoubles.h"
+#include "Platform/GIKit/Tests/GIKitTestSupport.h"
 
 namespace gikit_update_manager_tests
 {
@@ -169,56 +169,7 @@ void SendCommand(Enlighten::BaseWorker* worker, const C& command)
     local.Execute(worker);
 }
 
-std::vector<std::string> s_Reports;
-
-class GIKitUpdates : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        s_Reports.clear();
-        Geo::GeoInstallErrorHandler([](int32_t, const char* message) { s_Reports.push_back(message); });
-
-        // Two points; a 4 x 2 output inside 8 x 4 atlases; two probes.
-        m_Points.resize(4 + 2 * 24);
-        const uint32_t count = 2;
-        std::memcpy(m_Points.data(), &count, 4);
-        Enlighten::InitialiseInputWorkspace(&m_Workspace);
-        m_Workspace.m_SystemId = Geo::GeoGuid{1, 2};
-        m_Workspace.m_Blocks[0] = Enlighten::DataBlock{m_Points.data(), int32_t(m_Points.size()), 0, 5};
-        Enlighten::InitialiseRadSystemCore(&m_Core);
-        m_Core.m_SystemId = m_Workspace.m_SystemId;
-        m_Core.m_OutputWidth = 4;
-        m_Core.m_OutputHeight = 2;
-        Enlighten::InitialiseRadProbeSetCore(&m_ProbeCore);
-        m_ProbeCore.m_ProbeSetId = Geo::GeoGuid{3, 4};
-        m_ProbeCore.m_NumProbes = 2;
-    }
-    void TearDown() override
-    {
-        Geo::GeoInstallErrorHandler(nullptr);
-        EXPECT_EQ(0, Geo::GeoGetLiveObjectCount());
-    }
-
-    // Sends an environment of one colour.
-    static void SendEnvironment(Enlighten::BaseUpdateManager& manager, float r, float g, float b)
-    {
-        std::vector<float> values;
-        for (int i = 0; i < 6; ++i)
-            values.insert(values.end(), {r, g, b, 1.0f});
-        manager.UpdateEnvironment(Geo::GeoGuid{9, 9}, 1, values.data());
-    }
-
-    std::vector<uint8_t> m_Points;
-    Enlighten::InputWorkspace m_Workspace;
-    Enlighten::RadSystemCore m_Core;
-    Enlighten::RadProbeSetCore m_ProbeCore;
-};
-} // namespace gikit_update_manager_tests
-
-namespace gikit_update_manager_tests
-{
-TEST_F(GIKitUpdates, OneUpdatePassWritesTheEnvironmentMeanIntoSystemsAndProbeSets)
+TEST_F(GIKitFacade, OneUpdatePassWritesTheEnvironmentMeanIntoSystemsAndProbeSets)
 {
     TestThreadGroup* group = new TestThreadGroup(2);
     Enlighten::UpdateManagerProperties properties;
@@ -306,7 +257,7 @@ TEST_F(GIKitUpdates, OneUpdatePassWritesTheEnvironmentMeanIntoSystemsAndProbeSet
     manager->Release();
 }
 
-TEST_F(GIKitUpdates, CountersDecideWhichSystemsAPassWrites)
+TEST_F(GIKitFacade, CountersDecideWhichSystemsAPassWrites)
 {
     Enlighten::UpdateManagerProperties properties;
     CountingSystemManager* manager = new CountingSystemManager(properties);
@@ -331,7 +282,7 @@ TEST_F(GIKitUpdates, CountersDecideWhichSystemsAPassWrites)
     manager->Release();
 }
 
-TEST_F(GIKitUpdates, PassesBeyondTheQueuedLimitAreNotQueued)
+TEST_F(GIKitFacade, PassesBeyondTheQueuedLimitAreNotQueued)
 {
     TestThreadGroup* group = new TestThreadGroup(1);
     Enlighten::UpdateManagerProperties properties;
@@ -358,7 +309,7 @@ TEST_F(GIKitUpdates, PassesBeyondTheQueuedLimitAreNotQueued)
     manager->Release();
 }
 
-TEST_F(GIKitUpdates, CommandsRunInOrderOnceTheWorkerThreadRuns)
+TEST_F(GIKitFacade, CommandsRunInOrderOnceTheWorkerThreadRuns)
 {
     Enlighten::UpdateManagerProperties properties;
     properties.m_CommandRingSize = 256;
@@ -405,7 +356,7 @@ TEST_F(GIKitUpdates, CommandsRunInOrderOnceTheWorkerThreadRuns)
     manager->Release();
 }
 
-TEST_F(GIKitUpdates, ParameterAndLightCommandsReachTheirTargetsByGuid)
+TEST_F(GIKitFacade, ParameterAndLightCommandsReachTheirTargetsByGuid)
 {
     Enlighten::MultithreadCpuUpdateManager* manager = Enlighten::CreateMultithreadCpuUpdateManager(Enlighten::UpdateManagerProperties());
     Enlighten::BaseSystem* system = manager->AllocateSystem(&m_Workspace, nullptr, 1);
@@ -442,7 +393,7 @@ TEST_F(GIKitUpdates, ParameterAndLightCommandsReachTheirTargetsByGuid)
     manager->Release();
 }
 
-TEST_F(GIKitUpdates, ABindOfATextureInAnotherFormatIsRefused)
+TEST_F(GIKitFacade, ABindOfATextureInAnotherFormatIsRefused)
 {
     Enlighten::MultithreadCpuUpdateManager* manager = Enlighten::CreateMultithreadCpuUpdateManager(Enlighten::UpdateManagerProperties());
     uint32_t texels[8] = {};
@@ -454,7 +405,7 @@ TEST_F(GIKitUpdates, ABindOfATextureInAnotherFormatIsRefused)
     ASSERT_NE(nullptr, space);
     EXPECT_EQ(nullptr, space->m_Textures[0]);
     EXPECT_EQ(&texture, space->m_Textures[1]);
-    EXPECT_EQ(std::vector<std::string>{"SetGpuTexture: incompatible texture format"}, s_Reports);
+    EXPECT_EQ(std::vector<std::string>{"16 SetGpuTexture: incompatible texture format"}, s_Reports);
     EXPECT_EQ(nullptr, manager->AllocateSystemSolutionSpace(nullptr, textures, 6));
     manager->ReleaseSystemSolutionSpaces(&space, 1);
     manager->Release();

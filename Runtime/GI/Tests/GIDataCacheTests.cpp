@@ -31,7 +31,8 @@ struct KitLookupDouble
     GIDataCacheLookup Lookup() { return GIDataCacheLookup{this, &FindSystem, &FindProbeSet}; }
 };
 
-class GIDataCacheTest : public TemporaryFolderTest
+// Named as the cache, which the tests then reach as ::GIDataCache.
+class GIDataCache : public TemporaryFolderTest
 {
 protected:
     void SetUp() override
@@ -40,7 +41,7 @@ protected:
         m_Scene = gifixtures::WriteSceneGIFolder(Root());
     }
     // The manager's order for a system: every load, even after a failure.
-    void LoadSystem(GIDataCache& cache, const Hash128& hash)
+    void LoadSystem(::GIDataCache& cache, const Hash128& hash)
     {
         const core::string folder = Root().c_str();
         cache.CacheInputWorkspace(folder, hash);
@@ -67,12 +68,12 @@ bool Holds(HashedSortedSet<Hash128>& set, const Hash128& hash)
 }
 } // namespace
 
-TEST_F(GIDataCacheTest, SystemLoadsRollBackAndPurgeAsTheCacheRulesSay)
+TEST_F(GIDataCache, SystemLoadsRollBackAndPurgeAsTheCacheRulesSay)
 {
     const Hash128 first = m_Scene.systems[0];
     const Hash128 second = m_Scene.systems[1];
     LogCapture log;
-    GIDataCache cache(m_Kit.Lookup());
+    ::GIDataCache cache(m_Kit.Lookup());
     LoadSystem(cache, first);
     RadiosityData* data = cache.FindSystemData(first);
     ASSERT_NE(nullptr, data);
@@ -114,10 +115,10 @@ TEST_F(GIDataCacheTest, SystemLoadsRollBackAndPurgeAsTheCacheRulesSay)
     EXPECT_FALSE(Holds(cache.GetLoadedSystems(), first));
 }
 
-TEST_F(GIDataCacheTest, AMissingCoreKeepsTheEntryOfTheOtherLoads)
+TEST_F(GIDataCache, AMissingCoreKeepsTheEntryOfTheOtherLoads)
 {
     Remove(m_Scene.systems[0], "rsc");
-    GIDataCache cache(m_Kit.Lookup());
+    ::GIDataCache cache(m_Kit.Lookup());
     LoadSystem(cache, m_Scene.systems[0]);
     RadiosityData* data = cache.FindSystemData(m_Scene.systems[0]);
     ASSERT_NE(nullptr, data);
@@ -135,11 +136,11 @@ TEST_F(GIDataCacheTest, AMissingCoreKeepsTheEntryOfTheOtherLoads)
     EXPECT_FALSE(Holds(cache.GetNewSystems(), m_Scene.systems[0]));
 }
 
-TEST_F(GIDataCacheTest, BuffersAreMadeOnFirstUseAtHalfTheOutputSize)
+TEST_F(GIDataCache, BuffersAreMadeOnFirstUseAtHalfTheOutputSize)
 {
     const Hash128 hash(0x77, 0x78);
     gifixtures::WriteSystemFiles(Root(), hash, Geo::GeoGuid{3, 3}, 65, 33);
-    GIDataCache cache(m_Kit.Lookup());
+    ::GIDataCache cache(m_Kit.Lookup());
     LoadSystem(cache, hash);
     RadiosityData* data = cache.FindSystemData(hash);
     ASSERT_NE(nullptr, data);
@@ -160,9 +161,9 @@ TEST_F(GIDataCacheTest, BuffersAreMadeOnFirstUseAtHalfTheOutputSize)
     EXPECT_EQ(0, data->PeekEmissiveTextureData()[32 * 16 * 8 - 1]);
 }
 
-TEST_F(GIDataCacheTest, UnloadingByAWantedListDropsOnlyWhatIsNotWanted)
+TEST_F(GIDataCache, UnloadingByAWantedListDropsOnlyWhatIsNotWanted)
 {
-    GIDataCache cache(m_Kit.Lookup());
+    ::GIDataCache cache(m_Kit.Lookup());
     LoadSystem(cache, m_Scene.systems[0]);
     LoadSystem(cache, m_Scene.systems[1]);
     cache.CommitLoaded();
@@ -183,10 +184,10 @@ TEST_F(GIDataCacheTest, UnloadingByAWantedListDropsOnlyWhatIsNotWanted)
     EXPECT_EQ(1u, cache.GetLoadedSystems().size());
 }
 
-TEST_F(GIDataCacheTest, ProbeSetsLoadCommitUnloadAndPurge)
+TEST_F(GIDataCache, ProbeSetsLoadCommitUnloadAndPurge)
 {
     const Hash128 probeSet = m_Scene.probeSet;
-    GIDataCache cache(m_Kit.Lookup());
+    ::GIDataCache cache(m_Kit.Lookup());
     ASSERT_TRUE(cache.CacheProbeSet(Root().c_str(), probeSet));
     ProbeSetData* data = cache.FindProbeSetData(probeSet);
     ASSERT_NE(nullptr, data);

@@ -47,7 +47,7 @@ void DecodeRGB9E5(uint32_t bits, float out[3])
         out[c] = float((bits >> (9 * c)) & 0x1ffu) * scale;
 }
 
-class GIOutputTargetsOnMesa : public MesaDeviceTest
+class GIOutputTargets : public MesaDeviceTest
 {
 protected:
     void SetUp() override
@@ -70,7 +70,7 @@ protected:
     bool m_HadRegistry = false;
 };
 
-TEST_F(GIOutputTargetsOnMesa, AKitUpdateLandsInTheAtlasPixelsOnMesa)
+TEST_F(GIOutputTargets, AKitUpdateLandsInTheAtlasPixelsOnMesa)
 {
     constexpr int kAtlasWidth = 16, kAtlasHeight = 8;
     constexpr int kColumn = 3, kRow = 1, kWidth = 8, kHeight = 4;

@@ -28,7 +28,7 @@ public:
     int live = 0;
 };
 
-class GIOutputTargets : public ::testing::Test
+class GIOutputTargetObjects : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -42,7 +42,7 @@ protected:
 };
 } // namespace
 
-TEST_F(GIOutputTargets, ATexturePointsTheKitIntoTheAtlasAndReleasesItsUpdaterOnce)
+TEST_F(GIOutputTargetObjects, ATexturePointsTheKitIntoTheAtlasAndReleasesItsUpdaterOnce)
 {
     uint32_t atlas[8 * 4] = {};
     // The system's rectangle starts at row 1, column 2 of an 8-texel-wide atlas.
@@ -77,7 +77,7 @@ TEST_F(GIOutputTargets, ATexturePointsTheKitIntoTheAtlasAndReleasesItsUpdaterOnc
     EXPECT_EQ(0, m_Allocator.live);
 }
 
-TEST_F(GIOutputTargets, OutputFormatsFollowTheIrradianceTextureFormat)
+TEST_F(GIOutputTargetObjects, OutputFormatsFollowTheIrradianceTextureFormat)
 {
     struct Case
     {
