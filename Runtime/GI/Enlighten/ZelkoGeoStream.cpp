@@ -60,16 +60,23 @@ bool ZelkoGeoStream::Flush()
     return WriteBufferOut();
 }
 
-size_t ZelkoGeoStream::Read(void* destination, size_t elementSize, size_t count)
+uint64_t ZelkoGeoStream::RequestedBytes(size_t elementSize, size_t count)
 {
     if (elementSize == 0 || count == 0)
         return 0;
-    if (count > UINT64_MAX / elementSize)
+    if (count > UINT64_MAX / elementSize || uint64_t(elementSize) * count > UINT64_MAX - m_Position)
     {
         m_Ok = 0;
         return 0;
     }
-    const uint64_t size = uint64_t(elementSize) * count;
+    return uint64_t(elementSize) * count;
+}
+
+size_t ZelkoGeoStream::Read(void* destination, size_t elementSize, size_t count)
+{
+    const uint64_t size = RequestedBytes(elementSize, count);
+    if (size == 0)
+        return 0;
     const uint64_t position = m_Position;
     const auto inBuffer = [&] {
         return position >= m_BufferStart && position - m_BufferStart <= m_BufferLength && size <= m_BufferLength - (position - m_BufferStart);
@@ -77,7 +84,7 @@ size_t ZelkoGeoStream::Read(void* destination, size_t elementSize, size_t count)
     if (!inBuffer())
     {
         const uint64_t page = position & ~(kBufferSize - 1);
-        if (position + size >= position && position + size <= page + kBufferSize)
+        if (position + size <= page + kBufferSize)
         {
             if (!WriteBufferOut())
                 return 0;
@@ -113,14 +120,9 @@ size_t ZelkoGeoStream::Read(void* destination, size_t elementSize, size_t count)
 
 size_t ZelkoGeoStream::Write(const void* source, size_t elementSize, size_t count)
 {
-    if (elementSize == 0 || count == 0)
+    const uint64_t size = RequestedBytes(elementSize, count);
+    if (size == 0)
         return 0;
-    if (count > UINT64_MAX / elementSize)
-    {
-        m_Ok = 0;
-        return 0;
-    }
-    const uint64_t size = uint64_t(elementSize) * count;
     const uint64_t position = m_Position;
     if (position < m_BufferStart || position + size > m_BufferStart + kBufferSize || position > m_BufferStart + m_BufferLength)
     {

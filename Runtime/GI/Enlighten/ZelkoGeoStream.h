@@ -31,6 +31,9 @@ public:
     bool Flush();
 
 private:
+    // The bytes count elements take: 0 for an empty request, and 0 with the stream failed for one
+    // whose end would lie past what a position can name.
+    uint64_t RequestedBytes(size_t elementSize, size_t count);
     bool WriteBufferOut();
     // Moves size bytes straight between the file and the caller in pieces of at most
     // kLargestPiece, the position following what each piece moved; false, with the stream
