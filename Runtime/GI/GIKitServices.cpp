@@ -54,7 +54,8 @@ void InstallGIKitServices()
 
 void RemoveGIKitServices()
 {
-    gikit::Geo::GeoInstallAllocator(nullptr);
+    // The allocator stays: a kit block freed after the clean-up still goes back where it came
+    // from, never to the C library.
     gikit::Geo::GeoInstallErrorHandler(nullptr);
     gikit::Geo::GeoInstallPrintHandler(nullptr);
 }
