@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+// First: it declares the GL functions the test calls by name.
+#include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+#include "Platform/GIKit/GIKit.h"
+#include "Runtime/GI/Enlighten/ZelkoGPUTexture.h"
+#include "Runtime/GI/GIKitServices.h"
+#include "Runtime/GI/GITextures.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+
+// A kit update written through the output targets into the CPU pixels of an irradiance atlas made
+// by BuildSystemTexture, uploaded and read back through the OpenGL ES device on Mesa: a texel
+// fetch draws every atlas texel into an 8-bit render texture. Every texel is checked against the
+// value the test computes from the environment colour (its shared-exponent round trip); no
+// reference frame is involved.
+namespace gioutputtargetsonmesa_tests
+{
+using namespace gikit;
+
+const char kVertexSource[] = R"(#version 300 es
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char kFragmentSource[] = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D source;
+out vec4 color;
+void main()
+{
+    color = vec4(texelFetch(source, ivec2(gl_FragCoord.xy), 0).rgb, 1.0);
+}
+)";
+
+// The channel values a shared-exponent texel holds, as the device decodes them.
+void DecodeRGB9E5(uint32_t bits, float out[3])
+{
+    const float scale = std::ldexp(1.0f, int(bits >> 27) - 15 - 9);
+    for (int c = 0; c < 3; ++c)
+        out[c] = float((bits >> (9 * c)) & 0x1ffu) * scale;
+}
+
+class GIOutputTargets : public MesaDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MesaDeviceTest::SetUp();
+        InstallGIKitServices();
+        m_HadRegistry = IsRenderTextureRegistryCreated();
+        CreateRenderTextureRegistry();
+    }
+    void TearDown() override
+    {
+        RenderTexture::SetBackBufferActive();
+        for (Object* object : m_Objects)
+            DeleteObject(object);
+        if (!m_HadRegistry)
+            DestroyRenderTextureRegistry();
+    }
+
+    std::vector<Object*> m_Objects;
+    bool m_HadRegistry = false;
+};
+
+TEST_F(GIOutputTargets, AKitUpdateLandsInTheAtlasPixelsOnMesa)
+{
+    constexpr int kAtlasWidth = 16, kAtlasHeight = 8;
+    constexpr int kColumn = 3, kRow = 1, kWidth = 8, kHeight = 4;
+    Texture2D* atlas = BuildSystemTexture(kAtlasWidth, kAtlasHeight, kGITextureIrradiance, nullptr);
+    ASSERT_NE(nullptr, atlas);
+    m_Objects.push_back(atlas);
+    ASSERT_EQ(kTexFormatRGB9e5Float, atlas->GetTextureFormat()) << "the device samples the shared-exponent format";
+
+    // The system's output rectangle inside the atlas's CPU pixels.
+    uint8_t* pixels = const_cast<uint8_t*>(atlas->GetImageData());
+    ASSERT_NE(nullptr, pixels);
+    const int rowPitch = GetTextureFormatRowBytes(kAtlasWidth, kTexFormatRGB9e5Float);
+    ZelkoGPUTexture* output = CreateGPUTexture(CreateGPUTextureUpdater(GetSystemOutputKitFormat(0, atlas->GetTextureFormat()), rowPitch,
+                                                                       pixels + kRow * rowPitch + kColumn * 4, kWidth, kHeight, 0, 0));
+    ASSERT_NE(nullptr, output);
+
+    std::vector<uint8_t> points(4, 0);
+    Enlighten::InputWorkspace workspace;
+    Enlighten::InitialiseInputWorkspace(&workspace);
+    workspace.m_SystemId = Geo::GeoGuid{21, 22};
+    workspace.m_Blocks[0] = Enlighten::DataBlock{points.data(), 4, 0, 5};
+    Enlighten::RadSystemCore core;
+    Enlighten::InitialiseRadSystemCore(&core);
+    core.m_SystemId = workspace.m_SystemId;
+    core.m_OutputWidth = kWidth;
+    core.m_OutputHeight = kHeight;
+
+    Enlighten::UpdateManagerProperties properties;
+    properties.m_IrradianceOutputFormat = 5;
+    Enlighten::MultithreadCpuUpdateManager* manager = Enlighten::CreateMultithreadCpuUpdateManager(properties);
+    ASSERT_NE(nullptr, manager);
+    Enlighten::BaseSystem* system = manager->AllocateSystem(&workspace, nullptr, 1);
+    Enlighten::IGpuTexture* textures[4] = {output, nullptr, nullptr, nullptr};
+    Enlighten::SystemSolutionSpace* space = manager->AllocateSystemSolutionSpace(&core, textures, properties.m_IrradianceOutputFormat);
+    ASSERT_NE(nullptr, space);
+    ASSERT_EQ(output, space->m_Textures[0]);
+    system->SetSolutionSpaces(&space, 1);
+    ASSERT_TRUE(manager->AddSystem(system));
+    const float colour[3] = {0.5f, 0.25f, 0.75f};
+    std::vector<float> environment;
+    for (int i = 0; i < 6; ++i)
+        environment.insert(environment.end(), {colour[0], colour[1], colour[2], 1.0f});
+    manager->UpdateEnvironment(Geo::GeoGuid{30, 30}, 1, environment.data());
+    manager->Update();
+    manager->FlushCommands();
+    EXPECT_EQ(1, manager->GetCompletedPassCount());
+    atlas->Apply();
+
+    const TextureRecordGLES* atlasRecord = GetTextureRecordGLES(TextureID(atlas->GetTextureID()));
+    ASSERT_NE(nullptr, atlasRecord);
+    RenderTexture* target = CreateObject<RenderTexture>();
+    m_Objects.push_back(target);
+    RenderTextureDescriptor d;
+    d.width = kAtlasWidth;
+    d.height = kAtlasHeight;
+    d.colorFormat = kRTFormatARGB32;
+    d.depthFormat = 0;
+    d.antiAliasing = 1;
+    target->SetRenderTextureDesc(d);
+    target->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    ASSERT_TRUE(RenderTexture::SetActive(target)) << device.log.Text();
+    device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    const GLuint program = BuildTestProgram(kVertexSource, kFragmentSource);
+    ASSERT_NE(program, 0u);
+    GLuint vertexArray = 0;
+    glGenVertexArrays(1, &vertexArray);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(0, 0, kAtlasWidth, kAtlasHeight);
+    glUseProgram(program);
+    glBindVertexArray(vertexArray);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, 0);
+    glBindTexture(GL_TEXTURE_2D, atlasRecord->name);
+    glUniform1i(glGetUniformLocation(program, "source"), 0);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    RenderTexture::SetBackBufferActive();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const TextureRecordGLES* targetRecord = GetTextureRecordGLES(target->GetColorSurface()->textureID);
+    ASSERT_NE(nullptr, targetRecord);
+    const std::vector<uint8_t> frame = ReadTextureLevel(device->GetApi(), targetRecord->name, GL_TEXTURE_2D, 0, 0, kAtlasWidth, kAtlasHeight);
+    ASSERT_EQ(frame.size(), size_t(kAtlasWidth) * kAtlasHeight * 4);
+
+    float stored[3];
+    DecodeRGB9E5(Enlighten::PackRGB9E5(colour[0], colour[1], colour[2]), stored);
+    int expectedInside[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        expectedInside[c] = int(std::floor(stored[c] * 255.0f + 0.5f));
+        EXPECT_NEAR(colour[c], stored[c], 1.0f / 64.0f);
+    }
+    int mismatches = 0;
+    for (int y = 0; y < kAtlasHeight; ++y)
+    {
+        for (int x = 0; x < kAtlasWidth; ++x)
+        {
+            // Rows are read back bottom row first, as the CPU pixels are stored.
+            const bool inside = x >= kColumn && x < kColumn + kWidth && y >= kRow && y < kRow + kHeight;
+            const std::vector<int> pixel = PixelAt(frame, kAtlasWidth, x, y);
+            bool matches = pixel[3] == 255;
+            for (int c = 0; c < 3; ++c)
+                matches = matches && std::abs(pixel[c] - (inside ? expectedInside[c] : 0)) <= 1;
+            if (!matches && ++mismatches <= 5)
+                ADD_FAILURE() << "texel (" << x << ", " << y << ") reads " << pixel[0] << "," << pixel[1] << "," << pixel[2] << "," << pixel[3]
+                              << (inside ? " inside" : " outside");
+        }
+    }
+    EXPECT_EQ(0, mismatches);
+
+    glDeleteVertexArrays(1, &vertexArray);
+    glDeleteProgram(program);
+    manager->ReleaseSystemSolutionSpaces(&space, 1);
+    manager->Release();
+    output->Release();
+    EXPECT_TRUE(EndedCleanly(device));
+}
+} // namespace gioutputtargetsonmesa_tests

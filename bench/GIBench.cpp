@@ -1,0 +1,177 @@
+// The realtime GI's hash-list comparison beside sorting and std::set_difference, and its buffered
+// file stream beside positioned reads of the same fields.
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include "Runtime/File/FileSystemEntry.h"
+#include "Runtime/GI/Enlighten/HashedSortedSet.h"
+#include "Runtime/GI/Enlighten/ZelkoGeoStream.h"
+
+namespace
+{
+constexpr size_t kSetSize = 10000;
+
+struct HashLists
+{
+    std::vector<Hash128> first;
+    std::vector<Hash128> second;
+};
+
+// Two lists of the same random hashes in different random orders, one element of the second
+// changed.
+const HashLists& GetHashLists()
+{
+    static const HashLists lists = [] {
+        HashLists made;
+        std::mt19937_64 random(192);
+        for (size_t i = 0; i < kSetSize; ++i)
+            made.first.push_back(Hash128(random(), random()));
+        made.second = made.first;
+        std::shuffle(made.first.begin(), made.first.end(), random);
+        std::shuffle(made.second.begin(), made.second.end(), random);
+        made.second[kSetSize / 2] = Hash128(random(), random());
+        return made;
+    }();
+    return lists;
+}
+
+bool HashLess(const Hash128& a, const Hash128& b)
+{
+    return a.u64[0] != b.u64[0] ? a.u64[0] < b.u64[0] : a.u64[1] < b.u64[1];
+}
+
+void BM_HashedSetDifference_Ours(benchmark::State& state)
+{
+    const HashLists& lists = GetHashLists();
+    for (auto _ : state)
+    {
+        HashedSortedSet<Hash128> first;
+        HashedSortedSet<Hash128> second;
+        for (const Hash128& hash : lists.first)
+            first.Append(hash);
+        for (const Hash128& hash : lists.second)
+            second.Append(hash);
+        dynamic_array<Hash128> added;
+        dynamic_array<Hash128> removed;
+        benchmark::DoNotOptimize(first.Difference(second, added, removed));
+    }
+}
+
+void BM_HashedSetDifference_Anchor(benchmark::State& state)
+{
+    const HashLists& lists = GetHashLists();
+    for (auto _ : state)
+    {
+        std::vector<Hash128> first = lists.first;
+        std::vector<Hash128> second = lists.second;
+        std::sort(first.begin(), first.end(), HashLess);
+        std::sort(second.begin(), second.end(), HashLess);
+        std::vector<Hash128> added;
+        std::vector<Hash128> removed;
+        std::set_difference(second.begin(), second.end(), first.begin(), first.end(), std::back_inserter(added), HashLess);
+        std::set_difference(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(removed), HashLess);
+        benchmark::DoNotOptimize(added.size() + removed.size());
+    }
+}
+// ratio-target: HashedSetDifference <= 1.3
+
+constexpr size_t kFileSize = 4 << 20;
+constexpr size_t kBlockSize = 64 << 10;
+constexpr int kFieldsBetweenBlocks = 200;
+const size_t kFieldSizes[3] = {2, 4, 16};
+
+// The sizes of the reads, in file order: runs of small fields between 64 KiB blocks, up to 4 MiB.
+const std::vector<size_t>& GetReadSizes()
+{
+    static const std::vector<size_t> sizes = [] {
+        std::vector<size_t> made;
+        size_t total = 0;
+        while (total + kBlockSize <= kFileSize)
+        {
+            for (int i = 0; i < kFieldsBetweenBlocks && total + 16 <= kFileSize; ++i)
+            {
+                made.push_back(kFieldSizes[i % 3]);
+                total += made.back();
+            }
+            if (total + kBlockSize > kFileSize)
+                break;
+            made.push_back(kBlockSize);
+            total += kBlockSize;
+        }
+        return made;
+    }();
+    return sizes;
+}
+
+// A 4 MiB file in the temporary folder, removed when the program ends.
+struct BenchFile
+{
+    BenchFile()
+    {
+        const char* folder = std::getenv("TMPDIR");
+        path = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/gi-bench-XXXXXX";
+        const int descriptor = mkstemp(path.data());
+        std::vector<uint8_t> bytes(kFileSize);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 31);
+        if (descriptor < 0 || write(descriptor, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+            std::abort();
+        close(descriptor);
+    }
+    ~BenchFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+const BenchFile& GetBenchFile()
+{
+    static const BenchFile file;
+    return file;
+}
+
+void BM_GeoStreamRead_Ours(benchmark::State& state)
+{
+    const std::vector<size_t>& sizes = GetReadSizes();
+    FileAccessor file;
+    if (!file.OpenPath(GetBenchFile().path.c_str(), kFileAccessRead))
+    {
+        state.SkipWithError("the file did not open");
+        return;
+    }
+    std::vector<uint8_t> destination(kBlockSize);
+    for (auto _ : state)
+    {
+        ZelkoGeoStream stream(&file);
+        for (size_t size : sizes)
+            benchmark::DoNotOptimize(stream.Read(destination.data(), size, 1));
+    }
+}
+
+void BM_GeoStreamRead_Anchor(benchmark::State& state)
+{
+    const std::vector<size_t>& sizes = GetReadSizes();
+    const int descriptor = open(GetBenchFile().path.c_str(), O_RDONLY);
+    std::vector<uint8_t> destination(kBlockSize);
+    for (auto _ : state)
+    {
+        off_t position = 0;
+        for (size_t size : sizes)
+        {
+            benchmark::DoNotOptimize(pread(descriptor, destination.data(), size, position));
+            position += off_t(size);
+        }
+    }
+    close(descriptor);
+}
+// ratio-target: GeoStreamRead <= 0.5
+} // namespace
+
+BENCHMARK(BM_HashedSetDifference_Ours);
+BENCHMARK(BM_HashedSetDifference_Anchor);
+BENCHMARK(BM_GeoStreamRead_Ours);
+BENCHMARK(BM_GeoStreamRead_Anchor);
