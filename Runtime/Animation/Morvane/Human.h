@@ -1,0 +1,156 @@
+#pragma once
+// The humanoid description: the fixed vocabulary of 25 human bones, 55 muscles, 21 translation
+// bones and 4 limb goals with their tables, the Human record that maps that vocabulary onto one
+// rig's own skeleton, and the mask that selects parts of a human pose. The tables are constant
+// data and the lookups keep no state, so any thread may call them. A Human is built when its avatar
+// loads and is read-only afterwards; every m_HumanBoneIndex entry is -1 or a node of m_Skeleton.
+#include <cstdint>
+#include "Runtime/Animation/Morvane/Hand.h"
+#include "Runtime/Animation/Morvane/HumanPose.h"
+#include "Runtime/Animation/Morvane/Skeleton.h"
+#include "Runtime/Serialization/OffsetPtr.h"
+
+namespace Morvane::human
+{
+enum HumanBone
+{
+    kHips = 0,
+    kLeftUpperLeg,
+    kRightUpperLeg,
+    kLeftLowerLeg,
+    kRightLowerLeg,
+    kLeftFoot,
+    kRightFoot,
+    kSpine,
+    kChest,
+    kUpperChest,
+    kNeck,
+    kHead,
+    kLeftShoulder,
+    kRightShoulder,
+    kLeftUpperArm,
+    kRightUpperArm,
+    kLeftLowerArm,
+    kRightLowerArm,
+    kLeftHand,
+    kRightHand,
+    kLeftToes,
+    kRightToes,
+    kLeftEye,
+    kRightEye,
+    kJaw,
+    kHumanBoneCount
+};
+
+enum HumanGoalIndex
+{
+    kLeftFootGoal = 0,
+    kRightFootGoal,
+    kLeftHandGoal,
+    kRightHandGoal,
+    kGoalCount
+};
+
+constexpr int32_t kMuscleCount = int32_t(HumanPose::kDoFCount);
+constexpr int32_t kTDoFCount = int32_t(HumanPose::kTDoFCount);
+static_assert(kGoalCount == int32_t(HumanPose::kGoalCount));
+// The sum of the bones' own masses, which the stored fractions are relative to.
+constexpr float kHumanBodyMass = 82.5f;
+
+// One row of the bone table: the muscle on each joint axis (x, y, z; -1 for none), the human
+// parent (-1 for the hips) and the bone's own mass before normalisation.
+struct HumanBoneInfo
+{
+    int32_t m_Muscle[3];
+    int32_t m_Parent;
+    float m_Mass;
+};
+// The limb a goal moves: top, middle and end bone (the end bone is the goal's own).
+struct HumanGoalLimb
+{
+    int32_t m_Top;
+    int32_t m_Middle;
+    int32_t m_End;
+};
+
+// Bit k selects, in word k / 32 at position k % 32: 0 the root, 1..55 muscle k - 1, 56..59 goal
+// k - 56, 60 and 61 the left and right hand's finger muscles, 62..82 translation k - 62.
+struct HumanPoseMask
+{
+    static constexpr int32_t kRootBit = 0;
+    static constexpr int32_t kFirstMuscleBit = 1;
+    static constexpr int32_t kFirstGoalBit = kFirstMuscleBit + kMuscleCount;
+    static constexpr int32_t kLeftHandBit = kFirstGoalBit + kGoalCount;
+    static constexpr int32_t kRightHandBit = kLeftHandBit + 1;
+    static constexpr int32_t kFirstTDoFBit = kRightHandBit + 1;
+    static constexpr int32_t kBitCount = kFirstTDoFBit + kTDoFCount;
+    static constexpr int32_t kWordCount = 4;
+    static_assert(kBitCount == 83 && kBitCount <= kWordCount * 32);
+
+    uint32_t m_Word[kWordCount] = {};
+
+    bool Test(int32_t bit) const { return (m_Word[bit >> 5] >> (bit & 31)) & 1u; }
+    void Set(int32_t bit, bool value)
+    {
+        const uint32_t flag = 1u << (bit & 31);
+        m_Word[bit >> 5] = value ? (m_Word[bit >> 5] | flag) : (m_Word[bit >> 5] & ~flag);
+    }
+};
+static_assert(sizeof(HumanPoseMask) == 16);
+
+// One rig's humanoid mapping, masses and retargeting settings, with its own skeleton and
+// reference pose (local) and its hands. The offset pointers may be null until a reader or a
+// builder fills them.
+struct alignas(16) Human
+{
+    math::xform m_RootX;
+    OffsetPtr<skeleton::Skeleton> m_Skeleton;
+    OffsetPtr<skeleton::SkeletonPose> m_SkeletonPose;
+    OffsetPtr<hand::Hand> m_LeftHand;
+    OffsetPtr<hand::Hand> m_RightHand;
+    int32_t m_HumanBoneIndex[kHumanBoneCount];
+    float m_HumanBoneMass[kHumanBoneCount];
+    float m_Scale;
+    float m_ArmTwist;
+    float m_ForeArmTwist;
+    float m_UpperLegTwist;
+    float m_LegTwist;
+    float m_ArmStretch;
+    float m_LegStretch;
+    float m_FeetSpacing;
+    bool m_HasLeftHand;
+    bool m_HasRightHand;
+    bool m_HasTDoF;
+
+    Human();
+    Human(const Human&) = delete;
+    Human& operator=(const Human&) = delete;
+};
+
+// Index below 25, below 55.
+const char* HumanBoneName(int32_t bone);
+const char* HumanMuscleName(int32_t muscle);
+// The bone of translation index 0..20; -1 for any other index.
+int32_t HumanTDoFBone(int32_t index);
+// Bone below 25.
+const HumanBoneInfo& HumanBoneTable(int32_t bone);
+// The bone's children in the human tree (count through childCount).
+const int32_t* HumanBoneChildren(int32_t bone, int32_t& childCount);
+// Goal 0..3.
+const HumanGoalLimb& HumanGoalLimbBones(int32_t goal);
+// The constant turning a stored goal orientation into the reported one (goal.q * axis).
+math::float4 HumanGoalAxis(int32_t goal);
+
+HumanPoseMask FullBodyMask();
+bool MaskHasLeftFootGoal(const HumanPoseMask& mask);
+bool MaskHasRightFootGoal(const HumanPoseMask& mask);
+
+// out[bone] = the bone's own mass plus its children's sub-tree masses, filled recursively; out
+// holds at least 25 floats. Returns out[bone] (82.5 for the hips).
+float HumanBoneSubtreeMass(int32_t bone, float* out);
+
+// The knee or elbow target of a goal from the global pose of the human skeleton: the elbow's
+// position, or the knee's moved back by a quarter of the human scale along the foot frame's y
+// axis. The origin when the limb's middle bone is absent.
+math::float3 HumanGoalHintPosition(const Human& human, const skeleton::SkeletonPose& globalPose, int32_t goal);
+} // namespace Morvane::human
