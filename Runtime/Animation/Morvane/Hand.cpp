@@ -20,6 +20,7 @@ enum
 } // namespace
 
 Hand::Hand() { InitHand(*this); }
+Hand* Hand::CreateForTransfer(void* allocator) { return NewBlobRecord<Hand>(allocator); }
 
 const char* FingerName(int32_t finger) { return kFingerNames[finger]; }
 const char* PhalangeName(int32_t phalange) { return kPhalangeNames[phalange]; }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Animation/Morvane/HumanPose.h"
+#include "Runtime/Animation/Morvane/Memory.h"
 #include "Runtime/Animation/Morvane/Skeleton.h"
 #include "Runtime/Serialization/StaticArrayRef.h"
 
@@ -28,6 +29,8 @@ struct Hand
 
     Hand();
 
+    // A new record from the allocator a reader carries as its user data.
+    static Hand* CreateForTransfer(void* allocator);
     static const char* GetTypeString() { return "Hand"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)

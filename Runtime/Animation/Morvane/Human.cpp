@@ -1,4 +1,6 @@
 #include "Runtime/Animation/Morvane/Human.h"
+#include <initializer_list>
+#include "Runtime/Logging/LogAssert.h"
 
 namespace Morvane::human
 {
@@ -107,6 +109,41 @@ Human::Human()
         m_HumanBoneIndex[i] = -1;
         m_HumanBoneMass[i] = kBoneTable[i].m_Mass / kHumanBodyMass;
     }
+}
+
+Human* Human::CreateForTransfer(void* allocator) { return NewBlobRecord<Human>(allocator, 16); }
+
+void Human::InsertUpperChestOfVersion1()
+{
+    for (int32_t i = kHumanBoneCount - 1; i > kUpperChest; --i)
+        m_HumanBoneIndex[i] = m_HumanBoneIndex[i - 1];
+    m_HumanBoneIndex[kUpperChest] = -1;
+}
+
+void Human::CheckAfterRead()
+{
+    // Later operations index the skeleton and the poses made from it with these, unchecked.
+    const uint32_t nodes = m_Skeleton.IsNull() ? 0 : m_Skeleton->m_Count;
+    bool dropped = false;
+    auto check = [nodes, &dropped](int32_t& index) {
+        if (index != -1 && (index < 0 || uint32_t(index) >= nodes))
+        {
+            index = -1;
+            dropped = true;
+        }
+    };
+    for (int32_t& index : m_HumanBoneIndex)
+        check(index);
+    for (hand::Hand* h : {m_LeftHand.Get(), m_RightHand.Get()})
+    {
+        if (h != nullptr)
+        {
+            for (int32_t& index : h->m_HandBoneIndex)
+                check(index);
+        }
+    }
+    if (dropped)
+        ErrorString("A stored Human has a bone index outside its skeleton; that bone is read as absent.");
 }
 
 const char* HumanBoneName(int32_t bone) { return kBoneNames[bone]; }

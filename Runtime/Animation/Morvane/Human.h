@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Morvane/HumanPose.h"
 #include "Runtime/Animation/Morvane/Skeleton.h"
 #include "Runtime/Serialization/OffsetPtr.h"
+#include "Runtime/Serialization/TransferFlags.h"
 
 namespace Morvane::human
 {
@@ -125,7 +126,52 @@ struct alignas(16) Human
     Human();
     Human(const Human&) = delete;
     Human& operator=(const Human&) = delete;
+
+    // A new record from the allocator a reader carries as its user data.
+    static Human* CreateForTransfer(void* allocator);
+    static const char* GetTypeString() { return "Human"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    // Version 1 had no UpperChest: its bones from 9 on sat one place lower.
+    void InsertUpperChestOfVersion1();
+    // What a reader does after the fields: a bone or phalange index outside the human skeleton
+    // becomes -1, with one error for the record.
+    void CheckAfterRead();
 };
+
+template<class TransferFunction>
+void Human::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(m_RootX, "m_RootX");
+    transfer.Transfer(m_Skeleton, "m_Skeleton");
+    transfer.Transfer(m_SkeletonPose, "m_SkeletonPose");
+    transfer.Transfer(m_LeftHand, "m_LeftHand");
+    transfer.Transfer(m_RightHand, "m_RightHand");
+    const int64_t storedBones = TransferStaticArray(transfer, m_HumanBoneIndex, "m_HumanBoneIndex");
+    TransferStaticArray(transfer, m_HumanBoneMass, "m_HumanBoneMass");
+    transfer.Transfer(m_Scale, "m_Scale");
+    transfer.Transfer(m_ArmTwist, "m_ArmTwist");
+    transfer.Transfer(m_ForeArmTwist, "m_ForeArmTwist");
+    transfer.Transfer(m_UpperLegTwist, "m_UpperLegTwist");
+    transfer.Transfer(m_LegTwist, "m_LegTwist");
+    transfer.Transfer(m_ArmStretch, "m_ArmStretch");
+    transfer.Transfer(m_LegStretch, "m_LegStretch");
+    transfer.Transfer(m_FeetSpacing, "m_FeetSpacing");
+    transfer.Transfer(m_HasLeftHand, "m_HasLeftHand");
+    transfer.Transfer(m_HasRightHand, "m_HasRightHand");
+    transfer.Transfer(m_HasTDoF, "m_HasTDoF");
+    transfer.Align();
+    if constexpr (TransferFunction::kTransferKind == kTransferKindSafeRead)
+    {
+        if (transfer.IsStoredVersionAtMost(1) && storedBones >= 0 && storedBones < kHumanBoneCount)
+            InsertUpperChestOfVersion1();
+    }
+    if constexpr (TransferFunction::kIsReading)
+        CheckAfterRead();
+}
 
 // Index below 25, below 55.
 const char* HumanBoneName(int32_t bone);
