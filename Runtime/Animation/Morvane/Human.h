@@ -199,4 +199,36 @@ float HumanBoneSubtreeMass(int32_t bone, float* out);
 // position, or the knee's moved back by a quarter of the human scale along the foot frame's y
 // axis. The origin when the limb's middle bone is absent.
 math::float3 HumanGoalHintPosition(const Human& human, const skeleton::SkeletonPose& globalPose, int32_t goal);
+
+// Pose arithmetic. A pose's "values" are its 55 muscles, both hands' finger muscles and the 21
+// translations (all four floats); its "frames" the root and each goal's m_X. Everything works in
+// place on the caller's poses (out may be an input) and never fails.
+//
+// Values always; unless valuesOnly also the root, the look-at fields and each goal entirely.
+void HumanPoseCopy(HumanPose& dst, const HumanPose& src, bool valuesOnly);
+// The full mask: HumanPoseCopy(dst, src, false). Otherwise per bit: the part from src, or reset
+// (0, identity) where clear; goal weights, hints and look-at untouched.
+void HumanPoseCopyMasked(HumanPose& dst, const HumanPose& src, const HumanPoseMask& mask);
+void HumanPoseResetUnmasked(HumanPose& pose, const HumanPoseMask& mask);
+// Root, look-at and goal frames to their defaults, values to 0; goal weights and hints kept.
+void HumanPoseResetValues(HumanPose& pose);
+// The start of a weighted sum: values 0, frames with zero rotations (not identity).
+void HumanPoseClearForBlend(HumanPose& pose);
+// Frames base then delta (rotations not renormalised), values summed.
+void HumanPoseAdd(HumanPose& out, const HumanPose& base, const HumanPose& delta);
+// Frames a relative to b (scale 1), values a - b.
+void HumanPoseSub(HumanPose& out, const HumanPose& a, const HumanPose& b);
+// Frames and values scaled by w (a rotation by its vector part).
+void HumanPoseWeight(HumanPose& out, const HumanPose& in, float w);
+// Left and right exchanged, the body reflected in its x axis.
+void HumanPoseMirror(HumanPose& pose);
+// acc += w * pose, rotations kept in one hemisphere; FinishBlend fills the missing weight with
+// the identity rotation and normalises.
+void HumanPoseAccumulate(HumanPose& acc, const HumanPose& pose, float w);
+void HumanPoseFinishBlend(HumanPose& acc, float weightSum);
+// Override layer: the masked parts move toward other by w (w >= 1 copies them; w <= 0 or NaN
+// leaves the pose).
+void HumanPoseBlendMasked(HumanPose& pose, const HumanPose& other, const HumanPoseMask& mask, float w);
+// Additive layer: other applied on top of the masked parts by w (only for w > 0).
+void HumanPoseAddMasked(HumanPose& pose, const HumanPose& other, const HumanPoseMask& mask, float w);
 } // namespace Morvane::human

@@ -91,6 +91,13 @@ inline vec QuatNormalize(vec q)
     return Float4Ops::Select(Float4Ops::And(usable, finite), scaled, Float4Ops::Set(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
+// q, negated when its dot product with reference has the sign bit set: sums of rotations then
+// stay in one hemisphere.
+inline vec QuatAlignHemisphere(vec reference, vec q)
+{
+    return Float4Ops::ChangeSign(q, Float4Ops::Dot4(reference, q));
+}
+
 // 1 / x per lane, 0 where |x| is below 1e-9.
 inline vec RcpSafe(vec x)
 {

@@ -17,9 +17,6 @@ vec Normalize4(vec q)
     return F::Select(F::Less(F::Splat(0.0f), length2), F::Mul(q, F::RsqrtRefined(length2)), q);
 }
 
-// b, negated when its dot product with a has the sign bit set: the sum stays in one hemisphere.
-vec SameHemisphere(vec a, vec b) { return F::ChangeSign(b, F::Dot4(a, b)); }
-
 // Applies one combination to the parts of dst that the flags and mask select: Op gives what becomes
 // of positions and velocities (Linear), rotations, scales, the two weights and the foot speeds.
 template<class Op>
@@ -74,7 +71,7 @@ struct AddWeightedOp
     vec w;
     float weight;
     vec Linear(vec a, vec b) const { return F::Add(a, F::Mul(w, b)); }
-    vec Rotation(vec a, vec b) const { return F::Add(a, F::Mul(w, SameHemisphere(a, b))); }
+    vec Rotation(vec a, vec b) const { return F::Add(a, F::Mul(w, math::QuatAlignHemisphere(a, b))); }
     vec Scale(vec a, vec) const { return a; }
     float Weight(float a, float b) const { return a + weight * b; }
     float Speed(float a, float b) const { return a > b ? a : b; }
@@ -96,7 +93,7 @@ struct BlendOp
     vec t;
     float factor;
     vec Linear(vec a, vec b) const { return F::Add(a, F::Mul(t, F::Sub(b, a))); }
-    vec Rotation(vec a, vec b) const { return Normalize4(F::Add(a, F::Mul(t, F::Sub(SameHemisphere(a, b), a)))); }
+    vec Rotation(vec a, vec b) const { return Normalize4(F::Add(a, F::Mul(t, F::Sub(math::QuatAlignHemisphere(a, b), a)))); }
     vec Scale(vec a, vec b) const { return Linear(a, b); }
     float Weight(float a, float b) const { return a + factor * (b - a); }
     float Speed(float a, float b) const { return a > b ? a : b; }
