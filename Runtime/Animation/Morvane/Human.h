@@ -231,4 +231,28 @@ void HumanPoseFinishBlend(HumanPose& acc, float weightSum);
 void HumanPoseBlendMasked(HumanPose& pose, const HumanPose& other, const HumanPoseMask& mask, float w);
 // Additive layer: other applied on top of the masked parts by w (only for w > 0).
 void HumanPoseAddMasked(HumanPose& pose, const HumanPose& other, const HumanPoseMask& mask, float w);
+
+// Retargeting onto the human's own skeleton. Node n(b) is m_HumanBoneIndex[b]; node 0 carries the
+// body root and the hips node is expressed in the body frame. globalPose and localPose are poses
+// of m_Skeleton owned by the caller.
+//
+// The centre of mass (over the present bones; the hips' position when their masses add up to 0)
+// and HumanBodyOrientation.
+math::xform HumanComputeBodyX(const Human& human, const skeleton::SkeletonPose& globalPose);
+// The point a bone's mass sits at; a bone whose neighbours are missing uses its own position.
+math::float3 HumanBoneCentre(const Human& human, const skeleton::SkeletonPose& globalPose, int32_t bone);
+// The frame of hips-to-shoulders up and left-to-right, relative to m_RootX.
+math::float4 HumanBodyOrientation(const Human& human, const skeleton::SkeletonPose& globalPose);
+// Moves the muscles of missing neck, chests and shoulders onto the bones that take their motion.
+void HumanFixMissingBones(const Human& human, HumanPose& pose);
+void HumanSetBoneRotations(const Human& human, const HumanPose& pose, skeleton::SkeletonPose& localPose);
+void HumanApplyTranslations(const Human& human, const HumanPose& pose, const skeleton::SkeletonPose& referencePose, skeleton::SkeletonPose& localPose,
+                            skeleton::SkeletonPose& globalPose);
+// The whole pose into localPose (globalPose and workPose are scratch); overridePose may be null.
+void HumanPoseToSkeleton(const Human& human, const HumanPose& pose, const HumanPose* overridePose, const math::xform& avatarX, HumanPose& workPose,
+                         skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& globalPose);
+// Keeps weight of the bone's twist and hands the rest to the child, whose global orientation stays.
+void HumanTransferTwist(const Human& human, skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& globalPose, int32_t bone, int32_t child, float weight);
+// The forearms, arms, lower and upper legs, in that order per side.
+void HumanDistributeTwist(const Human& human, skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& globalPose);
 } // namespace Morvane::human
