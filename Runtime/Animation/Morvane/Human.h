@@ -255,4 +255,29 @@ void HumanPoseToSkeleton(const Human& human, const HumanPose& pose, const HumanP
 void HumanTransferTwist(const Human& human, skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& globalPose, int32_t bone, int32_t child, float weight);
 // The forearms, arms, lower and upper legs, in that order per side.
 void HumanDistributeTwist(const Human& human, skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& globalPose);
+
+// Inverse kinematics and look-at on the human skeleton after retargeting: look-at turns spine,
+// neck, head and eyes toward m_LookAtPosition; the goals pull feet and hands to their targets with
+// knee and elbow hints. localPose and globalPose are current on entry; scratch is a third pose of
+// the skeleton. Weights of 0 change nothing; a limb with a zero-length segment is left as it is.
+void HumanEvaluateIK(const Human& human, const HumanPose& pose, skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& globalPose,
+                     skeleton::SkeletonPose& scratch);
+// The rotation turning the ray from point along frame's -axis toward target, about pivot, its
+// vector part scaled by weight.
+math::float4 HumanLookAtRotation(const math::float3& pivot, const math::float3& point, const math::float4& frame, const math::float3& axis,
+                                 const math::float3& target, float weight);
+// Lengthens the limb's two segments by up to stretch when target lies beyond reach.
+void HumanLimbStretch(const skeleton::Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const math::float3& target, float stretch,
+                      skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& globalPose);
+// The two-bone step: bends the middle joint and aims the top so that end reaches goal.t.
+void HumanLimbSolve(const skeleton::Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const math::xform& goal, skeleton::SkeletonPose& localPose,
+                    skeleton::SkeletonPose& globalPose, float weight);
+// Swivels the limb about its top-to-end axis toward the hint; fades in over the dead zone.
+void HumanLimbHint(const skeleton::Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const math::float3& hint, skeleton::SkeletonPose& localPose,
+                   skeleton::SkeletonPose& globalPose, float weight, float deadZone);
+void HumanSetGoalRotation(const Human& human, const math::float4& rotation, int32_t goal, skeleton::SkeletonPose& localPose,
+                          const skeleton::SkeletonPose& globalPose, skeleton::SkeletonPose& scratch);
+// Moves the end bone's twist into the middle bone, the end keeping its orientation.
+void HumanEndTwistSolve(const Human& human, skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& scratch, int32_t middleBone, int32_t endBone,
+                        int32_t iterations, float threshold);
 } // namespace Morvane::human
