@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Morvane/Human.h"
 #include <initializer_list>
+#include "Runtime/Animation/Morvane/MuscleSpace.h"
 #include "Runtime/Logging/LogAssert.h"
 
 namespace Morvane::human
@@ -203,11 +204,7 @@ math::float3 HumanGoalHintPosition(const Human& human, const skeleton::SkeletonP
     math::vec frame = math::Load(global[end].q);
     const skeleton::Skeleton* skeleton = human.m_Skeleton.Get();
     if (skeleton != nullptr && uint32_t(end) < skeleton->m_Count)
-    {
-        const int32_t axes = skeleton->m_Node.Get()[end].m_AxesId;
-        if (axes >= 0 && uint32_t(axes) < skeleton->m_AxesCount)
-            frame = Float4Ops::QuatMul(frame, math::Load(skeleton->m_AxesArray.Get()[axes].m_PostQ));
-    }
+        frame = Float4Ops::QuatMul(frame, math::Load(skeleton::NodePostQ(*skeleton, end)));
     const math::vec y = math::QuatRotate(math::QuatNormalize(frame), Float4Ops::Set(0.0f, 1.0f, 0.0f, 0.0f));
     math::Store(hint, Float4Ops::Sub(math::Load(hint), Float4Ops::Mul(Float4Ops::Splat(0.25f * human.m_Scale), y)));
     return hint;

@@ -13,12 +13,6 @@ typedef Float4Ops F;
 const float kPi = 3.14159265f;
 const float kRadiansToDegrees = 180.0f / kPi;
 
-float Length3(vec v) { return std::sqrt(F::Lane<0>(F::Dot3(v, v))); }
-vec Normalize3(vec v)
-{
-    const float length = Length3(v);
-    return length > 0.0f ? F::Mul(v, F::Splat(1.0f / length)) : v;
-}
 float Clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
 // The rotation taking direction a onto direction b.
@@ -26,25 +20,12 @@ vec ShortestArc(vec a, vec b)
 {
     math::float4 cross;
     math::Store(cross, F::Cross3(a, b));
-    const float w = F::Lane<0>(F::Dot3(a, b)) + Length3(a) * Length3(b);
+    const float w = F::Lane<0>(F::Dot3(a, b)) + math::Length3(a) * math::Length3(b);
     return math::QuatNormalize(F::Set(cross.x, cross.y, cross.z, w));
 }
 
-const skeleton::Axes* AxesOf(const skeleton::Skeleton& skeleton, int32_t node)
-{
-    const int32_t axes = skeleton.m_Node.Get()[node].m_AxesId;
-    return axes >= 0 && uint32_t(axes) < skeleton.m_AxesCount ? &skeleton.m_AxesArray.Get()[axes] : nullptr;
-}
-vec PostQ(const skeleton::Skeleton& skeleton, int32_t node)
-{
-    const skeleton::Axes* axes = AxesOf(skeleton, node);
-    return axes != nullptr ? math::Load(axes->m_PostQ) : F::Set(0, 0, 0, 1);
-}
-vec PreQ(const skeleton::Skeleton& skeleton, int32_t node)
-{
-    const skeleton::Axes* axes = AxesOf(skeleton, node);
-    return axes != nullptr ? math::Load(axes->m_PreQ) : F::Set(0, 0, 0, 1);
-}
+vec PostQ(const skeleton::Skeleton& skeleton, int32_t node) { return math::Load(skeleton::NodePostQ(skeleton, node)); }
+vec PreQ(const skeleton::Skeleton& skeleton, int32_t node) { return math::Load(skeleton::NodePreQ(skeleton, node)); }
 int32_t ParentOf(const skeleton::Skeleton& skeleton, int32_t node) { return skeleton.m_Node.Get()[node].m_ParentId; }
 
 vec T(const skeleton::SkeletonPose& pose, int32_t node) { return math::Load(pose.m_X.Get()[node].t); }
@@ -115,7 +96,7 @@ math::float4 HumanLookAtRotation(const math::float3& pivot, const math::float3& 
                                  const math::float3& target, float weight)
 {
     const vec p = math::Load(point), t = math::Load(target), c = math::Load(pivot);
-    const float d = Length3(F::Sub(t, p));
+    const float d = math::Length3(F::Sub(t, p));
     const vec start = F::Sub(p, math::QuatRotate(math::Load(frame), F::Mul(math::Load(axis), F::Splat(d))));
     const vec r = ShortestArc(F::Sub(start, c), F::Sub(t, c));
     math::float4 result;
@@ -126,12 +107,12 @@ math::float4 HumanLookAtRotation(const math::float3& pivot, const math::float3& 
 void HumanLimbStretch(const skeleton::Skeleton&, int32_t top, int32_t middle, int32_t end, const math::float3& target, float stretch,
                       skeleton::SkeletonPose& localPose, skeleton::SkeletonPose& globalPose)
 {
-    const float a = Length3(F::Sub(T(globalPose, middle), T(globalPose, top)));
-    const float b = Length3(F::Sub(T(globalPose, end), T(globalPose, middle)));
+    const float a = math::Length3(F::Sub(T(globalPose, middle), T(globalPose, top)));
+    const float b = math::Length3(F::Sub(T(globalPose, end), T(globalPose, middle)));
     // A segment of no length has no direction to stretch along.
     if (!(a > 0.0f) || !(b > 0.0f) || !(stretch > 0.0f))
         return;
-    const float ratio = Length3(F::Sub(math::Load(target), T(globalPose, top))) / (a + b);
+    const float ratio = math::Length3(F::Sub(math::Load(target), T(globalPose, top))) / (a + b);
     if (!(ratio > 1.0f - stretch))
         return;
     const float u = Clamp01((ratio - (1.0f - stretch)) / (2.0f * stretch));
@@ -147,8 +128,8 @@ void HumanLimbSolve(const skeleton::Skeleton& skeleton, int32_t top, int32_t mid
                     skeleton::SkeletonPose& global, float weight)
 {
     {
-        const float a = Length3(F::Sub(T(global, middle), T(global, top)));
-        const float b = Length3(F::Sub(T(global, end), T(global, middle)));
+        const float a = math::Length3(F::Sub(T(global, middle), T(global, top)));
+        const float b = math::Length3(F::Sub(T(global, end), T(global, middle)));
         if (!(a > 0.0f) || !(b > 0.0f))
             return;
     }
@@ -160,15 +141,15 @@ void HumanLimbSolve(const skeleton::Skeleton& skeleton, int32_t top, int32_t mid
     skeleton::SkeletonPoseComputeGlobalChain(skeleton, local, global, end, middle);
 
     const vec pTop = T(global, top), pMiddle = T(global, middle), pEnd = T(global, end), g = math::Load(goal.t);
-    const float a = Length3(F::Sub(pMiddle, pTop)), b = Length3(F::Sub(pEnd, pMiddle));
-    const float c = Length3(F::Sub(pEnd, pTop)), d = Length3(F::Sub(g, pTop));
+    const float a = math::Length3(F::Sub(pMiddle, pTop)), b = math::Length3(F::Sub(pEnd, pMiddle));
+    const float c = math::Length3(F::Sub(pEnd, pTop)), d = math::Length3(F::Sub(g, pTop));
     if (!(a > 0.0f) || !(b > 0.0f))
         return;
     auto clampCos = [](float x) { return x < -1.0f ? -1.0f : x > 1.0f ? 1.0f : x; };
     const float cosNow = clampCos((a * a + b * b - c * c) / (2.0f * a * b));
     const float cosGoal = clampCos((a * a + b * b - d * d) / (2.0f * a * b));
     const float delta = std::acos(cosNow) - std::acos(cosGoal);
-    const vec axis = Normalize3(F::Cross3(F::Sub(pMiddle, pTop), F::Sub(pEnd, pMiddle)));
+    const vec axis = math::Normalize3(F::Cross3(F::Sub(pMiddle, pTop), F::Sub(pEnd, pMiddle)));
     const float half = 0.5f * delta;
     const vec bend = math::QuatNormalize(F::Add(F::Mul(axis, F::Set(std::sin(half), std::sin(half), std::sin(half), 0.0f)), F::Set(0, 0, 0, std::cos(half))));
     TurnGlobal(skeleton, local, global, middle, bend);
@@ -188,17 +169,17 @@ void HumanLimbHint(const skeleton::Skeleton& skeleton, int32_t top, int32_t midd
 {
     const vec pTop = T(global, top), pMiddle = T(global, middle), pEnd = T(global, end);
     vec a = F::Sub(pEnd, pTop);
-    const float length = Length3(a);
+    const float length = math::Length3(a);
     if (!(length > 0.0f))
         return;
     a = F::Mul(a, F::Splat(1.0f / length));
     auto across = [a](vec v) { return F::Sub(v, F::Mul(a, F::Splat(F::Lane<0>(F::Dot3(a, v))))); };
     const vec k = across(F::Sub(pMiddle, pTop));
     const vec j = across(F::Sub(math::Load(hint), pTop));
-    const float kLength = Length3(k), jLength = Length3(j);
+    const float kLength = math::Length3(k), jLength = math::Length3(j);
     if (!(kLength > 0.0f) || !(jLength > 0.0f))
         return;
-    const float z = (Length3(F::Sub(pMiddle, pTop)) + Length3(F::Sub(pEnd, pMiddle))) * deadZone;
+    const float z = (math::Length3(F::Sub(pMiddle, pTop)) + math::Length3(F::Sub(pEnd, pMiddle))) * deadZone;
     if (!(kLength > z))
         return;
     const float fade = kLength > 2.0f * z ? 1.0f : 1.0f - (2.0f * z - kLength) / (2.0f * z - z);
@@ -282,7 +263,7 @@ void HumanEvaluateIK(const Human& human, const HumanPose& pose, skeleton::Skelet
     {
         const vec eyes = look.EyeCentre();
         const vec v = F::Sub(target, eyes);
-        const float d = Length3(v);
+        const float d = math::Length3(v);
         const vec forward = math::QuatRotate(look.Frame(look.Node(kHead)), F::Set(0.0f, -d, 0.0f, 0.0f));
         math::float4 r;
         math::Store(r, ShortestArc(forward, v));

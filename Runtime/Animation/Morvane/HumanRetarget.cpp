@@ -43,24 +43,7 @@ bool HasAll(const Human& human, std::initializer_list<int32_t> bones)
     return true;
 }
 
-vec Normalize3(vec v)
-{
-    const float length2 = F::Lane<0>(F::Dot3(v, v));
-    return length2 > 0.0f ? F::Mul(v, F::Splat(1.0f / std::sqrt(length2))) : v;
-}
-
-// The joint frame of a node, or null.
-const skeleton::Axes* AxesOf(const skeleton::Skeleton& skeleton, int32_t node)
-{
-    const int32_t axes = skeleton.m_Node.Get()[node].m_AxesId;
-    return axes >= 0 && uint32_t(axes) < skeleton.m_AxesCount ? &skeleton.m_AxesArray.Get()[axes] : nullptr;
-}
-
-vec PostQ(const skeleton::Skeleton& skeleton, int32_t node)
-{
-    const skeleton::Axes* axes = AxesOf(skeleton, node);
-    return axes != nullptr ? math::Load(axes->m_PostQ) : F::Set(0.0f, 0.0f, 0.0f, 1.0f);
-}
+vec PostQ(const skeleton::Skeleton& skeleton, int32_t node) { return math::Load(skeleton::NodePostQ(skeleton, node)); }
 
 void AddMuscles(HumanPose& pose, int32_t to, int32_t from, int32_t count, float share)
 {
@@ -145,8 +128,8 @@ math::float4 HumanBodyOrientation(const Human& human, const skeleton::SkeletonPo
     const vec p1 = Position(human, global, kLeftUpperLeg), p2 = Position(human, global, kRightUpperLeg);
     const vec p14 = Position(human, global, kLeftUpperArm), p15 = Position(human, global, kRightUpperArm);
     const vec half = F::Splat(0.5f);
-    const vec up = Normalize3(F::Sub(F::Mul(half, F::Add(p14, p15)), F::Mul(half, F::Add(p1, p2))));
-    const vec right = Normalize3(F::Add(F::Sub(p2, p1), F::Sub(p15, p14)));
+    const vec up = math::Normalize3(F::Sub(F::Mul(half, F::Add(p14, p15)), F::Mul(half, F::Add(p1, p2))));
+    const vec right = math::Normalize3(F::Add(F::Sub(p2, p1), F::Sub(p15, p14)));
     const vec forward = F::Cross3(right, up);
     const vec rightAgain = F::Cross3(up, forward);
     math::float4 X, Y, Z;
@@ -278,7 +261,7 @@ void HumanPoseToSkeleton(const Human& human, const HumanPose& pose, const HumanP
         {
             // The goal is the sole; the foot bone sits its length behind it.
             const int32_t foot = NodeOf(human, HumanGoalLimbBones(g).m_End);
-            const skeleton::Axes* axes = foot >= 0 ? AxesOf(skeleton, foot) : nullptr;
+            const skeleton::Axes* axes = foot >= 0 ? skeleton::NodeAxes(skeleton, foot) : nullptr;
             const float length = axes != nullptr ? axes->m_Length : 0.0f;
             const vec back = F::Mul(math::Load(out.s), F::Set(-length, 0.0f, 0.0f, 0.0f));
             math::Store(out.t, F::Add(math::Load(out.t), math::QuatRotate(math::Load(out.q), back)));
