@@ -46,6 +46,17 @@ void ForEachValue(HumanPose& pose, Scalar scalar, Vector vector)
                  [&vector](vec v, vec, int32_t bit) { return vector(v, bit); });
 }
 
+// fn(pose frame, other frame) for each frame whose mask bit is set.
+template<class Fn>
+void ForEachMaskedFrame(HumanPose& pose, const HumanPose& other, const HumanPoseMask& mask, Fn fn)
+{
+    for (int32_t f = 0; f < kFrameCount; ++f)
+    {
+        if (mask.Test(FrameBit(f)))
+            fn(Frame(pose, f), Frame(other, f));
+    }
+}
+
 math::xform Blank() { return math::xform{{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}}; }
 
 void Swap(float* a, float* b, int32_t count)
@@ -234,29 +245,20 @@ void HumanPoseBlendMasked(HumanPose& pose, const HumanPose& other, const HumanPo
     {
         ForEachValue(pose, pose, other, [&mask](float a, float b, int32_t bit) { return mask.Test(bit) ? b : a; },
                      [&mask](vec a, vec b, int32_t bit) { return mask.Test(bit) ? b : a; });
-        for (int32_t f = 0; f < kFrameCount; ++f)
-        {
-            if (mask.Test(FrameBit(f)))
-                Frame(pose, f) = Frame(other, f);
-        }
+        ForEachMaskedFrame(pose, other, mask, [](math::xform& x, const math::xform& o) { x = o; });
         return;
     }
     const vec weight = F::Splat(w);
     const vec keep = F::Splat(1.0f - w);
     ForEachValue(pose, pose, other, [&mask, w](float a, float b, int32_t bit) { return mask.Test(bit) ? (1.0f - w) * a + w * b : a; },
                  [&mask, weight, keep](vec a, vec b, int32_t bit) { return mask.Test(bit) ? F::Add(F::Mul(keep, a), F::Mul(weight, b)) : a; });
-    for (int32_t f = 0; f < kFrameCount; ++f)
-    {
-        if (!mask.Test(FrameBit(f)))
-            continue;
-        math::xform& x = Frame(pose, f);
-        const math::xform& o = Frame(other, f);
+    ForEachMaskedFrame(pose, other, mask, [weight](math::xform& x, const math::xform& o) {
         const vec q = math::Load(x.q);
         math::Store(x.t, F::Add(math::Load(x.t), F::Mul(weight, F::Sub(math::Load(o.t), math::Load(x.t)))));
         math::Store(x.s, F::Add(math::Load(x.s), F::Mul(weight, F::Sub(math::Load(o.s), math::Load(x.s)))));
         const vec target = math::QuatAlignHemisphere(q, math::Load(o.q));
         math::Store(x.q, math::QuatNormalize(F::Add(q, F::Mul(weight, F::Sub(target, q)))));
-    }
+    });
 }
 
 void HumanPoseAddMasked(HumanPose& pose, const HumanPose& other, const HumanPoseMask& mask, float w)
@@ -267,16 +269,11 @@ void HumanPoseAddMasked(HumanPose& pose, const HumanPose& other, const HumanPose
     ForEachValue(pose, pose, other, [&mask, w](float a, float b, int32_t bit) { return mask.Test(bit) ? a + w * b : a; },
                  [&mask, weight](vec a, vec b, int32_t bit) { return mask.Test(bit) ? F::Add(a, F::Mul(weight, b)) : a; });
     const vec vectorPart = F::Set(w, w, w, 1.0f);
-    for (int32_t f = 0; f < kFrameCount; ++f)
-    {
-        if (!mask.Test(FrameBit(f)))
-            continue;
-        math::xform& x = Frame(pose, f);
-        const math::xform& o = Frame(other, f);
+    ForEachMaskedFrame(pose, other, mask, [weight, vectorPart](math::xform& x, const math::xform& o) {
         const vec q = math::Load(x.q);
         const vec step = F::Mul(weight, F::Mul(math::Load(o.t), math::Load(x.s)));
         math::Store(x.t, F::Add(math::Load(x.t), math::QuatRotate(q, step)));
         math::Store(x.q, F::QuatMul(q, math::QuatNormalize(F::Mul(vectorPart, math::Load(o.q)))));
-    }
+    });
 }
 } // namespace Morvane::human
