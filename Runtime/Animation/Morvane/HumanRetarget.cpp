@@ -43,8 +43,6 @@ bool HasAll(const Human& human, std::initializer_list<int32_t> bones)
     return true;
 }
 
-vec PostQ(const skeleton::Skeleton& skeleton, int32_t node) { return math::Load(skeleton::NodePostQ(skeleton, node)); }
-
 void AddMuscles(HumanPose& pose, int32_t to, int32_t from, int32_t count, float share)
 {
     for (int32_t i = 0; i < count; ++i)
@@ -223,7 +221,7 @@ void HumanApplyTranslations(const Human& human, const HumanPose& pose, const ske
             global[above] = math::XformIdentity();
         local[a].t = referencePose.m_X.Get()[a].t;
         skeleton::SkeletonPoseComputeGlobalChain(skeleton, localPose, globalPose, a, c);
-        const vec r = math::QuatNormalize(F::QuatMul(math::Load(global[c].q), PostQ(skeleton, c)));
+        const vec r = math::QuatNormalize(F::QuatMul(math::Load(global[c].q), math::Load(skeleton::NodePostQ(skeleton, c))));
         const vec offset = F::Mul(F::Mul(math::Load(global[c].s), math::Load(pose.m_TDoFArray[i])), F::Splat(human.m_Scale));
         math::Store(global[a].t, F::Add(math::Load(global[a].t), math::QuatRotate(r, offset)));
         skeleton::SkeletonPoseComputeLocalChain(skeleton, globalPose, localPose, a, a);
