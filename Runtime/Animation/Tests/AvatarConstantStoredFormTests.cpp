@@ -10,6 +10,9 @@
 #include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 
+// One namespace per test file: the test programs build their files as one unit.
+namespace AvatarConstantStoredFormTests
+{
 namespace anim = Morvane::animation;
 namespace human = Morvane::human;
 namespace hand = Morvane::hand;
@@ -494,3 +497,4 @@ TEST_F(AvatarConstantStoredForm, FormerFieldNames)
     EXPECT_TRUE(read->m_Human.IsNull());
     EXPECT_EQ(read->m_RootMotionBoneIndex, -1);
 }
+} // namespace AvatarConstantStoredFormTests

@@ -8,6 +8,9 @@
 #include "Runtime/Animation/Tests/Support/HumanoidRig.h"
 #include "Runtime/Animation/Tests/Support/RigBuilders.h"
 
+// One namespace per test file: the test programs build their files as one unit.
+namespace HumanIKTests
+{
 namespace human = Morvane::human;
 namespace sk = Morvane::skeleton;
 using HumanoidRig::Rig;
@@ -243,3 +246,4 @@ TEST(HumanIK, LookAtClampCone)
     p.Solve();
     EXPECT_FALSE(SameLocals(untouched, *p.local));
 }
+} // namespace HumanIKTests

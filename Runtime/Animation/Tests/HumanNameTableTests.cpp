@@ -5,6 +5,9 @@
 #include "Runtime/Animation/Morvane/MuscleBindingNames.h"
 #include "Runtime/Utilities/CRC32.h"
 
+// One namespace per test file: the test programs build their files as one unit.
+namespace HumanNameTableTests
+{
 namespace anim = Morvane::animation;
 
 namespace
@@ -156,3 +159,4 @@ TEST(HumanTraitTables, CleanupFreesAndRebuildIsTheSame)
     EXPECT_EQ(t.m_DisplayOrder.size(), size_t(kHumanTraitBoneCount));
     EXPECT_FLOAT_EQ(t.m_SubtreeMass[0], 82.5f);
 }
+} // namespace HumanNameTableTests

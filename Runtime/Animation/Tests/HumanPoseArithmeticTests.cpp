@@ -3,6 +3,9 @@
 #include <cstring>
 #include "Runtime/Animation/Morvane/Human.h"
 
+// One namespace per test file: the test programs build their files as one unit.
+namespace HumanPoseArithmeticTests
+{
 namespace human = Morvane::human;
 using Morvane::math::float4;
 using Morvane::math::xform;
@@ -304,3 +307,4 @@ TEST(HumanPoseArithmetic, SubThenAddAndWeight)
     EXPECT_NEAR(none.m_GoalArray[1].m_X.q.w, 1.0f, 1e-6f);
     EXPECT_EQ(none.m_TDoFArray[3].x, 0.0f);
 }
+} // namespace HumanPoseArithmeticTests

@@ -9,6 +9,9 @@
 #include "Runtime/Threading/ProcessorCount.h"
 #include "Runtime/Threading/Thread.h"
 
+// One namespace per test file: the test programs build their files as one unit.
+namespace HumanRetargetTests
+{
 namespace human = Morvane::human;
 namespace sk = Morvane::skeleton;
 using HumanoidRig::Rig;
@@ -280,3 +283,4 @@ TEST(HumanRetarget, TwoRigsOnTwoJobWorkers)
     EXPECT_EQ(std::memcmp(expectedA.data(), c.local->m_X.Get(), expectedA.size() * sizeof(xform)), 0);
     EXPECT_EQ(std::memcmp(expectedB.data(), d.local->m_X.Get(), expectedB.size() * sizeof(xform)), 0);
 }
+} // namespace HumanRetargetTests

@@ -7,6 +7,9 @@
 #include "Runtime/Animation/Morvane/MuscleSpace.h"
 #include "Runtime/Animation/Tests/Support/RigBuilders.h"
 
+// One namespace per test file: the test programs build their files as one unit.
+namespace HumanVocabularyTests
+{
 namespace human = Morvane::human;
 namespace hand = Morvane::hand;
 namespace sk = Morvane::skeleton;
@@ -383,3 +386,4 @@ TEST(HandPose, BoneOutsideThePoseIsSkipped)
     hand::HandPoseToSkeletonPose(bad, *rig.skeleton, pose, *rig.pose);
     EXPECT_EQ(std::memcmp(before.data(), rig.pose->m_X.Get(), before.size() * sizeof(before[0])), 0);
 }
+} // namespace HumanVocabularyTests

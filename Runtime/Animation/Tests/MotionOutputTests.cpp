@@ -3,6 +3,9 @@
 #include <cstring>
 #include "Runtime/Animation/Morvane/MotionOutput.h"
 
+// One namespace per test file: the test programs build their files as one unit.
+namespace MotionOutputTests
+{
 namespace anim = Morvane::animation;
 namespace human = Morvane::human;
 using Morvane::math::float4;
@@ -264,3 +267,4 @@ TEST(MotionOutput, VelocityConversions)
     EXPECT_NEAR(back.q.w, h, 1e-3f);
     EXPECT_EQ(back.s.x, 1.0f);
 }
+} // namespace MotionOutputTests
