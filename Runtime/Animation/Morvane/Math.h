@@ -91,6 +91,22 @@ inline vec QuatNormalize(vec q)
     return Float4Ops::Select(Float4Ops::And(usable, finite), scaled, Float4Ops::Set(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
+// q, negated when its dot product with reference has the sign bit set: sums of rotations then
+// stay in one hemisphere.
+inline vec QuatAlignHemisphere(vec reference, vec q)
+{
+    return Float4Ops::ChangeSign(q, Float4Ops::Dot4(reference, q));
+}
+
+// The length of v's x, y and z.
+inline float Length3(vec v) { return __builtin_sqrtf(Float4Ops::Lane<0>(Float4Ops::Dot3(v, v))); }
+// v's x, y and z scaled to unit length; a zero vector stays zero.
+inline vec Normalize3(vec v)
+{
+    const float length = Length3(v);
+    return length > 0.0f ? Float4Ops::Mul(v, Float4Ops::Splat(1.0f / length)) : v;
+}
+
 // 1 / x per lane, 0 where |x| is below 1e-9.
 inline vec RcpSafe(vec x)
 {

@@ -15,11 +15,7 @@ namespace
 constexpr float kPi = 3.14159265358979f;
 constexpr float kHalfAngleLimit = 1.5707954f;
 
-const Axes* AxesOf(const Skeleton& skeleton, int32_t node)
-{
-    const int32_t id = skeleton.m_Node.Get()[node].m_AxesId;
-    return id < 0 ? nullptr : &skeleton.m_AxesArray.Get()[id];
-}
+const Axes* AxesOf(const Skeleton& skeleton, int32_t node) { return NodeAxes(skeleton, node); }
 
 // (x, y, z) / w, dividing by 1e-6 (without w's sign) where |w| is below it.
 float4 TangentHalf(const float4& r)
@@ -80,6 +76,24 @@ float LimitMuscleToAngle(float muscle, float min, float max)
     if (muscle < 0.0f)
         return min < 0.0f ? -(min * muscle) : min > 0.0f ? muscle : 0.0f;
     return max > 0.0f ? muscle * max : max < 0.0f ? muscle : 0.0f;
+}
+
+const Axes* NodeAxes(const Skeleton& skeleton, int32_t node)
+{
+    const int32_t id = skeleton.m_Node.Get()[node].m_AxesId;
+    return id < 0 || uint32_t(id) >= skeleton.m_AxesCount ? nullptr : &skeleton.m_AxesArray.Get()[id];
+}
+
+float4 NodePostQ(const Skeleton& skeleton, int32_t node)
+{
+    const Axes* axes = NodeAxes(skeleton, node);
+    return axes != nullptr ? axes->m_PostQ : float4{0, 0, 0, 1};
+}
+
+float4 NodePreQ(const Skeleton& skeleton, int32_t node)
+{
+    const Axes* axes = NodeAxes(skeleton, node);
+    return axes != nullptr ? axes->m_PreQ : float4{0, 0, 0, 1};
 }
 
 float4 AxesRotationToMuscles(const Skeleton& skeleton, const SkeletonPose& pose, int32_t node)

@@ -7,6 +7,13 @@
 
 namespace Morvane::skeleton
 {
+// The node's joint frame, or null when it has none (or its index lies outside the axes).
+const Axes* NodeAxes(const Skeleton& skeleton, int32_t node);
+// The node's m_PostQ, the identity for a node without axes.
+math::float4 NodePostQ(const Skeleton& skeleton, int32_t node);
+// The node's m_PreQ likewise.
+math::float4 NodePreQ(const Skeleton& skeleton, int32_t node);
+
 // The node's muscle triple (x, y, z; w has no meaning) from its local rotation in the pose; for a
 // node without axes, the rotation's tangent-half vector.
 math::float4 AxesRotationToMuscles(const Skeleton& skeleton, const SkeletonPose& pose, int32_t node);

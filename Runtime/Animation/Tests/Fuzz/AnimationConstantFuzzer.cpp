@@ -1,13 +1,15 @@
 // The animation records' readers over any stored bytes. Input: a mode byte (bits 0-1: the record,
-// 0 a clip constant, 1 a skeleton, 2 or 3 a skeleton pose; bit 2: the version-tolerant reader over
-// the record's own type tree instead of the binary reader; bit 3, with bit 2: the other byte
-// order), then the record's data, read from a block of exactly its bytes into a chained allocator.
-// A skeleton read is one every skeleton operation can use; every record read writes and reads back
-// to the same bytes, and its blob is the same bytes twice.
+// 0 a clip constant, 1 a skeleton, 2 or 3 a skeleton pose, each of these replaced by an avatar
+// constant when bit 4 is set; bit 2: the version-tolerant reader over the record's own type tree
+// instead of the binary reader; bit 3, with bit 2: the other byte order), then the record's data,
+// read from a block of exactly its bytes into a chained allocator. A skeleton read is one every
+// skeleton operation can use, an avatar constant's human indexes only its own skeleton; every
+// record read writes and reads back to the same bytes, and its blob is the same bytes twice.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Animation/Morvane/AvatarConstant.h"
 #include "Runtime/Animation/Morvane/Memory.h"
 #include "Runtime/Animation/Morvane/Skeleton.h"
 #include "Runtime/Misc/Tests/Fuzz/FuzzSupport.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 
 namespace sk = Morvane::skeleton;
+using Morvane::animation::AvatarConstant;
 using Morvane::animation::ClipMuscleConstant;
 using Morvane::memory::ChainedAllocator;
 
@@ -87,6 +90,24 @@ void RoundTrip(T& record)
         abort();
 }
 
+// Every bone and phalange index of a read human names a node of its skeleton, or none.
+void CheckHuman(const AvatarConstant& constant)
+{
+    const Morvane::human::Human* human = constant.m_Human.Get();
+    if (human == nullptr)
+        return;
+    const uint32_t nodes = human->m_Skeleton.IsNull() ? 0 : human->m_Skeleton->m_Count;
+    auto valid = [nodes](int32_t index) { return index == -1 || (index >= 0 && uint32_t(index) < nodes); };
+    for (int32_t index : human->m_HumanBoneIndex)
+        if (!valid(index))
+            abort();
+    for (const Morvane::hand::Hand* hand : {human->m_LeftHand.Get(), human->m_RightHand.Get()})
+        if (hand != nullptr)
+            for (int32_t index : hand->m_HandBoneIndex)
+                if (!valid(index))
+                    abort();
+}
+
 void UseSkeleton(const sk::Skeleton& skeleton, RuntimeBaseAllocator& allocator)
 {
     if (!sk::IsSkeletonWellFormed(skeleton))
@@ -128,6 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool tolerant = (mode & 4) != 0;
     const bool swap = tolerant && (mode & 8) != 0;
     ChainedAllocator allocator(4096, kMemAnimation);
+    if ((mode & 16) != 0)
+    {
+        AvatarConstant* constant = AvatarConstant::CreateForTransfer(&allocator);
+        Read(*constant, bytes, length, tolerant, swap, allocator);
+        CheckHuman(*constant);
+        RoundTrip(*constant);
+        return 0;
+    }
     switch (mode & 3)
     {
     case 0:
