@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/NodeCulling.h"
 #include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Camera/ShadowMapRendering.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/JobSystem/JobBatchDispatcher.h"
 #include "Runtime/JobSystem/JobRanges.h"
@@ -577,5 +578,92 @@ void ScheduleShadowCasterCulling(int32_t firstRecord, int32_t lightCount, const 
     {
         LightShadowCasterCulling& record = results.shadowCasterCullings[size_t(r)];
         ScheduleLightCasterCulling(record, results.visibleLights.lights[size_t(record.lightIndex)], sceneCullingParameters, results, dependsOn, dispatcher);
+    }
+}
+
+void AssignCastersToCascades(ShadowCasterData* casters, int32_t casterCount, const ShadowCascadeInfo* cascades, int32_t cascadeCount,
+    const Matrix4x4f& lightRotation, const Vector3f& lightDirection, const ShadowCullData& shadowCullData, bool stableFit)
+{
+    if (cascadeCount <= 0 || (cascadeCount == 1 && !stableFit))
+        return;
+    cascadeCount = std::min(cascadeCount, int32_t(kMaxShadowCascades));
+    const Vector3f right = lightRotation.GetAxisX();
+    const Vector3f up = lightRotation.GetAxisY();
+    const Vector3f direction = lightRotation.GetAxisZ();
+    auto toLight = [&](const Vector3f& p) { return Vector3f(Dot(p, right), Dot(p, up), Dot(p, direction)); };
+    Vector3f lightSpheres[kMaxShadowCascades];
+    ShadowCasterPlanes planes[kMaxShadowCascades];
+    for (int32_t j = 0; j < cascadeCount; ++j)
+    {
+        const ShadowCascadeInfo& cascade = cascades[j];
+        if (cascade.valid == 0)
+            continue;
+        if (stableFit)
+            lightSpheres[j] = toLight(cascade.cullSphereCenter);
+        if (cascadeCount > 1)
+        {
+            // The far plane moves to the cascade's far distance; the near plane moves by the
+            // cascade's near distance less the near clip.
+            Plane volume[6];
+            std::copy(shadowCullData.shadowCullPlanes, shadowCullData.shadowCullPlanes + 6, volume);
+            volume[kPlaneFrustumNear].distance += cascade.splitNear - shadowCullData.nearClip;
+            volume[kPlaneFrustumFar].distance += cascade.splitFar - shadowCullData.shadowDistance;
+            const uint8_t mask[6] = {1, 1, 1, 1, uint8_t(j == 0 ? 1 : 0), uint8_t(j == cascadeCount - 1 ? 1 : 0)};
+            const float nearFraction = shadowCullData.projectionNear != 0.0f ? cascade.splitNear / shadowCullData.projectionNear : 1.0f;
+            const float farFraction = shadowCullData.projectionFar != 0.0f ? cascade.splitFar / shadowCullData.projectionFar : 1.0f;
+            CalculateShadowCasterCullingPlanes(shadowCullData.orthographic != 0, volume, shadowCullData.clipToWorld, shadowCullData.position, 1, lightDirection,
+                planes[j], mask, nearFraction, farFraction);
+        }
+    }
+    const uint32_t allCascades = (1u << uint32_t(cascadeCount)) - 1u;
+    for (int32_t i = 0; i < casterCount; ++i)
+    {
+        ShadowCasterData& caster = casters[i];
+        const AABB& bounds = *caster.worldAABB;
+        uint32_t mask = allCascades;
+        if (stableFit)
+        {
+            mask = 0;
+            const float radius = Magnitude(bounds.m_Extent);
+            const float length = CalculateShadowExtrusionLength(lightDirection, bounds, shadowCullData.shadowCullPlanes, radius);
+            const Vector3f start = bounds.m_Center;
+            const Vector3f end = start + lightDirection * length;
+            const Vector3f c = toLight(start);
+            for (int32_t j = 0; j < cascadeCount; ++j)
+            {
+                const ShadowCascadeInfo& cascade = cascades[j];
+                if (cascade.valid == 0)
+                    continue;
+                const float dx = c.x - lightSpheres[j].x;
+                const float dy = c.y - lightSpheres[j].y;
+                const float reach = (radius + cascade.cullSphereRadius) * (radius + cascade.cullSphereRadius);
+                const float across = dx * dx + dy * dy;
+                if (across <= reach && c.z <= lightSpheres[j].z + std::sqrt(reach - across))
+                    mask |= 1u << uint32_t(j);
+                // A capsule wholly inside this cascade's sphere needs no later cascade.
+                const float sphereRadiusSquared = cascade.cullSphereRadius * cascade.cullSphereRadius;
+                const float radiusSquared = radius * radius;
+                if (sphereRadiusSquared > radiusSquared + SqrMagnitude(start - cascade.cullSphereCenter) &&
+                    sphereRadiusSquared > radiusSquared + SqrMagnitude(end - cascade.cullSphereCenter))
+                    break;
+            }
+        }
+        if (cascadeCount > 1)
+        {
+            for (int32_t j = 0; j < cascadeCount; ++j)
+            {
+                if ((mask & (1u << uint32_t(j))) == 0)
+                    continue;
+                for (int32_t k = 0; k < planes[j].count; ++k)
+                {
+                    if (IsBoxBehindPlane(planes[j].planes[k], bounds.m_Center, bounds.m_Extent))
+                    {
+                        mask &= ~(1u << uint32_t(j));
+                        break;
+                    }
+                }
+            }
+        }
+        caster.cascadeMask = mask;
     }
 }

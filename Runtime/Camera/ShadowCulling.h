@@ -16,6 +16,8 @@ class SharedLightData;
 class Shader;
 struct CullResults;
 struct SceneNode;
+struct ShadowCascadeInfo;
+struct ShadowCasterData;
 
 // What every shadow pass of one camera cull reads of the camera: its matrices and planes, the
 // shadow distance and the cull sphere of a stable fit. Filled once per cull by
@@ -178,3 +180,11 @@ void ScheduleShadowCasterCulling(int32_t firstRecord, int32_t lightCount, const 
 // a shadow type, lights of type 1 first, and sets each light's shadow index; returns the number
 // of directional records.
 int32_t AppendShadowCasterCullingRecords(CullResults& results);
+
+// Gives each caster of a directional light the mask of the cascades it can shadow: with a stable
+// fit by the capsule its shadow sweeps against each cascade's sphere (in light space, lightRotation
+// holding the light's right, up and direction axes), and with more than one cascade by the
+// planes around each cascade's slice of the view. One cascade without a stable fit keeps every
+// mask as it is.
+void AssignCastersToCascades(ShadowCasterData* casters, int32_t casterCount, const ShadowCascadeInfo* cascades, int32_t cascadeCount,
+    const Matrix4x4f& lightRotation, const Vector3f& lightDirection, const ShadowCullData& shadowCullData, bool stableFit);
