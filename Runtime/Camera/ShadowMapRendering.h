@@ -11,8 +11,11 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 
+#include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+class SharedLightData;
 struct QualitySetting;
-struct ShadowCullData;
 
 // One cascade (or the one map of a spot light) as the fitting leaves it: the light camera, its
 // matrices, the sphere that bounds what it must shadow and the distances it covers. Plain data,
@@ -83,3 +86,68 @@ void ComputeShadowFadeValues(float cameraFar, Vector4f& lightShadowData, float s
 // The fade's centre and type (the cull sphere's centre, type 1 for a stable fit), the shadow
 // distance, and the distance shadows fade out at (the sphere's radius for a stable fit).
 void GetShadowFadeCenterAndType(const ShadowCullData& shadow, Vector4f& centerAndType, float& shadowDistance, float& fadeDistance);
+
+// What fitting a light's shadow map reads and writes: the map's size and cascades, the camera's
+// shadow record and stable-fit matrices, the light copied at the start of the fit, the casters
+// and their bounds, and the cascades, tiles, matrices and spheres the fit leaves. One per
+// shadowed light per camera render; the fit is its only writer while it runs.
+struct ShadowMapFit
+{
+    const MinMaxAABB* receiverBounds = nullptr;
+    int32_t shadowProjection = 1;
+    int32_t width = 0;
+    int32_t height = 0;
+    float nearPlaneOffset = 0.0f;
+    Matrix4x4f stableProjection = Matrix4x4f::identity;
+    Matrix4x4f stableCameraToWorld = Matrix4x4f::identity;
+    MinMaxAABB casterBounds;
+    ShadowCullData shadowCullData;
+    dynamic_array<ShadowCasterData> casters{kMemTempJobAlloc};
+    uint8_t reversedDepth = 0;
+
+    // The light, as the fit copies it.
+    int32_t lightType = 1;
+    float range = 0.0f;
+    int32_t shadowType = 0;
+    float shadowBias = 0.0f;
+    float shadowNormalBias = 0.0f;
+    float shadowNearPlane = 0.0f;
+    Vector3f lightPosition;
+    Vector3f lightDirection;
+    Matrix4x4f lightToWorld = Matrix4x4f::identity;
+    Matrix4x4f lightWorldToLocal = Matrix4x4f::identity;
+    float spotCotangent = 1.0f;
+
+    int32_t cascadeCount = 1;
+    float splitFractions[kMaxShadowCascades + 1] = {};
+    Matrix4x4f worldToShadow[kMaxShadowCascades];
+    ShadowCascadeInfo cascades[kMaxShadowCascades];
+    // Centre in xyz, squared radius in w.
+    Vector4f splitSpheres[kMaxShadowCascades];
+    int32_t tileColumns = 1;
+    int32_t tileRows = 1;
+    int32_t tileWidth = 0;
+    int32_t tileHeight = 0;
+    Matrix4x4f cubeFaceViews[6];
+    Matrix4x4f cubeFaceProjections[6];
+    Vector3f cubeFaceAxes[6];
+    Matrix4x4f spotView = Matrix4x4f::identity;
+    Matrix4x4f spotProjection = Matrix4x4f::identity;
+};
+
+// Copies the light's values the fit reads.
+void CopyShadowLightValues(const SharedLightData& light, ShadowMapFit& fit);
+
+// How far along the view a stable fit's cascades reach, as a multiple of the shadow distance:
+// the depth at which the frustum's corner ray leaves the stable cull sphere. 1 when the stable
+// projection has no finite far corner.
+float CalculateStableFitSliceScale(const Matrix4x4f& stableProjection, float projectionFar, bool orthographic, float fieldOfView);
+
+// The near plane of a local light's shadow: its own, but no nearer than a hundredth of its range
+// up to 0.1.
+float CalculateLocalShadowNearPlane(float shadowNearPlane, float range);
+
+// The fit of the light's map from its casters: the reset world-to-shadow matrices, then by light
+// type the cascades in their atlas tiles with the casters' cascade masks (directional), the spot's
+// view and projection, or the six cube faces (point). Nothing beyond the reset without casters.
+void FitShadowMap(ShadowMapFit& fit);

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ShadowMapRendering.h"
+#include "Runtime/Camera/Tests/LightTestSupport.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -257,5 +260,221 @@ TEST(ShadowCascadeMasks, CastersFallIntoTheCascadesTheirShadowsCanReach)
         };
         ExpectMasks(cases, std::size(cases), nested, 2, stable, true);
     }
+}
+}
+
+namespace
+{
+// A fit of a sun straight down over a camera at the origin looking along -z, with one caster box
+// and receivers under the view.
+struct FitScene
+{
+    ShadowMapFit fit;
+    MinMaxAABB receivers{Vector3f(-50, -1, -60), Vector3f(50, 0, 0)};
+    AABB casterBox{Vector3f(0, 1, -8), Vector3f(1, 1, 1)};
+
+    FitScene(int32_t cascadeCount, bool stableFit, float shadowDistance = 40.0f)
+    {
+        CameraCullingParameters camera;
+        Matrix4x4f projection;
+        projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
+        camera.worldToClip = projection;
+        camera.cullingMatrix = projection;
+        ExtractProjectionPlanes(camera.worldToClip, camera.cameraPlanes);
+        camera.nearClip = camera.projectionNear = 0.3f;
+        camera.farClip = camera.projectionFar = 100.0f;
+        camera.fieldOfView = 60.0f;
+        camera.aspect = 1.0f;
+        SetupShadowCullData(camera, ReplacementShaderInfo{}, nullptr, stableFit ? 1 : 0, fit.shadowCullData, shadowDistance);
+        fit.receiverBounds = &receivers;
+        fit.shadowProjection = stableFit ? 1 : 0;
+        fit.stableProjection = fit.shadowCullData.implicitProjection;
+        fit.width = 1024;
+        fit.height = cascadeCount == 2 ? 512 : 1024;
+        fit.cascadeCount = cascadeCount;
+        static const float kFractions[4][5] = {{0, 1}, {0, 0.25f, 1}, {0, 0.2f, 0.5f, 1}, {0, 0.1f, 0.25f, 0.5f, 1}};
+        std::copy(kFractions[cascadeCount - 1], kFractions[cascadeCount - 1] + 5, fit.splitFractions);
+        fit.lightType = 1;
+        fit.lightToWorld.SetBasis(Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0));
+        fit.lightDirection = Vector3f(0, -1, 0);
+        fit.casterBounds = MinMaxAABB(casterBox);
+        ShadowCasterData& caster = fit.casters.emplace_back();
+        caster = ShadowCasterData();
+        caster.worldAABB = &casterBox;
+    }
+};
+
+Vector3f ToShadow(const Matrix4x4f& m, const Vector3f& p)
+{
+    const Vector4f h = m.MultiplyVector4(Vector4f(p.x, p.y, p.z, 1.0f));
+    return Vector3f(h.x, h.y, h.z) / h.w;
+}
+
+void ExpectResetMatrix(const Matrix4x4f& m)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(m[i], i == 15 ? 1.0f : 0.0f) << i;
+}
+
+TEST(ShadowMapFitting, CascadesTakeTheirTilesOfTheAtlas)
+{
+    struct Case
+    {
+        int32_t cascades;
+        int32_t columns, rows, tileWidth, tileHeight;
+    };
+    const Case cases[] = {{1, 1, 1, 1024, 1024}, {2, 2, 1, 512, 512}, {4, 2, 2, 512, 512}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.cascades) + " cascades");
+        FitScene scene(c.cascades, true);
+        FitShadowMap(scene.fit);
+        const ShadowMapFit& fit = scene.fit;
+        EXPECT_EQ(fit.tileColumns, c.columns);
+        EXPECT_EQ(fit.tileRows, c.rows);
+        EXPECT_EQ(fit.tileWidth, c.tileWidth);
+        EXPECT_EQ(fit.tileHeight, c.tileHeight);
+        for (int32_t e = 0; e < c.cascades; ++e)
+        {
+            SCOPED_TRACE("cascade " + std::to_string(e));
+            ASSERT_EQ(fit.cascades[e].valid, 1);
+            // The sphere's centre lands in the middle of the cascade's own tile (row-major), at a
+            // depth within the map.
+            const Vector3f p = ToShadow(fit.worldToShadow[e], fit.cascades[e].cullSphereCenter);
+            const float column = float(e % c.columns), row = float(e / c.columns);
+            EXPECT_NEAR(p.x, (column + 0.5f) / float(c.columns), 0.5f / float(c.tileWidth) + 1e-3f);
+            EXPECT_NEAR(p.y, (row + 0.5f) / float(c.rows), 0.5f / float(c.tileHeight) + 1e-3f);
+            EXPECT_GT(p.z, 0.0f);
+            EXPECT_LT(p.z, 1.0f);
+            EXPECT_FLOAT_EQ(fit.splitSpheres[e].w, fit.cascades[e].cullSphereRadius * fit.cascades[e].cullSphereRadius);
+        }
+        for (int32_t e = c.cascades; e < kMaxShadowCascades; ++e)
+            ExpectResetMatrix(fit.worldToShadow[e]);
+    }
+}
+
+TEST(ShadowMapFitting, TheBorderTheSnapAndTheEmptyCases)
+{
+    // Ten texels of border around every cascade of an atlas, none around a single map.
+    for (int32_t cascades : {1, 2})
+    {
+        SCOPED_TRACE(std::to_string(cascades) + " cascades");
+        FitScene scene(cascades, true);
+        FitShadowMap(scene.fit);
+        const ShadowCascadeInfo& cascade = scene.fit.cascades[0];
+        const float side = 2.0f * cascade.cullSphereRadius;
+        const float tile = float(scene.fit.tileWidth);
+        const float expected = cascades > 1 ? (side + side / tile * 10.0f) / tile : side / tile;
+        EXPECT_NEAR(cascade.texelSize.x, expected, expected * 1e-4f);
+        // The light camera sits on whole texels along its right and up axes.
+        const Vector3f position = cascade.lightToWorld.GetPosition();
+        const double texels[2] = {double(cascade.texelSize.x), double(cascade.texelSize.y)};
+        const double along[2] = {double(position.x), double(position.z)};
+        for (int k = 0; k < 2; ++k)
+        {
+            const double rest = std::fabs(std::fmod(along[k], texels[k]));
+            EXPECT_TRUE(rest < 1e-4 * texels[k] + 1e-5 || texels[k] - rest < 1e-4 * texels[k] + 1e-5) << k << ": " << rest;
+        }
+    }
+    {
+        SCOPED_TRACE("a shadow distance no farther than the near plane");
+        FitScene scene(2, false, 0.3f);
+        FitShadowMap(scene.fit);
+        for (const ShadowCascadeInfo& cascade : scene.fit.cascades)
+            EXPECT_EQ(cascade.valid, 0);
+        for (const Matrix4x4f& m : scene.fit.worldToShadow)
+            ExpectResetMatrix(m);
+    }
+    {
+        SCOPED_TRACE("no casters: only the reset, depth 1 when reversed");
+        FitScene scene(1, true);
+        scene.fit.casters.clear();
+        scene.fit.reversedDepth = 1;
+        scene.fit.cascades[0].valid = 7;
+        FitShadowMap(scene.fit);
+        EXPECT_EQ(scene.fit.cascades[0].valid, 7) << "the cascades are not touched";
+        EXPECT_EQ(scene.fit.worldToShadow[0].Get(2, 3), 1.0f);
+    }
+    {
+        SCOPED_TRACE("close fit: receivers above the view leave nothing to shadow");
+        FitScene scene(1, false);
+        scene.receivers = MinMaxAABB(Vector3f(-1, 500, -1), Vector3f(1, 501, 1));
+        FitShadowMap(scene.fit);
+        EXPECT_EQ(scene.fit.cascades[0].valid, 0);
+        ExpectResetMatrix(scene.fit.worldToShadow[0]);
+    }
+    {
+        SCOPED_TRACE("close fit: the receivers under the view are covered");
+        FitScene scene(1, false);
+        FitShadowMap(scene.fit);
+        ASSERT_EQ(scene.fit.cascades[0].valid, 1);
+        const Vector3f p = ToShadow(scene.fit.worldToShadow[0], Vector3f(0, 0, -10));
+        EXPECT_GT(p.x, 0.0f);
+        EXPECT_LT(p.x, 1.0f);
+        EXPECT_GT(p.y, 0.0f);
+        EXPECT_LT(p.y, 1.0f);
+    }
+}
+
+TEST(ShadowMapFitting, TheStableSliceEndsWhereTheCornerRayLeavesTheCullSphere)
+{
+    for (float fieldOfView : {60.0f, 200.0f})
+    {
+        SCOPED_TRACE(fieldOfView);
+        Matrix4x4f projection;
+        projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
+        const float a = CalculateStableFitSliceScale(projection, 100.0f, false, fieldOfView);
+        const float m = 0.4f * std::clamp(1.0f - fieldOfView / 180.0f, 0.0f, 1.0f);
+        // The far corner ray of the projection (field of view 60), at depth a times the distance.
+        const float t = std::tan(30.0f * 3.14159265f / 180.0f);
+        const float distance = 40.0f;
+        const Vector3f corner = Vector3f(t, t, -1.0f) * (a * distance);
+        EXPECT_NEAR(Magnitude(corner - Vector3f(0, 0, -m * distance)), (1.0f - m) * distance, 0.005f);
+    }
+    Matrix4x4f flat = Matrix4x4f::identity;
+    flat.SetZero();
+    EXPECT_EQ(CalculateStableFitSliceScale(flat, 100.0f, false, 60.0f), 1.0f) << "no finite corner";
+}
+
+TEST(ShadowMapFitting, LocalLightsGetTheirSpotAndCubeFaceMatrices)
+{
+    EXPECT_FLOAT_EQ(CalculateLocalShadowNearPlane(0.05f, 10.0f), 0.1f);
+    EXPECT_FLOAT_EQ(CalculateLocalShadowNearPlane(0.05f, 2.0f), 0.05f);
+    EXPECT_FLOAT_EQ(CalculateLocalShadowNearPlane(0.2f, 10.0f), 0.2f);
+
+    TestLightRecord point(2, Vector3f(1, 2, 3), Vector3f(0, 0, 1), 10.0f);
+    point->m_Shadows.m_NearPlane = 0.05f;
+    ShadowMapFit fit;
+    CopyShadowLightValues(*point, fit);
+    ShadowCasterData& caster = fit.casters.emplace_back();
+    caster = ShadowCasterData();
+    FitShadowMap(fit);
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE("face " + std::to_string(i));
+        // The face looks along its axis: 0.1 ahead is the near plane, 10.1 the far one.
+        const Vector3f axis = fit.cubeFaceAxes[i];
+        EXPECT_NEAR(Magnitude(axis), 1.0f, 1e-6f);
+        const Vector3f ahead = fit.cubeFaceViews[i].MultiplyPoint3(fit.lightPosition + axis);
+        EXPECT_NEAR(ahead.z, -1.0f, 1e-5f);
+        EXPECT_NEAR(ahead.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(ToShadow(fit.cubeFaceProjections[i], Vector3f(0, 0, -0.1f)).z, -1.0f, 1e-4f);
+        EXPECT_NEAR(ToShadow(fit.cubeFaceProjections[i], Vector3f(0, 0, -10.1f)).z, 1.0f, 1e-4f);
+    }
+    for (int i = 0; i < 6; ++i)
+        for (int j = i + 1; j < 6; ++j)
+            EXPECT_LT(Dot(fit.cubeFaceAxes[i], fit.cubeFaceAxes[j]), 0.5f) << i << " and " << j << " look different ways";
+
+    TestLightRecord spot(0, Vector3f(0, 5, 0), Vector3f(0, -1, 0), 10.0f);
+    spot->m_Shadows.m_NearPlane = 0.2f;
+    ShadowMapFit spotFit;
+    CopyShadowLightValues(*spot, spotFit);
+    spotFit.casters.emplace_back() = ShadowCasterData();
+    FitShadowMap(spotFit);
+    const Vector3f centre = ToShadow(spotFit.worldToShadow[0], Vector3f(0, 0, 0));
+    EXPECT_NEAR(centre.x, 0.5f, 1e-4f) << "the spot's axis is the map's centre";
+    EXPECT_NEAR(centre.y, 0.5f, 1e-4f);
+    EXPECT_GT(centre.z, 0.0f);
+    EXPECT_LT(centre.z, 1.0f);
 }
 }
