@@ -101,10 +101,7 @@ bool IsBoxBehindPlane(const Plane& plane, const Vector3f& centre, const Vector3f
 // record.
 struct ShadowCasterKindJob
 {
-    const SceneCullingParameters* cullingParameters;
-    const ShadowCullData* shadowCullData;
-    const SharedLightData* light;
-    Vector4f lightSphere;
+    ShadowCasterCullingContext context;
     RendererCullData nodes;
     IndexList* output;
     MinMaxAABB* kindBounds;
@@ -112,12 +109,6 @@ struct ShadowCasterKindJob
     JobRange blocks[kMaxCasterBlocks];
     int32_t blockCounts[kMaxCasterBlocks];
     int32_t blockCount;
-    // The caster tests' shared values, and the spot light's frustum planes.
-    ShadowCasterCandidateContext candidate;
-    float layerDistances[SceneCullingParameters::kLayerCount];
-    Plane spotPlanes[6];
-    SceneCullingCallback cullingCallback;
-    void* cullingCallbackUserData;
 };
 
 // The five kind bounds of one light and where their union goes.
@@ -133,9 +124,9 @@ void MergeBounds(MinMaxAABB& into, const MinMaxAABB& other)
     into.max = Max(into.max, other.max);
 }
 
-bool IsSpotCaster(const ShadowCasterKindJob& job, const SceneNode& node, const AABB& bounds)
+bool IsSpotCaster(const ShadowCasterCullingContext& context, const SceneNode& node, const AABB& bounds)
 {
-    for (const Plane& plane : job.spotPlanes)
+    for (const Plane& plane : context.spotPlanes)
         if (IsBoxBehindPlane(plane, bounds.m_Center, bounds.m_Extent))
             return false;
     // The renderer's own box turned by its world matrix is tighter than the world box for a
@@ -143,7 +134,7 @@ bool IsSpotCaster(const ShadowCasterKindJob& job, const SceneNode& node, const A
     const Matrix4x4f& world = node.renderer->GetCachedWorldMatrix();
     const AABB& local = node.renderer->GetCachedLocalAABB();
     const Vector3f centre = world.MultiplyPoint3(local.m_Center);
-    for (const Plane& plane : job.spotPlanes)
+    for (const Plane& plane : context.spotPlanes)
     {
         float reach = 0.0f;
         for (int axis = 0; axis < 3; ++axis)
@@ -154,16 +145,16 @@ bool IsSpotCaster(const ShadowCasterKindJob& job, const SceneNode& node, const A
     return true;
 }
 
-bool IsPointCaster(const ShadowCasterKindJob& job, const AABB& bounds)
+bool IsPointCaster(const ShadowCasterCullingContext& context, const AABB& bounds)
 {
-    const Vector3f position(job.lightSphere.x, job.lightSphere.y, job.lightSphere.z);
+    const Vector3f position(context.lightSphere.x, context.lightSphere.y, context.lightSphere.z);
     float distanceSquared = 0.0f;
     for (int axis = 0; axis < 3; ++axis)
     {
         const float d = std::max(std::fabs(bounds.m_Center[axis] - position[axis]) - bounds.m_Extent[axis], 0.0f);
         distanceSquared += d * d;
     }
-    return distanceSquared < job.lightSphere.w * job.lightSphere.w;
+    return distanceSquared < context.lightSphere.w * context.lightSphere.w;
 }
 
 void CullShadowCastersBlockJob(void* userData, unsigned blockIndex)
@@ -172,25 +163,7 @@ void CullShadowCastersBlockJob(void* userData, unsigned blockIndex)
     const JobRange& block = job.blocks[blockIndex];
     const int32_t first = int32_t(block.startIndex);
     IndexList list(job.output->indices + first, 0, int32_t(block.rangeSize));
-    CullNodesByPlanes(list, *job.cullingParameters, job.nodes.nodes, job.nodes.bounds, first, first + int32_t(block.rangeSize));
-    const int32_t lightType = job.light->m_Type;
-    int32_t kept = 0;
-    for (int32_t i = 0; i < list.size; ++i)
-    {
-        const int32_t index = list.indices[i];
-        const SceneNode& node = job.nodes.nodes[index];
-        const AABB& bounds = job.nodes.bounds[index];
-        if (!IsShadowCasterCandidate(job.candidate, node, bounds))
-            continue;
-        if (lightType == 2 && !IsPointCaster(job, bounds))
-            continue;
-        if (lightType == 0 && !IsSpotCaster(job, node, bounds))
-            continue;
-        list.indices[kept++] = index;
-    }
-    list.size = kept;
-    if (lightType == 1 && job.cullingCallback != nullptr)
-        job.cullingCallback(job.nodes, job.nodes.nodes, list, job.cullingCallbackUserData);
+    CullShadowCastersBlock(list, job.context, job.nodes, first, first + int32_t(block.rangeSize));
     MinMaxAABB bounds;
     for (int32_t i = 0; i < list.size; ++i)
         MergeBounds(bounds, MinMaxAABB(job.nodes.bounds[list.indices[i]]));
@@ -257,9 +230,61 @@ void CombineLayerDistances(const float* camera, const float* light, float* out)
     }
 }
 
-// The record's culling parameters: the camera's, with the light's planes, the camera's mask, the
-// default scene mask and no layer test (the caster test measures layer distances itself).
-void SetupLightCullingParameters(LightShadowCasterCulling& record, const SceneCullingParameters& scene, const ShadowCullData& shadow, const SharedLightData& light)
+void AllocateCasterLists(LightShadowCasterCulling& record, const CameraCullingContext& context)
+{
+    for (int kind = 0; kind < kVisibleListCount; ++kind)
+    {
+        const int32_t count = context.renderers[kind].rendererCount;
+        IndexList& list = record.casterLists[kind];
+        list.size = 0;
+        list.reservedSize = std::max(count, 0);
+        list.indices = count > 0 ? static_cast<int32_t*>(ZELKO_MALLOC(kMemTempJobAlloc, size_t(count) * sizeof(int32_t))) : nullptr;
+    }
+}
+
+void ScheduleLightCasterCulling(LightShadowCasterCulling& record, const ActiveLight& activeLight, const SceneCullingParameters& scene, CullResults& results,
+    const JobFence& dependsOn, JobBatchDispatcher& dispatcher)
+{
+    const SharedLightData& light = *activeLight.lightData;
+    const ShadowCullData& shadow = *results.shadowCullData;
+    const CameraCullingContext& context = results.cullingContext;
+    SetupLightShadowCasterCulling(record, scene, shadow, light);
+    AllocateCasterLists(record, context);
+    bool anyNodes = false;
+    for (const RendererCullData& kind : context.renderers)
+        anyNodes = anyNodes || kind.rendererCount > 0;
+    if (!anyNodes)
+    {
+        record.fence = dependsOn;
+        return;
+    }
+    void* boundsMemory = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowCasterBoundsJob), 16);
+    ShadowCasterBoundsJob* boundsJob = new (boundsMemory) ShadowCasterBoundsJob();
+    boundsJob->out = &record.casterBounds;
+
+    JobFence kindFences[kVisibleListCount];
+    int fenceCount = 0;
+    for (int kind = 0; kind < kVisibleListCount; ++kind)
+    {
+        const RendererCullData& nodes = context.renderers[kind];
+        if (nodes.rendererCount <= 0)
+            continue;
+        void* memory = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowCasterKindJob), 16);
+        ShadowCasterKindJob* job = new (memory) ShadowCasterKindJob();
+        SetupShadowCasterCullingContext(job->context, record, shadow, light, activeLight.boundingSphere, context, scene.useShadowMask);
+        job->nodes = nodes;
+        job->output = &record.casterLists[kind];
+        job->kindBounds = &boundsJob->kinds[kind];
+        job->blockCount = CalculateAndConfigureRanges(job->blocks, nodes.rendererCount, kMinNodesPerCasterBlock);
+        dispatcher.ScheduleJobForEachDepends(kindFences[fenceCount++], &CullShadowCastersBlockJob, job, job->blockCount, &CombineCasterBlocksJob, dependsOn);
+    }
+    JobFence combined;
+    dispatcher.CombineDependencies(combined, kindFences, fenceCount);
+    dispatcher.ScheduleJobDepends(record.fence, &MergeCasterBoundsJob, boundsJob, combined);
+}
+}
+
+void SetupLightShadowCasterCulling(LightShadowCasterCulling& record, const SceneCullingParameters& scene, const ShadowCullData& shadow, const SharedLightData& light)
 {
     record.cullingParameters = scene;
     SceneCullingParameters& parameters = record.cullingParameters;
@@ -282,76 +307,48 @@ void SetupLightCullingParameters(LightShadowCasterCulling& record, const SceneCu
     parameters.position = shadow.position;
 }
 
-void AllocateCasterLists(LightShadowCasterCulling& record, const CameraCullingContext& context)
+void SetupShadowCasterCullingContext(ShadowCasterCullingContext& out, const LightShadowCasterCulling& record, const ShadowCullData& shadow,
+    const SharedLightData& light, const Vector4f& lightSphere, const CameraCullingContext& cullingContext, bool shadowMaskFlag)
 {
-    for (int kind = 0; kind < kVisibleListCount; ++kind)
-    {
-        const int32_t count = context.renderers[kind].rendererCount;
-        IndexList& list = record.casterLists[kind];
-        list.size = 0;
-        list.reservedSize = std::max(count, 0);
-        list.indices = count > 0 ? static_cast<int32_t*>(ZELKO_MALLOC(kMemTempJobAlloc, size_t(count) * sizeof(int32_t))) : nullptr;
-    }
+    out.cullingParameters = &record.cullingParameters;
+    out.light = &light;
+    out.lightSphere = lightSphere;
+    out.candidate.shadowCullData = &shadow;
+    out.candidate.excludeLightmapped = ExcludesLightmappedCasters(light, shadowMaskFlag);
+    out.candidate.mask = light.m_CullingMask & shadow.cullingMask;
+    if (light.m_Type == 1)
+        CombineLayerDistances(shadow.layerShadowCullDistances, light.GetLayerShadowCullDistances(), out.layerDistances);
+    else
+        std::copy(shadow.layerShadowCullDistances, shadow.layerShadowCullDistances + SceneCullingParameters::kLayerCount, out.layerDistances);
+    if (light.m_Type == 0)
+        CalculateSpotLightPlanes(light, out.spotPlanes);
+    out.cullingCallback = light.m_Type == 1 ? cullingContext.cullingCallback : nullptr;
+    out.cullingCallbackUserData = cullingContext.cullingCallbackUserData;
 }
 
-void ScheduleLightCasterCulling(LightShadowCasterCulling& record, const ActiveLight& activeLight, const SceneCullingParameters& scene, CullResults& results,
-    const JobFence& dependsOn, JobBatchDispatcher& dispatcher)
+void CullShadowCastersBlock(IndexList& output, const ShadowCasterCullingContext& context, const RendererCullData& nodes, int32_t first, int32_t end)
 {
-    const SharedLightData& light = *activeLight.lightData;
-    const ShadowCullData& shadow = *results.shadowCullData;
-    const CameraCullingContext& context = results.cullingContext;
-    SetupLightCullingParameters(record, scene, shadow, light);
-    AllocateCasterLists(record, context);
-    bool anyNodes = false;
-    for (const RendererCullData& kind : context.renderers)
-        anyNodes = anyNodes || kind.rendererCount > 0;
-    if (!anyNodes)
+    CullNodesByPlanes(output, *context.cullingParameters, nodes.nodes, nodes.bounds, first, end);
+    ShadowCasterCandidateContext candidate = context.candidate;
+    candidate.layerDistances = context.layerDistances;
+    const int32_t lightType = context.light->m_Type;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < output.size; ++i)
     {
-        record.fence = dependsOn;
-        return;
-    }
-    void* boundsMemory = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowCasterBoundsJob), 16);
-    ShadowCasterBoundsJob* boundsJob = new (boundsMemory) ShadowCasterBoundsJob();
-    boundsJob->out = &record.casterBounds;
-
-    ShadowCasterCandidateContext candidate;
-    candidate.shadowCullData = &shadow;
-    candidate.excludeLightmapped = ExcludesLightmappedCasters(light, scene.useShadowMask);
-    candidate.mask = light.m_CullingMask & shadow.cullingMask;
-
-    JobFence kindFences[kVisibleListCount];
-    int fenceCount = 0;
-    for (int kind = 0; kind < kVisibleListCount; ++kind)
-    {
-        const RendererCullData& nodes = context.renderers[kind];
-        if (nodes.rendererCount <= 0)
+        const int32_t index = output.indices[i];
+        const SceneNode& node = nodes.nodes[index];
+        const AABB& bounds = nodes.bounds[index];
+        if (!IsShadowCasterCandidate(candidate, node, bounds))
             continue;
-        void* memory = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowCasterKindJob), 16);
-        ShadowCasterKindJob* job = new (memory) ShadowCasterKindJob();
-        job->cullingParameters = &record.cullingParameters;
-        job->shadowCullData = &shadow;
-        job->light = &light;
-        job->lightSphere = activeLight.boundingSphere;
-        job->nodes = nodes;
-        job->output = &record.casterLists[kind];
-        job->kindBounds = &boundsJob->kinds[kind];
-        if (light.m_Type == 1)
-            CombineLayerDistances(shadow.layerShadowCullDistances, light.GetLayerShadowCullDistances(), job->layerDistances);
-        else
-            std::copy(shadow.layerShadowCullDistances, shadow.layerShadowCullDistances + SceneCullingParameters::kLayerCount, job->layerDistances);
-        job->candidate = candidate;
-        job->candidate.layerDistances = job->layerDistances;
-        if (light.m_Type == 0)
-            CalculateSpotLightPlanes(light, job->spotPlanes);
-        job->cullingCallback = context.cullingCallback;
-        job->cullingCallbackUserData = context.cullingCallbackUserData;
-        job->blockCount = CalculateAndConfigureRanges(job->blocks, nodes.rendererCount, kMinNodesPerCasterBlock);
-        dispatcher.ScheduleJobForEachDepends(kindFences[fenceCount++], &CullShadowCastersBlockJob, job, job->blockCount, &CombineCasterBlocksJob, dependsOn);
+        if (lightType == 2 && !IsPointCaster(context, bounds))
+            continue;
+        if (lightType == 0 && !IsSpotCaster(context, node, bounds))
+            continue;
+        output.indices[kept++] = index;
     }
-    JobFence combined;
-    dispatcher.CombineDependencies(combined, kindFences, fenceCount);
-    dispatcher.ScheduleJobDepends(record.fence, &MergeCasterBoundsJob, boundsJob, combined);
-}
+    output.size = kept;
+    if (context.cullingCallback != nullptr)
+        context.cullingCallback(nodes, nodes.nodes, output, context.cullingCallbackUserData);
 }
 
 void SetupShadowCullData(const CameraCullingParameters& camera, const ReplacementShaderInfo& replacement, SceneCullingParameters* sceneCullingParameters,

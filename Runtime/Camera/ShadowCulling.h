@@ -11,6 +11,7 @@
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 
 class SharedLightData;
 class Shader;
@@ -167,6 +168,37 @@ bool IsShadowCasterCandidate(const ShadowCasterCandidateContext& context, const 
 // plane it leaves through, lengthened by the caster's radius at the plane's slant; 0 when the ray
 // leaves through none.
 float CalculateShadowExtrusionLength(const Vector3f& lightDirection, const AABB& bounds, const Plane planes[6], float radius);
+
+// The record's culling parameters: the camera's, with the light's caster planes, the camera's
+// culling mask, the default scene mask and no layer test (the caster test measures layer
+// distances itself), and its five lists allocated for the kinds' node counts by the caller.
+void SetupLightShadowCasterCulling(LightShadowCasterCulling& record, const SceneCullingParameters& sceneCullingParameters, const ShadowCullData& shadow,
+    const SharedLightData& light);
+
+// What one light's caster test of a block reads: the record's culling parameters, the light, its
+// bounding sphere (centre, range), the shared candidate values with the layer distances (the
+// camera's, bounded by a directional light's own), a spot light's frustum planes and, for a
+// directional light, the culling callback. Set up once per light and kind; read-only in the jobs.
+struct ShadowCasterCullingContext
+{
+    const SceneCullingParameters* cullingParameters = nullptr;
+    const SharedLightData* light = nullptr;
+    Vector4f lightSphere;
+    ShadowCasterCandidateContext candidate;
+    float layerDistances[SceneCullingParameters::kLayerCount] = {};
+    Plane spotPlanes[6];
+    SceneCullingCallback cullingCallback = nullptr;
+    void* cullingCallbackUserData = nullptr;
+};
+
+void SetupShadowCasterCullingContext(ShadowCasterCullingContext& out, const LightShadowCasterCulling& record, const ShadowCullData& shadow,
+    const SharedLightData& light, const Vector4f& lightSphere, const CameraCullingContext& cullingContext, bool shadowMaskFlag);
+
+// One block of one kind: the nodes in [first, end) that pass the node culling with the light's
+// parameters, then the light type's refinement (point: the light's sphere; spot: its frustum, by
+// world and by turned local box; directional: the culling callback), written from the start of
+// output. Any thread; output has room for end - first indices.
+void CullShadowCastersBlock(IndexList& output, const ShadowCasterCullingContext& context, const RendererCullData& nodes, int32_t first, int32_t end);
 
 // The camera's culling of casters for records [firstRecord, firstRecord + lightCount) of the
 // results: builds each light's culling parameters and schedules its block and combine jobs after

@@ -164,7 +164,9 @@ TEST(ShadowFade, TheFadeCoversTheLastFifthAndAZeroShadowDistanceMeansNoFade)
         EXPECT_FLOAT_EQ(values.x, c.expected.x);
         EXPECT_EQ(std::isinf(values.y), std::isinf(c.expected.y));
         if (!std::isinf(c.expected.y))
+        {
             EXPECT_FLOAT_EQ(values.y, c.expected.y);
+        }
         EXPECT_NEAR(values.z, c.expected.z, 1e-6f);
         EXPECT_NEAR(values.w, c.expected.w, 1e-5f);
         EXPECT_TRUE(std::isfinite(values.z) && std::isfinite(values.w));
