@@ -277,17 +277,7 @@ struct FitScene
 
     FitScene(int32_t cascadeCount, bool stableFit, float shadowDistance = 40.0f)
     {
-        CameraCullingParameters camera;
-        Matrix4x4f projection;
-        projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
-        camera.worldToClip = projection;
-        camera.cullingMatrix = projection;
-        ExtractProjectionPlanes(camera.worldToClip, camera.cameraPlanes);
-        camera.nearClip = camera.projectionNear = 0.3f;
-        camera.farClip = camera.projectionFar = 100.0f;
-        camera.fieldOfView = 60.0f;
-        camera.aspect = 1.0f;
-        SetupShadowCullData(camera, ReplacementShaderInfo{}, nullptr, stableFit ? 1 : 0, fit.shadowCullData, shadowDistance);
+        fit.shadowCullData = MakeShadow(640, 480, shadowDistance, stableFit);
         fit.receiverBounds = &receivers;
         fit.shadowProjection = stableFit ? 1 : 0;
         fit.stableProjection = fit.shadowCullData.implicitProjection;
