@@ -115,6 +115,27 @@ int32_t CalculateShadowMapSize(const ShadowCullData& shadow, int32_t lightType, 
     return int32_t(std::min(size, limit));
 }
 
+int32_t ChooseShadowMapFormat(int32_t lightType)
+{
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    constexpr int kRenderUsage = 3;
+    if (lightType != 2)
+        return caps.hasNativeShadowMaps ? 3 : 1;
+    if (!caps.hasRenderToCubemap)
+        return -1;
+    if (caps.hasNativeShadowMapCubes)
+        return 3;
+    if (caps.prefersEncodedShadowDepth)
+        return caps.IsFormatSupported(8, kRenderUsage) ? 0 : -1;
+    // Graphics formats 49, 50 and 45 are rendered as render-texture formats 14, 12 and 15.
+    const int32_t graphicsFormats[3] = {49, 50, 45};
+    const int32_t renderFormats[3] = {14, 12, 15};
+    for (int i = 0; i < 3; ++i)
+        if (caps.IsFormatSupported(graphicsFormats[i], kRenderUsage))
+            return renderFormats[i];
+    return -1;
+}
+
 void ComputeShadowFadeValues(float cameraFar, Vector4f& lightShadowData, float strength, float shadowDistance, float fadeDistance)
 {
     lightShadowData.x = 1.0f - strength;

@@ -78,6 +78,12 @@ int32_t ShadowMapMaxSize(int32_t lightType, int32_t resolutionShift, bool custom
 // limits hold for any input.
 int32_t CalculateShadowMapSize(const ShadowCullData& shadow, int32_t lightType, const Vector2f& screenExtent, int32_t resolutionShift, int32_t customResolution);
 
+// The render-texture format of the light type's shadow map on this device, -1 when it has none: a
+// native shadow map (3) where the device samples depth with comparison, else depth (1); for point
+// lights a cube map (none without cube render textures) of native depth, or depth encoded in
+// colour (0) or a float format (14, 12, 15, the first the device renders to).
+int32_t ChooseShadowMapFormat(int32_t lightType);
+
 // The light shadow values: x = 1 - strength; y = camera far / shadow distance; z and w the fade
 // saturate(distance * z + w) over the last fifth of the shadow distance before fadeDistance. No
 // fade (y = +infinity, z = 0, w = 1) without a fade or shadow distance.

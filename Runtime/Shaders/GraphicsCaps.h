@@ -170,6 +170,11 @@ struct GraphicsCaps
     bool hasSparseTextures = false;
     bool has3DTextures = false;
     bool hasNativeShadowMaps = false;
+    // Depth cube maps sampled with comparison (point-light shadows without encoding).
+    bool hasNativeShadowMapCubes = false;
+    // Where depth cube maps are not native: store point-light shadow depth encoded in colour
+    // rather than in a float format.
+    bool prefersEncodedShadowDepth = false;
     bool has3DAndArrayTextures = false;
     bool has2DArrayTextures = false;
     bool hasAnisotropicFiltering = false;

@@ -90,6 +90,45 @@ TEST(ShadowMapSize, SizesFollowTheScreenTheShiftAndTheDeviceLimitsForAnyExtent)
     EXPECT_EQ(CalculateShadowMapSize(MakeShadow(1024, 768), 0, Vector2f(0, 0), 0, 30000), 16384);
 }
 
+TEST(ShadowMapFormat, NativeShadowMapsFirstThenThePointLightFallbacksInTheirOrder)
+{
+    GraphicsCapsScope caps;
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        bool native, cubes, nativeCubes, encoded;
+        std::vector<int32_t> renderable;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"spot, native", 0, true, true, false, false, {}, 3},
+        {"directional without native shadow maps: depth", 1, false, true, false, false, {}, 1},
+        {"point without cube render textures", 2, true, false, true, false, {45, 49, 50}, -1},
+        {"point, native cubes", 2, true, true, true, false, {}, 3},
+        {"point, encoded", 2, true, true, false, true, {8}, 0},
+        {"point, encoded but format 8 not renderable", 2, true, true, false, true, {45, 49, 50}, -1},
+        {"point, float formats: 49 first", 2, true, true, false, false, {45, 49, 50}, 14},
+        {"point, float formats: 50 next", 2, true, true, false, false, {45, 50}, 12},
+        {"point, float formats: 45 last", 2, true, true, false, false, {45}, 15},
+        {"point, no usable format", 2, true, true, false, false, {8}, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GraphicsCaps& g = caps.Caps();
+        g.hasNativeShadowMaps = c.native;
+        g.hasRenderToCubemap = c.cubes;
+        g.hasNativeShadowMapCubes = c.nativeCubes;
+        g.prefersEncodedShadowDepth = c.encoded;
+        for (int32_t format : {8, 45, 49, 50})
+            g.formatUsage[format] = 0;
+        for (int32_t format : c.renderable)
+            g.formatUsage[format] = 1u << 3;
+        EXPECT_EQ(ChooseShadowMapFormat(c.type), c.expected);
+    }
+}
+
 TEST(ShadowCascadeSplits, SplitsFollowTheQualityLevelAndPadTheUnusedEntries)
 {
     QualitySetting quality;
