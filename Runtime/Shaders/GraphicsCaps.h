@@ -175,6 +175,8 @@ struct GraphicsCaps
     // Where depth cube maps are not native: store point-light shadow depth encoded in colour
     // rather than in a float format.
     bool prefersEncodedShadowDepth = false;
+    // Directional shadows are not collected in screen space (nor filtered softly) on this device.
+    bool disableScreenSpaceShadows = false;
     bool has3DAndArrayTextures = false;
     bool has2DArrayTextures = false;
     bool hasAnisotropicFiltering = false;
