@@ -9,6 +9,7 @@
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -46,6 +47,52 @@ Vector3f CameraForward(const Matrix4x4f& cameraToWorld)
     if (length <= 0.00001f)
         return Vector3f(0.0f, 0.0f, 1.0f);
     return axis / length;
+}
+
+// The camera's values the shadow record copies; the planes are those the scene is culled with.
+void FillCameraCullingParameters(const Camera& camera, const SceneCullingParameters& scene, CameraCullingParameters& out)
+{
+    out.cameraToWorld = camera.GetCameraToWorldMatrix();
+    out.worldToCamera = camera.GetWorldToCameraMatrix();
+    out.worldToClip = camera.GetWorldToClipMatrix();
+    out.stereoCulling = (scene.cullFlags & SceneCullingParameters::kCullStereo) != 0;
+    if (out.stereoCulling)
+    {
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            out.stereoWorldToClip[eye] = camera.GetStereoProjectionMatrix(eye);
+            out.stereoWorldToClip[eye] *= camera.GetStereoViewMatrix(eye);
+        }
+    }
+    out.cullingMatrix = scene.cullingMatrix;
+    std::copy(scene.cullingPlanes, scene.cullingPlanes + kPlaneFrustumNum, out.cameraPlanes);
+    out.position = scene.position;
+    out.velocity = camera.GetVelocity();
+    out.cullingMask = scene.cullingMask;
+    const Rectf rect = camera.GetScreenViewportRect();
+    out.screenWidth = rect.width;
+    out.screenHeight = rect.height;
+    out.orthographic = camera.GetOrthographic();
+    out.orthographicSize = camera.GetOrthographicSize();
+    out.pixelHeight = camera.GetPixelHeight();
+    out.projectionNear = camera.GetProjectionNear();
+    out.projectionFar = camera.GetProjectionFar();
+    out.nearClip = camera.GetNear();
+    out.farClip = camera.GetFar();
+    out.fieldOfView = camera.GetFieldOfView();
+    out.aspect = camera.GetAspect();
+    out.farPlaneWorldLength = camera.GetFarPlaneWidth();
+    std::copy(camera.GetLayerCullDistances(), camera.GetLayerCullDistances() + SceneCullingParameters::kLayerCount, out.layerCullDistances);
+    out.layerCullSpherical = camera.GetLayerCullSpherical();
+}
+
+// The caster culling of every shadowed visible light, once the lights are culled: the records in
+// light order, directional lights first, and each light's block jobs.
+void CullShadowCastersJob(void* userData)
+{
+    CullResults& results = *static_cast<CullResults*>(userData);
+    AppendShadowCasterCullingRecords(results);
+    ScheduleShadowCasterCulling(0, int32_t(results.shadowCasterCullings.size()), results.sceneCullParameters, results, JobFence());
 }
 
 // The script delegates of a camera event, when the managed runtime is up.
@@ -189,15 +236,14 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     if ((request.cullingFlags & kCullFlagNeedsLighting) != 0)
     {
         QualitySettings* quality = GetQualitySettingsPtr();
+        CameraCullingParameters cameraParameters;
+        FillCameraCullingParameters(*this, parameters, cameraParameters);
         ShadowCullData* shadow = static_cast<ShadowCullData*>(ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ShadowCullData), 16));
         new (shadow) ShadowCullData();
-        shadow->position = parameters.position;
-        shadow->viewDirection = CameraForward(GetCameraToWorldMatrix());
-        shadow->nearPlane = m_NearClip;
-        shadow->farPlane = m_FarClip;
-        shadow->shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 1;
-        shadow->shadowDistance = std::min(m_FarClip, quality != nullptr ? quality->GetCurrentShadowDistance() : m_FarClip);
-        shadow->cullingMask = parameters.cullingMask;
+        const int32_t projection = quality != nullptr ? quality->GetCurrent().shadowProjection : 1;
+        const float distance = std::min(m_FarClip, quality != nullptr ? quality->GetCurrentShadowDistance() : m_FarClip);
+        SetupShadowCullData(cameraParameters, ReplacementShaderInfo{results.replacementShader, results.replacementTag}, &parameters, projection, *shadow,
+            distance);
         results.shadowCullData = shadow;
     }
 
@@ -206,7 +252,10 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     // cull the scene instead of before they start, and its jobs follow the scene's.
     ScheduleSceneCulling(parameters, results);
     if ((request.cullingFlags & kCullFlagNeedsLighting) != 0)
+    {
         CullLightsForCamera(*this, results);
+        ScheduleJobDepends(results.shadowCasterCullingFence, CullShadowCastersJob, &results, results.lightCullingFence);
+    }
     FinishSceneCulling(results);
     results.cullingDone = true;
 }

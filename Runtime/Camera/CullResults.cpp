@@ -144,6 +144,10 @@ CullResults::~CullResults()
     for (IndexList& list : visibleRenderers.visible)
         if (list.indices != nullptr)
             ZELKO_FREE(kMemTempJobAlloc, list.indices);
+    for (LightShadowCasterCulling& record : shadowCasterCullings)
+        for (IndexList& list : record.casterLists)
+            if (list.indices != nullptr)
+                ZELKO_FREE(kMemTempJobAlloc, list.indices);
     if (shadowCullData != nullptr)
     {
         shadowCullData->~ShadowCullData();
@@ -159,6 +163,8 @@ void CullResults::SyncFences()
     SyncFence(cullingCallbacksFence);
     SyncFence(lightCullingFence);
     SyncFence(shadowCasterCullingFence);
+    for (LightShadowCasterCulling& record : shadowCasterCullings)
+        SyncFence(record.fence);
     SyncFence(reflectionProbeCullingFence);
     SyncFence(shadowCullDataFence);
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/CameraCullingProperties.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -46,18 +47,6 @@ struct VisibleReflectionProbe
 {
     AABB bounds;
     int32_t probeIndex = -1;
-};
-
-// The culling values of the shadow passes; built when lights are culled.
-struct ShadowCullData
-{
-    Vector3f position;
-    Vector3f viewDirection;
-    float nearPlane = 0.0f;
-    float farPlane = 0.0f;
-    float shadowDistance = 0.0f;
-    int32_t shadowProjection = 0;
-    uint32_t cullingMask = 0;
 };
 
 // One LOD group manager's state for this camera: three words.
@@ -115,6 +104,9 @@ struct CullResults
 
     ShadowCullData* shadowCullData = nullptr;
     JobFence shadowCullDataFence;
+    // One record per shadowed visible light (directional lights first), each ready when its own
+    // fence is; appended by the job behind shadowCasterCullingFence.
+    dynamic_array<LightShadowCasterCulling> shadowCasterCullings{kMemTempJobAlloc};
 
     Shader* replacementShader = nullptr;
     int32_t replacementTag = 0;

@@ -1008,6 +1008,12 @@ void CullLightsForCamera(Camera& camera, CullResults& results)
     parameters.nearPlane = camera.GetNear();
     parameters.farPlane = camera.GetFar();
     parameters.shadowDistance = results.shadowCullData != nullptr ? results.shadowCullData->shadowDistance : 0.0f;
+    if (results.shadowCullData != nullptr && results.shadowCullData->useCullSphere != 0)
+    {
+        const ShadowCullData& shadow = *results.shadowCullData;
+        parameters.hasShadowCullingSphere = true;
+        parameters.shadowCullingSphere = Vector4f(shadow.cullSphereCenter.x, shadow.cullSphereCenter.y, shadow.cullSphereCenter.z, shadow.cullSphereRadius);
+    }
     culling->jobData.parameters = &parameters;
 
     CollectSceneLights(parameters, culling->directionalLights, culling->jobData);

@@ -35,6 +35,8 @@ SharedRendererScene* BuildSharedRendererScene(CullResults& results)
     PrepareRenderNodeQueue(results, kPrepareRenderNodesAppendProjectors | kPrepareRenderNodesFillProbes, scene->renderNodes);
 
     SyncFence(results.lightCullingFence);
+    // The caster culling writes the lights' shadow indices.
+    SyncFence(results.shadowCasterCullingFence);
     scene->visibleLights.CopyWithReferences(results.visibleLights);
     BuildPerObjectLightLists(results.sceneCullParameters.renderingPath, scene->renderNodes, scene->visibleLights, *scene);
 

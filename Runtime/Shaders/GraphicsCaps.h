@@ -170,6 +170,13 @@ struct GraphicsCaps
     bool hasSparseTextures = false;
     bool has3DTextures = false;
     bool hasNativeShadowMaps = false;
+    // Depth cube maps sampled with comparison (point-light shadows without encoding).
+    bool hasNativeShadowMapCubes = false;
+    // Where depth cube maps are not native: store point-light shadow depth encoded in colour
+    // rather than in a float format.
+    bool prefersEncodedShadowDepth = false;
+    // Directional shadows are not collected in screen space (nor filtered softly) on this device.
+    bool disableScreenSpaceShadows = false;
     bool has3DAndArrayTextures = false;
     bool has2DArrayTextures = false;
     bool hasAnisotropicFiltering = false;

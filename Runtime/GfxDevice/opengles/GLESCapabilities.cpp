@@ -370,6 +370,8 @@ void InitTextureCaps(const CapsContext& c, GraphicsCaps& caps)
     gles.hasTextureRG = c.clamped ? false : !c.es2() || c.ext("GL_EXT_texture_rg");
     caps.has3DTextures = !c.es2() || c.ext("GL_OES_texture_3D");
     caps.hasNativeShadowMaps = !c.es2();
+    // OpenGL ES 3 samples depth cube maps with comparison as it does 2D depth maps.
+    caps.hasNativeShadowMapCubes = !c.es2();
     caps.has3DAndArrayTextures = caps.has3DTextures && (caps.shaderCapsFlags & kCapsTextureArrays) != 0;
     caps.has2DArrayTextures = (caps.shaderCapsFlags & kCapsTextureArrays) != 0;
     gles.hasDirectStateAccess = c.level == kGLESDeviceLevelGL45 || c.unclampedExt("GL_EXT_direct_state_access") ||

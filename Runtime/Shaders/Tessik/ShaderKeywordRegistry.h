@@ -9,6 +9,12 @@ enum BuiltinShaderKeyword
 {
     kShaderKeywordSpot = 0,
     kShaderKeywordDirectional = 1,
+    kShaderKeywordShadowsDepth = 5,
+    kShaderKeywordShadowsScreen = 6,
+    kShaderKeywordShadowsCube = 7,
+    kShaderKeywordShadowsSoft = 8,
+    kShaderKeywordShadowsSplitSpheres = 9,
+    kShaderKeywordShadowsSingleCascade = 10,
     kShaderKeywordLightProbeSH = 16,
     kShaderKeywordFogLinear = 17,
     kShaderKeywordEmission = 20,

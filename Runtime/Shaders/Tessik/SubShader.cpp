@@ -188,6 +188,16 @@ int SubShader::FindPassWithLightMode(ShaderTagID value) const
     return m_LightModeIndex[size_t(value.id - 1)];
 }
 
+int SubShader::FindPassWithTagValue(ShaderTagID name, ShaderTagID value) const
+{
+    if (value.id <= 0)
+        return -1;
+    for (size_t i = 0; i < m_Passes.size(); ++i)
+        if (FindTag(m_Passes[i]->GetTags(), name) == value)
+            return int(i);
+    return -1;
+}
+
 int32_t SubShader::FindShadowCasterPass() const
 {
     for (size_t i = 0; i < m_Passes.size(); ++i)

@@ -61,6 +61,8 @@ public:
     int32_t GetRenderQueue() const { return m_RenderQueue; }
     // The index of the first pass with that "LIGHTMODE" value id; -1 when none.
     int FindPassWithLightMode(ShaderTagID value) const;
+    // The index of the first pass whose tag of that name has that value; -1 when none.
+    int FindPassWithTagValue(ShaderTagID name, ShaderTagID value) const;
 
 private:
     void DropPass(size_t index);

@@ -148,6 +148,9 @@ TEST(GLESCapabilities, ES3LevelsHaveTheirCoreFeatures)
     EXPECT_EQ(caps.glslProgramTypes[0], 4);
     EXPECT_EQ(caps.vertexFormatDims[1], 10u);
     EXPECT_EQ(caps.gles.minBufferSize, 64u);
+    // Depth maps, 2D and cube, sample with comparison.
+    EXPECT_TRUE(caps.hasNativeShadowMaps);
+    EXPECT_TRUE(caps.hasNativeShadowMapCubes);
 
     ScriptedCaps es31(kGLESDeviceLevelES31AEP, 3, 2, {});
     EXPECT_NE(es31.caps.shaderCapsFlags & 0x4000u, 0u);
@@ -173,6 +176,7 @@ TEST(GLESCapabilities, ES2RulesReadExtensionsAndPrecision)
     EXPECT_EQ(bare.caps.gles.maxVertexUniformComponents, 1024);
     EXPECT_EQ(bare.caps.glslProgramTypes[0], 5);
     EXPECT_TRUE(bare.caps.isES2Level);
+    EXPECT_FALSE(bare.caps.hasNativeShadowMapCubes);
 
     ScriptedCaps extended(kGLESDeviceLevelES20, 2, 0,
                           {"GL_OES_element_index_uint", "GL_OES_texture_npot", "GL_OES_vertex_half_float", "GL_EXT_texture_rg",

@@ -1,0 +1,29 @@
+#pragma once
+// The choices of collecting a directional light's cascaded shadow map in screen space: whether
+// soft filtering is on, the shadow keywords the render loops set for a lit pass, and which pass of
+// the collector shader draws (by its "ShadowmapFilter" tag). Pure functions of their inputs and
+// the graphics caps: any thread.
+#include <cstdint>
+
+class ShaderKeywordSet;
+
+namespace Tessik
+{
+class SubShader;
+}
+
+// Soft shadows need them built, the device not to disable screen-space shadows, a quality level
+// of soft shadows (above 1) and a shadow distance.
+bool SoftShadowsEnabled(bool hasShadows, bool hasSoftShadows, int32_t qualityShadows, float qualityShadowDistance);
+
+// The keywords of a shadowed light's lit pass: "SHADOWS_SOFT" for soft shadows where enabled,
+// "SHADOWS_SPLIT_SPHERES" for a stable-fit directional light, and exactly one of "SHADOWS_SCREEN"
+// (collected), "SHADOWS_CUBE" (point) and "SHADOWS_DEPTH".
+void SetShadowKeywords(ShaderKeywordSet& keywords, int32_t lightType, int32_t shadowType, int32_t shadowProjection, bool screenSpace, bool softEnabled);
+// Every shadow keyword off, "SHADOWS_SINGLE_CASCADE" included.
+void ClearShadowKeywords(ShaderKeywordSet& keywords);
+
+// The collector's pass: soft filtering with the inverse projection in the fragment program,
+// soft, or hard with the inverse projection, by their tags (soft and inverse falling back to soft),
+// else pass 0.
+int ChooseScreenSpaceShadowPass(const Tessik::SubShader& subShader, bool soft, bool inverseProjection);
