@@ -84,7 +84,7 @@ ColorRGBA32 StartColorOf(const MinMaxGradient& colour, const Draw& draw)
 }
 }
 
-ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Modules(label), m_Particles(label)
+ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label), m_Modules(label), m_Particles(label)
 {
 }
 
@@ -122,6 +122,12 @@ void ParticleSystem::OnAfterLoad(AwakeFromLoadMode mode)
         m_Listed = true;
     }
     Zelko::Component::OnAfterLoad(mode);
+}
+
+void ParticleSystem::CheckConsistency()
+{
+    Zelko::Component::CheckConsistency();
+    m_Settings.CheckConsistency();
 }
 
 void ParticleSystem::Validate()
@@ -414,7 +420,7 @@ void ParticleSystem::StepAll(float deltaTime)
         if (!system->m_AwakeDone)
         {
             system->m_AwakeDone = true;
-            if (system->m_PlayOnAwake)
+            if (system->m_Settings.playOnAwake)
                 system->Play();
         }
         system->Step(deltaTime);
@@ -467,7 +473,7 @@ template<class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+    transfer.Transfer(m_Settings.playOnAwake, "m_PlayOnAwake");
     transfer.Align();
     InitialModule& initial = m_Modules.initial;
     transfer.Transfer(initial.startLifetime.scalar, "m_StartLifetime");

@@ -14,6 +14,7 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleSystemGradients.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 // One live particle, in the order scripts' particle records hold it (angles in radians).
@@ -65,6 +66,7 @@ public:
 
     // A system that plays on awake starts at the first frame step that finds its object active.
     void OnAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
 
     // Starting to play emits the burst; playing again while playing changes nothing.
     void Play();
@@ -135,6 +137,10 @@ public:
     void SetBurstCount(int32_t value);
     void SetMaxParticles(int32_t value) { m_Modules.initial.maxNumParticles = value < 0 ? 0 : value; }
 
+    ParticleSystemSettings& GetSettings() { return m_Settings; }
+    const ParticleSystemSettings& GetSettings() const { return m_Settings; }
+    ParticleSystemState& GetState() { return m_State; }
+    const ParticleSystemState& GetState() const { return m_State; }
     ParticleSystemModuleSet& GetModules() { return m_Modules; }
     const ParticleSystemModuleSet& GetModules() const { return m_Modules; }
 
@@ -154,7 +160,8 @@ private:
     void Validate();
 
     // stored settings; the start values live in the main and emission modules
-    bool m_PlayOnAwake = true;
+    ParticleSystemSettings m_Settings;
+    ParticleSystemState m_State;
     ParticleSystemModuleSet m_Modules;
     // state
     bool m_Playing = false;
