@@ -79,6 +79,19 @@ struct RawStoredSystem
     }
 };
 
+// A system's node as data written before the speed had its present name.
+struct SpeedUnderItsFirstName
+{
+    float speed = 3.0f;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t)
+    {
+        t.SetVersion(ParticleSystemSettings::kStoredVersion);
+        t.Transfer(speed, "speed");
+    }
+};
+
 template<class Stored>
 void ReadInto(ParticleSystemSettings& settings, Stored& stored)
 {
@@ -286,4 +299,14 @@ TEST(ParticleSystemSettings, ConsistencyDropsPrewarmOfOneShotsAndTheDelayOfPrewa
     EXPECT_EQ(state.localToWorld.Get(0, 0), 1.0f);
     EXPECT_EQ(state.worldToLocal.Get(1, 0), 0.0f);
     EXPECT_EQ(state.emitterScale, Vector3f(1.0f, 1.0f, 1.0f));
+}
+
+// The rename is registered with the class, which the program's engine start sets up.
+TEST(ParticleSystemSettings, TheSpeedStoredUnderItsFirstNameReadsAsTheSimulationSpeed)
+{
+    SpeedUnderItsFirstName old;
+    ParticleSystemSettings settings(kMemParticles);
+    ReadInto(settings, old);
+    EXPECT_EQ(settings.simulationSpeed, 3.0f);
+    EXPECT_EQ(settings.lengthInSec, 5.0f) << "a field the data lacks keeps its value";
 }
