@@ -4,6 +4,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -140,6 +141,18 @@ TEST_F(ParticleSystemLifecycle, StopActionsRunOnceWhenTheLastParticleDies)
         ParticleSystem::StepAll(1.0f);
         EXPECT_TRUE(system.GetGameObject().IsActive()) << c.action;
     }
+    // A value the stored form never gives is reported, and the system still stops and leaves.
+    ParticleSystem& odd = Make("Odd");
+    odd.GetSettings().stopAction = 7;
+    odd.Play();
+    odd.Stop(false);
+    LogCapture log;
+    ParticleSystem::StepAll(0.0f);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Unexpected ParticleSystemStopAction");
+    EXPECT_EQ(log.Entries()[0].instanceID, odd.GetInstanceID());
+    EXPECT_FALSE(Manager().IsListed(&odd));
+    EXPECT_EQ(odd.GetState().playState, kPlayStateStopped);
 }
 
 // The list keeps its slots in step with the systems, and a destroyed system leaves it before the
