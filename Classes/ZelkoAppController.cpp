@@ -48,6 +48,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -513,7 +514,12 @@ void ZelkoAppController::StartZelko()
     }
     DisplayManager::Instance().UpdateDisplayListCacheInZelko();
     if (m_Options.randomSeed >= 0)
+    {
         GetScriptingRand().SetSeed(uint32_t(m_Options.randomSeed));
+        // Automatic particle seeds repeat from run to run too.
+        if (ParticleSystemManager* particles = GetParticleSystemManagerPtr())
+            particles->SeedRandom(uint32_t(m_Options.randomSeed));
+    }
     ZelkoLoadFirstScene();
     ShowGameUI();
     CreateDisplayLink();

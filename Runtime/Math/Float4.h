@@ -227,6 +227,18 @@ struct ScalarFloat4Ops : Float4Compound<ScalarFloat4Ops>
     static Type ShiftLeftBits(const Type& a) { return Bits(a, a, [](uint32_t x, uint32_t) { return x << N; }); }
     template<int N>
     static Type ShiftRightBits(const Type& a) { return Bits(a, a, [](uint32_t x, uint32_t) { return x >> N; }); }
+    // Each lane's bits as a signed 32-bit integer, converted to the nearest float.
+    static Type IntBitsToFloat(const Type& a)
+    {
+        Type r;
+        for (int i = 0; i < 4; ++i)
+        {
+            int32_t x;
+            std::memcpy(&x, &a.lane[i], 4);
+            r.lane[i] = static_cast<float>(x);
+        }
+        return r;
+    }
     // Four packed colours (a byte per channel, four to a lane) blended byte by byte towards hi:
     // lo + floor(((hi − lo)·w + 128) / 256), kept to 8 bits, w the lane's integer weight in 0..255.
     // The vector bodies work in 16-bit lanes with wrap-around, which gives the same bytes.
@@ -288,6 +300,7 @@ struct Sse2Float4Ops : Float4Compound<Sse2Float4Ops>
     static Type ShiftLeftBits(Type a) { return _mm_castsi128_ps(_mm_slli_epi32(_mm_castps_si128(a), N)); }
     template<int N>
     static Type ShiftRightBits(Type a) { return _mm_castsi128_ps(_mm_srli_epi32(_mm_castps_si128(a), N)); }
+    static Type IntBitsToFloat(Type a) { return _mm_cvtepi32_ps(_mm_castps_si128(a)); }
     static Type BlendBytes(Type lo, Type hi, Type weights)
     {
         const __m128i zero = _mm_setzero_si128();
@@ -355,6 +368,7 @@ struct NeonFloat4Ops : Float4Compound<NeonFloat4Ops>
     static Type ShiftLeftBits(Type a) { return vreinterpretq_f32_u32(vshlq_n_u32(vreinterpretq_u32_f32(a), N)); }
     template<int N>
     static Type ShiftRightBits(Type a) { return vreinterpretq_f32_u32(vshrq_n_u32(vreinterpretq_u32_f32(a), N)); }
+    static Type IntBitsToFloat(Type a) { return vcvtq_f32_s32(vreinterpretq_s32_f32(a)); }
     static Type BlendBytes(Type lo, Type hi, Type weights)
     {
         const uint8x16_t l = vreinterpretq_u8_f32(lo);

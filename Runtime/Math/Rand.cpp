@@ -27,25 +27,14 @@ void Random4::Seed(uint32_t seed)
 
 void Random4::Get(uint32_t out[4])
 {
-    for (int i = 0; i < 4; ++i)
-    {
-        const uint32_t t = x[i] ^ (x[i] << 11);
-        x[i] = y[i];
-        y[i] = z[i];
-        z[i] = w[i];
-        w[i] = w[i] ^ (w[i] >> 19) ^ t ^ (t >> 8);
-        out[i] = w[i];
-    }
+    Float4Ops::StoreBits(out, GetLanes());
 }
 
 Vector4f Random4::GetFloat()
 {
-    uint32_t bits[4];
-    Get(bits);
-    Vector4f result;
-    for (int i = 0; i < 4; ++i)
-        result[i] = static_cast<float>(bits[i] & 0x7FFFFFu) * 1.19209304e-7f;
-    return result;
+    float lanes[4];
+    Float4Ops::Store(lanes, GetFloatLanes());
+    return Vector4f(lanes[0], lanes[1], lanes[2], lanes[3]);
 }
 
 namespace

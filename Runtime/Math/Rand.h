@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
+#include "Runtime/Math/Float4.h"
 #include "Runtime/Math/Vector4.h"
 
 // Marsaglia xorshift128 generator (shifts 11, 8, 19) with the engine's seeding rule. Not locked:
@@ -46,8 +48,9 @@ public:
     int32_t RangeInt(int32_t min, int32_t max);
 };
 
-// Four xorshift128 generators stepped side by side; element i of each group belongs to generator i.
-// Threading as for Rand.
+// Four xorshift128 generators stepped side by side on the four-wide type's 32-bit integer lanes;
+// element i of each group belongs to generator i, and lane i of a draw is what generator i alone
+// would give. Threading as for Rand.
 class Random4
 {
 public:
@@ -57,6 +60,30 @@ public:
     void Seed(uint32_t seed);
     void Get(uint32_t out[4]);
     Vector4f GetFloat();
+
+    // One step of all four generators in body Ops; the new w words, as integer lanes.
+    template<class Ops = Float4Ops>
+    typename Ops::Type GetLanes()
+    {
+        const typename Ops::Type oldX = Ops::LoadBits(x);
+        const typename Ops::Type oldW = Ops::LoadBits(w);
+        const typename Ops::Type t = Ops::Xor(oldX, Ops::template ShiftLeftBits<11>(oldX));
+        const typename Ops::Type next =
+            Ops::Xor(Ops::Xor(oldW, Ops::template ShiftRightBits<19>(oldW)), Ops::Xor(t, Ops::template ShiftRightBits<8>(t)));
+        std::memcpy(x, y, sizeof(x));
+        std::memcpy(y, z, sizeof(y));
+        std::memcpy(z, w, sizeof(z));
+        Ops::StoreBits(w, next);
+        return next;
+    }
+    // One draw in [0, 1] per lane, as Rand::GetFloat gives it: the low 23 bits over 8388607.
+    template<class Ops = Float4Ops>
+    typename Ops::Type GetFloatLanes()
+    {
+        static constexpr uint32_t kMantissa[4] = {0x7FFFFFu, 0x7FFFFFu, 0x7FFFFFu, 0x7FFFFFu};
+        const typename Ops::Type bits = Ops::And(GetLanes<Ops>(), Ops::LoadBits(kMantissa));
+        return Ops::Mul(Ops::IntBitsToFloat(bits), Ops::Splat(1.19209304e-7f));
+    }
 };
 
 // The process-wide generator behind the scripting API's random functions, seeded once from the

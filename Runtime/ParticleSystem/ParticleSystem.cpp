@@ -2,12 +2,14 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include <algorithm>
 #include <cmath>
-#include "Runtime/BaseClasses/InitCleanupRegistry.h"
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/BaseClasses/MessageDefinition.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
@@ -18,31 +20,6 @@ RTTI ParticleSystem::s_TypeRecord;
 
 namespace
 {
-// Every system that exists, for the frame step; made and dropped with the engine.
-dynamic_array<ParticleSystem*>* s_Systems = nullptr;
-
-void StepSystems()
-{
-    TimeManager* time = GetTimeManagerPtr();
-    ParticleSystem::StepAll(time != nullptr ? time->GetDeltaTime() : 0.0f);
-}
-
-void CreateSystemList(void*)
-{
-    s_Systems = ZELKO_NEW(dynamic_array<ParticleSystem*>, kMemManager)(kMemManager);
-    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateParticleSystemEndUpdateAll, &StepSystems);
-}
-
-void DestroySystemList(void*)
-{
-    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateParticleSystemEndUpdateAll, nullptr);
-    ZELKO_DELETE(s_Systems, kMemManager);
-    s_Systems = nullptr;
-}
-
-InitCleanupRegistry::Node s_Node;
-RegisterInitCleanup s_Registration(s_Node, &CreateSystemList, &DestroySystemList, 0);
-
 template<class Action>
 void ForSystems(Transform& transform, bool withChildren, const Action& action)
 {
@@ -84,7 +61,7 @@ ColorRGBA32 StartColorOf(const MinMaxGradient& colour, const Draw& draw)
 }
 }
 
-ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Modules(label), m_Particles(label)
+ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label), m_Modules(label), m_Particles(label)
 {
 }
 
@@ -104,24 +81,30 @@ void ParticleSystem::CleanupBeforeDestroy()
 
 void ParticleSystem::Unlist()
 {
-    if (s_Systems == nullptr || !m_Listed)
-        return;
-    m_Listed = false;
-    auto found = std::find(s_Systems->begin(), s_Systems->end(), this);
-    if (found != s_Systems->end())
-        s_Systems->erase(found);
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->RemoveSystem(*this);
+}
+
+void ParticleSystem::List()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->AddSystem(*this);
 }
 
 void ParticleSystem::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Validate();
-    // Loaded or made from code, always on the main thread: from now on the frame step sees it.
-    if (s_Systems != nullptr && !m_Listed)
-    {
-        s_Systems->push_back(this);
-        m_Listed = true;
-    }
+    // Loaded or made from code, always on the main thread: the frame end plays it on awake when it
+    // first finds its object active.
+    if (!m_AwakeDone && m_Settings.playOnAwake)
+        List();
     Zelko::Component::OnAfterLoad(mode);
+}
+
+void ParticleSystem::CheckConsistency()
+{
+    Zelko::Component::CheckConsistency();
+    m_Settings.CheckConsistency();
 }
 
 void ParticleSystem::Validate()
@@ -139,25 +122,102 @@ void ParticleSystem::Validate()
     SetMaxParticles(initial.maxNumParticles);
 }
 
-void ParticleSystem::Play()
+void ParticleSystem::Play(bool prewarmNow)
 {
     ++m_PlayCount;
-    m_AwakeDone = true;
-    if (m_Playing)
+    if (m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
-    m_Playing = true;
-    m_EmitDue = 0.0f;
-    Emit(GetBurstCount());
+    SyncJobs(true);
+    m_AwakeDone = true;
+    const bool wasEmitting = IsPlaying();
+    ReserveForPlay();
+    ParticleSystemState& state = m_State;
+    if (state.isSubEmitter)
+    {
+        if (state.playState == kPlayStatePlaying)
+            return;
+        state.playState = kPlayStatePlaying;
+        state.needRestart = true;
+        List();
+        TakeAutomaticSeed();
+        return;
+    }
+    if (state.needRestart)
+    {
+        TakeAutomaticSeed();
+        state.playState = kPlayStatePlaying;
+        // Prewarming a span comes with the span simulation; until then a prewarmed system keeps its
+        // delay as it was.
+        (void)prewarmNow;
+        if (!m_Settings.prewarm)
+            state.startDelayRemaining = EvaluateStartDelay();
+        state.cycleTime = 0.0f;
+        state.numLoops = 0;
+        state.invalidateProcedural = false;
+        state.emittedWith3DRotation = false;
+        state.emittedWith3DSize = false;
+        state.supportsProcedural = false;
+        state.accumulatedDt = 0.0f;
+        state.emissionState.Reset(m_Settings.randomSeed);
+        ResetModuleSeeds();
+    }
+    state.playState = kPlayStatePlaying;
+    state.stopEmitting = false;
+    state.firstUpdate = true;
+    UpdateTransformDataFromSource();
+    List();
+    if (!wasEmitting)
+        Emit(GetBurstCount());
 }
 
-void ParticleSystem::Stop(int32_t stopBehavior)
+void ParticleSystem::TakeAutomaticSeed()
 {
-    m_Playing = false;
+    if (m_Settings.autoRandomSeed)
+        if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+            m_Settings.randomSeed = manager->random.Get();
+}
+
+float ParticleSystem::EvaluateStartDelay() const
+{
+    // The delay's random factor is the first draw of a generator seeded with the system's seed.
+    Rand random(m_Settings.randomSeed);
+    return m_Settings.startDelay.Evaluate(0.0f, random.GetFloat());
+}
+
+void ParticleSystem::ResetModuleSeeds()
+{
+    const uint32_t seed = m_Settings.randomSeed;
+    m_Modules.initial.random.Seed(seed);
+    m_Modules.shape.m_Random.Seed(seed);
+    m_Modules.collision.random.Seed(seed);
+    m_Modules.lights.random.SetSeed(seed);
+    m_Modules.force.random.Seed(seed);
+}
+
+void ParticleSystem::Stop(bool keepParticles)
+{
+    SyncJobs(true);
     m_AwakeDone = true;
-    m_LastStopBehavior = stopBehavior;
+    m_LastStopBehavior = keepParticles ? kStopEmitting : kStopEmittingAndClear;
     ++m_StopCount;
-    if (stopBehavior == kStopEmittingAndClear)
-        ClearParticles();
+    m_State.needRestart = true;
+    m_State.stopEmitting = true;
+    TimeManager* time = GetTimeManagerPtr();
+    m_State.stopTime = time != nullptr ? time->GetCurTime() : 0.0;
+    if (!keepParticles || m_Particles.array_size() == 0)
+        Clear();
+}
+
+void ParticleSystem::Clear()
+{
+    ClearParticles();
+    m_State.cullTime = 0.0;
+    m_State.stopTime = 0.0;
+    if (m_State.stopEmitting)
+        m_State.playState = kPlayStateStopped;
+    // An empty system has empty bounds.
+    m_State.minAABB = Vector3f(0.0f, 0.0f, 0.0f);
+    m_State.maxAABB = Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 void ParticleSystem::PlayWithChildren(Transform& transform, bool withChildren)
@@ -167,7 +227,7 @@ void ParticleSystem::PlayWithChildren(Transform& transform, bool withChildren)
 
 void ParticleSystem::StopWithChildren(Transform& transform, bool withChildren, int32_t stopBehavior)
 {
-    ForSystems(transform, withChildren, [stopBehavior](ParticleSystem& system) { system.Stop(stopBehavior); });
+    ForSystems(transform, withChildren, [stopBehavior](ParticleSystem& system) { system.Stop(stopBehavior != kStopEmittingAndClear); });
 }
 
 uint32_t ParticleSystem::NextRandom()
@@ -331,6 +391,9 @@ void ParticleSystem::AddParticles(int32_t count, const Make& make)
     for (size_t i = 0; i < added; ++i)
         WriteParticle(spawnStart + i, make());
     CompactParticles(m_Particles, spawnStart, firstNew, added);
+    // Live particles age at every frame end, whether the system plays or not.
+    if (added > 0)
+        List();
 }
 
 void ParticleSystem::Emit(int32_t count)
@@ -394,7 +457,7 @@ void ParticleSystem::Step(float deltaTime)
         }
     }
     p.Resize(count);
-    if (!m_Playing)
+    if (!IsPlaying())
         return;
     m_EmitDue += m_Modules.emission.rateOverTime.scalar * deltaTime;
     const int32_t due = int32_t(std::floor(m_EmitDue));
@@ -402,23 +465,157 @@ void ParticleSystem::Step(float deltaTime)
     Emit(due);
 }
 
+void ParticleSystem::UpdateFrame(float deltaTime)
+{
+    if (!m_AwakeDone)
+    {
+        m_AwakeDone = true;
+        if (m_Settings.playOnAwake)
+            Play();
+    }
+    Step(deltaTime);
+}
+
+namespace
+{
+MessageDefinition kParticleSystemStopped("OnParticleSystemStopped", kMessageSendToScripts);
+}
+
+void ParticleSystem::FinishStopped(ParticleSystemManager& manager)
+{
+    m_State.playState = kPlayStateStopped;
+    manager.RemoveSystem(*this);
+    const int32_t action = m_Settings.stopAction;
+    if (action == kStopActionNone || m_State.isSubEmitter || !IsGamePlaying() || m_GameObject == nullptr)
+        return;
+    switch (action)
+    {
+        case kStopActionDisable: m_GameObject->Deactivate(0); break;
+        case kStopActionDestroy: DestroyObjectDelayed(m_GameObject, -100.0f); break;
+        case kStopActionCallback:
+        {
+            MessageData data;
+            m_GameObject->SendMessage(kParticleSystemStopped, data);
+            break;
+        }
+        default: ErrorStringObject("Unexpected ParticleSystemStopAction", GetInstanceID()); break;
+    }
+}
+
 void ParticleSystem::StepAll(float deltaTime)
 {
-    if (s_Systems == nullptr)
-        return;
-    // A step makes and destroys no system, so the list stays as it is during the loop.
-    for (ParticleSystem* system : *s_Systems)
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->EndUpdateAll(deltaTime);
+}
+
+int ParticleSystem::GetTransformSource(Transform*& source, bool resolve) const
+{
+    if (m_Settings.moveWithTransform != kSimulationSpaceCustom)
+        return 0;
+    if (resolve)
     {
-        if (!system->IsActive())
-            continue;
-        if (!system->m_AwakeDone)
-        {
-            system->m_AwakeDone = true;
-            if (system->m_PlayOnAwake)
-                system->Play();
-        }
-        system->Step(deltaTime);
+        // A reference that does not resolve keeps the own transform as the custom one.
+        Object* custom = Object::IDToPointer(m_Settings.moveWithCustomTransform.GetInstanceID());
+        if (custom != nullptr && custom->Is<Transform>())
+            source = static_cast<Transform*>(custom);
     }
+    return 2;
+}
+
+namespace
+{
+// A rotation of (almost) zero length is taken as none, so no NaN reaches the matrices.
+Quaternionf NormalizedOrIdentity(const Quaternionf& q)
+{
+    return SqrMagnitude(q) > 1e-30f ? Normalize(q) : Quaternionf();
+}
+}
+
+void ParticleSystem::UpdateTransformData(int kind, Transform& own, Transform& source)
+{
+    ParticleSystemState& state = m_State;
+    // The hierarchy read: a renderer's for kind 1, the system's own otherwise.
+    Transform& t = kind == 1 ? source : own;
+    const Quaternionf rotation = NormalizedOrIdentity(t.GetRotation());
+    Matrix4x4f emitter;
+    if (kind == 1 || m_Settings.scalingMode == kScalingModeHierarchy)
+    {
+        t.GetLocalToWorldMatrix(emitter);
+        state.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        state.matrixScale = t.GetApproximateWorldScale();
+    }
+    else if (m_Settings.scalingMode == kScalingModeLocal)
+    {
+        state.matrixScale = t.GetLocalScale();
+        state.emitterScale = Vector3f(1.0f, 1.0f, 1.0f);
+        emitter.SetTRS(t.GetPosition(), rotation, state.matrixScale);
+    }
+    else
+    {
+        state.matrixScale = Vector3f(1.0f, 1.0f, 1.0f);
+        emitter.SetTR(t.GetPosition(), rotation);
+        state.emitterScale = t.GetApproximateWorldScale();
+    }
+    state.localToWorld = emitter;
+    state.emitterRotation = rotation;
+    state.emitterMatrix = emitter;
+    if (kind == 2)
+    {
+        Matrix4x4f custom;
+        source.GetLocalToWorldMatrix(custom);
+        custom.Get(3, 3) = 1.0f;
+        Matrix4x4f inverse;
+        Matrix4x4f::InvertAffine(custom, inverse);
+        state.emitterMatrix = inverse;
+        state.emitterMatrix *= emitter;
+        state.localToWorld = custom;
+    }
+    QuaternionToMatrix3x3(NormalizedOrIdentity(t.GetLocalRotation()), state.emitterRotationMatrix);
+    // A singular frame has a zero inverse.
+    Matrix4x4f::InvertAffine(state.localToWorld, state.worldToLocal);
+}
+
+void ParticleSystem::UpdateTransformDataFromSource()
+{
+    Transform* own = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    if (own == nullptr)
+        return;
+    Transform* source = own;
+    const int kind = GetTransformSource(source, true);
+    UpdateTransformData(kind, *own, *source);
+}
+
+void ParticleSystem::ReserveForPlay()
+{
+    const double limit = std::min(EstimateMaxParticles(), double(std::max(m_Modules.initial.maxNumParticles, 0)));
+    const size_t capacity = (size_t(std::ceil(limit)) + 31) / 32 * 32;
+    if (capacity > 0)
+        m_Particles.Reserve(capacity);
+}
+
+double ParticleSystem::EstimateMaxParticles() const
+{
+    const auto largest = [](const MinMaxCurve& curve) {
+        float low = 0.0f, high = 0.0f;
+        curve.GetScalarRange(low, high);
+        return double(high);
+    };
+    const EmissionModule& emission = m_Modules.emission;
+    const double lifetime = largest(m_Modules.initial.startLifetime);
+    double bursts = 0.0;
+    for (int i = 0; i < emission.m_BurstCount && i < EmissionModule::kMaxBursts; ++i)
+    {
+        double sum = 0.0;
+        for (int j = i; j < emission.m_BurstCount && j < EmissionModule::kMaxBursts; ++j)
+            if (double(emission.m_Bursts[j].time) <= double(emission.m_Bursts[i].time) + lifetime)
+                sum += largest(emission.m_Bursts[j].countCurve);
+        bursts = std::max(bursts, sum);
+    }
+    const double estimate = std::ceil(lifetime * (largest(emission.rateOverTime) + largest(emission.rateOverDistance))) + bursts;
+    // Huge, infinite or NaN values in the data: NaN as none, the rest no more than the cap.
+    if (!(estimate > 0.0))
+        return 0.0;
+    return std::min(estimate, 50000.0);
 }
 
 void ParticleSystem::SetStartSpeedMultiplier(float value)
@@ -467,7 +664,7 @@ template<class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+    transfer.Transfer(m_Settings.playOnAwake, "m_PlayOnAwake");
     transfer.Align();
     InitialModule& initial = m_Modules.initial;
     transfer.Transfer(initial.startLifetime.scalar, "m_StartLifetime");
@@ -483,7 +680,27 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(ParticleSystem)
 
+void ParticleSystem::ResetFromContext()
+{
+    Zelko::Component::ResetFromContext();
+    m_Settings.Reset();
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        m_Settings.randomSeed = manager->random.Get();
+    m_Modules.ForEachInModuleSetOrder([](auto& module) { module.Reset(); });
+}
+
+namespace
+{
+void InitializeParticleSystemClass()
+{
+    // Older data stored the simulation speed under its first name.
+    RegisterAllowedFieldRename("ParticleSystem", "speed", "simulationSpeed");
+}
+}
+
 void ParticleSystem::RegisterClass()
 {
-    RegisterObjectClassOf<ParticleSystem>("ParticleSystem", "", "ParticleSystem", 198, kClassFlagSealed);
+    ObjectClassCallbacks callbacks;
+    callbacks.initialize = &InitializeParticleSystemClass;
+    RegisterObjectClassOf<ParticleSystem>("ParticleSystem", "", "ParticleSystem", 198, kClassFlagSealed, callbacks);
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The particle system component, as far as scripts and the game's effects drive it: it plays and
-// stops (with its child systems when asked), emits particles from its main module's start values
-// (lifetime, speed and size multipliers, colour), a burst when it starts playing and a rate per
-// second of game time while it plays, and ages and moves its live particles once a frame until
-// their lifetime is over. Particles leave from the system's position in directions of its own
-// repeatable random sequence. Nothing is drawn yet. At most m_MaxParticles live at once; emissions
-// beyond that are dropped. A playing system whose object is inactive neither emits nor ages.
-// Main thread.
+// stops (with its child systems when asked) by its play state, emits particles from its main
+// module's start values (lifetime, speed and size multipliers, colour), a burst when it starts
+// playing and a rate per second of game time while it plays, and ages and moves its live particles
+// once a frame until their lifetime is over. A system stopped while particles live keeps playing
+// until the last one dies; then the frame end applies its stop action. Particles leave from the
+// system's position in directions of its own repeatable random sequence. Nothing is drawn yet. At
+// most maxNumParticles live at once; emissions beyond that are dropped. A playing system whose
+// object is inactive neither emits nor ages. Main thread.
 #include <cstdint>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Color.h"
@@ -14,6 +15,9 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleSystemGradients.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemSettings.h"
+
+class ParticleSystemManager;
 #include "Runtime/Utilities/DynamicArray.h"
 
 // One live particle, in the order scripts' particle records hold it (angles in radians).
@@ -50,11 +54,11 @@ class ParticleSystem : public Zelko::Component
     ZELKO_DECLARE_OBJECT_CLASS(ParticleSystem, Zelko::Component)
     ZELKO_DECLARE_OBJECT_TRANSFER
 public:
-    // 0 stops emitting and clears the live particles, 1 lets them finish.
+    // A script's stop behaviour: 0 stops emitting and clears the live particles, 1 lets them finish.
     enum StopBehavior : int32_t
     {
-        kStopEmittingAndClear = 0,
-        kStopEmitting = 1
+        kStopEmittingAndClear = kStopBehaviorStopAndClear,
+        kStopEmitting = kStopBehaviorStopEmitting
     };
 
     ParticleSystem(MemLabelId label, ObjectCreationMode mode);
@@ -65,11 +69,21 @@ public:
 
     // A system that plays on awake starts at the first frame step that finds its object active.
     void OnAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    // The settings and every module back to their defaults, with a fresh seed from the manager.
+    void ResetFromContext() override;
 
-    // Starting to play emits the burst; playing again while playing changes nothing.
-    void Play();
-    void Stop(int32_t stopBehavior);
-    bool IsPlaying() const { return m_Playing; }
+    // Plays on an active object: a stopped system starts a new cycle (automatic seed, start delay,
+    // time 0, module seeds) and emits its burst; playing again restarts the cycle but fires no
+    // second burst while it emits.
+    void Play(bool prewarmNow = true);
+    // Stops emitting; without keepParticles, or with nothing alive, the particles go at once.
+    void Stop(bool keepParticles);
+    // Playing and emitting: a system stopped with particles left is still alive, not playing.
+    bool IsPlaying() const { return m_State.playState == kPlayStatePlaying && !m_State.stopEmitting; }
+    bool IsAlive() const { return m_State.playState == kPlayStatePlaying; }
+    // Every particle goes; a system that stopped emitting is then stopped.
+    void Clear();
     // Counts every Play and Stop, so a caller can tell a repeated call from none.
     int32_t GetPlayCount() const { return m_PlayCount; }
     int32_t GetStopCount() const { return m_StopCount; }
@@ -88,8 +102,30 @@ public:
     // Ages and moves the live particles by the step, drops the finished ones, then emits the
     // rate's share of the step while playing.
     void Step(float deltaTime);
-    // The frame step of every system whose object is active, by the frame's game time.
+    // The frame's update from the manager: play on awake once, then the step.
+    void UpdateFrame(float deltaTime);
+    // The frame end's stop step: stopped, off the list, then the stop action.
+    void FinishStopped(ParticleSystemManager& manager);
+    // The frame end of every listed system, by the frame's game time.
     static void StepAll(float deltaTime);
+    int32_t GetManagerIndex() const { return m_ManagerIndex; }
+    void SetManagerIndex(int32_t index) { m_ManagerIndex = index; }
+
+    // Where the matrices come from: 1 for a shape that reads a renderer's transform (that path
+    // comes with the shape's sources), 2 in custom space, 0 otherwise. With resolve, source takes
+    // the custom transform when it resolves (it holds the own transform before the call).
+    int GetTransformSource(Transform*& source, bool resolve) const;
+    // The state's matrices, rotations and scales from the transforms, by space and scaling mode.
+    void UpdateTransformData(int kind, Transform& own, Transform& source);
+    // Both at once from the system's own transform; nothing without one.
+    void UpdateTransformDataFromSource();
+
+    // Room in the arrays for the particles the settings can keep alive at once, rounded up to 32,
+    // before a cycle starts.
+    void ReserveForPlay();
+    // ⌈l (r + d)⌉ + B from the largest lifetime, rates and burst sums, in double: NaN counts as 0
+    // and the result is at most 50000.
+    double EstimateMaxParticles() const;
 
     int32_t GetParticleCount() const { return int32_t(m_Particles.array_size()); }
     // The record of the live particle at index, read from the storage.
@@ -135,6 +171,10 @@ public:
     void SetBurstCount(int32_t value);
     void SetMaxParticles(int32_t value) { m_Modules.initial.maxNumParticles = value < 0 ? 0 : value; }
 
+    ParticleSystemSettings& GetSettings() { return m_Settings; }
+    const ParticleSystemSettings& GetSettings() const { return m_Settings; }
+    ParticleSystemState& GetState() { return m_State; }
+    const ParticleSystemState& GetState() const { return m_State; }
     ParticleSystemModuleSet& GetModules() { return m_Modules; }
     const ParticleSystemModuleSet& GetModules() const { return m_Modules; }
 
@@ -144,6 +184,11 @@ public:
 private:
     // Off the frame step's list, on the main thread.
     void Unlist();
+    void List();
+    void ResetModuleSeeds();
+    // An automatic seed takes the manager's next number.
+    void TakeAutomaticSeed();
+    float EvaluateStartDelay() const;
     ParticleSystemParticle MakeParticle();
     // Adds up to count particles made by make(i) within the limit.
     template<class Make>
@@ -154,12 +199,12 @@ private:
     void Validate();
 
     // stored settings; the start values live in the main and emission modules
-    bool m_PlayOnAwake = true;
+    ParticleSystemSettings m_Settings;
+    ParticleSystemState m_State;
     ParticleSystemModuleSet m_Modules;
     // state
-    bool m_Playing = false;
     bool m_AwakeDone = false;
-    bool m_Listed = false;
+    int32_t m_ManagerIndex = -1;
     int32_t m_PlayCount = 0;
     int32_t m_StopCount = 0;
     int32_t m_LastStopBehavior = kStopEmitting;

@@ -83,6 +83,10 @@ public:
     void ClampScalarsNonNegative() { ClampScalarsTo(0.0f, FLT_MAX); }
     // Bounce factors.
     void ClampScalarsToTwo() { ClampScalarsTo(0.0f, 2.0f); }
+    // Start lifetimes never reach 0: ages are divided by them.
+    void ClampLifetimeScalars() { ClampScalarsTo(0.0001f, FLT_MAX); }
+    // Texture-sheet frames stay below a whole sheet, so the last frame is never passed.
+    void ClampFrameScalars() { ClampScalarsTo(0.0f, 0.9999f); }
     void ClampScalarsTo(float low, float high);
 
 private:

@@ -22,7 +22,6 @@ RTTI& Simple(SimpleTypeKind kind) { return GetSimpleTypeRecord(kind); }
 MessageDefinition kAnimatorIK("OnAnimatorIK", 13, &Simple(kSimpleTypeInt));
 MessageDefinition kAnimatorMove("OnAnimatorMove", 13);
 MessageDefinition kParticleCollision("OnParticleCollision", 1, &GameObject::s_TypeRecord);
-MessageDefinition kParticleSystemStopped("OnParticleSystemStopped", 1);
 MessageDefinition kParticleTrigger("OnParticleTrigger", 1);
 MessageDefinition kTerrainChanged("OnTerrainChanged", 1, &Simple(kSimpleTypeInt), "TerrainChangedFlags");
 MessageDefinition kDidDeleteMotion("OnDidDeleteMotion", 0);

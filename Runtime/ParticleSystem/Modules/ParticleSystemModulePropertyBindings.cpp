@@ -1,5 +1,6 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include <cfloat>
+#include <cmath>
 #include <initializer_list>
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 
@@ -157,33 +158,52 @@ void SetClampedComponent(ParticleSystem& system, Vector3f& vector, int component
         *c = *c < low ? low : (*c > high ? high : *c);
 }
 
-// A colour bound channel by channel from firstIndex on: r, g, b, a.
-float* FindBoundChannel(ColorRGBAf& color, uint64_t firstIndex, uint64_t index)
+// A gradient's two colours bound channel by channel from firstIndex on: minColor r, g, b, a, then
+// maxColor r, g, b, a.
+float* FindBoundChannel(MinMaxGradient& gradient, uint64_t firstIndex, uint64_t index)
 {
-    if (index < firstIndex || index - firstIndex >= 4)
+    if (index < firstIndex || index - firstIndex >= 8)
         return nullptr;
+    const uint64_t offset = index - firstIndex;
+    ColorRGBAf& color = offset < 4 ? gradient.minColor : gradient.maxColor;
     float* channels[] = {&color.r, &color.g, &color.b, &color.a};
-    return channels[index - firstIndex];
-}
+    return channels[offset % 4];
 }
 
-// The bindings of a module whose one animatable property is its switch.
-#define ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Module, member)                                                            \
-    const ParticleSystemPropertyName* Module##ModulePropertyBindings::GetNames(size_t& count) const                           \
-    {                                                                                                                         \
-        static const ParticleSystemPropertyName kNames[] = {{#Module "Module.enabled", kParticlePropertyBool, kSwitchIndex}}; \
-        count = sizeof(kNames) / sizeof(kNames[0]);                                                                           \
-        return kNames;                                                                                                        \
-    }                                                                                                                         \
-    float Module##ModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const                              \
-    {                                                                                                                         \
-        return index == kSwitchIndex && system.GetModules().member.enabled ? 1.0f : 0.0f;                                     \
-    }                                                                                                                         \
-    void Module##ModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const                  \
-    {                                                                                                                         \
-        if (index == kSwitchIndex)                                                                                            \
-            ParticlePropertySetters::SetSwitch(system, system.GetModules().member.enabled, value);                            \
-    }
+float ReadBoundChannel(MinMaxGradient& gradient, uint64_t firstIndex, uint64_t index)
+{
+    const float* channel = FindBoundChannel(gradient, firstIndex, index);
+    return channel != nullptr ? *channel : 0.0f;
+}
+
+bool WriteBoundChannel(ParticleSystem& system, MinMaxGradient& gradient, uint64_t firstIndex, uint64_t index, float value)
+{
+    float* channel = FindBoundChannel(gradient, firstIndex, index);
+    if (channel == nullptr)
+        return false;
+    ParticlePropertySetters::SetColorChannel(system, *channel, value);
+    return true;
+}
+
+// A module bound as its switch at 0 and one float field at 1, kept in [low, high] on a write.
+float GetSwitchAndFloat(const ParticleSystemModule& module, float field, uint64_t index)
+{
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    return index == 1 ? field : 0.0f;
+}
+
+void SetSwitchAndFloat(ParticleSystem& system, ParticleSystemModule& module, float& field, uint64_t index, float value, float low, float high)
+{
+    if (index == kSwitchIndex)
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else if (index == 1)
+        ParticlePropertySetters::SetClampedFloat(system, field, value, low, high);
+}
+
+// The largest float an int32_t holds: the float of INT32_MAX rounds up past it.
+constexpr int32_t kLargestFloatInt = 2147483520;
+}
 
 const ParticleSystemPropertyName* ClampVelocityModulePropertyBindings::GetNames(size_t& count) const
 {
@@ -283,10 +303,6 @@ void CollisionModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t 
         WriteBoundCurve(system, {&module.m_EnergyLossOnCollision}, 5, index, value, &MinMaxCurve::ClampScalarsToUnit);
 }
 
-ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(ColorBySpeed, colorBySpeed)
-
-ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Color, color)
-
 const ParticleSystemPropertyName* CustomDataModulePropertyBindings::GetNames(size_t& count) const
 {
     static const ParticleSystemPropertyName kNames[] = {
@@ -335,8 +351,7 @@ float* FindCustomDataChannel(CustomDataModule& module, uint64_t index)
     if (index < 17 || index > 32)
         return nullptr;
     const uint64_t offset = index - 17;
-    MinMaxGradient& gradient = module.color[offset / 8];
-    return FindBoundChannel((offset % 8) < 4 ? gradient.minColor : gradient.maxColor, 0, offset % 4);
+    return FindBoundChannel(module.color[offset / 8], 0, offset % 8);
 }
 
 // Indices 1 to 16: the scalar and minimum of vector s_j, k = 4 × s + j, at 1 + 2k and 2 + 2k.
@@ -379,8 +394,6 @@ void CustomDataModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t
     }
 }
 
-ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Emission, emission)
-
 const ParticleSystemPropertyName* ExternalForcesModulePropertyBindings::GetNames(size_t& count) const
 {
     static const ParticleSystemPropertyName kNames[] = {
@@ -393,18 +406,13 @@ const ParticleSystemPropertyName* ExternalForcesModulePropertyBindings::GetNames
 float ExternalForcesModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
 {
     ExternalForcesModule& module = system.GetModules().externalForces;
-    if (index == kSwitchIndex)
-        return AsFloat(module.enabled);
-    return index == 1 ? module.multiplier : 0.0f;
+    return GetSwitchAndFloat(module, module.multiplier, index);
 }
 
 void ExternalForcesModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
 {
     ExternalForcesModule& module = system.GetModules().externalForces;
-    if (index == kSwitchIndex)
-        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
-    else if (index == 1)
-        ParticlePropertySetters::SetUnclamped(system, module.multiplier, value);
+    SetSwitchAndFloat(system, module, module.multiplier, index, value, -INFINITY, INFINITY);
 }
 
 const ParticleSystemPropertyName* ForceModulePropertyBindings::GetNames(size_t& count) const
@@ -444,10 +452,6 @@ void ForceModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t inde
     else
         WriteBoundCurve(system, {&module.x, &module.y, &module.z}, 1, index, value, &MinMaxCurve::RebuildOptimized);
 }
-
-ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(InheritVelocity, inheritVelocity)
-
-ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Lights, lights)
 
 const ParticleSystemPropertyName* NoiseModulePropertyBindings::GetNames(size_t& count) const
 {
@@ -740,27 +744,529 @@ void SizeModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index
     SetCurvesAndSpeedRange(system, module, {&module.curve, &module.y, &module.z}, nullptr, index, value);
 }
 
-ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Trail, trail)
+const ParticleSystemPropertyName* ColorModulePropertyBindings::GetNames(size_t& count) const
+{
+    static const ParticleSystemPropertyName kNames[] = {
+        {"ColorModule.enabled", kParticlePropertyBool, 0},
+        {"ColorModule.gradient.minColor.r", kParticlePropertyFloat, 1},
+        {"ColorModule.gradient.minColor.g", kParticlePropertyFloat, 2},
+        {"ColorModule.gradient.minColor.b", kParticlePropertyFloat, 3},
+        {"ColorModule.gradient.minColor.a", kParticlePropertyFloat, 4},
+        {"ColorModule.gradient.maxColor.r", kParticlePropertyFloat, 5},
+        {"ColorModule.gradient.maxColor.g", kParticlePropertyFloat, 6},
+        {"ColorModule.gradient.maxColor.b", kParticlePropertyFloat, 7},
+        {"ColorModule.gradient.maxColor.a", kParticlePropertyFloat, 8}};
+    count = sizeof(kNames) / sizeof(kNames[0]);
+    return kNames;
+}
 
-ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Trigger, trigger)
+float ColorModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
+{
+    ColorModule& module = system.GetModules().color;
+    return index == kSwitchIndex ? AsFloat(module.enabled) : ReadBoundChannel(module.gradient, 1, index);
+}
 
-ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(UV, uv)
+void ColorModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
+{
+    ColorModule& module = system.GetModules().color;
+    if (index == kSwitchIndex)
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else
+        WriteBoundChannel(system, module.gradient, 1, index, value);
+}
 
-ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS(Velocity, velocity)
+const ParticleSystemPropertyName* ColorBySpeedModulePropertyBindings::GetNames(size_t& count) const
+{
+    static const ParticleSystemPropertyName kNames[] = {
+        {"ColorBySpeedModule.enabled", kParticlePropertyBool, 0},
+        {"ColorBySpeedModule.gradient.minColor.r", kParticlePropertyFloat, 1},
+        {"ColorBySpeedModule.gradient.minColor.g", kParticlePropertyFloat, 2},
+        {"ColorBySpeedModule.gradient.minColor.b", kParticlePropertyFloat, 3},
+        {"ColorBySpeedModule.gradient.minColor.a", kParticlePropertyFloat, 4},
+        {"ColorBySpeedModule.gradient.maxColor.r", kParticlePropertyFloat, 5},
+        {"ColorBySpeedModule.gradient.maxColor.g", kParticlePropertyFloat, 6},
+        {"ColorBySpeedModule.gradient.maxColor.b", kParticlePropertyFloat, 7},
+        {"ColorBySpeedModule.gradient.maxColor.a", kParticlePropertyFloat, 8},
+        {"ColorBySpeedModule.range.x", kParticlePropertyFloat, 9},
+        {"ColorBySpeedModule.range.y", kParticlePropertyFloat, 10}};
+    count = sizeof(kNames) / sizeof(kNames[0]);
+    return kNames;
+}
+
+float ColorBySpeedModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
+{
+    ColorBySpeedModule& module = system.GetModules().colorBySpeed;
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    if (index == 9 || index == 10)
+        return module.range[index - 9];
+    return ReadBoundChannel(module.gradient, 1, index);
+}
+
+void ColorBySpeedModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
+{
+    ColorBySpeedModule& module = system.GetModules().colorBySpeed;
+    if (index == kSwitchIndex)
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else if (index == 9 || index == 10)
+        SetSpeedRangeEnd(system, module.range, int(index - 9), value);
+    else
+        WriteBoundChannel(system, module.gradient, 1, index, value);
+}
+
+const ParticleSystemPropertyName* EmissionModulePropertyBindings::GetNames(size_t& count) const
+{
+    static const ParticleSystemPropertyName kNames[] = {
+        {"EmissionModule.enabled", kParticlePropertyBool, 0},
+        {"EmissionModule.rateOverTime.scalar", kParticlePropertyFloat, 1},
+        {"EmissionModule.rateOverTime.minScalar", kParticlePropertyFloat, 2},
+        {"EmissionModule.rateOverDistance.scalar", kParticlePropertyFloat, 3},
+        {"EmissionModule.rateOverDistance.minScalar", kParticlePropertyFloat, 4},
+        {"EmissionModule.m_Bursts.Array.data[0].countCurve.scalar", kParticlePropertyFloat, 5},
+        {"EmissionModule.m_Bursts.Array.data[0].countCurve.minScalar", kParticlePropertyFloat, 6},
+        {"EmissionModule.m_Bursts.Array.data[1].countCurve.scalar", kParticlePropertyFloat, 7},
+        {"EmissionModule.m_Bursts.Array.data[1].countCurve.minScalar", kParticlePropertyFloat, 8},
+        {"EmissionModule.m_Bursts.Array.data[2].countCurve.scalar", kParticlePropertyFloat, 9},
+        {"EmissionModule.m_Bursts.Array.data[2].countCurve.minScalar", kParticlePropertyFloat, 10},
+        {"EmissionModule.m_Bursts.Array.data[3].countCurve.scalar", kParticlePropertyFloat, 11},
+        {"EmissionModule.m_Bursts.Array.data[3].countCurve.minScalar", kParticlePropertyFloat, 12},
+        {"EmissionModule.m_Bursts.Array.data[4].countCurve.scalar", kParticlePropertyFloat, 13},
+        {"EmissionModule.m_Bursts.Array.data[4].countCurve.minScalar", kParticlePropertyFloat, 14},
+        {"EmissionModule.m_Bursts.Array.data[5].countCurve.scalar", kParticlePropertyFloat, 15},
+        {"EmissionModule.m_Bursts.Array.data[5].countCurve.minScalar", kParticlePropertyFloat, 16},
+        {"EmissionModule.m_Bursts.Array.data[6].countCurve.scalar", kParticlePropertyFloat, 17},
+        {"EmissionModule.m_Bursts.Array.data[6].countCurve.minScalar", kParticlePropertyFloat, 18},
+        {"EmissionModule.m_Bursts.Array.data[7].countCurve.scalar", kParticlePropertyFloat, 19},
+        {"EmissionModule.m_Bursts.Array.data[7].countCurve.minScalar", kParticlePropertyFloat, 20},
+        {"EmissionModule.m_Bursts.Array.data[0].time", kParticlePropertyFloat, 21},
+        {"EmissionModule.m_Bursts.Array.data[1].time", kParticlePropertyFloat, 22},
+        {"EmissionModule.m_Bursts.Array.data[2].time", kParticlePropertyFloat, 23},
+        {"EmissionModule.m_Bursts.Array.data[3].time", kParticlePropertyFloat, 24},
+        {"EmissionModule.m_Bursts.Array.data[4].time", kParticlePropertyFloat, 25},
+        {"EmissionModule.m_Bursts.Array.data[5].time", kParticlePropertyFloat, 26},
+        {"EmissionModule.m_Bursts.Array.data[6].time", kParticlePropertyFloat, 27},
+        {"EmissionModule.m_Bursts.Array.data[7].time", kParticlePropertyFloat, 28},
+        {"EmissionModule.m_Bursts.Array.data[0].cycleCount", kParticlePropertyFloat, 29},
+        {"EmissionModule.m_Bursts.Array.data[1].cycleCount", kParticlePropertyFloat, 30},
+        {"EmissionModule.m_Bursts.Array.data[2].cycleCount", kParticlePropertyFloat, 31},
+        {"EmissionModule.m_Bursts.Array.data[3].cycleCount", kParticlePropertyFloat, 32},
+        {"EmissionModule.m_Bursts.Array.data[4].cycleCount", kParticlePropertyFloat, 33},
+        {"EmissionModule.m_Bursts.Array.data[5].cycleCount", kParticlePropertyFloat, 34},
+        {"EmissionModule.m_Bursts.Array.data[6].cycleCount", kParticlePropertyFloat, 35},
+        {"EmissionModule.m_Bursts.Array.data[7].cycleCount", kParticlePropertyFloat, 36},
+        {"EmissionModule.m_Bursts.Array.data[0].repeatInterval", kParticlePropertyFloat, 37},
+        {"EmissionModule.m_Bursts.Array.data[1].repeatInterval", kParticlePropertyFloat, 38},
+        {"EmissionModule.m_Bursts.Array.data[2].repeatInterval", kParticlePropertyFloat, 39},
+        {"EmissionModule.m_Bursts.Array.data[3].repeatInterval", kParticlePropertyFloat, 40},
+        {"EmissionModule.m_Bursts.Array.data[4].repeatInterval", kParticlePropertyFloat, 41},
+        {"EmissionModule.m_Bursts.Array.data[5].repeatInterval", kParticlePropertyFloat, 42},
+        {"EmissionModule.m_Bursts.Array.data[6].repeatInterval", kParticlePropertyFloat, 43},
+        {"EmissionModule.m_Bursts.Array.data[7].repeatInterval", kParticlePropertyFloat, 44},
+        {"EmissionModule.m_BurstCount", kParticlePropertyFloat, 45}};
+    count = sizeof(kNames) / sizeof(kNames[0]);
+    return kNames;
+}
+
+namespace
+{
+// Indices 5 to 20: the count curves of the eight burst slots, in use or not, as (scalar, minScalar)
+// pairs; 21 + i, 29 + i and 37 + i: slot i's time, cycle count and repeat interval.
+MinMaxCurve* FindBurstCountCurve(EmissionModule& module, uint64_t index, uint64_t& pairStart)
+{
+    if (index < 5 || index > 20)
+        return nullptr;
+    const uint64_t slot = (index - 5) / 2;
+    pairStart = 5 + 2 * slot;
+    return &module.m_Bursts[slot].countCurve;
+}
+}
+
+float EmissionModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
+{
+    EmissionModule& module = system.GetModules().emission;
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    if (index == 45)
+        return float(module.m_BurstCount);
+    if (index >= 21 && index < 45)
+    {
+        const ParticleSystemEmissionBurst& burst = module.m_Bursts[(index - 21) % 8];
+        switch ((index - 21) / 8)
+        {
+            case 0: return burst.time;
+            case 1: return float(burst.cycleCount);
+            default: return burst.repeatInterval;
+        }
+    }
+    float value = 0.0f;
+    uint64_t pairStart = 0;
+    if (MinMaxCurve* curve = FindBurstCountCurve(module, index, pairStart))
+        ReadBoundCurve({curve}, pairStart, index, value);
+    else
+        ReadBoundCurve({&module.rateOverTime, &module.rateOverDistance}, 1, index, value);
+    return value;
+}
+
+void EmissionModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
+{
+    EmissionModule& module = system.GetModules().emission;
+    if (index == kSwitchIndex)
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else if (index == 45)
+        ParticlePropertySetters::SetClampedInt(system, module.m_BurstCount, value, 0, EmissionModule::kMaxBursts);
+    else if (index >= 21 && index < 45)
+    {
+        ParticleSystemEmissionBurst& burst = module.m_Bursts[(index - 21) % 8];
+        switch ((index - 21) / 8)
+        {
+            case 0: ParticlePropertySetters::SetClampedFloat(system, burst.time, value, 0.0f, FLT_MAX); break;
+            case 1: ParticlePropertySetters::SetClampedInt(system, burst.cycleCount, value, 0, kLargestFloatInt); break;
+            default: ParticlePropertySetters::SetClampedFloat(system, burst.repeatInterval, value, 0.0001f, FLT_MAX); break;
+        }
+    }
+    else
+    {
+        uint64_t pairStart = 0;
+        if (MinMaxCurve* curve = FindBurstCountCurve(module, index, pairStart))
+            WriteBoundCurve(system, {curve}, pairStart, index, value, &MinMaxCurve::ClampScalarsNonNegative);
+        else
+            WriteBoundCurve(system, {&module.rateOverTime, &module.rateOverDistance}, 1, index, value, &MinMaxCurve::ClampScalarsNonNegative);
+    }
+}
+
+const ParticleSystemPropertyName* InheritVelocityModulePropertyBindings::GetNames(size_t& count) const
+{
+    static const ParticleSystemPropertyName kNames[] = {
+        {"InheritVelocityModule.enabled", kParticlePropertyBool, 0},
+        {"InheritVelocityModule.m_Curve.scalar", kParticlePropertyFloat, 1},
+        {"InheritVelocityModule.m_Curve.minScalar", kParticlePropertyFloat, 2}};
+    count = sizeof(kNames) / sizeof(kNames[0]);
+    return kNames;
+}
+
+float InheritVelocityModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
+{
+    InheritVelocityModule& module = system.GetModules().inheritVelocity;
+    return GetCurvesAndSpeedRange(module, {&module.m_Curve}, nullptr, index);
+}
+
+void InheritVelocityModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
+{
+    InheritVelocityModule& module = system.GetModules().inheritVelocity;
+    if (index == kSwitchIndex)
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else
+        WriteBoundCurve(system, {&module.m_Curve}, 1, index, value, &MinMaxCurve::ClampScalarsSigned);
+}
+
+const ParticleSystemPropertyName* LightsModulePropertyBindings::GetNames(size_t& count) const
+{
+    static const ParticleSystemPropertyName kNames[] = {
+        {"LightsModule.enabled", kParticlePropertyBool, 0},
+        {"LightsModule.ratio", kParticlePropertyFloat, 1},
+        {"LightsModule.randomDistribution", kParticlePropertyBool, 2},
+        {"LightsModule.useParticleColor", kParticlePropertyBool, 3},
+        {"LightsModule.sizeAffectsRange", kParticlePropertyBool, 4},
+        {"LightsModule.alphaAffectsIntensity", kParticlePropertyBool, 5},
+        {"LightsModule.rangeCurve.scalar", kParticlePropertyFloat, 6},
+        {"LightsModule.rangeCurve.minScalar", kParticlePropertyFloat, 7},
+        {"LightsModule.intensityCurve.scalar", kParticlePropertyFloat, 8},
+        {"LightsModule.intensityCurve.minScalar", kParticlePropertyFloat, 9}};
+    count = sizeof(kNames) / sizeof(kNames[0]);
+    return kNames;
+}
+
+float LightsModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
+{
+    LightsModule& module = system.GetModules().lights;
+    switch (index)
+    {
+        case kSwitchIndex: return AsFloat(module.enabled);
+        case 1: return module.ratio;
+        case 2: return AsFloat(module.randomDistribution);
+        case 3: return AsFloat(module.color);
+        case 4: return AsFloat(module.range);
+        case 5: return AsFloat(module.intensity);
+        default: break;
+    }
+    float value = 0.0f;
+    ReadBoundCurve({&module.rangeCurve, &module.intensityCurve}, 6, index, value);
+    return value;
+}
+
+void LightsModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
+{
+    LightsModule& module = system.GetModules().lights;
+    switch (index)
+    {
+        case kSwitchIndex: ParticlePropertySetters::SetSwitch(system, module.enabled, value); return;
+        case 1: ParticlePropertySetters::SetClampedFloat(system, module.ratio, value, 0.0f, 1.0f); return;
+        case 2: ParticlePropertySetters::SetSwitch(system, module.randomDistribution, value); return;
+        case 3: ParticlePropertySetters::SetSwitch(system, module.color, value); return;
+        case 4: ParticlePropertySetters::SetSwitch(system, module.range, value); return;
+        case 5: ParticlePropertySetters::SetSwitch(system, module.intensity, value); return;
+        default: break;
+    }
+    WriteBoundCurve(system, {&module.rangeCurve, &module.intensityCurve}, 6, index, value, &MinMaxCurve::ClampScalarsNonNegative);
+}
+
+const ParticleSystemPropertyName* TrailModulePropertyBindings::GetNames(size_t& count) const
+{
+    static const ParticleSystemPropertyName kNames[] = {
+        {"TrailModule.enabled", kParticlePropertyBool, 0},
+        {"TrailModule.ratio", kParticlePropertyFloat, 1},
+        {"TrailModule.lifetime.scalar", kParticlePropertyFloat, 2},
+        {"TrailModule.lifetime.minScalar", kParticlePropertyFloat, 3},
+        {"TrailModule.minVertexDistance", kParticlePropertyFloat, 4},
+        {"TrailModule.dieWithParticles", kParticlePropertyBool, 5},
+        {"TrailModule.sizeAffectsWidth", kParticlePropertyBool, 6},
+        {"TrailModule.sizeAffectsLifetime", kParticlePropertyBool, 7},
+        {"TrailModule.inheritParticleColor", kParticlePropertyBool, 8},
+        {"TrailModule.colorOverLifetime.minColor.r", kParticlePropertyFloat, 9},
+        {"TrailModule.colorOverLifetime.minColor.g", kParticlePropertyFloat, 10},
+        {"TrailModule.colorOverLifetime.minColor.b", kParticlePropertyFloat, 11},
+        {"TrailModule.colorOverLifetime.minColor.a", kParticlePropertyFloat, 12},
+        {"TrailModule.colorOverLifetime.maxColor.r", kParticlePropertyFloat, 13},
+        {"TrailModule.colorOverLifetime.maxColor.g", kParticlePropertyFloat, 14},
+        {"TrailModule.colorOverLifetime.maxColor.b", kParticlePropertyFloat, 15},
+        {"TrailModule.colorOverLifetime.maxColor.a", kParticlePropertyFloat, 16},
+        {"TrailModule.widthOverTrail.scalar", kParticlePropertyFloat, 17},
+        {"TrailModule.widthOverTrail.minScalar", kParticlePropertyFloat, 18},
+        {"TrailModule.colorOverTrail.minColor.r", kParticlePropertyFloat, 19},
+        {"TrailModule.colorOverTrail.minColor.g", kParticlePropertyFloat, 20},
+        {"TrailModule.colorOverTrail.minColor.b", kParticlePropertyFloat, 21},
+        {"TrailModule.colorOverTrail.minColor.a", kParticlePropertyFloat, 22},
+        {"TrailModule.colorOverTrail.maxColor.r", kParticlePropertyFloat, 23},
+        {"TrailModule.colorOverTrail.maxColor.g", kParticlePropertyFloat, 24},
+        {"TrailModule.colorOverTrail.maxColor.b", kParticlePropertyFloat, 25},
+        {"TrailModule.colorOverTrail.maxColor.a", kParticlePropertyFloat, 26}};
+    count = sizeof(kNames) / sizeof(kNames[0]);
+    return kNames;
+}
+
+namespace
+{
+// Indices 5 to 8: the trail's four switches after enabled.
+bool* FindTrailSwitch(TrailModule& module, uint64_t index)
+{
+    bool* switches[] = {&module.dieWithParticles, &module.sizeAffectsWidth, &module.sizeAffectsLifetime, &module.inheritParticleColor};
+    return index >= 5 && index <= 8 ? switches[index - 5] : nullptr;
+}
+}
+
+float TrailModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
+{
+    TrailModule& module = system.GetModules().trail;
+    if (index == kSwitchIndex)
+        return AsFloat(module.enabled);
+    if (index == 1)
+        return module.ratio;
+    if (index == 4)
+        return module.minVertexDistance;
+    if (const bool* flag = FindTrailSwitch(module, index))
+        return AsFloat(*flag);
+    if (index >= 9 && index <= 16)
+        return ReadBoundChannel(module.colorOverLifetime, 9, index);
+    if (index >= 19)
+        return ReadBoundChannel(module.colorOverTrail, 19, index);
+    float value = 0.0f;
+    if (!ReadBoundCurve({&module.lifetime}, 2, index, value))
+        ReadBoundCurve({&module.widthOverTrail}, 17, index, value);
+    return value;
+}
+
+void TrailModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
+{
+    TrailModule& module = system.GetModules().trail;
+    if (index == kSwitchIndex)
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else if (index == 1)
+        ParticlePropertySetters::SetClampedFloat(system, module.ratio, value, 0.0f, 1.0f);
+    else if (index == 4)
+        ParticlePropertySetters::SetClampedFloat(system, module.minVertexDistance, value, 0.0f, FLT_MAX);
+    else if (bool* flag = FindTrailSwitch(module, index))
+        ParticlePropertySetters::SetSwitch(system, *flag, value);
+    else if (!WriteBoundChannel(system, module.colorOverLifetime, 9, index, value) && !WriteBoundChannel(system, module.colorOverTrail, 19, index, value) &&
+             !WriteBoundCurve(system, {&module.lifetime}, 2, index, value, &MinMaxCurve::ClampScalarsToUnit))
+        WriteBoundCurve(system, {&module.widthOverTrail}, 17, index, value, &MinMaxCurve::ClampScalarsNonNegative);
+}
+
+const ParticleSystemPropertyName* TriggerModulePropertyBindings::GetNames(size_t& count) const
+{
+    static const ParticleSystemPropertyName kNames[] = {
+        {"TriggerModule.enabled", kParticlePropertyBool, 0},
+        {"TriggerModule.radiusScale", kParticlePropertyFloat, 1}};
+    count = sizeof(kNames) / sizeof(kNames[0]);
+    return kNames;
+}
+
+float TriggerModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
+{
+    TriggerModule& module = system.GetModules().trigger;
+    return GetSwitchAndFloat(module, module.radiusScale, index);
+}
+
+void TriggerModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
+{
+    TriggerModule& module = system.GetModules().trigger;
+    SetSwitchAndFloat(system, module, module.radiusScale, index, value, 0.0001f, FLT_MAX);
+}
+
+const ParticleSystemPropertyName* UVModulePropertyBindings::GetNames(size_t& count) const
+{
+    static const ParticleSystemPropertyName kNames[] = {
+        {"UVModule.enabled", kParticlePropertyBool, 0},
+        {"UVModule.frameOverTime.scalar", kParticlePropertyFloat, 1},
+        {"UVModule.frameOverTime.minScalar", kParticlePropertyFloat, 2},
+        {"UVModule.startFrame.scalar", kParticlePropertyFloat, 3},
+        {"UVModule.startFrame.minScalar", kParticlePropertyFloat, 4}};
+    count = sizeof(kNames) / sizeof(kNames[0]);
+    return kNames;
+}
+
+float UVModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
+{
+    UVModule& module = system.GetModules().uv;
+    return GetCurvesAndSpeedRange(module, {&module.frameOverTime, &module.startFrame}, nullptr, index);
+}
+
+void UVModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
+{
+    UVModule& module = system.GetModules().uv;
+    if (index == kSwitchIndex)
+        ParticlePropertySetters::SetSwitch(system, module.enabled, value);
+    else
+        WriteBoundCurve(system, {&module.frameOverTime, &module.startFrame}, 1, index, value, &MinMaxCurve::ClampFrameScalars);
+}
+
+const ParticleSystemPropertyName* VelocityModulePropertyBindings::GetNames(size_t& count) const
+{
+    static const ParticleSystemPropertyName kNames[] = {
+        {"VelocityModule.enabled", kParticlePropertyBool, 0},
+        {"VelocityModule.x.scalar", kParticlePropertyFloat, 1},
+        {"VelocityModule.x.minScalar", kParticlePropertyFloat, 2},
+        {"VelocityModule.y.scalar", kParticlePropertyFloat, 3},
+        {"VelocityModule.y.minScalar", kParticlePropertyFloat, 4},
+        {"VelocityModule.z.scalar", kParticlePropertyFloat, 5},
+        {"VelocityModule.z.minScalar", kParticlePropertyFloat, 6},
+        {"VelocityModule.orbitalX.scalar", kParticlePropertyFloat, 7},
+        {"VelocityModule.orbitalX.minScalar", kParticlePropertyFloat, 8},
+        {"VelocityModule.orbitalY.scalar", kParticlePropertyFloat, 9},
+        {"VelocityModule.orbitalY.minScalar", kParticlePropertyFloat, 10},
+        {"VelocityModule.orbitalZ.scalar", kParticlePropertyFloat, 11},
+        {"VelocityModule.orbitalZ.minScalar", kParticlePropertyFloat, 12},
+        {"VelocityModule.orbitalOffsetX.scalar", kParticlePropertyFloat, 13},
+        {"VelocityModule.orbitalOffsetX.minScalar", kParticlePropertyFloat, 14},
+        {"VelocityModule.orbitalOffsetY.scalar", kParticlePropertyFloat, 15},
+        {"VelocityModule.orbitalOffsetY.minScalar", kParticlePropertyFloat, 16},
+        {"VelocityModule.orbitalOffsetZ.scalar", kParticlePropertyFloat, 17},
+        {"VelocityModule.orbitalOffsetZ.minScalar", kParticlePropertyFloat, 18},
+        {"VelocityModule.radial.scalar", kParticlePropertyFloat, 19},
+        {"VelocityModule.radial.minScalar", kParticlePropertyFloat, 20},
+        {"VelocityModule.speedModifier.scalar", kParticlePropertyFloat, 21},
+        {"VelocityModule.speedModifier.minScalar", kParticlePropertyFloat, 22}};
+    count = sizeof(kNames) / sizeof(kNames[0]);
+    return kNames;
+}
+
+float VelocityModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
+{
+    VelocityModule& module = system.GetModules().velocity;
+    return GetCurvesAndSpeedRange(module, {&module.x, &module.y, &module.z, &module.orbitalX, &module.orbitalY, &module.orbitalZ, &module.orbitalOffsetX, &module.orbitalOffsetY, &module.orbitalOffsetZ, &module.radial, &module.speedModifier}, nullptr, index);
+}
+
+// The velocity curves have no clamp: a write rebuilds the fitted form only.
+void VelocityModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
+{
+    VelocityModule& module = system.GetModules().velocity;
+    SetCurvesAndSpeedRange(system, module, {&module.x, &module.y, &module.z, &module.orbitalX, &module.orbitalY, &module.orbitalZ, &module.orbitalOffsetX, &module.orbitalOffsetY, &module.orbitalOffsetZ, &module.radial, &module.speedModifier}, nullptr, index, value);
+}
 
 const ParticleSystemPropertyName* InitialModulePropertyBindings::GetNames(size_t& count) const
 {
-    count = 0;
-    return nullptr;
+    static const ParticleSystemPropertyName kNames[] = {
+        {"InitialModule.startLifetime.scalar", kParticlePropertyFloat, 3},
+        {"InitialModule.startLifetime.minScalar", kParticlePropertyFloat, 4},
+        {"InitialModule.startSpeed.scalar", kParticlePropertyFloat, 5},
+        {"InitialModule.startSpeed.minScalar", kParticlePropertyFloat, 6},
+        {"InitialModule.startSize.scalar", kParticlePropertyFloat, 7},
+        {"InitialModule.startSize.minScalar", kParticlePropertyFloat, 8},
+        {"InitialModule.startSizeY.scalar", kParticlePropertyFloat, 9},
+        {"InitialModule.startSizeY.minScalar", kParticlePropertyFloat, 10},
+        {"InitialModule.startSizeZ.scalar", kParticlePropertyFloat, 11},
+        {"InitialModule.startSizeZ.minScalar", kParticlePropertyFloat, 12},
+        {"InitialModule.startRotationX.scalar", kParticlePropertyFloat, 13},
+        {"InitialModule.startRotationX.minScalar", kParticlePropertyFloat, 14},
+        {"InitialModule.startRotationY.scalar", kParticlePropertyFloat, 15},
+        {"InitialModule.startRotationY.minScalar", kParticlePropertyFloat, 16},
+        {"InitialModule.startRotation.scalar", kParticlePropertyFloat, 17},
+        {"InitialModule.startRotation.minScalar", kParticlePropertyFloat, 18},
+        {"InitialModule.startColor.minColor.r", kParticlePropertyFloat, 19},
+        {"InitialModule.startColor.minColor.g", kParticlePropertyFloat, 20},
+        {"InitialModule.startColor.minColor.b", kParticlePropertyFloat, 21},
+        {"InitialModule.startColor.minColor.a", kParticlePropertyFloat, 22},
+        {"InitialModule.startColor.maxColor.r", kParticlePropertyFloat, 23},
+        {"InitialModule.startColor.maxColor.g", kParticlePropertyFloat, 24},
+        {"InitialModule.startColor.maxColor.b", kParticlePropertyFloat, 25},
+        {"InitialModule.startColor.maxColor.a", kParticlePropertyFloat, 26},
+        {"InitialModule.randomizeRotationDirection", kParticlePropertyFloat, 27},
+        {"InitialModule.gravityModifier.scalar", kParticlePropertyFloat, 28},
+        {"InitialModule.gravityModifier.minScalar", kParticlePropertyFloat, 29}};
+    count = sizeof(kNames) / sizeof(kNames[0]);
+    return kNames;
 }
 
-float InitialModulePropertyBindings::GetFloat(ParticleSystem&, uint64_t) const
+namespace
 {
-    return 0.0f;
-}
-
-void InitialModulePropertyBindings::SetFloat(ParticleSystem&, uint64_t, float) const
+// Indices 3 to 18: the start curves as (scalar, minScalar) pairs, each with its clamp; 28 and 29
+// the gravity multiplier's. Indices 0 to 2 name the system's own settings.
+struct InitialCurveBinding
 {
+    MinMaxCurve* curve;
+    uint64_t pairStart;
+    void (MinMaxCurve::*clamp)();
+};
+
+bool FindInitialCurve(InitialModule& module, uint64_t index, InitialCurveBinding& out)
+{
+    if (index == 28 || index == 29)
+    {
+        out = {&module.gravityModifier, 28, &MinMaxCurve::ClampScalarsSigned};
+        return true;
+    }
+    if (index < 3 || index > 18)
+        return false;
+    MinMaxCurve* curves[] = {&module.startLifetime, &module.startSpeed, &module.startSize, &module.startSizeY, &module.startSizeZ,
+        &module.startRotationX, &module.startRotationY, &module.startRotation};
+    void (MinMaxCurve::*clamps[])() = {&MinMaxCurve::ClampLifetimeScalars, &MinMaxCurve::ClampScalarsSigned, &MinMaxCurve::ClampScalars,
+        &MinMaxCurve::ClampScalars, &MinMaxCurve::ClampScalars, &MinMaxCurve::ClampRotationScalars, &MinMaxCurve::ClampRotationScalars,
+        &MinMaxCurve::ClampRotationScalars};
+    const uint64_t slot = (index - 3) / 2;
+    out = {curves[slot], 3 + 2 * slot, clamps[slot]};
+    return true;
+}
 }
 
-#undef ZELKO_DEFINE_SWITCH_ONLY_PROPERTY_BINDINGS
+float InitialModulePropertyBindings::GetFloat(ParticleSystem& system, uint64_t index) const
+{
+    InitialModule& module = system.GetModules().initial;
+    if (index == 27)
+        return module.randomizeRotationDirection;
+    InitialCurveBinding binding{};
+    float value = ReadBoundChannel(module.startColor, 19, index);
+    if (FindInitialCurve(module, index, binding))
+        ReadBoundCurve({binding.curve}, binding.pairStart, index, value);
+    return value;
+}
+
+void InitialModulePropertyBindings::SetFloat(ParticleSystem& system, uint64_t index, float value) const
+{
+    InitialModule& module = system.GetModules().initial;
+    InitialCurveBinding binding{};
+    if (index == 27)
+        ParticlePropertySetters::SetClampedFloat(system, module.randomizeRotationDirection, value, 0.0f, 1.0f);
+    else if (FindInitialCurve(module, index, binding))
+        WriteBoundCurve(system, {binding.curve}, binding.pairStart, index, value, binding.clamp);
+    else
+        WriteBoundChannel(system, module.startColor, 19, index, value);
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Runtime/Math/Float4.h"
 #include "Runtime/Math/FloatConversion.h"
+#include "Runtime/Math/Rand.h"
 #include "Runtime/ParticleSystem/PolynomialCurve.h"
 
 namespace
@@ -108,4 +109,45 @@ TEST(ParticleFourWide, EveryBodyGivesTheScalarBodysBits)
             EXPECT_EQ(FloatAsBits(native[lane]), FloatAsBits(curve.Evaluate(t[lane])));
         }
     }
+}
+
+// The four generators on integer lanes: each lane follows its own generator in every body, words
+// and floats, including a lane whose low 23 bits are all set (the draw 1) and one where they are
+// clear (the draw 0).
+TEST(ParticleFourWide, FourGeneratorsOnIntegerLanesFollowTheirOwnGenerators)
+{
+    Random4 scalar, native;
+    scalar.Seed(4242);
+    native.Seed(4242);
+    Rand lanes[4] = {Rand(4242), Rand(4242 + 367), Rand(4242 + 734), Rand(4242 + 1101)};
+    for (int step = 0; step < 64; ++step)
+    {
+        uint32_t scalarWords[4], nativeWords[4];
+        ScalarFloat4Ops::StoreBits(scalarWords, scalar.GetLanes<ScalarFloat4Ops>());
+        Float4Ops::StoreBits(nativeWords, native.GetLanes());
+        float scalarFloats[4], nativeFloats[4];
+        ScalarFloat4Ops::Store(scalarFloats, scalar.GetFloatLanes<ScalarFloat4Ops>());
+        Float4Ops::Store(nativeFloats, native.GetFloatLanes());
+        for (int i = 0; i < 4; ++i)
+        {
+            ASSERT_EQ(scalarWords[i], lanes[i].Get()) << step << " " << i;
+            ASSERT_EQ(nativeWords[i], scalarWords[i]);
+            const float expected = lanes[i].GetFloat();
+            ASSERT_EQ(FloatAsBits(scalarFloats[i]), FloatAsBits(expected));
+            ASSERT_EQ(FloatAsBits(nativeFloats[i]), FloatAsBits(expected));
+        }
+    }
+    // With x 0 a step gives w ^ (w >> 19): 0x7FFFF0 turns into 23 set bits, 0 stays 0.
+    Random4 ends;
+    ends.Seed(0);
+    const uint32_t words[4] = {0x007FFFF0u, 0u, 0x80000001u, 0x00400000u};
+    std::memset(ends.x, 0, sizeof(ends.x));
+    std::memcpy(ends.w, words, sizeof(words));
+    float drawn[4], nativeDrawn[4];
+    Random4 nativeEnds = ends;
+    ScalarFloat4Ops::Store(drawn, ends.GetFloatLanes<ScalarFloat4Ops>());
+    Float4Ops::Store(nativeDrawn, nativeEnds.GetFloatLanes());
+    EXPECT_EQ(drawn[0], 1.0f);
+    EXPECT_EQ(drawn[1], 0.0f);
+    EXPECT_EQ(std::memcmp(drawn, nativeDrawn, sizeof(drawn)), 0);
 }

@@ -155,12 +155,25 @@ TEST(ParticleModules, PropertyKeysAndRegistrationFollowTheNames)
     InitialModulePropertyBindings initial;
     emission.RegisterProperties(registrar);
     initial.RegisterProperties(registrar);
-    ASSERT_EQ(registrar.GetEntries().size(), 1u) << "the main module has no switch";
+    ASSERT_EQ(registrar.GetEntries().size(), 46u + 27u);
     const ParticleSystemPropertyBinding::Entry& entry = registrar.GetEntries()[0];
     EXPECT_EQ(entry.key, ParticlePropertyKey("EmissionModule.enabled"));
     EXPECT_EQ(entry.bindings, &emission);
     EXPECT_EQ(entry.valueType, kParticlePropertyBool);
     EXPECT_EQ(entry.index, 0u);
+    // The main module has no switch: its table starts at index 3, after the system's own settings.
+    const ParticleSystemPropertyBinding::Entry& main = registrar.GetEntries()[46];
+    EXPECT_EQ(main.key, ParticlePropertyKey("InitialModule.startLifetime.scalar"));
+    EXPECT_EQ(main.bindings, &initial);
+    EXPECT_EQ(main.valueType, kParticlePropertyFloat);
+    EXPECT_EQ(main.index, 3u);
+    for (size_t i = 0; i < 27; ++i)
+    {
+        EXPECT_EQ(registrar.GetEntries()[46 + i].index, 3u + i);
+        EXPECT_EQ(registrar.GetEntries()[46 + i].valueType, kParticlePropertyFloat) << i;
+    }
+    EXPECT_EQ(registrar.GetEntries()[46 + 24].key, ParticlePropertyKey("InitialModule.randomizeRotationDirection"));
+    EXPECT_EQ(registrar.GetEntries()[46 + 26].key, ParticlePropertyKey("InitialModule.gravityModifier.minScalar"));
 
     // The bool rule: true only beyond ±0.001.
     const struct
@@ -372,9 +385,21 @@ TEST(ParticleModules, ModuleBindingsReachTheirFieldsByNameWithTheirClamps)
     NoiseModulePropertyBindings noise;
     CollisionModulePropertyBindings collision;
     CustomDataModulePropertyBindings customData;
-    IParticleSystemModulePropertyBindings* all[] = {
-        &shape, &size, &sizeBySpeed, &rotation, &rotationBySpeed, &force, &externalForces, &clampVelocity, &noise, &collision, &customData};
-    const size_t counts[] = {33, 7, 9, 7, 9, 8, 2, 12, 25, 12, 33};
+    ColorModulePropertyBindings color;
+    ColorBySpeedModulePropertyBindings colorBySpeed;
+    EmissionModulePropertyBindings emission;
+    InheritVelocityModulePropertyBindings inheritVelocity;
+    LightsModulePropertyBindings lights;
+    TrailModulePropertyBindings trail;
+    TriggerModulePropertyBindings trigger;
+    UVModulePropertyBindings uv;
+    VelocityModulePropertyBindings velocity;
+    // The main module's table starts at 3 and has no switch; its names are checked on their own.
+    InitialModulePropertyBindings initial;
+    IParticleSystemModulePropertyBindings* all[] = {&shape, &size, &sizeBySpeed, &rotation, &rotationBySpeed, &force, &externalForces,
+        &clampVelocity, &noise, &collision, &customData, &color, &colorBySpeed, &emission, &inheritVelocity, &lights, &trail, &trigger, &uv,
+        &velocity};
+    const size_t counts[] = {33, 7, 9, 7, 9, 8, 2, 12, 25, 12, 33, 9, 11, 46, 3, 10, 27, 2, 5, 23};
 
     // Each table: its count, indices in order, names under the module's prefix, unknown indices inert.
     ParticleSystemPropertyBinding registrar(kMemParticles);
@@ -413,6 +438,35 @@ TEST(ParticleModules, ModuleBindingsReachTheirFieldsByNameWithTheirClamps)
     EXPECT_EQ(keyAt(9, 11), ParticlePropertyKey("CollisionModule.colliderForce"));
     EXPECT_EQ(keyAt(10, 16), ParticlePropertyKey("CustomDataModule.vector1_3.minScalar"));
     EXPECT_EQ(keyAt(10, 32), ParticlePropertyKey("CustomDataModule.color1.maxColor.a"));
+    EXPECT_EQ(keyAt(11, 8), ParticlePropertyKey("ColorModule.gradient.maxColor.a"));
+    EXPECT_EQ(keyAt(12, 10), ParticlePropertyKey("ColorBySpeedModule.range.y"));
+    EXPECT_EQ(keyAt(13, 20), ParticlePropertyKey("EmissionModule.m_Bursts.Array.data[7].countCurve.minScalar"));
+    EXPECT_EQ(keyAt(13, 29), ParticlePropertyKey("EmissionModule.m_Bursts.Array.data[0].cycleCount"));
+    EXPECT_EQ(keyAt(13, 44), ParticlePropertyKey("EmissionModule.m_Bursts.Array.data[7].repeatInterval"));
+    EXPECT_EQ(keyAt(13, 45), ParticlePropertyKey("EmissionModule.m_BurstCount"));
+    EXPECT_EQ(keyAt(14, 2), ParticlePropertyKey("InheritVelocityModule.m_Curve.minScalar"));
+    EXPECT_EQ(keyAt(15, 5), ParticlePropertyKey("LightsModule.alphaAffectsIntensity"));
+    EXPECT_EQ(keyAt(16, 18), ParticlePropertyKey("TrailModule.widthOverTrail.minScalar"));
+    EXPECT_EQ(keyAt(16, 26), ParticlePropertyKey("TrailModule.colorOverTrail.maxColor.a"));
+    EXPECT_EQ(keyAt(17, 1), ParticlePropertyKey("TriggerModule.radiusScale"));
+    EXPECT_EQ(keyAt(18, 4), ParticlePropertyKey("UVModule.startFrame.minScalar"));
+    EXPECT_EQ(keyAt(19, 13), ParticlePropertyKey("VelocityModule.orbitalOffsetX.scalar"));
+    EXPECT_EQ(keyAt(19, 22), ParticlePropertyKey("VelocityModule.speedModifier.minScalar"));
+    // Bool rows carry the bool type, the rest the float type.
+    const struct
+    {
+        size_t table;
+        uint64_t index;
+        ParticlePropertyValueType type;
+    } types[] = {{15, 1, kParticlePropertyFloat}, {15, 3, kParticlePropertyBool}, {16, 5, kParticlePropertyBool}, {16, 9, kParticlePropertyFloat},
+        {13, 45, kParticlePropertyFloat}, {12, 9, kParticlePropertyFloat}};
+    for (const auto& row : types)
+    {
+        size_t start = 0;
+        for (size_t b = 0; b < row.table; ++b)
+            start += counts[b];
+        EXPECT_EQ(registrar.GetEntries()[start + row.index].valueType, row.type) << row.table << " " << row.index;
+    }
 
     // Writes through the bindings: what each stores, read back through the field and the getter.
     const struct
@@ -462,6 +516,42 @@ TEST(ParticleModules, ModuleBindingsReachTheirFieldsByNameWithTheirClamps)
         {customData, 17, 0.25f, &modules.customData.color[0].minColor.r, 0.25f},
         {customData, 24, 3.0f, &modules.customData.color[0].maxColor.a, 3.0f},
         {customData, 31, -1.0f, &modules.customData.color[1].maxColor.b, -1.0f},
+        {color, 4, 0.25f, &modules.color.gradient.minColor.a, 0.25f},
+        {color, 5, -2.0f, &modules.color.gradient.maxColor.r, -2.0f},
+        {colorBySpeed, 10, -1.0f, &modules.colorBySpeed.range[1], 0.0f},
+        {colorBySpeed, 8, 4.0f, &modules.colorBySpeed.gradient.maxColor.a, 4.0f},
+        {emission, 1, -5.0f, &modules.emission.rateOverTime.scalar, 0.0f},
+        {emission, 4, 7.0f, &modules.emission.rateOverDistance.minScalar, 7.0f},
+        {emission, 19, 12.0f, &modules.emission.m_Bursts[7].countCurve.scalar, 12.0f},
+        {emission, 22, -1.0f, &modules.emission.m_Bursts[1].time, 0.0f},
+        {emission, 37, 0.0f, &modules.emission.m_Bursts[0].repeatInterval, 0.0001f},
+        {inheritVelocity, 1, -200000.0f, &modules.inheritVelocity.m_Curve.scalar, -100000.0f},
+        {lights, 1, 1.5f, &modules.lights.ratio, 1.0f},
+        {lights, 7, -1.0f, &modules.lights.rangeCurve.minScalar, 0.0f},
+        {lights, 8, 3e9f, &modules.lights.intensityCurve.scalar, 3e9f},
+        {trail, 2, 2.0f, &modules.trail.lifetime.scalar, 1.0f},
+        {trail, 18, -1.0f, &modules.trail.widthOverTrail.minScalar, 0.0f},
+        {trail, 4, -3.0f, &modules.trail.minVertexDistance, 0.0f},
+        {trail, 1, -0.5f, &modules.trail.ratio, 0.0f},
+        {trail, 12, 0.5f, &modules.trail.colorOverLifetime.minColor.a, 0.5f},
+        {trail, 23, 9.0f, &modules.trail.colorOverTrail.maxColor.r, 9.0f},
+        {trigger, 1, 0.0f, &modules.trigger.radiusScale, 0.0001f},
+        {uv, 1, 1.0f, &modules.uv.frameOverTime.scalar, 0.9999f},
+        {uv, 4, -1.0f, &modules.uv.startFrame.minScalar, 0.0f},
+        {velocity, 13, 3.0f, &modules.velocity.orbitalOffsetX.scalar, 3.0f},
+        {velocity, 22, -4.0f, &modules.velocity.speedModifier.minScalar, -4.0f},
+        {initial, 3, 0.0f, &modules.initial.startLifetime.scalar, 0.0001f},
+        {initial, 4, -2.0f, &modules.initial.startLifetime.minScalar, 0.0001f},
+        {initial, 5, -200000.0f, &modules.initial.startSpeed.scalar, -100000.0f},
+        {initial, 8, -1.0f, &modules.initial.startSize.minScalar, 0.0f},
+        {initial, 12, 200000.0f, &modules.initial.startSizeZ.minScalar, 100000.0f},
+        {initial, 17, 2000.0f, &modules.initial.startRotation.scalar, 1745.3292f},
+        {initial, 14, -2000.0f, &modules.initial.startRotationX.minScalar, -1745.3292f},
+        {initial, 19, 0.5f, &modules.initial.startColor.minColor.r, 0.5f},
+        {initial, 26, 7.0f, &modules.initial.startColor.maxColor.a, 7.0f},
+        {initial, 27, 3.0f, &modules.initial.randomizeRotationDirection, 1.0f},
+        {initial, 28, -3.0f, &modules.initial.gravityModifier.scalar, -3.0f},
+        {initial, 29, 300000.0f, &modules.initial.gravityModifier.minScalar, 100000.0f},
     };
     for (const auto& write : writes)
     {
@@ -512,6 +602,44 @@ TEST(ParticleModules, ModuleBindingsReachTheirFieldsByNameWithTheirClamps)
     noise.SetFloat(system, 0, 0.0005f);
     EXPECT_FALSE(modules.noise.enabled);
 
+    EXPECT_EQ(modules.velocity.orbitalX.scalar, 0.0f) << "the offset and the orbit are separate curves";
+
+    // Counts through bindings: cycle counts and the burst count are truncated and limited.
+    const struct
+    {
+        uint64_t index;
+        float value;
+        const int32_t* field;
+        int32_t stored;
+    } counted[] = {{45, 8.9f, &modules.emission.m_BurstCount, 8}, {45, 2.5f, &modules.emission.m_BurstCount, 2},
+        {45, -3.0f, &modules.emission.m_BurstCount, 0}, {30, 3.7f, &modules.emission.m_Bursts[1].cycleCount, 3},
+        {30, -2.0f, &modules.emission.m_Bursts[1].cycleCount, 0}, {36, 3e9f, &modules.emission.m_Bursts[7].cycleCount, 2147483520}};
+    for (const auto& entry : counted)
+    {
+        emission.SetFloat(system, entry.index, entry.value);
+        EXPECT_EQ(*entry.field, entry.stored) << entry.index << " <- " << entry.value;
+        EXPECT_EQ(emission.GetFloat(system, entry.index), float(entry.stored));
+    }
+    // The light, trail and velocity switches, each on its own field, in order.
+    const struct
+    {
+        const IParticleSystemModulePropertyBindings& bindings;
+        uint64_t index;
+        float value;
+        const bool* field;
+        bool on;
+    } switches[] = {{lights, 4, 0.0f, &modules.lights.range, false}, {lights, 3, 1.0f, &modules.lights.color, true},
+        {lights, 5, -0.5f, &modules.lights.intensity, true}, {trail, 5, 0.0005f, &modules.trail.dieWithParticles, false},
+        {trail, 8, 1.0f, &modules.trail.inheritParticleColor, true}, {velocity, 0, -1.0f, &modules.velocity.enabled, true},
+        {velocity, 0, 0.0005f, &modules.velocity.enabled, false}};
+    for (const auto& entry : switches)
+    {
+        entry.bindings.SetFloat(system, entry.index, entry.value);
+        EXPECT_EQ(*entry.field, entry.on) << entry.index << " <- " << entry.value;
+        EXPECT_EQ(entry.bindings.GetFloat(system, entry.index), entry.on ? 1.0f : 0.0f);
+    }
+    EXPECT_FALSE(modules.lights.range) << "a switch write leaves the others";
+
     // Indices past the tables change nothing.
     const float before = modules.shape.radius.value;
     shape.SetFloat(system, 33, 9.0f);
@@ -520,4 +648,10 @@ TEST(ParticleModules, ModuleBindingsReachTheirFieldsByNameWithTheirClamps)
     EXPECT_EQ(modules.shape.radius.value, before);
     EXPECT_EQ(modules.noise.sizeAmount.scalar, 0.0f);
     EXPECT_EQ(modules.customData.color[1].maxColor.a, 1.0f);
+    const float gravity = modules.initial.gravityModifier.minScalar;
+    initial.SetFloat(system, 30, 5.0f);
+    emission.SetFloat(system, 46, 5.0f);
+    EXPECT_EQ(initial.GetFloat(system, 30), 0.0f);
+    EXPECT_EQ(modules.initial.gravityModifier.minScalar, gravity);
+    EXPECT_EQ(modules.emission.m_BurstCount, 0) << "the burst count is 0 after the count writes";
 }

@@ -1,0 +1,82 @@
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include <algorithm>
+#include <ctime>
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+
+namespace
+{
+ParticleSystemManager* s_Manager = nullptr;
+
+void ParticleSystemEndUpdateAll()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    s_Manager->EndUpdateAll(time != nullptr ? time->GetDeltaTime() : 0.0f);
+}
+
+void CreateManager(void*)
+{
+    s_Manager = ZELKO_NEW(ParticleSystemManager, kMemManager)(kMemManager);
+    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateParticleSystemEndUpdateAll, &ParticleSystemEndUpdateAll);
+}
+
+void DestroyManager(void*)
+{
+    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateParticleSystemEndUpdateAll, nullptr);
+    ZELKO_DELETE(s_Manager, kMemManager);
+    s_Manager = nullptr;
+}
+
+InitCleanupRegistry::Node s_Node;
+RegisterInitCleanup s_Registration(s_Node, &CreateManager, &DestroyManager, 0);
+}
+
+ParticleSystemManager* GetParticleSystemManagerPtr()
+{
+    return s_Manager;
+}
+
+ParticleSystemManager::ParticleSystemManager(MemLabelId label) : activeSystems(label), random(uint32_t(time(nullptr)))
+{
+}
+
+void ParticleSystemManager::AddSystem(ParticleSystem& system)
+{
+    if (system.GetManagerIndex() >= 0)
+        return;
+    system.SetManagerIndex(int32_t(activeSystems.size()));
+    activeSystems.push_back(&system);
+}
+
+void ParticleSystemManager::RemoveSystem(ParticleSystem& system)
+{
+    const int32_t index = system.GetManagerIndex();
+    if (index < 0)
+        return;
+    ParticleSystem* last = activeSystems.back();
+    activeSystems[size_t(index)] = last;
+    last->SetManagerIndex(index);
+    activeSystems.pop_back();
+    system.SetManagerIndex(-1);
+}
+
+bool ParticleSystemManager::IsListed(const ParticleSystem* system) const
+{
+    // By address alone: a system destroyed during the walk left the list and may be freed.
+    return std::find(activeSystems.begin(), activeSystems.end(), system) != activeSystems.end();
+}
+
+void ParticleSystemManager::EndUpdateAll(float deltaTime)
+{
+    dynamic_array<ParticleSystem*> walk(kMemTempAlloc);
+    walk.assign(activeSystems.begin(), activeSystems.end());
+    for (ParticleSystem* system : walk)
+        if (IsListed(system) && system->IsActive())
+            system->UpdateFrame(deltaTime);
+    for (ParticleSystem* system : walk)
+        if (IsListed(system) && system->IsActive() && system->GetState().stopEmitting && system->GetParticleCount() == 0)
+            system->FinishStopped(*this);
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include "Runtime/Math/Rand.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+class ParticleSystem;
+
+// The particle systems that need frame updates, and the generator that gives automatic seeds. A
+// system is listed from Play (or from loading while it waits to play on awake) until the frame end
+// finds it stopped with no particle left; its m_ManagerIndex is its slot. The frame end runs on
+// the main thread and walks a copy of the list, so that scripts a stop action runs may play, stop
+// or destroy systems meanwhile. One per engine, made and dropped with it. Main thread.
+class ParticleSystemManager
+{
+public:
+    dynamic_array<ParticleSystem*> activeSystems;
+    // Seeded from the clock; a fixed run seed replaces that with SeedRandom.
+    Rand random;
+
+    explicit ParticleSystemManager(MemLabelId label);
+
+    // Listing twice keeps one entry; removing takes the last entry into the freed slot.
+    void AddSystem(ParticleSystem& system);
+    void RemoveSystem(ParticleSystem& system);
+    bool IsListed(const ParticleSystem* system) const;
+    void SeedRandom(uint32_t seed) { random.SetSeed(seed); }
+
+    // The frame's update of every listed system whose object is active, then the stop step of
+    // those stopped with no particle left. A system no longer listed when its turn comes is
+    // skipped.
+    void EndUpdateAll(float deltaTime);
+};
+
+// Null before the engine made it or after it dropped it.
+ParticleSystemManager* GetParticleSystemManagerPtr();

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <vector>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+// Systems on objects of their own, destroyed after each test; the frame end run by hand.
+class ParticleSystemLifecycle : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (auto id = m_Objects.rbegin(); id != m_Objects.rend(); ++id)
+            if (Object* object = Object::IDToPointer(*id))
+                DestroyObjectImmediately(object);
+    }
+    ParticleSystem& Make(const char* name)
+    {
+        GameObject* object = CreateGameObject(name, true, "Transform", "ParticleSystem", nullptr);
+        m_Objects.push_back(object->GetInstanceID());
+        ParticleSystem& system = *object->QueryComponent<ParticleSystem>();
+        // No emission of its own unless a test asks.
+        system.SetRateOverTime(0.0f);
+        system.SetStartLifetime(1.0f);
+        return system;
+    }
+    static ParticleSystemManager& Manager() { return *GetParticleSystemManagerPtr(); }
+
+    std::vector<InstanceID> m_Objects;
+};
+}
+
+TEST_F(ParticleSystemLifecycle, PlayStopClearAndStopActionsFollowTheStateTable)
+{
+    ASSERT_NE(GetParticleSystemManagerPtr(), nullptr);
+    ParticleSystem& system = Make("Sparks");
+    system.GetSettings().playOnAwake = false;
+    EXPECT_EQ(system.GetState().playState, kPlayStateStopped);
+    EXPECT_TRUE(system.GetState().needRestart);
+
+    // Play starts a new cycle: an automatic seed from the manager's generator, time 0, the module
+    // generators seeded with it, and the system listed.
+    Manager().SeedRandom(7);
+    Rand expected(7);
+    const uint32_t firstSeed = expected.Get();
+    system.GetState().cycleTime = 3.0f;
+    system.SetBurstCount(10);
+    system.Play();
+    EXPECT_EQ(system.GetState().playState, kPlayStatePlaying);
+    EXPECT_EQ(system.GetSettings().randomSeed, firstSeed);
+    EXPECT_EQ(system.GetState().cycleTime, 0.0f);
+    EXPECT_TRUE(Manager().IsListed(&system));
+    Random4 lanes;
+    lanes.Seed(firstSeed);
+    EXPECT_EQ(system.GetModules().initial.random.w[2], lanes.w[2]);
+    EXPECT_EQ(system.GetModules().force.random.x[3], lanes.x[3]);
+    EXPECT_EQ(system.GetParticleCount(), 10);
+    // Playing again restarts the cycle with a new seed but fires no second burst while emitting.
+    system.Play();
+    EXPECT_EQ(system.GetSettings().randomSeed, expected.Get());
+    EXPECT_EQ(system.GetParticleCount(), 10);
+
+    // Stop with StopEmitting keeps the live particles and the system alive, not emitting; the
+    // frame end finds it empty only once they died, and then unlists it and stops it once.
+    system.Stop(true);
+    EXPECT_TRUE(system.GetState().stopEmitting && system.GetState().needRestart);
+    EXPECT_EQ(system.GetParticleCount(), 10);
+    EXPECT_TRUE(system.IsAlive());
+    EXPECT_FALSE(system.IsPlaying());
+    ParticleSystem::StepAll(0.5f);
+    EXPECT_TRUE(Manager().IsListed(&system));
+    EXPECT_EQ(system.GetState().playState, kPlayStatePlaying);
+    ParticleSystem::StepAll(0.6f);
+    EXPECT_EQ(system.GetParticleCount(), 0);
+    EXPECT_EQ(system.GetState().playState, kPlayStateStopped);
+    EXPECT_FALSE(Manager().IsListed(&system));
+    EXPECT_EQ(system.GetManagerIndex(), -1);
+
+    // StopAndClear clears at once and stops, but stays listed until the frame end.
+    system.Play();
+    ASSERT_EQ(system.GetParticleCount(), 10);
+    system.Stop(false);
+    EXPECT_EQ(system.GetParticleCount(), 0);
+    EXPECT_EQ(system.GetState().playState, kPlayStateStopped);
+    EXPECT_FALSE(system.IsAlive());
+    EXPECT_TRUE(Manager().IsListed(&system));
+    ParticleSystem::StepAll(0.0f);
+    EXPECT_FALSE(Manager().IsListed(&system));
+
+    // A stop with nothing alive clears too; Clear of a system still emitting keeps it playing.
+    system.SetBurstCount(0);
+    system.Play();
+    system.Stop(true);
+    EXPECT_EQ(system.GetState().playState, kPlayStateStopped);
+    system.Play();
+    system.Emit(3);
+    system.Clear();
+    EXPECT_EQ(system.GetParticleCount(), 0);
+    EXPECT_EQ(system.GetState().playState, kPlayStatePlaying);
+
+    // Play on an inactive object changes nothing.
+    ParticleSystem& hidden = Make("Hidden");
+    hidden.SetBurstCount(5);
+    hidden.GetGameObject().Deactivate(0);
+    const uint32_t seed = hidden.GetSettings().randomSeed;
+    hidden.Play();
+    EXPECT_EQ(hidden.GetState().playState, kPlayStateStopped);
+    EXPECT_TRUE(hidden.GetState().needRestart);
+    EXPECT_EQ(hidden.GetSettings().randomSeed, seed);
+    EXPECT_EQ(hidden.GetParticleCount(), 0);
+}
+
+TEST_F(ParticleSystemLifecycle, StopActionsRunOnceWhenTheLastParticleDies)
+{
+    // Disable deactivates the object; none and the callback leave it as it is.
+    const struct
+    {
+        int32_t action;
+        bool activeAfter;
+    } cases[] = {{kStopActionNone, true}, {kStopActionDisable, false}, {kStopActionCallback, true}};
+    for (const auto& c : cases)
+    {
+        ParticleSystem& system = Make("Sparks");
+        system.GetSettings().stopAction = c.action;
+        system.SetBurstCount(2);
+        system.Play();
+        system.Stop(true);
+        ParticleSystem::StepAll(2.0f);
+        EXPECT_EQ(system.GetParticleCount(), 0);
+        EXPECT_EQ(system.GetGameObject().IsActive(), c.activeAfter) << c.action;
+        EXPECT_FALSE(Manager().IsListed(&system));
+        // Nothing more at later frame ends.
+        system.GetGameObject().Activate();
+        ParticleSystem::StepAll(1.0f);
+        EXPECT_TRUE(system.GetGameObject().IsActive()) << c.action;
+    }
+    // A value the stored form never gives is reported, and the system still stops and leaves.
+    ParticleSystem& odd = Make("Odd");
+    odd.GetSettings().stopAction = 7;
+    odd.Play();
+    odd.Stop(false);
+    LogCapture log;
+    ParticleSystem::StepAll(0.0f);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Unexpected ParticleSystemStopAction");
+    EXPECT_EQ(log.Entries()[0].instanceID, odd.GetInstanceID());
+    EXPECT_FALSE(Manager().IsListed(&odd));
+    EXPECT_EQ(odd.GetState().playState, kPlayStateStopped);
+}
+
+// The list keeps its slots in step with the systems, and a destroyed system leaves it before the
+// frame end walks it.
+TEST_F(ParticleSystemLifecycle, ListedSlotsStayInStepAndDestroyedSystemsLeaveTheList)
+{
+    ParticleSystem& first = Make("First");
+    ParticleSystem& second = Make("Second");
+    ParticleSystem& third = Make("Third");
+    for (ParticleSystem* system : {&first, &second, &third})
+    {
+        system->GetSettings().playOnAwake = false;
+        system->SetBurstCount(1);
+        system->Play();
+    }
+    ASSERT_TRUE(Manager().IsListed(&second));
+    // Removing the first takes the last into its slot.
+    const int32_t firstSlot = first.GetManagerIndex();
+    Manager().RemoveSystem(first);
+    EXPECT_EQ(third.GetManagerIndex(), firstSlot);
+    EXPECT_EQ(Manager().activeSystems[size_t(firstSlot)], &third);
+    Manager().AddSystem(first);
+    Manager().AddSystem(first);
+    size_t listed = 0;
+    for (ParticleSystem* system : Manager().activeSystems)
+        listed += system == &first ? 1 : 0;
+    EXPECT_EQ(listed, 1u) << "listing twice keeps one entry";
+
+    // The second's object destroyed: the frame end does not reach it.
+    const InstanceID secondObject = second.GetGameObject().GetInstanceID();
+    first.GetSettings().stopAction = kStopActionNone;
+    first.Stop(false);
+    DestroyObjectImmediately(Object::IDToPointer(secondObject));
+    EXPECT_EQ(Manager().activeSystems.size(), 2u);
+    ParticleSystem::StepAll(0.1f);
+    EXPECT_FALSE(Manager().IsListed(&first));
+    EXPECT_TRUE(Manager().IsListed(&third));
+    EXPECT_EQ(third.GetParticleCount(), 1);
+}
+
+TEST_F(ParticleSystemLifecycle, ReservingForPlayStaysFiniteAndBoundedWhateverTheData)
+{
+    ParticleSystem& system = Make("Sparks");
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float lifetime;
+        float rate;
+        int32_t burst;
+        double estimate;
+    } cases[] = {
+        {5.0f, 10.0f, 0, 50.0}, {2.0f, 10.0f, 12, 32.0}, {1e30f, 1e30f, 0, 50000.0}, {inf, 10.0f, 0, 50000.0}, {nan, 10.0f, 0, 0.0},
+        {1.0f, 0.0f, 30, 30.0},
+    };
+    for (const auto& c : cases)
+    {
+        InitialModule& initial = system.GetModules().initial;
+        initial.startLifetime.Reset(kMinMaxCurveConstant, c.lifetime);
+        system.GetModules().emission.rateOverTime.Reset(kMinMaxCurveConstant, c.rate);
+        system.SetBurstCount(c.burst);
+        EXPECT_EQ(system.EstimateMaxParticles(), c.estimate) << c.lifetime << " " << c.rate;
+        initial.maxNumParticles = 1000;
+        system.ReserveForPlay();
+        EXPECT_LE(system.GetParticles().array_capacity(), 1024u);
+    }
+    // Bursts within one lifetime of each other add up; a later one counts on its own.
+    EmissionModule& emission = system.GetModules().emission;
+    system.GetModules().initial.startLifetime.Reset(kMinMaxCurveConstant, 1.0f);
+    emission.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+    emission.m_BurstCount = 3;
+    const float times[3] = {0.0f, 0.5f, 3.0f};
+    const float counts[3] = {10.0f, 20.0f, 25.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        emission.m_Bursts[i].time = times[i];
+        emission.m_Bursts[i].countCurve.Reset(kMinMaxCurveConstant, counts[i]);
+    }
+    EXPECT_EQ(system.EstimateMaxParticles(), 30.0);
+}
+
+// The simulation frame by space and scaling mode, under a parent scaled by 2 with local scale 3.
+TEST_F(ParticleSystemLifecycle, MatricesFollowTheSpaceAndTheScalingMode)
+{
+    GameObject* parent = CreateGameObject("Parent", true, "Transform", nullptr);
+    m_Objects.insert(m_Objects.begin(), parent->GetInstanceID());
+    parent->GetTransformPtr()->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    parent->GetTransformPtr()->SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    ParticleSystem& system = Make("Sparks");
+    Transform& own = *system.GetGameObject().GetTransformPtr();
+    own.SetParent(parent->GetTransformPtr());
+    own.SetLocalScale(Vector3f(3.0f, 3.0f, 3.0f));
+    own.SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    const struct
+    {
+        int32_t mode;
+        float matrixScale;
+        float emitterScale;
+        float axisLength;
+    } cases[] = {{kScalingModeHierarchy, 6.0f, 1.0f, 6.0f}, {kScalingModeLocal, 3.0f, 1.0f, 3.0f}, {kScalingModeShape, 1.0f, 6.0f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        system.GetSettings().scalingMode = c.mode;
+        system.UpdateTransformDataFromSource();
+        const ParticleSystemState& state = system.GetState();
+        EXPECT_FLOAT_EQ(state.matrixScale.x, c.matrixScale) << c.mode;
+        EXPECT_FLOAT_EQ(state.emitterScale.y, c.emitterScale) << c.mode;
+        EXPECT_FLOAT_EQ(state.localToWorld.Get(0, 0), c.axisLength) << c.mode;
+        // The parent's scale moves the position in every mode.
+        EXPECT_FLOAT_EQ(state.localToWorld.Get(0, 3), 12.0f) << c.mode;
+        EXPECT_FLOAT_EQ(state.worldToLocal.Get(0, 0), 1.0f / c.axisLength) << c.mode;
+        EXPECT_EQ(state.emitterMatrix.Get(0, 0), state.localToWorld.Get(0, 0));
+    }
+
+    // Custom space: the frame is the custom transform's, the emitter relative to it; a reference
+    // that does not resolve takes the system's own transform.
+    system.GetSettings().scalingMode = kScalingModeLocal;
+    system.GetSettings().moveWithTransform = kSimulationSpaceCustom;
+    system.GetSettings().moveWithCustomTransform = PPtr<Transform>(parent->GetTransformPtr()->GetInstanceID());
+    system.UpdateTransformDataFromSource();
+    EXPECT_FLOAT_EQ(system.GetState().localToWorld.Get(0, 0), 2.0f);
+    EXPECT_FLOAT_EQ(system.GetState().emitterMatrix.Get(0, 0), 1.5f) << "3 in the parent's frame of 2";
+    EXPECT_FLOAT_EQ(system.GetState().emitterMatrix.Get(0, 3), 1.0f);
+    system.GetSettings().moveWithCustomTransform = PPtr<Transform>();
+    system.UpdateTransformDataFromSource();
+    EXPECT_FLOAT_EQ(system.GetState().localToWorld.Get(0, 0), 6.0f);
+    EXPECT_FLOAT_EQ(system.GetState().emitterMatrix.Get(0, 0), 0.5f);
+
+    // A singular transform gives a zero inverse, a zero-length rotation the identity.
+    system.GetSettings().moveWithTransform = kSimulationSpaceLocal;
+    system.GetSettings().scalingMode = kScalingModeHierarchy;
+    own.SetLocalScale(Vector3f(0.0f, 1.0f, 1.0f));
+    system.UpdateTransformDataFromSource();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(system.GetState().worldToLocal.GetPtr()[i], 0.0f) << i;
+    EXPECT_EQ(system.GetState().emitterRotation.w, 1.0f);
+    EXPECT_FALSE(std::isnan(system.GetState().emitterRotationMatrix.Get(0, 0)));
+}
+
+TEST_F(ParticleSystemLifecycle, ResetFromContextRestoresTheDefaultsWithAFreshSeed)
+{
+    ParticleSystem& system = Make("Sparks");
+    system.GetSettings().lengthInSec = 2.0f;
+    system.GetSettings().looping = false;
+    system.GetModules().emission.enabled = false;
+    system.GetModules().noise.enabled = true;
+    system.GetModules().initial.maxNumParticles = 5;
+    Manager().SeedRandom(99);
+    const uint32_t seed = Rand(99).Get();
+    system.ResetFromContext();
+    EXPECT_EQ(system.GetSettings().lengthInSec, 5.0f);
+    EXPECT_TRUE(system.GetSettings().looping);
+    EXPECT_EQ(system.GetSettings().randomSeed, seed);
+    EXPECT_TRUE(system.GetModules().emission.enabled);
+    EXPECT_FALSE(system.GetModules().noise.enabled);
+    EXPECT_EQ(system.GetModules().initial.maxNumParticles, 1000);
+}

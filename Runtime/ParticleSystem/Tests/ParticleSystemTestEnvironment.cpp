@@ -1,0 +1,37 @@
+// Engine start for the particle tests: the runtime and the engine without graphics or scripts,
+// with the time and delayed-call managers, so that systems live on GameObjects and the frame end
+// runs as in the player.
+#include <gtest/gtest.h>
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Misc/EngineInitialization.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+
+namespace
+{
+class ParticleSystemTestEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RuntimeInitialize();
+        InitializeEngineNoGraphics();
+        SetManagerInTable(kTimeManagerSlot, CreateObject<TimeManager>());
+        SetManagerInTable(kDelayedCallManagerSlot, CreateObject<DelayedCallManager>());
+    }
+
+    void TearDown() override
+    {
+        if (!IsRuntimeInitialized())
+            return;
+        DeleteObject(GetManagerFromTable(kDelayedCallManagerSlot));
+        DeleteObject(GetManagerFromTable(kTimeManagerSlot));
+        DestroyPreloadManager();
+        CleanupEngine();
+    }
+};
+
+const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ParticleSystemTestEnvironment);
+}
