@@ -234,6 +234,9 @@ public:
     void ReleaseCollisionMeshes();
 
 private:
+    // The stored form's codec writes the decoded index bytes into the shared data.
+    friend struct CompressedMesh;
+
     void SetIndicesData(const void* indices, uint32_t count, uint32_t subMesh, int32_t topology, uint32_t flags);
     void RecalculateSubMeshVertexRange(SubMesh& subMesh) const;
     void CalculateSubMeshBounds(SubMesh& subMesh);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 #include <vector>
+#include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Interfaces/IPhysics.h"
@@ -36,71 +37,6 @@ struct StoredAABB
         transfer.Transfer(m_Extent, "m_Extent");
     }
 };
-
-// The two forms of a packed bit vector the compressed mesh holds, kept only to be read past.
-struct PackedBitVectorFloat
-{
-    uint32_t m_NumItems = 0;
-    float m_Range = 0.0f;
-    float m_Start = 0.0f;
-    std::vector<uint8_t> m_Data;
-    uint8_t m_BitSize = 0;
-    static const char* GetTypeString() { return "PackedBitVector"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(m_NumItems, "m_NumItems");
-        transfer.Transfer(m_Range, "m_Range");
-        transfer.Transfer(m_Start, "m_Start");
-        transfer.Transfer(m_Data, "m_Data");
-        transfer.Align();
-        transfer.Transfer(m_BitSize, "m_BitSize");
-        transfer.Align();
-    }
-};
-
-struct PackedBitVectorInt
-{
-    uint32_t m_NumItems = 0;
-    std::vector<uint8_t> m_Data;
-    uint8_t m_BitSize = 0;
-    static const char* GetTypeString() { return "PackedBitVector"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(m_NumItems, "m_NumItems");
-        transfer.Transfer(m_Data, "m_Data");
-        transfer.Align();
-        transfer.Transfer(m_BitSize, "m_BitSize");
-        transfer.Align();
-    }
-};
-
-struct CompressedMesh
-{
-    PackedBitVectorFloat m_Vertices, m_UV, m_Normals, m_Tangents;
-    PackedBitVectorInt m_Weights, m_NormalSigns, m_TangentSigns;
-    PackedBitVectorFloat m_FloatColors;
-    PackedBitVectorInt m_BoneIndices, m_Triangles;
-    uint32_t m_UVInfo = 0;
-    static const char* GetTypeString() { return "CompressedMesh"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(m_Vertices, "m_Vertices");
-        transfer.Transfer(m_UV, "m_UV");
-        transfer.Transfer(m_Normals, "m_Normals");
-        transfer.Transfer(m_Tangents, "m_Tangents");
-        transfer.Transfer(m_Weights, "m_Weights");
-        transfer.Transfer(m_NormalSigns, "m_NormalSigns");
-        transfer.Transfer(m_TangentSigns, "m_TangentSigns");
-        transfer.Transfer(m_FloatColors, "m_FloatColors");
-        transfer.Transfer(m_BoneIndices, "m_BoneIndices");
-        transfer.Transfer(m_Triangles, "m_Triangles");
-        transfer.Transfer(m_UVInfo, "m_UVInfo");
-    }
-};
-
 
 void SwapBytes(uint8_t* bytes, size_t count, size_t unit)
 {
