@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/ConstantString.h"
 #include "Runtime/Utilities/CoreString.h"
 
 struct BlendShapeVertex
@@ -44,7 +45,8 @@ struct MeshBlendShape
 
 struct MeshBlendShapeChannel
 {
-    core::string name;
+    // Interned: a mesh's channel names repeat across its copies and the renderers that bind them.
+    ConstantString name;
     uint32_t nameHash = 0;
     int32_t frameIndex = 0;
     int32_t frameCount = 0;
@@ -52,7 +54,10 @@ struct MeshBlendShapeChannel
     template<class T>
     void Transfer(T& transfer)
     {
-        transfer.Transfer(name, "name");
+        core::string text(name.c_str());
+        transfer.Transfer(text, "name");
+        if constexpr (T::kIsReading)
+            name.Create(text.c_str(), kMemString);
         transfer.Align();
         transfer.Transfer(nameHash, "nameHash");
         transfer.Transfer(frameIndex, "frameIndex");
