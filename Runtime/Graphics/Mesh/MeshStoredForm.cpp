@@ -40,23 +40,6 @@ struct StoredAABB
     }
 };
 
-// A vertex's four influences as older versions stored them beside the vertex data.
-struct StoredBoneWeights
-{
-    BoneWeights4 weights{{0, 0, 0, 0}, {0, 0, 0, 0}};
-    static const char* GetTypeString() { return "BoneWeights4"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
-        static const char* const kBones[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
-        for (int k = 0; k < 4; ++k)
-            transfer.Transfer(weights.weight[k], kWeights[k]);
-        for (int k = 0; k < 4; ++k)
-            transfer.Transfer(weights.boneIndex[k], kBones[k]);
-    }
-};
-
 // The bit sizes of each compression level (position, normal and tangent, texture coordinate,
 // colour); levels above the last use the last.
 const MeshCompressionBits kCompressionBits[4] = {{0, 0, 0, 0}, {20, 10, 16, 8}, {16, 8, 10, 6}, {10, 6, 8, 4}};
@@ -262,7 +245,7 @@ void Mesh::Transfer(TransferFunction& transfer)
         transfer.Transfer(stored.indexFormat, "m_IndexFormat", 1);
         transfer.Transfer(stored.indexBuffer, "m_IndexBuffer", 1);
         transfer.Align();
-        std::vector<StoredBoneWeights> skin;
+        std::vector<BoneWeights4> skin;
         StoredVertexArrays arrays;
         if constexpr (kSafeRead)
         {
@@ -349,12 +332,7 @@ void Mesh::Transfer(TransferFunction& transfer)
                 if (fault == nullptr && !skin.empty())
                 {
                     if (skin.size() == GetVertexCount())
-                    {
-                        dynamic_array<BoneWeights4> weights(kMemTempAlloc);
-                        for (const StoredBoneWeights& vertex : skin)
-                            weights.push_back(vertex.weights);
-                        SetBoneWeights(weights.data(), uint32_t(weights.size()));
-                    }
+                        SetBoneWeights(skin.data(), uint32_t(skin.size()));
                     else
                         ErrorStringObject("Serialized bone weights have unexpected size", GetInstanceID());
                 }

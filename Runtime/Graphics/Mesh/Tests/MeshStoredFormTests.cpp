@@ -618,22 +618,6 @@ struct FormerSubMesh
     }
 };
 
-struct FormerBoneWeights
-{
-    BoneWeights4 weights{{0, 0, 0, 0}, {0, 0, 0, 0}};
-    static const char* GetTypeString() { return "BoneWeights4"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
-        static const char* const kBones[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
-        for (int k = 0; k < 4; ++k)
-            transfer.Transfer(weights.weight[k], kWeights[k]);
-        for (int k = 0; k < 4; ++k)
-            transfer.Transfer(weights.boneIndex[k], kBones[k]);
-    }
-};
-
 // Version 8 keeps the skin beside the vertex data; version 5 keeps separate vertex arrays.
 struct FormerMesh
 {
@@ -641,7 +625,7 @@ struct FormerMesh
     core::string name = "Old";
     std::vector<FormerSubMesh> subMeshes;
     std::vector<uint8_t> indexBuffer;
-    std::vector<FormerBoneWeights> skin;
+    std::vector<BoneWeights4> skin;
     VertexData* vertexData = nullptr;
     std::vector<Vector3f> vertices;
     std::vector<ColorRGBA32> colors;
@@ -699,9 +683,9 @@ TEST(MeshStoredForm, AVersion8SkinOfTheVertexCountBecomesBoneWeights)
     for (const Case& c : {Case{3, true, nullptr}, Case{2, false, "Serialized bone weights have unexpected size"}, Case{0, false, nullptr}})
     {
         SCOPED_TRACE(std::to_string(c.skinLength) + " bone weights");
-        former.skin.assign(c.skinLength, FormerBoneWeights());
+        former.skin.clear();
         for (size_t v = 0; v < c.skinLength; ++v)
-            former.skin[v].weights = BoneWeights4{{0.75f, 0.25f, 0, 0}, {int32_t(v), 5, 0, 0}};
+            former.skin.push_back(BoneWeights4{{0.75f, 0.25f, 0, 0}, {int32_t(v), 5, 0, 0}});
         const StoredData stored = Store(former);
         Mesh* loaded = CreateObject<Mesh>();
         LogCapture log;
