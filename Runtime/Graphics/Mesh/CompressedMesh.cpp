@@ -33,7 +33,7 @@ void ExtractFloats(const VertexData& data, int channel, int dimension, float* ou
     VertexData::ExtractChannel(data.GetVertexCount(), 1u << channel, data, destination, out);
 }
 
-inline float Saturate(float v)
+inline float ClampToUnit(float v)
 {
     return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
 }
@@ -139,7 +139,7 @@ void CompressedMesh::Compress(const Mesh& mesh, const MeshCompressionBits& bits)
             uint32_t total = 0;
             for (int slot = 0; slot < 3 && slot <= last && total < kFullWeight; ++slot)
             {
-                const uint32_t q = uint32_t(Saturate(vertex.weight[slot]) * float(kFullWeight));
+                const uint32_t q = uint32_t(ClampToUnit(vertex.weight[slot]) * float(kFullWeight));
                 weights.push_back(q);
                 bones.push_back(uint32_t(vertex.boneIndex[slot]));
                 total += q;
@@ -317,7 +317,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
                     memcpy(out, colors.data() + size_t(v) * 4, 4 * sizeof(float));
                 else
                     for (int c = 0; c < 4; ++c)
-                        out[c] = uint8_t(Saturate(colors[size_t(v) * 4 + c]) * 255.0f + 0.5f);
+                        out[c] = uint8_t(ClampToUnit(colors[size_t(v) * 4 + c]) * 255.0f + 0.5f);
             }
         }
     }

@@ -9,7 +9,8 @@
 #include <vector>
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 
-namespace
+// A namespace of its own: the unity build compiles these beside other tests' helpers.
+namespace BlendShapeCases
 {
 // Position, normal and tangent: 10 floats a vertex.
 constexpr uint32_t kStride = 40;

@@ -12,7 +12,8 @@
 #include <vector>
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 
-namespace
+// A namespace of its own: the unity build compiles these beside other tests' helpers.
+namespace CompressedMeshCases
 {
 const MeshCompressionBits kBits{16, 8, 10, 6};
 

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-namespace
+// A namespace of its own: the unity build compiles these beside other tests' helpers.
+namespace PackedBitVectorCases
 {
 std::vector<uint8_t> Bytes(const dynamic_array<uint8_t>& data)
 {
