@@ -9,6 +9,8 @@ namespace
 {
 constexpr int kTexCoordSets = 8;
 constexpr uint32_t kFullWeight = 31;
+// How many items beyond its stored bits a record may hold: the constant values of a small mesh.
+constexpr uint64_t kConstantItems = 64;
 
 // The dimension of each texture coordinate set the record holds (0: absent).
 void TexCoordDimensions(uint32_t uvInfo, uint64_t uvValues, uint64_t vertexCount, int dimensions[kTexCoordSets])
@@ -171,11 +173,19 @@ bool CompressedMesh::IsValid() const
         return false;
     if (m_FloatColors.m_NumItems != 0 && m_FloatColors.m_NumItems != 4 * n)
         return false;
+    // Items of bit size 0 take no bytes, so a count read from a file could ask for any amount of
+    // memory: no vector may hold more items than the record stores bits, but for a few constants.
+    uint64_t storedBits = 0;
     for (const PackedBitVectorFloat* vector : {&m_Vertices, &m_UV, &m_Normals, &m_Tangents, &m_FloatColors})
-        if (!vector->IsReadable())
+        storedBits += uint64_t(vector->m_Data.size()) * 8;
+    for (const PackedBitVectorInt* vector : {&m_Weights, &m_NormalSigns, &m_TangentSigns, &m_BoneIndices, &m_Triangles})
+        storedBits += uint64_t(vector->m_Data.size()) * 8;
+    const uint64_t mostItems = storedBits + kConstantItems;
+    for (const PackedBitVectorFloat* vector : {&m_Vertices, &m_UV, &m_Normals, &m_Tangents, &m_FloatColors})
+        if (!vector->IsReadable() || vector->m_NumItems > mostItems)
             return false;
     for (const PackedBitVectorInt* vector : {&m_Weights, &m_NormalSigns, &m_TangentSigns, &m_BoneIndices, &m_Triangles})
-        if (!vector->IsReadable())
+        if (!vector->IsReadable() || vector->m_NumItems > mostItems)
             return false;
     int dimensions[kTexCoordSets];
     TexCoordDimensions(m_UVInfo, m_UV.m_NumItems, n, dimensions);

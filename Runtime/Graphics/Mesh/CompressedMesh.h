@@ -40,8 +40,8 @@ struct CompressedMesh
     // "Corrupt compressed mesh" and false, with the mesh unchanged, when the record does not fit
     // together.
     bool Decompress(Mesh& mesh) const;
-    // The counts agree with each other, every vector's bytes hold its items and the texture values
-    // cover the sets the record names.
+    // The counts agree with each other, every vector's bytes hold its items, no vector claims far
+    // more items than the record stores bits, and the texture values cover the sets it names.
     bool IsValid() const;
 
     static const char* GetTypeString() { return "CompressedMesh"; }

@@ -324,6 +324,17 @@ TEST(CompressedMesh, RecordsThatDoNotFitTogetherChangeNothing)
              c.m_Vertices.m_BitSize = 25;
              c.m_Vertices.m_Data.resize_initialized(64, 0);
          }},
+        {"a million constant positions alone", [](CompressedMesh& c) {
+             c = CompressedMesh();
+             c.m_Vertices.m_NumItems = 3000000;
+             c.m_Vertices.m_BitSize = 0;
+             c.m_Vertices.m_Data.clear();
+         }},
+        {"a million constant indices", [](CompressedMesh& c) {
+             c.m_Triangles.m_NumItems = 1000000;
+             c.m_Triangles.m_BitSize = 0;
+             c.m_Triangles.m_Data.clear();
+         }},
         {"triangle bit size 33", [](CompressedMesh& c) {
              c.m_Triangles.m_BitSize = 33;
              c.m_Triangles.m_Data.resize_initialized(64, 0);
