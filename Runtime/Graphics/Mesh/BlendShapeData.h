@@ -1,10 +1,13 @@
 #pragma once
 // The blend shapes of a mesh: the shape vertices (position, normal and tangent deltas of one
-// vertex, named by index), the shapes (ranges of those vertices), the channels (named sets of
-// frames) and each frame's full weight. Plain data; the mesh's stored form reads and writes it.
+// vertex, named by index, ascending within a frame), the shapes (frames: ranges of those
+// vertices), the channels (named sets of frames in ascending full weight) and each frame's full
+// weight. Plain data; the mesh's stored form reads and writes it, and skinning jobs read it from any
+// thread while the mesh data they hold keeps it alive.
 #include <cstdint>
 #include <vector>
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/ConstantString.h"
 #include "Runtime/Utilities/CoreString.h"
 
 struct BlendShapeVertex
@@ -44,7 +47,8 @@ struct MeshBlendShape
 
 struct MeshBlendShapeChannel
 {
-    core::string name;
+    // Interned: a mesh's channel names repeat across its copies and the renderers that bind them.
+    ConstantString name;
     uint32_t nameHash = 0;
     int32_t frameIndex = 0;
     int32_t frameCount = 0;
@@ -52,7 +56,10 @@ struct MeshBlendShapeChannel
     template<class T>
     void Transfer(T& transfer)
     {
-        transfer.Transfer(name, "name");
+        core::string text(name.c_str());
+        transfer.Transfer(text, "name");
+        if constexpr (T::kIsReading)
+            name.Create(text.c_str(), kMemString);
         transfer.Align();
         transfer.Transfer(nameHash, "nameHash");
         transfer.Transfer(frameIndex, "frameIndex");
@@ -66,6 +73,12 @@ struct BlendShapeData
     std::vector<MeshBlendShape> shapes;
     std::vector<MeshBlendShapeChannel> channels;
     std::vector<float> fullWeights;
+
+    // The first channel of that name hash, -1 when none.
+    int GetChannelIndex(uint32_t nameHash) const;
+    // The channel's name; "" for an index outside the channels.
+    const char* GetChannelName(int index) const;
+
     static const char* GetTypeString() { return "BlendShapeData"; }
     template<class T>
     void Transfer(T& transfer)
@@ -81,3 +94,17 @@ struct BlendShapeData
     }
 };
 
+
+// Copies vertexCount vertices of stride bytes (position; then normal at byte 12 when the output has
+// normals; then tangent at byte 24 when it also has tangents, its fourth component kept) from source
+// to destination and adds the offsets of every channel whose weight is above 0.0001, each frame
+// applied with its share of the weight (at most 1). Records of vertices past vertexCount and
+// channels whose frames lie outside the data are left out.
+void ApplyBlendShapes(const void* source, void* destination, uint32_t vertexCount, uint32_t stride, bool outputHasNormals,
+                      bool outputHasTangents, const float* weights, int weightCount, const BlendShapeData& shapes);
+
+// Adds the weighted offsets of four vertices to accumulators laid out as the x of the four, then
+// their y, then their z (positions, and normals when wanted and a frame has them), with the same
+// frames and weights as ApplyBlendShapes; each vertex's record is found by binary search.
+void GetBlendShapeDeltasForVertices(const float* weights, int weightCount, const BlendShapeData& shapes, bool normalsWanted,
+                                    const uint32_t vertices[4], float positions[12], float normals[12]);

@@ -31,6 +31,7 @@ extern MessageDefinition kDidModifyMeshBounds;
 extern MessageDefinition kMeshFilterChanged;
 
 struct StoredMeshGeometry;
+struct StoredVertexArrays;
 struct MeshBuffers;
 class SharedMeshRenderingData;
 struct ManagedObject;
@@ -201,6 +202,15 @@ public:
     uint8_t GetChangeFlags() const { return m_ChangeFlags; }
     void SetUsesDynamicBuffers(bool value) { m_ChangeFlags = uint8_t(value ? (m_ChangeFlags | kDynamicBuffers) : (m_ChangeFlags & ~kDynamicBuffers)); }
     bool UsesDynamicBuffers() const { return (m_ChangeFlags & kDynamicBuffers) != 0; }
+    // 0 stores the geometry plain; 1-3 store it compressed, coarser with each level.
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+    void SetBlendShapeData(const BlendShapeData& shapes) { m_Shapes = shapes; }
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    void SetBoneNameHashes(const uint32_t* hashes, size_t count) { m_BoneNameHashes.assign(hashes, hashes + count); }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
     bool GetIsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     uint32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
@@ -234,6 +244,9 @@ public:
     void ReleaseCollisionMeshes();
 
 private:
+    // The stored form's codec writes the decoded index bytes into the shared data.
+    friend struct CompressedMesh;
+
     void SetIndicesData(const void* indices, uint32_t count, uint32_t subMesh, int32_t topology, uint32_t flags);
     void RecalculateSubMeshVertexRange(SubMesh& subMesh) const;
     void CalculateSubMeshBounds(SubMesh& subMesh);
@@ -247,7 +260,9 @@ private:
     bool ValidateBoneIndices(int bindPoseCount);
     // The stored form of the geometry and what a stored form that does not fit together is.
     void WriteStoredGeometry(StoredMeshGeometry& stored) const;
-    const char* ReadStoredGeometry(StoredMeshGeometry& stored, bool swapBytes);
+    const char* ReadStoredGeometry(StoredMeshGeometry& stored, bool swapIndices, bool swapVertices);
+    // The vertex data of the separate vertex arrays of older stored versions.
+    void UpgradeStoredVertexArrays(const StoredVertexArrays& arrays, VertexData& data) const;
     void FreeCPUGeometry();
 
     SharedMeshData* m_SharedData;
@@ -262,7 +277,7 @@ private:
     BlendShapeData m_Shapes;
     dynamic_array<uint32_t> m_BoneNameHashes;
     dynamic_array<MinMaxAABB> m_CachedBonesAABB;
-    [[maybe_unused]] uint32_t m_RootBoneNameHash;
+    uint32_t m_RootBoneNameHash;
     int32_t m_CachedMaxBoneIndex;
     SharedCollisionMeshes m_CollisionMeshes;
     uint32_t m_MeshUsageFlags;

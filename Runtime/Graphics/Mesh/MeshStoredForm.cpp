@@ -1,11 +1,14 @@
-// How a mesh is stored: its submeshes, the (always empty) skin and blend-shape records, the flags,
-// the index buffer, the vertex data, an empty compressed-mesh record, the bounds, the usage flags,
-// the baked collision meshes and the two UV metrics. The sub-mesh records, index bytes and vertex
-// data go into and out of the mesh's shared data as they are, checked whole when read; skin,
-// blend-shape and compressed data are read past and dropped.
+// How a mesh is stored: its submeshes, blend shapes, bind poses and bone name hashes, the
+// compression level and flags, the index buffer, the vertex data, the compressed-mesh record, the
+// bounds, the usage flags, the baked collision meshes and the two UV metrics. A mesh of a non-zero
+// compression level keeps its geometry in the compressed record and writes the plain fields empty.
+// Geometry read from either form is checked whole before it is kept, and stored blend shapes are
+// checked against their arrays and the vertices. Older stored versions (separate vertex arrays, a
+// skin array) are upgraded by the version-tolerant read.
 #include <cstring>
 #include <type_traits>
 #include <vector>
+#include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Interfaces/IPhysics.h"
@@ -37,70 +40,27 @@ struct StoredAABB
     }
 };
 
-// The two forms of a packed bit vector the compressed mesh holds, kept only to be read past.
-struct PackedBitVectorFloat
-{
-    uint32_t m_NumItems = 0;
-    float m_Range = 0.0f;
-    float m_Start = 0.0f;
-    std::vector<uint8_t> m_Data;
-    uint8_t m_BitSize = 0;
-    static const char* GetTypeString() { return "PackedBitVector"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(m_NumItems, "m_NumItems");
-        transfer.Transfer(m_Range, "m_Range");
-        transfer.Transfer(m_Start, "m_Start");
-        transfer.Transfer(m_Data, "m_Data");
-        transfer.Align();
-        transfer.Transfer(m_BitSize, "m_BitSize");
-        transfer.Align();
-    }
-};
+// The bit sizes of each compression level (position, normal and tangent, texture coordinate,
+// colour); levels above the last use the last.
+const MeshCompressionBits kCompressionBits[4] = {{0, 0, 0, 0}, {20, 10, 16, 8}, {16, 8, 10, 6}, {10, 6, 8, 4}};
 
-struct PackedBitVectorInt
+// Why stored blend shapes cannot be kept: a channel's frames, a frame's records or a record's
+// vertex outside its array or the mesh's vertices; null when they fit.
+const char* BlendShapeFault(const BlendShapeData& shapes, uint32_t vertexCount)
 {
-    uint32_t m_NumItems = 0;
-    std::vector<uint8_t> m_Data;
-    uint8_t m_BitSize = 0;
-    static const char* GetTypeString() { return "PackedBitVector"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(m_NumItems, "m_NumItems");
-        transfer.Transfer(m_Data, "m_Data");
-        transfer.Align();
-        transfer.Transfer(m_BitSize, "m_BitSize");
-        transfer.Align();
-    }
-};
-
-struct CompressedMesh
-{
-    PackedBitVectorFloat m_Vertices, m_UV, m_Normals, m_Tangents;
-    PackedBitVectorInt m_Weights, m_NormalSigns, m_TangentSigns;
-    PackedBitVectorFloat m_FloatColors;
-    PackedBitVectorInt m_BoneIndices, m_Triangles;
-    uint32_t m_UVInfo = 0;
-    static const char* GetTypeString() { return "CompressedMesh"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(m_Vertices, "m_Vertices");
-        transfer.Transfer(m_UV, "m_UV");
-        transfer.Transfer(m_Normals, "m_Normals");
-        transfer.Transfer(m_Tangents, "m_Tangents");
-        transfer.Transfer(m_Weights, "m_Weights");
-        transfer.Transfer(m_NormalSigns, "m_NormalSigns");
-        transfer.Transfer(m_TangentSigns, "m_TangentSigns");
-        transfer.Transfer(m_FloatColors, "m_FloatColors");
-        transfer.Transfer(m_BoneIndices, "m_BoneIndices");
-        transfer.Transfer(m_Triangles, "m_Triangles");
-        transfer.Transfer(m_UVInfo, "m_UVInfo");
-    }
-};
-
+    if (shapes.fullWeights.size() != shapes.shapes.size())
+        return "full weights that are not one per frame";
+    for (const MeshBlendShapeChannel& channel : shapes.channels)
+        if (channel.frameIndex < 0 || channel.frameCount < 0 || uint64_t(channel.frameIndex) + uint64_t(channel.frameCount) > shapes.shapes.size())
+            return "a channel whose frames lie outside the frames";
+    for (const MeshBlendShape& frame : shapes.shapes)
+        if (uint64_t(frame.firstVertex) + frame.vertexCount > shapes.vertices.size())
+            return "a frame whose records lie outside the records";
+    for (const BlendShapeVertex& record : shapes.vertices)
+        if (record.index >= vertexCount)
+            return "a record of a vertex past the vertices";
+    return nullptr;
+}
 
 void SwapBytes(uint8_t* bytes, size_t count, size_t unit)
 {
@@ -121,6 +81,15 @@ void SubMesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(firstByte, "firstByte");
     transfer.Transfer(indexCount, "indexCount");
     transfer.Transfer(topology, "topology");
+    if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+    {
+        if (transfer.IsStoredVersionAtMost(1))
+        {
+            uint32_t isTriStrip = 0;
+            transfer.Transfer(isTriStrip, "isTriStrip");
+            topology = isTriStrip != 0 ? kPrimitiveTriangleStrip : kPrimitiveTriangles;
+        }
+    }
     transfer.Transfer(baseVertex, "baseVertex");
     transfer.Transfer(firstVertex, "firstVertex");
     transfer.Transfer(vertexCount, "vertexCount");
@@ -130,6 +99,16 @@ void SubMesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(bounds, "localAABB");
     localAABB = AABB(bounds.m_Center, bounds.m_Extent);
 }
+
+// The vertex arrays of stored versions 5 and older, in place of the vertex data.
+struct StoredVertexArrays
+{
+    std::vector<Vector3f> vertices;
+    std::vector<Vector2f> uv0, uv1;
+    std::vector<Vector4f> tangents;
+    std::vector<Vector3f> normals;
+    std::vector<ColorRGBA32> colors;
+};
 
 // The stored geometry of a mesh while it is transferred.
 struct StoredMeshGeometry
@@ -148,7 +127,7 @@ void Mesh::WriteStoredGeometry(StoredMeshGeometry& stored) const
     stored.indexBuffer.assign(shared.m_IndexBuffer.begin(), shared.m_IndexBuffer.end());
 }
 
-const char* Mesh::ReadStoredGeometry(StoredMeshGeometry& stored, bool swapBytes)
+const char* Mesh::ReadStoredGeometry(StoredMeshGeometry& stored, bool swapIndices, bool swapVertices)
 {
     VertexData& data = stored.vertexData;
     if (const char* fault = data.GetLayoutFault())
@@ -163,11 +142,10 @@ const char* Mesh::ReadStoredGeometry(StoredMeshGeometry& stored, bool swapBytes)
         return "an index buffer that is not whole indices";
     if (stored.indexBuffer.size() > UINT32_MAX)
         return "an index buffer larger than its byte offsets reach";
-    if (swapBytes)
-    {
+    if (swapIndices)
         SwapBytes(stored.indexBuffer.data(), stored.indexBuffer.size(), indexSize);
+    if (swapVertices)
         data.SwapEndianness();
-    }
     // Every index is checked before anything is kept, so a damaged submesh leaves no half mesh.
     for (const SubMesh& subMesh : stored.subMeshes)
     {
@@ -196,6 +174,33 @@ const char* Mesh::ReadStoredGeometry(StoredMeshGeometry& stored, bool swapBytes)
     return nullptr;
 }
 
+void Mesh::UpgradeStoredVertexArrays(const StoredVertexArrays& arrays, VertexData& data) const
+{
+    const uint32_t vertexCount = uint32_t(arrays.vertices.size());
+    uint32_t mask = vertexCount > 0 ? kMeshChannelPosition : 0u;
+    mask |= arrays.normals.empty() ? 0u : kMeshChannelNormal;
+    mask |= arrays.tangents.empty() ? 0u : kMeshChannelTangent;
+    mask |= arrays.uv0.empty() ? 0u : kMeshChannelTexCoord0;
+    mask |= arrays.uv1.empty() ? 0u : (1u << kShaderChannelTexCoord1);
+    mask |= arrays.colors.empty() ? 0u : kMeshChannelColor;
+    data.Resize(vertexCount, mask, data.GetChannelMask() & ~mask, ChooseStreamsLayout(mask), kDefaultChannelFormats);
+    if (vertexCount == 0 || data.GetData() == nullptr)
+        return;
+    auto fill = [&](int channel, const auto& values) {
+        if (!data.HasChannel(channel))
+            return;
+        const size_t count = values.size() < vertexCount ? values.size() : vertexCount;
+        for (size_t v = 0; v < count; ++v)
+            memcpy(data.GetChannelPointer(channel, uint32_t(v)), &values[v], sizeof(values[v]));
+    };
+    fill(kShaderChannelVertex, arrays.vertices);
+    fill(kShaderChannelNormal, arrays.normals);
+    fill(kShaderChannelTangent, arrays.tangents);
+    fill(kShaderChannelTexCoord0, arrays.uv0);
+    fill(kShaderChannelTexCoord1, arrays.uv1);
+    fill(kShaderChannelColor, arrays.colors);
+}
+
 template<class TransferFunction>
 void Mesh::Transfer(TransferFunction& transfer)
 {
@@ -204,40 +209,81 @@ void Mesh::Transfer(TransferFunction& transfer)
         return; // a mesh holds no references of its own
     else
     {
+        constexpr bool kSafeRead = std::is_same_v<TransferFunction, SafeReadTransfer>;
         transfer.SetVersion(9);
+        // The stored version decides which older fields a tolerant read looks for.
+        bool upToVersion8 = false, upToVersion5 = false;
+        if constexpr (kSafeRead)
+        {
+            upToVersion8 = transfer.IsStoredVersionAtMost(8);
+            upToVersion5 = transfer.IsStoredVersionAtMost(5);
+        }
         StoredMeshGeometry stored;
         if constexpr (!kReads<TransferFunction>)
             WriteStoredGeometry(stored);
-        BlendShapeData shapes;
-        std::vector<Matrix4x4f> bindPoses;
-        std::vector<uint32_t> boneNameHashes;
-        uint32_t rootBoneNameHash = 0;
-        // Every mesh is written plain (this build has no compressed-mesh codec), so the level is
-        // stored as 0: a non-zero one would tell readers to take geometry from the empty record.
-        uint8_t compression = 0;
+        dynamic_array<Matrix4x4f> bindPoses(m_SharedData->m_BindPose, kMemTempAlloc);
         transfer.Transfer(stored.subMeshes, "m_SubMeshes", 1);
         transfer.Align();
-        transfer.Transfer(shapes, "m_Shapes", 1);
+        transfer.Transfer(m_Shapes, "m_Shapes", 1);
         transfer.Transfer(bindPoses, "m_BindPose", 1);
         transfer.Align();
-        transfer.Transfer(boneNameHashes, "m_BoneNameHashes", 1);
+        transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", 1);
         transfer.Align();
-        transfer.Transfer(rootBoneNameHash, "m_RootBoneNameHash", 1);
-        transfer.Transfer(compression, "m_MeshCompression", 1);
+        transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", 1);
+        transfer.Transfer(m_MeshCompression, "m_MeshCompression", 1);
         transfer.Transfer(m_IsReadable, "m_IsReadable", 1);
         transfer.Transfer(m_KeepVertices, "m_KeepVertices", 1);
         transfer.Transfer(m_KeepIndices, "m_KeepIndices", 1);
         transfer.Align();
+        // Flag 0x4000 asks for the plain form whatever the level.
+        const bool compressedPath = m_MeshCompression != 0 && (transfer.GetFlags() & kTransferSkipHierarchy) == 0;
+        if constexpr (!kReads<TransferFunction>)
+        {
+            if (compressedPath)
+                stored.indexBuffer.clear();
+        }
         transfer.Transfer(stored.indexFormat, "m_IndexFormat", 1);
         transfer.Transfer(stored.indexBuffer, "m_IndexBuffer", 1);
         transfer.Align();
+        std::vector<BoneWeights4> skin;
+        StoredVertexArrays arrays;
+        if constexpr (kSafeRead)
+        {
+            if (upToVersion8)
+            {
+                transfer.Transfer(skin, "m_Skin", 1);
+                transfer.Align();
+            }
+            if (upToVersion5)
+            {
+                transfer.Transfer(arrays.vertices, "m_Vertices", 1);
+                transfer.Transfer(arrays.uv0, "m_UV", 1);
+                transfer.Transfer(arrays.uv1, "m_UV1", 1);
+                transfer.Transfer(arrays.tangents, "m_Tangents", 1);
+                transfer.Transfer(arrays.normals, "m_Normals", 1);
+                transfer.Transfer(arrays.colors, "m_Colors", 1);
+            }
+        }
         if constexpr (kReads<TransferFunction>)
+        {
+            if (!upToVersion5)
+                transfer.Transfer(stored.vertexData, "m_VertexData", 1);
+        }
+        else if (compressedPath)
             transfer.Transfer(stored.vertexData, "m_VertexData", 1);
         else
             transfer.Transfer(m_SharedData->m_VertexData, "m_VertexData", 1);
         transfer.Align();
         CompressedMesh compressed;
+        if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer>)
+        {
+            if (compressedPath)
+                compressed.Compress(*this, kCompressionBits[m_MeshCompression < 3 ? m_MeshCompression : 3]);
+        }
         transfer.Transfer(compressed, "m_CompressedMesh", 1);
+        bool compressedFound = true;
+        if constexpr (kSafeRead)
+            compressedFound = transfer.DidReadLastField();
         StoredAABB bounds;
         bounds.m_Center = m_LocalAABB.m_Center;
         bounds.m_Extent = m_LocalAABB.m_Extent;
@@ -256,15 +302,41 @@ void Mesh::Transfer(TransferFunction& transfer)
         {
             m_LocalAABB = AABB(bounds.m_Center, bounds.m_Extent);
             m_MeshUsageFlags = uint32_t(usageFlags);
-            m_MeshCompression = 0;
             m_ChangeFlags |= kVertexDataChanged | kIndexDataChanged;
             m_ReportedBadRange = false;
+            UnshareMeshData();
+            m_SharedData->m_BindPose.assign(bindPoses.begin(), bindPoses.end());
             ClearBoneCaches();
-            const bool compressedPath = compression != 0 && (transfer.GetFlags() & kTransferSkipHierarchy) == 0;
             bool swap = false;
-            if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+            if constexpr (kSafeRead)
                 swap = transfer.ConvertEndianess();
-            const char* fault = compressedPath ? "compressed geometry, which this build does not read" : ReadStoredGeometry(stored, swap);
+            const char* fault = nullptr;
+            if (compressedPath)
+            {
+                // A record that does not fit together leaves the geometry, sub-meshes included, as
+                // it was; decoded geometry goes through the same whole check as plain geometry.
+                if (compressedFound && compressed.Decompress(*this))
+                {
+                    stored.vertexData.Swap(m_SharedData->m_VertexData);
+                    const dynamic_array<uint8_t>& decoded = m_SharedData->m_IndexBuffer;
+                    stored.indexBuffer.assign(decoded.begin(), decoded.end());
+                    fault = ReadStoredGeometry(stored, false, false);
+                }
+            }
+            else
+            {
+                // The older arrays arrive in this machine's byte order through the typed fields.
+                if (upToVersion5)
+                    UpgradeStoredVertexArrays(arrays, stored.vertexData);
+                fault = ReadStoredGeometry(stored, swap, swap && !upToVersion5);
+                if (fault == nullptr && !skin.empty())
+                {
+                    if (skin.size() == GetVertexCount())
+                        SetBoneWeights(skin.data(), uint32_t(skin.size()));
+                    else
+                        ErrorStringObject("Serialized bone weights have unexpected size", GetInstanceID());
+                }
+            }
             if (fault != nullptr)
             {
                 // An empty mesh: no vertices, no indices and no sub-meshes.
@@ -275,6 +347,12 @@ void Mesh::Transfer(TransferFunction& transfer)
                 m_SharedData->m_IndexFormat = kIndexFormat16;
                 m_SharedData->m_SubMeshes.clear();
                 ErrorStringObject(Format("Mesh '%s' was stored with %s: it has no geometry", GetName(), fault).c_str(), GetInstanceID());
+            }
+            if (const char* shapeFault = BlendShapeFault(m_Shapes, GetVertexCount()))
+            {
+                m_Shapes = BlendShapeData();
+                ErrorStringObject(Format("Mesh '%s' was stored with blend shapes of %s: it has no blend shapes", GetName(), shapeFault).c_str(),
+                                  GetInstanceID());
             }
             ReleaseCollisionMeshes();
             m_CollisionMeshes.stale = 0;

@@ -17,6 +17,19 @@ struct BoneWeights4
 {
     float weight[4];
     int32_t boneIndex[4];
+
+    // The stored form older mesh versions kept beside the vertex data.
+    static const char* GetTypeString() { return "BoneWeights4"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
+        static const char* const kBones[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
+        for (int k = 0; k < 4; ++k)
+            transfer.Transfer(weight[k], kWeights[k]);
+        for (int k = 0; k < 4; ++k)
+            transfer.Transfer(boneIndex[k], kBones[k]);
+    }
 };
 static_assert(sizeof(BoneWeights4) == 32, "four weights and four indices");
 

@@ -7,10 +7,12 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/SerializedFile.h"
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -206,19 +208,21 @@ TEST(MeshStoredForm, IndexWidthsSubmeshesAndMissingChannelsReadBack)
     }
 }
 
-// A file of the other byte order has its indices swapped in the units of its index format and its
-// float components swapped, while colour bytes stay as stored.
-TEST(MeshStoredForm, TheOtherByteOrderSwapsIndicesAndFloatsButNotColours)
+namespace
 {
-    Mesh* source = MadeMesh();
-    StoredData stored = StoredFormOf(*source);
-    // The same form as a machine of the other byte order writes it: every 4-byte value swapped,
-    // the 16-bit indices in 2-byte units, and the vertex bytes per component, colours not at all.
-    std::vector<uint8_t> swapped = stored.bytes;
+// The stored form of MadeMesh (its indices indexSize bytes each) as a machine of the other byte
+// order writes it: every 4-byte value swapped, the indices in units of their size, and the vertex
+// bytes per component, colours not at all.
+std::vector<uint8_t> InTheOtherByteOrder(const std::vector<uint8_t>& bytes, size_t indexSize)
+{
+    std::vector<uint8_t> swapped = bytes;
     auto swap4 = [&](size_t at) {
         std::swap(swapped[at], swapped[at + 3]);
         std::swap(swapped[at + 1], swapped[at + 2]);
     };
+    // Everything after the index bytes sits further on when they take more than 8 bytes.
+    const size_t indexBytes = size_t(PeekInt32(bytes, kIndexBytesAt));
+    const size_t shift = ((indexBytes + 3) & ~size_t(3)) - 8;
     swap4(0); // the name's length
     // The submesh count and submesh, the blend-shape, bind-pose and hash counts, the root hash;
     // the four flag bytes before the index format are single bytes.
@@ -226,18 +230,29 @@ TEST(MeshStoredForm, TheOtherByteOrderSwapsIndicesAndFloatsButNotColours)
         swap4(at);
     swap4(kIndexFormatAt);
     swap4(kIndexBytesAt);
-    for (size_t at = kIndexBytesAt + 4; at < kIndexBytesAt + 4 + 6; at += 2)
-        std::swap(swapped[at], swapped[at + 1]);
-    swap4(kVertexCountAt);
-    swap4(kChannelCountAt);
-    swap4(kDataSizeAt);
+    for (size_t at = kIndexBytesAt + 4; at < kIndexBytesAt + 4 + indexBytes; at += indexSize)
+        std::reverse(swapped.begin() + ptrdiff_t(at), swapped.begin() + ptrdiff_t(at + indexSize));
+    swap4(kVertexCountAt + shift);
+    swap4(kChannelCountAt + shift);
+    swap4(kDataSizeAt + shift);
     for (size_t v = 0; v < 3; ++v)
         for (size_t at : {0, 4, 8, 12, 16, 20, 28, 32}) // every float; the colour at 24 is bytes
-            swap4(kDataSizeAt + 4 + v * kVertexBytes + at);
+            swap4(kDataSizeAt + shift + 4 + v * kVertexBytes + at);
     // The compressed mesh's counts, bounds, usage flags, baked counts and metrics are words; its
     // bit-size bytes are 0 with zero padding, the same either way.
-    for (size_t at = kDataSizeAt + 4 + 3 * kVertexBytes; at + 4 <= swapped.size(); at += 4)
+    for (size_t at = kDataSizeAt + shift + 4 + 3 * kVertexBytes; at + 4 <= swapped.size(); at += 4)
         swap4(at);
+    return swapped;
+}
+}
+
+// A file of the other byte order has its indices swapped in the units of its index format and its
+// float components swapped, while colour bytes stay as stored.
+TEST(MeshStoredForm, TheOtherByteOrderSwapsIndicesAndFloatsButNotColours)
+{
+    Mesh* source = MadeMesh();
+    StoredData stored = StoredFormOf(*source);
+    std::vector<uint8_t> swapped = InTheOtherByteOrder(stored.bytes, 2);
 
     Mesh* loaded = CreateObject<Mesh>();
     LogCapture log;
@@ -331,8 +346,9 @@ TEST(MeshStoredForm, AMeshFilterStoredUnderTheFormerFieldNameKeepsItsMesh)
     DeleteObject(mesh);
 }
 
-// Compressed geometry has no reader in this build: a mesh stored with a compression level loses its
-// geometry with an error, unless the transfer asks for the plain form, which is then read.
+// A compression level takes the geometry from the compressed record, unless the transfer asks for
+// the plain form, which is then read: plain bytes marked compressed, with an empty record, decode to
+// no vertices and no indices, which the stored submesh does not fit.
 TEST(MeshStoredForm, ACompressionLevelIsReadPlainOnlyWhenTheTransferAsksForThePlainForm)
 {
     Mesh* source = MadeMesh();
@@ -353,12 +369,377 @@ TEST(MeshStoredForm, ACompressionLevelIsReadPlainOnlyWhenTheTransferAsksForThePl
         else
         {
             EXPECT_EQ(loaded->GetVertexCount(), 0u);
-            EXPECT_NE(log.Text().find("Mesh 'M' was stored with compressed geometry, which this build does not read: it has no geometry"),
-                      std::string::npos)
+            EXPECT_NE(log.Text().find("Mesh 'M' was stored with a submesh outside the index buffer: it has no geometry"), std::string::npos)
                 << log.Text();
             EXPECT_EQ(loaded->GetLocalAABB().m_Extent, source->GetLocalAABB().m_Extent) << "the rest of the mesh is read as usual";
         }
         DeleteObject(loaded);
     }
     DeleteObject(source);
+}
+
+TEST(MeshStoredForm, ThirtyTwoBitIndicesOfTheOtherByteOrderSwapInFourByteUnits)
+{
+    Mesh* source = MadeMesh();
+    source->SetIndexFormat(kIndexFormat32);
+    StoredData stored = StoredFormOf(*source);
+    ASSERT_EQ(PeekInt32(stored.bytes, kIndexBytesAt), 12);
+    Mesh* loaded = CreateObject<Mesh>();
+    LogCapture log;
+    ReadThroughTree(*loaded, StoredData{stored.tree, InTheOtherByteOrder(stored.bytes, 4)}, kTransferSwapBytes);
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    EXPECT_EQ(loaded->GetIndexFormat(), kIndexFormat32);
+    ExpectSameGeometry(*loaded, *source);
+    DeleteObject(loaded);
+    DeleteObject(source);
+}
+
+// A compression level stores the plain index buffer and vertex data empty and the geometry in the
+// compressed record; it reads back with the index bytes exact and every position within half the
+// step its level's bit size gives over the mesh's range. Flag 0x4000 stores the plain form.
+TEST(MeshStoredForm, ACompressionLevelStoresTheGeometryPackedAndReadsItBackWithinItsStep)
+{
+    struct Level
+    {
+        uint8_t level;
+        int positionBits;
+    };
+    for (const Level& level : {Level{1, 20}, Level{2, 16}, Level{3, 10}})
+    {
+        SCOPED_TRACE("level " + std::to_string(level.level));
+        Mesh* source = MadeMesh();
+        const std::vector<uint8_t> plain = WriteObjectBytes(*source);
+        source->SetMeshCompression(level.level);
+        StoredData stored = StoredFormOf(*source);
+        ASSERT_EQ(PeekInt32(stored.bytes, kFlagsAt), 0x00000100 | level.level);
+        EXPECT_EQ(PeekInt32(stored.bytes, kIndexBytesAt), 0) << "no plain index bytes";
+        const size_t vertexDataAt = kIndexBytesAt + 4;
+        EXPECT_EQ(PeekInt32(stored.bytes, vertexDataAt), 0) << "no vertices";
+        EXPECT_EQ(PeekInt32(stored.bytes, vertexDataAt + 4), 14);
+        for (size_t channel = 0; channel < 14; ++channel)
+            EXPECT_EQ(PeekInt32(stored.bytes, vertexDataAt + 8 + 4 * channel), 0) << "channel record " << channel;
+        EXPECT_EQ(PeekInt32(stored.bytes, vertexDataAt + 8 + 56), 0) << "no vertex bytes";
+
+        std::vector<uint8_t> plainWithLevel = plain;
+        PokeInt32(plainWithLevel, kFlagsAt, 0x00000100 | level.level);
+        EXPECT_EQ(WriteObjectBytes(*source, kTransferSkipHierarchy), plainWithLevel) << "flag 0x4000 stores the plain form";
+
+        const dynamic_array<Vector3f> sourcePositions = MeshPositions(*source);
+        float lowest = sourcePositions[0].x, highest = lowest;
+        for (const Vector3f& p : sourcePositions)
+            for (int k = 0; k < 3; ++k)
+            {
+                lowest = std::min(lowest, p[k]);
+                highest = std::max(highest, p[k]);
+            }
+        const double halfStep = (highest - lowest) / double((1u << level.positionBits) - 1u) / 2 + 1e-6;
+        for (Reader reader : {kBinaryReader, kTreeReader})
+        {
+            SCOPED_TRACE(reader == kBinaryReader ? "binary reader" : "type-tree reader");
+            Mesh* loaded = CreateObject<Mesh>();
+            LogCapture log;
+            ReadWith(reader, *loaded, stored);
+            EXPECT_TRUE(log.Entries().empty()) << log.Text();
+            EXPECT_EQ(loaded->GetMeshCompression(), level.level);
+            EXPECT_EQ(loaded->GetChannelMask(), source->GetChannelMask());
+            EXPECT_EQ(std::vector<uint8_t>(loaded->GetIndexBuffer().begin(), loaded->GetIndexBuffer().end()),
+                      std::vector<uint8_t>(source->GetIndexBuffer().begin(), source->GetIndexBuffer().end()));
+            EXPECT_EQ(MeshTriangles(*loaded, 0), MeshTriangles(*source, 0));
+            const dynamic_array<Vector3f> positions = MeshPositions(*loaded);
+            ASSERT_EQ(positions.size(), 3u);
+            for (size_t v = 0; v < 3; ++v)
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(positions[v][k], sourcePositions[v][k], halfStep) << v << "," << k;
+            DeleteObject(loaded);
+        }
+        DeleteObject(source);
+    }
+}
+
+TEST(MeshStoredForm, BindPosesAreStoredRowByRowAndReadBack)
+{
+    Mesh* source = MadeMesh();
+    Matrix4x4f poses[2];
+    for (int m = 0; m < 2; ++m)
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                poses[m].Get(row, column) = float(m * 100 + row * 4 + column + 1);
+    source->SetBindPoses(poses, 2);
+    StoredData stored = StoredFormOf(*source);
+    const size_t posesAt = kSubMeshAt + 48 + 16;
+    ASSERT_EQ(PeekInt32(stored.bytes, posesAt), 2);
+    for (int i = 0; i < 16; ++i)
+    {
+        float value;
+        memcpy(&value, stored.bytes.data() + posesAt + 4 + 4 * i, 4);
+        EXPECT_EQ(value, float(i + 1)) << "element " << i << " is row " << i / 4 << ", column " << i % 4;
+    }
+    for (Reader reader : {kBinaryReader, kTreeReader})
+    {
+        Mesh* loaded = CreateObject<Mesh>();
+        ReadWith(reader, *loaded, stored);
+        ASSERT_EQ(loaded->GetBindPoses().size(), 2u);
+        for (int m = 0; m < 2; ++m)
+            EXPECT_EQ(memcmp(&loaded->GetBindPoses()[m], &poses[m], sizeof(Matrix4x4f)), 0) << "reader " << int(reader) << " pose " << m;
+        DeleteObject(loaded);
+    }
+    DeleteObject(source);
+}
+
+namespace
+{
+// One channel "Smile" of one frame moving vertices 0 and 2 of MadeMesh.
+BlendShapeData SmileShapes()
+{
+    BlendShapeData shapes;
+    BlendShapeVertex first;
+    first.vertex = Vector3f(1, 0, 0);
+    first.normal = Vector3f(0, 0.5f, 0);
+    first.tangent = Vector3f(0, 0, 0.25f);
+    first.index = 0;
+    BlendShapeVertex second = first;
+    second.vertex = Vector3f(0, 2, 0);
+    second.index = 2;
+    shapes.vertices = {first, second};
+    MeshBlendShape frame;
+    frame.firstVertex = 0;
+    frame.vertexCount = 2;
+    frame.hasNormals = true;
+    shapes.shapes = {frame};
+    MeshBlendShapeChannel channel;
+    channel.name.Create("Smile", kMemString);
+    channel.nameHash = 0x1234;
+    channel.frameIndex = 0;
+    channel.frameCount = 1;
+    shapes.channels = {channel};
+    shapes.fullWeights = {100.0f};
+    return shapes;
+}
+}
+
+TEST(MeshStoredForm, BlendShapesAndBoneNamesSurviveASaveAndALoad)
+{
+    Mesh* source = MadeMesh();
+    source->SetBlendShapeData(SmileShapes());
+    const uint32_t hashes[] = {7, 9, 0xFFFFFFFFu};
+    source->SetBoneNameHashes(hashes, 3);
+    source->SetRootBoneNameHash(0xABCD);
+    StoredData stored = StoredFormOf(*source);
+    for (Reader reader : {kBinaryReader, kTreeReader})
+    {
+        SCOPED_TRACE(reader == kBinaryReader ? "binary reader" : "type-tree reader");
+        Mesh* loaded = CreateObject<Mesh>();
+        LogCapture log;
+        ReadWith(reader, *loaded, stored);
+        EXPECT_TRUE(log.Entries().empty()) << log.Text();
+        const BlendShapeData& shapes = loaded->GetBlendShapeData();
+        ASSERT_EQ(shapes.vertices.size(), 2u);
+        EXPECT_EQ(shapes.vertices[1].vertex, Vector3f(0, 2, 0));
+        EXPECT_EQ(shapes.vertices[1].index, 2u);
+        EXPECT_EQ(shapes.vertices[0].tangent, Vector3f(0, 0, 0.25f));
+        ASSERT_EQ(shapes.shapes.size(), 1u);
+        EXPECT_TRUE(shapes.shapes[0].hasNormals);
+        EXPECT_FALSE(shapes.shapes[0].hasTangents);
+        ASSERT_EQ(shapes.channels.size(), 1u);
+        EXPECT_STREQ(shapes.channels[0].name.c_str(), "Smile");
+        EXPECT_EQ(shapes.channels[0].nameHash, 0x1234u);
+        EXPECT_EQ(shapes.fullWeights, std::vector<float>{100.0f});
+        EXPECT_EQ(std::vector<uint32_t>(loaded->GetBoneNameHashes().begin(), loaded->GetBoneNameHashes().end()),
+                  std::vector<uint32_t>(hashes, hashes + 3));
+        EXPECT_EQ(loaded->GetRootBoneNameHash(), 0xABCDu);
+        EXPECT_EQ(WriteObjectBytes(*loaded), stored.bytes) << "the read form writes the same bytes again";
+        DeleteObject(loaded);
+    }
+    DeleteObject(source);
+}
+
+// Stored blend shapes that index outside their own arrays or the vertices are dropped whole with
+// one error; the geometry is kept.
+TEST(MeshStoredForm, BlendShapesThatIndexOutsideTheirArraysOrTheVerticesAreDropped)
+{
+    struct Case
+    {
+        const char* name;
+        void (*damage)(BlendShapeData&);
+    };
+    const Case cases[] = {
+        {"a record of vertex 3 of 3", [](BlendShapeData& s) { s.vertices[1].index = 3; }},
+        {"a frame of three records of two", [](BlendShapeData& s) { s.shapes[0].vertexCount = 3; }},
+        {"a frame past the records", [](BlendShapeData& s) { s.shapes[0].firstVertex = 1; }},
+        {"a channel of two frames of one", [](BlendShapeData& s) { s.channels[0].frameCount = 2; }},
+        {"a channel from frame -1", [](BlendShapeData& s) { s.channels[0].frameIndex = -1; }},
+        {"two full weights for one frame", [](BlendShapeData& s) { s.fullWeights.push_back(50.0f); }},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh* source = MadeMesh();
+        BlendShapeData shapes = SmileShapes();
+        c.damage(shapes);
+        source->SetBlendShapeData(shapes);
+        StoredData stored = StoredFormOf(*source);
+        for (Reader reader : {kBinaryReader, kTreeReader})
+        {
+            Mesh* loaded = CreateObject<Mesh>();
+            LogCapture log;
+            ReadWith(reader, *loaded, stored);
+            ASSERT_EQ(log.Entries().size(), 1u) << c.name;
+            EXPECT_NE(log.Entries()[0].message.find("Mesh 'M' was stored with blend shapes of"), std::string::npos) << c.name;
+            EXPECT_TRUE(loaded->GetBlendShapeData().vertices.empty()) << c.name;
+            EXPECT_TRUE(loaded->GetBlendShapeData().shapes.empty()) << c.name;
+            EXPECT_TRUE(loaded->GetBlendShapeData().channels.empty()) << c.name;
+            EXPECT_TRUE(loaded->GetBlendShapeData().fullWeights.empty()) << c.name;
+            EXPECT_EQ(loaded->GetVertexCount(), 3u) << c.name;
+            DeleteObject(loaded);
+        }
+        DeleteObject(source);
+    }
+}
+
+namespace
+{
+// Older stored forms of a mesh, written with the writer under the mesh's type name.
+struct FormerSubMesh
+{
+    uint32_t firstByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t isTriStrip = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    static const char* GetTypeString() { return "SubMesh"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        transfer.Transfer(isTriStrip, "isTriStrip");
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+    }
+};
+
+// Version 8 keeps the skin beside the vertex data; version 5 keeps separate vertex arrays.
+struct FormerMesh
+{
+    int version = 8;
+    core::string name = "Old";
+    std::vector<FormerSubMesh> subMeshes;
+    std::vector<uint8_t> indexBuffer;
+    std::vector<BoneWeights4> skin;
+    VertexData* vertexData = nullptr;
+    std::vector<Vector3f> vertices;
+    std::vector<ColorRGBA32> colors;
+    static const char* GetTypeString() { return "Mesh"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(name, "m_Name");
+        transfer.Align();
+        transfer.Transfer(subMeshes, "m_SubMeshes");
+        transfer.Transfer(indexBuffer, "m_IndexBuffer");
+        transfer.Align();
+        if (version <= 5)
+        {
+            transfer.Transfer(vertices, "m_Vertices");
+            transfer.Transfer(colors, "m_Colors");
+        }
+        else
+        {
+            transfer.Transfer(skin, "m_Skin");
+            transfer.Align();
+            transfer.Transfer(*vertexData, "m_VertexData");
+        }
+    }
+};
+
+// A triangle list and a strip over MadeMesh's three vertices, as version 1 of the submesh says so.
+FormerMesh FormerTriangleAndStrip(int version)
+{
+    FormerMesh former;
+    former.version = version;
+    FormerSubMesh list;
+    list.indexCount = 3;
+    list.vertexCount = 3;
+    FormerSubMesh strip = list;
+    strip.isTriStrip = 1;
+    former.subMeshes = {list, strip};
+    former.indexBuffer = {0, 0, 1, 0, 2, 0};
+    return former;
+}
+}
+
+TEST(MeshStoredForm, AVersion8SkinOfTheVertexCountBecomesBoneWeights)
+{
+    Mesh* source = MadeMesh();
+    FormerMesh former = FormerTriangleAndStrip(8);
+    former.vertexData = const_cast<VertexData*>(&source->GetVertexData());
+    struct Case
+    {
+        size_t skinLength;
+        bool kept;
+        const char* error;
+    };
+    for (const Case& c : {Case{3, true, nullptr}, Case{2, false, "Serialized bone weights have unexpected size"}, Case{0, false, nullptr}})
+    {
+        SCOPED_TRACE(std::to_string(c.skinLength) + " bone weights");
+        former.skin.clear();
+        for (size_t v = 0; v < c.skinLength; ++v)
+            former.skin.push_back(BoneWeights4{{0.75f, 0.25f, 0, 0}, {int32_t(v), 5, 0, 0}});
+        const StoredData stored = Store(former);
+        Mesh* loaded = CreateObject<Mesh>();
+        LogCapture log;
+        ASSERT_TRUE(ReadObjectTolerantly(*loaded, stored));
+        if (c.error == nullptr)
+        {
+            EXPECT_TRUE(log.Entries().empty()) << log.Text();
+        }
+        else
+        {
+            ASSERT_EQ(log.Entries().size(), 1u) << log.Text();
+            EXPECT_EQ(log.Entries()[0].message, c.error);
+        }
+        EXPECT_EQ(loaded->GetVertexCount(), 3u);
+        EXPECT_EQ(MeshPositions(*loaded)[2], MeshPositions(*source)[2]);
+        EXPECT_EQ(loaded->HasChannel(kShaderChannelBlendWeight), c.kept);
+        EXPECT_EQ(loaded->HasChannel(kShaderChannelBlendIndices), c.kept);
+        if (c.kept)
+        {
+            const dynamic_array<BoneWeights4>& weights = loaded->GetSharedMeshData().GetBoneWeights4();
+            ASSERT_EQ(weights.size(), 3u);
+            EXPECT_EQ(weights[2].weight[0], 0.75f);
+            EXPECT_EQ(weights[2].boneIndex[0], 2);
+            EXPECT_EQ(weights[2].boneIndex[1], 5);
+        }
+        ASSERT_EQ(loaded->GetSubMeshCount(), 2u);
+        EXPECT_EQ(loaded->GetSubMesh(0).topology, kPrimitiveTriangles) << "isTriStrip 0";
+        EXPECT_EQ(loaded->GetSubMesh(1).topology, kPrimitiveTriangleStrip) << "isTriStrip 1";
+        DeleteObject(loaded);
+    }
+    DeleteObject(source);
+}
+
+TEST(MeshStoredForm, Version5VertexArraysBecomeChannels)
+{
+    FormerMesh former = FormerTriangleAndStrip(5);
+    former.vertices = {{0, 0, 0}, {2, 0, 0}, {0, 3, -1}};
+    former.colors = {{255, 0, 0, 255}, {0, 255, 0, 128}, {1, 2, 3, 4}};
+    const StoredData stored = Store(former);
+    Mesh* loaded = MadeMesh(); // its normals and texture coordinates go
+    LogCapture log;
+    ASSERT_TRUE(ReadObjectTolerantly(*loaded, stored));
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    EXPECT_EQ(loaded->GetChannelMask(), uint32_t(kMeshChannelPosition | kMeshChannelColor));
+    EXPECT_EQ(loaded->GetVertexData().GetChannel(kShaderChannelColor).format, kVertexFormatColor);
+    const dynamic_array<Vector3f> positions = MeshPositions(*loaded);
+    const dynamic_array<ColorRGBA32> colors = MeshColors(*loaded);
+    ASSERT_EQ(positions.size(), 3u);
+    ASSERT_EQ(colors.size(), 3u);
+    for (size_t v = 0; v < 3; ++v)
+    {
+        EXPECT_EQ(positions[v], former.vertices[v]);
+        EXPECT_EQ(colors[v], former.colors[v]);
+    }
+    EXPECT_EQ(MeshTriangles(*loaded, 0), (std::vector<uint32_t>{0, 1, 2}));
+    DeleteObject(loaded);
 }

@@ -1,8 +1,10 @@
 // The mesh's readers over any stored bytes. Input: a mode byte (bit 0: the version-tolerant reader
 // over the mesh's own type tree instead of the binary reader; bit 1, with bit 0: the data is in
 // the other byte order), then the mesh's data. Whatever is read must be a mesh whose vertex layout
-// is sound for its bytes and whose sub-meshes lie inside its index buffer and name only its
-// vertices, and writing it and reading that again must give the same bytes.
+// is sound for its bytes, whose sub-meshes lie inside its index buffer and name only its vertices
+// and whose blend shapes index only their own arrays and its vertices; writing it plain and
+// reading that again must give the same bytes, and its compressed form, when it has a level, must
+// read back as a sound mesh too.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -24,6 +26,18 @@ void CheckWhole(const Mesh& mesh)
             if (uint64_t(shared.GetIndex(subMesh.firstByte, i)) + subMesh.baseVertex >= mesh.GetVertexCount())
                 abort();
     }
+    const BlendShapeData& shapes = mesh.GetBlendShapeData();
+    if (shapes.fullWeights.size() != shapes.shapes.size())
+        abort();
+    for (const MeshBlendShapeChannel& channel : shapes.channels)
+        if (channel.frameIndex < 0 || channel.frameCount < 0 || uint64_t(channel.frameIndex) + uint64_t(channel.frameCount) > shapes.shapes.size())
+            abort();
+    for (const MeshBlendShape& frame : shapes.shapes)
+        if (uint64_t(frame.firstVertex) + frame.vertexCount > shapes.vertices.size())
+            abort();
+    for (const BlendShapeVertex& record : shapes.vertices)
+        if (record.index >= mesh.GetVertexCount())
+            abort();
 }
 }
 
@@ -43,6 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckWhole(*mesh);
 
+    // A compressed write quantises the geometry again, so the exact round trip is of the plain form.
+    const uint8_t level = mesh->GetMeshCompression();
+    if (level != 0)
+    {
+        std::vector<uint8_t> packed = WriteFuzzObject(*mesh);
+        Mesh* unpacked = CreateObject<Mesh>();
+        ReadFuzzObject(*unpacked, packed.data(), packed.size(), false, false);
+        CheckWhole(*unpacked);
+        DeleteObject(unpacked);
+        mesh->SetMeshCompression(0);
+    }
     std::vector<uint8_t> written = WriteFuzzObject(*mesh);
     Mesh* again = CreateObject<Mesh>();
     ReadFuzzObject(*again, written.data(), written.size(), false, false);
