@@ -53,6 +53,8 @@ protected:
     }
     int Draws() const { return int(m_Device.GetDynamicDraws().size()); }
 
+    // The device fills the capabilities; the scope puts them back for the program's other tests.
+    GraphicsCapsScope m_Caps;
     RecordingGfxDevice m_Device;
     GfxDeviceScope m_Scope{m_Device};
     std::vector<Object*> m_Collections;
@@ -122,7 +124,6 @@ TEST_F(ShaderVariantCollectionTest, TheFirstWarmUpAloneDrawsInsideAFrameItOpensW
 // to the device, then hands 0; without the device's support it draws once.
 TEST_F(ShaderVariantCollectionTest, AnInstancedVariantDrawsInBlocksOf32Instances)
 {
-    GraphicsCapsScope caps;
     SetInstancingOptions(kInstancingAvailable);
     SerializedShader form = Form("Test/Instanced", {SubShader({Pass("I", {{"LIGHTMODE", "FORWARDBASE"}})})});
     form.m_SubShaders[0].m_Passes[0].m_HasInstancingVariant = true;
@@ -137,7 +138,7 @@ TEST_F(ShaderVariantCollectionTest, AnInstancedVariantDrawsInBlocksOf32Instances
     for (bool instancing : {true, false})
     {
         SCOPED_TRACE(instancing);
-        caps.Caps().hasInstancing = instancing;
+        m_Caps.Caps().hasInstancing = instancing;
         m_Device.ClearCalls();
         const int before = Draws();
         Collection(shader, {{"INSTANCING_ON", kForwardBase}})->WarmUp();
