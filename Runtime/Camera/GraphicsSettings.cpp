@@ -13,6 +13,7 @@
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Shaders/GpuPrograms/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
@@ -168,10 +169,9 @@ void GraphicsSettings::ApplyPlatformShaderDefines()
 
 void GraphicsSettings::WarmupPreloadedShaders()
 {
-    // No shader variant collection class exists yet: resolving the references loads what they
-    // name, and there are no variants to warm up.
-    for (const PPtr<Object>& collection : m_PreloadedShaders)
-        (void)Object::IDToPointer(collection.GetInstanceID());
+    for (const PPtr<ShaderVariantCollection>& reference : m_PreloadedShaders)
+        if (ShaderVariantCollection* collection = dynamic_pptr_cast<ShaderVariantCollection>(Object::IDToPointer(reference.GetInstanceID())))
+            collection->WarmUp();
 }
 
 void GetBuiltinShaderMaterial(Shader* shader, Material*& cache, int requiredPassCount)

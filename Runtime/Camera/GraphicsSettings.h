@@ -7,6 +7,7 @@
 class Material;
 class MonoBehaviour;
 class Shader;
+class ShaderVariantCollection;
 
 // The shader a built-in rendering feature uses; mode 0 switches the feature off. Plain data.
 struct BuiltinShaderSettings
@@ -70,7 +71,7 @@ public:
     // Copies the defines of the device's shader compiler platform into the current defines (they
     // stay as they are when no entry names that platform).
     void ApplyPlatformShaderDefines();
-    // Resolves (loads) each preloaded shader variant collection in order.
+    // Warms up each preloaded shader variant collection that resolves (loading it), in list order.
     void WarmupPreloadedShaders();
     const PlatformShaderDefines& GetCurrentPlatformShaderDefines() const { return m_CurrentPlatformDefines; }
 
@@ -79,6 +80,7 @@ public:
     // flare); any other number gives the deferred slot.
     const BuiltinShaderSettings& GetBuiltinShaderSettings(int type) const;
     const dynamic_array<PPtr<Shader> >& GetAlwaysIncludedShaders() const { return m_AlwaysIncludedShaders; }
+    dynamic_array<PPtr<ShaderVariantCollection> >& GetPreloadedShaders() { return m_PreloadedShaders; }
     const TierGraphicsSettings& GetTierSettings(int tier) const { return m_TierSettings[tier < 0 ? 0 : (tier > 2 ? 2 : tier)]; }
     void SetTierSettings(int tier, const TierGraphicsSettings& settings) { m_TierSettings[tier < 0 ? 0 : (tier > 2 ? 2 : tier)] = settings; }
     int32_t GetCustomRenderPipelineID() const { return m_CustomRenderPipeline.GetInstanceID(); }
@@ -93,7 +95,7 @@ public:
 private:
     BuiltinShaderSettings m_BuiltinShaders[kBuiltinShaderCount];
     dynamic_array<PPtr<Shader> > m_AlwaysIncludedShaders;
-    dynamic_array<PPtr<Object> > m_PreloadedShaders;
+    dynamic_array<PPtr<ShaderVariantCollection> > m_PreloadedShaders;
     PPtr<Material> m_SpritesDefaultMaterial;
     PPtr<MonoBehaviour> m_CustomRenderPipeline;
     TierGraphicsSettings m_TierSettings[3];

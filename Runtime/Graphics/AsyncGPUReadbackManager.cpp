@@ -2,7 +2,14 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Graphics/CubemapArray.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerSettings.h"
 
 struct AsyncGPUReadbackManager::Node
 {
@@ -168,4 +175,69 @@ void AsyncGPUReadbackManager::SetCompletionCallback(const AsyncGPUReadbackReques
 {
     if (AsyncReadbackRequest* request = GetRequest(value))
         request->SetCompletionCallback(delegate);
+}
+
+namespace
+{
+template<class T>
+const T* TextureAs(const Texture& texture)
+{
+    return texture.Is<T>() ? static_cast<const T*>(&texture) : nullptr;
+}
+
+const LayeredTextureBase* LayeredTextureOf(const Texture& texture)
+{
+    if (const Texture3D* volume = TextureAs<Texture3D>(texture))
+        return volume;
+    if (const Texture2DArray* array = TextureAs<Texture2DArray>(texture))
+        return array;
+    return TextureAs<CubemapArray>(texture);
+}
+
+bool ReadsRenderTextureAsSRGB(const RenderTexture& texture)
+{
+    return texture.GetSRGB() && GetActiveColorSpace() == kLinearColorSpace;
+}
+}
+
+int32_t GetReadbackTextureFormat(const Texture& texture)
+{
+    if (const Texture2D* plain = TextureAs<Texture2D>(texture))
+        return plain->GetTextureFormat();
+    if (const LayeredTextureBase* layered = LayeredTextureOf(texture))
+        return layered->GetTextureFormat();
+    const RenderTexture* target = TextureAs<RenderTexture>(texture);
+    if (target == nullptr)
+        return 0;
+    int32_t graphicsFormat = GetGraphicsFormatForRenderTextureFormat(target->GetColorFormat(), ReadsRenderTextureAsSRGB(*target));
+    if (graphicsFormat == 0)
+        graphicsFormat = GetGraphicsFormatForRenderTextureFormat(target->GetColorFormat(), false);
+    return GetGraphicsFormatTextureFormat(graphicsFormat);
+}
+
+AsyncReadbackTextureSource GetReadbackTextureSource(const Texture& texture)
+{
+    AsyncReadbackTextureSource source;
+    source.textureID = TextureID(texture.GetTextureID());
+    source.dimension = int32_t(texture.GetDimension());
+    source.width = texture.GetDataWidth();
+    source.height = texture.GetDataHeight();
+    source.mipCount = texture.GetMipCount();
+    source.textureFormat = GetReadbackTextureFormat(texture);
+    if (const RenderTexture* target = TextureAs<RenderTexture>(texture))
+    {
+        source.depth = source.dimension == kTexDimCUBE ? 6 : target->GetVolumeDepth();
+        source.sRGB = ReadsRenderTextureAsSRGB(*target);
+        return source;
+    }
+    if (const Texture3D* volume = TextureAs<Texture3D>(texture))
+        source.depth = volume->GetDepth();
+    else if (const Texture2DArray* array = TextureAs<Texture2DArray>(texture))
+        source.depth = array->GetDepth();
+    else if (const CubemapArray* cubes = TextureAs<CubemapArray>(texture))
+        source.depth = cubes->GetLayerCount();
+    else
+        source.depth = source.dimension == kTexDimCUBE ? 6 : 1;
+    source.sRGB = texture.GetActiveTextureColorSpace() != 0;
+    return source;
 }

@@ -3,6 +3,16 @@
 #include "Runtime/GfxDevice/AsyncReadbackRequest.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+class Texture;
+
+// The texture format a readback of the texture is checked against: the one its class reports;
+// for a render texture, which reports none, its render-texture format through the graphics format
+// it is read in (the sRGB one while it is sRGB and the colour space linear, where there is one).
+int32_t GetReadbackTextureFormat(const Texture& texture);
+// The texture as a readback reads it: device handle, dimension, size at mip 0 with the depth of a
+// volume or the layer count of the others (6 faces a cube), mips, readback format and sRGB reads.
+AsyncReadbackTextureSource GetReadbackTextureSource(const Texture& texture);
+
 // What a script or a command buffer holds of a readback: the manager's node and the node's version
 // when the request was made. Current while the node's version still equals it; {null, 0} for a
 // request refused at once.

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/GfxDevice/GfxDrawInterface.h"
 #include "Runtime/GfxDevice/GfxFrameInterface.h"
@@ -162,6 +163,9 @@ bool InitializeEngineGraphics()
     // The level was applied when the settings loaded, before the device existed; once more now.
     if (QualitySettings* quality = GetQualitySettingsPtr())
         quality->ApplySettings();
+    // With the device and the level's settings in place, before any frame draws with them.
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmupPreloadedShaders();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -11,7 +12,9 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Graphics/Tests/OpenTextureCaps.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
 
 #include <gtest/gtest.h>
 #include <climits>
@@ -30,15 +33,7 @@ constexpr int32_t kDXT1 = 10;
 class CopyTexture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_Caps.Caps().npotSupport = 2;
-        m_Caps.Caps().maxTextureSize = 16384;
-        m_Caps.Caps().has2DArrayTextures = true;
-        m_Caps.Caps().maxTextureArraySlices = 16;
-        for (uint32_t& usage : m_Caps.Caps().formatUsage)
-            usage = 0xFFFFFFFFu;
-    }
+    void SetUp() override { OpenTextureCaps(m_Caps.Caps()); }
     void TearDown() override
     {
         for (Texture* texture : m_Textures)
@@ -70,6 +65,20 @@ protected:
         EXPECT_TRUE(texture->InitializeData(size, size, depth, kTexFormatRGBA32, false));
         Fill(texture->GetData(), size_t(texture->GetDataSize()), seed);
         texture->SetReadable(true);
+        return texture;
+    }
+    // A 2D render texture of that side and format, not yet made on the device.
+    RenderTexture* Target(int size, int colorFormat)
+    {
+        RenderTexture* texture = CreateObject<RenderTexture>();
+        m_Textures.push_back(texture);
+        RenderTextureDescriptor desc;
+        desc.width = size;
+        desc.height = size;
+        desc.colorFormat = colorFormat;
+        desc.depthFormat = 0;
+        desc.dimension = 2;
+        EXPECT_TRUE(texture->SetRenderTextureDesc(desc));
         return texture;
     }
     static void Fill(uint8_t* bytes, size_t size, int seed)
@@ -280,6 +289,54 @@ TEST_F(CopyTexture, ARegionOfCompressedDataWarnsAndCopiesOnlyOnTheDevice)
     EXPECT_EQ(m_Device.CountCalls("CopyTextureRegion"), 2);
 }
 
+// A depth render texture's region copy is the element copy when it covers the whole mip from
+// (0, 0), and any other region is refused; a render texture that cannot be made refuses the copy
+// with the text of its side, which names no object.
+TEST_F(CopyTexture, DepthRegionsCopyWholeSubresourcesAndRenderTexturesThatCannotBeMadeAreRefused)
+{
+    Texture2D* a = Made(4, kTexFormatRGBA32, false, 3);
+    RenderTexture* depthA = Target(8, kRTFormatDepth);
+    RenderTexture* depthB = Target(8, kRTFormatDepth);
+    {
+        LogCapture log;
+        EXPECT_TRUE(CopyTextureRect(depthA, 0, 0, 0, 0, 8, 8, depthB, 0, 0, 0, 0));
+        EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    }
+    EXPECT_EQ(m_Device.CountCalls("CopyTextureRegion"), 0);
+    ASSERT_EQ(m_Device.FindCalls("CopyTextureElement").size(), 1u);
+    EXPECT_EQ(m_Device.FindCalls("CopyTextureElement")[0].args,
+              std::to_string(depthA->GetTextureID()) + ", 0, 0, " + std::to_string(depthB->GetTextureID()) + ", 0, 0");
+
+    // Not made: the device takes no non-power-of-two render texture.
+    m_Caps.Caps().npotRenderTextureSupport = 0;
+    RenderTexture* unmade = Target(12, kRTFormatARGB32);
+    const std::string depthText = "Graphics.CopyTexture called with depth resource with region not fitting whole subresource";
+    struct Case
+    {
+        std::function<bool()> call;
+        std::string message;
+        int instanceID;
+    };
+    const Case cases[] = {
+        {[&] { return CopyTextureRect(depthA, 0, 0, 0, 0, 4, 8, depthB, 0, 0, 0, 0); }, depthText, depthA->GetInstanceID()},
+        {[&] { return CopyTextureRect(depthA, 0, 0, 4, 0, 4, 8, depthB, 0, 0, 0, 0); }, depthText, depthA->GetInstanceID()},
+        {[&] { return CopyTextureRect(depthA, 0, 0, 0, 0, 4, 4, depthB, 0, 0, 4, 4); }, depthText, depthA->GetInstanceID()},
+        {[&] { return ::CopyTexture(unmade, a); }, "Graphics.CopyTexture source render texture could not be created.", 0},
+        {[&] { return ::CopyTexture(a, unmade); }, "Graphics.CopyTexture destination render texture could not be created.", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        LogCapture log;
+        EXPECT_FALSE(c.call());
+        ASSERT_FALSE(log.Entries().empty());
+        // The render texture's own refusal comes first.
+        EXPECT_EQ(log.Entries().back().message, c.message);
+        EXPECT_EQ(log.Entries().back().instanceID, c.instanceID);
+    }
+    EXPECT_EQ(DeviceCopies(), 1);
+}
+
 TEST_F(ConvertTexture, ConversionRefusesUnsupportedCasesBeforeDrawing)
 {
     Texture2D* a = Made(4, kTexFormatRGBA32, false, 3);
@@ -287,6 +344,7 @@ TEST_F(ConvertTexture, ConversionRefusesUnsupportedCasesBeforeDrawing)
     Texture2D* compressed = Made(4, kDXT1, false, 7);
     Texture2DArray* array = MadeArray(4, 2, 9);
     Cubemap* cube = MadeCube(4, 11);
+    RenderTexture* target = Target(4, kRTFormatARGB32);
     struct Case
     {
         int copySupport;
@@ -298,6 +356,8 @@ TEST_F(ConvertTexture, ConversionRefusesUnsupportedCasesBeforeDrawing)
         {0x10, [&] { return ::ConvertTexture(a, 0, compressed, 0); },
          "Unsupported destination format in Graphics.ConvertTexture (10). This is likely because the device does not support this format as a "
          "rendertarget format."},
+        {0x10, [&] { return ::ConvertTexture(a, 0, target, 0); },
+         "Graphics.ConvertTexture called with a RenderTexture destination.  Please use Graphics.Blit instead."},
         {0x10, [&] { return ::ConvertTexture(a, 1, half, 0); },
          "Graphics.CopyTexture called with invalid source element index (got 1, have 1 elements/layers)"},
         // Sources that are neither 2D nor a cube would copy undefined texels.
@@ -345,6 +405,52 @@ TEST_F(ConvertTexture, ACubeIntoACubeDrawsEveryFaceAndCopiesTheSourceElement)
     const std::vector<RecordingGfxDevice::Call> copies = m_Device.FindCalls("CopyTextureElement");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].args, std::to_string(s_Temporary->GetTextureID()) + ", 2, 0, " + std::to_string(destination->GetTextureID()) + ", 4, 0");
+}
+
+// A cube into a cube array draws only the source element's face and copies it into the
+// destination element.
+TEST_F(ConvertTexture, ACubeIntoACubeArrayDrawsTheSourceFaceAlone)
+{
+    Cubemap* source = MadeCube(4, 3);
+    m_Caps.Caps().hasCubemapArrayTexture = true;
+    CubemapArray* destination = CreateObject<CubemapArray>();
+    m_Textures.push_back(destination);
+    ASSERT_TRUE(destination->InitTexture(4, 4, 2, kTexFormatRGBA32, false));
+    ASSERT_TRUE(::ConvertTexture(source, 3, destination, 7));
+    EXPECT_EQ(s_Steps, (std::vector<std::string>{"take 4x4 format 0 linear cube", "face 3", "release"}));
+    const std::vector<RecordingGfxDevice::Call> copies = m_Device.FindCalls("CopyTextureElement");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].args, std::to_string(s_Temporary->GetTextureID()) + ", 3, 0, " + std::to_string(destination->GetTextureID()) + ", 7, 0");
+}
+
+// The temporary texture is read and written as sRGB only while the colour space is linear and
+// the destination holds sRGB data; the device's sRGB-write state is put back afterwards.
+TEST_F(ConvertTexture, TheTemporaryTextureIsSRGBOnlyForAnSRGBDestinationInLinearSpace)
+{
+    struct Row
+    {
+        int colorSpace;
+        int destinationColorSpace;
+        const char* take;
+        const char* blit;
+    };
+    const Row rows[] = {{kLinearColorSpace, 1, "take 4x4 format 2 sRGB 2D", "blit sRGB"},
+                        {kLinearColorSpace, 0, "take 4x4 format 2 linear 2D", "blit"},
+                        {0, 1, "take 4x4 format 2 linear 2D", "blit"}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.take + std::string(" ") + std::to_string(row.destinationColorSpace));
+        ColorSpaceScope colorSpace(row.colorSpace);
+        Texture2D* a = Made(4, kTexFormatRGBA32, false, 3);
+        Texture2D* half = Made(4, kTexFormatRGBAHalf, false, 5);
+        half->SetStoredColorSpace(row.destinationColorSpace);
+        s_Steps.clear();
+        ASSERT_TRUE(::ConvertTexture(a, 0, half, 0));
+        EXPECT_EQ(s_Steps, (std::vector<std::string>{row.take, row.blit, "release"}));
+        EXPECT_FALSE(m_Device.GetSRGBWrite());
+        DeleteObject(s_Temporary);
+        s_Temporary = nullptr;
+    }
 }
 
 TEST_F(ConvertTexture, TheFormatTableNamesTheRenderFormatEachTextureFormatIsDrawnIn)
