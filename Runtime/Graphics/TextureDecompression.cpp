@@ -1,14 +1,94 @@
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Platform/TextureKits/CrunchKit.h"
+#include "Runtime/Graphics/ETCDecompression.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/PVRTCDecompression.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include <cstring>
 
-bool DecompressTextureImage(int32_t, int, int, const void*, int32_t, int, int, void*)
+namespace
 {
-    return false;
+// The usage bit of sampling in the capability record.
+constexpr int kSampleUsage = 0;
+}
+
+bool IsSoftwareDecompressionNeeded(int32_t textureFormat, bool sRGB)
+{
+    if (!IsCompressedTextureFormat(textureFormat))
+        return false;
+    return !GraphicsCaps::Instance().IsFormatSupported(GetGraphicsFormat(textureFormat, sRGB), kSampleUsage);
+}
+
+void PrintDecompressionWarning(int32_t textureFormat)
+{
+    const char* family = nullptr;
+    if (textureFormat >= 10 && textureFormat <= 12)
+        family = "DXT";
+    else if (textureFormat >= 30 && textureFormat <= 33)
+        family = "PVRTC";
+    else if (textureFormat == 34 || textureFormat == 64)
+        family = "ETC";
+    else if (textureFormat >= 41 && textureFormat <= 44)
+        family = "EAC";
+    else if ((textureFormat >= 45 && textureFormat <= 47) || textureFormat == 65)
+        family = "ETC2";
+    else if (textureFormat >= 48 && textureFormat <= 59)
+        family = "ASTC";
+    else if (textureFormat == 24 || textureFormat == 25)
+        family = "BC6H/BC7";
+    else if (textureFormat == 26 || textureFormat == 27)
+        family = "BC4/BC5";
+    else if (textureFormat == 28 || textureFormat == 29)
+        family = "Crunch";
+    if (family != nullptr)
+        PrintfConsole("WARNING: %s texture format is not supported, decompressing texture\n", family);
+    else
+        PrintfConsole("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", int(textureFormat));
+}
+
+bool DecompressTextureImage(int32_t srcFormat, int srcWidth, int srcHeight, const void* src, int32_t dstFormat, int dstWidth,
+                            int dstHeight, void* dst)
+{
+    switch (srcFormat)
+    {
+        case 30:
+        case 31:
+        case 32:
+        case 33:
+            // An empty level decodes to nothing, as the block decoders' empty loops do.
+            if (srcWidth < 1 || srcHeight < 1)
+                return true;
+            return DecompressPVRTCImage(srcFormat <= 31, src, srcWidth, srcHeight, dstWidth, dst);
+        case 34:
+        case 45:
+            DecompressETCImage(dstFormat, dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            return true;
+        case 41:
+            if (dstFormat == 63)
+                DecompressEACRImage8(dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            else
+                DecompressEACRImageRGBA(dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            return true;
+        case 43:
+            if (dstFormat == 62)
+                DecompressEACRGImage16(dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            else
+                DecompressEACRGImageRGBA(dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            return true;
+        case 46:
+            DecompressETC2PunchthroughImage(dstFormat, dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            return true;
+        case 47:
+            DecompressETC2RGBAImage(dstFormat, dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            return true;
+        default:
+            return false;
+    }
 }
 
 namespace

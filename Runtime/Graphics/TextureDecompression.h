@@ -5,9 +5,20 @@
 
 class SharedTextureData;
 
-// Software decompression of block-compressed texture data into an uncompressed texture format.
-// The block decoders are not part of this build yet: every call answers false and writes nothing,
-// so callers take their refusal paths.
+// Software decompression of block-compressed texture data, for devices that cannot sample a format.
+// Decoded families: PVRTC (30-33) into RGBA32 whatever the destination format; ETC1 and ETC2 (34,
+// 45-47) into destination format 4; unsigned EAC R (41) and RG (43) into one or two bytes a pixel
+// for destinations 63 and 62, RGBA32 otherwise. ASTC (48-59) is not decoded yet; every other
+// format neither. The destination holds rows of dstWidth pixels, dstWidth >= width and
+// dstHeight >= height. The functions share no state: any thread may call them.
+
+// Whether a compressed texture format must be decoded on the CPU: the device cannot sample its
+// graphics format (the format alone, not its fallbacks). False for every uncompressed format.
+bool IsSoftwareDecompressionNeeded(int32_t textureFormat, bool sRGB);
+// One console line naming the family being decompressed.
+void PrintDecompressionWarning(int32_t textureFormat);
+// Decodes one srcWidth x srcHeight image (one level of one slice) into dst. False, dst untouched,
+// for a family that is not decoded and for a PVRTC image whose sides are not powers of two.
 bool DecompressTextureImage(int32_t srcFormat, int srcWidth, int srcHeight, const void* src, int32_t dstFormat, int dstWidth,
                             int dstHeight, void* dst);
 
