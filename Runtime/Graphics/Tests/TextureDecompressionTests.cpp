@@ -4,7 +4,10 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+#include "Runtime/GfxDevice/MipSkip.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include <memory>
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -147,5 +150,39 @@ TEST(TextureDecompression, ConversionDecodesEverySlice)
         EXPECT_EQ(std::vector<uint8_t>(dst.begin() + slice * kSide * kSide * 4, dst.begin() + (slice + 1) * kSide * kSide * 4), alone)
             << "slice " << slice;
     }
+}
+
+TEST(DecompressionFormat, BC6HKeepsHalfFloatsWhereTheDeviceSamplesThem)
+{
+    GraphicsCapsScope scope;
+    GraphicsCaps& caps = GraphicsCaps::Instance();
+    constexpr int32_t kRGBA16SFloat = 48;
+    caps.formatUsage[kRGBA16SFloat] = 0;
+    for (int32_t format : {24, 25, 10, 45, 48, 4})
+        EXPECT_EQ(GetDecompressionFormat(format), kTexFormatRGBA32) << format;
+    caps.formatUsage[kRGBA16SFloat] = 2;  // rendering only
+    EXPECT_EQ(GetDecompressionFormat(24), kTexFormatRGBA32);
+    caps.formatUsage[kRGBA16SFloat] = 1;
+    EXPECT_EQ(GetDecompressionFormat(24), 17);
+    EXPECT_EQ(GetDecompressionFormat(25), kTexFormatRGBA32);
+}
+
+TEST(DecompressionFormat, ClearingTheResourceIDMapTwiceFreesItsPagesOnce)
+{
+    std::unique_ptr<ResourceIDMap> map(new ResourceIDMap());
+    int object = 0;
+    UpdateResource(*map, 5, &object);
+    UpdateResource(*map, 300000, &object);
+    map->ClearResourceIDMap();
+    EXPECT_FALSE(map->HasPage(0));
+    EXPECT_FALSE(map->HasPage(300000 / ResourceIDMap::kPageSize));
+    EXPECT_EQ(map->Get(5), nullptr);
+    map->ClearResourceIDMap();
+    EXPECT_EQ(map->Get(300000), nullptr);
+    // The map serves again after a clear, from fresh pages.
+    UpdateResource(*map, 7, &object);
+    EXPECT_EQ(map->Get(7), &object);
+    EXPECT_EQ(map->Get(5), nullptr);
+    map->ClearResourceIDMap();
 }
 }
