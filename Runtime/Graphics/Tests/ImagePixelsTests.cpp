@@ -204,9 +204,9 @@ TEST(PixelAccess, RectangleReadsAndTheirRefusals)
         EXPECT_EQ(LastMessage(log), r.message);
         EXPECT_EQ(colors[0].r, 7.0f);
     }
-    // Block-compressed formats the region decoder handles whose decoder is not built answer false
-    // with one message: ASTC, and crunched ETC.
-    for (int32_t format : {50, 59, 64})
+    // Crunched ETC, which the region decoder handles but no decoder is built for, answers false
+    // with one message.
+    for (int32_t format : {64})
     {
         LogCapture log;
         std::vector<ColorRGBA32> colors(64);

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+// The system codec's entry points have C linkage only when this is set.
+#define ASTCENC_DYNAMIC_LIBRARY 1
+#include <astcenc.h>
+#include <thread>
 #include <cstring>
 #include <random>
 #include <set>
@@ -9,6 +13,8 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include <memory>
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -27,11 +33,63 @@ std::vector<uint8_t> RandomBytes(size_t size, unsigned seed)
     return bytes;
 }
 
+// A width x height RGBA picture: gradients, a diagonal edge and, with alpha, a transparent ramp.
+std::vector<uint8_t> Picture(int width, int height, bool alpha)
+{
+    std::vector<uint8_t> rgba(size_t(width * height * 4));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* p = &rgba[size_t((y * width + x) * 4)];
+            p[0] = uint8_t(x * 255 / (width > 1 ? width - 1 : 1));
+            p[1] = uint8_t(y * 255 / (height > 1 ? height - 1 : 1));
+            p[2] = x > y ? 220 : 30;
+            p[3] = alpha ? uint8_t((x + y) * 255 / (width + height)) : 255;
+        }
+    return rgba;
+}
+
+astcenc_context* MakeCodecContext(int side, unsigned flags)
+{
+    astcenc_config config;
+    EXPECT_EQ(astcenc_config_init(ASTCENC_PRF_LDR, unsigned(side), unsigned(side), 1, ASTCENC_PRE_FASTEST, flags, &config), ASTCENC_SUCCESS);
+    astcenc_context* context = nullptr;
+    EXPECT_EQ(astcenc_context_alloc(&config, 1, &context), ASTCENC_SUCCESS);
+    return context;
+}
+
+// The picture's blocks, encoded by the codec's own compressor.
+std::vector<uint8_t> EncodeASTC(std::vector<uint8_t> rgba, int width, int height, int side)
+{
+    const size_t blocks = size_t((width + side - 1) / side) * size_t((height + side - 1) / side);
+    std::vector<uint8_t> data(blocks * 16);
+    astcenc_context* context = MakeCodecContext(side, 0);
+    void* slices[1] = {rgba.data()};
+    astcenc_image image = {unsigned(width), unsigned(height), 1, ASTCENC_TYPE_U8, slices};
+    const astcenc_swizzle identity = {ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+    EXPECT_EQ(astcenc_compress_image(context, &image, &identity, data.data(), data.size(), 0), ASTCENC_SUCCESS);
+    astcenc_context_free(context);
+    return data;
+}
+
+// The codec's own decompression of the blocks, rows width x 4 bytes apart.
+std::vector<uint8_t> CodecDecode(const std::vector<uint8_t>& blocks, int width, int height, int side)
+{
+    std::vector<uint8_t> rgba(size_t(width * height * 4));
+    astcenc_context* context = MakeCodecContext(side, ASTCENC_FLG_DECOMPRESS_ONLY);
+    void* slices[1] = {rgba.data()};
+    astcenc_image image = {unsigned(width), unsigned(height), 1, ASTCENC_TYPE_U8, slices};
+    const astcenc_swizzle identity = {ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+    EXPECT_EQ(astcenc_decompress_image(context, blocks.data(), blocks.size(), &image, &identity, 0), ASTCENC_SUCCESS);
+    astcenc_context_free(context);
+    return rgba;
+}
+
 // Every texture-format value and a few beyond: the decoded families answer true and write, every
 // other value answers false and leaves the destination as it was.
 TEST(TextureDecompression, OnlyTheDecodedFamiliesAreDecoded)
 {
-    const std::set<int32_t> decoded = {30, 31, 32, 33, 34, 41, 43, 45, 46, 47};
+    const std::set<int32_t> decoded = {30, 31, 32, 33, 34, 41, 43, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59};
     const std::vector<uint8_t> src = RandomBytes(4096, 205);
     for (int32_t format = -2; format < kTextureFormatCount + 3; ++format)
     {
@@ -81,6 +139,92 @@ TEST(TextureDecompression, DestinationFormatsChooseTheEACLayoutAndNothingElse)
     EXPECT_TRUE(DecompressTextureImage(32, 0, 8, src.data(), kTexFormatRGBA32, 8, 8, dst.data()));
     EXPECT_TRUE(DecompressTextureImage(45, 8, 0, src.data(), kTexFormatRGBA32, 8, 8, dst.data()));
     EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), 0xEE));
+}
+
+// The six footprints, RGB and RGBA, at a size that is no multiple of any of them.
+TEST(TextureDecompression, ASTCDecodesAsTheCodecDoes)
+{
+    constexpr int kWidth = 37, kHeight = 29;
+    const int sides[6] = {4, 5, 6, 8, 10, 12};
+    for (bool alpha : {false, true})
+        for (int i = 0; i < 6; ++i)
+        {
+            const int32_t format = (alpha ? 54 : 48) + i;
+            const std::vector<uint8_t> blocks = EncodeASTC(Picture(kWidth, kHeight, alpha), kWidth, kHeight, sides[i]);
+            std::vector<uint8_t> ours(size_t(kWidth * kHeight * 4), 0xEE);
+            LogCapture log;
+            ASSERT_TRUE(DecompressTextureImage(format, kWidth, kHeight, blocks.data(), kTexFormatRGBA32, kWidth, kHeight, ours.data())) << format;
+            EXPECT_EQ(ours, CodecDecode(blocks, kWidth, kHeight, sides[i])) << format;
+            EXPECT_EQ(log.Text(), "");
+        }
+}
+
+TEST(TextureDecompression, ASTCRowsLandAtTheDestinationPitchAndANarrowDestinationIsRefused)
+{
+    // 5 x 5 blocks over a 7 x 7 image: 2 x 2 blocks, 7 rows of 28 bytes into rows 40 bytes apart.
+    const std::vector<uint8_t> blocks = EncodeASTC(Picture(7, 7, true), 7, 7, 5);
+    ASSERT_EQ(blocks.size(), 4u * 16u);
+    const std::vector<uint8_t> decoded = CodecDecode(blocks, 7, 7, 5);
+    std::vector<uint8_t> dst(10 * 9 * 4, 0xEE);
+    ASSERT_TRUE(DecompressTextureImage(49, 7, 7, blocks.data(), kTexFormatRGBA32, 10, 9, dst.data()));
+    for (int row = 0; row < 9; ++row)
+        for (int b = 0; b < 40; ++b)
+        {
+            const uint8_t expected = row < 7 && b < 28 ? decoded[size_t(row * 28 + b)] : 0xEE;
+            ASSERT_EQ(dst[size_t(row * 40 + b)], expected) << "row " << row << " byte " << b;
+        }
+    // A shorter destination takes its own rows only.
+    std::vector<uint8_t> shorter(7 * 4 * 4 + 16, 0xEE);
+    ASSERT_TRUE(DecompressASTCImage(blocks.data(), 7, 7, 7, 4, shorter.data(), 5, 5));
+    EXPECT_EQ(std::vector<uint8_t>(shorter.begin(), shorter.begin() + 7 * 4 * 4), std::vector<uint8_t>(decoded.begin(), decoded.begin() + 7 * 4 * 4));
+    EXPECT_EQ(std::vector<uint8_t>(shorter.end() - 16, shorter.end()), std::vector<uint8_t>(16, 0xEE));
+    // A destination narrower than the image copies nothing.
+    std::vector<uint8_t> narrow(6 * 7 * 4, 0xEE);
+    EXPECT_FALSE(DecompressTextureImage(49, 7, 7, blocks.data(), kTexFormatRGBA32, 6, 7, narrow.data()));
+    EXPECT_EQ(narrow, std::vector<uint8_t>(narrow.size(), 0xEE));
+}
+
+TEST(TextureDecompression, TheASTCDecoderIsMadeOnceWhateverTheThreads)
+{
+    std::vector<std::thread> threads;
+    std::vector<uint8_t> results(4, 0);
+    const std::vector<uint8_t> blocks = EncodeASTC(Picture(12, 12, false), 12, 12, 6);
+    const std::vector<uint8_t> expected = CodecDecode(blocks, 12, 12, 6);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            InitASTCDecoderOnce();
+            std::vector<uint8_t> out(12 * 12 * 4);
+            results[size_t(t)] = IsASTCDecoderInitialised() && DecompressTextureImage(50, 12, 12, blocks.data(), 4, 12, 12, out.data()) &&
+                                 out == expected;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(results, std::vector<uint8_t>(4, 1));
+}
+
+TEST(TextureDecompression, TheASTCErrorHookPrintsTheKitsFileAndLine)
+{
+    LogCapture log;
+    ReportASTCInternalError("Kit.cpp", 321);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].text, "ASTCenc: Internal error: File=Kit.cpp Line=321\n");
+}
+
+// The region reader decodes the blocks under a rectangle: 3 x 3 pixels at (5, 5) of a 6 x 6-block
+// texture straddle four blocks.
+TEST(TextureDecompression, ARegionOfAnASTCTextureReadsItsDecodedPixels)
+{
+    const std::vector<uint8_t> blocks = EncodeASTC(Picture(12, 12, true), 12, 12, 6);
+    const std::vector<uint8_t> decoded = CodecDecode(blocks, 12, 12, 6);
+    std::vector<ColorRGBA32> colors(9);
+    ASSERT_TRUE(GetImagePixels32(blocks.data(), 12, 12, 56, 5, 5, 3, 3, colors.data()));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+        {
+            const uint8_t* p = &decoded[size_t(((5 + y) * 12 + 5 + x) * 4)];
+            const ColorRGBA32& c = colors[size_t(y * 3 + x)];
+            EXPECT_EQ((std::vector<int>{c.r, c.g, c.b, c.a}), (std::vector<int>{p[0], p[1], p[2], p[3]})) << x << "," << y;
+        }
 }
 
 TEST(TextureDecompression, EachFamilyPrintsItsWarningLine)
