@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 // First: it declares the GL functions the tests call by name.
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 #include "Runtime/Graphics/TextureDecompression.h"
+#include "Runtime/Graphics/Tests/ASTCTestCodec.h"
 #include "Runtime/Graphics/TextureFormat.h"
 
 // The CPU decoders against Mesa's own sampling of the same blocks: the test uploads them with
@@ -31,7 +33,7 @@ bool HasExtension(const char* name)
 }
 
 // The texels of the uploaded blocks as Mesa samples them, first row of the data first.
-std::vector<uint8_t> SampleOnMesa(GLESApiLayer& api, GLenum glFormat, const std::vector<uint8_t>& blocks)
+std::vector<uint8_t> SampleOnMesa(GLESApiLayer& api, GLenum glFormat, const std::vector<uint8_t>& blocks, int side = kSide)
 {
     static const char kVertex[] = "#version 300 es\n"
                                   "void main() { gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0); }\n";
@@ -40,7 +42,7 @@ std::vector<uint8_t> SampleOnMesa(GLESApiLayer& api, GLenum glFormat, const std:
                                     "uniform highp sampler2D blocks;\n"
                                     "out vec4 color;\n"
                                     "void main() { color = texelFetch(blocks, ivec2(gl_FragCoord.xy), 0); }\n";
-    std::vector<uint8_t> pixels(size_t(kSide * kSide * 4), 0xEE);
+    std::vector<uint8_t> pixels(size_t(side * side * 4), 0xEE);
     const GLuint program = BuildTestProgram(kVertex, kFragment);
     if (program == 0)
         return pixels;
@@ -48,11 +50,11 @@ std::vector<uint8_t> SampleOnMesa(GLESApiLayer& api, GLenum glFormat, const std:
     glGenTextures(2, textures);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, textures[0]);
-    glCompressedTexImage2D(GL_TEXTURE_2D, 0, glFormat, kSide, kSide, 0, GLsizei(blocks.size()), blocks.data());
+    glCompressedTexImage2D(GL_TEXTURE_2D, 0, glFormat, side, side, 0, GLsizei(blocks.size()), blocks.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, textures[1]);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kSide, kSide);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, side, side);
     const GLESContextBoundName previousDraw = api.GetBoundFramebuffer(0), previousRead = api.GetBoundFramebuffer(1);
     GLESContextBoundName framebuffer = api.GenerateFramebuffer();
     api.BindFramebuffer(0, framebuffer);
@@ -68,11 +70,11 @@ std::vector<uint8_t> SampleOnMesa(GLESApiLayer& api, GLenum glFormat, const std:
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, kSide, kSide);
+    glViewport(0, 0, side, side);
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "blocks"), 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glUseProgram(0);
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &vertexArray);
@@ -142,6 +144,29 @@ TEST_F(TextureDecompressionOnMesa, ETCBlocksDecodeAsMesaSamplesThem)
             }
         EXPECT_EQ(differing, 0) << "first at texel " << first / 4 << " channel " << first % 4 << ": ours "
                                 << (first >= 0 ? int(ours[size_t(first)]) : 0) << ", Mesa's " << (first >= 0 ? int(mesa[size_t(first)]) : 0);
+    }
+    EXPECT_TRUE(EndedCleanly(device));
+}
+
+// ASTC blocks the codec's compressor made of a picture, against Mesa's own ASTC sampling.
+TEST_F(TextureDecompressionOnMesa, ASTCBlocksDecodeWithinOneOfMesa)
+{
+    constexpr int kPicture = 64;
+    const int sides[6] = {4, 5, 6, 8, 10, 12};
+    const GLenum glFormats[6] = {GL_COMPRESSED_RGBA_ASTC_4x4, GL_COMPRESSED_RGBA_ASTC_5x5, GL_COMPRESSED_RGBA_ASTC_6x6,
+                                 GL_COMPRESSED_RGBA_ASTC_8x8, GL_COMPRESSED_RGBA_ASTC_10x10, GL_COMPRESSED_RGBA_ASTC_12x12};
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(::testing::Message() << "footprint " << sides[i]);
+        const std::vector<uint8_t> blocks =
+            ASTCTestCodec::EncodeASTC(ASTCTestCodec::Picture(kPicture, kPicture, true), kPicture, kPicture, sides[i]);
+        std::vector<uint8_t> ours(size_t(kPicture * kPicture * 4), 0xEE);
+        ASSERT_TRUE(DecompressTextureImage(54 + i, kPicture, kPicture, blocks.data(), kTexFormatRGBA32, kPicture, kPicture, ours.data()));
+        const std::vector<uint8_t> mesa = SampleOnMesa(device->GetApi(), glFormats[i], blocks, kPicture);
+        int worst = 0;
+        for (size_t b = 0; b < ours.size(); ++b)
+            worst = std::max(worst, std::abs(int(ours[b]) - int(mesa[b])));
+        EXPECT_LE(worst, 1);
     }
     EXPECT_TRUE(EndedCleanly(device));
 }
