@@ -15,6 +15,7 @@ PLAYER_PACKAGES=(
   libmbedtls-dev liblz4-dev lzma-dev rapidjson-dev libxxhash-dev libstb-dev
   libgc-dev libsparsehash-dev libpugixml-dev
   libastcenc-dev  # ASTC decoding where a device lacks the format
+  libjpeg62-turbo-dev libtinyexr-dev  # JPEG and OpenEXR encoding of textures
   # platform layers
   libbullet-dev libsdl2-dev libvorbis-dev
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
