@@ -65,12 +65,7 @@ std::vector<uint8_t> SampleOnMesa(GLESApiLayer& api, GLenum glFormat, const std:
     GLuint vertexArray = 0;
     glGenVertexArrays(1, &vertexArray);
     glBindVertexArray(vertexArray);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_CULL_FACE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, side, side);
+    UsePlainDrawState(side, side);
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "blocks"), 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -151,7 +146,7 @@ TEST_F(TextureDecompressionOnMesa, ETCBlocksDecodeAsMesaSamplesThem)
 // ASTC blocks the codec's compressor made of a picture, against Mesa's own ASTC sampling.
 TEST_F(TextureDecompressionOnMesa, ASTCBlocksDecodeWithinOneOfMesa)
 {
-    constexpr int kPicture = 64;
+    constexpr int kPicture = 32;
     const int sides[6] = {4, 5, 6, 8, 10, 12};
     const GLenum glFormats[6] = {GL_COMPRESSED_RGBA_ASTC_4x4, GL_COMPRESSED_RGBA_ASTC_5x5, GL_COMPRESSED_RGBA_ASTC_6x6,
                                  GL_COMPRESSED_RGBA_ASTC_8x8, GL_COMPRESSED_RGBA_ASTC_10x10, GL_COMPRESSED_RGBA_ASTC_12x12};

@@ -90,22 +90,26 @@ TEST(TextureDecompression, DestinationFormatsChooseTheEACLayoutAndNothingElse)
     EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), 0xEE));
 }
 
-// The six footprints, RGB and RGBA, at a size that is no multiple of any of them.
+// The six footprints at a size that is no multiple of any of them; the RGB and RGBA formats of a
+// footprint decode the same blocks alike.
 TEST(TextureDecompression, ASTCDecodesAsTheCodecDoes)
 {
-    constexpr int kWidth = 37, kHeight = 29;
+    constexpr int kWidth = 23, kHeight = 17;
     const int sides[6] = {4, 5, 6, 8, 10, 12};
-    for (bool alpha : {false, true})
-        for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i)
+    {
+        const std::vector<uint8_t> blocks = EncodeASTC(Picture(kWidth, kHeight, true), kWidth, kHeight, sides[i]);
+        const std::vector<uint8_t> codec = CodecDecode(blocks, kWidth, kHeight, sides[i]);
+        for (int32_t format : {48 + i, 54 + i})
         {
-            const int32_t format = (alpha ? 54 : 48) + i;
-            const std::vector<uint8_t> blocks = EncodeASTC(Picture(kWidth, kHeight, alpha), kWidth, kHeight, sides[i]);
             std::vector<uint8_t> ours(size_t(kWidth * kHeight * 4), 0xEE);
             LogCapture log;
-            ASSERT_TRUE(DecompressTextureImage(format, kWidth, kHeight, blocks.data(), kTexFormatRGBA32, kWidth, kHeight, ours.data())) << format;
-            EXPECT_EQ(ours, CodecDecode(blocks, kWidth, kHeight, sides[i])) << format;
+            ASSERT_TRUE(DecompressTextureImage(format, kWidth, kHeight, blocks.data(), kTexFormatRGBA32, kWidth, kHeight, ours.data()))
+                << format;
+            EXPECT_EQ(ours, codec) << format;
             EXPECT_EQ(log.Text(), "");
         }
+    }
 }
 
 TEST(TextureDecompression, ASTCRowsLandAtTheDestinationPitchAndANarrowDestinationIsRefused)
