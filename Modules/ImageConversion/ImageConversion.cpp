@@ -1,4 +1,6 @@
 #include "Modules/ImageConversion/ImageConversion.h"
+#include "Modules/ImageConversion/ImageDecoder.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImagePixels.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -300,4 +302,90 @@ bool EncodeTexture(Texture2D& texture, dynamic_array<uint8_t>& output, ImageEnco
     if (!encoded)
         ErrorStringObject(Format("Failed to encode to %s", kKindNames[kind]).c_str(), texture.GetInstanceID());
     return encoded;
+}
+
+namespace
+{
+// Stored rows, row 0 (the image's bottom) first: a white 8 x 8 square with a red question mark.
+const char* const kPlaceholderRows[8] = {"...RR...", "...RR...", "........", "...RR...", "....RR..", ".RR..RR.", ".RR..RR.", "..RRRR.."};
+
+enum DecodeResult
+{
+    kNotDecoded,
+    kDecoded,
+    kFailedToAllocate
+};
+
+// The decoded image in the texture, reusing its data when it already has that size and format.
+DecodeResult DecodeIntoTexture(ImageDecoder& decoder, const uint8_t* data, size_t size, Texture2D& texture, int32_t format)
+{
+    ImageDecoder::MemoryReader reader = {data, size};
+    decoder.SetSource(&reader, &ImageDecoder::MemoryReader::Read);
+    if (decoder.HasFailed() || decoder.GetWidth() < 1 || decoder.GetHeight() < 1)
+        return kNotDecoded;
+    const bool mips = (texture.GetCreationFlags() & Texture2D::kFlagMipChain) != 0 || texture.HasMipMap();
+    const bool reuse = texture.GetImageData() != nullptr && texture.GetDataWidth() == decoder.GetWidth() &&
+                       texture.GetDataHeight() == decoder.GetHeight() && texture.GetTextureFormat() == format;
+    if (!reuse && !texture.ValidateAndAllocate(decoder.GetWidth(), decoder.GetHeight(), format,
+                                               (mips ? Texture2D::kFlagMipChain : 0) | Texture2D::kFlagNoFill, 1, -1))
+        return kFailedToAllocate;
+    ImageView view;
+    if (!texture.GetWritableImage(view, 0, 0))
+        return kNotDecoded;
+    decoder.Decode(view.GetRow(0), view.GetPitch(), true, format);
+    return decoder.HasFailed() ? kNotDecoded : kDecoded;
+}
+
+bool CopyPlaceholder(Texture2D& texture)
+{
+    if (!texture.ValidateAndAllocate(8, 8, kTexFormatRGB24, 0, 1, -1))
+        return false;
+    texture.UnshareTextureData();
+    ImageView view;
+    if (!texture.GetWritableImage(view, 0, 0))
+        return false;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            uint8_t* p = view.GetRow(y) + x * 3;
+            const bool red = kPlaceholderRows[y][x] == 'R';
+            p[0] = 255;
+            p[1] = red ? 0 : 255;
+            p[2] = red ? 0 : 255;
+        }
+    return true;
+}
+}
+
+bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, bool markNonReadable)
+{
+    constexpr int32_t kDXT5GraphicsFormat = 101;
+    // No compressor is built: a load that asked for compression would leave the texture
+    // re-initialised as DXT5 without its pixels, so it is refused before anything changes.
+    if (compress && GraphicsCaps::Instance().IsFormatSupported(kDXT5GraphicsFormat, 0))
+        return false;
+    texture.UnshareTextureData();
+    DecodeResult result = kNotDecoded;
+    if (data != nullptr && size > 0)
+    {
+        if (data[0] == 0xFF)
+        {
+            JpegDecoder decoder;
+            result = DecodeIntoTexture(decoder, data, size, texture, kTexFormatRGB24);
+        }
+        else if (data[0] == 0x89)
+        {
+            PngDecoder decoder;
+            result = DecodeIntoTexture(decoder, data, size, texture, kTexFormatARGB32);
+        }
+    }
+    if (result == kFailedToAllocate)
+        return false;
+    if (result != kDecoded && !CopyPlaceholder(texture))
+        return false;
+    const int32_t format = texture.GetTextureFormat();
+    if (format >= 10 && format <= 12)
+        return false;
+    texture.Apply(true, markNonReadable);
+    return true;
 }

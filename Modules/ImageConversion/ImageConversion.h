@@ -9,6 +9,13 @@ class Texture2D;
 // OpenEXR over tinyexr. Plain functions: any thread for the image encoders, the main thread for
 // the texture ones.
 
+// Loads a PNG (data starting 0x89, into ARGB32) or JPEG (0xFF, into RGB24) into the texture, its
+// bottom row first, reusing its data when size and format already match; anything else loads an
+// 8 x 8 placeholder and still answers true. Then rebuilds the mips and uploads (making the texture
+// unreadable when asked). False when the texture cannot be allocated, and, since no compressor
+// is built, when compression is asked of a device that samples DXT5: the texture is left as it was.
+bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, bool markNonReadable);
+
 enum ImageEncodingKind
 {
     kImageEncodingPNG = 0,
