@@ -1,5 +1,7 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/ImageConversion/ImageDecoder.h"
+#include "Runtime/BaseClasses/ModuleRegistry.h"
+#include "Runtime/Scripting/StaticModuleRegistration.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImagePixels.h"
@@ -388,4 +390,16 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
         return false;
     texture.Apply(true, markNonReadable);
     return true;
+}
+
+namespace
+{
+void NoImageConversionCallback() {}
+}
+
+// The module keeps no state: its descriptor lists no types and its callbacks do nothing.
+void RegisterImageConversionModule()
+{
+    GetModuleRegistry().RegisterModule(&GetImageConversionModuleRuntimeTypes(), &NoImageConversionCallback, &NoImageConversionCallback,
+                                       &NoImageConversionCallback);
 }

@@ -13,7 +13,9 @@
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
+#include "Runtime/Scripting/StaticModuleRegistration.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "ScriptingAPI/ImageConversionModule/ImageConversionModuleClasses.h"
@@ -640,5 +642,16 @@ TEST_F(ImageDecoding, CompressionOnADeviceWithDXT5LeavesTheTextureAsItWas)
     GraphicsCaps::Instance().formatUsage[101] = 0;
     EXPECT_TRUE(LoadImageIntoTexture(*m_Texture, file.data(), file.size(), true, false));
     EXPECT_EQ(m_Texture->GetTextureFormat(), kTexFormatARGB32);
+}
+
+// The module is in the registry's list once the engine has started (the test programs start it).
+TEST(ImageConversionModule, IsRegisteredAtStartUp)
+{
+    const ModuleRegistry& registry = GetModuleRegistry();
+    ASSERT_TRUE(registry.IsInitialized());
+    bool found = false;
+    for (const ModuleDescriptor* types : registry.moduleTypeLists)
+        found = found || types == &GetImageConversionModuleRuntimeTypes();
+    EXPECT_TRUE(found);
 }
 }
