@@ -1,6 +1,8 @@
 // The CPU texture decoders on 1024 x 1024 images: the ASTC branch (6 x 6 blocks) against the codec
 // it adapts, called on a context of the same configuration into an image with the same row copy
-// after it; and the ETC2 and 4-bit PVRTC decoders alone, with their heap calls counted (none).
+// after it; the ETC2 and 4-bit PVRTC decoders alone, with their heap calls counted (none); and
+// loading an RGBA PNG into an existing texture of its size and format against libpng's simplified
+// read of the same bytes into ARGB, bottom row first, in the same kind of buffer.
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +12,12 @@
 #define ASTCENC_DYNAMIC_LIBRARY 1
 #include <astcenc.h>
 #include "AllocationCounter.h"
+#include <png.h>
+#include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/Graphics/ETCDecompression.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/PVRTCDecompression.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 
@@ -136,6 +143,62 @@ void BM_PVRTCDecode(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dst.size()));
 }
 
+namespace
+{
+// A 1024 x 1024 RGBA picture written as PNG by the engine's encoder.
+const dynamic_array<uint8_t>& PNGFile()
+{
+    static const dynamic_array<uint8_t> file = [] {
+        std::vector<uint8_t> rgba(size_t(kSide) * kSide * 4);
+        for (size_t i = 0; i < rgba.size(); ++i)
+            rgba[i] = uint8_t((i * 7 + (i >> 12) * 13) ^ (i >> 5));
+        ImageView view;
+        view.Init(kSide, kSide, kSide * 4, kTexFormatRGBA32, rgba.data());
+        dynamic_array<uint8_t> out(kMemTempAlloc);
+        if (!EncodeImageToPNG(view, out))
+            abort();
+        return out;
+    }();
+    return file;
+}
+}
+
+// ratio-target: PNGDecode <= 1.2
+void BM_PNGDecode_Ours(benchmark::State& state)
+{
+    const dynamic_array<uint8_t>& file = PNGFile();
+    Texture2D* texture = CreateObject<Texture2D>();
+    if (!texture->ValidateAndAllocate(kSide, kSide, kTexFormatARGB32, 0, 1, -1))
+        abort();
+    for (auto _ : state)
+    {
+        if (!LoadImageIntoTexture(*texture, file.data(), file.size(), false, false))
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(texture->GetImageData());
+    }
+    DeleteObject(texture);
+}
+
+void BM_PNGDecode_Anchor(benchmark::State& state)
+{
+    const dynamic_array<uint8_t>& file = PNGFile();
+    std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4);
+    for (auto _ : state)
+    {
+        png_image image;
+        std::memset(&image, 0, sizeof(image));
+        image.version = PNG_IMAGE_VERSION;
+        if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0)
+            state.SkipWithError("read failed");
+        image.format = PNG_FORMAT_ARGB;
+        if (png_image_finish_read(&image, nullptr, pixels.data(), -png_int_32(kSide * 4), nullptr) == 0)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+BENCHMARK(BM_PNGDecode_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PNGDecode_Anchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ASTCDecode_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ASTCDecode_Anchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ETC2Decode)->Unit(benchmark::kMillisecond);
