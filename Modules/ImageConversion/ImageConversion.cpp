@@ -1,5 +1,6 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/ImageConversion/ImageDecoder.h"
+#include "Modules/ImageConversion/JPEGErrors.h"
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/Scripting/StaticModuleRegistration.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -115,28 +116,13 @@ void EndJPEGOutput(j_compress_ptr compressor)
     destination->pending = kJPEGWorkBytes - destination->manager.free_in_buffer;
 }
 
-// The standard error manager prints the library's message; its exit would end the process, so a
-// library error returns to the encoder's recovery point instead.
-struct JPEGErrors
-{
-    jpeg_error_mgr manager;
-    jmp_buf recovery;
-};
-
-[[noreturn]] void RecoverFromJPEGError(j_common_ptr library)
-{
-    (*library->err->output_message)(library);
-    longjmp(reinterpret_cast<JPEGErrors*>(library->err)->recovery, 1);
-}
-
 // Kept apart from anything with a destructor: a library error returns here through longjmp.
 bool WriteJPEG(const ImageView& image, int quality, uint8_t* buffer, dynamic_array<uint8_t>& output)
 {
     jpeg_compress_struct compressor;
     JPEGErrors errors;
     std::memset(&compressor, 0, sizeof(compressor));
-    compressor.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = &RecoverFromJPEGError;
+    compressor.err = UseJPEGErrors(errors);
     if (setjmp(errors.recovery) != 0)
     {
         jpeg_destroy_compress(&compressor);

@@ -1,4 +1,5 @@
 #include "Modules/ImageConversion/ImageDecoder.h"
+#include "Modules/ImageConversion/JPEGErrors.h"
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -187,23 +188,12 @@ void SkipSource(j_decompress_ptr library, long count)
     source->manager.bytes_in_buffer -= n;
 }
 
-struct JPEGReadErrors
-{
-    jpeg_error_mgr manager;
-    jmp_buf recovery;
-};
-
-[[noreturn]] void RecoverFromReadError(j_common_ptr library)
-{
-    (*library->err->output_message)(library);
-    longjmp(reinterpret_cast<JPEGReadErrors*>(library->err)->recovery, 1);
-}
 }
 
 struct JpegDecoder::State
 {
     jpeg_decompress_struct library;
-    JPEGReadErrors errors;
+    JPEGErrors errors;
     bool created;
 };
 
@@ -230,8 +220,7 @@ void JpegDecoder::ReadHeader()
     if (m_Failed)
         return;
     jpeg_decompress_struct& library = m_State->library;
-    library.err = jpeg_std_error(&m_State->errors.manager);
-    m_State->errors.manager.error_exit = &RecoverFromReadError;
+    library.err = UseJPEGErrors(m_State->errors);
     if (setjmp(m_State->errors.recovery) != 0)
     {
         Release();
