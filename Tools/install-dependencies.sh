@@ -14,6 +14,8 @@ PLAYER_PACKAGES=(
   zlib1g-dev libpng-dev libfreetype-dev libfontconfig-dev
   libmbedtls-dev liblz4-dev lzma-dev rapidjson-dev libxxhash-dev libstb-dev
   libgc-dev libsparsehash-dev libpugixml-dev
+  libastcenc-dev  # ASTC decoding where a device lacks the format
+  libjpeg62-turbo-dev libtinyexr-dev  # JPEG and OpenEXR encoding of textures
   # platform layers
   libbullet-dev libsdl2-dev libvorbis-dev
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri

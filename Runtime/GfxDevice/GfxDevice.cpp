@@ -1142,7 +1142,7 @@ void DestroyGfxDevice()
     DestroyDevice(s_GfxDevice);
     if (direct)
         s_RealGfxDevice = nullptr;
-    GetResourceIDMap().FreeAllPages();
+    GetResourceIDMap().ClearResourceIDMap();
     if (void (*destroyRegistry)() = GetGfxDeviceResourceHooks().destroyRenderTextureRegistry)
         destroyRegistry();
     DestroyGpuFencePool();

@@ -6,7 +6,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
-// Its pages are freed by FreeAllPages, never by a static destructor.
+// Its pages are freed by ClearResourceIDMap, never by a static destructor.
 constinit ResourceIDMap g_ResourceIDMap;
 
 namespace
@@ -16,7 +16,7 @@ TextureIdAllocator s_TextureIds;
 InitCleanupRegistry::Node s_PagesNode;
 void FreePages(void*)
 {
-    g_ResourceIDMap.FreeAllPages();
+    g_ResourceIDMap.ClearResourceIDMap();
     s_TextureIds.Reset();
 }
 RegisterInitCleanup s_PagesRegistration(s_PagesNode, nullptr, &FreePages, 0);
@@ -47,7 +47,7 @@ void ResourceIDMap::Update(uint32_t id, void* object)
     page[id % kPageSize] = object;
 }
 
-void ResourceIDMap::FreeAllPages()
+void ResourceIDMap::ClearResourceIDMap()
 {
     std::lock_guard<std::mutex> lock(m_WriterLock);
     for (std::atomic<void**>& slot : m_Pages)

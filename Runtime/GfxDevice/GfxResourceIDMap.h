@@ -6,7 +6,7 @@
 // The process-wide map from small resource ids (0 to 0xFFFFF; 0 means no object) to the devices'
 // native objects, in pages of 1024 entries made on first write. Writers serialise on one lock;
 // readers take none: a page is zeroed and fenced before it is published and never moves until
-// FreeAllPages, which runs only once no device uses the map.
+// ClearResourceIDMap, which runs only once no device uses the map.
 class ResourceIDMap
 {
 public:
@@ -22,7 +22,9 @@ public:
         void** page = m_Pages[id / kPageSize].load(std::memory_order_acquire);
         return page != nullptr ? page[id % kPageSize] : nullptr;
     }
-    void FreeAllPages();
+    // Frees every page and clears the page pointers; the device's destruction and the engine's
+    // clean-up both run it, so a second call finds nothing to free.
+    void ClearResourceIDMap();
     bool HasPage(uint32_t page) const { return page < kPageCount && m_Pages[page].load(std::memory_order_acquire) != nullptr; }
 
 private:

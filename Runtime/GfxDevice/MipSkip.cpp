@@ -12,6 +12,16 @@ void SkipOneLevel(int32_t textureFormat, uint64_t& dataOffset, int& width, int& 
 }
 }
 
+int32_t GetDecompressionFormat(int32_t compressedFormat)
+{
+    constexpr int32_t kBC6H = 24, kRGBAHalf = 17, kRGBA32 = 4;
+    constexpr int32_t kRGBA16SFloat = 48;
+    constexpr int kSampleUsage = 0;
+    if (compressedFormat == kBC6H && GraphicsCaps::Instance().IsFormatSupported(kRGBA16SFloat, kSampleUsage))
+        return kRGBAHalf;
+    return kRGBA32;
+}
+
 bool ComputeMipSkip(int requestedSkip, int32_t textureFormat, int mipCount, uint64_t& dataOffset, int& width, int& height,
                     int& skippedLevels, int extraReduction)
 {

@@ -8,3 +8,8 @@
 // fits the device. Any thread, reads the graphics caps.
 bool ComputeMipSkip(int requestedSkip, int32_t textureFormat, int mipCount, uint64_t& dataOffset, int& width, int& height,
                     int& skippedLevels, int extraReduction);
+
+// The texture format a compressed format decodes into on the CPU: BC6H (24) into four half floats
+// (17) where the device samples four 16-bit floats, every other format into RGBA32 (4). Any thread,
+// reads the graphics caps.
+int32_t GetDecompressionFormat(int32_t compressedFormat);

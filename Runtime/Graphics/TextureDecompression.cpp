@@ -1,14 +1,168 @@
 #include "Runtime/Graphics/TextureDecompression.h"
+#include "Platform/TextureKits/ASTCKit.h"
 #include "Platform/TextureKits/CrunchKit.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
+#include "Runtime/Graphics/ETCDecompression.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/PVRTCDecompression.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Threading/Mutex.h"
+#include <atomic>
 #include <cstring>
 
-bool DecompressTextureImage(int32_t, int, int, const void*, int32_t, int, int, void*)
+namespace
 {
-    return false;
+// The usage bit of sampling in the capability record.
+constexpr int kSampleUsage = 0;
+
+// Upload jobs decode at once: the flag is read without the lock, so it is published with release
+// only after the decoder is complete and read with acquire.
+std::atomic<bool> s_ASTCInitialised{false};
+Mutex s_ASTCMutex;
+
+InitCleanupRegistry::Node s_ASTCNode;
+void ShutdownASTCDecoder(void*)
+{
+    MutexLock lock(s_ASTCMutex);
+    if (s_ASTCInitialised.load(std::memory_order_acquire))
+        ASTCKit::Shutdown();
+    s_ASTCInitialised.store(false, std::memory_order_release);
+}
+RegisterInitCleanup s_ASTCRegistration(s_ASTCNode, nullptr, &ShutdownASTCDecoder, 0);
+}
+
+void ReportASTCInternalError(const char* file, int line)
+{
+    PrintfConsole("ASTCenc: Internal error: File=%s Line=%d\n", file, line);
+}
+
+void InitASTCDecoderOnce()
+{
+    if (s_ASTCInitialised.load(std::memory_order_acquire))
+        return;
+    MutexLock lock(s_ASTCMutex);
+    if (s_ASTCInitialised.load(std::memory_order_relaxed))
+        return;
+    // A refusal was reported through the hook; the calls that follow make their contexts on demand.
+    ASTCKit::Init(&ReportASTCInternalError);
+    s_ASTCInitialised.store(true, std::memory_order_release);
+}
+
+bool IsASTCDecoderInitialised()
+{
+    return s_ASTCInitialised.load(std::memory_order_acquire);
+}
+
+bool DecompressASTCImage(const void* src, int width, int height, int dstWidth, int dstHeight, void* dst, int blockWidth, int blockHeight)
+{
+    InitASTCDecoderOnce();
+    if (width < 1 || height < 1)
+        return true;
+    // Rows are copied width x 4 bytes long into rows dstWidth x 4 apart: a narrower destination
+    // would be written past its rows.
+    if (src == nullptr || dst == nullptr || dstWidth < width)
+        return false;
+    const size_t rowBytes = size_t(width) * 4;
+    uint8_t* image = static_cast<uint8_t*>(ZELKO_MALLOC_NULL(kMemTempAlloc, rowBytes * size_t(height)));
+    if (image == nullptr)
+        return false;
+    const bool ok = ASTCKit::DecodeImage(static_cast<const uint8_t*>(src), blockWidth, blockHeight, width, height, image);
+    if (ok)
+    {
+        const int rows = dstHeight < height ? dstHeight : height;
+        uint8_t* out = static_cast<uint8_t*>(dst);
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(out + size_t(row) * size_t(dstWidth) * 4, image + size_t(row) * rowBytes, rowBytes);
+    }
+    ZELKO_FREE(kMemTempAlloc, image);
+    return ok;
+}
+
+bool IsSoftwareDecompressionNeeded(int32_t textureFormat, bool sRGB)
+{
+    if (!IsCompressedTextureFormat(textureFormat))
+        return false;
+    return !GraphicsCaps::Instance().IsFormatSupported(GetGraphicsFormat(textureFormat, sRGB), kSampleUsage);
+}
+
+void PrintDecompressionWarning(int32_t textureFormat)
+{
+    const char* family = nullptr;
+    if (textureFormat >= 10 && textureFormat <= 12)
+        family = "DXT";
+    else if (textureFormat >= 30 && textureFormat <= 33)
+        family = "PVRTC";
+    else if (textureFormat == 34 || textureFormat == 64)
+        family = "ETC";
+    else if (textureFormat >= 41 && textureFormat <= 44)
+        family = "EAC";
+    else if ((textureFormat >= 45 && textureFormat <= 47) || textureFormat == 65)
+        family = "ETC2";
+    else if (textureFormat >= 48 && textureFormat <= 59)
+        family = "ASTC";
+    else if (textureFormat == 24 || textureFormat == 25)
+        family = "BC6H/BC7";
+    else if (textureFormat == 26 || textureFormat == 27)
+        family = "BC4/BC5";
+    else if (textureFormat == 28 || textureFormat == 29)
+        family = "Crunch";
+    if (family != nullptr)
+        PrintfConsole("WARNING: %s texture format is not supported, decompressing texture\n", family);
+    else
+        PrintfConsole("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", int(textureFormat));
+}
+
+bool DecompressTextureImage(int32_t srcFormat, int srcWidth, int srcHeight, const void* src, int32_t dstFormat, int dstWidth,
+                            int dstHeight, void* dst)
+{
+    switch (srcFormat)
+    {
+        case 30:
+        case 31:
+        case 32:
+        case 33:
+            // An empty level decodes to nothing, as the block decoders' empty loops do.
+            if (srcWidth < 1 || srcHeight < 1)
+                return true;
+            return DecompressPVRTCImage(srcFormat <= 31, src, srcWidth, srcHeight, dstWidth, dst);
+        case 34:
+        case 45:
+            DecompressETCImage(dstFormat, dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            return true;
+        case 41:
+            if (dstFormat == 63)
+                DecompressEACRImage8(dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            else
+                DecompressEACRImageRGBA(dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            return true;
+        case 43:
+            if (dstFormat == 62)
+                DecompressEACRGImage16(dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            else
+                DecompressEACRGImageRGBA(dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            return true;
+        case 46:
+            DecompressETC2PunchthroughImage(dstFormat, dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            return true;
+        case 47:
+            DecompressETC2RGBAImage(dstFormat, dst, src, srcWidth, srcHeight, dstWidth, dstHeight);
+            return true;
+        case 48: case 49: case 50: case 51: case 52: case 53:
+        case 54: case 55: case 56: case 57: case 58: case 59:
+        {
+            static const int kSides[6] = {4, 5, 6, 8, 10, 12};
+            const int side = kSides[(srcFormat - 48) % 6];
+            return DecompressASTCImage(src, srcWidth, srcHeight, dstWidth, dstHeight, dst, side, side);
+        }
+        default:
+            return false;
+    }
 }
 
 namespace

@@ -93,7 +93,8 @@ ZELKO_DEFINE_EMPTY_MODULE_TYPES(TLS)
 void RegisterSharedInternalsModule() {}
 
 // Descriptor, then the registered callback, the initialize callback and the cleanup callback.
-// A module whose code defines its own registration (the IMGUI module) replaces this empty one.
+// A module whose code defines its own registration (the IMGUI and image-conversion modules)
+// replaces this empty one.
 #define ZELKO_DEFINE_STATIC_MODULE(NAME)                                                                              \
     __attribute__((weak)) void Register##NAME##Module()                                                              \
     {                                                                                                                \

@@ -25,7 +25,7 @@ TEST(ResourceIDMap, PagesAreMadeOnFirstWriteAndIdsPastTheLastPageAreRefused)
     }
     UpdateResource(*map, 1048575, nullptr);
     EXPECT_EQ(map->Get(1048575), nullptr);
-    map->FreeAllPages();
+    map->ClearResourceIDMap();
     EXPECT_FALSE(map->HasPage(1023));
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImagePixels.h"
+#include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/FloatConversion.h"
@@ -203,14 +204,49 @@ TEST(PixelAccess, RectangleReadsAndTheirRefusals)
         EXPECT_EQ(LastMessage(log), r.message);
         EXPECT_EQ(colors[0].r, 7.0f);
     }
-    // Block-compressed formats the region decoder handles answer false while no decoder is built:
-    // ETC, EAC, ASTC, and whole PVRTC images.
-    for (int32_t format : {34, 41, 47, 50, 59, 64, 32})
+    // Crunched ETC, which the region decoder handles but no decoder is built for, answers false
+    // with one message.
+    for (int32_t format : {64})
     {
         LogCapture log;
         std::vector<ColorRGBA32> colors(64);
         EXPECT_FALSE(GetImagePixels32(big.data(), 8, 8, format, 0, 0, 8, 8, colors.data())) << format;
         EXPECT_EQ(log.Entries().size(), 1u) << format;
+    }
+}
+
+// A region of an ETC or EAC image reads the pixels of the whole image decoded, whether it is the
+// whole image or a rectangle that starts and ends inside blocks; PVRTC images are read whole.
+TEST(PixelAccess, CompressedRegionsReadTheDecodedImage)
+{
+    std::vector<uint8_t> blocks(16 * 16);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = uint8_t(i * 73 + (i >> 3) * 29);
+    struct Rect
+    {
+        int x, y, width, height;
+    } rects[] = {{0, 0, 8, 8}, {5, 5, 3, 3}, {1, 2, 6, 1}};
+    for (int32_t format : {34, 41, 43, 45, 46, 47, 32, 30})
+    {
+        std::vector<uint8_t> whole(8 * 8 * 4, 0xEE);
+        ASSERT_TRUE(DecompressTextureImage(format, 8, 8, blocks.data(), kTexFormatRGBA32, 8, 8, whole.data())) << format;
+        for (const Rect& r : rects)
+        {
+            if ((format == 30 || format == 32) && r.width < 8)
+                continue;
+            LogCapture log;
+            std::vector<ColorRGBA32> colors(size_t(r.width * r.height), ColorRGBA32(1, 2, 3, 4));
+            ASSERT_TRUE(GetImagePixels32(blocks.data(), 8, 8, format, r.x, r.y, r.width, r.height, colors.data())) << format;
+            EXPECT_EQ(log.Text(), "");
+            for (int row = 0; row < r.height; ++row)
+                for (int column = 0; column < r.width; ++column)
+                {
+                    const uint8_t* expected = &whole[size_t(((r.y + row) * 8 + r.x + column) * 4)];
+                    const ColorRGBA32& c = colors[size_t(row * r.width + column)];
+                    EXPECT_EQ((std::vector<int>{c.r, c.g, c.b, c.a}), (std::vector<int>{expected[0], expected[1], expected[2], expected[3]}))
+                        << "format " << format << " pixel (" << r.x + column << ", " << r.y + row << ")";
+                }
+        }
     }
 }
 

@@ -412,6 +412,26 @@ TEST_F(ScriptMadeTexture, GetPixels32OfACompressedLevelNeedsRoomForItsWholeBlock
     }
 }
 
+// A level of a compressed family the CPU decodes reads as its decoded pixels: zero ETC2 blocks are
+// the individual mode with base 0 and modifier +2 everywhere.
+TEST_F(ScriptMadeTexture, GetPixels32OfACompressedLevelDecodesIt)
+{
+    ASSERT_TRUE(m_Texture->ValidateAndAllocate(16, 16, 45, kMipChain, 1, -1));
+    std::memset(const_cast<uint8_t*>(m_Texture->GetImageData()), 0, m_Texture->GetImageDataSize());
+    for (int mip : {0, 3, 4})
+    {
+        const int side = mip == 0 ? 16 : 4;
+        std::vector<ColorRGBA32> pixels(size_t(side * side), ColorRGBA32(9, 9, 9, 9));
+        LogCapture log;
+        EXPECT_TRUE(m_Texture->GetPixels32(mip, pixels.data(), int(pixels.size()))) << mip;
+        EXPECT_EQ(log.Text(), "");
+        const int expectedSide = 16 >> mip > 0 ? 16 >> mip : 1;
+        for (int i = 0; i < expectedSide * expectedSide; ++i)
+            EXPECT_EQ((std::vector<int>{pixels[i].r, pixels[i].g, pixels[i].b, pixels[i].a}), (std::vector<int>{2, 2, 2, 255}))
+                << "mip " << mip << " pixel " << i;
+    }
+}
+
 TEST_F(ScriptMadeTexture, AnUnreadableTextureRefusesEveryPixelReadWithOneMessage)
 {
     FillIndexed(*m_Texture);

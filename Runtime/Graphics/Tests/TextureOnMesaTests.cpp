@@ -147,6 +147,57 @@ TEST_F(TextureOnMesa, AnAlpha8RampAndETC2BlocksAreSampledAsUploaded)
     EXPECT_TRUE(EndedCleanly(device));
 }
 
+// The device lacks PVRTC: a 4-bit PVRTC texture is decoded on the CPU as it uploads. A texture of
+// varied blocks is compared with its reference; one whose blocks all carry the same colour in both
+// halves shows exactly that colour's 8-bit expansion, whatever the modulation.
+TEST_F(TextureOnMesa, PVRTCTexturesAreDecodedOnUpload)
+{
+    ASSERT_FALSE(GraphicsCaps::Instance().IsFormatSupported(GetGraphicsFormat(32, false), 0)) << "the device samples PVRTC itself";
+    struct Case
+    {
+        const char* reference;
+        bool oneColour;
+    } cases[] = {{"TexturePVRTC.png", false}, {nullptr, true}};
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = MakeTexture(64, 64, 32, false);
+        uint8_t* bytes = const_cast<uint8_t*>(texture->GetImageData());
+        ASSERT_NE(bytes, nullptr);
+        ASSERT_EQ(texture->GetImageDataSize(), 16u * 16u * 8u);
+        for (size_t block = 0; block < 256; ++block)
+        {
+            uint32_t modulation = uint32_t(block * 0x9E3779B9u);
+            // Opaque halves: red and green fields from the block number, blue 21 (colour A keeps
+            // its top four bits, which widen back to 21); bit 0 clear, no punch-through.
+            uint32_t colorA = 0x8000u | uint32_t(block % 32) << 10 | uint32_t(block / 8) << 5 | 0x14u;
+            uint32_t colorB = 0x8000u | uint32_t(31 - block % 32) << 10 | uint32_t((block * 7) % 32) << 5 | 21u;
+            if (c.oneColour)
+                colorA = colorB = 0x8000u | 20u << 10 | 10u << 5 | 21u;
+            const uint32_t words[2] = {modulation, colorB << 16 | (colorA & 0xFFFEu)};
+            for (int w = 0; w < 2; ++w)
+                for (int i = 0; i < 4; ++i)
+                    bytes[block * 8 + size_t(w * 4 + i)] = uint8_t(words[w] >> (8 * i));
+        }
+        texture->SetFilterMode(kTexFilterNearest);
+        LogCapture log;
+        texture->Apply();
+        EXPECT_EQ(log.CountLines("format is not supported, decompressing texture"), 1);
+        EXPECT_EQ(log.Text(), "");
+        const std::vector<uint8_t> frame = Sample(*texture, {GfxDisplayRect{0, 0, kTarget, kTarget}});
+        if (c.oneColour)
+        {
+            // 5-bit 20, 10 and 21 and 4-bit 15 interpolated alike from four blocks: v = 8 x value,
+            // then v + (v >> 5); alpha 17 x 15.
+            const uint8_t expected[4] = {165, 82, 173, 255};
+            EXPECT_TRUE(AllPixelsAre(frame, expected));
+        }
+        else
+            EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kTarget, kTarget, frame.data()), TexturesReference(c.reference)));
+        DeleteObject(texture);
+    }
+    EXPECT_TRUE(EndedCleanly(device));
+}
+
 // A texture streamed from its resource file reaches the device through the upload manager: each
 // level read back from the device equals its bytes in the file.
 TEST_F(TextureOnMesa, AStreamedTextureReadsBackAsItsBytesInTheResourceFile)

@@ -81,6 +81,18 @@ inline GLuint BuildTestProgram(const char* vertexSource, const char* fragmentSou
     return program;
 }
 
+// The state of a test's own draws: no blending, depth, scissor or culling, every channel written,
+// the viewport over width x height.
+inline void UsePlainDrawState(int width, int height)
+{
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(0, 0, width, height);
+}
+
 inline RenderTargetSetup OneTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     return GLESFramebufferManager::MakeSetup(color, depth);

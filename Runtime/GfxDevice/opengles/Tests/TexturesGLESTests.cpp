@@ -150,16 +150,23 @@ TEST_F(TexturesGLESOnMesa, CompressedFormatsMesaDecodesUploadAsTheyAreAndOthersF
         }
         else
         {
-            // No software decoder for this family yet: the warning, the refusal, and zeros.
+            // Decoded on the CPU with the warning alone.
             EXPECT_EQ(record->format, kRGBA8);
             const std::string warning = "WARNING: " + std::string(GetGraphicsFormatName(c.format).c_str()) +
                                         " format is not supported, decompressing texture\n";
             ASSERT_FALSE(log.Lines().empty());
             EXPECT_EQ(log.Lines()[0].text, warning);
-            ASSERT_EQ(log.Entries().size(), 1u) << log.Text();
-            EXPECT_NE(log.Entries()[0].message.find("Cannot decompress"), std::string::npos);
-            const uint8_t zero[4] = {0, 0, 0, 0};
-            EXPECT_TRUE(AllPixelsAre(ReadTextureLevel(device->GetApi(), record->name, GL_TEXTURE_2D, 0, 0, kSide, kSide), zero));
+            EXPECT_TRUE(log.Entries().empty()) << log.Text();
+            // Every block is 0x5C5C5C5C twice: translucent colours A (25, 10, 27, 10) and
+            // B (25, 10, 25, 10) widened to (206, 82, 222, 170) and (206, 82, 206, 170); the
+            // modulation values across a row are 0, 3, 1, 1, that is weights 0, 8, 3, 3 of B.
+            const uint8_t expected[4][4] = {{206, 82, 222, 170}, {206, 82, 206, 170}, {206, 82, 216, 170}, {206, 82, 216, 170}};
+            const std::vector<uint8_t> texels = ReadTextureLevel(device->GetApi(), record->name, GL_TEXTURE_2D, 0, 0, kSide, kSide);
+            ASSERT_EQ(texels.size(), size_t(kSide * kSide * 4));
+            for (int i = 0; i < kSide * kSide; ++i)
+                EXPECT_EQ(std::vector<uint8_t>(texels.begin() + i * 4, texels.begin() + i * 4 + 4),
+                          std::vector<uint8_t>(expected[i % 4], expected[i % 4] + 4))
+                    << "texel " << i;
         }
         EXPECT_EQ(device->GetLastUploadedByteCount(), ComputeGraphicsFormatImageSize(kSide, kSide, record->format));
         device->DeleteTexture(id);
