@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/NativeClassTable.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -9,6 +10,7 @@ namespace
 const NativeClassEntry kShadersClasses[] = {
     ZELKO_NATIVE_CLASS(21, Material),
     ZELKO_NATIVE_CLASS(48, Shader),
+    ZELKO_NATIVE_CLASS(72, ComputeShader),
     ZELKO_NATIVE_CLASS(94, ScriptMapper),
 };
 const NativeClassTable s_ShadersClassTable(kShadersClasses);
