@@ -1,10 +1,12 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/GfxDevice/ComputeSkinning.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Shaders/TextureBinding.h"
+#include "Runtime/Utilities/RunBeforeMain.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 RTTI ComputeShader::s_TypeRecord;
@@ -64,6 +67,19 @@ void LogKernelOnce(const core::string& message, InstanceID instanceID)
 {
     LogMessageOnce(message, kError, instanceID);
 }
+
+// The device skins through the built-in compute shader with these, installed before main.
+const RunBeforeMain s_ComputeSkinningHookInstaller([] {
+    ComputeSkinningHooks& hooks = GetComputeSkinningHooks();
+    hooks.findShader = [] { return static_cast<void*>(GetBuiltinResourceManager().GetResource<ComputeShader>("internalskinning.compute")); };
+    hooks.setValue = [](void* shader, int32_t nameID, size_t byteCount, const void* data) {
+        static_cast<ComputeShader*>(shader)->SetValueParam(nameID, byteCount, data, false);
+    };
+    hooks.setBuffer = [](void* shader, int kernel, int32_t nameID, uint32_t handle) {
+        static_cast<ComputeShader*>(shader)->SetBufferParam(kernel, nameID, handle, false);
+    };
+    hooks.dispatch = [](void* shader, int kernel, int x, int y, int z) { static_cast<ComputeShader*>(shader)->Dispatch(kernel, x, y, z); };
+});
 }
 
 ComputeShader::ComputeShader(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode)
