@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ComputeSkinning.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
@@ -487,15 +488,37 @@ bool ComputeShader::ValidateKernelBindings(int kernelIndex)
     return true;
 }
 
+void ComputeShader::SetBuiltinValue(int32_t nameID, const GlobalValue& global)
+{
+    if (!IsGfxDevice())
+        return;
+    const BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
+    const int32_t tag = nameID & kBuiltinNameTagMask;
+    const int index = nameID & ~kBuiltinNameTagMask;
+    const int wanted = std::max(global.arraySize, 1);
+    if (tag == kBuiltinVectorNameTag && index < kBuiltinVectorCount)
+    {
+        const int count = std::min({wanted, int(GetBuiltinVectorCount(index)), kBuiltinVectorCount - index});
+        SetValueParam(nameID, size_t(count) * 16, &values.vectors[index], true);
+    }
+    else if (tag == kBuiltinMatrixNameTag && index < kBuiltinMatrixCount)
+    {
+        const int count = std::min({wanted, int(GetBuiltinMatrixCount(index)), kBuiltinMatrixCount - index});
+        SetValueParam(nameID, size_t(count) * 64, &values.matrices[index], true);
+    }
+}
+
 void ComputeShader::SetGlobalValues(ShaderContext& context)
 {
     const ShaderPropertySheet& sheet = context.m_Properties;
     // Setting a value from the globals never removes an entry, so the map can be walked directly.
     for (const auto& [nameID, global] : m_GlobalValues)
     {
-        // Built-in names are the device's own values, which no compute kernel of this engine reads.
         if (IsBuiltinPropertyName(nameID))
+        {
+            SetBuiltinValue(nameID, global);
             continue;
+        }
         int type = global.type;
         int index = sheet.FindPropertyInRange(FastPropertyName(nameID), ShaderPropertyType(type));
         if (index < 0 && type == 1)

@@ -174,6 +174,8 @@ private:
     bool LoadKernel(Kernel& kernel, const ComputeShaderKernelSource& source, Variant& variant);
     Kernel* FindKernelAt(int kernel);
     void SetGlobalValues(ShaderContext& context);
+    // A built-in name's value from the device's built-in vectors or matrices.
+    void SetBuiltinValue(int32_t nameID, const GlobalValue& global);
     void SetGlobalResources(Kernel& kernel, int index, ShaderContext& context);
 
     std::vector<ComputeShaderVariantSource> m_Sources;

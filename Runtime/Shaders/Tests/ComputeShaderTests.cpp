@@ -236,6 +236,21 @@ TEST_F(ComputeShaderTest, GlobalValuesFillWhatTheShaderDoesNotSetUntilTheShaderS
     EXPECT_EQ(shader->GetGlobalValues().count(Id("_Plain")), 0u);
 }
 
+TEST_F(ComputeShaderTest, ValuesWriteTheSmallerOfTheirBytesAndTheParametersSizeAndBuiltInsComeFromTheDevice)
+{
+    ComputeKernelUniform builtin = Member("unused", 32, 0, 4, 1);
+    builtin.nameID = MakeBuiltinVectorName(kShaderVecSHAr).index;
+    ComputeKernelResources kernel;
+    kernel.constantBuffers = {Buffer("Values", 48, 0, {Member("_First", 0, 0, 4, 1), Member("_Second", 16, 0, 4, 1), builtin})};
+    Load({kernel});
+    const float eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    shader->SetValueParam(Id("_Second"), 32, eight, false);
+    shader->SetValueParam(Id("_First"), 8, eight + 4, false);
+    device.GetBuiltinParamValues().vectors[kShaderVecSHAr] = Vector4f(9, 10, 11, 12);
+    ASSERT_TRUE(shader->Dispatch(0, 1, 1, 1));
+    EXPECT_EQ(Floats(shader->GetConstantData().data(), 12), (std::vector<float>{5, 6, 0, 0, 1, 2, 3, 4, 9, 10, 11, 12}));
+}
+
 TEST_F(ComputeShaderTest, GlobalTexturesAndBuffersBindWhereTheShaderSetNoneAndKeepTheShadersOwn)
 {
     ComputeKernelResources kernel;
