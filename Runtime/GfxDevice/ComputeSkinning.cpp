@@ -48,7 +48,7 @@ void* ResolveSkinning(SkinningNames& names)
     return s_SkinningShader;
 }
 
-uint32_t Handle(const GfxBuffer* buffer)
+uint32_t SkinningBufferHandle(const GfxBuffer* buffer)
 {
     return buffer != nullptr ? buffer->desc.id : 0;
 }
@@ -122,9 +122,9 @@ void GfxDevice::SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* pos
     const ComputeSkinningHooks& hooks = GetComputeSkinningHooks();
     const uint32_t count = uint32_t(vertexCount);
     hooks.setValue(shader, names.vertexCount, 4, &count);
-    hooks.setBuffer(shader, kernel, names.bones, Handle(poseBuffer));
-    hooks.setBuffer(shader, kernel, names.sourceVertices, Handle(mesh.vertexBuffer));
-    hooks.setBuffer(shader, kernel, names.sourceSkin, Handle(mesh.skinBuffer));
-    hooks.setBuffer(shader, kernel, names.outputVertices, Handle(destination));
+    hooks.setBuffer(shader, kernel, names.bones, SkinningBufferHandle(poseBuffer));
+    hooks.setBuffer(shader, kernel, names.sourceVertices, SkinningBufferHandle(mesh.vertexBuffer));
+    hooks.setBuffer(shader, kernel, names.sourceSkin, SkinningBufferHandle(mesh.skinBuffer));
+    hooks.setBuffer(shader, kernel, names.outputVertices, SkinningBufferHandle(destination));
     hooks.dispatch(shader, kernel, int((count + 63) / 64), 1, 1);
 }

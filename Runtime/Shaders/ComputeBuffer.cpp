@@ -11,7 +11,7 @@ namespace
 // The list's head owns no memory: the buffers link themselves in and out.
 ComputeBuffer* s_FirstComputeBuffer = nullptr;
 
-bool HasComputeSupport()
+bool DeviceRunsCompute()
 {
     return (GraphicsCaps::Instance().shaderCapsFlags & 0x4000u) != 0;
 }
@@ -67,7 +67,7 @@ ComputeBuffer::~ComputeBuffer()
 
 void ComputeBuffer::CreateGPUBuffer()
 {
-    if (!HasComputeSupport() || !IsGfxDevice() || m_GPUBuffer != nullptr)
+    if (!DeviceRunsCompute() || !IsGfxDevice() || m_GPUBuffer != nullptr)
         return;
     // Count and stride come from scripts: their product is checked in 64 bits.
     if (m_Stride != 0 && m_Count > kMaxDeviceBufferSize / m_Stride)

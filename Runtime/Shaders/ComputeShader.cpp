@@ -24,28 +24,28 @@ RTTI ComputeShader::s_TypeRecord;
 
 namespace
 {
-constexpr uint32_t kComputeCapsBit = 0x4000u;
-constexpr int kGlobalTexture = 3;
-constexpr int kGlobalBuffer = 4;
+constexpr uint32_t kComputeShaderCapsBit = 0x4000u;
+constexpr int kComputeGlobalTexture = 3;
+constexpr int kComputeGlobalBuffer = 4;
 
-bool HasComputeSupport()
+bool ComputeShaderSupported()
 {
-    return (GraphicsCaps::Instance().shaderCapsFlags & kComputeCapsBit) != 0;
+    return (GraphicsCaps::Instance().shaderCapsFlags & kComputeShaderCapsBit) != 0;
 }
 
-bool IsOpenGLFamily(int api)
+bool IsOpenGLFamilyRenderer(int api)
 {
     return api == kGfxRendererOpenGLES20 || api == kGfxRendererOpenGLES3x || api == kGfxRendererOpenGLESExtra;
 }
 
 // OpenGL ES levels 1-4 and desktop levels 5-12 never stand in for each other.
-int LevelFamily(int level)
+int GLLevelFamily(int level)
 {
     return level >= 1 && level <= 4 ? 0 : 1;
 }
 
 // The bytes a value parameter takes in its buffer.
-uint32_t ParameterSize(const ComputeShader::ConstantBufferParam& p)
+uint32_t ComputeParameterSize(const ComputeShader::ConstantBufferParam& p)
 {
     if (p.rows >= 2)
         return 16u * uint32_t(std::max(p.columns, 0)) * uint32_t(p.arraySize > 0 ? p.arraySize : 1);
@@ -56,7 +56,7 @@ uint32_t ParameterSize(const ComputeShader::ConstantBufferParam& p)
 
 // The device describes vectors by rows with one column and gives every value an array size of at
 // least 1; the stored layout has vectors in columns and 0 for no array.
-ComputeShader::ConstantBufferParam ParameterOf(const ComputeKernelUniform& u)
+ComputeShader::ConstantBufferParam ComputeParameterOf(const ComputeKernelUniform& u)
 {
     const bool matrix = u.columns > 1;
     const int32_t type = u.type == 0 ? 0 : u.type == 1 ? 1 : 5;
@@ -222,13 +222,13 @@ bool ComputeShader::LoadKernel(Kernel& kernel, const ComputeShaderKernelSource& 
             buffer.nameID = declared.nameID;
             buffer.size = declared.size;
             for (const ComputeKernelUniform& member : declared.members)
-                buffer.params.push_back(ParameterOf(member));
+                buffer.params.push_back(ComputeParameterOf(member));
             variant.constantBuffers.push_back(std::move(buffer));
             found = variant.constantBuffers.end() - 1;
         }
         const size_t index = size_t(found - variant.constantBuffers.begin());
         for (const ConstantBufferParam& p : found->params)
-            if (p.offset < 0 || uint64_t(p.offset) + ParameterSize(p) > found->size)
+            if (p.offset < 0 || uint64_t(p.offset) + ComputeParameterSize(p) > found->size)
                 fits = false;
         if (kernel.constantBufferBindings.size() <= index)
             kernel.constantBufferBindings.resize(index + 1, -1);
@@ -243,19 +243,19 @@ bool ComputeShader::LoadKernel(Kernel& kernel, const ComputeShaderKernelSource& 
     for (const ComputeKernelTexture& t : resources.textures)
     {
         kernel.textures.push_back(TextureParam{t.nameID, t.dimension, t.unit, t.sampler});
-        kernel.globalResources[t.nameID] = kGlobalTexture;
+        kernel.globalResources[t.nameID] = kComputeGlobalTexture;
     }
     // Storage buffers are written by kernels on this device: they bind as random-write buffer targets.
     for (const ComputeKernelBuffer& b : resources.buffers)
     {
         kernel.randomWrites.push_back(RandomWriteParam{b.nameID, -1, b.binding});
-        kernel.globalResources[b.nameID] = kGlobalBuffer;
+        kernel.globalResources[b.nameID] = kComputeGlobalBuffer;
     }
     for (const ComputeKernelImage& image : resources.images)
     {
         kernel.randomWrites.push_back(RandomWriteParam{image.nameID, -1, image.binding});
         kernel.randomWriteTargets[kernel.randomWrites.size() - 1].flags = kRandomWriteTexture;
-        kernel.globalResources[image.nameID] = kGlobalTexture;
+        kernel.globalResources[image.nameID] = kComputeGlobalTexture;
     }
     kernel.uniforms = resources.uniforms;
     return true;
@@ -267,9 +267,9 @@ ComputeShader::Variant& ComputeShader::GetCompatibleVariant(int api, int level)
     if (current)
     {
         api = IsGfxDevice() ? GetGfxDevice().GetRenderer() : 0;
-        level = IsOpenGLFamily(api) ? GraphicsCaps::Instance().gles.level : 0;
+        level = IsOpenGLFamilyRenderer(api) ? GraphicsCaps::Instance().gles.level : 0;
     }
-    if (IsOpenGLFamily(api))
+    if (IsOpenGLFamilyRenderer(api))
     {
         Variant* best = nullptr;
         for (Variant& variant : m_Variants)
@@ -278,7 +278,7 @@ ComputeShader::Variant& ComputeShader::GetCompatibleVariant(int api, int level)
                 continue;
             if (variant.level == level)
                 return variant;
-            if (current && variant.level < level && LevelFamily(variant.level) == LevelFamily(level) &&
+            if (current && variant.level < level && GLLevelFamily(variant.level) == GLLevelFamily(level) &&
                 (best == nullptr || variant.level > best->level))
                 best = &variant;
         }
@@ -332,7 +332,7 @@ bool ComputeShader::SetValueParam(int32_t nameID, size_t byteCount, const void* 
         {
             if (p.nameID != nameID)
                 continue;
-            const size_t size = std::min<size_t>(ParameterSize(p), byteCount);
+            const size_t size = std::min<size_t>(ComputeParameterSize(p), byteCount);
             std::vector<uint8_t> converted;
             const uint8_t* bytes = static_cast<const uint8_t*>(data);
             if (fromGlobal && (p.type == 1 || p.type == 4 || p.type == 5))
@@ -554,7 +554,7 @@ void ComputeShader::SetGlobalResources(Kernel& kernel, int index, ShaderContext&
     const std::map<int32_t, int32_t> globals = kernel.globalResources;
     for (const auto& [nameID, type] : globals)
     {
-        if (type == kGlobalBuffer)
+        if (type == kComputeGlobalBuffer)
         {
             const int found = sheet.FindPropertyInRange(FastPropertyName(nameID), kShaderPropBuffer);
             if (found >= 0)
@@ -568,7 +568,7 @@ void ComputeShader::SetGlobalResources(Kernel& kernel, int index, ShaderContext&
 bool ComputeShader::PrepareKernelForDispatch(int kernelIndex, ShaderContext* context)
 {
     const InstanceID id = GetInstanceID();
-    if (!HasComputeSupport())
+    if (!ComputeShaderSupported())
     {
         LogKernelOnce("Platform does not support compute shaders", id);
         return false;

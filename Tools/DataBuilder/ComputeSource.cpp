@@ -10,7 +10,7 @@ namespace
 {
 // The program with the kernel's defines after its first line; the line numbers the validator
 // gives are then those of the kernel's text, whose defines come first.
-std::string KernelText(const std::string& program, const std::vector<std::string>& defines)
+std::string ComputeKernelText(const std::string& program, const std::vector<std::string>& defines)
 {
     const size_t firstLine = program.find('\n');
     std::string text = program.substr(0, firstLine == std::string::npos ? program.size() : firstLine + 1);
@@ -91,7 +91,7 @@ bool CompileComputeSource(ShaderToolRunner& runner, const std::string& sourcePat
             }
         }
         names.push_back(kernel["name"].GetString());
-        jobs.push_back({{validator, "-l", "-q", "--stdin", "-S", "comp"}, KernelText(program, defines)});
+        jobs.push_back({{validator, "-l", "-q", "--stdin", "-S", "comp"}, ComputeKernelText(program, defines)});
     }
     const std::vector<ShaderToolResult> checked = runner.RunAll(jobs);
     for (size_t i = 0; i < jobs.size(); ++i)

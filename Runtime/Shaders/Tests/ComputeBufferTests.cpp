@@ -7,7 +7,8 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
 
-namespace
+// Named: the unity build puts this file beside others with helpers of the same names.
+namespace computebuffertest
 {
 class ComputeBufferTest : public ::testing::Test
 {

@@ -9,7 +9,8 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
-namespace
+// Named: the unity build puts this file beside others with helpers of the same names.
+namespace computeshadermesatest
 {
 const char kTwiceIndex[] =
     "#version 310 es\n"

@@ -14,7 +14,8 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderContext.h"
 
-namespace
+// Named: the unity build puts this file beside others with helpers of the same names.
+namespace computeshadertest
 {
 int32_t Id(const char* name)
 {

@@ -12,7 +12,8 @@
 
 namespace fs = std::filesystem;
 
-namespace
+// Named: the unity build puts this file beside others with helpers of the same names.
+namespace computesourcetest
 {
 const char kProgram[] =
     "#version 310 es\n"
