@@ -21,14 +21,14 @@ struct NumberingCase
 TEST_F(TypeRegistryTest, NumbersClassesDepthFirstInNameOrder)
 {
     const NumberingCase cases[] = {
-        {"Object", 0, 82}, {"EditorExtension", 1, 59}, {"Component", 2, 32}, {"Behaviour", 3, 15},
+        {"Object", 0, 83}, {"EditorExtension", 1, 60}, {"Component", 2, 32}, {"Behaviour", 3, 15},
         {"Animation", 4, 1}, {"Animator", 5, 1}, {"AudioBehaviour", 6, 3}, {"AudioListener", 7, 1},
         {"AudioSource", 8, 1}, {"Camera", 9, 1}, {"FlareLayer", 10, 1}, {"GUIElement", 11, 3},
         {"GUIText", 12, 1}, {"GUITexture", 13, 1}, {"GUILayer", 14, 1}, {"Light", 15, 1},
         {"MonoBehaviour", 16, 1}, {"ReflectionProbe", 17, 1}, {"Collider", 18, 6}, {"Transform", 32, 2},
-        {"RectTransform", 33, 1}, {"GameObject", 34, 1}, {"NamedObject", 35, 25}, {"Texture", 53, 7},
-        {"LowerResBlitTexture", 54, 1}, {"GameManager", 60, 22}, {"GlobalGameManager", 61, 18},
-        {"LevelGameManager", 79, 3}, {"LightmapSettings", 80, 1}, {"RenderSettings", 81, 1},
+        {"RectTransform", 33, 1}, {"GameObject", 34, 1}, {"NamedObject", 35, 26}, {"ComputeShader", 37, 1}, {"Texture", 54, 7},
+        {"LowerResBlitTexture", 55, 1}, {"GameManager", 61, 22}, {"GlobalGameManager", 62, 18},
+        {"LevelGameManager", 80, 3}, {"LightmapSettings", 81, 1}, {"RenderSettings", 82, 1},
     };
     for (const NumberingCase& c : cases)
     {
@@ -36,12 +36,12 @@ TEST_F(TypeRegistryTest, NumbersClassesDepthFirstInNameOrder)
         EXPECT_EQ(type.typeIndex, c.typeIndex) << c.name;
         EXPECT_EQ(type.subtreeCount, c.subtreeCount) << c.name;
     }
-    EXPECT_EQ(GetRuntimeTypeTable().count, 94);
+    EXPECT_EQ(GetRuntimeTypeTable().count, 95);
     for (int kind = 0; kind < kSimpleTypeCount; ++kind)
     {
         const RTTI& simple = GetSimpleTypeRecord(SimpleTypeKind(kind));
-        EXPECT_GE(simple.typeIndex, 82u) << simple.className;
-        EXPECT_LT(simple.typeIndex, 94u) << simple.className;
+        EXPECT_GE(simple.typeIndex, 83u) << simple.className;
+        EXPECT_LT(simple.typeIndex, 95u) << simple.className;
         EXPECT_FALSE(simple.IsDerivedFrom(*Object::GetTypeStatic())) << simple.className;
     }
 }
