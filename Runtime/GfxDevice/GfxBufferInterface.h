@@ -2,6 +2,8 @@
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+struct ComputeSkinningMesh;
+struct GPUSkinBonePoseUpdate;
 struct SharedBoneMatrixData;
 struct VertexChannelsInfo;
 
@@ -9,7 +11,8 @@ struct VertexChannelsInfo;
 // declarations and default vertex streams that go with them, the dynamic vertex buffer and the
 // skin pose buffers of GPU skinning. A buffer belongs to the device that made it and is deleted
 // through it; called on the thread that owns the device. The default vertex streams, the shared
-// mesh data release and NewGPUSkinPoseBuffer get their shared body from GfxDevice.
+// mesh data release, NewGPUSkinPoseBuffer and the compute skinning get their shared body from
+// GfxDevice.
 class GfxBufferInterface
 {
 public:
@@ -45,8 +48,14 @@ public:
         (void)streams, (void)streamCount, (void)poseBuffer, (void)destination, (void)vertexCount, (void)bonesPerVertex, (void)declaration,
             (void)channelFlags, (void)flushNow;
     }
-    virtual void SkinOnGPUCompute(const void* skin) { (void)skin; }
-    virtual void UpdateSkinBonePosesCompute(const void* skin) { (void)skin; }
+    // Skinning through the built-in compute shader (ComputeSkinning.h), for every device that runs
+    // compute: the base bodies set the shader's values and buffers (by their ids) and dispatch 64
+    // vertices a group; channels other than 1, 3, 5 and 7 and bone counts other than 1, 2 and 4
+    // skin nothing. The update uploads a frame's bones into the pose buffer once their fence has
+    // passed and drops the update's reference.
+    virtual void SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount,
+                                  int bonesPerVertex, uint32_t channels) = 0;
+    virtual void UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, GPUSkinBonePoseUpdate* update) = 0;
 
     // ---- Debug names and native handles ----
     virtual void SetBufferName(GfxBuffer* buffer, const char* name) { (void)buffer, (void)name; }

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ComputeSkinning.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
 #include <algorithm>
@@ -40,6 +41,11 @@ std::vector<uint32_t> s_ReleasedUniqueIDs;
 
 const char* const kFramebufferFetchNames[kMaxSupportedRenderTargets] = {"_ZelkoFBInput0", "_ZelkoFBInput1", "_ZelkoFBInput2", "_ZelkoFBInput3",
     "_ZelkoFBInput4", "_ZelkoFBInput5", "_ZelkoFBInput6", "_ZelkoFBInput7"};
+}
+
+std::mutex& GetGfxDeviceMutex()
+{
+    return s_DeviceMutex;
 }
 
 GfxDevice::GfxDevice(MemLabelId label)

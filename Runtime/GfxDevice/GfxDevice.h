@@ -154,6 +154,9 @@ public:
     VertexStreamSource GetOrCreateTempBuffer(int kind, uint32_t vertexCount, uint32_t requestedChannels, uint32_t availableChannels) override;
     void ReleaseSharedMeshData(GfxThreadSharedObject* data) override { ReleaseThreadShared(data); }
     GPUSkinPoseBuffer* NewGPUSkinPoseBuffer() override;
+    void SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex,
+                          uint32_t channels) override;
+    void UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, GPUSkinBonePoseUpdate* update) override;
 
     // ---- Programs and constant buffers ----
     GpuProgram* CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs) override;

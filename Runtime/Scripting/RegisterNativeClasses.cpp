@@ -108,9 +108,10 @@ const NativeClass kNativeClasses[] = {
     {134, nullptr, "", 0, "Physics", 0, false},
     {258, "LightProbes", "", 130, "Core", 0, false},
     {200, nullptr, "", 0, "Core", 0, false},
+    {72, nullptr, "", 0, "Core", 0, false},
 };
 constexpr size_t kNativeClassCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
-static_assert(kNativeClassCount == 82);
+static_assert(kNativeClassCount == 83);
 // The type table numbers at most this many types and does not check it itself.
 static_assert(1 + kSimpleTypeCount + kNativeClassCount <= size_t(RuntimeTypeTable::kMaxTypes));
 RTTI s_PendingClassRecords[kNativeClassCount];

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/NativeClassTable.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GpuPrograms/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -10,6 +11,7 @@ namespace
 const NativeClassEntry kShadersClasses[] = {
     ZELKO_NATIVE_CLASS(21, Material),
     ZELKO_NATIVE_CLASS(48, Shader),
+    ZELKO_NATIVE_CLASS(72, ComputeShader),
     ZELKO_NATIVE_CLASS(94, ScriptMapper),
     ZELKO_NATIVE_CLASS(200, ShaderVariantCollection),
 };

@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 #include "Tools/DataBuilder/BuildMemory.h"
+#include "Tools/DataBuilder/ComputeSource.h"
 #include <algorithm>
 #include <cstdarg>
 #include <chrono>
@@ -526,7 +527,7 @@ private:
         const core::string object = Format("object %lld (%s)", (long long)id->value.GetInt64(), type->className);
         const JSONValue* given = fields != entry.MemberEnd() ? &fields->value : nullptr;
         if (!ExpandFontFace(file, object, merged) || !ExpandGeneratedImage(file, object, *type, merged) ||
-            !ExpandShaderSource(file, object, *type, merged))
+            !ExpandShaderSource(file, object, *type, merged) || !ExpandComputeSource(file, object, *type, merged))
             return false;
         if (type == BuildSettings::GetTypeStatic() && !StampBuildVersion(file, object, given, merged))
             return false;
@@ -612,6 +613,28 @@ private:
                                 merged.GetAllocator(), error))
             return Fail(file, Format("%s: %s", object.c_str(), error.c_str()));
         merged.RemoveMember("shader");
+        MergeJsonMembers(merged, fields, merged.GetAllocator());
+        return true;
+    }
+
+    // A compute shader is written {"compute": "<compute source>"}, a path under the sources' shader
+    // folder: the builder checks its kernels (ComputeSource.h) and stores them in the fields.
+    bool ExpandComputeSource(const BuiltFile& file, const core::string& object, const RTTI& type, JSONDocument& merged)
+    {
+        if (!merged.HasMember("compute"))
+            return true;
+        if (strcmp(type.className, "ComputeShader") != 0)
+            return Fail(file, object + ": only a ComputeShader is made from a \"compute\" source");
+        const JSONValue& named = merged["compute"];
+        const std::string path = named.IsString() ? named.GetString() : "";
+        if (path.empty() || path.find("..") != std::string::npos || path[0] == '/' || !EndsWith(path, ".compute"))
+            return Fail(file, object + ": \"compute\" names a \".compute\" source under " + kShaderSourceFolder + "/");
+        JSONValue fields(rapidjson::kObjectType);
+        std::string error;
+        if (!CompileComputeSource(m_ComputeTools, (m_SourceFolder / kShaderSourceFolder / path).string(),
+                                  std::string(kShaderSourceFolder) + "/" + path, fields, merged.GetAllocator(), error))
+            return Fail(file, Format("%s: %s", object.c_str(), error.c_str()));
+        merged.RemoveMember("compute");
         MergeJsonMembers(merged, fields, merged.GetAllocator());
         return true;
     }
@@ -961,6 +984,7 @@ private:
     fs::path m_SourceFolder;
     // Lives for one Run.
     ShaderCompiler* m_Shaders = nullptr;
+    ShaderToolRunner m_ComputeTools;
     std::unordered_map<std::string, uint64_t> m_ContentFingerprints;
     size_t m_WrittenFiles = 0;
     size_t m_MadeFiles = 0;

@@ -845,27 +845,6 @@ std::string KeywordList(const std::vector<std::string>& keywords)
     return list.empty() ? std::string("(no keywords)") : "\"" + list + "\"";
 }
 
-// The error lines of a tool's output (the GLSL validator writes them on its standard output).
-std::string ErrorLines(const ShaderToolResult& result)
-{
-    std::string lines;
-    for (const std::string* text : {&result.output, &result.errors})
-    {
-        size_t at = 0;
-        while (at < text->size())
-        {
-            size_t end = text->find('\n', at);
-            if (end == std::string::npos)
-                end = text->size();
-            const std::string line = text->substr(at, end - at);
-            if (line.compare(0, 6, "ERROR:") == 0 || line.compare(0, 8, "WARNING:") == 0 || (text == &result.errors && !line.empty()))
-                lines += "\n" + line;
-            at = end + 1;
-        }
-    }
-    return lines;
-}
-
 // The loose uniforms, blocks, samplers and inputs of both stages, vertex stage first.
 void MergeReflection(const Reflection& stage, Reflection& merged)
 {
@@ -1096,7 +1075,7 @@ public:
                 return Fail(program, keywords, kStages[s].shown, Text("%s can't be run", tools.glslangValidator.c_str()));
             if (checked[s].exitStatus != 0)
                 return Fail(program, keywords, kStages[s].shown,
-                            Text("glslangValidator exit status %d:%s", checked[s].exitStatus, ErrorLines(checked[s]).c_str()));
+                            Text("glslangValidator exit status %d:%s", checked[s].exitStatus, ShaderToolErrorLines(checked[s]).c_str()));
             Reflection stage = ParseReflection(checked[s].output);
             if (s != 0)
                 stage.inputs.clear();
@@ -1105,7 +1084,7 @@ public:
         for (int s = 0; s < 2; ++s)
             if (!checked[2 + s].started || checked[2 + s].exitStatus != 0)
                 return Fail(program, keywords, kStages[s].shown,
-                            Text("SPIR-V: glslangValidator exit status %d:%s", checked[2 + s].exitStatus, ErrorLines(checked[2 + s]).c_str()));
+                            Text("SPIR-V: glslangValidator exit status %d:%s", checked[2 + s].exitStatus, ShaderToolErrorLines(checked[2 + s]).c_str()));
         std::vector<ShaderToolJob> second;
         for (int s = 0; s < 2; ++s)
         {
@@ -1183,7 +1162,7 @@ private:
         for (const ShaderToolResult* result : {&msl, &reflected})
             if (!result->started || result->exitStatus != 0)
                 return Fail(program, keywords, kStages[s].shown,
-                            Text("spirv-cross exit status %d:%s", result->exitStatus, ErrorLines(*result).c_str()));
+                            Text("spirv-cross exit status %d:%s", result->exitStatus, ShaderToolErrorLines(*result).c_str()));
         JSONDocument reflection;
         ParseJSON(reflection, reflected.output.c_str());
         if (reflection.HasParseError() || !reflection.IsObject())

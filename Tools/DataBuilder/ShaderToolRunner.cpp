@@ -177,3 +177,23 @@ std::string ShaderToolRunner::VersionString(const std::string& tool, const char*
     }
     return version;
 }
+
+std::string ShaderToolErrorLines(const ShaderToolResult& result)
+{
+    std::string lines;
+    for (const std::string* text : {&result.output, &result.errors})
+    {
+        size_t at = 0;
+        while (at < text->size())
+        {
+            size_t end = text->find('\n', at);
+            if (end == std::string::npos)
+                end = text->size();
+            const std::string line = text->substr(at, end - at);
+            if (line.compare(0, 6, "ERROR:") == 0 || line.compare(0, 8, "WARNING:") == 0 || (text == &result.errors && !line.empty()))
+                lines += "\n" + line;
+            at = end + 1;
+        }
+    }
+    return lines;
+}

@@ -38,6 +38,10 @@ struct ShaderToolResult
     std::string errors;
 };
 
+// The error and warning lines of a tool's output (the GLSL validator writes them on its standard
+// output) and every line of its error stream, each after a line break.
+std::string ShaderToolErrorLines(const ShaderToolResult& result);
+
 // One run of a tool: its argument vector (argv[0] the tool's path) and its standard input.
 struct ShaderToolJob
 {

@@ -21,14 +21,14 @@ struct NumberingCase
 TEST_F(TypeRegistryTest, NumbersClassesDepthFirstInNameOrder)
 {
     const NumberingCase cases[] = {
-        {"Object", 0, 83}, {"EditorExtension", 1, 60}, {"Component", 2, 32}, {"Behaviour", 3, 15},
+        {"Object", 0, 84}, {"EditorExtension", 1, 61}, {"Component", 2, 32}, {"Behaviour", 3, 15},
         {"Animation", 4, 1}, {"Animator", 5, 1}, {"AudioBehaviour", 6, 3}, {"AudioListener", 7, 1},
         {"AudioSource", 8, 1}, {"Camera", 9, 1}, {"FlareLayer", 10, 1}, {"GUIElement", 11, 3},
         {"GUIText", 12, 1}, {"GUITexture", 13, 1}, {"GUILayer", 14, 1}, {"Light", 15, 1},
         {"MonoBehaviour", 16, 1}, {"ReflectionProbe", 17, 1}, {"Collider", 18, 6}, {"Transform", 32, 2},
-        {"RectTransform", 33, 1}, {"GameObject", 34, 1}, {"NamedObject", 35, 26}, {"ShaderVariantCollection", 50, 1},
-        {"Texture", 54, 7}, {"LowerResBlitTexture", 55, 1}, {"GameManager", 61, 22}, {"GlobalGameManager", 62, 18},
-        {"LevelGameManager", 80, 3}, {"LightmapSettings", 81, 1}, {"RenderSettings", 82, 1},
+        {"RectTransform", 33, 1}, {"GameObject", 34, 1}, {"NamedObject", 35, 27}, {"ComputeShader", 37, 1},
+        {"ShaderVariantCollection", 51, 1}, {"Texture", 55, 7}, {"LowerResBlitTexture", 56, 1}, {"GameManager", 62, 22},
+        {"GlobalGameManager", 63, 18}, {"LevelGameManager", 81, 3}, {"LightmapSettings", 82, 1}, {"RenderSettings", 83, 1},
     };
     for (const NumberingCase& c : cases)
     {

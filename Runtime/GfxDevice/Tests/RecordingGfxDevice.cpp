@@ -543,8 +543,141 @@ void RecordingGfxDevice::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     UnlinkBuffer(buffer);
+    m_ComputeCounters.erase(buffer);
     Buffer* own = static_cast<Buffer*>(buffer);
     ZELKO_DELETE(own, m_MemLabel);
+}
+
+// ---- Compute ----
+
+ComputeProgram* RecordingGfxDevice::CreateComputeProgram(const uint8_t* code, size_t codeSize)
+{
+    auto found = code != nullptr ? m_ComputeSources.find(std::string(reinterpret_cast<const char*>(code), codeSize)) : m_ComputeSources.end();
+    if (found == m_ComputeSources.end())
+    {
+        Record("CreateComputeProgram", "failed");
+        return nullptr;
+    }
+    m_ComputePrograms.push_back(&found->second);
+    Record("CreateComputeProgram", Args(m_ComputePrograms.size()));
+    // A number, never dereferenced: the program's index plus one.
+    return reinterpret_cast<ComputeProgram*>(uintptr_t(m_ComputePrograms.size()));
+}
+
+void RecordingGfxDevice::DestroyComputeProgram(ComputeProgram*& program)
+{
+    if (program == nullptr)
+        return;
+    Record("DestroyComputeProgram", Args(ComputeProgramNumber(program)));
+    program = nullptr;
+}
+
+void RecordingGfxDevice::ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& kernel, bool merge)
+{
+    const size_t number = size_t(ComputeProgramNumber(program));
+    if (number == 0 || number > m_ComputePrograms.size() || merge)
+        return;
+    kernel = *m_ComputePrograms[number - 1];
+}
+
+void RecordingGfxDevice::CreateComputeConstantBuffers(int count, const uint32_t* sizes, int* outIDs)
+{
+    for (int i = 0; i < count; ++i)
+        outIDs[i] = sizes[i] != 0 ? m_NextComputeConstantBuffer++ : 0;
+    Record("CreateComputeConstantBuffers", Args(count));
+}
+
+void RecordingGfxDevice::DestroyComputeConstantBuffers(int count, int* ids)
+{
+    for (int i = 0; i < count; ++i)
+        ids[i] = 0;
+    Record("DestroyComputeConstantBuffers", Args(count));
+}
+
+void RecordingGfxDevice::SetComputeUniform(ComputeProgram* program, const ComputeKernelUniform& parameter, size_t byteSize, const void* data)
+{
+    std::string values;
+    for (size_t i = 0; data != nullptr && i + 4 <= byteSize; i += 4)
+    {
+        float value;
+        memcpy(&value, static_cast<const uint8_t*>(data) + i, 4);
+        values += (i == 0 ? "" : " ") + Args(value);
+    }
+    Record("SetComputeUniform", Args(ComputeProgramNumber(program), FastPropertyName::GetName(parameter.nameID), byteSize, values));
+}
+
+void RecordingGfxDevice::UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes,
+                                                      const uint32_t* offsets, const int* bindings)
+{
+    for (int i = 0; i < count; ++i)
+        if (bindings[i] >= 0 && i < 32 && (dirtyMask & (1u << i)) != 0 && data != nullptr)
+        {
+            ConstantBufferUpload upload;
+            upload.id = ids[i];
+            const uint8_t* bytes = static_cast<const uint8_t*>(data) + offsets[i];
+            upload.bytes.assign(bytes, bytes + sizes[i]);
+            m_ComputeConstantUploads.push_back(std::move(upload));
+        }
+    Record("UpdateComputeConstantBuffers", Args(count, dirtyMask));
+}
+
+void RecordingGfxDevice::UpdateComputeResources(const ComputeResourceBindings& bindings)
+{
+    m_LastComputeResources = bindings;
+    Record("UpdateComputeResources", Args(bindings.textures.size(), bindings.buffers.size(), bindings.images.size()));
+}
+
+void RecordingGfxDevice::EndComputeEncoding()
+{
+    Record("EndComputeEncoding");
+}
+
+void RecordingGfxDevice::DispatchComputeProgram(ComputeProgram* program, int x, int y, int z)
+{
+    Record("DispatchComputeProgram", Args(ComputeProgramNumber(program), x, y, z));
+}
+
+void RecordingGfxDevice::DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset)
+{
+    Record("DispatchComputeProgramIndirect", Args(ComputeProgramNumber(program), args != nullptr ? args->desc.id : 0, offset));
+}
+
+void RecordingGfxDevice::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
+{
+    Record("SetComputeBufferData", Args(size, offset));
+    if (buffer == nullptr || data == nullptr)
+        return;
+    std::vector<uint8_t>& bytes = static_cast<Buffer*>(buffer)->bytes;
+    if (offset <= bytes.size() && size <= bytes.size() - offset)
+        memcpy(bytes.data() + offset, data, size);
+}
+
+void RecordingGfxDevice::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset)
+{
+    if (buffer == nullptr || destination == nullptr)
+        return;
+    const std::vector<uint8_t>& bytes = static_cast<Buffer*>(buffer)->bytes;
+    if (offset <= bytes.size() && size <= bytes.size() - offset)
+        memcpy(destination, bytes.data() + offset, size);
+}
+
+void RecordingGfxDevice::SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value)
+{
+    Record("SetComputeBufferCounter", Args(value));
+    m_ComputeCounters[buffer] = value;
+}
+
+void RecordingGfxDevice::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset)
+{
+    Record("CopyComputeBufferCount", Args(offset));
+    const uint32_t count = GetComputeCounter(source);
+    SetComputeBufferData(destination, &count, 4, offset);
+}
+
+uint32_t RecordingGfxDevice::GetComputeCounter(const GfxBuffer* buffer) const
+{
+    auto found = m_ComputeCounters.find(buffer);
+    return found != m_ComputeCounters.end() ? found->second : 0;
 }
 
 void RecordingGfxDevice::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -322,6 +323,36 @@ public:
     void ImmediateEnd() override;
     void SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix) override;
 
+    // ---- Compute ----
+    // Compute programs: a source registered with its resources compiles (recorded
+    // "CreateComputeProgram" with the program's number, 1 for the first), any other fails; the
+    // resources are what ResolveComputeProgramResources answers for it. Dispatches, uniforms,
+    // constant-buffer updates and resource bindings are recorded; buffer data and counters land in
+    // the buffers' bytes and GetComputeCounter.
+    void AddComputeKernelSource(const std::string& source, const ComputeKernelResources& resources) { m_ComputeSources[source] = resources; }
+    const ComputeResourceBindings& GetLastComputeResources() const { return m_LastComputeResources; }
+    // The bytes of each constant buffer each UpdateComputeConstantBuffers call uploaded (dirty and bound ones), by id.
+    const std::vector<ConstantBufferUpload>& GetComputeConstantUploads() const { return m_ComputeConstantUploads; }
+    uint32_t GetComputeCounter(const GfxBuffer* buffer) const;
+    // The program number of a program this device made (0 for null).
+    static int ComputeProgramNumber(const ComputeProgram* program) { return program != nullptr ? int(reinterpret_cast<uintptr_t>(program)) : 0; }
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(ComputeProgram*& program) override;
+    void ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& kernel, bool merge) override;
+    void CreateComputeConstantBuffers(int count, const uint32_t* sizes, int* outIDs) override;
+    void DestroyComputeConstantBuffers(int count, int* ids) override;
+    void SetComputeUniform(ComputeProgram* program, const ComputeKernelUniform& parameter, size_t byteSize, const void* data) override;
+    void UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int* bindings) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void EndComputeEncoding() override;
+    void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset) override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
+    void SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
+
     const GfxShaderSet& GetLastShaderSet() const { return m_LastShaderSet; }
     // The state objects last set (null before any).
     const DeviceBlendState* GetLastBlendState() const { return m_LastBlend; }
@@ -371,6 +402,12 @@ private:
     PropertyValues m_DrawProperties;
     int m_FrameIndex = 0;
     std::vector<ConstantBufferUpload> m_ConstantBufferUploads;
+    std::map<std::string, ComputeKernelResources> m_ComputeSources;
+    std::vector<const ComputeKernelResources*> m_ComputePrograms;
+    std::map<const GfxBuffer*, uint32_t> m_ComputeCounters;
+    int m_NextComputeConstantBuffer = 1;
+    ComputeResourceBindings m_LastComputeResources;
+    std::vector<ConstantBufferUpload> m_ComputeConstantUploads;
     Buffer* m_TempBuffers[2] = {};
     std::vector<RecordedDraw> m_Draws;
     std::vector<RecordedCall> m_RecordedCalls;

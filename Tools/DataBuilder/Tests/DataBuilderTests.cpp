@@ -22,6 +22,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ZelkoPropertySheet.h"
@@ -491,7 +492,13 @@ TEST_F(BuiltDataTest, BuiltinResourcesHoldTheErrorAndClearShadersTheDefaultFontA
         expected.emplace_back(skinTexture, "Texture2D");
     for (int64_t script : {11994, 11996, 11997, 12001, 13312, 13313})
         expected.emplace_back(script, "MonoScript");
+    expected.emplace_back(17000, "ComputeShader");
     EXPECT_EQ(objects, expected);
+    // The skinning compute shader: its twelve kernels in one variant.
+    ComputeShader* skinning = Load<ComputeShader>((s_Data + "/zelko default resources").c_str(), 17000);
+    ASSERT_NE(skinning, nullptr);
+    ASSERT_EQ(skinning->GetVariantSources().size(), 1u);
+    EXPECT_EQ(skinning->GetVariantSources()[0].m_Kernels.size(), 12u);
     // The soft spot cookie the render settings default to: square, as spot cookies must be.
     Texture2D* soft = Load<Texture2D>((s_Data + "/zelko default resources").c_str(), 10001);
     ASSERT_NE(soft, nullptr);
