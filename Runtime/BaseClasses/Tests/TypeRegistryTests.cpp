@@ -36,12 +36,12 @@ TEST_F(TypeRegistryTest, NumbersClassesDepthFirstInNameOrder)
         EXPECT_EQ(type.typeIndex, c.typeIndex) << c.name;
         EXPECT_EQ(type.subtreeCount, c.subtreeCount) << c.name;
     }
-    EXPECT_EQ(GetRuntimeTypeTable().count, 95);
+    EXPECT_EQ(GetRuntimeTypeTable().count, 96);
     for (int kind = 0; kind < kSimpleTypeCount; ++kind)
     {
         const RTTI& simple = GetSimpleTypeRecord(SimpleTypeKind(kind));
-        EXPECT_GE(simple.typeIndex, 83u) << simple.className;
-        EXPECT_LT(simple.typeIndex, 95u) << simple.className;
+        EXPECT_GE(simple.typeIndex, 84u) << simple.className;
+        EXPECT_LT(simple.typeIndex, 96u) << simple.className;
         EXPECT_FALSE(simple.IsDerivedFrom(*Object::GetTypeStatic())) << simple.className;
     }
 }
