@@ -1,10 +1,31 @@
 #include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Tessik/Pass.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
 #include "Runtime/Shaders/Tessik/ShaderTagMap.h"
 #include "Runtime/Shaders/Tessik/SubShader.h"
+
+bool DeviceSupportsScreenSpaceShadows()
+{
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    return caps.hasScreenSpaceShadowDepthTexture && caps.hasScreenSpaceShadowCompare && caps.hasScreenSpaceShadowTarget;
+}
+
+bool ScreenSpaceShadowsPossible(bool hasShadows, int32_t qualityShadows, float qualityShadowDistance)
+{
+    return hasShadows && DeviceSupportsScreenSpaceShadows() && qualityShadows != 0 && qualityShadowDistance > 0.0f;
+}
+
+bool ScreenSpaceShadowCollectorAvailable(int32_t slotMode, const Material* collector)
+{
+    if (slotMode != 0 && collector != nullptr)
+        return true;
+    LogMessageOnce("Screenspace cascaded shadow map support is disabled in graphics settings", kLog);
+    return false;
+}
 
 bool SoftShadowsEnabled(bool hasShadows, bool hasSoftShadows, int32_t qualityShadows, float qualityShadowDistance)
 {

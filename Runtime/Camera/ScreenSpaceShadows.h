@@ -5,12 +5,23 @@
 // the graphics caps: any thread.
 #include <cstdint>
 
+class Material;
 class ShaderKeywordSet;
 
 namespace Tessik
 {
 class SubShader;
 }
+
+// The device can collect a cascaded shadow map in screen space: it samples the camera's depth
+// texture and the shadow map with comparison, and renders the screen-sized result.
+bool DeviceSupportsScreenSpaceShadows();
+// Collecting may happen this frame: shadows built, the device able to, the quality level's
+// shadows on and a shadow distance. The camera renders its depth texture for it.
+bool ScreenSpaceShadowsPossible(bool hasShadows, int32_t qualityShadows, float qualityShadowDistance);
+// Whether the graphics settings give the collector: its slot's mode is not 0 (disabled) and its
+// material exists. Otherwise says so in the log, once until the once-only messages are cleared.
+bool ScreenSpaceShadowCollectorAvailable(int32_t slotMode, const Material* collector);
 
 // Soft shadows need them built, the device not to disable screen-space shadows, a quality level
 // of soft shadows (above 1) and a shadow distance.

@@ -177,6 +177,12 @@ struct GraphicsCaps
     bool prefersEncodedShadowDepth = false;
     // Directional shadows are not collected in screen space (nor filtered softly) on this device.
     bool disableScreenSpaceShadows = false;
+    // What collecting a cascaded shadow map in screen space needs of the device: sampling the
+    // camera's depth texture, sampling the shadow map with comparison, and rendering into a colour
+    // texture of the screen's size.
+    bool hasScreenSpaceShadowDepthTexture = false;
+    bool hasScreenSpaceShadowCompare = false;
+    bool hasScreenSpaceShadowTarget = false;
     bool has3DAndArrayTextures = false;
     bool has2DArrayTextures = false;
     bool hasAnisotropicFiltering = false;

@@ -2,7 +2,9 @@
 // collector pass by its filter tag.
 #include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Tessik/Pass.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
@@ -118,5 +120,56 @@ TEST(ScreenSpaceShadows, TheCollectorPassFollowsSoftnessAndTheInverseProjection)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseScreenSpaceShadowPass(c.collector.subShader, c.soft, c.inverse), c.expected) << c.what;
+}
+
+TEST(ScreenSpaceShadows, CollectingIsPossibleWithTheBuildEachDeviceCapabilityAndTheQualityLevel)
+{
+    GraphicsCapsScope caps;
+    struct Case
+    {
+        const char* what;
+        bool hasShadows, depthTexture, compare, target;
+        int32_t quality;
+        float distance;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"all on, hard shadows", true, true, true, true, 1, 40.0f, true},
+        {"all on, soft shadows", true, true, true, true, 2, 40.0f, true},
+        {"not built with shadows", false, true, true, true, 1, 40.0f, false},
+        {"no sampled depth texture", true, false, true, true, 1, 40.0f, false},
+        {"no comparison sampling", true, true, false, true, 1, 40.0f, false},
+        {"no screen-sized target", true, true, true, false, 1, 40.0f, false},
+        {"shadows off in the quality level", true, true, true, true, 0, 40.0f, false},
+        {"no shadow distance", true, true, true, true, 1, 0.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        caps.Caps().hasScreenSpaceShadowDepthTexture = c.depthTexture;
+        caps.Caps().hasScreenSpaceShadowCompare = c.compare;
+        caps.Caps().hasScreenSpaceShadowTarget = c.target;
+        EXPECT_EQ(DeviceSupportsScreenSpaceShadows(), c.depthTexture && c.compare && c.target) << c.what;
+        EXPECT_EQ(ScreenSpaceShadowsPossible(c.hasShadows, c.quality, c.distance), c.expected) << c.what;
+    }
+}
+
+TEST(ScreenSpaceShadows, ACollectorTheSettingsDoNotGiveIsReportedOnce)
+{
+    // Only whether a material is given matters here, never what it holds.
+    alignas(16) static const unsigned char s_Stand[16] = {};
+    const Material* collector = reinterpret_cast<const Material*>(s_Stand);
+    const char* const kMessage = "Screenspace cascaded shadow map support is disabled in graphics settings";
+    ClearLogOnceMessages();
+    LogCapture log;
+    EXPECT_TRUE(ScreenSpaceShadowCollectorAvailable(1, collector));
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_FALSE(ScreenSpaceShadowCollectorAvailable(0, collector));
+    EXPECT_FALSE(ScreenSpaceShadowCollectorAvailable(1, nullptr));
+    EXPECT_FALSE(ScreenSpaceShadowCollectorAvailable(0, nullptr));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, kMessage);
+    ClearLogOnceMessages();
+    EXPECT_FALSE(ScreenSpaceShadowCollectorAvailable(0, nullptr));
+    EXPECT_EQ(log.Entries().size(), 2u);
 }
 }

@@ -395,6 +395,11 @@ void InitTextureCaps(const CapsContext& c, GraphicsCaps& caps)
                             c.ext("WEBGL_depth_texture") || c.ext("GL_WEBGL_depth_texture") || c.ext("GL_ARB_depth_texture");
     gles.hasPackedDepthStencil = c.levelIn(2, 12) || c.ext("GL_OES_packed_depth_stencil") || c.ext("GL_EXT_packed_depth_stencil");
     caps.hasDepthStencilTextures = caps.hasDepthTextures && gles.hasPackedDepthStencil && !gles.noDepthCubemap;
+    // The collector reads the camera depth and the cascade map (a native shadow map) and writes a
+    // screen-sized colour texture, which needs render textures of any size.
+    caps.hasScreenSpaceShadowDepthTexture = caps.hasDepthTextures;
+    caps.hasScreenSpaceShadowCompare = caps.hasNativeShadowMaps;
+    caps.hasScreenSpaceShadowTarget = caps.npotRenderTextureSupport > 0;
     gles.hasDepth24 = !c.es2() || c.ext("GL_OES_depth24");
     // What render textures may be: depth and shadow-map textures sampled directly, depth buffers
     // sampled, mip chains and layered targets from ES 3.0 on.

@@ -151,6 +151,10 @@ TEST(GLESCapabilities, ES3LevelsHaveTheirCoreFeatures)
     // Depth maps, 2D and cube, sample with comparison.
     EXPECT_TRUE(caps.hasNativeShadowMaps);
     EXPECT_TRUE(caps.hasNativeShadowMapCubes);
+    // Everything a screen-space collection of a cascaded shadow map needs.
+    EXPECT_TRUE(caps.hasScreenSpaceShadowDepthTexture);
+    EXPECT_TRUE(caps.hasScreenSpaceShadowCompare);
+    EXPECT_TRUE(caps.hasScreenSpaceShadowTarget);
 
     ScriptedCaps es31(kGLESDeviceLevelES31AEP, 3, 2, {});
     EXPECT_NE(es31.caps.shaderCapsFlags & 0x4000u, 0u);
@@ -177,6 +181,10 @@ TEST(GLESCapabilities, ES2RulesReadExtensionsAndPrecision)
     EXPECT_EQ(bare.caps.glslProgramTypes[0], 5);
     EXPECT_TRUE(bare.caps.isES2Level);
     EXPECT_FALSE(bare.caps.hasNativeShadowMapCubes);
+    // Without depth textures or comparison sampling there is nothing to collect from.
+    EXPECT_FALSE(bare.caps.hasScreenSpaceShadowDepthTexture);
+    EXPECT_FALSE(bare.caps.hasScreenSpaceShadowCompare);
+    EXPECT_TRUE(bare.caps.hasScreenSpaceShadowTarget);
 
     ScriptedCaps extended(kGLESDeviceLevelES20, 2, 0,
                           {"GL_OES_element_index_uint", "GL_OES_texture_npot", "GL_OES_vertex_half_float", "GL_EXT_texture_rg",
@@ -188,6 +196,9 @@ TEST(GLESCapabilities, ES2RulesReadExtensionsAndPrecision)
     EXPECT_EQ(extended.caps.vertexFormatDims[1], 10u);
     EXPECT_TRUE(extended.caps.gles.hasTextureRG);
     EXPECT_TRUE(extended.caps.hasDepthStencilTextures);
+    // Depth textures by extension, yet still no comparison sampling.
+    EXPECT_TRUE(extended.caps.hasScreenSpaceShadowDepthTexture);
+    EXPECT_FALSE(extended.caps.hasScreenSpaceShadowCompare);
 }
 
 TEST(GLESCapabilities, ForceClampedKeepsOnlyCoreFeatures)

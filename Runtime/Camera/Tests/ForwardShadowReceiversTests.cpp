@@ -1,0 +1,235 @@
+// The forward loop's shadow receivers: which lights get a record and what bounds each collects,
+// the maps the records then reuse or ask for, the receiving draw-state bit and the published fade.
+#include "Runtime/Camera/RenderLoops/ForwardShadowReceivers.h"
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/PerObjectLights.h"
+#include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/ShadowMapCache.h"
+#include "Runtime/Camera/Tests/LightTestSupport.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+// A light of the given type and place whose shadows are on (type 1) or off, as the culling would
+// have listed it.
+struct ShadowTestLight
+{
+    TestLightRecord data;
+    ActiveLight active;
+    ShadowTestLight(int32_t type, const Vector3f& position, float range, int32_t shadowType, bool visibleToShadows, int32_t instanceID)
+        : data(type, position, Vector3f(0.0f, 0.0f, 1.0f), range)
+    {
+        data->m_Shadows.m_Type = shadowType;
+        data->lightInstanceID = instanceID;
+        active.lightData = data.Get();
+        active.type = type;
+        active.position = position;
+        active.range = range;
+        active.castsShadows = visibleToShadows;
+    }
+};
+
+// A camera at the origin looking along +z with shadows out to 20.
+ShadowCullData CameraShadow()
+{
+    ShadowCullData shadow;
+    shadow.position = Vector3f(0.0f, 0.0f, 0.0f);
+    shadow.viewDirection = Vector3f(0.0f, 0.0f, 1.0f);
+    shadow.shadowDistance = 20.0f;
+    return shadow;
+}
+
+void ExpectBounds(const MinMaxAABB& bounds, const Vector3f& min, const Vector3f& max)
+{
+    EXPECT_FLOAT_EQ(bounds.min.x, min.x);
+    EXPECT_FLOAT_EQ(bounds.min.y, min.y);
+    EXPECT_FLOAT_EQ(bounds.min.z, min.z);
+    EXPECT_FLOAT_EQ(bounds.max.x, max.x);
+    EXPECT_FLOAT_EQ(bounds.max.y, max.y);
+    EXPECT_FLOAT_EQ(bounds.max.z, max.z);
+}
+
+const AABB kBoxA(Vector3f(0.0f, 0.0f, 5.0f), Vector3f(1.0f, 1.0f, 1.0f));
+const AABB kBoxB(Vector3f(4.0f, 0.0f, 8.0f), Vector3f(1.0f, 2.0f, 1.0f));
+} // namespace
+
+TEST(ForwardShadowReceiversTest, MainLightCollectsEveryReceiverAndAnotherMainLightGetsItsOwnRecord)
+{
+    ShadowTestLight sun(1, Vector3f(0, 10, 0), 10.0f, 1, true, 1);
+    ShadowTestLight moon(1, Vector3f(0, 10, 0), 10.0f, 1, true, 2);
+    ShadowTestLight unshadowed(1, Vector3f(0, 10, 0), 10.0f, 0, true, 3);
+    const ShadowCullData shadow = CameraShadow();
+    ForwardShadowReceivers receivers;
+
+    AddForwardShadowReceiver(receivers, kBoxA, &unshadowed.active, nullptr, 0, true, true, shadow);
+    EXPECT_FALSE(receivers.HasAny());
+
+    AddForwardShadowReceiver(receivers, kBoxA, &sun.active, nullptr, 0, true, true, shadow);
+    AddForwardShadowReceiver(receivers, kBoxB, &sun.active, nullptr, 0, true, true, shadow);
+    AddForwardShadowReceiver(receivers, kBoxB, &moon.active, nullptr, 0, true, true, shadow);
+    ASSERT_EQ(receivers.main.light, &sun.active);
+    ExpectBounds(receivers.main.receiverBounds, Vector3f(-1, -2, 4), Vector3f(5, 2, 9));
+    ASSERT_EQ(receivers.additional.size(), 1u);
+    EXPECT_EQ(receivers.additional[0].light, &moon.active);
+    ExpectBounds(receivers.additional[0].receiverBounds, kBoxB.GetMin(), kBoxB.GetMax());
+}
+
+TEST(ForwardShadowReceiversTest, AdditiveLightsGetRecordsOnlyWhereTheyCanShadowTheReceivers)
+{
+    const ShadowCullData shadow = CameraShadow();
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        Vector3f position;
+        float range;
+        int32_t shadowType;
+        bool visibleToShadows;
+        bool localLightShadows;
+        bool additiveSubShader;
+        bool expectRecord;
+    };
+    const Case cases[] = {
+        {"a point light in view", 2, Vector3f(0, 0, 10), 5.0f, 1, true, true, true, true},
+        {"its reach starting at the shadow distance", 2, Vector3f(0, 0, 25), 5.0f, 1, true, true, true, true},
+        {"its reach starting beyond the shadow distance", 2, Vector3f(0, 0, 25.5f), 5.0f, 1, true, true, true, false},
+        {"a directional light at any depth", 1, Vector3f(0, 0, 500), 1.0f, 1, true, true, true, true},
+        {"a light without shadows", 2, Vector3f(0, 0, 10), 5.0f, 0, true, true, true, false},
+        {"a light shadow culling left out", 2, Vector3f(0, 0, 10), 5.0f, 1, false, true, true, false},
+        {"local-light shadows off", 2, Vector3f(0, 0, 10), 5.0f, 1, true, false, true, false},
+        {"a subshader without additive lights", 2, Vector3f(0, 0, 10), 5.0f, 1, true, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ShadowTestLight light(c.type, c.position, c.range, c.shadowType, c.visibleToShadows, 7);
+        const ActiveLight* additive[] = {&light.active};
+        ForwardShadowReceivers receivers;
+        AddForwardShadowReceiver(receivers, kBoxA, nullptr, additive, 1, c.localLightShadows, c.additiveSubShader, shadow);
+        AddForwardShadowReceiver(receivers, kBoxB, nullptr, additive, 1, c.localLightShadows, c.additiveSubShader, shadow);
+        EXPECT_EQ(receivers.main.light, nullptr);
+        ASSERT_EQ(receivers.additional.size(), c.expectRecord ? 1u : 0u);
+        if (c.expectRecord)
+            ExpectBounds(receivers.additional[0].receiverBounds, Vector3f(-1, -2, 4), Vector3f(5, 2, 9));
+    }
+}
+
+TEST(ForwardShadowReceiversTest, TheMainShadowedLightAmongTheAdditiveOnesKeepsOneRecord)
+{
+    ShadowTestLight sun(1, Vector3f(0, 10, 0), 10.0f, 1, true, 1);
+    ShadowTestLight lamp(2, Vector3f(0, 0, 10), 5.0f, 1, true, 2);
+    const ActiveLight* additive[] = {&sun.active, &lamp.active, &lamp.active};
+    ForwardShadowReceivers receivers;
+    AddForwardShadowReceiver(receivers, kBoxA, &sun.active, additive, 3, true, true, CameraShadow());
+    EXPECT_EQ(receivers.main.light, &sun.active);
+    ASSERT_EQ(receivers.additional.size(), 1u);
+    EXPECT_EQ(receivers.additional[0].light, &lamp.active);
+    EXPECT_EQ(receivers.Find(&lamp.active), &receivers.additional[0]);
+    EXPECT_EQ(receivers.Find(&sun.active), &receivers.main);
+}
+
+TEST(ForwardShadowReceiversTest, RecordsReuseCachedMapsAndAskForOthersOverGrownBounds)
+{
+    ShadowTestLight sun(1, Vector3f(0, 10, 0), 10.0f, 1, true, 11);
+    ShadowTestLight cached(2, Vector3f(0, 0, 10), 5.0f, 1, true, 12);
+    ShadowTestLight fresh(2, Vector3f(0, 0, 12), 5.0f, 1, true, 13);
+    ShadowMapCache* cache = ShadowMapCache::Create();
+    CachedShadowMap stored;
+    stored.valueA = 5;
+    ASSERT_TRUE(cache->Store(stored, 12));
+
+    const ActiveLight* additive[] = {&cached.active, &fresh.active};
+    ForwardShadowReceivers receivers;
+    AddForwardShadowReceiver(receivers, kBoxA, &sun.active, additive, 2, true, true, CameraShadow());
+    EXPECT_TRUE(RequestForwardShadowMaps(receivers, cache));
+
+    EXPECT_EQ(receivers.main.cachedMap, nullptr);
+    EXPECT_TRUE(receivers.main.requestsMap);
+    const Vector3f m(kShadowReceiverMargin, kShadowReceiverMargin, kShadowReceiverMargin);
+    ExpectBounds(receivers.main.requestBounds, kBoxA.GetMin() - m, kBoxA.GetMax() + m);
+    ExpectBounds(receivers.main.receiverBounds, kBoxA.GetMin(), kBoxA.GetMax());
+    ASSERT_EQ(receivers.additional.size(), 2u);
+    ASSERT_NE(receivers.additional[0].cachedMap, nullptr);
+    EXPECT_EQ(receivers.additional[0].cachedMap->valueA, 5u);
+    EXPECT_FALSE(receivers.additional[0].requestsMap);
+    EXPECT_EQ(receivers.additional[1].cachedMap, nullptr);
+    EXPECT_TRUE(receivers.additional[1].requestsMap);
+    ShadowMapCache::Destroy(cache);
+}
+
+TEST(ForwardShadowReceiversTest, AMainLightWithoutReceiversAsksForNoMapAndIsDropped)
+{
+    ShadowTestLight sun(1, Vector3f(0, 10, 0), 10.0f, 1, true, 21);
+    ForwardShadowReceivers receivers;
+    receivers.main.light = &sun.active;
+    EXPECT_FALSE(RequestForwardShadowMaps(receivers, nullptr));
+    EXPECT_EQ(receivers.main.light, nullptr);
+    EXPECT_FALSE(receivers.main.requestsMap);
+
+    ForwardShadowReceivers none;
+    EXPECT_FALSE(RequestForwardShadowMaps(none, nullptr));
+}
+
+TEST(ForwardShadowReceiversTest, TheReceivingBitNeedsDrawnShadowsAReceiverAndTheShadowRegion)
+{
+    CullingRegion region;
+    region.isSphere = true;
+    region.planeOrSphere = Vector4f(0.0f, 0.0f, 5.0f, 2.0f);
+    const AABB inside = kBoxA;
+    const AABB outside(Vector3f(0.0f, 0.0f, 50.0f), Vector3f(1.0f, 1.0f, 1.0f));
+    struct Case
+    {
+        bool drawShadows;
+        bool receives;
+        const AABB* bounds;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {true, true, &inside, kForwardStateReceivesShadows},
+        {false, true, &inside, 0u},
+        {true, false, &inside, 0u},
+        {true, true, &outside, 0u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ForwardReceiverStateBit(c.drawShadows, c.receives, region, *c.bounds), c.expected)
+            << c.drawShadows << c.receives << (c.bounds == &inside);
+    EXPECT_EQ(kForwardStateReceivesShadows, 1u << 17);
+}
+
+TEST(ForwardShadowReceiversTest, TheFadeCentreAndTypeArePublishedAndTheFadeValuesReturned)
+{
+    int slot = -1;
+    ASSERT_TRUE(FindBuiltinVector("zelko_ShadowFadeCenterAndType", slot));
+    struct Case
+    {
+        bool stable;
+        Vector4f expectedCenterAndType;
+        float expectedFade;
+    };
+    const Case cases[] = {
+        {true, Vector4f(1.0f, 2.0f, 3.0f, 1.0f), 7.5f},
+        {false, Vector4f(1.0f, 2.0f, 3.0f, 0.0f), 20.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stable);
+        RecordingGfxDevice device;
+        ShadowCullData shadow = CameraShadow();
+        shadow.cullSphereCenter = Vector3f(1.0f, 2.0f, 3.0f);
+        shadow.cullSphereRadius = 7.5f;
+        shadow.useCullSphere = c.stable ? 1 : 0;
+        float fade[2] = {-1.0f, -1.0f};
+        PublishForwardShadowFade(device, shadow, fade);
+        const Vector4f& published = device.GetBuiltinParamValues().vectors[slot];
+        EXPECT_EQ(published.x, c.expectedCenterAndType.x);
+        EXPECT_EQ(published.y, c.expectedCenterAndType.y);
+        EXPECT_EQ(published.z, c.expectedCenterAndType.z);
+        EXPECT_EQ(published.w, c.expectedCenterAndType.w);
+        EXPECT_EQ(fade[0], 20.0f);
+        EXPECT_EQ(fade[1], c.expectedFade);
+    }
+}
