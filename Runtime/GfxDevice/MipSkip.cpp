@@ -48,3 +48,12 @@ bool ComputeMipSkip(int requestedSkip, int32_t textureFormat, int mipCount, uint
     }
     return width <= maxSize && height <= maxSize;
 }
+
+bool SkipMipLevelsForUpload(int requestedSkip, int32_t textureFormat, int mipCount, const uint8_t*& data, int& width, int& height,
+                            int& skippedLevels, int extraReduction)
+{
+    uint64_t offset = 0;
+    const bool fits = ComputeMipSkip(requestedSkip, textureFormat, mipCount, offset, width, height, skippedLevels, extraReduction);
+    data += offset;
+    return fits;
+}

@@ -9,6 +9,10 @@
 bool ComputeMipSkip(int requestedSkip, int32_t textureFormat, int mipCount, uint64_t& dataOffset, int& width, int& height,
                     int& skippedLevels, int extraReduction);
 
+// The same skip over the level data itself: data is moved past the skipped levels.
+bool SkipMipLevelsForUpload(int requestedSkip, int32_t textureFormat, int mipCount, const uint8_t*& data, int& width, int& height,
+                            int& skippedLevels, int extraReduction);
+
 // The texture format a compressed format decodes into on the CPU: BC6H (24) into four half floats
 // (17) where the device samples four 16-bit floats, every other format into RGBA32 (4). Any thread,
 // reads the graphics caps.

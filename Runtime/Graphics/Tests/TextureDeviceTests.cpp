@@ -345,6 +345,17 @@ TEST(MipSkip, ASkipNeverMakesALevelUnderEightPixelsTheTop)
         {
             EXPECT_EQ(offset, c.offset);
         }
+
+        // The upload's form over the data itself moves the pointer by the same bytes; the data is
+        // never read, so any base does.
+        const uint8_t* const base = reinterpret_cast<const uint8_t*>(uintptr_t(0x10000));
+        const uint8_t* data = base;
+        int dataWidth = c.width, dataHeight = c.height, dataSkipped = -1;
+        EXPECT_TRUE(SkipMipLevelsForUpload(c.requested, kTexFormatRGBA32, c.mips, data, dataWidth, dataHeight, dataSkipped, 0));
+        EXPECT_EQ(uint64_t(data - base), offset) << c.requested << " of " << c.width;
+        EXPECT_EQ(dataSkipped, skipped);
+        EXPECT_EQ(dataWidth, width);
+        EXPECT_EQ(dataHeight, height);
     }
 }
 
