@@ -50,9 +50,8 @@ constexpr int32_t kCreationFlagMipChain = 1;
 bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr self, int32_t width, int32_t height, int32_t graphicsFormat, int32_t flags,
                                    void* nativeTexture)
 {
-    (void)nativeTexture; // no device registers external textures here; the texture keeps its own pixels
     return CreateScriptTexture<Texture2D>(self, graphicsFormat, [&](Texture2D& texture, int32_t format) {
-        return texture.ValidateAndAllocate(width, height, format, flags, 1, -1);
+        return texture.ValidateAndAllocate(width, height, format, flags, 1, -1, nativeTexture, kTexDim2D);
     });
 }
 

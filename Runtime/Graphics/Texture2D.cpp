@@ -489,7 +489,8 @@ void Texture2D::FillAsyncUploadRequestData(TextureUploadInstruction& request, in
     m_Uploaded = true;
 }
 
-bool Texture2D::ValidateAndAllocate(int width, int height, int32_t format, int flags, int imageCount, int mipCount)
+bool Texture2D::ValidateAndAllocate(int width, int height, int32_t format, int flags, int imageCount, int mipCount, void* nativeTexture,
+                                    int nativeDimension)
 {
     // Compared unsigned, so negative sizes fail as well.
     ZELKO_FAIL_IF_OBJECT(uint32_t(width) > uint32_t(kMaxTextureSize) || uint32_t(height) > uint32_t(kMaxTextureSize), false,
@@ -515,7 +516,15 @@ bool Texture2D::ValidateAndAllocate(int width, int height, int32_t format, int f
     }
     else
         format = CrunchedFormOf(format);
+    if (nativeTexture != nullptr)
+        flags |= kFlagExternalTexture;
     InitializeImage(width, height, format, imageSize, uint32_t(flags), imageCount, mipCount);
+    // Registered once the image is re-created: re-creating a texture that already sat on a native
+    // one unregisters the old handle, which would otherwise take the new registration with it.
+    // The device's registration takes the handle alone; the dimension is the native texture's own.
+    (void)nativeDimension;
+    if (nativeTexture != nullptr && IsGfxDevice())
+        GetGfxDevice().RegisterNativeTexture(TextureID(m_TexID), nativeTexture);
     return true;
 }
 
@@ -1008,4 +1017,10 @@ void Texture2D::ReloadToDevice()
 void Texture2D::RegisterClass()
 {
     RegisterObjectClassOf<Texture2D>("Texture2D", "", "Core", 28, kClassFlagNone, ObjectClassCallbacks(), GetTrackedAssetAttribute(), 1);
+}
+
+bool DecompressImage(int32_t srcFormat, int srcWidth, int srcHeight, const void* src, int32_t dstFormat, int dstWidth, int dstHeight,
+                     void* dst)
+{
+    return DecompressTextureImage(srcFormat, srcWidth, srcHeight, src, dstFormat, dstWidth, dstHeight, dst);
 }

@@ -73,6 +73,8 @@ public:
     uint32_t GetCreationFlags() const { return m_CreationFlags; }
     bool HasPaddedCopy() const { return m_HasPaddedCopy; }
     int GetStreamingIndex() const { return m_StreamingIndex; }
+    // The streaming manager's record of the slot it keeps the texture in.
+    void SetStreamingIndex(int slot) { m_StreamingIndex = slot; }
     uint32_t GetPaddedTextureID() const { return m_PaddedTexID; }
     const SharedTextureData* GetSharedTextureData() const { return m_TexData; }
     // Holds the given data (one more reference) in place of the held one; false, with nothing
@@ -83,8 +85,11 @@ public:
 
     // Re-creates the image storage; flags bit 0 asks for a mip chain, whose length a mipCount of -1
     // leaves to the size. False, with its error logged and the texture unchanged, for sizes above
-    // 16384 or negative, a format outside the 2D formats or one the device cannot sample.
-    bool ValidateAndAllocate(int width, int height, int32_t format, int flags, int imageCount, int mipCount);
+    // 16384 or negative, a format outside the 2D formats or one the device cannot sample. Given a
+    // native texture (of nativeDimension), the device binds that under this texture's handle and
+    // the texture keeps no CPU image of its own (creation flag 4).
+    bool ValidateAndAllocate(int width, int height, int32_t format, int flags, int imageCount, int mipCount, void* nativeTexture = nullptr,
+                             int nativeDimension = kTexDim2D);
     // Mip 0 of image 0; false when the texture has no CPU data.
     bool GetWriteImageReference(ImageView& image);
     // The level of the image, made exclusive first; false when there is no CPU data, no such image
@@ -185,3 +190,7 @@ private:
 int GetGLSize(int size, bool mipmapped, int32_t format);
 // Whether the device samples non-power-of-two textures (level 2 with mips, above 0 without).
 bool HasNPOTSupport(bool mipmapped);
+// The asynchronous upload's decoder of compressed levels: the software decompressor itself, its
+// arguments and answer unchanged. Any thread.
+bool DecompressImage(int32_t srcFormat, int srcWidth, int srcHeight, const void* src, int32_t dstFormat, int dstWidth, int dstHeight,
+                     void* dst);

@@ -1,14 +1,21 @@
 // Script-made 2D textures on the engine side: the mip chain's storage, pixel writes with their
 // addressing and refusals, mip rebuilding, apply and the readable state.
+#include "Platform/ManagedRuntime/InternalCallTable.h"
+#include "Platform/ManagedRuntime/ManagedObject.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Scripting/AllInternalCalls.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +23,20 @@
 namespace
 {
 constexpr int kMipChain = 1;
+ManagedInternalCall<bool(ManagedObject*, int32_t, int32_t, int32_t, int32_t, void*)> s_CreateTexture2D(
+    "ZelkoEngine.Texture2D::Internal_CreateImpl(ZelkoEngine.Texture2D,System.Int32,System.Int32,"
+    "ZelkoEngine.Experimental.Rendering.GraphicsFormat,ZelkoEngine.Experimental.Rendering.TextureCreationFlags,System.IntPtr)");
+
+// The 2D textures alive now.
+std::vector<Texture2D*> LiveTextures()
+{
+    dynamic_array<InstanceID> found(kMemTempAlloc);
+    FindObjectIDsOfType(Texture2D::GetTypeStatic(), found, false);
+    std::vector<Texture2D*> textures;
+    for (InstanceID id : found)
+        textures.push_back(static_cast<Texture2D*>(Object::IDToPointer(id)));
+    return textures;
+}
 const ColorRGBAf kTextureRed(1, 0, 0, 1);
 
 // Writes byte 100 + the source row into every channel of each pixel it is asked for.
@@ -88,6 +109,48 @@ TEST_F(ScriptMadeTexture, AMipChainIsStoredLevelAfterLevelAndAppliedLevelsAreMea
     m_Texture->SetPixel(0, 0, 0, kTextureRed);
     m_Texture->Apply(false, false);
     EXPECT_EQ(Pixel(1, 0, 0), (std::vector<int>{63, 0, 0, 255}));
+}
+
+TEST_F(ScriptMadeTexture, ScriptsMakeTexturesOfAnyTwoDimensionalFormatAndOnANativeTextureWhenGivenOne)
+{
+    RegisterAllInternalCalls();
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    int native = 0;
+    const struct
+    {
+        int32_t textureFormat;
+        void* native;
+        const char* warning;
+    } cases[] = {
+        {kTexFormatRGBA32, &native, "You are trying to upload data for texture created with external texture pointer"},
+        {7, nullptr, nullptr},  // 16-bit RGB
+        {10, nullptr, nullptr}, // block compressed
+        {63, nullptr, nullptr}, // 8-bit two channels
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<Texture2D*> before = LiveTextures();
+        LogCapture log;
+        ASSERT_TRUE(s_CreateTexture2D(nullptr, 8, 8, GetGraphicsFormatForTextureFormat(c.textureFormat, false), 0, c.native)) << c.textureFormat;
+        Texture2D* made = nullptr;
+        for (Texture2D* texture : LiveTextures())
+            if (std::find(before.begin(), before.end(), texture) == before.end())
+                made = texture;
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetTextureFormat(), c.textureFormat);
+        const bool external = (made->GetCreationFlags() & Texture2D::kFlagExternalTexture) != 0;
+        EXPECT_EQ(external, c.native != nullptr) << c.textureFormat;
+        EXPECT_EQ(GetResource(uint32_t(TextureID(made->GetTextureID()))), c.native) << c.textureFormat;
+        EXPECT_EQ(made->IsUploaded(), c.native == nullptr) << "made from a script, a texture with pixels uploads at once";
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{}) << "creation uploads only pixels the texture has";
+        LogCapture applying;
+        made->Apply();
+        EXPECT_EQ(applying.Messages(), c.warning != nullptr ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+        const uint32_t id = uint32_t(TextureID(made->GetTextureID()));
+        DeleteObject(made);
+        EXPECT_EQ(GetResource(id), nullptr) << "destroyed, the texture lets the native one go";
+    }
 }
 
 TEST_F(ScriptMadeTexture, SetPixelWrapsOrClampsOutsideCoordinatesByTheWrapMode)
@@ -446,5 +509,73 @@ TEST_F(ScriptMadeTexture, AnUnreadableTextureRefusesEveryPixelReadWithOneMessage
     EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Texture 'Made' is not readable, the texture memory can not be accessed from scripts. "
                                                       "You can make the texture readable in the Texture Import Settings.",
                                                       "Texture is not accessible."}));
+}
+}
+
+namespace
+{
+TEST(NativeTexture, ATextureMadeOnANativeOneBindsItUntilDestroyedAndWarnsOnUpload)
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    int native = 0, other = 0;
+    Texture2D* texture = CreateObject<Texture2D>();
+    const uint32_t id = uint32_t(TextureID(texture->GetTextureID()));
+    ASSERT_TRUE(texture->ValidateAndAllocate(8, 8, kTexFormatRGBA32, 0, 1, 1, &native, kTexDim2D));
+    EXPECT_NE(texture->GetCreationFlags() & Texture2D::kFlagExternalTexture, 0u);
+    EXPECT_EQ(GetResource(id), &native);
+    EXPECT_EQ(texture->GetImageData(), nullptr) << "the native texture holds the texels";
+    EXPECT_FALSE(texture->IsReloadable());
+
+    {
+        LogCapture log;
+        texture->UploadToDevice();
+        EXPECT_EQ(log.Messages(), (std::vector<std::string>{"You are trying to upload data for texture created with external texture pointer"}));
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].mode & kScriptingWarning, kScriptingWarning);
+        EXPECT_EQ(log.Entries()[0].instanceID, texture->GetInstanceID());
+        EXPECT_FALSE(texture->IsUploaded());
+    }
+
+    // Made again on another native texture, the handle binds the new one (the old one's release
+    // must not take the new registration with it); a refused request leaves it bound.
+    ASSERT_TRUE(texture->ValidateAndAllocate(8, 8, kTexFormatRGBA32, 0, 1, 1, &other, kTexDim2D));
+    EXPECT_EQ(GetResource(id), &other);
+    {
+        LogCapture refusal;
+        EXPECT_FALSE(texture->ValidateAndAllocate(16385, 8, kTexFormatRGBA32, 0, 1, 1, &native, kTexDim2D));
+    }
+    EXPECT_EQ(GetResource(id), &other);
+
+    // Without a pointer the texture owns its pixels again and the native one is let go.
+    ASSERT_TRUE(texture->ValidateAndAllocate(8, 8, kTexFormatRGBA32, 0, 1, 1));
+    EXPECT_EQ(GetResource(id), nullptr);
+    EXPECT_EQ(texture->GetCreationFlags() & Texture2D::kFlagExternalTexture, 0u);
+    EXPECT_NE(texture->GetImageData(), nullptr);
+
+    ASSERT_TRUE(texture->ValidateAndAllocate(8, 8, kTexFormatRGBA32, 0, 1, 1, &native, kTexDim2D));
+    DeleteObject(texture);
+    EXPECT_EQ(GetResource(id), nullptr) << "destroying the texture releases the native binding";
+    EXPECT_EQ(device.CountCalls("RegisterNativeTexture"), 3);
+}
+
+TEST(NativeTexture, TheUploadsDecoderAnswersAsTheSoftwareDecompressor)
+{
+    // One ETC1 block of a single colour, and a format no software path decodes.
+    const uint8_t etc[8] = {0x8F, 0x4F, 0x2F, 0x02, 0x00, 0x00, 0x00, 0x00};
+    const struct
+    {
+        int32_t format;
+        bool decodes;
+    } cases[] = {{34, true}, {10, false}};
+    for (const auto& c : cases)
+    {
+        std::vector<uint8_t> ours(4 * 4 * 4, 0xAB), theirs(4 * 4 * 4, 0xAB);
+        const bool answer = DecompressImage(c.format, 4, 4, etc, kTexFormatRGBA32, 4, 4, ours.data());
+        EXPECT_EQ(answer, c.decodes) << c.format;
+        EXPECT_EQ(answer, DecompressTextureImage(c.format, 4, 4, etc, kTexFormatRGBA32, 4, 4, theirs.data())) << c.format;
+        EXPECT_EQ(ours, theirs) << c.format;
+        EXPECT_EQ(ours != std::vector<uint8_t>(4 * 4 * 4, 0xAB), c.decodes) << "a refusal writes nothing";
+    }
 }
 }
