@@ -440,11 +440,16 @@ bool ConvertTexture(Texture* source, int sourceElement, Texture* destination, in
                                    : nullptr;
     if (temporary == nullptr)
         return false;
+    // A pooled temporary comes created: it is changed (released first) only when it differs, as
+    // a created texture refuses the change with an error.
     const bool mipMaps = destination->HasMipMap();
-    if (temporary->HasMipMap() != mipMaps && temporary->IsCreated())
-        temporary->Release();
-    temporary->SetMipMap(mipMaps);
-    temporary->SetAutoGenerateMips(false);
+    if (temporary->HasMipMap() != mipMaps || temporary->GetAutoGenerateMips())
+    {
+        if (temporary->IsCreated())
+            temporary->Release();
+        temporary->SetMipMap(mipMaps);
+        temporary->SetAutoGenerateMips(false);
+    }
 
     GfxDevice& device = GetGfxDevice();
     const bool previousSRGBWrite = device.GetSRGBWrite();

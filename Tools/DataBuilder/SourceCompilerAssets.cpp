@@ -194,7 +194,17 @@ bool SourceCompiler::EmitAsset(AssetRecord& asset)
             JSONAllocator& allocator = asset.file->document->GetAllocator();
             JSONValue fields(*source, allocator);
             fields.AddMember("m_Name", JSONValue(fs::path(asset.key.c_str()).stem().c_str(), allocator), allocator);
-            InsertObject(*asset.file, asset.id, assetClass, nullptr, fields);
+            // Its references name their assets by source path (a collection's shaders).
+            const ClassLayout* layout = m_Layouts.Of(FindTypeByName(assetClass));
+            const NamedReferenceResolver resolve = [this](const char* text, const core::string& className, const core::string& fieldPath,
+                                                           int32_t& fileID, int64_t& pathID, core::string& message) {
+                return ResolveAsset(core::string(text), core::string(), className, fieldPath, fileID, pathID, message);
+            };
+            core::string error;
+            if (layout != nullptr && !ResolveNamedReferences(layout->tree, fields, allocator, resolve, error))
+                ok = Fail(SourcePath(asset.key), error);
+            else
+                InsertObject(*asset.file, asset.id, assetClass, nullptr, fields);
         }
     }
     else

@@ -1,7 +1,8 @@
 // Copies on the OpenGL ES device on Mesa with the data's own copy program: a camera stack that
 // renders into an intermediate target reaches its rect of the back buffer (checked pixel by pixel
-// against the rect computed here, and against its reference), and a four-colour texture copied
-// into the back buffer and into another texture keeps every pixel where it was.
+// against the rect computed here, and against its reference), a four-colour texture copied
+// into the back buffer and into another texture keeps every pixel where it was, and a texture
+// converted from RGBA32 to RGBAHalf holds on the device the halves of its source's bytes.
 #include <gtest/gtest.h>
 // First: it declares the GL functions the test calls by name.
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
@@ -19,9 +20,13 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -241,3 +246,75 @@ TEST_F(ImageFiltersOnMesa, ACopyKeepsEveryPixelOfTheSourceWhereItWas)
     device.EndFrame();
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }
+
+namespace
+{
+// Conversion draws through the same copy program; its textures go before the fixture's device.
+class CopyTextureOnMesa : public ImageFiltersOnMesa
+{
+protected:
+    void TearDown() override
+    {
+        for (Texture2D* texture : m_Converted)
+            DestroyObjectImmediately(texture);
+        ImageFiltersOnMesa::TearDown();
+    }
+    Texture2D* Made(int32_t format)
+    {
+        Texture2D* texture = CreateObject<Texture2D>();
+        m_Converted.push_back(texture);
+        EXPECT_TRUE(texture->ValidateAndAllocate(8, 8, format, 0, 1, -1));
+        texture->SetFilterMode(kTexFilterNearest);
+        texture->m_IsReadable = true;
+        return texture;
+    }
+    std::vector<Texture2D*> m_Converted;
+};
+
+// The halves on the device as the float-to-half table makes them from the source's bytes over
+// 255, or one step toward zero where the device truncates; the destination starts all zero, so
+// a conversion that copied nothing shows, and the log stays empty (the pooled temporary is
+// taken as it comes).
+TEST_F(CopyTextureOnMesa, ConvertingRGBA32ToRGBAHalfGivesTheHalvesOfTheSourceBytes)
+{
+    GfxDeviceGLES& device = **m_Mesa;
+    device.BeginFrame();
+    Texture2D* source = Made(kTexFormatRGBA32);
+    uint8_t* bytes = const_cast<uint8_t*>(source->GetImageData());
+    for (size_t i = 0; i < source->GetImageDataSize(); ++i)
+        bytes[i] = uint8_t(i * 37 + 11);
+    source->Apply(false, false);
+    Texture2D* destination = Made(kTexFormatRGBAHalf);
+    std::fill_n(const_cast<uint8_t*>(destination->GetImageData()), destination->GetImageDataSize(), uint8_t(0));
+    destination->Apply(false, false);
+
+    ASSERT_TRUE(::ConvertTexture(source, 0, destination, 0)) << m_Mesa->log.Text();
+    EXPECT_EQ(GetRenderBufferManager().GetInUseTextureCount(), 0u) << "the temporary went back to the pool";
+
+    const TextureRecordGLES* record = GetTextureRecordGLES(TextureID(destination->GetTextureID()));
+    ASSERT_NE(record, nullptr);
+    GLESApiLayer& api = device.GetApi();
+    const GLESContextBoundName previous = api.GetBoundFramebuffer(1);
+    GLESContextBoundName framebuffer = api.GenerateFramebuffer();
+    api.BindFramebuffer(1, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
+    std::vector<float> read(8 * 8 * 4, -1.0f);
+    glReadPixels(0, 0, 8, 8, GL_RGBA, GL_FLOAT, read.data());
+    api.BindFramebuffer(1, previous);
+    api.DeleteFramebuffer(framebuffer, previous);
+    device.EndFrame();
+
+    int wrong = 0;
+    std::string first;
+    for (size_t i = 0; i < read.size(); ++i)
+    {
+        const uint16_t expected = FloatToHalf(float(bytes[i]) / 255.0f), got = FloatToHalf(read[i]);
+        // The table rounds to nearest; the rasteriser may drop the bits below the half's
+        // precision instead, which leaves the next half toward zero (all values are positive).
+        if (got != expected && got + 1 != expected && wrong++ == 0)
+            first = "channel " + std::to_string(i) + " is " + std::to_string(got) + ", not " + std::to_string(expected);
+    }
+    EXPECT_EQ(wrong, 0) << "first wrong " << first;
+    EXPECT_EQ(m_Mesa->log.Text(), "");
+}
+} // namespace

@@ -1,14 +1,23 @@
 // Warming up a shader variant collection over the recording device: which passes draw the
 // invisible triangle and how often, the frame and matrices around it, the instanced blocks, the
-// null device, and the graphics settings' preloaded list.
+// null device, the graphics settings' preloaded list, and a collection the data builder made from
+// sources this file writes.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Misc/Tests/Support/OpenedFilesScope.h"
+#include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
+#include "Runtime/Misc/Tests/Support/TextFiles.h"
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 #include "Runtime/Shaders/GpuPrograms/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
@@ -16,6 +25,9 @@
 #include "Runtime/Shaders/Tessik/SubProgram.h"
 #include "Runtime/Shaders/Tessik/SubShader.h"
 #include "Runtime/Shaders/Tests/ShaderModelFixture.h"
+#include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/Tests/BuiltFileObjects.h"
+#include "Tools/DataBuilder/Tests/MountedDataFolder.h"
 
 namespace
 {
@@ -224,4 +236,114 @@ TEST_F(ShaderVariantCollectionTest, TheStoredFormKeepsShadersVariantsAndOrder)
     m_Collections.push_back(settings);
     settings->GetPreloadedShaders().push_back(PPtr<ShaderVariantCollection>(source->GetInstanceID()));
     EXPECT_STREQ(Store(*settings).tree.Root().FindChildByPath("m_PreloadedShaders.Array.data").Type(), "PPtr<ShaderVariantCollection>");
+}
+
+namespace
+{
+// The test shader of the built data: two subshaders with a forward-base pass each, the first also
+// casting shadows, all drawn with the game's see-through colour program.
+const char kBuiltShader[] = R"({"name": "Test/Built Warm", "properties": [{"name": "_Color", "description": "Color", "kind": "colour",
+  "default": [1, 1, 1, 1]}], "subShaders": [
+  {"passes": [{"name": "A", "tags": {"LIGHTMODE": "FORWARDBASE"}, "program": "Warm.glsl"},
+              {"name": "S", "tags": {"LIGHTMODE": "SHADOWCASTER"}, "program": "Warm.glsl"}]},
+  {"passes": [{"name": "B", "tags": {"LIGHTMODE": "FORWARDBASE"}, "program": "Warm.glsl"}]}]})";
+
+// Data built once for the suite: the test's graphics settings preload the collection, which
+// names the shader by its source path with a forward-base and a shadow-caster variant.
+class ShaderVariantCollectionBuiltTest : public ShaderVariantCollectionTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Root = new TemporaryFolder("builtvariants");
+        const std::filesystem::path content = std::filesystem::path(s_Root->Path()) / "Assets/Content";
+        WriteText(content / "Scenes.list", "Scenes/Empty.scene\n");
+        WriteText(content / "Scenes/Empty.scene", R"({"objects": []})");
+        WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {},
+            "GraphicsSettings": {"m_PreloadedShaders": ["Shaders/Warm.shadervariants"]}})");
+        std::ifstream program(std::string(ZELKO_ASSETS_FOLDER) + "/Content/Shaders/UnlitTransparent.glsl");
+        WriteText(content / "Shaders/Warm.glsl", std::string(std::istreambuf_iterator<char>(program), std::istreambuf_iterator<char>()));
+        WriteText(content / "Shaders/Warm.shader", kBuiltShader);
+        WriteText(content / "Shaders/Warm.shadervariants", R"({"m_Shaders": [{"shader": "Shaders/Warm.shader",
+            "variants": [{"keywords": "", "passType": 4}, {"keywords": "", "passType": 8}]}]})");
+        s_Data = s_Root->PathOf("Data");
+        // The builder's progress lines go to the failure message, not to the test run's output.
+        LogCapture log;
+        ::testing::internal::CaptureStdout();
+        s_Built = BuildDataFolder(core::string((s_Root->Path() + "/Assets").c_str()), core::string(s_Data.c_str()));
+        const std::string progress = ::testing::internal::GetCapturedStdout();
+        s_BuildLog = log.Text() + progress;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Root;
+        s_Root = nullptr;
+    }
+    void SetUp() override
+    {
+        ShaderVariantCollectionTest::SetUp();
+        ASSERT_TRUE(s_Built) << s_BuildLog;
+        // The data's OpenGL ES 3 programs (type 4) are the ones an OpenGL ES 3 device accepts.
+        GraphicsCaps& caps = m_Caps.Caps();
+        caps.glslProgramTypes[0] = 4;
+        caps.glslProgramTypeCount = 1;
+        m_Mounted = std::make_unique<MountedDataFolder>();
+        ASSERT_TRUE(m_Mounted->Mount(s_Data));
+        m_Opened = std::make_unique<OpenedFilesScope>();
+    }
+    void TearDown() override
+    {
+        m_Opened.reset();
+        m_Mounted.reset();
+        ShaderVariantCollectionTest::TearDown();
+    }
+    // The collection the managers' file holds beside them (null when there is not exactly one).
+    ShaderVariantCollection* BuiltCollection()
+    {
+        ShaderVariantCollection* found = nullptr;
+        int count = 0;
+        for (const auto& [id, className] : BuiltFileObjects::ListObjects("globalgamemanagers.assets"))
+            if (className == "ShaderVariantCollection" && ++count == 1)
+                found = BuiltFileObjects::Load<ShaderVariantCollection>("globalgamemanagers.assets", id);
+        return count == 1 ? found : nullptr;
+    }
+
+    static TemporaryFolder* s_Root;
+    static std::string s_Data;
+    static std::string s_BuildLog;
+    static bool s_Built;
+    std::unique_ptr<MountedDataFolder> m_Mounted;
+    std::unique_ptr<OpenedFilesScope> m_Opened;
+};
+TemporaryFolder* ShaderVariantCollectionBuiltTest::s_Root = nullptr;
+std::string ShaderVariantCollectionBuiltTest::s_Data;
+std::string ShaderVariantCollectionBuiltTest::s_BuildLog;
+bool ShaderVariantCollectionBuiltTest::s_Built = false;
+}
+
+// The built collection names the built shader with both variants in order; warmed up (through the
+// graphics settings' list, as at start-up), the forward-base variant draws once per subshader and
+// the shadow caster once, and a second warm-up draws nothing.
+TEST_F(ShaderVariantCollectionBuiltTest, TheDataBuildersCollectionWarmsUpItsShadersVariants)
+{
+    ShaderVariantCollection* collection = BuiltCollection();
+    ASSERT_NE(collection, nullptr);
+    ASSERT_EQ(collection->GetShaders().size(), 1u);
+    const ShaderVariantCollectionEntry& entry = collection->GetShaders()[0];
+    const Shader* shader = dynamic_pptr_cast<Shader>(Object::IDToPointer(entry.shader.GetInstanceID()));
+    ASSERT_NE(shader, nullptr);
+    EXPECT_STREQ(shader->GetName(), "Test/Built Warm");
+    ASSERT_EQ(entry.variants.size(), 2u);
+    EXPECT_EQ(entry.variants[0].passType, kForwardBase);
+    EXPECT_EQ(entry.variants[1].passType, kShadowCaster);
+    EXPECT_FALSE(collection->IsWarmedUp());
+
+    GraphicsSettings* settings = CreateObject<GraphicsSettings>();
+    m_Collections.push_back(settings);
+    settings->GetPreloadedShaders().push_back(PPtr<ShaderVariantCollection>(collection->GetInstanceID()));
+    settings->WarmupPreloadedShaders();
+    EXPECT_TRUE(collection->IsWarmedUp());
+    EXPECT_EQ(Draws(), 3);
+    settings->WarmupPreloadedShaders();
+    EXPECT_EQ(Draws(), 3);
 }
