@@ -124,8 +124,13 @@ TEST(ParticleModules, EveryModuleStoresItsSwitchAsOneByteAndThreeZeros)
         ++count;
         const bool wasOn = &module == static_cast<void*>(&set.initial) || module.enabled;
         const std::vector<uint8_t> bytes = WriteBinary(module);
-        ASSERT_EQ(bytes.size(), 4u);
-        EXPECT_EQ(bytes, (std::vector<uint8_t>{uint8_t(wasOn ? 1 : 0), 0, 0, 0}));
+        // Modules with fields of their own store them after the switch.
+        ASSERT_GE(bytes.size(), 4u);
+        if (&module != static_cast<void*>(&set.initial) && &module != static_cast<void*>(&set.emission))
+        {
+            ASSERT_EQ(bytes.size(), 4u);
+        }
+        EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4)), (std::vector<uint8_t>{uint8_t(wasOn ? 1 : 0), 0, 0, 0}));
         TypeTree tree;
         GenerateTestTypeTree(module, tree);
         const TypeTreeCursor node = tree.Root().FindChildByPath("enabled");
@@ -655,3 +660,182 @@ TEST(ParticleModules, ModuleBindingsReachTheirFieldsByNameWithTheirClamps)
     EXPECT_EQ(modules.initial.gravityModifier.minScalar, gravity);
     EXPECT_EQ(modules.emission.m_BurstCount, 0) << "the burst count is 0 after the count writes";
 }
+
+namespace
+{
+// A main module's node as older versions (or a careless writer) stored it: no clamps, the old
+// float multiplier up to version 2 and the inherited velocity up to version 1.
+struct StoredInitialModule
+{
+    int version = InitialModule::kStoredVersion;
+    MinMaxCurve startLifetime{kMemParticles};
+    MinMaxCurve startRotation{kMemParticles};
+    float randomizeRotationDirection = 0.0f;
+    int32_t maxNumParticles = 1000;
+    float inheritVelocity = 0.0f;
+    float oldGravity = 0.0f;
+    MinMaxCurve gravityModifier{kMemParticles};
+    static const char* GetTypeString() { return "InitialModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t)
+    {
+        t.SetVersion(version);
+        t.Transfer(startLifetime, "startLifetime");
+        t.Transfer(startRotation, "startRotation");
+        t.Transfer(randomizeRotationDirection, "randomizeRotationDirection");
+        t.Transfer(maxNumParticles, "maxNumParticles");
+        if (version <= 1)
+            t.Transfer(inheritVelocity, "inheritVelocity");
+        if (version <= 2)
+            t.Transfer(oldGravity, "gravityModifier");
+        else
+            t.Transfer(gravityModifier, "gravityModifier");
+    }
+};
+
+template<class Stored>
+void ReadStoredModule(Stored& stored, InitialModule& module)
+{
+    const std::vector<uint8_t> bytes = WriteBinary(stored);
+    TypeTree tree;
+    GenerateTestTypeTree(stored, tree);
+    SafeReadBytes(module, bytes, tree);
+}
+}
+
+TEST(ParticleModules, TheMainModuleStoresItsFieldsInOrderAndKeepsThemInRange)
+{
+    InitialModule module(kMemParticles);
+    TypeTree tree;
+    GenerateTestTypeTree(module, tree);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, InitialModule::kStoredVersion);
+    const struct
+    {
+        const char* name;
+        const char* type;
+    } fields[] = {{"enabled", "bool"}, {"startLifetime", "MinMaxCurve"}, {"startSpeed", "MinMaxCurve"}, {"startColor", "MinMaxGradient"},
+        {"startSize", "MinMaxCurve"}, {"startSizeY", "MinMaxCurve"}, {"startSizeZ", "MinMaxCurve"}, {"startRotationX", "MinMaxCurve"},
+        {"startRotationY", "MinMaxCurve"}, {"startRotation", "MinMaxCurve"}, {"randomizeRotationDirection", "float"},
+        {"maxNumParticles", "int"}, {"size3D", "bool"}, {"rotation3D", "bool"}, {"gravityModifier", "MinMaxCurve"}};
+    size_t count = 0;
+    for (TypeTreeCursor child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling(), ++count)
+    {
+        ASSERT_LT(count, std::size(fields));
+        EXPECT_STREQ(child.Name(), fields[count].name);
+        EXPECT_STREQ(child.Type(), fields[count].type) << fields[count].name;
+    }
+    EXPECT_EQ(count, std::size(fields));
+    EXPECT_TRUE(tree.Root().FindChildByPath("rotation3D").GetNode().m_MetaFlag & kMetaAlignBytes);
+    EXPECT_EQ(tree.Root().FindChildByPath("maxNumParticles").GetNode().m_ByteSize, 4);
+
+    // The streamed form: switch and padding, eight curves and the gradient, the float, the int, two
+    // bool bytes, padding, then the gravity curve. The switch is written on whatever it held.
+    module.enabled = false;
+    module.randomizeRotationDirection = 0.25f;
+    module.maxNumParticles = 77;
+    module.size3D = true;
+    module.gravityModifier.Reset(kMinMaxCurveConstant, -2.5f);
+    MinMaxCurve curve(kMemParticles);
+    MinMaxGradient gradient(kMemParticles);
+    const size_t curveSize = WriteBinary(curve).size();
+    const size_t scalarsAt = 4 + 8 * curveSize + WriteBinary(gradient).size();
+    std::vector<uint8_t> bytes = WriteBinary(module);
+    ASSERT_EQ(bytes.size(), scalarsAt + 12 + curveSize);
+    EXPECT_TRUE(module.enabled);
+    EXPECT_EQ(bytes[0], 1);
+    float rotationDirection = 0.0f;
+    int32_t maxParticles = 0;
+    std::memcpy(&rotationDirection, &bytes[scalarsAt], 4);
+    std::memcpy(&maxParticles, &bytes[scalarsAt + 4], 4);
+    EXPECT_EQ(rotationDirection, 0.25f);
+    EXPECT_EQ(maxParticles, 77);
+    EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + scalarsAt + 8, bytes.begin() + scalarsAt + 12)), (std::vector<uint8_t>{1, 0, 0, 0}));
+
+    // Both readers take the values back; the plain read clamps what the bytes carry out of range.
+    for (const bool tolerant : {false, true})
+    {
+        InitialModule read(kMemParticles);
+        read.enabled = false;
+        tolerant ? SafeReadBytes(read, bytes, tree) : BinaryReadBytes(read, bytes);
+        EXPECT_TRUE(read.enabled);
+        EXPECT_EQ(read.randomizeRotationDirection, 0.25f);
+        EXPECT_EQ(read.maxNumParticles, 77);
+        EXPECT_TRUE(read.size3D);
+        EXPECT_FALSE(read.rotation3D);
+        EXPECT_TRUE(IsConstant(read.gravityModifier, -2.5f)) << tolerant;
+    }
+    std::vector<uint8_t> outOfRange = bytes;
+    const float direction = 1.5f;
+    const int32_t negative = -5;
+    std::memcpy(&outOfRange[scalarsAt], &direction, 4);
+    std::memcpy(&outOfRange[scalarsAt + 4], &negative, 4);
+    InitialModule read(kMemParticles);
+    BinaryReadBytes(read, outOfRange);
+    EXPECT_EQ(read.randomizeRotationDirection, 1.0f);
+    EXPECT_EQ(read.maxNumParticles, 0);
+}
+
+TEST(ParticleModules, TheMainModuleClampsStoredValuesAndConvertsOlderVersions)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        int version;
+        float lifetime;
+        float rotation;
+        float direction;
+        int32_t maxParticles;
+        float gravity;
+        float inheritVelocity;
+        // What the module holds after the read.
+        float lifetimeRead;
+        float rotationRead;
+        float directionRead;
+        int32_t maxParticlesRead;
+        float gravityRead;
+        float inheritVelocityRead;
+    } cases[] = {
+        {3, 0.0f, 5000.0f, 1.5f, -5, -200000.0f, 0.3f, 0.0001f, 1745.3292f, 1.0f, 0, -100000.0f, 0.0f},
+        {3, -2.0f, -5000.0f, -1.0f, 40, 200000.0f, 0.3f, 0.0001f, -1745.3292f, 0.0f, 40, 100000.0f, 0.0f},
+        {3, 2.0f, 10.0f, nan, 12, 0.5f, 0.3f, 2.0f, 10.0f, 0.0f, 12, 0.5f, 0.0f},
+        // The old float multiplier becomes a constant as stored, without the clamp.
+        {2, 3.0f, 0.0f, 0.5f, 30, 0.5f, 0.3f, 3.0f, 0.0f, 0.5f, 30, 0.5f, 0.0f},
+        {2, 3.0f, 0.0f, 0.5f, 30, -300000.0f, 0.3f, 3.0f, 0.0f, 0.5f, 30, -300000.0f, 0.0f},
+        {1, 3.0f, 0.0f, 0.5f, 30, 2.0f, 0.3f, 3.0f, 0.0f, 0.5f, 30, 2.0f, 0.3f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " lifetime " << c.lifetime);
+        StoredInitialModule stored;
+        stored.version = c.version;
+        stored.startLifetime.Reset(kMinMaxCurveTwoConstants, c.lifetime);
+        stored.startRotation.Reset(kMinMaxCurveConstant, c.rotation);
+        stored.randomizeRotationDirection = c.direction;
+        stored.maxNumParticles = c.maxParticles;
+        stored.inheritVelocity = c.inheritVelocity;
+        stored.oldGravity = c.gravity;
+        stored.gravityModifier.Reset(kMinMaxCurveTwoConstants, c.gravity);
+        InitialModule module(kMemParticles);
+        module.gravityModifier.Reset(kMinMaxCurveCurve, 9.0f);
+        module.startSpeed.Reset(kMinMaxCurveConstant, 7.0f);
+        ReadStoredModule(stored, module);
+        EXPECT_EQ(module.startLifetime.scalar, c.lifetimeRead);
+        EXPECT_EQ(module.startLifetime.minScalar, c.lifetimeRead);
+        EXPECT_EQ(module.startRotation.scalar, c.rotationRead);
+        EXPECT_EQ(module.randomizeRotationDirection, c.directionRead);
+        EXPECT_EQ(module.maxNumParticles, c.maxParticlesRead);
+        EXPECT_EQ(module.gravityModifier.minMaxState, c.version <= 2 ? kMinMaxCurveConstant : kMinMaxCurveTwoConstants);
+        EXPECT_EQ(module.gravityModifier.scalar, c.gravityRead);
+        EXPECT_EQ(module.gravityModifier.minScalar, c.gravityRead);
+        EXPECT_EQ(module.inheritVelocity, c.inheritVelocityRead);
+        // A field the data lacks keeps its value.
+        EXPECT_TRUE(IsConstant(module.startSpeed, 7.0f));
+    }
+
+    // The present form never stores the inherited velocity.
+    InitialModule module(kMemParticles);
+    TypeTree tree;
+    GenerateTestTypeTree(module, tree);
+    EXPECT_TRUE(tree.Root().FindChildByPath("inheritVelocity").IsNull());
+}
+
