@@ -1,11 +1,27 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/Math/Rand.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/ParticleSystem/ParticleSystemGradients.h"
 #include "Runtime/Serialization/TransferFlags.h"
+
+// The start-value factors a sub-emitter hands to the particles it spawns: a colour multiplier (R
+// in the lowest byte), size factors, rotation offsets in radians, the axis of rotation, a lifetime
+// factor and the triggering particle's seed. Holds its defaults except while a sub-emitter's
+// particles spawn.
+struct InheritedProperties
+{
+    uint32_t color = 0xFFFFFFFFu;
+    Vector3f size = Vector3f(1.0f, 1.0f, 1.0f);
+    Vector3f rotation = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
+    float lifetimeScale = 1.0f;
+    uint32_t parentRandomSeed = 0;
+};
+static_assert(sizeof(InheritedProperties) == 48, "the record is copied in and out whole");
 
 // The main module: the start values every new particle gets (lifetime, speed, colour, size,
 // rotation), the gravity multiplier, the cap on live particles and the four-lane generator spawning
@@ -28,6 +44,7 @@ public:
     bool size3D;
     bool rotation3D;
     Random4 random;
+    InheritedProperties inheritedProperties;
     // Read only from old data.
     float inheritVelocity;
 

@@ -58,6 +58,10 @@ TEST(ParticleModules, TheSetBuildsTwentyTwoModulesInOrderWithTheirDefaults)
     EXPECT_EQ(initial.startColor.minMaxState, kMinMaxGradientColor);
     EXPECT_EQ(initial.startColor.maxColor.g, 1.0f);
     ExpectSeededFromZero(initial.random);
+    EXPECT_EQ(initial.inheritedProperties.color, 0xFFFFFFFFu);
+    EXPECT_EQ(initial.inheritedProperties.size, Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(initial.inheritedProperties.axisOfRotation, Vector3f(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(initial.inheritedProperties.lifetimeScale, 1.0f);
 
     const EmissionModule& emission = set.emission;
     EXPECT_TRUE(IsConstant(emission.rateOverTime, 10));
@@ -106,7 +110,11 @@ TEST(ParticleModules, TheSetBuildsTwentyTwoModulesInOrderWithTheirDefaults)
     set.velocity.enabled = true;
     set.emission.rateOverTime.Reset(kMinMaxCurveCurve, 3);
     set.initial.enabled = false;
+    set.initial.inheritedProperties.lifetimeScale = 0.5f;
+    set.initial.inheritedProperties.parentRandomSeed = 9;
     set.ResetModules();
+    EXPECT_EQ(set.initial.inheritedProperties.lifetimeScale, 1.0f);
+    EXPECT_EQ(set.initial.inheritedProperties.parentRandomSeed, 0u);
     ASSERT_EQ(set.uv.sprites.size(), 1u);
     EXPECT_EQ(set.uv.sprites[0], 5);
     EXPECT_FALSE(set.velocity.enabled);
