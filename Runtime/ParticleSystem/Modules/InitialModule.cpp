@@ -25,5 +25,6 @@ void InitialModule::Reset()
     startRotationX.Reset(kMinMaxCurveConstant, 0.0f);
     startRotationY.Reset(kMinMaxCurveConstant, 0.0f);
     startRotation.Reset(kMinMaxCurveConstant, 0.0f);
+    inheritedProperties = InheritedProperties();
     inheritVelocity = 0.0f;
 }

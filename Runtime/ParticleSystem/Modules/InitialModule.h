@@ -1,10 +1,27 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/Math/Rand.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 #include "Runtime/ParticleSystem/ParticleSystemGradients.h"
+#include "Runtime/Serialization/TransferFlags.h"
+
+// The start-value factors a sub-emitter hands to the particles it spawns: a colour multiplier (R
+// in the lowest byte), size factors, rotation offsets in radians, the axis of rotation, a lifetime
+// factor and the triggering particle's seed. Holds its defaults except while a sub-emitter's
+// particles spawn.
+struct InheritedProperties
+{
+    uint32_t color = 0xFFFFFFFFu;
+    Vector3f size = Vector3f(1.0f, 1.0f, 1.0f);
+    Vector3f rotation = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
+    float lifetimeScale = 1.0f;
+    uint32_t parentRandomSeed = 0;
+};
+static_assert(sizeof(InheritedProperties) == 48, "the record is copied in and out whole");
 
 // The main module: the start values every new particle gets (lifetime, speed, colour, size,
 // rotation), the gravity multiplier, the cap on live particles and the four-lane generator spawning
@@ -27,6 +44,7 @@ public:
     bool size3D;
     bool rotation3D;
     Random4 random;
+    InheritedProperties inheritedProperties;
     // Read only from old data.
     float inheritVelocity;
 
@@ -34,11 +52,64 @@ public:
     void Reset();
 
     static const char* GetTypeString() { return "InitialModule"; }
+    static constexpr int kStoredVersion = 3;
+    // Every field is followed by its range rule, on reads and writes alike, so the module leaves
+    // each transfer in range.
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        // The main module is always on, whatever was stored.
-        enabled = true;
-        ParticleSystemModule::Transfer(transfer);
-    }
+    void Transfer(TransferFunction& transfer);
 };
+
+template<class TransferFunction>
+void InitialModule::Transfer(TransferFunction& transfer)
+{
+    constexpr bool kTolerant = TransferFunction::kTransferKind == kTransferKindSafeRead;
+    transfer.SetVersion(kStoredVersion);
+    // The main module is always on, whatever was stored.
+    enabled = true;
+    ParticleSystemModule::Transfer(transfer);
+    transfer.Transfer(startLifetime, "startLifetime");
+    startLifetime.ClampLifetimeScalars();
+    transfer.Transfer(startSpeed, "startSpeed");
+    startSpeed.ClampScalarsSigned();
+    transfer.Transfer(startColor, "startColor");
+    transfer.Transfer(startSize, "startSize");
+    startSize.ClampScalars();
+    transfer.Transfer(startSizeY, "startSizeY");
+    startSizeY.ClampScalars();
+    transfer.Transfer(startSizeZ, "startSizeZ");
+    startSizeZ.ClampScalars();
+    transfer.Transfer(startRotationX, "startRotationX");
+    startRotationX.ClampRotationScalars();
+    transfer.Transfer(startRotationY, "startRotationY");
+    startRotationY.ClampRotationScalars();
+    transfer.Transfer(startRotation, "startRotation");
+    startRotation.ClampRotationScalars();
+    transfer.Transfer(randomizeRotationDirection, "randomizeRotationDirection");
+    // NaN takes the lower bound.
+    randomizeRotationDirection = !(randomizeRotationDirection >= 0.0f) ? 0.0f : (randomizeRotationDirection > 1.0f ? 1.0f : randomizeRotationDirection);
+    transfer.Transfer(maxNumParticles, "maxNumParticles");
+    maxNumParticles = maxNumParticles < 0 ? 0 : maxNumParticles;
+    transfer.Transfer(size3D, "size3D");
+    transfer.Transfer(rotation3D, "rotation3D");
+    bool floatGravity = false;
+    if constexpr (kTolerant)
+    {
+        if (transfer.IsStoredVersionAtMost(1))
+            transfer.Transfer(inheritVelocity, "inheritVelocity");
+        // Up to version 2 the multiplier was one float; without one stored, the present scalar
+        // stays as the constant.
+        floatGravity = transfer.IsStoredVersionAtMost(2);
+    }
+    transfer.Align();
+    if (floatGravity)
+    {
+        float gravity = gravityModifier.scalar;
+        transfer.Transfer(gravity, "gravityModifier");
+        gravityModifier.Reset(kMinMaxCurveConstant, gravity);
+    }
+    else
+    {
+        transfer.Transfer(gravityModifier, "gravityModifier");
+        gravityModifier.ClampScalarsSigned();
+    }
+}

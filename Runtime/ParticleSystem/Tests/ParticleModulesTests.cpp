@@ -58,6 +58,10 @@ TEST(ParticleModules, TheSetBuildsTwentyTwoModulesInOrderWithTheirDefaults)
     EXPECT_EQ(initial.startColor.minMaxState, kMinMaxGradientColor);
     EXPECT_EQ(initial.startColor.maxColor.g, 1.0f);
     ExpectSeededFromZero(initial.random);
+    EXPECT_EQ(initial.inheritedProperties.color, 0xFFFFFFFFu);
+    EXPECT_EQ(initial.inheritedProperties.size, Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(initial.inheritedProperties.axisOfRotation, Vector3f(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(initial.inheritedProperties.lifetimeScale, 1.0f);
 
     const EmissionModule& emission = set.emission;
     EXPECT_TRUE(IsConstant(emission.rateOverTime, 10));
@@ -106,7 +110,11 @@ TEST(ParticleModules, TheSetBuildsTwentyTwoModulesInOrderWithTheirDefaults)
     set.velocity.enabled = true;
     set.emission.rateOverTime.Reset(kMinMaxCurveCurve, 3);
     set.initial.enabled = false;
+    set.initial.inheritedProperties.lifetimeScale = 0.5f;
+    set.initial.inheritedProperties.parentRandomSeed = 9;
     set.ResetModules();
+    EXPECT_EQ(set.initial.inheritedProperties.lifetimeScale, 1.0f);
+    EXPECT_EQ(set.initial.inheritedProperties.parentRandomSeed, 0u);
     ASSERT_EQ(set.uv.sprites.size(), 1u);
     EXPECT_EQ(set.uv.sprites[0], 5);
     EXPECT_FALSE(set.velocity.enabled);
@@ -124,8 +132,13 @@ TEST(ParticleModules, EveryModuleStoresItsSwitchAsOneByteAndThreeZeros)
         ++count;
         const bool wasOn = &module == static_cast<void*>(&set.initial) || module.enabled;
         const std::vector<uint8_t> bytes = WriteBinary(module);
-        ASSERT_EQ(bytes.size(), 4u);
-        EXPECT_EQ(bytes, (std::vector<uint8_t>{uint8_t(wasOn ? 1 : 0), 0, 0, 0}));
+        // Modules with fields of their own store them after the switch.
+        ASSERT_GE(bytes.size(), 4u);
+        if (&module != static_cast<void*>(&set.initial) && &module != static_cast<void*>(&set.emission))
+        {
+            ASSERT_EQ(bytes.size(), 4u);
+        }
+        EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4)), (std::vector<uint8_t>{uint8_t(wasOn ? 1 : 0), 0, 0, 0}));
         TypeTree tree;
         GenerateTestTypeTree(module, tree);
         const TypeTreeCursor node = tree.Root().FindChildByPath("enabled");
@@ -654,4 +667,620 @@ TEST(ParticleModules, ModuleBindingsReachTheirFieldsByNameWithTheirClamps)
     EXPECT_EQ(initial.GetFloat(system, 30), 0.0f);
     EXPECT_EQ(modules.initial.gravityModifier.minScalar, gravity);
     EXPECT_EQ(modules.emission.m_BurstCount, 0) << "the burst count is 0 after the count writes";
+}
+
+namespace
+{
+// A main module's node as older versions (or a careless writer) stored it: no clamps, the old
+// float multiplier up to version 2 and the inherited velocity up to version 1.
+struct StoredInitialModule
+{
+    int version = InitialModule::kStoredVersion;
+    MinMaxCurve startLifetime{kMemParticles};
+    MinMaxCurve startRotation{kMemParticles};
+    float randomizeRotationDirection = 0.0f;
+    int32_t maxNumParticles = 1000;
+    float inheritVelocity = 0.0f;
+    float oldGravity = 0.0f;
+    MinMaxCurve gravityModifier{kMemParticles};
+    static const char* GetTypeString() { return "InitialModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t)
+    {
+        t.SetVersion(version);
+        t.Transfer(startLifetime, "startLifetime");
+        t.Transfer(startRotation, "startRotation");
+        t.Transfer(randomizeRotationDirection, "randomizeRotationDirection");
+        t.Transfer(maxNumParticles, "maxNumParticles");
+        if (version <= 1)
+            t.Transfer(inheritVelocity, "inheritVelocity");
+        if (version <= 2)
+            t.Transfer(oldGravity, "gravityModifier");
+        else
+            t.Transfer(gravityModifier, "gravityModifier");
+    }
+};
+
+template<class Stored>
+void ReadStoredModule(Stored& stored, InitialModule& module)
+{
+    const std::vector<uint8_t> bytes = WriteBinary(stored);
+    TypeTree tree;
+    GenerateTestTypeTree(stored, tree);
+    SafeReadBytes(module, bytes, tree);
+}
+}
+
+TEST(ParticleModules, TheMainModuleStoresItsFieldsInOrderAndKeepsThemInRange)
+{
+    InitialModule module(kMemParticles);
+    TypeTree tree;
+    GenerateTestTypeTree(module, tree);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, InitialModule::kStoredVersion);
+    const struct
+    {
+        const char* name;
+        const char* type;
+    } fields[] = {{"enabled", "bool"}, {"startLifetime", "MinMaxCurve"}, {"startSpeed", "MinMaxCurve"}, {"startColor", "MinMaxGradient"},
+        {"startSize", "MinMaxCurve"}, {"startSizeY", "MinMaxCurve"}, {"startSizeZ", "MinMaxCurve"}, {"startRotationX", "MinMaxCurve"},
+        {"startRotationY", "MinMaxCurve"}, {"startRotation", "MinMaxCurve"}, {"randomizeRotationDirection", "float"},
+        {"maxNumParticles", "int"}, {"size3D", "bool"}, {"rotation3D", "bool"}, {"gravityModifier", "MinMaxCurve"}};
+    size_t count = 0;
+    for (TypeTreeCursor child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling(), ++count)
+    {
+        ASSERT_LT(count, std::size(fields));
+        EXPECT_STREQ(child.Name(), fields[count].name);
+        EXPECT_STREQ(child.Type(), fields[count].type) << fields[count].name;
+    }
+    EXPECT_EQ(count, std::size(fields));
+    EXPECT_TRUE(tree.Root().FindChildByPath("rotation3D").GetNode().m_MetaFlag & kMetaAlignBytes);
+    EXPECT_EQ(tree.Root().FindChildByPath("maxNumParticles").GetNode().m_ByteSize, 4);
+
+    // The streamed form: switch and padding, eight curves and the gradient, the float, the int, two
+    // bool bytes, padding, then the gravity curve. The switch is written on whatever it held.
+    module.enabled = false;
+    module.randomizeRotationDirection = 0.25f;
+    module.maxNumParticles = 77;
+    module.size3D = true;
+    module.gravityModifier.Reset(kMinMaxCurveConstant, -2.5f);
+    MinMaxCurve curve(kMemParticles);
+    MinMaxGradient gradient(kMemParticles);
+    const size_t curveSize = WriteBinary(curve).size();
+    const size_t scalarsAt = 4 + 8 * curveSize + WriteBinary(gradient).size();
+    std::vector<uint8_t> bytes = WriteBinary(module);
+    ASSERT_EQ(bytes.size(), scalarsAt + 12 + curveSize);
+    EXPECT_TRUE(module.enabled);
+    EXPECT_EQ(bytes[0], 1);
+    float rotationDirection = 0.0f;
+    int32_t maxParticles = 0;
+    std::memcpy(&rotationDirection, &bytes[scalarsAt], 4);
+    std::memcpy(&maxParticles, &bytes[scalarsAt + 4], 4);
+    EXPECT_EQ(rotationDirection, 0.25f);
+    EXPECT_EQ(maxParticles, 77);
+    EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + scalarsAt + 8, bytes.begin() + scalarsAt + 12)), (std::vector<uint8_t>{1, 0, 0, 0}));
+
+    // Both readers take the values back; the plain read clamps what the bytes carry out of range.
+    for (const bool tolerant : {false, true})
+    {
+        InitialModule read(kMemParticles);
+        read.enabled = false;
+        tolerant ? SafeReadBytes(read, bytes, tree) : BinaryReadBytes(read, bytes);
+        EXPECT_TRUE(read.enabled);
+        EXPECT_EQ(read.randomizeRotationDirection, 0.25f);
+        EXPECT_EQ(read.maxNumParticles, 77);
+        EXPECT_TRUE(read.size3D);
+        EXPECT_FALSE(read.rotation3D);
+        EXPECT_TRUE(IsConstant(read.gravityModifier, -2.5f)) << tolerant;
+    }
+    std::vector<uint8_t> outOfRange = bytes;
+    const float direction = 1.5f;
+    const int32_t negative = -5;
+    std::memcpy(&outOfRange[scalarsAt], &direction, 4);
+    std::memcpy(&outOfRange[scalarsAt + 4], &negative, 4);
+    InitialModule read(kMemParticles);
+    BinaryReadBytes(read, outOfRange);
+    EXPECT_EQ(read.randomizeRotationDirection, 1.0f);
+    EXPECT_EQ(read.maxNumParticles, 0);
+}
+
+TEST(ParticleModules, TheMainModuleClampsStoredValuesAndConvertsOlderVersions)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        int version;
+        float lifetime;
+        float rotation;
+        float direction;
+        int32_t maxParticles;
+        float gravity;
+        float inheritVelocity;
+        // What the module holds after the read.
+        float lifetimeRead;
+        float rotationRead;
+        float directionRead;
+        int32_t maxParticlesRead;
+        float gravityRead;
+        float inheritVelocityRead;
+    } cases[] = {
+        {3, 0.0f, 5000.0f, 1.5f, -5, -200000.0f, 0.3f, 0.0001f, 1745.3292f, 1.0f, 0, -100000.0f, 0.0f},
+        {3, -2.0f, -5000.0f, -1.0f, 40, 200000.0f, 0.3f, 0.0001f, -1745.3292f, 0.0f, 40, 100000.0f, 0.0f},
+        {3, 2.0f, 10.0f, nan, 12, 0.5f, 0.3f, 2.0f, 10.0f, 0.0f, 12, 0.5f, 0.0f},
+        // The old float multiplier becomes a constant as stored, without the clamp.
+        {2, 3.0f, 0.0f, 0.5f, 30, 0.5f, 0.3f, 3.0f, 0.0f, 0.5f, 30, 0.5f, 0.0f},
+        {2, 3.0f, 0.0f, 0.5f, 30, -300000.0f, 0.3f, 3.0f, 0.0f, 0.5f, 30, -300000.0f, 0.0f},
+        {1, 3.0f, 0.0f, 0.5f, 30, 2.0f, 0.3f, 3.0f, 0.0f, 0.5f, 30, 2.0f, 0.3f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " lifetime " << c.lifetime);
+        StoredInitialModule stored;
+        stored.version = c.version;
+        stored.startLifetime.Reset(kMinMaxCurveTwoConstants, c.lifetime);
+        stored.startRotation.Reset(kMinMaxCurveConstant, c.rotation);
+        stored.randomizeRotationDirection = c.direction;
+        stored.maxNumParticles = c.maxParticles;
+        stored.inheritVelocity = c.inheritVelocity;
+        stored.oldGravity = c.gravity;
+        stored.gravityModifier.Reset(kMinMaxCurveTwoConstants, c.gravity);
+        InitialModule module(kMemParticles);
+        module.gravityModifier.Reset(kMinMaxCurveCurve, 9.0f);
+        module.startSpeed.Reset(kMinMaxCurveConstant, 7.0f);
+        ReadStoredModule(stored, module);
+        EXPECT_EQ(module.startLifetime.scalar, c.lifetimeRead);
+        EXPECT_EQ(module.startLifetime.minScalar, c.lifetimeRead);
+        EXPECT_EQ(module.startRotation.scalar, c.rotationRead);
+        EXPECT_EQ(module.randomizeRotationDirection, c.directionRead);
+        EXPECT_EQ(module.maxNumParticles, c.maxParticlesRead);
+        EXPECT_EQ(module.gravityModifier.minMaxState, c.version <= 2 ? kMinMaxCurveConstant : kMinMaxCurveTwoConstants);
+        EXPECT_EQ(module.gravityModifier.scalar, c.gravityRead);
+        EXPECT_EQ(module.gravityModifier.minScalar, c.gravityRead);
+        EXPECT_EQ(module.inheritVelocity, c.inheritVelocityRead);
+        // A field the data lacks keeps its value.
+        EXPECT_TRUE(IsConstant(module.startSpeed, 7.0f));
+    }
+
+    // The present form never stores the inherited velocity.
+    InitialModule module(kMemParticles);
+    TypeTree tree;
+    GenerateTestTypeTree(module, tree);
+    EXPECT_TRUE(tree.Root().FindChildByPath("inheritVelocity").IsNull());
+}
+
+namespace
+{
+// A burst entry as any version stored it, without the normalising.
+template<int kVersion>
+struct StoredBurstOf
+{
+    int version = kVersion;
+    float time = 0.0f;
+    MinMaxCurve countCurve{kMemParticles};
+    int32_t cycleCount = 1;
+    float repeatInterval = 0.01f;
+    uint32_t minCount = 0;
+    uint32_t maxCount = 0;
+    static const char* GetTypeString() { return "ParticleSystemEmissionBurst"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t)
+    {
+        t.SetVersion(version);
+        t.Transfer(time, "time");
+        if (version <= 1)
+        {
+            t.Transfer(minCount, "minCount");
+            t.Transfer(maxCount, "maxCount");
+        }
+        else
+            t.Transfer(countCurve, "countCurve");
+        t.Transfer(cycleCount, "cycleCount");
+        t.Transfer(repeatInterval, "repeatInterval");
+    }
+};
+typedef StoredBurstOf<ParticleSystemEmissionBurst::kStoredVersion> StoredBurst;
+
+// An emission module's node: the present layout byte for byte at version 4, the old fields before.
+struct StoredEmissionModule
+{
+    int version = EmissionModule::kStoredVersion;
+    bool enabled = true;
+    MinMaxCurve rateOverTime{kMemParticles};
+    MinMaxCurve rateOverDistance{kMemParticles};
+    int32_t type = 0;
+    MinMaxCurve rate{kMemParticles};
+    int32_t counts[4] = {};
+    int32_t countMaxima[4] = {};
+    float times[4] = {};
+    int32_t burstCount = 0;
+    std::vector<StoredBurst> bursts;
+    // When not empty, stored in place of bursts.
+    std::vector<StoredBurstOf<1>> firstBursts;
+    static const char* GetTypeString() { return "EmissionModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t)
+    {
+        t.SetVersion(version);
+        t.Transfer(enabled, "enabled");
+        t.Align();
+        if (version <= 2)
+        {
+            t.Transfer(type, "m_Type");
+            t.Transfer(rate, "rate");
+        }
+        else
+        {
+            t.Transfer(rateOverTime, "rateOverTime");
+            t.Transfer(rateOverDistance, "rateOverDistance");
+        }
+        if (version <= 3)
+        {
+            const char* countNames[] = {"cnt0", "cnt1", "cnt2", "cnt3"};
+            const char* maxNames[] = {"cntmax0", "cntmax1", "cntmax2", "cntmax3"};
+            const char* timeNames[] = {"time0", "time1", "time2", "time3"};
+            for (int i = 0; i < 4; ++i)
+            {
+                t.Transfer(counts[i], countNames[i]);
+                t.Transfer(countMaxima[i], maxNames[i]);
+                t.Transfer(times[i], timeNames[i]);
+            }
+        }
+        t.Transfer(burstCount, "m_BurstCount");
+        t.Align();
+        if (firstBursts.empty())
+            t.Transfer(bursts, "m_Bursts");
+        else
+            t.Transfer(firstBursts, "m_Bursts");
+        t.Align();
+    }
+};
+
+StoredBurst MakeStoredBurst(float time, float count, int32_t cycles, float interval)
+{
+    StoredBurst burst;
+    burst.time = time;
+    burst.countCurve.Reset(kMinMaxCurveConstant, count);
+    burst.cycleCount = cycles;
+    burst.repeatInterval = interval;
+    return burst;
+}
+
+void ReadEmission(StoredEmissionModule& stored, EmissionModule& module, bool tolerant)
+{
+    const std::vector<uint8_t> bytes = WriteBinary(stored);
+    TypeTree tree;
+    GenerateTestTypeTree(stored, tree);
+    tolerant ? SafeReadBytes(module, bytes, tree) : BinaryReadBytes(module, bytes);
+}
+}
+
+TEST(ParticleModules, TheEmissionModuleStoresItsBurstsAsAListOfTheSlotsInUse)
+{
+    EmissionModule module(kMemParticles);
+    TypeTree tree;
+    GenerateTestTypeTree(module, tree);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, EmissionModule::kStoredVersion);
+    const char* const names[] = {"enabled", "rateOverTime", "rateOverDistance", "m_BurstCount", "m_Bursts"};
+    const char* const types[] = {"bool", "MinMaxCurve", "MinMaxCurve", "int", "vector"};
+    size_t count = 0;
+    for (TypeTreeCursor child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling(), ++count)
+    {
+        ASSERT_LT(count, std::size(names));
+        EXPECT_STREQ(child.Name(), names[count]);
+        EXPECT_STREQ(child.Type(), types[count]) << names[count];
+    }
+    EXPECT_EQ(count, std::size(names));
+    const TypeTreeCursor entry = tree.Root().FindChildByPath("m_Bursts.Array.data");
+    ASSERT_FALSE(entry.IsNull());
+    EXPECT_STREQ(entry.Type(), "ParticleSystemEmissionBurst");
+    EXPECT_EQ(entry.GetNode().m_Version, ParticleSystemEmissionBurst::kStoredVersion);
+    EXPECT_STREQ(entry.FindChildByPath("repeatInterval").Type(), "float");
+
+    // Two slots in use are written; the others are not.
+    module.rateOverTime.Reset(kMinMaxCurveConstant, 4.0f);
+    module.m_BurstCount = 2;
+    module.m_Bursts[1].time = 0.5f;
+    module.m_Bursts[1].countCurve.Reset(kMinMaxCurveTwoConstants, 6.0f);
+    module.m_Bursts[1].countCurve.minScalar = 2.0f;
+    module.m_Bursts[1].cycleCount = 3;
+    module.m_Bursts[1].repeatInterval = 0.3f;
+    module.m_Bursts[2].time = 9.0f;
+    const std::vector<uint8_t> bytes = WriteBinary(module);
+    MinMaxCurve curve(kMemParticles);
+    const size_t curveSize = WriteBinary(curve).size();
+    EXPECT_EQ(bytes.size(), 4 + 2 * curveSize + 4 + 4 + 2 * (12 + curveSize));
+    for (const bool tolerant : {false, true})
+    {
+        SCOPED_TRACE(tolerant ? "tolerant" : "plain");
+        EmissionModule read(kMemParticles);
+        tolerant ? SafeReadBytes(read, bytes, tree) : BinaryReadBytes(read, bytes);
+        EXPECT_TRUE(IsConstant(read.rateOverTime, 4.0f));
+        EXPECT_EQ(read.m_BurstCount, 2);
+        EXPECT_EQ(read.m_Bursts[1].time, 0.5f);
+        EXPECT_EQ(read.m_Bursts[1].countCurve.minMaxState, kMinMaxCurveTwoConstants);
+        EXPECT_EQ(read.m_Bursts[1].countCurve.minScalar, 2.0f);
+        EXPECT_EQ(read.m_Bursts[1].countCurve.scalar, 6.0f);
+        EXPECT_EQ(read.m_Bursts[1].cycleCount, 3);
+        EXPECT_EQ(read.m_Bursts[1].repeatInterval, 0.3f);
+        EXPECT_EQ(read.m_Bursts[2].time, 0.0f);
+    }
+}
+
+TEST(ParticleModules, TheEmissionModuleKeepsReadBurstsUsableWhateverWasStored)
+{
+    // Counts clamp to the eight slots; entries are normalised by both readers.
+    const struct
+    {
+        int32_t storedCount;
+        size_t entries;
+        int32_t count;
+    } counts[] = {{12, 12, 8}, {-3, 0, 0}, {3, 3, 3}};
+    for (const bool tolerant : {false, true})
+    {
+        for (const auto& c : counts)
+        {
+            SCOPED_TRACE(testing::Message() << (tolerant ? "tolerant " : "plain ") << c.storedCount);
+            StoredEmissionModule stored;
+            stored.burstCount = c.storedCount;
+            for (size_t i = 0; i < c.entries; ++i)
+                stored.bursts.push_back(MakeStoredBurst(float(i), float(i + 1), 1, 0.5f));
+            if (c.entries >= 3)
+            {
+                stored.bursts[0] = MakeStoredBurst(-1.0f, 5.0f, -2, 0.0f);
+                stored.bursts[1].repeatInterval = std::numeric_limits<float>::quiet_NaN();
+            }
+            EmissionModule module(kMemParticles);
+            ReadEmission(stored, module, tolerant);
+            EXPECT_EQ(module.m_BurstCount, c.count);
+            if (c.entries >= 3)
+            {
+                EXPECT_EQ(module.m_Bursts[0].time, 0.0f);
+                EXPECT_EQ(module.m_Bursts[0].cycleCount, 0);
+                EXPECT_EQ(module.m_Bursts[0].repeatInterval, 0.0001f);
+                EXPECT_EQ(module.m_Bursts[1].repeatInterval, 0.0001f);
+                EXPECT_EQ(module.m_Bursts[2].time, 2.0f);
+                EXPECT_TRUE(IsConstant(module.m_Bursts[2].countCurve, 3.0f));
+            }
+            if (c.entries == 12)
+            {
+                EXPECT_TRUE(IsConstant(module.m_Bursts[7].countCurve, 8.0f));
+            }
+        }
+
+        // A slot past the stored entries keeps its state and scalar with a flat curve in place of its
+        // keys, so putting it in use later evaluates to its scalar.
+        SCOPED_TRACE(tolerant ? "tolerant" : "plain");
+        EmissionModule module(kMemParticles);
+        MinMaxCurve& later = module.m_Bursts[3].countCurve;
+        later.Reset(kMinMaxCurveTwoCurves, 4.0f);
+        const Keyframe keys[] = {Keyframe(0.0f, 0.0f), Keyframe(0.5f, 3.0f), Keyframe(1.0f, 0.0f)};
+        later.EnsureMaxCurve().curve.Assign(keys, keys + 3);
+        later.RebuildOptimized();
+        StoredEmissionModule stored;
+        stored.burstCount = 1;
+        stored.bursts.push_back(MakeStoredBurst(0.0f, 2.0f, 1, 0.1f));
+        ReadEmission(stored, module, tolerant);
+        EXPECT_EQ(later.minMaxState, kMinMaxCurveTwoCurves);
+        EXPECT_EQ(later.scalar, 4.0f);
+        ASSERT_NE(later.maxCurve, nullptr);
+        ASSERT_NE(later.minCurve, nullptr);
+        for (const float t : {0.0f, 0.5f, 1.0f})
+            EXPECT_EQ(later.Evaluate(t, 0.5f), 4.0f) << t;
+        EmissionModulePropertyBindings bindings;
+        ParticleSystem system(kMemParticles, kCreateObjectDefault);
+        system.GetModules().emission.m_Bursts[3].countCurve = later;
+        bindings.SetFloat(system, 45, 4.0f);
+        EXPECT_EQ(system.GetModules().emission.m_BurstCount, 4);
+        EXPECT_EQ(system.GetModules().emission.m_Bursts[3].countCurve.Evaluate(0.25f, 0.0f), 4.0f);
+    }
+}
+
+TEST(ParticleModules, TheEmissionModuleConvertsOlderVersions)
+{
+    // Up to version 2 one rate served time or distance by its type.
+    for (const int32_t type : {0, 1})
+    {
+        StoredEmissionModule stored;
+        stored.version = 2;
+        stored.type = type;
+        stored.rate.Reset(kMinMaxCurveConstant, 3.0f);
+        stored.burstCount = 1;
+        stored.bursts.push_back(MakeStoredBurst(0.0f, 2.0f, 1, 0.1f));
+        EmissionModule module(kMemParticles);
+        ReadEmission(stored, module, true);
+        EXPECT_TRUE(IsConstant(module.rateOverTime, type == 0 ? 3.0f : 0.0f)) << type;
+        EXPECT_TRUE(IsConstant(module.rateOverDistance, type == 0 ? 0.0f : 3.0f)) << type;
+        EXPECT_EQ(module.m_BurstCount, type == 0 ? 1 : 0) << type;
+    }
+
+    // Up to version 3 the first four slots came from count pairs and times; up to version 1 the
+    // lower count alone.
+    for (const int version : {3, 1})
+    {
+        SCOPED_TRACE(version);
+        StoredEmissionModule stored;
+        stored.version = version;
+        stored.counts[0] = 5;
+        stored.countMaxima[0] = 5;
+        stored.times[0] = -1.0f;
+        stored.counts[1] = 2;
+        stored.countMaxima[1] = 6;
+        stored.times[1] = 0.5f;
+        EmissionModule module(kMemParticles);
+        ReadEmission(stored, module, true);
+        EXPECT_TRUE(IsConstant(module.m_Bursts[0].countCurve, 5.0f));
+        EXPECT_EQ(module.m_Bursts[0].time, 0.0f);
+        EXPECT_EQ(module.m_Bursts[1].time, 0.5f);
+        EXPECT_TRUE(IsConstant(module.m_Bursts[2].countCurve, 0.0f));
+        if (version == 1)
+            EXPECT_TRUE(IsConstant(module.m_Bursts[1].countCurve, 2.0f));
+        else
+        {
+            EXPECT_EQ(module.m_Bursts[1].countCurve.minMaxState, kMinMaxCurveTwoConstants);
+            EXPECT_EQ(module.m_Bursts[1].countCurve.minScalar, 2.0f);
+            EXPECT_EQ(module.m_Bursts[1].countCurve.scalar, 6.0f);
+        }
+    }
+
+    // A first-version burst held a count range.
+    StoredEmissionModule stored;
+    stored.burstCount = 2;
+    stored.firstBursts.resize(2);
+    stored.firstBursts[0].minCount = stored.firstBursts[0].maxCount = 7;
+    stored.firstBursts[1].minCount = 3;
+    stored.firstBursts[1].maxCount = 9;
+    EmissionModule module(kMemParticles);
+    ReadEmission(stored, module, true);
+    EXPECT_TRUE(IsConstant(module.m_Bursts[0].countCurve, 7.0f));
+    EXPECT_EQ(module.m_Bursts[1].countCurve.minMaxState, kMinMaxCurveTwoConstants);
+    EXPECT_EQ(module.m_Bursts[1].countCurve.minScalar, 3.0f);
+    EXPECT_EQ(module.m_Bursts[1].countCurve.scalar, 9.0f);
+}
+
+namespace
+{
+struct EmissionRun
+{
+    EmissionModule module{kMemParticles};
+    ParticleSystemEmissionState state;
+    uint64_t overTime = 0;
+
+    EmissionRun()
+    {
+        state.Reset(5);
+        module.rateOverTime.Reset(kMinMaxCurveConstant, 0.0f);
+    }
+    void AddBurst(float time, float count, int32_t cycles, float interval)
+    {
+        ParticleSystemEmissionBurst& burst = module.m_Bursts[module.m_BurstCount++];
+        burst.time = time;
+        burst.countCurve.Reset(kMinMaxCurveConstant, count);
+        burst.cycleCount = cycles;
+        burst.repeatInterval = interval;
+    }
+    // The totals of steps of length step over one loop of the duration.
+    std::vector<uint64_t> Loop(float duration, float step, uint32_t limit = 1000)
+    {
+        std::vector<uint64_t> totals;
+        for (int i = 0; float(i) * step < duration; ++i)
+            totals.push_back(EmissionModule::EmitOverTime(state, overTime, module, float(i) * step, float(i + 1) * step, duration, limit));
+        return totals;
+    }
+};
+}
+
+TEST(ParticleEmission, RatesDistanceAndBurstsCountAsSpecified)
+{
+    // Fractions carry over and are never rounded up: 4 a second in eighths of a second.
+    {
+        EmissionRun run;
+        run.module.rateOverTime.Reset(kMinMaxCurveConstant, 4.0f);
+        EXPECT_EQ(run.Loop(1.0f, 0.125f), (std::vector<uint64_t>{0, 1, 0, 1, 0, 1, 0, 1}));
+        EXPECT_EQ(run.state.emitSpacing, 2.0f);
+        EXPECT_EQ(run.state.emitRemainder, 0.0f);
+    }
+    // A rate of 0 emits nothing, keeps the fraction, spaces by 1, and still takes its draw.
+    {
+        EmissionRun run;
+        run.state.emitRemainder = 0.75f;
+        Rand expected = run.state.random;
+        expected.GetFloat();
+        EXPECT_EQ(EmissionModule::EmitOverTime(run.state, run.overTime, run.module, 0.0f, 0.5f, 1.0f, 1000), 0u);
+        EXPECT_EQ(run.state.emitRemainder, 0.75f);
+        EXPECT_EQ(run.state.emitSpacing, 1.0f);
+        EXPECT_EQ(run.state.random.w, expected.w);
+    }
+
+    // Bursts, one loop each: the totals per step.
+    const struct
+    {
+        const char* name;
+        float time;
+        float count;
+        int32_t cycles;
+        float interval;
+        float duration;
+        float step;
+        std::vector<uint64_t> totals;
+    } bursts[] = {
+        {"three cycles fire at 0.25, 0.5 and 0.75 and not at 1", 0.25f, 30, 3, 0.25f, 2.0f, 0.125f,
+            {0, 0, 30, 30, 0, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"a burst at a step's end fires in the next step", 0.5f, 7, 1, 0.01f, 1.0f, 0.25f, {0, 0, 7, 0}},
+        {"without end every interval", 0.0f, 2, 0, 0.5f, 2.0f, 0.25f, {2, 2, 0, 2, 0, 2, 0, 2}},
+        {"a negative count counts nothing", 0.0f, -40, 1, 0.01f, 1.0f, 0.5f, {0, 0}},
+        {"a huge count stays in range", 0.0f, 1e20f, 1, 0.01f, 1.0f, 0.5f, {uint64_t(INT32_MAX), 0}},
+        {"a count that is no number counts nothing", 0.0f, std::numeric_limits<float>::quiet_NaN(), 1, 0.01f, 1.0f, 0.5f, {0, 0}},
+    };
+    for (const auto& b : bursts)
+    {
+        EmissionRun run;
+        run.AddBurst(b.time, b.count, b.cycles, b.interval);
+        EXPECT_EQ(run.Loop(b.duration, b.step), b.totals) << b.name;
+    }
+    // A single step across several occurrences fires once.
+    {
+        EmissionRun run;
+        run.AddBurst(0.25f, 30, 3, 0.25f);
+        EXPECT_EQ(EmissionModule::EmitOverTime(run.state, run.overTime, run.module, 0.375f, 0.875f, 2.0f, 1000), 30u);
+    }
+    // A burst at the loop's end fires in the step that wraps.
+    {
+        EmissionRun run;
+        run.AddBurst(1.0f, 9, 1, 0.01f);
+        EXPECT_EQ(EmissionModule::EmitOverTime(run.state, run.overTime, run.module, 0.5f, 1.0f, 1.0f, 1000), 0u);
+        EXPECT_EQ(EmissionModule::EmitOverTime(run.state, run.overTime, run.module, 0.75f, 0.25f, 1.0f, 1000), 9u);
+    }
+    // Two constants 2 and 5, either way round, give each of 2 to 5.
+    for (const bool swapped : {false, true})
+    {
+        EmissionRun run;
+        MinMaxCurve curve(kMemParticles);
+        curve.Reset(kMinMaxCurveTwoConstants, swapped ? 2.0f : 5.0f);
+        curve.minScalar = swapped ? 5.0f : 2.0f;
+        bool seen[6] = {};
+        for (int i = 0; i < 200; ++i)
+        {
+            const int32_t count = EmissionModule::EvaluateBurstCount(run.state, curve, 0.5f);
+            ASSERT_GE(count, 2);
+            ASSERT_LE(count, 5);
+            seen[count] = true;
+        }
+        EXPECT_TRUE(seen[2] && seen[3] && seen[4] && seen[5]) << swapped;
+    }
+
+    // A huge or endless rate asks for no more than the cap; the fraction below it carries over.
+    for (const float rate : {1e30f, std::numeric_limits<float>::infinity()})
+    {
+        EmissionRun run;
+        run.module.rateOverTime.Reset(kMinMaxCurveConstant, rate);
+        EXPECT_EQ(EmissionModule::EmitOverTime(run.state, run.overTime, run.module, 0.0f, 1.0f, 5.0f, 1000), 1000u) << rate;
+        EXPECT_EQ(run.overTime, 1000u);
+        EXPECT_EQ(run.state.emitRemainder, 0.0f);
+        run.module.rateOverDistance.Reset(kMinMaxCurveConstant, rate);
+        EXPECT_EQ(EmissionModule::EmitOverDistance(run.state, run.module, Vector3f(0, 0, 3), 0.0f, 0.5f, 5.0f, 30), 30u) << rate;
+    }
+
+    // By distance: 2 per unit at 3 units a second over half a second; a rate of exactly 0 draws
+    // nothing and keeps the state.
+    {
+        EmissionRun run;
+        run.module.rateOverDistance.Reset(kMinMaxCurveConstant, 2.0f);
+        EXPECT_EQ(EmissionModule::EmitOverDistance(run.state, run.module, Vector3f(0, 3, 0), 0.0f, 0.5f, 5.0f, 1000), 3u);
+        EXPECT_EQ(run.state.emitSpacing, 1.0f / 3.0f);
+        run.module.rateOverDistance.Reset(kMinMaxCurveConstant, 0.0f);
+        run.state.emitRemainder = 0.5f;
+        const uint32_t w = run.state.random.w;
+        EXPECT_EQ(EmissionModule::EmitOverDistance(run.state, run.module, Vector3f(0, 3, 0), 0.0f, 0.5f, 5.0f, 1000), 0u);
+        EXPECT_EQ(run.state.random.w, w);
+        EXPECT_EQ(run.state.emitRemainder, 0.5f);
+    }
+
+    // Consistency over every slot: times into the loop, intervals at least 0.01.
+    EmissionModule module(kMemParticles);
+    module.m_Bursts[6].time = 9.0f;
+    module.m_Bursts[7].time = -1.0f;
+    module.m_Bursts[7].repeatInterval = 0.0f;
+    module.CheckConsistency(2.0f);
+    EXPECT_EQ(module.m_Bursts[6].time, 2.0f);
+    EXPECT_EQ(module.m_Bursts[7].time, 0.0f);
+    EXPECT_EQ(module.m_Bursts[7].repeatInterval, 0.01f);
 }
