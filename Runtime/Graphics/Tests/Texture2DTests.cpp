@@ -23,7 +23,7 @@
 namespace
 {
 constexpr int kMipChain = 1;
-ManagedInternalCall<bool(ManagedObject*, int32_t, int32_t, int32_t, int32_t, void*)> s_CreateTexture2D(
+ManagedInternalCall<bool(ManagedObject*, int32_t, int32_t, int32_t, int32_t, void*)> s_InternalCreateTexture2D(
     "ZelkoEngine.Texture2D::Internal_CreateImpl(ZelkoEngine.Texture2D,System.Int32,System.Int32,"
     "ZelkoEngine.Experimental.Rendering.GraphicsFormat,ZelkoEngine.Experimental.Rendering.TextureCreationFlags,System.IntPtr)");
 
@@ -132,7 +132,7 @@ TEST_F(ScriptMadeTexture, ScriptsMakeTexturesOfAnyTwoDimensionalFormatAndOnANati
     {
         const std::vector<Texture2D*> before = LiveTextures();
         LogCapture log;
-        ASSERT_TRUE(s_CreateTexture2D(nullptr, 8, 8, GetGraphicsFormatForTextureFormat(c.textureFormat, false), 0, c.native)) << c.textureFormat;
+        ASSERT_TRUE(s_InternalCreateTexture2D(nullptr, 8, 8, GetGraphicsFormatForTextureFormat(c.textureFormat, false), 0, c.native)) << c.textureFormat;
         Texture2D* made = nullptr;
         for (Texture2D* texture : LiveTextures())
             if (std::find(before.begin(), before.end(), texture) == before.end())
