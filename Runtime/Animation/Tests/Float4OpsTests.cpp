@@ -27,10 +27,15 @@ Lanes Of(const V::Type& a)
     return r;
 }
 
-// Equal bits lane by lane (NaN included).
+// Equal bits lane by lane, signed zeros told apart; a NaN matches any NaN, since the sign and
+// payload of an invalid operation's NaN differ between the processor's vector unit and code the
+// compiler folds or schedules otherwise.
 ::testing::AssertionResult SameBits(const Lanes& a, const Lanes& b)
 {
-    if (memcmp(a.v, b.v, sizeof(a.v)) == 0)
+    bool same = true;
+    for (int i = 0; i < 4; ++i)
+        same = same && ((std::isnan(a.v[i]) && std::isnan(b.v[i])) || memcmp(&a.v[i], &b.v[i], sizeof(float)) == 0);
+    if (same)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << a.v[0] << ", " << a.v[1] << ", " << a.v[2] << ", " << a.v[3] << ") against (" << b.v[0] << ", "
                                          << b.v[1] << ", " << b.v[2] << ", " << b.v[3] << ")";
