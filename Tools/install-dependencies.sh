@@ -32,6 +32,8 @@ TEST_PACKAGES=(
   libmimalloc-dev
   # measuring written sound files without our own reader
   sox
+  # the image-coding tests' peer: writes PNG and JPEG fixtures and reads the engine's files
+  imagemagick
   # the GUI frame's peer in the benchmarks only (never linked into the engine)
   libimgui-dev
   # the vertex conversion benchmark's half-float peer (never linked into the engine)

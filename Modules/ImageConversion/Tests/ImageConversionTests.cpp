@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "ScriptingAPI/ImageConversionModule/ImageConversionModuleClasses.h"
+#include "Modules/ImageConversion/Tests/ImageMagickTool.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -642,6 +643,165 @@ TEST_F(ImageDecoding, CompressionOnADeviceWithDXT5LeavesTheTextureAsItWas)
     GraphicsCaps::Instance().formatUsage[101] = 0;
     EXPECT_TRUE(LoadImageIntoTexture(*m_Texture, file.data(), file.size(), true, false));
     EXPECT_EQ(m_Texture->GetTextureFormat(), kTexFormatARGB32);
+}
+
+// PNG fixtures ImageMagick writes of the same samples in each layout: the loaded texture holds
+// them exactly, and where the tool adds its own gamma chunk (0.45455) the samples are corrected
+// for a screen gamma of 2, that is raised to the power 1 / (0.45455 x 2).
+TEST_F(ImageDecoding, PNGsImageMagickWritesLoadAsTheirSamples)
+{
+    ASSERT_TRUE(ImageMagickTool::IsInstalled()) << "ImageMagick's convert is a test package (Tools/install-dependencies.sh)";
+    constexpr int kWidth = 9, kHeight = 7;
+    std::vector<uint8_t> rgba(size_t(kWidth * kHeight * 4)), grey(size_t(kWidth * kHeight));
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = uint8_t(i * 29 + 7);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = uint8_t(i * 37 + 11);
+    grey[1] = grey[6] = 64;
+    enum Expectation
+    {
+        kAsStored,
+        kOpaque,
+        kGreyKeyed,
+        kGammaCorrected
+    };
+    struct Case
+    {
+        const char* what;
+        bool fromGrey;
+        const char* options;
+        const char* output;
+        Expectation expectation;
+        const char* chunk;  // a chunk the file must hold for the case to mean what it says
+    } cases[] = {
+        {"RGBA", false, "-strip", "PNG32:a.png", kAsStored, "IHDR"},
+        {"RGB, no alpha", false, "-alpha off -strip", "PNG24:b.png", kOpaque, "IHDR"},
+        {"interlaced RGBA", false, "-interlace PNG -strip", "PNG32:c.png", kAsStored, "IHDR"},
+        {"16-bit RGB", false, "-alpha off -depth 16 -strip", "PNG48:d.png", kOpaque, "IHDR"},
+        {"grey with a transparent value", true, "-transparent 'gray(64)' -define png:color-type=0 -define png:bit-depth=8 -strip",
+         "e.png", kGreyKeyed, "tRNS"},
+        {"the tool's gamma chunk", false, "-alpha off", "PNG24:f.png", kGammaCorrected, "gAMA"},
+    };
+    ImageMagickTool tool;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = c.fromGrey ? tool.Write(grey, "gray", kWidth, kHeight, c.options, c.output)
+                                                     : tool.Write(rgba, "rgba", kWidth, kHeight, c.options, c.output);
+        ASSERT_FALSE(file.empty());
+        ASSERT_NE(std::string(file.begin(), file.end()).find(c.chunk), std::string::npos);
+        ASSERT_TRUE(LoadImageIntoTexture(*m_Texture, file.data(), file.size(), false, false));
+        ASSERT_EQ(m_Texture->GetTextureFormat(), kTexFormatARGB32);
+        ASSERT_EQ(m_Texture->GetDataWidth(), kWidth);
+        ASSERT_EQ(m_Texture->GetDataHeight(), kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const size_t at = size_t(y * kWidth + x);
+                const uint8_t* s = &rgba[at * 4];
+                const std::vector<int> texel = Texel(x, y);
+                switch (c.expectation)
+                {
+                    case kAsStored: ASSERT_EQ(texel, (std::vector<int>{s[3], s[0], s[1], s[2]})) << x << ", " << y; break;
+                    case kOpaque: ASSERT_EQ(texel, (std::vector<int>{255, s[0], s[1], s[2]})) << x << ", " << y; break;
+                    case kGreyKeyed:
+                    {
+                        const int g = grey[at];
+                        ASSERT_EQ(texel, (std::vector<int>{g == 64 ? 0 : 255, g, g, g})) << x << ", " << y;
+                        break;
+                    }
+                    case kGammaCorrected:
+                        ASSERT_EQ(texel[0], 255);
+                        for (int k = 0; k < 3; ++k)
+                            ASSERT_NEAR(texel[size_t(k + 1)], 255.0 * std::pow(s[k] / 255.0, 1.0 / (0.45455 * 2.0)), 1.0)
+                                << x << ", " << y << " channel " << k;
+                        break;
+                }
+            }
+    }
+}
+
+// JPEG files ImageMagick writes, baseline and progressive, load as the tool itself reads them
+// (both decode through the same library's arithmetic, so within 1); the first third of a file cut
+// to two thirds still decodes as the whole file does.
+TEST_F(ImageDecoding, JPEGsImageMagickWritesLoadAsTheToolReadsThem)
+{
+    ASSERT_TRUE(ImageMagickTool::IsInstalled()) << "ImageMagick's convert is a test package (Tools/install-dependencies.sh)";
+    constexpr int kWidth = 160, kHeight = 96;
+    std::vector<uint8_t> rgb(size_t(kWidth * kHeight * 3));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            uint8_t* p = &rgb[size_t((y * kWidth + x) * 3)];
+            p[0] = uint8_t(x * 3 / 2);
+            p[1] = uint8_t(y * 2);
+            p[2] = uint8_t(120 + 60 * std::sin(double(x - y) / 9.0));
+        }
+    ImageMagickTool tool;
+    for (bool progressive : {false, true})
+    {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const std::vector<uint8_t> file =
+            tool.Write(rgb, "rgb", kWidth, kHeight, progressive ? "-quality 95 -interlace JPEG" : "-quality 95", "picture.jpg");
+        ASSERT_FALSE(file.empty());
+        const std::vector<uint8_t> theirs = tool.Read(file.data(), file.size(), "again.jpg", "rgb");
+        ASSERT_EQ(theirs.size(), rgb.size());
+        const std::vector<uint8_t> cut(file.begin(), file.begin() + long(file.size() * 2 / 3));
+        for (const std::vector<uint8_t>* data : {&file, &cut})
+        {
+            SCOPED_TRACE(data == &cut ? "cut to two thirds" : "whole");
+            ASSERT_TRUE(LoadImageIntoTexture(*m_Texture, data->data(), data->size(), false, false));
+            ASSERT_EQ(m_Texture->GetTextureFormat(), kTexFormatRGB24);
+            ASSERT_EQ(m_Texture->GetDataWidth(), kWidth);
+            ASSERT_EQ(m_Texture->GetDataHeight(), kHeight);
+            int worst = 0;
+            // A progressive file cut short holds only the coarse scans: it decodes, not checked texel by texel.
+            const int rows = data == &cut ? (progressive ? 0 : kHeight / 3) : kHeight;
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                {
+                    const std::vector<int> texel = Texel(x, y);
+                    for (int k = 0; k < 3; ++k)
+                        worst = std::max(worst, std::abs(texel[size_t(k)] - theirs[size_t((y * kWidth + x) * 3 + k)]));
+                }
+            EXPECT_LE(worst, 1);
+        }
+    }
+}
+
+// ImageMagick reads the engine's PNG files as the texture's pixels exactly, and its JPEG files
+// within 40 dB of them.
+TEST_F(ImageEncoding, ImageMagickReadsOurFilesAsTheTexture)
+{
+    ASSERT_TRUE(ImageMagickTool::IsInstalled()) << "ImageMagick's convert is a test package (Tools/install-dependencies.sh)";
+    ImageMagickTool tool;
+    Fill(7, 5, kTexFormatRGBA32);
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    ASSERT_TRUE(EncodeTexture(*m_Texture, png, kImageEncodingPNG, 0));
+    const std::vector<uint8_t> read = tool.Read(png.data(), png.size(), "ours.png", "rgba");
+    ASSERT_EQ(read.size(), size_t(7 * 5 * 4));
+    ImageView view;
+    ASSERT_TRUE(m_Texture->GetWritableImage(view, 0, 0));
+    for (int fileRow = 0; fileRow < 5; ++fileRow)
+        EXPECT_EQ(std::vector<uint8_t>(view.GetRow(4 - fileRow), view.GetRow(4 - fileRow) + 7 * 4),
+                  std::vector<uint8_t>(&read[size_t(fileRow * 7 * 4)], &read[size_t(fileRow * 7 * 4)] + 7 * 4))
+            << "row " << fileRow;
+
+    FillSmooth(96, 64);
+    ASSERT_TRUE(m_Texture->GetWritableImage(view, 0, 0));
+    dynamic_array<uint8_t> jpeg(kMemTempAlloc);
+    ASSERT_TRUE(EncodeTexture(*m_Texture, jpeg, kImageEncodingJPG, 90));
+    const std::vector<uint8_t> rgb = tool.Read(jpeg.data(), jpeg.size(), "ours.jpg", "rgb");
+    ASSERT_EQ(rgb.size(), size_t(96 * 64 * 3));
+    double squares = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96 * 3; ++x)
+        {
+            const double d = double(rgb[size_t(y * 96 * 3 + x)]) - double(view.GetRow(63 - y)[x]);
+            squares += d * d;
+        }
+    const double mse = squares / (96.0 * 64.0 * 3.0);
+    EXPECT_GT(mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse), 40.0);
 }
 
 // The module is in the registry's list once the engine has started (the test programs start it).

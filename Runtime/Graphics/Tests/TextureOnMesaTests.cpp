@@ -2,6 +2,8 @@
 // First: it declares the GL functions the tests call by name.
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
@@ -13,6 +15,9 @@
 #include "Runtime/Graphics/Tests/StreamedTextureForm.h"
 #include "Runtime/Misc/Tests/Support/TemporaryFolder.h"
 #include "Runtime/Graphics/Tests/TexturesReferences.h"
+#include "Runtime/Graphics/Tests/ASTCTestCodec.h"
+#include "Modules/ImageConversion/ImageConversion.h"
+#include "Modules/ImageConversion/Tests/ImageMagickTool.h"
 
 // 2D textures uploaded by the texture class to the OpenGL ES device on Mesa, sampled onto a
 // target and compared with their references: a chain of one colour per level (each level also
@@ -45,9 +50,10 @@ class TextureOnMesa : public MesaDeviceTest
 protected:
 
     // Draws the bound texture (its data rectangle) into the rectangles and reads the target back.
-    std::vector<uint8_t> Sample(const Texture2D& texture, const std::vector<GfxDisplayRect>& rectangles)
+    // The target is side x side pixels.
+    std::vector<uint8_t> Sample(const Texture2D& texture, const std::vector<GfxDisplayRect>& rectangles, int side = kTarget)
     {
-        RenderSurfaceBase* target = device->CreateRenderColorSurface(device->CreateTextureID(), kTarget, kTarget, 1, 1, 0, 0, 0);
+        RenderSurfaceBase* target = device->CreateRenderColorSurface(device->CreateTextureID(), side, side, 1, 1, 0, 0, 0);
         GLESBlitter blitter;
         EXPECT_TRUE(blitter.Init(*device, 1, false));
         device->SetRenderTargets(OneTarget(target, nullptr));
@@ -56,7 +62,7 @@ protected:
         for (const GfxDisplayRect& rect : rectangles)
             blitter.DrawToRectangle(*device, texture.GetWidth(), texture.GetHeight(), TextureID(texture.GetTextureID()), 0, 0,
                                     texture.GetDataWidth(), texture.GetDataHeight(), rect);
-        std::vector<uint8_t> pixels = ReadFramebuffer(device->GetApi(), device->GetFramebuffers().GetCurrentFramebuffer(), kTarget, kTarget);
+        std::vector<uint8_t> pixels = ReadFramebuffer(device->GetApi(), device->GetFramebuffers().GetCurrentFramebuffer(), side, side);
         blitter.Destroy(*device);
         device->SetBackBufferActive();
         const TextureID targetID = target->textureID;
@@ -234,6 +240,95 @@ TEST_F(TextureOnMesa, AStreamedTextureReadsBackAsItsBytesInTheResourceFile)
     EXPECT_EQ(at, size_t(offset) + size) << "every level read";
     DeleteObject(texture);
     DeleteObject(source);
+    EXPECT_TRUE(EndedCleanly(device));
+}
+
+// A 256 x 256 picture made here, drawn texel for texel on a target of its size: as ASTC 6 x 6
+// blocks of the codec's compressor (Mesa samples them within 1 of the codec's own decoding), as a
+// PNG ImageMagick wrote (exactly the picture) and as its JPEG (within 1 of the tool's own
+// reading); each frame also against its reference. Back the other way, ImageMagick reads the
+// engine's PNG of the loaded texture as the picture exactly and its JPEG above 35 dB (the sharp
+// diagonal in chroma planes of half resolution costs what a smooth picture keeps above 40).
+TEST_F(TextureOnMesa, APictureThroughASTCPNGAndJPEGIsDrawnAsMade)
+{
+    ASSERT_TRUE(ImageMagickTool::IsInstalled()) << "ImageMagick's convert is a test package (Tools/install-dependencies.sh)";
+    constexpr int kSide = 256;
+    constexpr int32_t kASTCRGBA6x6 = 56;
+    const std::vector<uint8_t> picture = ASTCTestCodec::Picture(kSide, kSide, true);
+    const GfxDisplayRect whole{0, 0, kSide, kSide};
+    ImageMagickTool tool;
+    // The picture's rows are texture rows for the blocks, file rows (top first) for the files.
+    auto fileRow = [](const std::vector<uint8_t>& rows, int channels, int y) { return &rows[size_t(y * kSide * channels)]; };
+
+    {
+        SCOPED_TRACE("ASTC 6 x 6");
+        const std::vector<uint8_t> blocks = ASTCTestCodec::EncodeASTC(picture, kSide, kSide, 6);
+        const std::vector<uint8_t> decoded = ASTCTestCodec::CodecDecode(blocks, kSide, kSide, 6);
+        Texture2D* texture = MakeTexture(kSide, kSide, kASTCRGBA6x6, false);
+        ASSERT_EQ(texture->GetImageDataSize(), blocks.size());
+        std::memcpy(const_cast<uint8_t*>(texture->GetImageData()), blocks.data(), blocks.size());
+        texture->SetFilterMode(kTexFilterNearest);
+        LogCapture log;
+        texture->Apply();
+        EXPECT_EQ(log.Text(), "") << "Mesa samples ASTC itself";
+        const std::vector<uint8_t> frame = Sample(*texture, {whole}, kSide);
+        int worst = 0;
+        for (size_t i = 0; i < frame.size(); ++i)
+            worst = std::max(worst, std::abs(int(frame[i]) - int(decoded[i])));
+        EXPECT_LE(worst, 1);
+        EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, frame.data()), TexturesReference("PictureASTC6x6.png")));
+        DeleteObject(texture);
+    }
+    {
+        SCOPED_TRACE("PNG");
+        const std::vector<uint8_t> file = tool.Write(picture, "rgba", kSide, kSide, "-strip", "PNG32:picture.png");
+        Texture2D* texture = MakeTexture(4, 4, kTexFormatRGBA32, false);
+        ASSERT_TRUE(LoadImageIntoTexture(*texture, file.data(), file.size(), false, false));
+        texture->SetFilterMode(kTexFilterNearest);
+        texture->Apply();
+        const std::vector<uint8_t> frame = Sample(*texture, {whole}, kSide);
+        for (int y = 0; y < kSide; ++y)
+            ASSERT_EQ(0, std::memcmp(fileRow(frame, 4, kSide - 1 - y), fileRow(picture, 4, y), size_t(kSide * 4))) << "file row " << y;
+        EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, frame.data()), TexturesReference("PicturePNG.png")));
+        dynamic_array<uint8_t> ours(kMemTempAlloc);
+        ASSERT_TRUE(EncodeTexture(*texture, ours, kImageEncodingPNG, 0));
+        EXPECT_EQ(tool.Read(ours.data(), ours.size(), "ours.png", "rgba"), picture);
+        DeleteObject(texture);
+    }
+    {
+        SCOPED_TRACE("JPEG");
+        std::vector<uint8_t> rgb;
+        for (size_t i = 0; i < picture.size(); ++i)
+            if (i % 4 != 3)
+                rgb.push_back(picture[i]);
+        const std::vector<uint8_t> file = tool.Write(rgb, "rgb", kSide, kSide, "-quality 95", "picture.jpg");
+        const std::vector<uint8_t> theirs = tool.Read(file.data(), file.size(), "again.jpg", "rgb");
+        ASSERT_EQ(theirs.size(), rgb.size());
+        Texture2D* texture = MakeTexture(4, 4, kTexFormatRGBA32, false);
+        ASSERT_TRUE(LoadImageIntoTexture(*texture, file.data(), file.size(), false, false));
+        texture->SetFilterMode(kTexFilterNearest);
+        texture->Apply();
+        const std::vector<uint8_t> frame = Sample(*texture, {whole}, kSide);
+        int worst = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                for (int k = 0; k < 4; ++k)
+                {
+                    const int expected = k == 3 ? 255 : fileRow(theirs, 3, y)[x * 3 + k];
+                    worst = std::max(worst, std::abs(int(fileRow(frame, 4, kSide - 1 - y)[x * 4 + k]) - expected));
+                }
+        EXPECT_LE(worst, 1);
+        EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, frame.data()), TexturesReference("PictureJPEG.png")));
+        dynamic_array<uint8_t> ours(kMemTempAlloc);
+        ASSERT_TRUE(EncodeTexture(*texture, ours, kImageEncodingJPG, 100));
+        const std::vector<uint8_t> back = tool.Read(ours.data(), ours.size(), "ours.jpg", "rgb");
+        ASSERT_EQ(back.size(), rgb.size());
+        double squares = 0;
+        for (size_t i = 0; i < back.size(); ++i)
+            squares += (double(back[i]) - double(theirs[i])) * (double(back[i]) - double(theirs[i]));
+        EXPECT_GT(10.0 * std::log10(255.0 * 255.0 * double(back.size()) / std::max(squares, 1.0)), 35.0);
+        DeleteObject(texture);
+    }
     EXPECT_TRUE(EndedCleanly(device));
 }
 }
