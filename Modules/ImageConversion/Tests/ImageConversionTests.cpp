@@ -217,6 +217,22 @@ std::vector<uint8_t> ReadJPEG(const dynamic_array<uint8_t>& file, int& width, in
 class ImageEncoding : public PNGEncoding
 {
 protected:
+    // The peak signal-to-noise ratio in dB of a file's RGB samples (top row first) against the
+    // RGB24 view (bottom row first); 99 for equal pictures.
+    static double PSNR(const std::vector<uint8_t>& rgb, const ImageView& view)
+    {
+        const int width = view.GetWidth(), height = view.GetHeight();
+        double squares = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width * 3; ++x)
+            {
+                const double d = double(rgb[size_t(y * width * 3 + x)]) - double(view.GetRow(height - 1 - y)[x]);
+                squares += d * d;
+            }
+        const double mse = squares / (double(width) * double(height) * 3.0);
+        return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+    }
+
     // A smooth RGB24 picture, so that JPEG's losses stay small.
     void FillSmooth(int width, int height)
     {
@@ -256,16 +272,7 @@ TEST_F(ImageEncoding, JPEGFilesReadBackCloseToTheTextureTopRowFirst)
         const std::vector<uint8_t> rgb = ReadJPEG(file, width, height);
         ASSERT_EQ(width, 96);
         ASSERT_EQ(height, 64);
-        double squares = 0;
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 96 * 3; ++x)
-            {
-                const double d = double(rgb[size_t(y * 96 * 3 + x)]) - double(view.GetRow(63 - y)[x]);
-                squares += d * d;
-            }
-        const double mse = squares / (96.0 * 64.0 * 3.0);
-        const double psnr = mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-        EXPECT_GT(psnr, cases[i].minimumPSNR) << "quality " << cases[i].quality;
+        EXPECT_GT(PSNR(rgb, view), cases[i].minimumPSNR) << "quality " << cases[i].quality;
     }
     EXPECT_EQ(sizes[1], sizes[2]) << "quality above 100 is 100";
     EXPECT_LT(sizes[3], sizes[0]) << "quality below 1 is 1";
@@ -465,6 +472,21 @@ std::vector<uint8_t> WriteJPEGFixture(const std::vector<uint8_t>& rgb, int width
     return file;
 }
 
+// The JPEG tests' RGB picture, top row first: ramps, smooth enough for small losses.
+std::vector<uint8_t> JPEGPicture(int width, int height)
+{
+    std::vector<uint8_t> rgb(size_t(width * height * 3));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* p = &rgb[size_t((y * width + x) * 3)];
+            p[0] = uint8_t(x * 3 / 2);
+            p[1] = uint8_t(y * 2);
+            p[2] = uint8_t(120 + (x - y) / 2);
+        }
+    return rgb;
+}
+
 class ImageDecoding : public PNGEncoding
 {
 protected:
@@ -553,15 +575,7 @@ TEST_F(ImageDecoding, AGammaChunkCorrectsForAScreenGammaOfTwo)
 TEST_F(ImageDecoding, JPEGsLoadAsRGB24AndAStreamCutShortStillDecodes)
 {
     constexpr int kWidth = 160, kHeight = 96;
-    std::vector<uint8_t> rgb(size_t(kWidth * kHeight * 3));
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-        {
-            uint8_t* p = &rgb[size_t((y * kWidth + x) * 3)];
-            p[0] = uint8_t(x * 3 / 2);
-            p[1] = uint8_t(y * 2);
-            p[2] = uint8_t(120 + (x - y) / 2);
-        }
+    const std::vector<uint8_t> rgb = JPEGPicture(kWidth, kHeight);
     for (bool progressive : {false, true})
     {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
@@ -728,15 +742,7 @@ TEST_F(ImageDecoding, JPEGsImageMagickWritesLoadAsTheToolReadsThem)
 {
     ASSERT_TRUE(ImageMagickTool::IsInstalled()) << "ImageMagick's convert is a test package (Tools/install-dependencies.sh)";
     constexpr int kWidth = 160, kHeight = 96;
-    std::vector<uint8_t> rgb(size_t(kWidth * kHeight * 3));
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-        {
-            uint8_t* p = &rgb[size_t((y * kWidth + x) * 3)];
-            p[0] = uint8_t(x * 3 / 2);
-            p[1] = uint8_t(y * 2);
-            p[2] = uint8_t(120 + 60 * std::sin(double(x - y) / 9.0));
-        }
+    const std::vector<uint8_t> rgb = JPEGPicture(kWidth, kHeight);
     ImageMagickTool tool;
     for (bool progressive : {false, true})
     {
@@ -793,15 +799,7 @@ TEST_F(ImageEncoding, ImageMagickReadsOurFilesAsTheTexture)
     ASSERT_TRUE(EncodeTexture(*m_Texture, jpeg, kImageEncodingJPG, 90));
     const std::vector<uint8_t> rgb = tool.Read(jpeg.data(), jpeg.size(), "ours.jpg", "rgb");
     ASSERT_EQ(rgb.size(), size_t(96 * 64 * 3));
-    double squares = 0;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 96 * 3; ++x)
-        {
-            const double d = double(rgb[size_t(y * 96 * 3 + x)]) - double(view.GetRow(63 - y)[x]);
-            squares += d * d;
-        }
-    const double mse = squares / (96.0 * 64.0 * 3.0);
-    EXPECT_GT(mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse), 40.0);
+    EXPECT_GT(PSNR(rgb, view), 40.0);
 }
 
 // The module is in the registry's list once the engine has started (the test programs start it).
