@@ -22,13 +22,6 @@
 // and the halo's 1 - d^2 from the square's centre.
 namespace
 {
-const char kVertexSource[] = R"(#version 300 es
-void main()
-{
-    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
 // Texel (x, min(y, last row)) of the source as grey: its red channel or, for an alpha-only
 // texture, its alpha.
 const char kFragmentSource[] = R"(#version 300 es
@@ -118,10 +111,8 @@ protected:
 
 TEST_F(LightTexturesOnMesa, TheAttenuationAndHaloLookupsMatchTheirReferencesAndTheirComputedTexels)
 {
-    const GLuint program = BuildTestProgram(kVertexSource, kFragmentSource);
+    const GLuint program = BuildTestProgram(kViewportQuadVertexSource, kFragmentSource);
     ASSERT_NE(program, 0u);
-    GLuint vertexArray = 0;
-    glGenVertexArrays(1, &vertexArray);
 
     for (const LookupCase& lookup : kLookups)
     {
@@ -141,23 +132,9 @@ TEST_F(LightTexturesOnMesa, TheAttenuationAndHaloLookupsMatchTheirReferencesAndT
         ASSERT_TRUE(target->IsCreated());
         // Through the device, which binds the texture's framebuffer for the draw that follows.
         device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
-        glDisable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_CULL_FACE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glViewport(0, 0, lookup.targetWidth, lookup.targetHeight);
-        glUseProgram(program);
-        glBindVertexArray(vertexArray);
-        glActiveTexture(GL_TEXTURE0);
-        glBindSampler(0, 0);
-        glBindTexture(GL_TEXTURE_2D, sourceRecord->name);
-        glUniform1i(glGetUniformLocation(program, "source"), 0);
-        glUniform1i(glGetUniformLocation(program, "useAlpha"), source->GetTextureFormat() == kTexFormatAlpha8 ? 1 : 0);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glBindVertexArray(0);
-        glUseProgram(0);
+        const bool alphaOnly = source->GetTextureFormat() == kTexFormatAlpha8;
+        DrawSourceQuad(program, sourceRecord->name, lookup.targetWidth, lookup.targetHeight,
+                       [&](GLuint used) { glUniform1i(glGetUniformLocation(used, "useAlpha"), alphaOnly ? 1 : 0); });
         RenderTexture::SetBackBufferActive();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
@@ -190,7 +167,6 @@ TEST_F(LightTexturesOnMesa, TheAttenuationAndHaloLookupsMatchTheirReferencesAndT
     EXPECT_GE(HaloExpected(32, 32, 64, 64), 254);
     EXPECT_EQ(HaloExpected(0, 0, 64, 64), 0);
 
-    glDeleteVertexArrays(1, &vertexArray);
     glDeleteProgram(program);
     EXPECT_TRUE(EndedCleanly(device));
 }

@@ -22,13 +22,6 @@ namespace gioutputtargetsonmesa_tests
 {
 using namespace gikit;
 
-const char kVertexSource[] = R"(#version 300 es
-void main()
-{
-    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
 const char kFragmentSource[] = R"(#version 300 es
 precision highp float;
 uniform highp sampler2D source;
@@ -133,26 +126,9 @@ TEST_F(GIOutputTargets, AKitUpdateLandsInTheAtlasPixelsOnMesa)
     target->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     ASSERT_TRUE(RenderTexture::SetActive(target)) << device.log.Text();
     device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
-    const GLuint program = BuildTestProgram(kVertexSource, kFragmentSource);
+    const GLuint program = BuildTestProgram(kViewportQuadVertexSource, kFragmentSource);
     ASSERT_NE(program, 0u);
-    GLuint vertexArray = 0;
-    glGenVertexArrays(1, &vertexArray);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_CULL_FACE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, kAtlasWidth, kAtlasHeight);
-    glUseProgram(program);
-    glBindVertexArray(vertexArray);
-    glActiveTexture(GL_TEXTURE0);
-    glBindSampler(0, 0);
-    glBindTexture(GL_TEXTURE_2D, atlasRecord->name);
-    glUniform1i(glGetUniformLocation(program, "source"), 0);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glBindVertexArray(0);
-    glUseProgram(0);
+    DrawSourceQuad(program, atlasRecord->name, kAtlasWidth, kAtlasHeight);
     RenderTexture::SetBackBufferActive();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     const TextureRecordGLES* targetRecord = GetTextureRecordGLES(target->GetColorSurface()->textureID);
@@ -186,7 +162,6 @@ TEST_F(GIOutputTargets, AKitUpdateLandsInTheAtlasPixelsOnMesa)
     }
     EXPECT_EQ(0, mismatches);
 
-    glDeleteVertexArrays(1, &vertexArray);
     glDeleteProgram(program);
     manager->ReleaseSystemSolutionSpaces(&space, 1);
     manager->Release();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 // Called by name here, to read back what the device made.
@@ -91,6 +92,39 @@ inline void UsePlainDrawState(int width, int height)
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glViewport(0, 0, width, height);
+}
+
+// The vertex stage of a test's draws over the whole viewport: four vertices, by their index, a
+// strip from corner (0, 0) to (1, 1).
+inline constexpr char kViewportQuadVertexSource[] = R"(#version 300 es
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Draws the 2D texture, on unit 0 as the program's sampler "source", over width x height of the
+// bound framebuffer in the plain draw state; setUniforms, when given, sets the program's other
+// values. Leaves no program, vertex array or texture bound.
+inline void DrawSourceQuad(GLuint program, GLuint texture, int width, int height, const std::function<void(GLuint)>& setUniforms = {})
+{
+    GLuint vertexArray = 0;
+    glGenVertexArrays(1, &vertexArray);
+    UsePlainDrawState(width, height);
+    glUseProgram(program);
+    glBindVertexArray(vertexArray);
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, 0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(glGetUniformLocation(program, "source"), 0);
+    if (setUniforms)
+        setUniforms(program);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDeleteVertexArrays(1, &vertexArray);
 }
 
 inline RenderTargetSetup OneTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
