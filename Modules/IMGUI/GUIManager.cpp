@@ -6,6 +6,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Interfaces/IIMGUI.h"
+#include "Runtime/Memory/MemPoolAlloc.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/MemoryPool.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -18,13 +19,9 @@ namespace
 {
 GUIManager* s_GUIManager = nullptr;
 
-// The depth entries' blocks: made by the init pass, freed by the cleanup pass.
-struct GUIDepthEntryPool
-{
-    MemoryPool pool;
-    GUIDepthEntryPool() : pool(kMemEditorGui, false, "MemPoolAlloc", int(sizeof(GUIDepthEntry)), 32768, 16) {}
-};
-LazyStaticObject<GUIDepthEntryPool> s_DepthEntryPool(kMemEditorGui, "IMGUI", "MemPoolAlloc");
+// The depth entries' blocks come from the engine's shared small-block pool.
+static_assert(sizeof(GUIDepthEntry) <= MemPoolAlloc::kBlockSize, "a depth entry fits a block of the shared pool");
+RunBeforeMain s_RegisterDepthEntryPool(&MemPoolAlloc::Register);
 
 bool CallBehaviourGUI(Behaviour* behaviour, int layoutMode, int skinMode, int displayIndex)
 {
@@ -97,12 +94,12 @@ float GUIManager::GetCursorFlashValue(int displayIndex) const
 
 void GUIManager::ClearDepthList()
 {
-    GUIDepthEntryPool* pool = s_DepthEntryPool.Get();
+    MemoryPool* pool = MemPoolAlloc::Get();
     for (GUIDepthEntry* entry = m_DepthFirst; entry != nullptr;)
     {
         GUIDepthEntry* next = entry->next;
         if (pool != nullptr)
-            pool->pool.Deallocate(entry);
+            pool->Deallocate(entry);
         entry = next;
     }
     m_DepthFirst = m_DepthLast = nullptr;
@@ -234,10 +231,10 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInput)
             const int32_t type = current.type;
             current.type = InputEvent::kLayout;
             BeginWindows(state, true, !modal);
-            GUIDepthEntryPool& pool = s_DepthEntryPool.GetOrCreate();
+            MemoryPool* pool = MemPoolAlloc::Get();
             for (const LayoutRecord& record : m_LayoutRecords)
             {
-                GUIDepthEntry* entry = static_cast<GUIDepthEntry*>(pool.pool.Allocate());
+                GUIDepthEntry* entry = pool != nullptr ? static_cast<GUIDepthEntry*>(pool->Allocate()) : nullptr;
                 if (entry == nullptr)
                     break;
                 *entry = GUIDepthEntry{nullptr, nullptr, 0, record.behaviour, record.instanceID, record.call, record.objectState};

@@ -98,6 +98,18 @@ void RegisterMemoryPool(MemoryPool* pool)
     s_RegisteredPools->push_back(pool);
 }
 
+void UnregisterMemoryPool(MemoryPool* pool)
+{
+    if (s_RegisteredPools == nullptr)
+        return;
+    for (size_t i = 0; i < s_RegisteredPools->size(); ++i)
+        if ((*s_RegisteredPools)[i] == pool)
+        {
+            s_RegisteredPools->erase(s_RegisteredPools->begin() + long(i));
+            return;
+        }
+}
+
 const dynamic_array<MemoryPool*>* GetRegisteredMemoryPools()
 {
     return s_RegisteredPools;

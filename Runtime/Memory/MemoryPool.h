@@ -44,5 +44,8 @@ private:
 
 // Appends the pool to the process-wide list of registered pools.
 void RegisterMemoryPool(MemoryPool* pool);
+// Takes the pool out of that list (an owner destroying a listed pool calls it first); a pool not
+// listed, or no list, changes nothing.
+void UnregisterMemoryPool(MemoryPool* pool);
 // The registered pools, in registration order; null before start-up and after shutdown.
 const dynamic_array<MemoryPool*>* GetRegisteredMemoryPools();
