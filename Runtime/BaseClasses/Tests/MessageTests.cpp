@@ -23,7 +23,6 @@ MessageDefinition kAnimatorIK("OnAnimatorIK", 13, &Simple(kSimpleTypeInt));
 MessageDefinition kAnimatorMove("OnAnimatorMove", 13);
 MessageDefinition kParticleCollision("OnParticleCollision", 1, &GameObject::s_TypeRecord);
 MessageDefinition kParticleTrigger("OnParticleTrigger", 1);
-MessageDefinition kTerrainChanged("OnTerrainChanged", 1, &Simple(kSimpleTypeInt), "TerrainChangedFlags");
 MessageDefinition kDidDeleteMotion("OnDidDeleteMotion", 0);
 MessageDefinition kDidModifyAnimatorController("OnDidModifyAnimatorController", 0);
 MessageDefinition kDidModifyAvatar("OnDidModifyAvatar", 0);
