@@ -66,7 +66,7 @@ bool ArchiveReadFile::Seek(int64_t offset, FileOrigin origin)
 }
 
 ArchiveFileSystem::ArchiveFileSystem(MemLabelId label, const char* root)
-    : m_Label(label), m_Root(root, kMemString), m_Readers(label), m_Archives(label)
+    : m_Root(root, kMemString), m_Readers(label), m_Archives(label)
 {
     if (!m_Root.empty() && m_Root.back() == '/')
         m_Root.resize(m_Root.length() - 1);

@@ -74,7 +74,6 @@ private:
     bool MemberName(const char* path, core::string& name);
     const MemberRef* Find(const char* path);
 
-    MemLabelId m_Label;
     core::string m_Root;
     dynamic_array<ArchiveStorageReader*> m_Readers;
     StringHashMap<ArchiveStorageReader*> m_Archives;

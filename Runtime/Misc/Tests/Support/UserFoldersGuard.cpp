@@ -45,7 +45,7 @@ public:
         {
             const char* value = getenv(name);
             m_SavedVariables.emplace_back(name, value != nullptr ? value : "");
-            m_WasSet.push_back(value != nullptr);
+            m_WasSet[m_SavedVariables.size() - 1] = value != nullptr;
             unsetenv(name);
         }
     }
@@ -86,7 +86,9 @@ private:
     std::unique_ptr<TemporaryFolder> m_Home;
     std::string m_SavedHome;
     std::vector<std::pair<std::string, std::string> > m_SavedVariables;
-    std::vector<bool> m_WasSet;
+    // A plain array: the environment outlives the engine's memory manager in programs whose runtime
+    // environment tears down first, and a small block it freed at exit would be lost.
+    bool m_WasSet[std::size(kUserFolderVariables)] = {};
     std::vector<std::string> m_Offences;
 };
 
