@@ -24,21 +24,21 @@ void DestroyQuadTreeNodeRendererPool(void*)
     ZELKO_DELETE(s_QuadTreeNodeRendererPool, kMemTerrain);
 }
 
-InitCleanupRegistry::Node s_PoolNode;
-RegisterInitCleanup s_PoolRegistration(s_PoolNode, &CreateQuadTreeNodeRendererPool, &DestroyQuadTreeNodeRendererPool, -1);
+InitCleanupRegistry::Node s_QuadTreePoolNode;
+RegisterInitCleanup s_QuadTreePoolRegistration(s_QuadTreePoolNode, &CreateQuadTreeNodeRendererPool, &DestroyQuadTreeNodeRendererPool, -1);
 
 // ---- The cache table (order 0).
-TerrainCacheRecord* s_CacheRecords[kTerrainCacheRecordCount] = {};
+TerrainCacheRecord* s_TerrainCacheRecords[kTerrainCacheRecordCount] = {};
 
-void CreateCacheTable(void*)
+void CreateTerrainCacheTable(void*)
 {
-    for (TerrainCacheRecord*& record : s_CacheRecords)
+    for (TerrainCacheRecord*& record : s_TerrainCacheRecords)
         record = ZELKO_NEW(TerrainCacheRecord, kMemDefault)();
 }
 
-void DestroyCacheTable(void*)
+void DestroyTerrainCacheTable(void*)
 {
-    for (TerrainCacheRecord*& record : s_CacheRecords)
+    for (TerrainCacheRecord*& record : s_TerrainCacheRecords)
     {
         if (record == nullptr)
             continue;
@@ -48,8 +48,8 @@ void DestroyCacheTable(void*)
     }
 }
 
-InitCleanupRegistry::Node s_CacheNode;
-RegisterInitCleanup s_CacheRegistration(s_CacheNode, &CreateCacheTable, &DestroyCacheTable, 0);
+InitCleanupRegistry::Node s_TerrainCacheNode;
+RegisterInitCleanup s_TerrainCacheRegistration(s_TerrainCacheNode, &CreateTerrainCacheTable, &DestroyTerrainCacheTable, 0);
 
 // ---- Interned shader property names, queued at load and numbered at start-up.
 const char* const kGrassNames[] = {"_MainTex", "_Cutoff", "_maxDistanceSqr", "_CameraPosition",
@@ -76,22 +76,22 @@ FastPropertyName s_SplatNames[std::size(kSplatNames)];
 FastPropertyName s_TreeLightingNames[std::size(kTreeLightingNames)];
 
 template<size_t N>
-void Intern(FastPropertyName (&names)[N], const char* const (&texts)[N])
+void InternAll(FastPropertyName (&names)[N], const char* const (&texts)[N])
 {
     for (size_t i = 0; i < N; ++i)
         FastPropertyName::InitByName(names[i], texts[i]);
 }
 
-void InternNames()
+void InternTerrainNames()
 {
-    Intern(s_GrassNames, kGrassNames);
-    Intern(s_TreeWindVectorNames, kTreeWindVectorNameTexts);
-    Intern(s_TreeWindOtherNames, kTreeWindOtherNames);
-    Intern(s_SplatNames, kSplatNames);
-    Intern(s_TreeLightingNames, kTreeLightingNames);
+    InternAll(s_GrassNames, kGrassNames);
+    InternAll(s_TreeWindVectorNames, kTreeWindVectorNameTexts);
+    InternAll(s_TreeWindOtherNames, kTreeWindOtherNames);
+    InternAll(s_SplatNames, kSplatNames);
+    InternAll(s_TreeLightingNames, kTreeLightingNames);
 }
 
-RunBeforeMain s_InternNames(&InternNames);
+RunBeforeMain s_InternTerrainNames(&InternTerrainNames);
 
 uint32_t s_FullWindSheetHash = 0, s_ReducedWindSheetHash = 0;
 
@@ -113,7 +113,7 @@ MemoryPool* GetQuadTreeNodeRendererPool()
 
 TerrainCacheRecord* GetTerrainCacheRecord(int i)
 {
-    return i >= 0 && i < kTerrainCacheRecordCount ? s_CacheRecords[i] : nullptr;
+    return i >= 0 && i < kTerrainCacheRecordCount ? s_TerrainCacheRecords[i] : nullptr;
 }
 
 const FastPropertyName* GetTreeWindVectorNames()

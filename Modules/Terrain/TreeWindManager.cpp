@@ -14,37 +14,37 @@ static_assert(sizeof(LocalTreeWind) <= 1904, "a local wind object fits a block o
 
 namespace
 {
-TreeWindManager* s_Manager = nullptr;
+TreeWindManager* s_TreeWindManager = nullptr;
 
-void CreateManager(void*)
+void CreateTreeWindManager(void*)
 {
-    s_Manager = ZELKO_NEW(TreeWindManager, kMemTerrain)(kMemTerrain);
+    s_TreeWindManager = ZELKO_NEW(TreeWindManager, kMemTerrain)(kMemTerrain);
     ComputeWindPropertySheetHashes();
     InstallPlayerLoopStep(kPlayerLoopPreUpdateWindUpdate, &TreeWindUpdate);
 }
 
-void DestroyManager(void*)
+void DestroyTreeWindManager(void*)
 {
     InstallPlayerLoopStep(kPlayerLoopPreUpdateWindUpdate, nullptr);
-    ZELKO_DELETE(s_Manager, kMemTerrain);
+    ZELKO_DELETE(s_TreeWindManager, kMemTerrain);
 }
 
-InitCleanupRegistry::Node s_Node;
-RegisterInitCleanup s_Registration(s_Node, &CreateManager, &DestroyManager, 1);
+InitCleanupRegistry::Node s_TreeWindManagerNode;
+RegisterInitCleanup s_TreeWindManagerRegistration(s_TreeWindManagerNode, &CreateTreeWindManager, &DestroyTreeWindManager, 1);
 // The terrain's share of the engine's small-block pool, registered once with the GUI's.
 RunBeforeMain s_RegisterSmallBlocks(&MemPoolAlloc::Register);
 }
 
 TreeWindManager* GetTreeWindManagerPtr()
 {
-    return s_Manager;
+    return s_TreeWindManager;
 }
 
 void TreeWindUpdate()
 {
     const TimeManager* time = GetTimeManagerPtr();
-    if (s_Manager != nullptr && time != nullptr)
-        s_Manager->Update(time->GetCurTime());
+    if (s_TreeWindManager != nullptr && time != nullptr)
+        s_TreeWindManager->Update(time->GetCurTime());
 }
 
 TreeWindManager::TreeWindManager(MemLabelId label)

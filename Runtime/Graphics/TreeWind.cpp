@@ -13,8 +13,8 @@ void ResetGustRandom(void*)
     s_GustRandom.SetSeed(0);
 }
 
-InitCleanupRegistry::Node s_GustRandomNode;
-RegisterInitCleanup s_GustRandomRegistration(s_GustRandomNode, &ResetGustRandom, nullptr, 0);
+InitCleanupRegistry::Node s_TreeWindGustNode;
+RegisterInitCleanup s_GustRandomRegistration(s_TreeWindGustNode, &ResetGustRandom, nullptr, 0);
 
 // a·r + b·(1 − r): r = 1 gives a.
 double Blend(double a, double b, double r)

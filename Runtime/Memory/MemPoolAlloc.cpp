@@ -5,34 +5,34 @@
 
 namespace
 {
-MemoryPool* s_Pool = nullptr;
+MemoryPool* s_SmallBlockPool = nullptr;
 // Static storage of constant initialization: valid whichever unit's initializer registers first.
-bool s_Registered = false;
-InitCleanupRegistry::Node s_Node;
+bool s_SmallBlockPoolRegistered = false;
+InitCleanupRegistry::Node s_SmallBlockPoolNode;
 
-void CreatePool(void*)
+void CreateSmallBlockPool(void*)
 {
-    s_Pool = ZELKO_NEW(MemoryPool, kMemPoolAlloc)(kMemPoolAlloc, false, "MemPoolAlloc", MemPoolAlloc::kBlockSize, 32768, 16);
-    RegisterMemoryPool(s_Pool);
+    s_SmallBlockPool = ZELKO_NEW(MemoryPool, kMemPoolAlloc)(kMemPoolAlloc, false, "MemPoolAlloc", MemPoolAlloc::kBlockSize, 32768, 16);
+    RegisterMemoryPool(s_SmallBlockPool);
 }
 
-void DestroyPool(void*)
+void DestroySmallBlockPool(void*)
 {
-    UnregisterMemoryPool(s_Pool);
-    ZELKO_DELETE(s_Pool, kMemPoolAlloc);
-    s_Pool = nullptr;
+    UnregisterMemoryPool(s_SmallBlockPool);
+    ZELKO_DELETE(s_SmallBlockPool, kMemPoolAlloc);
+    s_SmallBlockPool = nullptr;
 }
 }
 
 void MemPoolAlloc::Register()
 {
-    if (s_Registered)
+    if (s_SmallBlockPoolRegistered)
         return;
-    s_Registered = true;
-    InitCleanupRegistry::Register(s_Node, &CreatePool, &DestroyPool, 1, nullptr);
+    s_SmallBlockPoolRegistered = true;
+    InitCleanupRegistry::Register(s_SmallBlockPoolNode, &CreateSmallBlockPool, &DestroySmallBlockPool, 1, nullptr);
 }
 
 MemoryPool* MemPoolAlloc::Get()
 {
-    return s_Pool;
+    return s_SmallBlockPool;
 }
