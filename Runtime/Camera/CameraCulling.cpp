@@ -201,7 +201,8 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     // query would run here, with data to run it on.
     FillCameraCullingProperties(*this, false, results.cullingProperties);
 
-    GetCullingGroupManager().CullAndSendEvents(parameters);
+    if (CullingGroupManager* cullingGroups = GetCullingGroupManagerPtr())
+        cullingGroups->CullAndSendEvents(parameters.cullingPlanes, parameters.cullingPlaneCount, GetInstanceID(), parameters, JobFence());
     RunRendererUpdate();
 
     // The five node sources: the renderer scene's static and dynamic renderers, its second node
