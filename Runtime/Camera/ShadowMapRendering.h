@@ -14,7 +14,9 @@
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
+class Shader;
 class SharedLightData;
+class SharedMaterialData;
 struct QualitySetting;
 
 // One cascade (or the one map of a spot light) as the fitting leaves it: the light camera, its
@@ -47,6 +49,16 @@ struct ShadowCasterData
     uint32_t cascadeMask = 1;
     uint64_t partsStart = 0;
     uint64_t partsEnd = 0;
+};
+
+// One material pass of a caster: the sub-mesh it draws and the shader, sub-shader and material it
+// draws with. Plain data; the material's shared data outlives the map's drawing.
+struct ShadowCasterPart
+{
+    int32_t subMeshIndex = 0;
+    int32_t subShaderIndex = 0;
+    Shader* shader = nullptr;
+    SharedMaterialData* material = nullptr;
 };
 
 constexpr int kMaxShadowCascades = 4;
