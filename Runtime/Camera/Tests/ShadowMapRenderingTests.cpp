@@ -4,14 +4,29 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ShadowMapRendering.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Camera/SubShaderReplacement.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Tessik/SerializedShader.h"
+#include "Runtime/Shaders/Tessik/ShaderTagMap.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
+#include <bit>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -507,5 +522,358 @@ TEST(ShadowMapFitting, LocalLightsGetTheirSpotAndCubeFaceMatrices)
     EXPECT_NEAR(centre.y, 0.5f, 1e-4f);
     EXPECT_GT(centre.z, 0.0f);
     EXPECT_LT(centre.z, 1.0f);
+}
+
+// ---- Caster collection ----
+
+namespace collection
+{
+// A shader of one pass per entry of lightModes in one sub-shader per entry of renderTypes (its
+// "RenderType" tag, "" none).
+Shader* MakeTaggedShader(const char* name, const std::vector<const char*>& renderTypes, const std::vector<const char*>& lightModes)
+{
+    Shader* shader = CreateObject<Shader>();
+    shader->SetName(name);
+    SerializedShader& form = *shader->GetParsedForm();
+    FillShaderFormWithPasses(form, name, 1, {});
+    const SerializedPass plain = form.m_SubShaders[0].m_Passes[0];
+    form.m_SubShaders.clear();
+    for (const char* renderType : renderTypes)
+    {
+        SerializedSubShader sub;
+        if (renderType[0] != 0)
+            sub.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID(renderType);
+        for (const char* lightMode : lightModes)
+        {
+            SerializedPass pass = plain;
+            pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID(lightMode);
+            sub.m_Passes.push_back(pass);
+        }
+        form.m_SubShaders.push_back(sub);
+    }
+    BuildRuntimeModel(*shader);
+    return shader;
+}
+
+class ShadowCasterCollectionTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        m_Queue.Clear(false);
+        for (SharedMaterialData* material : m_Materials)
+            material->Release();
+        for (Shader* shader : m_Shaders)
+            DeleteObject(shader);
+    }
+    Shader* Keep(Shader* shader)
+    {
+        m_Shaders.push_back(shader);
+        return shader;
+    }
+    SharedMaterialData* MakeMaterial(Shader* shader)
+    {
+        SharedMaterialData* material = ZELKO_NEW(SharedMaterialData, kMemShader)(kMemShader);
+        material->shader = shader;
+        m_Materials.push_back(material);
+        return material;
+    }
+    // A node of the materials at x, statically batched from first sub-mesh first when count is not 0.
+    void AddNode(std::vector<SharedMaterialData*> materials, float x, uint16_t first = 0, uint16_t count = 0)
+    {
+        m_Slots.emplace_back();
+        for (SharedMaterialData* material : materials)
+            m_Slots.back().push_back(RenderNodeMaterial{material, -1});
+        RenderNode node;
+        node.worldAABB = AABB(Vector3f(x, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+        node.materials = m_Slots.back().data();
+        node.materialCount = int32_t(materials.size());
+        node.firstSubMesh = first;
+        node.subMeshCount = count;
+        m_Queue.AppendNode(node);
+    }
+    // "node:subMesh:subShader" of every part, caster by caster.
+    static std::vector<std::string> Parts(const ShadowMapFit& fit)
+    {
+        std::vector<std::string> out;
+        for (const ShadowCasterData& caster : fit.casters)
+            for (uint64_t p = caster.partsStart; p < caster.partsEnd; ++p)
+                out.push_back(std::to_string(caster.nodeIndex) + ":" + std::to_string(fit.casterParts[p].subMeshIndex) + ":" +
+                              std::to_string(fit.casterParts[p].subShaderIndex));
+        return out;
+    }
+
+    RenderNodeQueue m_Queue;
+    std::vector<Shader*> m_Shaders;
+    std::vector<SharedMaterialData*> m_Materials;
+    std::deque<std::vector<RenderNodeMaterial>> m_Slots;
+};
+
+// Slots without a material or a caster pass give no part and a node without parts no caster; a
+// statically batched node's slots map into its batch, the last one for slots beyond it.
+TEST_F(ShadowCasterCollectionTest, PartsComeFromTheSlotsWhoseShaderCastsShadows)
+{
+    SharedMaterialData* casting = MakeMaterial(Keep(MakeTaggedShader("Test/Casts", {""}, {"FORWARDBASE", "SHADOWCASTER"})));
+    SharedMaterialData* notCasting = MakeMaterial(Keep(MakeTaggedShader("Test/Does not cast", {""}, {"FORWARDBASE"})));
+    AddNode({casting, notCasting, casting}, 0.0f);
+    AddNode({notCasting}, 1.0f);
+    AddNode({casting, nullptr, casting, casting}, 2.0f, 5, 3);
+    ShadowMapFit fit;
+    fit.lightType = 0;
+    CollectShadowCasters(fit, m_Queue);
+    EXPECT_EQ(Parts(fit), (std::vector<std::string>{"0:0:0", "0:2:0", "2:5:0", "2:7:0", "2:7:0"}));
+    ASSERT_EQ(fit.casters.size(), 2u);
+    EXPECT_EQ(fit.casters[1].worldAABB, &m_Queue.GetNode(2).worldAABB);
+    EXPECT_EQ(fit.casters[1].cascadeMask, 1u);
+    EXPECT_EQ(fit.casterBounds.min.x, -0.5f) << "a local light's bounds take every caster";
+    EXPECT_EQ(fit.casterBounds.max.x, 2.5f);
+}
+
+// Under a replacement shader a part draws the replacement's sub-shader of the same tag value,
+// none without the value; a tag of 0 takes sub-shader 0 and no replacement the active one.
+TEST_F(ShadowCasterCollectionTest, AReplacementShaderChoosesTheSubShaderByTheTagValue)
+{
+    Shader* opaque = Keep(MakeTaggedShader("Test/Opaque", {"Opaque"}, {"SHADOWCASTER"}));
+    Shader* untagged = Keep(MakeTaggedShader("Test/Untagged", {""}, {"SHADOWCASTER"}));
+    Shader* replacement = Keep(MakeTaggedShader("Test/Replacement", {"Transparent", "Opaque"}, {"SHADOWCASTER"}));
+    const int32_t renderType = GetShaderTagID("RenderType").id;
+    struct Case
+    {
+        const char* what;
+        Shader* shader;
+        Shader* replacement;
+        int32_t tag;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no replacement", opaque, nullptr, renderType, 0},
+        {"the value's sub-shader", opaque, replacement, renderType, 1},
+        {"no value", untagged, replacement, renderType, -1},
+        {"no tag", untagged, replacement, 0, 0},
+        {"a value the replacement lacks", replacement, opaque, renderType, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindSubShaderForReplacement(*c.shader, c.replacement, c.tag), c.expected) << c.what;
+
+    AddNode({MakeMaterial(opaque)}, 0.0f);
+    AddNode({MakeMaterial(untagged)}, 1.0f);
+    ShadowMapFit fit;
+    fit.lightType = 2;
+    fit.shadowCullData.replacementShader = replacement;
+    fit.shadowCullData.replacementTag = renderType;
+    CollectShadowCasters(fit, m_Queue);
+    EXPECT_EQ(Parts(fit), (std::vector<std::string>{"0:0:1"}));
+    ASSERT_EQ(fit.casterParts.size(), 1u);
+    EXPECT_EQ(fit.casterParts[0].shader, replacement);
+}
+
+// A directional light's caster bounds are those of the casters in the camera frustum, or of all
+// when none is.
+TEST_F(ShadowCasterCollectionTest, DirectionalBoundsKeepToTheCastersInTheFrustum)
+{
+    SharedMaterialData* casting = MakeMaterial(Keep(MakeTaggedShader("Test/Casts", {""}, {"SHADOWCASTER"})));
+    AddNode({casting}, 0.0f);
+    AddNode({casting}, 100.0f);
+    ShadowMapFit fit;
+    fit.lightType = 1;
+    // The frustum: the box -10..10 on each axis.
+    const Vector3f normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int i = 0; i < 6; ++i)
+        fit.shadowCullData.cameraCullPlanes[i] = Plane(normals[i], 10.0f);
+    CollectShadowCasters(fit, m_Queue);
+    EXPECT_EQ(fit.casters.size(), 2u);
+    EXPECT_EQ(fit.casterBounds.max.x, 0.5f);
+
+    m_Queue.GetNode(0).worldAABB = AABB(Vector3f(50.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    ShadowMapFit outside;
+    outside.lightType = 1;
+    std::copy(std::begin(fit.shadowCullData.cameraCullPlanes), std::end(fit.shadowCullData.cameraCullPlanes),
+              std::begin(outside.shadowCullData.cameraCullPlanes));
+    CollectShadowCasters(outside, m_Queue);
+    EXPECT_EQ(outside.casterBounds.min.x, 49.5f);
+    EXPECT_EQ(outside.casterBounds.max.x, 100.5f);
+}
+}
+
+// ---- Drawing a map ----
+
+namespace drawing
+{
+RecordingGfxDevice* s_Device = nullptr;
+// Per draw: the node, the viewport, the shadow bias and whether back faces were flipped.
+struct MapDraw
+{
+    int node;
+    GfxDisplayRect viewport;
+    Vector4f bias;
+    bool backfaceFlip;
+};
+std::vector<MapDraw>* s_Draws = nullptr;
+
+void LogMapDraw(const RenderNode*, int nodeIndex, uint32_t, int)
+{
+    int bias = -1;
+    FindBuiltinVector("zelko_LightShadowBias", bias);
+    s_Draws->push_back(MapDraw{nodeIndex, s_Device->GetViewport(), s_Device->GetBuiltinParamValues().vectors[bias], s_Device->GetUserBackfaceFlip()});
+}
+
+class ShadowMapDrawingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (uint32_t& usage : m_Caps.Caps().formatUsage)
+            usage = 0xFFFFFFFFu;
+        m_Caps.Caps().hasNativeShadowMaps = true;
+        m_Caps.Caps().hasRenderToCubemap = true;
+        m_Caps.Caps().hasDepthCubemapRenderTexture = true;
+        m_Device.SetCreatesRecordedPrograms(true);
+        s_Device = &m_Device;
+        s_Draws = &m_Draws;
+        m_Shader = collection::MakeTaggedShader("Test/Map caster", {""}, {"SHADOWCASTER"});
+        m_Material = ZELKO_NEW(SharedMaterialData, kMemShader)(kMemShader);
+        m_Material->shader = m_Shader;
+        m_Header = ZELKO_NEW_ALIGNED(ShadowMapJobHeader, kMemTempJobAlloc, 16)(kMemTempJobAlloc);
+    }
+    void TearDown() override
+    {
+        if (m_Texture != nullptr)
+            GetRenderBufferManager().ReleaseTempBuffer(m_Texture);
+        m_Header->Release();
+        GetRenderBufferManager().Cleanup();
+        m_Material->Release();
+        DeleteObject(m_Shader);
+        s_Device = nullptr;
+        s_Draws = nullptr;
+    }
+    // The sun of FitScene over one caster node, fitted with cascadeCount cascades.
+    void FitSun(int32_t cascadeCount)
+    {
+        m_Scene = std::make_unique<FitScene>(cascadeCount, true);
+        ShadowMapFit& fit = m_Header->fit;
+        const ShadowMapFit& source = m_Scene->fit;
+        fit.shadowCullData = source.shadowCullData;
+        fit.receiverBounds = source.receiverBounds;
+        fit.shadowProjection = source.shadowProjection;
+        fit.stableProjection = source.stableProjection;
+        fit.width = source.width;
+        fit.height = source.height;
+        fit.cascadeCount = source.cascadeCount;
+        std::copy(std::begin(source.splitFractions), std::end(source.splitFractions), std::begin(fit.splitFractions));
+        fit.lightType = 1;
+        fit.lightToWorld = source.lightToWorld;
+        fit.lightDirection = source.lightDirection;
+        fit.shadowBias = 0.05f;
+        fit.shadowNormalBias = 0.4f;
+        fit.shadowType = 1;
+        AddNode(m_Scene->casterBox);
+        CollectShadowCasters(fit, m_Header->renderNodes);
+        FitShadowMap(fit);
+        m_Header->format = ChooseShadowMapFormat(1);
+    }
+    void AddNode(const AABB& box)
+    {
+        RenderNode node;
+        node.worldMatrix.SetIdentity();
+        node.worldAABB = box;
+        node.singleDrawCallback = reinterpret_cast<void*>(&LogMapDraw);
+        node.typeFlags[0] = 1;
+        m_Material->AddRef();
+        m_Slots.push_back(std::make_unique<RenderNodeMaterial>(RenderNodeMaterial{m_Material, -1}));
+        node.materials = m_Slots.back().get();
+        node.materialCount = 1;
+        m_Header->renderNodes.AppendNode(node);
+    }
+    std::vector<std::string> Calls(const char* name) const
+    {
+        std::vector<std::string> out;
+        for (const RecordingGfxDevice::Call& call : m_Device.FindCalls(name))
+            out.push_back(call.args);
+        return out;
+    }
+
+    GraphicsCapsScope m_Caps;
+    RecordingGfxDevice m_Device;
+    GfxDeviceScope m_Scope{m_Device};
+    ShaderContext m_Context;
+    Shader* m_Shader = nullptr;
+    SharedMaterialData* m_Material = nullptr;
+    ShadowMapJobHeader* m_Header = nullptr;
+    std::unique_ptr<FitScene> m_Scene;
+    std::vector<std::unique_ptr<RenderNodeMaterial>> m_Slots;
+    std::vector<MapDraw> m_Draws;
+    RenderTexture* m_Texture = nullptr;
+};
+
+// Two cascades: one "Shadowmap" of W x W/2 in the native shadow format cleared once to white,
+// each cascade drawn in its own tile with the cascade's bias (its normal term by its texel size),
+// no scissor; one cascade is scissored one pixel inside its tile.
+TEST_F(ShadowMapDrawingTest, CascadesDrawInTheirTilesOfOnePooledAtlas)
+{
+    FitSun(2);
+    m_Texture = RenderShadowMap(*m_Header, m_Context);
+    ASSERT_NE(m_Texture, nullptr);
+    EXPECT_EQ(m_Texture->GetName(), std::string("Shadowmap"));
+    EXPECT_EQ(m_Texture->GetWidth(), 1024);
+    EXPECT_EQ(m_Texture->GetHeight(), 512);
+    EXPECT_EQ(m_Texture->GetColorFormat(), 3);
+    EXPECT_EQ(Calls("Clear"), (std::vector<std::string>{"7, 1, 1, 1, 1, 1, 0"}));
+    EXPECT_EQ(m_Device.CountCalls("SetScissorRect"), 0);
+    const ShadowMapFit& fit = m_Header->fit;
+    ASSERT_EQ(m_Draws.size(), size_t(std::popcount(fit.casters[0].cascadeMask & 3u)));
+    EXPECT_GE(m_Draws.size(), 1u);
+    for (const MapDraw& draw : m_Draws)
+    {
+        EXPECT_EQ(draw.viewport.width, 512);
+        EXPECT_EQ(draw.viewport.height, 512);
+        const int cascade = draw.viewport.x / 512;
+        EXPECT_EQ(draw.bias.y, 1.0f);
+        EXPECT_FLOAT_EQ(draw.bias.z, 0.4f * std::max(fit.cascades[cascade].texelSize.x, fit.cascades[cascade].texelSize.y));
+        EXPECT_GT(draw.bias.x, 0.0f) << "the depth bias against the projection's depth scale";
+        EXPECT_FALSE(draw.backfaceFlip);
+    }
+
+    GetRenderBufferManager().ReleaseTempBuffer(m_Texture);
+    m_Texture = nullptr;
+    m_Header->Release();
+    m_Header = ZELKO_NEW_ALIGNED(ShadowMapJobHeader, kMemTempJobAlloc, 16)(kMemTempJobAlloc);
+    m_Slots.clear();
+    m_Draws.clear();
+    m_Device.ClearRecords();
+    FitSun(1);
+    m_Texture = RenderShadowMap(*m_Header, m_Context);
+    ASSERT_NE(m_Texture, nullptr);
+    EXPECT_EQ(m_Texture->GetHeight(), 1024);
+    EXPECT_EQ(m_Draws.size(), 1u);
+    const std::vector<RecordingGfxDevice::Call> scissors = m_Device.FindCalls("SetScissorRect");
+    ASSERT_EQ(scissors.size(), 1u);
+    EXPECT_NE(scissors[0].args.find("1, 1, 1022, 1022"), std::string::npos) << scissors[0].args;
+}
+
+// A point light's cube: each face cleared and drawn with back faces flipped, a caster only in the
+// faces whose side planes it is not behind; the flip is undone afterwards.
+TEST_F(ShadowMapDrawingTest, APointLightDrawsEachCubeFaceWithItsOwnCasters)
+{
+    ShadowMapFit& fit = m_Header->fit;
+    fit.lightType = 2;
+    fit.range = 10.0f;
+    fit.shadowNearPlane = 0.2f;
+    fit.shadowBias = 0.05f;
+    fit.lightPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    fit.width = fit.height = 256;
+    AddNode(AABB(Vector3f(3.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f)));
+    CollectShadowCasters(fit, m_Header->renderNodes);
+    FitShadowMap(fit);
+    m_Header->isPointLight = 1;
+    m_Header->format = 1;
+    m_Texture = RenderShadowMap(*m_Header, m_Context);
+    ASSERT_NE(m_Texture, nullptr);
+    EXPECT_EQ(m_Texture->GetDimension(), kTexDimCUBE);
+    EXPECT_EQ(m_Device.CountCalls("Clear"), 6);
+    ASSERT_EQ(m_Draws.size(), 1u) << "the +X face alone";
+    EXPECT_TRUE(m_Draws[0].backfaceFlip);
+    EXPECT_FLOAT_EQ(m_Draws[0].bias.x, 0.05f);
+    EXPECT_FALSE(m_Device.GetUserBackfaceFlip());
+}
 }
 }
