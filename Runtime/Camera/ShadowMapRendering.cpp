@@ -840,6 +840,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShaderContext& 
         device.ExecuteAsyncJobs(jobsPerSplit, &RunShadowMapJob, scratches.data() + size_t(split * jobsPerSplit), &header, JobFence());
     };
     const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    // Activating a target keeps the viewport of whatever drew before: a local light's map is drawn whole.
+    const GfxDisplayRect wholeMap{0, 0, f.width, f.height};
 
     const bool backface = device.GetUserBackfaceFlip();
     device.SetUserBackfaceMode(point);
@@ -875,6 +877,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShaderContext& 
         for (int32_t face = 0; face < 6; ++face)
         {
             RenderTexture::SetActive(texture, 0, face);
+            device.SetViewport(wholeMap);
             device.Clear(kGfxClearColor | kGfxClearDepthStencil, white, 1.0f, 0);
             device.SetProjectionMatrix(f.cubeFaceProjections[face]);
             device.SetViewMatrix(f.cubeFaceViews[face]);
@@ -884,6 +887,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShaderContext& 
     else
     {
         RenderTexture::SetActive(texture, 0, -1);
+        device.SetViewport(wholeMap);
         device.Clear(kGfxClearColor | kGfxClearDepthStencil, white, 1.0f, 0);
         device.SetProjectionMatrix(f.spotProjection);
         device.SetViewMatrix(f.spotView);
