@@ -1,16 +1,25 @@
 // Shadow-map values that follow from camera, light and settings: sizes within the device's
 // limits (saturating for any extent), cascade splits, the fade toward the shadow distance, and
 // the cascades each caster of a directional light is drawn into.
+// First: it declares the GL functions the Mesa test calls by name.
+#include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ShadowMapRendering.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Camera/SubShaderReplacement.h"
+#include "Runtime/Camera/Tests/MesaTestMeshes.h"
+#include "Runtime/GfxDevice/Tests/ReferenceImage.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tessik/SerializedShader.h"
@@ -25,6 +34,8 @@
 #include <bit>
 #include <cmath>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -874,6 +885,289 @@ TEST_F(ShadowMapDrawingTest, APointLightDrawsEachCubeFaceWithItsOwnCasters)
     EXPECT_TRUE(m_Draws[0].backfaceFlip);
     EXPECT_FLOAT_EQ(m_Draws[0].bias.x, 0.05f);
     EXPECT_FALSE(m_Device.GetUserBackfaceFlip());
+}
+}
+
+// ---- Real maps on Mesa ----
+
+namespace mesa
+{
+// Reads a depth texture (comparison off while it reads) into an RGBA8 target: red the depth in
+// 255ths rounded down, green what is left in 255ths of that, blue and alpha 1. cube: the -Y face,
+// s along +x and t along -z as the face is addressed.
+const char kReadVertex[] = R"(#version 300 es
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char kReadFragment[] = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D plane;
+uniform highp samplerCube cube;
+uniform int isCube;
+uniform vec2 size;
+out vec4 color;
+void main()
+{
+    vec2 st = gl_FragCoord.xy / size;
+    float d = isCube != 0 ? texture(cube, vec3(st.x * 2.0 - 1.0, -1.0, 1.0 - st.y * 2.0)).r : texture(plane, st).r;
+    float high = floor(d * 255.0) / 255.0;
+    color = vec4(high, (d - high) * 255.0, 1.0, 1.0);
+}
+)";
+
+float DecodeDepth(const std::vector<int>& pixel)
+{
+    return (float(pixel[0]) + float(pixel[1]) / 255.0f) / 255.0f;
+}
+
+// The shadow maps of a sun (two cascades over the camera of FitScene), a spot and a point light
+// over a plate with a box on it, drawn by the OpenGL ES device on Mesa with the data's caster
+// program of "Standard", no bias.
+class ShadowMapsOnMesa : public MesaDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MesaDeviceTest::SetUp();
+        m_HadRegistry = IsRenderTextureRegistryCreated();
+        CreateRenderTextureRegistry();
+        m_Shader = collection::MakeTaggedShader("Test/Mesa caster", {""}, {"SHADOWCASTER"});
+        Tessik::Pass& pass = *m_Shader->GetRuntimeShader()->GetActiveSubShader()->GetPass(0);
+        SetMesaOpaqueState(pass.GetState());
+        pass.GetState().GetValues().zTest = Tessik::ShaderFloatValue(4.0f);
+        pass.GetState().GetValues().zWrite = Tessik::ShaderFloatValue(1.0f);
+        std::ifstream file(std::string(ZELKO_ASSETS_FOLDER) + "/Content/Shaders/StandardShadowCaster.glsl");
+        const std::string program((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(program.empty());
+        SetMesaStagePrograms(pass, {{ShaderKeywordSet(), program}});
+        // The stand-in programs the shader was made with are of no device's type: their messages
+        // are not the maps'.
+        device.log.Clear();
+        m_Material = ZELKO_NEW(SharedMaterialData, kMemShader)(kMemShader);
+        m_Material->shader = m_Shader;
+        Upload(MakeBox(Vector3f(6.0f, 0.5f, 6.0f)), Vector3f(0.0f, -0.5f, -8.0f));
+        Upload(MakeBox(1.0f), Vector3f(0.0f, 1.0f, -8.0f));
+    }
+    void TearDown() override
+    {
+        RenderTexture::SetBackBufferActive();
+        GetRenderBufferManager().Cleanup();
+        for (ShadowMapJobHeader* header : m_Headers)
+            header->Release();
+        for (std::unique_ptr<MeshRenderingData>& record : m_Data)
+            record->Release();
+        m_Material->Release();
+        for (Object* object : m_Objects)
+            DeleteObject(object);
+        DeleteObject(m_Shader);
+        if (!m_HadRegistry)
+            DestroyRenderTextureRegistry();
+    }
+    void Upload(Mesh* mesh, const Vector3f& at)
+    {
+        m_Objects.push_back(mesh);
+        MeshBuffers uploaded;
+        EXPECT_TRUE(mesh->GetMeshBuffers(uploaded, kMesaTestMeshChannels, nullptr, 0));
+        m_Data.push_back(std::make_unique<MeshRenderingData>());
+        MeshRenderingData::Init(*m_Data.back(), *mesh, nullptr, mesh->GetInstanceID(), nullptr, nullptr);
+        m_Meshes.push_back({mesh, m_Data.back().get(), at});
+    }
+    // A header of the light type over both meshes' nodes, its casters collected.
+    ShadowMapJobHeader& MakeHeader(int32_t lightType)
+    {
+        ShadowMapJobHeader* header = ZELKO_NEW_ALIGNED(ShadowMapJobHeader, kMemTempJobAlloc, 16)(kMemTempJobAlloc);
+        m_Headers.push_back(header);
+        for (const PlacedMesh& placed : m_Meshes)
+        {
+            RenderNode node;
+            node.worldMatrix.SetTranslate(placed.at);
+            Matrix4x4f::Invert(node.worldMatrix, node.worldInverse);
+            node.hasWorldInverse = 1;
+            node.worldAABB = AABB(placed.mesh->GetLocalAABB().m_Center + placed.at, placed.mesh->GetLocalAABB().m_Extent);
+            node.rendererType = 1;
+            node.typeFlags[0] = 3;
+            node.customData = placed.data;
+            node.meshIdentity = placed.mesh->GetInstanceID();
+            node.singleDrawCallback = reinterpret_cast<void*>(&DrawMeshRenderNode);
+            node.batchDrawCallback = reinterpret_cast<void*>(&DrawMeshNodesBatched);
+            m_Material->AddRef();
+            m_Slots.push_back(std::make_unique<RenderNodeMaterial>(RenderNodeMaterial{m_Material, -1}));
+            node.materials = m_Slots.back().get();
+            node.materialCount = 1;
+            header->renderNodes.AppendNode(node);
+        }
+        header->fit.lightType = lightType;
+        header->format = ChooseShadowMapFormat(lightType);
+        header->isPointLight = lightType == 2 ? 1 : 0;
+        return *header;
+    }
+    // The map read back through kReadFragment into a width x height image, bottom row first.
+    std::vector<uint8_t> ReadDepth(RenderTexture& map, int width, int height, bool cube)
+    {
+        const GLuint program = BuildTestProgram(kReadVertex, kReadFragment);
+        EXPECT_NE(program, 0u);
+        GLuint vertexArray = 0;
+        glGenVertexArrays(1, &vertexArray);
+        RenderTexture* target = CreateObject<RenderTexture>();
+        m_Objects.push_back(target);
+        RenderTextureDescriptor d;
+        d.width = width;
+        d.height = height;
+        d.colorFormat = kRTFormatARGB32;
+        d.depthFormat = 0;
+        d.antiAliasing = 1;
+        target->SetRenderTextureDesc(d);
+        target->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        EXPECT_TRUE(RenderTexture::SetActive(target));
+        device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        const TextureRecordGLES* source = GetTextureRecordGLES(map.GetDepthSurface()->textureID);
+        EXPECT_NE(source, nullptr);
+        const GLenum kind = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glViewport(0, 0, width, height);
+        glUseProgram(program);
+        glBindVertexArray(vertexArray);
+        glActiveTexture(GL_TEXTURE0);
+        glBindSampler(0, 0);
+        glBindTexture(kind, source != nullptr ? source->name : 0);
+        glTexParameteri(kind, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        glTexParameteri(kind, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(kind, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glUniform1i(glGetUniformLocation(program, cube ? "cube" : "plane"), 0);
+        glUniform1i(glGetUniformLocation(program, cube ? "plane" : "cube"), 1);
+        glUniform1i(glGetUniformLocation(program, "isCube"), cube ? 1 : 0);
+        glUniform2f(glGetUniformLocation(program, "size"), float(width), float(height));
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindTexture(kind, 0);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        RenderTexture::SetBackBufferActive();
+        const TextureRecordGLES* targetRecord = GetTextureRecordGLES(target->GetColorSurface()->textureID);
+        std::vector<uint8_t> frame = ReadTextureLevel(device->GetApi(), targetRecord->name, GL_TEXTURE_2D, 0, 0, width, height);
+        glDeleteVertexArrays(1, &vertexArray);
+        glDeleteProgram(program);
+        return frame;
+    }
+    // The map's depth at the shadow-texture position of p, against p's own depth there.
+    static void ExpectDepthAt(const std::vector<uint8_t>& frame, int width, int height, const Vector3f& shadowPosition)
+    {
+        const int x = std::clamp(int(shadowPosition.x * float(width)), 0, width - 1);
+        const int y = std::clamp(int(shadowPosition.y * float(height)), 0, height - 1);
+        EXPECT_NEAR(DecodeDepth(PixelAt(frame, width, x, y)), shadowPosition.z, 2e-3f) << "texel " << x << ", " << y;
+    }
+
+    struct PlacedMesh
+    {
+        Mesh* mesh;
+        MeshRenderingData* data;
+        Vector3f at;
+    };
+    Shader* m_Shader = nullptr;
+    SharedMaterialData* m_Material = nullptr;
+    std::vector<Object*> m_Objects;
+    std::vector<std::unique_ptr<MeshRenderingData>> m_Data;
+    std::vector<PlacedMesh> m_Meshes;
+    std::vector<std::unique_ptr<RenderNodeMaterial>> m_Slots;
+    std::vector<ShadowMapJobHeader*> m_Headers;
+    bool m_HadRegistry = false;
+};
+
+// The box's top centre, where every light's computed depth is checked.
+const Vector3f kBoxTop(0.0f, 2.0f, -8.0f);
+
+// The window depth the device stores for p drawn with the view and projection: the projection
+// made the device's own, as the device makes it when it is set.
+float StoredDepth(const GfxDevice& device, Matrix4x4f projection, const Matrix4x4f& view, const Vector3f& p)
+{
+    device.CalculateDeviceProjection(projection, GraphicsCaps::Instance().clipDepthMinusOneToOne, false);
+    Matrix4x4f worldToClip;
+    MultiplyMatrices4x4(projection, view, worldToClip);
+    return ToShadow(worldToClip, p).z * 0.5f + 0.5f;
+}
+
+// Each map is drawn before any is read back: the read-back draws behind the device's back.
+TEST_F(ShadowMapsOnMesa, TheSunTheSpotAndThePointLightDrawTheirDepthMaps)
+{
+    ShaderContext context;
+    struct Drawn
+    {
+        const char* name;
+        RenderTexture* map;
+        int width, height;
+        bool cube;
+        // Where the box's top lands in the read-back image and its depth there.
+        Vector2f at;
+        float depth;
+    };
+    std::vector<Drawn> drawn;
+
+    FitScene scene(2, true);
+    ShadowMapJobHeader& sun = MakeHeader(1);
+    ShadowMapFit& sunFit = sun.fit;
+    sunFit.shadowCullData = scene.fit.shadowCullData;
+    sunFit.receiverBounds = &scene.receivers;
+    sunFit.shadowProjection = 1;
+    sunFit.stableProjection = scene.fit.stableProjection;
+    sunFit.width = 512;
+    sunFit.height = 256;
+    sunFit.cascadeCount = 2;
+    std::copy(std::begin(scene.fit.splitFractions), std::end(scene.fit.splitFractions), std::begin(sunFit.splitFractions));
+    sunFit.lightToWorld = scene.fit.lightToWorld;
+    sunFit.lightDirection = scene.fit.lightDirection;
+    CollectShadowCasters(sunFit, sun.renderNodes);
+    FitShadowMap(sunFit);
+    ASSERT_EQ(sunFit.cascades[0].valid, 1);
+    const Vector3f sunAt = ToShadow(sunFit.worldToShadow[0], kBoxTop);
+    drawn.push_back({"ShadowMapSun.png", RenderShadowMap(sun, context), 512, 256, false, Vector2f(sunAt.x, sunAt.y),
+                     StoredDepth(*device, sunFit.cascades[0].projection, sunFit.cascades[0].view, kBoxTop)});
+
+    std::vector<std::unique_ptr<TestLightRecord>> lights;
+    for (int32_t type : {0, 2})
+    {
+        // Nearly straight down: a light turned exactly along the up axis has no basis.
+        lights.push_back(std::make_unique<TestLightRecord>(type, Vector3f(0.0f, 5.0f, -8.0f), Normalize(Vector3f(0.0f, -1.0f, 0.05f)), 20.0f));
+        ShadowMapJobHeader& header = MakeHeader(type);
+        ShadowMapFit& fit = header.fit;
+        CopyShadowLightValues(**lights.back(), fit);
+        fit.shadowBias = 0.0f;
+        fit.shadowNormalBias = 0.0f;
+        const int side = type == 0 ? 256 : 128;
+        fit.width = fit.height = side;
+        CollectShadowCasters(fit, header.renderNodes);
+        FitShadowMap(fit);
+        if (type == 0)
+        {
+            const Vector3f at = ToShadow(fit.worldToShadow[0], kBoxTop);
+            drawn.push_back({"ShadowMapSpot.png", RenderShadowMap(header, context), side, side, false, Vector2f(at.x, at.y),
+                             StoredDepth(*device, fit.spotProjection, fit.spotView, kBoxTop)});
+        }
+        else
+        {
+            // Below the light: the middle of the -Y face.
+            drawn.push_back({"ShadowMapPoint.png", RenderShadowMap(header, context), side, side, true, Vector2f(0.5f, 0.5f),
+                             StoredDepth(*device, fit.cubeFaceProjections[3], fit.cubeFaceViews[3], kBoxTop)});
+        }
+    }
+
+    for (const Drawn& d : drawn)
+    {
+        SCOPED_TRACE(d.name);
+        ASSERT_NE(d.map, nullptr) << device.log.Text();
+        EXPECT_EQ(d.map->GetName(), std::string("Shadowmap"));
+        const std::vector<uint8_t> frame = ReadDepth(*d.map, d.width, d.height, d.cube);
+        ExpectDepthAt(frame, d.width, d.height, Vector3f(d.at.x, d.at.y, d.depth));
+        EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(d.width, d.height, frame.data()),
+                                     std::string(ZELKO_CAMERA_REFERENCES_FOLDER "/") + d.name));
+        GetRenderBufferManager().ReleaseTempBuffer(d.map);
+    }
+    EXPECT_TRUE(EndedCleanly(device));
 }
 }
 }
