@@ -42,25 +42,24 @@ void SortShadowCasterEntries(ShadowCasterSortEntry* entries, int32_t count)
 
 namespace
 {
-constexpr uint32_t kRendererTypeBits = 0x3Fu;
-constexpr uint32_t kCastShadowsShift = 6;
-constexpr uint32_t kTwoSidedCasting = 2;
-constexpr int kForceCullOff = 0;
-constexpr int kForceCullNormal = -1;
+constexpr uint32_t kCasterRendererTypeBits = 0x3Fu;
+constexpr uint32_t kCasterCastShadowsShift = 6;
+constexpr int kCasterCullOff = 0;
+constexpr int kCasterCullNormal = -1;
 // Entries kept on the stack below this many bytes.
-constexpr size_t kStackSortBytes = 2000;
+constexpr size_t kCasterStackSortBytes = 2000;
 
 // The z / w of a point under a world-to-clip matrix.
-float ClipDepth(const Matrix4x4f& worldToClip, const Vector3f& p)
+float CasterClipDepth(const Matrix4x4f& worldToClip, const Vector3f& p)
 {
     const float z = worldToClip.Get(2, 0) * p.x + worldToClip.Get(2, 1) * p.y + worldToClip.Get(2, 2) * p.z + worldToClip.Get(2, 3);
     const float w = worldToClip.Get(3, 0) * p.x + worldToClip.Get(3, 1) * p.y + worldToClip.Get(3, 2) * p.z + worldToClip.Get(3, 3);
     return z / w;
 }
 
-bool DrawsWithoutNormalBias(const RenderNode& node)
+bool CasterDrawsWithoutNormalBias(const RenderNode& node)
 {
-    const uint32_t type = node.rendererFlags & kRendererTypeBits;
+    const uint32_t type = node.rendererFlags & kCasterRendererTypeBits;
     return type >= 5 && type <= 8;
 }
 }
@@ -79,10 +78,10 @@ void RenderShadowCastersJob(int splitIndex, const ShadowCullData& shadowCullData
     if (entryCount == 0)
         return;
 
-    ShadowCasterSortEntry stackEntries[kStackSortBytes / sizeof(ShadowCasterSortEntry)];
+    ShadowCasterSortEntry stackEntries[kCasterStackSortBytes / sizeof(ShadowCasterSortEntry)];
     dynamic_array<ShadowCasterSortEntry> heapEntries(kMemTempAlloc);
     ShadowCasterSortEntry* entries = stackEntries;
-    if (entryCount * sizeof(ShadowCasterSortEntry) >= kStackSortBytes)
+    if (entryCount * sizeof(ShadowCasterSortEntry) >= kCasterStackSortBytes)
     {
         heapEntries.resize_uninitialized(entryCount);
         entries = heapEntries.data();
@@ -97,10 +96,10 @@ void RenderShadowCastersJob(int splitIndex, const ShadowCullData& shadowCullData
         ShadowCasterKeyInput input;
         input.staticBatchFirstSubMesh = node.subMeshCount != 0 ? node.firstSubMesh : 0;
         input.staticBatchSubMeshCount = node.subMeshCount;
-        input.depth = ClipDepth(shadowCullData.cullWorldToClip, caster.worldAABB != nullptr ? caster.worldAABB->m_Center : node.worldAABB.m_Center);
+        input.depth = CasterClipDepth(shadowCullData.cullWorldToClip, caster.worldAABB != nullptr ? caster.worldAABB->m_Center : node.worldAABB.m_Center);
         input.meshHandle = node.meshHandle;
         input.transformType = node.transformType;
-        input.castShadows = (node.rendererFlags >> kCastShadowsShift) & 3u;
+        input.castShadows = (node.rendererFlags >> kCasterCastShadowsShift) & 3u;
         for (uint64_t p = caster.partsStart; p < caster.partsEnd; ++p)
         {
             input.subMeshIndex = parts[p].subMeshIndex;
@@ -138,7 +137,7 @@ void RenderShadowCastersJob(int splitIndex, const ShadowCullData& shadowCullData
         const RenderNode& node = nodes[caster.nodeIndex];
         lodFade.Set(node.lodFade);
         const int fade = node.lodFade > 0.0f ? 1 : 0;
-        const int bias = DrawsWithoutNormalBias(node) ? 1 : 0;
+        const int bias = CasterDrawsWithoutNormalBias(node) ? 1 : 0;
         const uint64_t batchBits = entry.key & kShadowCasterBatchKeyMask;
         const bool sameKey = e != 0 && batchBits == previousKey;
         if (sameKey && bias == previousBias && fade == previousFade && !batch.BreaksBatch(uint32_t(caster.nodeIndex), part.subMeshIndex))
@@ -160,7 +159,7 @@ void RenderShadowCastersJob(int splitIndex, const ShadowCullData& shadowCullData
         batch.SetWorldTransformParamsSign(((entry.key >> 39) & 1u) != 0 ? -1.0f : 1.0f);
         const int twoSided = ((entry.key >> 63) & 1u) != 0 ? 1 : 0;
         if (twoSided != previousTwoSided)
-            device.SetForceCullMode(twoSided != 0 ? kForceCullOff : kForceCullNormal);
+            device.SetForceCullMode(twoSided != 0 ? kCasterCullOff : kCasterCullNormal);
         if (!sameKey || biasChanged || pass == nullptr)
             pass = part.shader != nullptr ? part.shader->GetShadowCasterPass(part.subShaderIndex, passIndex) : nullptr;
         previousKey = batchBits;
@@ -176,5 +175,5 @@ void RenderShadowCastersJob(int splitIndex, const ShadowCullData& shadowCullData
     device.SetViewMatrix(savedView);
     device.SetWorldMatrix(savedWorld);
     device.SetGlobalDepthBias(0.0f, 0.0f);
-    device.SetForceCullMode(kForceCullNormal);
+    device.SetForceCullMode(kCasterCullNormal);
 }

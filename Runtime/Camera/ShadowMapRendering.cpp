@@ -620,13 +620,13 @@ void FitShadowMap(ShadowMapFit& fit)
 
 namespace
 {
-constexpr int32_t kLightTypeSpot = 0;
-constexpr int32_t kLightTypeDirectional = 1;
-constexpr int32_t kLightTypePoint = 2;
+constexpr int32_t kShadowMapSpotLight = 0;
+constexpr int32_t kShadowMapDirectionalLight = 1;
+constexpr int32_t kShadowMapPointLight = 2;
 // Casters one drawing job takes at the least.
-constexpr int32_t kCastersPerJob = 128;
+constexpr int32_t kShadowMapCastersPerJob = 128;
 
-void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+void SetShadowMapBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
 {
     int index = -1;
     if (!FindBuiltinVector(name, index))
@@ -636,7 +636,7 @@ void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value
     builtins.dirty = 1;
 }
 
-float LocalShadowBias(const ShadowMapFit& fit)
+float LocalLightShadowBias(const ShadowMapFit& fit)
 {
     // Depth from -1 to 1 covers twice the range of a device whose depth starts at 0.
     return GraphicsCaps::Instance().clipDepthMinusOneToOne ? 2.0f * fit.shadowBias : fit.shadowBias;
@@ -644,7 +644,7 @@ float LocalShadowBias(const ShadowMapFit& fit)
 
 // The normal bias of a directional cascade: softly filtered shadows collected in screen space
 // blur over a wider footprint.
-float DirectionalNormalBias(const ShadowMapJobHeader& header)
+float CascadeNormalBias(const ShadowMapJobHeader& header)
 {
     const ShadowMapFit& fit = header.fit;
     const GraphicsCaps& caps = GraphicsCaps::Instance();
@@ -730,7 +730,7 @@ ShadowMapJobHeader* SetupShadowMapJobHeader(CullResults& results, const ActiveLi
     const int32_t size = CalculateShadowMapSize(fit.shadowCullData, light.m_Type, extent, header->resolutionShift, header->customResolution);
     fit.width = fit.height = size;
     header->format = ChooseShadowMapFormat(light.m_Type);
-    header->isPointLight = light.m_Type == kLightTypePoint ? 1 : 0;
+    header->isPointLight = light.m_Type == kShadowMapPointLight ? 1 : 0;
     if (header->isPointLight == 0 && fit.cascadeCount == 2)
         fit.height = size / 2;
     const bool prepared = FinishRenderNodePreparation(preparation);
@@ -764,7 +764,7 @@ void RunShadowMapJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const GfxDe
     const ShadowMapFit& fit = header.fit;
     const ShadowCasterData* casters = fit.casters.data() + scratch.firstCaster;
     RenderNodeQueue& nodes = const_cast<RenderNodeQueue&>(header.renderNodes);
-    if (fit.lightType == kLightTypePoint)
+    if (fit.lightType == kShadowMapPointLight)
     {
         // A face draws the casters not wholly behind one of its side planes.
         Plane planes[6];
@@ -779,7 +779,7 @@ void RunShadowMapJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const GfxDe
                                header.batching != 0, masks.data());
     }
     else
-        RenderShadowCastersJob(fit.lightType == kLightTypeDirectional ? scratch.splitIndex : 0, fit.shadowCullData, scratch.passContext, casters,
+        RenderShadowCastersJob(fit.lightType == kShadowMapDirectionalLight ? scratch.splitIndex : 0, fit.shadowCullData, scratch.passContext, casters,
                                scratch.casterCount, fit.casterParts.data(), nodes, header.batching != 0, nullptr);
     device.SetWireframe(wireframe);
 }
@@ -804,23 +804,23 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShaderContext& 
 
     // The light's own built-in values.
     const ShadowMapFit& f = fit;
-    if (f.lightType == kLightTypeDirectional)
-        SetBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(f.lightDirection.x, f.lightDirection.y, f.lightDirection.z, 0.0f));
+    if (f.lightType == kShadowMapDirectionalLight)
+        SetShadowMapBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(f.lightDirection.x, f.lightDirection.y, f.lightDirection.z, 0.0f));
     else
-        SetBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(f.lightPosition.x, f.lightPosition.y, f.lightPosition.z, 1.0f));
-    if (f.lightType == kLightTypePoint)
+        SetShadowMapBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(f.lightPosition.x, f.lightPosition.y, f.lightPosition.z, 1.0f));
+    if (f.lightType == kShadowMapPointLight)
     {
         const float near = CalculateLocalShadowNearPlane(f.shadowNearPlane, f.range);
         const float far = 1.01f * f.range;
-        SetBuiltinVector(device, "_LightPositionRange", Vector4f(f.lightPosition.x, f.lightPosition.y, f.lightPosition.z, 1.0f / f.range));
-        SetBuiltinVector(device, "_LightProjectionParams", Vector4f(far / (near - far), near * far / (near - far), f.shadowBias, 0.97f));
-        SetBuiltinVector(device, "zelko_LightShadowBias", Vector4f(LocalShadowBias(f), 0.0f, 0.0f, 0.0f));
+        SetShadowMapBuiltinVector(device, "_LightPositionRange", Vector4f(f.lightPosition.x, f.lightPosition.y, f.lightPosition.z, 1.0f / f.range));
+        SetShadowMapBuiltinVector(device, "_LightProjectionParams", Vector4f(far / (near - far), near * far / (near - far), f.shadowBias, 0.97f));
+        SetShadowMapBuiltinVector(device, "zelko_LightShadowBias", Vector4f(LocalLightShadowBias(f), 0.0f, 0.0f, 0.0f));
     }
 
     // The jobs of every split up front: the casters evenly over each split's jobs.
     const int32_t casterCount = int32_t(f.casters.size());
-    const int32_t splits = f.lightType == kLightTypeDirectional ? f.cascadeCount : (point ? 6 : 1);
-    const int32_t jobsPerSplit = std::max(1, std::min(device.GetParallelRenderJobCount(casterCount), (casterCount + kCastersPerJob - 1) / kCastersPerJob));
+    const int32_t splits = f.lightType == kShadowMapDirectionalLight ? f.cascadeCount : (point ? 6 : 1);
+    const int32_t jobsPerSplit = std::max(1, std::min(device.GetParallelRenderJobCount(casterCount), (casterCount + kShadowMapCastersPerJob - 1) / kShadowMapCastersPerJob));
     dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemTempAlloc);
     scratches.reserve(size_t(splits * jobsPerSplit));
     const int32_t perJob = casterCount / jobsPerSplit;
@@ -845,11 +845,11 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShaderContext& 
 
     const bool backface = device.GetUserBackfaceFlip();
     device.SetUserBackfaceMode(point);
-    if (f.lightType == kLightTypeDirectional)
+    if (f.lightType == kShadowMapDirectionalLight)
     {
         RenderTexture::SetActive(texture, 0, -1);
         device.Clear(kGfxClearColor | kGfxClearDepthStencil, white, 1.0f, 0);
-        const float normalBias = DirectionalNormalBias(header);
+        const float normalBias = CascadeNormalBias(header);
         for (int32_t e = 0; e < f.cascadeCount; ++e)
         {
             const ShadowCascadeInfo& cascade = f.cascades[e];
@@ -858,7 +858,7 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShaderContext& 
             device.SetProjectionMatrix(cascade.projection);
             device.SetViewMatrix(cascade.view);
             const float p22 = device.GetDeviceProjectionMatrix().Get(2, 2);
-            SetBuiltinVector(device, "zelko_LightShadowBias",
+            SetShadowMapBuiltinVector(device, "zelko_LightShadowBias",
                              Vector4f(-f.shadowBias * p22, 1.0f, normalBias * std::max(cascade.texelSize.x, cascade.texelSize.y), 0.0f));
             const int32_t column = f.tileColumns > 0 ? e % f.tileColumns : 0;
             const int32_t row = f.tileColumns > 0 ? e / f.tileColumns : 0;
@@ -891,8 +891,8 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShaderContext& 
         device.Clear(kGfxClearColor | kGfxClearDepthStencil, white, 1.0f, 0);
         device.SetProjectionMatrix(f.spotProjection);
         device.SetViewMatrix(f.spotView);
-        const float bias = LocalShadowBias(f);
-        SetBuiltinVector(device, "zelko_LightShadowBias", Vector4f(f.reversedDepth != 0 ? -bias : bias, 0.0f, 0.0f, 0.0f));
+        const float bias = LocalLightShadowBias(f);
+        SetShadowMapBuiltinVector(device, "zelko_LightShadowBias", Vector4f(f.reversedDepth != 0 ? -bias : bias, 0.0f, 0.0f, 0.0f));
         runSplit(0);
     }
     device.SetUserBackfaceMode(backface);

@@ -21,42 +21,42 @@
 
 namespace
 {
-constexpr int32_t kLastOpaqueQueue = 2500;
-constexpr uint32_t kShadowsOnlyMode = 3;
-constexpr int32_t kLightTypeDirectional = 1;
-constexpr int32_t kShadowTypeHard = 1;
+constexpr int32_t kDepthPassLastQueue = 2500;
+constexpr uint32_t kDepthPassShadowsOnlyMode = 3;
+constexpr int32_t kDepthPassLightType = 1;
+constexpr int32_t kDepthPassShadowType = 1;
 // Entries one drawing job takes before a second one is worth making.
-constexpr int32_t kEntriesPerJob = 256;
+constexpr int32_t kDepthPassEntriesPerJob = 256;
 
 // The shadow-caster pass an entry draws with, with its index in the subshader.
-Tessik::Pass* EntryCasterPass(const DepthPassEntry& entry, int& passIndex)
+Tessik::Pass* DepthEntryCasterPass(const DepthPassEntry& entry, int& passIndex)
 {
     return entry.shader != nullptr ? entry.shader->GetShadowCasterPass(entry.subShader, passIndex) : nullptr;
 }
 
 // What decides whether consecutive entries share one bind: material, shader, pass and the state
 // word (subshader in bits 0-14, odd negative scale in bit 15, fading in bit 16).
-struct DepthDrawState
+struct DepthPassDrawState
 {
     const SharedMaterialData* material = nullptr;
     const Shader* shader = nullptr;
     const Tessik::Pass* pass = nullptr;
     int32_t word = -1;
 
-    bool operator==(const DepthDrawState& other) const
+    bool operator==(const DepthPassDrawState& other) const
     {
         return material == other.material && shader == other.shader && pass == other.pass && word == other.word;
     }
 };
 
-int32_t EntrySubMesh(const RenderNode& node, int32_t materialIndex)
+int32_t DepthEntrySubMesh(const RenderNode& node, int32_t materialIndex)
 {
     if (node.subMeshCount != 0 && materialIndex >= int32_t(node.subMeshCount))
         return int32_t(node.firstSubMesh) + int32_t(node.subMeshCount) - 1;
     return int32_t(node.firstSubMesh) + materialIndex;
 }
 
-Matrix4x4f CurrentCameraView()
+Matrix4x4f DepthPassCameraView()
 {
     if (const RenderManager* manager = GetRenderManagerPtr())
         if (const Camera* camera = manager->GetCurrentCamera())
@@ -84,7 +84,7 @@ void AddDepthPassObject(DepthPass& pass, uint32_t nodeIndex, int32_t materialInd
     if (material == nullptr || material->shader == nullptr)
         return;
     const int32_t queue = slot.renderQueue >= 0 ? slot.renderQueue : GetSubShaderRenderQueue(*material->shader, -1);
-    if (queue > kLastOpaqueQueue)
+    if (queue > kDepthPassLastQueue)
         return;
     const int subShader = FindReplacementSubShader(material->shader, replacement.shader, replacement.tag, *material);
     if (subShader < 0)
@@ -103,7 +103,7 @@ void RenderDepthPassForScene(SharedRendererScene* scene, const ReplacementShader
     DepthPass* pass = ZELKO_NEW_ALIGNED(DepthPass, kMemTempJobAlloc, 16)(kMemTempJobAlloc);
     scene->AddRef();
     pass->scene = scene;
-    pass->viewMatrix = CurrentCameraView();
+    pass->viewMatrix = DepthPassCameraView();
     const QualitySettings* quality = GetQualitySettingsPtr();
     pass->shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 1;
     const BuildSettings* build = FindBuildSettings();
@@ -118,7 +118,7 @@ void RenderDepthPassForScene(SharedRendererScene* scene, const ReplacementShader
     for (int32_t i = 0; i < nodeCount; ++i)
     {
         const RenderNode& node = nodes[i];
-        if (((node.rendererFlags >> BaseRenderer::kCastShadowsShift) & 3u) == kShadowsOnlyMode)
+        if (((node.rendererFlags >> BaseRenderer::kCastShadowsShift) & 3u) == kDepthPassShadowsOnlyMode)
             continue;
         const Vector3f center = node.worldAABB.m_Center;
         // Row 2 of the view: the bounds centre's view-space z.
@@ -135,7 +135,7 @@ void RenderDepthPass(DepthPass* pass, ShaderContext& context)
     ScheduleSortRenderLoopEntries(pass->sortFence, first, first + pass->entries.size(), DepthEntryOrder());
     GfxDevice& device = GetGfxDevice();
     const int32_t count = int32_t(pass->entries.size());
-    const int32_t jobs = std::max(1, std::min(device.GetParallelRenderJobCount(count), count / kEntriesPerJob + 1));
+    const int32_t jobs = std::max(1, std::min(device.GetParallelRenderJobCount(count), count / kDepthPassEntriesPerJob + 1));
     dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemTempAlloc);
     const int32_t perJob = count / jobs;
     for (int32_t i = 0; i < jobs; ++i)
@@ -167,13 +167,13 @@ void RunDepthPassJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const GfxDe
     BatchRenderer batch(&scratch, queue, pass.dynamicBatching, pass.secondBatcherFlag, false);
     LODFadeCache lodFade;
     lodFade.Init(PerDrawStateTargetOf(batch));
-    DepthDrawState previous;
+    DepthPassDrawState previous;
 
     device.SetViewMatrix(pass.viewMatrix);
     int biasIndex = -1;
     if (FindBuiltinVector("zelko_LightShadowBias", biasIndex))
         device.GetBuiltinParamValues().vectors[biasIndex] = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    SetShadowKeywords(context.m_Keywords, kLightTypeDirectional, kShadowTypeHard, pass.shadowProjection, false, false);
+    SetShadowKeywords(context.m_Keywords, kDepthPassLightType, kDepthPassShadowType, pass.shadowProjection, false, false);
     const int lodFadeKeyword = GetShaderKeywordIndex("LOD_FADE_CROSSFADE");
 
     const int32_t end = scratch.firstEntry + scratch.entryCount;
@@ -182,12 +182,12 @@ void RunDepthPassJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const GfxDe
         const DepthPassEntry& entry = pass.entries[size_t(e)];
         const RenderNode& node = nodes[entry.nodeIndex];
         int passIndex = 0;
-        Tessik::Pass* casterPass = EntryCasterPass(entry, passIndex);
+        Tessik::Pass* casterPass = DepthEntryCasterPass(entry, passIndex);
         const SharedMaterialData* material = node.materials[entry.materialIndex].sharedData;
         if (casterPass == nullptr || material == nullptr)
             continue;
-        const int32_t subMesh = EntrySubMesh(node, entry.materialIndex);
-        DepthDrawState state;
+        const int32_t subMesh = DepthEntrySubMesh(node, entry.materialIndex);
+        DepthPassDrawState state;
         state.material = material;
         state.shader = entry.shader;
         state.pass = casterPass;
