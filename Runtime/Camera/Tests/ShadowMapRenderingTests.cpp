@@ -594,7 +594,12 @@ protected:
     {
         m_Slots.emplace_back();
         for (SharedMaterialData* material : materials)
+        {
+            // The queue's release drops one reference a slot: the node holds its own.
+            if (material != nullptr)
+                material->AddRef();
             m_Slots.back().push_back(RenderNodeMaterial{material, -1});
+        }
         RenderNode node;
         node.worldAABB = AABB(Vector3f(x, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
         node.materials = m_Slots.back().data();
@@ -738,6 +743,15 @@ protected:
         m_Caps.Caps().hasNativeShadowMaps = true;
         m_Caps.Caps().hasRenderToCubemap = true;
         m_Caps.Caps().hasDepthCubemapRenderTexture = true;
+        // A back buffer to go back to once the maps are drawn.
+        RenderSurfaceBase color = {};
+        color.isColor = 1;
+        color.samples = 1;
+        color.width = 64;
+        color.height = 64;
+        RenderSurfaceBase depth = color;
+        depth.isColor = 0;
+        m_Device.SetBackBufferSurfaces(&color, &depth);
         m_Device.SetCreatesRecordedPrograms(true);
         s_Device = &m_Device;
         s_Draws = &m_Draws;
@@ -751,6 +765,8 @@ protected:
         if (m_Texture != nullptr)
             GetRenderBufferManager().ReleaseTempBuffer(m_Texture);
         m_Header->Release();
+        // The map stays the active target after its drawing; the pool's textures go after it.
+        RenderTexture::SetBackBufferActive();
         GetRenderBufferManager().Cleanup();
         m_Material->Release();
         DeleteObject(m_Shader);
