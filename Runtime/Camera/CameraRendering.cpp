@@ -10,11 +10,14 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/DepthReplacementPasses.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Billboard/BillboardRenderer.h"
@@ -25,6 +28,7 @@
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -234,6 +238,23 @@ bool HasShadowedDirectionalLight(const CullResults& results)
         if (const SharedLightData* light = lights.lights[i].lightData; light != nullptr && light->m_Shadows.m_Type != 0)
             return true;
     return false;
+}
+
+constexpr int kScreenSpaceShadowsBuiltinShader = 3;
+
+// The collector of screen-space shadows can run for the current tier: cascaded shadow maps on
+// for the tier and the collector's slot enabled, with shadows built, possible on the device and on
+// in the quality level.
+bool ScreenSpaceShadowsOnForTier()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr || !settings->GetTierSettings(GraphicsCaps::Instance().graphicsTier).useCascadedShadowMaps ||
+        settings->GetBuiltinShaderSettings(kScreenSpaceShadowsBuiltinShader).m_Mode == 0)
+        return false;
+    const BuildSettings* build = FindBuildSettings();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return build != nullptr && quality != nullptr &&
+           ScreenSpaceShadowsPossible(build->hasShadows, quality->GetCurrent().shadows, quality->GetCurrentShadowDistance());
 }
 
 // What a script render puts back: the viewport and scissor, the active texture, sRGB write, the
@@ -612,7 +633,8 @@ void Camera::RenderDepthTextures(CullResults& results, uint32_t)
         depth = !caps.hasSampleableDepthBuffer;
         depthNormals = false;
     }
-    else if (GetReplacementShader() == nullptr && HasShadowedDirectionalLight(results) && AreShadowsRenderedWithDistance())
+    else if (GetReplacementShader() == nullptr && ScreenSpaceShadowsOnForTier() && HasShadowedDirectionalLight(results) &&
+             AreShadowsRenderedWithDistance())
     {
         depth = true;
     }
@@ -631,7 +653,10 @@ void Camera::RenderDepthTextures(CullResults& results, uint32_t)
             GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
             SetupRender(context, GetRenderMatrices(), 0);
             InvokeCommandBuffers(kCameraEventBeforeDepthTexture);
-            RenderDepthPass(*this, results, GetReplacementShader());
+            ReplacementShaderRecord replacement;
+            replacement.shader = results.replacementShader;
+            replacement.tag = results.replacementTag;
+            RenderDepthPassForScene(results.GetSharedRendererScene(), replacement, false, context);
             BindGlobalTexture("_CameraDepthTexture", "_LastCameraDepthTexture", m_DepthTexture);
             InvokeCommandBuffers(kCameraEventAfterDepthTexture);
         }

@@ -37,3 +37,20 @@ struct ShadowCasterSortEntry
 };
 
 void SortShadowCasterEntries(ShadowCasterSortEntry* entries, int32_t count);
+
+class RenderNodeQueue;
+class ShaderContext;
+struct ShadowCasterData;
+struct ShadowCasterPart;
+struct ShadowCullData;
+
+// Draws the casters of one split of a shadow map (cascade, cube face or the spot's one view) into
+// the active target with the shadow-caster pass of each part's material, in key order through
+// one batch renderer: the casters whose mask (masks[i] when given, else their cascade mask) has
+// bit splitIndex. Renderer types 5 to 8 draw with the light's "zelko_LightShadowBias" without its
+// normal-bias term. The device's depth bias, cull mode, view and world matrices and the context's
+// keywords are set only when something is drawn, and put back after. On the device's job
+// thread; reads its inputs only.
+void RenderShadowCastersJob(int splitIndex, const ShadowCullData& shadowCullData, ShaderContext& passContext, const ShadowCasterData* casters,
+                            int32_t casterCount, const ShadowCasterPart* parts, RenderNodeQueue& renderNodes, bool batching,
+                            const uint8_t* masks);

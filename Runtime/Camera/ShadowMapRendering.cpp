@@ -1,5 +1,24 @@
 #include "Runtime/Camera/ShadowMapRendering.h"
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/ShadowCasterDrawing.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/SubShaderReplacement.h"
+#include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -523,6 +542,52 @@ float CalculateLocalShadowNearPlane(float shadowNearPlane, float range)
     return std::max(shadowNearPlane, std::min(0.01f * range, 0.1f));
 }
 
+void CollectShadowCasters(ShadowMapFit& fit, const RenderNodeQueue& nodes)
+{
+    const RenderNode* records = nodes.GetNodes();
+    const int32_t count = nodes.GetSize();
+    Shader* replacement = fit.shadowCullData.replacementShader;
+    const int32_t tag = fit.shadowCullData.replacementTag;
+    const bool directional = fit.lightType == 1;
+    MinMaxAABB outsideBounds;
+    fit.casters.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = records[i];
+        const uint64_t first = fit.casterParts.size();
+        for (int32_t slot = 0; slot < node.materialCount; ++slot)
+        {
+            SharedMaterialData* material = node.materials[slot].sharedData;
+            if (material == nullptr || material->shader == nullptr)
+                continue;
+            const int subShader = FindSubShaderForReplacement(*material->shader, replacement, tag);
+            if (subShader < 0)
+                continue;
+            Shader* shader = replacement != nullptr ? replacement : material->shader;
+            int passIndex = 0;
+            if (shader->GetShadowCasterPass(subShader, passIndex) == nullptr)
+                continue;
+            int32_t subMesh = slot;
+            if (node.subMeshCount != 0)
+                subMesh = int32_t(node.firstSubMesh) + std::min(slot, int32_t(node.subMeshCount) - 1);
+            fit.casterParts.push_back(ShadowCasterPart{subMesh, subShader, shader, material});
+        }
+        if (fit.casterParts.size() == first)
+            continue;
+        ShadowCasterData& caster = fit.casters.emplace_back();
+        caster = ShadowCasterData();
+        caster.worldAABB = &node.worldAABB;
+        caster.nodeIndex = i;
+        caster.partsStart = first;
+        caster.partsEnd = fit.casterParts.size();
+        MinMaxAABB& bounds = !directional || IntersectAABBFrustumFull(node.worldAABB, fit.shadowCullData.cameraCullPlanes) ? fit.casterBounds : outsideBounds;
+        bounds.Encapsulate(node.worldAABB.GetMin());
+        bounds.Encapsulate(node.worldAABB.GetMax());
+    }
+    if (!fit.casterBounds.IsValid())
+        fit.casterBounds = outsideBounds;
+}
+
 void FitShadowMap(ShadowMapFit& fit)
 {
     for (Matrix4x4f& matrix : fit.worldToShadow)
@@ -549,4 +614,289 @@ void FitShadowMap(ShadowMapFit& fit)
     default:
         break;
     }
+}
+
+// ---- One light's map in a camera render ----
+
+namespace
+{
+constexpr int32_t kShadowMapSpotLight = 0;
+constexpr int32_t kShadowMapDirectionalLight = 1;
+constexpr int32_t kShadowMapPointLight = 2;
+// Casters one drawing job takes at the least.
+constexpr int32_t kShadowMapCastersPerJob = 128;
+
+void SetShadowMapBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+{
+    int index = -1;
+    if (!FindBuiltinVector(name, index))
+        return;
+    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    builtins.vectors[index] = value;
+    builtins.dirty = 1;
+}
+
+float LocalLightShadowBias(const ShadowMapFit& fit)
+{
+    // Depth from -1 to 1 covers twice the range of a device whose depth starts at 0.
+    return GraphicsCaps::Instance().clipDepthMinusOneToOne ? 2.0f * fit.shadowBias : fit.shadowBias;
+}
+
+// The normal bias of a directional cascade: softly filtered shadows collected in screen space
+// blur over a wider footprint.
+float CascadeNormalBias(const ShadowMapJobHeader& header)
+{
+    const ShadowMapFit& fit = header.fit;
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    const bool soft = fit.shadowType == 2 && (caps.shaderCapsFlags & (1u << 7)) != 0 && header.cascadesEnabled != 0 && header.hasShadows != 0 &&
+                      header.hasSoftShadows != 0 && !caps.disableScreenSpaceShadows && header.qualityShadows > 1 &&
+                      header.qualityShadowDistance > 0.0f;
+    return soft ? fit.shadowNormalBias * 3.65f : fit.shadowNormalBias;
+}
+}
+
+ShadowMapJobHeader::ShadowMapJobHeader(MemLabelId label) : GfxDeviceAsyncCommand::Arg(label) {}
+
+ShadowMapJobHeader::~ShadowMapJobHeader()
+{
+    SyncFence(preparationFence);
+    renderNodes.Clear(false);
+    if (light != nullptr)
+        light->Release();
+}
+
+ShadowMapJobHeader* SetupShadowMapJobHeader(CullResults& results, const ActiveLight& visibleLight, const MinMaxAABB* receiverBounds)
+{
+    if (receiverBounds == nullptr || !receiverBounds->IsValid() || results.shadowCullData == nullptr || visibleLight.lightData == nullptr)
+        return nullptr;
+    SyncFence(results.shadowCasterCullingFence);
+    if (visibleLight.shadowIndex < 0 || size_t(visibleLight.shadowIndex) >= results.shadowCasterCullings.size())
+        return nullptr;
+    LightShadowCasterCulling& record = results.shadowCasterCullings[size_t(visibleLight.shadowIndex)];
+    SyncFence(record.fence);
+
+    const QualitySettings* qualitySettings = GetQualitySettingsPtr();
+    const QualitySetting quality = qualitySettings != nullptr ? qualitySettings->GetCurrent() : QualitySetting();
+    const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    const TierGraphicsSettings tier = graphics != nullptr ? graphics->GetTierSettings(caps.graphicsTier) : TierGraphicsSettings();
+    const BuildSettings* build = FindBuildSettings();
+    SharedLightData& light = *visibleLight.lightData;
+
+    ShadowMapJobHeader* header = ZELKO_NEW_ALIGNED(ShadowMapJobHeader, kMemTempJobAlloc, 16)(kMemTempJobAlloc);
+    light.AddRef();
+    header->light = &light;
+    ShadowMapFit& fit = header->fit;
+    fit.receiverBounds = receiverBounds;
+    fit.shadowCullData = *results.shadowCullData;
+    fit.shadowCullData.sceneCullingParameters = nullptr;
+    fit.lightType = light.m_Type;
+
+    const int32_t resolution = light.m_Shadows.m_Resolution == -1 ? quality.shadowResolution : light.m_Shadows.m_Resolution;
+    header->resolutionShift = std::clamp(3 - resolution, 0, 3);
+    header->customResolution = light.m_Shadows.m_CustomResolution;
+    ShadowCascadeSplits splits;
+    CalculateShadowCascadeSplits(fit.shadowCullData, light.m_Type, quality, tier.useCascadedShadowMaps, splits);
+    fit.cascadeCount = splits.cascadeCount;
+    std::copy(std::begin(splits.fractions), std::end(splits.fractions), std::begin(fit.splitFractions));
+    std::copy(std::begin(splits.distances), std::end(splits.distances), std::begin(header->splitDistances));
+    fit.shadowProjection = quality.shadowProjection;
+    if (fit.shadowProjection == 1)
+    {
+        fit.stableProjection = fit.shadowCullData.implicitProjection;
+        fit.stableCameraToWorld = fit.shadowCullData.cameraToWorld;
+    }
+    header->cascadesEnabled = tier.useCascadedShadowMaps ? 1 : 0;
+    header->hasShadows = build != nullptr && build->hasShadows ? 1 : 0;
+    header->hasSoftShadows = build != nullptr && build->hasSoftShadows ? 1 : 0;
+    header->batching = build != nullptr && build->enableDynamicBatching ? 1 : 0;
+    header->qualityShadows = quality.shadows;
+    header->qualityShadowDistance = quality.shadowDistance;
+    fit.nearPlaneOffset = quality.shadowNearPlaneOffset;
+
+    RenderNodeSourceNodes sources;
+    for (int kind = 0; kind < kVisibleListCount; ++kind)
+        sources.nodes[kind] = results.cullingContext.renderers[kind].nodes;
+    RenderNodePreparationContext* preparation =
+        ScheduleRenderNodePreparation(header->renderNodes, sources, record.casterLists, results.sceneCullParameters.rendererSceneData, 0);
+    if (preparation == nullptr)
+    {
+        header->Release();
+        return nullptr;
+    }
+
+    header->depthBits = tier.prefer32BitShadowMaps ? 2 : 1;
+    const Vector2f extent(visibleLight.screenRects[0].z, visibleLight.screenRects[0].w);
+    const int32_t size = CalculateShadowMapSize(fit.shadowCullData, light.m_Type, extent, header->resolutionShift, header->customResolution);
+    fit.width = fit.height = size;
+    header->format = ChooseShadowMapFormat(light.m_Type);
+    header->isPointLight = light.m_Type == kShadowMapPointLight ? 1 : 0;
+    if (header->isPointLight == 0 && fit.cascadeCount == 2)
+        fit.height = size / 2;
+    const bool prepared = FinishRenderNodePreparation(preparation);
+    if (header->format < 0 || !prepared || header->renderNodes.GetSize() == 0)
+    {
+        header->Release();
+        return nullptr;
+    }
+    fit.reversedDepth = caps.usesReversedDepth ? 1 : 0;
+    ScheduleJob(header->preparationFence, &PrepareShadowMapJob, header);
+    return header;
+}
+
+void PrepareShadowMapJob(void* data)
+{
+    ShadowMapJobHeader& header = *static_cast<ShadowMapJobHeader*>(data);
+    CopyShadowLightValues(*header.light, header.fit);
+    CollectShadowCasters(header.fit, header.renderNodes);
+    FitShadowMap(header.fit);
+}
+
+void RunShadowMapJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const GfxDeviceAsyncCommand::Arg* argBase)
+{
+    ShadowMapJobHeaderScratch& scratch = *static_cast<ShadowMapJobHeaderScratch*>(scratchBase);
+    const ShadowMapJobHeader& header = *static_cast<const ShadowMapJobHeader*>(argBase);
+    if (scratch.device == nullptr || scratch.casterCount <= 0)
+        return;
+    GfxDevice& device = *scratch.device;
+    const bool wireframe = device.GetWireframe();
+    device.SetWireframe(false);
+    const ShadowMapFit& fit = header.fit;
+    const ShadowCasterData* casters = fit.casters.data() + scratch.firstCaster;
+    RenderNodeQueue& nodes = const_cast<RenderNodeQueue&>(header.renderNodes);
+    if (fit.lightType == kShadowMapPointLight)
+    {
+        // A face draws the casters not wholly behind one of its side planes.
+        Plane planes[6];
+        Matrix4x4f worldToClip;
+        MultiplyMatrices4x4(fit.cubeFaceProjections[scratch.splitIndex], fit.cubeFaceViews[scratch.splitIndex], worldToClip);
+        ExtractProjectionPlanes(worldToClip, planes);
+        dynamic_array<uint8_t> masks(kMemTempAlloc);
+        masks.resize_uninitialized(size_t(scratch.casterCount));
+        for (int32_t i = 0; i < scratch.casterCount; ++i)
+            masks[size_t(i)] = casters[i].worldAABB != nullptr && IntersectAABBPlanes(*casters[i].worldAABB, planes, 4) ? 1 : 0;
+        RenderShadowCastersJob(0, fit.shadowCullData, scratch.passContext, casters, scratch.casterCount, fit.casterParts.data(), nodes,
+                               header.batching != 0, masks.data());
+    }
+    else
+        RenderShadowCastersJob(fit.lightType == kShadowMapDirectionalLight ? scratch.splitIndex : 0, fit.shadowCullData, scratch.passContext, casters,
+                               scratch.casterCount, fit.casterParts.data(), nodes, header.batching != 0, nullptr);
+    device.SetWireframe(wireframe);
+}
+
+RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShaderContext& passContext)
+{
+    ShadowMapFit& fit = header.fit;
+    GfxDevice& device = GetGfxDevice();
+    const bool point = header.isPointLight != 0;
+    RenderTexture* texture = GetRenderBufferManager().GetTempBuffer(fit.width, fit.height, header.depthBits, header.format, 1, point ? 0x1u : 0u, 1, 0);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName("Shadowmap");
+    if (header.format == kRTFormatShadowMap && (header.cascadesEnabled != 0 || fit.shadowType > 1))
+        texture->SetFilterMode(kTexFilterBilinear);
+    if (!texture->IsCreated() && !texture->Create())
+    {
+        GetRenderBufferManager().ReleaseTempBuffer(texture);
+        return nullptr;
+    }
+    SyncFence(header.preparationFence);
+
+    // The light's own built-in values.
+    const ShadowMapFit& f = fit;
+    if (f.lightType == kShadowMapDirectionalLight)
+        SetShadowMapBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(f.lightDirection.x, f.lightDirection.y, f.lightDirection.z, 0.0f));
+    else
+        SetShadowMapBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(f.lightPosition.x, f.lightPosition.y, f.lightPosition.z, 1.0f));
+    if (f.lightType == kShadowMapPointLight)
+    {
+        const float near = CalculateLocalShadowNearPlane(f.shadowNearPlane, f.range);
+        const float far = 1.01f * f.range;
+        SetShadowMapBuiltinVector(device, "_LightPositionRange", Vector4f(f.lightPosition.x, f.lightPosition.y, f.lightPosition.z, 1.0f / f.range));
+        SetShadowMapBuiltinVector(device, "_LightProjectionParams", Vector4f(far / (near - far), near * far / (near - far), f.shadowBias, 0.97f));
+        SetShadowMapBuiltinVector(device, "zelko_LightShadowBias", Vector4f(LocalLightShadowBias(f), 0.0f, 0.0f, 0.0f));
+    }
+
+    // The jobs of every split up front: the casters evenly over each split's jobs.
+    const int32_t casterCount = int32_t(f.casters.size());
+    const int32_t splits = f.lightType == kShadowMapDirectionalLight ? f.cascadeCount : (point ? 6 : 1);
+    const int32_t jobsPerSplit = std::max(1, std::min(device.GetParallelRenderJobCount(casterCount), (casterCount + kShadowMapCastersPerJob - 1) / kShadowMapCastersPerJob));
+    dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemTempAlloc);
+    scratches.reserve(size_t(splits * jobsPerSplit));
+    const int32_t perJob = casterCount / jobsPerSplit;
+    for (int32_t split = 0; split < splits; ++split)
+        for (int32_t j = 0; j < jobsPerSplit; ++j)
+        {
+            ShadowMapJobHeaderScratch* scratch = ZELKO_NEW(ShadowMapJobHeaderScratch, kMemTempJobAlloc)(kMemTempJobAlloc);
+            scratch->passContext.CopyFrom(passContext);
+            scratch->passContext.m_Keywords.Disable(GetShaderKeywordIndex("STEREO_INSTANCING_ON"));
+            scratch->passContext.m_Keywords.Disable(GetShaderKeywordIndex("STEREO_MULTIVIEW_ON"));
+            scratch->splitIndex = split;
+            scratch->firstCaster = j * perJob;
+            scratch->casterCount = j + 1 == jobsPerSplit ? casterCount - scratch->firstCaster : perJob;
+            scratches.push_back(scratch);
+        }
+    auto runSplit = [&](int32_t split) {
+        device.ExecuteAsyncJobs(jobsPerSplit, &RunShadowMapJob, scratches.data() + size_t(split * jobsPerSplit), &header, JobFence());
+    };
+    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    // Activating a target keeps the viewport of whatever drew before: a local light's map is drawn whole.
+    const GfxDisplayRect wholeMap{0, 0, f.width, f.height};
+
+    const bool backface = device.GetUserBackfaceFlip();
+    device.SetUserBackfaceMode(point);
+    if (f.lightType == kShadowMapDirectionalLight)
+    {
+        RenderTexture::SetActive(texture, 0, -1);
+        device.Clear(kGfxClearColor | kGfxClearDepthStencil, white, 1.0f, 0);
+        const float normalBias = CascadeNormalBias(header);
+        for (int32_t e = 0; e < f.cascadeCount; ++e)
+        {
+            const ShadowCascadeInfo& cascade = f.cascades[e];
+            if (cascade.valid == 0)
+                continue;
+            device.SetProjectionMatrix(cascade.projection);
+            device.SetViewMatrix(cascade.view);
+            const float p22 = device.GetDeviceProjectionMatrix().Get(2, 2);
+            SetShadowMapBuiltinVector(device, "zelko_LightShadowBias",
+                             Vector4f(-f.shadowBias * p22, 1.0f, normalBias * std::max(cascade.texelSize.x, cascade.texelSize.y), 0.0f));
+            const int32_t column = f.tileColumns > 0 ? e % f.tileColumns : 0;
+            const int32_t row = f.tileColumns > 0 ? e / f.tileColumns : 0;
+            const GfxDisplayRect tile{column * f.tileWidth, row * f.tileHeight, f.tileWidth, f.tileHeight};
+            device.SetViewport(tile);
+            const bool scissor = f.cascadeCount == 1;
+            if (scissor)
+                device.SetScissorRect(GfxDisplayRect{tile.x + 1, tile.y + 1, tile.width - 2, tile.height - 2});
+            runSplit(e);
+            if (scissor)
+                device.DisableScissor();
+        }
+    }
+    else if (point)
+    {
+        for (int32_t face = 0; face < 6; ++face)
+        {
+            RenderTexture::SetActive(texture, 0, face);
+            device.SetViewport(wholeMap);
+            device.Clear(kGfxClearColor | kGfxClearDepthStencil, white, 1.0f, 0);
+            device.SetProjectionMatrix(f.cubeFaceProjections[face]);
+            device.SetViewMatrix(f.cubeFaceViews[face]);
+            runSplit(face);
+        }
+    }
+    else
+    {
+        RenderTexture::SetActive(texture, 0, -1);
+        device.SetViewport(wholeMap);
+        device.Clear(kGfxClearColor | kGfxClearDepthStencil, white, 1.0f, 0);
+        device.SetProjectionMatrix(f.spotProjection);
+        device.SetViewMatrix(f.spotView);
+        const float bias = LocalLightShadowBias(f);
+        SetShadowMapBuiltinVector(device, "zelko_LightShadowBias", Vector4f(f.reversedDepth != 0 ? -bias : bias, 0.0f, 0.0f, 0.0f));
+        runSplit(0);
+    }
+    device.SetUserBackfaceMode(backface);
+    for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
+        scratch->Release();
+    return texture;
 }

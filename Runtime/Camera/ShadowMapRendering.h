@@ -1,9 +1,10 @@
 #pragma once
-// The values a shadow map is rendered with that follow from the camera, the light and the
-// settings alone: its size within the device's limits, the cascade splits of a directional
-// light, the fade of shadows toward the shadow distance, and the records of the cascades and
-// casters the map is fitted and drawn with. Pure functions of their inputs (the sizes read the
-// graphics caps): any thread.
+// The shadow maps of shadowed lights. First the values a map is rendered with that follow from
+// the camera, the light and the settings alone: its size within the device's limits, the cascade
+// splits of a directional light, the fade of shadows toward the shadow distance, and the records
+// of the cascades and casters the map is fitted and drawn with; pure functions of their inputs
+// (the sizes read the graphics caps), any thread. Then the map of one light in a camera render:
+// its header set up on the main thread, fitted by a job, and drawn into a pooled texture.
 #include <cstdint>
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -11,10 +12,18 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
+#include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
+struct ActiveLight;
+struct CullResults;
+class RenderTexture;
+class Shader;
 class SharedLightData;
+class SharedMaterialData;
 struct QualitySetting;
 
 // One cascade (or the one map of a spot light) as the fitting leaves it: the light camera, its
@@ -47,6 +56,16 @@ struct ShadowCasterData
     uint32_t cascadeMask = 1;
     uint64_t partsStart = 0;
     uint64_t partsEnd = 0;
+};
+
+// One material pass of a caster: the sub-mesh it draws and the shader, sub-shader and material it
+// draws with. Plain data; the material's shared data outlives the map's drawing.
+struct ShadowCasterPart
+{
+    int32_t subMeshIndex = 0;
+    int32_t subShaderIndex = 0;
+    Shader* shader = nullptr;
+    SharedMaterialData* material = nullptr;
 };
 
 constexpr int kMaxShadowCascades = 4;
@@ -109,6 +128,7 @@ struct ShadowMapFit
     MinMaxAABB casterBounds;
     ShadowCullData shadowCullData;
     dynamic_array<ShadowCasterData> casters{kMemTempJobAlloc};
+    dynamic_array<ShadowCasterPart> casterParts{kMemTempJobAlloc};
     uint8_t reversedDepth = 0;
 
     // The light, as the fit copies it.
@@ -141,6 +161,13 @@ struct ShadowMapFit
     Matrix4x4f spotProjection = Matrix4x4f::identity;
 };
 
+// The casters of the fit from the prepared render nodes: per node the material slots whose shader
+// (under the cull's replacement shader and tag) has a shadow-caster pass become its parts, a
+// statically batched node's slots mapped into its batch; nodes without parts are left out. The
+// casters' bounds are those of the casters in the camera frustum for a directional light (of all
+// casters when none is), of every caster otherwise. The nodes must outlive the fit's drawing.
+void CollectShadowCasters(ShadowMapFit& fit, const RenderNodeQueue& nodes);
+
 // Copies the light's values the fit reads.
 void CopyShadowLightValues(const SharedLightData& light, ShadowMapFit& fit);
 
@@ -157,3 +184,62 @@ float CalculateLocalShadowNearPlane(float shadowNearPlane, float range);
 // type the cascades in their atlas tiles with the casters' cascade masks (directional), the spot's
 // view and projection, or the six cube faces (point). Nothing beyond the reset without casters.
 void FitShadowMap(ShadowMapFit& fit);
+
+// ---- One light's map in a camera render ----
+
+// One shadowed light's map for one camera render: the light (one reference), the casters' render
+// nodes, the map's size, format and splits, and the fit the preparation job fills. Made by
+// SetupShadowMapJobHeader on the main thread; the preparation job is its only writer until
+// preparationFence completes, after which the drawing jobs only read it. Reference counted; the
+// render loop drops its reference after lighting, and the last holder destroys it.
+class ShadowMapJobHeader : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    explicit ShadowMapJobHeader(MemLabelId label);
+    ~ShadowMapJobHeader() override;
+
+    SharedLightData* light = nullptr;
+    RenderNodeQueue renderNodes;
+    JobFence preparationFence;
+    ShadowMapFit fit;
+    float splitDistances[kMaxShadowCascades + 1] = {};
+    int32_t resolutionShift = 0;
+    int32_t customResolution = 0;
+    int32_t format = -1;
+    int32_t depthBits = 1;
+    uint8_t isPointLight = 0;
+    uint8_t cascadesEnabled = 0;
+    uint8_t hasShadows = 0;
+    uint8_t hasSoftShadows = 0;
+    uint8_t batching = 0;
+    int32_t qualityShadows = 0;
+    float qualityShadowDistance = 0.0f;
+};
+
+// One drawing job of a map: its split (cascade, cube face or 0), its run of the casters and its
+// own copy of the loop's pass context without the stereo keywords.
+class ShadowMapJobHeaderScratch : public GfxDeviceAsyncCommand::ArgScratch
+{
+public:
+    explicit ShadowMapJobHeaderScratch(MemLabelId label) : GfxDeviceAsyncCommand::ArgScratch(label) {}
+
+    ShaderContext passContext;
+    int32_t splitIndex = 0;
+    int32_t firstCaster = 0;
+    int32_t casterCount = 0;
+};
+
+// The header of the visible light's map, its preparation job scheduled; null when nothing
+// receives its shadows (empty receiver bounds), it has no caster culling record, no caster becomes
+// a render node or the device has no format for it. receiverBounds must outlive the header's
+// preparation. Main thread.
+ShadowMapJobHeader* SetupShadowMapJobHeader(CullResults& results, const ActiveLight& light, const MinMaxAABB* receiverBounds);
+// The preparation job: the light's values, the casters and the fit.
+void PrepareShadowMapJob(void* header);
+// Draws the header's map into a pooled "Shadowmap" texture (an atlas of cascade tiles, a spot map
+// or a cube map) after its preparation, with the light's built-in values set; null when the pool
+// gives no texture. The caller gives the texture back to the pool.
+RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShaderContext& passContext);
+// A drawing job: the scratch's casters of its split; a point light's face keeps the casters not
+// behind its side planes.
+void RunShadowMapJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* header);

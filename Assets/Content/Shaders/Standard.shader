@@ -68,6 +68,13 @@
                     "defines": [
                         "FORWARD_ADD"
                     ]
+                },
+                {
+                    "name": "SHADOWCASTER",
+                    "tags": {
+                        "LIGHTMODE": "SHADOWCASTER"
+                    },
+                    "program": "StandardShadowCaster.glsl"
                 }
             ]
         },

@@ -255,7 +255,3 @@ void RenderHalosInLoop(CullResults& results, Camera& camera)
         RenderHalos(*halos, results, context, camera.GetStereoViewMatrix(eye));
     }
 }
-
-void RenderDepthPass(Camera&, CullResults&, Shader*)
-{
-}

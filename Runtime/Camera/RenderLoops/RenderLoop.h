@@ -55,6 +55,3 @@ void LoadCameraMatricesToDevice(Camera& camera, bool jittered);
 // The halos once with the camera's view, or per eye with the eye mask in single-pass stereo;
 // nothing without halos or with a replacement shader.
 void RenderHalosInLoop(CullResults& results, Camera& camera);
-
-// Renders the visible objects' depth into the active target with an optional replacement shader.
-void RenderDepthPass(Camera& camera, CullResults& results, Shader* replacementShader);

@@ -16,6 +16,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
@@ -27,6 +28,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Billboard/BillboardRenderer.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -427,6 +429,62 @@ TEST_F(CameraRenderTest, DepthTexturesFollowTheModeThePathAndTheDevice)
         EXPECT_EQ(clears.size(), c.textures.size() + 1);
         EXPECT_EQ(camera->GetDepthTexture(), nullptr) << "released at the end of the render";
         EXPECT_EQ(GetRenderBufferManager().GetInUseTextureCount(), 0u);
+    }
+}
+
+// A forward camera without a depth texture mode renders one for a shadowed directional light
+// exactly when its shadows can be collected in screen space: the tier's cascades, the collector's
+// slot, shadows built, the device able to, and a shadow distance.
+TEST_F(CameraRenderTest, AShadowedSunGetsADepthTextureOnlyWhenItsShadowsCanBeCollected)
+{
+    ManagerScope<BuildSettings> build{kBuildSettingsSlot};
+    Camera* camera = Make("Cam");
+    GameObject* sun = CreateGameObject("Sun", false, "Transform", "Light", nullptr);
+    m_Objects.push_back(sun);
+    sun->QueryComponent<Light>()->SetLightType(1);
+    sun->QueryComponent<Light>()->SetShadows(1);
+    sun->Activate();
+    struct Case
+    {
+        const char* what;
+        bool tierCascades;
+        int32_t slotMode;
+        bool hasShadows;
+        bool deviceCollects;
+        float shadowDistance;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"all on", true, 1, true, true, 40.0f, true},
+        {"tier without cascades", false, 1, true, true, 40.0f, false},
+        {"collector slot off", true, 0, true, true, 40.0f, false},
+        {"shadows not built", true, 1, false, true, 40.0f, false},
+        {"device cannot collect", true, 1, true, false, 40.0f, false},
+        {"no shadow distance", true, 1, true, true, 0.0f, false},
+    };
+    std::vector<std::string> names;
+    RenderProbe::s_Hook = [camera, &names](MonoBehaviour&, const std::string& message) {
+        if (message == "OnPostRender" && camera->GetDepthTexture() != nullptr)
+            names.push_back(camera->GetDepthTexture()->GetName());
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TierGraphicsSettings tier = GetGraphicsSettingsPtr()->GetTierSettings(1);
+        tier.useCascadedShadowMaps = c.tierCascades;
+        GetGraphicsSettingsPtr()->SetTierSettings(1, tier);
+        BuiltinShaderSettings slot;
+        slot.m_Mode = c.slotMode;
+        GetGraphicsSettingsPtr()->SetBuiltinShaderSettings(3, slot);
+        FindBuildSettings()->hasShadows = c.hasShadows;
+        m_Caps.Caps().hasScreenSpaceShadowDepthTexture = m_Caps.Caps().hasScreenSpaceShadowCompare =
+            m_Caps.Caps().hasScreenSpaceShadowTarget = c.deviceCollects;
+        QualitySettings& quality = *GetQualitySettingsPtr();
+        quality.GetLevels()[size_t(quality.GetCurrentIndex())].shadows = 1;
+        quality.GetLevels()[size_t(quality.GetCurrentIndex())].shadowDistance = c.shadowDistance;
+        names.clear();
+        CullAndRender(*camera);
+        EXPECT_EQ(names, c.expected ? std::vector<std::string>{"Camera DepthTexture"} : std::vector<std::string>{});
     }
 }
 

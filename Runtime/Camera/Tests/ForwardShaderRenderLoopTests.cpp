@@ -12,6 +12,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/DepthReplacementPasses.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -332,6 +333,55 @@ protected:
     int m_ScreenWidth = 0;
     int m_ScreenHeight = 0;
 };
+
+// The camera's depth pass draws only the shadow-caster passes of opaque objects that are drawn
+// (queue 2500 and below, not shadows-only), nearest bucket first, in one batch until the state
+// word changes (an odd negative scale binds the pass again); the built-in shadow bias is zero and
+// the pass's view is the current camera's.
+TEST_F(ForwardLoopTest, TheDepthPassDrawsTheCasterPassesOfDrawnOpaqueObjectsInKeyOrder)
+{
+    Shader* caster = MakeShader("Test/Caster", {{{"FORWARDBASE"}, {"SHADOWCASTER"}}});
+    Shader* plain = MakeShader("Test/No caster", {{{"FORWARDBASE"}}});
+    SharedMaterialData* casting = MakeMaterial(caster);
+    SharedMaterialData* notCasting = MakeMaterial(plain);
+    AddNode(casting, -1, 5.0f);
+    AddNode(notCasting, -1, 1.0f);
+    AddNode(casting, 2501, 1.0f);
+    AddNode(casting, -1, 1.0f);
+    m_Scene->renderNodes.GetNode(3).rendererFlags = 3u << 6;
+    AddNode(casting, -1, 2.0f);
+    AddNode(casting, 2500, 8.0f);
+    AddNode(casting, -1, 3.0f);
+    m_Scene->renderNodes.GetNode(6).transformType = 4;
+
+    GetRenderManager().SetCurrentCamera(m_Camera);
+    int bias = -1;
+    ASSERT_TRUE(FindBuiltinVector("zelko_LightShadowBias", bias));
+    m_Device.GetBuiltinParamValues().vectors[bias] = Vector4f(1.0f, 2.0f, 3.0f, 4.0f);
+    m_Device.SetViewMatrix(Matrix4x4f::identity);
+    RenderDepthPassForScene(m_Scene, ReplacementShaderRecord(), false, GetGlobalShaderContext());
+    GetRenderManager().SetCurrentCamera(nullptr);
+
+    EXPECT_EQ(DrawsOf(plain), std::vector<std::string>{});
+    EXPECT_EQ(DrawsOf(caster), (std::vector<std::string>{"4:1", "6:1", "0:1", "5:1"}));
+    ASSERT_EQ(m_Draws.size(), 4u);
+    EXPECT_LT(m_Draws[0].binds, m_Draws[1].binds) << "the odd negative scale binds again";
+    EXPECT_LT(m_Draws[1].binds, m_Draws[2].binds);
+    EXPECT_EQ(m_Draws[2].binds, m_Draws[3].binds) << "one state, one bind";
+    const Vector4f zero = m_Device.GetBuiltinParamValues().vectors[bias];
+    EXPECT_EQ(zero.x, 0.0f);
+    EXPECT_EQ(zero.w, 0.0f);
+    const Matrix4x4f expected = m_Camera->GetWorldToCameraMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(m_Device.GetViewMatrix().GetPtr()[i], expected.GetPtr()[i]) << i;
+
+    // A scene without nodes makes no pass.
+    SharedRendererScene* empty = ZELKO_NEW(SharedRendererScene, kMemTempJobAlloc)(kMemTempJobAlloc);
+    const size_t passes = m_Device.GetAsyncPasses().size();
+    RenderDepthPassForScene(empty, ReplacementShaderRecord(), false, GetGlobalShaderContext());
+    EXPECT_EQ(m_Device.GetAsyncPasses().size(), passes);
+    empty->Release();
+}
 
 // Subshader 0 lit forward, subshader 1 vertex lit; each with a pass that always draws.
 std::vector<std::vector<PassSpec>> LitShaderPasses()

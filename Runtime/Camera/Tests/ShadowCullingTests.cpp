@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/ShadowMapRendering.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
@@ -417,6 +418,25 @@ TEST_F(CasterCullingFixture, AllKindsEmptyGiveTheIncomingFence)
     ASSERT_EQ(results.shadowCasterCullings.size(), 1u);
     EXPECT_TRUE(results.shadowCasterCullings[0].fence.IsEmpty());
     EXPECT_FALSE(results.shadowCasterCullings[0].casterBounds.IsValid());
+}
+
+// No map without receivers, without a caster culling record or without casters: the light is
+// lit without shadows.
+TEST_F(CasterCullingFixture, AShadowMapNeedsReceiversARecordAndCasters)
+{
+    SetUpResults(MakeCamera(Vector3f(0, 0, 0), 60.0f, false, 0.3f, 50.0f), 20.0f);
+    TestLightRecord sun(1, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
+    sun->m_Shadows.m_Type = 1;
+    TestLightRecord unshadowed(1, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
+    AddLight(*sun);
+    AddLight(*unshadowed);
+    Cull();
+    const MinMaxAABB receivers(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    const MinMaxAABB nothing;
+    EXPECT_EQ(SetupShadowMapJobHeader(results, results.visibleLights.lights[0], &nothing), nullptr) << "no receivers";
+    EXPECT_EQ(SetupShadowMapJobHeader(results, results.visibleLights.lights[0], nullptr), nullptr);
+    EXPECT_EQ(SetupShadowMapJobHeader(results, results.visibleLights.lights[1], &receivers), nullptr) << "no record";
+    EXPECT_EQ(SetupShadowMapJobHeader(results, results.visibleLights.lights[0], &receivers), nullptr) << "no casters";
 }
 
 TEST_F(CasterCullingFixture, TheCullingCallbackMayDropDirectionalCasters)

@@ -1,17 +1,43 @@
 // Shadow-map values that follow from camera, light and settings: sizes within the device's
 // limits (saturating for any extent), cascade splits, the fade toward the shadow distance, and
 // the cascades each caster of a directional light is drawn into.
+// First: it declares the GL functions the Mesa test calls by name.
+#include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ShadowMapRendering.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Camera/SubShaderReplacement.h"
+#include "Runtime/Camera/Tests/MesaTestMeshes.h"
+#include "Runtime/GfxDevice/Tests/ReferenceImage.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
+#include "Runtime/Shaders/Tessik/SerializedShader.h"
+#include "Runtime/Shaders/Tessik/ShaderTagMap.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
+#include <bit>
 #include <cmath>
+#include <deque>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -507,5 +533,657 @@ TEST(ShadowMapFitting, LocalLightsGetTheirSpotAndCubeFaceMatrices)
     EXPECT_NEAR(centre.y, 0.5f, 1e-4f);
     EXPECT_GT(centre.z, 0.0f);
     EXPECT_LT(centre.z, 1.0f);
+}
+
+// ---- Caster collection ----
+
+namespace collection
+{
+// A shader of one pass per entry of lightModes in one sub-shader per entry of renderTypes (its
+// "RenderType" tag, "" none).
+Shader* MakeTaggedShader(const char* name, const std::vector<const char*>& renderTypes, const std::vector<const char*>& lightModes)
+{
+    Shader* shader = CreateObject<Shader>();
+    shader->SetName(name);
+    SerializedShader& form = *shader->GetParsedForm();
+    FillShaderFormWithPasses(form, name, 1, {});
+    const SerializedPass plain = form.m_SubShaders[0].m_Passes[0];
+    form.m_SubShaders.clear();
+    for (const char* renderType : renderTypes)
+    {
+        SerializedSubShader sub;
+        if (renderType[0] != 0)
+            sub.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID(renderType);
+        for (const char* lightMode : lightModes)
+        {
+            SerializedPass pass = plain;
+            pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID(lightMode);
+            sub.m_Passes.push_back(pass);
+        }
+        form.m_SubShaders.push_back(sub);
+    }
+    BuildRuntimeModel(*shader);
+    return shader;
+}
+
+class ShadowCasterCollectionTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        m_Queue.Clear(false);
+        for (SharedMaterialData* material : m_Materials)
+            material->Release();
+        for (Shader* shader : m_Shaders)
+            DeleteObject(shader);
+    }
+    Shader* Keep(Shader* shader)
+    {
+        m_Shaders.push_back(shader);
+        return shader;
+    }
+    SharedMaterialData* MakeMaterial(Shader* shader)
+    {
+        SharedMaterialData* material = ZELKO_NEW(SharedMaterialData, kMemShader)(kMemShader);
+        material->shader = shader;
+        m_Materials.push_back(material);
+        return material;
+    }
+    // A node of the materials at x, statically batched from first sub-mesh first when count is not 0.
+    void AddNode(std::vector<SharedMaterialData*> materials, float x, uint16_t first = 0, uint16_t count = 0)
+    {
+        m_Slots.emplace_back();
+        for (SharedMaterialData* material : materials)
+        {
+            // The queue's release drops one reference a slot: the node holds its own.
+            if (material != nullptr)
+                material->AddRef();
+            m_Slots.back().push_back(RenderNodeMaterial{material, -1});
+        }
+        RenderNode node;
+        node.worldAABB = AABB(Vector3f(x, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+        node.materials = m_Slots.back().data();
+        node.materialCount = int32_t(materials.size());
+        node.firstSubMesh = first;
+        node.subMeshCount = count;
+        m_Queue.AppendNode(node);
+    }
+    // "node:subMesh:subShader" of every part, caster by caster.
+    static std::vector<std::string> Parts(const ShadowMapFit& fit)
+    {
+        std::vector<std::string> out;
+        for (const ShadowCasterData& caster : fit.casters)
+            for (uint64_t p = caster.partsStart; p < caster.partsEnd; ++p)
+                out.push_back(std::to_string(caster.nodeIndex) + ":" + std::to_string(fit.casterParts[p].subMeshIndex) + ":" +
+                              std::to_string(fit.casterParts[p].subShaderIndex));
+        return out;
+    }
+
+    RenderNodeQueue m_Queue;
+    std::vector<Shader*> m_Shaders;
+    std::vector<SharedMaterialData*> m_Materials;
+    std::deque<std::vector<RenderNodeMaterial>> m_Slots;
+};
+
+// Slots without a material or a caster pass give no part and a node without parts no caster; a
+// statically batched node's slots map into its batch, the last one for slots beyond it.
+TEST_F(ShadowCasterCollectionTest, PartsComeFromTheSlotsWhoseShaderCastsShadows)
+{
+    SharedMaterialData* casting = MakeMaterial(Keep(MakeTaggedShader("Test/Casts", {""}, {"FORWARDBASE", "SHADOWCASTER"})));
+    SharedMaterialData* notCasting = MakeMaterial(Keep(MakeTaggedShader("Test/Does not cast", {""}, {"FORWARDBASE"})));
+    AddNode({casting, notCasting, casting}, 0.0f);
+    AddNode({notCasting}, 1.0f);
+    AddNode({casting, nullptr, casting, casting}, 2.0f, 5, 3);
+    ShadowMapFit fit;
+    fit.lightType = 0;
+    CollectShadowCasters(fit, m_Queue);
+    EXPECT_EQ(Parts(fit), (std::vector<std::string>{"0:0:0", "0:2:0", "2:5:0", "2:7:0", "2:7:0"}));
+    ASSERT_EQ(fit.casters.size(), 2u);
+    EXPECT_EQ(fit.casters[1].worldAABB, &m_Queue.GetNode(2).worldAABB);
+    EXPECT_EQ(fit.casters[1].cascadeMask, 1u);
+    EXPECT_EQ(fit.casterBounds.min.x, -0.5f) << "a local light's bounds take every caster";
+    EXPECT_EQ(fit.casterBounds.max.x, 2.5f);
+}
+
+// Under a replacement shader a part draws the replacement's sub-shader of the same tag value,
+// none without the value; a tag of 0 takes sub-shader 0 and no replacement the active one.
+TEST_F(ShadowCasterCollectionTest, AReplacementShaderChoosesTheSubShaderByTheTagValue)
+{
+    Shader* opaque = Keep(MakeTaggedShader("Test/Opaque", {"Opaque"}, {"SHADOWCASTER"}));
+    Shader* untagged = Keep(MakeTaggedShader("Test/Untagged", {""}, {"SHADOWCASTER"}));
+    Shader* replacement = Keep(MakeTaggedShader("Test/Replacement", {"Transparent", "Opaque"}, {"SHADOWCASTER"}));
+    const int32_t renderType = GetShaderTagID("RenderType").id;
+    struct Case
+    {
+        const char* what;
+        Shader* shader;
+        Shader* replacement;
+        int32_t tag;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no replacement", opaque, nullptr, renderType, 0},
+        {"the value's sub-shader", opaque, replacement, renderType, 1},
+        {"no value", untagged, replacement, renderType, -1},
+        {"no tag", untagged, replacement, 0, 0},
+        {"a value the replacement lacks", replacement, opaque, renderType, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindSubShaderForReplacement(*c.shader, c.replacement, c.tag), c.expected) << c.what;
+
+    AddNode({MakeMaterial(opaque)}, 0.0f);
+    AddNode({MakeMaterial(untagged)}, 1.0f);
+    ShadowMapFit fit;
+    fit.lightType = 2;
+    fit.shadowCullData.replacementShader = replacement;
+    fit.shadowCullData.replacementTag = renderType;
+    CollectShadowCasters(fit, m_Queue);
+    EXPECT_EQ(Parts(fit), (std::vector<std::string>{"0:0:1"}));
+    ASSERT_EQ(fit.casterParts.size(), 1u);
+    EXPECT_EQ(fit.casterParts[0].shader, replacement);
+}
+
+// A directional light's caster bounds are those of the casters in the camera frustum, or of all
+// when none is.
+TEST_F(ShadowCasterCollectionTest, DirectionalBoundsKeepToTheCastersInTheFrustum)
+{
+    SharedMaterialData* casting = MakeMaterial(Keep(MakeTaggedShader("Test/Casts", {""}, {"SHADOWCASTER"})));
+    AddNode({casting}, 0.0f);
+    AddNode({casting}, 100.0f);
+    ShadowMapFit fit;
+    fit.lightType = 1;
+    // The frustum: the box -10..10 on each axis.
+    const Vector3f normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int i = 0; i < 6; ++i)
+        fit.shadowCullData.cameraCullPlanes[i] = Plane(normals[i], 10.0f);
+    CollectShadowCasters(fit, m_Queue);
+    EXPECT_EQ(fit.casters.size(), 2u);
+    EXPECT_EQ(fit.casterBounds.max.x, 0.5f);
+
+    m_Queue.GetNode(0).worldAABB = AABB(Vector3f(50.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    ShadowMapFit outside;
+    outside.lightType = 1;
+    std::copy(std::begin(fit.shadowCullData.cameraCullPlanes), std::end(fit.shadowCullData.cameraCullPlanes),
+              std::begin(outside.shadowCullData.cameraCullPlanes));
+    CollectShadowCasters(outside, m_Queue);
+    EXPECT_EQ(outside.casterBounds.min.x, 49.5f);
+    EXPECT_EQ(outside.casterBounds.max.x, 100.5f);
+}
+}
+
+// ---- Drawing a map ----
+
+namespace drawing
+{
+RecordingGfxDevice* s_Device = nullptr;
+// Per draw: the node, the viewport, the shadow bias and whether back faces were flipped.
+struct MapDraw
+{
+    int node;
+    GfxDisplayRect viewport;
+    Vector4f bias;
+    bool backfaceFlip;
+};
+std::vector<MapDraw>* s_Draws = nullptr;
+
+void LogMapDraw(const RenderNode*, int nodeIndex, uint32_t, int)
+{
+    int bias = -1;
+    FindBuiltinVector("zelko_LightShadowBias", bias);
+    s_Draws->push_back(MapDraw{nodeIndex, s_Device->GetViewport(), s_Device->GetBuiltinParamValues().vectors[bias], s_Device->GetUserBackfaceFlip()});
+}
+
+class ShadowMapDrawingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (uint32_t& usage : m_Caps.Caps().formatUsage)
+            usage = 0xFFFFFFFFu;
+        m_Caps.Caps().hasNativeShadowMaps = true;
+        m_Caps.Caps().hasRenderToCubemap = true;
+        m_Caps.Caps().hasDepthCubemapRenderTexture = true;
+        // A back buffer to go back to once the maps are drawn.
+        RenderSurfaceBase color = {};
+        color.isColor = 1;
+        color.samples = 1;
+        color.width = 64;
+        color.height = 64;
+        RenderSurfaceBase depth = color;
+        depth.isColor = 0;
+        m_Device.SetBackBufferSurfaces(&color, &depth);
+        m_Device.SetCreatesRecordedPrograms(true);
+        s_Device = &m_Device;
+        s_Draws = &m_Draws;
+        m_Shader = collection::MakeTaggedShader("Test/Map caster", {""}, {"SHADOWCASTER"});
+        m_Material = ZELKO_NEW(SharedMaterialData, kMemShader)(kMemShader);
+        m_Material->shader = m_Shader;
+        m_Header = ZELKO_NEW_ALIGNED(ShadowMapJobHeader, kMemTempJobAlloc, 16)(kMemTempJobAlloc);
+    }
+    void TearDown() override
+    {
+        if (m_Texture != nullptr)
+            GetRenderBufferManager().ReleaseTempBuffer(m_Texture);
+        m_Header->Release();
+        // The map stays the active target after its drawing; the pool's textures go after it.
+        RenderTexture::SetBackBufferActive();
+        GetRenderBufferManager().Cleanup();
+        m_Material->Release();
+        DeleteObject(m_Shader);
+        s_Device = nullptr;
+        s_Draws = nullptr;
+    }
+    // The sun of FitScene over one caster node, fitted with cascadeCount cascades.
+    void FitSun(int32_t cascadeCount)
+    {
+        m_Scene = std::make_unique<FitScene>(cascadeCount, true);
+        ShadowMapFit& fit = m_Header->fit;
+        const ShadowMapFit& source = m_Scene->fit;
+        fit.shadowCullData = source.shadowCullData;
+        fit.receiverBounds = source.receiverBounds;
+        fit.shadowProjection = source.shadowProjection;
+        fit.stableProjection = source.stableProjection;
+        fit.width = source.width;
+        fit.height = source.height;
+        fit.cascadeCount = source.cascadeCount;
+        std::copy(std::begin(source.splitFractions), std::end(source.splitFractions), std::begin(fit.splitFractions));
+        fit.lightType = 1;
+        fit.lightToWorld = source.lightToWorld;
+        fit.lightDirection = source.lightDirection;
+        fit.shadowBias = 0.05f;
+        fit.shadowNormalBias = 0.4f;
+        fit.shadowType = 1;
+        AddNode(m_Scene->casterBox);
+        CollectShadowCasters(fit, m_Header->renderNodes);
+        FitShadowMap(fit);
+        m_Header->format = ChooseShadowMapFormat(1);
+    }
+    void AddNode(const AABB& box)
+    {
+        RenderNode node;
+        node.worldMatrix.SetIdentity();
+        node.worldAABB = box;
+        node.singleDrawCallback = reinterpret_cast<void*>(&LogMapDraw);
+        node.typeFlags[0] = 1;
+        m_Material->AddRef();
+        m_Slots.push_back(std::make_unique<RenderNodeMaterial>(RenderNodeMaterial{m_Material, -1}));
+        node.materials = m_Slots.back().get();
+        node.materialCount = 1;
+        m_Header->renderNodes.AppendNode(node);
+    }
+    std::vector<std::string> Calls(const char* name) const
+    {
+        std::vector<std::string> out;
+        for (const RecordingGfxDevice::Call& call : m_Device.FindCalls(name))
+            out.push_back(call.args);
+        return out;
+    }
+
+    GraphicsCapsScope m_Caps;
+    RecordingGfxDevice m_Device;
+    GfxDeviceScope m_Scope{m_Device};
+    ShaderContext m_Context;
+    Shader* m_Shader = nullptr;
+    SharedMaterialData* m_Material = nullptr;
+    ShadowMapJobHeader* m_Header = nullptr;
+    std::unique_ptr<FitScene> m_Scene;
+    std::vector<std::unique_ptr<RenderNodeMaterial>> m_Slots;
+    std::vector<MapDraw> m_Draws;
+    RenderTexture* m_Texture = nullptr;
+};
+
+// Two cascades: one "Shadowmap" of W x W/2 in the native shadow format cleared once to white,
+// each cascade drawn in its own tile with the cascade's bias (its normal term by its texel size),
+// no scissor; one cascade is scissored one pixel inside its tile.
+TEST_F(ShadowMapDrawingTest, CascadesDrawInTheirTilesOfOnePooledAtlas)
+{
+    FitSun(2);
+    m_Texture = RenderShadowMap(*m_Header, m_Context);
+    ASSERT_NE(m_Texture, nullptr);
+    EXPECT_EQ(m_Texture->GetName(), std::string("Shadowmap"));
+    EXPECT_EQ(m_Texture->GetWidth(), 1024);
+    EXPECT_EQ(m_Texture->GetHeight(), 512);
+    EXPECT_EQ(m_Texture->GetColorFormat(), 3);
+    EXPECT_EQ(Calls("Clear"), (std::vector<std::string>{"7, 1, 1, 1, 1, 1, 0"}));
+    EXPECT_EQ(m_Device.CountCalls("SetScissorRect"), 0);
+    const ShadowMapFit& fit = m_Header->fit;
+    ASSERT_EQ(m_Draws.size(), size_t(std::popcount(fit.casters[0].cascadeMask & 3u)));
+    EXPECT_GE(m_Draws.size(), 1u);
+    for (const MapDraw& draw : m_Draws)
+    {
+        EXPECT_EQ(draw.viewport.width, 512);
+        EXPECT_EQ(draw.viewport.height, 512);
+        const int cascade = draw.viewport.x / 512;
+        EXPECT_EQ(draw.bias.y, 1.0f);
+        EXPECT_FLOAT_EQ(draw.bias.z, 0.4f * std::max(fit.cascades[cascade].texelSize.x, fit.cascades[cascade].texelSize.y));
+        EXPECT_GT(draw.bias.x, 0.0f) << "the depth bias against the projection's depth scale";
+        EXPECT_FALSE(draw.backfaceFlip);
+    }
+
+    GetRenderBufferManager().ReleaseTempBuffer(m_Texture);
+    m_Texture = nullptr;
+    m_Header->Release();
+    m_Header = ZELKO_NEW_ALIGNED(ShadowMapJobHeader, kMemTempJobAlloc, 16)(kMemTempJobAlloc);
+    m_Slots.clear();
+    m_Draws.clear();
+    m_Device.ClearRecords();
+    FitSun(1);
+    m_Texture = RenderShadowMap(*m_Header, m_Context);
+    ASSERT_NE(m_Texture, nullptr);
+    EXPECT_EQ(m_Texture->GetHeight(), 1024);
+    EXPECT_EQ(m_Draws.size(), 1u);
+    const std::vector<RecordingGfxDevice::Call> scissors = m_Device.FindCalls("SetScissorRect");
+    ASSERT_EQ(scissors.size(), 1u);
+    EXPECT_NE(scissors[0].args.find("1, 1, 1022, 1022"), std::string::npos) << scissors[0].args;
+}
+
+// A point light's cube: each face cleared and drawn with back faces flipped, a caster only in the
+// faces whose side planes it is not behind; the flip is undone afterwards.
+TEST_F(ShadowMapDrawingTest, APointLightDrawsEachCubeFaceWithItsOwnCasters)
+{
+    ShadowMapFit& fit = m_Header->fit;
+    fit.lightType = 2;
+    fit.range = 10.0f;
+    fit.shadowNearPlane = 0.2f;
+    fit.shadowBias = 0.05f;
+    fit.lightPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    fit.width = fit.height = 256;
+    AddNode(AABB(Vector3f(3.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f)));
+    CollectShadowCasters(fit, m_Header->renderNodes);
+    FitShadowMap(fit);
+    m_Header->isPointLight = 1;
+    m_Header->format = 1;
+    m_Texture = RenderShadowMap(*m_Header, m_Context);
+    ASSERT_NE(m_Texture, nullptr);
+    EXPECT_EQ(m_Texture->GetDimension(), kTexDimCUBE);
+    EXPECT_EQ(m_Device.CountCalls("Clear"), 6);
+    ASSERT_EQ(m_Draws.size(), 1u) << "the +X face alone";
+    EXPECT_TRUE(m_Draws[0].backfaceFlip);
+    EXPECT_FLOAT_EQ(m_Draws[0].bias.x, 0.05f);
+    EXPECT_FALSE(m_Device.GetUserBackfaceFlip());
+}
+}
+
+// ---- Real maps on Mesa ----
+
+namespace mesa
+{
+// Reads a depth texture (comparison off while it reads) into an RGBA8 target: red the depth in
+// 255ths rounded down, green what is left in 255ths of that, blue and alpha 1. cube: the -Y face,
+// s along +x and t along -z as the face is addressed.
+const char kReadVertex[] = R"(#version 300 es
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char kReadFragment[] = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D plane;
+uniform highp samplerCube cube;
+uniform int isCube;
+uniform vec2 size;
+out vec4 color;
+void main()
+{
+    vec2 st = gl_FragCoord.xy / size;
+    float d = isCube != 0 ? texture(cube, vec3(st.x * 2.0 - 1.0, -1.0, 1.0 - st.y * 2.0)).r : texture(plane, st).r;
+    float high = floor(d * 255.0) / 255.0;
+    color = vec4(high, (d - high) * 255.0, 1.0, 1.0);
+}
+)";
+
+float DecodeDepth(const std::vector<int>& pixel)
+{
+    return (float(pixel[0]) + float(pixel[1]) / 255.0f) / 255.0f;
+}
+
+// The shadow maps of a sun (two cascades over the camera of FitScene), a spot and a point light
+// over a plate with a box on it, drawn by the OpenGL ES device on Mesa with the data's caster
+// program of "Standard", no bias.
+class ShadowMapsOnMesa : public MesaDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MesaDeviceTest::SetUp();
+        m_HadRegistry = IsRenderTextureRegistryCreated();
+        CreateRenderTextureRegistry();
+        m_Shader = collection::MakeTaggedShader("Test/Mesa caster", {""}, {"SHADOWCASTER"});
+        Tessik::Pass& pass = *m_Shader->GetRuntimeShader()->GetActiveSubShader()->GetPass(0);
+        SetMesaOpaqueState(pass.GetState());
+        pass.GetState().GetValues().zTest = Tessik::ShaderFloatValue(4.0f);
+        pass.GetState().GetValues().zWrite = Tessik::ShaderFloatValue(1.0f);
+        std::ifstream file(std::string(ZELKO_ASSETS_FOLDER) + "/Content/Shaders/StandardShadowCaster.glsl");
+        const std::string program((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(program.empty());
+        SetMesaStagePrograms(pass, {{ShaderKeywordSet(), program}});
+        // The stand-in programs the shader was made with are of no device's type: their messages
+        // are not the maps'.
+        device.log.Clear();
+        m_Material = ZELKO_NEW(SharedMaterialData, kMemShader)(kMemShader);
+        m_Material->shader = m_Shader;
+        Upload(MakeBox(Vector3f(6.0f, 0.5f, 6.0f)), Vector3f(0.0f, -0.5f, -8.0f));
+        Upload(MakeBox(1.0f), Vector3f(0.0f, 1.0f, -8.0f));
+    }
+    void TearDown() override
+    {
+        RenderTexture::SetBackBufferActive();
+        GetRenderBufferManager().Cleanup();
+        for (ShadowMapJobHeader* header : m_Headers)
+            header->Release();
+        for (std::unique_ptr<MeshRenderingData>& record : m_Data)
+            record->Release();
+        m_Material->Release();
+        for (Object* object : m_Objects)
+            DeleteObject(object);
+        DeleteObject(m_Shader);
+        if (!m_HadRegistry)
+            DestroyRenderTextureRegistry();
+    }
+    void Upload(Mesh* mesh, const Vector3f& at)
+    {
+        m_Objects.push_back(mesh);
+        MeshBuffers uploaded;
+        EXPECT_TRUE(mesh->GetMeshBuffers(uploaded, kMesaTestMeshChannels, nullptr, 0));
+        m_Data.push_back(std::make_unique<MeshRenderingData>());
+        MeshRenderingData::Init(*m_Data.back(), *mesh, nullptr, mesh->GetInstanceID(), nullptr, nullptr);
+        m_Meshes.push_back({mesh, m_Data.back().get(), at});
+    }
+    // A header of the light type over both meshes' nodes, its casters collected.
+    ShadowMapJobHeader& MakeHeader(int32_t lightType)
+    {
+        ShadowMapJobHeader* header = ZELKO_NEW_ALIGNED(ShadowMapJobHeader, kMemTempJobAlloc, 16)(kMemTempJobAlloc);
+        m_Headers.push_back(header);
+        for (const PlacedMesh& placed : m_Meshes)
+        {
+            RenderNode node;
+            node.worldMatrix.SetTranslate(placed.at);
+            Matrix4x4f::Invert(node.worldMatrix, node.worldInverse);
+            node.hasWorldInverse = 1;
+            node.worldAABB = AABB(placed.mesh->GetLocalAABB().m_Center + placed.at, placed.mesh->GetLocalAABB().m_Extent);
+            node.rendererType = 1;
+            node.typeFlags[0] = 3;
+            node.customData = placed.data;
+            node.meshIdentity = placed.mesh->GetInstanceID();
+            node.singleDrawCallback = reinterpret_cast<void*>(&DrawMeshRenderNode);
+            node.batchDrawCallback = reinterpret_cast<void*>(&DrawMeshNodesBatched);
+            m_Material->AddRef();
+            m_Slots.push_back(std::make_unique<RenderNodeMaterial>(RenderNodeMaterial{m_Material, -1}));
+            node.materials = m_Slots.back().get();
+            node.materialCount = 1;
+            header->renderNodes.AppendNode(node);
+        }
+        header->fit.lightType = lightType;
+        header->format = ChooseShadowMapFormat(lightType);
+        header->isPointLight = lightType == 2 ? 1 : 0;
+        return *header;
+    }
+    // The map read back through kReadFragment into a width x height image, bottom row first.
+    std::vector<uint8_t> ReadDepth(RenderTexture& map, int width, int height, bool cube)
+    {
+        const GLuint program = BuildTestProgram(kReadVertex, kReadFragment);
+        EXPECT_NE(program, 0u);
+        GLuint vertexArray = 0;
+        glGenVertexArrays(1, &vertexArray);
+        RenderTexture* target = CreateObject<RenderTexture>();
+        m_Objects.push_back(target);
+        RenderTextureDescriptor d;
+        d.width = width;
+        d.height = height;
+        d.colorFormat = kRTFormatARGB32;
+        d.depthFormat = 0;
+        d.antiAliasing = 1;
+        target->SetRenderTextureDesc(d);
+        target->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        EXPECT_TRUE(RenderTexture::SetActive(target));
+        device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        const TextureRecordGLES* source = GetTextureRecordGLES(map.GetDepthSurface()->textureID);
+        EXPECT_NE(source, nullptr);
+        const GLenum kind = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glViewport(0, 0, width, height);
+        glUseProgram(program);
+        glBindVertexArray(vertexArray);
+        glActiveTexture(GL_TEXTURE0);
+        glBindSampler(0, 0);
+        glBindTexture(kind, source != nullptr ? source->name : 0);
+        glTexParameteri(kind, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        glTexParameteri(kind, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(kind, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glUniform1i(glGetUniformLocation(program, cube ? "cube" : "plane"), 0);
+        glUniform1i(glGetUniformLocation(program, cube ? "plane" : "cube"), 1);
+        glUniform1i(glGetUniformLocation(program, "isCube"), cube ? 1 : 0);
+        glUniform2f(glGetUniformLocation(program, "size"), float(width), float(height));
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindTexture(kind, 0);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        RenderTexture::SetBackBufferActive();
+        const TextureRecordGLES* targetRecord = GetTextureRecordGLES(target->GetColorSurface()->textureID);
+        std::vector<uint8_t> frame = ReadTextureLevel(device->GetApi(), targetRecord->name, GL_TEXTURE_2D, 0, 0, width, height);
+        glDeleteVertexArrays(1, &vertexArray);
+        glDeleteProgram(program);
+        return frame;
+    }
+    // The map's depth at the shadow-texture position of p, against p's own depth there.
+    static void ExpectDepthAt(const std::vector<uint8_t>& frame, int width, int height, const Vector3f& shadowPosition)
+    {
+        const int x = std::clamp(int(shadowPosition.x * float(width)), 0, width - 1);
+        const int y = std::clamp(int(shadowPosition.y * float(height)), 0, height - 1);
+        EXPECT_NEAR(DecodeDepth(PixelAt(frame, width, x, y)), shadowPosition.z, 2e-3f) << "texel " << x << ", " << y;
+    }
+
+    struct PlacedMesh
+    {
+        Mesh* mesh;
+        MeshRenderingData* data;
+        Vector3f at;
+    };
+    Shader* m_Shader = nullptr;
+    SharedMaterialData* m_Material = nullptr;
+    std::vector<Object*> m_Objects;
+    std::vector<std::unique_ptr<MeshRenderingData>> m_Data;
+    std::vector<PlacedMesh> m_Meshes;
+    std::vector<std::unique_ptr<RenderNodeMaterial>> m_Slots;
+    std::vector<ShadowMapJobHeader*> m_Headers;
+    bool m_HadRegistry = false;
+};
+
+// The box's top centre, where every light's computed depth is checked.
+const Vector3f kBoxTop(0.0f, 2.0f, -8.0f);
+
+// The window depth the device stores for p drawn with the view and projection: the projection
+// made the device's own, as the device makes it when it is set.
+float StoredDepth(const GfxDevice& device, Matrix4x4f projection, const Matrix4x4f& view, const Vector3f& p)
+{
+    device.CalculateDeviceProjection(projection, GraphicsCaps::Instance().clipDepthMinusOneToOne, false);
+    Matrix4x4f worldToClip;
+    MultiplyMatrices4x4(projection, view, worldToClip);
+    return ToShadow(worldToClip, p).z * 0.5f + 0.5f;
+}
+
+// Each map is drawn before any is read back: the read-back draws behind the device's back.
+TEST_F(ShadowMapsOnMesa, TheSunTheSpotAndThePointLightDrawTheirDepthMaps)
+{
+    ShaderContext context;
+    struct Drawn
+    {
+        const char* name;
+        RenderTexture* map;
+        int width, height;
+        bool cube;
+        // Where the box's top lands in the read-back image and its depth there.
+        Vector2f at;
+        float depth;
+    };
+    std::vector<Drawn> drawn;
+
+    FitScene scene(2, true);
+    ShadowMapJobHeader& sun = MakeHeader(1);
+    ShadowMapFit& sunFit = sun.fit;
+    sunFit.shadowCullData = scene.fit.shadowCullData;
+    sunFit.receiverBounds = &scene.receivers;
+    sunFit.shadowProjection = 1;
+    sunFit.stableProjection = scene.fit.stableProjection;
+    sunFit.width = 512;
+    sunFit.height = 256;
+    sunFit.cascadeCount = 2;
+    std::copy(std::begin(scene.fit.splitFractions), std::end(scene.fit.splitFractions), std::begin(sunFit.splitFractions));
+    sunFit.lightToWorld = scene.fit.lightToWorld;
+    sunFit.lightDirection = scene.fit.lightDirection;
+    CollectShadowCasters(sunFit, sun.renderNodes);
+    FitShadowMap(sunFit);
+    ASSERT_EQ(sunFit.cascades[0].valid, 1);
+    const Vector3f sunAt = ToShadow(sunFit.worldToShadow[0], kBoxTop);
+    drawn.push_back({"ShadowMapSun.png", RenderShadowMap(sun, context), 512, 256, false, Vector2f(sunAt.x, sunAt.y),
+                     StoredDepth(*device, sunFit.cascades[0].projection, sunFit.cascades[0].view, kBoxTop)});
+
+    std::vector<std::unique_ptr<TestLightRecord>> lights;
+    for (int32_t type : {0, 2})
+    {
+        // Nearly straight down: a light turned exactly along the up axis has no basis.
+        lights.push_back(std::make_unique<TestLightRecord>(type, Vector3f(0.0f, 5.0f, -8.0f), Normalize(Vector3f(0.0f, -1.0f, 0.05f)), 20.0f));
+        ShadowMapJobHeader& header = MakeHeader(type);
+        ShadowMapFit& fit = header.fit;
+        CopyShadowLightValues(**lights.back(), fit);
+        fit.shadowBias = 0.0f;
+        fit.shadowNormalBias = 0.0f;
+        const int side = type == 0 ? 256 : 128;
+        fit.width = fit.height = side;
+        CollectShadowCasters(fit, header.renderNodes);
+        FitShadowMap(fit);
+        if (type == 0)
+        {
+            const Vector3f at = ToShadow(fit.worldToShadow[0], kBoxTop);
+            drawn.push_back({"ShadowMapSpot.png", RenderShadowMap(header, context), side, side, false, Vector2f(at.x, at.y),
+                             StoredDepth(*device, fit.spotProjection, fit.spotView, kBoxTop)});
+        }
+        else
+        {
+            // Below the light: the middle of the -Y face.
+            drawn.push_back({"ShadowMapPoint.png", RenderShadowMap(header, context), side, side, true, Vector2f(0.5f, 0.5f),
+                             StoredDepth(*device, fit.cubeFaceProjections[3], fit.cubeFaceViews[3], kBoxTop)});
+        }
+    }
+
+    for (const Drawn& d : drawn)
+    {
+        SCOPED_TRACE(d.name);
+        ASSERT_NE(d.map, nullptr) << device.log.Text();
+        EXPECT_EQ(d.map->GetName(), std::string("Shadowmap"));
+        const std::vector<uint8_t> frame = ReadDepth(*d.map, d.width, d.height, d.cube);
+        ExpectDepthAt(frame, d.width, d.height, Vector3f(d.at.x, d.at.y, d.depth));
+        EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(d.width, d.height, frame.data()),
+                                     std::string(ZELKO_CAMERA_REFERENCES_FOLDER "/") + d.name));
+        GetRenderBufferManager().ReleaseTempBuffer(d.map);
+    }
+    EXPECT_TRUE(EndedCleanly(device));
+}
 }
 }

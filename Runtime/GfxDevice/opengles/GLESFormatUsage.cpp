@@ -165,7 +165,8 @@ void InitGLESFormatUsage(const GLESApiLayer& api, GraphicsCaps& caps, GLESDevice
     range(129, 140, 2 + ASTC);
     set({142, 143}, 26);
     set({144}, caps.hasDepthTextures ? 10 : 2);
-    set({145}, caps.hasShadowSamplers ? 10 : 2);
+    // Comparison sampling of depth maps is core from ES 3.0 on: the shadow-map format renders there.
+    set({145}, caps.hasShadowSamplers || caps.hasNativeShadowMaps ? 10 : 2);
 
     // Whatever renders can render multisampled; some formats also take usage 7.
     for (int format = 0; format < kGraphicsFormatCount; ++format)

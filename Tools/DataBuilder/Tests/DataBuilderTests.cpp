@@ -1895,9 +1895,10 @@ TEST_F(BuiltDataTest, ABuiltShaderReadsBackWithTheParsedFormTheBuilderMade)
     EXPECT_FALSE(made["m_ParsedForm"]["m_SubShaders"].Empty());
 }
 
-// "Standard" draws the forward path's base and additive passes and the vertex-lit path's pass: each
-// pass has its light mode, the additive one adds itself over the base pass (one-one, depth equal,
-// no depth write), and every variant's programs read the lighting values that pass is given.
+// "Standard" draws the forward path's base and additive passes, its casters' shadow depth and the
+// vertex-lit path's pass: each pass has its light mode, the additive one adds itself over the base
+// pass (one-one, depth equal, no depth write), and every variant's programs read the lighting values
+// that pass is given.
 TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
 {
     Shader* standard = LoadStandardShader();
@@ -1920,6 +1921,7 @@ TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
          {"zelko_4LightPosX0", "zelko_4LightPosY0", "zelko_4LightPosZ0", "zelko_4LightAtten0", "zelko_LightColor"}},
         {"FORWARDADD", {"_WorldSpaceLightPos0", "_LightColor0", "_LightTexture0", "zelko_WorldToLight", "_MainTex", "_Color"}, {}},
         {"VERTEX", {"zelko_LightPosition", "zelko_LightColor", "zelko_LightAtten", "zelko_VertexLightParams", "_MainTex"}, {}},
+        {"SHADOWCASTER", {"zelko_LightShadowBias", "zelko_MatrixVP", "_LightPositionRange"}, {}},
     };
     std::vector<std::string> lightModes;
     for (const SerializedSubShader& subShader : stored->GetParsedForm()->m_SubShaders)
@@ -1983,7 +1985,7 @@ TEST_F(BuiltDataTest, StandardHasTheLitPassesWithTheLightingValuesEachReads)
                 EXPECT_EQ(pass.m_State.zWrite.val, 0.0f);
             }
         }
-    EXPECT_EQ(lightModes, (std::vector<std::string>{"FORWARDBASE", "FORWARDADD", "VERTEX"}));
+    EXPECT_EQ(lightModes, (std::vector<std::string>{"FORWARDBASE", "FORWARDADD", "SHADOWCASTER", "VERTEX"}));
 }
 
 // ---------------------------------------------------------------- the shown objects

@@ -40,6 +40,8 @@ TEST(GLESFormatUsage, ES2WithoutExtensions)
         EXPECT_EQ(usages[format], 2u) << format;
     EXPECT_EQ(usages[53], 3u);
     EXPECT_EQ(usages[0], 2u);
+    // No comparison sampling: the shadow-map format is only sampled.
+    EXPECT_EQ(usages[145], 2u);
 }
 
 TEST(GLESFormatUsage, ES3WithoutCompute)
@@ -57,6 +59,8 @@ TEST(GLESFormatUsage, ES3WithoutCompute)
     EXPECT_EQ(usages[97], 2u);
     EXPECT_EQ(usages[5], 27u | kMultisample);
     EXPECT_EQ(usages[11], 3u);
+    // Comparison sampling is core: shadow maps render without the ES 2 extension.
+    EXPECT_NE(usages[145] & 8u, 0u);
 }
 
 TEST(GLESFormatUsage, ClampedES3HasNoRGTextures)

@@ -1,0 +1,65 @@
+#pragma once
+// The passes that draw objects into a camera's depth texture before its render loop: the depth
+// pass draws each opaque object's shadow-caster pass, sorted by the depth-entry order on a job
+// worker and drawn through the batch renderer as device jobs. Created and executed on the main
+// thread; the drawing jobs read the pass, the scene and the entries only, each with a scratch of
+// its own.
+#include <cstdint>
+#include "Runtime/Camera/RenderLoops/RenderPassEntries.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
+#include "Runtime/JobSystem/JobSystem.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Utilities/DynamicArray.h"
+
+class Shader;
+class SharedRendererScene;
+
+// What a pass draws objects with instead of their own shader: a null shader means none.
+struct ReplacementShaderRecord
+{
+    Shader* shader = nullptr;
+    int32_t tag = 0;
+};
+
+// A filled depth pass: it holds one reference on its scene and owns its entries, which its sort
+// job orders before the drawing jobs read them. Reference counted across threads; the last holder
+// destroys it.
+class DepthPass : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    explicit DepthPass(MemLabelId label);
+    ~DepthPass() override;
+
+    SharedRendererScene* scene = nullptr;
+    dynamic_array<DepthPassEntry> entries;
+    JobFence sortFence;
+    Matrix4x4f viewMatrix = Matrix4x4f::identity;
+    int32_t shadowProjection = 1;
+    bool dynamicBatching = false;
+    bool secondBatcherFlag = true;
+};
+
+// One drawing job's state: its own copy of the caller's keywords and properties and its range of
+// the sorted entries.
+class DepthOrReplacementPassScratch : public GfxDeviceAsyncCommand::ArgScratch
+{
+public:
+    explicit DepthOrReplacementPassScratch(MemLabelId label) : GfxDeviceAsyncCommand::ArgScratch(label) {}
+
+    ShaderContext shaderContext;
+    int32_t firstEntry = 0;
+    int32_t entryCount = 0;
+};
+
+// Fills a depth pass over every node of the scene (nodes that only cast shadows left out) and
+// draws it into the active target; nothing for a scene without nodes.
+void RenderDepthPassForScene(SharedRendererScene* scene, const ReplacementShaderRecord& replacement, bool noBatching, ShaderContext& context);
+// Sorts and draws a filled pass as device jobs, then drops the caller's reference on it.
+void RenderDepthPass(DepthPass* pass, ShaderContext& context);
+// Adds one material of one node when it has an opaque queue (2500 or less), a subshader under the
+// replacement and a shadow-caster pass in that subshader.
+void AddDepthPassObject(DepthPass& pass, uint32_t nodeIndex, int32_t materialIndex, const ReplacementShaderRecord& replacement, float sortValue);
+// The drawing job: the scratch's range of the sorted entries, with the shadow bias zero and the
+// keywords of hard directional shadows.
+void RunDepthPassJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* pass);
