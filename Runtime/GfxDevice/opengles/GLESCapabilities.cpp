@@ -400,6 +400,8 @@ void InitTextureCaps(const CapsContext& c, GraphicsCaps& caps)
     caps.hasScreenSpaceShadowDepthTexture = caps.hasDepthTextures;
     caps.hasScreenSpaceShadowCompare = caps.hasNativeShadowMaps;
     caps.hasScreenSpaceShadowTarget = caps.npotRenderTextureSupport > 0;
+    // Every OpenGL context clips depth over -1 to 1: projections reach the shaders as they are.
+    caps.clipDepthMinusOneToOne = true;
     gles.hasDepth24 = !c.es2() || c.ext("GL_OES_depth24");
     // What render textures may be: depth and shadow-map textures sampled directly, depth buffers
     // sampled, mip chains and layered targets from ES 3.0 on.

@@ -155,6 +155,7 @@ TEST(GLESCapabilities, ES3LevelsHaveTheirCoreFeatures)
     EXPECT_TRUE(caps.hasScreenSpaceShadowDepthTexture);
     EXPECT_TRUE(caps.hasScreenSpaceShadowCompare);
     EXPECT_TRUE(caps.hasScreenSpaceShadowTarget);
+    EXPECT_TRUE(caps.clipDepthMinusOneToOne) << "projections reach the shaders unconverted";
 
     ScriptedCaps es31(kGLESDeviceLevelES31AEP, 3, 2, {});
     EXPECT_NE(es31.caps.shaderCapsFlags & 0x4000u, 0u);
