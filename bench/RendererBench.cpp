@@ -479,7 +479,7 @@ void BM_MeshRendererPrepare_Anchor(benchmark::State& state)
             node.transformType = uint8_t(renderer->GetTransformScaleKind() & 4u);
             node.layer = renderer->GetLayer();
             node.renderer = renderer;
-            node.lodMask = renderer->GetLODGroup() != nullptr ? renderer->GetLODGroup()->GetLODMask(*renderer) : 0;
+            node.lodMask = renderer->GetLODGroup() != nullptr ? renderer->GetLODGroup()->GetRendererLODMask(*renderer) : 0;
             node.instanceID = renderer->GetInstanceID();
             // The probe fill without probes in the scene: no anchor probe, the world box to choose
             // reflection probes by, no proxy volume, and no light-probe cell.

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -218,10 +219,29 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     context.useOcclusionCulling = results.useOcclusionCulling;
     for (int kind = 0; kind < kVisibleListCount; ++kind)
         results.ReserveVisibleList(kind, context.renderers[kind].rendererCount);
-    // One LOD group manager, which holds no LOD data: every node's level passes.
-    results.lodData.resize_initialized(1, CullResultsLODData());
-    parameters.lodDataSets = nullptr;
-    parameters.lodDataSetCount = 0;
+    // The LOD managers' active levels and fades for this camera (the global one alone: no terrain
+    // adds its own); a node's level passes when its group has it active.
+    dynamic_array<LODGroupManager*> lodManagers(kMemTempAlloc);
+    CollectLODGroupManagers(lodManagers, false);
+    results.lodData.resize_initialized(lodManagers.size(), CullResultsLODData());
+    results.lodDataSets.resize_initialized(lodManagers.size(), CullingLODDataSet());
+    const TimeManager* time = GetTimeManagerPtr();
+    for (size_t i = 0; i < lodManagers.size(); ++i)
+    {
+        LODGroupManager* lod = lodManagers[i];
+        if (lod == nullptr)
+            continue;
+        lod->UpdateChangedTransforms();
+        const LODParameters lodParameters{parameters.lodIsOrthographic, parameters.lodPosition, parameters.lodFieldOfView, parameters.lodOrthoSize};
+        const LODDataResult data = lod->GetCameraLODData(GetInstanceID(), lodParameters, time != nullptr ? time->GetDeltaTime() : 0.0f);
+        lod->DiscardStaleCameraData();
+        results.lodData[i].words[0] = uint64_t(reinterpret_cast<uintptr_t>(data.masks));
+        results.lodData[i].words[1] = uint64_t(reinterpret_cast<uintptr_t>(data.fades));
+        results.lodData[i].words[2] = uint64_t(data.count);
+        results.lodDataSets[i] = CullingLODDataSet{data.masks, data.count, data.fades};
+    }
+    parameters.lodDataSets = results.lodDataSets.data();
+    parameters.lodDataSetCount = int32_t(results.lodDataSets.size());
 
     if (request.replacementShader != nullptr)
     {

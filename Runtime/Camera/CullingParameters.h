@@ -46,6 +46,7 @@ struct CullingLODDataSet
 {
     const uint8_t* activeLODMasks = nullptr;
     int32_t groupCount = 0;
+    const float* lodFades = nullptr;
 };
 
 // Layer-distance modes of the culling parameters.

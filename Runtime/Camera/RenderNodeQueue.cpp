@@ -1,4 +1,6 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
@@ -115,11 +117,24 @@ struct VisibleCursor
     }
 };
 
+// The node's LOD fade for the camera: its renderer's share of its group's active levels.
+float RenderNodeLODFade(const RenderNodePreparationContext& context, const SceneNode& node)
+{
+    const uint32_t group = node.flags & SceneNode::kLODGroupIndexMask;
+    if (group == 0 || node.lodCollection >= context.sources.lodSetCount)
+        return 0.0f;
+    const CullingLODDataSet& set = context.sources.lodSets[node.lodCollection];
+    if (set.lodFades == nullptr || int32_t(group) >= set.groupCount)
+        return 0.0f;
+    return ComputeLODCrossFade(node.lodMask, set.activeLODMasks[group], set.lodFades[group]);
+}
+
 // A renderer between its lookup and its fill, with its type's callbacks once it is warmed.
 struct AheadRenderer
 {
     BaseRenderer* renderer;
     const RenderNodePrepareCallbacks* callbacks;
+    float lodFade;
 };
 static_assert((kFetchRendererAhead & (kFetchRendererAhead - 1)) == 0 && kWarmRendererAhead < kFetchRendererAhead,
               "the renderers ahead live in a ring indexed by the low bits of the visible index");
@@ -170,8 +185,9 @@ void PrepareBlock(void* userData, unsigned blockIndex)
     VisibleCursor fetch{context};
     CallbacksOfType types;
     auto startFetch = [&](int32_t i) {
-        BaseRenderer* renderer = fetch.At(i).renderer;
-        ahead[i & kRingMask].renderer = renderer;
+        const SceneNode& node = fetch.At(i);
+        ahead[i & kRingMask].renderer = node.renderer;
+        ahead[i & kRingMask].lodFade = RenderNodeLODFade(context, node);
     };
     auto warm = [&](int32_t i) {
         AheadRenderer& entry = ahead[i & kRingMask];
@@ -204,7 +220,7 @@ void PrepareBlock(void* userData, unsigned blockIndex)
             runStart = start + written;
         }
         RenderNodePrepareCallbacks::Callback prepare = callbacks.prepareBorrowing != nullptr ? callbacks.prepareBorrowing : callbacks.prepareStrict;
-        if (prepare != nullptr && prepare(*current.renderer, nodes, start + written, 0.0f, allocator, callbacks.userWord0, callbacks.userWord1))
+        if (prepare != nullptr && prepare(*current.renderer, nodes, start + written, current.lodFade, allocator, callbacks.userWord0, callbacks.userWord1))
         {
             // The node was just written here: its last line is still in this processor's cache.
             void* const nodeCleanup = nodes[start + written].cleanupCallback;
@@ -471,9 +487,10 @@ bool FinishRenderNodePreparation(RenderNodePreparationContext* context)
     for (int32_t b = 0; b < context->blockCount; ++b)
         for (const RenderNodeQueueBuilder::SkippedNode& skipped : context->blocks[b].skipped)
         {
-            BaseRenderer* renderer = VisibleSceneNode(*context, skipped.visibleIndex).renderer;
+            const SceneNode& node = VisibleSceneNode(*context, skipped.visibleIndex);
+            BaseRenderer* renderer = node.renderer;
             const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(uint32_t(renderer->GetRendererType()));
-            if (callbacks.prepare(*renderer, nodes, produced, 0.0f, allocator, callbacks.userWord0, callbacks.userWord1))
+            if (callbacks.prepare(*renderer, nodes, produced, RenderNodeLODFade(*context, node), allocator, callbacks.userWord0, callbacks.userWord1))
                 ++produced;
         }
     queue.SetPreparedNodeCount(produced);
@@ -498,6 +515,8 @@ bool PrepareRenderNodeQueue(CullResults& results, uint32_t flags, RenderNodeQueu
     RenderNodeSourceNodes sources;
     for (int kind = 0; kind < kVisibleListCount; ++kind)
         sources.nodes[kind] = results.cullingContext.renderers[kind].nodes;
+    sources.lodSets = results.lodDataSets.data();
+    sources.lodSetCount = int32_t(results.lodDataSets.size());
     RenderNodePreparationContext* context =
         ScheduleRenderNodePreparation(queue, sources, results.visibleRenderers.visible, results.sceneCullParameters.rendererSceneData, flags);
     return FinishRenderNodePreparation(context);

@@ -141,9 +141,14 @@ struct RenderNodeQueueBuilder
 struct RenderNodePreparationContext;
 
 // The visible lists' nodes and counts a preparation walks: per kind the source's nodes.
+struct CullingLODDataSet;
+
 struct RenderNodeSourceNodes
 {
     const SceneNode* nodes[5] = {};
+    // The cull's LOD managers' active levels and fades, by a node's LOD collection; none: no fade.
+    const CullingLODDataSet* lodSets = nullptr;
+    int32_t lodSetCount = 0;
 };
 
 // Schedules the preparation of the visible renderers of the five lists into the queue (null

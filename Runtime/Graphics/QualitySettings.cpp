@@ -1,6 +1,5 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "PlatformDependent/dEviruVuzido/PlayerPrefs.h"
-#include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Graphics/TextureStreamingManager.h"
@@ -23,6 +22,8 @@ const char* const kOldRecordNames[6] = {"Fastest", "Fast", "Simple", "Good", "Be
 
 template<class TransferFunction>
 constexpr bool kIsSafeRead = std::is_same_v<TransferFunction, SafeReadTransfer>;
+
+QualityLODSettingsReceiver s_LODSettingsReceiver = nullptr;
 }
 
 template<class TransferFunction>
@@ -197,6 +198,17 @@ void QualitySettings::OnAfterLoad(AwakeFromLoadMode mode)
     ApplySettings();
 }
 
+int QualitySettings::GetEffectiveMaximumLODLevel() const
+{
+    const int maximumLOD = GetCurrent().maximumLODLevel;
+    return m_StrippedMaximumLODLevel > maximumLOD && IsGamePlaying() ? m_StrippedMaximumLODLevel : maximumLOD;
+}
+
+void SetQualityLODSettingsReceiver(QualityLODSettingsReceiver receiver)
+{
+    s_LODSettingsReceiver = receiver;
+}
+
 void QualitySettings::ApplySettings()
 {
     if (m_QualitySettings.empty())
@@ -204,12 +216,8 @@ void QualitySettings::ApplySettings()
     const QualitySetting& level = GetCurrent();
     SetGlobalAnisotropicFiltering(level.anisotropicTextures);
     Texture::SetMasterTextureLimit(level.textureQuality, true);
-    LODGroupManager& lod = GetLODGroupManager();
-    lod.SetLODBias(level.lodBias);
-    int maximumLOD = level.maximumLODLevel;
-    if (m_StrippedMaximumLODLevel > maximumLOD && IsGamePlaying())
-        maximumLOD = m_StrippedMaximumLODLevel;
-    lod.SetMaximumLODLevel(maximumLOD);
+    if (s_LODSettingsReceiver != nullptr)
+        s_LODSettingsReceiver(level.lodBias, GetEffectiveMaximumLODLevel());
     TextureStreamingManager& streaming = GetTextureStreamingManager();
     streaming.SetActive(level.streamingMipmapsActive);
     streaming.SetMemoryBudget(level.streamingMipmapsMemoryBudget);

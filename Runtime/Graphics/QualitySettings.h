@@ -84,6 +84,8 @@ public:
     int GetCurrentShadowResolution() const { return GetCurrent().shadowResolution; }
     void SetCurrentShadowDistance(float value);
     int GetAsyncUploadTimeSlice() const { return GetCurrent().asyncUploadTimeSlice; }
+    // The current level's maximum LOD level, raised to the stripped one while the game plays.
+    int GetEffectiveMaximumLODLevel() const;
     int GetAsyncUploadBufferSize() const { return GetCurrent().asyncUploadBufferSize; }
 
 private:
@@ -93,3 +95,9 @@ private:
 };
 
 QualitySettings* GetQualitySettingsPtr();
+
+// Where the current level's LOD bias and maximum LOD level go when the settings apply: the LOD
+// group manager, which sits above the quality settings, installs itself at its start-up (null
+// takes it out).
+typedef void (*QualityLODSettingsReceiver)(float lodBias, int maximumLODLevel);
+void SetQualityLODSettingsReceiver(QualityLODSettingsReceiver receiver);

@@ -355,7 +355,7 @@ void Renderer::UpdateLODInScene()
     SceneNode& node = GetRendererScene().GetNodes()[m_SceneHandle];
     const uint32_t index = m_LODGroup != nullptr ? m_LODGroup->GetLODGroupIndex() : 0;
     node.flags = (node.flags & ~SceneNode::kLODGroupIndexMask) | (index & SceneNode::kLODGroupIndexMask);
-    node.lodMask = m_LODGroup != nullptr ? m_LODGroup->GetLODMask(*this) : 0;
+    node.lodMask = m_LODGroup != nullptr ? m_LODGroup->GetRendererLODMask(*this) : 0;
     node.lodCollection = 0;
 }
 
@@ -368,7 +368,7 @@ void Renderer::SetLODGroup(LODGroup* group)
 void Renderer::CleanupBeforeDestroy()
 {
     if (m_LODGroup != nullptr)
-        m_LODGroup->RemoveFromCachedRenderers(*this);
+        m_LODGroup->RemoveCachedRenderer(*this);
     // Every destruction path passes here on the main thread before the memory goes: neither the
     // node nor a deferred addition may keep this renderer's address.
     if (RendererScene* scene = GetRendererSceneIfCreated())
@@ -669,7 +669,7 @@ bool Renderer::FillRenderNodeFields(RenderNode& node, float lodFade, PagedLinear
                                     bool materialsMustBeReady, bool borrowMaterials)
 {
     materialsMustBeReady = materialsMustBeReady || borrowMaterials;
-    const uint8_t lodMask = m_LODGroup != nullptr ? m_LODGroup->GetLODMask(*this) : 0;
+    const uint8_t lodMask = m_LODGroup != nullptr ? m_LODGroup->GetRendererLODMask(*this) : 0;
     FillRenderNodeBasics(node, lodFade);
     if (m_PerMaterialCustomProperties.empty())
         StoreRenderNodeCustomProperties(node, m_CustomProperties);

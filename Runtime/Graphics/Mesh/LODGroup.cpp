@@ -14,7 +14,7 @@ void LODGroup::SetLODGroupIndex(uint32_t index)
         entry.renderer->UpdateLODInScene();
 }
 
-uint8_t LODGroup::GetLODMask(const Renderer& renderer) const
+uint8_t LODGroup::GetRendererLODMask(const Renderer& renderer) const
 {
     for (const Entry& entry : m_Renderers)
         if (entry.renderer == &renderer)
@@ -44,7 +44,15 @@ void LODGroup::SetRendererLevels(Renderer& renderer, uint8_t mask)
     renderer.SetLODGroup(this);
 }
 
-void LODGroup::RemoveFromCachedRenderers(Renderer& renderer)
+void LODGroup::RemoveCachedRenderer(Renderer& renderer)
 {
     SetRendererLevels(renderer, 0);
+}
+
+bool LODGroup::LevelHasRenderers(int level) const
+{
+    for (const Entry& entry : m_Renderers)
+        if (level >= 0 && level < kMaxLevels && (entry.mask & (1u << level)) != 0)
+            return true;
+    return false;
 }
