@@ -400,6 +400,12 @@ void InitTextureCaps(const CapsContext& c, GraphicsCaps& caps)
     caps.hasScreenSpaceShadowDepthTexture = caps.hasDepthTextures;
     caps.hasScreenSpaceShadowCompare = caps.hasNativeShadowMaps;
     caps.hasScreenSpaceShadowTarget = caps.npotRenderTextureSupport > 0;
+    // Depth maps are sampled through the compare state alone, filtered only where the light asks.
+    caps.alwaysFilteredShadowMaps = false;
+    // Every OpenGL context clips depth over -1 to 1.
+    caps.usesMinusOneToOneClipDepth = true;
+    // The depth buffers of the contexts this device makes keep an infinite far plane apart unaided.
+    caps.projectionEpsilon = 0.0f;
     gles.hasDepth24 = !c.es2() || c.ext("GL_OES_depth24");
     // What render textures may be: depth and shadow-map textures sampled directly, depth buffers
     // sampled, mip chains and layered targets from ES 3.0 on.

@@ -155,6 +155,13 @@ TEST(GLESCapabilities, ES3LevelsHaveTheirCoreFeatures)
     EXPECT_TRUE(caps.hasScreenSpaceShadowDepthTexture);
     EXPECT_TRUE(caps.hasScreenSpaceShadowCompare);
     EXPECT_TRUE(caps.hasScreenSpaceShadowTarget);
+    // What the soft collector pass and the shadow bias read: the fragment-program bit, the depth
+    // range that doubles the bias, no forced filtering, no projection epsilon.
+    EXPECT_NE(caps.shaderCapsFlags & 0x80u, 0u);
+    EXPECT_TRUE(caps.usesMinusOneToOneClipDepth);
+    EXPECT_FALSE(caps.alwaysFilteredShadowMaps);
+    EXPECT_EQ(caps.projectionEpsilon, 0.0f);
+    EXPECT_FALSE(caps.disableScreenSpaceShadows);
 
     ScriptedCaps es31(kGLESDeviceLevelES31AEP, 3, 2, {});
     EXPECT_NE(es31.caps.shaderCapsFlags & 0x4000u, 0u);
