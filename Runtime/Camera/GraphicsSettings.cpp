@@ -124,6 +124,11 @@ const BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(int type
     return m_BuiltinShaders[type >= 0 && type < kBuiltinShaderCount ? kSlotOfType[type] : kDeferred];
 }
 
+void GraphicsSettings::SetBuiltinShaderSettings(int type, const BuiltinShaderSettings& settings)
+{
+    m_BuiltinShaders[type >= 0 && type < kBuiltinShaderCount ? kSlotOfType[type] : kDeferred] = settings;
+}
+
 void GraphicsSettings::Reset()
 {
     Super::Reset();

@@ -414,7 +414,8 @@ void InitTextureCaps(const CapsContext& c, GraphicsCaps& caps)
     caps.hasMipmappedRenderTextures = !c.es2() || c.ext("GL_OES_fbo_render_mipmap");
     caps.has2DArrayTexture = !c.es2();
     caps.hasRenderTo3DTexture = !c.es2();
-    caps.hasShadowSamplers = caps.hasShadowCompare = c.ext("GL_EXT_shadow_samplers");
+    // Comparison samplers are core from OpenGL ES 3 on, an extension before.
+    caps.hasShadowSamplers = caps.hasShadowCompare = !c.es2() || c.ext("GL_EXT_shadow_samplers");
     caps.hasMipStreaming = caps.reuseTempBuffers = true;
     caps.isES2Level = c.es2();
 }
