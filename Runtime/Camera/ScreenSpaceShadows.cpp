@@ -185,11 +185,12 @@ RenderTexture* RenderScreenSpaceShadows(Camera& camera, const LightEventCommandB
 
     RunLightCommands(lightCommands, kLightEventBeforeScreenspaceMask);
 
-    const BuildSettings& build = GetBuildSettings();
+    const BuildSettings* build = FindBuildSettings();
     const QualitySettings* quality = GetQualitySettingsPtr();
     const int32_t qualityShadows = quality != nullptr ? quality->GetCurrent().shadows : 0;
     const float qualityDistance = quality != nullptr ? quality->GetCurrentShadowDistance() : 0.0f;
-    const bool soft = shadowType == 2 && SoftShadowsEnabled(build.hasShadows, build.hasSoftShadows, qualityShadows, qualityDistance) &&
+    const bool soft = shadowType == 2 && build != nullptr &&
+                      SoftShadowsEnabled(build->hasShadows, build->hasSoftShadows, qualityShadows, qualityDistance) &&
                       (GraphicsCaps::Instance().shaderCapsFlags & kFullFragmentProgramsBit) != 0;
     Shader* shader = collector->GetShader();
     const Tessik::SubShader* subShader = shader != nullptr && shader->GetRuntimeShader() != nullptr

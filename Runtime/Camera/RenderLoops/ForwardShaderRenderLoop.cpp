@@ -1126,8 +1126,12 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
             ScheduleJob(sortFence, &SortJob, pack);
     }
 
-    // Shadows are collected for the opaque list alone, from its packed objects.
-    if (opaque && !vertexLitPath && camera != nullptr && nodes != nullptr && results.shadowCullData != nullptr && AreShadowsRenderedWithDistance())
+    // Shadows are collected for the opaque list alone, from its packed objects, when a visible
+    // light casts them (else the packing and sort go on beside the clear as they do without).
+    const bool anyLightCastsShadows = std::any_of(visibleLights.lights.begin(), visibleLights.lights.end(),
+                                                  [](const ActiveLight& light) { return LightCastsShadows(light); });
+    if (opaque && !vertexLitPath && camera != nullptr && nodes != nullptr && results.shadowCullData != nullptr && anyLightCastsShadows &&
+        AreShadowsRenderedWithDistance())
     {
         WaitForFence(results.shadowCullDataFence);
         WaitForFence(sortFence);

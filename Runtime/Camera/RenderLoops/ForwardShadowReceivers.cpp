@@ -49,7 +49,6 @@ void GrowRecord(ForwardShadowReceivers& receivers, const ActiveLight& light, con
 }
 
 constexpr int32_t kPointLight = 2;
-constexpr int32_t kTextureDimensionCube = 4;
 
 // The built-in slots the binding writes, found by name once (-1 where a table lacks one).
 struct ShadowBindingSlots

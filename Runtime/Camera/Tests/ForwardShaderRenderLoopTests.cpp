@@ -139,10 +139,6 @@ std::vector<LoggedDraw>* s_Draws = nullptr;
 
 void LogDraw(const RenderNode*, int nodeIndex, uint32_t, int subMeshIndex)
 {
-    const BuiltinShaderParamValues& builtins = s_Device->GetBuiltinParamValues();
-    s_Draws->push_back(LoggedDraw{nodeIndex, subMeshIndex, s_Device->boundShader, s_Device->boundPass, s_Device->binds,
-                                  s_Device->IsScissorEnabled(), s_Device->GetScissorRect(), builtins.vectors[kBuiltinVecWorldSpaceLightPos0],
-                                  builtins.vectors[kBuiltinVecMainLightColor0]});
     static const int kWorldToShadow = [] {
         int slot = -1;
         FindBuiltinMatrix("zelko_WorldToShadow0", slot);
@@ -153,9 +149,11 @@ void LogDraw(const RenderNode*, int nodeIndex, uint32_t, int subMeshIndex)
         FindBuiltinVector("_LightPositionRange", slot);
         return slot;
     }();
-    LoggedDraw& draw = s_Draws->back();
-    draw.worldToShadow = builtins.matrices[kWorldToShadow];
-    draw.lightPositionRange = builtins.vectors[kPositionRange];
+    const BuiltinShaderParamValues& builtins = s_Device->GetBuiltinParamValues();
+    s_Draws->push_back(LoggedDraw{nodeIndex, subMeshIndex, s_Device->boundShader, s_Device->boundPass, s_Device->binds,
+                                  s_Device->IsScissorEnabled(), s_Device->GetScissorRect(), builtins.vectors[kBuiltinVecWorldSpaceLightPos0],
+                                  builtins.vectors[kBuiltinVecMainLightColor0], builtins.matrices[kWorldToShadow],
+                                  builtins.vectors[kPositionRange]});
 }
 
 // A projector node's draw that leaves other light values and another viewport on the device.

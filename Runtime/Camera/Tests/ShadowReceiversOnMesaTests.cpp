@@ -47,7 +47,9 @@
 #include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
-namespace
+// A namespace of its own: the test program compiles its files as one unit, beside other frame
+// tests' helpers of the same names.
+namespace shadow_receivers_on_mesa
 {
 constexpr int kSide = kMesaScreen;
 constexpr int kQuadTopology = 2;
@@ -400,7 +402,6 @@ protected:
     bool m_HadScreen = false;
     int m_ScreenWidth = 0, m_ScreenHeight = 0;
 };
-}
 
 // A quad whose corners carry three components on unit 1 (and a third on unit 0): each corner's
 // pixel shows its own vector, which a device keeping two components or unit 0 alone would lose.
@@ -563,3 +564,4 @@ TEST_F(ShadowReceiversOnMesa, WithTheCollectorSlotOffTheMapGoesBackAndTheMessage
     EXPECT_EQ(m_Mesa->log.Text(), "Screenspace cascaded shadow map support is disabled in graphics settings\n");
     ClearLogOnceMessages();
 }
+} // namespace shadow_receivers_on_mesa
