@@ -79,6 +79,7 @@ public:
     // deferred, 3 screen-space shadows, 4 depth-normals, 5 motion vectors, 6 light halo, 7 lens
     // flare); any other number gives the deferred slot.
     const BuiltinShaderSettings& GetBuiltinShaderSettings(int type) const;
+    // Replaces the slot of the type number (that of GetBuiltinShaderSettings).
     void SetBuiltinShaderSettings(int type, const BuiltinShaderSettings& settings);
     const dynamic_array<PPtr<Shader> >& GetAlwaysIncludedShaders() const { return m_AlwaysIncludedShaders; }
     dynamic_array<PPtr<ShaderVariantCollection> >& GetPreloadedShaders() { return m_PreloadedShaders; }

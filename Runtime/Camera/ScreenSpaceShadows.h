@@ -2,11 +2,15 @@
 // The choices of collecting a directional light's cascaded shadow map in screen space: whether
 // soft filtering is on, the shadow keywords the render loops set for a lit pass, and which pass of
 // the collector shader draws (by its "ShadowmapFilter" tag). Pure functions of their inputs and
-// the graphics caps: any thread.
+// the graphics caps: any thread. The collection itself draws on the main thread.
 #include <cstdint>
 
+class Camera;
 class Material;
+class RenderTexture;
+class ShaderContext;
 class ShaderKeywordSet;
+struct LightEventCommandBuffers;
 
 namespace Tessik
 {
@@ -38,3 +42,20 @@ void ClearShadowKeywords(ShaderKeywordSet& keywords);
 // soft, or hard with the inverse projection, by their tags (soft and inverse falling back to soft),
 // else pass 0.
 int ChooseScreenSpaceShadowPass(const Tessik::SubShader& subShader, bool soft, bool inverseProjection);
+
+// Whether a camera's projection needs the collector to invert it per pixel: it was set
+// explicitly and is not affine (its last row is not 0, 0, 0, 1).
+bool ScreenSpaceShadowsNeedInverseProjection(const Camera& camera);
+
+// The collector material of the graphics settings' screen-space shadow slot, made on first use
+// and kept until graphics cleanup; null when the slot is off or names no shader.
+Material* GetScreenSpaceShadowCollector();
+
+// Collects a directional light's shadow map into "Screenspace ShadowMap", a temporary texture of
+// the camera's size, from the camera's depth texture through the collector, and leaves the lit
+// passes' keywords set for sampling it ("SHADOWS_SCREEN"). The shadow map goes back to the pool in
+// every case. Null when the graphics settings give no collector (said once in the log) or the
+// pool gives no texture. The caller releases the result after lighting. Main thread.
+RenderTexture* RenderScreenSpaceShadows(Camera& camera, const LightEventCommandBuffers* lightCommands, RenderTexture* shadowMap,
+                                        int32_t shadowType, int32_t shadowProjection, ShaderContext& passContext,
+                                        uint32_t renderTextureFlags);

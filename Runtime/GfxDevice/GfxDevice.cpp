@@ -868,6 +868,7 @@ void GfxDevice::ImmediateBegin(int topology, uint32_t channels)
 {
     m_ImmediateTopology = topology;
     m_ImmediateChannels = channels;
+    m_ImmediateUsesTexCoord1 = false;
     m_ImmediateVertices.clear();
 }
 
@@ -880,12 +881,16 @@ void GfxDevice::ImmediateColor(float r, float g, float b, float a)
     m_ImmediateCurrent.color[3] = toByte(a);
 }
 
-void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float)
+void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
 {
-    if (unit != 0)
+    if (unit != 0 && unit != 1)
         return;
-    m_ImmediateCurrent.u = x;
-    m_ImmediateCurrent.v = y;
+    float* uv = unit == 0 ? m_ImmediateCurrent.uv0 : m_ImmediateCurrent.uv1;
+    uv[0] = x;
+    uv[1] = y;
+    uv[2] = z;
+    if (unit == 1 || z != 0.0f)
+        m_ImmediateUsesTexCoord1 = true;
 }
 
 void GfxDevice::ImmediateVertex(float x, float y, float z)
@@ -901,13 +906,22 @@ void GfxDevice::ImmediateEnd()
     const uint32_t count = uint32_t(m_ImmediateVertices.size());
     if (count == 0)
         return;
+    const bool wide = m_ImmediateUsesTexCoord1;
+    const uint32_t stride = wide ? uint32_t(sizeof(ImmediateVertexRecord)) : 24u;
     DynamicVBO& vbo = GetDynamicVBO();
     DynamicVBOChunkHandle chunk;
-    if (vbo.AcquireChunk16(sizeof(ImmediateVertexRecord), count, 0, m_ImmediateTopology, chunk) && chunk.vertexPointer != nullptr)
+    if (vbo.AcquireChunk16(stride, count, 0, m_ImmediateTopology, chunk) && chunk.vertexPointer != nullptr)
     {
-        std::memcpy(chunk.vertexPointer, m_ImmediateVertices.data(), count * sizeof(ImmediateVertexRecord));
+        uint8_t* out = static_cast<uint8_t*>(chunk.vertexPointer);
+        for (const ImmediateVertexRecord& vertex : m_ImmediateVertices)
+        {
+            // Position, colour and the first two components of unit 0 lead both layouts.
+            std::memcpy(out, &vertex, stride);
+            out += stride;
+        }
         vbo.CommitChunk(chunk, count, 0);
-        vbo.SubmitChunk(chunk, PositionColorUV0VertexFormat.GetVertexDeclaration(*this, m_ImmediateChannels), nullptr, 0);
+        const PredeclaredVertexFormat& format = wide ? PositionColorUV0UV1VertexFormat : PositionColorUV0VertexFormat;
+        vbo.SubmitChunk(chunk, format.GetVertexDeclaration(*this, m_ImmediateChannels), nullptr, 0);
     }
     // The storage goes with each draw: a device may outlive the memory manager.
     m_ImmediateVertices.clear_dealloc();

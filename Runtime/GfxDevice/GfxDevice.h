@@ -382,14 +382,19 @@ protected:
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
     int32_t m_CurrentSubPass = -1;
+    // Immediate vertices keep three components on texture units 0 and 1; a draw that used only
+    // two on unit 0 goes out in the 24-byte layout of the GUI's geometry, one that used more in
+    // the 40-byte layout of both units.
     struct ImmediateVertexRecord
     {
         float x, y, z;
         uint8_t color[4];
-        float u, v;
+        float uv0[3];
+        float uv1[3];
     };
     dynamic_array<ImmediateVertexRecord> m_ImmediateVertices;
     ImmediateVertexRecord m_ImmediateCurrent = {};
+    bool m_ImmediateUsesTexCoord1 = false;
     int32_t m_ImmediateTopology = 0;
     uint32_t m_ImmediateChannels = 0;
     dynamic_array<CopiedSubPass> m_SubPasses;

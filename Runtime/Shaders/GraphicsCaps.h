@@ -82,7 +82,8 @@ struct GraphicsCaps
     // lacks it: versionString) and the driver's own version ("n/a" when unknown: driverName).
     core::string rendererName, vendorName, driverVersionString, versionString, driverName;
     int vendorId = 0, deviceId = 0;
-    // Feature bits: 0x8 four render targets, 0x10 eight, 0x80 the base of the derived flags, 0x400
+    // Feature bits: 0x8 four render targets, 0x10 eight, 0x80 the base of the derived flags (and
+    // the fragment programs the soft shadow filters need), 0x400
     // texture arrays, 0x800 instancing, 0x1000 geometry shaders, 0x2000 cube-map arrays, 0x4000
     // compute, 0x8000 random-write targets, 0x30000 tessellation.
     uint32_t shaderCapsFlags = 1;
@@ -114,7 +115,8 @@ struct GraphicsCaps
     // The GLSL program types the OpenGL ES device accepts.
     int glslProgramTypeCount = 0;
     int glslProgramTypes[kMaxGLSLProgramTypes] = {};
-    // Clip-space depth runs from -1 to 1 (else 0 to 1).
+    // Clip-space depth runs from -1 to 1 (else 0 to 1): projections then reach the shaders
+    // unconverted, and a depth bias covers half the range per unit, so the shadow code doubles it.
     bool clipDepthMinusOneToOne = false;
     bool usesReversedDepth = false;
     bool usesBottomLeftTextureOrigin = false;
@@ -177,6 +179,11 @@ struct GraphicsCaps
     bool prefersEncodedShadowDepth = false;
     // Directional shadows are not collected in screen space (nor filtered softly) on this device.
     bool disableScreenSpaceShadows = false;
+    // Native shadow maps are sampled with filtering whatever the light's shadow type.
+    bool alwaysFilteredShadowMaps = false;
+    // How far short of 1 (in millionths) a far-plane-at-infinity projection keeps its depth, so
+    // that the device's depth precision still separates it from the far plane.
+    float projectionEpsilon = 0.0f;
     // What collecting a cascaded shadow map in screen space needs of the device: sampling the
     // camera's depth texture, sampling the shadow map with comparison, and rendering into a colour
     // texture of the screen's size.

@@ -200,7 +200,7 @@ struct SamplerShape
 };
 const SamplerShape kSamplers[] = {
     {0x8B5E, "sampler2D", 2}, {0x8B5F, "sampler3D", 3}, {0x8B60, "samplerCube", 4}, {0x8DC1, "sampler2DArray", 5},
-    {0x8B62, "sampler2DShadow", 2},
+    {0x8B62, "sampler2DShadow", 2}, {0x8DC5, "samplerCubeShadow", 4},
 };
 
 const SamplerShape* FindSampler(uint32_t glType, const std::string& spirvName)

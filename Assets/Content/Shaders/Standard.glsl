@@ -7,6 +7,11 @@
 // FORWARD_ADD: one point or spot light per pixel (_WorldSpaceLightPos0 its position), attenuated
 //   by _LightTexture0 at the squared distance the light's matrix gives; added to the base pass.
 // VERTEX_LIT: the vertex-lit path, the device's eight lights in view space evaluated per vertex.
+// The per-pixel light of the base and additive passes is shadowed by its light's shadow term:
+// SHADOWS_SCREEN reads it from the screen-space texture the shadow collector made (at the pixel's
+// place on screen), SHADOWS_DEPTH compares the spot's depth map through zelko_WorldToShadow0 and
+// SHADOWS_CUBE the point light's depth cube map; the last two weaken the shadow by the light's
+// strength and fade it out toward the shadow distance (_LightShadowData) themselves.
 // The shader is opaque: the base and vertex-lit passes leave the target's alpha 1 whatever the
 // albedo's alpha (a texture's clear parts must not make the frame see-through where it draws), and
 // the additive pass adds no alpha.
@@ -22,6 +27,13 @@ out highp vec2 vs_TEXCOORD0;
 out highp vec3 vs_TEXCOORD1;
 out highp vec3 vs_TEXCOORD2;
 out mediump vec3 vs_COLOR0;
+#ifdef SHADOWS_SCREEN
+out highp vec4 vs_TEXCOORD3;
+#endif
+#if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
+uniform highp mat4 zelko_MatrixV;
+out highp float vs_TEXCOORD4;
+#endif
 #ifdef FORWARD_BASE
 uniform highp vec4 zelko_4LightPosX0;
 uniform highp vec4 zelko_4LightPosY0;
@@ -43,7 +55,9 @@ vec3 ShadeFourPointLights(vec3 position, vec3 normal)
 }
 #endif
 #ifdef VERTEX_LIT
+#if !defined(SHADOWS_DEPTH) && !defined(SHADOWS_CUBE)
 uniform highp mat4 zelko_MatrixV;
+#endif
 uniform highp vec4 zelko_LightPosition[8];
 uniform mediump vec4 zelko_LightColor[8];
 uniform highp vec4 zelko_LightAtten[8];
@@ -83,6 +97,12 @@ void main()
     vs_TEXCOORD1 = normalize((vec4(in_NORMAL0, 0.0) * zelko_WorldToObject).xyz);
     vs_TEXCOORD2 = world.xyz;
     vs_COLOR0 = vec3(0.0);
+#ifdef SHADOWS_SCREEN
+    vs_TEXCOORD3 = gl_Position;
+#endif
+#if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
+    vs_TEXCOORD4 = -(zelko_MatrixV * world).z;
+#endif
 #if defined(FORWARD_BASE) && defined(VERTEXLIGHT_ON)
     vs_COLOR0 = ShadeFourPointLights(world.xyz, vs_TEXCOORD1);
 #endif
@@ -125,6 +145,44 @@ vec3 ShadeSH9(vec4 normal)
 uniform highp mat4 zelko_WorldToLight;
 uniform lowp sampler2D _LightTexture0;
 #endif
+#if defined(SHADOWS_SCREEN)
+uniform highp sampler2D _ShadowMapTexture;
+in highp vec4 vs_TEXCOORD3;
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp mat4 zelko_WorldToShadow0;
+#elif defined(SHADOWS_CUBE)
+uniform highp samplerCubeShadow _ShadowMapTexture;
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightProjectionParams;
+#endif
+#if defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
+uniform highp vec4 _LightShadowData;
+uniform highp vec4 zelko_ShadowFadeCenterAndType;
+in highp float vs_TEXCOORD4;
+#endif
+// The light's shadow term at the fragment: 1 lit, down to 1 - strength in full shadow.
+float LightShadow()
+{
+#if defined(SHADOWS_SCREEN)
+    return texture(_ShadowMapTexture, vs_TEXCOORD3.xy / vs_TEXCOORD3.w * 0.5 + 0.5).r;
+#elif defined(SHADOWS_DEPTH) || defined(SHADOWS_CUBE)
+#ifdef SHADOWS_DEPTH
+    float lit = textureProj(_ShadowMapTexture, zelko_WorldToShadow0 * vec4(vs_TEXCOORD2, 1.0));
+#else
+    // The cube face's depth of the point: its distance along the face's axis through the face
+    // projection (_LightProjectionParams.xy).
+    vec3 toPoint = vs_TEXCOORD2 - _LightPositionRange.xyz;
+    vec3 extent = abs(toPoint);
+    float axisDistance = max(extent.x, max(extent.y, extent.z));
+    float lit = texture(_ShadowMapTexture, vec4(toPoint, _LightProjectionParams.y / axisDistance - _LightProjectionParams.x));
+#endif
+    float fadeDistance = zelko_ShadowFadeCenterAndType.w > 0.0 ? length(vs_TEXCOORD2 - zelko_ShadowFadeCenterAndType.xyz) : vs_TEXCOORD4;
+    return clamp(mix(_LightShadowData.x, 1.0, lit) + clamp(fadeDistance * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0), 0.0, 1.0);
+#else
+    return 1.0;
+#endif
+}
 // Lambert and the highlight of one light of direction l and colour c.
 vec3 ShadeLight(vec3 albedo, vec3 n, vec3 l, vec3 c)
 {
@@ -138,14 +196,14 @@ void main()
     vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
     vec3 n = normalize(vs_TEXCOORD1);
 #ifdef FORWARD_BASE
-    vec3 lit = albedo.rgb * (ShadeSH9(vec4(n, 1.0)) + vs_COLOR0) + ShadeLight(albedo.rgb, n, normalize(_WorldSpaceLightPos0.xyz), _LightColor0.rgb);
+    vec3 lit = albedo.rgb * (ShadeSH9(vec4(n, 1.0)) + vs_COLOR0) + ShadeLight(albedo.rgb, n, normalize(_WorldSpaceLightPos0.xyz), _LightColor0.rgb) * LightShadow();
     SV_Target0 = vec4(lit, 1.0);
 #endif
 #ifdef FORWARD_ADD
     vec3 lightCoord = (zelko_WorldToLight * vec4(vs_TEXCOORD2, 1.0)).xyz;
     float attenuation = texture(_LightTexture0, vec2(dot(lightCoord, lightCoord))).r;
     vec3 l = normalize(_WorldSpaceLightPos0.xyz - vs_TEXCOORD2);
-    SV_Target0 = vec4(ShadeLight(albedo.rgb, n, l, _LightColor0.rgb) * attenuation, 0.0);
+    SV_Target0 = vec4(ShadeLight(albedo.rgb, n, l, _LightColor0.rgb) * (attenuation * LightShadow()), 0.0);
 #endif
 #ifdef VERTEX_LIT
     SV_Target0 = vec4(albedo.rgb * vs_COLOR0, 1.0);

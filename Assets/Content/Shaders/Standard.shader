@@ -50,6 +50,12 @@
                         [
                             "none",
                             "VERTEXLIGHT_ON"
+                        ],
+                        [
+                            "none",
+                            "SHADOWS_SCREEN",
+                            "SHADOWS_DEPTH",
+                            "SHADOWS_CUBE"
                         ]
                     ]
                 },
@@ -67,6 +73,14 @@
                     "program": "Standard.glsl",
                     "defines": [
                         "FORWARD_ADD"
+                    ],
+                    "keywords": [
+                        [
+                            "none",
+                            "SHADOWS_SCREEN",
+                            "SHADOWS_DEPTH",
+                            "SHADOWS_CUBE"
+                        ]
                     ]
                 },
                 {

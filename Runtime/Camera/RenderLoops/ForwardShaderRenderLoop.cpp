@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLights.h"
@@ -13,6 +14,9 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderLoops/RenderObjectSort.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -277,6 +281,9 @@ struct ForwardAddLights
     BuiltinValueSheet& pixelLightValues;
     GrabSet* grabs;
     int32_t targetWidth;
+    // The list's shadowed lights and the values their shadows bind with.
+    const ForwardShadowReceivers& shadows;
+    const ForwardShadowBindValues& shadowValues;
     // The viewport the light scissors are placed in; only the projector nodes' draws may change it.
     Rectf viewport = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     bool viewportKnown = false;
@@ -288,6 +295,7 @@ bool DrawAdditiveLights(ForwardAddLights& add, const ForwardLightsBlock& block, 
                                                   SharedMaterialData& material, const ForwardDrawEntry& draw, Shader* shader,
                                                   const ForwardDrawObject& object)
 {
+    const bool receivesShadows = (object.objectWords & kForwardStateReceivesShadows) != 0;
     for (int32_t j = 0; j < block.pixelLightCount; ++j)
     {
         const ActiveLight* light = block.GetLights()[j];
@@ -297,6 +305,9 @@ bool DrawAdditiveLights(ForwardAddLights& add, const ForwardLightsBlock& block, 
         if (j == block.pixelLightCount - 1)
             fade *= block.lastPixelLightFade;
         SetupPixelLightShaderParams(*light->lightData, add.lightState, add.spotCookie, add.attenuation, fade);
+        // A receiver takes the light's shadows when the light has a map this list samples.
+        const ForwardShadowedLight* shadowed = receivesShadows && light->castsShadows ? add.shadows.Find(light) : nullptr;
+        BindForwardShadows(shadowed, add.shadowValues, *add.lightState.builtins, add.context.m_Keywords, add.context.m_Properties);
         add.pixelLightValues.Refresh(*add.lightState.builtins);
         if (light->type != kDirectionalLightType)
         {
@@ -383,7 +394,14 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     uint32_t heldMainOcclusion = 0;
     // The device's scissor is the last additive light's, put back before any other draw.
     bool lightScissorSet = false;
-    ForwardAddLights add{device, context, batch, scissor, lightState, &spotCookie, &attenuation, pixelLightValues, grabs, scratch.targetWidth};
+    ForwardShadowBindValues shadowValues;
+    shadowValues.cameraFar = loop.shadowCameraFar;
+    shadowValues.fadeValues[0] = loop.shadowFadeParams[0];
+    shadowValues.fadeValues[1] = loop.shadowFadeParams[1];
+    shadowValues.shadowProjection = loop.shadowProjection;
+    shadowValues.softShadows = (loop.flags & ForwardShaderRenderLoop::kSoftShadows) != 0;
+    ForwardAddLights add{device, context, batch, scissor, lightState, &spotCookie, &attenuation, pixelLightValues, grabs, scratch.targetWidth,
+                         loop.shadows, shadowValues};
     // The job's lists, read once: the calls below cannot be shown to leave the loop alone.
     const ForwardDrawEntry* const draws = loop.draws.data();
     const ForwardDrawObject* const drawObjects = loop.drawObjects.data();
@@ -489,6 +507,10 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
                 }
                 else
                     lightState.builtins->dirty = 1;
+                // The main light's shadows for a receiver, when the list samples a map of it.
+                const bool receives = (object.objectWords & kForwardStateReceivesShadows) != 0;
+                BindForwardShadows(receives ? loop.shadows.Find(block->mainLight) : nullptr, shadowValues, *lightState.builtins,
+                                   context.m_Keywords, context.m_Properties);
             }
             else if ((passType == kForwardPassVertex || passType == kForwardPassVertexLM) && block != nullptr)
             {
@@ -514,6 +536,7 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
     }
     batch.Flush();
     scissor.Restore(device);
+    ClearShadowKeywords(context.m_Keywords);
 
     if (scratch.isLastJob != 0 && !projectorsDisabled)
         DrawProjectorNodes(queue, projectorCursor, scratch.queueEnd, true, context);
@@ -523,6 +546,47 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
 // (or of the objects, for the usual layout of their passes), whose comparisons read one record;
 // a list with a statically batched object goes by the object keys (and the full order for two
 // batched ones).
+// The shadow share of an opaque list's preparation, once its objects are packed: the bounds of
+// the objects that receive shadows per shadowed light, the maps this camera render has for those
+// lights, and, when any light keeps a record, the receiving bit of each receiver's draw state, the
+// loop's shadow flags and the published fade.
+void CollectForwardShadows(ForwardShaderRenderLoop& loop, const RenderNode* nodes, const ShadowCullData& shadow, const Camera& camera)
+{
+    const BuildSettings* build = FindBuildSettings();
+    const bool localLightShadows = build != nullptr && build->hasLocalLightShadows;
+    const CullingRegion region = ShadowReceiverRegion(shadow);
+    dynamic_array<uint32_t> receivers(kMemTempAlloc);
+    for (uint32_t i = 0; i < loop.objectCount; ++i)
+    {
+        const ForwardDrawObject& object = loop.drawObjects[i];
+        const ForwardLightsBlock* block = object.lights;
+        if (object.material == nullptr || block == nullptr)
+            continue;
+        const RenderNode& node = nodes[object.nodeIndex];
+        if (((node.rendererFlags >> BaseRenderer::kReceiveShadowsShift) & 1u) == 0 || !IntersectsCullingRegion(region, node.worldAABB))
+            continue;
+        const Tessik::SubShader* subShader = GetSubShader(object.shader, int(uint16_t(object.objectWords & 0x7FFFu)));
+        AddForwardShadowReceiver(loop.shadows, node.worldAABB, block->mainLight, block->GetLights(), block->pixelLightCount, localLightShadows,
+                                 subShader != nullptr && subShader->HasForwardAdd(), shadow);
+        receivers.push_back(i);
+    }
+    if (!RequestForwardShadowMaps(loop.shadows, camera.GetShadowMapCache()))
+        return;
+    TakeCachedForwardShadowMap(loop.shadows.main);
+    for (ForwardShadowedLight& record : loop.shadows.additional)
+        TakeCachedForwardShadowMap(record);
+    for (uint32_t i : receivers)
+        loop.drawObjects[i].objectWords |= kForwardStateReceivesShadows;
+    loop.flags |= ForwardShaderRenderLoop::kDrawShadows;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (build != nullptr && quality != nullptr &&
+        SoftShadowsEnabled(build->hasShadows, build->hasSoftShadows, quality->GetCurrent().shadows, quality->GetCurrentShadowDistance()))
+        loop.flags |= ForwardShaderRenderLoop::kSoftShadows;
+    if (IsGfxDevice())
+        PublishForwardShadowFade(GetGfxDevice(), shadow, loop.shadowFadeParams);
+    loop.shadowCameraFar = camera.GetFar();
+}
+
 void SortOpaqueDraws(void* data)
 {
     ForwardShaderRenderLoop& loop = *static_cast<ForwardShaderRenderLoop*>(data);
@@ -1060,6 +1124,18 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
         JoinSlices(*pack);
         if (!pack->hasGrab)
             ScheduleJob(sortFence, &SortJob, pack);
+    }
+
+    // Shadows are collected for the opaque list alone, from its packed objects, when a visible
+    // light casts them (else the packing and sort go on beside the clear as they do without).
+    const bool anyLightCastsShadows = std::any_of(visibleLights.lights.begin(), visibleLights.lights.end(),
+                                                  [](const ActiveLight& light) { return LightCastsShadows(light); });
+    if (opaque && !vertexLitPath && camera != nullptr && nodes != nullptr && results.shadowCullData != nullptr && anyLightCastsShadows &&
+        AreShadowsRenderedWithDistance())
+    {
+        WaitForFence(results.shadowCullDataFence);
+        WaitForFence(sortFence);
+        CollectForwardShadows(*loop, nodes, *results.shadowCullData, *camera);
     }
 
     // Execute: the target's clear, camera event 10 or 16, the jobs, event 11 or 17.

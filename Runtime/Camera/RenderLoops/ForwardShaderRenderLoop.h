@@ -14,6 +14,7 @@
 #include <cstdint>
 #include "Runtime/Camera/AmbientAndLightmapState.h"
 #include "Runtime/Camera/RenderLoops/ForwardOpaqueSortKey.h"
+#include "Runtime/Camera/RenderLoops/ForwardShadowReceivers.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopObject.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
@@ -138,6 +139,10 @@ public:
     bool opaqueSortRough = false;
     float shadowFadeParams[2] = {0.0f, 0.0f};
     int32_t shadowProjection = 0;
+    // The list's shadowed lights with the maps their receivers sample (opaque lists that collect
+    // shadows), and the camera's far distance their fade is computed with.
+    ForwardShadowReceivers shadows;
+    float shadowCameraFar = 0.0f;
     AmbientAndLightmapState ambientAndLightmapState;
     // The shader vectors of the ambient probe, which the light blocks of objects whose lights add
     // nothing to it copy (and mark so).

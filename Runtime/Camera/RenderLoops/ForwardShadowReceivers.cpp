@@ -1,12 +1,18 @@
 #include "Runtime/Camera/RenderLoops/ForwardShadowReceivers.h"
 #include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/ShadowMapRendering.h"
 #include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
 
 namespace
 {
@@ -42,6 +48,40 @@ void GrowRecord(ForwardShadowReceivers& receivers, const ActiveLight& light, con
     record.receiverBounds = MinMaxAABB(nodeBounds);
 }
 
+constexpr int32_t kPointLight = 2;
+
+// The built-in slots the binding writes, found by name once (-1 where a table lacks one).
+struct ShadowBindingSlots
+{
+    int worldToShadow[4] = {-1, -1, -1, -1};
+    int positionRange = -1;
+    int projectionParams = -1;
+    int shadowData = -1;
+    int lightmapFade = -1;
+    int offsets[4] = {-1, -1, -1, -1};
+
+    ShadowBindingSlots()
+    {
+        const char* const matrices[4] = {"zelko_WorldToShadow0", "zelko_WorldToShadow1", "zelko_WorldToShadow2", "zelko_WorldToShadow3"};
+        const char* const offsetNames[4] = {"_ShadowOffsets0", "_ShadowOffsets1", "_ShadowOffsets2", "_ShadowOffsets3"};
+        for (int i = 0; i < 4; ++i)
+        {
+            FindBuiltinMatrix(matrices[i], worldToShadow[i]);
+            FindBuiltinVector(offsetNames[i], offsets[i]);
+        }
+        FindBuiltinVector("_LightPositionRange", positionRange);
+        FindBuiltinVector("_LightProjectionParams", projectionParams);
+        FindBuiltinVector("_LightShadowData", shadowData);
+        FindBuiltinVector("zelko_LightmapFade", lightmapFade);
+    }
+};
+
+void SetVector(BuiltinShaderParamValues& builtins, int slot, const Vector4f& value)
+{
+    if (slot >= 0)
+        builtins.vectors[slot] = value;
+}
+
 void RequestMap(ForwardShadowedLight& record, const ShadowMapCache* cache)
 {
     record.cachedMap = cache != nullptr && record.light->lightData != nullptr ? cache->Find(record.light->lightData->lightInstanceID) : nullptr;
@@ -57,6 +97,20 @@ void RequestMap(ForwardShadowedLight& record, const ShadowMapCache* cache)
 uint32_t ForwardReceiverStateBit(bool drawShadows, bool nodeReceivesShadows, const CullingRegion& shadowRegion, const AABB& nodeBounds)
 {
     return drawShadows && nodeReceivesShadows && IntersectsCullingRegion(shadowRegion, nodeBounds) ? kForwardStateReceivesShadows : 0u;
+}
+
+CullingRegion ShadowReceiverRegion(const ShadowCullData& shadow)
+{
+    CullingRegion region;
+    if (shadow.useCullSphere != 0)
+    {
+        region.isSphere = true;
+        region.planeOrSphere = Vector4f(shadow.cullSphereCenter.x, shadow.cullSphereCenter.y, shadow.cullSphereCenter.z, shadow.cullSphereRadius);
+        return region;
+    }
+    const Plane& far = shadow.shadowCullPlanes[kPlaneFrustumFar];
+    region.planeOrSphere = Vector4f(far.normal.x, far.normal.y, far.normal.z, far.distance);
+    return region;
 }
 
 ForwardShadowedLight* ForwardShadowReceivers::Find(const ActiveLight* light)
@@ -130,4 +184,58 @@ void PublishForwardShadowFade(GfxDevice& device, const ShadowCullData& shadow, f
     GetShadowFadeCenterAndType(shadow, centerAndType, fadeValues[0], fadeValues[1]);
     if (s_Slot >= 0)
         device.GetBuiltinParamValues().vectors[s_Slot] = centerAndType;
+}
+
+void TakeCachedForwardShadowMap(ForwardShadowedLight& record)
+{
+    const CachedShadowMap* cached = record.cachedMap;
+    record.hasMap = cached != nullptr && cached->shadowMap != nullptr;
+    if (!record.hasMap)
+        return;
+    RenderTexture& map = *cached->shadowMap;
+    record.mapTextureID = uint32_t(map.GetTextureID());
+    record.mapDimension = map.GetDimension();
+    record.mapWidth = map.GetWidth();
+    record.mapHeight = map.GetHeight();
+    for (int i = 0; i < 4; ++i)
+        record.worldToShadow[i] = cached->worldToShadow[i];
+}
+
+void BindForwardShadows(const ForwardShadowedLight* record, const ForwardShadowBindValues& values, BuiltinShaderParamValues& builtins,
+                        ShaderKeywordSet& keywords, ShaderPropertySheet& properties)
+{
+    if (record == nullptr || !record->hasMap || record->light == nullptr || record->light->lightData == nullptr)
+    {
+        ClearShadowKeywords(keywords);
+        return;
+    }
+    static const ShadowBindingSlots s_Slots;
+    static const FastPropertyName s_ShadowMapTexture(FastPropertyName::Make("_ShadowMapTexture"));
+    const ActiveLight& light = *record->light;
+    const SharedLightData& data = *light.lightData;
+    builtins.dirty = 1;
+    for (int i = 0; i < 4; ++i)
+        if (s_Slots.worldToShadow[i] >= 0)
+            builtins.matrices[s_Slots.worldToShadow[i]] = record->worldToShadow[i];
+    properties.SetTextureWithID(s_ShadowMapTexture, record->mapTextureID, record->mapDimension, 0);
+    if (light.type == kPointLight)
+    {
+        const float range = light.range;
+        const float farPlane = 1.01f * range;
+        const float nearPlane = CalculateLocalShadowNearPlane(data.m_Shadows.m_NearPlane, range);
+        SetVector(builtins, s_Slots.positionRange, Vector4f(light.position.x, light.position.y, light.position.z, range != 0.0f ? 1.0f / range : 0.0f));
+        SetVector(builtins, s_Slots.projectionParams, Vector4f(farPlane / (nearPlane - farPlane), farPlane * nearPlane / (nearPlane - farPlane),
+                                                               data.m_Shadows.m_Bias, 0.97f));
+    }
+    Vector4f fade;
+    ComputeShadowFadeValues(values.cameraFar, fade, data.m_Shadows.m_Strength, values.fadeValues[0], values.fadeValues[1]);
+    SetVector(builtins, s_Slots.shadowData, fade);
+    SetVector(builtins, s_Slots.lightmapFade, fade);
+    const float w = record->mapWidth > 0 ? 0.5f / float(record->mapWidth) : 0.0f;
+    const float h = record->mapHeight > 0 ? 0.5f / float(record->mapHeight) : 0.0f;
+    SetVector(builtins, s_Slots.offsets[0], Vector4f(-w, -h, 0.0f, 0.0f));
+    SetVector(builtins, s_Slots.offsets[1], Vector4f(w, -h, 0.0f, 0.0f));
+    SetVector(builtins, s_Slots.offsets[2], Vector4f(-w, h, 0.0f, 0.0f));
+    SetVector(builtins, s_Slots.offsets[3], Vector4f(w, h, 0.0f, 0.0f));
+    SetShadowKeywords(keywords, light.type, data.m_Shadows.m_Type, values.shadowProjection, light.type == kDirectionalLight, values.softShadows);
 }

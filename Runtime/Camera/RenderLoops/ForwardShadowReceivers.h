@@ -5,15 +5,19 @@
 // object that receives shadows, and the fade values the loop publishes. Written by the main
 // thread while it prepares one list; the records are plain values.
 #include <cstdint>
+#include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 struct ActiveLight;
+struct BuiltinShaderParamValues;
 struct CachedShadowMap;
-struct CullingRegion;
 struct ShadowCullData;
 class GfxDevice;
+class ShaderKeywordSet;
+class ShaderPropertySheet;
 class ShadowMapCache;
 
 // The draw-state bit of an object that receives shadows in a list that draws them.
@@ -22,6 +26,10 @@ constexpr uint32_t kForwardStateReceivesShadows = 1u << 17;
 // The bit when shadows are drawn for the list, the node receives them and its bounds reach the
 // camera's shadow region; else 0.
 uint32_t ForwardReceiverStateBit(bool drawShadows, bool nodeReceivesShadows, const CullingRegion& shadowRegion, const AABB& nodeBounds);
+
+// The region whose receivers can show a shadow: a stable fit's cull sphere, else the side of the
+// far plane at the shadow distance that faces the camera.
+CullingRegion ShadowReceiverRegion(const ShadowCullData& shadow);
 
 // One shadowed light of a list: the light, the bounds of the objects that receive its shadows,
 // and what its shadow map comes from: the map this camera render already has for it, or the
@@ -33,6 +41,16 @@ struct ForwardShadowedLight
     const CachedShadowMap* cachedMap = nullptr;
     bool requestsMap = false;
     MinMaxAABB requestBounds;
+
+    // The map the list's draws sample once the loop has one for the light, copied so that the
+    // draw jobs read no cache: its texture (a cube map for a point light; for a directional light
+    // the screen-space texture collected from its cascades), size and world-to-shadow matrices.
+    bool hasMap = false;
+    uint32_t mapTextureID = 0;
+    int32_t mapDimension = 2;
+    int32_t mapWidth = 0;
+    int32_t mapHeight = 0;
+    Matrix4x4f worldToShadow[4];
 };
 
 // The shadowed lights one list's receivers see: the main one (the first shadow-casting main light
@@ -42,7 +60,7 @@ struct ForwardShadowedLight
 struct ForwardShadowReceivers
 {
     ForwardShadowedLight main;
-    dynamic_array<ForwardShadowedLight> additional{kMemTempAlloc};
+    dynamic_array<ForwardShadowedLight> additional;
 
     // The record of the light, or null.
     ForwardShadowedLight* Find(const ActiveLight* light);
@@ -74,3 +92,24 @@ bool RequestForwardShadowMaps(ForwardShadowReceivers& receivers, const ShadowMap
 // "zelko_ShadowFadeCenterAndType" and returns its shadow distance and fade distance, the two
 // values the loop keeps.
 void PublishForwardShadowFade(GfxDevice& device, const ShadowCullData& shadow, float fadeValues[2]);
+
+// Takes the record's cached map (when it has one) as the map its draws sample.
+void TakeCachedForwardShadowMap(ForwardShadowedLight& record);
+
+// The values the draws of one list bind a light's shadows with besides the record: the camera's
+// far distance and its two fade values, the quality level's shadow projection and whether soft
+// shadows are on.
+struct ForwardShadowBindValues
+{
+    float cameraFar = 0.0f;
+    float fadeValues[2] = {0.0f, 0.0f};
+    int32_t shadowProjection = 0;
+    bool softShadows = false;
+};
+
+// Binds the record's shadows for the light's lit pass: the world-to-shadow matrices and, for a
+// point light, its position, range and face projection in the built-ins; "_ShadowMapTexture" in
+// the sheet; the fade values, the filter offsets of the map's texels and the shadow keywords. A
+// record without a map clears the keywords instead. The built-ins are marked dirty.
+void BindForwardShadows(const ForwardShadowedLight* record, const ForwardShadowBindValues& values, BuiltinShaderParamValues& builtins,
+                        ShaderKeywordSet& keywords, ShaderPropertySheet& properties);

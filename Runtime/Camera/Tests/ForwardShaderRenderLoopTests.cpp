@@ -19,6 +19,8 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -31,6 +33,8 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/Shader.h"
@@ -127,16 +131,30 @@ struct LoggedDraw
     // The pixel light's direction or position and colour in the device's built-ins.
     Vector4f lightPosition;
     Vector4f lightColor;
+    // The light shadow values in the built-ins.
+    Matrix4x4f worldToShadow;
+    Vector4f lightPositionRange;
 };
 ForwardRecordingDevice* s_Device = nullptr;
 std::vector<LoggedDraw>* s_Draws = nullptr;
 
 void LogDraw(const RenderNode*, int nodeIndex, uint32_t, int subMeshIndex)
 {
+    static const int kWorldToShadow = [] {
+        int slot = -1;
+        FindBuiltinMatrix("zelko_WorldToShadow0", slot);
+        return slot;
+    }();
+    static const int kPositionRange = [] {
+        int slot = -1;
+        FindBuiltinVector("_LightPositionRange", slot);
+        return slot;
+    }();
     const BuiltinShaderParamValues& builtins = s_Device->GetBuiltinParamValues();
     s_Draws->push_back(LoggedDraw{nodeIndex, subMeshIndex, s_Device->boundShader, s_Device->boundPass, s_Device->binds,
                                   s_Device->IsScissorEnabled(), s_Device->GetScissorRect(), builtins.vectors[kBuiltinVecWorldSpaceLightPos0],
-                                  builtins.vectors[kBuiltinVecMainLightColor0]});
+                                  builtins.vectors[kBuiltinVecMainLightColor0], builtins.matrices[kWorldToShadow],
+                                  builtins.vectors[kPositionRange]});
 }
 
 // A projector node's draw that leaves other light values and another viewport on the device.
@@ -387,6 +405,127 @@ TEST_F(ForwardLoopTest, TheDepthPassDrawsTheCasterPassesOfDrawnOpaqueObjectsInKe
 std::vector<std::vector<PassSpec>> LitShaderPasses()
 {
     return {{{"FORWARDBASE"}, {"FORWARDADD"}, {"ALWAYS"}}, {{"VERTEX"}, {"VERTEXLM"}, {"ALWAYS"}}};
+}
+
+// Shadows drawn for an opaque list: quality shadows on with a distance, a device that samples
+// depth maps, local lights allowed to cast shadows, and a directional and a point light that cast
+// them (both listed for every node).
+class ForwardLoopShadowTest : public ForwardLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        ForwardLoopTest::SetUp();
+        m_Caps.Caps().hasNativeShadowMaps = true;
+        QualitySetting& level = GetQualitySettingsPtr()->GetLevels()[0];
+        level.shadows = 1;
+        level.shadowDistance = 40.0f;
+        GetBuildSettings().hasShadows = true;
+        GetBuildSettings().hasLocalLightShadows = true;
+        m_Shadow.position = Vector3f(0.0f, 0.0f, 0.0f);
+        m_Shadow.viewDirection = Vector3f(0.0f, 0.0f, 1.0f);
+        m_Shadow.shadowDistance = 40.0f;
+        m_Shadow.shadowCullPlanes[kPlaneFrustumFar] = Plane(Vector3f(0.0f, 0.0f, -1.0f), 40.0f);
+    }
+    void TearDown() override
+    {
+        m_Camera->GetShadowMapCache()->Clear(GetRenderBufferManager());
+        ForwardLoopTest::TearDown();
+    }
+    // The two shadow-casting lights, listed for every node added before.
+    void AddShadowedLights()
+    {
+        AddImportantLights({1, 2});
+        for (size_t i = 0; i < m_Lights.size(); ++i)
+        {
+            SharedLightData& data = *m_Lights[i]->Get();
+            data.m_Shadows.m_Type = 1;
+            data.m_Shadows.m_Strength = 0.75f;
+            data.lightInstanceID = 500 + int32_t(i);
+            m_Scene->visibleLights.lights[i].castsShadows = true;
+            m_Scene->visibleLights.lights[i].position = Vector3f(float(i), 1.0f, 2.0f);
+        }
+    }
+    // A pooled map stored for the light as this camera render's map, its matrices marked.
+    void CacheMap(size_t light, float mark)
+    {
+        CachedShadowMap record;
+        record.shadowMap = GetRenderBufferManager().GetTempBuffer(256, 128, 1, kRTFormatShadowMap, 1, 0, 1, 0);
+        EXPECT_NE(record.shadowMap, nullptr);
+        record.worldToShadow[0].SetTranslate(Vector3f(mark, 0.0f, 0.0f));
+        EXPECT_TRUE(m_Camera->GetShadowMapCache()->Store(record, m_Lights[light]->Get()->lightInstanceID));
+    }
+    void RunWithShadows()
+    {
+        CullResults results;
+        results.sceneCullParameters.renderingPath = 1;
+        results.shadowCullData = &m_Shadow;
+        CreateRenderLoopContext(*m_Camera, m_Scene, m_Camera->GetRenderLoop().context);
+        RunRenderLoop(m_Camera->GetRenderLoop(), 1, results, nullptr, false);
+        // The results own the record they are given: this one is the test's.
+        results.shadowCullData = nullptr;
+    }
+    void SetReceives(int node, bool receives)
+    {
+        uint32_t& flags = m_Scene->renderNodes.GetNode(node).rendererFlags;
+        flags = receives ? flags | (1u << BaseRenderer::kReceiveShadowsShift) : flags & ~(1u << BaseRenderer::kReceiveShadowsShift);
+    }
+
+    ShadowCullData m_Shadow;
+    ManagerScope<BuildSettings> m_Build{kBuildSettingsSlot};
+};
+
+// Node 1 receives shadows, node 0 does not. With both lights' maps in the camera render's cache,
+// the receiver's base pass draws under the directional map's matrix and its additive pass under
+// the point light's, with that light's position and range; the other node's base pass is a bind
+// of its own though material and lights are the same. Without cached maps no draw finds a map's
+// matrix.
+TEST_F(ForwardLoopShadowTest, ReceiversDrawUnderTheirLightsCachedMapsAndNothingBindsWithoutOne)
+{
+    Shader* shader = MakeShader("Receiving", {{{"FORWARDBASE"}, {"FORWARDADD"}}});
+    SharedMaterialData* material = MakeMaterial(shader);
+    AddNode(material, 2000, 3.0f);
+    AddNode(material, 2000, 6.0f);
+    SetReceives(0, false);
+    SetReceives(1, true);
+    AddShadowedLights();
+
+    RunWithShadows();
+    ASSERT_FALSE(m_Draws.empty());
+    for (const LoggedDraw& draw : m_Draws)
+        EXPECT_EQ(draw.worldToShadow.Get(0, 3), 0.0f) << "node " << draw.node << " pass " << draw.pass << ": no light has a map";
+
+    CacheMap(0, 7.0f);
+    CacheMap(1, 9.0f);
+    m_Draws.clear();
+    RunWithShadows();
+    int receiverBase = -1, otherBase = -1;
+    bool sawReceiverAdd = false;
+    for (const LoggedDraw& draw : m_Draws)
+    {
+        SCOPED_TRACE("node " + std::to_string(draw.node) + " pass " + std::to_string(draw.pass));
+        if (draw.node == 0)
+        {
+            if (draw.pass == 0)
+                otherBase = draw.binds;
+            continue;
+        }
+        if (draw.pass == 0)
+        {
+            receiverBase = draw.binds;
+            EXPECT_FLOAT_EQ(draw.worldToShadow.Get(0, 3), 7.0f);
+        }
+        else
+        {
+            sawReceiverAdd = true;
+            EXPECT_FLOAT_EQ(draw.worldToShadow.Get(0, 3), 9.0f);
+            EXPECT_EQ(draw.lightPositionRange, Vector4f(1.0f, 1.0f, 2.0f, 0.1f));
+        }
+    }
+    EXPECT_TRUE(sawReceiverAdd);
+    ASSERT_GE(receiverBase, 0);
+    ASSERT_GE(otherBase, 0);
+    EXPECT_NE(receiverBase, otherBase) << "the receiving bit parts the two base passes";
 }
 
 TEST_F(ForwardLoopTest, EachPathChoosesItsSubshaderAndDrawsThePassesItsFilterKeeps)

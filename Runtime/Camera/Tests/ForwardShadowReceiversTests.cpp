@@ -5,9 +5,14 @@
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ShadowMapCache.h"
+#include "Runtime/Camera/ShadowMapRendering.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
+#include "Runtime/Shaders/Tessik/ShaderKeywordSet.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -231,5 +236,97 @@ TEST(ForwardShadowReceiversTest, TheFadeCentreAndTypeArePublishedAndTheFadeValue
         EXPECT_EQ(published.w, c.expectedCenterAndType.w);
         EXPECT_EQ(fade[0], 20.0f);
         EXPECT_EQ(fade[1], c.expectedFade);
+    }
+}
+
+// What a light's lit pass binds from a record with a map: the matrices, the map in the sheet
+// (a cube map for a point light), the fade with the light's strength, the texel offsets of the
+// map's size, the point light's position, range and face projection, and the keyword of the
+// light's kind; a record without a map (or none) only clears the keywords.
+TEST(ForwardShadowReceiversTest, BindingALightsShadowsSetsItsMapValuesAndTheKeywordOfItsKind)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t lightType;
+        bool hasMap;
+        int32_t dimension;
+        int keyword;
+    };
+    const Case cases[] = {
+        {"directional: the collected texture", 1, true, 2, kShaderKeywordShadowsScreen},
+        {"spot: its depth map", 0, true, 2, kShaderKeywordShadowsDepth},
+        {"point: its cube map", 2, true, 4, kShaderKeywordShadowsCube},
+        {"a record without a map", 0, false, 2, -1},
+    };
+    const FastPropertyName shadowMapName(FastPropertyName::Make("_ShadowMapTexture"));
+    auto builtin = [](BuiltinShaderParamValues& values, const char* name) -> Vector4f& {
+        int slot = -1;
+        EXPECT_TRUE(FindBuiltinVector(name, slot)) << name;
+        return values.vectors[slot < 0 ? 0 : slot];
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ShadowTestLight light(c.lightType, Vector3f(1, 2, 3), 10.0f, 1, true, 7);
+        light.data->m_Shadows.m_Strength = 0.75f;
+        light.data->m_Shadows.m_Bias = 0.05f;
+        light.data->m_Shadows.m_NearPlane = 0.2f;
+        ForwardShadowedLight record;
+        record.light = &light.active;
+        record.hasMap = c.hasMap;
+        record.mapTextureID = 42;
+        record.mapDimension = c.dimension;
+        record.mapWidth = 256;
+        record.mapHeight = 128;
+        record.worldToShadow[1].SetTranslate(Vector3f(5, 6, 7));
+        ForwardShadowBindValues values;
+        values.cameraFar = 100.0f;
+        values.fadeValues[0] = 40.0f;
+        values.fadeValues[1] = 40.0f;
+        values.shadowProjection = 1;
+
+        RecordingGfxDevice device;
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        builtins.dirty = 0;
+        ShaderKeywordSet keywords;
+        keywords.Enable(kShaderKeywordShadowsSingleCascade);
+        ShaderPropertySheet sheet(kMemTempAlloc);
+        BindForwardShadows(&record, values, builtins, keywords, sheet);
+        for (int k = kShaderKeywordShadowsDepth; k <= kShaderKeywordShadowsCube; ++k)
+            EXPECT_EQ(keywords.IsEnabled(k), k == c.keyword) << k;
+        // The single-cascade keyword is the map's own choice: only clearing turns it off.
+        EXPECT_EQ(keywords.IsEnabled(kShaderKeywordShadowsSingleCascade), c.hasMap);
+        const int offset = sheet.FindTextureValueOffset(shadowMapName);
+        if (!c.hasMap)
+        {
+            EXPECT_LT(offset, 0);
+            continue;
+        }
+        EXPECT_EQ(builtins.dirty, 1);
+        ASSERT_GE(offset, 0);
+        EXPECT_EQ(sheet.GetTextureBindingAt(offset).textureID, 42u);
+        EXPECT_EQ(sheet.GetTextureBindingAt(offset).dimension, c.dimension);
+        int matrix = -1;
+        ASSERT_TRUE(FindBuiltinMatrix("zelko_WorldToShadow1", matrix));
+        EXPECT_EQ(builtins.matrices[matrix].Get(1, 3), 6.0f);
+        Vector4f fade;
+        ComputeShadowFadeValues(100.0f, fade, 0.75f, 40.0f, 40.0f);
+        EXPECT_EQ(builtin(builtins, "_LightShadowData"), fade);
+        EXPECT_EQ(builtin(builtins, "zelko_LightmapFade"), fade);
+        EXPECT_FLOAT_EQ(fade.x, 0.25f);
+        EXPECT_EQ(builtin(builtins, "_ShadowOffsets0"), Vector4f(-0.5f / 256.0f, -0.5f / 128.0f, 0.0f, 0.0f));
+        EXPECT_EQ(builtin(builtins, "_ShadowOffsets3"), Vector4f(0.5f / 256.0f, 0.5f / 128.0f, 0.0f, 0.0f));
+        if (c.lightType == 2)
+        {
+            // far 10.1, near the light's own 0.2 (above its tenth of a metre's floor).
+            const float f = 10.1f, n = 0.2f;
+            EXPECT_EQ(builtin(builtins, "_LightPositionRange"), Vector4f(1.0f, 2.0f, 3.0f, 0.1f));
+            const Vector4f projection = builtin(builtins, "_LightProjectionParams");
+            EXPECT_FLOAT_EQ(projection.x, f / (n - f));
+            EXPECT_FLOAT_EQ(projection.y, f * n / (n - f));
+            EXPECT_FLOAT_EQ(projection.z, 0.05f);
+            EXPECT_FLOAT_EQ(projection.w, 0.97f);
+        }
     }
 }

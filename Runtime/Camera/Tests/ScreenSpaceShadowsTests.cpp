@@ -1,6 +1,10 @@
 // The screen-space collection's choices: soft filtering, the lit passes' shadow keywords and the
 // collector pass by its filter tag.
 #include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -172,4 +176,23 @@ TEST(ScreenSpaceShadows, ACollectorTheSettingsDoNotGiveIsReportedOnce)
     EXPECT_FALSE(ScreenSpaceShadowCollectorAvailable(0, nullptr));
     EXPECT_EQ(log.Entries().size(), 2u);
 }
+}
+
+// The collector inverts the projection per pixel only for a projection set by hand that is not
+// affine: a camera's own projection, or an orthographic one set by hand, takes the rays.
+TEST(ScreenSpaceShadows, OnlyAnExplicitNonAffineProjectionNeedsTheInverseInTheFragmentProgram)
+{
+    GameObject* object = CreateGameObject("Collecting eye", true, "Transform", "Camera", nullptr);
+    Camera& camera = *object->QueryComponent<Camera>();
+    Matrix4x4f perspective, orthographic;
+    perspective.SetPerspective(50.0f, 1.5f, 0.3f, 100.0f);
+    orthographic.SetOrtho(-2.0f, 2.0f, -1.0f, 1.0f, 0.3f, 100.0f);
+    EXPECT_FALSE(ScreenSpaceShadowsNeedInverseProjection(camera)) << "the camera's own projection";
+    camera.SetProjectionMatrix(perspective);
+    EXPECT_TRUE(ScreenSpaceShadowsNeedInverseProjection(camera)) << "a perspective projection set by hand";
+    camera.SetProjectionMatrix(orthographic);
+    EXPECT_FALSE(ScreenSpaceShadowsNeedInverseProjection(camera)) << "an orthographic projection set by hand";
+    camera.ResetProjectionMatrix();
+    EXPECT_FALSE(ScreenSpaceShadowsNeedInverseProjection(camera)) << "reset to the camera's own";
+    DestroyObjectImmediately(object);
 }

@@ -205,6 +205,11 @@ void RecordingGfxDevice::ImmediateColor(float r, float g, float b, float a)
     Record("ImmediateColor", Args(r, g, b, a));
 }
 
+void RecordingGfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    Record("ImmediateTexCoord", Args(unit, x, y, z));
+}
+
 void RecordingGfxDevice::ImmediateVertex(float x, float y, float z)
 {
     Record("ImmediateVertex", Args(x, y, z));

@@ -319,6 +319,7 @@ public:
     // Immediate-mode drawing is recorded call by call.
     void ImmediateBegin(int topology, uint32_t channels) override;
     void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
     void ImmediateVertex(float x, float y, float z) override;
     void ImmediateEnd() override;
     void SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix) override;

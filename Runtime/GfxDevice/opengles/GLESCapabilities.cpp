@@ -402,6 +402,10 @@ void InitTextureCaps(const CapsContext& c, GraphicsCaps& caps)
     caps.hasScreenSpaceShadowTarget = caps.npotRenderTextureSupport > 0;
     // Every OpenGL context clips depth over -1 to 1: projections reach the shaders as they are.
     caps.clipDepthMinusOneToOne = true;
+    // Depth maps are sampled through the compare state alone, filtered only where the light asks.
+    caps.alwaysFilteredShadowMaps = false;
+    // The depth buffers of the contexts this device makes keep an infinite far plane apart unaided.
+    caps.projectionEpsilon = 0.0f;
     gles.hasDepth24 = !c.es2() || c.ext("GL_OES_depth24");
     // What render textures may be: depth and shadow-map textures sampled directly, depth buffers
     // sampled, mip chains and layered targets from ES 3.0 on.
@@ -410,7 +414,8 @@ void InitTextureCaps(const CapsContext& c, GraphicsCaps& caps)
     caps.hasMipmappedRenderTextures = !c.es2() || c.ext("GL_OES_fbo_render_mipmap");
     caps.has2DArrayTexture = !c.es2();
     caps.hasRenderTo3DTexture = !c.es2();
-    caps.hasShadowSamplers = caps.hasShadowCompare = c.ext("GL_EXT_shadow_samplers");
+    // Comparison samplers are core from OpenGL ES 3 on, an extension before.
+    caps.hasShadowSamplers = caps.hasShadowCompare = !c.es2() || c.ext("GL_EXT_shadow_samplers");
     caps.hasMipStreaming = caps.reuseTempBuffers = true;
     caps.isES2Level = c.es2();
 }

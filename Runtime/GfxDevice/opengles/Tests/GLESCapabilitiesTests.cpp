@@ -156,6 +156,15 @@ TEST(GLESCapabilities, ES3LevelsHaveTheirCoreFeatures)
     EXPECT_TRUE(caps.hasScreenSpaceShadowCompare);
     EXPECT_TRUE(caps.hasScreenSpaceShadowTarget);
     EXPECT_TRUE(caps.clipDepthMinusOneToOne) << "projections reach the shaders unconverted";
+    // What the soft collector pass and the shadow bias read: the fragment-program bit, the depth
+    // range that doubles the bias, no forced filtering, no projection epsilon.
+    EXPECT_NE(caps.shaderCapsFlags & 0x80u, 0u);
+    EXPECT_FALSE(caps.alwaysFilteredShadowMaps);
+    EXPECT_EQ(caps.projectionEpsilon, 0.0f);
+    EXPECT_FALSE(caps.disableScreenSpaceShadows);
+    // Comparison samplers are core: shadow-map render textures can be made.
+    EXPECT_TRUE(caps.hasShadowSamplers);
+    EXPECT_NE(caps.formatUsage[145] & 8u, 0u);
 
     ScriptedCaps es31(kGLESDeviceLevelES31AEP, 3, 2, {});
     EXPECT_NE(es31.caps.shaderCapsFlags & 0x4000u, 0u);
@@ -182,6 +191,7 @@ TEST(GLESCapabilities, ES2RulesReadExtensionsAndPrecision)
     EXPECT_EQ(bare.caps.glslProgramTypes[0], 5);
     EXPECT_TRUE(bare.caps.isES2Level);
     EXPECT_FALSE(bare.caps.hasNativeShadowMapCubes);
+    EXPECT_FALSE(bare.caps.hasShadowSamplers);
     // Without depth textures or comparison sampling there is nothing to collect from.
     EXPECT_FALSE(bare.caps.hasScreenSpaceShadowDepthTexture);
     EXPECT_FALSE(bare.caps.hasScreenSpaceShadowCompare);
