@@ -71,27 +71,38 @@ struct Vector3Curve
     }
 };
 
-// A float property `attribute` of the component of class `classID` (and `script`, for script
-// properties) on the object at `path`.
-struct FloatCurve
+// What a float or object-reference curve drives: the property `attribute` of the component of
+// class `classID` (and `script`, for script properties) on the object at `path`.
+struct CurveTarget
 {
-    AnimationCurve curve;
     core::string attribute;
     core::string path;
     const RTTI* classID = nullptr;
     PPtr<MonoScript> script;
 
-    static const char* GetTypeString() { return "FloatCurve"; }
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    void TransferTarget(TransferFunction& transfer)
     {
-        transfer.Transfer(curve, "curve");
         transfer.Transfer(attribute, "attribute");
         transfer.Align();
         transfer.Transfer(path, "path");
         transfer.Align();
         TransferClassID(classID, "classID", transfer);
         transfer.Transfer(script, "script");
+    }
+};
+
+// A keyed float property.
+struct FloatCurve : CurveTarget
+{
+    AnimationCurve curve;
+
+    static const char* GetTypeString() { return "FloatCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        TransferTarget(transfer);
     }
 };
 
@@ -110,14 +121,10 @@ struct PPtrKeyframe
     }
 };
 
-// An object-reference property stepped from key to key; addressed as a float curve is.
-struct PPtrCurve
+// An object-reference property stepped from key to key.
+struct PPtrCurve : CurveTarget
 {
     dynamic_array<PPtrKeyframe> curve{kMemAnimation};
-    core::string attribute;
-    core::string path;
-    const RTTI* classID = nullptr;
-    PPtr<MonoScript> script;
 
     static const char* GetTypeString() { return "PPtrCurve"; }
     template<class TransferFunction>
@@ -125,12 +132,7 @@ struct PPtrCurve
     {
         transfer.Transfer(curve, "curve");
         transfer.Align();
-        transfer.Transfer(attribute, "attribute");
-        transfer.Align();
-        transfer.Transfer(path, "path");
-        transfer.Align();
-        TransferClassID(classID, "classID", transfer);
-        transfer.Transfer(script, "script");
+        TransferTarget(transfer);
     }
 };
 

@@ -545,3 +545,20 @@ TEST(AnimationClip, NegativeTimesAreReportedOncePerCompressedWrite)
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(text.find(message, first + 1), std::string::npos);
 }
+
+TEST(AnimationClipStoredForm, ADamagedPackedCurveIsLeftOut)
+{
+    ClipHolder clip;
+    dynamic_array<CompressedAnimationCurve> packed(kMemTempAlloc);
+    packed.resize_initialized(3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        QuaternionCurve source{RotationCurve(0, 1), core::string(i == 0 ? "A" : i == 1 ? "B" : "C")};
+        packed[i].CompressQuaternionCurve(source);
+    }
+    packed[1].m_Times.m_BitSize = 40;
+    clip->DecompressRotationCurves(packed);
+    ASSERT_EQ(clip->GetRotationCurves().size(), 2u);
+    EXPECT_EQ(clip->GetRotationCurves()[0].path, "A");
+    EXPECT_EQ(clip->GetRotationCurves()[1].path, "C");
+}
