@@ -527,6 +527,18 @@ TEST(AnimationClip, SpeedsAndHumanoidQueries)
     EXPECT_FALSE(clip->IsHumanoid());
     EXPECT_EQ(clip->GetDuration(), 1.0f);
     EXPECT_FALSE(clip->IsLooping());
+
+    // With a constant: speed 5 turning at 2 radians a second is 5 * (1 + (2 / 2)^2); any index
+    // past the root channels makes the clip humanoid.
+    anim::ClipMuscleConstant& constant = GiveConstant(*clip.clip, 2.0f, true);
+    constant.m_AverageSpeed = {3, 4, 0, 0};
+    constant.m_AverageAngularSpeed = 2;
+    EXPECT_FLOAT_EQ(clip->GetEffectiveSpeed(), 10.0f);
+    EXPECT_EQ(clip->GetDuration(), 2.0f);
+    EXPECT_TRUE(clip->IsLooping());
+    EXPECT_FALSE(clip->IsHumanoid());
+    constant.m_IndexArray[14] = 0;
+    EXPECT_TRUE(clip->IsHumanoid());
 }
 
 TEST(AnimationClip, NegativeTimesAreReportedOncePerCompressedWrite)
