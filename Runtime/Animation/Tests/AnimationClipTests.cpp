@@ -235,13 +235,18 @@ TEST(AnimationClipStoredForm, TypeTreeOfTheClip)
               "  m_Center (Vector3f) 12 200000\n"
               "  m_Extent (Vector3f) 12 200000\n");
 
-    // Compressed and scanned for references: the packed rotation curves are left out.
-    clip->SetCompressed(true);
-    TypeTree scan;
-    TypeTreeTransfer transfer(kTransferReferenceScan, scan, clip.clip, int32_t(sizeof(AnimationClip)));
-    transfer.Transfer(*clip.clip, "Base");
-    EXPECT_FALSE(scan.Root().FindChildByPath("m_CompressedRotationCurves"));
-    EXPECT_TRUE(scan.Root().FindChildByPath("m_RotationCurves"));
+    // The packed rotation curves are left out exactly when the clip is compressed and the tree
+    // is made for a reference scan.
+    for (bool compressed : {false, true})
+        for (uint32_t flags : {0u, uint32_t(kTransferReferenceScan)})
+        {
+            clip->SetCompressed(compressed);
+            TypeTree scan;
+            TypeTreeTransfer transfer(flags, scan, clip.clip, int32_t(sizeof(AnimationClip)));
+            transfer.Transfer(*clip.clip, "Base");
+            EXPECT_EQ(bool(scan.Root().FindChildByPath("m_CompressedRotationCurves")), !(compressed && flags != 0)) << compressed << flags;
+            EXPECT_TRUE(scan.Root().FindChildByPath("m_RotationCurves"));
+        }
 }
 
 TEST(AnimationClipStoredForm, ClipsReadBackInEveryReaderAndByteOrder)
