@@ -1,36 +1,532 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include "Runtime/Animation/Morvane/MuscleBindingNames.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/ScriptFieldRowForms.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Utilities/CRC32.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 RTTI Motion::s_TypeRecord;
 RTTI AnimationClip::s_TypeRecord;
+MessageDefinition kDidModifyMotion("OnDidModifyMotion", 0);
+MessageDefinition kDidDeleteMotion("OnDidDeleteMotion", 0);
 
-void AnimationClip::SetRange(float start, float stop)
+namespace
 {
-    if (!std::isfinite(start))
-        start = 0.0f;
-    if (!std::isfinite(stop) || stop < start)
-        stop = start;
-    m_StartTime = start;
-    m_StopTime = stop;
+namespace anim = Morvane::animation;
+
+// Installed by the animation module; plain pointers set at start-up and shutdown on the main thread.
+AnimationClip::ClipChangedCallback s_ClipChanged = nullptr;
+AnimationClip::EventCall s_EventCall = nullptr;
+
+constexpr float kNotComputedStart = std::numeric_limits<float>::infinity();
+constexpr float kNotComputedStop = -std::numeric_limits<float>::infinity();
+// The class the old root-motion curves were keyed on.
+constexpr int32_t kAnimatorClassID = 95;
+// Muscle-binding indices 0-13 are the motion and root channels, which any clip may carry.
+constexpr int32_t kLastRootChannel = 13;
+constexpr size_t kFirstHumanIndex = 14;
+
+void Widen(std::pair<float, float>& range, float start, float stop)
+{
+    range.first = start < range.first ? start : range.first;
+    range.second = stop > range.second ? stop : range.second;
+}
+
+template<class Curve>
+void WidenByCurves(std::pair<float, float>& range, const dynamic_array<Curve>& curves)
+{
+    for (const Curve& c : curves)
+        if (c.curve.GetKeyCount() > 0)
+            Widen(range, c.curve.m_Curve[0].time, c.curve.m_Curve[c.curve.GetKeyCount() - 1].time);
+}
+
+// A constant's default pointees, so that a written stream never lacks a record.
+void GiveDefaultPointees(anim::ClipMuscleConstant& constant, RuntimeBaseAllocator& allocator)
+{
+    if (constant.m_Clip.IsNull())
+        constant.m_Clip.Set(anim::Clip::CreateForTransfer(&allocator));
+    anim::Clip* clip = constant.m_Clip.Get();
+    if (clip != nullptr && clip->m_Binding.IsNull())
+        clip->m_Binding.Set(anim::ValueArrayConstant::CreateForTransfer(&allocator));
+}
+} // namespace
+
+void Motion::CleanupBeforeDestroy()
+{
+    m_UserList.Clear();
+    Super::CleanupBeforeDestroy();
+}
+
+AnimationClip::AnimationClip(MemLabelId label, ObjectCreationMode mode) : Motion(label, mode), m_Allocator(4096, label)
+{
+    m_ClipUsers.previous = &m_ClipUsers;
+    m_ClipUsers.next = &m_ClipUsers;
+}
+
+AnimationClip::~AnimationClip()
+{
+    ClearClipConstant();
+}
+
+void AnimationClip::SetClipChangedCallback(ClipChangedCallback callback)
+{
+    s_ClipChanged = callback;
+}
+
+void AnimationClip::SetEventCall(EventCall call)
+{
+    s_EventCall = call;
+}
+
+void AnimationClip::CleanupBeforeDestroy()
+{
+    if (s_ClipChanged != nullptr)
+        s_ClipChanged(nullptr, m_ClipUsers);
+    for (ClipUserNode* node = m_ClipUsers.next; node != nullptr && node != &m_ClipUsers;)
+    {
+        ClipUserNode* next = node->next;
+        node->previous = nullptr;
+        node->next = nullptr;
+        node = next;
+    }
+    m_ClipUsers.previous = &m_ClipUsers;
+    m_ClipUsers.next = &m_ClipUsers;
+    MessageData none;
+    m_UserList.SendMessage(kDidDeleteMotion, none);
+    Super::CleanupBeforeDestroy();
+}
+
+void AnimationClip::NotifyChanged()
+{
+    MessageData none;
+    m_UserList.SendMessage(kDidModifyMotion, none);
+    m_CachedRange = {kNotComputedStart, kNotComputedStop};
+    if (s_ClipChanged != nullptr)
+        s_ClipChanged(this, m_ClipUsers);
+}
+
+void AnimationClip::OnAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::OnAfterLoad(mode);
+    NotifyChanged();
+}
+
+void AnimationClip::SetName(const char* name)
+{
+    const core::string previous(GetName());
+    Super::SetName(name);
+    if (previous != GetName())
+    {
+        MessageData none;
+        m_UserList.SendMessage(kDidModifyMotion, none);
+    }
+}
+
+float AnimationClip::GetDuration()
+{
+    return m_MuscleClip != nullptr ? m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime : 0.0f;
+}
+
+float AnimationClip::GetAverageAngularSpeed()
+{
+    return m_MuscleClip != nullptr ? m_MuscleClip->m_AverageAngularSpeed : 0.0f;
+}
+
+Vector3f AnimationClip::GetAverageSpeed()
+{
+    if (m_MuscleClip == nullptr)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    return Vector3f(m_MuscleClip->m_AverageSpeed.x, m_MuscleClip->m_AverageSpeed.y, m_MuscleClip->m_AverageSpeed.z);
+}
+
+float AnimationClip::GetEffectiveSpeed()
+{
+    const Vector3f v = GetAverageSpeed();
+    const float s = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const double halfTurn = double(GetAverageAngularSpeed()) / 2.0;
+    return float(double(s) * (1.0 + halfTurn * halfTurn));
+}
+
+bool AnimationClip::IsHumanoid()
+{
+    if (m_MuscleClip != nullptr)
+    {
+        for (size_t i = kFirstHumanIndex; i < anim::ClipMuscleConstant::kIndexCount; ++i)
+            if (m_MuscleClip->m_IndexArray[i] != -1)
+                return true;
+        return false;
+    }
+    for (const FloatCurve& c : m_FloatCurves)
+    {
+        if (c.classID == nullptr || c.classID->persistentTypeID != kAnimatorClassID)
+            continue;
+        const uint32_t key = ComputeCRC32(c.attribute.c_str(), c.attribute.size());
+        if (anim::FindMuscleBindingIndex(key) > kLastRootChannel)
+            return true;
+    }
+    return false;
+}
+
+bool AnimationClip::IsLooping()
+{
+    return m_MuscleClip != nullptr && m_MuscleClip->m_LoopTime;
+}
+
+dynamic_array<int32_t> AnimationClip::CollectClips()
+{
+    dynamic_array<int32_t> clips(kMemDynamicArray);
+    clips.push_back(GetInstanceID());
+    return clips;
+}
+
+std::pair<float, float> AnimationClip::GetRange()
+{
+    if (m_CachedRange.first != kNotComputedStart || m_CachedRange.second != kNotComputedStop)
+        return m_CachedRange;
+    std::pair<float, float> range(kNotComputedStart, kNotComputedStop);
+    if (!m_Legacy && m_MuscleClip != nullptr)
+        range = {m_MuscleClip->m_StartTime, m_MuscleClip->m_StopTime};
+    WidenByCurves(range, m_RotationCurves);
+    WidenByCurves(range, m_EulerCurves);
+    WidenByCurves(range, m_PositionCurves);
+    WidenByCurves(range, m_ScaleCurves);
+    WidenByCurves(range, m_FloatCurves);
+    for (const PPtrCurve& c : m_PPtrCurves)
+        if (!c.curve.empty())
+            Widen(range, c.curve[0].time, c.curve[c.curve.size() - 1].time + 1.0f / m_SampleRate);
+    if (!m_Events.empty())
+    {
+        const float first = m_Events[0].time;
+        const float last = m_Events[m_Events.size() - 1].time;
+        if (std::isfinite(first))
+            range.first = first < range.first ? first : range.first;
+        if (std::isfinite(last))
+            range.second = last > range.second ? last : range.second;
+    }
+    if (range.first == kNotComputedStart && range.second == kNotComputedStop)
+        range = {0.0f, 1.0f};
+    m_CachedRange = range;
+    return range;
+}
+
+void AnimationClip::FireEvents(const AnimationEventRange& range, Object& target)
+{
+    const float t0 = range.previousTime;
+    const float t1 = range.time;
+    if (t1 == t0 || m_Events.empty() || s_EventCall == nullptr)
+        return;
+    const bool forward = t1 > t0;
+    if (forward && std::signbit(range.speed))
+        return;
+    const double d = GetDuration();
+    // Passes over the loops the current time has reached, counted in 64 bits: pass i holds the
+    // events at d * i + their time (forward) or their time - d * i (backward).
+    int64_t lastPass = 0;
+    if (!(t1 < d || !IsLooping() || d == 0.0))
+    {
+        const double passes = std::trunc(double(t1) / d);
+        if (!(passes >= 0.0) || !(passes < 9.0e18))
+            return;
+        lastPass = int64_t(passes);
+    }
+    const size_t count = m_Events.size();
+    if (forward)
+    {
+        // Passes whose every event lies at or before t0 send nothing, so the walk begins at the
+        // loop that holds t0 less the latest event time.
+        float latest = 0.0f;
+        for (const AnimationEvent& event : m_Events)
+            latest = std::isfinite(event.time) && event.time > latest ? event.time : latest;
+        int64_t firstPass = 0;
+        if (lastPass > 0)
+        {
+            const double skipped = std::floor((double(t0) - double(latest)) / d);
+            firstPass = skipped > 0.0 ? (skipped < double(lastPass) ? int64_t(skipped) : lastPass) : 0;
+        }
+        for (int64_t i = firstPass; i <= lastPass; ++i)
+        {
+            const bool finalOfMany = i == lastPass && lastPass >= 1;
+            for (size_t e = 0; e < count; ++e)
+            {
+                const AnimationEvent& event = m_Events[e];
+                if (finalOfMany && event.time == 0.0f && !range.fireStartEventOnWrap)
+                    continue;
+                const double t = d * double(i) + double(event.time);
+                if (t > double(t1))
+                    break;
+                if (t > double(t0))
+                    s_EventCall(event, target, range.stateInfo, range.clipInfo);
+            }
+        }
+        return;
+    }
+    // Backward, pass i ends at d - d * i; from the third pass on that lies below t1 (which is at
+    // least d whenever there are several), so those passes send nothing.
+    const int64_t backwardPasses = lastPass < 1 ? lastPass : 1;
+    for (int64_t i = 0; i <= backwardPasses; ++i)
+    {
+        for (size_t e = count; e-- > 0;)
+        {
+            const AnimationEvent& event = m_Events[e];
+            const double t = double(event.time) - d * double(i);
+            if (t >= double(t1) && t < double(t0))
+                s_EventCall(event, target, range.stateInfo, range.clipInfo);
+            if (t <= double(t1))
+                break;
+        }
+    }
+}
+
+anim::ClipMuscleConstant* AnimationClip::GetClipConstant() const
+{
+    return m_MuscleClip != nullptr && m_MuscleClipSize != 0 ? m_MuscleClip : nullptr;
+}
+
+void AnimationClip::EnsureClipConstant()
+{
+    if (m_MuscleClip == nullptr)
+        GenerateMuscleClip(*this, m_MuscleClip, m_MuscleClipSize);
+}
+
+void AnimationClip::ClearClipConstant()
+{
+    m_MuscleClip = nullptr;
+    m_MuscleClipSize = 0;
+    m_Allocator.Reset();
+    m_ClipBindingConstant.genericBindings.clear();
+    m_ClipBindingConstant.pptrCurveMapping.clear();
+}
+
+void AnimationClip::ClearCurves()
+{
+    m_RotationCurves.clear();
+    m_EulerCurves.clear();
+    m_PositionCurves.clear();
+    m_ScaleCurves.clear();
+    m_FloatCurves.clear();
+    m_PPtrCurves.clear();
+    ClearClipConstant();
+    NotifyChanged();
+}
+
+void AnimationClip::AddRotationCurve(const AnimationCurveQuat& curve, const core::string& path)
+{
+    m_RotationCurves.push_back(QuaternionCurve{curve, path});
+}
+
+void AnimationClip::AddEulerCurve(const AnimationCurveVec3& curve, const core::string& path)
+{
+    m_EulerCurves.push_back(Vector3Curve{curve, path});
+}
+
+void AnimationClip::AddPositionCurve(const AnimationCurveVec3& curve, const core::string& path)
+{
+    m_PositionCurves.push_back(Vector3Curve{curve, path});
+}
+
+void AnimationClip::AddScaleCurve(const AnimationCurveVec3& curve, const core::string& path)
+{
+    m_ScaleCurves.push_back(Vector3Curve{curve, path});
+}
+
+void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const core::string& path, const RTTI* classType, const core::string& attribute,
+                                  int32_t scriptInstanceID)
+{
+    FloatCurve added;
+    added.curve = curve;
+    added.path = path;
+    added.classID = classType;
+    added.attribute = attribute;
+    added.script = PPtr<MonoScript>(scriptInstanceID);
+    m_FloatCurves.push_back(added);
+}
+
+void AnimationClip::CompressRotationCurves(dynamic_array<CompressedAnimationCurve>& output) const
+{
+    output.resize_initialized(m_RotationCurves.size());
+    bool warned = false;
+    for (size_t i = 0; i < m_RotationCurves.size(); ++i)
+    {
+        const QuaternionCurve& curve = m_RotationCurves[i];
+        output[i].CompressQuaternionCurve(curve);
+        if (!warned && curve.curve.GetKeyCount() > 0 && curve.curve.m_Curve[0].time < -0.00001f)
+        {
+            warned = true;
+            LogStringObject(Format("Animation Clip %s contains negative time keys. This may cause your animation to look wrong, as negative time keys are not supported in compressed animation clips!",
+                                   GetName())
+                                .c_str(),
+                            GetInstanceID());
+        }
+    }
+}
+
+void AnimationClip::DecompressRotationCurves(const dynamic_array<CompressedAnimationCurve>& input)
+{
+    m_RotationCurves.clear();
+    m_RotationCurves.reserve(input.size());
+    for (const CompressedAnimationCurve& packed : input)
+    {
+        QuaternionCurve curve;
+        if (packed.DecompressQuaternionCurve(curve))
+            m_RotationCurves.push_back(curve);
+    }
+}
+
+void AnimationClip::RenameOldMotionCurves()
+{
+    static const char* const kOld[] = {"MotionT.x", "MotionT.y", "MotionT.z", "MotionQ.x", "MotionQ.y", "MotionQ.z", "MotionQ.w"};
+    static const char* const kNew[] = {"RootT.x", "RootT.y", "RootT.z", "RootQ.x", "RootQ.y", "RootQ.z", "RootQ.w"};
+    for (FloatCurve& c : m_FloatCurves)
+    {
+        if (c.classID == nullptr || c.classID->persistentTypeID != kAnimatorClassID)
+            continue;
+        for (size_t i = 0; i < sizeof(kOld) / sizeof(kOld[0]); ++i)
+            if (c.attribute == kOld[i])
+            {
+                c.attribute = kNew[i];
+                break;
+            }
+    }
+}
+
+template<class TransferFunction>
+void AnimationClip::TransferRotationCurves(TransferFunction& transfer)
+{
+    constexpr int kKind = TransferFunction::kTransferKind;
+    const bool leaveOutPacked = m_Compressed && (transfer.GetFlags() & kTransferReferenceScan) != 0;
+    dynamic_array<QuaternionCurve> unused(kMemTempAlloc);
+    dynamic_array<CompressedAnimationCurve> packed(kMemTempAlloc);
+    if constexpr (kKind == kTransferKindPPtrRemap)
+        return;
+    else if constexpr (kKind == kTransferKindBinaryWrite)
+    {
+        if (m_Compressed && !leaveOutPacked)
+            CompressRotationCurves(packed);
+    }
+    transfer.Transfer(m_Compressed ? unused : m_RotationCurves, "m_RotationCurves", kMetaBit0);
+    transfer.Align();
+    if (leaveOutPacked)
+        return;
+    transfer.Transfer(packed, "m_CompressedRotationCurves", kMetaBit0);
+    bool packedStored = true;
+    if constexpr (kKind == kTransferKindSafeRead)
+        packedStored = transfer.DidReadLastField();
+    transfer.Align();
+    if constexpr (TransferFunction::kIsReading)
+    {
+        if (m_Compressed && packedStored)
+            DecompressRotationCurves(packed);
+    }
+}
+
+template<class TransferFunction>
+void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
+{
+    constexpr int kKind = TransferFunction::kTransferKind;
+    void* const userData = transfer.GetUserData();
+    transfer.SetUserData(&m_Allocator);
+    if constexpr (kKind == kTransferKindTypeTree)
+    {
+        // Described from a default constant whose pointees come from an allocator of this pass.
+        Morvane::memory::ChainedAllocator scratch(4096, kMemTempAlloc);
+        transfer.SetUserData(&scratch);
+        transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
+        anim::ClipMuscleConstant* prototype = anim::ClipMuscleConstant::CreateForTransfer(&scratch);
+        transfer.Transfer(*prototype, "m_MuscleClip");
+    }
+    else if constexpr (kKind == kTransferKindPPtrRemap)
+    {
+        // The constant holds no object references.
+    }
+    else
+    {
+        transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
+        if (m_MuscleClip == nullptr)
+        {
+            // One block for the whole constant, unless the stored size asks for more than the
+            // stored object could hold: then the constant takes the allocator's ordinary blocks.
+            uint64_t limit = uint64_t(0xffffffffu);
+            if constexpr (TransferFunction::kIsReading)
+                limit = 2u * transfer.GetCache().GetBytesLeft() + 4096u;
+            if (m_MuscleClipSize != 0 && uint64_t(m_MuscleClipSize) <= limit)
+                m_Allocator.Reserve(m_MuscleClipSize);
+            m_MuscleClip = anim::ClipMuscleConstant::CreateForTransfer(&m_Allocator);
+        }
+        if constexpr (kKind == kTransferKindBinaryWrite)
+            GiveDefaultPointees(*m_MuscleClip, m_Allocator);
+        transfer.Transfer(*m_MuscleClip, "m_MuscleClip");
+    }
+    transfer.SetUserData(userData);
 }
 
 template<class TransferFunction>
 void AnimationClip::Transfer(TransferFunction& transfer)
 {
+    constexpr bool kTolerant = TransferFunction::kTransferKind == kTransferKindSafeRead;
     Super::Transfer(transfer);
-    transfer.Transfer(m_Legacy, "m_Legacy", kMetaBit0);
-    transfer.Transfer(m_WrapMode, "m_WrapMode");
-    transfer.Transfer(m_StartTime, "m_StartTime");
-    transfer.Transfer(m_StopTime, "m_StopTime");
-    if constexpr (std::is_same_v<TransferFunction, BinaryReadTransfer> || std::is_same_v<TransferFunction, SafeReadTransfer>)
-        SetRange(m_StartTime, m_StopTime);
+    transfer.SetVersion(6);
+    transfer.Transfer(m_Legacy, "m_Legacy");
+    transfer.Transfer(m_Compressed, "m_Compressed", kMetaBit4);
+    transfer.Transfer(m_UseHighQualityCurve, "m_UseHighQualityCurve", kMetaBit4);
+    transfer.Align();
+    TransferRotationCurves(transfer);
+    transfer.Transfer(m_EulerCurves, "m_EulerCurves", kMetaBit0);
+    transfer.Align();
+    transfer.Transfer(m_PositionCurves, "m_PositionCurves", kMetaBit0);
+    transfer.Align();
+    transfer.Transfer(m_ScaleCurves, "m_ScaleCurves", kMetaBit0);
+    transfer.Align();
+    transfer.Transfer(m_FloatCurves, "m_FloatCurves", kMetaBit0);
+    transfer.Align();
+    transfer.Transfer(m_PPtrCurves, "m_PPtrCurves", kMetaBit0);
+    transfer.Align();
+    transfer.Transfer(m_SampleRate, "m_SampleRate");
+    int32_t wrapMode = m_WrapMode;
+    transfer.Transfer(wrapMode, "m_WrapMode");
+    if constexpr (TransferFunction::kIsReading)
+        m_WrapMode = wrapMode;
+    transfer.Transfer(m_Bounds, "m_Bounds");
+    if constexpr (kTolerant)
+    {
+        if (transfer.IsStoredVersionAtMost(4) && !IsHumanoid())
+            RenameOldMotionCurves();
+        if (transfer.IsStoredVersionAtMost(5))
+        {
+            int32_t animationType = 0;
+            transfer.Transfer(animationType, "m_AnimationType");
+            m_Legacy = !transfer.DidReadLastField() || animationType == 1;
+        }
+    }
+    TransferMuscleClip(transfer);
+    transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
+    transfer.Transfer(m_Events, "m_Events", kMetaBit0);
+    transfer.Align();
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(AnimationClip)
+
+void GenerateMuscleClip(AnimationClip& clip, anim::ClipMuscleConstant*& constant, uint32_t& size)
+{
+    constant = nullptr;
+    size = 0;
+    if (clip.IsLegacy())
+        return;
+    constant = anim::ClipMuscleConstant::CreateForTransfer(&clip.GetAllocator());
+}
+
+void AnimationClip::InitializeClass()
+{
+    RegisterAllowedFieldRename("AnimationClip", "m_UseCompression", "m_Compressed");
+    RegisterAllowedFieldRename("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
+}
 
 void Motion::RegisterClass()
 {
@@ -39,5 +535,7 @@ void Motion::RegisterClass()
 
 void AnimationClip::RegisterClass()
 {
-    RegisterObjectClassOf<AnimationClip>("AnimationClip", "", "Animation", 74, kClassFlagNone);
+    ObjectClassCallbacks callbacks;
+    callbacks.initialize = &AnimationClip::InitializeClass;
+    RegisterObjectClassOf<AnimationClip>("AnimationClip", "", "Animation", 74, kClassFlagNone, callbacks);
 }

@@ -26,8 +26,9 @@ void AnimationState::Init(const core::string& name, AnimationClip* clip, int32_t
     SetFlag(kIsClone, isClone);
     if (clip != nullptr)
     {
-        m_ClipStart = clip->GetStartTime();
-        m_ClipStop = clip->GetStopTime();
+        const std::pair<float, float> range = clip->GetRange();
+        m_ClipStart = range.first;
+        m_ClipStop = range.second;
         m_Name = name;
     }
     m_Weight = 0.0f;

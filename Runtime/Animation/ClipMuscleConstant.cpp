@@ -1,4 +1,5 @@
 #include "Runtime/Animation/ClipMuscleConstant.h"
+#include "Runtime/Serialization/BlobWriteTransfer.h"
 
 namespace Morvane::animation
 {
@@ -16,6 +17,24 @@ ClipMuscleConstant::ClipMuscleConstant()
 ClipMuscleConstant* ClipMuscleConstant::CreateForTransfer(void* allocator)
 {
     return NewBlobRecord<ClipMuscleConstant>(allocator, 16);
+}
+
+uint32_t ClipMuscleConstant::CountBlobSize()
+{
+    ClipMuscleConstant prototype;
+    BlobSizeTransfer size(true);
+    size.Transfer(prototype);
+    return uint32_t(size.GetSize());
+}
+
+uint32_t ClipMuscleConstant::MeasureBlobLength()
+{
+    // The clip constant's blob is always laid out for the wide-offset build target.
+    constexpr int32_t kWideOffsetTarget = -2;
+    dynamic_array<uint8_t> blob(kMemTempAlloc);
+    BlobWriteTransfer writer(0, &blob, kWideOffsetTarget);
+    writer.Transfer(*this);
+    return uint32_t(blob.size());
 }
 
 void ClipMuscleConstant::MoveIndicesOfVersion2()

@@ -146,6 +146,13 @@ struct ClipMuscleConstant
     static ClipMuscleConstant* CreateForTransfer(void* allocator);
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    // The bytes of this record's own block in a flat blob (2400): its fields at their memory
+    // offsets, pointees not counted.
+    static uint32_t CountBlobSize();
+    // The length of the whole flat blob of the constant with 8-byte offsets: this record, then
+    // each present pointee in a block of its own, none shared. A clip stores it so that a reader
+    // can take one block for the whole constant.
+    uint32_t MeasureBlobLength();
 
 private:
     // Version 2 and older kept the index entries from 48 on three places lower.

@@ -8,4 +8,13 @@ struct QuaternionCurve
 {
     AnimationCurveQuat curve;
     core::string path;
+
+    static const char* GetTypeString() { return "QuaternionCurve"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+        transfer.Align();
+    }
 };

@@ -1,15 +1,21 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Utilities/CoreString.h"
 
 class Object;
 struct RTTI;
 
-// A curve attribute as a binding recognised it: the CRC-32 of the attribute name, the kind the
-// binding reports for it, and whether the curve animates object references.
+// A curve attribute as a binding recognised it: the identifiers of the animated path and of the
+// attribute (CRC-32 of their names, or small fixed numbers), the script of a script property, the
+// persistent class ID of the bound component (-1: none), the kind the binding reports for it, and
+// whether the curve animates object references. Plain data; a clip stores its bindings in this form.
 struct GenericBinding
 {
+    uint32_t path = 0;
     uint32_t attribute = 0;
+    PPtr<Object> script;
+    int32_t typeID = -1;
     uint8_t customType = 0;
     bool isPPtrCurve = false;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <type_traits>
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Gradient.h"
@@ -125,13 +126,21 @@ struct SerializeTraits<Matrix4x4f>
     }
 };
 
-template<>
-struct SerializeTraits<Keyframe>
+// Keys of float, vector and rotation curves share one stored form; a key added by a read starts
+// as zero with both weights 1/3.
+template<class T>
+struct SerializeTraits<KeyframeTpl<T>>
 {
     static const char* GetTypeString() { return "Keyframe"; }
-    static Keyframe MakeDefault() { return Keyframe(0.0f, 0.0f); }
+    static KeyframeTpl<T> MakeDefault()
+    {
+        if constexpr (std::is_same_v<T, Quaternionf>)
+            return KeyframeTpl<T>(0.0f, Quaternionf(0.0f, 0.0f, 0.0f, 0.0f));
+        else
+            return KeyframeTpl<T>(0.0f, T());
+    }
     template<class TransferFunction>
-    static void Transfer(Keyframe& k, TransferFunction& t)
+    static void Transfer(KeyframeTpl<T>& k, TransferFunction& t)
     {
         t.SetVersion(3);
         t.Transfer(k.time, "time");
@@ -144,12 +153,14 @@ struct SerializeTraits<Keyframe>
     }
 };
 
-template<>
-struct SerializeTraits<AnimationCurve>
+// Float, vector and rotation curves are all stored as "AnimationCurve"; reading one empties its
+// evaluation caches.
+template<class T>
+struct SerializeTraits<AnimationCurveTpl<T>>
 {
     static const char* GetTypeString() { return "AnimationCurve"; }
     template<class TransferFunction>
-    static void Transfer(AnimationCurve& curve, TransferFunction& t)
+    static void Transfer(AnimationCurveTpl<T>& curve, TransferFunction& t)
     {
         t.SetVersion(2);
         t.Transfer(curve.m_Curve, "m_Curve", kMetaBit0);

@@ -24,6 +24,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/TextFormatting.h"
 #include "Tools/DataBuilder/ClassLayouts.h"
+#include "Tools/DataBuilder/ClipSource.h"
 #include "Tools/DataBuilder/GeneratedAssets.h"
 #include "Tools/DataBuilder/SoundSource.h"
 #include "Tools/DataBuilder/MaterialSource.h"
@@ -184,6 +185,19 @@ bool SourceCompiler::EmitAsset(AssetRecord& asset)
         ok = (this->*row->writer)(asset);
     else if (EndsWith(asset.key, ".material"))
         ok = EmitMaterial(asset);
+    else if (EndsWith(asset.key, ".anim"))
+    {
+        // A readable clip source, compiled through a live clip into the clip's stored fields.
+        const JSONDocument* source = ParseDocument(asset.key);
+        ok = source != nullptr;
+        JSONAllocator& allocator = asset.file->document->GetAllocator();
+        JSONValue fields(rapidjson::kObjectType);
+        core::string error;
+        if (ok && !MakeClipFields(*source, fs::path(asset.key.c_str()).stem().c_str(), m_Layouts, fields, allocator, error))
+            ok = Fail(SourcePath(asset.key), error);
+        else if (ok)
+            InsertObject(*asset.file, asset.id, "AnimationClip", nullptr, fields);
+    }
     else if (const char* assetClass = FieldAssetClass(asset.key))
     {
         // {"<field>": value, ...}: the asset's stored fields by their names.

@@ -5,6 +5,7 @@
 #include "Game/Services/Tests/ServicesTestSupport.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Tests/Support/LegacyClip.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -111,6 +112,8 @@ TEST_F(MoversTest, TheQueuedPlayerQueuesItsClipBehindThePlayingOne)
     ::Animation* animation = Native(actor)->QueryComponent<::Animation>();
     AnimationClip* idle = Asset<AnimationClip>("idle");
     AnimationClip* open = Asset<AnimationClip>("open");
+    LegacyClip::GiveRange(*idle, 1.0f);
+    LegacyClip::GiveRange(*open, 1.0f);
     animation->SetClips(idle, {idle, open});
     ZelkoEngine::Animation* managed = actor->GetComponent<ZelkoEngine::Animation>();
     managed->Play(Text("idle"));

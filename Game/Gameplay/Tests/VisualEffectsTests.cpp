@@ -26,6 +26,7 @@
 #include "Game/Tween/TweenSupport.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Tests/Support/LegacyClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -88,8 +89,7 @@ protected:
         {
             ::AnimationClip* made = CreateObject<::AnimationClip>();
             made->SetName(clip);
-            made->SetLegacy(true);
-            made->SetRange(0.0f, 1.0f);
+            LegacyClip::GiveRange(*made, 1.0f);
             m_Natives.push_back(made);
             list.push_back(made);
         }

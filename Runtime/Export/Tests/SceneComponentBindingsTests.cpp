@@ -7,6 +7,7 @@
 #include "Platform/ManagedRuntime/ManagedStrings.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Tests/Support/LegacyClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Export/Tests/RaisedException.h"
@@ -487,8 +488,12 @@ protected:
         animation = Make("Actor", "Animation")->QueryComponent<Animation>();
         std::vector<AnimationClip*> clips;
         for (const char* name : {"idle", "walk", "thrown"})
+        {
             clips.push_back(Asset<AnimationClip>(name));
+            LegacyClip::GiveRange(*clips.back(), 1.0f);
+        }
         AnimationClip* old = Asset<AnimationClip>("old");
+        LegacyClip::GiveRange(*old, 1.0f);
         old->SetLegacy(false);
         clips.push_back(old);
         animation->SetClips(clips[0], clips);

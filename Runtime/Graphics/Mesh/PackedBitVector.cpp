@@ -268,7 +268,9 @@ bool PackedBitVectorQuat::Unpack(Quaternionf* destination) const
             q[c] = float(double(code) / (double((1u << bits) - 1u) * 0.5) - 1.0);
             sum += q[c] * q[c];
         }
-        q[largest] = std::sqrt(1.0f - sum);
+        // Damaged codes can make the three squares exceed 1; the rebuilt component is then 0.
+        const float rest = 1.0f - sum;
+        q[largest] = rest > 0.0f ? std::sqrt(rest) : 0.0f;
         if (header & 4u)
             q[largest] = -q[largest];
         destination[i] = q;

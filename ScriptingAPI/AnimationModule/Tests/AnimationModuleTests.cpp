@@ -2,6 +2,7 @@
 // state enumerator, the event record's layout and the typed playables' kind rules.
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Tests/Support/LegacyClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -38,6 +39,7 @@ protected:
         {
             AnimationClip* clip = CreateObject<AnimationClip>();
             clip->SetName(name);
+            LegacyClip::GiveRange(*clip, 1.0f);
             m_Clips.push_back(clip);
             clips.push_back(clip);
         }

@@ -1,0 +1,161 @@
+// Clip sources in the data: the fields the builder stores for a readable ".anim" source read back
+// as the clip the source describes, broken sources are refused naming the curve, and the game's
+// own clips all carry curves.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "Modules/JSON/JSONDocument.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/BaseClasses/Tests/ObjectBytes.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Tools/DataBuilder/ClassLayouts.h"
+#include "Tools/DataBuilder/ClipSource.h"
+#include "Tools/DataBuilder/TypeTreeJson.h"
+
+namespace clipsource
+{
+// The clip a source compiles to, read back from the stored bytes; null with error otherwise.
+AnimationClip* Compile(ClassLayouts& layouts, const std::string& text, const char* name, core::string& error)
+{
+    JSONDocument source;
+    ParseJSON(source, text.c_str());
+    JSONDocument fields;
+    fields.SetObject();
+    if (!MakeClipFields(source, name, layouts, fields, fields.GetAllocator(), error))
+        return nullptr;
+    const ClassLayout* layout = layouts.Of(AnimationClip::GetTypeStatic());
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    dynamic_array<EncodedReference> references(kMemTempAlloc);
+    if (!EncodeStoredData(layout->tree, fields, bytes, references, error))
+        return nullptr;
+    AnimationClip* clip = CreateObject<AnimationClip>();
+    ReadObjectBytes(*clip, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    clip->OnAfterLoad(kDefaultAwakeFromLoad);
+    return clip;
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+} // namespace clipsource
+
+using namespace clipsource;
+
+TEST(AnimationClipSource, EveryPropertyKindReadsBack)
+{
+    ClassLayouts layouts;
+    core::string error;
+    LogCapture log;
+    AnimationClip* clip = Compile(layouts, R"({"legacy": true, "wrapMode": "PingPong", "sampleRate": 30, "curves": [
+        {"path": "Body", "property": "position", "keys": [[0, [0, 1, 2]], {"time": 1, "value": [0, 2, 2], "inSlope": [0, 3, 0], "outSlope": [0, 4, 0]}]},
+        {"path": "Body", "property": "rotation", "keys": [[0, [0, 0, 0, 1]], [0.5, [0, 0.6, 0, 0.8]]]},
+        {"path": "Body/Trim", "property": "euler", "keys": [[0, [0, 90, 0]], [2, [0, 180, 0]]]},
+        {"path": "Body/Trim", "property": "scale", "keys": [[0.25, [1, 1, 1]], [0.75, [2, 2, 2]]]},
+        {"path": "", "class": "Material", "property": "[0]._Color.g", "keys": [[0, 1], [0.5, 0.5], [1, 1]]}],
+        "events": [{"time": 0.5, "function": "OnStep", "string": "left", "float": 1.5, "int": 3}]})",
+                                  "Walk", error);
+    ASSERT_NE(clip, nullptr) << error.c_str();
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    EXPECT_STREQ(clip->GetName(), "Walk");
+    EXPECT_TRUE(clip->IsLegacy());
+    EXPECT_EQ(clip->GetWrapMode(), 4);
+    EXPECT_EQ(clip->GetSampleRate(), 30.0f);
+    ASSERT_EQ(clip->GetPositionCurves().size(), 1u);
+    const AnimationCurveVec3& position = clip->GetPositionCurves()[0].curve;
+    ASSERT_EQ(position.GetKeyCount(), 2);
+    EXPECT_EQ(position.GetKey(1).value, Vector3f(0, 2, 2));
+    EXPECT_EQ(position.GetKey(1).inSlope, Vector3f(0, 3, 0)) << "given slopes are kept";
+    EXPECT_EQ(position.GetKey(1).outSlope, Vector3f(0, 4, 0));
+    ASSERT_EQ(clip->GetRotationCurves().size(), 1u);
+    EXPECT_NEAR(clip->GetRotationCurves()[0].curve.GetKey(1).value.y, 0.6f, 1e-6f);
+    ASSERT_EQ(clip->GetEulerCurves().size(), 1u);
+    EXPECT_EQ(clip->GetEulerCurves()[0].path, "Body/Trim");
+    ASSERT_EQ(clip->GetScaleCurves().size(), 1u);
+    ASSERT_EQ(clip->GetFloatCurves().size(), 1u);
+    const FloatCurve& color = clip->GetFloatCurves()[0];
+    EXPECT_EQ(color.attribute, "[0]._Color.g");
+    ASSERT_NE(color.classID, nullptr);
+    EXPECT_STREQ(color.classID->className, "Material");
+    // Keys without slopes are smoothed: the middle key of a rise and fall lies flat, the ends
+    // take the slope towards their neighbour.
+    EXPECT_FLOAT_EQ(color.curve.GetKey(1).inSlope, 0.0f);
+    EXPECT_FLOAT_EQ(color.curve.GetKey(0).outSlope, -1.0f);
+    ASSERT_EQ(clip->GetEvents().size(), 1u);
+    EXPECT_EQ(clip->GetEvents()[0].functionName, "OnStep");
+    EXPECT_EQ(clip->GetEvents()[0].data, "left");
+    EXPECT_EQ(clip->GetEvents()[0].floatParameter, 1.5f);
+    EXPECT_EQ(clip->GetEvents()[0].intParameter, 3);
+    EXPECT_EQ(clip->GetRange(), std::make_pair(0.0f, 2.0f));
+    DeleteObject(clip);
+}
+
+TEST(AnimationClipSource, BrokenSourcesAreRefusedNamingTheCurve)
+{
+    struct Case
+    {
+        const char* source;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"curves": [{"path": "Body", "property": "size", "keys": [[0, [1, 1, 1]]]}]})", "curve 0 (\"Body\" size): unknown property kind"},
+        {R"({"curves": [{"path": "Body", "property": "position", "keys": [[1, [0, 0, 0]], [0.5, [0, 0, 0]]]}]})",
+         "curve 0 (\"Body\" position): key 1 at 0.5 does not follow"},
+        {R"({"curves": [{"path": "A", "property": "scale", "keys": [[0, [1, 1, 1]]]}, {"path": "B", "property": "rotation", "keys": [[0, [0, 0, 1]]]}]})",
+         "curve 1 (\"B\" rotation): key 0 is not a finite time with a value of 4 numbers"},
+        {R"({"curves": [{"path": "", "class": "Material", "property": "[0]._Color.g", "keys": [[0, "one"]]}]})",
+         "curve 0 (\"\" [0]._Color.g): key 0 is not a finite time with a value of 1 number"},
+        {R"({"curves": [{"path": "", "class": "NoSuchClass", "property": "m_X", "keys": [[0, 1]]}]})",
+         "curve 0 (\"\" m_X): the float curve names no known class"},
+        {R"({"wrapMode": "Forever"})", "\"wrapMode\" is one of"},
+        {R"({"events": [{"time": 1, "function": "B"}, {"time": 0.5, "function": "A"}]})", "event 1: events must follow each other in time"},
+    };
+    ClassLayouts layouts;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        core::string error;
+        EXPECT_EQ(Compile(layouts, c.source, "Broken", error), nullptr);
+        EXPECT_EQ(std::string(error.c_str()).find(c.expected), 0u) << error.c_str();
+    }
+    // Non-finite times cannot be written in JSON; a huge number that overflows a float is one.
+    core::string error;
+    EXPECT_EQ(Compile(layouts, R"({"curves": [{"path": "A", "property": "scale", "keys": [[1e300, [1, 1, 1]]]}]})", "Huge", error), nullptr);
+    EXPECT_NE(std::string(error.c_str()).find("key 0 is not a finite time"), std::string::npos) << error.c_str();
+}
+
+TEST(AnimationClipSource, TheGameClipsAllCarryCurves)
+{
+    ClassLayouts layouts;
+    int count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ZELKO_ASSETS_FOLDER "/Content/Animations"))
+    {
+        if (entry.path().extension() != ".anim")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        ++count;
+        core::string error;
+        AnimationClip* clip = Compile(layouts, ReadFile(entry.path()), entry.path().stem().c_str(), error);
+        ASSERT_NE(clip, nullptr) << error.c_str();
+        EXPECT_TRUE(clip->IsLegacy());
+        int keyed = 0;
+        for (const auto& c : clip->GetPositionCurves())
+            keyed += c.curve.GetKeyCount() >= 2;
+        for (const auto& c : clip->GetRotationCurves())
+            keyed += c.curve.GetKeyCount() >= 2;
+        for (const auto& c : clip->GetFloatCurves())
+            keyed += c.curve.GetKeyCount() >= 2;
+        EXPECT_GE(keyed, 1);
+        // Each clip spans its length: half a second for the switches, a second for the others.
+        const bool isSwitch = entry.path().stem().string().rfind("Switch", 0) == 0;
+        EXPECT_EQ(clip->GetRange(), std::make_pair(0.0f, isSwitch ? 0.5f : 1.0f));
+        DeleteObject(clip);
+    }
+    EXPECT_EQ(count, 19);
+}
