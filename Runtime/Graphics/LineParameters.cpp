@@ -60,7 +60,7 @@ LineParameters* LineParameters::Unshare(LineParameters* shared)
     return copy;
 }
 
-void LineParameters::ConvertLegacyFields(float startWidth, float endWidth, ColorRGBA32 startColor, ColorRGBA32 endColor)
+void LineParameters::SetWidthFromEnds(float startWidth, float endWidth)
 {
     const float widest = startWidth > endWidth ? startWidth : endWidth;
     widthMultiplier = widest > 1.0f ? widest : 1.0f;
@@ -69,6 +69,11 @@ void LineParameters::ConvertLegacyFields(float startWidth, float endWidth, Color
     widthCurve.AddKey(Keyframe(1.0f, endWidth / widthMultiplier));
     widthCurve.cache.Invalidate();
     widthCurve.clampCache.Invalidate();
+}
+
+void LineParameters::ConvertLegacyFields(float startWidth, float endWidth, ColorRGBA32 startColor, ColorRGBA32 endColor)
+{
+    SetWidthFromEnds(startWidth, endWidth);
     auto toFloat = [](ColorRGBA32 c) { return ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); };
     const ColorRGBAf start = toFloat(startColor), end = toFloat(endColor);
     const GradientColorKey colors[2] = {{start, 0.0f}, {end, 1.0f}};

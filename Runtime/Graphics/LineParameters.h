@@ -43,6 +43,10 @@ public:
     // while one reference of shared is given back (which may free it).
     static LineParameters* Unshare(LineParameters* shared);
 
+    // The widths of an older record given at its two ends: the multiplier takes the wider end when
+    // that exceeds 1, and the curve runs linearly between the ends relative to it.
+    void SetWidthFromEnds(float startWidth, float endWidth);
+
     static const char* GetTypeString() { return "LineParameters"; }
     // Defined for the binary, tolerant, type-tree and reference kinds (in the source file).
     template<class TransferFunction>
