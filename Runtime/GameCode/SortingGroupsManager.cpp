@@ -30,8 +30,8 @@ void DestroySortingGroupsManager(void*)
     s_SortingGroupsManager = nullptr;
 }
 
-InitCleanupRegistry::Node s_Node;
-RegisterInitCleanup s_Registration(s_Node, &CreateSortingGroupsManager, &DestroySortingGroupsManager, 0);
+InitCleanupRegistry::Node s_SortingGroupsNode;
+RegisterInitCleanup s_SortingGroupsRegistration(s_SortingGroupsNode, &CreateSortingGroupsManager, &DestroySortingGroupsManager, 0);
 
 bool GroupCounts(const SortingGroup& group)
 {

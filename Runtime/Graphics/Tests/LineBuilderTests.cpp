@@ -11,21 +11,21 @@
 
 namespace
 {
-struct ParametersHolder
+struct BuilderParametersRef
 {
     LineParameters* p = LineParameters::Create(kMemRenderer);
-    ~ParametersHolder() { p->Release(); }
+    ~BuilderParametersRef() { p->Release(); }
 };
 
-struct PlainVertex
+struct RibbonVertex
 {
     Vector3f position;
     ColorRGBA32 color;
     float u, v;
 };
-static_assert(sizeof(PlainVertex) == LineBuilder::kPlainVertexSize, "the plain layout");
+static_assert(sizeof(RibbonVertex) == LineBuilder::kPlainVertexSize, "the plain layout");
 
-struct LitVertex
+struct LitRibbonVertex
 {
     Vector3f position;
     Vector3f normal;
@@ -33,7 +33,7 @@ struct LitVertex
     ColorRGBA32 color;
     float u, v;
 };
-static_assert(sizeof(LitVertex) == LineBuilder::kLitVertexSize, "the lit layout");
+static_assert(sizeof(LitRibbonVertex) == LineBuilder::kLitVertexSize, "the lit layout");
 
 // Builds into a buffer with a guard after the reserved vertices; fails when the builder writes a
 // vertex count other than the one reserved.
@@ -57,7 +57,7 @@ std::vector<Vertex> BuildRibbon(const LineParameters& p, const std::vector<Vecto
     return vertices;
 }
 
-void ExpectNear(const Vector3f& a, const Vector3f& b, const char* what)
+void ExpectRibbonNear(const Vector3f& a, const Vector3f& b, const char* what)
 {
     EXPECT_NEAR(a.x, b.x, 1e-5f) << what;
     EXPECT_NEAR(a.y, b.y, 1e-5f) << what;
@@ -67,14 +67,14 @@ void ExpectNear(const Vector3f& a, const Vector3f& b, const char* what)
 
 TEST(LineBuilder, TwoPointsMakeOneQuadAcrossTheSecondDirection)
 {
-    ParametersHolder holder;
+    BuilderParametersRef holder;
     holder.p->alignment = LineParameters::kAlignTransformZ;
-    const std::vector<PlainVertex> v = BuildRibbon<PlainVertex>(*holder.p, {Vector3f(0, 0, 0), Vector3f(2, 0, 0)});
+    const std::vector<RibbonVertex> v = BuildRibbon<RibbonVertex>(*holder.p, {Vector3f(0, 0, 0), Vector3f(2, 0, 0)});
     ASSERT_EQ(v.size(), 4u);
-    ExpectNear(v[0].position, Vector3f(0, -0.5f, 0), "first, far side");
-    ExpectNear(v[1].position, Vector3f(0, 0.5f, 0), "first, near side");
-    ExpectNear(v[2].position, Vector3f(2, -0.5f, 0), "last, far side");
-    ExpectNear(v[3].position, Vector3f(2, 0.5f, 0), "last, near side");
+    ExpectRibbonNear(v[0].position, Vector3f(0, -0.5f, 0), "first, far side");
+    ExpectRibbonNear(v[1].position, Vector3f(0, 0.5f, 0), "first, near side");
+    ExpectRibbonNear(v[2].position, Vector3f(2, -0.5f, 0), "last, far side");
+    ExpectRibbonNear(v[3].position, Vector3f(2, 0.5f, 0), "last, near side");
     EXPECT_EQ(v[0].v, 1.0f);
     EXPECT_EQ(v[1].v, 0.0f);
     EXPECT_EQ(v[0].u, 0.0f);
@@ -84,11 +84,11 @@ TEST(LineBuilder, TwoPointsMakeOneQuadAcrossTheSecondDirection)
 
 TEST(LineBuilder, CornersAndCapsComeInStripOrder)
 {
-    ParametersHolder holder;
+    BuilderParametersRef holder;
     holder.p->numCornerVertices = 4;
     holder.p->numCapVertices = 3;
     const Vector3f a(0, 0, -5), b(2, 0, -5), c(2, 2, -5);
-    const std::vector<PlainVertex> v = BuildRibbon<PlainVertex>(*holder.p, {a, b, c});
+    const std::vector<RibbonVertex> v = BuildRibbon<RibbonVertex>(*holder.p, {a, b, c});
     ASSERT_EQ(v.size(), 34u);
     // Start cap (rim, centre) × 5, first pair, corner fan × 5, last pair, end cap (centre, rim) × 5.
     const float expectedV[34] = {0, 0.5f, 0.25f, 0.5f, 0.5f, 0.5f, 0.75f, 0.5f, 1, 0.5f, 1, 0, 1, 0, 1, 0, 1, 0,
@@ -96,16 +96,16 @@ TEST(LineBuilder, CornersAndCapsComeInStripOrder)
     for (int i = 0; i < 34; ++i)
         EXPECT_FLOAT_EQ(v[i].v, expectedV[i]) << i;
     for (int i = 1; i < 10; i += 2)
-        ExpectNear(v[i].position, a, "start cap centre");
+        ExpectRibbonNear(v[i].position, a, "start cap centre");
     for (int i = 24; i < 34; i += 2)
-        ExpectNear(v[i].position, c, "end cap centre");
+        ExpectRibbonNear(v[i].position, c, "end cap centre");
     for (int i = 0; i < 10; i += 2)
         EXPECT_NEAR(Magnitude(v[i].position - a), 0.5f, 1e-5f) << "start cap rim " << i;
     // The fan turns about one pivot at the inner side of the corner, one width away.
     const int pivotSide = SqrMagnitude(v[12].position - v[14].position) < 1e-10f ? 0 : 1;
     for (int i = 12; i < 22; i += 2)
     {
-        ExpectNear(v[i + pivotSide].position, v[12 + pivotSide].position, "corner pivot");
+        ExpectRibbonNear(v[i + pivotSide].position, v[12 + pivotSide].position, "corner pivot");
         EXPECT_NEAR(Magnitude(v[i + 1].position - v[i].position), 1.0f, 1e-5f) << i;
     }
     // The fan sweeps the quarter turn: its first and last outer points are a quarter circle apart.
@@ -131,9 +131,9 @@ TEST(LineBuilder, TextureModesRunUAlongSegmentsOfLengthOneAndThree)
     };
     for (const Case& c : cases)
     {
-        ParametersHolder holder;
+        BuilderParametersRef holder;
         holder.p->textureMode = c.mode;
-        const std::vector<PlainVertex> v = BuildRibbon<PlainVertex>(*holder.p, {Vector3f(0, 0, -5), Vector3f(1, 0, -5), Vector3f(4, 0, -5)});
+        const std::vector<RibbonVertex> v = BuildRibbon<RibbonVertex>(*holder.p, {Vector3f(0, 0, -5), Vector3f(1, 0, -5), Vector3f(4, 0, -5)});
         ASSERT_EQ(v.size(), 6u);
         for (int i = 0; i < 3; ++i)
         {
@@ -161,11 +161,11 @@ TEST(LineBuilder, DegenerateInputStaysFinite)
     };
     for (const Case& c : cases)
     {
-        ParametersHolder holder;
+        BuilderParametersRef holder;
         holder.p->widthMultiplier = c.widthMultiplier;
         holder.p->numCornerVertices = c.corners;
         holder.p->numCapVertices = 2;
-        const std::vector<PlainVertex> v = BuildRibbon<PlainVertex>(*holder.p, c.points);
+        const std::vector<RibbonVertex> v = BuildRibbon<RibbonVertex>(*holder.p, c.points);
         for (size_t i = 0; i < v.size(); ++i)
         {
             EXPECT_TRUE(IsFinite(v[i].position)) << c.name << " vertex " << i;
@@ -181,22 +181,22 @@ TEST(LineBuilder, DegenerateInputStaysFinite)
 
     // Coincident points: the total length is tiny, every u is 0, and the fallback segment (1, 0, 0)
     // seen from (1, 1, 1) widens along y.
-    ParametersHolder holder;
+    BuilderParametersRef holder;
     holder.p->textureMode = LineParameters::kTextureTile;
-    const std::vector<PlainVertex> v = BuildRibbon<PlainVertex>(*holder.p, {Vector3f(1, 1, 1), Vector3f(1, 1, 1), Vector3f(1, 1, 1)});
+    const std::vector<RibbonVertex> v = BuildRibbon<RibbonVertex>(*holder.p, {Vector3f(1, 1, 1), Vector3f(1, 1, 1), Vector3f(1, 1, 1)});
     for (size_t i = 0; i < v.size(); ++i)
     {
         EXPECT_EQ(v[i].u, 0.0f) << i;
-        ExpectNear(v[i].position, Vector3f(1, (i % 2 == 0) ? 0.5f : 1.5f, 1), "fallback direction");
+        ExpectRibbonNear(v[i].position, Vector3f(1, (i % 2 == 0) ? 0.5f : 1.5f, 1), "fallback direction");
     }
 }
 
 TEST(LineBuilder, UTurnAndZeroScaleKeepThePointsOwnPlace)
 {
-    ParametersHolder holder;
+    BuilderParametersRef holder;
     const Vector3f a(0, 0, -5), b(2, 0, -5);
     // A U-turn mitres along the incoming direction alone.
-    std::vector<PlainVertex> v = BuildRibbon<PlainVertex>(*holder.p, {a, b, a});
+    std::vector<RibbonVertex> v = BuildRibbon<RibbonVertex>(*holder.p, {a, b, a});
     ASSERT_EQ(v.size(), 6u);
     EXPECT_NEAR(Magnitude(v[2].position - v[3].position), 1.0f, 1e-5f);
     EXPECT_NEAR(v[2].position.x, 2.0f, 1e-5f);
@@ -204,15 +204,15 @@ TEST(LineBuilder, UTurnAndZeroScaleKeepThePointsOwnPlace)
 
     // A point of width scale 0 (a gap where the trail did not emit) has both vertices on itself.
     const float scales[3] = {1.0f, 0.0f, 1.0f};
-    v = BuildRibbon<PlainVertex>(*holder.p, {a, b, Vector3f(4, 0, -5)}, scales);
-    ExpectNear(v[2].position, b, "gap");
-    ExpectNear(v[3].position, b, "gap");
+    v = BuildRibbon<RibbonVertex>(*holder.p, {a, b, Vector3f(4, 0, -5)}, scales);
+    ExpectRibbonNear(v[2].position, b, "gap");
+    ExpectRibbonNear(v[3].position, b, "gap");
     EXPECT_NEAR(Magnitude(v[4].position - v[5].position), 1.0f, 1e-5f);
 }
 
 TEST(LineBuilder, LitVerticesCarryTheBuildSpaceAxesAndTheGradient)
 {
-    ParametersHolder holder;
+    BuilderParametersRef holder;
     holder.p->generateLightingData = true;
     holder.p->alignment = LineParameters::kAlignTransformZ;
     const GradientColorKey colors[2] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
@@ -221,18 +221,18 @@ TEST(LineBuilder, LitVerticesCarryTheBuildSpaceAxesAndTheGradient)
     Matrix4x4f toWorld;
     toWorld.SetScale(Vector3f(2, 2, 2));
     toWorld.SetPosition(Vector3f(10, 0, 0));
-    const std::vector<LitVertex> v = BuildRibbon<LitVertex>(*holder.p, {Vector3f(10, 0, 0), Vector3f(14, 0, 0)}, nullptr, &toWorld);
+    const std::vector<LitRibbonVertex> v = BuildRibbon<LitRibbonVertex>(*holder.p, {Vector3f(10, 0, 0), Vector3f(14, 0, 0)}, nullptr, &toWorld);
     ASSERT_EQ(v.size(), 4u);
-    for (const LitVertex& vertex : v)
+    for (const LitRibbonVertex& vertex : v)
     {
-        ExpectNear(vertex.normal, Vector3f(0, 0, 2), "normal");
+        ExpectRibbonNear(vertex.normal, Vector3f(0, 0, 2), "normal");
         // g = (0, 1): X axis × 1 − Y axis × 0.
-        ExpectNear(Vector3f(vertex.tangent[0], vertex.tangent[1], vertex.tangent[2]), Vector3f(2, 0, 0), "tangent");
+        ExpectRibbonNear(Vector3f(vertex.tangent[0], vertex.tangent[1], vertex.tangent[2]), Vector3f(2, 0, 0), "tangent");
         EXPECT_EQ(vertex.tangent[3], 1.0f);
     }
     // One unit of width in build space is two in the world.
-    ExpectNear(v[0].position, Vector3f(10, -1, 0), "first");
-    ExpectNear(v[3].position, Vector3f(14, 1, 0), "last");
+    ExpectRibbonNear(v[0].position, Vector3f(10, -1, 0), "first");
+    ExpectRibbonNear(v[3].position, Vector3f(14, 1, 0), "last");
     EXPECT_EQ(v[0].color, ColorRGBA32(255, 0, 0, 255));
     EXPECT_EQ(v[3].color, ColorRGBA32(0, 0, 255, 255));
 }

@@ -13,14 +13,14 @@
 namespace
 {
 // Owns one reference of a shape record for a test.
-struct ParametersHolder
+struct LineParametersRef
 {
     LineParameters* p = LineParameters::Create(kMemRenderer);
-    ~ParametersHolder() { p->Release(); }
+    ~LineParametersRef() { p->Release(); }
 };
 
 template<class T>
-void ReadBinary(T& value, const std::vector<uint8_t>& bytes)
+void ReadLineBinary(T& value, const std::vector<uint8_t>& bytes)
 {
     std::vector<uint8_t> padded(bytes);
     padded.resize(bytes.size() + 16);
@@ -32,7 +32,7 @@ void ReadBinary(T& value, const std::vector<uint8_t>& bytes)
     transfer.GetCache().End();
 }
 
-void SetDistinctFields(LineParameters& p)
+void SetDistinctLineFields(LineParameters& p)
 {
     p.widthMultiplier = 2.5f;
     const Keyframe keys[3] = {Keyframe(0.0f, 1.0f), Keyframe(0.5f, 0.25f), Keyframe(1.0f, 0.0f)};
@@ -48,7 +48,7 @@ void SetDistinctFields(LineParameters& p)
     p.generateLightingData = true;
 }
 
-void ExpectSameFields(const LineParameters& a, const LineParameters& b)
+void ExpectSameLineFields(const LineParameters& a, const LineParameters& b)
 {
     EXPECT_EQ(a.widthMultiplier, b.widthMultiplier);
     ASSERT_EQ(a.widthCurve.GetKeyCount(), b.widthCurve.GetKeyCount());
@@ -139,7 +139,7 @@ struct PackedColorHolder
 
 TEST(LineParameters, FreshRecordHasTheDefaultShape)
 {
-    ParametersHolder holder;
+    LineParametersRef holder;
     const LineParameters& p = *holder.p;
     EXPECT_EQ(p.GetRefCount(), 1);
     EXPECT_EQ(p.widthMultiplier, 1.0f);
@@ -160,7 +160,7 @@ TEST(LineParameters, FreshRecordHasTheDefaultShape)
 
     // Reset keeps the wrap modes it was not asked to touch.
     holder.p->widthCurve.m_PreInfinity = 0;
-    SetDistinctFields(*holder.p);
+    SetDistinctLineFields(*holder.p);
     holder.p->Reset();
     EXPECT_EQ(p.widthCurve.m_PreInfinity, 0);
     EXPECT_EQ(p.widthCurve.GetKeyCount(), 1);
@@ -170,8 +170,8 @@ TEST(LineParameters, FreshRecordHasTheDefaultShape)
 
 TEST(LineParameters, BinaryFormHasTheFixedLayoutAndEveryKindReadsItBack)
 {
-    ParametersHolder source;
-    SetDistinctFields(*source.p);
+    LineParametersRef source;
+    SetDistinctLineFields(*source.p);
     StoredData stored = Store(*source.p);
     // 4 + (4 + 3 × 28 + 12) + (128 + 32 + 4 + 2 + 2) + 16 + 1 + 3.
     ASSERT_EQ(stored.bytes.size(), 292u);
@@ -227,11 +227,11 @@ TEST(LineParameters, BinaryFormHasTheFixedLayoutAndEveryKindReadsItBack)
     }
     EXPECT_TRUE(stored.tree.Root().FindChildByPath("generateLightingData").GetNode().m_MetaFlag & kMetaAlignBytes);
 
-    ParametersHolder binary, tolerant;
-    ReadBinary(*binary.p, stored.bytes);
-    ExpectSameFields(*binary.p, *source.p);
+    LineParametersRef binary, tolerant;
+    ReadLineBinary(*binary.p, stored.bytes);
+    ExpectSameLineFields(*binary.p, *source.p);
     ReadTolerantly(*tolerant.p, stored);
-    ExpectSameFields(*tolerant.p, *source.p);
+    ExpectSameLineFields(*tolerant.p, *source.p);
 }
 
 TEST(LineParameters, OlderRecordsRebuildWidthAndColourFromTheirEnds)
@@ -254,7 +254,7 @@ TEST(LineParameters, OlderRecordsRebuildWidthAndColourFromTheirEnds)
         legacy.numCapVertices = 5;
         legacy.startColor = ColorRGBA32(255, 0, 0, 128);
         legacy.endColor = ColorRGBA32(0, 0, 255, 255);
-        ParametersHolder loaded;
+        LineParametersRef loaded;
         ReadTolerantly(*loaded.p, Store(legacy));
         const LineParameters& p = *loaded.p;
         EXPECT_EQ(p.widthMultiplier, c.multiplier) << c.startWidth;
@@ -310,7 +310,7 @@ TEST(LineParameters, StoredGradientCountsAreRepairedToTwoToEight)
         stored.bytes[kCountsAt] = c.storedColor;
         stored.bytes[kCountsAt + 1] = c.storedAlpha;
         Gradient binary, tolerant;
-        ReadBinary(binary, stored.bytes);
+        ReadLineBinary(binary, stored.bytes);
         ReadTolerantly(tolerant, stored);
         for (const Gradient* g : {&binary, &tolerant})
         {
@@ -357,7 +357,7 @@ TEST(LineParameters, KeyCountTheStreamCannotHoldReadsNoKeys)
     AnimationCurve binary, tolerant;
     binary.Assign(keys, keys + 1);
     tolerant.Assign(keys, keys + 1);
-    ReadBinary(binary, stored.bytes);
+    ReadLineBinary(binary, stored.bytes);
     ReadTolerantly(tolerant, stored);
     EXPECT_EQ(binary.GetKeyCount(), 0);
     EXPECT_LE(binary.m_Curve.capacity(), 2u);
@@ -366,8 +366,8 @@ TEST(LineParameters, KeyCountTheStreamCannotHoldReadsNoKeys)
 
 TEST(LineParameters, UnshareCopiesOnlyWhenAnotherHolderReads)
 {
-    ParametersHolder owner;
-    SetDistinctFields(*owner.p);
+    LineParametersRef owner;
+    SetDistinctLineFields(*owner.p);
     EXPECT_EQ(LineParameters::Unshare(owner.p), owner.p);
     EXPECT_EQ(owner.p->GetRefCount(), 1);
 
@@ -377,7 +377,7 @@ TEST(LineParameters, UnshareCopiesOnlyWhenAnotherHolderReads)
     ASSERT_NE(owner.p, shared);
     EXPECT_EQ(owner.p->GetRefCount(), 1);
     EXPECT_EQ(shared->GetRefCount(), 1);
-    ExpectSameFields(*owner.p, *shared);
+    ExpectSameLineFields(*owner.p, *shared);
     EXPECT_NE(owner.p->widthCurve.m_Curve.data(), shared->widthCurve.m_Curve.data());
     owner.p->widthMultiplier = 7.0f;
     EXPECT_EQ(shared->widthMultiplier, 2.5f);

@@ -20,24 +20,24 @@
 namespace
 {
 // A trail of its own, destroyed with the test.
-struct TrailFixture
+struct OwnTrail
 {
     TrailRenderer* trail = CreateObject<TrailRenderer>();
-    TrailFixture()
+    OwnTrail()
     {
         trail->Reset();
         trail->SetTime(1.0f);
     }
-    ~TrailFixture() { DestroyObjectImmediately(trail); }
+    ~OwnTrail() { DestroyObjectImmediately(trail); }
 };
 
 // One geometry job's positions and width factors for a trail whose transform is at position.
-struct Gathered
+struct GatheredRibbon
 {
     std::vector<Vector3f> positions;
     std::vector<float> scales;
 };
-Gathered Gather(TrailRenderer& trail, const Vector3f& position, float now)
+GatheredRibbon GatherRibbon(TrailRenderer& trail, const Vector3f& position, float now)
 {
     Matrix4x4f identity;
     identity.SetIdentity();
@@ -45,7 +45,7 @@ Gathered Gather(TrailRenderer& trail, const Vector3f& position, float now)
     world.SetTranslate(position);
     TrailRenderer::GeometryJobData job;
     trail.FillGeometryJobData(job, identity, identity, world, now);
-    Gathered out;
+    GatheredRibbon out;
     out.positions.resize(size_t(job.pointCount));
     out.scales.resize(size_t(job.pointCount));
     if (job.pointCount > 0)
@@ -99,14 +99,14 @@ struct LegacyTrail
 
 TEST(TrailRenderer, RecordsOnlyMovesBeyondTheMinimumDistance)
 {
-    TrailFixture f;
+    OwnTrail f;
     f.trail->SetMinVertexDistance(0.5f);
     f.trail->RecordMovement(Vector3f(0, 0, 0), 0.0f);
     f.trail->RecordMovement(Vector3f(0.3f, 0, 0), 0.1f);
     f.trail->RecordMovement(Vector3f(0.5f, 0, 0), 0.2f); // exactly the distance: not farther
     EXPECT_EQ(f.trail->GetPointCount(), 1);
     // One live point and the transform moved on: the ribbon runs from the transform to that point.
-    const Gathered g = Gather(*f.trail, Vector3f(0.4f, 0, 0), 0.3f);
+    const GatheredRibbon g = GatherRibbon(*f.trail, Vector3f(0.4f, 0, 0), 0.3f);
     ASSERT_EQ(g.positions.size(), 2u);
     EXPECT_EQ(g.positions[0].x, 0.4f);
     EXPECT_EQ(g.positions[1].x, 0.0f);
@@ -138,13 +138,13 @@ TEST(TrailRenderer, PointsExpireAfterTheirSuccessorAndTheTailSlides)
     };
     for (const Case& c : cases)
     {
-        TrailFixture f;
+        OwnTrail f;
         f.trail->RecordMovement(Vector3f(0, 0, 0), 0.0f);
         f.trail->RecordMovement(Vector3f(1, 0, 0), 0.5f);
         f.trail->RecordMovement(Vector3f(2, 0, 0), 1.0f);
         f.trail->ExpirePoints(c.now, false);
         EXPECT_EQ(f.trail->GetPointCount(), c.live) << c.now;
-        const Gathered g = Gather(*f.trail, Vector3f(3, 0, 0), c.now);
+        const GatheredRibbon g = GatherRibbon(*f.trail, Vector3f(3, 0, 0), c.now);
         if (c.live == 0)
         {
             EXPECT_TRUE(g.positions.empty());
@@ -159,7 +159,7 @@ TEST(TrailRenderer, PointsExpireAfterTheirSuccessorAndTheTailSlides)
 
 TEST(TrailRenderer, AFullRingGrowsByOneSlotKeepingItsOrder)
 {
-    TrailFixture f;
+    OwnTrail f;
     f.trail->SetMinVertexDistance(0.0f);
     // Expire some first so the live points wrap around the ring's end before it grows.
     for (int i = 0; i < 4; ++i)
@@ -187,7 +187,7 @@ TEST(TrailRenderer, AFullRingGrowsByOneSlotKeepingItsOrder)
 
 TEST(TrailRenderer, PointsRecordedWhileNotEmittingHaveNoWidth)
 {
-    TrailFixture f;
+    OwnTrail f;
     f.trail->SetTime(10.0f);
     f.trail->RecordMovement(Vector3f(0, 0, 0), 0.0f);
     f.trail->SetEmitting(false);
@@ -195,7 +195,7 @@ TEST(TrailRenderer, PointsRecordedWhileNotEmittingHaveNoWidth)
     f.trail->SetEmitting(true);
     f.trail->RecordMovement(Vector3f(2, 0, 0), 0.2f);
     f.trail->SetEmitting(false);
-    const Gathered g = Gather(*f.trail, Vector3f(3, 0, 0), 0.3f);
+    const GatheredRibbon g = GatherRibbon(*f.trail, Vector3f(3, 0, 0), 0.3f);
     const std::vector<float> expected = {0.0f, 1.0f, 0.0f, 1.0f}; // the head follows m_Emitting now
     EXPECT_EQ(g.scales, expected);
 }
@@ -244,7 +244,7 @@ TEST(TrailRenderer, ConsistencyClampsTheShape)
     const Case cases[] = {{-1.0f, 5, 200, 0.0f, 5, 90}, {2.0f, -3, 90, 2.0f, 0, 90}, {0.0f, 91, 0, 0.0f, 90, 0}};
     for (const Case& c : cases)
     {
-        TrailFixture f;
+        OwnTrail f;
         LineParameters& p = f.trail->GetWritableParameters();
         p.widthMultiplier = c.multiplier;
         p.numCornerVertices = c.corners;
@@ -258,7 +258,7 @@ TEST(TrailRenderer, ConsistencyClampsTheShape)
 
 TEST(TrailRenderer, StoredFormRoundTripsAndTheOlderRecordConverts)
 {
-    TrailFixture source;
+    OwnTrail source;
     source.trail->SetTime(0.75f);
     source.trail->SetMinVertexDistance(0.05f);
     source.trail->SetEmitting(false);
@@ -273,14 +273,14 @@ TEST(TrailRenderer, StoredFormRoundTripsAndTheOlderRecordConverts)
         ASSERT_FALSE(node.IsNull()) << fields[i];
         EXPECT_STREQ(node.Type(), types[i]);
     }
-    TrailFixture loaded;
+    OwnTrail loaded;
     ASSERT_TRUE(ReadObjectTolerantly(*loaded.trail, stored));
     EXPECT_EQ(loaded.trail->GetTime(), 0.75f);
     EXPECT_EQ(loaded.trail->GetMinVertexDistance(), 0.05f);
     EXPECT_FALSE(loaded.trail->GetEmitting());
     EXPECT_EQ(loaded.trail->GetParameters().numCapVertices, 4);
 
-    TrailFixture old;
+    OwnTrail old;
     LegacyTrail legacy;
     legacy.renderer = old.trail;
     StoredData legacyStored;
@@ -321,7 +321,7 @@ TEST(TrailRenderer, StoredFormRoundTripsAndTheOlderRecordConverts)
 TEST(TrailRenderer, OneChunkHoldsEachTrailAtItsStride)
 {
     // A lit trail of 10 vertices (5 ribbon points) and a plain one of 6 (3 points).
-    TrailFixture lit, plain;
+    OwnTrail lit, plain;
     lit.trail->GetWritableParameters().generateLightingData = true;
     lit.trail->SetMinVertexDistance(0.0f);
     plain.trail->SetMinVertexDistance(0.0f);

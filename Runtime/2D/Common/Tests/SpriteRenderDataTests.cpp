@@ -15,7 +15,7 @@
 namespace
 {
 // A quad of four vertices with positions and first texture coordinates, two triangles.
-void MakeQuad(SpriteRenderData& data)
+void MakeSpriteQuad(SpriteRenderData& data)
 {
     SharedMeshData& mesh = data.GetWritableMeshData();
     const uint32_t mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
@@ -36,7 +36,7 @@ void MakeQuad(SpriteRenderData& data)
     mesh.m_SubMeshes.push_back(whole);
 }
 
-Vector3f PositionOf(const SharedMeshData& mesh, uint32_t v)
+Vector3f SpritePositionOf(const SharedMeshData& mesh, uint32_t v)
 {
     Vector3f p;
     memcpy(&p, mesh.m_VertexData.GetChannelPointer(kShaderChannelVertex, v), sizeof(p));
@@ -113,7 +113,7 @@ TEST(SpriteRenderData, FreshDataAndCopyOnWriteGeometry)
     const SharedMeshData* before = data.GetSharedMeshData();
     data.UnshareMeshData();
     EXPECT_EQ(data.GetSharedMeshData(), before) << "nobody else holds it";
-    MakeQuad(data);
+    MakeSpriteQuad(data);
     SharedMeshData* held = data.AcquireSharedMeshData();
     data.GetWritableMeshData().m_IndexBuffer.clear();
     EXPECT_NE(data.GetSharedMeshData(), held);
@@ -128,7 +128,7 @@ TEST(SpriteRenderData, FreshDataAndCopyOnWriteGeometry)
 TEST(SpriteRenderData, StoredFormKeepsItsFieldOrderAndReadsBack)
 {
     SpriteRenderData source;
-    MakeQuad(source);
+    MakeSpriteQuad(source);
     source.textureRect = Rectf(8, 16, 32, 64);
     source.settingsRaw = 0xA5u;
     source.downscaleMultiplier = 0.5f;
@@ -154,7 +154,7 @@ TEST(SpriteRenderData, StoredFormKeepsItsFieldOrderAndReadsBack)
     EXPECT_EQ(tolerant.settingsRaw, 0xA5u);
     ASSERT_EQ(tolerant.GetSharedMeshData()->m_SubMeshes.size(), 1u);
     EXPECT_EQ(tolerant.GetSharedMeshData()->m_IndexBuffer.size(), 12u);
-    EXPECT_EQ(PositionOf(*tolerant.GetSharedMeshData(), 3).x, 1.0f);
+    EXPECT_EQ(SpritePositionOf(*tolerant.GetSharedMeshData(), 3).x, 1.0f);
     EXPECT_TRUE(tolerant.ValidateGeometry("quad"));
 }
 
@@ -171,7 +171,7 @@ TEST(SpriteRenderData, TheOldestFormBecomesOneTriangleListSubmesh)
     EXPECT_EQ(mesh.m_SubMeshes[0].vertexCount, 3u);
     EXPECT_EQ(mesh.m_SubMeshes[0].topology, kPrimitiveTriangles);
     EXPECT_EQ(mesh.GetChannelMask(), (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0));
-    EXPECT_EQ(PositionOf(mesh, 1).x, 2.0f);
+    EXPECT_EQ(SpritePositionOf(mesh, 1).x, 2.0f);
     Vector2f uv;
     memcpy(&uv, mesh.m_VertexData.GetChannelPointer(kShaderChannelTexCoord0, 2), sizeof(uv));
     EXPECT_EQ(uv.y, 1.0f);
@@ -179,7 +179,7 @@ TEST(SpriteRenderData, TheOldestFormBecomesOneTriangleListSubmesh)
 
     // Without indices the geometry stays as it was.
     SpriteRenderData kept;
-    MakeQuad(kept);
+    MakeSpriteQuad(kept);
     older.indices.clear();
     ReadTolerantly(kept, Store(older));
     EXPECT_EQ(kept.GetSharedMeshData()->GetVertexCount(), 4u);
@@ -189,7 +189,7 @@ TEST(SpriteRenderData, TheOldestFormBecomesOneTriangleListSubmesh)
 TEST(SpriteRenderData, SkinStoredBesideTheVerticesMovesIntoAStreamOfItsOwn)
 {
     SpriteRenderData geometry;
-    MakeQuad(geometry);
+    MakeSpriteQuad(geometry);
     geometry.GetWritableMeshData().m_VertexData.Resize(2, 0, 0, kVertexStreamsLayoutSingleStream, kDefaultChannelFormats);
     geometry.GetWritableMeshData().m_SubMeshes.clear();
     geometry.GetWritableMeshData().m_IndexBuffer.clear();
@@ -211,7 +211,7 @@ TEST(SpriteRenderData, SkinStoredBesideTheVerticesMovesIntoAStreamOfItsOwn)
     int32_t bone;
     memcpy(&bone, mesh.m_VertexData.GetChannelPointer(kShaderChannelBlendIndices, 2), 4);
     EXPECT_EQ(bone, 2);
-    EXPECT_EQ(PositionOf(mesh, 1).x, 1.0f) << "the vertices kept their positions";
+    EXPECT_EQ(SpritePositionOf(mesh, 1).x, 1.0f) << "the vertices kept their positions";
 
     // Stored without the skin field: any skin channels go.
     older.withSkin = false;
@@ -237,7 +237,7 @@ TEST(SpriteRenderData, UndrawableStoredGeometryIsDroppedWithAnError)
     for (const Case& c : cases)
     {
         SpriteRenderData data;
-        MakeQuad(data);
+        MakeSpriteQuad(data);
         c.spoil(data.GetWritableMeshData());
         LogCapture log;
         EXPECT_FALSE(data.ValidateGeometry("Spoilt")) << c.name;
