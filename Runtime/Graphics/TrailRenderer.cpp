@@ -24,21 +24,6 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // Below this many bytes a job's scratch arrays live on its stack.
 constexpr size_t kStackScratchBytes = 2000;
 
-// The five colours of the record before the shape existed.
-struct DeprecatedColors
-{
-    ColorRGBA32 colors[5] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
-                             ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255)};
-    static const char* GetTypeString() { return "DeprecatedColors"; }
-    template<class T>
-    void Transfer(T& t)
-    {
-        static const char* const kNames[5] = {"m_Color[0]", "m_Color[1]", "m_Color[2]", "m_Color[3]", "m_Color[4]"};
-        for (int i = 0; i < 5; ++i)
-            t.Transfer(colors[i], kNames[i]);
-    }
-};
-
 // One camera render's job input: the records the device fills and the trails' job data, one block.
 struct GeometryBatch
 {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/SharedObject.h"
 
@@ -54,6 +55,20 @@ public:
         float now;
         float time;
         uint8_t emitting;
+    };
+    // The five colours of the record before the shape existed (white where absent).
+    struct DeprecatedColors
+    {
+        ColorRGBA32 colors[5] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
+                                 ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255)};
+        static const char* GetTypeString() { return "DeprecatedColors"; }
+        template<class T>
+        void Transfer(T& t)
+        {
+            static const char* const kNames[5] = {"m_Color[0]", "m_Color[1]", "m_Color[2]", "m_Color[3]", "m_Color[4]"};
+            for (int i = 0; i < 5; ++i)
+                t.Transfer(colors[i], kNames[i]);
+        }
     };
     static constexpr int32_t kMaxExtraVertices = 90;
 

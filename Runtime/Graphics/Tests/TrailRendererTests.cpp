@@ -62,8 +62,8 @@ struct LegacyTrail
     bool autodestruct = true;
     bool emitting = true;
     float startWidth = 0.5f, endWidth = 0.1f;
-    ColorRGBA32 colors[5] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 204), ColorRGBA32(0, 0, 255, 153),
-                             ColorRGBA32(255, 255, 0, 102), ColorRGBA32(0, 255, 255, 0)};
+    TrailRenderer::DeprecatedColors colors{{ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 204), ColorRGBA32(0, 0, 255, 153),
+                                            ColorRGBA32(255, 255, 0, 102), ColorRGBA32(0, 255, 255, 0)}};
     TrailRenderer* renderer = nullptr;
 
     template<class T>
@@ -78,21 +78,8 @@ struct LegacyTrail
         t.Align();
         t.Transfer(startWidth, "m_StartWidth");
         t.Transfer(endWidth, "m_EndWidth");
-        ColorsNode node{colors};
-        t.Transfer(node, "m_Colors");
+        t.Transfer(colors, "m_Colors");
     }
-    struct ColorsNode
-    {
-        ColorRGBA32* colors;
-        static const char* GetTypeString() { return "DeprecatedColors"; }
-        template<class T>
-        void Transfer(T& t)
-        {
-            static const char* const kNames[5] = {"m_Color[0]", "m_Color[1]", "m_Color[2]", "m_Color[3]", "m_Color[4]"};
-            for (int i = 0; i < 5; ++i)
-                t.Transfer(colors[i], kNames[i]);
-        }
-    };
     static const char* GetTypeString() { return "TrailRenderer"; }
 };
 } // namespace
@@ -313,8 +300,8 @@ TEST(TrailRenderer, StoredFormRoundTripsAndTheOlderRecordConverts)
     {
         EXPECT_NEAR(p.colorGradient.ctime[i], times[i], 1) << i;
         EXPECT_NEAR(p.colorGradient.atime[i], times[i], 1) << i;
-        EXPECT_EQ(p.colorGradient.keys[i].r, legacy.colors[i].r / 255.0f) << i;
-        EXPECT_EQ(p.colorGradient.keys[i].a, legacy.colors[i].a / 255.0f) << i;
+        EXPECT_EQ(p.colorGradient.keys[i].r, legacy.colors.colors[i].r / 255.0f) << i;
+        EXPECT_EQ(p.colorGradient.keys[i].a, legacy.colors.colors[i].a / 255.0f) << i;
     }
 }
 
