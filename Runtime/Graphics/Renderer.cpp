@@ -33,7 +33,6 @@
 #include "Runtime/Transform/TransformWorldSpace.h"
 
 RTTI Renderer::s_TypeRecord;
-RTTI TrailRenderer::s_TypeRecord;
 
 MessageDefinition kBecameVisible("OnBecameVisible", kMessageSendToScripts);
 MessageDefinition kBecameInvisible("OnBecameInvisible", kMessageSendToScripts);
@@ -785,7 +784,3 @@ void Renderer::RegisterClass()
     RegisterObjectClassOf<Renderer>("Renderer", "", "Core", 25, kClassFlagAbstract, callbacks);
 }
 
-void TrailRenderer::RegisterClass()
-{
-    RegisterObjectClassOf<TrailRenderer>("TrailRenderer", "", "Core", 96, kClassFlagNone);
-}

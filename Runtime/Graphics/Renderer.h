@@ -310,11 +310,3 @@ struct RendererClassHooks
 };
 RendererClassHooks& GetRendererClassHooks();
 
-// The ribbon left behind a moving transform. Until the line builder exists it records no points
-// and draws nothing; it keeps the renderer's switch and materials. Main thread only.
-class TrailRenderer : public Renderer
-{
-    ZELKO_DECLARE_OBJECT_CLASS(TrailRenderer, Renderer)
-public:
-    TrailRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(kRendererTrail, label, mode) {}
-};

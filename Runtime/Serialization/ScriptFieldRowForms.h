@@ -35,21 +35,6 @@ struct BoundsInt
     static const char* GetTypeString() { return "BoundsInt"; }
     template<class T> void Transfer(T& t) { t.Transfer(m_Position, "m_Position"); t.Transfer(m_Size, "m_Size"); }
 };
-// A 32-bit colour as its four bytes r, g, b, a in memory order, stored as one "rgba" word.
-struct ColorRGBA32Form
-{
-    uint32_t rgba;
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    template<class T> void Transfer(T& t)
-    {
-        t.SetVersion(2);
-        t.Transfer(rgba, "rgba", kMetaBit0);
-        // The bytes keep their stored order whatever the stream's byte order.
-        if constexpr (T::kTransferKind == kTransferKindSafeRead)
-            if (t.ConvertEndianess() && t.DidReadLastField())
-                rgba = __builtin_bswap32(rgba);
-    }
-};
 struct PropertyName
 {
     int32_t id;
@@ -77,7 +62,7 @@ struct SerializeTraits<ScriptPPtr>
 };
 
 static_assert(sizeof(int3_storage) == 12 && sizeof(BoundsInt) == 24 && sizeof(Rectf) == 16 && sizeof(AABB) == 24 &&
-                  sizeof(Matrix4x4f) == 64 && sizeof(ColorRGBA32Form) == 4 && sizeof(BitField) == 4,
+                  sizeof(Matrix4x4f) == 64 && sizeof(ColorRGBA32) == 4 && sizeof(BitField) == 4,
               "stored forms have the managed value types' layouts");
 
 // Classes whose managed object wraps the native form.
@@ -109,7 +94,7 @@ void MakeScriptFieldRows(ScriptFieldRowCallbacks (&rows)[kScriptFieldRowCount])
     add(t((int3_storage*)0)); add(t((Vector2f*)0)); add(t((int2_storage*)0)); add(t((Quaternionf*)0));
     add(t((ColorRGBAf*)0)); add(t((AABB*)0)); add(t((BoundsInt*)0)); add(t((uint8_t*)0)); add(t((int16_t*)0));
     add(t((int64_t*)0)); add(t((uint16_t*)0)); add(t((Vector4f*)0)); add(t((Rectf*)0)); add(t((RectInt*)0));
-    add(t((Matrix4x4f*)0)); add(t((ColorRGBA32Form*)0)); add(t((BitField*)0)); add(t((PropertyName*)0));
+    add(t((Matrix4x4f*)0)); add(t((ColorRGBA32*)0)); add(t((BitField*)0)); add(t((PropertyName*)0));
     add(t((AnimationCurve*)0)); add(t((Gradient*)0)); add(t((RectOffset*)0)); add(t((int8_t*)0));
     add(t((uint16_t*)0)); add(t((uint32_t*)0)); add(t((uint64_t*)0)); add(t((double*)0));
     add(t((GUIStyle*)0));

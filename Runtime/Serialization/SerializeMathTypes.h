@@ -90,6 +90,7 @@ struct SerializeTraits<ColorRGBAf>
     template<class TransferFunction>
     static void Transfer(ColorRGBAf& c, TransferFunction& t)
     {
+        SerializeMathTypesDetail::MarkCompactStyle(t);
         t.Transfer(c.r, "r", kMetaBit0);
         t.Transfer(c.g, "g", kMetaBit0);
         t.Transfer(c.b, "b", kMetaBit0);
@@ -97,6 +98,8 @@ struct SerializeTraits<ColorRGBAf>
     }
 };
 
+// A 32-bit colour as its four bytes r, g, b, a in memory order, stored as one "rgba" word. The bytes
+// keep their stored order whatever the stream's byte order, so the first stored byte is always r.
 template<>
 struct SerializeTraits<ColorRGBA32>
 {
@@ -104,10 +107,20 @@ struct SerializeTraits<ColorRGBA32>
     template<class TransferFunction>
     static void Transfer(ColorRGBA32& c, TransferFunction& t)
     {
-        t.Transfer(c.r, "r");
-        t.Transfer(c.g, "g");
-        t.Transfer(c.b, "b");
-        t.Transfer(c.a, "a");
+        t.SetVersion(2);
+        uint32_t rgba = c.GetUInt32();
+        t.Transfer(rgba, "rgba", kMetaBit0);
+        if constexpr (TransferFunction::kIsReading)
+        {
+            if constexpr (TransferFunction::kTransferKind == kTransferKindSafeRead)
+            {
+                if (!t.DidReadLastField())
+                    return;
+                if (t.ConvertEndianess())
+                    rgba = __builtin_bswap32(rgba);
+            }
+            c = ColorRGBA32(rgba);
+        }
     }
 };
 
@@ -190,6 +203,8 @@ struct SerializeTraits<Gradient>
         bool byteKeys = false;
         if constexpr (TransferFunction::kTransferKind == kTransferKindJsonRead)
             byteKeys = t.GetSerializedVersion() < 2;
+        else if constexpr (TransferFunction::kTransferKind == kTransferKindSafeRead)
+            byteKeys = t.IsStoredVersionAtMost(1);
         for (int i = 0; i < 8; ++i)
         {
             if (byteKeys)
@@ -207,6 +222,11 @@ struct SerializeTraits<Gradient>
         t.Align();
         if constexpr (TransferFunction::kIsReading)
         {
+            // A stored count is a byte, but only eight keys exist.
+            if (g.m_NumColorKeys > Gradient::kMaxKeys)
+                g.m_NumColorKeys = Gradient::kMaxKeys;
+            if (g.m_NumAlphaKeys > Gradient::kMaxKeys)
+                g.m_NumAlphaKeys = Gradient::kMaxKeys;
             g.EnsureTwoColorKeys();
             g.EnsureTwoAlphaKeys();
         }
@@ -232,6 +252,8 @@ private:
         }
         ColorRGBAf* key;
     };
+    // The older stored form: each key a packed colour whose bytes become byte / 255; an absent key
+    // keeps its value.
     template<class TransferFunction>
     static void TransferByteKey(ColorRGBAf& key, const char* name, TransferFunction& t)
     {
@@ -239,6 +261,14 @@ private:
         {
             ByteKey byteKey{&key};
             t.Transfer(byteKey, name, kMetaBit0);
+        }
+        else if constexpr (TransferFunction::kTransferKind == kTransferKindSafeRead)
+        {
+            ColorRGBA32 packed(NormalizedFloatToByte(key.r), NormalizedFloatToByte(key.g), NormalizedFloatToByte(key.b),
+                               NormalizedFloatToByte(key.a));
+            t.Transfer(packed, name, kMetaBit0);
+            if (t.DidReadLastField())
+                key = ColorRGBAf(packed.r / 255.0f, packed.g / 255.0f, packed.b / 255.0f, packed.a / 255.0f);
         }
     }
 };

@@ -1,4 +1,5 @@
 #include "Runtime/2D/Common/Sprite.h"
+#include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Transform/RectTransform/RectTransform.h"
@@ -46,7 +47,8 @@ const RunBeforeMain s_TextureHookInstaller([] { GetTextureHooks().markAllSpriteR
 
 AABB Sprite::GetBounds() const
 {
-    if (m_PixelsToUnits <= 0.0f)
+    // Without a positive, finite scale the sprite has no size in world units.
+    if (!(m_PixelsToUnits > 0.0f) || !std::isfinite(m_PixelsToUnits))
         return AABB::zero;
     Vector3f size(m_RectSize.x / m_PixelsToUnits, m_RectSize.y / m_PixelsToUnits, 0.0f);
     Vector3f extent = size * 0.5f;

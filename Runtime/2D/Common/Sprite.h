@@ -20,7 +20,8 @@ public:
     void SetPixelsToUnits(float pixelsPerUnit) { m_PixelsToUnits = pixelsPerUnit; }
     void SetPivot(const Vector2f& pivot) { m_Pivot = pivot; }
 
-    // The sprite's box in world units with the pivot at the origin (zero without pixels per unit).
+    // The sprite's box in world units with the pivot at the origin (zero without a positive, finite
+    // pixels per unit).
     AABB GetBounds() const;
 
     // Every sprite's drawing data is to be rebuilt (its textures were reloaded): each sprite's

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Tests/ActiveLightmapSettings.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Export/Tests/RaisedException.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"

@@ -99,6 +99,10 @@ void SubMesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(bounds, "localAABB");
     localAABB = AABB(bounds.m_Center, bounds.m_Extent);
 }
+template void SubMesh::Transfer(BinaryReadTransfer&);
+template void SubMesh::Transfer(BinaryWriteTransfer&);
+template void SubMesh::Transfer(SafeReadTransfer&);
+template void SubMesh::Transfer(TypeTreeTransfer&);
 
 // The vertex arrays of stored versions 5 and older, in place of the vertex data.
 struct StoredVertexArrays

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Graphics/TextureStreamingManager.h"
 #include "Runtime/Memory/PageAllocator.h"

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"

@@ -1,0 +1,390 @@
+#include "Runtime/Graphics/TrailRenderer.h"
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
+#include "Runtime/Graphics/LineBuilder.h"
+#include "Runtime/Graphics/LineParameters.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/SerializeMathTypes.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
+
+RTTI TrailRenderer::s_TypeRecord;
+
+namespace
+{
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+// Below this many bytes a job's scratch arrays live on its stack.
+constexpr size_t kStackScratchBytes = 2000;
+
+// One camera render's job input: the records the device fills and the trails' job data, one block.
+struct GeometryBatch
+{
+    DynamicVBOGeometryJob* records;
+    TrailRenderer::GeometryJobData* jobs;
+};
+
+void GeometryJob(void* userData, unsigned index)
+{
+    GeometryBatch& batch = *static_cast<GeometryBatch*>(userData);
+    TrailRenderer::RunGeometryJob(batch.jobs[index], batch.records[index].vertexData);
+}
+
+void FreeGeometryJobData(void* userData)
+{
+    ZELKO_FREE(kMemTempJobAlloc, userData);
+}
+
+// The inverse of an affine matrix whose axes may be degenerate: the identity when none exists.
+Matrix4x4f InverseOrIdentity(const Matrix4x4f& m)
+{
+    return Matrix4x4f::InverseAffineOrIdentity(m);
+}
+} // namespace
+
+TrailRenderer::TrailRenderer(MemLabelId label, ObjectCreationMode mode)
+    : Renderer(kRendererTrail, label, mode), m_Points(ZELKO_NEW_ALIGNED(TrailPoints, label, 16)(label)),
+      m_PointBoundsMin(kInfinity, kInfinity, kInfinity), m_PointBoundsMax(-kInfinity, -kInfinity, -kInfinity),
+      m_Parameters(LineParameters::Create(label))
+{
+    SetFlagBits(kLightProbeUsageShift, 3, 0);
+    SetFlagBits(kReflectionProbeUsageShift, 2, 0);
+}
+
+TrailRenderer::~TrailRenderer()
+{
+    m_Parameters->Release();
+    m_Points->Release();
+}
+
+LineParameters& TrailRenderer::GetWritableParameters()
+{
+    m_Parameters = LineParameters::Unshare(m_Parameters);
+    return *m_Parameters;
+}
+
+template<class TransferFunction>
+void TrailRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Time, "m_Time");
+    if constexpr (TransferFunction::kIsReading)
+        m_Parameters = LineParameters::Unshare(m_Parameters);
+    transfer.Transfer(*m_Parameters, "m_Parameters");
+    transfer.Transfer(m_MinVertexDistance, "m_MinVertexDistance");
+    transfer.Transfer(m_Autodestruct, "m_Autodestruct");
+    transfer.Transfer(m_Emitting, "m_Emitting");
+    transfer.Align();
+    if constexpr (TransferFunction::kTransferKind == kTransferKindSafeRead)
+    {
+        if (transfer.IsStoredVersionAtMost(1))
+        {
+            // What a record lacking a legacy field reads as: width 1, white.
+            float startWidth = 1.0f, endWidth = 1.0f;
+            DeprecatedColors colors;
+            transfer.Transfer(startWidth, "m_StartWidth");
+            transfer.Transfer(endWidth, "m_EndWidth");
+            transfer.Transfer(colors, "m_Colors");
+            m_Parameters->SetWidthFromEnds(startWidth, endWidth);
+            GradientColorKey colorKeys[5];
+            GradientAlphaKey alphaKeys[5];
+            for (int i = 0; i < 5; ++i)
+            {
+                const ColorRGBA32 c = colors.colors[i];
+                colorKeys[i] = {ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f), float(i) * 0.25f};
+                alphaKeys[i] = {c.a / 255.0f, float(i) * 0.25f};
+            }
+            m_Parameters->colorGradient.SetColorKeys(colorKeys, 5);
+            m_Parameters->colorGradient.SetAlphaKeys(alphaKeys, 5);
+        }
+    }
+    if constexpr (TransferFunction::kIsReading)
+    {
+        if (!m_Autodestruct)
+            m_HadPoints = false;
+    }
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(TrailRenderer)
+
+void TrailRenderer::CheckConsistency()
+{
+    LineParameters& p = GetWritableParameters();
+    if (!(p.widthMultiplier > 0.0f))
+        p.widthMultiplier = 0.0f;
+    p.numCornerVertices = std::clamp(p.numCornerVertices, 0, kMaxExtraVertices);
+    p.numCapVertices = std::clamp(p.numCapVertices, 0, kMaxExtraVertices);
+}
+
+void TrailRenderer::Reset()
+{
+    m_Time = 5.0f;
+    m_MinVertexDistance = 0.1f;
+    GetWritableParameters().Reset();
+    ClearPoints();
+}
+
+void TrailRenderer::ClearPoints()
+{
+    UnsharePoints();
+    m_Points->points.clear_dealloc();
+    m_NewestIndex = m_OldestIndex = m_PointCount = 0;
+    m_PointBoundsMin = Vector3f(kInfinity, kInfinity, kInfinity);
+    m_PointBoundsMax = Vector3f(-kInfinity, -kInfinity, -kInfinity);
+}
+
+void TrailRenderer::UnsharePoints()
+{
+    if (m_Points->GetRefCount() == 1)
+        return;
+    TrailPoints* copy = ZELKO_NEW_ALIGNED(TrailPoints, m_Points->GetMemoryLabel(), 16)(m_Points->points.get_memory_label());
+    copy->points.assign(m_Points->points.begin(), m_Points->points.end());
+    m_Points->Release();
+    m_Points = copy;
+}
+
+const TrailRenderer::TrailPoint& TrailRenderer::GetPoint(int32_t i) const
+{
+    return m_Points->points[size_t((m_OldestIndex + i) % int32_t(m_Points->points.size()))];
+}
+
+void TrailRenderer::GetPointBounds(Vector3f& min, Vector3f& max) const
+{
+    min = m_PointBoundsMin;
+    max = m_PointBoundsMax;
+}
+
+void TrailRenderer::AddPoint(const Vector3f& position, float now)
+{
+    UnsharePoints();
+    dynamic_array<TrailPoint>& ring = m_Points->points;
+    if (size_t(m_PointCount) == ring.size())
+    {
+        // Full: unroll oldest first, then grow by one slot at the end.
+        const size_t bytes = size_t(m_PointCount) * sizeof(TrailPoint);
+        TrailPoint stackBuffer[kStackScratchBytes / sizeof(TrailPoint)];
+        TrailPoint* ordered = bytes < kStackScratchBytes ? stackBuffer : static_cast<TrailPoint*>(ZELKO_MALLOC_ALIGNED(kMemTempAlloc, bytes, 4));
+        for (int32_t i = 0; i < m_PointCount; ++i)
+            ordered[i] = GetPoint(i);
+        ring.push_back(TrailPoint{Vector3f(0, 0, 0), 0.0f, 0});
+        for (int32_t i = 0; i < m_PointCount; ++i)
+            ring[size_t(i)] = ordered[i];
+        if (ordered != stackBuffer)
+            ZELKO_FREE(kMemTempAlloc, ordered);
+        m_OldestIndex = 0;
+        m_NewestIndex = m_PointCount;
+    }
+    else
+        m_NewestIndex = (m_NewestIndex + 1) % int32_t(ring.size());
+    ++m_PointCount;
+    ring[size_t(m_NewestIndex)] = TrailPoint{position, now, uint8_t(m_Emitting ? 1 : 0)};
+}
+
+void TrailRenderer::AddPointIfMoved(const Vector3f& position, float now)
+{
+    if (m_PointCount > 0)
+    {
+        const Vector3f offset = m_Points->points[size_t(m_NewestIndex)].position - position;
+        if (!(Dot(offset, offset) > m_MinVertexDistance * m_MinVertexDistance))
+            return;
+    }
+    AddPoint(position, now);
+}
+
+void TrailRenderer::ExpirePoints(float now, bool allowDestroy)
+{
+    while (m_PointCount > 0)
+    {
+        // The oldest stays until its successor expires: the ribbon's tail slides between them.
+        const float stamp = m_PointCount == 1 ? GetPoint(0).time : GetPoint(1).time;
+        if (!(stamp + m_Time < now))
+            break;
+        m_OldestIndex = (m_OldestIndex + 1) % int32_t(m_Points->points.size());
+        --m_PointCount;
+        m_BoundsDirty = true;
+    }
+    if (m_PointCount > 0)
+    {
+        m_HadPoints = true;
+        return;
+    }
+    if (allowDestroy && m_Autodestruct && m_HadPoints && IsGamePlaying())
+    {
+        if (GameObject* gameObject = GetGameObjectPtr())
+            DestroyObjectDelayed(gameObject, -100.0f);
+    }
+}
+
+void TrailRenderer::RecordMovement(const Vector3f& position, float now)
+{
+    AddPointIfMoved(position, now);
+    ExpirePoints(now, false);
+    auto grow = [this](const Vector3f& p) {
+        m_PointBoundsMin = Vector3f(std::min(m_PointBoundsMin.x, p.x), std::min(m_PointBoundsMin.y, p.y), std::min(m_PointBoundsMin.z, p.z));
+        m_PointBoundsMax = Vector3f(std::max(m_PointBoundsMax.x, p.x), std::max(m_PointBoundsMax.y, p.y), std::max(m_PointBoundsMax.z, p.z));
+    };
+    if (m_BoundsDirty)
+    {
+        // The box of the live points alone, or of the position when none is left.
+        m_PointBoundsMin = m_PointBoundsMax = m_PointCount > 0 ? GetPoint(0).position : position;
+        for (int32_t i = 1; i < m_PointCount; ++i)
+            grow(GetPoint(i).position);
+        m_BoundsDirty = false;
+    }
+    else if (m_PointCount > 0)
+        grow(m_Points->points[size_t(m_NewestIndex)].position);
+}
+
+size_t TrailRenderer::GetGeometryVertexCount() const
+{
+    const int32_t n = GetGeometryPointCount();
+    if (n == 0)
+        return 0;
+    return LineBuilder::GetVertexCount(std::max(m_Parameters->numCornerVertices, 0), m_Parameters->numCapVertices, size_t(n));
+}
+
+void TrailRenderer::FillGeometryJobData(GeometryJobData& job, const Matrix4x4f& worldToCamera, const Matrix4x4f& cameraToWorld,
+                                        const Matrix4x4f& worldMatrix, float now)
+{
+    job.parameters = m_Parameters;
+    job.points = m_Points;
+    job.pointCount = GetGeometryPointCount();
+    job.oldestIndex = m_OldestIndex;
+    job.position = worldMatrix.GetPosition();
+    job.now = now;
+    job.time = m_Time;
+    job.emitting = m_Emitting ? 1 : 0;
+    if (m_Parameters->alignment == LineParameters::kAlignView)
+    {
+        job.worldToBuild = worldToCamera;
+        job.buildToWorld = cameraToWorld;
+    }
+    else
+    {
+        // The transform's axes, moved along its Z axis past the points' box.
+        float reach = 0.0f;
+        if (m_PointBoundsMin.x <= m_PointBoundsMax.x)
+        {
+            const Vector3f half = (m_PointBoundsMax - m_PointBoundsMin) * 0.5f;
+            reach = std::max(half.x, std::max(half.y, half.z));
+        }
+        const Vector3f z = worldMatrix.GetAxisZ();
+        job.buildToWorld.SetPositionAndBasis(z * (1.0f + reach), worldMatrix.GetAxisX(), worldMatrix.GetAxisY(), z);
+        job.worldToBuild = InverseOrIdentity(job.buildToWorld);
+    }
+    m_Parameters->AddRef();
+    m_Points->AddRef();
+}
+
+void TrailRenderer::GatherPositions(const GeometryJobData& job, Vector3f* positions, float* widthScales)
+{
+    const int32_t n = job.pointCount;
+    const dynamic_array<TrailPoint>& ring = job.points->points;
+    const int32_t size = int32_t(ring.size());
+    positions[0] = job.position;
+    widthScales[0] = job.emitting ? 1.0f : 0.0f;
+    // n − 1 live points, the newest at oldest + n − 2.
+    for (int32_t k = 1; k < n; ++k)
+    {
+        const TrailPoint& point = ring[size_t((job.oldestIndex + (n - 1 - k)) % size)];
+        positions[k] = point.position;
+        widthScales[k] = point.emitting ? 1.0f : 0.0f;
+    }
+    if (n >= 3)
+    {
+        const TrailPoint& oldest = ring[size_t(job.oldestIndex % size)];
+        const TrailPoint& second = ring[size_t((job.oldestIndex + 1) % size)];
+        const float x = std::clamp((job.now - job.time - oldest.time) / std::max(second.time - oldest.time, 1e-9f), 0.0f, 1.0f);
+        positions[n - 1] = oldest.position + (second.position - oldest.position) * x;
+    }
+}
+
+void TrailRenderer::RunGeometryJob(GeometryJobData& job, void* vertices)
+{
+    if (vertices != nullptr)
+    {
+        const size_t n = size_t(job.pointCount);
+        const size_t bytes = n * (sizeof(Vector3f) + sizeof(float));
+        uint8_t stackBuffer[2 * kStackScratchBytes];
+        uint8_t* scratch = bytes < 2 * kStackScratchBytes ? stackBuffer : static_cast<uint8_t*>(ZELKO_MALLOC_ALIGNED(kMemTempAlloc, bytes, 4));
+        Vector3f* positions = reinterpret_cast<Vector3f*>(scratch);
+        float* scales = reinterpret_cast<float*>(scratch + n * sizeof(Vector3f));
+        GatherPositions(job, positions, scales);
+        uint8_t* cursor = static_cast<uint8_t*>(vertices);
+        LineBuilder::Build(cursor, *job.parameters, job.worldToBuild, job.buildToWorld, positions, scales, n);
+        if (scratch != stackBuffer)
+            ZELKO_FREE(kMemTempAlloc, scratch);
+    }
+    job.points->Release();
+    job.parameters->Release();
+}
+
+uint64_t TrailRenderer::LayOutGeometry(TrailRenderer* const* trails, size_t count, DynamicVBOGeometryJob* records)
+{
+    uint64_t total = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        TrailRenderer& trail = *trails[i];
+        const uint32_t stride = uint32_t(LineBuilder::GetVertexSize(*trail.m_Parameters));
+        const size_t vertexCount = trail.GetGeometryVertexCount();
+        DynamicVBOGeometryJob& record = records[i];
+        record = DynamicVBOGeometryJob();
+        record.vertexCount = uint32_t(vertexCount);
+        record.vertexStride = stride;
+        record.indexStride = 2;
+        const uint64_t offset = (total + stride - 1) / stride * stride;
+        total = offset + uint64_t(vertexCount) * stride;
+        trail.m_Geometry.vertexOffset = int32_t(offset);
+        trail.m_Geometry.lit = trail.m_Parameters->generateLightingData ? 1 : 0;
+        trail.m_Geometry.vertexCount = vertexCount;
+    }
+    return total;
+}
+
+void TrailRenderer::PrepareGeometry(TrailRenderer* const* trails, size_t count, const Matrix4x4f& worldToCamera)
+{
+    const Matrix4x4f cameraToWorld = Matrix4x4f::InverseAffineOrIdentity(worldToCamera);
+    const float now = float(GetTimeManager().GetCurTime());
+    const size_t bytes = sizeof(GeometryBatch) + count * (sizeof(DynamicVBOGeometryJob) + sizeof(GeometryJobData)) + 16;
+    uint8_t* block = static_cast<uint8_t*>(ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, bytes, 16));
+    GeometryBatch* batch = reinterpret_cast<GeometryBatch*>(block);
+    batch->records = reinterpret_cast<DynamicVBOGeometryJob*>(block + 16);
+    batch->jobs = reinterpret_cast<GeometryJobData*>(block + 16 + count * sizeof(DynamicVBOGeometryJob));
+    TrailRenderer** scheduled = static_cast<TrailRenderer**>(ZELKO_MALLOC(kMemTempAlloc, sizeof(TrailRenderer*) * (count + 1)));
+    size_t jobCount = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        TrailRenderer& trail = *trails[i];
+        trail.m_Geometry.vertexCount = 0;
+        trail.ExpirePoints(now, true);
+        if (trail.GetGeometryPointCount() == 0)
+            continue;
+        trail.FillGeometryJobData(batch->jobs[jobCount], worldToCamera, cameraToWorld, trail.GetWorldMatrix(), now);
+        scheduled[jobCount++] = &trail;
+    }
+    LayOutGeometry(scheduled, jobCount, batch->records);
+    if (jobCount == 0)
+    {
+        FreeGeometryJobData(block);
+        ZELKO_FREE(kMemTempAlloc, scheduled);
+        return;
+    }
+    GeometryJobChunk chunk;
+    GetGfxDevice().ScheduleDynamicVBOGeometryJobs(&GeometryJob, &FreeGeometryJobData, nullptr, block, batch->records, uint32_t(jobCount),
+                                                  kDynamicVBOTriangleStrip, &chunk);
+    for (size_t i = 0; i < jobCount; ++i)
+        scheduled[i]->m_Geometry.chunk = chunk.chunk;
+    ZELKO_FREE(kMemTempAlloc, scheduled);
+}
+
+void TrailRenderer::RegisterClass()
+{
+    RegisterObjectClassOf<TrailRenderer>("TrailRenderer", "", "Core", 96, kClassFlagNone);
+}
