@@ -1,0 +1,427 @@
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include <algorithm>
+#include <utility>
+#include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/Graphics/Mesh/BlendshapePropertyBinding.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Transform/TransformWorldSpace.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+RTTI SkinnedMeshRenderer::s_TypeRecord;
+
+namespace
+{
+Mesh* ResolveMesh(const PPtr<Mesh>& reference)
+{
+    Object* object = reference.GetInstanceID() != 0 ? Object::IDToPointer(reference.GetInstanceID()) : nullptr;
+    return object != nullptr && object->Is<Mesh>() ? static_cast<Mesh*>(object) : nullptr;
+}
+
+Transform* ResolveTransform(const PPtr<Transform>& reference)
+{
+    Object* object = reference.GetInstanceID() != 0 ? Object::IDToPointer(reference.GetInstanceID()) : nullptr;
+    return object != nullptr && object->Is<Transform>() ? static_cast<Transform*>(object) : nullptr;
+}
+
+void MarkDirtyInManager(SkinnedMeshRenderer& renderer)
+{
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
+        manager->SetDirty(renderer);
+}
+
+void OnMeshModified(Object* receiver, int32_t, MessageData*)
+{
+    MarkDirtyInManager(*static_cast<SkinnedMeshRenderer*>(receiver));
+}
+
+void OnMeshDeleted(Object* receiver, int32_t, MessageData*)
+{
+    SkinnedMeshRenderer& renderer = *static_cast<SkinnedMeshRenderer*>(receiver);
+    MarkDirtyInManager(renderer);
+    renderer.ForgetCachedMesh();
+}
+
+bool IsSkinnedMesh(const Mesh* mesh)
+{
+    return mesh == nullptr || mesh->HasChannel(kShaderChannelBlendIndices);
+}
+
+// Bone matrices of up to 31 bones stay on the stack.
+constexpr int kStackBones = 31;
+}
+
+SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode)
+    : Renderer(kRendererSkinnedMesh, label, mode), m_MeshNode(this), m_Bones(kMemDynamicArray), m_BlendShapeWeights(label)
+{
+}
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer()
+{
+    m_MeshNode.RemoveFromList();
+}
+
+void SkinnedMeshRenderer::OnAfterLoad(AwakeFromLoadMode mode)
+{
+    Super::OnAfterLoad(mode);
+    UpdateCachedMesh();
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
+        manager->RefreshRenderer(*this);
+}
+
+void SkinnedMeshRenderer::CleanupBeforeDestroy()
+{
+    m_MeshNode.RemoveFromList();
+    m_CachedMesh = nullptr;
+    Super::CleanupBeforeDestroy();
+}
+
+void SkinnedMeshRenderer::ResetFromContext()
+{
+    Super::ResetFromContext();
+    MarkDirtyInManager(*this);
+    m_Quality = 0;
+    m_UpdateWhenOffscreen = false;
+    m_SkinnedMotionVectors = true;
+    m_AABB = AABB::zero;
+}
+
+void SkinnedMeshRenderer::BecameVisible()
+{
+    Super::BecameVisible();
+    m_SkinOnFill = true;
+    if (m_UpdateWhenOffscreen || m_RootBone.GetInstanceID() != 0)
+        MarkTransformDirty();
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
+        manager->SetVisible(*this, true);
+}
+
+void SkinnedMeshRenderer::BecameInvisible()
+{
+    Super::BecameInvisible();
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
+        manager->SetVisible(*this, false);
+}
+
+void SkinnedMeshRenderer::RegisterProbeAnchor()
+{
+    Super::RegisterProbeAnchor();
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
+        manager->AddRenderer(*this);
+}
+
+void SkinnedMeshRenderer::UnregisterProbeAnchor()
+{
+    Super::UnregisterProbeAnchor();
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
+        manager->RemoveRenderer(*this);
+}
+
+void SkinnedMeshRenderer::CopyCachedMatrix()
+{
+    Super::CopyCachedMatrix();
+    if (m_SkinnedMotionVectors)
+        std::swap(m_SkinnedVertexBuffer, m_PreviousSkinnedVertexBuffer);
+}
+
+// ---- Mesh ----
+
+void SkinnedMeshRenderer::SetSharedMesh(InstanceID mesh)
+{
+    m_Mesh = PPtr<Mesh>(mesh);
+    UpdateCachedMesh();
+    MarkDirtyInManager(*this);
+}
+
+void SkinnedMeshRenderer::UpdateCachedMesh()
+{
+    Mesh* mesh = ResolveMesh(m_Mesh);
+    if (mesh == GetCachedMesh())
+        return;
+    m_CachedMesh = mesh;
+    if (IsInScene())
+        MarkTransformDirty();
+    m_MeshNode.RemoveFromList();
+    if (mesh != nullptr)
+        mesh->AddUser(m_MeshNode);
+}
+
+int SkinnedMeshRenderer::GetBindPoseCount() const
+{
+    const Mesh* mesh = GetCachedMesh();
+    return mesh != nullptr ? int(mesh->GetBindPoses().size()) : 0;
+}
+
+// ---- Bones ----
+
+void SkinnedMeshRenderer::SetBones(const PPtr<Transform>* bones, size_t count)
+{
+    m_Bones.assign(bones, bones + count);
+    MarkDirtyInManager(*this);
+}
+
+void SkinnedMeshRenderer::SetRootBone(InstanceID bone)
+{
+    m_RootBone = PPtr<Transform>(bone);
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
+        manager->RefreshRenderer(*this);
+}
+
+Transform* SkinnedMeshRenderer::GetActualRootBone() const
+{
+    if (Transform* root = ResolveTransform(m_RootBone))
+        return root;
+    return GetTransform();
+}
+
+int SkinnedMeshRenderer::GetBonesPerVertex(bool useQualitySetting) const
+{
+    const Mesh* mesh = GetCachedMesh();
+    if (mesh == nullptr)
+        return 0;
+    int bones = m_Quality;
+    if (bones == 0)
+    {
+        const QualitySettings* quality = useQualitySetting ? GetQualitySettingsPtr() : nullptr;
+        bones = quality != nullptr ? quality->GetCurrent().blendWeights : 4;
+    }
+    return std::min(bones, mesh->GetVertexData().GetChannel(kShaderChannelBlendIndices).GetDimension());
+}
+
+void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool update)
+{
+    m_UpdateWhenOffscreen = update;
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
+        manager->RefreshRenderer(*this);
+}
+
+void SkinnedMeshRenderer::SetLocalBounds(const AABB& bounds)
+{
+    m_AABB = bounds;
+    m_DirtyAABB = false;
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
+        manager->SetCachedLocalAABB(*this, bounds);
+    if (IsInScene())
+        MarkTransformDirty();
+}
+
+// ---- Blend shapes ----
+
+float SkinnedMeshRenderer::GetBlendShapeWeight(int index) const
+{
+    const Mesh* mesh = GetCachedMesh();
+    const int channels = mesh != nullptr ? int(mesh->GetBlendShapeData().channels.size()) : 0;
+    // The index is signed: a negative one is outside as much as one past the end.
+    if (index < 0 || index >= int(m_BlendShapeWeights.size()) || index >= channels)
+        return 0.0f;
+    return m_BlendShapeWeights[size_t(index)];
+}
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(int index, float weight)
+{
+    const Mesh* mesh = GetCachedMesh();
+    const int channels = mesh != nullptr ? int(mesh->GetBlendShapeData().channels.size()) : 0;
+    if (index < 0 || index >= channels)
+    {
+        ErrorStringObject(Format("Array index (%d) is out of bounds (size=%d)", index, channels).c_str(), GetInstanceID());
+        return;
+    }
+    if (m_BlendShapeWeights.size() < size_t(channels))
+        m_BlendShapeWeights.resize_initialized(size_t(channels), 0.0f);
+    m_BlendShapeWeights[size_t(index)] = weight;
+}
+
+int SkinnedMeshRenderer::GetValidBlendShapeWeightCount() const
+{
+    const Mesh* mesh = GetCachedMesh();
+    const size_t channels = mesh != nullptr ? mesh->GetBlendShapeData().channels.size() : 0;
+    const size_t count = std::min(channels, m_BlendShapeWeights.size());
+    int valid = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (m_BlendShapeWeights[i] > 0.0001f)
+            valid = int(i) + 1;
+    return valid;
+}
+
+// ---- Transform data ----
+
+void SkinnedMeshRenderer::WriteTransformInfo(const Matrix4x4f& world, uint32_t scaleKind, const AABB& worldBounds, const AABB& localBounds)
+{
+    m_WorldMatrix = world;
+    m_TransformScaleKind = scaleKind;
+    m_WorldAABB = worldBounds;
+    m_LocalAABB = localBounds;
+}
+
+void SkinnedMeshRenderer::AdvancePreviousFrameState(int32_t renderFrame, const Matrix4x4f& savedWorldMatrix)
+{
+    if (m_TransformUpdateStamp == renderFrame)
+        return;
+    m_PreviousWorldMatrix = m_TransformUpdateStamp == -1 ? m_WorldMatrix : savedWorldMatrix;
+    if (m_SkinnedMotionVectors)
+        std::swap(m_SkinnedVertexBuffer, m_PreviousSkinnedVertexBuffer);
+    m_TransformUpdateStamp = renderFrame;
+}
+
+bool SkinnedMeshRenderer::CalculateBonesAABB(const Matrix4x4f* boneMatrices, int count, MinMaxAABB& out) const
+{
+    Mesh* mesh = GetCachedMesh();
+    if (mesh == nullptr || count < 0 || int(mesh->GetBindPoses().size()) > count)
+        return false;
+    const dynamic_array<MinMaxAABB>& boxes = mesh->GetCachedBonesBounds();
+    if (boxes.size() < size_t(count))
+        return false;
+    out.Init();
+    for (int i = 0; i < count; ++i)
+    {
+        const MinMaxAABB& box = boxes[size_t(i)];
+        if (box.min == Vector3f::infinityVec && box.max == -Vector3f::infinityVec)
+            continue;
+        AABB moved;
+        TransformAABB(AABB(box), boneMatrices[i], moved);
+        out.Encapsulate(moved.GetMin());
+        out.Encapsulate(moved.GetMax());
+    }
+    return true;
+}
+
+bool SkinnedMeshRenderer::CalculateRootLocalAABB(AABB& out)
+{
+    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr();
+    Transform* root = GetActualRootBone();
+    const int count = GetBindPoseCount();
+    if (manager == nullptr || root == nullptr || count <= 0)
+        return false;
+    Matrix4x4f stackMatrices[kStackBones];
+    dynamic_array<Matrix4x4f> heapMatrices(kMemTempAlloc);
+    Matrix4x4f* matrices = stackMatrices;
+    if (count > kStackBones)
+    {
+        heapMatrices.resize_uninitialized(size_t(count));
+        matrices = heapMatrices.data();
+    }
+    if (!manager->CalculateBoneWorldMatrices(*this, matrices, count))
+        return false;
+    const TransformAccess access = root->GetTransformAccess();
+    Matrix4x4f worldToRoot;
+    CalculateWorldToLocalMatrix(*access.hierarchy, int32_t(access.index), worldToRoot);
+    for (int i = 0; i < count; ++i)
+    {
+        Matrix4x4f inRoot;
+        MultiplyMatrices4x4(worldToRoot, matrices[i], inRoot);
+        matrices[i] = inRoot;
+    }
+    MinMaxAABB box;
+    if (!CalculateBonesAABB(matrices, count, box))
+        return false;
+    out = AABB(box);
+    return true;
+}
+
+void SkinnedMeshRenderer::UpdateTransformInfo()
+{
+    Transform* root = GetActualRootBone();
+    if (root == nullptr)
+        return;
+    const TransformAccess access = root->GetTransformAccess();
+    Vector3f position;
+    Quaternionf rotation;
+    CalculateGlobalPositionAndRotation(*access.hierarchy, int32_t(access.index), position, rotation);
+    const uint32_t kind = TransformHierarchy::GetCombinedScaleKind(*access.hierarchy, access.index);
+    Matrix4x4f rootMatrix;
+    CalculateLocalToWorldMatrix(*access.hierarchy, int32_t(access.index), rootMatrix);
+
+    Mesh* mesh = GetCachedMesh();
+    const bool skinned = IsSkinnedMesh(mesh);
+    Matrix4x4f world;
+    uint32_t scaleKind;
+    if (skinned || kind == 0)
+    {
+        world.SetTR(position, rotation);
+        scaleKind = kind & kOddNegativeScaleTransform;
+    }
+    else
+    {
+        world = rootMatrix;
+        scaleKind = kind;
+    }
+    if (GetBonesPerVertex(true) != 1)
+        scaleKind |= kNonUniformScaleTransform;
+
+    if (m_UpdateWhenOffscreen && skinned && mesh != nullptr)
+    {
+        const int count = GetBindPoseCount();
+        Matrix4x4f stackMatrices[kStackBones];
+        dynamic_array<Matrix4x4f> heapMatrices(kMemTempAlloc);
+        Matrix4x4f* matrices = stackMatrices;
+        if (count > kStackBones)
+        {
+            heapMatrices.resize_uninitialized(size_t(count));
+            matrices = heapMatrices.data();
+        }
+        MinMaxAABB box;
+        SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr();
+        if (count > 0 && manager != nullptr && manager->CalculateBoneWorldMatrices(*this, matrices, count) &&
+            CalculateBonesAABB(matrices, count, box))
+        {
+            const AABB worldBounds(box);
+            Matrix4x4f inverse;
+            if (!Matrix4x4f::InvertAffine(world, inverse))
+                inverse.SetZero();
+            AABB localBounds;
+            TransformAABB(worldBounds, inverse, localBounds);
+            WriteTransformInfo(world, scaleKind, worldBounds, localBounds);
+            return;
+        }
+    }
+    if (m_DirtyAABB)
+    {
+        AABB bounds;
+        const bool computed = skinned ? CalculateRootLocalAABB(bounds) : true;
+        if (!skinned)
+            bounds = mesh->GetLocalAABB();
+        if (computed)
+        {
+            // Within the transform update: stored without asking for another one.
+            m_AABB = bounds;
+            m_DirtyAABB = false;
+            if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
+                manager->SetCachedLocalAABB(*this, bounds);
+        }
+        else
+            m_AABB = AABB::zero;
+    }
+    AABB worldBounds;
+    TransformAABB(m_AABB, skinned && kind != 0 ? rootMatrix : world, worldBounds);
+    WriteTransformInfo(world, scaleKind, worldBounds, m_AABB);
+}
+
+// ---- Class ----
+
+void SkinnedMeshRenderer::InitializeClass()
+{
+    SkinnedMeshRendererManager::StaticInitialize();
+    MessageDispatchTable& messages = GetMessageDispatchTable();
+    messages.AddHandler(*GetTypeStatic(), kDidModifyMeshDelete, &OnMeshDeleted, kDidModifyMeshDelete.parameterType);
+    messages.AddHandler(*GetTypeStatic(), kDidModifyMesh, &OnMeshModified, kDidModifyMesh.parameterType);
+    InstallBlendshapePropertyBinding();
+}
+
+void SkinnedMeshRenderer::CleanupClass()
+{
+    CleanupBlendshapePropertyBinding();
+    SkinnedMeshRendererManager::StaticDestroy();
+}
+
+void SkinnedMeshRenderer::RegisterClass()
+{
+    ObjectClassCallbacks callbacks;
+    callbacks.initialize = &SkinnedMeshRenderer::InitializeClass;
+    callbacks.cleanup = &SkinnedMeshRenderer::CleanupClass;
+    RegisterObjectClassOf<SkinnedMeshRenderer>("SkinnedMeshRenderer", "", "Core", 137, kClassFlagSealed, callbacks);
+}
