@@ -41,11 +41,26 @@ struct BoneWeights2
     int32_t boneIndex[2];
 };
 
+// Four influences of one vertex: the layout the blend channels hold (four float weights, then
+// four 32-bit bone indices), and the mesh's stored form of older versions.
 struct BoneWeights4
 {
     float weight[4];
     int32_t boneIndex[4];
+
+    static const char* GetTypeString() { return "BoneWeights4"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
+        static const char* const kBones[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
+        for (int k = 0; k < 4; ++k)
+            transfer.Transfer(weight[k], kWeights[k]);
+        for (int k = 0; k < 4; ++k)
+            transfer.Transfer(boneIndex[k], kBones[k]);
+    }
 };
+static_assert(sizeof(BoneWeights4) == 32, "four weights and four indices");
 
 // (palette, input begin, input end, influences, output); input and output tightly packed in the
 // channel set (12, 24 or 40 bytes per vertex); weights are used as given.

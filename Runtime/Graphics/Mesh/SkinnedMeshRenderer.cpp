@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/Graphics/Mesh/BlendshapePropertyBinding.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshSkinning.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -399,6 +401,71 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     AABB worldBounds;
     TransformAABB(m_AABB, skinned && kind != 0 ? rootMatrix : world, worldBounds);
     WriteTransformInfo(world, scaleKind, worldBounds, m_AABB);
+}
+
+// ---- Skinning ----
+
+bool SkinnedMeshRenderer::CalculateSkinMatrices(JobFence& outFence, Matrix4x4f* out, int count)
+{
+    outFence = JobFence();
+    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr();
+    Transform* root = GetActualRootBone();
+    const Mesh* mesh = GetCachedMesh();
+    if (manager == nullptr || root == nullptr || mesh == nullptr || int(mesh->GetBindPoses().size()) < count)
+        return false;
+    Vector3f position;
+    Quaternionf rotation;
+    root->GetPositionAndRotation(position, rotation);
+    Matrix4x4f base;
+    base.SetTRInverse(position, rotation);
+    return manager->CalculateSkinMatrices(*this, base, mesh->GetBindPoses().data(), out, count);
+}
+
+SkinJobData* SkinnedMeshRenderer::PrepareSkin()
+{
+    m_SkinOnFill = false;
+    Mesh* mesh = GetCachedMesh();
+    if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || !mesh->HasVertexData())
+        return nullptr;
+    const int bindPoses = GetBindPoseCount();
+    const int weightCount = GetValidBlendShapeWeightCount();
+    if (bindPoses > 0 && !mesh->ValidateBoneIndices(bindPoses))
+    {
+        ErrorStringObject("Bone weights do not match bones.", GetInstanceID());
+        return nullptr;
+    }
+    const bool skinned = bindPoses > 0 && mesh->HasChannel(kShaderChannelBlendIndices);
+    m_MeshChannelMask = mesh->GetChannelMask();
+    SkinJobData* data = SkinJobData::Create(skinned ? bindPoses : 0, weightCount);
+    if (data == nullptr)
+        return nullptr;
+    const VertexData& vertices = mesh->GetVertexData();
+    data->boneCount = skinned ? bindPoses : 0;
+    data->vertexCount = int32_t(vertices.GetVertexCount());
+    if (skinned)
+    {
+        data->bonesPerVertex = GetBonesPerVertex(true);
+        data->influences = mesh->GetSharedMeshData().GetBoneWeights(data->bonesPerVertex);
+        if (!CalculateSkinMatrices(data->matrixFence, data->pose, bindPoses))
+        {
+            data->Release();
+            return nullptr;
+        }
+    }
+    else
+        data->pose = nullptr;
+    if (weightCount > 0)
+    {
+        std::copy(m_BlendShapeWeights.begin(), m_BlendShapeWeights.begin() + weightCount, data->blendShapeWeights);
+        data->blendShapeWeightCount = weightCount;
+        data->blendShapes = &mesh->GetBlendShapeData();
+    }
+    const StreamInfo& stream = vertices.GetStream(0);
+    data->source = vertices.GetData() + stream.offset;
+    data->stride = int32_t(stream.stride);
+    data->hasNormals = vertices.HasChannel(kShaderChannelNormal);
+    data->hasTangents = vertices.HasChannel(kShaderChannelTangent);
+    return data;
 }
 
 // ---- Class ----

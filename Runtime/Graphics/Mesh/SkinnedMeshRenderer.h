@@ -7,6 +7,8 @@
 #include "Runtime/Utilities/ListNode.h"
 
 class GfxBuffer;
+struct JobFence;
+struct SkinJobData;
 class Matrix4x4f;
 class Mesh;
 class Transform;
@@ -95,6 +97,18 @@ public:
     // Written by the manager's jobs and the finish step only.
     void WriteTransformInfo(const Matrix4x4f& world, uint32_t scaleKind, const AABB& worldBounds, const AABB& localBounds);
 
+    // ---- Skinning ----
+    // The skin matrices of count bones in the root bone's space (its position and rotation), from
+    // the manager's cache or the bone transforms; false when none can be computed (a renderer
+    // without bones takes them from an animator, which this program does not have). The fence is
+    // left empty: the matrices are written at once.
+    bool CalculateSkinMatrices(JobFence& outFence, Matrix4x4f* out, int count);
+    // One CPU skin of the cached mesh (bones and the blend shapes above 0.0001), without a
+    // destination yet; null without vertices, with bone indices past the bind poses ("Bone weights
+    // do not match bones.") or when the matrices cannot be computed. Clears the skin-on-fill flag.
+    SkinJobData* PrepareSkin();
+    uint32_t GetSkinnedChannelMask() const { return m_MeshChannelMask; }
+
     GfxBuffer* GetSkinnedVertexBuffer() const { return m_SkinnedVertexBuffer; }
     GfxBuffer* GetPreviousSkinnedVertexBuffer() const { return m_PreviousSkinnedVertexBuffer; }
     void SetSkinnedVertexBuffers(GfxBuffer* current, GfxBuffer* previous)
@@ -125,6 +139,7 @@ private:
     bool m_SkinnedMotionVectors = true;
     bool m_DirtyAABB = true;
     bool m_SkinOnFill = false;
+    uint32_t m_MeshChannelMask = 0;
     GfxBuffer* m_SkinnedVertexBuffer = nullptr;
     GfxBuffer* m_PreviousSkinnedVertexBuffer = nullptr;
     uintptr_t m_Cloth = 0;
