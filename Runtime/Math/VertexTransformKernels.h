@@ -73,3 +73,11 @@ void SkinPositionsNormalsTangents2(const Matrix4x4f* palette, const void* inBegi
 void SkinPositions4(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, const BoneWeights4* influences, void* out);
 void SkinPositionsNormals4(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, const BoneWeights4* influences, void* out);
 void SkinPositionsNormalsTangents4(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, const BoneWeights4* influences, void* out);
+
+// The nine skinning loops by influence kind (row: 1, 2, 4 bones; their influence records are a
+// 32-bit index, BoneWeights2, BoneWeights4) and channel set, over the four-wide body of the build's
+// architecture (the functions above), and over the scalar body for the tests that hold the bodies
+// equal. Same operations in the same order: the same bytes out.
+typedef void (*SkinKernelFunction)(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, const void* influences, void* out);
+extern const SkinKernelFunction SkinVerticesVectorizedKernel[3][kVertexChannelSetCount];
+extern const SkinKernelFunction SkinVerticesScalarKernel[3][kVertexChannelSetCount];

@@ -28,25 +28,8 @@ int InfluenceBytes(int bonesPerVertex)
 // One kernel for (bones, channel set), over packed records.
 void RunKernel(int bones, int channelSet, const Matrix4x4f* pose, const void* begin, const void* end, const void* influences, void* out)
 {
-    switch (bones * 4 + channelSet)
-    {
-        case 4 + kChannelsPosition: SkinPositions1(pose, begin, end, static_cast<const uint32_t*>(influences), out); break;
-        case 4 + kChannelsPositionNormal: SkinPositionsNormals1(pose, begin, end, static_cast<const uint32_t*>(influences), out); break;
-        case 4 + kChannelsPositionNormalTangent:
-            SkinPositionsNormalsTangents1(pose, begin, end, static_cast<const uint32_t*>(influences), out);
-            break;
-        case 8 + kChannelsPosition: SkinPositions2(pose, begin, end, static_cast<const BoneWeights2*>(influences), out); break;
-        case 8 + kChannelsPositionNormal: SkinPositionsNormals2(pose, begin, end, static_cast<const BoneWeights2*>(influences), out); break;
-        case 8 + kChannelsPositionNormalTangent:
-            SkinPositionsNormalsTangents2(pose, begin, end, static_cast<const BoneWeights2*>(influences), out);
-            break;
-        case 16 + kChannelsPosition: SkinPositions4(pose, begin, end, static_cast<const BoneWeights4*>(influences), out); break;
-        case 16 + kChannelsPositionNormal: SkinPositionsNormals4(pose, begin, end, static_cast<const BoneWeights4*>(influences), out); break;
-        case 16 + kChannelsPositionNormalTangent:
-            SkinPositionsNormalsTangents4(pose, begin, end, static_cast<const BoneWeights4*>(influences), out);
-            break;
-        default: break;
-    }
+    const int row = bones == 1 ? 0 : bones == 2 ? 1 : 2;
+    SkinVerticesVectorizedKernel[row][channelSet](pose, begin, end, influences, out);
 }
 
 bool IsSupportedBoneCount(int bones)
