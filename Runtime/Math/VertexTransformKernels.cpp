@@ -147,7 +147,8 @@ inline SkinColumns<Ops> BlendBones(const Matrix4x4f* palette, const BoneWeights4
     return BlendWeighted<Ops, 4>(palette, influence);
 }
 
-// ((c0 x + c1 y) + c2 z) (+ c3 for a point), three floats written.
+// ((c0 x + c1 y) + c2 z) (+ c3 for a point), stored as four floats: the caller's buffer has one
+// float of room past the three, which the next store or the caller overwrites.
 template<class Ops>
 inline void TransformThree(const SkinColumns<Ops>& m, const float* in, float* out, bool point)
 {
@@ -155,12 +156,12 @@ inline void TransformThree(const SkinColumns<Ops>& m, const float* in, float* ou
                                     Ops::Mul(m.c[2], Ops::Splat(in[2])));
     if (point)
         r = Ops::Add(r, m.c[3]);
-    float lanes[4];
-    Ops::Store(lanes, r);
-    std::memcpy(out, lanes, sizeof(float) * 3);
+    Ops::Store(out, r);
 }
 
 // Skins packed records of the channel set; whole records are read and written, nothing past them.
+// Input and output must not overlap. Tuned on bench/SkinningBench.cpp (CpuSkinning): the channels
+// are stored four floats at a time, each store's fourth float overwritten by the next.
 template<class Ops, int kChannels, class Influence>
 void Skin(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, const Influence* influences, void* outPtr)
 {
@@ -171,19 +172,27 @@ void Skin(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, con
     while (in < end)
     {
         const SkinColumns<Ops> m = BlendBones<Ops>(palette, *influences++);
-        float source[kFloats], result[kFloats];
-        std::memcpy(source, in, sizeof(source));
-        TransformThree<Ops>(m, source, result, true);
-        if (kChannels >= kChannelsPositionNormal)
-            TransformThree<Ops>(m, source + 3, result + 3, false);
-        if (kChannels >= kChannelsPositionNormalTangent)
+        const float* source = reinterpret_cast<const float*>(in);
+        if (kChannels == kChannelsPositionNormalTangent)
         {
+            // The three stores end exactly at the record's end: straight into the output.
+            float* result = reinterpret_cast<float*>(out);
+            const float w = source[9];
+            TransformThree<Ops>(m, source, result, true);
+            TransformThree<Ops>(m, source + 3, result + 3, false);
             TransformThree<Ops>(m, source + 6, result + 6, false);
-            result[9] = source[9];
+            result[9] = w;
         }
-        std::memcpy(out, result, sizeof(result));
-        in += sizeof(source);
-        out += sizeof(result);
+        else
+        {
+            float result[kFloats + 1];
+            TransformThree<Ops>(m, source, result, true);
+            if (kChannels >= kChannelsPositionNormal)
+                TransformThree<Ops>(m, source + 3, result + 3, false);
+            std::memcpy(out, result, sizeof(float) * kFloats);
+        }
+        in += sizeof(float) * kFloats;
+        out += sizeof(float) * kFloats;
     }
 }
 
