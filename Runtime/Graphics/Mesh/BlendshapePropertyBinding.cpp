@@ -11,10 +11,10 @@
 
 namespace
 {
-const char kCurvePrefix[] = "blendShape.";
-const char kStoredPrefix[] = "m_BlendShapeWeights.Array.data[";
+const char kBlendshapeCurvePrefix[] = "blendShape.";
+const char kBlendshapeStoredPrefix[] = "m_BlendShapeWeights.Array.data[";
 
-BlendshapePropertyBinding* s_Binding = nullptr;
+BlendshapePropertyBinding* s_BlendshapeBinding = nullptr;
 }
 
 float BlendshapePropertyBinding::GetFloatValue(const BoundCurve& bound) const
@@ -29,8 +29,8 @@ void BlendshapePropertyBinding::SetFloatValue(const BoundCurve& bound, float val
 
 bool BlendshapePropertyBinding::GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& outBinding) const
 {
-    const size_t prefixLength = sizeof(kCurvePrefix) - 1;
-    if (isPPtrCurve || strncmp(attribute.c_str(), kCurvePrefix, prefixLength) != 0)
+    const size_t prefixLength = sizeof(kBlendshapeCurvePrefix) - 1;
+    if (isPPtrCurve || strncmp(attribute.c_str(), kBlendshapeCurvePrefix, prefixLength) != 0)
         return false;
     outBinding.attribute = ComputeCRC32(attribute.c_str() + prefixLength, attribute.size() - prefixLength);
     return true;
@@ -52,33 +52,33 @@ const RTTI* BlendshapePropertyBinding::BindValue(Object& target, const GenericBi
 
 core::string BlendshapePropertyBinding::SerializedPropertyPathToCurveAttribute(Object& target, const core::string& path) const
 {
-    const size_t prefixLength = sizeof(kStoredPrefix) - 1;
-    if (strncmp(path.c_str(), kStoredPrefix, prefixLength) != 0 || !target.Is<SkinnedMeshRenderer>())
+    const size_t prefixLength = sizeof(kBlendshapeStoredPrefix) - 1;
+    if (strncmp(path.c_str(), kBlendshapeStoredPrefix, prefixLength) != 0 || !target.Is<SkinnedMeshRenderer>())
         return core::string();
     const int32_t index = StringToInt(path.c_str() + prefixLength, path.size() - prefixLength);
     const Mesh* mesh = static_cast<SkinnedMeshRenderer&>(target).GetCachedMesh();
     if (mesh == nullptr || index < 0 || size_t(index) >= mesh->GetBlendShapeData().channels.size())
         return core::string();
-    return core::string(kCurvePrefix) + mesh->GetBlendShapeData().GetChannelName(index);
+    return core::string(kBlendshapeCurvePrefix) + mesh->GetBlendShapeData().GetChannelName(index);
 }
 
 core::string BlendshapePropertyBinding::CurveAttributeToSerializedPath(const BoundCurve& bound) const
 {
-    return core::string(kStoredPrefix) + IntToString(bound.index) + "]";
+    return core::string(kBlendshapeStoredPrefix) + IntToString(bound.index) + "]";
 }
 
 void InstallBlendshapePropertyBinding()
 {
     IAnimation* animation = GetIAnimation();
-    if (animation == nullptr || s_Binding != nullptr)
+    if (animation == nullptr || s_BlendshapeBinding != nullptr)
         return;
-    s_Binding = ZELKO_NEW(BlendshapePropertyBinding, kMemAnimation)();
-    animation->RegisterBinding(*SkinnedMeshRenderer::GetTypeStatic(), kBlendshapeBindingKind, s_Binding);
+    s_BlendshapeBinding = ZELKO_NEW(BlendshapePropertyBinding, kMemAnimation)();
+    animation->RegisterBinding(*SkinnedMeshRenderer::GetTypeStatic(), kBlendshapeBindingKind, s_BlendshapeBinding);
 }
 
 void CleanupBlendshapePropertyBinding()
 {
-    if (s_Binding != nullptr)
-        ZELKO_DELETE(s_Binding, kMemAnimation);
-    s_Binding = nullptr;
+    if (s_BlendshapeBinding != nullptr)
+        ZELKO_DELETE(s_BlendshapeBinding, kMemAnimation);
+    s_BlendshapeBinding = nullptr;
 }

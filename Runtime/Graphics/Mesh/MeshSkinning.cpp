@@ -11,28 +11,28 @@
 
 namespace
 {
-constexpr size_t kHeaderBytes = (sizeof(SkinJobData) + 63) & ~size_t(63);
-constexpr int kFullFloats = 10;
+constexpr size_t kSkinJobHeaderBytes = (sizeof(SkinJobData) + 63) & ~size_t(63);
+constexpr int kSkinFullFloats = 10;
 
 // Bytes of the packed channels of one vertex.
-int PackedBytes(int channelSet)
+int SkinPackedBytes(int channelSet)
 {
     return channelSet == kChannelsPosition ? 12 : channelSet == kChannelsPositionNormal ? 24 : 40;
 }
 
-int InfluenceBytes(int bonesPerVertex)
+int SkinInfluenceBytes(int bonesPerVertex)
 {
     return bonesPerVertex == 1 ? 4 : bonesPerVertex == 2 ? 16 : 32;
 }
 
 // One kernel for (bones, channel set), over packed records.
-void RunKernel(int bones, int channelSet, const Matrix4x4f* pose, const void* begin, const void* end, const void* influences, void* out)
+void RunSkinKernel(int bones, int channelSet, const Matrix4x4f* pose, const void* begin, const void* end, const void* influences, void* out)
 {
     const int row = bones == 1 ? 0 : bones == 2 ? 1 : 2;
     SkinVerticesVectorizedKernel[row][channelSet](pose, begin, end, influences, out);
 }
 
-bool IsSupportedBoneCount(int bones)
+bool IsSkinnableBoneCount(int bones)
 {
     return bones == 1 || bones == 2 || bones == 4;
 }
@@ -42,15 +42,15 @@ SkinJobData* SkinJobData::Create(int matrixCount, int weightCount)
 {
     const size_t matrices = size_t(matrixCount > 1 ? matrixCount : 1);
     const size_t weights = size_t(weightCount > 0 ? weightCount : 0);
-    const size_t bytes = kHeaderBytes + matrices * sizeof(Matrix4x4f) + weights * sizeof(float);
+    const size_t bytes = kSkinJobHeaderBytes + matrices * sizeof(Matrix4x4f) + weights * sizeof(float);
     void* block = ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, bytes, 64);
     if (block == nullptr)
         return nullptr;
     if ((uintptr_t(block) & 63) != 0)
         ErrorString("cachedPose should be cache line aligned");
-    std::memset(block, 0, kHeaderBytes);
+    std::memset(block, 0, kSkinJobHeaderBytes);
     SkinJobData* data = new (block) SkinJobData();
-    data->pose = reinterpret_cast<Matrix4x4f*>(static_cast<uint8_t*>(block) + kHeaderBytes);
+    data->pose = reinterpret_cast<Matrix4x4f*>(static_cast<uint8_t*>(block) + kSkinJobHeaderBytes);
     data->blendShapeWeights = reinterpret_cast<float*>(data->pose + matrices);
     data->referenceCount.store(1, std::memory_order_relaxed);
     return data;
@@ -70,31 +70,31 @@ bool SkinVerticesVectorized(const SkinJobData& data)
 {
     if (data.hasTangents && !data.hasNormals)
         return false;
-    if (!IsSupportedBoneCount(data.bonesPerVertex) || data.vertexCount < 1)
+    if (!IsSkinnableBoneCount(data.bonesPerVertex) || data.vertexCount < 1)
         return true;
     const int channelSet = !data.hasNormals ? kChannelsPosition : data.hasTangents ? kChannelsPositionNormalTangent : kChannelsPositionNormal;
-    if (data.stride != PackedBytes(channelSet))
+    if (data.stride != SkinPackedBytes(channelSet))
         return false;
     const uint8_t* end = data.source + size_t(data.stride) * size_t(data.vertexCount);
-    RunKernel(data.bonesPerVertex, channelSet, data.pose, data.source, end, data.influences, data.destination);
+    RunSkinKernel(data.bonesPerVertex, channelSet, data.pose, data.source, end, data.influences, data.destination);
     return true;
 }
 
 void SkinVerticesGeneric(const SkinJobData& data)
 {
-    if (!IsSupportedBoneCount(data.bonesPerVertex) || data.vertexCount < 1 || data.stride <= 0)
+    if (!IsSkinnableBoneCount(data.bonesPerVertex) || data.vertexCount < 1 || data.stride <= 0)
         return;
     const int channelSet = !data.hasNormals ? kChannelsPosition : data.hasTangents ? kChannelsPositionNormalTangent : kChannelsPositionNormal;
-    const int packed = PackedBytes(channelSet);
+    const int packed = SkinPackedBytes(channelSet);
     const size_t stride = size_t(data.stride);
-    const size_t influenceBytes = size_t(InfluenceBytes(data.bonesPerVertex));
+    const size_t influenceBytes = size_t(SkinInfluenceBytes(data.bonesPerVertex));
     const uint8_t* influences = static_cast<const uint8_t*>(data.influences);
     const int count = data.vertexCount;
     if (stride == size_t(packed))
     {
         // Packed: one run of the kernel over all but the last vertex.
         if (count > 1)
-            RunKernel(data.bonesPerVertex, channelSet, data.pose, data.source, data.source + stride * size_t(count - 1), influences,
+            RunSkinKernel(data.bonesPerVertex, channelSet, data.pose, data.source, data.source + stride * size_t(count - 1), influences,
                       data.destination);
     }
     else
@@ -104,8 +104,8 @@ void SkinVerticesGeneric(const SkinJobData& data)
         {
             const uint8_t* in = data.source + stride * size_t(v);
             uint8_t* out = data.destination + stride * size_t(v);
-            float result[kFullFloats];
-            RunKernel(data.bonesPerVertex, channelSet, data.pose, in, in + packed, influences + influenceBytes * size_t(v), result);
+            float result[kSkinFullFloats];
+            RunSkinKernel(data.bonesPerVertex, channelSet, data.pose, in, in + packed, influences + influenceBytes * size_t(v), result);
             std::memcpy(out, result, size_t(packed));
             if (in != out)
                 std::memmove(out + packed, in + packed, stride - size_t(packed));
@@ -118,7 +118,7 @@ void SkinVerticesGeneric(const SkinJobData& data)
     const size_t vertexBytes = stride < sizeof(vertex) ? stride : sizeof(vertex);
     std::memcpy(vertex, data.source + stride * last, vertexBytes);
     std::memcpy(skinned, vertex, vertexBytes);
-    RunKernel(data.bonesPerVertex, channelSet, data.pose, vertex, vertex + packed, influences + influenceBytes * last, skinned);
+    RunSkinKernel(data.bonesPerVertex, channelSet, data.pose, vertex, vertex + packed, influences + influenceBytes * last, skinned);
     std::memcpy(data.destination + stride * last, skinned, vertexBytes);
     if (stride > sizeof(vertex))
         std::memmove(data.destination + stride * last + vertexBytes, data.source + stride * last + vertexBytes, stride - vertexBytes);

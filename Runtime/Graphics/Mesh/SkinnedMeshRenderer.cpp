@@ -19,43 +19,43 @@ RTTI SkinnedMeshRenderer::s_TypeRecord;
 
 namespace
 {
-Mesh* ResolveMesh(const PPtr<Mesh>& reference)
+Mesh* ResolveSkinnedMesh(const PPtr<Mesh>& reference)
 {
     Object* object = reference.GetInstanceID() != 0 ? Object::IDToPointer(reference.GetInstanceID()) : nullptr;
     return object != nullptr && object->Is<Mesh>() ? static_cast<Mesh*>(object) : nullptr;
 }
 
-Transform* ResolveTransform(const PPtr<Transform>& reference)
+Transform* ResolveRootBoneTransform(const PPtr<Transform>& reference)
 {
     Object* object = reference.GetInstanceID() != 0 ? Object::IDToPointer(reference.GetInstanceID()) : nullptr;
     return object != nullptr && object->Is<Transform>() ? static_cast<Transform*>(object) : nullptr;
 }
 
-void MarkDirtyInManager(SkinnedMeshRenderer& renderer)
+void MarkSkinnedDirtyInManager(SkinnedMeshRenderer& renderer)
 {
     if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
         manager->SetDirty(renderer);
 }
 
-void OnMeshModified(Object* receiver, int32_t, MessageData*)
+void OnSkinnedMeshModified(Object* receiver, int32_t, MessageData*)
 {
-    MarkDirtyInManager(*static_cast<SkinnedMeshRenderer*>(receiver));
+    MarkSkinnedDirtyInManager(*static_cast<SkinnedMeshRenderer*>(receiver));
 }
 
-void OnMeshDeleted(Object* receiver, int32_t, MessageData*)
+void OnSkinnedMeshDeleted(Object* receiver, int32_t, MessageData*)
 {
     SkinnedMeshRenderer& renderer = *static_cast<SkinnedMeshRenderer*>(receiver);
-    MarkDirtyInManager(renderer);
+    MarkSkinnedDirtyInManager(renderer);
     renderer.ForgetCachedMesh();
 }
 
-bool IsSkinnedMesh(const Mesh* mesh)
+bool IsMeshSkinned(const Mesh* mesh)
 {
     return mesh == nullptr || mesh->HasChannel(kShaderChannelBlendIndices);
 }
 
 // Bone matrices of up to 31 bones stay on the stack.
-constexpr int kStackBones = 31;
+constexpr int kSkinnedStackBones = 31;
 }
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode)
@@ -86,7 +86,7 @@ void SkinnedMeshRenderer::CleanupBeforeDestroy()
 void SkinnedMeshRenderer::ResetFromContext()
 {
     Super::ResetFromContext();
-    MarkDirtyInManager(*this);
+    MarkSkinnedDirtyInManager(*this);
     m_Quality = 0;
     m_UpdateWhenOffscreen = false;
     m_SkinnedMotionVectors = true;
@@ -137,12 +137,12 @@ void SkinnedMeshRenderer::SetSharedMesh(InstanceID mesh)
 {
     m_Mesh = PPtr<Mesh>(mesh);
     UpdateCachedMesh();
-    MarkDirtyInManager(*this);
+    MarkSkinnedDirtyInManager(*this);
 }
 
 void SkinnedMeshRenderer::UpdateCachedMesh()
 {
-    Mesh* mesh = ResolveMesh(m_Mesh);
+    Mesh* mesh = ResolveSkinnedMesh(m_Mesh);
     if (mesh == GetCachedMesh())
         return;
     m_CachedMesh = mesh;
@@ -164,7 +164,7 @@ int SkinnedMeshRenderer::GetBindPoseCount() const
 void SkinnedMeshRenderer::SetBones(const PPtr<Transform>* bones, size_t count)
 {
     m_Bones.assign(bones, bones + count);
-    MarkDirtyInManager(*this);
+    MarkSkinnedDirtyInManager(*this);
 }
 
 void SkinnedMeshRenderer::SetRootBone(InstanceID bone)
@@ -176,7 +176,7 @@ void SkinnedMeshRenderer::SetRootBone(InstanceID bone)
 
 Transform* SkinnedMeshRenderer::GetActualRootBone() const
 {
-    if (Transform* root = ResolveTransform(m_RootBone))
+    if (Transform* root = ResolveRootBoneTransform(m_RootBone))
         return root;
     return GetTransform();
 }
@@ -299,10 +299,10 @@ bool SkinnedMeshRenderer::CalculateRootLocalAABB(AABB& out)
     const int count = GetBindPoseCount();
     if (manager == nullptr || root == nullptr || count <= 0)
         return false;
-    Matrix4x4f stackMatrices[kStackBones];
+    Matrix4x4f stackMatrices[kSkinnedStackBones];
     dynamic_array<Matrix4x4f> heapMatrices(kMemTempAlloc);
     Matrix4x4f* matrices = stackMatrices;
-    if (count > kStackBones)
+    if (count > kSkinnedStackBones)
     {
         heapMatrices.resize_uninitialized(size_t(count));
         matrices = heapMatrices.data();
@@ -339,7 +339,7 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     CalculateLocalToWorldMatrix(*access.hierarchy, int32_t(access.index), rootMatrix);
 
     Mesh* mesh = GetCachedMesh();
-    const bool skinned = IsSkinnedMesh(mesh);
+    const bool skinned = IsMeshSkinned(mesh);
     Matrix4x4f world;
     uint32_t scaleKind;
     if (skinned || kind == 0)
@@ -358,10 +358,10 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     if (m_UpdateWhenOffscreen && skinned && mesh != nullptr)
     {
         const int count = GetBindPoseCount();
-        Matrix4x4f stackMatrices[kStackBones];
+        Matrix4x4f stackMatrices[kSkinnedStackBones];
         dynamic_array<Matrix4x4f> heapMatrices(kMemTempAlloc);
         Matrix4x4f* matrices = stackMatrices;
-        if (count > kStackBones)
+        if (count > kSkinnedStackBones)
         {
             heapMatrices.resize_uninitialized(size_t(count));
             matrices = heapMatrices.data();
@@ -474,8 +474,8 @@ void SkinnedMeshRenderer::InitializeClass()
 {
     SkinnedMeshRendererManager::StaticInitialize();
     MessageDispatchTable& messages = GetMessageDispatchTable();
-    messages.AddHandler(*GetTypeStatic(), kDidModifyMeshDelete, &OnMeshDeleted, kDidModifyMeshDelete.parameterType);
-    messages.AddHandler(*GetTypeStatic(), kDidModifyMesh, &OnMeshModified, kDidModifyMesh.parameterType);
+    messages.AddHandler(*GetTypeStatic(), kDidModifyMeshDelete, &OnSkinnedMeshDeleted, kDidModifyMeshDelete.parameterType);
+    messages.AddHandler(*GetTypeStatic(), kDidModifyMesh, &OnSkinnedMeshModified, kDidModifyMesh.parameterType);
     InstallBlendshapePropertyBinding();
 }
 

@@ -6,7 +6,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/ListNode.h"
 
-class GfxBuffer;
+struct GfxBuffer;
 struct JobFence;
 struct SkinJobData;
 class Matrix4x4f;

@@ -22,14 +22,14 @@
 
 namespace
 {
-SkinnedMeshRendererManager* s_Manager = nullptr;
+SkinnedMeshRendererManager* s_SkinnedManager = nullptr;
 // The two hierarchy systems; -1 whenever none is registered.
-int32_t s_RendererSystem = -1;
-int32_t s_RootSystem = -1;
+int32_t s_SkinnedRendererSystem = -1;
+int32_t s_SkinnedRootSystem = -1;
 
-SkinnedMeshRenderer* const kNoRenderer = nullptr;
-SkinnedMeshCachedData* const kNoCachedData = nullptr;
-const int32_t kNoHashLink = -1;
+SkinnedMeshRenderer* const kNoSkinnedRenderer = nullptr;
+SkinnedMeshCachedData* const kNoSkinnedCachedData = nullptr;
+const int32_t kNoSkinnedHashLink = -1;
 
 // The job data of one run of the change jobs. The per-job bit sets are one word saying whether the
 // job cleared the set yet, then one bit per slot.
@@ -55,20 +55,20 @@ struct CachedTransformBatch
     int32_t count;
 };
 
-Transform* ResolveTransform(const PPtr<Transform>& reference)
+Transform* ResolveBoneTransform(const PPtr<Transform>& reference)
 {
     Object* object = reference.GetInstanceID() != 0 ? Object::IDToPointer(reference.GetInstanceID()) : nullptr;
     return object != nullptr && object->Is<Transform>() ? static_cast<Transform*>(object) : nullptr;
 }
 
-SkinnedMeshRenderer* RendererOfNode(const TransformAccess& access)
+SkinnedMeshRenderer* SkinnedRendererOfNode(const TransformAccess& access)
 {
     Transform* transform = access.hierarchy->transforms[access.index];
     GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
     return gameObject != nullptr ? gameObject->QueryComponent<SkinnedMeshRenderer>() : nullptr;
 }
 
-void SetInterest(Transform* transform, int32_t system, bool on)
+void SetSkinnedSystemInterest(Transform* transform, int32_t system, bool on)
 {
     if (transform == nullptr || system < 0)
         return;
@@ -76,14 +76,14 @@ void SetInterest(Transform* transform, int32_t system, bool on)
     TransformHierarchyChangeDispatch::SetSystemInterested(*access.hierarchy, access.index, system, on);
 }
 
-Transform* TransformOfGameObject(int32_t instanceID)
+Transform* RootTransformOfKey(int32_t instanceID)
 {
     Object* object = instanceID != 0 ? Object::IDToPointer(instanceID) : nullptr;
     return object != nullptr && object->Is<GameObject>() ? static_cast<GameObject*>(object)->GetTransformPtr() : nullptr;
 }
 
 // Whether node is ancestor or self of descendant in the block.
-bool IsAncestorOrSelf(const TransformHierarchy& block, int32_t node, int32_t descendant)
+bool IsNodeAncestorOrSelf(const TransformHierarchy& block, int32_t node, int32_t descendant)
 {
     for (int32_t at = descendant; at != -1; at = block.parentIndex[at])
         if (at == node)
@@ -91,7 +91,7 @@ bool IsAncestorOrSelf(const TransformHierarchy& block, int32_t node, int32_t des
     return false;
 }
 
-void WriteSceneBounds(const SkinnedMeshRenderer& renderer, AABB* sceneBounds, int32_t* sceneStamps, int32_t renderFrame)
+void WriteSkinnedSceneBounds(const SkinnedMeshRenderer& renderer, AABB* sceneBounds, int32_t* sceneStamps, int32_t renderFrame)
 {
     const int32_t handle = renderer.GetSceneHandle();
     if (handle == -1)
@@ -112,7 +112,7 @@ void CachedTransformInfoJob(void* userData)
 
 // The inverse of an affine matrix for bringing boxes back into its space; the zero matrix when it
 // has none.
-Matrix4x4f InverseOrZero(const Matrix4x4f& matrix)
+Matrix4x4f InverseAffineOrZero(const Matrix4x4f& matrix)
 {
     Matrix4x4f inverse;
     if (!Matrix4x4f::InvertAffine(matrix, inverse))
@@ -123,17 +123,17 @@ Matrix4x4f InverseOrZero(const Matrix4x4f& matrix)
 
 SkinnedMeshRendererManager* GetSkinnedMeshRendererManagerPtr()
 {
-    return s_Manager;
+    return s_SkinnedManager;
 }
 
 int32_t SkinnedMeshRendererManager::GetRendererSystem()
 {
-    return s_RendererSystem;
+    return s_SkinnedRendererSystem;
 }
 
 int32_t SkinnedMeshRendererManager::GetRootSystem()
 {
-    return s_RootSystem;
+    return s_SkinnedRootSystem;
 }
 
 // ---- Lifecycle ----
@@ -146,9 +146,9 @@ SkinnedMeshRendererManager::SkinnedMeshRendererManager()
     m_Storage.AddBitColumn(m_UpdateOffscreenMask, false);
     m_Storage.AddBitColumn(m_NeedsUpdateMask, false);
     m_Storage.AddBitColumn(m_PendingMask, false);
-    m_Storage.AddDataColumn(sizeof(SkinnedMeshRenderer*), reinterpret_cast<void**>(&m_Renderers), &kNoRenderer, &kNoRenderer);
-    m_Storage.AddDataColumn(sizeof(SkinnedMeshCachedData*), reinterpret_cast<void**>(&m_CachedData), &kNoCachedData, &kNoCachedData);
-    m_Storage.AddDataColumn(sizeof(int32_t), reinterpret_cast<void**>(&m_HashNext), &kNoHashLink, &kNoHashLink);
+    m_Storage.AddDataColumn(sizeof(SkinnedMeshRenderer*), reinterpret_cast<void**>(&m_Renderers), &kNoSkinnedRenderer, &kNoSkinnedRenderer);
+    m_Storage.AddDataColumn(sizeof(SkinnedMeshCachedData*), reinterpret_cast<void**>(&m_CachedData), &kNoSkinnedCachedData, &kNoSkinnedCachedData);
+    m_Storage.AddDataColumn(sizeof(int32_t), reinterpret_cast<void**>(&m_HashNext), &kNoSkinnedHashLink, &kNoSkinnedHashLink);
     std::fill(m_HashBuckets, m_HashBuckets + kBucketCount, -1);
 }
 
@@ -169,9 +169,9 @@ SkinnedMeshRendererManager::~SkinnedMeshRendererManager()
 
 void SkinnedMeshRendererManager::StaticInitialize()
 {
-    if (s_Manager != nullptr)
+    if (s_SkinnedManager != nullptr)
         return;
-    s_Manager = ZELKO_NEW(SkinnedMeshRendererManager, kMemDefault)();
+    s_SkinnedManager = ZELKO_NEW(SkinnedMeshRendererManager, kMemDefault)();
     if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
     {
         registry->SetFrameCallback(kRendererSkinnedMesh, &BeginFrameMarkPending);
@@ -180,9 +180,9 @@ void SkinnedMeshRendererManager::StaticInitialize()
     }
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr())
     {
-        s_RendererSystem = dispatch->RegisterSystem("SkinnedMeshRendererManager::kHierarchySystemInvalidationRenderer", 1,
+        s_SkinnedRendererSystem = dispatch->RegisterSystem("SkinnedMeshRendererManager::kHierarchySystemInvalidationRenderer", 1,
                                                     &OnRendererHierarchyChanged);
-        s_RootSystem = dispatch->RegisterSystem("SkinnedMeshRendererManager::kHierarchySystemInvalidationRoot", 15, &OnRootHierarchyChanged);
+        s_SkinnedRootSystem = dispatch->RegisterSystem("SkinnedMeshRendererManager::kHierarchySystemInvalidationRoot", 15, &OnRootHierarchyChanged);
     }
 }
 
@@ -190,26 +190,26 @@ void SkinnedMeshRendererManager::StaticDestroy()
 {
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr())
     {
-        if (s_RendererSystem != -1)
-            dispatch->UnregisterSystem(s_RendererSystem);
-        if (s_RootSystem != -1)
-            dispatch->UnregisterSystem(s_RootSystem);
+        if (s_SkinnedRendererSystem != -1)
+            dispatch->UnregisterSystem(s_SkinnedRendererSystem);
+        if (s_SkinnedRootSystem != -1)
+            dispatch->UnregisterSystem(s_SkinnedRootSystem);
     }
-    s_RendererSystem = -1;
-    s_RootSystem = -1;
+    s_SkinnedRendererSystem = -1;
+    s_SkinnedRootSystem = -1;
     if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
     {
         registry->Unregister(kRendererSkinnedMesh);
         registry->SetFrameCallback(kRendererSkinnedMesh, nullptr);
     }
-    if (s_Manager == nullptr)
+    if (s_SkinnedManager == nullptr)
         return;
     // Renderers still registered keep a slot index that no longer means anything.
-    for (int32_t slot = 0; slot < s_Manager->m_Storage.GetCount(); ++slot)
-        if (SkinnedMeshRenderer* renderer = s_Manager->m_Renderers[slot])
+    for (int32_t slot = 0; slot < s_SkinnedManager->m_Storage.GetCount(); ++slot)
+        if (SkinnedMeshRenderer* renderer = s_SkinnedManager->m_Renderers[slot])
             renderer->SetManagerSlot(-1);
-    ZELKO_DELETE(s_Manager, kMemDefault);
-    s_Manager = nullptr;
+    ZELKO_DELETE(s_SkinnedManager, kMemDefault);
+    s_SkinnedManager = nullptr;
 }
 
 // ---- Bits ----
@@ -367,9 +367,9 @@ void SkinnedMeshRendererManager::PublishCachedData(int32_t slot, SkinnedMeshCach
     m_CachedData[slot] = data;
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!BucketHasKey(data->m_RootKey, slot))
-        SetInterest(TransformOfGameObject(data->m_RootKey), s_RootSystem, true);
-    if (s_RendererSystem != -1)
-        TransformHierarchyChangeDispatch::SetSystemInterested(*data->m_Hierarchy, uint32_t(data->m_RendererNodeIndex), s_RendererSystem, true);
+        SetSkinnedSystemInterest(RootTransformOfKey(data->m_RootKey), s_SkinnedRootSystem, true);
+    if (s_SkinnedRendererSystem != -1)
+        TransformHierarchyChangeDispatch::SetSystemInterested(*data->m_Hierarchy, uint32_t(data->m_RendererNodeIndex), s_SkinnedRendererSystem, true);
     int32_t& head = m_HashBuckets[BucketOf(data->m_RootKey)];
     m_HashNext[slot] = head;
     head = slot;
@@ -382,9 +382,9 @@ void SkinnedMeshRendererManager::DestroyCachedData(int32_t slot)
         return;
     UnlinkFromBucket(slot, data->m_RootKey);
     if (!BucketHasKey(data->m_RootKey, slot))
-        SetInterest(TransformOfGameObject(data->m_RootKey), s_RootSystem, false);
-    if (s_RendererSystem != -1)
-        TransformHierarchyChangeDispatch::SetSystemInterested(*data->m_Hierarchy, uint32_t(data->m_RendererNodeIndex), s_RendererSystem, false);
+        SetSkinnedSystemInterest(RootTransformOfKey(data->m_RootKey), s_SkinnedRootSystem, false);
+    if (s_SkinnedRendererSystem != -1)
+        TransformHierarchyChangeDispatch::SetSystemInterested(*data->m_Hierarchy, uint32_t(data->m_RendererNodeIndex), s_SkinnedRendererSystem, false);
     m_CachedData[slot] = nullptr;
     ZELKO_FREE(kMemDefault, data);
 }
@@ -400,8 +400,8 @@ void SkinnedMeshRendererManager::InvalidateRoot(GameObject& root)
         if (data != nullptr && data->m_RootKey == key)
         {
             WriteBit(m_DirtyMask, at, true);
-            if (s_RendererSystem != -1)
-                TransformHierarchyChangeDispatch::SetSystemInterested(*data->m_Hierarchy, uint32_t(data->m_RendererNodeIndex), s_RendererSystem,
+            if (s_SkinnedRendererSystem != -1)
+                TransformHierarchyChangeDispatch::SetSystemInterested(*data->m_Hierarchy, uint32_t(data->m_RendererNodeIndex), s_SkinnedRendererSystem,
                                                                       false);
             m_CachedData[at] = nullptr;
             ZELKO_FREE(kMemDefault, data);
@@ -409,7 +409,7 @@ void SkinnedMeshRendererManager::InvalidateRoot(GameObject& root)
         }
         at = next;
     }
-    SetInterest(root.GetTransformPtr(), s_RootSystem, false);
+    SetSkinnedSystemInterest(root.GetTransformPtr(), s_SkinnedRootSystem, false);
 }
 
 // ---- Building caches ----
@@ -460,7 +460,7 @@ SkinnedMeshCachedData* SkinnedMeshRendererManager::BuildCachedDataFromBones(Skin
     int32_t candidate = int32_t(rootAccess.index);
     for (uint32_t j = 0; j < boneCount; ++j)
     {
-        Transform* bone = ResolveTransform(bones[j]);
+        Transform* bone = ResolveBoneTransform(bones[j]);
         if (bone == nullptr)
         {
             boneNodes[j] = -1;
@@ -470,7 +470,7 @@ SkinnedMeshCachedData* SkinnedMeshRendererManager::BuildCachedDataFromBones(Skin
         if (boneAccess.hierarchy != rendererAccess.hierarchy)
             return nullptr;
         boneNodes[j] = int32_t(boneAccess.index);
-        while (!IsAncestorOrSelf(block, candidate, boneNodes[j]))
+        while (!IsNodeAncestorOrSelf(block, candidate, boneNodes[j]))
             candidate = block.parentIndex[candidate];
     }
     Transform* rootTransform = block.transforms[candidate];
@@ -595,7 +595,7 @@ bool SkinnedMeshRendererManager::CalculateBoneWorldMatrices(SkinnedMeshRenderer&
         bool anyBone = false;
         for (int i = 0; i < count; ++i)
         {
-            Transform* bone = ResolveTransform(bones[size_t(i)]);
+            Transform* bone = ResolveBoneTransform(bones[size_t(i)]);
             if (bone != nullptr)
                 bone->GetLocalToWorldMatrix(out[i]);
             else
@@ -704,7 +704,7 @@ void SkinnedMeshRendererManager::CalculateTransformInfo(SkinnedMeshRenderer& ren
             box.Encapsulate(moved.GetMax());
         }
         worldBounds = AABB(box);
-        TransformAABB(worldBounds, InverseOrZero(world), localBounds);
+        TransformAABB(worldBounds, InverseAffineOrZero(world), localBounds);
     }
     else
     {
@@ -713,7 +713,7 @@ void SkinnedMeshRendererManager::CalculateTransformInfo(SkinnedMeshRenderer& ren
     }
     renderer.WriteTransformInfo(world, scaleKind, worldBounds, localBounds);
     renderer.AdvancePreviousFrameState(renderFrame, saved);
-    WriteSceneBounds(renderer, sceneBounds, sceneStamps, renderFrame);
+    WriteSkinnedSceneBounds(renderer, sceneBounds, sceneStamps, renderFrame);
 }
 
 void SkinnedMeshRendererManager::UpdateTransformInfoUncached(SkinnedMeshRenderer& renderer, AABB* sceneBounds, int32_t* sceneStamps,
@@ -722,7 +722,7 @@ void SkinnedMeshRendererManager::UpdateTransformInfoUncached(SkinnedMeshRenderer
     const Matrix4x4f saved = renderer.GetCachedWorldMatrix();
     renderer.UpdateTransformInfo();
     renderer.AdvancePreviousFrameState(renderFrame, saved);
-    WriteSceneBounds(renderer, sceneBounds, sceneStamps, renderFrame);
+    WriteSkinnedSceneBounds(renderer, sceneBounds, sceneStamps, renderFrame);
 }
 
 void SkinnedMeshRendererManager::UpdateCachedTransformInfos(const uint32_t* slotBits, AABB* sceneBounds, int32_t* sceneStamps,
@@ -807,7 +807,7 @@ void SkinnedMeshRendererManager::UpdateCachedTransformInfos(const uint32_t* slot
 
 void SkinnedMeshRendererManager::BeginFrameMarkPending(RendererScene&, int32_t)
 {
-    SkinnedMeshRendererManager* manager = s_Manager;
+    SkinnedMeshRendererManager* manager = s_SkinnedManager;
     if (manager == nullptr || manager->m_NeedsUpdateMask.setCount == 0)
         return;
     for (int32_t slot = 0; slot < manager->m_Storage.GetCount(); ++slot)
@@ -817,7 +817,7 @@ void SkinnedMeshRendererManager::BeginFrameMarkPending(RendererScene&, int32_t)
 
 namespace
 {
-TransformChangedJobData* CreateJobData(RendererScene& scene, int32_t queueCapacity, bool withJobBits, int32_t slotCount)
+TransformChangedJobData* CreateTransformChangedJobData(RendererScene& scene, int32_t queueCapacity, bool withJobBits, int32_t slotCount)
 {
     const int wordCount = BitWordCount(slotCount);
     const size_t jobBitsWords = withJobBits ? size_t(SkinnedMeshRendererManager::kMaxJobSlices) * size_t(1 + wordCount) : 0;
@@ -843,31 +843,31 @@ TransformChangedJobData* CreateJobData(RendererScene& scene, int32_t queueCapaci
 
 RendererJobDataHeader* SkinnedMeshRendererManager::PrepareTransformChangedJobs(RendererScene& scene, int)
 {
-    SkinnedMeshRendererManager* manager = s_Manager;
+    SkinnedMeshRendererManager* manager = s_SkinnedManager;
     if (manager == nullptr)
         return nullptr;
     manager->RebuildDirtyCachedData();
     // Only registered renderers are interested in the type's change system, and only dirty ones
     // queue: the queue needs no more room than the dirty slots left.
-    return &CreateJobData(scene, manager->m_DirtyMask.setCount, manager->m_PendingMask.setCount != 0, manager->m_Storage.GetCount())->header;
+    return &CreateTransformChangedJobData(scene, manager->m_DirtyMask.setCount, manager->m_PendingMask.setCount != 0, manager->m_Storage.GetCount())->header;
 }
 
 RendererJobDataHeader* SkinnedMeshRendererManager::PrepareSingleRenderer(RendererScene& scene, Renderer& renderer, int)
 {
-    SkinnedMeshRendererManager* manager = s_Manager;
+    SkinnedMeshRendererManager* manager = s_SkinnedManager;
     if (manager == nullptr)
         return nullptr;
     SkinnedMeshRenderer& skinned = static_cast<SkinnedMeshRenderer&>(renderer);
     if (manager->IsDirty(skinned.GetManagerSlot()))
         manager->RebuildCachedData(skinned.GetManagerSlot());
-    return &CreateJobData(scene, 1, false, manager->m_Storage.GetCount())->header;
+    return &CreateTransformChangedJobData(scene, 1, false, manager->m_Storage.GetCount())->header;
 }
 
 void SkinnedMeshRendererManager::TransformChangedJob(RendererJobDataHeader* header, int sliceIndex, const TransformAccess* accesses,
                                                      const uint64_t* masks, int count)
 {
     TransformChangedJobData* data = reinterpret_cast<TransformChangedJobData*>(header);
-    SkinnedMeshRendererManager* manager = s_Manager;
+    SkinnedMeshRendererManager* manager = s_SkinnedManager;
     if (manager == nullptr)
         return;
     uint32_t* jobBits = nullptr;
@@ -891,7 +891,7 @@ void SkinnedMeshRendererManager::TransformChangedJob(RendererJobDataHeader* head
     {
         if ((masks[i] & header->systemBit) == 0)
             continue;
-        SkinnedMeshRenderer* renderer = RendererOfNode(accesses[i]);
+        SkinnedMeshRenderer* renderer = SkinnedRendererOfNode(accesses[i]);
         if (renderer == nullptr)
             continue;
         const int32_t slot = renderer->GetManagerSlot();
@@ -913,7 +913,7 @@ void SkinnedMeshRendererManager::TransformChangedJob(RendererJobDataHeader* head
 void SkinnedMeshRendererManager::FinishTransformChangedJobs(RendererJobDataHeader* header, int)
 {
     TransformChangedJobData* data = reinterpret_cast<TransformChangedJobData*>(header);
-    SkinnedMeshRendererManager* manager = s_Manager;
+    SkinnedMeshRendererManager* manager = s_SkinnedManager;
     const int32_t queued = data->queueLength.load(std::memory_order_acquire);
     const int32_t stored = std::min(queued, data->queueCapacity);
     if (manager != nullptr)
@@ -958,22 +958,22 @@ void SkinnedMeshRendererManager::FinishTransformChangedJobs(RendererJobDataHeade
 
 void SkinnedMeshRendererManager::OnRendererHierarchyChanged(const TransformAccess* accesses, uint32_t count)
 {
-    if (s_Manager == nullptr)
+    if (s_SkinnedManager == nullptr)
         return;
     for (uint32_t i = 0; i < count; ++i)
-        if (SkinnedMeshRenderer* renderer = RendererOfNode(accesses[i]))
-            s_Manager->SetDirty(*renderer);
+        if (SkinnedMeshRenderer* renderer = SkinnedRendererOfNode(accesses[i]))
+            s_SkinnedManager->SetDirty(*renderer);
 }
 
 void SkinnedMeshRendererManager::OnRootHierarchyChanged(const TransformAccess* accesses, uint32_t count)
 {
-    if (s_Manager == nullptr)
+    if (s_SkinnedManager == nullptr)
         return;
     for (uint32_t i = 0; i < count; ++i)
     {
         Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
         if (transform != nullptr && transform->GetGameObjectPtr() != nullptr)
-            s_Manager->InvalidateRoot(*transform->GetGameObjectPtr());
+            s_SkinnedManager->InvalidateRoot(*transform->GetGameObjectPtr());
     }
 }
 

@@ -23,7 +23,7 @@
 
 namespace MeshSkinningCases
 {
-Matrix4x4f Pose(float angle, const Vector3f& offset)
+Matrix4x4f SkinPose(float angle, const Vector3f& offset)
 {
     Matrix4x4f m;
     m.SetTRS(offset, EulerToQuaternion(Vector3f(angle, 0.5f * angle, 0.0f)), Vector3f(1.0f, 1.0f + angle, 1.0f));
@@ -32,7 +32,7 @@ Matrix4x4f Pose(float angle, const Vector3f& offset)
 
 // The skinning sum: M = sum of weight × pose, positions with w 1, normals and tangent xyz with the
 // upper 3x3, tangent w kept.
-void ExpectedSkin(const Matrix4x4f* poses, const std::vector<int>& bones, const std::vector<float>& weights, const float* in, float* out,
+void ExpectedSkinSum(const Matrix4x4f* poses, const std::vector<int>& bones, const std::vector<float>& weights, const float* in, float* out,
                   int floats)
 {
     float m[16] = {};
@@ -53,16 +53,16 @@ void ExpectedSkin(const Matrix4x4f* poses, const std::vector<int>& bones, const 
     }
 }
 
-void ExpectFloatsNear(const float* actual, const float* expected, int count, const std::string& what)
+void ExpectSkinFloatsNear(const float* actual, const float* expected, int count, const std::string& what)
 {
     for (int i = 0; i < count; ++i)
         EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << " float " << i;
 }
 
 // A heap block of exactly the given bytes.
-struct ExactBuffer
+struct ExactSkinBuffer
 {
-    explicit ExactBuffer(size_t bytes) : data(new uint8_t[bytes]), size(bytes) {}
+    explicit ExactSkinBuffer(size_t bytes) : data(new uint8_t[bytes]), size(bytes) {}
     std::unique_ptr<uint8_t[]> data;
     size_t size;
 };
@@ -72,7 +72,7 @@ using namespace MeshSkinningCases;
 
 TEST(MeshSkinning, EveryRoutineOverOneAndThreeVerticesEqualsTheSkinningSum)
 {
-    const Matrix4x4f poses[3] = {Pose(0.3f, Vector3f(1, 0, 0)), Pose(-0.7f, Vector3f(0, 2, 0)), Pose(1.1f, Vector3f(0, 0, -3))};
+    const Matrix4x4f poses[3] = {SkinPose(0.3f, Vector3f(1, 0, 0)), SkinPose(-0.7f, Vector3f(0, 2, 0)), SkinPose(1.1f, Vector3f(0, 0, -3))};
     struct Layout
     {
         bool normals;
@@ -88,14 +88,14 @@ TEST(MeshSkinning, EveryRoutineOverOneAndThreeVerticesEqualsTheSkinningSum)
                     const std::string what = std::to_string(bonesPerVertex) + " bones, " + std::to_string(layout.floats) + " floats, " +
                                              std::to_string(count) + " vertices" + (generic ? ", generic" : ", vectorised");
                     const size_t stride = size_t(layout.floats) * 4;
-                    ExactBuffer source(stride * size_t(count));
-                    ExactBuffer destination(stride * size_t(count));
+                    ExactSkinBuffer source(stride * size_t(count));
+                    ExactSkinBuffer destination(stride * size_t(count));
                     std::vector<float> sourceFloats(size_t(layout.floats) * size_t(count));
                     for (size_t i = 0; i < sourceFloats.size(); ++i)
                         sourceFloats[i] = 0.25f * float(i % 7) - 0.5f;
                     std::memcpy(source.data.get(), sourceFloats.data(), source.size);
                     const size_t influenceBytes = bonesPerVertex == 1 ? 4 : bonesPerVertex == 2 ? 16 : 32;
-                    ExactBuffer influences(influenceBytes * size_t(count));
+                    ExactSkinBuffer influences(influenceBytes * size_t(count));
                     std::vector<std::vector<int> > bones(static_cast<size_t>(count));
                     std::vector<std::vector<float> > weights(static_cast<size_t>(count));
                     for (int v = 0; v < count; ++v)
@@ -145,9 +145,9 @@ TEST(MeshSkinning, EveryRoutineOverOneAndThreeVerticesEqualsTheSkinningSum)
                     for (int v = 0; v < count; ++v)
                     {
                         float expected[10];
-                        ExpectedSkin(poses, bones[size_t(v)], weights[size_t(v)], sourceFloats.data() + size_t(v) * size_t(layout.floats),
+                        ExpectedSkinSum(poses, bones[size_t(v)], weights[size_t(v)], sourceFloats.data() + size_t(v) * size_t(layout.floats),
                                      expected, layout.floats);
-                        ExpectFloatsNear(actual.data() + size_t(v) * size_t(layout.floats), expected, layout.floats,
+                        ExpectSkinFloatsNear(actual.data() + size_t(v) * size_t(layout.floats), expected, layout.floats,
                                          what + ", vertex " + std::to_string(v));
                     }
                 }
@@ -158,9 +158,9 @@ TEST(MeshSkinning, ATangentWithoutNormalsIsCarriedPastTheSkinnedPositions)
     // Position then tangent: 28 bytes a vertex.
     constexpr int kCount = 3;
     constexpr size_t kStride = 28;
-    const Matrix4x4f poses[2] = {Pose(0.4f, Vector3f(1, 2, 3)), Pose(-0.2f, Vector3f(0, 0, 1))};
-    ExactBuffer source(kStride * kCount);
-    ExactBuffer destination(kStride * kCount);
+    const Matrix4x4f poses[2] = {SkinPose(0.4f, Vector3f(1, 2, 3)), SkinPose(-0.2f, Vector3f(0, 0, 1))};
+    ExactSkinBuffer source(kStride * kCount);
+    ExactSkinBuffer destination(kStride * kCount);
     float floats[7 * kCount];
     for (int i = 0; i < 7 * kCount; ++i)
         floats[i] = float(i) * 0.5f - 3.0f;
@@ -185,8 +185,8 @@ TEST(MeshSkinning, ATangentWithoutNormalsIsCarriedPastTheSkinnedPositions)
     for (int v = 0; v < kCount; ++v)
     {
         float expected[3];
-        ExpectedSkin(poses, {int(influences[v])}, {1.0f}, floats + 7 * v, expected, 3);
-        ExpectFloatsNear(actual + 7 * v, expected, 3, "position of vertex " + std::to_string(v));
+        ExpectedSkinSum(poses, {int(influences[v])}, {1.0f}, floats + 7 * v, expected, 3);
+        ExpectSkinFloatsNear(actual + 7 * v, expected, 3, "position of vertex " + std::to_string(v));
         for (int i = 3; i < 7; ++i)
             EXPECT_EQ(actual[7 * v + i], floats[7 * v + i]) << "tangent float " << i << " of vertex " << v;
     }
@@ -294,8 +294,8 @@ TEST(MeshSkinning, APreparedSkinEqualsTheSumOverTheRendererBones)
         {
             const std::vector<int> bones = {weights[v].boneIndex[0], weights[v].boneIndex[1]};
             float expected[3];
-            ExpectedSkin(skin, bones, c.effective[v], &fixture.positions[v].x, expected, 3);
-            ExpectFloatsNear(skinned.data() + 3 * v, expected, 3, "quality " + std::to_string(c.quality) + ", vertex " + std::to_string(v));
+            ExpectedSkinSum(skin, bones, c.effective[v], &fixture.positions[v].x, expected, 3);
+            ExpectSkinFloatsNear(skinned.data() + 3 * v, expected, 3, "quality " + std::to_string(c.quality) + ", vertex " + std::to_string(v));
         }
     }
     EXPECT_TRUE(log.Entries().empty()) << log.Text();
@@ -320,15 +320,15 @@ TEST(MeshSkinning, SkinsThatCannotBeMadeAndMeshesWithoutBones)
         ASSERT_EQ(skinned.size(), 3u) << log.Text();
         const Matrix4x4f skin[2] = {fixture.SkinMatrix(0), fixture.SkinMatrix(1)};
         float expected[3];
-        ExpectedSkin(skin, {1}, {1.0f}, &fixture.positions[0].x, expected, 3);
-        ExpectFloatsNear(skinned.data(), expected, 3, "no BlendWeight");
+        ExpectedSkinSum(skin, {1}, {1.0f}, &fixture.positions[0].x, expected, 3);
+        ExpectSkinFloatsNear(skinned.data(), expected, 3, "no BlendWeight");
     }
     {
         // Neither bones nor blend shapes: the vertices as they are.
         SkinnedFixture fixture(std::vector<BoneWeights4>(1), false);
         const std::vector<float> copied = fixture.Skin();
         ASSERT_EQ(copied.size(), 3u);
-        ExpectFloatsNear(copied.data(), &fixture.positions[0].x, 3, "copied");
+        ExpectSkinFloatsNear(copied.data(), &fixture.positions[0].x, 3, "copied");
     }
     {
         // A blend shape without bones: the source plus the weighted offset.
@@ -352,8 +352,8 @@ TEST(MeshSkinning, SkinsThatCannotBeMadeAndMeshesWithoutBones)
         fixture.renderer.SetBlendShapeWeight(0, 50.0f);
         const std::vector<float> blended = fixture.Skin();
         ASSERT_EQ(blended.size(), 6u);
-        ExpectFloatsNear(blended.data(), &fixture.positions[0].x, 3, "untouched vertex");
+        ExpectSkinFloatsNear(blended.data(), &fixture.positions[0].x, 3, "untouched vertex");
         const float moved[3] = {fixture.positions[1].x, fixture.positions[1].y + 2.0f, fixture.positions[1].z};
-        ExpectFloatsNear(blended.data() + 3, moved, 3, "half the offset");
+        ExpectSkinFloatsNear(blended.data() + 3, moved, 3, "half the offset");
     }
 }

@@ -27,13 +27,13 @@
 // A namespace of its own: the unity build compiles these beside other tests' helpers.
 namespace SkinnedMeshManagerCases
 {
-void RenderOneFrame()
+void RenderSkinnedFrame()
 {
     GetRendererTypeRegistry().AdvanceFrame();
     RenderManager::UpdateAllRenderers();
 }
 
-void ExpectMatrixNear(const Matrix4x4f& actual, const Matrix4x4f& expected, float tolerance, const std::string& what)
+void ExpectSkinMatrixNear(const Matrix4x4f& actual, const Matrix4x4f& expected, float tolerance, const std::string& what)
 {
     for (int i = 0; i < 16; ++i)
     {
@@ -41,18 +41,18 @@ void ExpectMatrixNear(const Matrix4x4f& actual, const Matrix4x4f& expected, floa
     }
 }
 
-SkinnedMeshRendererManager& Manager()
+SkinnedMeshRendererManager& SkinManager()
 {
     return GetSkinnedMeshRendererManager();
 }
 
-bool RootInterested(GameObject* root)
+bool RootSystemInterested(GameObject* root)
 {
     const TransformAccess access = root->GetTransformPtr()->GetTransformAccess();
     return TransformHierarchyChangeDispatch::IsSystemInterested(*access.hierarchy, access.index, SkinnedMeshRendererManager::GetRootSystem());
 }
 
-bool RendererInterested(SkinnedMeshRenderer& renderer)
+bool RendererSystemInterested(SkinnedMeshRenderer& renderer)
 {
     const TransformAccess access = renderer.GetTransform()->GetTransformAccess();
     return TransformHierarchyChangeDispatch::IsSystemInterested(*access.hierarchy, access.index,
@@ -62,14 +62,14 @@ bool RendererInterested(SkinnedMeshRenderer& renderer)
 // A rig of boneCount bones in a binary tree under one root game object (bone i under bone
 // (i - 1) / 2, each a step along x and up, turned a little), and a mesh of one vertex per bone,
 // each moved by its bone alone, with the bind poses of the rig as built.
-struct Rig
+struct SkinRig
 {
     GameObject* root = nullptr;
     std::vector<GameObject*> bones;
     Mesh* mesh = nullptr;
     std::vector<GameObject*> skins;
 
-    explicit Rig(int boneCount, bool skinWeights = true)
+    explicit SkinRig(int boneCount, bool skinWeights = true)
     {
         root = CreateGameObject("rig", true, "Transform", nullptr);
         for (int i = 0; i < boneCount; ++i)
@@ -96,7 +96,7 @@ struct Rig
         mesh->SetBindPoses(poses.data(), poses.size());
         mesh->RecalculateBounds();
     }
-    ~Rig()
+    ~SkinRig()
     {
         // Skins under another rig's root may have gone with it.
         std::vector<InstanceID> skinIDs;
@@ -143,10 +143,10 @@ using namespace SkinnedMeshManagerCases;
 TEST(SkinnedMeshRendererManager, SlotsBitsAndTheNeedsUpdateRule)
 {
     ASSERT_NE(GetSkinnedMeshRendererManagerPtr(), nullptr);
-    SkinnedMeshRendererManager& manager = Manager();
+    SkinnedMeshRendererManager& manager = SkinManager();
     const int32_t registeredBefore = manager.GetRegisteredCount();
     const int32_t needsBefore = manager.GetNeedsUpdateCount();
-    Rig rig(3);
+    SkinRig rig(3);
     SkinnedMeshRenderer& a = rig.AddSkin();
     SkinnedMeshRenderer& b = rig.AddSkin();
     ASSERT_NE(a.GetManagerSlot(), -1);
@@ -197,11 +197,11 @@ TEST(SkinnedMeshRendererManager, SlotsBitsAndTheNeedsUpdateRule)
 TEST(SkinnedMeshRendererManager, TwoRenderersOnOneRootShareTheRootInterestUntilTheLastLeaves)
 {
     LogCapture log;
-    SkinnedMeshRendererManager& manager = Manager();
-    Rig rig(4);
+    SkinnedMeshRendererManager& manager = SkinManager();
+    SkinRig rig(4);
     SkinnedMeshRenderer& a = rig.AddSkin();
     SkinnedMeshRenderer& b = rig.AddSkin();
-    RenderOneFrame();
+    RenderSkinnedFrame();
     const SkinnedMeshCachedData* cacheA = manager.GetCachedData(a.GetManagerSlot());
     ASSERT_NE(cacheA, nullptr) << log.Text();
     ASSERT_NE(manager.GetCachedData(b.GetManagerSlot()), nullptr);
@@ -213,8 +213,8 @@ TEST(SkinnedMeshRendererManager, TwoRenderersOnOneRootShareTheRootInterestUntilT
     // Parents before children; every bone's entry chain ends at the base.
     for (uint32_t k = 1; k < cacheA->m_EntryCount; ++k)
         EXPECT_LT(cacheA->m_EntryParents[k], int32_t(k));
-    EXPECT_TRUE(RootInterested(rig.root));
-    EXPECT_TRUE(RendererInterested(a));
+    EXPECT_TRUE(RootSystemInterested(rig.root));
+    EXPECT_TRUE(RendererSystemInterested(a));
     dynamic_array<int32_t> bucket(kMemTempAlloc);
     manager.GetBucketSlots(rig.root->GetInstanceID(), bucket);
     EXPECT_EQ(bucket.size(), 2u);
@@ -222,10 +222,10 @@ TEST(SkinnedMeshRendererManager, TwoRenderersOnOneRootShareTheRootInterestUntilT
     EXPECT_EQ(bucket[0], std::max(a.GetManagerSlot(), b.GetManagerSlot()));
 
     a.SetEnabled(false);
-    EXPECT_TRUE(RootInterested(rig.root)) << "the second renderer still caches under the root";
-    EXPECT_FALSE(RendererInterested(a));
+    EXPECT_TRUE(RootSystemInterested(rig.root)) << "the second renderer still caches under the root";
+    EXPECT_FALSE(RendererSystemInterested(a));
     b.SetEnabled(false);
-    EXPECT_FALSE(RootInterested(rig.root));
+    EXPECT_FALSE(RootSystemInterested(rig.root));
     manager.GetBucketSlots(rig.root->GetInstanceID(), bucket);
     EXPECT_TRUE(bucket.empty());
     EXPECT_TRUE(log.Entries().empty()) << log.Text();
@@ -233,14 +233,14 @@ TEST(SkinnedMeshRendererManager, TwoRenderersOnOneRootShareTheRootInterestUntilT
 
 TEST(SkinnedMeshRendererManager, ARootChangeInvalidatesItsKeyOnlyAndARendererChangeItsSlot)
 {
-    SkinnedMeshRendererManager& manager = Manager();
+    SkinnedMeshRendererManager& manager = SkinManager();
     // Two rigs whose root keys share a bucket, found among a few candidates.
-    std::vector<Rig*> rigs;
-    Rig* first = nullptr;
-    Rig* second = nullptr;
+    std::vector<SkinRig*> rigs;
+    SkinRig* first = nullptr;
+    SkinRig* second = nullptr;
     for (int attempt = 0; attempt < 200 && second == nullptr; ++attempt)
     {
-        rigs.push_back(new Rig(2));
+        rigs.push_back(new SkinRig(2));
         const uint32_t bucket = HashInteger32(uint32_t(rigs.back()->root->GetInstanceID())) & 1023u;
         for (size_t i = 0; i + 1 < rigs.size() && second == nullptr; ++i)
             if ((HashInteger32(uint32_t(rigs[i]->root->GetInstanceID())) & 1023u) == bucket)
@@ -252,7 +252,7 @@ TEST(SkinnedMeshRendererManager, ARootChangeInvalidatesItsKeyOnlyAndARendererCha
     ASSERT_NE(second, nullptr);
     SkinnedMeshRenderer& onFirst = first->AddSkin();
     SkinnedMeshRenderer& onSecond = second->AddSkin();
-    RenderOneFrame();
+    RenderSkinnedFrame();
     ASSERT_NE(manager.GetCachedData(onFirst.GetManagerSlot()), nullptr);
     ASSERT_NE(manager.GetCachedData(onSecond.GetManagerSlot()), nullptr);
 
@@ -261,10 +261,10 @@ TEST(SkinnedMeshRendererManager, ARootChangeInvalidatesItsKeyOnlyAndARendererCha
     extra->GetTransformPtr()->SetParent(first->root->GetTransformPtr(), false);
     EXPECT_TRUE(manager.IsDirty(onFirst.GetManagerSlot()));
     EXPECT_EQ(manager.GetCachedData(onFirst.GetManagerSlot()), nullptr);
-    EXPECT_FALSE(RootInterested(first->root));
+    EXPECT_FALSE(RootSystemInterested(first->root));
     EXPECT_NE(manager.GetCachedData(onSecond.GetManagerSlot()), nullptr) << "another key of the same bucket stays cached";
-    EXPECT_TRUE(RootInterested(second->root));
-    RenderOneFrame();
+    EXPECT_TRUE(RootSystemInterested(second->root));
+    RenderSkinnedFrame();
     EXPECT_NE(manager.GetCachedData(onFirst.GetManagerSlot()), nullptr) << "rebuilt at the next update";
 
     // The renderer's own transform moving to another tree makes its slot dirty.
@@ -274,26 +274,26 @@ TEST(SkinnedMeshRendererManager, ARootChangeInvalidatesItsKeyOnlyAndARendererCha
     DestroyObjectImmediately(extra);
     onSecond.GetTransform()->SetParent(second->root->GetTransformPtr(), false);
     DestroyObjectImmediately(elsewhere);
-    for (Rig* rig : rigs)
+    for (SkinRig* rig : rigs)
         delete rig;
 }
 
 TEST(SkinnedMeshRendererManager, RenderersThatGetNoCacheOrAnEmptyOne)
 {
     LogCapture log;
-    SkinnedMeshRendererManager& manager = Manager();
+    SkinnedMeshRendererManager& manager = SkinManager();
     // No bones and a mesh without bind poses: the bone path with the base entry alone.
-    Rig bare(1);
+    SkinRig bare(1);
     bare.mesh->SetBindPoses(nullptr, 0);
     bare.mesh->SetBoneWeights(nullptr, 0);
     SkinnedMeshRenderer& noBones = bare.AddSkin(nullptr, false);
     // Bones in another tree never get a cache.
-    Rig rig(3);
-    Rig other(3);
+    SkinRig rig(3);
+    SkinRig other(3);
     SkinnedMeshRenderer& split = rig.AddSkin(other.root);
     // No bones but bind poses: an animator's matrices, which this program has none of.
     SkinnedMeshRenderer& animated = rig.AddSkin(nullptr, false);
-    RenderOneFrame();
+    RenderSkinnedFrame();
 
     const SkinnedMeshCachedData* empty = manager.GetCachedData(noBones.GetManagerSlot());
     ASSERT_NE(empty, nullptr);
@@ -315,15 +315,15 @@ TEST(SkinnedMeshRendererManager, RenderersThatGetNoCacheOrAnEmptyOne)
     // The uncached bone matrices of the split renderer are its bones' own.
     ASSERT_TRUE(manager.CalculateBoneWorldMatrices(split, matrices, 3));
     for (size_t i = 0; i < 3; ++i)
-        ExpectMatrixNear(matrices[i], rig.BoneWorld(i), 1e-5f, "uncached bone " + std::to_string(i));
+        ExpectSkinMatrixNear(matrices[i], rig.BoneWorld(i), 1e-5f, "uncached bone " + std::to_string(i));
     EXPECT_TRUE(log.Entries().empty()) << log.Text();
 }
 
 TEST(SkinnedMeshRendererManager, BoneAndSkinMatricesOfASharedSkeletonEqualTheTransforms)
 {
     LogCapture log;
-    SkinnedMeshRendererManager& manager = Manager();
-    Rig rig(40);
+    SkinnedMeshRendererManager& manager = SkinManager();
+    SkinRig rig(40);
     std::vector<SkinnedMeshRenderer*> renderers;
     for (int i = 0; i < 3; ++i)
         renderers.push_back(&rig.AddSkin());
@@ -334,7 +334,7 @@ TEST(SkinnedMeshRendererManager, BoneAndSkinMatricesOfASharedSkeletonEqualTheTra
     for (int frame = 0; frame < 3; ++frame)
     {
         rig.Pose(float(frame));
-        RenderOneFrame();
+        RenderSkinnedFrame();
         if (frame == 1)
             manager.SetDirty(*renderers[2]);
         for (size_t r = 0; r < renderers.size(); ++r)
@@ -352,8 +352,8 @@ TEST(SkinnedMeshRendererManager, BoneAndSkinMatricesOfASharedSkeletonEqualTheTra
                 MultiplyMatrices4x4(world, bindPoses[i], product);
                 MultiplyMatrices4x4(base, product, expectedSkin);
                 const std::string what = std::string(cached ? "cached" : "uncached") + " bone " + std::to_string(i);
-                ExpectMatrixNear(bones[i], world, 1e-5f, what);
-                ExpectMatrixNear(skin[i], expectedSkin, 1e-5f, "skin of " + what);
+                ExpectSkinMatrixNear(bones[i], world, 1e-5f, what);
+                ExpectSkinMatrixNear(skin[i], expectedSkin, 1e-5f, "skin of " + what);
             }
         }
         Matrix4x4f tooMany[41];
@@ -365,7 +365,7 @@ TEST(SkinnedMeshRendererManager, BoneAndSkinMatricesOfASharedSkeletonEqualTheTra
 TEST(SkinnedMeshRendererManager, TransformDataScaleKindsBoundsAndTheFrameRule)
 {
     LogCapture log;
-    SkinnedMeshRendererManager& manager = Manager();
+    SkinnedMeshRendererManager& manager = SkinManager();
     struct Case
     {
         const char* what;
@@ -384,11 +384,11 @@ TEST(SkinnedMeshRendererManager, TransformDataScaleKindsBoundsAndTheFrameRule)
     };
     for (const Case& c : cases)
     {
-        Rig rig(2, c.skinWeights);
+        SkinRig rig(2, c.skinWeights);
         rig.root->GetTransformPtr()->SetLocalScale(c.rootScale);
         SkinnedMeshRenderer& renderer = rig.AddSkin();
         renderer.SetRootBone(rig.bones[0]->GetTransformPtr()->GetInstanceID());
-        RenderOneFrame();
+        RenderSkinnedFrame();
         ASSERT_NE(manager.GetCachedData(renderer.GetManagerSlot()), nullptr) << c.what;
         EXPECT_EQ(renderer.GetTransformScaleKind(), c.expectedKind) << c.what;
         const Matrix4x4f rootWorld = rig.BoneWorld(0);
@@ -402,7 +402,7 @@ TEST(SkinnedMeshRendererManager, TransformDataScaleKindsBoundsAndTheFrameRule)
             rig.bones[0]->GetTransformPtr()->GetPositionAndRotation(position, rotation);
             expected.SetTR(position, rotation);
         }
-        ExpectMatrixNear(renderer.GetCachedWorldMatrix(), expected, 1e-5f, c.what);
+        ExpectSkinMatrixNear(renderer.GetCachedWorldMatrix(), expected, 1e-5f, c.what);
         // World bounds are the stored bounds under the root bone's full matrix.
         AABB expectedBounds;
         TransformAABB(renderer.GetLocalBounds(), rootWorld, expectedBounds);
@@ -412,27 +412,27 @@ TEST(SkinnedMeshRendererManager, TransformDataScaleKindsBoundsAndTheFrameRule)
     }
 
     // The first update has no motion; the two skinned buffers swap once a frame.
-    Rig rig(2);
+    SkinRig rig(2);
     SkinnedMeshRenderer& renderer = rig.AddSkin();
     renderer.SetRootBone(rig.bones[1]->GetTransformPtr()->GetInstanceID());
     GfxBuffer* bufferA = reinterpret_cast<GfxBuffer*>(uintptr_t(0x1000));
     GfxBuffer* bufferB = reinterpret_cast<GfxBuffer*>(uintptr_t(0x2000));
     renderer.SetSkinnedVertexBuffers(bufferA, bufferB);
-    RenderOneFrame();
-    ExpectMatrixNear(renderer.GetPreviousWorldMatrix(), renderer.GetCachedWorldMatrix(), 0.0f, "first update");
+    RenderSkinnedFrame();
+    ExpectSkinMatrixNear(renderer.GetPreviousWorldMatrix(), renderer.GetCachedWorldMatrix(), 0.0f, "first update");
     EXPECT_EQ(renderer.GetSkinnedVertexBuffer(), bufferB);
     const Matrix4x4f before = renderer.GetCachedWorldMatrix();
     rig.Pose(1.0f);
-    RenderOneFrame();
-    ExpectMatrixNear(renderer.GetPreviousWorldMatrix(), before, 0.0f, "moved: last frame's matrix");
+    RenderSkinnedFrame();
+    ExpectSkinMatrixNear(renderer.GetPreviousWorldMatrix(), before, 0.0f, "moved: last frame's matrix");
     EXPECT_EQ(renderer.GetSkinnedVertexBuffer(), bufferA);
     // A second update in the same frame swaps nothing.
     rig.Pose(2.0f);
     RenderManager::UpdateAllRenderers();
     EXPECT_EQ(renderer.GetSkinnedVertexBuffer(), bufferA);
-    ExpectMatrixNear(renderer.GetPreviousWorldMatrix(), before, 0.0f, "same frame");
+    ExpectSkinMatrixNear(renderer.GetPreviousWorldMatrix(), before, 0.0f, "same frame");
     renderer.SetSkinnedMotionVectors(false);
-    RenderOneFrame();
+    RenderSkinnedFrame();
     EXPECT_EQ(renderer.GetSkinnedVertexBuffer(), bufferA) << "no swap without skinned motion vectors";
     renderer.SetSkinnedVertexBuffers(nullptr, nullptr);
     EXPECT_TRUE(log.Entries().empty()) << log.Text();
@@ -441,8 +441,8 @@ TEST(SkinnedMeshRendererManager, TransformDataScaleKindsBoundsAndTheFrameRule)
 TEST(SkinnedMeshRendererManager, BoundsFromBonesIgnoreBonesThatMoveNoVertex)
 {
     LogCapture log;
-    SkinnedMeshRendererManager& manager = Manager();
-    Rig rig(3);
+    SkinnedMeshRendererManager& manager = SkinManager();
+    SkinRig rig(3);
     // Bone 2 moves no vertex: both vertices follow bones 0 and 1.
     const Vector3f positions[] = {Vector3f(0.0f, 0.5f, 0.0f), Vector3f(0.0f, -0.5f, 0.0f)};
     SetMeshVertices(*rig.mesh, positions, 2);
@@ -453,7 +453,7 @@ TEST(SkinnedMeshRendererManager, BoundsFromBonesIgnoreBonesThatMoveNoVertex)
     SkinnedMeshRenderer& renderer = rig.AddSkin();
     renderer.SetUpdateWhenOffscreen(true);
     rig.Pose(1.0f);
-    RenderOneFrame();
+    RenderSkinnedFrame();
     const SkinnedMeshCachedData* data = manager.GetCachedData(renderer.GetManagerSlot());
     ASSERT_NE(data, nullptr) << log.Text();
     EXPECT_TRUE(data->m_BoundsFromBones);
@@ -476,7 +476,7 @@ TEST(SkinnedMeshRendererManager, BoundsFromBonesIgnoreBonesThatMoveNoVertex)
 TEST(SkinnedMeshRendererManager, RenderersOfOneHierarchyStayInOneBatch)
 {
     LogCapture log;
-    SkinnedMeshRendererManager& manager = Manager();
+    SkinnedMeshRendererManager& manager = SkinManager();
     struct Case
     {
         int renderersOnOneRig;
@@ -487,22 +487,22 @@ TEST(SkinnedMeshRendererManager, RenderersOfOneHierarchyStayInOneBatch)
     const Case cases[] = {{17, 0, 1}, {1, 31, 16}};
     for (const Case& c : cases)
     {
-        std::vector<Rig*> rigs;
-        rigs.push_back(new Rig(2));
+        std::vector<SkinRig*> rigs;
+        rigs.push_back(new SkinRig(2));
         for (int i = 0; i < c.renderersOnOneRig; ++i)
             rigs[0]->AddSkin().SetRootBone(rigs[0]->bones[0]->GetTransformPtr()->GetInstanceID());
         for (int i = 0; i < c.otherRigs; ++i)
         {
-            rigs.push_back(new Rig(2));
+            rigs.push_back(new SkinRig(2));
             rigs.back()->AddSkin().SetRootBone(rigs.back()->bones[0]->GetTransformPtr()->GetInstanceID());
         }
-        RenderOneFrame();
-        RenderOneFrame();
+        RenderSkinnedFrame();
+        RenderSkinnedFrame();
         EXPECT_EQ(manager.GetLastBatchCount(), c.batches) << c.renderersOnOneRig << " on one rig";
-        for (Rig* rig : rigs)
+        for (SkinRig* rig : rigs)
             for (GameObject* skin : rig->skins)
                 EXPECT_EQ(skin->QueryComponent<SkinnedMeshRenderer>()->GetTransformUpdateStamp(), GetRendererTypeRegistry().GetCurrentFrame());
-        for (Rig* rig : rigs)
+        for (SkinRig* rig : rigs)
             delete rig;
     }
     EXPECT_TRUE(log.Entries().empty()) << log.Text();
@@ -510,16 +510,16 @@ TEST(SkinnedMeshRendererManager, RenderersOfOneHierarchyStayInOneBatch)
 
 TEST(SkinnedMeshRendererManager, TheChangeJobsNeverWritePastTheirQueueOrTheirBitSets)
 {
-    SkinnedMeshRendererManager& manager = Manager();
-    Rig rig(2);
-    Rig other(2);
+    SkinnedMeshRendererManager& manager = SkinManager();
+    SkinRig rig(2);
+    SkinRig other(2);
     // Two renderers that stay dirty (bones in another tree), so the queue has room for two; the
     // slices report the first one twice, three appends in all.
     SkinnedMeshRenderer& first = rig.AddSkin(other.root);
     SkinnedMeshRenderer& second = rig.AddSkin(other.root);
     first.SetRootBone(rig.bones[0]->GetTransformPtr()->GetInstanceID());
     second.SetRootBone(rig.bones[0]->GetTransformPtr()->GetInstanceID());
-    RenderOneFrame();
+    RenderSkinnedFrame();
     GetRendererTypeRegistry().AdvanceFrame();
     const int32_t frame = GetRendererTypeRegistry().GetCurrentFrame();
     RendererScene& scene = GetRendererScene();
@@ -546,8 +546,8 @@ TEST(SkinnedMeshRendererManager, TheChangeJobsNeverWritePastTheirQueueOrTheirBit
 
 TEST(SkinnedMeshRendererManager, SelectionForTheSkinningStep)
 {
-    SkinnedMeshRendererManager& manager = Manager();
-    Rig rig(2);
+    SkinnedMeshRendererManager& manager = SkinManager();
+    SkinRig rig(2);
     SkinnedMeshRenderer& hidden = rig.AddSkin();
     SkinnedMeshRenderer& visible = rig.AddSkin();
     SkinnedMeshRenderer& offscreen = rig.AddSkin();

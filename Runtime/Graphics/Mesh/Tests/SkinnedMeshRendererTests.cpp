@@ -22,7 +22,7 @@
 namespace SkinnedMeshRendererCases
 {
 // A mesh of two vertices with channelCount one-frame blend-shape channels named from the list.
-Mesh* MakeShapesMesh(int channelCount)
+Mesh* MakeBlendShapeChannelsMesh(int channelCount)
 {
     static const char* const kNames[] = {"Smile", "Frown", "Blink", "Wide", "Pout"};
     Mesh* mesh = Mesh::CreateFromScript(nullptr);
@@ -51,15 +51,15 @@ Mesh* MakeShapesMesh(int channelCount)
     return mesh;
 }
 
-struct Fixture
+struct BlendShapeRendererFixture
 {
     GameObject* object = CreateGameObject("skin", true, "Transform", "SkinnedMeshRenderer", nullptr);
     SkinnedMeshRenderer& renderer = *object->QueryComponent<SkinnedMeshRenderer>();
     Mesh* mesh;
     InstanceID meshID;
 
-    explicit Fixture(int channels) : mesh(MakeShapesMesh(channels)), meshID(mesh->GetInstanceID()) { renderer.SetSharedMesh(meshID); }
-    ~Fixture()
+    explicit BlendShapeRendererFixture(int channels) : mesh(MakeBlendShapeChannelsMesh(channels)), meshID(mesh->GetInstanceID()) { renderer.SetSharedMesh(meshID); }
+    ~BlendShapeRendererFixture()
     {
         DestroyObjectImmediately(object);
         // Some tests destroy the mesh themselves.
@@ -73,7 +73,7 @@ using namespace SkinnedMeshRendererCases;
 
 TEST(SkinnedMeshRenderer, BlendShapeWeightsStayInsideTheMeshChannels)
 {
-    Fixture fixture(3);
+    BlendShapeRendererFixture fixture(3);
     SkinnedMeshRenderer& renderer = fixture.renderer;
     struct Case
     {
@@ -120,7 +120,7 @@ TEST(SkinnedMeshRenderer, BlendShapeWeightsStayInsideTheMeshChannels)
 
 TEST(SkinnedMeshRenderer, BonesPerVertexFromQualityAndTheMeshChannel)
 {
-    Fixture fixture(0);
+    BlendShapeRendererFixture fixture(0);
     SkinnedMeshRenderer& renderer = fixture.renderer;
     EXPECT_EQ(renderer.GetBonesPerVertex(true), 0) << "a mesh without BlendIndices";
     const BoneWeights4 weights[] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}}};
@@ -147,7 +147,7 @@ TEST(SkinnedMeshRenderer, MeshMessagesMakeTheSlotDirtyAndADestroyedMeshIsForgott
     // The renderer's handlers reach its class once the dispatch table is built, which graphics
     // start does; building it again changes nothing for other tests.
     GetMessageDispatchTable().Build();
-    Fixture fixture(1);
+    BlendShapeRendererFixture fixture(1);
     SkinnedMeshRendererManager& manager = GetSkinnedMeshRendererManager();
     SkinnedMeshRenderer& renderer = fixture.renderer;
     renderer.SetLocalBounds(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
@@ -165,8 +165,8 @@ TEST(SkinnedMeshRenderer, MeshMessagesMakeTheSlotDirtyAndADestroyedMeshIsForgott
 TEST(BlendshapePropertyBinding, CurvesBindChannelsByNameHashAndStoredPathsByIndex)
 {
     BlendshapePropertyBinding binding;
-    Fixture three(3);
-    Fixture four(4);
+    BlendShapeRendererFixture three(3);
+    BlendShapeRendererFixture four(4);
 
     struct PathCase
     {
