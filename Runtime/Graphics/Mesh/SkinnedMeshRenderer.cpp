@@ -54,8 +54,25 @@ bool IsMeshSkinned(const Mesh* mesh)
     return mesh == nullptr || mesh->HasChannel(kShaderChannelBlendIndices);
 }
 
-// Bone matrices of up to 31 bones stay on the stack.
+// Temporary bone matrices: up to 31 on the stack, more from the temporary allocator.
 constexpr int kSkinnedStackBones = 31;
+struct BoneMatrixScratch
+{
+    explicit BoneMatrixScratch(int count) : heap(kMemTempAlloc)
+    {
+        if (count > kSkinnedStackBones)
+        {
+            heap.resize_uninitialized(size_t(count));
+            matrices = heap.data();
+        }
+    }
+    BoneMatrixScratch(const BoneMatrixScratch&) = delete;
+    BoneMatrixScratch& operator=(const BoneMatrixScratch&) = delete;
+
+    Matrix4x4f stack[kSkinnedStackBones];
+    dynamic_array<Matrix4x4f> heap;
+    Matrix4x4f* matrices = stack;
+};
 }
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode)
@@ -299,14 +316,8 @@ bool SkinnedMeshRenderer::CalculateRootLocalAABB(AABB& out)
     const int count = GetBindPoseCount();
     if (manager == nullptr || root == nullptr || count <= 0)
         return false;
-    Matrix4x4f stackMatrices[kSkinnedStackBones];
-    dynamic_array<Matrix4x4f> heapMatrices(kMemTempAlloc);
-    Matrix4x4f* matrices = stackMatrices;
-    if (count > kSkinnedStackBones)
-    {
-        heapMatrices.resize_uninitialized(size_t(count));
-        matrices = heapMatrices.data();
-    }
+    BoneMatrixScratch scratch(count);
+    Matrix4x4f* matrices = scratch.matrices;
     if (!manager->CalculateBoneWorldMatrices(*this, matrices, count))
         return false;
     const TransformAccess access = root->GetTransformAccess();
@@ -358,14 +369,8 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     if (m_UpdateWhenOffscreen && skinned && mesh != nullptr)
     {
         const int count = GetBindPoseCount();
-        Matrix4x4f stackMatrices[kSkinnedStackBones];
-        dynamic_array<Matrix4x4f> heapMatrices(kMemTempAlloc);
-        Matrix4x4f* matrices = stackMatrices;
-        if (count > kSkinnedStackBones)
-        {
-            heapMatrices.resize_uninitialized(size_t(count));
-            matrices = heapMatrices.data();
-        }
+        BoneMatrixScratch scratch(count);
+        Matrix4x4f* matrices = scratch.matrices;
         MinMaxAABB box;
         SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr();
         if (count > 0 && manager != nullptr && manager->CalculateBoneWorldMatrices(*this, matrices, count) &&
