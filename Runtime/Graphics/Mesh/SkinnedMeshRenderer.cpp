@@ -9,6 +9,14 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialization/BinaryReadTransfer.h"
+#include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/FieldRenameRegistry.h"
+#include "Runtime/Serialization/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/SafeReadTransfer.h"
+#include "Runtime/Serialization/ScriptFieldRowForms.h"
+#include "Runtime/Serialization/TransferFlags.h"
+#include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
@@ -473,6 +481,29 @@ SkinJobData* SkinnedMeshRenderer::PrepareSkin()
     return data;
 }
 
+// ---- Stored form ----
+
+template<class TransferFunction>
+void SkinnedMeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Quality, "m_Quality", kMetaBit23);
+    transfer.Transfer(m_UpdateWhenOffscreen, "m_UpdateWhenOffscreen");
+    transfer.Transfer(m_SkinnedMotionVectors, "m_SkinnedMotionVectors");
+    transfer.Align();
+    transfer.Transfer(m_Mesh, "m_Mesh");
+    transfer.Transfer(m_Bones, "m_Bones", kMetaBit0);
+    transfer.Align();
+    transfer.Transfer(m_BlendShapeWeights, "m_BlendShapeWeights");
+    transfer.Align();
+    transfer.Transfer(m_RootBone, "m_RootBone");
+    transfer.Transfer(m_AABB, "m_AABB");
+    transfer.Transfer(m_DirtyAABB, "m_DirtyAABB", kMetaBit0);
+    transfer.Align();
+}
+ZELKO_IMPLEMENT_OBJECT_TRANSFER(SkinnedMeshRenderer)
+
 // ---- Class ----
 
 void SkinnedMeshRenderer::InitializeClass()
@@ -481,6 +512,8 @@ void SkinnedMeshRenderer::InitializeClass()
     MessageDispatchTable& messages = GetMessageDispatchTable();
     messages.AddHandler(*GetTypeStatic(), kDidModifyMeshDelete, &OnSkinnedMeshDeleted, kDidModifyMeshDelete.parameterType);
     messages.AddHandler(*GetTypeStatic(), kDidModifyMesh, &OnSkinnedMeshModified, kDidModifyMesh.parameterType);
+    RegisterAllowedFieldRename("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
+    RegisterAllowedFieldRename("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
     InstallBlendshapePropertyBinding();
 }
 

@@ -24,9 +24,15 @@ class Transform;
 class SkinnedMeshRenderer : public Renderer
 {
     ZELKO_DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer)
+    ZELKO_DECLARE_OBJECT_TRANSFER
 public:
     SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode);
     ~SkinnedMeshRenderer() override;
+
+    // Stored form version 2, after the renderer's fields; "m_LodMesh" reads as "m_Mesh" and
+    // "m_Animation" as "m_DisableAnimationWhenOffscreen".
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     void OnAfterLoad(AwakeFromLoadMode mode) override;
     void CleanupBeforeDestroy() override;

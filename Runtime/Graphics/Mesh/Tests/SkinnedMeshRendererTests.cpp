@@ -13,7 +13,10 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/CRC32.h"
+#include "Runtime/BaseClasses/Tests/ObjectBytes.h"
+#include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -214,4 +217,71 @@ TEST(BlendshapePropertyBinding, CurvesBindChannelsByNameHashAndStoredPathsByInde
     // Without a mesh nothing binds.
     four.renderer.SetSharedMesh(0);
     EXPECT_EQ(binding.BindValue(four.renderer, wide, index), nullptr);
+}
+
+namespace SkinnedMeshRendererCases
+{
+// A skinned renderer as an older version stored it: the mesh under its former name.
+struct OlderSkinnedRenderer
+{
+    int32_t quality = 2;
+    PPtr<Mesh> mesh;
+    static const char* GetTypeString() { return "SkinnedMeshRenderer"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(quality, "m_Quality");
+        transfer.Transfer(mesh, "m_LodMesh");
+    }
+};
+}
+
+TEST(SkinnedMeshRenderer, StoredFieldsComeBackThroughBothReadersAndAnOlderMeshName)
+{
+    BlendShapeRendererFixture fixture(3);
+    SkinnedMeshRenderer& source = fixture.renderer;
+    GameObject* bone = CreateGameObject("bone", true, "Transform", nullptr);
+    const PPtr<Transform> bones[2] = {PPtr<Transform>(bone->GetTransformPtr()->GetInstanceID()), PPtr<Transform>()};
+    source.SetBones(bones, 2);
+    source.SetRootBone(bone->GetTransformPtr()->GetInstanceID());
+    source.SetQuality(2);
+    source.SetUpdateWhenOffscreen(true);
+    source.SetSkinnedMotionVectors(false);
+    source.SetBlendShapeWeight(1, 25.0f);
+    source.SetLocalBounds(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6)));
+    const StoredData stored = StoreObject(source);
+    for (bool tolerant : {false, true})
+    {
+        SCOPED_TRACE(tolerant ? "version-tolerant reader" : "binary reader");
+        SkinnedMeshRenderer* loaded = CreateObject<SkinnedMeshRenderer>();
+        LogCapture log;
+        if (tolerant)
+        {
+            ASSERT_TRUE(ReadObjectTolerantly(*loaded, stored));
+        }
+        else
+            ReadObjectBytes(*loaded, stored.bytes);
+        EXPECT_TRUE(log.Entries().empty()) << log.Text();
+        EXPECT_EQ(loaded->GetSharedMeshInstanceID(), fixture.meshID);
+        ASSERT_EQ(loaded->GetBones().size(), 2u);
+        EXPECT_EQ(loaded->GetBones()[0], bones[0]);
+        EXPECT_EQ(loaded->GetRootBoneInstanceID(), bone->GetTransformPtr()->GetInstanceID());
+        EXPECT_EQ(loaded->GetQuality(), 2);
+        EXPECT_TRUE(loaded->GetUpdateWhenOffscreen());
+        EXPECT_FALSE(loaded->GetSkinnedMotionVectors());
+        EXPECT_FALSE(loaded->IsAABBDirty());
+        EXPECT_EQ(loaded->GetLocalBounds().m_Extent, Vector3f(4, 5, 6));
+        EXPECT_EQ(WriteObjectBytes(*loaded), stored.bytes);
+        DestroyObjectImmediately(loaded);
+    }
+
+    OlderSkinnedRenderer older;
+    older.mesh = PPtr<Mesh>(fixture.meshID);
+    const StoredData olderStored = Store(older);
+    SkinnedMeshRenderer* upgraded = CreateObject<SkinnedMeshRenderer>();
+    ASSERT_TRUE(ReadObjectTolerantly(*upgraded, olderStored));
+    EXPECT_EQ(upgraded->GetSharedMeshInstanceID(), fixture.meshID) << "\"m_LodMesh\" reads as \"m_Mesh\"";
+    EXPECT_EQ(upgraded->GetQuality(), 2);
+    DestroyObjectImmediately(upgraded);
+    DestroyObjectImmediately(bone);
 }
