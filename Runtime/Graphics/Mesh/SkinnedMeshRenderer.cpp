@@ -2,7 +2,11 @@
 #include <algorithm>
 #include <utility>
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/GfxDevice/GeometryJobTable.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/Graphics/Mesh/BlendshapePropertyBinding.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshSkinning.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -103,6 +107,7 @@ void SkinnedMeshRenderer::OnAfterLoad(AwakeFromLoadMode mode)
 
 void SkinnedMeshRenderer::CleanupBeforeDestroy()
 {
+    DeleteSkinnedVertexBuffers();
     m_MeshNode.RemoveFromList();
     m_CachedMesh = nullptr;
     Super::CleanupBeforeDestroy();
@@ -481,6 +486,137 @@ SkinJobData* SkinnedMeshRenderer::PrepareSkin()
     return data;
 }
 
+// ---- The per-frame skin ----
+
+namespace
+{
+// A geometry job hands its job data the mapped pointers in the layout of GeometryJobData, which
+// the skin record's output header has.
+static_assert(offsetof(SkinJobData, mappedVertices) == offsetof(GeometryJobData, vertexData) &&
+                  offsetof(SkinJobData, mappedIndices) == offsetof(GeometryJobData, indexData) &&
+                  offsetof(SkinJobData, mappedVertexBytes) == offsetof(GeometryJobData, vertexSize) &&
+                  offsetof(SkinJobData, mappedIndexBytes) == offsetof(GeometryJobData, indexSize),
+              "the skin record starts with the geometry job's output header");
+
+void RunSkinGeometryJob(void* userData)
+{
+    SkinGeometryJob(*static_cast<SkinJobData*>(userData));
+}
+}
+
+void SkinnedMeshRenderer::CompleteGeometryJob()
+{
+    if (m_PendingGeometryJob == 0 || !IsGfxDevice())
+        return;
+    GetGfxDevice().CompleteGeometryJob(m_PendingGeometryJob);
+    m_PendingGeometryJob = 0;
+}
+
+bool SkinnedMeshRenderer::EnsureSkinnedVertexBuffer()
+{
+    CompleteGeometryJob();
+    const Mesh* mesh = GetCachedMesh();
+    if (mesh == nullptr || !IsGfxDevice())
+        return false;
+    const VertexData& vertices = mesh->GetVertexData();
+    GfxBufferDesc desc;
+    desc.stride = vertices.GetStream(0).stride;
+    desc.size = uint64_t(desc.stride) * vertices.GetVertexCount();
+    desc.target = 1;
+    desc.usage = 1;
+    if (m_SkinnedVertexBuffer != nullptr && m_SkinnedVertexBuffer->desc == desc)
+        return true;
+    GfxDevice& device = GetGfxDevice();
+    if (m_SkinnedVertexBuffer != nullptr)
+        device.DeleteBuffer(m_SkinnedVertexBuffer);
+    m_SkinnedVertexBuffer = desc.size != 0 ? device.CreateBuffer(desc) : nullptr;
+    if (m_SkinnedVertexBuffer == nullptr)
+        return false;
+    device.UpdateBuffer(m_SkinnedVertexBuffer, nullptr, 0);
+    return true;
+}
+
+void SkinnedMeshRenderer::DeleteSkinnedVertexBuffers()
+{
+    CompleteGeometryJob();
+    if (IsGfxDevice())
+    {
+        if (m_SkinnedVertexBuffer != nullptr)
+            GetGfxDevice().DeleteBuffer(m_SkinnedVertexBuffer);
+        if (m_PreviousSkinnedVertexBuffer != nullptr)
+            GetGfxDevice().DeleteBuffer(m_PreviousSkinnedVertexBuffer);
+    }
+    m_SkinnedVertexBuffer = nullptr;
+    m_PreviousSkinnedVertexBuffer = nullptr;
+}
+
+void SkinnedMeshRenderer::ScheduleSkinGeometryJobs(SkinJobData* const* records, SkinnedMeshRenderer* const* renderers, int count)
+{
+    if (count <= 0 || !IsGfxDevice())
+    {
+        for (int i = 0; i < count; ++i)
+            records[i]->Release();
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    dynamic_array<GeometryJobInstruction> instructions(kMemTempAlloc);
+    instructions.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        SkinnedMeshRenderer& renderer = *renderers[i];
+        SkinJobData& record = *records[i];
+        // The job index names the renderer's entry of the device's table: its slot, one-based.
+        if (renderer.m_ManagerSlot < 0 || !renderer.EnsureSkinnedVertexBuffer())
+        {
+            record.Release();
+            continue;
+        }
+        record.meshData = renderer.GetCachedMesh()->AcquireSharedMeshData();
+        record.releaseAfterJob = true;
+        renderer.m_PendingGeometryJob = uint32_t(renderer.m_ManagerSlot) + 1;
+        GeometryJobInstruction instruction;
+        instruction.jobIndex = renderer.m_PendingGeometryJob;
+        instruction.data = reinterpret_cast<GeometryJobData*>(&record);
+        instruction.vertexBuffer = renderer.m_SkinnedVertexBuffer;
+        instruction.vertexOffset = 0;
+        instruction.vertexSize = uint32_t(renderer.m_SkinnedVertexBuffer->desc.size);
+        instructions.push_back(instruction);
+    }
+    if (!instructions.empty())
+        device.ScheduleGeometryJobs(&RunSkinGeometryJob, instructions.data(), uint32_t(instructions.size()));
+}
+
+void SkinnedMeshRenderer::SkinMultiple(int, SkinnedMeshRenderer* const* renderers, int count)
+{
+    dynamic_array<SkinJobData*> records(kMemTempAlloc);
+    dynamic_array<SkinnedMeshRenderer*> kept(kMemTempAlloc);
+    for (int i = 0; i < count; ++i)
+        if (SkinJobData* record = renderers[i]->PrepareSkin())
+        {
+            records.push_back(record);
+            kept.push_back(renderers[i]);
+        }
+    ScheduleSkinGeometryJobs(records.data(), kept.data(), int(kept.size()));
+}
+
+bool SkinnedMeshRenderer::SkinForRendering()
+{
+    SkinJobData* record = PrepareSkin();
+    if (record == nullptr)
+        return false;
+    SkinnedMeshRenderer* self = this;
+    ScheduleSkinGeometryJobs(&record, &self, 1);
+    return m_PendingGeometryJob != 0;
+}
+
+void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
+{
+    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr();
+    if (manager == nullptr || !IsPlayerLoopRenderingEnabled() || !IsGfxDevice() || !GetGfxDevice().IsValidState())
+        return;
+    manager->UpdateVisibleSkinnedMeshes(1, nullptr);
+}
+
 // ---- Stored form ----
 
 template<class TransferFunction>
@@ -515,10 +651,14 @@ void SkinnedMeshRenderer::InitializeClass()
     RegisterAllowedFieldRename("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     RegisterAllowedFieldRename("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
     InstallBlendshapePropertyBinding();
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
+        manager->SetSkinningRoutine(&SkinnedMeshRenderer::SkinMultiple);
+    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes, &SkinnedMeshRenderer::UpdateAllSkinnedMeshes);
 }
 
 void SkinnedMeshRenderer::CleanupClass()
 {
+    InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes, nullptr);
     CleanupBlendshapePropertyBinding();
     SkinnedMeshRendererManager::StaticDestroy();
 }

@@ -114,6 +114,22 @@ public:
     // do not match bones.") or when the matrices cannot be computed. Clears the skin-on-fill flag.
     SkinJobData* PrepareSkin();
     uint32_t GetSkinnedChannelMask() const { return m_MeshChannelMask; }
+    // The skinned vertex buffer of the CPU path (vertex target, dynamic, the mesh's stream-0
+    // stride and size): kept while its descriptor matches, else made anew; the pending geometry job
+    // is completed first. False without a device or a mesh, or when the buffer cannot be made.
+    bool EnsureSkinnedVertexBuffer();
+    // Waits for the geometry job writing the skinned vertex buffer and ends its mapping.
+    void CompleteGeometryJob();
+    // The per-frame batch of the skinning step: every renderer's CPU skin prepared, then all
+    // scheduled as device geometry jobs writing their skinned vertex buffers. A renderer whose
+    // skin cannot be prepared is left out.
+    static void SkinMultiple(int updateType, SkinnedMeshRenderer* const* renderers, int count);
+    // One renderer skinned now (for a node fill); false when nothing could be skinned.
+    bool SkinForRendering();
+    // The player-loop step: the manager's visible renderers skinned, while rendering runs and the
+    // device is in a valid state.
+    static void UpdateAllSkinnedMeshes();
+    uint32_t GetPendingGeometryJob() const { return m_PendingGeometryJob; }
 
     GfxBuffer* GetSkinnedVertexBuffer() const { return m_SkinnedVertexBuffer; }
     GfxBuffer* GetPreviousSkinnedVertexBuffer() const { return m_PreviousSkinnedVertexBuffer; }
@@ -132,6 +148,10 @@ public:
 private:
     static void InitializeClass();
     static void CleanupClass();
+    // The prepared skins as geometry jobs, records and renderers in matching order; each record
+    // is released by its job.
+    static void ScheduleSkinGeometryJobs(SkinJobData* const* records, SkinnedMeshRenderer* const* renderers, int count);
+    void DeleteSkinnedVertexBuffers();
 
     Mesh* m_CachedMesh = nullptr;
     ListNode<Object> m_MeshNode;
@@ -146,6 +166,7 @@ private:
     bool m_DirtyAABB = true;
     bool m_SkinOnFill = false;
     uint32_t m_MeshChannelMask = 0;
+    uint32_t m_PendingGeometryJob = 0;
     GfxBuffer* m_SkinnedVertexBuffer = nullptr;
     GfxBuffer* m_PreviousSkinnedVertexBuffer = nullptr;
     uintptr_t m_Cloth = 0;

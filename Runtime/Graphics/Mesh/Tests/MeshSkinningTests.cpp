@@ -4,6 +4,7 @@
 // skin against matrices built from its transforms: two-bone weights renormalised, vertices without
 // weights, blend shapes with and without bones, and a mesh with neither copied unchanged.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/BlendShapeData.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshSkinning.h"
@@ -356,4 +357,48 @@ TEST(MeshSkinning, SkinsThatCannotBeMadeAndMeshesWithoutBones)
         const float moved[3] = {fixture.positions[1].x, fixture.positions[1].y + 2.0f, fixture.positions[1].z};
         ExpectSkinFloatsNear(blended.data() + 3, moved, 3, "half the offset");
     }
+}
+
+TEST(MeshSkinning, ThePerFrameBatchWritesEachSkinIntoItsRendererBufferThroughGeometryJobs)
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    LogCapture log;
+    const std::vector<BoneWeights4> weights = {{{0.5f, 0.5f, 0.0f, 0.0f}, {0, 1, 0, 0}}, {{1.0f, 0.0f, 0.0f, 0.0f}, {1, 0, 0, 0}}};
+    SkinnedFixture skinned(weights);
+    // A mesh with bones whose indices reach past its bind poses is dropped from the batch.
+    SkinnedFixture broken(std::vector<BoneWeights4>{{{1.0f, 0.0f, 0.0f, 0.0f}, {5, 0, 0, 0}}});
+    const std::vector<float> expected = skinned.Skin();
+    ASSERT_EQ(expected.size(), 6u);
+    SkinnedMeshRenderer* batch[2] = {&broken.renderer, &skinned.renderer};
+    SkinnedMeshRenderer::SkinMultiple(1, batch, 2);
+    EXPECT_NE(log.Text().find("Bone weights do not match bones."), std::string::npos) << log.Text();
+    EXPECT_EQ(broken.renderer.GetSkinnedVertexBuffer(), nullptr);
+    EXPECT_EQ(broken.renderer.GetPendingGeometryJob(), 0u);
+
+    GfxBuffer* buffer = skinned.renderer.GetSkinnedVertexBuffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->desc.size, 24u);
+    EXPECT_EQ(buffer->desc.stride, 12u);
+    EXPECT_EQ(buffer->desc.target, 1u);
+    EXPECT_EQ(buffer->desc.usage, 1u);
+    EXPECT_NE(skinned.renderer.GetPendingGeometryJob(), 0u);
+    skinned.renderer.CompleteGeometryJob();
+    EXPECT_EQ(skinned.renderer.GetPendingGeometryJob(), 0u);
+    const std::vector<uint8_t>& bytes = device.GetBuffer(buffer)->bytes;
+    ASSERT_EQ(bytes.size(), 24u);
+    float written[6];
+    std::memcpy(written, bytes.data(), sizeof(written));
+    ExpectSkinFloatsNear(written, expected.data(), 6, "the skinned vertex buffer");
+
+    // The same layout keeps the buffer; another stride makes a new one.
+    ASSERT_TRUE(skinned.renderer.SkinForRendering());
+    EXPECT_EQ(skinned.renderer.GetSkinnedVertexBuffer(), buffer);
+    skinned.renderer.CompleteGeometryJob();
+    skinned.mesh->AddVertexChannels(1u << kShaderChannelNormal);
+    ASSERT_TRUE(skinned.renderer.SkinForRendering());
+    ASSERT_NE(skinned.renderer.GetSkinnedVertexBuffer(), nullptr);
+    EXPECT_EQ(skinned.renderer.GetSkinnedVertexBuffer()->desc.stride, 24u);
+    EXPECT_EQ(skinned.renderer.GetSkinnedVertexBuffer()->desc.size, 48u);
+    skinned.renderer.CompleteGeometryJob();
 }
