@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <utility>
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/GfxDevice/GeometryJobTable.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
@@ -617,6 +621,83 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes()
     manager->UpdateVisibleSkinnedMeshes(1, nullptr);
 }
 
+// ---- Render nodes ----
+
+namespace
+{
+bool PrepareSkinnedOnMainThread(BaseRenderer& renderer, RenderNode* nodes, int nodeIndex, float lodFade, PagedLinearAllocator& allocator,
+                                uintptr_t, uintptr_t)
+{
+    return static_cast<SkinnedMeshRenderer&>(renderer).PrepareRenderNode(nodes[nodeIndex], lodFade, allocator);
+}
+
+// Skinning uses the device: the jobs leave every skinned node to the main thread.
+bool PrepareSkinnedInJob(BaseRenderer&, RenderNode*, int, float, PagedLinearAllocator&, uintptr_t, uintptr_t)
+{
+    return false;
+}
+}
+
+bool SkinnedMeshRenderer::PrepareMeshForNode()
+{
+    Mesh* mesh = GetCachedMesh();
+    if (mesh == nullptr)
+        return false;
+    if ((mesh->GetChangeFlags() & (Mesh::kVertexDataChanged | Mesh::kIndexDataChanged)) != 0)
+        mesh->UploadToDevice();
+    if ((m_SkinOnFill || m_SkinnedVertexBuffer == nullptr) && !SkinForRendering())
+        return false;
+    CompleteGeometryJob();
+    return true;
+}
+
+bool SkinnedMeshRenderer::FillSkinnedMeshFields(RenderNode& node, PagedLinearAllocator& allocator) const
+{
+    void* memory = allocator.Allocate(sizeof(MeshRenderingData));
+    if (memory == nullptr)
+    {
+        allocator.NewPage(PagedLinearAllocator::kDefaultPageSize);
+        memory = allocator.Allocate(sizeof(MeshRenderingData));
+    }
+    if (memory == nullptr)
+        return false;
+    const Mesh& mesh = *GetCachedMesh();
+    MeshRenderingData* data = new (memory) MeshRenderingData();
+    MeshRenderingData::Init(*data, mesh, nullptr, GetInstanceID(), m_SkinnedVertexBuffer, m_PreviousSkinnedVertexBuffer);
+    node.meshHandle = mesh.GetMeshHandle();
+    SetMeshRenderNodeData(node, data);
+    node.singleDrawCallback = reinterpret_cast<void*>(&DrawMeshRenderNode);
+    node.cleanupCallback = reinterpret_cast<void*>(&CleanupMeshRenderNode);
+    return true;
+}
+
+int SkinnedMeshRenderer::FillRenderNode(RenderNode* nodes, const FillParameters& parameters)
+{
+    if (parameters.allocator == nullptr || !PrepareMeshForNode())
+        return -1;
+    const int index = Renderer::FillRenderNode(nodes, parameters);
+    if (index < 0)
+        return index;
+    if (!FillSkinnedMeshFields(nodes[index], *parameters.allocator))
+    {
+        ReleaseRenderNode(nodes[index]);
+        return -1;
+    }
+    return index;
+}
+
+bool SkinnedMeshRenderer::PrepareRenderNode(RenderNode& node, float lodFade, PagedLinearAllocator& allocator)
+{
+    if (!PrepareMeshForNode() || !FillRenderNodeFields(node, lodFade, &allocator, nullptr, false))
+        return false;
+    if (!FillSkinnedMeshFields(node, allocator))
+    {
+        ReleaseRenderNode(node);
+        return false;
+    }
+    return true;
+}
+
 // ---- Stored form ----
 
 template<class TransferFunction>
@@ -654,11 +735,13 @@ void SkinnedMeshRenderer::InitializeClass()
     if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
         manager->SetSkinningRoutine(&SkinnedMeshRenderer::SkinMultiple);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes, &SkinnedMeshRenderer::UpdateAllSkinnedMeshes);
+    RegisterRenderNodePrepareCallbacks(kRendererSkinnedMesh, &PrepareSkinnedOnMainThread, &PrepareSkinnedInJob, 0, 0);
 }
 
 void SkinnedMeshRenderer::CleanupClass()
 {
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateUpdateAllSkinnedMeshes, nullptr);
+    UnregisterRenderNodePrepareCallbacks(kRendererSkinnedMesh);
     CleanupBlendshapePropertyBinding();
     SkinnedMeshRendererManager::StaticDestroy();
 }

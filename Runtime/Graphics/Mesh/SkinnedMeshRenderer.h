@@ -43,6 +43,12 @@ public:
     void UnregisterProbeAnchor() override;
     // The base copy, then the two skinned buffers swap while skinned motion vectors are on.
     void CopyCachedMatrix() override;
+    // -1 without a mesh or when the skin the node needs cannot be made (skinned again when the
+    // renderer became visible since its last CPU skin, or has no skinned buffer yet); otherwise the
+    // renderer's fill and a mesh record naming both skinned vertex buffers, drawn as a mesh node.
+    int FillRenderNode(RenderNode* nodes, const FillParameters& parameters) override;
+    // The fill as the render-node preparation makes it, on the main thread only.
+    bool PrepareRenderNode(RenderNode& node, float lodFade, PagedLinearAllocator& allocator);
 
     // ---- Mesh ----
     InstanceID GetSharedMeshInstanceID() const { return m_Mesh.GetInstanceID(); }
@@ -152,6 +158,9 @@ private:
     // is released by its job.
     static void ScheduleSkinGeometryJobs(SkinJobData* const* records, SkinnedMeshRenderer* const* renderers, int count);
     void DeleteSkinnedVertexBuffers();
+    // The mesh upload and the skin a node needs; false when it cannot be made.
+    bool PrepareMeshForNode();
+    bool FillSkinnedMeshFields(RenderNode& node, PagedLinearAllocator& allocator) const;
 
     Mesh* m_CachedMesh = nullptr;
     ListNode<Object> m_MeshNode;

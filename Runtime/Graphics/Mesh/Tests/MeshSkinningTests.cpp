@@ -4,7 +4,10 @@
 // skin against matrices built from its transforms: two-bone weights renormalised, vertices without
 // weights, blend shapes with and without bones, and a mesh with neither copied unchanged.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Graphics/Mesh/BlendShapeData.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshSkinning.h"
@@ -401,4 +404,31 @@ TEST(MeshSkinning, ThePerFrameBatchWritesEachSkinIntoItsRendererBufferThroughGeo
     EXPECT_EQ(skinned.renderer.GetSkinnedVertexBuffer()->desc.stride, 24u);
     EXPECT_EQ(skinned.renderer.GetSkinnedVertexBuffer()->desc.size, 48u);
     skinned.renderer.CompleteGeometryJob();
+}
+
+TEST(MeshSkinning, NodesNameTheSkinnedBuffersAndAreNotMadeWithoutASkin)
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    PageAllocator pages{"MeshSkinningTests", kMemTempAlloc};
+    PagedLinearAllocator allocator{&pages};
+    SkinnedMeshRenderer::FillParameters parameters;
+    parameters.allocator = &allocator;
+    RenderNode nodes[1];
+
+    SkinnedFixture skinned(std::vector<BoneWeights4>(2, BoneWeights4{{1.0f, 0.0f, 0.0f, 0.0f}, {1, 0, 0, 0}}));
+    ASSERT_EQ(skinned.renderer.FillRenderNode(nodes, parameters), 0);
+    const MeshRenderingData* data = static_cast<const MeshRenderingData*>(nodes[0].customData);
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(data->skinnedVertexBuffer, nullptr);
+    EXPECT_EQ(data->skinnedVertexBuffer, skinned.renderer.GetSkinnedVertexBuffer());
+    EXPECT_EQ(data->instanceID, skinned.renderer.GetInstanceID());
+    EXPECT_EQ(skinned.renderer.GetPendingGeometryJob(), 0u) << "the skin is complete before the node is drawn";
+    ReleaseRenderNode(nodes[0]);
+
+    LogCapture log;
+    SkinnedFixture broken(std::vector<BoneWeights4>{{{1.0f, 0.0f, 0.0f, 0.0f}, {7, 0, 0, 0}}});
+    EXPECT_EQ(broken.renderer.FillRenderNode(nodes, parameters), -1) << "a failed skin makes no node";
+    broken.renderer.SetSharedMesh(0);
+    EXPECT_EQ(broken.renderer.FillRenderNode(nodes, parameters), -1) << "no mesh, no node";
 }
