@@ -375,6 +375,19 @@ void SkinnedMeshRendererManager::PublishCachedData(int32_t slot, SkinnedMeshCach
     head = slot;
 }
 
+void SkinnedMeshRendererManager::ClearRendererInterest(int32_t slot)
+{
+    // Through the renderer's transform as it is now: a storage change notifies after the cache's
+    // hierarchy was replaced, so the cached pointer may name freed storage.
+    SkinnedMeshRenderer* renderer = m_Renderers[slot];
+    Transform* transform = renderer != nullptr ? renderer->GetTransform() : nullptr;
+    if (transform == nullptr || s_SkinnedRendererSystem == -1)
+        return;
+    const TransformAccess access = transform->GetTransformAccessNoSync();
+    if (access.hierarchy != nullptr)
+        TransformHierarchyChangeDispatch::SetSystemInterested(*access.hierarchy, access.index, s_SkinnedRendererSystem, false);
+}
+
 void SkinnedMeshRendererManager::DestroyCachedData(int32_t slot)
 {
     SkinnedMeshCachedData* data = m_CachedData[slot];
@@ -383,8 +396,7 @@ void SkinnedMeshRendererManager::DestroyCachedData(int32_t slot)
     UnlinkFromBucket(slot, data->m_RootKey);
     if (!BucketHasKey(data->m_RootKey, slot))
         SetSkinnedSystemInterest(RootTransformOfKey(data->m_RootKey), s_SkinnedRootSystem, false);
-    if (s_SkinnedRendererSystem != -1)
-        TransformHierarchyChangeDispatch::SetSystemInterested(*data->m_Hierarchy, uint32_t(data->m_RendererNodeIndex), s_SkinnedRendererSystem, false);
+    ClearRendererInterest(slot);
     m_CachedData[slot] = nullptr;
     ZELKO_FREE(kMemDefault, data);
 }
@@ -400,9 +412,7 @@ void SkinnedMeshRendererManager::InvalidateRoot(GameObject& root)
         if (data != nullptr && data->m_RootKey == key)
         {
             WriteBit(m_DirtyMask, at, true);
-            if (s_SkinnedRendererSystem != -1)
-                TransformHierarchyChangeDispatch::SetSystemInterested(*data->m_Hierarchy, uint32_t(data->m_RendererNodeIndex), s_SkinnedRendererSystem,
-                                                                      false);
+            ClearRendererInterest(at);
             m_CachedData[at] = nullptr;
             ZELKO_FREE(kMemDefault, data);
             UnlinkFromBucket(at, key);

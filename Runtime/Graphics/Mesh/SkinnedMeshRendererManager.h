@@ -131,6 +131,7 @@ private:
     void UpdateNeedsUpdateBit(SkinnedMeshRenderer& renderer);
     void PublishCachedData(int32_t slot, SkinnedMeshCachedData* data);
     void DestroyCachedData(int32_t slot);
+    void ClearRendererInterest(int32_t slot);
     void InvalidateRoot(GameObject& root);
     void UnlinkFromBucket(int32_t slot, int32_t key);
     bool BucketHasKey(int32_t key, int32_t exceptSlot) const;
