@@ -424,6 +424,8 @@ TEST(MeshSkinning, NodesNameTheSkinnedBuffersAndAreNotMadeWithoutASkin)
     EXPECT_EQ(data->skinnedVertexBuffer, skinned.renderer.GetSkinnedVertexBuffer());
     EXPECT_EQ(data->instanceID, skinned.renderer.GetInstanceID());
     EXPECT_EQ(skinned.renderer.GetPendingGeometryJob(), 0u) << "the skin is complete before the node is drawn";
+    EXPECT_EQ(nodes[0].cleanupCallback, reinterpret_cast<void*>(&CleanupMeshRenderNode));
+    CleanupMeshRenderNode(nodes, 0);
     ReleaseRenderNode(nodes[0]);
 
     LogCapture log;
