@@ -2,6 +2,7 @@
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
@@ -28,6 +29,7 @@ const NativeClassEntry kGraphicsClasses[] = {
     ZELKO_NATIVE_CLASS(33, MeshFilter),
     ZELKO_NATIVE_CLASS(23, MeshRenderer),
     ZELKO_NATIVE_CLASS(43, Mesh),
+    ZELKO_NATIVE_CLASS(137, SkinnedMeshRenderer),
     ZELKO_NATIVE_CLASS(96, TrailRenderer),
 };
 const NativeClassTable s_GraphicsClassTable(kGraphicsClasses);

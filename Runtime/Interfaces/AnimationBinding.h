@@ -48,4 +48,16 @@ public:
     virtual const RTTI* BindValue(Object& target, const GenericBinding& binding, int32_t& outIndex) const = 0;
     virtual core::string GetSerializedPropertyPath(const GenericBinding&) const { return core::string(); }
     virtual core::string GetCurveDisplayName(const GenericBinding&) const { return core::string(); }
+    // A stored property path of the target as the curve attribute that animates it, and a bound
+    // curve's stored path back; empty where the binding has no such form.
+    virtual core::string SerializedPropertyPathToCurveAttribute(Object& target, const core::string& path) const
+    {
+        (void)target, (void)path;
+        return core::string();
+    }
+    virtual core::string CurveAttributeToSerializedPath(const BoundCurve& bound) const
+    {
+        (void)bound;
+        return core::string();
+    }
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Math/VertexTransformKernels.h"
 #include <cstring>
+#include "Runtime/Math/Float4.h"
 
 namespace
 {
@@ -102,32 +103,66 @@ void TransformPositionUVWithChannels(const void* inBegin, const void* inEnd, con
     }
 }
 
-// Skinning matrix of one vertex for each influence record type.
-inline Columns BlendBones(const Matrix4x4f* palette, const uint32_t& influence)
+// The skinning matrix of one vertex as four columns of the four-wide type: the influence's bone
+// matrices scaled by their weights and summed in influence order (one bone: its matrix as it is).
+template<class Ops>
+struct SkinColumns
 {
-    return Columns(palette[influence]);
+    typename Ops::Type c[4];
+};
+
+template<class Ops>
+inline SkinColumns<Ops> BlendBones(const Matrix4x4f* palette, const uint32_t& influence)
+{
+    SkinColumns<Ops> m;
+    for (int j = 0; j < 4; ++j)
+        m.c[j] = Ops::Load(palette[influence].m_Data + 4 * j);
+    return m;
 }
 
-template<int kBones, class Influence>
-inline Columns BlendWeighted(const Matrix4x4f* palette, const Influence& influence)
+template<class Ops, int kBones, class Influence>
+inline SkinColumns<Ops> BlendWeighted(const Matrix4x4f* palette, const Influence& influence)
 {
-    Columns m;
-    const float* first = palette[influence.boneIndex[0]].m_Data;
-    for (int e = 0; e < 16; ++e)
-        m.c[e / 4][e % 4] = first[e] * influence.weight[0];
+    SkinColumns<Ops> m;
+    const typename Ops::Type first = Ops::Splat(influence.weight[0]);
+    for (int j = 0; j < 4; ++j)
+        m.c[j] = Ops::Mul(Ops::Load(palette[influence.boneIndex[0]].m_Data + 4 * j), first);
     for (int b = 1; b < kBones; ++b)
     {
-        const float* bone = palette[influence.boneIndex[b]].m_Data;
-        for (int e = 0; e < 16; ++e)
-            m.c[e / 4][e % 4] += bone[e] * influence.weight[b];
+        const typename Ops::Type weight = Ops::Splat(influence.weight[b]);
+        for (int j = 0; j < 4; ++j)
+            m.c[j] = Ops::Add(m.c[j], Ops::Mul(Ops::Load(palette[influence.boneIndex[b]].m_Data + 4 * j), weight));
     }
     return m;
 }
 
-inline Columns BlendBones(const Matrix4x4f* palette, const BoneWeights2& influence) { return BlendWeighted<2>(palette, influence); }
-inline Columns BlendBones(const Matrix4x4f* palette, const BoneWeights4& influence) { return BlendWeighted<4>(palette, influence); }
+template<class Ops>
+inline SkinColumns<Ops> BlendBones(const Matrix4x4f* palette, const BoneWeights2& influence)
+{
+    return BlendWeighted<Ops, 2>(palette, influence);
+}
+template<class Ops>
+inline SkinColumns<Ops> BlendBones(const Matrix4x4f* palette, const BoneWeights4& influence)
+{
+    return BlendWeighted<Ops, 4>(palette, influence);
+}
 
-template<int kChannels, class Influence>
+// ((c0 x + c1 y) + c2 z) (+ c3 for a point), stored as four floats: the caller's buffer has one
+// float of room past the three, which the next store or the caller overwrites.
+template<class Ops>
+inline void TransformThree(const SkinColumns<Ops>& m, const float* in, float* out, bool point)
+{
+    typename Ops::Type r = Ops::Add(Ops::Add(Ops::Mul(m.c[0], Ops::Splat(in[0])), Ops::Mul(m.c[1], Ops::Splat(in[1]))),
+                                    Ops::Mul(m.c[2], Ops::Splat(in[2])));
+    if (point)
+        r = Ops::Add(r, m.c[3]);
+    Ops::Store(out, r);
+}
+
+// Skins packed records of the channel set; whole records are read and written, nothing past them.
+// Input and output must not overlap. Tuned on bench/SkinningBench.cpp (CpuSkinning): the channels
+// are stored four floats at a time, each store's fourth float overwritten by the next.
+template<class Ops, int kChannels, class Influence>
 void Skin(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, const Influence* influences, void* outPtr)
 {
     constexpr int kFloats = ChannelFloats(kChannels);
@@ -136,14 +171,35 @@ void Skin(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, con
     unsigned char* out = static_cast<unsigned char*>(outPtr);
     while (in < end)
     {
-        const Columns m = BlendBones(palette, *influences++);
-        float source[kFloats], result[kFloats];
-        std::memcpy(source, in, sizeof(source));
-        TransformChannels<kChannels>(m, source, result);
-        std::memcpy(out, result, sizeof(result));
-        in += sizeof(source);
-        out += sizeof(result);
+        const SkinColumns<Ops> m = BlendBones<Ops>(palette, *influences++);
+        const float* source = reinterpret_cast<const float*>(in);
+        if (kChannels == kChannelsPositionNormalTangent)
+        {
+            // The three stores end exactly at the record's end: straight into the output.
+            float* result = reinterpret_cast<float*>(out);
+            const float w = source[9];
+            TransformThree<Ops>(m, source, result, true);
+            TransformThree<Ops>(m, source + 3, result + 3, false);
+            TransformThree<Ops>(m, source + 6, result + 6, false);
+            result[9] = w;
+        }
+        else
+        {
+            float result[kFloats + 1];
+            TransformThree<Ops>(m, source, result, true);
+            if (kChannels >= kChannelsPositionNormal)
+                TransformThree<Ops>(m, source + 3, result + 3, false);
+            std::memcpy(out, result, sizeof(float) * kFloats);
+        }
+        in += sizeof(float) * kFloats;
+        out += sizeof(float) * kFloats;
     }
+}
+
+template<class Ops, int kChannels, class Influence>
+void SkinUntyped(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, const void* influences, void* out)
+{
+    Skin<Ops, kChannels>(palette, inBegin, inEnd, static_cast<const Influence*>(influences), out);
 }
 }
 
@@ -185,7 +241,7 @@ void TransformPositionUVNormalTangent(const void* inBegin, const void* inEnd, co
 #define ZELKO_SKIN_KERNEL(name, channels, Influence) \
     void name(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, const Influence* influences, void* out) \
     { \
-        Skin<channels>(palette, inBegin, inEnd, influences, out); \
+        Skin<Float4Ops, channels>(palette, inBegin, inEnd, influences, out); \
     }
 ZELKO_SKIN_KERNEL(SkinPositions1, kChannelsPosition, uint32_t)
 ZELKO_SKIN_KERNEL(SkinPositionsNormals1, kChannelsPositionNormal, uint32_t)
@@ -197,3 +253,12 @@ ZELKO_SKIN_KERNEL(SkinPositions4, kChannelsPosition, BoneWeights4)
 ZELKO_SKIN_KERNEL(SkinPositionsNormals4, kChannelsPositionNormal, BoneWeights4)
 ZELKO_SKIN_KERNEL(SkinPositionsNormalsTangents4, kChannelsPositionNormalTangent, BoneWeights4)
 #undef ZELKO_SKIN_KERNEL
+
+#define ZELKO_SKIN_ROW(Ops, Influence) \
+    {SkinUntyped<Ops, kChannelsPosition, Influence>, SkinUntyped<Ops, kChannelsPositionNormal, Influence>, \
+        SkinUntyped<Ops, kChannelsPositionNormalTangent, Influence>}
+const SkinKernelFunction SkinVerticesVectorizedKernel[3][kVertexChannelSetCount] = {
+    ZELKO_SKIN_ROW(Float4Ops, uint32_t), ZELKO_SKIN_ROW(Float4Ops, BoneWeights2), ZELKO_SKIN_ROW(Float4Ops, BoneWeights4)};
+const SkinKernelFunction SkinVerticesScalarKernel[3][kVertexChannelSetCount] = {
+    ZELKO_SKIN_ROW(ScalarFloat4Ops, uint32_t), ZELKO_SKIN_ROW(ScalarFloat4Ops, BoneWeights2), ZELKO_SKIN_ROW(ScalarFloat4Ops, BoneWeights4)};
+#undef ZELKO_SKIN_ROW

@@ -41,11 +41,26 @@ struct BoneWeights2
     int32_t boneIndex[2];
 };
 
+// Four influences of one vertex: the layout the blend channels hold (four float weights, then
+// four 32-bit bone indices), and the mesh's stored form of older versions.
 struct BoneWeights4
 {
     float weight[4];
     int32_t boneIndex[4];
+
+    static const char* GetTypeString() { return "BoneWeights4"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
+        static const char* const kBones[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
+        for (int k = 0; k < 4; ++k)
+            transfer.Transfer(weight[k], kWeights[k]);
+        for (int k = 0; k < 4; ++k)
+            transfer.Transfer(boneIndex[k], kBones[k]);
+    }
 };
+static_assert(sizeof(BoneWeights4) == 32, "four weights and four indices");
 
 // (palette, input begin, input end, influences, output); input and output tightly packed in the
 // channel set (12, 24 or 40 bytes per vertex); weights are used as given.
@@ -58,3 +73,11 @@ void SkinPositionsNormalsTangents2(const Matrix4x4f* palette, const void* inBegi
 void SkinPositions4(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, const BoneWeights4* influences, void* out);
 void SkinPositionsNormals4(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, const BoneWeights4* influences, void* out);
 void SkinPositionsNormalsTangents4(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, const BoneWeights4* influences, void* out);
+
+// The nine skinning loops by influence kind (row: 1, 2, 4 bones; their influence records are a
+// 32-bit index, BoneWeights2, BoneWeights4) and channel set, over the four-wide body of the build's
+// architecture (the functions above), and over the scalar body for the tests that hold the bodies
+// equal. Same operations in the same order: the same bytes out.
+typedef void (*SkinKernelFunction)(const Matrix4x4f* palette, const void* inBegin, const void* inEnd, const void* influences, void* out);
+extern const SkinKernelFunction SkinVerticesVectorizedKernel[3][kVertexChannelSetCount];
+extern const SkinKernelFunction SkinVerticesScalarKernel[3][kVertexChannelSetCount];

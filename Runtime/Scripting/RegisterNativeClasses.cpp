@@ -100,7 +100,7 @@ const NativeClass kNativeClasses[] = {
     {74, nullptr, "", 0, "Animation", 0, false},
     {95, "Animator", "", 8, "Animation", 0, false},
     {65, nullptr, "", 0, "Physics", 0, false},
-    {137, "SkinnedMeshRenderer", "", 25, "Core", 0, false},
+    {137, nullptr, "", 0, "Core", 0, false},
     {64, nullptr, "", 0, "Physics", 0, false},
     {136, nullptr, "", 0, "Physics", 0, false},
     {90, "Avatar", "", 130, "Animation", 0, false},

@@ -194,6 +194,8 @@ public:
     void UploadToDevice();
     bool GetMeshBuffers(MeshBuffers& buffers, uint32_t channels, const Mesh* additional, uint32_t flags);
     const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
+    // Whether every bone index of the skin is below bindPoseCount (a mesh without a skin passes).
+    bool ValidateBoneIndices(int bindPoseCount);
     // The UV distribution metric of texture coordinate set 0 or 1 (1 unless stored otherwise); any
     // other set logs an error and answers 1.
     float GetMeshMetric(int uvSetIndex) const;
@@ -257,7 +259,6 @@ private:
     // A range outside the index buffer is reported once per mesh and contributes nothing.
     bool CheckSubMeshRange(const SubMesh& subMesh) const;
     VertexStreamsLayout ChooseStreamsLayout(uint32_t channelMask) const;
-    bool ValidateBoneIndices(int bindPoseCount);
     // The stored form of the geometry and what a stored form that does not fit together is.
     void WriteStoredGeometry(StoredMeshGeometry& stored) const;
     const char* ReadStoredGeometry(StoredMeshGeometry& stored, bool swapIndices, bool swapVertices);

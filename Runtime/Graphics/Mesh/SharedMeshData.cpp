@@ -91,6 +91,10 @@ const dynamic_array<BoneWeights4>& SharedMeshData::GetBoneWeights4() const
     dynamic_array<float> indices(size_t(count) * 4, 0.0f, kMemTempAlloc);
     if (m_VertexData.HasChannel(kShaderChannelBlendWeight))
         m_VertexData.ReadChannelFloats(kShaderChannelBlendWeight, 4, weights.data());
+    else
+        // Indices alone: each vertex follows its first bone fully.
+        for (uint32_t v = 0; v < count; ++v)
+            weights[v * 4] = 1.0f;
     m_VertexData.ReadChannelFloats(kShaderChannelBlendIndices, 4, indices.data());
     m_BoneWeights4.resize_uninitialized(count);
     for (uint32_t v = 0; v < count; ++v)
@@ -100,4 +104,41 @@ const dynamic_array<BoneWeights4>& SharedMeshData::GetBoneWeights4() const
             m_BoneWeights4[v].boneIndex[k] = int32_t(indices[v * 4 + k]);
         }
     return m_BoneWeights4;
+}
+
+const void* SharedMeshData::GetBoneWeights(int bonesPerVertex) const
+{
+    if (bonesPerVertex != 1 && bonesPerVertex != 2 && bonesPerVertex != 4)
+        return nullptr;
+    const dynamic_array<BoneWeights4>& four = GetBoneWeights4();
+    if (four.empty())
+        return nullptr;
+    if (bonesPerVertex == 4)
+        return four.data();
+    const size_t count = four.size();
+    if (bonesPerVertex == 1)
+    {
+        if (m_BoneWeights1.size() != count)
+        {
+            m_BoneWeights1.resize_uninitialized(count);
+            for (size_t v = 0; v < count; ++v)
+                m_BoneWeights1[v] = uint32_t(four[v].boneIndex[0]);
+        }
+        return m_BoneWeights1.data();
+    }
+    if (m_BoneWeights2.size() != count)
+    {
+        m_BoneWeights2.resize_uninitialized(count);
+        for (size_t v = 0; v < count; ++v)
+        {
+            const float sum = four[v].weight[0] + four[v].weight[1];
+            BoneWeights2& two = m_BoneWeights2[v];
+            two.boneIndex[0] = four[v].boneIndex[0];
+            two.boneIndex[1] = four[v].boneIndex[1];
+            // Two zero weights would divide by zero: such a vertex follows its first bone.
+            two.weight[0] = sum > 0.0f ? four[v].weight[0] / sum : 1.0f;
+            two.weight[1] = sum > 0.0f ? four[v].weight[1] / sum : 0.0f;
+        }
+    }
+    return m_BoneWeights2.data();
 }

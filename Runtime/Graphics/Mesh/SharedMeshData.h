@@ -9,29 +9,9 @@
 #include "Runtime/Graphics/Mesh/SubMesh.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/VertexTransformKernels.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
-// Four influences of one vertex: the layout the blend channels hold (four float weights, then
-// four 32-bit bone indices).
-struct BoneWeights4
-{
-    float weight[4];
-    int32_t boneIndex[4];
-
-    // The stored form older mesh versions kept beside the vertex data.
-    static const char* GetTypeString() { return "BoneWeights4"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
-        static const char* const kBones[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
-        for (int k = 0; k < 4; ++k)
-            transfer.Transfer(weight[k], kWeights[k]);
-        for (int k = 0; k < 4; ++k)
-            transfer.Transfer(boneIndex[k], kBones[k]);
-    }
-};
-static_assert(sizeof(BoneWeights4) == 32, "four weights and four indices");
 
 class SharedMeshData : public GfxThreadSharedObject
 {
@@ -66,7 +46,16 @@ public:
     // The four-bone weights of every vertex, made from the blend channels on first request and
     // kept until ClearBoneWeightsCache; empty without a skin.
     const dynamic_array<BoneWeights4>& GetBoneWeights4() const;
-    void ClearBoneWeightsCache() { m_BoneWeights4.clear(); }
+    // The influences the skinning kernels step through for 1, 2 or 4 bones a vertex (a 32-bit
+    // index, BoneWeights2 with its two weights summing to 1, BoneWeights4), made on first request
+    // on the main thread; null for any other count or without a skin.
+    const void* GetBoneWeights(int bonesPerVertex) const;
+    void ClearBoneWeightsCache()
+    {
+        m_BoneWeights4.clear();
+        m_BoneWeights2.clear();
+        m_BoneWeights1.clear();
+    }
 
     VertexData m_VertexData;
     dynamic_array<uint8_t> m_IndexBuffer;
@@ -76,4 +65,6 @@ public:
 
 private:
     mutable dynamic_array<BoneWeights4> m_BoneWeights4;
+    mutable dynamic_array<BoneWeights2> m_BoneWeights2;
+    mutable dynamic_array<uint32_t> m_BoneWeights1;
 };

@@ -186,3 +186,37 @@ TEST(MultiplyMatrixArrayWithBase, ChainsLeftToRight)
     MultiplyMatrixArrayWithBase(base, first, second, out, 1);
     EXPECT_EQ(out[0].MultiplyPoint3(Vector3f::zero), Vector3f(4, 4, 6));
 }
+
+TEST(Skinning, TheArchitectureBodyWritesTheScalarBodysBytes)
+{
+    // Weights and coordinates whose products round, so that another order of the sums would show.
+    Matrix4x4f palette[3];
+    for (int b = 0; b < 3; ++b)
+        for (int e = 0; e < 16; ++e)
+            palette[b].m_Data[e] = 0.1f * float(e + 1) / float(b + 3) - 0.37f * float(b);
+    constexpr int kCount = 5;
+    float vertices[10 * kCount];
+    for (int i = 0; i < 10 * kCount; ++i)
+        vertices[i] = 1.0f / float(i + 3) - 0.3f;
+    uint32_t one[kCount];
+    BoneWeights2 two[kCount];
+    BoneWeights4 four[kCount];
+    for (int v = 0; v < kCount; ++v)
+    {
+        one[v] = uint32_t(v % 3);
+        two[v] = BoneWeights2{{0.3f + 0.01f * float(v), 0.7f - 0.01f * float(v)}, {v % 3, (v + 1) % 3}};
+        four[v] = BoneWeights4{{0.11f, 0.23f, 0.31f, 0.35f}, {v % 3, (v + 2) % 3, 1, 0}};
+    }
+    const void* influences[3] = {one, two, four};
+    const int floatsOf[kVertexChannelSetCount] = {3, 6, 10};
+    for (int row = 0; row < 3; ++row)
+        for (int set = 0; set < kVertexChannelSetCount; ++set)
+        {
+            const size_t bytes = sizeof(float) * size_t(floatsOf[set]) * kCount;
+            std::vector<unsigned char> architecture(bytes, 0), scalar(bytes, 1);
+            const unsigned char* end = reinterpret_cast<const unsigned char*>(vertices) + bytes;
+            SkinVerticesVectorizedKernel[row][set](palette, vertices, end, influences[row], architecture.data());
+            SkinVerticesScalarKernel[row][set](palette, vertices, end, influences[row], scalar.data());
+            EXPECT_EQ(architecture, scalar) << "row " << row << " channel set " << set;
+        }
+}

@@ -1,0 +1,183 @@
+#pragma once
+#include <cstdint>
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Utilities/DynamicArray.h"
+#include "Runtime/Utilities/ListNode.h"
+
+struct GfxBuffer;
+struct JobFence;
+struct SkinJobData;
+class Matrix4x4f;
+class Mesh;
+class Transform;
+
+// The renderer of a mesh deformed by bones and blend shapes. It keeps the bone list, the root
+// bone, one blend-shape weight per channel, the bounds of the mesh in the root bone's space and the
+// two buffers of skinned vertices (this frame's and last frame's, swapped once per render frame
+// while skinned motion vectors are on). While it is in the scene it holds a slot of the skinned
+// mesh renderer manager, which refreshes its transform data from cached bone hierarchies; its own
+// UpdateTransformInfo is the uncached form the manager falls back to. The resolved mesh is linked
+// through the mesh's user list, so mesh edits mark the slot dirty. Main thread only, except the
+// manager's jobs, which write its transform data and swap the two buffer handles.
+class SkinnedMeshRenderer : public Renderer
+{
+    ZELKO_DECLARE_OBJECT_CLASS(SkinnedMeshRenderer, Renderer)
+    ZELKO_DECLARE_OBJECT_TRANSFER
+public:
+    SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode);
+    ~SkinnedMeshRenderer() override;
+
+    // Stored form version 2, after the renderer's fields; "m_LodMesh" reads as "m_Mesh" and
+    // "m_Animation" as "m_DisableAnimationWhenOffscreen".
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
+    void CleanupBeforeDestroy() override;
+    void ResetFromContext() override;
+    void BecameVisible() override;
+    void BecameInvisible() override;
+    void RegisterProbeAnchor() override;
+    void UnregisterProbeAnchor() override;
+    // The base copy, then the two skinned buffers swap while skinned motion vectors are on.
+    void CopyCachedMatrix() override;
+    // -1 without a mesh or when the skin the node needs cannot be made (skinned again when the
+    // renderer became visible since its last CPU skin, or has no skinned buffer yet); otherwise the
+    // renderer's fill and a mesh record naming both skinned vertex buffers, drawn as a mesh node.
+    int FillRenderNode(RenderNode* nodes, const FillParameters& parameters) override;
+    // The fill as the render-node preparation makes it, on the main thread only.
+    bool PrepareRenderNode(RenderNode& node, float lodFade, PagedLinearAllocator& allocator);
+
+    // ---- Mesh ----
+    InstanceID GetSharedMeshInstanceID() const { return m_Mesh.GetInstanceID(); }
+    void SetSharedMesh(InstanceID mesh);
+    // The mesh the reference resolved to at the last refresh; null when none or destroyed.
+    Mesh* GetCachedMesh() const { return m_MeshNode.IsInList() ? m_CachedMesh : nullptr; }
+    // Resolves the reference again and relinks the user node; a changed mesh marks the transform
+    // data for its next update.
+    void UpdateCachedMesh();
+    // The mesh is being destroyed: none cached (its user list unlinks the node afterwards).
+    void ForgetCachedMesh() { m_CachedMesh = nullptr; }
+    int GetBindPoseCount() const;
+
+    // ---- Bones ----
+    const dynamic_array<PPtr<Transform> >& GetBones() const { return m_Bones; }
+    // Replaces the bone list; the manager's slot becomes dirty.
+    void SetBones(const PPtr<Transform>* bones, size_t count);
+    InstanceID GetRootBoneInstanceID() const { return m_RootBone.GetInstanceID(); }
+    void SetRootBone(InstanceID bone);
+    // The root bone when it resolves to a loaded transform, else the renderer's own transform.
+    Transform* GetActualRootBone() const;
+    // 1, 2 or 4 from the quality field (0 asks the quality level with useQualitySetting, else 4),
+    // capped by the mesh's BlendIndices dimension; 0 without a mesh.
+    int GetBonesPerVertex(bool useQualitySetting) const;
+    int GetQuality() const { return m_Quality; }
+    void SetQuality(int quality) { m_Quality = quality; }
+
+    // ---- Blend shapes ----
+    // 0 for an index outside the stored weights or the mesh's channels (negative ones too).
+    float GetBlendShapeWeight(int index) const;
+    // Refused with the out-of-bounds message for an index outside the mesh's channels.
+    void SetBlendShapeWeight(int index, float weight);
+    // The highest index + 1 of the weights above 0.0001 among the mesh's channels; 0 when none.
+    int GetValidBlendShapeWeightCount() const;
+
+    // ---- Bounds and transform data ----
+    bool GetUpdateWhenOffscreen() const { return m_UpdateWhenOffscreen; }
+    void SetUpdateWhenOffscreen(bool update);
+    bool GetSkinnedMotionVectors() const { return m_SkinnedMotionVectors; }
+    void SetSkinnedMotionVectors(bool on) { m_SkinnedMotionVectors = on; }
+    const AABB& GetLocalBounds() const { return m_AABB; }
+    // Stored bounds in the root bone's space; no longer dirty.
+    void SetLocalBounds(const AABB& bounds);
+    bool IsAABBDirty() const { return m_DirtyAABB; }
+    // The uncached full update of the transform data (matrix, scale kind, bounds; stamp
+    // untouched), from the bone transforms themselves.
+    void UpdateTransformInfo();
+    // The box of the mesh's per-bone boxes under the bone matrices; false when the mesh's bone
+    // indices reach past count or it has fewer boxes.
+    bool CalculateBonesAABB(const Matrix4x4f* boneMatrices, int count, MinMaxAABB& out) const;
+    // The bone matrices brought into the root bone's space, then their box.
+    bool CalculateRootLocalAABB(AABB& out);
+
+    // The frame rule of the manager's updates: a renderer first refreshed in this render frame
+    // keeps the saved matrix as its previous one (the new one on its first update) and swaps its
+    // skinned buffers while skinned motion vectors are on; later refreshes of the frame do neither.
+    void AdvancePreviousFrameState(int32_t renderFrame, const Matrix4x4f& savedWorldMatrix);
+    // Written by the manager's jobs and the finish step only.
+    void WriteTransformInfo(const Matrix4x4f& world, uint32_t scaleKind, const AABB& worldBounds, const AABB& localBounds);
+
+    // ---- Skinning ----
+    // The skin matrices of count bones in the root bone's space (its position and rotation), from
+    // the manager's cache or the bone transforms; false when none can be computed (a renderer
+    // without bones takes them from an animator, which this program does not have). The fence is
+    // left empty: the matrices are written at once.
+    bool CalculateSkinMatrices(JobFence& outFence, Matrix4x4f* out, int count);
+    // One CPU skin of the cached mesh (bones and the blend shapes above 0.0001), without a
+    // destination yet; null without vertices, with bone indices past the bind poses ("Bone weights
+    // do not match bones.") or when the matrices cannot be computed. Clears the skin-on-fill flag.
+    SkinJobData* PrepareSkin();
+    uint32_t GetSkinnedChannelMask() const { return m_MeshChannelMask; }
+    // The skinned vertex buffer of the CPU path (vertex target, dynamic, the mesh's stream-0
+    // stride and size): kept while its descriptor matches, else made anew; the pending geometry job
+    // is completed first. False without a device or a mesh, or when the buffer cannot be made.
+    bool EnsureSkinnedVertexBuffer();
+    // Waits for the geometry job writing the skinned vertex buffer and ends its mapping.
+    void CompleteGeometryJob();
+    // The per-frame batch of the skinning step: every renderer's CPU skin prepared, then all
+    // scheduled as device geometry jobs writing their skinned vertex buffers. A renderer whose
+    // skin cannot be prepared is left out.
+    static void SkinMultiple(int updateType, SkinnedMeshRenderer* const* renderers, int count);
+    // One renderer skinned now (for a node fill); false when nothing could be skinned.
+    bool SkinForRendering();
+    // The player-loop step: the manager's visible renderers skinned, while rendering runs and the
+    // device is in a valid state.
+    static void UpdateAllSkinnedMeshes();
+    uint32_t GetPendingGeometryJob() const { return m_PendingGeometryJob; }
+
+    GfxBuffer* GetSkinnedVertexBuffer() const { return m_SkinnedVertexBuffer; }
+    GfxBuffer* GetPreviousSkinnedVertexBuffer() const { return m_PreviousSkinnedVertexBuffer; }
+    void SetSkinnedVertexBuffers(GfxBuffer* current, GfxBuffer* previous)
+    {
+        m_SkinnedVertexBuffer = current;
+        m_PreviousSkinnedVertexBuffer = previous;
+    }
+    // Nonzero only while a cloth simulation drives the renderer (none exists in this program).
+    uintptr_t GetClothHandle() const { return m_Cloth; }
+    bool GetSkinOnFill() const { return m_SkinOnFill; }
+
+    int32_t GetManagerSlot() const { return m_ManagerSlot; }
+    void SetManagerSlot(int32_t slot) { m_ManagerSlot = slot; }
+
+private:
+    static void InitializeClass();
+    static void CleanupClass();
+    // The prepared skins as geometry jobs, records and renderers in matching order; each record
+    // is released by its job.
+    static void ScheduleSkinGeometryJobs(SkinJobData* const* records, SkinnedMeshRenderer* const* renderers, int count);
+    void DeleteSkinnedVertexBuffers();
+    // The mesh upload and the skin a node needs; false when it cannot be made.
+    bool PrepareMeshForNode();
+    bool FillSkinnedMeshFields(RenderNode& node, PagedLinearAllocator& allocator) const;
+
+    Mesh* m_CachedMesh = nullptr;
+    ListNode<Object> m_MeshNode;
+    PPtr<Mesh> m_Mesh;
+    dynamic_array<PPtr<Transform> > m_Bones;
+    PPtr<Transform> m_RootBone;
+    dynamic_array<float> m_BlendShapeWeights;
+    AABB m_AABB;
+    int32_t m_Quality = 0;
+    bool m_UpdateWhenOffscreen = false;
+    bool m_SkinnedMotionVectors = true;
+    bool m_DirtyAABB = true;
+    bool m_SkinOnFill = false;
+    uint32_t m_MeshChannelMask = 0;
+    uint32_t m_PendingGeometryJob = 0;
+    GfxBuffer* m_SkinnedVertexBuffer = nullptr;
+    GfxBuffer* m_PreviousSkinnedVertexBuffer = nullptr;
+    uintptr_t m_Cloth = 0;
+    int32_t m_ManagerSlot = -1;
+};
