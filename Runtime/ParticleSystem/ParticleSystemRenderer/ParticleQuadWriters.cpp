@@ -128,7 +128,7 @@ void WriteQuads(uint8_t* vertices, const ParticleGeometryJobData& renderData, co
     const V unitX = Splat3(Vector3f(1.0f, 0.0f, 0.0f));
 
     ParticleQuadCornerTables tables;
-    ParticleQuadAssemblyContext context{custom, &pointers, recordBase, stride, &renderData.simulationToWorld, S(renderData.normalBend), Splat3(renderData.flatNormal)};
+    ParticleQuadAssemblyContext context{&pointers, recordBase, stride, &renderData.simulationToWorld, S(renderData.normalBend), Splat3(renderData.flatNormal)};
     uint8_t* cursor = vertices;
     ParticleQuadBlock block;
     for (size_t start = 0; start < count; start += 4)
@@ -311,7 +311,10 @@ void WriteQuads(uint8_t* vertices, const ParticleGeometryJobData& renderData, co
                 cells[lane] = renderData.cellCount * block.frame[lane];
             ComputeFlipbookTexCoords(renderData, cells, channelBits, uv, custom, tables);
         }
-        cursor = AssembleParticleVertices(context, block, center, direction0, direction1, corners, tables, cursor);
+        if (custom)
+            cursor = AssembleParticleVertices<true>(context, block, center, direction0, direction1, corners, tables, cursor);
+        else
+            cursor = AssembleParticleVertices<false>(context, block, center, direction0, direction1, corners, tables, cursor);
     }
     if (heapRecord != nullptr)
         ZELKO_FREE(kMemTempAlloc, heapRecord);
