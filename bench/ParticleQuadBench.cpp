@@ -21,7 +21,7 @@ struct Job
     ParticleSystemParticles particles{kMemParticles};
     UVModule uv{kMemParticles};
     ParticleGeometryJobData data;
-    ParticleSystemRendererSettings settings;
+    ParticleRenderSettings settings;
     std::vector<uint32_t> colors;
     std::vector<uint8_t> vertices;
 

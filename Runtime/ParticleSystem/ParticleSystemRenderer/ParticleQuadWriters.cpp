@@ -15,16 +15,6 @@ enum QuadFrame
     kFrameVelocity = 4
 };
 
-// The record bytes of a list's stream record, as the filler lays it out.
-size_t StreamRecordStride(const uint8_t* list)
-{
-    size_t stride = 0;
-    for (int position = 0; position < kParticleVertexStreamCount && list[position] != kParticleVertexStreamCount; ++position)
-        if (list[position] > kParticleVertexStreamColor)
-            stride += size_t(GetParticleVertexStreamByteCount(list[position]));
-    return stride;
-}
-
 // The inverse of the camera's axes, scaled to unit mean length first so that the determinant test
 // means the same for any camera scale; a degenerate set is inverted through its singular values.
 void InvertCameraAxes(const Matrix4x4f& cameraToWorld, V inverse[3])
@@ -63,14 +53,14 @@ void InvertCameraAxes(const Matrix4x4f& cameraToWorld, V inverse[3])
 }
 
 template<int Mode, int Frame, bool ThreeAngles, bool Full>
-void WriteQuads(uint8_t* vertices, const ParticleGeometryJobData& renderData, const ParticleSystemRendererSettings& settings, const UVModule& uv,
+void WriteQuads(uint8_t* vertices, const ParticleGeometryJobData& renderData, const ParticleRenderSettings& settings, const UVModule& uv,
                 const ParticleSystemParticles& particles, const ParticleRenderScratch& scratch)
 {
     const size_t count = particles.array_size();
     const size_t padded = (count + 3) & ~size_t(3);
     const bool custom = settings.m_UseCustomVertexStreams;
     // The record stride follows the list the filler lays out, which is the layout's.
-    const size_t stride = custom ? StreamRecordStride(settings.activeVertexStreams) : 0;
+    const size_t stride = custom ? GetParticleStreamRecordStride(settings.activeVertexStreams) : 0;
     const size_t recordBytes = stride * padded;
     alignas(16) uint8_t stackRecord[2000];
     uint8_t* heapRecord = nullptr;
@@ -330,7 +320,7 @@ constexpr ParticleQuadWriter kWriters[kParticleQuadWriterCount] = {
 };
 }
 
-int SelectParticleQuadWriter(const ParticleSystemRendererSettings& settings, const UVModule& uv, const ParticleSystemParticles& particles)
+int SelectParticleQuadWriter(const ParticleRenderSettings& settings, const UVModule& uv, const ParticleSystemParticles& particles)
 {
     const Vector3f& pivot = settings.m_Pivot;
     const bool full = Dot(pivot, pivot) > 0.00001f || particles.uses3DSize || (uv.enabled && uv.mode == 1);
@@ -359,7 +349,7 @@ ParticleQuadWriter GetParticleQuadWriter(int member)
     return member >= 0 && member < kParticleQuadWriterCount ? kWriters[member] : nullptr;
 }
 
-void WriteParticleQuads(uint8_t* vertices, const ParticleGeometryJobData& renderData, const ParticleSystemRendererSettings& settings, const UVModule& uv,
+void WriteParticleQuads(uint8_t* vertices, const ParticleGeometryJobData& renderData, const ParticleRenderSettings& settings, const UVModule& uv,
                         const ParticleSystemParticles& particles, const ParticleRenderScratch& scratch)
 {
     if (ParticleQuadWriter writer = GetParticleQuadWriter(SelectParticleQuadWriter(settings, uv, particles)))

@@ -7,7 +7,7 @@
 // The render settings one geometry job reads, copied from its renderer when the job is planned so
 // that the renderer may change while the job runs. The stream lists end with
 // kParticleVertexStreamCount when shorter than 45 ids. Plain data: the job owns its copy.
-struct ParticleSystemRendererSettings
+struct ParticleRenderSettings
 {
     uint16_t m_RenderMode = 0;
     float m_VelocityScale = 0.0f;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The per-vertex values a particle renderer can ask for, one byte each in a stream list. A list
@@ -54,5 +55,8 @@ inline int GetParticleVertexStreamByteCount(int id)
 {
     return 4 * GetParticleVertexStreamFloatCount(id);
 }
+// The bytes of a list's stream record: every listed id above the colour, up to the terminator or
+// 45 ids; unknown ids take none.
+size_t GetParticleStreamRecordStride(const uint8_t* list);
 // The logged error for an id above the terminator.
 void LogUnexpectedParticleVertexStream(int id);

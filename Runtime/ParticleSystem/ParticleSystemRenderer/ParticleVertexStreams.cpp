@@ -41,6 +41,15 @@ int GetParticleVertexStreamFloatCount(int id)
     return (id - kParticleVertexStreamNoiseTotal1) % 3 + 1;
 }
 
+size_t GetParticleStreamRecordStride(const uint8_t* list)
+{
+    size_t stride = 0;
+    for (int position = 0; position < kParticleVertexStreamCount && list[position] != kParticleVertexStreamCount; ++position)
+        if (list[position] > kParticleVertexStreamColor)
+            stride += size_t(GetParticleVertexStreamByteCount(list[position]));
+    return stride;
+}
+
 void LogUnexpectedParticleVertexStream(int id)
 {
     ErrorString(Format("Unexpected Particle System vertex stream (%d)", id).c_str());

@@ -25,7 +25,7 @@ struct QuadJob
     ParticleSystemParticles particles{kMemParticles};
     UVModule uv{kMemParticles};
     ParticleGeometryJobData data;
-    ParticleSystemRendererSettings settings;
+    ParticleRenderSettings settings;
     std::vector<uint32_t> colors;
     std::vector<float> frames;
     std::vector<uint64_t> sortPairs;
@@ -537,7 +537,7 @@ TEST(ParticleQuadWriters, SelectionReachesEveryMember)
             for (int feature = 0; feature < 4; ++feature)
                 for (const ParticleSystemParticles* particles : {&flat, &rotated, &sized})
                 {
-                    ParticleSystemRendererSettings settings;
+                    ParticleRenderSettings settings;
                     settings.m_RenderMode = uint16_t(mode);
                     settings.m_RenderAlignment = alignment;
                     if (feature == 1)
