@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr uint8_t kEnd = kParticleVertexStreamCount;
+constexpr uint8_t kQuadListEnd = kParticleVertexStreamCount;
 
 size_t Padded(size_t n)
 {
@@ -53,7 +53,7 @@ struct QuadJob
         for (uint8_t id : list)
             settings.activeVertexStreams[i++] = id;
         if (i < sizeof(settings.activeVertexStreams))
-            settings.activeVertexStreams[i] = kEnd;
+            settings.activeVertexStreams[i] = kQuadListEnd;
     }
     // The vertex size of the settings' layout: the fixed part and the record.
     size_t VertexSize() const
@@ -61,7 +61,7 @@ struct QuadJob
         if (!settings.m_UseCustomVertexStreams)
             return 36;
         size_t size = 12;
-        for (int i = 0; i < 45 && settings.activeVertexStreams[i] != kEnd; ++i)
+        for (int i = 0; i < 45 && settings.activeVertexStreams[i] != kQuadListEnd; ++i)
         {
             const int id = settings.activeVertexStreams[i];
             size += id == 0 ? 0 : id == 3 ? 4 : size_t(GetParticleVertexStreamByteCount(id));
@@ -128,10 +128,10 @@ TEST(ParticleVertexStreams, ListsLayOutTheRecordAndFillTheFillerStreams)
         int errors;
     };
     const std::vector<Case> cases = {
-        {"default", {0, 1, 3, 4, kEnd}, {{0, 0}, {1, 0}, {3, 0}, {4, 0}, {2, -1}, {5, -1}}, 8, 0},
-        {"size and lifetime behind position", {12, 0, 22, kEnd}, {{0, 0}, {12, -1}, {22, -1}}, 8, 0},
-        {"an id twice keeps the later place", {10, 12, 10, kEnd}, {{10, 16}}, 28, 0},
-        {"an unknown id takes no room", {50, 11, 19, 20, kEnd}, {{11, 0}, {19, 4}, {20, 16}}, 20, 1},
+        {"default", {0, 1, 3, 4, kQuadListEnd}, {{0, 0}, {1, 0}, {3, 0}, {4, 0}, {2, -1}, {5, -1}}, 8, 0},
+        {"size and lifetime behind position", {12, 0, 22, kQuadListEnd}, {{0, 0}, {12, -1}, {22, -1}}, 8, 0},
+        {"an id twice keeps the later place", {10, 12, 10, kQuadListEnd}, {{10, 16}}, 28, 0},
+        {"an unknown id takes no room", {50, 11, 19, 20, kQuadListEnd}, {{11, 0}, {19, 4}, {20, 16}}, 20, 1},
         {"no terminator stops after 45", std::vector<uint8_t>(46, 12), {}, 180, 0},
     };
     for (const Case& c : cases)
@@ -166,7 +166,7 @@ TEST(ParticleVertexStreams, ListsLayOutTheRecordAndFillTheFillerStreams)
     }
 
     // The filler's values, particle by particle at the record stride.
-    const std::vector<uint8_t> list = {14, 16, 8, 9, 21, 22, 23, 24, 28, 33, 40, 18, kEnd};
+    const std::vector<uint8_t> list = {14, 16, 8, 9, 21, 22, 23, 24, 28, 33, 40, 18, kQuadListEnd};
     const size_t stride = 12 + 12 + 4 + 4 + 4 + 4 + 4 + 8 + 8 + 12 + 8 + 12;
     std::vector<uint8_t> record(stride * 4, 0);
     ParticleVertexStreamPointers pointers;
@@ -215,7 +215,7 @@ TEST(ParticleVertexStreams, ListsLayOutTheRecordAndFillTheFillerStreams)
 
     // Zero particles: nothing written, the pointers still set.
     ParticleSystemParticles none(kMemParticles);
-    const uint8_t centre[] = {10, 0, kEnd};
+    const uint8_t centre[] = {10, 0, kQuadListEnd};
     std::vector<uint8_t> untouched(16, 0xEE);
     FillParticleVertexStreams(centre, untouched.data(), 12, 0, job.data, none, job.scratch, pointers, 0);
     EXPECT_EQ(pointers.stream[10], untouched.data());
@@ -285,7 +285,7 @@ TEST(ParticleQuadAssembly, VerticesCarryFlipsChannelsAndTheStreamRecord)
     // Streams off: 36-byte vertices (position, normal, colour, UV0) whatever the list says.
     QuadJob job(5);
     job.settings.activeVertexStreams[0] = 11;
-    job.settings.activeVertexStreams[1] = kEnd;
+    job.settings.activeVertexStreams[1] = kQuadListEnd;
     job.data.flatNormal = Vector3f(0.0f, 0.0f, -1.0f);
     std::vector<float> v = job.Write();
     ASSERT_EQ(v.size(), 8u * 4u * 9u);

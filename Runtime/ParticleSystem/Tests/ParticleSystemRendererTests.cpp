@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr uint8_t kEnd = kParticleVertexStreamCount;
+constexpr uint8_t kRendererListEnd = kParticleVertexStreamCount;
 
 // Renderers and meshes made by a test, destroyed after it.
 class ParticleRendererFixture : public ::testing::Test
@@ -56,7 +56,7 @@ protected:
     {
         const uint8_t* list = active ? renderer.GetSettings().activeVertexStreams : renderer.GetSettings().m_VertexStreams;
         std::vector<uint8_t> out;
-        for (int i = 0; i < 46 && list[i] != kEnd; ++i)
+        for (int i = 0; i < 46 && list[i] != kRendererListEnd; ++i)
             out.push_back(list[i]);
         return out;
     }
@@ -272,7 +272,7 @@ TEST_F(ParticleSystemRendererSettings, StoredFormsConvertAndClampOnRead)
         ParticleSystemRenderer& target = MakeRenderer();
         SafeReadBytes(target, WriteBinary(stored), storedTree);
         EXPECT_EQ(Streams(target), c.wantStreams);
-        EXPECT_EQ(target.GetSettings().m_VertexStreams[std::min<size_t>(c.wantStreams.size(), 45)], kEnd);
+        EXPECT_EQ(target.GetSettings().m_VertexStreams[std::min<size_t>(c.wantStreams.size(), 45)], kRendererListEnd);
         EXPECT_EQ(target.GetSettings().m_UseCustomVertexStreams, c.wantCustom);
         EXPECT_EQ(target.GetEnableGPUInstancing(), c.wantInstancing);
         EXPECT_EQ(target.GetApplyActiveColorSpace(), c.wantColorSpace);
