@@ -4,7 +4,7 @@
 // null or destroyed; a null particle or parameter record raises the argument error. Main thread.
 #include "Runtime/Export/BindingValues.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
-#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectSelf.h"
 #include "Runtime/Transform/Transform.h"

@@ -1,6 +1,6 @@
 #include "Runtime/BaseClasses/NativeClassTable.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
-#include "Runtime/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 
 namespace
 {

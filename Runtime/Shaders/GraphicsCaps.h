@@ -102,6 +102,8 @@ struct GraphicsCaps
     bool updateTexturesThroughCPUImage = false;
 
     bool hasInstancing = false;
+    // Vertex programs can read per-instance records from a buffer (instanced mesh particles).
+    bool hasInstanceDataFromBuffers = false;
     int maxAnisotropy = 1;
     int maxTextureUnits = 8;
     int maxConstantBufferSize = 0;

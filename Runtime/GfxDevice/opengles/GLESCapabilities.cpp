@@ -182,6 +182,8 @@ void InitShaderCaps(const CapsContext& c, GraphicsCaps& caps)
         gles.maxShaderStorageBufferBindings = std::min(c.integer(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);
         gles.maxAtomicCounterBufferBindings = std::min(c.integer(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), 8);
         caps.maxRandomWriteTargets = std::min(gles.maxShaderStorageBufferBindings, c.integer(GL_MAX_IMAGE_UNITS));
+        // Instance records come from storage blocks only where the vertex stage has some.
+        caps.hasInstanceDataFromBuffers = c.integer(GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS) > 0;
         if (caps.maxRandomWriteTargets >= 1)
             caps.shaderCapsFlags |= kCapsRandomWrite;
         else

@@ -1,6 +1,6 @@
 #include "Runtime/ParticleSystem/Modules/UVModule.h"
 
-UVModule::UVModule(MemLabelId label) : frameOverTime(label), startFrame(label), sprites(label)
+UVModule::UVModule(MemLabelId label) : frameOverTime(label), startFrame(label), sprites(label), runtimeSprites(label)
 {
     Reset();
 }
@@ -17,8 +17,8 @@ void UVModule::Reset()
     rowIndex = 0;
     cycles = 1.0f;
     uvChannelMask = -1;
-    flipU = 0;
-    flipV = 0;
+    flipU = 0.0f;
+    flipV = 0.0f;
     randomRow = true;
     // Exactly one entry: the first one is kept, null when there was none.
     const int32_t first = sprites.empty() ? 0 : sprites[0];

@@ -3,6 +3,7 @@
 // runs as in the player.
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/EngineInitialization.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
@@ -18,6 +19,8 @@ public:
     {
         RuntimeInitialize();
         InitializeEngineNoGraphics();
+        // Messages reach their handlers as in the player (the graphics start builds the table there).
+        GetMessageDispatchTable().Build();
         SetManagerInTable(kTimeManagerSlot, CreateObject<TimeManager>());
         SetManagerInTable(kDelayedCallManagerSlot, CreateObject<DelayedCallManager>());
     }

@@ -1,0 +1,187 @@
+#pragma once
+// The renderer of a particle system: the render settings the geometry jobs copy (render mode,
+// sorting, screen-size limits, stretching, alignment, pivot, vertex streams), instancing and
+// colour-space switches, four mesh slots for mesh particles and the sprite-mask interaction. It
+// keeps the accepted meshes resolved (packed from the front, each with a listener node in the
+// mesh's user list), a triangle list for a mesh whose one sub-mesh is a strip, and the vertex
+// layout built from its stream list (rebuilt while the layout hash is 0). Main thread; geometry
+// jobs read only their own copy of the settings.
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleRenderData.h"
+#include "Runtime/Utilities/DynamicArray.h"
+#include "Runtime/Utilities/ListNode.h"
+
+class Mesh;
+class MeshVertexFormat;
+class ParticleSystemParticles;
+
+enum ParticleRenderMode : uint16_t
+{
+    kParticleRenderModeBillboard = 0,
+    kParticleRenderModeStretch = 1,
+    kParticleRenderModeHorizontal = 2,
+    kParticleRenderModeVertical = 3,
+    kParticleRenderModeMesh = 4,
+    kParticleRenderModeNone = 5
+};
+
+enum ParticleMaskInteraction : int32_t
+{
+    kParticleMaskInteractionNone = 0,
+    kParticleMaskInteractionInside = 1,
+    kParticleMaskInteractionOutside = 2
+};
+
+// The meshes a mesh-particle job draws and how many vertices and indices fit, planned on the main
+// thread for one frame. Mesh pointers are the renderer's resolved ones. Plain data.
+struct MeshParticleList
+{
+    struct Entry
+    {
+        const Mesh* mesh = nullptr;
+        int32_t sourceIndexFormat = 0;
+        size_t indexCount = 0;
+        const void* indices = nullptr;
+        uint32_t instanceCount = 0;
+    };
+    int32_t meshCount = 0;
+    Entry meshes[4];
+    int32_t indexFormat = 0;
+    uint64_t totalVertexCount = 0;
+    uint64_t totalIndexCount = 0;
+    // The particles that fit under the vertex limit, from the first in storage order.
+    size_t particleCount = 0;
+    float uvShiftData[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+    bool meshHasColors = false;
+    uint32_t instanceStride = 0;
+    bool instanced = false;
+};
+
+// The device buffer of instanced mesh particles: element count and stride, as the renderer
+// keeps it between frames.
+struct ParticleInstanceBuffer
+{
+    uint32_t count = 0;
+    uint32_t stride = 0;
+    dynamic_array<uint8_t> data;
+
+    explicit ParticleInstanceBuffer(MemLabelId label) : data(label) {}
+};
+
+class ParticleSystemRenderer : public Renderer
+{
+    ZELKO_DECLARE_OBJECT_CLASS(ParticleSystemRenderer, Renderer)
+    ZELKO_DECLARE_OBJECT_TRANSFER
+public:
+    static constexpr int kMeshSlotCount = 4;
+
+    ParticleSystemRenderer(MemLabelId label, ObjectCreationMode mode);
+    ~ParticleSystemRenderer() override;
+
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void ResetFromContext() override;
+    void CleanupBeforeDestroy() override;
+
+    // Every setting at its default; the stream list 0, 1, 3, 4; layout to rebuild; no mesh bounds.
+    void SetDefaults();
+    // Resolves the four mesh slots: unreadable meshes inside a frame and meshes without exactly
+    // one sub-mesh are refused (logged), the rest are packed from the front, listened to, and a
+    // strip gets its triangle list.
+    void UpdateMeshes();
+    // The mesh is going away: every resolved slot holding it is cleared.
+    void OnMeshDeleted(Mesh* mesh);
+    // "_MaskInteractionEnabled" in the custom properties: 1 with a mask interaction, else 0.
+    void UpdateMaskInteractionProperty();
+
+    // The slots holding a mesh that exists.
+    int GetMeshCount() const;
+    // Slot 0 to 3; other slots are ignored.
+    void SetMesh(int slot, Mesh* mesh);
+    // Accepted mesh k (packed), null past the accepted ones.
+    Mesh* GetResolvedMesh(int k) const { return k >= 0 && k < kMeshSlotCount ? m_ResolvedMeshes[k] : nullptr; }
+    // The triangle list of accepted mesh k when its sub-mesh is a strip; empty otherwise.
+    const dynamic_array<uint32_t>& GetStripTriangles(int k) const { return m_StripTriangles[k]; }
+    const MinMaxAABB& GetMeshBounds() const { return m_MeshBounds; }
+
+    // The settings block the geometry jobs copy.
+    const ParticleRenderSettings& GetSettings() const { return m_Settings; }
+    ParticleRenderSettings& GetSettings() { return m_Settings; }
+    void SetRenderMode(uint16_t mode);
+    void SetEnableGPUInstancing(bool enable);
+    bool GetEnableGPUInstancing() const { return m_EnableGPUInstancing; }
+    bool GetApplyActiveColorSpace() const { return m_ApplyActiveColorSpace; }
+    uint16_t GetSortMode() const { return m_SortMode; }
+    float GetMinParticleSize() const { return m_MinParticleSize; }
+    float GetMaxParticleSize() const { return m_MaxParticleSize; }
+    void SetParticleSizeLimits(float minimum, float maximum);
+    float GetNormalDirection() const { return m_NormalDirection; }
+    void SetNormalDirection(float direction) { m_NormalDirection = direction; }
+    float GetSortingFudge() const { return m_SortingFudge; }
+    int32_t GetMaskInteraction() const { return m_MaskInteraction; }
+    void SetMaskInteraction(int32_t interaction);
+    // The stored stream list up to its terminator; at most 45 ids are kept.
+    void SetVertexStreams(const uint8_t* ids, size_t count);
+
+    // ---- Vertex layout ----
+    // Builds the active stream list, the 14 channel descriptors (dimension << 8 | format), the
+    // vertex stride, the packed bytes, the vertex format and the layout hash; nothing without
+    // force while the hash is not 0. Returns the hash.
+    uint32_t UpdateVertexLayout(bool force, uint16_t* descriptors = nullptr);
+    uint32_t GetLayoutHash() const { return m_LayoutHash; }
+    uint16_t GetVertexStride() const { return m_Settings.vertexStride; }
+    uint16_t GetPackedBytes() const { return m_PackedBytes; }
+    uint16_t GetUVStreamCount() const { return m_UVStreamCount; }
+    bool HasNoiseSumStream() const { return m_HasNoiseSumStream; }
+    bool HasNoiseImpulseStream() const { return m_HasNoiseImpulseStream; }
+    const MeshVertexFormat* GetVertexFormat() const { return m_VertexFormat; }
+    // Mesh particles may be drawn instanced: enabled, the device reads instance data from
+    // buffers, material 0 and its shader exist and the material asks for instancing variants.
+    bool CanUseInstancing() const;
+    // Plans the mesh list of a mesh-particle job for the particles; false when its indices need
+    // 32 bits on a device without them.
+    bool PrepareMeshParticles(MeshParticleList& list, const ParticleSystemParticles& particles, uint32_t sheetFlags,
+                              ParticleRenderSettings& jobSettings);
+    const ParticleInstanceBuffer* GetInstanceBuffer() const { return m_InstanceBuffer; }
+
+    // The three stencil states of the mask interactions, made when graphics start and released
+    // with the device's resources.
+    static void StaticInitialize();
+    static void StaticCleanup();
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    void PrepareInstancedMeshParticles(MeshParticleList& list, const ParticleSystemParticles& particles, uint32_t sheetFlags,
+                                       ParticleRenderSettings& jobSettings);
+    void UnlinkMeshNode(int slot);
+
+    ParticleRenderSettings m_Settings;
+    uint16_t m_SortMode;
+    float m_MinParticleSize;
+    float m_MaxParticleSize;
+    float m_SortingFudge;
+    float m_NormalDirection;
+    bool m_EnableGPUInstancing;
+    bool m_ApplyActiveColorSpace;
+    int32_t m_MaskInteraction;
+    PPtr<Mesh> m_Meshes[kMeshSlotCount];
+
+    Mesh* m_ResolvedMeshes[kMeshSlotCount];
+    ListNode<Object> m_MeshNodes[kMeshSlotCount];
+    dynamic_array<uint32_t> m_StripTriangles[kMeshSlotCount];
+    MinMaxAABB m_MeshBounds;
+
+    uint16_t m_PackedBytes;
+    uint16_t m_UVStreamCount;
+    bool m_HasNoiseSumStream;
+    bool m_HasNoiseImpulseStream;
+    uint32_t m_LayoutHash;
+    MeshVertexFormat* m_VertexFormat;
+    ParticleInstanceBuffer* m_InstanceBuffer;
+};
