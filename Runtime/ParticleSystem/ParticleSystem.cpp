@@ -93,18 +93,56 @@ void ParticleSystem::List()
 
 void ParticleSystem::OnAfterLoad(AwakeFromLoadMode mode)
 {
-    Validate();
-    // Loaded or made from code, always on the main thread: the frame end plays it on awake when it
-    // first finds its object active.
-    if (!m_AwakeDone && m_Settings.playOnAwake)
-        List();
     Zelko::Component::OnAfterLoad(mode);
+    Validate();
+    if (mode == kDefaultAwakeFromLoad || mode == kAnimationAwakeFromLoad || m_GameObject == nullptr || !m_GameObject->IsActive())
+        return;
+    m_State.maxEmittedSize = 0.0f;
+    m_State.invalidateProcedural = false;
+    m_State.emittedWith3DRotation = false;
+    m_State.emittedWith3DSize = false;
+    if (IsGamePlaying() && m_Settings.playOnAwake)
+        Play(true);
+    if (m_Particles.array_size() > 0 || IsAlive())
+        List();
+}
+
+void ParticleSystem::OnDeactivate(int mode)
+{
+    SyncJobs(true);
+    m_State.needRestart = true;
+    m_State.stopEmitting = true;
+    TimeManager* time = GetTimeManagerPtr();
+    m_State.stopTime = time != nullptr ? time->GetCurTime() : 0.0;
+    Clear();
+    Unlist();
+    Zelko::Component::OnDeactivate(mode);
 }
 
 void ParticleSystem::CheckConsistency()
 {
     Zelko::Component::CheckConsistency();
     m_Settings.CheckConsistency();
+    m_Modules.emission.CheckConsistency(m_Settings.lengthInSec);
+}
+
+bool ParticleSystem::IsAlive() const
+{
+    if (m_State.culled)
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        if (!IsWithinLifetime(time != nullptr ? time->GetCurTime() : 0.0))
+            return false;
+    }
+    return m_State.playState == kPlayStatePlaying;
+}
+
+bool ParticleSystem::IsWithinLifetime(double now) const
+{
+    const double lifetime = double(m_Modules.initial.startLifetime.scalar);
+    if (!m_Settings.looping && (now - m_State.cullTime) + double(m_State.cycleTime) > double(m_Settings.lengthInSec) + lifetime)
+        return false;
+    return !(m_State.stopEmitting && now - m_State.stopTime > lifetime);
 }
 
 void ParticleSystem::Validate()
@@ -128,7 +166,6 @@ void ParticleSystem::Play(bool prewarmNow)
     if (m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
     SyncJobs(true);
-    m_AwakeDone = true;
     const bool wasEmitting = IsPlaying();
     ReserveForPlay();
     ParticleSystemState& state = m_State;
@@ -197,7 +234,6 @@ void ParticleSystem::ResetModuleSeeds()
 void ParticleSystem::Stop(bool keepParticles)
 {
     SyncJobs(true);
-    m_AwakeDone = true;
     m_LastStopBehavior = keepParticles ? kStopEmitting : kStopEmittingAndClear;
     ++m_StopCount;
     m_State.needRestart = true;
@@ -220,14 +256,42 @@ void ParticleSystem::Clear()
     m_State.maxAABB = Vector3f(0.0f, 0.0f, 0.0f);
 }
 
-void ParticleSystem::PlayWithChildren(Transform& transform, bool withChildren)
+void ParticleSystem::AddSubEmitters(dynamic_array<ParticleSystem*>& visited) const
 {
-    ForSystems(transform, withChildren, [](ParticleSystem& system) { system.Play(); });
+    const SubModule& sub = m_Modules.sub;
+    if (!sub.enabled)
+        return;
+    for (const SubEmitterData& entry : sub.subEmitters)
+    {
+        Object* object = Object::IDToPointer(entry.emitterInstanceID);
+        if (object != nullptr && object->Is<ParticleSystem>())
+            visited.push_back(static_cast<ParticleSystem*>(object));
+    }
 }
 
-void ParticleSystem::StopWithChildren(Transform& transform, bool withChildren, int32_t stopBehavior)
+void ParticleSystem::PlayWithChildren(Transform& transform, bool withChildren, dynamic_array<ParticleSystem*>& visited)
 {
-    ForSystems(transform, withChildren, [stopBehavior](ParticleSystem& system) { system.Stop(stopBehavior != kStopEmittingAndClear); });
+    ForSystems(transform, withChildren, [&visited](ParticleSystem& system) {
+        system.AddSubEmitters(visited);
+        // A sub-emitter plays when its parent's particles call for it; only its matrices follow.
+        if (std::find(visited.begin(), visited.end(), &system) != visited.end())
+            system.UpdateTransformDataFromSource();
+        else
+            system.Play(true);
+    });
+}
+
+void ParticleSystem::StopWithChildren(Transform& transform, bool withChildren, int32_t stopBehavior, dynamic_array<ParticleSystem*>& visited)
+{
+    ForSystems(transform, withChildren, [stopBehavior, &visited](ParticleSystem& system) {
+        const size_t first = visited.size();
+        system.AddSubEmitters(visited);
+        if (stopBehavior == kStopEmittingAndClear)
+            for (size_t i = first; i < visited.size(); ++i)
+                visited[i]->Stop(false);
+        if (std::find(visited.begin(), visited.end(), &system) == visited.end())
+            system.Stop(stopBehavior != kStopEmittingAndClear);
+    });
 }
 
 uint32_t ParticleSystem::NextRandom()
@@ -467,12 +531,6 @@ void ParticleSystem::Step(float deltaTime)
 
 void ParticleSystem::UpdateFrame(float deltaTime)
 {
-    if (!m_AwakeDone)
-    {
-        m_AwakeDone = true;
-        if (m_Settings.playOnAwake)
-            Play();
-    }
     Step(deltaTime);
 }
 

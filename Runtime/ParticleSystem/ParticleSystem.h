@@ -1,13 +1,14 @@
 #pragma once
 // The particle system component, as far as scripts and the game's effects drive it: it plays and
-// stops (with its child systems when asked) by its play state, emits particles from its main
-// module's start values (lifetime, speed and size multipliers, colour), a burst when it starts
-// playing and a rate per second of game time while it plays, and ages and moves its live particles
-// once a frame until their lifetime is over. A system stopped while particles live keeps playing
-// until the last one dies; then the frame end applies its stop action. Particles leave from the
-// system's position in directions of its own repeatable random sequence. Nothing is drawn yet. At
-// most maxNumParticles live at once; emissions beyond that are dropped. A playing system whose
-// object is inactive neither emits nor ages. Main thread.
+// stops (with its child systems when asked, sub-emitters left to their parents) by its play state,
+// emits particles from its main module's start values (lifetime, speed and size multipliers,
+// colour), a burst when it starts playing and a rate per second of game time while it plays, and
+// ages and moves its live particles once a frame until their lifetime is over. A system that plays
+// on awake starts when its object wakes up active. A system stopped while particles live keeps
+// playing until the last one dies; then the frame end applies its stop action. Deactivating the
+// object clears the system and takes it off the frame step without a stop action. Particles leave
+// from the system's position in directions of its own repeatable random sequence. Nothing is drawn
+// yet. At most maxNumParticles live at once; emissions beyond that are dropped. Main thread.
 #include <cstdint>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Color.h"
@@ -67,8 +68,13 @@ public:
     // the destructor may run later on the batch deleter's thread.
     void CleanupBeforeDestroy() override;
 
-    // A system that plays on awake starts at the first frame step that finds its object active.
+    // Woken on an active object (not for an animated write or a plain default call): the module
+    // generators wake, a system that plays on awake plays, and a system with something alive is
+    // listed for the frame step.
     void OnAfterLoad(AwakeFromLoadMode mode) override;
+    // Stops and clears at once and leaves the frame step: no stop action follows.
+    void OnDeactivate(int mode) override;
+    // The settings' checks, then those of the modules that have their own.
     void CheckConsistency() override;
     // The settings and every module back to their defaults, with a fresh seed from the manager.
     void ResetFromContext() override;
@@ -81,7 +87,11 @@ public:
     void Stop(bool keepParticles);
     // Playing and emitting: a system stopped with particles left is still alive, not playing.
     bool IsPlaying() const { return m_State.playState == kPlayStatePlaying && !m_State.stopEmitting; }
-    bool IsAlive() const { return m_State.playState == kPlayStatePlaying; }
+    // Playing; a culled system only while its particles could still live by now.
+    bool IsAlive() const;
+    // Whether a culled system's particles could still live at game time now: a one-shot cycle
+    // or a stopped emission plus the start lifetime, in double.
+    bool IsWithinLifetime(double now) const;
     // Every particle goes; a system that stopped emitting is then stopped.
     void Clear();
     // Counts every Play and Stop, so a caller can tell a repeated call from none.
@@ -89,9 +99,12 @@ public:
     int32_t GetStopCount() const { return m_StopCount; }
     int32_t GetLastStopBehavior() const { return m_LastStopBehavior; }
 
-    // The system of the transform and, with children, of every descendant (depth first).
-    static void PlayWithChildren(Transform& transform, bool withChildren);
-    static void StopWithChildren(Transform& transform, bool withChildren, int32_t stopBehavior);
+    // The system of the transform and, with children, of every descendant (depth first). The
+    // sub-emitters of each system met are added to visited; a visited system is not played (only
+    // its matrices are brought up to date) nor stopped, as its parent drives it. Stopping with
+    // StopAndClear clears the sub-emitters at once.
+    static void PlayWithChildren(Transform& transform, bool withChildren, dynamic_array<ParticleSystem*>& visited);
+    static void StopWithChildren(Transform& transform, bool withChildren, int32_t stopBehavior, dynamic_array<ParticleSystem*>& visited);
 
     // count particles from the start values (a count below 1 emits none); one particle as
     // given; count particles with the overrides the parameters set.
@@ -102,7 +115,7 @@ public:
     // Ages and moves the live particles by the step, drops the finished ones, then emits the
     // rate's share of the step while playing.
     void Step(float deltaTime);
-    // The frame's update from the manager: play on awake once, then the step.
+    // The frame's update from the manager.
     void UpdateFrame(float deltaTime);
     // The frame end's stop step: stopped, off the list, then the stop action.
     void FinishStopped(ParticleSystemManager& manager);
@@ -197,13 +210,14 @@ private:
     void SetStartScalar(MinMaxCurve& curve, float value, void (MinMaxCurve::*clamp)());
     uint32_t NextRandom();
     void Validate();
+    // The enabled sub-module's systems that resolve, appended to visited.
+    void AddSubEmitters(dynamic_array<ParticleSystem*>& visited) const;
 
     // stored settings; the start values live in the main and emission modules
     ParticleSystemSettings m_Settings;
     ParticleSystemState m_State;
     ParticleSystemModuleSet m_Modules;
     // state
-    bool m_AwakeDone = false;
     int32_t m_ManagerIndex = -1;
     int32_t m_PlayCount = 0;
     int32_t m_StopCount = 0;

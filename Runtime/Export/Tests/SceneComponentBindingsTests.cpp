@@ -224,6 +224,10 @@ protected:
         colour.maxColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
         system->SetStartColor(colour);
         system->SetRateOverTime(0.0f);
+        // It played on awake as it woke on an active object: back to a stopped system that the
+        // frame end took off its list.
+        system->Stop(false);
+        ParticleSystem::StepAll(0.0f);
         managed = Wrap<ZelkoEngine::ParticleSystem>(system);
     }
     static float Length(const Vector3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -422,20 +426,22 @@ TEST_F(ParticleEmissionTest, LiveParticlesAgeAndMoveAndAStopLetsThemFinishOrClea
     EXPECT_EQ(system->GetParticleCount(), 0) << "behaviour 0 clears the live particles";
 }
 
-TEST_F(ParticleEmissionTest, TheFrameStepStartsSystemsThatPlayOnAwakeOnceTheirObjectIsActive)
+TEST_F(ParticleEmissionTest, SystemsThatPlayOnAwakeStartOnceTheirObjectWakesActive)
 {
-    system->SetBurstCount(2);
-    GameObject* hidden = Make("Hidden", "ParticleSystem");
-    hidden->Deactivate(kDefaultAwakeFromLoad);
+    ParticleSystem* shown = Make("Shown", "ParticleSystem")->QueryComponent<ParticleSystem>();
+    EXPECT_TRUE(shown->IsPlaying()) << "a system on an active object plays as it wakes";
+    GameObject* hidden = CreateGameObject("Hidden", false, "Transform", "ParticleSystem", nullptr);
+    m_Objects.push_back(hidden->GetInstanceID());
     ParticleSystem* asleep = hidden->QueryComponent<ParticleSystem>();
     asleep->SetBurstCount(2);
     ParticleSystem::StepAll(0.1f);
-    EXPECT_TRUE(system->IsPlaying());
-    EXPECT_EQ(system->GetParticleCount(), 2);
     EXPECT_FALSE(asleep->IsPlaying()) << "an inactive object's system waits";
-    managed->Stop();
+    hidden->Activate();
+    EXPECT_TRUE(asleep->IsPlaying());
+    EXPECT_EQ(asleep->GetParticleCount(), 2);
+    asleep->Stop(true);
     ParticleSystem::StepAll(0.1f);
-    EXPECT_FALSE(system->IsPlaying()) << "play on awake happens once";
+    EXPECT_FALSE(asleep->IsPlaying()) << "play on awake happens once";
 }
 
 // The deleter's thread frees destroyed objects while the main thread goes on stepping: a system
@@ -444,6 +450,7 @@ TEST_F(ParticleEmissionTest, TheFrameStepStartsSystemsThatPlayOnAwakeOnceTheirOb
 TEST_F(ParticleEmissionTest, SystemsDestroyedWithTheirObjectsAreNoLongerStepped)
 {
     system->SetRateOverTime(100.0f);
+    system->Play();
     // Many systems, so that the deleter's thread is still at work while the main thread steps.
     GameObject* doomed = Make("Sparks", "ParticleSystem");
     for (int i = 0; i < 600; ++i)

@@ -23,12 +23,15 @@ protected:
     }
     ParticleSystem& Make(const char* name)
     {
-        GameObject* object = CreateGameObject(name, true, "Transform", "ParticleSystem", nullptr);
+        // Woken inactive, so that it does not play on awake: no emission of its own unless a test
+        // asks.
+        GameObject* object = CreateGameObject(name, false, "Transform", "ParticleSystem", nullptr);
         m_Objects.push_back(object->GetInstanceID());
         ParticleSystem& system = *object->QueryComponent<ParticleSystem>();
-        // No emission of its own unless a test asks.
+        system.GetSettings().playOnAwake = false;
         system.SetRateOverTime(0.0f);
         system.SetStartLifetime(1.0f);
+        object->Activate();
         return system;
     }
     static ParticleSystemManager& Manager() { return *GetParticleSystemManagerPtr(); }
@@ -309,4 +312,115 @@ TEST_F(ParticleSystemLifecycle, ResetFromContextRestoresTheDefaultsWithAFreshSee
     EXPECT_TRUE(system.GetModules().emission.enabled);
     EXPECT_FALSE(system.GetModules().noise.enabled);
     EXPECT_EQ(system.GetModules().initial.maxNumParticles, 1000);
+}
+
+TEST_F(ParticleSystemLifecycle, WakingDeactivatingAndTheWalksLeaveSubEmittersToTheirParents)
+{
+    // A system woken on an inactive object waits; it plays on awake once the object wakes active.
+    GameObject* asleep = CreateGameObject("Asleep", false, "Transform", "ParticleSystem", nullptr);
+    m_Objects.push_back(asleep->GetInstanceID());
+    ParticleSystem& woken = *asleep->QueryComponent<ParticleSystem>();
+    woken.SetBurstCount(5);
+    EXPECT_EQ(woken.GetState().playState, kPlayStateStopped);
+    EXPECT_FALSE(Manager().IsListed(&woken));
+    asleep->Activate();
+    EXPECT_EQ(woken.GetState().playState, kPlayStatePlaying);
+    EXPECT_EQ(woken.GetParticleCount(), 5);
+    EXPECT_TRUE(Manager().IsListed(&woken));
+    // An animated write wakes nothing.
+    woken.Stop(false);
+    woken.OnAfterLoad(kAnimationAwakeFromLoad);
+    EXPECT_EQ(woken.GetState().playState, kPlayStateStopped);
+
+    // Deactivation clears and unlists at once: no stop action follows (an odd one would be logged).
+    woken.Play();
+    ASSERT_EQ(woken.GetParticleCount(), 5);
+    woken.GetSettings().stopAction = 7;
+    asleep->Deactivate(0);
+    EXPECT_EQ(woken.GetParticleCount(), 0);
+    EXPECT_EQ(woken.GetState().playState, kPlayStateStopped);
+    EXPECT_TRUE(woken.GetState().needRestart && woken.GetState().stopEmitting);
+    EXPECT_FALSE(Manager().IsListed(&woken));
+    {
+        LogCapture log;
+        ParticleSystem::StepAll(0.1f);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+
+    // A child that is its parent's sub-emitter is left to the parent by the walks.
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& child = Make("Child");
+    ParticleSystem& other = Make("Other");
+    Transform& top = *parent.GetGameObject().GetTransformPtr();
+    child.GetGameObject().GetTransformPtr()->SetParent(&top);
+    other.GetGameObject().GetTransformPtr()->SetParent(&top);
+    parent.GetModules().sub.enabled = true;
+    parent.GetModules().sub.subEmitters.push_back(SubEmitterData{child.GetInstanceID(), 0, 0});
+    dynamic_array<ParticleSystem*> visited(kMemTempAlloc);
+    ParticleSystem::PlayWithChildren(top, true, visited);
+    EXPECT_EQ(parent.GetState().playState, kPlayStatePlaying);
+    EXPECT_EQ(other.GetState().playState, kPlayStatePlaying);
+    EXPECT_EQ(child.GetState().playState, kPlayStateStopped) << "the sub-emitter is not played";
+    ASSERT_EQ(visited.size(), 1u);
+    EXPECT_EQ(visited[0], &child);
+    // StopEmitting leaves the sub-emitter's particles alone; StopAndClear clears them.
+    child.SetBurstCount(3);
+    child.Play();
+    for (int32_t behavior : {int32_t(ParticleSystem::kStopEmitting), int32_t(ParticleSystem::kStopEmittingAndClear)})
+    {
+        dynamic_array<ParticleSystem*> stopped(kMemTempAlloc);
+        ParticleSystem::StopWithChildren(top, true, behavior, stopped);
+        EXPECT_TRUE(parent.GetState().stopEmitting && other.GetState().stopEmitting) << behavior;
+        const bool cleared = behavior == ParticleSystem::kStopEmittingAndClear;
+        EXPECT_EQ(child.GetParticleCount(), cleared ? 0 : 3) << behavior;
+        EXPECT_EQ(child.GetState().stopEmitting, cleared) << behavior;
+    }
+    // Without children only the system itself.
+    child.Play();
+    dynamic_array<ParticleSystem*> alone(kMemTempAlloc);
+    ParticleSystem::PlayWithChildren(*child.GetGameObject().GetTransformPtr(), false, alone);
+    EXPECT_TRUE(alone.empty());
+}
+
+TEST_F(ParticleSystemLifecycle, ACulledSystemIsAliveOnlyWhileItsParticlesCouldLive)
+{
+    // lengthInSec 1 and start lifetime 1: a one-shot cycle or a stopped emission ends 1 s later.
+    ParticleSystem& system = Make("Sparks");
+    system.GetSettings().lengthInSec = 1.0f;
+    const struct
+    {
+        bool looping;
+        bool stopEmitting;
+        double cullTime;
+        float cycleTime;
+        double stopTime;
+        double now;
+        bool within;
+    } cases[] = {
+        {false, false, 0.0, 0.5f, 0.0, 1.0, true},  {false, false, 0.0, 0.5f, 0.0, 1.6, false}, {true, false, 0.0, 0.5f, 0.0, 100.0, true},
+        {true, true, 0.0, 0.0f, 1.0, 1.9, true},     {true, true, 0.0, 0.0f, 1.0, 2.5, false},
+    };
+    for (const auto& c : cases)
+    {
+        system.GetSettings().looping = c.looping;
+        ParticleSystemState& state = system.GetState();
+        state.stopEmitting = c.stopEmitting;
+        state.cullTime = c.cullTime;
+        state.cycleTime = c.cycleTime;
+        state.stopTime = c.stopTime;
+        EXPECT_EQ(system.IsWithinLifetime(c.now), c.within) << c.now;
+    }
+    // Playing and culled long after its emission stopped: no longer alive.
+    system.Play();
+    system.GetState().culled = true;
+    system.GetState().stopEmitting = true;
+    system.GetState().stopTime = -10.0;
+    EXPECT_FALSE(system.IsAlive());
+    system.GetState().culled = false;
+    EXPECT_TRUE(system.IsAlive());
+
+    // The consistency check reaches the emission's bursts with the cycle length.
+    system.GetModules().emission.m_Bursts[0].time = 9.0f;
+    system.CheckConsistency();
+    EXPECT_EQ(system.GetModules().emission.m_Bursts[0].time, 1.0f);
 }
