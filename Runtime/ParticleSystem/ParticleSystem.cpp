@@ -94,7 +94,6 @@ void ParticleSystem::List()
 void ParticleSystem::OnAfterLoad(AwakeFromLoadMode mode)
 {
     Zelko::Component::OnAfterLoad(mode);
-    Validate();
     if (mode == kDefaultAwakeFromLoad || mode == kAnimationAwakeFromLoad || m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
     m_State.maxEmittedSize = 0.0f;
@@ -143,21 +142,6 @@ bool ParticleSystem::IsWithinLifetime(double now) const
     if (!m_Settings.looping && (now - m_State.cullTime) + double(m_State.cycleTime) > double(m_Settings.lengthInSec) + lifetime)
         return false;
     return !(m_State.stopEmitting && now - m_State.stopTime > lifetime);
-}
-
-void ParticleSystem::Validate()
-{
-    InitialModule& initial = m_Modules.initial;
-    SetStartLifetime(initial.startLifetime.scalar);
-    SetRateOverTime(m_Modules.emission.rateOverTime.scalar);
-    if (!std::isfinite(initial.startSpeed.scalar))
-        initial.startSpeed.scalar = 0.0f;
-    if (!std::isfinite(initial.startSize.scalar))
-        initial.startSize.scalar = 0.0f;
-    initial.startSpeed.ClampScalarsSigned();
-    initial.startSize.ClampScalars();
-    SetBurstCount(GetBurstCount());
-    SetMaxParticles(initial.maxNumParticles);
 }
 
 void ParticleSystem::Play(bool prewarmNow)
@@ -721,20 +705,37 @@ void ParticleSystem::SetBurstCount(int32_t value)
 template<class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
+    constexpr bool kTolerant = TransferFunction::kTransferKind == kTransferKindSafeRead;
+    transfer.SetVersion(ParticleSystemSettings::kStoredVersion);
     Super::Transfer(transfer);
-    transfer.Transfer(m_Settings.playOnAwake, "m_PlayOnAwake");
-    transfer.Align();
-    InitialModule& initial = m_Modules.initial;
-    transfer.Transfer(initial.startLifetime.scalar, "m_StartLifetime");
-    transfer.Transfer(initial.startSpeed.scalar, "m_StartSpeed");
-    transfer.Transfer(initial.startSize.scalar, "m_StartSize");
-    transfer.Transfer(initial.startColor.maxColor, "m_StartColor");
-    transfer.Transfer(m_Modules.emission.rateOverTime.scalar, "m_RateOverTime");
-    int32_t burstCount = GetBurstCount();
-    transfer.Transfer(burstCount, "m_BurstCount");
+    bool oldestForm = false;
+    if constexpr (kTolerant)
+        oldestForm = transfer.IsStoredVersionAtMost(1);
+    const int32_t space = m_Settings.moveWithTransform;
+    const int32_t scaling = m_Settings.scalingMode;
+    m_Settings.Transfer(transfer);
+    // Each module is a node named by its class; a node missing from the data leaves the module as
+    // it was.
+    m_Modules.ForEachInModuleSetOrder([&transfer](auto& module) { transfer.Transfer(module, module.GetTypeString()); });
     if constexpr (TransferFunction::kIsReading)
-        SetBurstCount(burstCount);
-    transfer.Transfer(initial.maxNumParticles, "m_MaxParticles");
+    {
+        // The closed-form span simulation is not offered yet, and read values count as changed.
+        m_State.supportsProcedural = false;
+        m_State.invalidateProcedural = true;
+        // A new frame or scale for the particles: the renderer's bounds follow.
+        if (m_Settings.moveWithTransform != space || m_Settings.scalingMode != scaling)
+            m_State.rendererNoticePending = true;
+    }
+    if (oldestForm)
+    {
+        // The oldest form kept the inherited velocity in the main module.
+        const float inherited = m_Modules.initial.inheritVelocity;
+        if (inherited > 0.0f)
+        {
+            m_Modules.inheritVelocity.enabled = true;
+            m_Modules.inheritVelocity.m_Curve.Reset(kMinMaxCurveConstant, inherited);
+        }
+    }
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(ParticleSystem)
 

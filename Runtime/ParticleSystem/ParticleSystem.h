@@ -209,7 +209,6 @@ private:
     void WriteParticle(size_t index, const ParticleSystemParticle& particle);
     void SetStartScalar(MinMaxCurve& curve, float value, void (MinMaxCurve::*clamp)());
     uint32_t NextRandom();
-    void Validate();
     // The enabled sub-module's systems that resolve, appended to visited.
     void AddSubEmitters(dynamic_array<ParticleSystem*>& visited) const;
 

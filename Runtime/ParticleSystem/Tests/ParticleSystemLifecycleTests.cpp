@@ -7,6 +7,8 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/Serialization/SerializeMathTypes.h"
+#include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -37,6 +39,51 @@ protected:
     static ParticleSystemManager& Manager() { return *GetParticleSystemManagerPtr(); }
 
     std::vector<InstanceID> m_Objects;
+};
+
+// A live system as the root node of stored data.
+struct WholeSystem
+{
+    ParticleSystem& system;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t) { system.Transfer(t); }
+};
+
+// Stored data with only the settings and one main module of an older version: every other
+// module node is missing.
+struct PartialStoredSystem
+{
+    int version = 5;
+    PPtr<GameObject> gameObject;
+    ParticleSystemSettings settings{kMemParticles};
+    float inheritVelocity = 0.5f;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    // The oldest main module kept the inherited velocity.
+    struct OldInitial
+    {
+        bool enabled = true;
+        float inheritVelocity = 0.0f;
+        static const char* GetTypeString() { return "InitialModule"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& t)
+        {
+            t.SetVersion(1);
+            t.Transfer(enabled, "enabled");
+            t.Align();
+            t.Transfer(inheritVelocity, "inheritVelocity");
+        }
+    };
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t)
+    {
+        t.SetVersion(version);
+        t.Transfer(gameObject, "m_GameObject");
+        settings.Transfer(t);
+        OldInitial initial;
+        initial.inheritVelocity = inheritVelocity;
+        t.Transfer(initial, "InitialModule");
+    }
 };
 }
 
@@ -423,4 +470,94 @@ TEST_F(ParticleSystemLifecycle, ACulledSystemIsAliveOnlyWhileItsParticlesCouldLi
     system.GetModules().emission.m_Bursts[0].time = 9.0f;
     system.CheckConsistency();
     EXPECT_EQ(system.GetModules().emission.m_Bursts[0].time, 1.0f);
+}
+
+TEST_F(ParticleSystemLifecycle, TheStoredFormHoldsTheSettingsAndEveryModuleByName)
+{
+    ParticleSystem& system = Make("Sparks");
+    WholeSystem whole{system};
+    TypeTree tree;
+    GenerateTestTypeTree(whole, tree);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 5);
+    const char* const expected[] = {"m_GameObject", "lengthInSec", "simulationSpeed", "stopAction", "looping", "prewarm", "playOnAwake",
+        "useUnscaledTime", "autoRandomSeed", "useRigidbodyForVelocity", "startDelay", "moveWithTransform", "moveWithCustomTransform",
+        "scalingMode", "randomSeed", "InitialModule", "ShapeModule", "EmissionModule", "SizeModule", "RotationModule", "ColorModule",
+        "UVModule", "VelocityModule", "InheritVelocityModule", "ForceModule", "ExternalForcesModule", "ClampVelocityModule",
+        "NoiseModule", "SizeBySpeedModule", "RotationBySpeedModule", "ColorBySpeedModule", "CollisionModule", "TriggerModule",
+        "SubModule", "LightsModule", "TrailModule", "CustomDataModule"};
+    size_t index = 0;
+    for (TypeTreeCursor child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling(), ++index)
+    {
+        ASSERT_LT(index, std::size(expected));
+        EXPECT_STREQ(child.Name(), expected[index]);
+        // A module's node carries its class name as its type, its switch first.
+        if (index >= 15)
+        {
+            EXPECT_STREQ(child.Type(), expected[index]);
+            EXPECT_STREQ(child.FirstChild().Name(), "enabled") << expected[index];
+        }
+    }
+    EXPECT_EQ(index, std::size(expected));
+
+    // Written and read back: the settings and the modules' values, with the read values counted
+    // as changed and the renderer told of the new frame.
+    system.GetSettings().lengthInSec = 1.0f;
+    system.GetSettings().looping = false;
+    system.GetSettings().moveWithTransform = kSimulationSpaceWorld;
+    system.GetModules().initial.maxNumParticles = 12;
+    system.GetModules().initial.startSpeed.Reset(kMinMaxCurveConstant, 3.0f);
+    system.GetModules().emission.m_BurstCount = 2;
+    system.GetModules().emission.m_Bursts[1].countCurve.Reset(kMinMaxCurveConstant, 30.0f);
+    system.GetModules().noise.enabled = true;
+    const std::vector<uint8_t> bytes = WriteBinary(whole);
+    ParticleSystem& copy = Make("Copy");
+    WholeSystem copied{copy};
+    BinaryReadBytes(copied, bytes);
+    EXPECT_EQ(copy.GetSettings().lengthInSec, 1.0f);
+    EXPECT_FALSE(copy.GetSettings().looping);
+    EXPECT_EQ(copy.GetModules().initial.maxNumParticles, 12);
+    EXPECT_EQ(copy.GetModules().initial.startSpeed.scalar, 3.0f);
+    EXPECT_EQ(copy.GetModules().emission.m_BurstCount, 2);
+    EXPECT_EQ(copy.GetModules().emission.m_Bursts[1].countCurve.scalar, 30.0f);
+    EXPECT_TRUE(copy.GetModules().noise.enabled);
+    EXPECT_TRUE(copy.GetState().invalidateProcedural);
+    EXPECT_FALSE(copy.GetState().supportsProcedural);
+    EXPECT_TRUE(copy.GetState().rendererNoticePending) << "local space before, world space read";
+    // The same frame read again raises nothing new.
+    copy.GetState().rendererNoticePending = false;
+    BinaryReadBytes(copied, bytes);
+    EXPECT_FALSE(copy.GetState().rendererNoticePending);
+}
+
+TEST_F(ParticleSystemLifecycle, OlderOrPartialStoredFormsKeepMissingModulesAndMoveTheInheritedVelocity)
+{
+    // version, inherited velocity stored, expected: module enabled and its constant
+    const struct
+    {
+        int version;
+        float inherited;
+        bool enabled;
+        float constant;
+    } cases[] = {{1, 0.5f, true, 0.5f}, {1, 0.0f, false, 0.0f}, {5, 0.5f, false, 0.0f}};
+    for (const auto& c : cases)
+    {
+        PartialStoredSystem stored;
+        stored.version = c.version;
+        stored.inheritVelocity = c.inherited;
+        stored.settings.lengthInSec = 2.0f;
+        const std::vector<uint8_t> bytes = WriteBinary(stored);
+        TypeTree tree;
+        GenerateTestTypeTree(stored, tree);
+        ParticleSystem& system = Make("Sparks");
+        system.GetModules().emission.rateOverTime.Reset(kMinMaxCurveConstant, 7.0f);
+        system.GetModules().noise.enabled = true;
+        WholeSystem whole{system};
+        SafeReadBytes(whole, bytes, tree);
+        EXPECT_EQ(system.GetSettings().lengthInSec, 2.0f) << c.version;
+        EXPECT_EQ(system.GetModules().emission.rateOverTime.scalar, 7.0f) << "a missing node keeps the module";
+        EXPECT_TRUE(system.GetModules().noise.enabled);
+        EXPECT_EQ(system.GetModules().inheritVelocity.enabled, c.enabled) << c.version << " " << c.inherited;
+        EXPECT_EQ(system.GetModules().inheritVelocity.m_Curve.scalar, c.constant) << c.version << " " << c.inherited;
+        EXPECT_TRUE(system.GetState().invalidateProcedural);
+    }
 }
