@@ -2,6 +2,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -32,33 +34,6 @@ void ForSystems(Transform& transform, bool withChildren, const Action& action)
         ForSystems(transform.GetChild(i), true, action);
 }
 
-// A direction on the unit sphere from two draws in [0, 1).
-Vector3f DirectionOf(float u, float v)
-{
-    const float z = 2.0f * u - 1.0f;
-    const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
-    const float angle = 6.2831853f * v;
-    return Vector3f(r * std::cos(angle), r * std::sin(angle), z);
-}
-
-float UnitOf(uint32_t bits)
-{
-    return float(bits >> 8) * (1.0f / 16777216.0f);
-}
-
-// The start colour at the system's time 0; draws a random factor only for the modes that use one,
-// so that one-colour systems keep their random sequence.
-template<class Draw>
-ColorRGBA32 StartColorOf(const MinMaxGradient& colour, const Draw& draw)
-{
-    const bool random = colour.minMaxState != kMinMaxGradientColor && colour.minMaxState != kMinMaxGradientGradient;
-    const float r = random ? draw() : 0.0f;
-    const float times[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    const float randoms[4] = {r, r, r, r};
-    ColorRGBA32 colours[4];
-    EvaluateMinMaxGradient4(colour, times, randoms, colours);
-    return colours[0];
-}
 }
 
 ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label), m_Modules(label), m_Particles(label)
@@ -150,7 +125,6 @@ void ParticleSystem::Play(bool prewarmNow)
     if (m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
     SyncJobs(true);
-    const bool wasEmitting = IsPlaying();
     ReserveForPlay();
     ParticleSystemState& state = m_State;
     if (state.isSubEmitter)
@@ -187,8 +161,6 @@ void ParticleSystem::Play(bool prewarmNow)
     state.firstUpdate = true;
     UpdateTransformDataFromSource();
     List();
-    if (!wasEmitting)
-        Emit(GetBurstCount());
 }
 
 void ParticleSystem::TakeAutomaticSeed()
@@ -278,34 +250,6 @@ void ParticleSystem::StopWithChildren(Transform& transform, bool withChildren, i
     });
 }
 
-uint32_t ParticleSystem::NextRandom()
-{
-    // xorshift32: the same sequence for every run of a scene.
-    uint32_t x = m_RandomState;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    m_RandomState = x;
-    return x;
-}
-
-ParticleSystemParticle ParticleSystem::MakeParticle()
-{
-    ParticleSystemParticle particle = {};
-    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
-    particle.position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-    particle.randomSeed = NextRandom();
-    const Vector3f direction = DirectionOf(UnitOf(NextRandom()), UnitOf(NextRandom()));
-    const InitialModule& initial = m_Modules.initial;
-    particle.velocity = direction * initial.startSpeed.scalar;
-    const float size = initial.startSize.scalar;
-    particle.startSize = Vector3f(size, size, size);
-    particle.startColor = StartColorOf(initial.startColor, [this] { return UnitOf(NextRandom()); });
-    particle.remainingLifetime = initial.startLifetime.scalar;
-    particle.startLifetime = initial.startLifetime.scalar;
-    return particle;
-}
-
 size_t ParticleSystem::ReserveForEmission(ParticleSystemParticles& particles, int32_t maxNumParticles, size_t& requested, size_t& firstNew)
 {
     const uint64_t n = particles.array_size();
@@ -384,138 +328,558 @@ void ParticleSystem::EnsureAxisOfRotation()
 void ParticleSystem::WriteParticle(size_t i, const ParticleSystemParticle& particle)
 {
     ParticleSystemParticles& p = m_Particles;
-    const Vector3f* vectors[4] = {&particle.position, &particle.velocity, &particle.rotation, &particle.angularVelocity};
-    ParticleFloatArray* arrays[4] = {p.position, p.velocity, p.rotation, p.rotationalSpeed};
-    for (int v = 0; v < 4; ++v)
-    {
-        arrays[v][0][i] = vectors[v]->x;
-        arrays[v][1][i] = vectors[v]->y;
-        arrays[v][2][i] = vectors[v]->z;
-    }
     for (int axis = 0; axis < 3; ++axis)
+    {
+        p.position[axis][i] = particle.position[axis];
+        p.velocity[axis][i] = particle.velocity[axis];
         p.animatedVelocity[axis][i] = 0.0f;
-    p.startSize[0][i] = particle.startSize.x;
-    p.startSize[1][i] = particle.startSize.y;
-    p.startSize[2][i] = particle.startSize.z;
+    }
+    p.rotation[2][i] = particle.rotation.z;
+    if (p.uses3DRotation)
+    {
+        p.rotation[0][i] = particle.rotation.x;
+        p.rotation[1][i] = particle.rotation.y;
+    }
+    if (p.usesRotationalSpeed)
+        for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
+            p.rotationalSpeed[axis][i] = particle.angularVelocity[axis];
+    if (p.usesAxisOfRotation)
+    {
+        p.axisOfRotation[0][i] = 0.0f;
+        p.axisOfRotation[1][i] = 0.0f;
+        p.axisOfRotation[2][i] = 1.0f;
+    }
+    if (p.usesEmitterVelocityAtBirth)
+    {
+        const Vector3f birth = m_Settings.moveWithTransform == kSimulationSpaceWorld ? m_State.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+        for (int axis = 0; axis < 3; ++axis)
+            p.emitterVelocityAtBirth[axis][i] = birth[axis];
+    }
+    for (int axis = 0; axis < (p.uses3DSize ? 3 : 1); ++axis)
+    {
+        p.startSize[axis][i] = particle.startSize[axis];
+        if (p.usesSize)
+            p.size[axis][i] = particle.startSize[axis];
+    }
     p.color[i] = particle.startColor;
     p.randomSeed[i] = particle.randomSeed;
-    // The optional groups start from their defaults (the new slots hold zeros).
     if (p.usesSpeedModifier)
         p.speedModifier[i] = 1.0f;
-    if (p.usesAxisOfRotation)
-        p.axisOfRotation[1][i] = 1.0f;
-    // Age as a share of the lifetime: what is left of a given lifetime is already spent.
-    p.invStartLifetime[i] = 1.0f / particle.startLifetime;
-    // A particle without a positive lifetime is done at the next step.
-    p.agePercent[i] = particle.startLifetime > 0.0f ? (1.0f - particle.remainingLifetime / particle.startLifetime) * 100.0f : 100.0f;
+    for (int a = 0; a < p.numEmitAccumulators; ++a)
+        p.emitAccumulator[a][i] = 0.0f;
+    // Age as a share of the lifetime: what is left of a given lifetime is already spent. A
+    // lifetime of 0 or an infinite one starts at age 0.
+    const float lifetime = particle.startLifetime;
+    p.invStartLifetime[i] = 1.0f / lifetime;
+    p.agePercent[i] = lifetime == 0.0f || std::isinf(lifetime) ? 0.0f : (lifetime - particle.remainingLifetime) / lifetime * 100.0f;
+}
+
+void ParticleSystem::ReadParticleRecords(const ParticleSystemParticles& p, ParticleSystemParticle* records, size_t count, size_t first)
+{
+    for (size_t k = 0; k < count; ++k)
+    {
+        const size_t i = first + k;
+        ParticleSystemParticle& r = records[k];
+        r.position = Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]);
+        r.velocity = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
+        r.rotation = p.uses3DRotation ? Vector3f(p.rotation[0][i], p.rotation[1][i], p.rotation[2][i]) : Vector3f(0.0f, 0.0f, p.rotation[2][i]);
+        r.angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        if (p.usesRotationalSpeed)
+            r.angularVelocity = p.uses3DRotation ? Vector3f(p.rotationalSpeed[0][i], p.rotationalSpeed[1][i], p.rotationalSpeed[2][i])
+                                                 : Vector3f(0.0f, 0.0f, p.rotationalSpeed[2][i]);
+        r.startSize = p.uses3DSize ? Vector3f(p.startSize[0][i], p.startSize[1][i], p.startSize[2][i])
+                                   : Vector3f(p.startSize[0][i], p.startSize[0][i], p.startSize[0][i]);
+        r.startColor = p.color[i];
+        r.randomSeed = p.randomSeed[i];
+        r.startLifetime = 1.0f / p.invStartLifetime[i];
+        r.remainingLifetime = r.startLifetime * (1.0f - p.agePercent[i] * 0.01f);
+    }
 }
 
 ParticleSystemParticle ParticleSystem::GetParticle(int32_t index) const
 {
-    const ParticleSystemParticles& p = m_Particles;
-    const size_t i = size_t(index);
     ParticleSystemParticle particle;
-    particle.position = Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]);
-    particle.velocity = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
-    particle.rotation = Vector3f(p.rotation[0][i], p.rotation[1][i], p.rotation[2][i]);
-    particle.angularVelocity = Vector3f(p.rotationalSpeed[0][i], p.rotationalSpeed[1][i], p.rotationalSpeed[2][i]);
-    particle.startSize = Vector3f(p.startSize[0][i], p.startSize[1][i], p.startSize[2][i]);
-    particle.startColor = p.color[i];
-    particle.randomSeed = p.randomSeed[i];
-    particle.startLifetime = 1.0f / p.invStartLifetime[i];
-    particle.remainingLifetime = (1.0f - p.agePercent[i] * 0.01f) * particle.startLifetime;
+    ReadParticleRecords(m_Particles, &particle, 1, size_t(index));
     return particle;
 }
 
-template<class Make>
-void ParticleSystem::AddParticles(int32_t count, const Make& make)
+namespace
 {
-    if (count < 1)
+// The sRGB curve's power b^2.4 as 2^(2.4 log2 b), both by the short polynomials the renderer's
+// colours have always used.
+float PowerTwoPointFour(float b)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &b, sizeof(bits));
+    const int exponent = int((bits >> 23) & 0xFFu) - 127;
+    uint32_t mantissaBits = (bits & 0x7FFFFFu) | 0x3F800000u;
+    float mantissa;
+    std::memcpy(&mantissa, &mantissaBits, sizeof(mantissa));
+    const float d = mantissa - 1.0f;
+    const float log2b = float(exponent) + d * 1.4379071f + d * d * (0.19438113f * d - 0.6322882f);
+    const float y = std::max(2.4f * log2b, -127.0f);
+    const float whole = std::floor(y);
+    const float f = y - whole;
+    return std::ldexp(1.0f + 0.6822701f * f + 0.31772992f * f * f, int(whole));
+}
+
+uint8_t LinearByte(uint8_t value)
+{
+    const float c = float(value) / 255.0f;
+    if (value == 255)
+        return 255;
+    float linear = c <= 0.04045f ? c / 12.92f : PowerTwoPointFour((c + 0.055f) / 1.055f);
+    linear = linear < 0.0f ? 0.0f : (linear > 1.0f ? 1.0f : linear);
+    return uint8_t(linear * 255.0f + 0.5f);
+}
+}
+
+void ParticleSystem::EvaluateRenderColorsAndUVs(const ParticleSystemModuleSet& modules, const ParticleSystemParticles& particles, ColorRGBA32* colours,
+    bool convertToLinear)
+{
+    (void)modules;
+    const size_t count = particles.array_size();
+    for (size_t i = 0; i < count; ++i)
+        colours[i] = particles.color[i];
+    if (!convertToLinear)
         return;
-    EnsureParticleArrays();
-    size_t added = size_t(count);
-    size_t firstNew = 0;
-    const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
-    for (size_t i = 0; i < added; ++i)
-        WriteParticle(spawnStart + i, make());
-    CompactParticles(m_Particles, spawnStart, firstNew, added);
-    // Live particles age at every frame end, whether the system plays or not.
-    if (added > 0)
-        List();
+    for (size_t i = 0; i < count; ++i)
+        colours[i] = ColorRGBA32(LinearByte(colours[i].r), LinearByte(colours[i].g), LinearByte(colours[i].b), colours[i].a);
 }
 
-void ParticleSystem::Emit(int32_t count)
+float ParticleSystem::SplitTimeStep(float dt, float maximum)
 {
-    AddParticles(count, [this] { return MakeParticle(); });
+    if (maximum > 0.0f && maximum < dt)
+        return dt / std::ceil(dt / maximum);
+    return dt;
 }
 
-void ParticleSystem::EmitParticle(const ParticleSystemParticle& particle)
+float ParticleSystem::GetParticleTimeStep(bool fixedStep, bool useUnscaledTime, float dt)
 {
-    AddParticles(1, [&particle] { return particle; });
-}
-
-void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int32_t count)
-{
-    const ParticleSystemParticle& given = params.particle;
-    AddParticles(count, [this, &params, &given] {
-        ParticleSystemParticle particle = MakeParticle();
-        if (params.positionSet)
-            particle.position = given.position;
-        if (params.velocitySet)
-            particle.velocity = given.velocity;
-        if (params.rotationSet)
-            particle.rotation = given.rotation;
-        if (params.angularVelocitySet)
-            particle.angularVelocity = given.angularVelocity;
-        if (params.startSizeSet)
-            particle.startSize = given.startSize;
-        if (params.startColorSet)
-            particle.startColor = given.startColor;
-        if (params.randomSeedSet)
-            particle.randomSeed = given.randomSeed;
-        if (params.startLifetimeSet)
-        {
-            particle.startLifetime = given.startLifetime;
-            particle.remainingLifetime = given.startLifetime;
-        }
-        return particle;
-    });
-}
-
-void ParticleSystem::Step(float deltaTime)
-{
-    if (!(deltaTime > 0.0f))
-        return;
-    ParticleSystemParticles& p = m_Particles;
-    size_t count = p.array_size();
-    // From the last particle down, so that the one a death moves in was already stepped.
-    for (size_t n = count; n-- > 0;)
+    TimeManager* time = GetTimeManagerPtr();
+    if (fixedStep)
     {
-        p.agePercent[n] += deltaTime * p.invStartLifetime[n] * 100.0f;
-        // A particle is done once its age reaches its lifetime (a lifetime of 0 at once).
-        if (!(p.agePercent[n] < 100.0f) || !(p.invStartLifetime[n] > 0.0f))
-        {
-            KillParticle(p, n, count);
-            continue;
-        }
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            p.position[axis][n] += p.velocity[axis][n] * deltaTime;
-            p.rotation[axis][n] += p.rotationalSpeed[axis][n] * deltaTime;
-        }
+        if (!IsGamePlaying() || time == nullptr)
+            return 0.02f;
+        const TimeChannel& fixed = time->GetFixedChannel();
+        return useUnscaledTime ? fixed.unscaledDeltaTime : fixed.deltaTime;
     }
-    p.Resize(count);
-    if (!IsPlaying())
+    return SplitTimeStep(dt, time != nullptr ? time->GetMaximumParticleTimestep() : 0.0f);
+}
+
+Matrix4x4f ParticleSystem::GetSpawnFrame() const
+{
+    if (m_Settings.moveWithTransform == kSimulationSpaceLocal)
+    {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        return identity;
+    }
+    return m_State.emitterMatrix;
+}
+
+void ParticleSystem::Update(const ParticleSystemUpdateContext& context, int flags, int64_t rayBudget)
+{
+    ParticleSystemState& state = m_State;
+    state.rayBudget = (rayBudget + 3) / 4 * 4;
+    const Vector3f position(state.localToWorld.Get(0, 3), state.localToWorld.Get(1, 3), state.localToWorld.Get(2, 3));
+    if (state.firstUpdate)
+    {
+        state.oldPosition = position;
+        if (state.cycleTime == 0.0f && state.cullTime == 0.0)
+            state.startDelayRemaining = EvaluateStartDelay();
+        state.firstUpdate = false;
+    }
+    const float dt = context.deltaTime;
+    if (dt > 0.0001f)
+    {
+        if (state.rigidbodyValid)
+            state.emitterVelocity = ((state.rigidbodyOldPosition - state.oldPosition) - (state.rigidbodyPosition - position)) / dt + state.rigidbodyVelocity;
+        else
+            state.emitterVelocity = (position - state.oldPosition) / dt;
+    }
+    m_Particles.collisionEvents.clear();
+    EnsureParticleArrays();
+    const float scaled = dt * std::max(m_Settings.simulationSpeed, 0.0f);
+    const float step = GetParticleTimeStep((flags & kParticleSystemUpdateFixedStep) != 0, m_Settings.useUnscaledTime, scaled);
+    if (step < 0.00001f)
         return;
-    m_EmitDue += m_Modules.emission.rateOverTime.scalar * deltaTime;
-    const int32_t due = int32_t(std::floor(m_EmitDue));
-    m_EmitDue -= float(due);
-    Emit(due);
+    state.accumulatedDt += scaled;
+    const EmissionModule& emission = m_Modules.emission;
+    if (!state.stopEmitting && emission.enabled && emission.rateOverDistance.scalar > 0.0f)
+    {
+        const float length = m_Settings.lengthInSec;
+        float t = state.accumulatedDt + state.cycleTime;
+        t = m_Settings.looping ? std::fmod(t, length) : std::min(t, length);
+        const uint64_t n = EmissionModule::EmitOverDistance(state.emissionState, emission, state.emitterVelocity, t, scaled, length,
+            uint32_t(std::max(m_Modules.initial.maxNumParticles, 0)));
+        EmitParticles(n, n, t, scaled, 0.0f);
+    }
+    UpdateTimeSteps(context, flags, step);
+    UpdateBounds();
 }
 
 void ParticleSystem::UpdateFrame(float deltaTime)
 {
-    Step(deltaTime);
+    UpdateTransformDataFromSource();
+    Update(ParticleSystemUpdateContext{this, deltaTime}, 0, 0);
+    ParticleSystemState& state = m_State;
+    state.oldPosition = Vector3f(state.localToWorld.Get(0, 3), state.localToWorld.Get(1, 3), state.localToWorld.Get(2, 3));
+}
+
+namespace
+{
+// The part of a step left once the start delay is over; the delay shrinks by the step.
+void ConsumeStartDelay(float& delay, float& r)
+{
+    if (delay <= 0.0f)
+        return;
+    const float left = r - delay;
+    delay -= r;
+    r = left > 0.0f ? left : 0.0f;
+    delay = delay > 0.0f ? delay : 0.0f;
+}
+}
+
+float ParticleSystem::ChooseTimeStep(float pending, float previous, float regular, float length)
+{
+    // A long backlog goes in coarse steps, a coarser earlier one kept.
+    if (pending > 10.0f)
+        return previous > 1.0f ? previous : std::min(length, 1.0f);
+    if (pending > 5.0f)
+        return previous > 0.2f ? previous : std::min(length, 0.2f);
+    return std::min(pending, regular);
+}
+
+void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context, int flags, float x)
+{
+    (void)context;
+    ParticleSystemState& state = m_State;
+    const bool fixedStep = (flags & kParticleSystemUpdateFixedStep) != 0;
+    const float length = m_Settings.lengthInSec;
+    const float c0 = state.cycleTime;
+    float threshold = fixedStep ? x : 0.000001f;
+    float step = x;
+    const uint32_t limit = uint32_t(std::max(m_Modules.initial.maxNumParticles, 0));
+    while (state.accumulatedDt >= threshold)
+    {
+        const float a = state.accumulatedDt;
+        step = ChooseTimeStep(a, step, x, length);
+        const float t0 = state.cycleTime;
+        const float from = step >= length ? t0 + 0.000001f : t0;
+        if (state.startDelayRemaining < step)
+        {
+            state.cycleTime += step - state.startDelayRemaining;
+            if (m_Settings.looping && state.cycleTime > length)
+            {
+                state.cycleTime -= length;
+                state.numLoops += 1;
+            }
+            if (!m_Settings.looping)
+                state.cycleTime = std::min(state.cycleTime, length);
+        }
+        if (!m_Settings.looping && state.cycleTime >= length && !state.stopEmitting)
+            Stop(true);
+        SimulateParticles(0, step);
+        if (!state.stopEmitting)
+        {
+            float r = step;
+            if (c0 == 0.0f)
+                ConsumeStartDelay(state.startDelayRemaining, r);
+            const EmissionModule& emission = m_Modules.emission;
+            if (r > 0.0f && emission.enabled)
+            {
+                uint64_t countOverTime = 0;
+                const uint64_t total = EmissionModule::EmitOverTime(state.emissionState, countOverTime, emission, from, state.cycleTime, length, limit);
+                EmitParticles(countOverTime, total, state.cycleTime, r, std::max(a / step - 1.0f, 0.0f));
+            }
+        }
+        state.accumulatedDt -= step;
+        if (fixedStep)
+            threshold = step;
+    }
+}
+
+void ParticleSystem::SimulateParticles(size_t first, float dt)
+{
+    const float steps[4] = {dt, dt, dt, dt};
+    UpdateModulesIncremental(first, m_Particles.array_size(), steps, true);
+    AgeAndIntegrate(first, dt);
+}
+
+void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const float dt[4], bool fullStep)
+{
+    (void)fullStep;
+    if (from >= to)
+        return;
+    // The other modules take their turns here as they are built; they stay off meanwhile.
+    const bool rotationModules = m_Modules.rotation.enabled || m_Modules.rotationBySpeed.enabled;
+    m_Modules.initial.Update(m_Settings, m_State, m_Particles, from, to, dt, rotationModules);
+}
+
+void ParticleSystem::AgeAndIntegrate(size_t first, float dt)
+{
+    ParticleSystemParticles& p = m_Particles;
+    size_t count = p.array_size();
+    const float d = dt * 100.0f;
+    for (size_t i = first; i < count; ++i)
+    {
+        p.agePercent[i] = std::min(p.agePercent[i] + d * p.invStartLifetime[i], 100.00001f);
+        const float modifier = p.usesSpeedModifier ? p.speedModifier[i] : 1.0f;
+        for (int axis = 0; axis < 3; ++axis)
+            p.position[axis][i] += (p.velocity[axis][i] + p.animatedVelocity[axis][i]) * modifier * dt;
+    }
+    if (p.usesRotationalSpeed)
+        for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
+            for (size_t i = first; i < count; ++i)
+                p.rotation[axis][i] += p.rotationalSpeed[axis][i] * dt;
+    // From the last particle down, so that the one a death moves in was already looked at.
+    for (size_t n = count; n-- > first;)
+        if (p.agePercent[n] > 100.0f)
+            KillParticle(p, n, count);
+    p.Resize(count);
+}
+
+void ParticleSystem::ApplyStartSpeedAndInheritVelocity(size_t first, float t, bool applyStartSpeed, bool inherit)
+{
+    ParticleSystemParticles& p = m_Particles;
+    const size_t end = p.array_size();
+    const Vector3f emitterVelocity = m_State.emitterVelocity;
+    const InheritVelocityModule& inheritance = m_Modules.inheritVelocity;
+    for (size_t i = first; i < end; ++i)
+    {
+        if (applyStartSpeed)
+        {
+            const float speed = m_Modules.initial.startSpeed.Evaluate(t, Random01FromSeed(p.randomSeed[i], 0x96AA4DE3u));
+            for (int axis = 0; axis < 3; ++axis)
+                p.velocity[axis][i] *= speed;
+        }
+        if (!inherit || !inheritance.enabled || inheritance.m_Mode != 0)
+            continue;
+        const int state = inheritance.m_Curve.minMaxState;
+        if (state == kMinMaxCurveConstant || state == kMinMaxCurveTwoConstants)
+        {
+            const float value = inheritance.m_Curve.Evaluate(t, Random01FromSeed(p.randomSeed[i], 3401255u));
+            for (int axis = 0; axis < 3; ++axis)
+                p.velocity[axis][i] += emitterVelocity[axis] * value;
+        }
+        else if (p.usesEmitterVelocityAtBirth)
+            for (int axis = 0; axis < 3; ++axis)
+                p.emitterVelocityAtBirth[axis][i] = emitterVelocity[axis];
+    }
+}
+
+void ParticleSystem::SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& v)
+{
+    ParticleSystemParticles& p = m_Particles;
+    const float t = m_State.cycleTime / m_Settings.lengthInSec;
+    const float times[4] = {t, t, t, t};
+    m_Modules.initial.Spawn(p, GetSpawnFrame(), firstNew, times);
+    // An enabled shape places nothing yet: the particles leave from the frame's origin along its z.
+    const bool world = m_Settings.moveWithTransform == kSimulationSpaceWorld;
+    ApplyStartSpeedAndInheritVelocity(firstNew, t, true, world);
+    const float spacing = m_State.emissionState.emitSpacing;
+    const float offset = m_State.emissionState.emitRemainder;
+    const size_t end = p.array_size();
+    for (size_t g = firstNew; g < end; g += 4)
+    {
+        float d[4];
+        float f[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            const size_t lane = g - firstNew + size_t(l);
+            const float share = lane < rateCount ? spacing * (offset + float(lane)) : 0.0f;
+            f[l] = share < 0.000001f ? 0.000001f : (share > 1.0f ? 1.0f : share);
+            d[l] = dt * f[l];
+        }
+        const size_t groupEnd = std::min(g + 4, end);
+        UpdateModulesIncremental(g, groupEnd, d, false);
+        for (size_t i = g; i < groupEnd; ++i)
+        {
+            const int l = int(i - g);
+            p.agePercent[i] += d[l] * 100.0f * p.invStartLifetime[i];
+            for (int axis = 0; axis < 3; ++axis)
+                p.position[axis][i] += (p.velocity[axis][i] + p.animatedVelocity[axis][i]) * d[l] - v[axis] * dt * (extraSteps + f[l]);
+            if (p.usesRotationalSpeed)
+                for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
+                    p.rotation[axis][i] += p.rotationalSpeed[axis][i] * d[l];
+        }
+    }
+}
+
+void ParticleSystem::EmitParticles(uint64_t rateCount, uint64_t count, float cycleTime, float dt, float extraSteps)
+{
+    (void)cycleTime;
+    if (count == 0)
+        return;
+    EnsureParticleArrays();
+    size_t added = size_t(std::min<uint64_t>(count, uint64_t(INT32_MAX)));
+    size_t firstNew = 0;
+    const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
+    if (added == 0)
+        return;
+    const Vector3f velocity = m_Settings.moveWithTransform == kSimulationSpaceWorld ? m_State.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+    SpawnParticles(spawnStart, size_t(std::min<uint64_t>(rateCount, added)), dt, extraSteps, velocity);
+    // New particles already past their lifetime go before the block is closed up.
+    ParticleSystemParticles& p = m_Particles;
+    size_t live = spawnStart + added;
+    for (size_t n = live; n-- > spawnStart;)
+        if (p.agePercent[n] > 100.0f)
+        {
+            p.CopyParticle(n, live - 1);
+            --live;
+        }
+    CompactParticles(p, spawnStart, firstNew, live - spawnStart);
+}
+
+void ParticleSystem::UpdateBounds()
+{
+    ParticleSystemState& state = m_State;
+    const ParticleSystemParticles& p = m_Particles;
+    const size_t count = p.array_size();
+    if (count == 0)
+    {
+        const Vector3f centre = m_Settings.moveWithTransform == kSimulationSpaceWorld
+            ? Vector3f(state.localToWorld.Get(0, 3), state.localToWorld.Get(1, 3), state.localToWorld.Get(2, 3))
+            : Vector3f(0.0f, 0.0f, 0.0f);
+        const Vector3f margin(0.00001f, 0.00001f, 0.00001f);
+        state.minAABB = centre - margin;
+        state.maxAABB = centre + margin;
+        return;
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
+    float size = state.maxEmittedSize;
+    for (size_t i = 0; i < count; ++i)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            low[axis] = std::min(low[axis], p.position[axis][i]);
+            high[axis] = std::max(high[axis], p.position[axis][i]);
+        }
+        for (int axis = 0; axis < (p.uses3DSize ? 3 : 1); ++axis)
+            size = std::max(size, p.startSize[axis][i]);
+    }
+    // The margin for a particle's extent (0.71 rather than a half diagonal), scaled in world space.
+    float margin = size * 0.71f;
+    if (m_Settings.moveWithTransform == kSimulationSpaceWorld)
+        margin *= std::max(state.matrixScale.x, std::max(state.matrixScale.y, state.matrixScale.z));
+    const Vector3f grow(margin, margin, margin);
+    state.minAABB = low - grow;
+    state.maxAABB = high + grow;
+}
+
+void ParticleSystem::PrepareScriptEmission()
+{
+    ParticleSystemState& state = m_State;
+    if (m_GameObject != nullptr && m_GameObject->IsActive() && state.playState != kPlayStatePlaying)
+    {
+        state.playState = kPlayStatePlaying;
+        state.stopEmitting = true;
+        if (state.needRestart && !state.isSubEmitter)
+            ResetModuleSeeds();
+        List();
+    }
+    EnsureParticleArrays();
+}
+
+void ParticleSystem::EnsureArraysForRecord(const ParticleSystemParticle& r)
+{
+    ParticleSystemParticles& p = m_Particles;
+    if (r.angularVelocity.x != 0.0f || r.angularVelocity.y != 0.0f || r.angularVelocity.z != 0.0f)
+        p.SetUsesRotationalSpeed();
+    if (r.rotation.x != 0.0f || r.rotation.y != 0.0f || r.angularVelocity.x != 0.0f || r.angularVelocity.y != 0.0f)
+    {
+        p.SetUses3DRotation();
+        m_State.emittedWith3DRotation = true;
+    }
+    if (r.startSize.y != r.startSize.x || r.startSize.z != r.startSize.x)
+    {
+        p.SetUses3DSize();
+        m_State.emittedWith3DSize = true;
+    }
+}
+
+void ParticleSystem::Emit(int32_t count)
+{
+    if (count <= 0)
+        return;
+    SyncJobs(true);
+    PrepareScriptEmission();
+    // The emission is placed by the transform as it is now; the frame's own data come back after.
+    const ParticleSystemState saved = m_State;
+    UpdateTransformDataFromSource();
+    EmitParticles(0, uint64_t(count), m_State.cycleTime, 0.0f, 0.0f);
+    m_State.localToWorld = saved.localToWorld;
+    m_State.worldToLocal = saved.worldToLocal;
+    m_State.emitterMatrix = saved.emitterMatrix;
+    m_State.emitterRotation = saved.emitterRotation;
+    m_State.emitterRotationMatrix = saved.emitterRotationMatrix;
+    m_State.emitterScale = saved.emitterScale;
+    m_State.matrixScale = saved.matrixScale;
+}
+
+void ParticleSystem::EmitParticle(const ParticleSystemParticle& given)
+{
+    SyncJobs(true);
+    m_State.invalidateProcedural = true;
+    ParticleSystemParticle particle = given;
+    particle.remainingLifetime = std::min(particle.remainingLifetime, particle.startLifetime);
+    m_State.maxEmittedSize = std::max(m_State.maxEmittedSize, std::max(particle.startSize.x, std::max(particle.startSize.y, particle.startSize.z)));
+    if (!(particle.remainingLifetime > 0.0f))
+        return;
+    PrepareScriptEmission();
+    EnsureArraysForRecord(particle);
+    size_t added = 1;
+    size_t firstNew = 0;
+    const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
+    if (added == 0)
+        return;
+    // The record fills its whole group of four.
+    for (size_t i = spawnStart; i < m_Particles.array_size(); ++i)
+        WriteParticle(i, particle);
+    CompactParticles(m_Particles, spawnStart, firstNew, 1);
+    if (!IsAlive())
+        UpdateBounds();
+}
+
+void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int32_t count)
+{
+    SyncJobs(true);
+    m_State.invalidateProcedural = true;
+    PrepareScriptEmission();
+    EnsureArraysForRecord(params.particle);
+    if (count <= 0)
+        return;
+    // Only as many records as the particle limit leaves room for are made.
+    const size_t live = m_Particles.array_size();
+    const size_t limit = size_t(uint32_t(m_Modules.initial.maxNumParticles));
+    const size_t room = live < limit ? limit - live : 0;
+    const size_t n = std::min(size_t(count), room);
+    if (n == 0)
+        return;
+    dynamic_array<ParticleSystemParticle> records(kMemTempAlloc);
+    records.resize_uninitialized((n + 3) / 4 * 4);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i] = params.particle;
+    m_Modules.initial.SpawnFromEmitParams(m_Settings, m_State, m_Particles, GetSpawnFrame(), params, records.data(), n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        records[i].remainingLifetime = std::min(records[i].remainingLifetime, records[i].startLifetime);
+        const Vector3f& s = records[i].startSize;
+        m_State.maxEmittedSize = std::max(m_State.maxEmittedSize, std::max(s.x, std::max(s.y, s.z)));
+    }
+    size_t added = n;
+    size_t firstNew = 0;
+    const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
+    const size_t end = m_Particles.array_size();
+    for (size_t i = spawnStart; i < end; ++i)
+        WriteParticle(i, records[i - spawnStart < added ? i - spawnStart : 0]);
+    const float t = m_State.cycleTime / m_Settings.lengthInSec;
+    ApplyStartSpeedAndInheritVelocity(spawnStart, t, !params.velocitySet, m_Settings.moveWithTransform == kSimulationSpaceWorld);
+    CompactParticles(m_Particles, spawnStart, firstNew, added);
+    if (!IsAlive())
+        UpdateBounds();
 }
 
 namespace
@@ -547,7 +911,7 @@ void ParticleSystem::FinishStopped(ParticleSystemManager& manager)
 void ParticleSystem::StepAll(float deltaTime)
 {
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
-        manager->EndUpdateAll(deltaTime);
+        manager->EndUpdateAll(deltaTime, deltaTime);
 }
 
 int ParticleSystem::GetTransformSource(Transform*& source, bool resolve) const

@@ -238,6 +238,8 @@ protected:
 
 TEST_F(ParticleEmissionTest, EachFormOfEmitMakesItsParticlesFromTheStartValuesOrFromWhatTheScriptGives)
 {
+    // In world space the particles start at the system's position.
+    system->GetSettings().moveWithTransform = kSimulationSpaceWorld;
     managed->Emit(3);
     ASSERT_EQ(system->GetParticleCount(), 3);
     for (int32_t i = 0; i < 3; ++i)
@@ -399,28 +401,30 @@ TEST_F(ParticleEmissionTest, LiveParticlesAgeAndMoveAndAStopLetsThemFinishOrClea
     system->SetBurstCount(4);
     system->SetRateOverTime(10.0f);
     managed->Play();
-    EXPECT_EQ(system->GetParticleCount(), 4) << "the burst when it starts playing";
-    managed->Play();
-    EXPECT_EQ(system->GetParticleCount(), 4) << "playing again while playing emits nothing";
+    EXPECT_EQ(system->GetParticleCount(), 0) << "the burst fires in the first step";
+    ParticleSystem::StepAll(0.25f);
+    EXPECT_EQ(system->GetParticleCount(), 6) << "the burst's four and 2.5 due at 10 a second: two now, the half carried";
     const Vector3f start = system->GetParticle(0).position;
     const Vector3f velocity = system->GetParticle(0).velocity;
-    system->Step(0.25f);
-    EXPECT_EQ(system->GetParticleCount(), 6) << "2.5 due at 10 a second: two now, the half carried";
-    EXPECT_FLOAT_EQ(system->GetParticle(0).remainingLifetime, 1.75f);
-    EXPECT_FLOAT_EQ(system->GetParticle(0).position.x, start.x + velocity.x * 0.25f);
-    system->Step(0.05f);
+    const float remaining = system->GetParticle(0).remainingLifetime;
+    ParticleSystem::StepAll(0.05f);
     EXPECT_EQ(system->GetParticleCount(), 7) << "the carried half and this step's half make one";
+    EXPECT_NEAR(system->GetParticle(0).remainingLifetime, remaining - 0.05f, 1e-5f);
+    EXPECT_NEAR(system->GetParticle(0).position.z, start.z + velocity.z * 0.05f, 1e-5f);
 
     managed->Stop(); // lets them finish
     EXPECT_FALSE(system->IsPlaying());
-    system->Step(1.0f);
+    ParticleSystem::StepAll(1.0f);
     EXPECT_EQ(system->GetParticleCount(), 7) << "nothing new, the live ones go on";
-    system->Step(0.8f);
-    EXPECT_EQ(system->GetParticleCount(), 3) << "the burst's four reached their lifetime";
-    system->Step(1.0f);
+    ParticleSystem::StepAll(0.92f);
+    EXPECT_EQ(system->GetParticleCount(), 5) << "the first step's two rate particles, born early in it, reached their lifetime";
+    ParticleSystem::StepAll(0.05f);
+    EXPECT_EQ(system->GetParticleCount(), 1) << "then the burst's four, born at that step's end";
+    ParticleSystem::StepAll(1.0f);
     EXPECT_EQ(system->GetParticleCount(), 0);
 
     managed->Play();
+    ParticleSystem::StepAll(0.01f);
     EXPECT_EQ(system->GetParticleCount(), 4);
     managed->Stop(true, ZelkoEngine::ParticleSystemStopBehavior::StopEmittingAndClear);
     EXPECT_EQ(system->GetParticleCount(), 0) << "behaviour 0 clears the live particles";
@@ -438,6 +442,7 @@ TEST_F(ParticleEmissionTest, SystemsThatPlayOnAwakeStartOnceTheirObjectWakesActi
     EXPECT_FALSE(asleep->IsPlaying()) << "an inactive object's system waits";
     hidden->Activate();
     EXPECT_TRUE(asleep->IsPlaying());
+    ParticleSystem::StepAll(0.01f);
     EXPECT_EQ(asleep->GetParticleCount(), 2);
     asleep->Stop(true);
     ParticleSystem::StepAll(0.1f);

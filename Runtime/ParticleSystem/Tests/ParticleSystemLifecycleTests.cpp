@@ -111,17 +111,22 @@ TEST_F(ParticleSystemLifecycle, PlayStopClearAndStopActionsFollowTheStateTable)
     lanes.Seed(firstSeed);
     EXPECT_EQ(system.GetModules().initial.random.w[2], lanes.w[2]);
     EXPECT_EQ(system.GetModules().force.random.x[3], lanes.x[3]);
+    // The burst at time 0 fires in the first step.
+    EXPECT_EQ(system.GetParticleCount(), 0);
+    ParticleSystem::StepAll(0.01f);
     EXPECT_EQ(system.GetParticleCount(), 10);
-    // Playing again restarts the cycle with a new seed but fires no second burst while emitting.
+    // Playing again restarts the cycle with a new seed: the burst fires again at the next step.
     system.Play();
     EXPECT_EQ(system.GetSettings().randomSeed, expected.Get());
-    EXPECT_EQ(system.GetParticleCount(), 10);
+    EXPECT_EQ(system.GetState().cycleTime, 0.0f);
+    ParticleSystem::StepAll(0.01f);
+    EXPECT_EQ(system.GetParticleCount(), 20);
 
     // Stop with StopEmitting keeps the live particles and the system alive, not emitting; the
     // frame end finds it empty only once they died, and then unlists it and stops it once.
     system.Stop(true);
     EXPECT_TRUE(system.GetState().stopEmitting && system.GetState().needRestart);
-    EXPECT_EQ(system.GetParticleCount(), 10);
+    EXPECT_EQ(system.GetParticleCount(), 20);
     EXPECT_TRUE(system.IsAlive());
     EXPECT_FALSE(system.IsPlaying());
     ParticleSystem::StepAll(0.5f);
@@ -135,6 +140,7 @@ TEST_F(ParticleSystemLifecycle, PlayStopClearAndStopActionsFollowTheStateTable)
 
     // StopAndClear clears at once and stops, but stays listed until the frame end.
     system.Play();
+    ParticleSystem::StepAll(0.01f);
     ASSERT_EQ(system.GetParticleCount(), 10);
     system.Stop(false);
     EXPECT_EQ(system.GetParticleCount(), 0);
@@ -372,8 +378,9 @@ TEST_F(ParticleSystemLifecycle, WakingDeactivatingAndTheWalksLeaveSubEmittersToT
     EXPECT_FALSE(Manager().IsListed(&woken));
     asleep->Activate();
     EXPECT_EQ(woken.GetState().playState, kPlayStatePlaying);
-    EXPECT_EQ(woken.GetParticleCount(), 5);
     EXPECT_TRUE(Manager().IsListed(&woken));
+    ParticleSystem::StepAll(0.01f);
+    EXPECT_EQ(woken.GetParticleCount(), 5);
     // An animated write wakes nothing.
     woken.Stop(false);
     woken.OnAfterLoad(kAnimationAwakeFromLoad);
@@ -381,6 +388,7 @@ TEST_F(ParticleSystemLifecycle, WakingDeactivatingAndTheWalksLeaveSubEmittersToT
 
     // Deactivation clears and unlists at once: no stop action follows (an odd one would be logged).
     woken.Play();
+    ParticleSystem::StepAll(0.01f);
     ASSERT_EQ(woken.GetParticleCount(), 5);
     woken.GetSettings().stopAction = 7;
     asleep->Deactivate(0);
@@ -413,6 +421,7 @@ TEST_F(ParticleSystemLifecycle, WakingDeactivatingAndTheWalksLeaveSubEmittersToT
     // StopEmitting leaves the sub-emitter's particles alone; StopAndClear clears them.
     child.SetBurstCount(3);
     child.Play();
+    ParticleSystem::StepAll(0.01f);
     for (int32_t behavior : {int32_t(ParticleSystem::kStopEmitting), int32_t(ParticleSystem::kStopEmittingAndClear)})
     {
         dynamic_array<ParticleSystem*> stopped(kMemTempAlloc);
