@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Float4.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -619,23 +620,56 @@ void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const floa
 
 void ParticleSystem::AgeAndIntegrate(size_t first, float dt)
 {
+    // Array by array and four lanes at a time, the rest one by one (ParticleStep measures these).
+    typedef Float4Ops F;
     ParticleSystemParticles& p = m_Particles;
     size_t count = p.array_size();
+    const size_t whole = first + (count > first ? (count - first) / 4 * 4 : 0);
     const float d = dt * 100.0f;
-    for (size_t i = first; i < count; ++i)
+    float* age = p.agePercent.data();
+    const float* inverse = p.invStartLifetime.data();
+    const F::Type d4 = F::Splat(d), cap4 = F::Splat(100.00001f), dt4 = F::Splat(dt);
+    for (size_t i = first; i < whole; i += 4)
+        F::Store(age + i, F::Min(F::Add(F::Load(age + i), F::Mul(d4, F::Load(inverse + i))), cap4));
+    for (size_t i = whole; i < count; ++i)
+        age[i] = std::min(age[i] + d * inverse[i], 100.00001f);
+    for (int axis = 0; axis < 3; ++axis)
     {
-        p.agePercent[i] = std::min(p.agePercent[i] + d * p.invStartLifetime[i], 100.00001f);
-        const float modifier = p.usesSpeedModifier ? p.speedModifier[i] : 1.0f;
-        for (int axis = 0; axis < 3; ++axis)
-            p.position[axis][i] += (p.velocity[axis][i] + p.animatedVelocity[axis][i]) * modifier * dt;
+        float* position = p.position[axis].data();
+        const float* velocity = p.velocity[axis].data();
+        const float* animated = p.animatedVelocity[axis].data();
+        if (p.usesSpeedModifier)
+        {
+            const float* modifier = p.speedModifier.data();
+            for (size_t i = first; i < whole; i += 4)
+            {
+                const F::Type v = F::Mul(F::Add(F::Load(velocity + i), F::Load(animated + i)), F::Load(modifier + i));
+                F::Store(position + i, F::Add(F::Load(position + i), F::Mul(v, dt4)));
+            }
+            for (size_t i = whole; i < count; ++i)
+                position[i] += (velocity[i] + animated[i]) * modifier[i] * dt;
+        }
+        else
+        {
+            for (size_t i = first; i < whole; i += 4)
+                F::Store(position + i, F::Add(F::Load(position + i), F::Mul(F::Add(F::Load(velocity + i), F::Load(animated + i)), dt4)));
+            for (size_t i = whole; i < count; ++i)
+                position[i] += (velocity[i] + animated[i]) * dt;
+        }
     }
     if (p.usesRotationalSpeed)
         for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
-            for (size_t i = first; i < count; ++i)
-                p.rotation[axis][i] += p.rotationalSpeed[axis][i] * dt;
+        {
+            float* rotation = p.rotation[axis].data();
+            const float* speed = p.rotationalSpeed[axis].data();
+            for (size_t i = first; i < whole; i += 4)
+                F::Store(rotation + i, F::Add(F::Load(rotation + i), F::Mul(F::Load(speed + i), dt4)));
+            for (size_t i = whole; i < count; ++i)
+                rotation[i] += speed[i] * dt;
+        }
     // From the last particle down, so that the one a death moves in was already looked at.
     for (size_t n = count; n-- > first;)
-        if (p.agePercent[n] > 100.0f)
+        if (age[n] > 100.0f)
             KillParticle(p, n, count);
     p.Resize(count);
 }
@@ -750,15 +784,38 @@ void ParticleSystem::UpdateBounds()
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
     float size = state.maxEmittedSize;
-    for (size_t i = 0; i < count; ++i)
+    // Four lanes at a time, the rest one by one (ParticleStep measures this loop).
+    const size_t whole = count / 4 * 4;
+    for (int axis = 0; axis < 3; ++axis)
     {
-        for (int axis = 0; axis < 3; ++axis)
+        const float* position = p.position[axis].data();
+        Float4Ops::Type a = Float4Ops::Splat(inf), b = Float4Ops::Splat(-inf);
+        for (size_t i = 0; i < whole; i += 4)
         {
-            low[axis] = std::min(low[axis], p.position[axis][i]);
-            high[axis] = std::max(high[axis], p.position[axis][i]);
+            const Float4Ops::Type v = Float4Ops::Load(position + i);
+            a = Float4Ops::Min(a, v);
+            b = Float4Ops::Max(b, v);
         }
-        for (int axis = 0; axis < (p.uses3DSize ? 3 : 1); ++axis)
-            size = std::max(size, p.startSize[axis][i]);
+        float lanes[4], highs[4];
+        Float4Ops::Store(lanes, a);
+        Float4Ops::Store(highs, b);
+        for (size_t i = whole; i < count; ++i)
+        {
+            lanes[0] = std::min(lanes[0], position[i]);
+            highs[0] = std::max(highs[0], position[i]);
+        }
+        low[axis] = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+        high[axis] = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
+    }
+    for (int axis = 0; axis < (p.uses3DSize ? 3 : 1); ++axis)
+    {
+        const float* sizes = p.startSize[axis].data();
+        Float4Ops::Type largest = Float4Ops::Splat(size);
+        for (size_t i = 0; i < whole; i += 4)
+            largest = Float4Ops::Max(largest, Float4Ops::Load(sizes + i));
+        size = std::max(size, Float4Ops::MaxLane(largest));
+        for (size_t i = whole; i < count; ++i)
+            size = std::max(size, sizes[i]);
     }
     // The margin for a particle's extent (0.71 rather than a half diagonal), scaled in world space.
     float margin = size * 0.71f;

@@ -7,6 +7,7 @@
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Math/Float4.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
@@ -194,21 +195,35 @@ void InitialModule::Update(const ParticleSystemSettings& settings, const Particl
     }
     else if (SqrMagnitude(g) > 1e-8f)
     {
+        // One pull per lane of a group, the same for every group (ParticleStep measures this loop).
         const float m = gravityModifier.Evaluate(t, 0.0f);
-        for (size_t i = first; i < end; ++i)
+        Vector3f lanes[4];
+        for (int l = 0; l < 4; ++l)
+            lanes[l] = IntoSimulationSpace(settings, state, g * m * stepTimes[l]);
+        for (int axis = 0; axis < 3; ++axis)
         {
-            const Vector3f step = IntoSimulationSpace(settings, state, g * m * stepTimes[(i - first) & 3]);
-            for (int axis = 0; axis < 3; ++axis)
-                p.velocity[axis][i] += step[axis];
+            float* velocity = p.velocity[axis].data();
+            const float pull[4] = {lanes[0][axis], lanes[1][axis], lanes[2][axis], lanes[3][axis]};
+            if (pull[0] == pull[1] && pull[0] == pull[2] && pull[0] == pull[3])
+            {
+                const float same = pull[0];
+                const Float4Ops::Type same4 = Float4Ops::Splat(same);
+                const size_t whole = first + (end - first) / 4 * 4;
+                for (size_t i = first; i < whole; i += 4)
+                    Float4Ops::Store(velocity + i, Float4Ops::Add(Float4Ops::Load(velocity + i), same4));
+                for (size_t i = whole; i < end; ++i)
+                    velocity[i] += same;
+            }
+            else
+                for (size_t i = first; i < end; ++i)
+                    velocity[i] += pull[(i - first) & 3];
         }
     }
     for (int axis = 0; axis < 3; ++axis)
-        for (size_t i = first; i < end; ++i)
-            p.animatedVelocity[axis][i] = 0.0f;
+        std::fill(p.animatedVelocity[axis].data() + first, p.animatedVelocity[axis].data() + end, 0.0f);
     if (p.usesRotationalSpeed && rotationModulesActive)
         for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
-            for (size_t i = first; i < end; ++i)
-                p.rotationalSpeed[axis][i] = 0.0f;
+            std::fill(p.rotationalSpeed[axis].data() + first, p.rotationalSpeed[axis].data() + end, 0.0f);
 }
 
 Vector3f InitialModule::GetGravity() const
