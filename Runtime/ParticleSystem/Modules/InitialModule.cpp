@@ -90,22 +90,21 @@ void InitialModule::Spawn(ParticleSystemParticles& p, const Matrix4x4f& frame, s
         for (int l = 0; l < 4; ++l)
             d[l] = Random01FromSeed(seeds[l], kRotationDirectionOffset);
         const Vector4f lifetimeDraw = random.GetFloat();
+        // The two extra draws of a 3D size or rotation, when the module and the arrays have one.
+        const auto drawPair = [this](bool draw, Vector4f& first, Vector4f& second) {
+            if (!draw)
+                return;
+            first = random.GetFloat();
+            second = random.GetFloat();
+        };
         const Vector4f sizeDraw = random.GetFloat();
         Vector4f sizeYDraw, sizeZDraw;
         const bool drawSizes = p.uses3DSize && size3D;
-        if (drawSizes)
-        {
-            sizeYDraw = random.GetFloat();
-            sizeZDraw = random.GetFloat();
-        }
+        drawPair(drawSizes, sizeYDraw, sizeZDraw);
         const Vector4f rotationDraw = random.GetFloat();
         Vector4f rotationXDraw, rotationYDraw;
         const bool drawRotations = p.uses3DRotation && rotation3D;
-        if (drawRotations)
-        {
-            rotationXDraw = random.GetFloat();
-            rotationYDraw = random.GetFloat();
-        }
+        drawPair(drawRotations, rotationXDraw, rotationYDraw);
         const Vector4f colourDraw = random.GetFloat();
         ColorRGBA32 colours[4];
         const float colourRandoms[4] = {colourDraw.x, colourDraw.y, colourDraw.z, colourDraw.w};

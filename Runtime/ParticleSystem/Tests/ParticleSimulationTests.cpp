@@ -9,32 +9,20 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
 {
-// Systems on objects of their own, woken without playing, no emission and a lifetime of 1 unless
-// a test asks; frames run by hand, one system at a time.
-class ParticleSimulationStep : public ::testing::Test
+// Systems with a fixed seed; frames run by hand, one system at a time.
+class ParticleSimulationStep : public ParticleSystemTestObjects
 {
 protected:
-    void TearDown() override
-    {
-        for (auto id = m_Objects.rbegin(); id != m_Objects.rend(); ++id)
-            if (Object* object = Object::IDToPointer(*id))
-                DestroyObjectImmediately(object);
-    }
     ParticleSystem& Make(const char* name)
     {
-        GameObject* object = CreateGameObject(name, false, "Transform", "ParticleSystem", nullptr);
-        m_Objects.push_back(object->GetInstanceID());
-        ParticleSystem& system = *object->QueryComponent<ParticleSystem>();
-        system.GetSettings().playOnAwake = false;
+        ParticleSystem& system = ParticleSystemTestObjects::Make(name);
         system.GetSettings().autoRandomSeed = false;
         system.GetSettings().randomSeed = 11;
-        system.SetRateOverTime(0.0f);
-        system.SetStartLifetime(1.0f);
-        object->Activate();
         return system;
     }
     // Time pending and one step loop of the given length, as a frame split into such steps runs.
@@ -54,8 +42,6 @@ protected:
     }
 
     static Vector3f Position(const ParticleSystem& system, int32_t i) { return system.GetParticle(i).position; }
-
-    std::vector<InstanceID> m_Objects;
 };
 
 class ParticleSystemEmission : public ParticleSimulationStep

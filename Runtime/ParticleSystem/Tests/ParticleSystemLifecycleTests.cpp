@@ -7,38 +7,16 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
 {
-// Systems on objects of their own, destroyed after each test; the frame end run by hand.
-class ParticleSystemLifecycle : public ::testing::Test
+// The frame end run by hand.
+class ParticleSystemLifecycle : public ParticleSystemTestObjects
 {
-protected:
-    void TearDown() override
-    {
-        for (auto id = m_Objects.rbegin(); id != m_Objects.rend(); ++id)
-            if (Object* object = Object::IDToPointer(*id))
-                DestroyObjectImmediately(object);
-    }
-    ParticleSystem& Make(const char* name)
-    {
-        // Woken inactive, so that it does not play on awake: no emission of its own unless a test
-        // asks.
-        GameObject* object = CreateGameObject(name, false, "Transform", "ParticleSystem", nullptr);
-        m_Objects.push_back(object->GetInstanceID());
-        ParticleSystem& system = *object->QueryComponent<ParticleSystem>();
-        system.GetSettings().playOnAwake = false;
-        system.SetRateOverTime(0.0f);
-        system.SetStartLifetime(1.0f);
-        object->Activate();
-        return system;
-    }
-    static ParticleSystemManager& Manager() { return *GetParticleSystemManagerPtr(); }
-
-    std::vector<InstanceID> m_Objects;
 };
 
 // A live system as the root node of stored data.
