@@ -11,6 +11,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
@@ -181,6 +182,17 @@ uint64_t PlayObserver::HashFrame(MatchView* match)
         hash.Add(transform.GetInstanceID());
         hash.Add(position);
         hash.Add(rotation);
+    }
+    // Each particle system's live count and positions, in the same order.
+    found.clear();
+    Object::FindObjectsOfType(ParticleSystem::GetTypeStatic(), found, true);
+    for (Object* object : found)
+    {
+        const ParticleSystemParticles& particles = static_cast<ParticleSystem*>(object)->GetParticles();
+        const uint32_t count = uint32_t(particles.array_size());
+        hash.Add(count);
+        for (int axis = 0; axis < 3; ++axis)
+            hash.Add(particles.position[axis].data(), count * sizeof(float));
     }
     MatchView view;
     found.clear();

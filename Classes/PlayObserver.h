@@ -71,7 +71,8 @@ public:
         // with its states unchanged while the ending loads.
         bool OutcomeDecided() const { return state == 4 || state == 5 || ended; }
     };
-    // The current frame's state hash and match (null view: not needed).
+    // The current frame's state hash and match (null view: not needed): the transforms, each
+    // particle system's live count and positions, all in instance-ID order, and the match.
     static uint64_t HashFrame(MatchView* match);
 
 private:

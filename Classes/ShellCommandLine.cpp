@@ -31,8 +31,10 @@ const ShellOption kOptions[] = {
      "state-hash file holds N + 2 lines"},
     {"input-events", kOneValue, "FILE", "play the life-cycle and input events of that file (refused when it can't be read)"},
     {"scene", kOneValue, "NAME", "load that scene of the build once the first one is in"},
-    {"state-hash", kOneValue, "FILE", "write one line a frame: \"<frame> <seconds> <scene> <hash>\""},
-    {"random-seed", kOneValue, "N", "start the scripts' random numbers from N instead of the clock"},
+    {"state-hash", kOneValue, "FILE",
+     "write one line a frame: \"<frame> <seconds> <scene> <hash>\", the hash of the transforms, the match and each particle system's "
+     "live particles"},
+    {"random-seed", kOneValue, "N", "start the scripts' random numbers and the particles' automatic seeds from N instead of the clock"},
     {"play-trace", kNoValue, "", "print the play's lines: scenes loaded, the match, goals, outcomes, errors and warnings"},
     {"light-trace", kNoValue, "", "print a line a frame for each enabled light: the colour its render record holds"},
     {"no-frame-pacing", kNoValue, "", "run the frames as fast as they go instead of at the frame rate"},

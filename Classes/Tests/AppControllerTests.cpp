@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Classes/PlayObserver.h"
 #include "Classes/ZelkoAppController.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Platform/Shell/MainThreadQueue.h"
@@ -11,7 +12,9 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "PlatformDependent/dEviruVuzido/Tests/PauseListenerTest.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 
 namespace
 {
@@ -218,4 +221,26 @@ TEST_F(AppControllerTest, ReceivedLocalNotificationsArePostedAndKeptOnceForEachD
     EXPECT_NE(first, second) << "each delivery keeps a copy of its own";
     EXPECT_EQ(second->userInfo.at("alertBody"), "Come back");
     EXPECT_EQ(ZelkoGetReceivedLocalNotification(before + 2), nullptr);
+}
+
+// The state hash covers the particles: one particle moved, or one more alive, changes it.
+TEST(PlayObserverHash, OneParticleMovedOrAddedChangesTheFrameHash)
+{
+    GameObject* object = CreateGameObject("Sparks", true, "Transform", "ParticleSystem", nullptr);
+    ParticleSystem& system = *object->QueryComponent<ParticleSystem>();
+    system.Stop(false);
+    ParticleSystemParticle particle = {};
+    particle.startSize = Vector3f(1.0f, 1.0f, 1.0f);
+    particle.startLifetime = particle.remainingLifetime = 1.0f;
+    system.EmitParticle(particle);
+    const uint64_t before = PlayObserver::HashFrame(nullptr);
+    EXPECT_EQ(PlayObserver::HashFrame(nullptr), before) << "the same state hashes alike";
+    ParticleSystemParticles& particles = const_cast<ParticleSystemParticles&>(system.GetParticles());
+    particles.position[1][0] = 0.5f;
+    EXPECT_NE(PlayObserver::HashFrame(nullptr), before);
+    particles.position[1][0] = 0.0f;
+    EXPECT_EQ(PlayObserver::HashFrame(nullptr), before);
+    system.EmitParticle(particle);
+    EXPECT_NE(PlayObserver::HashFrame(nullptr), before);
+    DestroyObjectImmediately(object);
 }

@@ -1247,3 +1247,29 @@ TEST(PlayerProcess, AWindowedRunPlaysOnTheDeviceUnlessTheSilentOutputIsAsked)
             ASSERT_EQ(byte, 0);
     }
 }
+
+// Automatic particle seeds come from the run's seed: two headless runs of the recorded way into
+// the first level with one seed write the same state lines, particles included (the first goal's
+// sparks come some 500 frames in).
+TEST(PlayerProcess, TwoRunsWithOneSeedWriteTheSameStateHashes)
+{
+    std::string folder = ZELKO_PLAYER_PATH;
+    folder.erase(folder.rfind('/'));
+    TemporaryFolder out("seededruns");
+    std::string first;
+    for (int run = 0; run < 2; ++run)
+    {
+        TemporaryFolder home("playerhome");
+        const std::string hashes = out.PathOf("hashes" + std::to_string(run) + ".txt");
+        const RunResult result = RunPlayerIn(folder, "-nographics -no-frame-pacing -frame-count 600 -random-seed 7 -input-events " ZELKO_ASSETS_FOLDER
+                                                     "/Content/Inputs/Intro-To-Level-1-1.events -state-hash " + hashes,
+                                             std::string(), home.Path());
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const std::string lines = FileBytes(hashes);
+        EXPECT_EQ(CountOccurrences(lines, "\n"), 602u);
+        if (run == 0)
+            first = lines;
+        else
+            EXPECT_TRUE(lines == first) << "two runs with one seed hash alike";
+    }
+}

@@ -2,9 +2,12 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Float4.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -32,33 +35,6 @@ void ForSystems(Transform& transform, bool withChildren, const Action& action)
         ForSystems(transform.GetChild(i), true, action);
 }
 
-// A direction on the unit sphere from two draws in [0, 1).
-Vector3f DirectionOf(float u, float v)
-{
-    const float z = 2.0f * u - 1.0f;
-    const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
-    const float angle = 6.2831853f * v;
-    return Vector3f(r * std::cos(angle), r * std::sin(angle), z);
-}
-
-float UnitOf(uint32_t bits)
-{
-    return float(bits >> 8) * (1.0f / 16777216.0f);
-}
-
-// The start colour at the system's time 0; draws a random factor only for the modes that use one,
-// so that one-colour systems keep their random sequence.
-template<class Draw>
-ColorRGBA32 StartColorOf(const MinMaxGradient& colour, const Draw& draw)
-{
-    const bool random = colour.minMaxState != kMinMaxGradientColor && colour.minMaxState != kMinMaxGradientGradient;
-    const float r = random ? draw() : 0.0f;
-    const float times[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    const float randoms[4] = {r, r, r, r};
-    ColorRGBA32 colours[4];
-    EvaluateMinMaxGradient4(colour, times, randoms, colours);
-    return colours[0];
-}
 }
 
 ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label), m_Modules(label), m_Particles(label)
@@ -93,33 +69,55 @@ void ParticleSystem::List()
 
 void ParticleSystem::OnAfterLoad(AwakeFromLoadMode mode)
 {
-    Validate();
-    // Loaded or made from code, always on the main thread: the frame end plays it on awake when it
-    // first finds its object active.
-    if (!m_AwakeDone && m_Settings.playOnAwake)
-        List();
     Zelko::Component::OnAfterLoad(mode);
+    if (mode == kDefaultAwakeFromLoad || mode == kAnimationAwakeFromLoad || m_GameObject == nullptr || !m_GameObject->IsActive())
+        return;
+    m_State.maxEmittedSize = 0.0f;
+    m_State.invalidateProcedural = false;
+    m_State.emittedWith3DRotation = false;
+    m_State.emittedWith3DSize = false;
+    if (IsGamePlaying() && m_Settings.playOnAwake)
+        Play(true);
+    if (m_Particles.array_size() > 0 || IsAlive())
+        List();
+}
+
+void ParticleSystem::OnDeactivate(int mode)
+{
+    SyncJobs(true);
+    m_State.needRestart = true;
+    m_State.stopEmitting = true;
+    TimeManager* time = GetTimeManagerPtr();
+    m_State.stopTime = time != nullptr ? time->GetCurTime() : 0.0;
+    Clear();
+    Unlist();
+    Zelko::Component::OnDeactivate(mode);
 }
 
 void ParticleSystem::CheckConsistency()
 {
     Zelko::Component::CheckConsistency();
     m_Settings.CheckConsistency();
+    m_Modules.emission.CheckConsistency(m_Settings.lengthInSec);
 }
 
-void ParticleSystem::Validate()
+bool ParticleSystem::IsAlive() const
 {
-    InitialModule& initial = m_Modules.initial;
-    SetStartLifetime(initial.startLifetime.scalar);
-    SetRateOverTime(m_Modules.emission.rateOverTime.scalar);
-    if (!std::isfinite(initial.startSpeed.scalar))
-        initial.startSpeed.scalar = 0.0f;
-    if (!std::isfinite(initial.startSize.scalar))
-        initial.startSize.scalar = 0.0f;
-    initial.startSpeed.ClampScalarsSigned();
-    initial.startSize.ClampScalars();
-    SetBurstCount(GetBurstCount());
-    SetMaxParticles(initial.maxNumParticles);
+    if (m_State.culled)
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        if (!IsWithinLifetime(time != nullptr ? time->GetCurTime() : 0.0))
+            return false;
+    }
+    return m_State.playState == kPlayStatePlaying;
+}
+
+bool ParticleSystem::IsWithinLifetime(double now) const
+{
+    const double lifetime = double(m_Modules.initial.startLifetime.scalar);
+    if (!m_Settings.looping && (now - m_State.cullTime) + double(m_State.cycleTime) > double(m_Settings.lengthInSec) + lifetime)
+        return false;
+    return !(m_State.stopEmitting && now - m_State.stopTime > lifetime);
 }
 
 void ParticleSystem::Play(bool prewarmNow)
@@ -128,8 +126,6 @@ void ParticleSystem::Play(bool prewarmNow)
     if (m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
     SyncJobs(true);
-    m_AwakeDone = true;
-    const bool wasEmitting = IsPlaying();
     ReserveForPlay();
     ParticleSystemState& state = m_State;
     if (state.isSubEmitter)
@@ -166,8 +162,6 @@ void ParticleSystem::Play(bool prewarmNow)
     state.firstUpdate = true;
     UpdateTransformDataFromSource();
     List();
-    if (!wasEmitting)
-        Emit(GetBurstCount());
 }
 
 void ParticleSystem::TakeAutomaticSeed()
@@ -197,7 +191,6 @@ void ParticleSystem::ResetModuleSeeds()
 void ParticleSystem::Stop(bool keepParticles)
 {
     SyncJobs(true);
-    m_AwakeDone = true;
     m_LastStopBehavior = keepParticles ? kStopEmitting : kStopEmittingAndClear;
     ++m_StopCount;
     m_State.needRestart = true;
@@ -220,42 +213,42 @@ void ParticleSystem::Clear()
     m_State.maxAABB = Vector3f(0.0f, 0.0f, 0.0f);
 }
 
-void ParticleSystem::PlayWithChildren(Transform& transform, bool withChildren)
+void ParticleSystem::AddSubEmitters(dynamic_array<ParticleSystem*>& visited) const
 {
-    ForSystems(transform, withChildren, [](ParticleSystem& system) { system.Play(); });
+    const SubModule& sub = m_Modules.sub;
+    if (!sub.enabled)
+        return;
+    for (const SubEmitterData& entry : sub.subEmitters)
+    {
+        Object* object = Object::IDToPointer(entry.emitterInstanceID);
+        if (object != nullptr && object->Is<ParticleSystem>())
+            visited.push_back(static_cast<ParticleSystem*>(object));
+    }
 }
 
-void ParticleSystem::StopWithChildren(Transform& transform, bool withChildren, int32_t stopBehavior)
+void ParticleSystem::PlayWithChildren(Transform& transform, bool withChildren, dynamic_array<ParticleSystem*>& visited)
 {
-    ForSystems(transform, withChildren, [stopBehavior](ParticleSystem& system) { system.Stop(stopBehavior != kStopEmittingAndClear); });
+    ForSystems(transform, withChildren, [&visited](ParticleSystem& system) {
+        system.AddSubEmitters(visited);
+        // A sub-emitter plays when its parent's particles call for it; only its matrices follow.
+        if (std::find(visited.begin(), visited.end(), &system) != visited.end())
+            system.UpdateTransformDataFromSource();
+        else
+            system.Play(true);
+    });
 }
 
-uint32_t ParticleSystem::NextRandom()
+void ParticleSystem::StopWithChildren(Transform& transform, bool withChildren, int32_t stopBehavior, dynamic_array<ParticleSystem*>& visited)
 {
-    // xorshift32: the same sequence for every run of a scene.
-    uint32_t x = m_RandomState;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    m_RandomState = x;
-    return x;
-}
-
-ParticleSystemParticle ParticleSystem::MakeParticle()
-{
-    ParticleSystemParticle particle = {};
-    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
-    particle.position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-    particle.randomSeed = NextRandom();
-    const Vector3f direction = DirectionOf(UnitOf(NextRandom()), UnitOf(NextRandom()));
-    const InitialModule& initial = m_Modules.initial;
-    particle.velocity = direction * initial.startSpeed.scalar;
-    const float size = initial.startSize.scalar;
-    particle.startSize = Vector3f(size, size, size);
-    particle.startColor = StartColorOf(initial.startColor, [this] { return UnitOf(NextRandom()); });
-    particle.remainingLifetime = initial.startLifetime.scalar;
-    particle.startLifetime = initial.startLifetime.scalar;
-    return particle;
+    ForSystems(transform, withChildren, [stopBehavior, &visited](ParticleSystem& system) {
+        const size_t first = visited.size();
+        system.AddSubEmitters(visited);
+        if (stopBehavior == kStopEmittingAndClear)
+            for (size_t i = first; i < visited.size(); ++i)
+                visited[i]->Stop(false);
+        if (std::find(visited.begin(), visited.end(), &system) == visited.end())
+            system.Stop(stopBehavior != kStopEmittingAndClear);
+    });
 }
 
 size_t ParticleSystem::ReserveForEmission(ParticleSystemParticles& particles, int32_t maxNumParticles, size_t& requested, size_t& firstNew)
@@ -336,144 +329,614 @@ void ParticleSystem::EnsureAxisOfRotation()
 void ParticleSystem::WriteParticle(size_t i, const ParticleSystemParticle& particle)
 {
     ParticleSystemParticles& p = m_Particles;
-    const Vector3f* vectors[4] = {&particle.position, &particle.velocity, &particle.rotation, &particle.angularVelocity};
-    ParticleFloatArray* arrays[4] = {p.position, p.velocity, p.rotation, p.rotationalSpeed};
-    for (int v = 0; v < 4; ++v)
-    {
-        arrays[v][0][i] = vectors[v]->x;
-        arrays[v][1][i] = vectors[v]->y;
-        arrays[v][2][i] = vectors[v]->z;
-    }
     for (int axis = 0; axis < 3; ++axis)
+    {
+        p.position[axis][i] = particle.position[axis];
+        p.velocity[axis][i] = particle.velocity[axis];
         p.animatedVelocity[axis][i] = 0.0f;
-    p.startSize[0][i] = particle.startSize.x;
-    p.startSize[1][i] = particle.startSize.y;
-    p.startSize[2][i] = particle.startSize.z;
+    }
+    p.rotation[2][i] = particle.rotation.z;
+    if (p.uses3DRotation)
+    {
+        p.rotation[0][i] = particle.rotation.x;
+        p.rotation[1][i] = particle.rotation.y;
+    }
+    if (p.usesRotationalSpeed)
+        for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
+            p.rotationalSpeed[axis][i] = particle.angularVelocity[axis];
+    if (p.usesAxisOfRotation)
+    {
+        p.axisOfRotation[0][i] = 0.0f;
+        p.axisOfRotation[1][i] = 0.0f;
+        p.axisOfRotation[2][i] = 1.0f;
+    }
+    if (p.usesEmitterVelocityAtBirth)
+    {
+        const Vector3f birth = m_Settings.moveWithTransform == kSimulationSpaceWorld ? m_State.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+        for (int axis = 0; axis < 3; ++axis)
+            p.emitterVelocityAtBirth[axis][i] = birth[axis];
+    }
+    for (int axis = 0; axis < (p.uses3DSize ? 3 : 1); ++axis)
+    {
+        p.startSize[axis][i] = particle.startSize[axis];
+        if (p.usesSize)
+            p.size[axis][i] = particle.startSize[axis];
+    }
     p.color[i] = particle.startColor;
     p.randomSeed[i] = particle.randomSeed;
-    // The optional groups start from their defaults (the new slots hold zeros).
     if (p.usesSpeedModifier)
         p.speedModifier[i] = 1.0f;
-    if (p.usesAxisOfRotation)
-        p.axisOfRotation[1][i] = 1.0f;
-    // Age as a share of the lifetime: what is left of a given lifetime is already spent.
-    p.invStartLifetime[i] = 1.0f / particle.startLifetime;
-    // A particle without a positive lifetime is done at the next step.
-    p.agePercent[i] = particle.startLifetime > 0.0f ? (1.0f - particle.remainingLifetime / particle.startLifetime) * 100.0f : 100.0f;
+    for (int a = 0; a < p.numEmitAccumulators; ++a)
+        p.emitAccumulator[a][i] = 0.0f;
+    // Age as a share of the lifetime: what is left of a given lifetime is already spent. A
+    // lifetime of 0 or an infinite one starts at age 0.
+    const float lifetime = particle.startLifetime;
+    p.invStartLifetime[i] = 1.0f / lifetime;
+    p.agePercent[i] = lifetime == 0.0f || std::isinf(lifetime) ? 0.0f : (lifetime - particle.remainingLifetime) / lifetime * 100.0f;
+}
+
+void ParticleSystem::ReadParticleRecords(const ParticleSystemParticles& p, ParticleSystemParticle* records, size_t count, size_t first)
+{
+    for (size_t k = 0; k < count; ++k)
+    {
+        const size_t i = first + k;
+        ParticleSystemParticle& r = records[k];
+        r.position = Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]);
+        r.velocity = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
+        r.rotation = p.uses3DRotation ? Vector3f(p.rotation[0][i], p.rotation[1][i], p.rotation[2][i]) : Vector3f(0.0f, 0.0f, p.rotation[2][i]);
+        r.angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        if (p.usesRotationalSpeed)
+            r.angularVelocity = p.uses3DRotation ? Vector3f(p.rotationalSpeed[0][i], p.rotationalSpeed[1][i], p.rotationalSpeed[2][i])
+                                                 : Vector3f(0.0f, 0.0f, p.rotationalSpeed[2][i]);
+        r.startSize = p.uses3DSize ? Vector3f(p.startSize[0][i], p.startSize[1][i], p.startSize[2][i])
+                                   : Vector3f(p.startSize[0][i], p.startSize[0][i], p.startSize[0][i]);
+        r.startColor = p.color[i];
+        r.randomSeed = p.randomSeed[i];
+        r.startLifetime = 1.0f / p.invStartLifetime[i];
+        r.remainingLifetime = r.startLifetime * (1.0f - p.agePercent[i] * 0.01f);
+    }
 }
 
 ParticleSystemParticle ParticleSystem::GetParticle(int32_t index) const
 {
-    const ParticleSystemParticles& p = m_Particles;
-    const size_t i = size_t(index);
     ParticleSystemParticle particle;
-    particle.position = Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]);
-    particle.velocity = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
-    particle.rotation = Vector3f(p.rotation[0][i], p.rotation[1][i], p.rotation[2][i]);
-    particle.angularVelocity = Vector3f(p.rotationalSpeed[0][i], p.rotationalSpeed[1][i], p.rotationalSpeed[2][i]);
-    particle.startSize = Vector3f(p.startSize[0][i], p.startSize[1][i], p.startSize[2][i]);
-    particle.startColor = p.color[i];
-    particle.randomSeed = p.randomSeed[i];
-    particle.startLifetime = 1.0f / p.invStartLifetime[i];
-    particle.remainingLifetime = (1.0f - p.agePercent[i] * 0.01f) * particle.startLifetime;
+    ReadParticleRecords(m_Particles, &particle, 1, size_t(index));
     return particle;
 }
 
-template<class Make>
-void ParticleSystem::AddParticles(int32_t count, const Make& make)
+namespace
 {
-    if (count < 1)
+// The sRGB curve's power b^2.4 as 2^(2.4 log2 b), both by the short polynomials the renderer's
+// colours have always used.
+float PowerTwoPointFour(float b)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &b, sizeof(bits));
+    const int exponent = int((bits >> 23) & 0xFFu) - 127;
+    uint32_t mantissaBits = (bits & 0x7FFFFFu) | 0x3F800000u;
+    float mantissa;
+    std::memcpy(&mantissa, &mantissaBits, sizeof(mantissa));
+    const float d = mantissa - 1.0f;
+    const float log2b = float(exponent) + d * 1.4379071f + d * d * (0.19438113f * d - 0.6322882f);
+    const float y = std::max(2.4f * log2b, -127.0f);
+    const float whole = std::floor(y);
+    const float f = y - whole;
+    return std::ldexp(1.0f + 0.6822701f * f + 0.31772992f * f * f, int(whole));
+}
+
+uint8_t LinearByte(uint8_t value)
+{
+    const float c = float(value) / 255.0f;
+    if (value == 255)
+        return 255;
+    float linear = c <= 0.04045f ? c / 12.92f : PowerTwoPointFour((c + 0.055f) / 1.055f);
+    linear = linear < 0.0f ? 0.0f : (linear > 1.0f ? 1.0f : linear);
+    return uint8_t(linear * 255.0f + 0.5f);
+}
+}
+
+void ParticleSystem::EvaluateRenderColorsAndUVs(const ParticleSystemModuleSet& modules, const ParticleSystemParticles& particles, ColorRGBA32* colours,
+    bool convertToLinear)
+{
+    (void)modules;
+    const size_t count = particles.array_size();
+    for (size_t i = 0; i < count; ++i)
+        colours[i] = particles.color[i];
+    if (!convertToLinear)
         return;
-    EnsureParticleArrays();
-    size_t added = size_t(count);
-    size_t firstNew = 0;
-    const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
-    for (size_t i = 0; i < added; ++i)
-        WriteParticle(spawnStart + i, make());
-    CompactParticles(m_Particles, spawnStart, firstNew, added);
-    // Live particles age at every frame end, whether the system plays or not.
-    if (added > 0)
-        List();
+    for (size_t i = 0; i < count; ++i)
+        colours[i] = ColorRGBA32(LinearByte(colours[i].r), LinearByte(colours[i].g), LinearByte(colours[i].b), colours[i].a);
 }
 
-void ParticleSystem::Emit(int32_t count)
+float ParticleSystem::SplitTimeStep(float dt, float maximum)
 {
-    AddParticles(count, [this] { return MakeParticle(); });
+    if (maximum > 0.0f && maximum < dt)
+        return dt / std::ceil(dt / maximum);
+    return dt;
 }
 
-void ParticleSystem::EmitParticle(const ParticleSystemParticle& particle)
+float ParticleSystem::GetParticleTimeStep(bool fixedStep, bool useUnscaledTime, float dt)
 {
-    AddParticles(1, [&particle] { return particle; });
-}
-
-void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int32_t count)
-{
-    const ParticleSystemParticle& given = params.particle;
-    AddParticles(count, [this, &params, &given] {
-        ParticleSystemParticle particle = MakeParticle();
-        if (params.positionSet)
-            particle.position = given.position;
-        if (params.velocitySet)
-            particle.velocity = given.velocity;
-        if (params.rotationSet)
-            particle.rotation = given.rotation;
-        if (params.angularVelocitySet)
-            particle.angularVelocity = given.angularVelocity;
-        if (params.startSizeSet)
-            particle.startSize = given.startSize;
-        if (params.startColorSet)
-            particle.startColor = given.startColor;
-        if (params.randomSeedSet)
-            particle.randomSeed = given.randomSeed;
-        if (params.startLifetimeSet)
-        {
-            particle.startLifetime = given.startLifetime;
-            particle.remainingLifetime = given.startLifetime;
-        }
-        return particle;
-    });
-}
-
-void ParticleSystem::Step(float deltaTime)
-{
-    if (!(deltaTime > 0.0f))
-        return;
-    ParticleSystemParticles& p = m_Particles;
-    size_t count = p.array_size();
-    // From the last particle down, so that the one a death moves in was already stepped.
-    for (size_t n = count; n-- > 0;)
+    TimeManager* time = GetTimeManagerPtr();
+    if (fixedStep)
     {
-        p.agePercent[n] += deltaTime * p.invStartLifetime[n] * 100.0f;
-        // A particle is done once its age reaches its lifetime (a lifetime of 0 at once).
-        if (!(p.agePercent[n] < 100.0f) || !(p.invStartLifetime[n] > 0.0f))
-        {
-            KillParticle(p, n, count);
-            continue;
-        }
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            p.position[axis][n] += p.velocity[axis][n] * deltaTime;
-            p.rotation[axis][n] += p.rotationalSpeed[axis][n] * deltaTime;
-        }
+        if (!IsGamePlaying() || time == nullptr)
+            return 0.02f;
+        const TimeChannel& fixed = time->GetFixedChannel();
+        return useUnscaledTime ? fixed.unscaledDeltaTime : fixed.deltaTime;
     }
-    p.Resize(count);
-    if (!IsPlaying())
+    return SplitTimeStep(dt, time != nullptr ? time->GetMaximumParticleTimestep() : 0.0f);
+}
+
+Matrix4x4f ParticleSystem::GetSpawnFrame() const
+{
+    if (m_Settings.moveWithTransform == kSimulationSpaceLocal)
+    {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        return identity;
+    }
+    return m_State.emitterMatrix;
+}
+
+void ParticleSystem::Update(const ParticleSystemUpdateContext& context, int flags, int64_t rayBudget)
+{
+    ParticleSystemState& state = m_State;
+    state.rayBudget = (rayBudget + 3) / 4 * 4;
+    const Vector3f position(state.localToWorld.Get(0, 3), state.localToWorld.Get(1, 3), state.localToWorld.Get(2, 3));
+    if (state.firstUpdate)
+    {
+        state.oldPosition = position;
+        if (state.cycleTime == 0.0f && state.cullTime == 0.0)
+            state.startDelayRemaining = EvaluateStartDelay();
+        state.firstUpdate = false;
+    }
+    const float dt = context.deltaTime;
+    if (dt > 0.0001f)
+    {
+        if (state.rigidbodyValid)
+            state.emitterVelocity = ((state.rigidbodyOldPosition - state.oldPosition) - (state.rigidbodyPosition - position)) / dt + state.rigidbodyVelocity;
+        else
+            state.emitterVelocity = (position - state.oldPosition) / dt;
+    }
+    m_Particles.collisionEvents.clear();
+    EnsureParticleArrays();
+    const float scaled = dt * std::max(m_Settings.simulationSpeed, 0.0f);
+    const float step = GetParticleTimeStep((flags & kParticleSystemUpdateFixedStep) != 0, m_Settings.useUnscaledTime, scaled);
+    if (step < 0.00001f)
         return;
-    m_EmitDue += m_Modules.emission.rateOverTime.scalar * deltaTime;
-    const int32_t due = int32_t(std::floor(m_EmitDue));
-    m_EmitDue -= float(due);
-    Emit(due);
+    state.accumulatedDt += scaled;
+    const EmissionModule& emission = m_Modules.emission;
+    if (!state.stopEmitting && emission.enabled && emission.rateOverDistance.scalar > 0.0f)
+    {
+        const float length = m_Settings.lengthInSec;
+        float t = state.accumulatedDt + state.cycleTime;
+        t = m_Settings.looping ? std::fmod(t, length) : std::min(t, length);
+        const uint64_t n = EmissionModule::EmitOverDistance(state.emissionState, emission, state.emitterVelocity, t, scaled, length,
+            uint32_t(std::max(m_Modules.initial.maxNumParticles, 0)));
+        EmitParticles(n, n, t, scaled, 0.0f);
+    }
+    UpdateTimeSteps(context, flags, step);
+    UpdateBounds();
 }
 
 void ParticleSystem::UpdateFrame(float deltaTime)
 {
-    if (!m_AwakeDone)
+    UpdateTransformDataFromSource();
+    Update(ParticleSystemUpdateContext{this, deltaTime}, 0, 0);
+    ParticleSystemState& state = m_State;
+    state.oldPosition = Vector3f(state.localToWorld.Get(0, 3), state.localToWorld.Get(1, 3), state.localToWorld.Get(2, 3));
+}
+
+namespace
+{
+// The part of a step left once the start delay is over; the delay shrinks by the step.
+void ConsumeStartDelay(float& delay, float& r)
+{
+    if (delay <= 0.0f)
+        return;
+    const float left = r - delay;
+    delay -= r;
+    r = left > 0.0f ? left : 0.0f;
+    delay = delay > 0.0f ? delay : 0.0f;
+}
+}
+
+float ParticleSystem::ChooseTimeStep(float pending, float previous, float regular, float length)
+{
+    // A long backlog goes in coarse steps, a coarser earlier one kept.
+    if (pending > 10.0f)
+        return previous > 1.0f ? previous : std::min(length, 1.0f);
+    if (pending > 5.0f)
+        return previous > 0.2f ? previous : std::min(length, 0.2f);
+    return std::min(pending, regular);
+}
+
+void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context, int flags, float x)
+{
+    (void)context;
+    ParticleSystemState& state = m_State;
+    const bool fixedStep = (flags & kParticleSystemUpdateFixedStep) != 0;
+    const float length = m_Settings.lengthInSec;
+    const float c0 = state.cycleTime;
+    float threshold = fixedStep ? x : 0.000001f;
+    float step = x;
+    const uint32_t limit = uint32_t(std::max(m_Modules.initial.maxNumParticles, 0));
+    while (state.accumulatedDt >= threshold)
     {
-        m_AwakeDone = true;
-        if (m_Settings.playOnAwake)
-            Play();
+        const float a = state.accumulatedDt;
+        step = ChooseTimeStep(a, step, x, length);
+        const float t0 = state.cycleTime;
+        const float from = step >= length ? t0 + 0.000001f : t0;
+        if (state.startDelayRemaining < step)
+        {
+            state.cycleTime += step - state.startDelayRemaining;
+            if (m_Settings.looping && state.cycleTime > length)
+            {
+                state.cycleTime -= length;
+                state.numLoops += 1;
+            }
+            if (!m_Settings.looping)
+                state.cycleTime = std::min(state.cycleTime, length);
+        }
+        if (!m_Settings.looping && state.cycleTime >= length && !state.stopEmitting)
+            Stop(true);
+        SimulateParticles(0, step);
+        if (!state.stopEmitting)
+        {
+            float r = step;
+            if (c0 == 0.0f)
+                ConsumeStartDelay(state.startDelayRemaining, r);
+            const EmissionModule& emission = m_Modules.emission;
+            if (r > 0.0f && emission.enabled)
+            {
+                uint64_t countOverTime = 0;
+                const uint64_t total = EmissionModule::EmitOverTime(state.emissionState, countOverTime, emission, from, state.cycleTime, length, limit);
+                EmitParticles(countOverTime, total, state.cycleTime, r, std::max(a / step - 1.0f, 0.0f));
+            }
+        }
+        state.accumulatedDt -= step;
+        if (fixedStep)
+            threshold = step;
     }
-    Step(deltaTime);
+}
+
+void ParticleSystem::SimulateParticles(size_t first, float dt)
+{
+    const float steps[4] = {dt, dt, dt, dt};
+    UpdateModulesIncremental(first, m_Particles.array_size(), steps, true);
+    AgeAndIntegrate(first, dt);
+}
+
+void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const float dt[4], bool fullStep)
+{
+    (void)fullStep;
+    if (from >= to)
+        return;
+    // The other modules take their turns here as they are built; they stay off meanwhile.
+    const bool rotationModules = m_Modules.rotation.enabled || m_Modules.rotationBySpeed.enabled;
+    m_Modules.initial.Update(m_Settings, m_State, m_Particles, from, to, dt, rotationModules);
+}
+
+void ParticleSystem::AgeAndIntegrate(size_t first, float dt)
+{
+    // Array by array and four lanes at a time, the rest one by one (ParticleStep measures these).
+    typedef Float4Ops F;
+    ParticleSystemParticles& p = m_Particles;
+    size_t count = p.array_size();
+    const size_t whole = first + (count > first ? (count - first) / 4 * 4 : 0);
+    const float d = dt * 100.0f;
+    float* age = p.agePercent.data();
+    const float* inverse = p.invStartLifetime.data();
+    const F::Type d4 = F::Splat(d), cap4 = F::Splat(100.00001f), dt4 = F::Splat(dt);
+    for (size_t i = first; i < whole; i += 4)
+        F::Store(age + i, F::Min(F::Add(F::Load(age + i), F::Mul(d4, F::Load(inverse + i))), cap4));
+    for (size_t i = whole; i < count; ++i)
+        age[i] = std::min(age[i] + d * inverse[i], 100.00001f);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        float* position = p.position[axis].data();
+        const float* velocity = p.velocity[axis].data();
+        const float* animated = p.animatedVelocity[axis].data();
+        if (p.usesSpeedModifier)
+        {
+            const float* modifier = p.speedModifier.data();
+            for (size_t i = first; i < whole; i += 4)
+            {
+                const F::Type v = F::Mul(F::Add(F::Load(velocity + i), F::Load(animated + i)), F::Load(modifier + i));
+                F::Store(position + i, F::Add(F::Load(position + i), F::Mul(v, dt4)));
+            }
+            for (size_t i = whole; i < count; ++i)
+                position[i] += (velocity[i] + animated[i]) * modifier[i] * dt;
+        }
+        else
+        {
+            for (size_t i = first; i < whole; i += 4)
+                F::Store(position + i, F::Add(F::Load(position + i), F::Mul(F::Add(F::Load(velocity + i), F::Load(animated + i)), dt4)));
+            for (size_t i = whole; i < count; ++i)
+                position[i] += (velocity[i] + animated[i]) * dt;
+        }
+    }
+    if (p.usesRotationalSpeed)
+        for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
+        {
+            float* rotation = p.rotation[axis].data();
+            const float* speed = p.rotationalSpeed[axis].data();
+            for (size_t i = first; i < whole; i += 4)
+                F::Store(rotation + i, F::Add(F::Load(rotation + i), F::Mul(F::Load(speed + i), dt4)));
+            for (size_t i = whole; i < count; ++i)
+                rotation[i] += speed[i] * dt;
+        }
+    // From the last particle down, so that the one a death moves in was already looked at.
+    for (size_t n = count; n-- > first;)
+        if (age[n] > 100.0f)
+            KillParticle(p, n, count);
+    p.Resize(count);
+}
+
+void ParticleSystem::ApplyStartSpeedAndInheritVelocity(size_t first, float t, bool applyStartSpeed, bool inherit)
+{
+    ParticleSystemParticles& p = m_Particles;
+    const size_t end = p.array_size();
+    const Vector3f emitterVelocity = m_State.emitterVelocity;
+    const InheritVelocityModule& inheritance = m_Modules.inheritVelocity;
+    for (size_t i = first; i < end; ++i)
+    {
+        if (applyStartSpeed)
+        {
+            const float speed = m_Modules.initial.startSpeed.Evaluate(t, Random01FromSeed(p.randomSeed[i], 0x96AA4DE3u));
+            for (int axis = 0; axis < 3; ++axis)
+                p.velocity[axis][i] *= speed;
+        }
+        if (!inherit || !inheritance.enabled || inheritance.m_Mode != 0)
+            continue;
+        const int state = inheritance.m_Curve.minMaxState;
+        if (state == kMinMaxCurveConstant || state == kMinMaxCurveTwoConstants)
+        {
+            const float value = inheritance.m_Curve.Evaluate(t, Random01FromSeed(p.randomSeed[i], 3401255u));
+            for (int axis = 0; axis < 3; ++axis)
+                p.velocity[axis][i] += emitterVelocity[axis] * value;
+        }
+        else if (p.usesEmitterVelocityAtBirth)
+            for (int axis = 0; axis < 3; ++axis)
+                p.emitterVelocityAtBirth[axis][i] = emitterVelocity[axis];
+    }
+}
+
+void ParticleSystem::SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& v)
+{
+    ParticleSystemParticles& p = m_Particles;
+    const float t = m_State.cycleTime / m_Settings.lengthInSec;
+    const float times[4] = {t, t, t, t};
+    m_Modules.initial.Spawn(p, GetSpawnFrame(), firstNew, times);
+    // An enabled shape places nothing yet: the particles leave from the frame's origin along its z.
+    const bool world = m_Settings.moveWithTransform == kSimulationSpaceWorld;
+    ApplyStartSpeedAndInheritVelocity(firstNew, t, true, world);
+    const float spacing = m_State.emissionState.emitSpacing;
+    const float offset = m_State.emissionState.emitRemainder;
+    const size_t end = p.array_size();
+    for (size_t g = firstNew; g < end; g += 4)
+    {
+        float d[4];
+        float f[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            const size_t lane = g - firstNew + size_t(l);
+            const float share = lane < rateCount ? spacing * (offset + float(lane)) : 0.0f;
+            f[l] = share < 0.000001f ? 0.000001f : (share > 1.0f ? 1.0f : share);
+            d[l] = dt * f[l];
+        }
+        const size_t groupEnd = std::min(g + 4, end);
+        UpdateModulesIncremental(g, groupEnd, d, false);
+        for (size_t i = g; i < groupEnd; ++i)
+        {
+            const int l = int(i - g);
+            p.agePercent[i] += d[l] * 100.0f * p.invStartLifetime[i];
+            for (int axis = 0; axis < 3; ++axis)
+                p.position[axis][i] += (p.velocity[axis][i] + p.animatedVelocity[axis][i]) * d[l] - v[axis] * dt * (extraSteps + f[l]);
+            if (p.usesRotationalSpeed)
+                for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
+                    p.rotation[axis][i] += p.rotationalSpeed[axis][i] * d[l];
+        }
+    }
+}
+
+void ParticleSystem::EmitParticles(uint64_t rateCount, uint64_t count, float cycleTime, float dt, float extraSteps)
+{
+    (void)cycleTime;
+    if (count == 0)
+        return;
+    EnsureParticleArrays();
+    size_t added = size_t(std::min<uint64_t>(count, uint64_t(INT32_MAX)));
+    size_t firstNew = 0;
+    const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
+    if (added == 0)
+        return;
+    const Vector3f velocity = m_Settings.moveWithTransform == kSimulationSpaceWorld ? m_State.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+    SpawnParticles(spawnStart, size_t(std::min<uint64_t>(rateCount, added)), dt, extraSteps, velocity);
+    // New particles already past their lifetime go before the block is closed up.
+    ParticleSystemParticles& p = m_Particles;
+    size_t live = spawnStart + added;
+    for (size_t n = live; n-- > spawnStart;)
+        if (p.agePercent[n] > 100.0f)
+        {
+            p.CopyParticle(n, live - 1);
+            --live;
+        }
+    CompactParticles(p, spawnStart, firstNew, live - spawnStart);
+}
+
+void ParticleSystem::UpdateBounds()
+{
+    ParticleSystemState& state = m_State;
+    const ParticleSystemParticles& p = m_Particles;
+    const size_t count = p.array_size();
+    if (count == 0)
+    {
+        const Vector3f centre = m_Settings.moveWithTransform == kSimulationSpaceWorld
+            ? Vector3f(state.localToWorld.Get(0, 3), state.localToWorld.Get(1, 3), state.localToWorld.Get(2, 3))
+            : Vector3f(0.0f, 0.0f, 0.0f);
+        const Vector3f margin(0.00001f, 0.00001f, 0.00001f);
+        state.minAABB = centre - margin;
+        state.maxAABB = centre + margin;
+        return;
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f low(inf, inf, inf), high(-inf, -inf, -inf);
+    float size = state.maxEmittedSize;
+    // Four lanes at a time, the rest one by one (ParticleStep measures this loop).
+    const size_t whole = count / 4 * 4;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float* position = p.position[axis].data();
+        Float4Ops::Type a = Float4Ops::Splat(inf), b = Float4Ops::Splat(-inf);
+        for (size_t i = 0; i < whole; i += 4)
+        {
+            const Float4Ops::Type v = Float4Ops::Load(position + i);
+            a = Float4Ops::Min(a, v);
+            b = Float4Ops::Max(b, v);
+        }
+        float lanes[4], highs[4];
+        Float4Ops::Store(lanes, a);
+        Float4Ops::Store(highs, b);
+        for (size_t i = whole; i < count; ++i)
+        {
+            lanes[0] = std::min(lanes[0], position[i]);
+            highs[0] = std::max(highs[0], position[i]);
+        }
+        low[axis] = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+        high[axis] = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
+    }
+    for (int axis = 0; axis < (p.uses3DSize ? 3 : 1); ++axis)
+    {
+        const float* sizes = p.startSize[axis].data();
+        Float4Ops::Type largest = Float4Ops::Splat(size);
+        for (size_t i = 0; i < whole; i += 4)
+            largest = Float4Ops::Max(largest, Float4Ops::Load(sizes + i));
+        size = std::max(size, Float4Ops::MaxLane(largest));
+        for (size_t i = whole; i < count; ++i)
+            size = std::max(size, sizes[i]);
+    }
+    // The margin for a particle's extent (0.71 rather than a half diagonal), scaled in world space.
+    float margin = size * 0.71f;
+    if (m_Settings.moveWithTransform == kSimulationSpaceWorld)
+        margin *= std::max(state.matrixScale.x, std::max(state.matrixScale.y, state.matrixScale.z));
+    const Vector3f grow(margin, margin, margin);
+    state.minAABB = low - grow;
+    state.maxAABB = high + grow;
+}
+
+void ParticleSystem::PrepareScriptEmission()
+{
+    ParticleSystemState& state = m_State;
+    if (m_GameObject != nullptr && m_GameObject->IsActive() && state.playState != kPlayStatePlaying)
+    {
+        state.playState = kPlayStatePlaying;
+        state.stopEmitting = true;
+        if (state.needRestart && !state.isSubEmitter)
+            ResetModuleSeeds();
+        List();
+    }
+    EnsureParticleArrays();
+}
+
+void ParticleSystem::EnsureArraysForRecord(const ParticleSystemParticle& r)
+{
+    ParticleSystemParticles& p = m_Particles;
+    if (r.angularVelocity.x != 0.0f || r.angularVelocity.y != 0.0f || r.angularVelocity.z != 0.0f)
+        p.SetUsesRotationalSpeed();
+    if (r.rotation.x != 0.0f || r.rotation.y != 0.0f || r.angularVelocity.x != 0.0f || r.angularVelocity.y != 0.0f)
+    {
+        p.SetUses3DRotation();
+        m_State.emittedWith3DRotation = true;
+    }
+    if (r.startSize.y != r.startSize.x || r.startSize.z != r.startSize.x)
+    {
+        p.SetUses3DSize();
+        m_State.emittedWith3DSize = true;
+    }
+}
+
+void ParticleSystem::Emit(int32_t count)
+{
+    if (count <= 0)
+        return;
+    SyncJobs(true);
+    PrepareScriptEmission();
+    // The emission is placed by the transform as it is now; the frame's own data come back after.
+    const ParticleSystemState saved = m_State;
+    UpdateTransformDataFromSource();
+    EmitParticles(0, uint64_t(count), m_State.cycleTime, 0.0f, 0.0f);
+    m_State.localToWorld = saved.localToWorld;
+    m_State.worldToLocal = saved.worldToLocal;
+    m_State.emitterMatrix = saved.emitterMatrix;
+    m_State.emitterRotation = saved.emitterRotation;
+    m_State.emitterRotationMatrix = saved.emitterRotationMatrix;
+    m_State.emitterScale = saved.emitterScale;
+    m_State.matrixScale = saved.matrixScale;
+}
+
+void ParticleSystem::EmitParticle(const ParticleSystemParticle& given)
+{
+    SyncJobs(true);
+    m_State.invalidateProcedural = true;
+    ParticleSystemParticle particle = given;
+    particle.remainingLifetime = std::min(particle.remainingLifetime, particle.startLifetime);
+    m_State.maxEmittedSize = std::max(m_State.maxEmittedSize, std::max(particle.startSize.x, std::max(particle.startSize.y, particle.startSize.z)));
+    if (!(particle.remainingLifetime > 0.0f))
+        return;
+    PrepareScriptEmission();
+    EnsureArraysForRecord(particle);
+    size_t added = 1;
+    size_t firstNew = 0;
+    const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
+    if (added == 0)
+        return;
+    // The record fills its whole group of four.
+    for (size_t i = spawnStart; i < m_Particles.array_size(); ++i)
+        WriteParticle(i, particle);
+    CompactParticles(m_Particles, spawnStart, firstNew, 1);
+    if (!IsAlive())
+        UpdateBounds();
+}
+
+void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int32_t count)
+{
+    SyncJobs(true);
+    m_State.invalidateProcedural = true;
+    PrepareScriptEmission();
+    EnsureArraysForRecord(params.particle);
+    if (count <= 0)
+        return;
+    // Only as many records as the particle limit leaves room for are made.
+    const size_t live = m_Particles.array_size();
+    const size_t limit = size_t(uint32_t(m_Modules.initial.maxNumParticles));
+    const size_t room = live < limit ? limit - live : 0;
+    const size_t n = std::min(size_t(count), room);
+    if (n == 0)
+        return;
+    dynamic_array<ParticleSystemParticle> records(kMemTempAlloc);
+    records.resize_uninitialized((n + 3) / 4 * 4);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i] = params.particle;
+    m_Modules.initial.SpawnFromEmitParams(m_Settings, m_State, m_Particles, GetSpawnFrame(), params, records.data(), n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        records[i].remainingLifetime = std::min(records[i].remainingLifetime, records[i].startLifetime);
+        const Vector3f& s = records[i].startSize;
+        m_State.maxEmittedSize = std::max(m_State.maxEmittedSize, std::max(s.x, std::max(s.y, s.z)));
+    }
+    size_t added = n;
+    size_t firstNew = 0;
+    const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
+    const size_t end = m_Particles.array_size();
+    for (size_t i = spawnStart; i < end; ++i)
+        WriteParticle(i, records[i - spawnStart < added ? i - spawnStart : 0]);
+    const float t = m_State.cycleTime / m_Settings.lengthInSec;
+    ApplyStartSpeedAndInheritVelocity(spawnStart, t, !params.velocitySet, m_Settings.moveWithTransform == kSimulationSpaceWorld);
+    CompactParticles(m_Particles, spawnStart, firstNew, added);
+    if (!IsAlive())
+        UpdateBounds();
 }
 
 namespace
@@ -505,7 +968,7 @@ void ParticleSystem::FinishStopped(ParticleSystemManager& manager)
 void ParticleSystem::StepAll(float deltaTime)
 {
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
-        manager->EndUpdateAll(deltaTime);
+        manager->EndUpdateAll(deltaTime, deltaTime);
 }
 
 int ParticleSystem::GetTransformSource(Transform*& source, bool resolve) const
@@ -663,20 +1126,37 @@ void ParticleSystem::SetBurstCount(int32_t value)
 template<class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
+    constexpr bool kTolerant = TransferFunction::kTransferKind == kTransferKindSafeRead;
+    transfer.SetVersion(ParticleSystemSettings::kStoredVersion);
     Super::Transfer(transfer);
-    transfer.Transfer(m_Settings.playOnAwake, "m_PlayOnAwake");
-    transfer.Align();
-    InitialModule& initial = m_Modules.initial;
-    transfer.Transfer(initial.startLifetime.scalar, "m_StartLifetime");
-    transfer.Transfer(initial.startSpeed.scalar, "m_StartSpeed");
-    transfer.Transfer(initial.startSize.scalar, "m_StartSize");
-    transfer.Transfer(initial.startColor.maxColor, "m_StartColor");
-    transfer.Transfer(m_Modules.emission.rateOverTime.scalar, "m_RateOverTime");
-    int32_t burstCount = GetBurstCount();
-    transfer.Transfer(burstCount, "m_BurstCount");
+    bool oldestForm = false;
+    if constexpr (kTolerant)
+        oldestForm = transfer.IsStoredVersionAtMost(1);
+    const int32_t space = m_Settings.moveWithTransform;
+    const int32_t scaling = m_Settings.scalingMode;
+    m_Settings.Transfer(transfer);
+    // Each module is a node named by its class; a node missing from the data leaves the module as
+    // it was.
+    m_Modules.ForEachInModuleSetOrder([&transfer](auto& module) { transfer.Transfer(module, module.GetTypeString()); });
     if constexpr (TransferFunction::kIsReading)
-        SetBurstCount(burstCount);
-    transfer.Transfer(initial.maxNumParticles, "m_MaxParticles");
+    {
+        // The closed-form span simulation is not offered yet, and read values count as changed.
+        m_State.supportsProcedural = false;
+        m_State.invalidateProcedural = true;
+        // A new frame or scale for the particles: the renderer's bounds follow.
+        if (m_Settings.moveWithTransform != space || m_Settings.scalingMode != scaling)
+            m_State.rendererNoticePending = true;
+    }
+    if (oldestForm)
+    {
+        // The oldest form kept the inherited velocity in the main module.
+        const float inherited = m_Modules.initial.inheritVelocity;
+        if (inherited > 0.0f)
+        {
+            m_Modules.inheritVelocity.enabled = true;
+            m_Modules.inheritVelocity.m_Curve.Reset(kMinMaxCurveConstant, inherited);
+        }
+    }
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(ParticleSystem)
 

@@ -1,13 +1,14 @@
 #pragma once
-// The particle system component, as far as scripts and the game's effects drive it: it plays and
-// stops (with its child systems when asked) by its play state, emits particles from its main
-// module's start values (lifetime, speed and size multipliers, colour), a burst when it starts
-// playing and a rate per second of game time while it plays, and ages and moves its live particles
-// once a frame until their lifetime is over. A system stopped while particles live keeps playing
-// until the last one dies; then the frame end applies its stop action. Particles leave from the
-// system's position in directions of its own repeatable random sequence. Nothing is drawn yet. At
-// most maxNumParticles live at once; emissions beyond that are dropped. A playing system whose
-// object is inactive neither emits nor ages. Main thread.
+// The particle system component: it plays and stops (with its child systems when asked,
+// sub-emitters left to their parents) by its play state; each frame end steps it in steps no
+// longer than the maximum particle timestep (coarser for a long backlog): its cycle moves past the
+// start delay, its particles age, fall by gravity, move and die, and the emission module's rate,
+// distance and bursts spawn new ones with start values drawn in a fixed order from generators
+// seeded by the system's seed. A system that plays on awake starts when its object wakes active.
+// A system stopped while particles live keeps playing until the last one dies; then the frame end
+// applies its stop action. Deactivating the object clears the system and takes it off the frame
+// step without a stop action. Scripts emit by count, by record and with overrides. At most
+// maxNumParticles live at once; emissions beyond that are cut. Nothing is drawn here. Main thread.
 #include <cstdint>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Color.h"
@@ -49,6 +50,24 @@ struct ParticleSystemEmitParams
     bool startLifetimeSet;
 };
 
+class ParticleSystem;
+
+// One frame of one system as the frame end hands it over: the system and the frame's delta, of
+// the clock the system reads (scaled or unscaled). Plain data, alive for one update.
+struct ParticleSystemUpdateContext
+{
+    ParticleSystem* system;
+    float deltaTime;
+};
+
+// How an update consumes its time: in fixed steps (while a whole one is pending), or in closed
+// form for a span.
+enum ParticleSystemUpdateFlags : int
+{
+    kParticleSystemUpdateFixedStep = 1,
+    kParticleSystemUpdateProcedural = 2
+};
+
 class ParticleSystem : public Zelko::Component
 {
     ZELKO_DECLARE_OBJECT_CLASS(ParticleSystem, Zelko::Component)
@@ -67,8 +86,13 @@ public:
     // the destructor may run later on the batch deleter's thread.
     void CleanupBeforeDestroy() override;
 
-    // A system that plays on awake starts at the first frame step that finds its object active.
+    // Woken on an active object (not for an animated write or a plain default call): the module
+    // generators wake, a system that plays on awake plays, and a system with something alive is
+    // listed for the frame step.
     void OnAfterLoad(AwakeFromLoadMode mode) override;
+    // Stops and clears at once and leaves the frame step: no stop action follows.
+    void OnDeactivate(int mode) override;
+    // The settings' checks, then those of the modules that have their own.
     void CheckConsistency() override;
     // The settings and every module back to their defaults, with a fresh seed from the manager.
     void ResetFromContext() override;
@@ -81,7 +105,11 @@ public:
     void Stop(bool keepParticles);
     // Playing and emitting: a system stopped with particles left is still alive, not playing.
     bool IsPlaying() const { return m_State.playState == kPlayStatePlaying && !m_State.stopEmitting; }
-    bool IsAlive() const { return m_State.playState == kPlayStatePlaying; }
+    // Playing; a culled system only while its particles could still live by now.
+    bool IsAlive() const;
+    // Whether a culled system's particles could still live at game time now: a one-shot cycle
+    // or a stopped emission plus the start lifetime, in double.
+    bool IsWithinLifetime(double now) const;
     // Every particle goes; a system that stopped emitting is then stopped.
     void Clear();
     // Counts every Play and Stop, so a caller can tell a repeated call from none.
@@ -89,24 +117,57 @@ public:
     int32_t GetStopCount() const { return m_StopCount; }
     int32_t GetLastStopBehavior() const { return m_LastStopBehavior; }
 
-    // The system of the transform and, with children, of every descendant (depth first).
-    static void PlayWithChildren(Transform& transform, bool withChildren);
-    static void StopWithChildren(Transform& transform, bool withChildren, int32_t stopBehavior);
+    // The system of the transform and, with children, of every descendant (depth first). The
+    // sub-emitters of each system met are added to visited; a visited system is not played (only
+    // its matrices are brought up to date) nor stopped, as its parent drives it. Stopping with
+    // StopAndClear clears the sub-emitters at once.
+    static void PlayWithChildren(Transform& transform, bool withChildren, dynamic_array<ParticleSystem*>& visited);
+    static void StopWithChildren(Transform& transform, bool withChildren, int32_t stopBehavior, dynamic_array<ParticleSystem*>& visited);
 
-    // count particles from the start values (a count below 1 emits none); one particle as
-    // given; count particles with the overrides the parameters set.
+    // Script emission. Each makes a stopped system on an active object run without emission of
+    // its own. Emit gives count particles the start values (nothing for a count below 1);
+    // EmitParticle writes one record as it is (its remaining lifetime at most its start lifetime,
+    // nothing when none is left); EmitWithParams takes the start values for what the flags leave
+    // open, within the room the particle limit leaves.
     void Emit(int32_t count);
     void EmitParticle(const ParticleSystemParticle& particle);
     void EmitWithParams(const ParticleSystemEmitParams& params, int32_t count);
 
-    // Ages and moves the live particles by the step, drops the finished ones, then emits the
-    // rate's share of the step while playing.
-    void Step(float deltaTime);
-    // The frame's update from the manager: play on awake once, then the step.
+    // One frame: emitter velocity from the matrices, the delta scaled by the simulation speed and
+    // cut into steps, emission over distance, the steps, then the bounds.
+    void Update(const ParticleSystemUpdateContext& context, int flags, int64_t rayBudget);
+    // The length of one step: the fixed timestep with kParticleSystemUpdateFixedStep, else dt cut
+    // into equal steps no longer than the maximum particle timestep.
+    static float GetParticleTimeStep(bool fixedStep, bool useUnscaledTime, float dt);
+    static float SplitTimeStep(float dt, float maximum);
+    // Eats accumulatedDt in steps of about step (coarser for a long backlog), moving the cycle
+    // past the start delay, stopping a finished one-shot, simulating and emitting over time.
+    void UpdateTimeSteps(const ParticleSystemUpdateContext& context, int flags, float step);
+    // The next step with pending time left, the previous step taken, the regular step and the
+    // cycle length: 1 s (or the cycle) above 10 s pending, 0.2 s (or the cycle) above 5 s, a
+    // coarser previous step kept; else the regular step or what is left.
+    static float ChooseTimeStep(float pending, float previous, float regular, float length);
+    // One step for particles [first, count): modules, then ageing, motion and deaths.
+    void SimulateParticles(size_t first, float dt);
+    void AgeAndIntegrate(size_t first, float dt);
+    void UpdateModulesIncremental(size_t from, size_t to, const float dt[4], bool fullStep);
+    // count new particles (the first rateCount spread over the step by the emission spacing) at
+    // the cycle time, each with its share of a step of dt.
+    void EmitParticles(uint64_t rateCount, uint64_t count, float cycleTime, float dt, float extraSteps);
+    // The particles' box, with a margin for their size; an empty system a tiny box at its origin.
+    void UpdateBounds();
+    // Records of particles [first, first + count).
+    static void ReadParticleRecords(const ParticleSystemParticles& particles, ParticleSystemParticle* records, size_t count, size_t first);
+    // The colours the renderer draws, count of them: the particles' own, in linear space when
+    // asked (the colour modules join with their issue).
+    static void EvaluateRenderColorsAndUVs(const ParticleSystemModuleSet& modules, const ParticleSystemParticles& particles, ColorRGBA32* colours,
+        bool convertToLinear);
+    // The frame end's update of one system: its matrices, one update by deltaTime, and the
+    // emitter position the next frame's emitter velocity starts from.
     void UpdateFrame(float deltaTime);
     // The frame end's stop step: stopped, off the list, then the stop action.
     void FinishStopped(ParticleSystemManager& manager);
-    // The frame end of every listed system, by the frame's game time.
+    // The frame end of every listed system, by the frame's game time (tests drive frames so).
     static void StepAll(float deltaTime);
     int32_t GetManagerIndex() const { return m_ManagerIndex; }
     void SetManagerIndex(int32_t index) { m_ManagerIndex = index; }
@@ -189,26 +250,28 @@ private:
     // An automatic seed takes the manager's next number.
     void TakeAutomaticSeed();
     float EvaluateStartDelay() const;
-    ParticleSystemParticle MakeParticle();
-    // Adds up to count particles made by make(i) within the limit.
-    template<class Make>
-    void AddParticles(int32_t count, const Make& make);
+    // The common start of script emission: a system on an active object that does not play runs
+    // without emission of its own; the arrays the modules need exist.
+    void PrepareScriptEmission();
+    // The optional arrays a record's values need, turned on for the whole system.
+    void EnsureArraysForRecord(const ParticleSystemParticle& particle);
+    void SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& emitterVelocity);
+    void ApplyStartSpeedAndInheritVelocity(size_t first, float normalizedTime, bool applyStartSpeed, bool inherit);
+    // The spawn frame in simulation space: the identity in local space, the emitter otherwise.
+    Matrix4x4f GetSpawnFrame() const;
     void WriteParticle(size_t index, const ParticleSystemParticle& particle);
     void SetStartScalar(MinMaxCurve& curve, float value, void (MinMaxCurve::*clamp)());
-    uint32_t NextRandom();
-    void Validate();
+    // The enabled sub-module's systems that resolve, appended to visited.
+    void AddSubEmitters(dynamic_array<ParticleSystem*>& visited) const;
 
     // stored settings; the start values live in the main and emission modules
     ParticleSystemSettings m_Settings;
     ParticleSystemState m_State;
     ParticleSystemModuleSet m_Modules;
     // state
-    bool m_AwakeDone = false;
     int32_t m_ManagerIndex = -1;
     int32_t m_PlayCount = 0;
     int32_t m_StopCount = 0;
     int32_t m_LastStopBehavior = kStopEmitting;
-    float m_EmitDue = 0.0f;
-    uint32_t m_RandomState = 0x9E3779B9u;
     ParticleSystemParticles m_Particles;
 };

@@ -36,13 +36,17 @@ Transform& SystemTransform(ParticleSystem& system)
 void ParticleSystem_Play(ScriptingObjectPtr self, bool withChildren)
 {
     ParticleSystem& system = GetScriptingObjectSelf<ParticleSystem>(self);
-    ParticleSystem::PlayWithChildren(SystemTransform(system), withChildren);
+    dynamic_array<ParticleSystem*> visited(kMemTempAlloc);
+    visited.reserve(32);
+    ParticleSystem::PlayWithChildren(SystemTransform(system), withChildren, visited);
 }
 
 void ParticleSystem_Stop(ScriptingObjectPtr self, bool withChildren, int32_t stopBehavior)
 {
     ParticleSystem& system = GetScriptingObjectSelf<ParticleSystem>(self);
-    ParticleSystem::StopWithChildren(SystemTransform(system), withChildren, stopBehavior);
+    dynamic_array<ParticleSystem*> visited(kMemTempAlloc);
+    visited.reserve(32);
+    ParticleSystem::StopWithChildren(SystemTransform(system), withChildren, stopBehavior, visited);
 }
 
 Vector3f Native(const ZelkoEngine::Vector3& v)

@@ -14,7 +14,10 @@ ParticleSystemManager* s_Manager = nullptr;
 void ParticleSystemEndUpdateAll()
 {
     TimeManager* time = GetTimeManagerPtr();
-    s_Manager->EndUpdateAll(time != nullptr ? time->GetDeltaTime() : 0.0f);
+    if (time == nullptr)
+        s_Manager->EndUpdateAll(0.0f, 0.0f);
+    else
+        s_Manager->EndUpdateAll(time->GetDeltaTime(), time->GetActiveChannel().unscaledDeltaTime);
 }
 
 void CreateManager(void*)
@@ -69,13 +72,16 @@ bool ParticleSystemManager::IsListed(const ParticleSystem* system) const
     return std::find(activeSystems.begin(), activeSystems.end(), system) != activeSystems.end();
 }
 
-void ParticleSystemManager::EndUpdateAll(float deltaTime)
+void ParticleSystemManager::EndUpdateAll(float deltaTime, float unscaledDeltaTime)
 {
     dynamic_array<ParticleSystem*> walk(kMemTempAlloc);
     walk.assign(activeSystems.begin(), activeSystems.end());
     for (ParticleSystem* system : walk)
-        if (IsListed(system) && system->IsActive())
-            system->UpdateFrame(deltaTime);
+    {
+        if (!IsListed(system) || !system->IsActive())
+            continue;
+        system->UpdateFrame(system->GetSettings().useUnscaledTime ? unscaledDeltaTime : deltaTime);
+    }
     for (ParticleSystem* system : walk)
         if (IsListed(system) && system->IsActive() && system->GetState().stopEmitting && system->GetParticleCount() == 0)
             system->FinishStopped(*this);

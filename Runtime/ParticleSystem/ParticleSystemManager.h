@@ -26,10 +26,10 @@ public:
     bool IsListed(const ParticleSystem* system) const;
     void SeedRandom(uint32_t seed) { random.SetSeed(seed); }
 
-    // The frame's update of every listed system whose object is active, then the stop step of
-    // those stopped with no particle left. A system no longer listed when its turn comes is
-    // skipped.
-    void EndUpdateAll(float deltaTime);
+    // The frame's update of every listed system whose object is active (its matrices, then one
+    // update by the delta of the clock it reads), then the stop step of those stopped with no
+    // particle left. A system no longer listed when its turn comes is skipped.
+    void EndUpdateAll(float deltaTime, float unscaledDeltaTime);
 };
 
 // Null before the engine made it or after it dropped it.

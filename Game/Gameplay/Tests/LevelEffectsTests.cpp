@@ -26,7 +26,7 @@ protected:
         ::ParticleSystem* system = Native(prefab)->QueryComponent<::ParticleSystem>();
         system->SetBurstCount(6);
         system->SetRateOverTime(0.0f);
-        system->SetStartLifetime(0.5f);
+        system->SetStartLifetime(0.4f);
         return prefab;
     }
 
@@ -59,12 +59,14 @@ TEST_F(EffectSpawnerTest, APlacedEffectBurstsItsParticlesAtThePointAndGoesAfterT
     EXPECT_EQ(effect->get_transform()->get_position().z, 3.0f);
     EXPECT_NEAR(effect->get_transform()->get_rotation().y, 0.70710677f, 1e-6f) << "the spawner's turn";
     ::ParticleSystem* system = Native(effect)->QueryComponent<::ParticleSystem>();
-    ::ParticleSystem::StepAll(0.0f);
     EXPECT_TRUE(system->IsPlaying()) << "the effect plays as it appears";
+    // The burst fires in the first step, at the emitter's origin in its own space.
+    ::ParticleSystem::StepAll(0.01f);
     ASSERT_EQ(system->GetParticleCount(), 6);
-    EXPECT_EQ(system->GetParticle(0).position.y, 2.0f);
+    EXPECT_EQ(system->GetState().localToWorld.Get(1, 3), 2.0f);
+    EXPECT_NEAR(system->GetParticle(0).position.y, 0.0f, 1e-4f);
     FrameWithParticles(2);
-    EXPECT_EQ(system->GetParticleCount(), 0) << "the particles live their half second";
+    EXPECT_EQ(system->GetParticleCount(), 0) << "the particles live their 0.4 s";
     Frame(6);
     EXPECT_NE(Clone("Spark"), nullptr) << "2 s after";
     Frame(5);

@@ -27,11 +27,15 @@ protected:
         AddComponentByName(*static_cast<::GameObject*>(celebration->GetNativePointer()), "ParticleSystem", nullptr);
         celebration->AddComponent<ParticlePlayer>();
         m_Celebration = static_cast<::ParticleSystem*>(celebration->GetComponent<ZelkoEngine::ParticleSystem>()->GetNativePointer());
+        // It played on awake as it woke: only the plays of the sequence count.
+        m_CelebrationPlaysBefore = m_Celebration->GetPlayCount();
     }
+    int32_t CelebrationPlays() const { return m_Celebration->GetPlayCount() - m_CelebrationPlaysBefore; }
 
     OnceFlags* m_Flags = nullptr;
     ZelkoEngine::AudioSource* m_LevelAudio = nullptr;
     ::ParticleSystem* m_Celebration = nullptr;
+    int32_t m_CelebrationPlaysBefore = 0;
 };
 
 struct EndingCase
@@ -124,7 +128,7 @@ TEST_F(MatchEndingTest, TheWorldEndSequenceShowsItsPopupsRevealsAndSoundAtFiveTe
     };
     auto now = [&] {
         return Seen{popups[0]->armed, popups[1]->armed, popups[2]->armed, source->get_isPlaying(),
-                    prizes[0]->get_activeInHierarchy(), prizes[1]->get_activeInHierarchy(), m_Celebration->GetPlayCount()};
+                    prizes[0]->get_activeInHierarchy(), prizes[1]->get_activeInHierarchy(), CelebrationPlays()};
     };
     const struct
     {
@@ -148,6 +152,6 @@ TEST_F(MatchEndingTest, TheWorldEndSequenceShowsItsPopupsRevealsAndSoundAtFiveTe
     }
     Wait(10.0f);
     EXPECT_EQ(m_Match->state, MatchController::kStateWon) << "25 s";
-    EXPECT_EQ(m_Celebration->GetPlayCount(), 2) << "the winning goal's particles";
+    EXPECT_EQ(CelebrationPlays(), 2) << "the winning goal's particles";
 }
 }

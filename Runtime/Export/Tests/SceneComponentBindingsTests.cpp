@@ -226,6 +226,10 @@ protected:
         colour.maxColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
         system->SetStartColor(colour);
         system->SetRateOverTime(0.0f);
+        // It played on awake as it woke on an active object: back to a stopped system that the
+        // frame end took off its list.
+        system->Stop(false);
+        ParticleSystem::StepAll(0.0f);
         managed = Wrap<ZelkoEngine::ParticleSystem>(system);
     }
     static float Length(const Vector3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -236,6 +240,8 @@ protected:
 
 TEST_F(ParticleEmissionTest, EachFormOfEmitMakesItsParticlesFromTheStartValuesOrFromWhatTheScriptGives)
 {
+    // In world space the particles start at the system's position.
+    system->GetSettings().moveWithTransform = kSimulationSpaceWorld;
     managed->Emit(3);
     ASSERT_EQ(system->GetParticleCount(), 3);
     for (int32_t i = 0; i < 3; ++i)
@@ -397,47 +403,52 @@ TEST_F(ParticleEmissionTest, LiveParticlesAgeAndMoveAndAStopLetsThemFinishOrClea
     system->SetBurstCount(4);
     system->SetRateOverTime(10.0f);
     managed->Play();
-    EXPECT_EQ(system->GetParticleCount(), 4) << "the burst when it starts playing";
-    managed->Play();
-    EXPECT_EQ(system->GetParticleCount(), 4) << "playing again while playing emits nothing";
+    EXPECT_EQ(system->GetParticleCount(), 0) << "the burst fires in the first step";
+    ParticleSystem::StepAll(0.25f);
+    EXPECT_EQ(system->GetParticleCount(), 6) << "the burst's four and 2.5 due at 10 a second: two now, the half carried";
     const Vector3f start = system->GetParticle(0).position;
     const Vector3f velocity = system->GetParticle(0).velocity;
-    system->Step(0.25f);
-    EXPECT_EQ(system->GetParticleCount(), 6) << "2.5 due at 10 a second: two now, the half carried";
-    EXPECT_FLOAT_EQ(system->GetParticle(0).remainingLifetime, 1.75f);
-    EXPECT_FLOAT_EQ(system->GetParticle(0).position.x, start.x + velocity.x * 0.25f);
-    system->Step(0.05f);
+    const float remaining = system->GetParticle(0).remainingLifetime;
+    ParticleSystem::StepAll(0.05f);
     EXPECT_EQ(system->GetParticleCount(), 7) << "the carried half and this step's half make one";
+    EXPECT_NEAR(system->GetParticle(0).remainingLifetime, remaining - 0.05f, 1e-5f);
+    EXPECT_NEAR(system->GetParticle(0).position.z, start.z + velocity.z * 0.05f, 1e-5f);
 
     managed->Stop(); // lets them finish
     EXPECT_FALSE(system->IsPlaying());
-    system->Step(1.0f);
+    ParticleSystem::StepAll(1.0f);
     EXPECT_EQ(system->GetParticleCount(), 7) << "nothing new, the live ones go on";
-    system->Step(0.8f);
-    EXPECT_EQ(system->GetParticleCount(), 3) << "the burst's four reached their lifetime";
-    system->Step(1.0f);
+    ParticleSystem::StepAll(0.92f);
+    EXPECT_EQ(system->GetParticleCount(), 5) << "the first step's two rate particles, born early in it, reached their lifetime";
+    ParticleSystem::StepAll(0.05f);
+    EXPECT_EQ(system->GetParticleCount(), 1) << "then the burst's four, born at that step's end";
+    ParticleSystem::StepAll(1.0f);
     EXPECT_EQ(system->GetParticleCount(), 0);
 
     managed->Play();
+    ParticleSystem::StepAll(0.01f);
     EXPECT_EQ(system->GetParticleCount(), 4);
     managed->Stop(true, ZelkoEngine::ParticleSystemStopBehavior::StopEmittingAndClear);
     EXPECT_EQ(system->GetParticleCount(), 0) << "behaviour 0 clears the live particles";
 }
 
-TEST_F(ParticleEmissionTest, TheFrameStepStartsSystemsThatPlayOnAwakeOnceTheirObjectIsActive)
+TEST_F(ParticleEmissionTest, SystemsThatPlayOnAwakeStartOnceTheirObjectWakesActive)
 {
-    system->SetBurstCount(2);
-    GameObject* hidden = Make("Hidden", "ParticleSystem");
-    hidden->Deactivate(kDefaultAwakeFromLoad);
+    ParticleSystem* shown = Make("Shown", "ParticleSystem")->QueryComponent<ParticleSystem>();
+    EXPECT_TRUE(shown->IsPlaying()) << "a system on an active object plays as it wakes";
+    GameObject* hidden = CreateGameObject("Hidden", false, "Transform", "ParticleSystem", nullptr);
+    m_Objects.push_back(hidden->GetInstanceID());
     ParticleSystem* asleep = hidden->QueryComponent<ParticleSystem>();
     asleep->SetBurstCount(2);
     ParticleSystem::StepAll(0.1f);
-    EXPECT_TRUE(system->IsPlaying());
-    EXPECT_EQ(system->GetParticleCount(), 2);
     EXPECT_FALSE(asleep->IsPlaying()) << "an inactive object's system waits";
-    managed->Stop();
+    hidden->Activate();
+    EXPECT_TRUE(asleep->IsPlaying());
+    ParticleSystem::StepAll(0.01f);
+    EXPECT_EQ(asleep->GetParticleCount(), 2);
+    asleep->Stop(true);
     ParticleSystem::StepAll(0.1f);
-    EXPECT_FALSE(system->IsPlaying()) << "play on awake happens once";
+    EXPECT_FALSE(asleep->IsPlaying()) << "play on awake happens once";
 }
 
 // The deleter's thread frees destroyed objects while the main thread goes on stepping: a system
@@ -446,6 +457,7 @@ TEST_F(ParticleEmissionTest, TheFrameStepStartsSystemsThatPlayOnAwakeOnceTheirOb
 TEST_F(ParticleEmissionTest, SystemsDestroyedWithTheirObjectsAreNoLongerStepped)
 {
     system->SetRateOverTime(100.0f);
+    system->Play();
     // Many systems, so that the deleter's thread is still at work while the main thread steps.
     GameObject* doomed = Make("Sparks", "ParticleSystem");
     for (int i = 0; i < 600; ++i)

@@ -23,6 +23,13 @@ struct InheritedProperties
 };
 static_assert(sizeof(InheritedProperties) == 48, "the record is copied in and out whole");
 
+class Matrix4x4f;
+class ParticleSystemParticles;
+struct ParticleSystemEmitParams;
+struct ParticleSystemParticle;
+class ParticleSystemSettings;
+struct ParticleSystemState;
+
 // The main module: the start values every new particle gets (lifetime, speed, colour, size,
 // rotation), the gravity multiplier, the cap on live particles and the four-lane generator spawning
 // draws from. Always enabled. Reset restores the defaults; main thread writes, jobs read.
@@ -50,6 +57,27 @@ public:
 
     explicit InitialModule(MemLabelId label);
     void Reset();
+
+    // The start state of particles [first, count) (first a multiple of four), a group of four at
+    // a time, from the emitter frame (its translation is the start position, its normalised z
+    // axis the direction) and the start values at the four emission times. Draws from random in
+    // a fixed order: seed, lifetime, size x, [size y, size z], rotation z, [rotation x, y],
+    // colour; whole groups, even past the count. May write three slots past the count.
+    void Spawn(ParticleSystemParticles& particles, const Matrix4x4f& frame, size_t first, const float times[4]);
+    // A script's emission: every value its flags leave open, for count records, from the frame
+    // (the direction as it is) and the start values at the cycle's normalised time. Draws a group
+    // of four at a time per open value: rotation, size, colour, seed, lifetime; a record set whole
+    // draws nothing. No inherited values or rotation direction.
+    void SpawnFromEmitParams(const ParticleSystemSettings& settings, const ParticleSystemState& state, const ParticleSystemParticles& particles,
+        const Matrix4x4f& frame, const ParticleSystemEmitParams& params, ParticleSystemParticle* records, size_t count);
+    // One step's work over [first, end): gravity into the velocities (stepTimes per lane of a
+    // group), animated velocities cleared, angular velocities cleared while a rotation module
+    // rebuilds them. The modifier is read over the system's cycle.
+    void Update(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t first,
+        size_t end, const float stepTimes[4], bool rotationModulesActive) const;
+    // World gravity before the modifier: none with a modifier scalar of 0, the physics module's,
+    // or the default downward 9.81 with one warning per process without physics.
+    Vector3f GetGravity() const;
 
     static const char* GetTypeString() { return "InitialModule"; }
     static constexpr int kStoredVersion = 3;

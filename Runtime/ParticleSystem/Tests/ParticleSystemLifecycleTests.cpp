@@ -7,33 +7,61 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
+#include "Runtime/Serialization/SerializeMathTypes.h"
+#include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
 {
-// Systems on objects of their own, destroyed after each test; the frame end run by hand.
-class ParticleSystemLifecycle : public ::testing::Test
+// The frame end run by hand.
+class ParticleSystemLifecycle : public ParticleSystemTestObjects
 {
-protected:
-    void TearDown() override
-    {
-        for (auto id = m_Objects.rbegin(); id != m_Objects.rend(); ++id)
-            if (Object* object = Object::IDToPointer(*id))
-                DestroyObjectImmediately(object);
-    }
-    ParticleSystem& Make(const char* name)
-    {
-        GameObject* object = CreateGameObject(name, true, "Transform", "ParticleSystem", nullptr);
-        m_Objects.push_back(object->GetInstanceID());
-        ParticleSystem& system = *object->QueryComponent<ParticleSystem>();
-        // No emission of its own unless a test asks.
-        system.SetRateOverTime(0.0f);
-        system.SetStartLifetime(1.0f);
-        return system;
-    }
-    static ParticleSystemManager& Manager() { return *GetParticleSystemManagerPtr(); }
+};
 
-    std::vector<InstanceID> m_Objects;
+// A live system as the root node of stored data.
+struct WholeSystem
+{
+    ParticleSystem& system;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t) { system.Transfer(t); }
+};
+
+// Stored data with only the settings and one main module of an older version: every other
+// module node is missing.
+struct PartialStoredSystem
+{
+    int version = 5;
+    PPtr<GameObject> gameObject;
+    ParticleSystemSettings settings{kMemParticles};
+    float inheritVelocity = 0.5f;
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    // The oldest main module kept the inherited velocity.
+    struct OldInitial
+    {
+        bool enabled = true;
+        float inheritVelocity = 0.0f;
+        static const char* GetTypeString() { return "InitialModule"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& t)
+        {
+            t.SetVersion(1);
+            t.Transfer(enabled, "enabled");
+            t.Align();
+            t.Transfer(inheritVelocity, "inheritVelocity");
+        }
+    };
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t)
+    {
+        t.SetVersion(version);
+        t.Transfer(gameObject, "m_GameObject");
+        settings.Transfer(t);
+        OldInitial initial;
+        initial.inheritVelocity = inheritVelocity;
+        t.Transfer(initial, "InitialModule");
+    }
 };
 }
 
@@ -61,17 +89,22 @@ TEST_F(ParticleSystemLifecycle, PlayStopClearAndStopActionsFollowTheStateTable)
     lanes.Seed(firstSeed);
     EXPECT_EQ(system.GetModules().initial.random.w[2], lanes.w[2]);
     EXPECT_EQ(system.GetModules().force.random.x[3], lanes.x[3]);
+    // The burst at time 0 fires in the first step.
+    EXPECT_EQ(system.GetParticleCount(), 0);
+    ParticleSystem::StepAll(0.01f);
     EXPECT_EQ(system.GetParticleCount(), 10);
-    // Playing again restarts the cycle with a new seed but fires no second burst while emitting.
+    // Playing again restarts the cycle with a new seed: the burst fires again at the next step.
     system.Play();
     EXPECT_EQ(system.GetSettings().randomSeed, expected.Get());
-    EXPECT_EQ(system.GetParticleCount(), 10);
+    EXPECT_EQ(system.GetState().cycleTime, 0.0f);
+    ParticleSystem::StepAll(0.01f);
+    EXPECT_EQ(system.GetParticleCount(), 20);
 
     // Stop with StopEmitting keeps the live particles and the system alive, not emitting; the
     // frame end finds it empty only once they died, and then unlists it and stops it once.
     system.Stop(true);
     EXPECT_TRUE(system.GetState().stopEmitting && system.GetState().needRestart);
-    EXPECT_EQ(system.GetParticleCount(), 10);
+    EXPECT_EQ(system.GetParticleCount(), 20);
     EXPECT_TRUE(system.IsAlive());
     EXPECT_FALSE(system.IsPlaying());
     ParticleSystem::StepAll(0.5f);
@@ -85,6 +118,7 @@ TEST_F(ParticleSystemLifecycle, PlayStopClearAndStopActionsFollowTheStateTable)
 
     // StopAndClear clears at once and stops, but stays listed until the frame end.
     system.Play();
+    ParticleSystem::StepAll(0.01f);
     ASSERT_EQ(system.GetParticleCount(), 10);
     system.Stop(false);
     EXPECT_EQ(system.GetParticleCount(), 0);
@@ -309,4 +343,208 @@ TEST_F(ParticleSystemLifecycle, ResetFromContextRestoresTheDefaultsWithAFreshSee
     EXPECT_TRUE(system.GetModules().emission.enabled);
     EXPECT_FALSE(system.GetModules().noise.enabled);
     EXPECT_EQ(system.GetModules().initial.maxNumParticles, 1000);
+}
+
+TEST_F(ParticleSystemLifecycle, WakingDeactivatingAndTheWalksLeaveSubEmittersToTheirParents)
+{
+    // A system woken on an inactive object waits; it plays on awake once the object wakes active.
+    GameObject* asleep = CreateGameObject("Asleep", false, "Transform", "ParticleSystem", nullptr);
+    m_Objects.push_back(asleep->GetInstanceID());
+    ParticleSystem& woken = *asleep->QueryComponent<ParticleSystem>();
+    woken.SetBurstCount(5);
+    EXPECT_EQ(woken.GetState().playState, kPlayStateStopped);
+    EXPECT_FALSE(Manager().IsListed(&woken));
+    asleep->Activate();
+    EXPECT_EQ(woken.GetState().playState, kPlayStatePlaying);
+    EXPECT_TRUE(Manager().IsListed(&woken));
+    ParticleSystem::StepAll(0.01f);
+    EXPECT_EQ(woken.GetParticleCount(), 5);
+    // An animated write wakes nothing.
+    woken.Stop(false);
+    woken.OnAfterLoad(kAnimationAwakeFromLoad);
+    EXPECT_EQ(woken.GetState().playState, kPlayStateStopped);
+
+    // Deactivation clears and unlists at once: no stop action follows (an odd one would be logged).
+    woken.Play();
+    ParticleSystem::StepAll(0.01f);
+    ASSERT_EQ(woken.GetParticleCount(), 5);
+    woken.GetSettings().stopAction = 7;
+    asleep->Deactivate(0);
+    EXPECT_EQ(woken.GetParticleCount(), 0);
+    EXPECT_EQ(woken.GetState().playState, kPlayStateStopped);
+    EXPECT_TRUE(woken.GetState().needRestart && woken.GetState().stopEmitting);
+    EXPECT_FALSE(Manager().IsListed(&woken));
+    {
+        LogCapture log;
+        ParticleSystem::StepAll(0.1f);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+
+    // A child that is its parent's sub-emitter is left to the parent by the walks.
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& child = Make("Child");
+    ParticleSystem& other = Make("Other");
+    Transform& top = *parent.GetGameObject().GetTransformPtr();
+    child.GetGameObject().GetTransformPtr()->SetParent(&top);
+    other.GetGameObject().GetTransformPtr()->SetParent(&top);
+    parent.GetModules().sub.enabled = true;
+    parent.GetModules().sub.subEmitters.push_back(SubEmitterData{child.GetInstanceID(), 0, 0});
+    dynamic_array<ParticleSystem*> visited(kMemTempAlloc);
+    ParticleSystem::PlayWithChildren(top, true, visited);
+    EXPECT_EQ(parent.GetState().playState, kPlayStatePlaying);
+    EXPECT_EQ(other.GetState().playState, kPlayStatePlaying);
+    EXPECT_EQ(child.GetState().playState, kPlayStateStopped) << "the sub-emitter is not played";
+    ASSERT_EQ(visited.size(), 1u);
+    EXPECT_EQ(visited[0], &child);
+    // StopEmitting leaves the sub-emitter's particles alone; StopAndClear clears them.
+    child.SetBurstCount(3);
+    child.Play();
+    ParticleSystem::StepAll(0.01f);
+    for (int32_t behavior : {int32_t(ParticleSystem::kStopEmitting), int32_t(ParticleSystem::kStopEmittingAndClear)})
+    {
+        dynamic_array<ParticleSystem*> stopped(kMemTempAlloc);
+        ParticleSystem::StopWithChildren(top, true, behavior, stopped);
+        EXPECT_TRUE(parent.GetState().stopEmitting && other.GetState().stopEmitting) << behavior;
+        const bool cleared = behavior == ParticleSystem::kStopEmittingAndClear;
+        EXPECT_EQ(child.GetParticleCount(), cleared ? 0 : 3) << behavior;
+        EXPECT_EQ(child.GetState().stopEmitting, cleared) << behavior;
+    }
+    // Without children only the system itself.
+    child.Play();
+    dynamic_array<ParticleSystem*> alone(kMemTempAlloc);
+    ParticleSystem::PlayWithChildren(*child.GetGameObject().GetTransformPtr(), false, alone);
+    EXPECT_TRUE(alone.empty());
+}
+
+TEST_F(ParticleSystemLifecycle, ACulledSystemIsAliveOnlyWhileItsParticlesCouldLive)
+{
+    // lengthInSec 1 and start lifetime 1: a one-shot cycle or a stopped emission ends 1 s later.
+    ParticleSystem& system = Make("Sparks");
+    system.GetSettings().lengthInSec = 1.0f;
+    const struct
+    {
+        bool looping;
+        bool stopEmitting;
+        double cullTime;
+        float cycleTime;
+        double stopTime;
+        double now;
+        bool within;
+    } cases[] = {
+        {false, false, 0.0, 0.5f, 0.0, 1.0, true},  {false, false, 0.0, 0.5f, 0.0, 1.6, false}, {true, false, 0.0, 0.5f, 0.0, 100.0, true},
+        {true, true, 0.0, 0.0f, 1.0, 1.9, true},     {true, true, 0.0, 0.0f, 1.0, 2.5, false},
+    };
+    for (const auto& c : cases)
+    {
+        system.GetSettings().looping = c.looping;
+        ParticleSystemState& state = system.GetState();
+        state.stopEmitting = c.stopEmitting;
+        state.cullTime = c.cullTime;
+        state.cycleTime = c.cycleTime;
+        state.stopTime = c.stopTime;
+        EXPECT_EQ(system.IsWithinLifetime(c.now), c.within) << c.now;
+    }
+    // Playing and culled long after its emission stopped: no longer alive.
+    system.Play();
+    system.GetState().culled = true;
+    system.GetState().stopEmitting = true;
+    system.GetState().stopTime = -10.0;
+    EXPECT_FALSE(system.IsAlive());
+    system.GetState().culled = false;
+    EXPECT_TRUE(system.IsAlive());
+
+    // The consistency check reaches the emission's bursts with the cycle length.
+    system.GetModules().emission.m_Bursts[0].time = 9.0f;
+    system.CheckConsistency();
+    EXPECT_EQ(system.GetModules().emission.m_Bursts[0].time, 1.0f);
+}
+
+TEST_F(ParticleSystemLifecycle, TheStoredFormHoldsTheSettingsAndEveryModuleByName)
+{
+    ParticleSystem& system = Make("Sparks");
+    WholeSystem whole{system};
+    TypeTree tree;
+    GenerateTestTypeTree(whole, tree);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 5);
+    const char* const expected[] = {"m_GameObject", "lengthInSec", "simulationSpeed", "stopAction", "looping", "prewarm", "playOnAwake",
+        "useUnscaledTime", "autoRandomSeed", "useRigidbodyForVelocity", "startDelay", "moveWithTransform", "moveWithCustomTransform",
+        "scalingMode", "randomSeed", "InitialModule", "ShapeModule", "EmissionModule", "SizeModule", "RotationModule", "ColorModule",
+        "UVModule", "VelocityModule", "InheritVelocityModule", "ForceModule", "ExternalForcesModule", "ClampVelocityModule",
+        "NoiseModule", "SizeBySpeedModule", "RotationBySpeedModule", "ColorBySpeedModule", "CollisionModule", "TriggerModule",
+        "SubModule", "LightsModule", "TrailModule", "CustomDataModule"};
+    size_t index = 0;
+    for (TypeTreeCursor child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling(), ++index)
+    {
+        ASSERT_LT(index, std::size(expected));
+        EXPECT_STREQ(child.Name(), expected[index]);
+        // A module's node carries its class name as its type, its switch first.
+        if (index >= 15)
+        {
+            EXPECT_STREQ(child.Type(), expected[index]);
+            EXPECT_STREQ(child.FirstChild().Name(), "enabled") << expected[index];
+        }
+    }
+    EXPECT_EQ(index, std::size(expected));
+
+    // Written and read back: the settings and the modules' values, with the read values counted
+    // as changed and the renderer told of the new frame.
+    system.GetSettings().lengthInSec = 1.0f;
+    system.GetSettings().looping = false;
+    system.GetSettings().moveWithTransform = kSimulationSpaceWorld;
+    system.GetModules().initial.maxNumParticles = 12;
+    system.GetModules().initial.startSpeed.Reset(kMinMaxCurveConstant, 3.0f);
+    system.GetModules().emission.m_BurstCount = 2;
+    system.GetModules().emission.m_Bursts[1].countCurve.Reset(kMinMaxCurveConstant, 30.0f);
+    system.GetModules().noise.enabled = true;
+    const std::vector<uint8_t> bytes = WriteBinary(whole);
+    ParticleSystem& copy = Make("Copy");
+    WholeSystem copied{copy};
+    BinaryReadBytes(copied, bytes);
+    EXPECT_EQ(copy.GetSettings().lengthInSec, 1.0f);
+    EXPECT_FALSE(copy.GetSettings().looping);
+    EXPECT_EQ(copy.GetModules().initial.maxNumParticles, 12);
+    EXPECT_EQ(copy.GetModules().initial.startSpeed.scalar, 3.0f);
+    EXPECT_EQ(copy.GetModules().emission.m_BurstCount, 2);
+    EXPECT_EQ(copy.GetModules().emission.m_Bursts[1].countCurve.scalar, 30.0f);
+    EXPECT_TRUE(copy.GetModules().noise.enabled);
+    EXPECT_TRUE(copy.GetState().invalidateProcedural);
+    EXPECT_FALSE(copy.GetState().supportsProcedural);
+    EXPECT_TRUE(copy.GetState().rendererNoticePending) << "local space before, world space read";
+    // The same frame read again raises nothing new.
+    copy.GetState().rendererNoticePending = false;
+    BinaryReadBytes(copied, bytes);
+    EXPECT_FALSE(copy.GetState().rendererNoticePending);
+}
+
+TEST_F(ParticleSystemLifecycle, OlderOrPartialStoredFormsKeepMissingModulesAndMoveTheInheritedVelocity)
+{
+    // version, inherited velocity stored, expected: module enabled and its constant
+    const struct
+    {
+        int version;
+        float inherited;
+        bool enabled;
+        float constant;
+    } cases[] = {{1, 0.5f, true, 0.5f}, {1, 0.0f, false, 0.0f}, {5, 0.5f, false, 0.0f}};
+    for (const auto& c : cases)
+    {
+        PartialStoredSystem stored;
+        stored.version = c.version;
+        stored.inheritVelocity = c.inherited;
+        stored.settings.lengthInSec = 2.0f;
+        const std::vector<uint8_t> bytes = WriteBinary(stored);
+        TypeTree tree;
+        GenerateTestTypeTree(stored, tree);
+        ParticleSystem& system = Make("Sparks");
+        system.GetModules().emission.rateOverTime.Reset(kMinMaxCurveConstant, 7.0f);
+        system.GetModules().noise.enabled = true;
+        WholeSystem whole{system};
+        SafeReadBytes(whole, bytes, tree);
+        EXPECT_EQ(system.GetSettings().lengthInSec, 2.0f) << c.version;
+        EXPECT_EQ(system.GetModules().emission.rateOverTime.scalar, 7.0f) << "a missing node keeps the module";
+        EXPECT_TRUE(system.GetModules().noise.enabled);
+        EXPECT_EQ(system.GetModules().inheritVelocity.enabled, c.enabled) << c.version << " " << c.inherited;
+        EXPECT_EQ(system.GetModules().inheritVelocity.m_Curve.scalar, c.constant) << c.version << " " << c.inherited;
+        EXPECT_TRUE(system.GetState().invalidateProcedural);
+    }
 }
