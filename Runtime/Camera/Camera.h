@@ -20,7 +20,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Graphics/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 
 struct CullResults;
 class GameObject;
@@ -230,8 +230,8 @@ public:
     Matrix4x4f GetStereoViewMatrix(int eye) const;
     Matrix4x4f GetStereoProjectionMatrix(int eye) const;
     Matrix4x4f GetStereoNonJitteredProjectionMatrix(int eye) const;
-    // How many command buffers the camera's events hold in all; cameras have no lists yet.
-    int GetCommandBufferCount() const { return 0; }
+    // How many command buffers the camera's events hold in all.
+    int GetCommandBufferCount() const { return m_RenderEvents.GetCommandBufferCount(); }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
     void SetOcclusionCulling(bool value) { m_OcclusionCulling = value; }
     // Per-layer far distances (0: the far clip plane), spheres around the camera when spherical.
@@ -438,7 +438,9 @@ public:
     // current stack's textures; the texture the rest of the render draws into. The ordinary
     // stage of a stack's last camera ends with the stack's final target.
     RenderTexture* RunImageFilters(bool opaqueStage);
-    const std::vector<RenderingCommandBuffer*>& GetCommandBuffers(int cameraEvent) const { return m_RenderEvents[cameraEvent]; }
+    // The command buffers attached to the camera's events.
+    CommandBufferEventArray& GetCommandBufferEvents() { return m_RenderEvents; }
+    const CommandBufferEventArray& GetCommandBufferEvents() const { return m_RenderEvents; }
     // The current render target's surfaces, else the explicit target buffers, else the back buffer.
     void SetActiveTargets();
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
@@ -526,7 +528,7 @@ private:
     CameraRenderLoop* m_RenderLoop;
     // Owned; made and destroyed with m_RenderLoop.
     ShadowMapCache* m_ShadowMapCache;
-    std::vector<RenderingCommandBuffer*> m_RenderEvents[kCameraEventCount];
+    CommandBufferEventArray m_RenderEvents{kCameraEventCount};
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
     RenderTexture* m_ODSWorldTexture = nullptr;

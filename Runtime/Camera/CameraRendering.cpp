@@ -798,8 +798,7 @@ void Camera::InvokeCommandBuffers(int cameraEvent)
             if (entry.kind == kind)
                 entry.callback(*this, entry.userData);
     }
-    for (const RenderingCommandBuffer* buffer : m_RenderEvents[cameraEvent])
-        buffer->Execute();
+    m_RenderEvents.ExecuteCommandBuffers(cameraEvent, 0xFFFFFFFFu, GetGlobalShaderContext());
 }
 
 // ---- script rendering ----------------------------------------------------------------------------

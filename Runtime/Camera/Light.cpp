@@ -393,16 +393,16 @@ void Light::ApplyTransformChange()
 
 void Light::AddCommandBuffer(int lightEvent, RenderingCommandBuffer* buffer)
 {
-    if (lightEvent < 0 || lightEvent >= LightEventCommandBuffers::kLightEventCount || buffer == nullptr)
+    if (lightEvent < 0 || lightEvent >= kLightEventCount || buffer == nullptr)
         return;
-    Unshare().commandBuffers.events[lightEvent].push_back(buffer);
+    Unshare().commandBuffers.AddCommandBuffer(lightEvent, buffer);
 }
 
 void Light::RemoveCommandBuffers(int lightEvent)
 {
-    if (lightEvent < 0 || lightEvent >= LightEventCommandBuffers::kLightEventCount)
+    if (lightEvent < 0 || lightEvent >= kLightEventCount)
         return;
-    Unshare().commandBuffers.events[lightEvent].clear();
+    Unshare().commandBuffers.RemoveCommandBuffers(lightEvent);
 }
 
 void Light::AddToManager()

@@ -135,7 +135,7 @@ public:
     // The light's command buffers per light event (shadow passes run them).
     void AddCommandBuffer(int lightEvent, RenderingCommandBuffer* buffer);
     void RemoveCommandBuffers(int lightEvent);
-    const LightEventCommandBuffers& GetCommandBuffers() const { return m_SharedLightData->commandBuffers; }
+    const CommandBufferEventArray& GetCommandBuffers() const { return m_SharedLightData->commandBuffers; }
 
     static void InitializeClass();
     static void CleanupClass();

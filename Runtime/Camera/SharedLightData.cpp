@@ -202,17 +202,3 @@ SharedLightData& UnshareLightData(SharedLightData*& data)
     }
     return *data;
 }
-
-int32_t LightEventCommandBuffers::GetCount() const
-{
-    size_t count = 0;
-    for (const std::vector<RenderingCommandBuffer*>& list : events)
-        count += list.size();
-    return int32_t(count);
-}
-
-void LightEventCommandBuffers::Release()
-{
-    for (std::vector<RenderingCommandBuffer*>& list : events)
-        std::vector<RenderingCommandBuffer*>().swap(list);
-}

@@ -9,25 +9,17 @@
 #include <vector>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/LightShaderData.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/SharedObject.h"
 
-class RenderingCommandBuffer;
 class Transform;
 
-// The command buffers a light runs at each of its six events (around its shadow passes), in the
-// order they were added. The buffers are not owned: copying copies the lists, releasing empties them.
-struct LightEventCommandBuffers
-{
-    static constexpr int kLightEventCount = 6;
-    std::vector<RenderingCommandBuffer*> events[kLightEventCount];
-
-    int32_t GetCount() const;
-    void Release();
-};
+// The number of a light's command-buffer events (around its shadow passes).
+constexpr int kLightEventCount = 6;
 
 // How a light was baked: 4 realtime, 2 mixed, 1 baked; the mixed mode of a mixed light.
 struct LightmapBakeMode
@@ -70,7 +62,8 @@ struct LightShadowSettings
     void Transfer(TransferFunction& transfer);
 };
 
-// The values of the record that copy as they are, in their order (the event lists copy as lists).
+// The values of the record that copy as they are, in their order (the event lists copy deeply:
+// a copied record holds copies of its buffers).
 // They start on a cache line of their own, apart from the record's reference count: a camera's
 // light collection adds a reference to each light on its thread while the culling jobs on other
 // threads read the values, and a count on their line would move it between the processors.
@@ -112,7 +105,7 @@ struct alignas(64) SharedLightValues
     float m_BounceIntensity = 1.0f;
     // What shaders read, refreshed with the derived values and the transform.
     LightShaderData shaderData;
-    LightEventCommandBuffers commandBuffers;
+    CommandBufferEventArray commandBuffers{kLightEventCount};
 };
 
 // The range the light reaches: the area range for area lights. Inline: the per-object light
@@ -142,7 +135,7 @@ public:
     // The cookie's binding, or zero without a cookie.
     void UpdateCookieBinding();
     void UpdateFinalColor(bool linearIntensity);
-    void ReleaseCommandBuffers() { commandBuffers.Release(); }
+    void ReleaseCommandBuffers() { commandBuffers.RemoveAllCommandBuffers(); }
     // Final colour (after the graphics settings' intensity convention), spot values and area range.
     void UpdateDerivedValues();
     // Area lights bake as mixed (2); a baked light as it was baked, any other as realtime (4).

@@ -1,7 +1,8 @@
 // Camera stacks over real cameras and the recording device: how depth-sorted lists are cut into
 // stacks and what each stack's flags become, the target modes, the image effects' source and
 // destination textures, the rendering state's life with its intermediate target, and the
-// temporary built-in textures handed out once per type and stack from the render-buffer pool.
+// temporary built-in textures handed out once per type and stack from the render-buffer pool,
+// and the command buffers a camera's events hold.
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -10,9 +11,11 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -283,6 +286,31 @@ TEST_F(CameraStackTest, ExplicitBuffersAreKeysAndOnlyThoseBesideTheBackBufferCou
     state.ReleaseTextures();
     onBackBuffer->SetTargetBuffers(nullptr, nullptr);
     onOwn->SetTargetBuffers(nullptr, nullptr);
+}
+
+TEST_F(CameraStackTest, ABufferAtAnyEventMarksTheStackAndTheStateUntilItIsRemoved)
+{
+    Camera* a = Make("A", {});
+    Camera* b = Make("B", {});
+    RenderingCommandBuffer* buffer = ZELKO_NEW(RenderingCommandBuffer, kMemDefault)(kMemDefault, "events");
+    ASSERT_TRUE(b->GetCommandBufferEvents().AddCommandBuffer(24, buffer));
+    buffer->Release();
+    EXPECT_EQ(b->GetCommandBufferCount(), 1);
+    EXPECT_EQ(a->GetCommandBufferCount(), 0);
+    std::vector<std::string> flags;
+    EXPECT_EQ(Stacks({a, b}, &flags), "AB");
+    EXPECT_EQ(flags, std::vector<std::string>{"C"});
+    CameraStackRenderingState state;
+    Begin(state, {b});
+    Current(state, b);
+    EXPECT_TRUE(state.HasCommandBuffers());
+    state.EndStack();
+    state.ReleaseTextures();
+
+    b->GetCommandBufferEvents().RemoveAllCommandBuffers();
+    flags.clear();
+    Stacks({a, b}, &flags);
+    EXPECT_EQ(flags, std::vector<std::string>{""});
 }
 
 TEST_F(CameraStackTest, TargetModesFollowTheTargetTheEffectsAndTheFlags)

@@ -1,9 +1,13 @@
 #include "Runtime/Graphics/Mesh/MeshDrawing.h"
+#include <cstdint>
 #include <cstring>
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {
@@ -68,4 +72,78 @@ bool DrawMeshWithPass(const Mesh& mesh)
         drawn = true;
     }
     return drawn;
+}
+
+// ---- procedural draws ----------------------------------------------------------------------------
+
+namespace
+{
+constexpr int kMeshDrawingQuadTopology = 2;
+constexpr uint32_t kMeshDrawingInstancingCaps = 0x800u;
+constexpr uint32_t kMeshDrawingComputeCaps = 0x4000u;
+constexpr int64_t kMeshDrawingIndicesPerQuad = 6;
+// Quads the 16-bit shared index buffer holds.
+constexpr int64_t kMeshDrawingQuads16 = 16384;
+}
+
+bool DrawProcedural(int topology, int vertexCount, int instanceCount)
+{
+    if (vertexCount < 1 || instanceCount < 1 || !IsGfxDevice())
+        return false;
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    if (instanceCount >= 2 && (caps.shaderCapsFlags & kMeshDrawingInstancingCaps) == 0)
+    {
+        ErrorString("Can't do instanced Graphics.DrawProcedural");
+        return false;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (topology != kMeshDrawingQuadTopology || caps.hasNativeQuads)
+    {
+        device.DrawProcedural(topology, vertexCount, instanceCount);
+        return true;
+    }
+    const int64_t quadCount = vertexCount / 4;
+    if (quadCount < 1)
+        return false;
+    if (quadCount > kMeshDrawingQuads16 && !caps.has32BitIndices)
+    {
+        ErrorString("Too much quads for DrawProcedural (platform does not support 32bits index buffer)");
+        return false;
+    }
+    // In 64 bits: the index count of the largest vertex counts passes the 32-bit range, which no
+    // shared buffer holds.
+    const int64_t indexCount = quadCount * kMeshDrawingIndicesPerQuad;
+    GfxBuffer* indices = indexCount <= INT32_MAX ? device.GetQuadIndexBuffer(int(quadCount)) : nullptr;
+    if (indices == nullptr)
+    {
+        ErrorString("Unable to create ProceduralQuad Index Buffer");
+        return false;
+    }
+    device.DrawProceduralIndexed(indices, 0, int(indexCount), instanceCount);
+    return true;
+}
+
+bool DrawProceduralIndirect(int topology, GfxBuffer* argsBuffer, uint32_t argsOffset)
+{
+    if (!IsGfxDevice())
+        return false;
+    const GraphicsCaps& caps = GraphicsCaps::Instance();
+    const uint32_t needed = kMeshDrawingInstancingCaps | kMeshDrawingComputeCaps;
+    if ((caps.shaderCapsFlags & needed) != needed)
+    {
+        ErrorString("Can't do indirect Graphics.DrawProcedural");
+        return false;
+    }
+    if (argsBuffer == nullptr)
+    {
+        ErrorString("Graphics.DrawProceduralIndirect with invalid buffer");
+        return false;
+    }
+    if (topology == kMeshDrawingQuadTopology && !caps.hasNativeQuads)
+    {
+        ErrorString("DrawProceduralIndirect can't draw quads if platform does not support quad topology");
+        return false;
+    }
+    GetGfxDevice().DrawProceduralIndirect(topology, argsBuffer, argsOffset);
+    return true;
 }

@@ -1,0 +1,279 @@
+// Streams replayed on the recording device: one table row per command with its effect, the
+// refused indices, the unknown id and the stream reaching past its end (each stopping or
+// skipping with one error), the restore and the flag that keeps the state, and the mask of an
+// event list.
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/Tests/RenderCommandTestWriter.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderContext.h"
+
+#include <gtest/gtest.h>
+#include <array>
+#include <functional>
+#include <string>
+
+namespace
+{
+int32_t CommandBufferExecutionName(const char* text)
+{
+    return FastPropertyName::Make(text);
+}
+
+class CommandBufferExecution : public ::testing::Test
+{
+protected:
+    void SetUp() override { ClearLogOnceMessages(); }
+    void TearDown() override { ClearLogOnceMessages(); }
+
+    int CountMessages(const std::string& part, int mode) const
+    {
+        int count = 0;
+        for (const LogCapture::Entry& entry : m_Log.Entries())
+            if (entry.message.find(part) != std::string::npos && (entry.mode & mode) != 0)
+                ++count;
+        return count;
+    }
+
+    RecordingGfxDevice m_Device;
+    GfxDeviceScope m_Scope{m_Device};
+    ShaderContext m_Context;
+    LogCapture m_Log;
+};
+
+struct CommandBufferExecutionCase
+{
+    const char* what;
+    std::function<void(RenderCommandTestWriter&)> write;
+    std::function<void(const RecordingGfxDevice&, const ShaderContext&)> check;
+};
+
+TEST_F(CommandBufferExecution, EachCommandHasItsEffect)
+{
+    static const Matrix4x4f kMatrix(std::array<float, 16>{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1}.data());
+    const int32_t floatName = CommandBufferExecutionName("_CommandFloat");
+    const int32_t vectorName = CommandBufferExecutionName("_CommandVector");
+    const int32_t matrixName = CommandBufferExecutionName("_CommandMatrix");
+    const int32_t arrayName = CommandBufferExecutionName("_CommandArray");
+    const CommandBufferExecutionCase cases[] = {
+        {"SetViewport", [](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetViewport, {1, 2, 30, 40}); },
+         [](const RecordingGfxDevice& d, const ShaderContext&) {
+             EXPECT_EQ(d.GetViewport().x, 1);
+             EXPECT_EQ(d.GetViewport().height, 40);
+         }},
+        {"SetGlobalFloat", [&](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetGlobalFloat, {floatName, 2.5f}); },
+         [&](const RecordingGfxDevice&, const ShaderContext& c) {
+             const int index = c.m_Properties.FindPropertyInRange(FastPropertyName(floatName), kShaderPropFloat);
+             ASSERT_GE(index, 0);
+             EXPECT_EQ(c.m_Properties.GetFloat(index), 2.5f);
+         }},
+        {"SetGlobalVector", [&](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetGlobalVector, {vectorName, 1.0f, 2.0f, 3.0f, 4.0f}); },
+         [&](const RecordingGfxDevice&, const ShaderContext& c) {
+             const int index = c.m_Properties.FindVectorIndex(FastPropertyName(vectorName));
+             ASSERT_GE(index, 0);
+             EXPECT_EQ(c.m_Properties.GetVector(index).w, 4.0f);
+         }},
+        {"SetGlobalVector built-in",
+         [](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetGlobalVector, {int64_t(0x40000000 | 7), 9.0f, 8.0f, 7.0f, 6.0f}); },
+         [](const RecordingGfxDevice& d, const ShaderContext& c) {
+             EXPECT_EQ(d.GetBuiltinParamValues().vectors[7].x, 9.0f);
+             EXPECT_EQ(d.GetBuiltinParamValues().dirty, 1);
+             EXPECT_EQ(c.m_Properties.FindVectorIndex(FastPropertyName(0x40000000 | 7)), -1);
+         }},
+        {"SetGlobalMatrix", [&](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetGlobalMatrix, {matrixName, &kMatrix}); },
+         [&](const RecordingGfxDevice&, const ShaderContext& c) { EXPECT_GE(c.m_Properties.FindMatrixValueOffset(FastPropertyName(matrixName)), 0); }},
+        {"SetGlobalMatrix built-in", [](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetGlobalMatrix, {int64_t(0x80000000u | 4), &kMatrix}); },
+         [](const RecordingGfxDevice& d, const ShaderContext&) { EXPECT_EQ(d.GetBuiltinParamValues().matrices[4].Get(2, 2), 4.0f); }},
+        {"SetGlobalFloatArray",
+         [&](RenderCommandTestWriter& w) {
+             const float values[3] = {1, 2, 3};
+             w.AppendVariable(kRenderCommandSetGlobalFloatArray, {arrayName, 3}, values, sizeof(values));
+         },
+         [&](const RecordingGfxDevice&, const ShaderContext& c) {
+             const int index = c.m_Properties.FindPropertyInRange(FastPropertyName(arrayName), kShaderPropFloat);
+             ASSERT_GE(index, 0);
+             EXPECT_EQ(c.m_Properties.GetFloat(index), 1.0f);
+         }},
+        {"SetShaderKeyword", [](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetShaderKeyword, {200, 1}); },
+         [](const RecordingGfxDevice&, const ShaderContext& c) { EXPECT_TRUE(c.m_Keywords.IsEnabled(200)); }},
+        {"SetInvertCulling", [](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetInvertCulling, {1}); },
+         [](const RecordingGfxDevice& d, const ShaderContext&) { EXPECT_TRUE(d.GetUserBackfaceFlip()); }},
+        {"ReservedCommand38", [](RenderCommandTestWriter& w) { w.Append(kRenderCommandReservedCommand38, {int64_t(-1)}); },
+         [](const RecordingGfxDevice& d, const ShaderContext& c) {
+             EXPECT_TRUE(c.m_Keywords.IsEmpty());
+             EXPECT_FALSE(d.GetUserBackfaceFlip());
+         }},
+    };
+    for (const CommandBufferExecutionCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RecordingGfxDevice device;
+        SetGfxDevice(&device);
+        ShaderContext context;
+        RenderingCommandBuffer buffer(kMemDefault, "effects");
+        RenderCommandTestWriter writer(buffer);
+        c.write(writer);
+        ExecuteCommandBuffer(buffer, context, 0, RenderingCommandBuffer::kGraphicsQueue);
+        c.check(device, context);
+        SetGfxDevice(&m_Device);
+    }
+    EXPECT_EQ(CountMessages("", kScriptingError), 0) << m_Log.Text();
+}
+
+TEST_F(CommandBufferExecution, TheDeviceStateComesBackUnlessTheFlagKeepsIt)
+{
+    const Matrix4x4f view(std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -9, 1}.data());
+    const Matrix4x4f projection(std::array<float, 16>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, -1, -1, 0, 0, -1, 0}.data());
+    for (const uint32_t flags : {0u, kCommandBufferExecuteKeepState})
+    {
+        SCOPED_TRACE(flags);
+        m_Device.SetGlobalDepthBias(0.25f, 0.5f);
+        m_Device.DisableScissor();
+        m_Device.SetViewMatrix(Matrix4x4f::identity);
+        m_Device.SetProjectionMatrix(Matrix4x4f::identity);
+        RenderingCommandBuffer buffer(kMemDefault, "state");
+        RenderCommandTestWriter writer(buffer);
+        writer.Append(kRenderCommandSetGlobalDepthBias, {3.0f, 4.0f});
+        writer.Append(kRenderCommandEnableScissorRect, {1, 1, 5, 5});
+        writer.Append(kRenderCommandSetViewProjectionMatrices, {&projection, &view, 1, 1});
+        writer.Append(kRenderCommandSetShaderKeyword, {5, 1});
+        ExecuteCommandBuffer(buffer, m_Context, flags, RenderingCommandBuffer::kGraphicsQueue);
+        float bias = 0, slope = 0;
+        m_Device.GetGlobalDepthBias(bias, slope);
+        if (flags == 0)
+        {
+            EXPECT_EQ(bias, 0.25f);
+            EXPECT_EQ(slope, 0.5f);
+            EXPECT_FALSE(m_Device.IsScissorEnabled());
+            EXPECT_EQ(m_Device.GetViewMatrix().Get(2, 3), 0.0f);
+            EXPECT_EQ(m_Device.GetProjectionMatrix().Get(0, 0), 1.0f);
+        }
+        else
+        {
+            EXPECT_EQ(bias, 3.0f);
+            EXPECT_EQ(slope, 4.0f);
+            EXPECT_TRUE(m_Device.IsScissorEnabled());
+            EXPECT_EQ(m_Device.GetScissorRect().width, 5);
+            EXPECT_EQ(m_Device.GetViewMatrix().Get(2, 3), -9.0f);
+            EXPECT_EQ(m_Device.GetProjectionMatrix().Get(0, 0), 2.0f);
+        }
+        // Keywords are not part of the restore.
+        EXPECT_TRUE(m_Context.m_Keywords.IsEnabled(5));
+        m_Context.m_Keywords.Disable(5);
+    }
+}
+
+TEST_F(CommandBufferExecution, AnEmptyStreamTouchesNothing)
+{
+    RenderingCommandBuffer buffer(kMemDefault, "empty");
+    m_Device.ClearCalls();
+    ExecuteCommandBuffer(buffer, m_Context, 0, 1);
+    EXPECT_TRUE(m_Device.GetCalls().empty());
+    EXPECT_TRUE(m_Log.Entries().empty());
+}
+
+TEST_F(CommandBufferExecution, BadStreamsStopOrSkipWithOneErrorAndTheStateIsRestored)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(RenderCommandTestWriter&)> write;
+        const char* message;
+        // The viewport command after the bad one ran (the bad one was skipped, not the rest).
+        bool continues;
+    };
+    const Case cases[] = {
+        {"unknown id",
+         [](RenderCommandTestWriter& w) {
+             const uint32_t id = 49;
+             w.AppendBytes(&id, 4);
+         },
+         "Unknown RenderingCommandBuffer command: 49 (previous command: 35) in bad", false},
+        {"arguments past the end",
+         [](RenderCommandTestWriter& w) {
+             w.Append(kRenderCommandSetGlobalVector, {7, 1.0f});
+             w.Truncate(w.Append(kRenderCommandSetGlobalVector) + 10);
+         },
+         "reaches past the end", false},
+        {"elements past the end",
+         [](RenderCommandTestWriter& w) {
+             const float values[2] = {1, 2};
+             w.AppendVariable(kRenderCommandSetGlobalFloatArray, {7, 1000}, values, sizeof(values));
+         },
+         "reaches past the end", false},
+        {"keyword index", [](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetShaderKeyword, {256, 1}); }, "keyword index 256 out of range", true},
+        {"negative keyword index", [](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetShaderKeyword, {-1, 1}); }, "keyword index -1 out of range", true},
+        {"built-in vector index",
+         [](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetGlobalVector, {int64_t(0x40000000 | kBuiltinVectorCount), 1.0f}); },
+         "built-in index 120 out of range", true},
+        {"built-in matrix index",
+         [](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetGlobalMatrix, {int64_t(0xBFFFFFFFu), nullptr}); },
+         "built-in index 1073741823 out of range", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ClearLogOnceMessages();
+        m_Log.Clear();
+        m_Device.SetGlobalDepthBias(0.0f, 0.0f);
+        m_Device.SetViewport(GfxDisplayRect{0, 0, 8, 8});
+        RenderingCommandBuffer buffer(kMemDefault, "bad");
+        RenderCommandTestWriter writer(buffer);
+        writer.Append(kRenderCommandSetGlobalDepthBias, {1.0f, 1.0f});
+        c.write(writer);
+        if (c.continues)
+            writer.Append(kRenderCommandSetViewport, {0, 0, 3, 3});
+        // Twice: the error is posted once.
+        for (int run = 0; run < 2; ++run)
+            ExecuteCommandBuffer(buffer, m_Context, 0, RenderingCommandBuffer::kGraphicsQueue);
+        EXPECT_EQ(CountMessages(c.message, kScriptingError), 1) << m_Log.Text();
+        EXPECT_EQ(m_Log.Entries().size(), 1u) << m_Log.Text();
+        EXPECT_EQ(m_Device.GetViewport().width, c.continues ? 3 : 8);
+        float bias = 1, slope = 1;
+        m_Device.GetGlobalDepthBias(bias, slope);
+        EXPECT_EQ(bias, 0.0f);
+        EXPECT_TRUE(m_Context.m_Keywords.IsEmpty());
+    }
+}
+
+TEST_F(CommandBufferExecution, AnotherQueueNamesEachUnsuitableCommandOnceAndRunsIt)
+{
+    RenderingCommandBuffer buffer(kMemDefault, "compute");
+    RenderCommandTestWriter writer(buffer);
+    writer.Append(kRenderCommandReservedCommand39);
+    writer.Append(kRenderCommandSetViewport, {0, 0, 6, 6});
+    writer.Append(kRenderCommandSetViewport, {0, 0, 7, 7});
+    ExecuteCommandBuffer(buffer, m_Context, 0, 0);
+    EXPECT_EQ(CountMessages("Command buffer compute contains at least one command (command type: 16) that is not suitable to be executed in "
+                            "async compute: (previous command: 39)",
+                            kScriptingError),
+              1)
+        << m_Log.Text();
+    EXPECT_EQ(m_Log.Entries().size(), 2u) << m_Log.Text();
+    EXPECT_EQ(m_Device.GetViewport().width, 7);
+}
+
+TEST_F(CommandBufferExecution, AnEventRunsTheBuffersWhoseMaskIntersects)
+{
+    CommandBufferEventArray events(6);
+    RenderingCommandBuffer* wide = ZELKO_NEW(RenderingCommandBuffer, kMemDefault)(kMemDefault, "wide");
+    RenderingCommandBuffer* narrow = ZELKO_NEW(RenderingCommandBuffer, kMemDefault)(kMemDefault, "narrow");
+    RenderCommandTestWriter(*wide).Append(kRenderCommandSetShaderKeyword, {1, 1});
+    RenderCommandTestWriter(*narrow).Append(kRenderCommandSetShaderKeyword, {2, 1});
+    events.AddCommandBuffer(4, wide, 0x3u);
+    events.AddCommandBuffer(4, narrow, 0x4u);
+    wide->Release();
+    narrow->Release();
+    events.ExecuteCommandBuffers(4, 0x2u, m_Context);
+    EXPECT_TRUE(m_Context.m_Keywords.IsEnabled(1));
+    EXPECT_FALSE(m_Context.m_Keywords.IsEnabled(2));
+    events.ExecuteCommandBuffers(4, 0xFFFFFFFFu, m_Context);
+    EXPECT_TRUE(m_Context.m_Keywords.IsEnabled(2));
+    events.ExecuteCommandBuffers(6, 0xFFFFFFFFu, m_Context);
+}
+} // namespace
