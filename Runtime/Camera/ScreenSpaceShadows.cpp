@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Shaders/Material.h"
@@ -43,13 +43,10 @@ void CleanupCollector(void*)
 InitCleanupRegistry::Node s_CollectorNode;
 RegisterInitCleanup s_CollectorRegistration(s_CollectorNode, nullptr, &CleanupCollector, 0);
 
-void RunLightCommands(const LightEventCommandBuffers* commands, int lightEvent)
+void RunLightCommands(const CommandBufferEventArray* commands, int lightEvent)
 {
-    if (commands == nullptr)
-        return;
-    for (const RenderingCommandBuffer* buffer : commands->events[lightEvent])
-        if (buffer != nullptr)
-            buffer->Execute();
+    if (commands != nullptr)
+        commands->ExecuteCommandBuffers(lightEvent, 0xFFFFFFFFu, GetGlobalShaderContext());
 }
 
 void ReleaseShadowMap(RenderTexture* shadowMap)
@@ -147,7 +144,7 @@ Material* GetScreenSpaceShadowCollector()
     return collector;
 }
 
-RenderTexture* RenderScreenSpaceShadows(Camera& camera, const LightEventCommandBuffers* lightCommands, RenderTexture* shadowMap,
+RenderTexture* RenderScreenSpaceShadows(Camera& camera, const CommandBufferEventArray* lightCommands, RenderTexture* shadowMap,
                                         int32_t shadowType, int32_t shadowProjection, ShaderContext& passContext,
                                         uint32_t renderTextureFlags)
 {

@@ -10,7 +10,7 @@ class Material;
 class RenderTexture;
 class ShaderContext;
 class ShaderKeywordSet;
-struct LightEventCommandBuffers;
+class CommandBufferEventArray;
 
 namespace Tessik
 {
@@ -56,6 +56,6 @@ Material* GetScreenSpaceShadowCollector();
 // passes' keywords set for sampling it ("SHADOWS_SCREEN"). The shadow map goes back to the pool in
 // every case. Null when the graphics settings give no collector (said once in the log) or the
 // pool gives no texture. The caller releases the result after lighting. Main thread.
-RenderTexture* RenderScreenSpaceShadows(Camera& camera, const LightEventCommandBuffers* lightCommands, RenderTexture* shadowMap,
+RenderTexture* RenderScreenSpaceShadows(Camera& camera, const CommandBufferEventArray* lightCommands, RenderTexture* shadowMap,
                                         int32_t shadowType, int32_t shadowProjection, ShaderContext& passContext,
                                         uint32_t renderTextureFlags);
