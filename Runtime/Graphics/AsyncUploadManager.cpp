@@ -14,6 +14,79 @@ AsyncUploadManager* s_Manager = nullptr;
 constexpr int kWaitSliceMs = 2;
 }
 
+AsyncUploadRingBuffer::AsyncUploadRingBuffer(uint32_t capacity) : m_Capacity(capacity)
+{
+    Assert(capacity != 0 && (capacity & (capacity - 1)) == 0);
+    m_Data = static_cast<uint8_t*>(ZELKO_MALLOC_NULL(kMemGfxDevice, capacity));
+    m_OwnsData = m_Data != nullptr;
+    // Without memory the ring has no room: every allocation fails and the requests fail as reads.
+    if (m_Data == nullptr)
+        m_Capacity = 0;
+}
+
+AsyncUploadRingBuffer::~AsyncUploadRingBuffer()
+{
+    if (m_OwnsData)
+        ZELKO_FREE(kMemGfxDevice, m_Data);
+}
+
+uint8_t* AsyncUploadRingBuffer::Allocate(uint32_t n)
+{
+    const uint32_t read = m_Read.load(std::memory_order_acquire);
+    uint32_t write = m_Write.load(std::memory_order_relaxed);
+    uint32_t at = write;
+    uint32_t room = 0;
+    if (m_WrapCount.load(std::memory_order_relaxed) != 0)
+        room = read > write ? read - write - 1 : 0;
+    else if (read <= write)
+    {
+        const uint32_t tail = m_Capacity - write;
+        const uint32_t beforeReader = read < write ? read : m_Capacity;
+        if (tail >= n || beforeReader < n)
+            room = tail;
+        else
+        {
+            at = 0;
+            room = beforeReader;
+        }
+    }
+    if (room < n || n == 0)
+        return nullptr;
+    if (at == 0 && write != 0)
+    {
+        m_EndMarker = write;
+        m_Write.store(0, std::memory_order_relaxed);
+        m_WrapCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    m_Write.fetch_add(n, std::memory_order_release);
+    return m_Data + at;
+}
+
+void AsyncUploadRingBuffer::Release(uint32_t n)
+{
+    uint32_t read = m_Read.load(std::memory_order_relaxed);
+    const uint32_t write = m_Write.load(std::memory_order_acquire);
+    uint32_t available = 0;
+    if (m_WrapCount.load(std::memory_order_relaxed) != 0)
+    {
+        available = m_EndMarker >= read ? m_EndMarker - read : 0;
+        if (write != 0 && available == 0)
+        {
+            // The oldest block is the first one after the writer wrapped.
+            available = write;
+            if (read != 0)
+            {
+                read = 0;
+                m_Read.store(0, std::memory_order_relaxed);
+                m_WrapCount.fetch_sub(1, std::memory_order_relaxed);
+            }
+        }
+    }
+    else
+        available = write > read ? write - read : 0;
+    m_Read.fetch_add(n < available ? n : available, std::memory_order_release);
+}
+
 AsyncUploadManager& AsyncUploadManager::Instance()
 {
     Assert(s_Manager != nullptr);
@@ -87,10 +160,11 @@ AsyncUploadHandle AsyncUploadManager::QueueUpload(const char* path, uint32_t fil
     request->extraBuffer = nullptr;
     request->reservedSize = 0;
     request->readDoneCalled = false;
+    request->postReadFence = JobFence();
     request->stage = AsyncUploadRequest::kStageQueued;
     request->queueLink = nullptr;
-    if (request->version == 0)
-        request->version = 1;
+    if (request->version.load(std::memory_order_relaxed) == 0)
+        request->version.store(1, std::memory_order_relaxed);
     request->pending = true;
     if (m_QueueTail != nullptr)
         m_QueueTail->queueLink = request;
@@ -98,12 +172,12 @@ AsyncUploadHandle AsyncUploadManager::QueueUpload(const char* path, uint32_t fil
         m_QueueHead = request;
     m_QueueTail = request;
     ++m_PendingCount;
-    return AsyncUploadHandle{request, request->version};
+    return AsyncUploadHandle{request, request->version.load(std::memory_order_relaxed)};
 }
 
 bool AsyncUploadManager::IsUploadDone(const AsyncUploadHandle& handle) const
 {
-    return handle.request == nullptr || handle.request->version != handle.version;
+    return handle.request == nullptr || handle.request->version.load(std::memory_order_acquire) != handle.version;
 }
 
 int AsyncUploadManager::GetPendingCount() const
@@ -115,7 +189,7 @@ int AsyncUploadManager::GetPendingCount() const
 AsyncUploadHandle AsyncUploadManager::GetLastQueuedHandle() const
 {
     MutexLock lock(m_Mutex);
-    return m_QueueTail != nullptr ? AsyncUploadHandle{m_QueueTail, m_QueueTail->version} : AsyncUploadHandle();
+    return m_QueueTail != nullptr ? AsyncUploadHandle{m_QueueTail, m_QueueTail->version.load(std::memory_order_relaxed)} : AsyncUploadHandle();
 }
 
 AsyncUploadRequest* AsyncUploadManager::Front() const
@@ -156,7 +230,7 @@ void AsyncUploadManager::Unlink(AsyncUploadRequest& request)
         m_QueueTail = previous;
     request.queueLink = nullptr;
     request.pending = false;
-    ++request.version;
+    request.version.fetch_add(1, std::memory_order_release);
     --m_PendingCount;
     request.poolLink = m_FreeRecords;
     m_FreeRecords = &request;
@@ -219,7 +293,7 @@ void AsyncUploadManager::CallReadDone(AsyncUploadRequest& request)
         buffers.extraSize = int(request.extraSize);
     }
     if (request.callbacks.readDone != nullptr)
-        request.callbacks.readDone(succeeded, &buffers);
+        request.postReadFence = request.callbacks.readDone(succeeded, &buffers);
 }
 
 void AsyncUploadManager::TimeSlicedUpdate(GfxDevice* device, int timeSliceMs, int bufferSizeMB)
@@ -247,6 +321,9 @@ void AsyncUploadManager::TimeSlicedUpdate(GfxDevice* device, int timeSliceMs, in
             continue;
         }
         if (request->stage != AsyncUploadRequest::kStageRead || !request->readDoneCalled)
+            break;
+        // The slice never waits for a post-read job: the request is looked at again next slice.
+        if (!IsFenceDone(request->postReadFence))
             break;
         if (TicksToNanoseconds(GetClockTicks() - start) >= limitNs)
             break;
@@ -296,6 +373,8 @@ bool AsyncUploadManager::WaitForOldestRead()
         return false;
     if (front->stage == AsyncUploadRequest::kStageReading)
         GetAsyncReadManager().WaitForRequest(*front->read);
+    else if (front->readDoneCalled)
+        WaitForFence(front->postReadFence);
     return true;
 }
 
@@ -309,6 +388,8 @@ void AsyncUploadManager::CompleteUnread(const AsyncUploadHandle& handle)
         // The reader may still be writing into the request's block.
         GetAsyncReadManager().WaitForRequest(*request.read);
     }
+    // A post-read job still works in the request's bytes.
+    WaitForFence(request.postReadFence);
     request.stage = AsyncUploadRequest::kStageFailed;
     CallReadDone(request);
     Complete(request);

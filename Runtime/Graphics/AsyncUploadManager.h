@@ -1,11 +1,48 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 class GfxDevice;
 struct AsyncUploadRequest;
+
+// The one buffer that the reads of a busy period share: one producer allocates blocks in order and
+// one consumer releases them in the same order (both the device thread in this engine). The
+// writer wraps to the start when the tail is too short and the start has room; the end marker
+// records where it wrapped so that the reader follows. The capacity is a power of two; a block is
+// contiguous and never overlaps a block not yet released.
+class AsyncUploadRingBuffer
+{
+public:
+    explicit AsyncUploadRingBuffer(uint32_t capacity);
+    ~AsyncUploadRingBuffer();
+    AsyncUploadRingBuffer(const AsyncUploadRingBuffer&) = delete;
+    AsyncUploadRingBuffer& operator=(const AsyncUploadRingBuffer&) = delete;
+
+    // n contiguous bytes, or null when the ring has no such room now.
+    uint8_t* Allocate(uint32_t n);
+    // Releases the oldest n bytes still allocated.
+    void Release(uint32_t n);
+
+    uint8_t* GetData() const { return m_Data; }
+    uint32_t GetCapacity() const { return m_Capacity; }
+    uint32_t GetReadPosition() const { return m_Read.load(std::memory_order_relaxed); }
+    uint32_t GetWritePosition() const { return m_Write.load(std::memory_order_relaxed); }
+    uint32_t GetWrapCount() const { return m_WrapCount.load(std::memory_order_relaxed); }
+    uint32_t GetEndMarker() const { return m_EndMarker; }
+
+private:
+    uint8_t* m_Data = nullptr;
+    bool m_OwnsData = false;
+    uint32_t m_Capacity = 0;
+    std::atomic<uint32_t> m_Read{0};
+    std::atomic<uint32_t> m_Write{0};
+    std::atomic<uint32_t> m_WrapCount{0};
+    uint32_t m_EndMarker = 0;
+};
 
 // What a callback of an upload request is handed: the request's user data and the bytes read for
 // it (data, then the extra room reserved behind it).
@@ -18,11 +55,11 @@ struct AsyncUploadBuffers
     int extraSize = 0;
 };
 
-// readDone learns whether the file read succeeded (a job it starts is not waited on here); upload
-// runs on the device thread once the data is ready.
+// readDone learns whether the file read succeeded and answers the fence of a job it started on the
+// bytes (empty when none); upload runs on the device thread once the read and that job are done.
 struct AsyncUploadCallbacks
 {
-    void (*readDone)(bool succeeded, const AsyncUploadBuffers* buffers) = nullptr;
+    JobFence (*readDone)(bool succeeded, const AsyncUploadBuffers* buffers) = nullptr;
     void (*upload)(GfxDevice* device, const AsyncUploadBuffers* buffers) = nullptr;
     void* userData = nullptr;
 };
@@ -54,7 +91,8 @@ struct AsyncUploadRequest
 
     AsyncUploadRequest* poolLink = nullptr;
     AsyncUploadRequest* madeLink = nullptr;
-    uint32_t version = 0;
+    // Incremented (release) by the device thread, read (acquire) by the loading thread.
+    std::atomic<uint32_t> version{0};
     const char* path = nullptr;
     uint32_t fileOffset = 0;
     uint32_t dataSize = 0;
@@ -65,6 +103,8 @@ struct AsyncUploadRequest
     AsyncUploadCallbacks callbacks;
     bool pending = false;
     bool readDoneCalled = false;
+    // The post-read job started by readDone; the upload waits until it is done.
+    JobFence postReadFence;
     Stage stage = kStageQueued;
     // The next request in queuing order while pending.
     AsyncUploadRequest* queueLink = nullptr;

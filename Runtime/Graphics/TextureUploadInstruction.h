@@ -65,6 +65,8 @@ struct TextureUploadInstruction
     core::string path;
     core::string name;
     uint8_t jobKind = 0;
+    // Set by a post-read job that could not produce the device's bytes: the upload is skipped.
+    bool jobFailed = false;
 };
 
 // Queues the texture's upload from its streamed data: an instruction the texture fills, sized for

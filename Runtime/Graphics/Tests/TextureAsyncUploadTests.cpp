@@ -261,6 +261,7 @@ TEST(AsyncUploadManager, AHandleStaysDoneWhenItsRecordIsReused)
     callbacks.readDone = [](bool succeeded, const AsyncUploadBuffers* buffers) {
         if (!succeeded)
             ++static_cast<Seen*>(buffers->userData)->failedReads;
+        return JobFence();
     };
     callbacks.userData = &seen;
     const int pendingBefore = manager.GetPendingCount();
@@ -420,6 +421,7 @@ TEST(AsyncUploadManager, ZeroLengthSlicesUploadNothingAndAWaitCompletesInQueuing
         tag.seen->reads.emplace_back(buffers->buffer, buffers->buffer + buffers->dataSize);
         EXPECT_EQ(buffers->extraSize, 8);
         EXPECT_EQ(buffers->extraBuffer, buffers->buffer + buffers->dataSize);
+        return JobFence();
     };
     callbacks.upload = [](GfxDevice*, const AsyncUploadBuffers* buffers) {
         const Tagged& tag = *static_cast<const Tagged*>(buffers->userData);
@@ -528,4 +530,139 @@ TEST(AsyncUploadManager, ThePreloadManagerWaitsForALoadsUploadsBeforeIntegrating
     EXPECT_GE(device.waits, 1);
     EXPECT_TRUE(AsyncUploadManager::Instance().IsUploadDone(operation->handle));
     operation->Release();
+}
+
+// A streamed size the device cannot take is converted on the CPU by its post-read job: the padded
+// copy holds the read level at the top left with its last column and row repeated, the main
+// texture the level scaled to the device size.
+TEST_F(TextureAsyncUpload, AConvertedStreamedTextureUploadsWhatItsJobWrote)
+{
+    ResourceFile file;
+    const std::vector<uint8_t> level = Pattern(6 * 6 * 4, 11);
+    const uint32_t offset = file.Append(level);
+    const std::string path = file.Write();
+    Texture2D* source = Made(6, 6, false);
+    m_Caps.Caps().npotSupport = 0;
+    Texture2D* texture = Loaded(StreamedForm(*source, offset, uint32_t(level.size()), false, path));
+    texture->OnAfterLoadThreaded();
+    ASSERT_EQ(InstructionOf(*texture).flags & TextureUploadInstruction::kFlagConvertOnCPU, TextureUploadInstruction::kFlagConvertOnCPU);
+    LogCapture log;
+    texture->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    EXPECT_TRUE(texture->IsAsyncUploadDone());
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 2) << "the main texture and the padded copy";
+    const RecordingGfxDevice::Texture* padded = m_Device.GetTexture(TextureID(texture->GetPaddedTextureID()));
+    const RecordingGfxDevice::Texture* main = m_Device.GetTexture(TextureID(texture->GetMainTextureID()));
+    ASSERT_NE(padded, nullptr);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->width, 8);
+    EXPECT_EQ(main->bytes.size(), size_t(8 * 8 * 4));
+    ASSERT_EQ(padded->bytes.size(), size_t(8 * 8 * 4));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const int sx = x < 6 ? x : 5, sy = y < 6 ? y : 5;
+            ASSERT_EQ(std::memcmp(&padded->bytes[size_t((y * 8 + x) * 4)], &level[size_t((sy * 6 + sx) * 4)], 4), 0) << x << "," << y;
+        }
+    EXPECT_EQ(std::memcmp(main->bytes.data(), level.data(), 4), 0) << "the corner texel keeps its colour when scaled";
+}
+
+// Bytes that a post-read job cannot turn into texels (crunched data this build cannot decode)
+// are not uploaded as texels: the upload is skipped with its message and the device texture stays.
+TEST_F(TextureAsyncUpload, AFailedPostReadJobSkipsTheUploadAndKeepsTheDeviceTexture)
+{
+    ResourceFile file;
+    const std::vector<uint8_t> bytes = Pattern(16 * 16 * 4, 2);
+    const uint32_t offset = file.Append(bytes);
+    const std::string path = file.Write();
+    Texture2D* source = Made(16, 16, false);
+    Texture2D* texture = Loaded(StreamedForm(*source, offset, uint32_t(bytes.size()), false, path));
+    texture->OnAfterLoadThreaded();
+    const_cast<TextureUploadInstruction&>(InstructionOf(*texture)).format = 28; // as crunched data would be
+    const int deletesBefore = m_Device.CountCalls("DeleteTexture");
+    LogCapture log;
+    texture->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(texture->IsAsyncUploadDone());
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Failed getting crunch texture info.", "DoDeCruncherJob failed.", "AsyncResourceUpload failed."}))
+        << "the decoder's refusal, the job's, the upload's";
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);
+    EXPECT_EQ(m_Device.CountCalls("DeleteTexture"), deletesBefore);
+}
+
+// Sizes are counted in 64 bits: a texture whose read and conversion room do not fit in 32 bits is
+// not read at all (its request is an empty range) and fails as an unreadable range does.
+TEST_F(TextureAsyncUpload, AnUploadLargerThanThirtyTwoBitsIsNotRead)
+{
+    Texture2D* source = Made(4, 4, false);
+    // Patched to 16383 x 16383 half floats: 2 GiB stored, and twice 2 GiB of device-sized room.
+    const uint32_t side = 16383, imageSize = 16383u * 16383u * 8u;
+    std::vector<uint8_t> stored = StreamedForm(*source, 0, imageSize, false);
+    const int32_t format = kTexFormatRGBAHalf;
+    std::memcpy(&stored[16], &side, 4);
+    std::memcpy(&stored[20], &side, 4);
+    std::memcpy(&stored[24], &imageSize, 4);
+    std::memcpy(&stored[28], &format, 4);
+    m_Caps.Caps().npotSupport = 0;
+    Texture2D* texture = Loaded(stored);
+    ASSERT_TRUE(texture->HasStreamedData());
+    texture->OnAfterLoadThreaded();
+    ASSERT_FALSE(texture->GetAsyncUploadHandle().IsNull());
+    EXPECT_GT(ComputeTextureUploadSizes(InstructionOf(*texture)).total, uint64_t(UINT32_MAX));
+    EXPECT_EQ(texture->GetAsyncUploadHandle().request->dataSize, 0u);
+    EXPECT_EQ(texture->GetAsyncUploadHandle().request->extraSize, 0u);
+    LogCapture log;
+    texture->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(texture->IsAsyncUploadDone());
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"async texture load: failed to load Tex from /nonexistent/Textures.resS\n"}));
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);
+}
+
+// The ring as a script of allocations and releases over 16 bytes: in-order blocks, a full ring,
+// the writer wrapping to the start (end marker), the reader following it, and a block as large as
+// the ring once it is empty.
+TEST(AsyncUploadRingBuffer, BlocksComeInOrderAndBothEndsWrap)
+{
+    struct Step
+    {
+        char op; // 'a' allocate, 'r' release
+        uint32_t n;
+        int offset; // of an allocation, -1 for none
+        uint32_t read, write, wraps, end;
+    } steps[] = {
+        {'a', 6, 0, 0, 6, 0, 0},
+        {'a', 6, 6, 0, 12, 0, 0},
+        {'a', 6, -1, 0, 12, 0, 0}, // 4 bytes of tail, none before the reader
+        {'r', 6, 0, 6, 12, 0, 0},
+        {'a', 6, 0, 6, 6, 1, 12},  // the writer wraps: the tail is short, the start has room
+        {'a', 1, -1, 6, 6, 1, 12}, // wrapped, the writer has met the reader
+        {'r', 6, 0, 12, 6, 1, 12}, // up to the end marker
+        {'r', 6, 0, 6, 6, 0, 12},  // the reader wraps after it
+        {'a', 16, 0, 6, 16, 1, 6}, // empty: a block of the whole ring from the start
+        {'a', 1, -1, 6, 16, 1, 6},
+        {'r', 16, 0, 16, 16, 0, 6},
+        {'a', 4, 0, 16, 4, 1, 16},
+        {'a', 4, 4, 16, 8, 1, 16},
+        {'r', 4, 0, 4, 8, 0, 16}, // the reader wraps at once: the writer left nothing before its marker
+        {'r', 4, 0, 8, 8, 0, 16},
+        {'r', 4, 0, 8, 8, 0, 16}, // nothing allocated: a release moves nothing
+    };
+    AsyncUploadRingBuffer ring(16);
+    ASSERT_NE(ring.GetData(), nullptr);
+    EXPECT_EQ(ring.GetCapacity(), 16u);
+    int index = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << index++ << " " << step.op << step.n);
+        if (step.op == 'a')
+        {
+            uint8_t* block = ring.Allocate(step.n);
+            EXPECT_EQ(block == nullptr ? -1 : int(block - ring.GetData()), step.offset);
+        }
+        else
+            ring.Release(step.n);
+        EXPECT_EQ(ring.GetReadPosition(), step.read);
+        EXPECT_EQ(ring.GetWritePosition(), step.write);
+        EXPECT_EQ(ring.GetWrapCount(), step.wraps);
+        EXPECT_EQ(ring.GetEndMarker(), step.end);
+    }
 }
