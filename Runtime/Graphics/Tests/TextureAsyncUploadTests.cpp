@@ -18,8 +18,10 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -665,4 +667,175 @@ TEST(AsyncUploadRingBuffer, BlocksComeInOrderAndBothEndsWrap)
         EXPECT_EQ(ring.GetWrapCount(), step.wraps);
         EXPECT_EQ(ring.GetEndMarker(), step.end);
     }
+}
+
+namespace
+{
+// Upload callbacks that record what they were given, by request tag.
+struct Recorder
+{
+    struct Tag
+    {
+        Recorder* recorder;
+        int index;
+    };
+    std::vector<std::string> events;
+    std::vector<const uint8_t*> buffers;
+    std::vector<Tag> tags;
+    // A post-read job that ends only when the test lets it.
+    std::atomic<bool> releaseJob{false};
+    std::atomic<int> waitCallbacks{0};
+    bool withJob = false;
+    JobFence jobFence;
+
+    explicit Recorder(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            tags.push_back(Tag{this, i});
+        buffers.resize(size_t(count), nullptr);
+    }
+    ~Recorder()
+    {
+        releaseJob = true;
+        WaitForFence(jobFence);
+    }
+    // The events of one kind ("read", "upload"), in order.
+    std::vector<std::string> Only(const std::string& kind) const
+    {
+        std::vector<std::string> only;
+        for (const std::string& event : events)
+            if (event.compare(0, kind.size(), kind) == 0)
+                only.push_back(event);
+        return only;
+    }
+    AsyncUploadCallbacks CallbacksFor(int index)
+    {
+        AsyncUploadCallbacks callbacks;
+        callbacks.readDone = [](bool succeeded, const AsyncUploadBuffers* buffers) {
+            Tag& tag = *static_cast<Tag*>(buffers->userData);
+            tag.recorder->events.push_back((succeeded ? "read " : "failed ") + std::to_string(tag.index));
+            tag.recorder->buffers[size_t(tag.index)] = buffers->buffer;
+            if (!tag.recorder->withJob)
+                return JobFence();
+            tag.recorder->jobFence = ScheduleJobFence(
+                [](void* recorder) {
+                    while (!static_cast<Recorder*>(recorder)->releaseJob.load())
+                        std::this_thread::yield();
+                },
+                tag.recorder);
+            return tag.recorder->jobFence;
+        };
+        callbacks.upload = [](GfxDevice*, const AsyncUploadBuffers* buffers) {
+            Tag& tag = *static_cast<Tag*>(buffers->userData);
+            tag.recorder->events.push_back("upload " + std::to_string(tag.index));
+        };
+        callbacks.userData = &tags[size_t(index)];
+        return callbacks;
+    }
+};
+
+bool InRing(const AsyncUploadManager& manager, const uint8_t* buffer, uint32_t size)
+{
+    const AsyncUploadRingBuffer* ring = manager.GetRingBuffer();
+    return ring != nullptr && buffer >= ring->GetData() && buffer + size <= ring->GetData() + ring->GetCapacity();
+}
+}
+
+// The ring exists only while uploads are pending: the first slice makes it (at least the budget, a
+// power of two) and issues the reads into it; the first slice after the last completion frees it
+// and zeroes the counters. A request larger than the ring waits until every earlier one completed;
+// only then is the ring replaced by one that holds it.
+TEST(AsyncUploadManager, TheRingLivesForOneBusySpellAndGrowsOnlyBetweenThem)
+{
+    constexpr uint32_t kSmall = 1000, kLarge = (1u << 20) + 4096;
+    ResourceFile file;
+    const std::vector<uint8_t> small = Pattern(kSmall, 4), large = Pattern(kLarge, 8);
+    const uint32_t smallAt = file.Append(small), largeAt = file.Append(large);
+    const std::string path = file.Write();
+    AsyncUploadManager& manager = AsyncUploadManager::Instance();
+    ASSERT_EQ(manager.GetPendingCount(), 0);
+    manager.TimeSlicedUpdate(nullptr, 2, 1);
+    EXPECT_EQ(manager.GetRingBuffer(), nullptr) << "idle: no ring";
+
+    Recorder recorder(3);
+    const AsyncUploadHandle first = manager.QueueUpload(path.c_str(), smallAt, kSmall, 24, recorder.CallbacksFor(0));
+    const AsyncUploadHandle second = manager.QueueUpload(path.c_str(), largeAt, kLarge, 0, recorder.CallbacksFor(1));
+    const AsyncUploadHandle third = manager.QueueUpload(path.c_str(), smallAt, kSmall, 0, recorder.CallbacksFor(2));
+    EXPECT_EQ(manager.GetQueuedCount(), 3u);
+    EXPECT_EQ(manager.GetRingBuffer(), nullptr) << "made by a slice, not by queuing";
+
+    manager.TimeSlicedUpdate(nullptr, 0, 1);
+    ASSERT_NE(manager.GetRingBuffer(), nullptr);
+    EXPECT_EQ(manager.GetRingSize(), 1u << 20);
+    EXPECT_EQ(manager.GetRingBuffer()->GetCapacity(), 1u << 20);
+    EXPECT_EQ(manager.GetIssuedCount(), 1u) << "the large request waits, and the one behind it";
+    EXPECT_EQ(second.request->buffer, nullptr);
+    EXPECT_EQ(third.request->buffer, nullptr);
+
+    EXPECT_TRUE(InRing(manager, first.request->buffer, kSmall + 24));
+    // The slice that completes the first request finds nothing in flight: it replaces the ring and
+    // issues the waiting reads into the new one.
+    manager.WaitForUpload(nullptr, first, 1);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"read 0", "upload 0"}));
+    ASSERT_NE(manager.GetRingBuffer(), nullptr);
+    EXPECT_EQ(manager.GetRingSize(), kLarge) << "grown for the large request";
+    EXPECT_EQ(manager.GetRingBuffer()->GetCapacity(), 2u << 20) << "a power of two";
+    EXPECT_GE(manager.GetPeakRingSize(), kLarge);
+    EXPECT_TRUE(InRing(manager, second.request->buffer, kLarge));
+    EXPECT_TRUE(InRing(manager, third.request->buffer, kSmall));
+
+    manager.WaitForUpload(nullptr, third, 1);
+    EXPECT_EQ(recorder.Only("read"), (std::vector<std::string>{"read 0", "read 1", "read 2"}));
+    EXPECT_EQ(recorder.Only("upload"), (std::vector<std::string>{"upload 0", "upload 1", "upload 2"}));
+    EXPECT_EQ(manager.GetRingBuffer(), nullptr) << "the slice of the last completion frees it";
+    EXPECT_EQ(manager.GetRingSize(), 0u);
+    EXPECT_EQ(manager.GetIssuedCount(), 0u);
+    EXPECT_EQ(manager.GetCompletedCount(), 0u);
+    EXPECT_EQ(manager.GetQueuedCount(), 0u);
+    EXPECT_TRUE(manager.IsUploadDone(second));
+}
+
+// A post-read job that is not done holds its request (and those behind it) back from upload, slice
+// after slice; a wait on the device's thread runs the wait callbacks while it waits.
+TEST(AsyncUploadManager, APostReadJobHoldsItsUploadAndAWaitRunsTheWaitCallbacks)
+{
+    ResourceFile file;
+    const uint32_t at = file.Append(Pattern(64, 1));
+    const std::string path = file.Write();
+    RecordingGfxDevice device;
+    GfxDeviceScope scope{device};
+    AsyncUploadManager& manager = AsyncUploadManager::Instance();
+    if (GetJobQueueThreadCount() == 0)
+        FAIL() << "the test program runs job workers";
+    Recorder recorder(1);
+    recorder.withJob = true;
+    const AsyncUploadHandle handle = manager.QueueUpload(path.c_str(), at, 64, 0, recorder.CallbacksFor(0));
+    manager.TimeSlicedUpdate(&device, 1000, 4);
+    while (recorder.events.empty())
+    {
+        ASSERT_TRUE(manager.WaitForOldestRead() || !recorder.events.empty());
+        if (recorder.events.empty())
+            manager.TimeSlicedUpdate(&device, 1000, 4);
+    }
+    ASSERT_EQ(recorder.events, std::vector<std::string>{"read 0"});
+    for (int slice = 0; slice < 3; ++slice)
+        manager.TimeSlicedUpdate(&device, 1000, 4);
+    EXPECT_FALSE(manager.IsUploadDone(handle)) << "its job is still running";
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"read 0"});
+
+    // The callback is what lets the job end: the wait could not finish without it running.
+    const CallbackArray<>::FunctionWithUserData release = [](const void* userData) {
+        Recorder& waiting = *static_cast<Recorder*>(const_cast<void*>(userData));
+        ++waiting.waitCallbacks;
+        waiting.releaseJob = true;
+    };
+    manager.GetWaitCallbacks().Register(release, &recorder);
+    EXPECT_TRUE(IsRealGfxDeviceThread());
+    device.SyncAsyncResourceUpload(handle, 4);
+    manager.GetWaitCallbacks().Unregister(release, &recorder);
+    EXPECT_TRUE(manager.IsUploadDone(handle));
+    EXPECT_GE(recorder.waitCallbacks.load(), 1);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"read 0", "upload 0"}));
+    manager.TimeSlicedUpdate(&device, 2, 4);
+    EXPECT_EQ(manager.GetRingBuffer(), nullptr);
 }
