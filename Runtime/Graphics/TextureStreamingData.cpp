@@ -6,11 +6,6 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
 
-namespace
-{
-constexpr float kFarthest = FLT_MAX;
-}
-
 template<class T>
 void TextureStreamingData::ReserveFor(dynamic_array<T>& array, size_t request)
 {
@@ -219,7 +214,7 @@ void TextureStreamingResults::MatchSliceCount(int sliceCount)
     while (slices.size() < size_t(sliceCount))
     {
         dynamic_array<SliceEntry>* slice = ZELKO_NEW(dynamic_array<SliceEntry>, kMemTextureStreaming)(kMemTextureStreaming);
-        slice->resize_initialized(textureCount, SliceEntry{kFarthest, maxLevelReduction});
+        slice->resize_initialized(textureCount, SliceEntry{kStreamingNoDistance, maxLevelReduction});
         slices.push_back(slice);
     }
 }
@@ -230,10 +225,10 @@ void TextureStreamingResults::ResizeResults(int textureCount, int rendererCount_
     const int sliceCount = renderersPerSlice > 0 ? std::max(1, (rendererCount + renderersPerSlice - 1) / renderersPerSlice) : 1;
     MatchSliceCount(sliceCount);
     for (dynamic_array<SliceEntry>* slice : slices)
-        slice->resize_initialized(size_t(textureCount), SliceEntry{kFarthest, maxLevelReduction});
+        slice->resize_initialized(size_t(textureCount), SliceEntry{kStreamingNoDistance, maxLevelReduction});
     if (size_t(textureCount) != combined.size())
     {
-        combined.resize_initialized(size_t(textureCount), CombinedEntry{kFarthest, maxLevelReduction, maxLevelReduction, 0});
+        combined.resize_initialized(size_t(textureCount), CombinedEntry{kStreamingNoDistance, maxLevelReduction, maxLevelReduction, 0});
         order.resize_initialized(size_t(textureCount), 0);
     }
 }

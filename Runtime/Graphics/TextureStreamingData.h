@@ -3,6 +3,9 @@
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/SharedObject.h"
 
+// The distance of an entry that no renderer has set: the largest finite float.
+constexpr float kStreamingNoDistance = 3.40282347e+38f;
+
 // One streamed texture as the mip-selection job sees it. A free record has texel count -1 and
 // keeps the index of the next free record in chainSizes[0].
 struct StreamingTextureRecord

@@ -6,7 +6,6 @@
 
 namespace
 {
-constexpr float kFarthest = FLT_MAX;
 constexpr float kDistanceCap = 16777215.0f;
 constexpr int kNoLevel = 127;
 
@@ -82,7 +81,7 @@ void TextureStreamingJob(void* userData)
     {
         dynamic_array<SliceEntry>& slice = *results.slices[size_t(job.slice)];
         for (size_t i = 0; i < slice.size() && i < textureCount; ++i)
-            slice[i] = SliceEntry{kFarthest, uint8_t(BaseLevel(data.textures[i], maxReduction, masterLimit))};
+            slice[i] = SliceEntry{kStreamingNoDistance, uint8_t(BaseLevel(data.textures[i], maxReduction, masterLimit))};
         const size_t perSlice = size_t(results.renderersPerSlice > 0 ? results.renderersPerSlice : 1);
         const size_t first = size_t(job.slice) * perSlice;
         const size_t end = std::min(first + perSlice, data.renderers.size());
@@ -105,7 +104,7 @@ void TextureStreamingJob(void* userData)
                     if (texture.requestedLevel != StreamingTextureRecord::kNoRequestedLevel)
                     {
                         entry.level = texture.requestedLevel;
-                        entry.distanceSquared = kFarthest;
+                        entry.distanceSquared = kStreamingNoDistance;
                         continue;
                     }
                     const int level = ComputeCameraMipLevel(camera, d2, texture.texelCount, pair.metric, maxReduction, masterLimit);
@@ -122,7 +121,7 @@ void TextureStreamingJob(void* userData)
     {
         const uint8_t base = uint8_t(BaseLevel(data.textures[i], maxReduction, masterLimit));
         combined[i].desiredLevel = combined[i].budgetedLevel = base;
-        combined[i].distanceSquared = kFarthest;
+        combined[i].distanceSquared = kStreamingNoDistance;
         bool first = true;
         for (const dynamic_array<SliceEntry>* slice : results.slices)
         {

@@ -177,9 +177,8 @@ bool Upload2DConverted(GfxDevice& device, const TextureUploadInstruction& instru
         ApplyTextureSettings(device, settings, textureID, kTexDim2D, hasMips, colorSpace, 0, false);
         return uploaded;
     };
-    constexpr int kUsageModePaddedMain = 6;
     bool uploaded = upload(instruction.textureID,
-                           instruction.GetUsageMode() == kUsageModePaddedMain ? instruction.secondaryImage : instruction.decompressedImage);
+                           instruction.GetUsageMode() == TextureUploadInstruction::kUsageModePaddedMain ? instruction.secondaryImage : instruction.decompressedImage);
     if ((instruction.flags & TextureUploadInstruction::kFlagSecondaryCopy) != 0)
         uploaded = upload(instruction.secondaryTextureID, instruction.secondaryImage);
     return uploaded;

@@ -28,6 +28,8 @@ struct TextureUploadInstruction
     int GetMipCount() const { return int(settings & 0xFFu); }
     int GetDimension() const { return int((settings >> 14) & 0xFu); }
     int GetUsageMode() const { return int((settings >> 18) & 0xFu); }
+    // The usage mode whose main texture is the padded copy in the stored format.
+    static constexpr int kUsageModePaddedMain = 6;
 
     // Flags: bits 0-1 the colour space (while the active colour space is linear), bit 2 the data
     // is converted on the CPU before upload, bit 3 a copy also goes to secondaryTextureID, bit 4

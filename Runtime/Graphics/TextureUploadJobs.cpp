@@ -13,8 +13,6 @@
 
 namespace
 {
-constexpr int kUsageModePaddedMain = 6;
-
 int RoundUpTo4(int value)
 {
     return (value + 3) & ~3;
@@ -181,7 +179,7 @@ void DecompressUploadJob(void* userData)
     // level lands outside the room reserved for it.
     for (int image = 0; image < source.imageCount; ++image)
     {
-        if (instruction.GetUsageMode() != kUsageModePaddedMain && decompressed.data != nullptr && image < decompressed.imageCount)
+        if (instruction.GetUsageMode() != TextureUploadInstruction::kUsageModePaddedMain && decompressed.data != nullptr && image < decompressed.imageCount)
             for (int mip = 0; mip < decompressed.mipCount; ++mip)
                 DecompressUploadImage(source, TargetLevelView(decompressed, image, mip), kImageCopyModeBilinear, true, image);
         if (secondary.data == nullptr || image >= secondary.imageCount)

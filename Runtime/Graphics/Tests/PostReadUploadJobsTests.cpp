@@ -58,7 +58,7 @@ struct Chain
     }
 };
 
-ImageView ViewOf(std::vector<uint8_t>& pixels, int width, int height)
+ImageView RGBA32ViewOf(std::vector<uint8_t>& pixels, int width, int height)
 {
     ImageView view;
     view.Init(width, height, width * 4, kTexFormatRGBA32, pixels.data());
@@ -84,17 +84,17 @@ TEST(PostReadUploadJobs, EachTargetTakesTheBestFittingSourceLevel)
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " -> " << c.targetWidth << "x" << c.targetHeight);
         Chain source(c.width, c.height, c.mips);
         std::vector<uint8_t> target(size_t(c.targetWidth * c.targetHeight * 4), 0);
-        ASSERT_TRUE(DecompressUploadImage(source.desc, ViewOf(target, c.targetWidth, c.targetHeight), kImageCopyModeCopy, true, 0));
+        ASSERT_TRUE(DecompressUploadImage(source.desc, RGBA32ViewOf(target, c.targetWidth, c.targetHeight), kImageCopyModeCopy, true, 0));
         EXPECT_EQ(target[0], uint8_t(c.level * 40));
         EXPECT_EQ(target[target.size() - 3], uint8_t(c.level)) << "the last texel too";
         std::vector<uint8_t> unpicked(target.size(), 0);
-        ASSERT_TRUE(DecompressUploadImage(source.desc, ViewOf(unpicked, c.targetWidth, c.targetHeight), kImageCopyModeCopy, false, 0));
+        ASSERT_TRUE(DecompressUploadImage(source.desc, RGBA32ViewOf(unpicked, c.targetWidth, c.targetHeight), kImageCopyModeCopy, false, 0));
         EXPECT_EQ(unpicked[1], 0) << "without the pick, level 0";
     }
     Chain empty(4, 4, 1);
     empty.desc.width = 0;
     std::vector<uint8_t> untouched(16, 9);
-    EXPECT_TRUE(DecompressUploadImage(empty.desc, ViewOf(untouched, 2, 2), kImageCopyModeCopy, true, 0));
+    EXPECT_TRUE(DecompressUploadImage(empty.desc, RGBA32ViewOf(untouched, 2, 2), kImageCopyModeCopy, true, 0));
     EXPECT_EQ(untouched, std::vector<uint8_t>(16, 9));
 }
 
@@ -112,8 +112,8 @@ TEST(PostReadUploadJobs, CopyModeZeroExtendsEdgesAndModeTwoScales)
     source.format = kTexFormatRGBA32;
     source.mipCount = 1;
     std::vector<uint8_t> extended(4 * 4 * 4, 0), scaled(4 * 4 * 4, 0);
-    ASSERT_TRUE(DecompressUploadImage(source, ViewOf(extended, 4, 4), kImageCopyModeCopy, true, 0));
-    ASSERT_TRUE(DecompressUploadImage(source, ViewOf(scaled, 4, 4), kImageCopyModeBilinear, true, 0));
+    ASSERT_TRUE(DecompressUploadImage(source, RGBA32ViewOf(extended, 4, 4), kImageCopyModeCopy, true, 0));
+    ASSERT_TRUE(DecompressUploadImage(source, RGBA32ViewOf(scaled, 4, 4), kImageCopyModeBilinear, true, 0));
     const auto at = [](const std::vector<uint8_t>& pixels, int x, int y, int channel) { return pixels[size_t((y * 4 + x) * 4 + channel)]; };
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
@@ -128,7 +128,7 @@ TEST(PostReadUploadJobs, CopyModeZeroExtendsEdgesAndModeTwoScales)
 
     Chain images(4, 4, 1, 3);
     std::vector<uint8_t> second(16, 0);
-    ASSERT_TRUE(DecompressUploadImage(images.desc, ViewOf(second, 2, 2), kImageCopyModeCopy, false, 2));
+    ASSERT_TRUE(DecompressUploadImage(images.desc, RGBA32ViewOf(second, 2, 2), kImageCopyModeCopy, false, 2));
     EXPECT_EQ(second[0], 14);
     EXPECT_EQ(second[2], 2);
 
@@ -136,7 +136,7 @@ TEST(PostReadUploadJobs, CopyModeZeroExtendsEdgesAndModeTwoScales)
     SharedTextureData data(kMemTempAlloc, 4, 4, kTexFormatRGBA32, images.desc.imageSize, 3, 1, false, true);
     std::memcpy(data.GetData(), images.bytes.data(), images.bytes.size());
     std::vector<uint8_t> fromShared(16, 0);
-    ASSERT_TRUE(DecompressSharedTextureImage(data, ViewOf(fromShared, 2, 2), kImageCopyModeCopy, false, 2));
+    ASSERT_TRUE(DecompressSharedTextureImage(data, RGBA32ViewOf(fromShared, 2, 2), kImageCopyModeCopy, false, 2));
     EXPECT_EQ(fromShared, second);
 }
 
@@ -156,13 +156,13 @@ TEST(PostReadUploadJobs, CompressedLevelsAreDecodedAndUndecodableOnesFail)
     std::vector<uint8_t> expected(8 * 8 * 4, 0);
     ASSERT_TRUE(DecompressTextureImage(kETC1, 8, 8, blocks.data(), kTexFormatRGBA32, 8, 8, expected.data()));
     std::vector<uint8_t> target(8 * 8 * 4, 0);
-    ASSERT_TRUE(DecompressUploadImage(source, ViewOf(target, 8, 8), kImageCopyModeCopy, true, 0));
+    ASSERT_TRUE(DecompressUploadImage(source, RGBA32ViewOf(target, 8, 8), kImageCopyModeCopy, true, 0));
     EXPECT_EQ(target, expected);
 
     // A 6 x 6 level decodes as 8 x 8 blocks; its 6 x 6 part is copied and edge-extended.
     source.width = source.height = 6;
     std::vector<uint8_t> padded(8 * 8 * 4, 0);
-    ASSERT_TRUE(DecompressUploadImage(source, ViewOf(padded, 8, 8), kImageCopyModeCopy, true, 0));
+    ASSERT_TRUE(DecompressUploadImage(source, RGBA32ViewOf(padded, 8, 8), kImageCopyModeCopy, true, 0));
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
         {
@@ -172,7 +172,7 @@ TEST(PostReadUploadJobs, CompressedLevelsAreDecodedAndUndecodableOnesFail)
 
     source.format = 24; // BC6H: no software decoder here
     std::vector<uint8_t> untouched(8 * 8 * 4, 3);
-    EXPECT_FALSE(DecompressUploadImage(source, ViewOf(untouched, 8, 8), kImageCopyModeCopy, true, 0));
+    EXPECT_FALSE(DecompressUploadImage(source, RGBA32ViewOf(untouched, 8, 8), kImageCopyModeCopy, true, 0));
     EXPECT_EQ(untouched, std::vector<uint8_t>(8 * 8 * 4, 3));
 }
 

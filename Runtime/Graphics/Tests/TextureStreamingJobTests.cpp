@@ -13,7 +13,7 @@
 
 namespace
 {
-StreamingCameraRecord Camera(float x, float y, float z, int pixelHeight = 1080, float fieldOfView = 60.0f, float mipBias = 0.0f)
+StreamingCameraRecord StreamingCamera(float x, float y, float z, int pixelHeight = 1080, float fieldOfView = 60.0f, float mipBias = 0.0f)
 {
     return StreamingCameraRecord{false, {x, y, z}, fieldOfView, 5.0f, pixelHeight, mipBias};
 }
@@ -80,17 +80,17 @@ TEST(TextureStreamingJob, ACameraAsksTheLevelOfItsDistanceWithinTheLimits)
         float d2, metric;
         int maxReduction, masterLimit, level;
     } cases[] = {
-        {"the example, capped", Camera(0, 0, 0), 874800.0f, 1.0f, 2, 0, 2},
-        {"the example", Camera(0, 0, 0), 874800.0f * 1.001f, 1.0f, 16, 0, 10},
-        {"a mip bias", Camera(0, 0, 0, 1080, 60.0f, 1.5f), 874800.0f * 1.001f, 1.0f, 16, 0, 11},
-        {"distance 0", Camera(0, 0, 0), 0.0f, 1.0f, 16, 0, 0},
-        {"distance 0 under a master limit", Camera(0, 0, 0), 0.0f, 1.0f, 16, 1, 1},
-        {"near: negative, rounded down, raised", Camera(0, 0, 0), 1.0f, 1e6f, 16, 0, 0},
-        {"near under a master limit", Camera(0, 0, 0), 1.0f, 1e6f, 16, 3, 3},
-        {"no pixel height", Camera(0, 0, 0, 0), 100.0f, 1.0f, 5, 0, 5},
-        {"no field of view", Camera(0, 0, 0, 1080, 0.0f), 100.0f, 1.0f, 5, 1, 1},
-        {"a metric that is not a number", Camera(0, 0, 0), 100.0f, NAN, 5, 0, 0},
-        {"an infinite distance", Camera(0, 0, 0), INFINITY, 1.0f, 6, 0, 6},
+        {"the example, capped", StreamingCamera(0, 0, 0), 874800.0f, 1.0f, 2, 0, 2},
+        {"the example", StreamingCamera(0, 0, 0), 874800.0f * 1.001f, 1.0f, 16, 0, 10},
+        {"a mip bias", StreamingCamera(0, 0, 0, 1080, 60.0f, 1.5f), 874800.0f * 1.001f, 1.0f, 16, 0, 11},
+        {"distance 0", StreamingCamera(0, 0, 0), 0.0f, 1.0f, 16, 0, 0},
+        {"distance 0 under a master limit", StreamingCamera(0, 0, 0), 0.0f, 1.0f, 16, 1, 1},
+        {"near: negative, rounded down, raised", StreamingCamera(0, 0, 0), 1.0f, 1e6f, 16, 0, 0},
+        {"near under a master limit", StreamingCamera(0, 0, 0), 1.0f, 1e6f, 16, 3, 3},
+        {"no pixel height", StreamingCamera(0, 0, 0, 0), 100.0f, 1.0f, 5, 0, 5},
+        {"no field of view", StreamingCamera(0, 0, 0, 1080, 0.0f), 100.0f, 1.0f, 5, 1, 1},
+        {"a metric that is not a number", StreamingCamera(0, 0, 0), 100.0f, NAN, 5, 0, 0},
+        {"an infinite distance", StreamingCamera(0, 0, 0), INFINITY, 1.0f, 6, 0, 6},
     };
     for (const Case& c : cases)
     {
@@ -123,7 +123,7 @@ TEST(TextureStreamingJob, LevelsComeFromTheNearestRendererOrTheRequest)
     Scene scene;
     const int near = scene.Texture(256), requested = scene.Texture(256, 0, 0, 1), unseen = scene.Texture(256);
     scene.Renderer(0.0f, {{near, 1.0f}, {requested, 1.0f}});
-    scene.Run(100000000, 2, {Camera(0, 0, 0)});
+    scene.Run(100000000, 2, {StreamingCamera(0, 0, 0)});
     EXPECT_EQ(scene.Desired(near), 0);
     EXPECT_EQ(scene.Desired(requested), 1);
     EXPECT_EQ(scene.Desired(unseen), 2);
@@ -142,7 +142,7 @@ TEST(TextureStreamingJob, TheReduceWalkDropsFartherAndLowerPriorityTexturesFirst
         const int nearer = scene.Texture(256), farther = scene.Texture(256);
         scene.Renderer(0.0f, {{nearer, 1.0f}});
         scene.Renderer(1.0f, {{farther, 1.0f}});
-        scene.Run(uint64_t(2 * kChain256At0 - 1), 2, {Camera(0, 0, 0)});
+        scene.Run(uint64_t(2 * kChain256At0 - 1), 2, {StreamingCamera(0, 0, 0)});
         EXPECT_EQ(scene.Budgeted(nearer), 0);
         EXPECT_EQ(scene.Budgeted(farther), 1);
         EXPECT_EQ(scene.job.statistics.budgetedMemory, kChain256At0 + kChain256At1);
@@ -152,7 +152,7 @@ TEST(TextureStreamingJob, TheReduceWalkDropsFartherAndLowerPriorityTexturesFirst
         const int important = scene.Texture(256, 1), other = scene.Texture(256, 0);
         scene.Renderer(0.0f, {{important, 1.0f}, {other, 1.0f}});
         // Room for one texture at level 0 and the other at level 2, short by one byte.
-        scene.Run(uint64_t(kChain256At0 + kChain256At2 - 1), 2, {Camera(0, 0, 0)});
+        scene.Run(uint64_t(kChain256At0 + kChain256At2 - 1), 2, {StreamingCamera(0, 0, 0)});
         EXPECT_EQ(scene.Budgeted(other), 2) << "the lower priority drops as far as it may first";
         EXPECT_EQ(scene.Budgeted(important), 1);
         EXPECT_LE(scene.job.statistics.budgetedMemory, kChain256At0 + kChain256At2 - 1);
@@ -169,7 +169,7 @@ TEST(TextureStreamingJob, TheKeepWalkStopsAtTheFirstTextureThatDoesNotFit)
     scene.Renderer(400.0f, {{second, 1.0f}});
     scene.Renderer(500.0f, {{small, 1.0f}});
     const int64_t desired = 2 * kChain256At2 + 100; // 16 x 16 from level 2: 4 x 4, 2 x 2 and five 1 x 1 levels
-    scene.Run(uint64_t(desired + (kChain256At0 - kChain256At2) + 1500), 2, {Camera(0, 0, 0)});
+    scene.Run(uint64_t(desired + (kChain256At0 - kChain256At2) + 1500), 2, {StreamingCamera(0, 0, 0)});
     EXPECT_EQ(scene.Desired(first), 2);
     EXPECT_EQ(scene.Desired(small), 2);
     EXPECT_EQ(scene.Budgeted(first), 0);
@@ -187,7 +187,7 @@ TEST(TextureStreamingJob, TheLoadListNamesEachTextureOnce)
         const int a = scene.Texture(256, 0, 2), b = scene.Texture(256, 0, 2);
         scene.Renderer(0.0f, {{a, 1.0f}});
         scene.Renderer(1.0f, {{b, 1.0f}});
-        scene.Run(100000000, 2, {Camera(0, 0, 0)}, 8);
+        scene.Run(100000000, 2, {StreamingCamera(0, 0, 0)}, 8);
         EXPECT_EQ(scene.LoadList(), (std::vector<int32_t>{a, b}));
     }
     {
@@ -196,7 +196,7 @@ TEST(TextureStreamingJob, TheLoadListNamesEachTextureOnce)
         const int near = scene.Texture(256, 0, 2), far = scene.Texture(256, 0, 0);
         scene.Renderer(0.0f, {{near, 1.0f}});
         scene.Renderer(5000.0f, {{far, 1.0f}});
-        scene.Run(uint64_t(kChain256At0 + kChain256At2), 2, {Camera(0, 0, 0)}, 8);
+        scene.Run(uint64_t(kChain256At0 + kChain256At2), 2, {StreamingCamera(0, 0, 0)}, 8);
         EXPECT_EQ(scene.Budgeted(near), 0);
         EXPECT_EQ(scene.Budgeted(far), 2);
         EXPECT_EQ(scene.LoadList(), (std::vector<int32_t>{far, near}));
@@ -209,7 +209,7 @@ TEST(TextureStreamingJob, TheLoadListNamesEachTextureOnce)
             textures.push_back(scene.Texture(64, 0, 2));
             scene.Renderer(float(i), {{textures.back(), 1.0f}});
         }
-        scene.Run(100000000, 2, {Camera(0, 0, 0)}, 4);
+        scene.Run(100000000, 2, {StreamingCamera(0, 0, 0)}, 4);
         const std::vector<int32_t> list = scene.LoadList();
         EXPECT_EQ(list.size(), 4u) << "as long as the list allows";
         EXPECT_EQ(std::set<int32_t>(list.begin(), list.end()).size(), list.size());
