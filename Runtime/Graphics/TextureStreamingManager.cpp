@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/TextureStreamingManager.h"
 #include <algorithm>
+#include <cmath>
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 
 int TextureStreamingManager::AddTexture(Texture2D* texture)
@@ -33,6 +34,17 @@ bool TextureStreamingManager::IsRegistered(const Texture2D* texture) const
 size_t TextureStreamingManager::GetTextureCount() const
 {
     return size_t(std::count_if(m_Textures.begin(), m_Textures.end(), [](const Texture2D* t) { return t != nullptr; }));
+}
+
+void TextureStreamingManager::SetMemoryBudget(float megabytes)
+{
+    m_MemoryBudget = megabytes;
+    const float bytes = megabytes * 1024.0f * 1024.0f;
+    // NaN passes the quality level's clamps; no conversion sees a value outside the integer's range.
+    if (!std::isfinite(bytes) || !(bytes > 0.0f))
+        m_MemoryBudgetBytes = 0;
+    else
+        m_MemoryBudgetBytes = bytes >= 18446744073709551615.0f ? UINT64_MAX : uint64_t(bytes);
 }
 
 int TextureStreamingManager::GetLoadedLevel(const Texture2D*) const

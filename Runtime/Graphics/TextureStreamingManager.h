@@ -30,7 +30,10 @@ public:
     bool IsRunning() const { return m_Active; }
     void SetActive(bool active) { m_Active = active; }
     float GetMemoryBudget() const { return m_MemoryBudget; }
-    void SetMemoryBudget(float megabytes) { m_MemoryBudget = megabytes; }
+    // The budget in megabytes as set, and in bytes as the selection job uses it: megabytes x 2^20
+    // in single precision, truncated; a budget that is not a finite positive number is 0 (none).
+    void SetMemoryBudget(float megabytes);
+    uint64_t GetMemoryBudgetBytes() const { return m_MemoryBudgetBytes; }
     int GetRenderersPerFrame() const { return m_RenderersPerFrame; }
     void SetRenderersPerFrame(int count) { m_RenderersPerFrame = count; }
 
@@ -39,6 +42,7 @@ private:
     dynamic_array<Renderer*> m_Renderers{kMemTexture};
     bool m_Active = false;
     float m_MemoryBudget = 512.0f;
+    uint64_t m_MemoryBudgetBytes = uint64_t(512) << 20;
     int m_RenderersPerFrame = 512;
 };
 

@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureStreamingData.h"
 #include "Runtime/Graphics/TextureStreamingJob.h"
+#include "Runtime/Graphics/TextureStreamingManager.h"
 
 #include <gtest/gtest.h>
 #include <cfloat>
@@ -213,5 +214,23 @@ TEST(TextureStreamingJob, TheLoadListNamesEachTextureOnce)
         const std::vector<int32_t> list = scene.LoadList();
         EXPECT_EQ(list.size(), 4u) << "as long as the list allows";
         EXPECT_EQ(std::set<int32_t>(list.begin(), list.end()).size(), list.size());
+    }
+}
+
+// The budget in bytes: megabytes x 2^20 truncated; one that is not a finite positive number is no
+// budget at all.
+TEST(TextureStreamingManager, ABudgetThatIsNotAFinitePositiveNumberIsNone)
+{
+    TextureStreamingManager manager;
+    struct Case
+    {
+        float megabytes;
+        uint64_t bytes;
+    } cases[] = {{64.0f, 64u << 20}, {0.5f, 1u << 19}, {0.0f, 0}, {-3.0f, 0}, {NAN, 0}, {INFINITY, 0}, {-INFINITY, 0}, {1e30f, UINT64_MAX}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.megabytes);
+        manager.SetMemoryBudget(c.megabytes);
+        EXPECT_EQ(manager.GetMemoryBudgetBytes(), c.bytes);
     }
 }
