@@ -6,6 +6,16 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Memory/MemoryManager.h"
 
+void TextureStreamingData::CopyRegistrationsFrom(const TextureStreamingData& other)
+{
+    textures = other.textures;
+    live = other.live;
+    freeTextureHead = other.freeTextureHead;
+    liveTextureCount = other.liveTextureCount;
+    freeTextureCount = other.freeTextureCount;
+    renderers = other.renderers;
+}
+
 template<class T>
 void TextureStreamingData::ReserveFor(dynamic_array<T>& array, size_t request)
 {
@@ -33,12 +43,7 @@ TextureStreamingData* TextureStreamingData::GetWritable(TextureStreamingData* da
     if (data->GetRefCount() == 1)
         return data;
     TextureStreamingData* copy = Create();
-    copy->textures = data->textures;
-    copy->live = data->live;
-    copy->freeTextureHead = data->freeTextureHead;
-    copy->liveTextureCount = data->liveTextureCount;
-    copy->freeTextureCount = data->freeTextureCount;
-    copy->renderers = data->renderers;
+    copy->CopyRegistrationsFrom(*data);
     copy->pairs = data->pairs;
     std::memcpy(copy->freePairHeads, data->freePairHeads, sizeof(freePairHeads));
     copy->pairsInUse = data->pairsInUse;
@@ -152,12 +157,7 @@ void TextureStreamingData::StorePairs(StreamingRendererRecord& renderer, const R
 TextureStreamingData* TextureStreamingData::Compact() const
 {
     TextureStreamingData* compact = Create();
-    compact->textures = textures;
-    compact->live = live;
-    compact->freeTextureHead = freeTextureHead;
-    compact->liveTextureCount = liveTextureCount;
-    compact->freeTextureCount = freeTextureCount;
-    compact->renderers = renderers;
+    compact->CopyRegistrationsFrom(*this);
     compact->pairs.reserve(size_t(pairsInUse));
     for (size_t i = 0; i < renderers.size(); ++i)
     {

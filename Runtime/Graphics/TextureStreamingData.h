@@ -98,6 +98,10 @@ public:
     int32_t freePairHeads[kPairFreeLists];
     uint64_t pairsInUse = 0;
     uint64_t pairsFree = 0;
+
+private:
+    // The texture and renderer records and the texture bookkeeping (not the pairs).
+    void CopyRegistrationsFrom(const TextureStreamingData& other);
 };
 
 // One renderer slice's view of a texture: the nearest squared distance and the level it asks.
