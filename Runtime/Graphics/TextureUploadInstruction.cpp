@@ -289,6 +289,12 @@ TextureUploadSizes ComputeTextureUploadSizes(const TextureUploadInstruction& ins
     return sizes;
 }
 
+AsyncUploadHandle GetTextureAsyncUploadHandle(Object* object)
+{
+    const Texture* texture = dynamic_pptr_cast<Texture>(object);
+    return texture != nullptr ? texture->GetAsyncUploadHandle() : AsyncUploadHandle();
+}
+
 AsyncUploadHandle QueueTextureAsyncUpload(Texture* texture, int mipsToSkip)
 {
     // No manager (outside the rendering module's class life): nothing is queued.

@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Utilities/CoreString.h"
 
+class Object;
 class Texture;
 
 // One image target of an asynchronous upload's CPU path.
@@ -74,6 +75,8 @@ struct TextureUploadInstruction
 // Queues the texture's upload from its streamed data: an instruction the texture fills, sized for
 // the read (the stored bytes plus the room its CPU conversion needs), handed to the manager.
 AsyncUploadHandle QueueTextureAsyncUpload(Texture* texture, int mipsToSkip);
+// The upload handle a texture object keeps; a null handle for an object that is not a texture.
+AsyncUploadHandle GetTextureAsyncUploadHandle(Object* object);
 
 // The bytes to read and the total room one instruction needs (read bytes first, rounded up to 4).
 struct TextureUploadSizes

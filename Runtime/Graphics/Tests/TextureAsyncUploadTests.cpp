@@ -548,6 +548,8 @@ TEST_F(TextureAsyncUpload, AConvertedStreamedTextureUploadsWhatItsJobWrote)
     Texture2D* texture = Loaded(StreamedForm(*source, offset, uint32_t(level.size()), false, path));
     texture->OnAfterLoadThreaded();
     ASSERT_EQ(InstructionOf(*texture).flags & TextureUploadInstruction::kFlagConvertOnCPU, TextureUploadInstruction::kFlagConvertOnCPU);
+    EXPECT_EQ(GetTextureAsyncUploadHandle(texture).request, texture->GetAsyncUploadHandle().request);
+    EXPECT_TRUE(GetTextureAsyncUploadHandle(nullptr).IsNull());
     LogCapture log;
     texture->OnAfterLoad(kDefaultAwakeFromLoad);
     EXPECT_TRUE(log.Entries().empty()) << log.Text();
