@@ -41,14 +41,20 @@ int64_t ChainAt(const StreamingTextureRecord& record, int level)
 }
 }
 
-int ComputeCameraMipLevel(const StreamingCameraRecord& camera, float d2, float texelCount, float metric, int maxLevelReduction,
-                          int masterTextureLimit)
+namespace
+{
+// k of the level formula: the squared pixel distance of the camera's half height.
+float CameraLevelScale(const StreamingCameraRecord& camera)
+{
+    const float halfHeight = float(camera.pixelHeight) * 0.5f / std::tan(camera.fieldOfView / 360.0f * 2.0f * 3.1415927f * 0.5f);
+    return halfHeight * halfHeight;
+}
+
+int LevelAtDistance(float k, float mipBias, float d2, float texelCount, float metric, int maxLevelReduction, int masterTextureLimit)
 {
     if (d2 < 1e-6f)
         return ClampLevel(0, maxLevelReduction, masterTextureLimit);
-    const float halfHeight = float(camera.pixelHeight) * 0.5f / std::tan(camera.fieldOfView / 360.0f * 2.0f * 3.1415927f * 0.5f);
-    const float k = halfHeight * halfHeight;
-    const float level = 0.5f * std::log2(d2 * texelCount / (k * metric)) + camera.mipBias;
+    const float level = 0.5f * std::log2(d2 * texelCount / (k * metric)) + mipBias;
     // A camera without pixels or field of view gives an infinite or undefined level: it is
     // settled before any conversion to an integer.
     if (std::isnan(level) || level < float(masterTextureLimit))
@@ -57,6 +63,13 @@ int ComputeCameraMipLevel(const StreamingCameraRecord& camera, float d2, float t
         return ClampLevel(maxLevelReduction, maxLevelReduction, masterTextureLimit);
     const int rounded = int(level < 0.0f ? level - 0.99999994f : level);
     return ClampLevel(rounded, maxLevelReduction, masterTextureLimit);
+}
+}
+
+int ComputeCameraMipLevel(const StreamingCameraRecord& camera, float d2, float texelCount, float metric, int maxLevelReduction,
+                          int masterTextureLimit)
+{
+    return LevelAtDistance(CameraLevelScale(camera), camera.mipBias, d2, texelCount, metric, maxLevelReduction, masterTextureLimit);
 }
 
 uint32_t ComputeStreamingSortKey(int priority, float distanceSquared)
@@ -86,6 +99,8 @@ void TextureStreamingJob(void* userData)
         const size_t first = size_t(job.slice) * perSlice;
         const size_t end = std::min(first + perSlice, data.renderers.size());
         for (const StreamingCameraRecord& camera : job.cameras)
+        {
+            const float k = CameraLevelScale(camera);
             for (size_t r = first; r < end; ++r)
             {
                 const StreamingRendererRecord& renderer = data.renderers[r];
@@ -107,12 +122,13 @@ void TextureStreamingJob(void* userData)
                         entry.distanceSquared = kStreamingNoDistance;
                         continue;
                     }
-                    const int level = ComputeCameraMipLevel(camera, d2, texture.texelCount, pair.metric, maxReduction, masterLimit);
+                    const int level = LevelAtDistance(k, camera.mipBias, d2, texture.texelCount, pair.metric, maxReduction, masterLimit);
                     if (level < entry.level)
                         entry.level = uint8_t(level);
                     entry.distanceSquared = d2;
                 }
             }
+        }
     }
 
     // 3: the combined view over every slice.
