@@ -26,6 +26,8 @@ void TextureStreamingData::ReserveFor(dynamic_array<T>& array, size_t request)
         return;
     array.reserve(request < 2 * capacity ? 2 * capacity : request);
 }
+// The manager reserves its renderer records with the same rule.
+template void TextureStreamingData::ReserveFor<StreamingRendererRecord>(dynamic_array<StreamingRendererRecord>& array, size_t request);
 
 TextureStreamingData::TextureStreamingData() : ThreadSharedObject(kMemTextureStreaming)
 {

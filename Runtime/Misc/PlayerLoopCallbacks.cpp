@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/SplashScreen.h"
+#include "Runtime/Graphics/TextureStreamingManager.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/JobSystem/BackgroundJobQueue.h"
@@ -81,6 +82,13 @@ void AsyncUploadTimeSlicedUpdate()
     QualitySettings* quality = GetQualitySettingsPtr();
     if (quality != nullptr && IsGfxDevice())
         GetGfxDevice().AsyncResourceUpload(quality->GetAsyncUploadTimeSlice(), quality->GetAsyncUploadBufferSize());
+}
+
+// Mip streaming's frame: nothing until the manager exists (the Texture2D class makes it).
+void UpdateTextureStreamingManager()
+{
+    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
+        streaming->Update();
 }
 
 void ExecuteMainThreadJobs()
@@ -385,6 +393,7 @@ void RegisterNativePlayerLoopCallbacks()
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateClearLines, &NoStep);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdatePresentBeforeUpdate, &PresentBeforeUpdate);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateResetFrameStatsAfterPresent, &ResetFrameStatsAfterPresent);
+    InstallPlayerLoopStep(kPlayerLoopEarlyUpdateUpdateTextureStreamingManager, &UpdateTextureStreamingManager);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateUpdatePreloading, &UpdatePreloading);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateRendererNotifyInvisible, &RendererNotifyInvisible);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdatePlayerCleanupCachedData, &PlayerCleanupCachedData);
