@@ -3,6 +3,8 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/SendMessageQueue.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -27,6 +29,7 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/Argv.h"
@@ -84,11 +87,32 @@ void AsyncUploadTimeSlicedUpdate()
         GetGfxDevice().AsyncResourceUpload(quality->GetAsyncUploadTimeSlice(), quality->GetAsyncUploadBufferSize());
 }
 
+namespace
+{
 // Mip streaming's frame: nothing until the manager exists (the Texture2D class makes it).
-void UpdateTextureStreamingManager()
+void PlayerLoopCallbacksUpdateTextureStreaming()
 {
     if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
         streaming->Update();
+}
+
+// The streaming job's record of every camera the render manager knows, on screen and off.
+void PlayerLoopCallbacksAddStreamingCameras(dynamic_array<StreamingCameraRecord>& out)
+{
+    const RenderManager& cameras = GetRenderManager();
+    for (const RenderManager::CameraList* list : {&cameras.GetOnscreenCameras(), &cameras.GetOffscreenCameras()})
+        for (int32_t id : *list)
+        {
+            Camera* camera = dynamic_pptr_cast<Camera>(Object::IDToPointer(id));
+            GameObject* object = camera != nullptr ? camera->GetGameObjectPtr() : nullptr;
+            Transform* transform = object != nullptr ? object->GetTransformPtr() : nullptr;
+            if (transform == nullptr)
+                continue;
+            const Vector3f position = transform->GetPosition();
+            out.push_back(StreamingCameraRecord{camera->GetOrthographic(), {position.x, position.y, position.z}, camera->GetFieldOfView(),
+                                                camera->GetOrthographicSize(), camera->GetPixelHeight(), 0.0f});
+        }
+}
 }
 
 void ExecuteMainThreadJobs()
@@ -393,7 +417,8 @@ void RegisterNativePlayerLoopCallbacks()
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateClearLines, &NoStep);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdatePresentBeforeUpdate, &PresentBeforeUpdate);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateResetFrameStatsAfterPresent, &ResetFrameStatsAfterPresent);
-    InstallPlayerLoopStep(kPlayerLoopEarlyUpdateUpdateTextureStreamingManager, &UpdateTextureStreamingManager);
+    InstallPlayerLoopStep(kPlayerLoopEarlyUpdateUpdateTextureStreamingManager, &PlayerLoopCallbacksUpdateTextureStreaming);
+    TextureStreamingManager::SetCameraSource(&PlayerLoopCallbacksAddStreamingCameras);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateUpdatePreloading, &UpdatePreloading);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateRendererNotifyInvisible, &RendererNotifyInvisible);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdatePlayerCleanupCachedData, &PlayerCleanupCachedData);
