@@ -828,6 +828,12 @@ void GfxDevice::WaitForAsyncTextureUpload(const volatile int* request, int progr
     }
 }
 
+void GfxDevice::SyncAsyncResourceUpload(const AsyncUploadHandle& handle, int bufferSizeMB)
+{
+    if (AsyncUploadManager* manager = AsyncUploadManager::Get())
+        manager->WaitForUpload(this, handle, bufferSizeMB);
+}
+
 void GfxDevice::CopyStateFrom(const GfxDevice& other)
 {
     GfxDeviceState state;
@@ -1132,6 +1138,11 @@ uint64_t GetCurrentGfxThreadID()
 bool IsRenderThread()
 {
     return s_RenderThread == GetCurrentGfxThreadID();
+}
+
+bool IsRealGfxDeviceThread()
+{
+    return IsRealGfxDevicePresent() && IsRenderThread();
 }
 
 void SyncGfxDeviceAsyncJobs()

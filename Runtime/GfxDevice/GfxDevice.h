@@ -25,6 +25,7 @@ namespace Tessik
 {
 class SubProgram;
 }
+struct AsyncUploadHandle;
 
 // Bits of the transform-change flags.
 enum GfxTransformChange
@@ -234,6 +235,9 @@ public:
 
     // ---- Non-virtual members ----
     void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB) { ProcessAsyncTextureUploads(timeSliceMs, bufferSizeMB); }
+    // Returns once the handle's upload has completed, running the upload manager's waiting slices
+    // with this device.
+    void SyncAsyncResourceUpload(const AsyncUploadHandle& handle, int bufferSizeMB);
     DynamicVBO& GetDynamicVBO();
     void DestroyDynamicVBO();
     // The geometry jobs in flight on this device (the operations above are its bodies).

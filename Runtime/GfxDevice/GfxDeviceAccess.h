@@ -19,6 +19,9 @@ void SetCurrentGfxDevice(GfxDevice* device);
 void SetGfxDevice(GfxDevice* device);
 void SetRenderThread(uint64_t thread);
 bool IsRenderThread();
+// Whether the calling thread executes the real device's calls now (in direct mode the render
+// thread, once a real device exists).
+bool IsRealGfxDeviceThread();
 uint64_t GetCurrentGfxThreadID();
 void SyncGfxDeviceAsyncJobs();
 // Destroys and frees the current device with its label, then drops what the device-wide modules

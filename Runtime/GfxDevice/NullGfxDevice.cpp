@@ -72,6 +72,7 @@ void NullGfxDevice::DescribeLimits(GraphicsCaps& caps)
     // instance IDs, so a run without graphics makes the same objects under the same IDs and
     // its state matches the drawn run's frame by frame.
     caps.has3DTextures = true;
+    caps.hasTextureStreaming = true;
     caps.has2DArrayTextures = true;
     // Its render surfaces are records only, so every render-texture format and size can be made.
     caps.npotRenderTextureSupport = 2;

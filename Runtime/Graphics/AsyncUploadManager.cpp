@@ -1,8 +1,10 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include <algorithm>
+#include <thread>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/BaseClasses/TimeSinceStartup.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Utilities/FileUtilities.h"
 
@@ -12,6 +14,91 @@ AsyncUploadManager* s_Manager = nullptr;
 
 // The size of a wait's slices: one blocking wait keeps the other queued uploads moving.
 constexpr int kWaitSliceMs = 2;
+// Ring blocks start 16 bytes apart, so that texel data in them is aligned for any reader.
+constexpr uint64_t kRingBlockAlignment = 16;
+// The largest ring: its capacity, a power of two, must fit 32 bits.
+constexpr uint64_t kLargestRing = uint64_t(1) << 31;
+
+uint32_t RingCapacityFor(uint32_t size)
+{
+    uint32_t capacity = 1;
+    while (capacity < size)
+        capacity <<= 1;
+    return capacity;
+}
+}
+
+AsyncUploadRingBuffer::AsyncUploadRingBuffer(uint32_t capacity) : m_Capacity(capacity)
+{
+    Assert(capacity != 0 && (capacity & (capacity - 1)) == 0);
+    m_Data = static_cast<uint8_t*>(ZELKO_MALLOC_NULL(kMemGfxDevice, capacity));
+    m_OwnsData = m_Data != nullptr;
+    // Without memory the ring has no room: every allocation fails and the requests fail as reads.
+    if (m_Data == nullptr)
+        m_Capacity = 0;
+}
+
+AsyncUploadRingBuffer::~AsyncUploadRingBuffer()
+{
+    if (m_OwnsData)
+        ZELKO_FREE(kMemGfxDevice, m_Data);
+}
+
+uint8_t* AsyncUploadRingBuffer::Allocate(uint32_t n)
+{
+    const uint32_t read = m_Read.load(std::memory_order_acquire);
+    uint32_t write = m_Write.load(std::memory_order_relaxed);
+    uint32_t at = write;
+    uint32_t room = 0;
+    if (m_WrapCount.load(std::memory_order_relaxed) != 0)
+        room = read > write ? read - write - 1 : 0;
+    else if (read <= write)
+    {
+        const uint32_t tail = m_Capacity - write;
+        const uint32_t beforeReader = read < write ? read : m_Capacity;
+        if (tail >= n || beforeReader < n)
+            room = tail;
+        else
+        {
+            at = 0;
+            room = beforeReader;
+        }
+    }
+    if (room < n || n == 0)
+        return nullptr;
+    if (at == 0 && write != 0)
+    {
+        m_EndMarker = write;
+        m_Write.store(0, std::memory_order_relaxed);
+        m_WrapCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    m_Write.fetch_add(n, std::memory_order_release);
+    return m_Data + at;
+}
+
+void AsyncUploadRingBuffer::Release(uint32_t n)
+{
+    uint32_t read = m_Read.load(std::memory_order_relaxed);
+    const uint32_t write = m_Write.load(std::memory_order_acquire);
+    uint32_t available = 0;
+    if (m_WrapCount.load(std::memory_order_relaxed) != 0)
+    {
+        available = m_EndMarker >= read ? m_EndMarker - read : 0;
+        if (write != 0 && available == 0)
+        {
+            // The oldest block is the first one after the writer wrapped.
+            available = write;
+            if (read != 0)
+            {
+                read = 0;
+                m_Read.store(0, std::memory_order_relaxed);
+                m_WrapCount.fetch_sub(1, std::memory_order_relaxed);
+            }
+        }
+    }
+    else
+        available = write > read ? write - read : 0;
+    m_Read.fetch_add(n < available ? n : available, std::memory_order_release);
 }
 
 AsyncUploadManager& AsyncUploadManager::Instance()
@@ -53,10 +140,10 @@ AsyncUploadManager::~AsyncUploadManager()
                 GetAsyncReadManager().WaitForRequest(*record->read);
             ZELKO_DELETE(record->read, kMemGfxDevice);
         }
-        if (record->buffer != nullptr)
-            ZELKO_FREE(kMemGfxDevice, record->buffer);
         ZELKO_DELETE(record, kMemGfxDevice);
     }
+    if (m_Ring != nullptr)
+        ZELKO_DELETE(m_Ring, kMemGfxDevice);
 }
 
 AsyncUploadRequest* AsyncUploadManager::TakeRecord()
@@ -87,10 +174,11 @@ AsyncUploadHandle AsyncUploadManager::QueueUpload(const char* path, uint32_t fil
     request->extraBuffer = nullptr;
     request->reservedSize = 0;
     request->readDoneCalled = false;
+    request->postReadFence = JobFence();
     request->stage = AsyncUploadRequest::kStageQueued;
     request->queueLink = nullptr;
-    if (request->version == 0)
-        request->version = 1;
+    if (request->version.load(std::memory_order_relaxed) == 0)
+        request->version.store(1, std::memory_order_relaxed);
     request->pending = true;
     if (m_QueueTail != nullptr)
         m_QueueTail->queueLink = request;
@@ -98,12 +186,13 @@ AsyncUploadHandle AsyncUploadManager::QueueUpload(const char* path, uint32_t fil
         m_QueueHead = request;
     m_QueueTail = request;
     ++m_PendingCount;
-    return AsyncUploadHandle{request, request->version};
+    m_QueuedCount.fetch_add(1, std::memory_order_relaxed);
+    return AsyncUploadHandle{request, request->version.load(std::memory_order_relaxed)};
 }
 
 bool AsyncUploadManager::IsUploadDone(const AsyncUploadHandle& handle) const
 {
-    return handle.request == nullptr || handle.request->version != handle.version;
+    return handle.request == nullptr || handle.request->version.load(std::memory_order_acquire) != handle.version;
 }
 
 int AsyncUploadManager::GetPendingCount() const
@@ -115,7 +204,7 @@ int AsyncUploadManager::GetPendingCount() const
 AsyncUploadHandle AsyncUploadManager::GetLastQueuedHandle() const
 {
     MutexLock lock(m_Mutex);
-    return m_QueueTail != nullptr ? AsyncUploadHandle{m_QueueTail, m_QueueTail->version} : AsyncUploadHandle();
+    return m_QueueTail != nullptr ? AsyncUploadHandle{m_QueueTail, m_QueueTail->version.load(std::memory_order_relaxed)} : AsyncUploadHandle();
 }
 
 AsyncUploadRequest* AsyncUploadManager::Front() const
@@ -130,11 +219,29 @@ AsyncUploadRequest* AsyncUploadManager::Next(const AsyncUploadRequest& request) 
     return request.queueLink;
 }
 
+void AsyncUploadManager::ReleaseRingBlock(AsyncUploadRequest& request)
+{
+    for (size_t i = m_OldestRingBlock; i < m_RingBlocks.size(); ++i)
+        if (m_RingBlocks[i].request == &request && !m_RingBlocks[i].done)
+        {
+            m_RingBlocks[i].done = true;
+            break;
+        }
+    while (m_OldestRingBlock < m_RingBlocks.size() && m_RingBlocks[m_OldestRingBlock].done)
+        m_Ring->Release(m_RingBlocks[m_OldestRingBlock++].size);
+    if (m_OldestRingBlock == m_RingBlocks.size())
+    {
+        m_RingBlocks.clear();
+        m_OldestRingBlock = 0;
+    }
+}
+
 void AsyncUploadManager::Complete(AsyncUploadRequest& request)
 {
     if (request.buffer != nullptr)
-        ZELKO_FREE(kMemGfxDevice, request.buffer);
+        ReleaseRingBlock(request);
     request.buffer = request.extraBuffer = nullptr;
+    ++m_CompletedCount;
     {
         MutexLock lock(m_Mutex);
         Unlink(request);
@@ -156,29 +263,38 @@ void AsyncUploadManager::Unlink(AsyncUploadRequest& request)
         m_QueueTail = previous;
     request.queueLink = nullptr;
     request.pending = false;
-    ++request.version;
+    request.version.fetch_add(1, std::memory_order_release);
     --m_PendingCount;
     request.poolLink = m_FreeRecords;
     m_FreeRecords = &request;
 }
 
-void AsyncUploadManager::StartRead(AsyncUploadRequest& request)
+bool AsyncUploadManager::StartRead(AsyncUploadRequest& request)
 {
     // The range is outside data: it must lie inside the file before anything is allocated for it.
+    // A request larger than any ring fails the same way.
     const uint64_t end = uint64_t(request.fileOffset) + uint64_t(request.dataSize);
+    const uint64_t reserved = uint64_t(request.dataSize) + uint64_t(request.extraSize);
+    const uint64_t block = (reserved + kRingBlockAlignment - 1) & ~(kRingBlockAlignment - 1);
     const core::string path(request.path != nullptr ? request.path : "");
-    if (path.empty() || end > GetFileLength(path) || request.dataSize == 0)
+    if (path.empty() || end > GetFileLength(path) || request.dataSize == 0 || block > kLargestRing)
     {
         request.stage = AsyncUploadRequest::kStageFailed;
-        return;
+        ++m_IssuedCount;
+        return true;
     }
-    request.reservedSize = request.dataSize + request.extraSize;
-    request.buffer = static_cast<uint8_t*>(ZELKO_MALLOC_NULL(kMemGfxDevice, request.reservedSize));
+    // The next ring holds it; until then the request waits.
+    if (block >= m_RingSize && block > m_RequestedRingSize)
+        m_RequestedRingSize = uint32_t(block);
+    if (m_ReadsInFlight >= kReadSlotCount || m_Ring == nullptr)
+        return false;
+    request.buffer = m_Ring->Allocate(uint32_t(block));
     if (request.buffer == nullptr)
-    {
-        request.stage = AsyncUploadRequest::kStageFailed;
-        return;
-    }
+        return false;
+    m_RingBlocks.push_back(RingBlock{&request, uint32_t(block), false});
+    request.reservedSize = uint32_t(reserved);
+    ++m_IssuedCount;
+    ++m_ReadsInFlight;
     request.extraBuffer = request.extraSize != 0 ? request.buffer + request.dataSize : nullptr;
     if (request.read == nullptr)
         request.read = ZELKO_NEW(AsyncReadCommand, kMemGfxDevice)();
@@ -191,6 +307,35 @@ void AsyncUploadManager::StartRead(AsyncUploadRequest& request)
     if (std::find(m_ReadPaths.begin(), m_ReadPaths.end(), path) == m_ReadPaths.end())
         m_ReadPaths.push_back(path);
     GetAsyncReadManager().Request(read);
+    return true;
+}
+
+void AsyncUploadManager::ResizeRingBuffer(int bufferSizeMB)
+{
+    if (m_IssuedCount != m_CompletedCount)
+        return;
+    uint32_t issued = m_IssuedCount;
+    if (m_QueuedCount.compare_exchange_strong(issued, 0, std::memory_order_acq_rel))
+    {
+        if (m_Ring != nullptr)
+            ZELKO_DELETE(m_Ring, kMemGfxDevice);
+        m_Ring = nullptr;
+        m_RingSize = m_RequestedRingSize = 0;
+        m_IssuedCount = m_CompletedCount = 0;
+        return;
+    }
+    // A budget of 0 still gets a ring: the requests would otherwise wait for ever.
+    uint64_t budget = uint64_t(bufferSizeMB > 0 ? bufferSizeMB : 1) << 20;
+    budget = budget < kLargestRing ? budget : kLargestRing;
+    if (budget > m_RequestedRingSize)
+        m_RequestedRingSize = uint32_t(budget);
+    if (m_RequestedRingSize <= m_RingSize)
+        return;
+    if (m_Ring != nullptr)
+        ZELKO_DELETE(m_Ring, kMemGfxDevice);
+    m_RingSize = m_RequestedRingSize;
+    m_PeakRingSize = m_RingSize > m_PeakRingSize ? m_RingSize : m_PeakRingSize;
+    m_Ring = ZELKO_NEW(AsyncUploadRingBuffer, kMemGfxDevice)(RingCapacityFor(m_RingSize));
 }
 
 void AsyncUploadManager::FinishRead(AsyncUploadRequest& request)
@@ -201,6 +346,7 @@ void AsyncUploadManager::FinishRead(AsyncUploadRequest& request)
     if (status == AsyncReadCommand::kReadInProgress)
         return;
     request.stage = status == AsyncReadCommand::kReadDone ? AsyncUploadRequest::kStageRead : AsyncUploadRequest::kStageFailed;
+    --m_ReadsInFlight;
 }
 
 void AsyncUploadManager::CallReadDone(AsyncUploadRequest& request)
@@ -219,12 +365,11 @@ void AsyncUploadManager::CallReadDone(AsyncUploadRequest& request)
         buffers.extraSize = int(request.extraSize);
     }
     if (request.callbacks.readDone != nullptr)
-        request.callbacks.readDone(succeeded, &buffers);
+        request.postReadFence = request.callbacks.readDone(succeeded, &buffers);
 }
 
 void AsyncUploadManager::TimeSlicedUpdate(GfxDevice* device, int timeSliceMs, int bufferSizeMB)
 {
-    (void)bufferSizeMB; // every request reads into a block of its own
     const uint64_t start = GetClockTicks();
     const uint64_t limitNs = timeSliceMs > 0 ? uint64_t(timeSliceMs) * 1000000u : 0;
 
@@ -248,6 +393,9 @@ void AsyncUploadManager::TimeSlicedUpdate(GfxDevice* device, int timeSliceMs, in
         }
         if (request->stage != AsyncUploadRequest::kStageRead || !request->readDoneCalled)
             break;
+        // The slice never waits for a post-read job: the request is looked at again next slice.
+        if (!IsFenceDone(request->postReadFence))
+            break;
         if (TicksToNanoseconds(GetClockTicks() - start) >= limitNs)
             break;
         AsyncUploadBuffers buffers;
@@ -260,12 +408,14 @@ void AsyncUploadManager::TimeSlicedUpdate(GfxDevice* device, int timeSliceMs, in
             request->callbacks.upload(device, &buffers);
         Complete(*request);
     }
-    // The reads of requests queued since.
+    ResizeRingBuffer(bufferSizeMB);
+    // The reads of requests queued since, in queuing order: one that must wait stops the rest.
     for (AsyncUploadRequest* request = Front(); request != nullptr; request = Next(*request))
     {
         if (request->stage != AsyncUploadRequest::kStageQueued)
             continue;
-        StartRead(*request);
+        if (!StartRead(*request))
+            break;
         if (request->stage == AsyncUploadRequest::kStageFailed)
             CallReadDone(*request);
     }
@@ -283,6 +433,9 @@ void AsyncUploadManager::WaitForUpload(GfxDevice* device, const AsyncUploadHandl
         AsyncUploadRequest* front = Front();
         const bool reading = front != nullptr && front->stage == AsyncUploadRequest::kStageReading;
         WaitForOldestRead();
+        // Work queued for the device's own thread must not starve while that thread waits here.
+        if (IsRealGfxDeviceThread())
+            m_WaitCallbacks.Invoke();
         // A slice that the read-done callbacks used up uploads nothing: the next one gets room
         // for at least one upload, so the wait always moves on.
         sliceMs = GetPendingCount() == pendingBefore && !reading ? 1000 : kWaitSliceMs;
@@ -294,8 +447,12 @@ bool AsyncUploadManager::WaitForOldestRead()
     AsyncUploadRequest* front = Front();
     if (front == nullptr)
         return false;
+    // A post-read job is not waited for here: it may need work of the waiting thread (the wait
+    // callbacks) to end.
     if (front->stage == AsyncUploadRequest::kStageReading)
         GetAsyncReadManager().WaitForRequest(*front->read);
+    else if (front->readDoneCalled && !IsFenceDone(front->postReadFence))
+        std::this_thread::yield();
     return true;
 }
 
@@ -308,7 +465,12 @@ void AsyncUploadManager::CompleteUnread(const AsyncUploadHandle& handle)
     {
         // The reader may still be writing into the request's block.
         GetAsyncReadManager().WaitForRequest(*request.read);
+        FinishRead(request);
     }
+    else if (request.stage == AsyncUploadRequest::kStageQueued)
+        ++m_IssuedCount; // given up before its read: counted as issued, so the manager goes idle
+    // A post-read job still works in the request's bytes.
+    WaitForFence(request.postReadFence);
     request.stage = AsyncUploadRequest::kStageFailed;
     CallReadDone(request);
     Complete(request);

@@ -1,11 +1,49 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include "Runtime/BaseClasses/CallbackArray.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Threading/Mutex.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
 
 class GfxDevice;
 struct AsyncUploadRequest;
+
+// The one buffer that the reads of a busy period share: one producer allocates blocks in order and
+// one consumer releases them in the same order (both the device thread in this engine). The
+// writer wraps to the start when the tail is too short and the start has room; the end marker
+// records where it wrapped so that the reader follows. The capacity is a power of two; a block is
+// contiguous and never overlaps a block not yet released.
+class AsyncUploadRingBuffer
+{
+public:
+    explicit AsyncUploadRingBuffer(uint32_t capacity);
+    ~AsyncUploadRingBuffer();
+    AsyncUploadRingBuffer(const AsyncUploadRingBuffer&) = delete;
+    AsyncUploadRingBuffer& operator=(const AsyncUploadRingBuffer&) = delete;
+
+    // n contiguous bytes, or null when the ring has no such room now.
+    uint8_t* Allocate(uint32_t n);
+    // Releases the oldest n bytes still allocated.
+    void Release(uint32_t n);
+
+    uint8_t* GetData() const { return m_Data; }
+    uint32_t GetCapacity() const { return m_Capacity; }
+    uint32_t GetReadPosition() const { return m_Read.load(std::memory_order_relaxed); }
+    uint32_t GetWritePosition() const { return m_Write.load(std::memory_order_relaxed); }
+    uint32_t GetWrapCount() const { return m_WrapCount.load(std::memory_order_relaxed); }
+    uint32_t GetEndMarker() const { return m_EndMarker; }
+
+private:
+    uint8_t* m_Data = nullptr;
+    bool m_OwnsData = false;
+    uint32_t m_Capacity = 0;
+    std::atomic<uint32_t> m_Read{0};
+    std::atomic<uint32_t> m_Write{0};
+    std::atomic<uint32_t> m_WrapCount{0};
+    uint32_t m_EndMarker = 0;
+};
 
 // What a callback of an upload request is handed: the request's user data and the bytes read for
 // it (data, then the extra room reserved behind it).
@@ -18,11 +56,11 @@ struct AsyncUploadBuffers
     int extraSize = 0;
 };
 
-// readDone learns whether the file read succeeded (a job it starts is not waited on here); upload
-// runs on the device thread once the data is ready.
+// readDone learns whether the file read succeeded and answers the fence of a job it started on the
+// bytes (empty when none); upload runs on the device thread once the read and that job are done.
 struct AsyncUploadCallbacks
 {
-    void (*readDone)(bool succeeded, const AsyncUploadBuffers* buffers) = nullptr;
+    JobFence (*readDone)(bool succeeded, const AsyncUploadBuffers* buffers) = nullptr;
     void (*upload)(GfxDevice* device, const AsyncUploadBuffers* buffers) = nullptr;
     void* userData = nullptr;
 };
@@ -54,7 +92,8 @@ struct AsyncUploadRequest
 
     AsyncUploadRequest* poolLink = nullptr;
     AsyncUploadRequest* madeLink = nullptr;
-    uint32_t version = 0;
+    // Incremented (release) by the device thread, read (acquire) by the loading thread.
+    std::atomic<uint32_t> version{0};
     const char* path = nullptr;
     uint32_t fileOffset = 0;
     uint32_t dataSize = 0;
@@ -65,6 +104,8 @@ struct AsyncUploadRequest
     AsyncUploadCallbacks callbacks;
     bool pending = false;
     bool readDoneCalled = false;
+    // The post-read job started by readDone; the upload waits until it is done.
+    JobFence postReadFence;
     Stage stage = kStageQueued;
     // The next request in queuing order while pending.
     AsyncUploadRequest* queueLink = nullptr;
@@ -73,12 +114,16 @@ struct AsyncUploadRequest
 };
 
 // The asynchronous upload manager: requests queued from any thread, each read whole from its file
-// range through the engine's asynchronous reader into a block of its own, and completed in queuing
-// order by the device thread's time slices: a read that succeeded is handed to its upload callback
-// (while the slice lasts), a failed one only to its read-done callback. A range that does not lie
-// inside its file fails without being read or allocated. Once idle, it closes the reader's
-// cached handles of the files it read. The queue is guarded by one mutex;
-// slices, waits and completion run on the thread that executes device calls. One instance, made
+// range through the engine's asynchronous reader into a block of one shared ring, and completed in
+// queuing order by the device thread's time slices: a read that succeeded is handed to its upload
+// callback once its post-read job is done (while the slice lasts), a failed one only to its
+// read-done callback. At most 32 reads are in flight; a request without a free read or ring room
+// waits, first in line. The ring exists only while requests are pending: made between busy
+// spells at least bufferSizeMB and large enough for the largest request (a power of two), and
+// freed by the first slice after the last completion. A range that does not lie inside its file
+// fails without being read or allocated. Once idle, it closes the reader's cached handles of the
+// files it read. The queue is guarded by one mutex; slices, waits and completion run on the
+// thread that executes device calls. One instance, made
 // and destroyed by the rendering module's class callbacks (InitializeAsyncUploadManager and
 // CleanupAsyncUploadManager, main thread).
 class AsyncUploadManager
@@ -113,6 +158,19 @@ public:
     void CompleteUnread(const AsyncUploadHandle& handle);
     // Requests queued and not yet completed.
     int GetPendingCount() const;
+    // Run while a thread that owns the real device waits for an upload (the render worker's
+    // queued work). Register and remove on the device thread.
+    CallbackArray<>& GetWaitCallbacks() { return m_WaitCallbacks; }
+
+    // The busy period: the ring (null while idle), its size, the largest one so far, and the
+    // reads issued, requests completed and requests queued since the manager was last idle.
+    const AsyncUploadRingBuffer* GetRingBuffer() const { return m_Ring; }
+    uint32_t GetRingSize() const { return m_RingSize; }
+    uint32_t GetPeakRingSize() const { return m_PeakRingSize; }
+    uint32_t GetIssuedCount() const { return m_IssuedCount; }
+    uint32_t GetCompletedCount() const { return m_CompletedCount; }
+    uint32_t GetQueuedCount() const { return m_QueuedCount.load(std::memory_order_relaxed); }
+    static constexpr int kReadSlotCount = 32;
 
 private:
     AsyncUploadRequest* TakeRecord();
@@ -120,7 +178,12 @@ private:
     void Complete(AsyncUploadRequest& request);
     // The queue and pool part of completion, under the mutex.
     void Unlink(AsyncUploadRequest& request);
-    void StartRead(AsyncUploadRequest& request);
+    // False when the request must wait for a read slot or ring room (nothing changed then).
+    bool StartRead(AsyncUploadRequest& request);
+    // Between busy spells: frees the ring once idle, else makes it as large as asked.
+    void ResizeRingBuffer(int bufferSizeMB);
+    // Marks the request's ring block done and releases the done blocks at the ring's oldest end.
+    void ReleaseRingBlock(AsyncUploadRequest& request);
     void FinishRead(AsyncUploadRequest& request);
     void CallReadDone(AsyncUploadRequest& request);
     AsyncUploadRequest* Front() const;
@@ -136,6 +199,26 @@ private:
     // The files read since the manager was last idle: their cached handles are closed once every
     // request has completed, so no handle outlives the file system (an archive) it came from.
     dynamic_array<core::string> m_ReadPaths;
+
+    AsyncUploadRingBuffer* m_Ring = nullptr;
+    uint32_t m_RingSize = 0;
+    uint32_t m_RequestedRingSize = 0;
+    uint32_t m_PeakRingSize = 0;
+    uint32_t m_IssuedCount = 0;
+    uint32_t m_CompletedCount = 0;
+    std::atomic<uint32_t> m_QueuedCount{0};
+    int m_ReadsInFlight = 0;
+    // Ring blocks in allocation order. Requests may complete out of that order (a wait that gives
+    // a request up), so a block is released only once it and every older one are done.
+    struct RingBlock
+    {
+        const AsyncUploadRequest* request;
+        uint32_t size;
+        bool done;
+    };
+    dynamic_array<RingBlock> m_RingBlocks;
+    size_t m_OldestRingBlock = 0;
+    CallbackArray<> m_WaitCallbacks;
 };
 
 // Make and destroy the one manager (nothing when it already exists, or does not). Destroying it

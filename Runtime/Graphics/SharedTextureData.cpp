@@ -22,6 +22,20 @@ SharedTextureData::SharedTextureData(MemLabelId label)
 {
 }
 
+void SharedTextureData::AdoptData(dynamic_array<uint8_t>& bytes, int width, int height, int32_t format, uint64_t imageSize, int imageCount,
+                                  int mipCount)
+{
+    // Across labels the move copies; the source is emptied either way.
+    m_Data = static_cast<dynamic_array<uint8_t>&&>(bytes);
+    bytes.clear_dealloc();
+    m_Width = width;
+    m_Height = height;
+    m_Format = format;
+    m_ImageSize = imageSize;
+    m_ImageCount = imageCount;
+    m_MipCount = mipCount;
+}
+
 SharedTextureData* SharedTextureData::Create(MemLabelId label, int width, int height, int32_t format, uint64_t imageSize, int imageCount,
                                              int mipCount, bool fill, bool allocate)
 {
@@ -99,6 +113,11 @@ bool ExtractTextureDataImage(const SharedTextureData& data, const ImageView& des
     ImageView source;
     if (!data.GetImageView(imageIndex, level, source))
         return false;
+    return CopyLevelIntoImage(source, destination, copyMode);
+}
+
+bool CopyLevelIntoImage(const ImageView& source, const ImageView& destination, int copyMode)
+{
     if (copyMode != kImageCopyModeCopy)
         return CopyImage(source, destination, copyMode);
     if (!CopyImageAt(destination, 0, 0, source))

@@ -24,6 +24,8 @@ public:
 
     // The spare bytes after the images: one pixel of an uncompressed format, none of a compressed one.
     static int GetImagePaddingBytes(int32_t format);
+    // Takes the bytes (the array is left empty) with the layout they hold.
+    void AdoptData(dynamic_array<uint8_t>& bytes, int width, int height, int32_t format, uint64_t imageSize, int imageCount, int mipCount);
     static bool SameLayout(const SharedTextureData& a, const SharedTextureData& b);
     // The level of the image (false without bytes, for a compressed format or outside the layout).
     bool GetImageView(int imageIndex, int mipLevel, ImageView& image) const;
@@ -57,6 +59,9 @@ private:
 // With fitMip the source level is the one that best fits the destination's size, else level 0.
 // False when the data has no view of that level (compressed data, no bytes).
 bool ExtractTextureDataImage(const SharedTextureData& data, const ImageView& destination, int copyMode, bool fitMip, int imageIndex);
+// Writes destination from one source level: copy mode 0 places it at the origin and replicates its
+// last row and column into the rest; other modes go through CopyImage (scaled).
+bool CopyLevelIntoImage(const ImageView& source, const ImageView& destination, int copyMode);
 // The level of textures w x h that best fits tw x th: max(ceil(log2 w) - ceil(log2 tw), ceil(log2 h)
 // - ceil(log2 th)), at least 0 (ceil(log2 0) counts as -1).
 int MipLevelForSize(int width, int height, int targetWidth, int targetHeight);

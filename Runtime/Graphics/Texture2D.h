@@ -75,6 +75,12 @@ public:
     int GetStreamingIndex() const { return m_StreamingIndex; }
     // The streaming manager's record of the slot it keeps the texture in.
     void SetStreamingIndex(int slot) { m_StreamingIndex = slot; }
+    // Mip streaming keeps the texture at the levels its cameras need: it asks for it, has more than
+    // one level and streamed bytes to reload levels from.
+    bool IsMipStreamed() const { return m_StreamingMipmaps && GetMipCount() > 1 && HasStreamedData(); }
+    bool GetStreamingMipmaps() const { return m_StreamingMipmaps; }
+    void SetStreamingMipmaps(bool on) { m_StreamingMipmaps = on; }
+    int GetStreamingMipmapsPriority() const { return m_StreamingMipmapsPriority; }
     uint32_t GetPaddedTextureID() const { return m_PaddedTexID; }
     const SharedTextureData* GetSharedTextureData() const { return m_TexData; }
     // Holds the given data (one more reference) in place of the held one; false, with nothing

@@ -1,35 +1,176 @@
 #include "Runtime/Graphics/TextureStreamingManager.h"
 #include <algorithm>
+#include <cmath>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureStreamingData.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ZelkoPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
 
-// The streaming manager's books of renderers: they keep their slot in the renderer, which lives
-// above the textures, so this part of the manager is built with the renderers.
+// The streaming manager's books of renderers: they keep their slot in the renderer and read its
+// materials and mesh, which live above the textures, so this part of the manager is built with
+// the renderers.
+
+namespace
+{
+bool TextureStreamingRenderersIsActive(const Renderer& renderer)
+{
+    const GameObject* gameObject = renderer.GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsActive() && renderer.GetEnabled();
+}
+
+bool TextureStreamingRenderersOwns(const dynamic_array<Renderer*>& renderers, const Renderer& renderer)
+{
+    const int32_t slot = renderer.GetTextureStreamingSlot();
+    return slot >= 0 && size_t(slot) < renderers.size() && renderers[size_t(slot)] == &renderer;
+}
+}
 
 void TextureStreamingManager::AddRenderer(Renderer& renderer)
 {
-    const int32_t slot = renderer.GetTextureStreamingSlot();
-    if (slot >= 0 && size_t(slot) < m_Renderers.size() && m_Renderers[size_t(slot)] == &renderer)
-        return;
-    auto freeSlot = std::find(m_Renderers.begin(), m_Renderers.end(), nullptr);
-    if (freeSlot == m_Renderers.end())
+    if (m_Data->pairsFree * 5 > m_Data->pairs.size())
+        CompactData();
+    if (!TextureStreamingRenderersOwns(m_Renderers, renderer))
     {
+        TextureStreamingData& data = WritableData();
+        TextureStreamingData::ReserveFor(data.renderers, data.renderers.size() + 1);
+        data.renderers.push_back(StreamingRendererRecord{{0, 0, 0}, {0, 0, 0}, -1, 0});
+        renderer.SetTextureStreamingSlot(int32_t(m_Renderers.size()));
         m_Renderers.push_back(&renderer);
-        renderer.SetTextureStreamingSlot(int32_t(m_Renderers.size()) - 1);
-        return;
     }
-    *freeSlot = &renderer;
-    renderer.SetTextureStreamingSlot(int32_t(freeSlot - m_Renderers.begin()));
+    ApplyActivityRule(renderer.GetTextureStreamingSlot(), false);
 }
 
 void TextureStreamingManager::RemoveRenderer(Renderer& renderer)
 {
-    const int32_t slot = renderer.GetTextureStreamingSlot();
-    if (slot >= 0 && size_t(slot) < m_Renderers.size() && m_Renderers[size_t(slot)] == &renderer)
-        m_Renderers[size_t(slot)] = nullptr;
+    if (!TextureStreamingRenderersOwns(m_Renderers, renderer))
+    {
+        renderer.SetTextureStreamingSlot(-1);
+        return;
+    }
+    const size_t slot = size_t(renderer.GetTextureStreamingSlot());
+    TextureStreamingData& data = WritableData();
+    data.FreePairs(data.renderers[slot]);
+    data.renderers[slot] = data.renderers.back();
+    data.renderers.pop_back();
+    Renderer* last = m_Renderers.back();
+    m_Renderers[slot] = last;
+    last->SetTextureStreamingSlot(int32_t(slot));
+    m_Renderers.pop_back();
     renderer.SetTextureStreamingSlot(-1);
 }
 
-size_t TextureStreamingManager::GetRendererCount() const
+void TextureStreamingManager::RegisterRenderersInScene()
 {
-    return size_t(std::count_if(m_Renderers.begin(), m_Renderers.end(), [](const Renderer* r) { return r != nullptr; }));
+    // Renderers register as they join the scene; the first activation settles their activity.
+    for (size_t i = 0; i < m_Renderers.size(); ++i)
+        ApplyActivityRule(int(i), false);
+}
+
+void TextureStreamingManager::ApplyActivityRule(int rendererIndex, bool force)
+{
+    const bool active = TextureStreamingRenderersIsActive(*m_Renderers[size_t(rendererIndex)]);
+    const uint32_t flags = m_Data->renderers[size_t(rendererIndex)].countAndFlags;
+    const bool wasActive = (flags & StreamingRendererRecord::kActiveBit) != 0;
+    uint32_t next = flags;
+    if (active && (!wasActive || force))
+        next |= StreamingRendererRecord::kRebuildBit;
+    next = active ? next | StreamingRendererRecord::kActiveBit : next & ~StreamingRendererRecord::kActiveBit;
+    if (next != flags)
+        WritableData().renderers[size_t(rendererIndex)].countAndFlags = next;
+}
+
+void TextureStreamingManager::NotifyMaterialTextureChanged(const Material& material)
+{
+    if (!m_Initialized)
+        return;
+    for (size_t i = 0; i < m_Renderers.size(); ++i)
+    {
+        const Renderer& renderer = *m_Renderers[i];
+        bool owns = false;
+        for (int m = 0; m < renderer.GetMaterialCount() && !owns; ++m)
+            owns = renderer.GetMaterial(m) == &material;
+        if (!owns)
+            continue;
+        TextureStreamingData& data = WritableData();
+        data.FreePairs(data.renderers[i]);
+        ApplyActivityRule(int(i), true);
+    }
+}
+
+void TextureStreamingManager::GatherRendererTextures(int rendererIndex)
+{
+    Renderer& renderer = *m_Renderers[size_t(rendererIndex)];
+    GameObject* gameObject = renderer.GetGameObjectPtr();
+    const MeshFilter* filter = gameObject != nullptr ? gameObject->QueryComponent<MeshFilter>() : nullptr;
+    const Mesh* mesh = filter != nullptr ? dynamic_pptr_cast<Mesh>(Object::IDToPointer(filter->GetSharedMesh())) : nullptr;
+    Transform* transform = renderer.GetTransform();
+    dynamic_array<RendererTexturePair> pairs(kMemTempAlloc);
+    if (mesh != nullptr && transform != nullptr && mesh->HasChannel(kShaderChannelTexCoord0))
+    {
+        const Matrix4x4f matrix = transform->GetLocalToWorldMatrix();
+        float axes = 1.0f;
+        for (int column = 0; column < 3; ++column)
+        {
+            const float x = matrix.Get(0, column), y = matrix.Get(1, column), z = matrix.Get(2, column);
+            axes *= std::sqrt(x * x + y * y + z * z);
+        }
+        const float meshMetric = mesh->GetMeshMetric(0);
+        for (int m = 0; m < renderer.GetMaterialCount(); ++m)
+        {
+            const Material* material = renderer.GetMaterial(m);
+            if (material == nullptr)
+                continue;
+            for (const auto& entry : material->GetSavedProperties().m_TexEnvs)
+            {
+                Texture2D* texture = dynamic_pptr_cast<Texture2D>(Object::IDToPointer(entry.second.m_Texture.GetInstanceID()));
+                if (texture == nullptr || !texture->IsMipStreamed())
+                    continue;
+                const int index = texture->GetStreamingIndex();
+                if (GetStreamedTexture(index) != texture)
+                    continue;
+                const float s = entry.second.m_Scale.x * entry.second.m_Scale.y;
+                float metric = 1.0f;
+                if (s > 1e-6f)
+                {
+                    metric = meshMetric * axes / s;
+                    if (!(metric >= 1e-6f))
+                        metric = 1.0f;
+                }
+                WritableData().textures[size_t(index)].targetLevel |= StreamingTextureRecord::kRendererFoundBit;
+                pairs.push_back(RendererTexturePair{index, metric});
+            }
+        }
+    }
+    TextureStreamingData& data = WritableData();
+    data.StorePairs(data.renderers[size_t(rendererIndex)], pairs.data(), uint32_t(pairs.size()));
+}
+
+void TextureStreamingManager::RefreshRendererSlice(int slice)
+{
+    const int perSlice = m_Results->renderersPerSlice;
+    const size_t begin = size_t(slice) * size_t(perSlice);
+    const size_t end = std::min(begin + size_t(perSlice), m_Renderers.size());
+    for (size_t i = begin; i < end; ++i)
+    {
+        ApplyActivityRule(int(i), false);
+        if ((m_Data->renderers[i].countAndFlags & StreamingRendererRecord::kRebuildBit) != 0)
+        {
+            GatherRendererTextures(int(i));
+            WritableData().renderers[i].countAndFlags &= ~StreamingRendererRecord::kRebuildBit;
+        }
+        AABB bounds;
+        m_Renderers[i]->GetWorldAABB(bounds);
+        StreamingRendererRecord& record = WritableData().renderers[i];
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            record.center[axis] = bounds.m_Center[axis];
+            record.extents[axis] = bounds.m_Extent[axis];
+        }
+    }
 }

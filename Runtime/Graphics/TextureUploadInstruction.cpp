@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Graphics/TextureUpload.h"
+#include "Runtime/Graphics/TextureUploadJobs.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -57,16 +58,47 @@ uint64_t TailBytes(int32_t format)
     return uint64_t(SharedTextureData::GetImagePaddingBytes(format));
 }
 
-void OnTextureReadDone(bool succeeded, const AsyncUploadBuffers* buffers)
+JobFence OnTextureReadDone(bool succeeded, const AsyncUploadBuffers* buffers)
 {
     TextureUploadInstruction* instruction = static_cast<TextureUploadInstruction*>(buffers->userData);
-    instruction->reservedSize = uint32_t(ComputeTextureUploadSizes(*instruction).total);
+    const TextureUploadSizes sizes = ComputeTextureUploadSizes(*instruction);
+    instruction->reservedSize = uint32_t(sizes.total);
     instruction->readBuffer = buffers->buffer;
+    const bool convert = (instruction->flags & TextureUploadInstruction::kFlagConvertOnCPU) != 0;
+    if (convert && instruction->readBuffer != nullptr)
+    {
+        instruction->decompressedImage.data = instruction->readBuffer + size_t(sizes.dataSize + TailBytes(instruction->format));
+        instruction->secondaryImage.data = instruction->readBuffer + size_t(sizes.secondaryOffset);
+    }
     if (!succeeded)
     {
         ErrorString(Format("async texture load: failed to load %s from %s\n", instruction->name.c_str(), instruction->path.c_str()).c_str());
         ReturnInstruction(instruction);
+        return JobFence();
     }
+    if (instruction->jobKind != 0)
+        return JobFence();
+    const bool crunched = IsCompressedCrunchTextureFormat(instruction->format);
+    const bool cubeSkip = instruction->GetDimension() == kTexDimCUBE && instruction->mipsToSkip != 0;
+    JobFunc job = nullptr;
+    if (convert)
+    {
+        instruction->jobKind = 1;
+        job = &DecompressUploadJob;
+    }
+    else if (cubeSkip && !crunched)
+    {
+        instruction->jobKind = 3;
+        job = &RelayoutCubeUploadJob;
+    }
+    else if (crunched)
+    {
+        // A crunched cube with skipped levels is decoded first; the decoder's job relays the decoded
+        // faces itself.
+        instruction->jobKind = 2;
+        job = &DoDeCruncherJob;
+    }
+    return job != nullptr ? RunOrScheduleJob(job, instruction) : JobFence();
 }
 
 // The sampler settings the instruction carries, point-filtered where the format cannot be filtered.
@@ -117,6 +149,41 @@ bool Upload2D(GfxDevice& device, const TextureUploadInstruction& instruction, co
     return uploaded;
 }
 
+// The 2D upload of what the CPU conversion wrote: the decompressed image (the secondary one in the
+// padded-main usage mode) to the main handle, the secondary image to the second one (flag bit 3).
+bool Upload2DConverted(GfxDevice& device, const TextureUploadInstruction& instruction)
+{
+    const int colorSpace = instruction.flags & TextureUploadInstruction::kFlagColorSpaceMask;
+    const bool hasMips = (instruction.flags & TextureUploadInstruction::kFlagHasMips) != 0;
+    const GLTextureSettings settings = SamplerSettingsOf(instruction);
+    const auto upload = [&](uint32_t textureID, const TextureUploadImageDesc& image) {
+        device.DeleteTexture(TextureID(textureID));
+        TextureUploadDesc desc;
+        desc.textureID = textureID;
+        desc.data = image.data;
+        desc.dataSize = image.imageSize * uint64_t(image.imageCount > 0 ? image.imageCount : 1);
+        desc.width = image.width;
+        desc.height = image.height;
+        desc.mipCount = image.mipCount;
+        desc.format = image.format;
+        desc.forcedFallbackFormat = instruction.forcedFallbackFormat;
+        desc.uploadFlags = 1u;
+        desc.usageMode = instruction.GetUsageMode();
+        desc.colorSpace = colorSpace;
+        desc.mipSkip = hasMips ? Texture::GetMasterTextureLimit() : 0;
+        desc.device = &device;
+        desc.downscaleFallback = (instruction.flags & TextureUploadInstruction::kFlagDownscaleFallback) != 0;
+        const bool uploaded = UploadTexture2DData(desc);
+        ApplyTextureSettings(device, settings, textureID, kTexDim2D, hasMips, colorSpace, 0, false);
+        return uploaded;
+    };
+    bool uploaded = upload(instruction.textureID,
+                           instruction.GetUsageMode() == TextureUploadInstruction::kUsageModePaddedMain ? instruction.secondaryImage : instruction.decompressedImage);
+    if ((instruction.flags & TextureUploadInstruction::kFlagSecondaryCopy) != 0)
+        uploaded = upload(instruction.secondaryTextureID, instruction.secondaryImage);
+    return uploaded;
+}
+
 // Hands the bytes read to the device call of the texture's dimension.
 bool UploadInstruction(GfxDevice& device, const TextureUploadInstruction& instruction)
 {
@@ -130,10 +197,8 @@ bool UploadInstruction(GfxDevice& device, const TextureUploadInstruction& instru
     switch (instruction.GetDimension())
     {
         case kTexDim2D:
-            // The conversion into device-sized buffers is a job of its own that this build does
-            // not run: such a texture is not uploaded from its stream.
             if ((instruction.flags & TextureUploadInstruction::kFlagConvertOnCPU) != 0)
-                return false;
+                return Upload2DConverted(device, instruction);
             return Upload2D(device, instruction, data);
         case kTexDim3D:
             if (caps.has3DTextures)
@@ -147,10 +212,9 @@ bool UploadInstruction(GfxDevice& device, const TextureUploadInstruction& instru
         case kTexDimCUBE:
         {
             device.DeleteTexture(textureID);
-            // Crunched faces are decoded here: no post-read job runs in this build.
-            const uint32_t uploadFlags = IsCompressedCrunchTextureFormat(instruction.format) ? 4u : 0u;
+            // Crunched faces were decoded by their post-read job.
             if (!UploadCubeTextureData(instruction.textureID, data, dataSize, instruction.faceSize, instruction.width, instruction.height,
-                                       instruction.GetMipCount(), graphicsFormat, uploadFlags, device))
+                                       instruction.GetMipCount(), graphicsFormat, 0, device))
                 return false;
             ApplyTextureSettings(device, SamplerSettingsOf(instruction), instruction.textureID, kTexDimCUBE, hasMips, colorSpace, 0, false);
             return true;
@@ -179,14 +243,18 @@ bool UploadInstruction(GfxDevice& device, const TextureUploadInstruction& instru
 void OnTextureUpload(GfxDevice* device, const AsyncUploadBuffers* buffers)
 {
     TextureUploadInstruction* instruction = static_cast<TextureUploadInstruction*>(buffers->userData);
-    // Without a device (data tools) there is nothing to upload to.
+    // Without a device (data tools) there is nothing to upload to. A failed post-read job leaves
+    // nothing the device can take: the texture keeps its device texture.
     if (device != nullptr)
     {
-        if (!UploadInstruction(*device, *instruction))
+        if (instruction->jobFailed || !UploadInstruction(*device, *instruction))
             ErrorString("AsyncResourceUpload failed.");
         if (!instruction->name.empty())
             device->SetTextureName(TextureID(instruction->textureID), instruction->name.c_str());
     }
+    if (instruction->convertedBuffer != nullptr)
+        ZELKO_FREE(kMemTempJobAlloc, instruction->convertedBuffer);
+    instruction->convertedBuffer = nullptr;
     ReturnInstruction(instruction);
 }
 }
@@ -221,6 +289,12 @@ TextureUploadSizes ComputeTextureUploadSizes(const TextureUploadInstruction& ins
     return sizes;
 }
 
+AsyncUploadHandle GetTextureAsyncUploadHandle(Object* object)
+{
+    const Texture* texture = dynamic_pptr_cast<Texture>(object);
+    return texture != nullptr ? texture->GetAsyncUploadHandle() : AsyncUploadHandle();
+}
+
 AsyncUploadHandle QueueTextureAsyncUpload(Texture* texture, int mipsToSkip)
 {
     // No manager (outside the rendering module's class life): nothing is queued.
@@ -233,6 +307,9 @@ AsyncUploadHandle QueueTextureAsyncUpload(Texture* texture, int mipsToSkip)
     callbacks.readDone = &OnTextureReadDone;
     callbacks.upload = &OnTextureUpload;
     callbacks.userData = instruction;
-    return AsyncUploadManager::Instance().QueueUpload(instruction->path.c_str(), instruction->fileOffset, uint32_t(sizes.dataSize),
-                                                      uint32_t(sizes.total - sizes.dataSize), callbacks);
+    // A read and its room are counted in 32 bits: a texture larger than that is queued as an empty
+    // range, which the manager fails without reading, so the texture keeps its device texture.
+    const bool fits = sizes.total <= uint64_t(UINT32_MAX);
+    return AsyncUploadManager::Instance().QueueUpload(instruction->path.c_str(), instruction->fileOffset, fits ? uint32_t(sizes.dataSize) : 0u,
+                                                      fits ? uint32_t(sizes.total - sizes.dataSize) : 0u, callbacks);
 }

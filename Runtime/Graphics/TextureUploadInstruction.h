@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Utilities/CoreString.h"
 
+class Object;
 class Texture;
 
 // One image target of an asynchronous upload's CPU path.
@@ -28,6 +29,8 @@ struct TextureUploadInstruction
     int GetMipCount() const { return int(settings & 0xFFu); }
     int GetDimension() const { return int((settings >> 14) & 0xFu); }
     int GetUsageMode() const { return int((settings >> 18) & 0xFu); }
+    // The usage mode whose main texture is the padded copy in the stored format.
+    static constexpr int kUsageModePaddedMain = 6;
 
     // Flags: bits 0-1 the colour space (while the active colour space is linear), bit 2 the data
     // is converted on the CPU before upload, bit 3 a copy also goes to secondaryTextureID, bit 4
@@ -65,11 +68,15 @@ struct TextureUploadInstruction
     core::string path;
     core::string name;
     uint8_t jobKind = 0;
+    // Set by a post-read job that could not produce the device's bytes: the upload is skipped.
+    bool jobFailed = false;
 };
 
 // Queues the texture's upload from its streamed data: an instruction the texture fills, sized for
 // the read (the stored bytes plus the room its CPU conversion needs), handed to the manager.
 AsyncUploadHandle QueueTextureAsyncUpload(Texture* texture, int mipsToSkip);
+// The upload handle a texture object keeps; a null handle for an object that is not a texture.
+AsyncUploadHandle GetTextureAsyncUploadHandle(Object* object);
 
 // The bytes to read and the total room one instruction needs (read bytes first, rounded up to 4).
 struct TextureUploadSizes

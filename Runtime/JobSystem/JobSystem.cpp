@@ -74,6 +74,16 @@ JobFence ScheduleJobFence(JobFunc function, void* userData, int flags)
     return fence;
 }
 
+JobFence RunOrScheduleJob(JobFunc function, void* userData)
+{
+    if (GetJobQueueThreadCount() == 0)
+    {
+        function(userData);
+        return JobFence();
+    }
+    return ScheduleJobFence(function, userData);
+}
+
 void ScheduleJobDepends(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn, int flags)
 {
     SyncFence(fence);

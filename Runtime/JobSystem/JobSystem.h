@@ -43,6 +43,9 @@ bool IsFenceDone(const JobFence& fence);
 
 void ScheduleJob(JobFence& fence, JobFunc function, void* userData, int flags = kScheduleJobsDefault);
 JobFence ScheduleJobFence(JobFunc function, void* userData, int flags = kScheduleJobsDefault);
+// Runs the job at once on the calling thread (an empty fence) when the main queue has no worker
+// thread, else schedules it there and returns its fence.
+JobFence RunOrScheduleJob(JobFunc function, void* userData);
 void ScheduleJobDepends(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn, int flags = kScheduleJobsDefault);
 void ScheduleDifferentJobsConcurrent(JobFence& fence, const JobDescriptor* jobs, int count, int flags = kScheduleJobsDefault);
 void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const JobDescriptor* jobs, int count, const JobFence& dependsOn, int flags = kScheduleJobsDefault);

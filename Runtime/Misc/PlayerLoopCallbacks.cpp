@@ -3,6 +3,8 @@
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "PlatformDependent/dEviruVuzido/SendMessageQueue.h"
 #include "PlatformDependent/dEviruVuzido/ZelkoShellRequests.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/SplashScreen.h"
+#include "Runtime/Graphics/TextureStreamingManager.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/JobSystem/BackgroundJobQueue.h"
@@ -26,6 +29,7 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/Argv.h"
@@ -81,6 +85,34 @@ void AsyncUploadTimeSlicedUpdate()
     QualitySettings* quality = GetQualitySettingsPtr();
     if (quality != nullptr && IsGfxDevice())
         GetGfxDevice().AsyncResourceUpload(quality->GetAsyncUploadTimeSlice(), quality->GetAsyncUploadBufferSize());
+}
+
+namespace
+{
+// Mip streaming's frame: nothing until the manager exists (the Texture2D class makes it).
+void PlayerLoopCallbacksUpdateTextureStreaming()
+{
+    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
+        streaming->Update();
+}
+
+// The streaming job's record of every camera the render manager knows, on screen and off.
+void PlayerLoopCallbacksAddStreamingCameras(dynamic_array<StreamingCameraRecord>& out)
+{
+    const RenderManager& cameras = GetRenderManager();
+    for (const RenderManager::CameraList* list : {&cameras.GetOnscreenCameras(), &cameras.GetOffscreenCameras()})
+        for (int32_t id : *list)
+        {
+            Camera* camera = dynamic_pptr_cast<Camera>(Object::IDToPointer(id));
+            GameObject* object = camera != nullptr ? camera->GetGameObjectPtr() : nullptr;
+            Transform* transform = object != nullptr ? object->GetTransformPtr() : nullptr;
+            if (transform == nullptr)
+                continue;
+            const Vector3f position = transform->GetPosition();
+            out.push_back(StreamingCameraRecord{camera->GetOrthographic(), {position.x, position.y, position.z}, camera->GetFieldOfView(),
+                                                camera->GetOrthographicSize(), camera->GetPixelHeight(), 0.0f});
+        }
+}
 }
 
 void ExecuteMainThreadJobs()
@@ -385,6 +417,8 @@ void RegisterNativePlayerLoopCallbacks()
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateClearLines, &NoStep);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdatePresentBeforeUpdate, &PresentBeforeUpdate);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateResetFrameStatsAfterPresent, &ResetFrameStatsAfterPresent);
+    InstallPlayerLoopStep(kPlayerLoopEarlyUpdateUpdateTextureStreamingManager, &PlayerLoopCallbacksUpdateTextureStreaming);
+    TextureStreamingManager::SetCameraSource(&PlayerLoopCallbacksAddStreamingCameras);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateUpdatePreloading, &UpdatePreloading);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdateRendererNotifyInvisible, &RendererNotifyInvisible);
     InstallPlayerLoopStep(kPlayerLoopEarlyUpdatePlayerCleanupCachedData, &PlayerCleanupCachedData);

@@ -127,6 +127,8 @@ struct GraphicsCaps
     bool disableDefaultVertexBuffers = false;
     bool hasMemorylessRenderTextures = false;
     bool hasGPUFences = false;
+    // The device keeps textures at streamed mip levels (the texture streaming manager runs only then).
+    bool hasTextureStreaming = false;
 
     bool isOpenGLES = false;
     bool isES2Level = false;

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/RenderPipelineDefaults.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/TextureStreamingManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -709,6 +710,12 @@ void Material::SetVectorArray(FastPropertyName name, const Vector4f* values, int
 void Material::SetMatrixArray(FastPropertyName name, const Matrix4x4f* values, int count)
 {
     WriteLiveProperty(name, [&](ShaderPropertySheet& sheet) { sheet.SetArray(name, kShaderPropMatrix, values, count); });
+}
+
+void Material::NotifyTextureStreaming()
+{
+    if (TextureStreamingManager* streaming = GetTextureStreamingManagerPtr())
+        streaming->NotifyMaterialTextureChanged(*this);
 }
 
 void Material::SetTexture(FastPropertyName name, Texture* texture)

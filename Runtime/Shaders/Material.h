@@ -148,8 +148,8 @@ public:
     // changes nothing.
     void SetTextureScaleAndOffsetIndexed(FastPropertyName name, int component, float value);
     void SetTextureOffset(FastPropertyName name, const Vector2f& offset);
-    // Does nothing until textures stream: the hook where a set texture is announced.
-    void NotifyTextureStreaming() {}
+    // Tells mip streaming that a texture of this material changed.
+    void NotifyTextureStreaming();
 
     // The getters log "Material doesn't have a ... property '%s'" for a missing name unless the
     // shader is missing or unsupported, and then answer the value given in brackets.

@@ -219,6 +219,7 @@ void InitShaderCaps(const CapsContext& c, GraphicsCaps& caps)
     if (gles.hasUniformBuffers && (c.desktop() || c.es3() || es2Instancing))
         caps.shaderCapsFlags |= kCapsInstancing;
     caps.hasInstancing = (caps.shaderCapsFlags & kCapsInstancing) != 0;
+    caps.hasTextureStreaming = true;
 
     if (!c.es2())
         gles.hasFragmentHighp = true;

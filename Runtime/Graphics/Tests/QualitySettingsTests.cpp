@@ -149,6 +149,7 @@ TEST_F(QualityLevels, ApplyingALevelSetsAnisotropyTheTextureLimitLODAndStreaming
     GraphicsCapsScope caps;
     caps.Caps().npotSupport = 2;
     caps.Caps().maxTextureSize = 16384;
+    caps.Caps().hasTextureStreaming = true;
     for (uint32_t& usage : caps.Caps().formatUsage)
         usage = 0xFFFFFFFFu;
     RecordingGfxDevice device;

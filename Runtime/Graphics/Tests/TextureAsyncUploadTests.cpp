@@ -18,8 +18,10 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -261,6 +263,7 @@ TEST(AsyncUploadManager, AHandleStaysDoneWhenItsRecordIsReused)
     callbacks.readDone = [](bool succeeded, const AsyncUploadBuffers* buffers) {
         if (!succeeded)
             ++static_cast<Seen*>(buffers->userData)->failedReads;
+        return JobFence();
     };
     callbacks.userData = &seen;
     const int pendingBefore = manager.GetPendingCount();
@@ -420,6 +423,7 @@ TEST(AsyncUploadManager, ZeroLengthSlicesUploadNothingAndAWaitCompletesInQueuing
         tag.seen->reads.emplace_back(buffers->buffer, buffers->buffer + buffers->dataSize);
         EXPECT_EQ(buffers->extraSize, 8);
         EXPECT_EQ(buffers->extraBuffer, buffers->buffer + buffers->dataSize);
+        return JobFence();
     };
     callbacks.upload = [](GfxDevice*, const AsyncUploadBuffers* buffers) {
         const Tagged& tag = *static_cast<const Tagged*>(buffers->userData);
@@ -528,4 +532,312 @@ TEST(AsyncUploadManager, ThePreloadManagerWaitsForALoadsUploadsBeforeIntegrating
     EXPECT_GE(device.waits, 1);
     EXPECT_TRUE(AsyncUploadManager::Instance().IsUploadDone(operation->handle));
     operation->Release();
+}
+
+// A streamed size the device cannot take is converted on the CPU by its post-read job: the padded
+// copy holds the read level at the top left with its last column and row repeated, the main
+// texture the level scaled to the device size.
+TEST_F(TextureAsyncUpload, AConvertedStreamedTextureUploadsWhatItsJobWrote)
+{
+    ResourceFile file;
+    const std::vector<uint8_t> level = Pattern(6 * 6 * 4, 11);
+    const uint32_t offset = file.Append(level);
+    const std::string path = file.Write();
+    Texture2D* source = Made(6, 6, false);
+    m_Caps.Caps().npotSupport = 0;
+    Texture2D* texture = Loaded(StreamedForm(*source, offset, uint32_t(level.size()), false, path));
+    texture->OnAfterLoadThreaded();
+    ASSERT_EQ(InstructionOf(*texture).flags & TextureUploadInstruction::kFlagConvertOnCPU, TextureUploadInstruction::kFlagConvertOnCPU);
+    EXPECT_EQ(GetTextureAsyncUploadHandle(texture).request, texture->GetAsyncUploadHandle().request);
+    EXPECT_TRUE(GetTextureAsyncUploadHandle(nullptr).IsNull());
+    LogCapture log;
+    texture->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+    EXPECT_TRUE(texture->IsAsyncUploadDone());
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 2) << "the main texture and the padded copy";
+    const RecordingGfxDevice::Texture* padded = m_Device.GetTexture(TextureID(texture->GetPaddedTextureID()));
+    const RecordingGfxDevice::Texture* main = m_Device.GetTexture(TextureID(texture->GetMainTextureID()));
+    ASSERT_NE(padded, nullptr);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->width, 8);
+    EXPECT_EQ(main->bytes.size(), size_t(8 * 8 * 4));
+    ASSERT_EQ(padded->bytes.size(), size_t(8 * 8 * 4));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const int sx = x < 6 ? x : 5, sy = y < 6 ? y : 5;
+            ASSERT_EQ(std::memcmp(&padded->bytes[size_t((y * 8 + x) * 4)], &level[size_t((sy * 6 + sx) * 4)], 4), 0) << x << "," << y;
+        }
+    EXPECT_EQ(std::memcmp(main->bytes.data(), level.data(), 4), 0) << "the corner texel keeps its colour when scaled";
+}
+
+// Bytes that a post-read job cannot turn into texels (crunched data this build cannot decode)
+// are not uploaded as texels: the upload is skipped with its message and the device texture stays.
+TEST_F(TextureAsyncUpload, AFailedPostReadJobSkipsTheUploadAndKeepsTheDeviceTexture)
+{
+    ResourceFile file;
+    const std::vector<uint8_t> bytes = Pattern(16 * 16 * 4, 2);
+    const uint32_t offset = file.Append(bytes);
+    const std::string path = file.Write();
+    Texture2D* source = Made(16, 16, false);
+    Texture2D* texture = Loaded(StreamedForm(*source, offset, uint32_t(bytes.size()), false, path));
+    texture->OnAfterLoadThreaded();
+    const_cast<TextureUploadInstruction&>(InstructionOf(*texture)).format = 28; // as crunched data would be
+    const int deletesBefore = m_Device.CountCalls("DeleteTexture");
+    LogCapture log;
+    texture->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(texture->IsAsyncUploadDone());
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"Failed getting crunch texture info.", "DoDeCruncherJob failed.", "AsyncResourceUpload failed."}))
+        << "the decoder's refusal, the job's, the upload's";
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);
+    EXPECT_EQ(m_Device.CountCalls("DeleteTexture"), deletesBefore);
+}
+
+// Sizes are counted in 64 bits: a texture whose read and conversion room do not fit in 32 bits is
+// not read at all (its request is an empty range) and fails as an unreadable range does.
+TEST_F(TextureAsyncUpload, AnUploadLargerThanThirtyTwoBitsIsNotRead)
+{
+    Texture2D* source = Made(4, 4, false);
+    // Patched to 16383 x 16383 half floats: 2 GiB stored, and twice 2 GiB of device-sized room.
+    const uint32_t side = 16383, imageSize = 16383u * 16383u * 8u;
+    std::vector<uint8_t> stored = StreamedForm(*source, 0, imageSize, false);
+    const int32_t format = kTexFormatRGBAHalf;
+    std::memcpy(&stored[16], &side, 4);
+    std::memcpy(&stored[20], &side, 4);
+    std::memcpy(&stored[24], &imageSize, 4);
+    std::memcpy(&stored[28], &format, 4);
+    m_Caps.Caps().npotSupport = 0;
+    Texture2D* texture = Loaded(stored);
+    ASSERT_TRUE(texture->HasStreamedData());
+    texture->OnAfterLoadThreaded();
+    ASSERT_FALSE(texture->GetAsyncUploadHandle().IsNull());
+    EXPECT_GT(ComputeTextureUploadSizes(InstructionOf(*texture)).total, uint64_t(UINT32_MAX));
+    EXPECT_EQ(texture->GetAsyncUploadHandle().request->dataSize, 0u);
+    EXPECT_EQ(texture->GetAsyncUploadHandle().request->extraSize, 0u);
+    LogCapture log;
+    texture->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_TRUE(texture->IsAsyncUploadDone());
+    EXPECT_EQ(log.Messages(), (std::vector<std::string>{"async texture load: failed to load Tex from /nonexistent/Textures.resS\n"}));
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 0);
+}
+
+// The ring as a script of allocations and releases over 16 bytes: in-order blocks, a full ring,
+// the writer wrapping to the start (end marker), the reader following it, and a block as large as
+// the ring once it is empty.
+TEST(AsyncUploadRingBuffer, BlocksComeInOrderAndBothEndsWrap)
+{
+    struct Step
+    {
+        char op; // 'a' allocate, 'r' release
+        uint32_t n;
+        int offset; // of an allocation, -1 for none
+        uint32_t read, write, wraps, end;
+    } steps[] = {
+        {'a', 6, 0, 0, 6, 0, 0},
+        {'a', 6, 6, 0, 12, 0, 0},
+        {'a', 6, -1, 0, 12, 0, 0}, // 4 bytes of tail, none before the reader
+        {'r', 6, 0, 6, 12, 0, 0},
+        {'a', 6, 0, 6, 6, 1, 12},  // the writer wraps: the tail is short, the start has room
+        {'a', 1, -1, 6, 6, 1, 12}, // wrapped, the writer has met the reader
+        {'r', 6, 0, 12, 6, 1, 12}, // up to the end marker
+        {'r', 6, 0, 6, 6, 0, 12},  // the reader wraps after it
+        {'a', 16, 0, 6, 16, 1, 6}, // empty: a block of the whole ring from the start
+        {'a', 1, -1, 6, 16, 1, 6},
+        {'r', 16, 0, 16, 16, 0, 6},
+        {'a', 4, 0, 16, 4, 1, 16},
+        {'a', 4, 4, 16, 8, 1, 16},
+        {'r', 4, 0, 4, 8, 0, 16}, // the reader wraps at once: the writer left nothing before its marker
+        {'r', 4, 0, 8, 8, 0, 16},
+        {'r', 4, 0, 8, 8, 0, 16}, // nothing allocated: a release moves nothing
+    };
+    AsyncUploadRingBuffer ring(16);
+    ASSERT_NE(ring.GetData(), nullptr);
+    EXPECT_EQ(ring.GetCapacity(), 16u);
+    int index = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << index++ << " " << step.op << step.n);
+        if (step.op == 'a')
+        {
+            uint8_t* block = ring.Allocate(step.n);
+            EXPECT_EQ(block == nullptr ? -1 : int(block - ring.GetData()), step.offset);
+        }
+        else
+            ring.Release(step.n);
+        EXPECT_EQ(ring.GetReadPosition(), step.read);
+        EXPECT_EQ(ring.GetWritePosition(), step.write);
+        EXPECT_EQ(ring.GetWrapCount(), step.wraps);
+        EXPECT_EQ(ring.GetEndMarker(), step.end);
+    }
+}
+
+namespace
+{
+// Upload callbacks that record what they were given, by request tag.
+struct Recorder
+{
+    struct Tag
+    {
+        Recorder* recorder;
+        int index;
+    };
+    std::vector<std::string> events;
+    std::vector<const uint8_t*> buffers;
+    std::vector<Tag> tags;
+    // A post-read job that ends only when the test lets it.
+    std::atomic<bool> releaseJob{false};
+    std::atomic<int> waitCallbacks{0};
+    bool withJob = false;
+    JobFence jobFence;
+
+    explicit Recorder(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            tags.push_back(Tag{this, i});
+        buffers.resize(size_t(count), nullptr);
+    }
+    ~Recorder()
+    {
+        releaseJob = true;
+        WaitForFence(jobFence);
+    }
+    // The events of one kind ("read", "upload"), in order.
+    std::vector<std::string> Only(const std::string& kind) const
+    {
+        std::vector<std::string> only;
+        for (const std::string& event : events)
+            if (event.compare(0, kind.size(), kind) == 0)
+                only.push_back(event);
+        return only;
+    }
+    AsyncUploadCallbacks CallbacksFor(int index)
+    {
+        AsyncUploadCallbacks callbacks;
+        callbacks.readDone = [](bool succeeded, const AsyncUploadBuffers* buffers) {
+            Tag& tag = *static_cast<Tag*>(buffers->userData);
+            tag.recorder->events.push_back((succeeded ? "read " : "failed ") + std::to_string(tag.index));
+            tag.recorder->buffers[size_t(tag.index)] = buffers->buffer;
+            if (!tag.recorder->withJob)
+                return JobFence();
+            tag.recorder->jobFence = ScheduleJobFence(
+                [](void* recorder) {
+                    while (!static_cast<Recorder*>(recorder)->releaseJob.load())
+                        std::this_thread::yield();
+                },
+                tag.recorder);
+            return tag.recorder->jobFence;
+        };
+        callbacks.upload = [](GfxDevice*, const AsyncUploadBuffers* buffers) {
+            Tag& tag = *static_cast<Tag*>(buffers->userData);
+            tag.recorder->events.push_back("upload " + std::to_string(tag.index));
+        };
+        callbacks.userData = &tags[size_t(index)];
+        return callbacks;
+    }
+};
+
+bool InRing(const AsyncUploadManager& manager, const uint8_t* buffer, uint32_t size)
+{
+    const AsyncUploadRingBuffer* ring = manager.GetRingBuffer();
+    return ring != nullptr && buffer >= ring->GetData() && buffer + size <= ring->GetData() + ring->GetCapacity();
+}
+}
+
+// The ring exists only while uploads are pending: the first slice makes it (at least the budget, a
+// power of two) and issues the reads into it; the first slice after the last completion frees it
+// and zeroes the counters. A request larger than the ring waits until every earlier one completed;
+// only then is the ring replaced by one that holds it.
+TEST(AsyncUploadManager, TheRingLivesForOneBusySpellAndGrowsOnlyBetweenThem)
+{
+    constexpr uint32_t kSmall = 1000, kLarge = (1u << 20) + 4096;
+    ResourceFile file;
+    const std::vector<uint8_t> small = Pattern(kSmall, 4), large = Pattern(kLarge, 8);
+    const uint32_t smallAt = file.Append(small), largeAt = file.Append(large);
+    const std::string path = file.Write();
+    AsyncUploadManager& manager = AsyncUploadManager::Instance();
+    ASSERT_EQ(manager.GetPendingCount(), 0);
+    manager.TimeSlicedUpdate(nullptr, 2, 1);
+    EXPECT_EQ(manager.GetRingBuffer(), nullptr) << "idle: no ring";
+
+    Recorder recorder(3);
+    const AsyncUploadHandle first = manager.QueueUpload(path.c_str(), smallAt, kSmall, 24, recorder.CallbacksFor(0));
+    const AsyncUploadHandle second = manager.QueueUpload(path.c_str(), largeAt, kLarge, 0, recorder.CallbacksFor(1));
+    const AsyncUploadHandle third = manager.QueueUpload(path.c_str(), smallAt, kSmall, 0, recorder.CallbacksFor(2));
+    EXPECT_EQ(manager.GetQueuedCount(), 3u);
+    EXPECT_EQ(manager.GetRingBuffer(), nullptr) << "made by a slice, not by queuing";
+
+    manager.TimeSlicedUpdate(nullptr, 0, 1);
+    ASSERT_NE(manager.GetRingBuffer(), nullptr);
+    EXPECT_EQ(manager.GetRingSize(), 1u << 20);
+    EXPECT_EQ(manager.GetRingBuffer()->GetCapacity(), 1u << 20);
+    EXPECT_EQ(manager.GetIssuedCount(), 1u) << "the large request waits, and the one behind it";
+    EXPECT_EQ(second.request->buffer, nullptr);
+    EXPECT_EQ(third.request->buffer, nullptr);
+
+    EXPECT_TRUE(InRing(manager, first.request->buffer, kSmall + 24));
+    // The slice that completes the first request finds nothing in flight: it replaces the ring and
+    // issues the waiting reads into the new one.
+    manager.WaitForUpload(nullptr, first, 1);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"read 0", "upload 0"}));
+    ASSERT_NE(manager.GetRingBuffer(), nullptr);
+    EXPECT_EQ(manager.GetRingSize(), kLarge) << "grown for the large request";
+    EXPECT_EQ(manager.GetRingBuffer()->GetCapacity(), 2u << 20) << "a power of two";
+    EXPECT_GE(manager.GetPeakRingSize(), kLarge);
+    EXPECT_TRUE(InRing(manager, second.request->buffer, kLarge));
+    EXPECT_TRUE(InRing(manager, third.request->buffer, kSmall));
+
+    manager.WaitForUpload(nullptr, third, 1);
+    EXPECT_EQ(recorder.Only("read"), (std::vector<std::string>{"read 0", "read 1", "read 2"}));
+    EXPECT_EQ(recorder.Only("upload"), (std::vector<std::string>{"upload 0", "upload 1", "upload 2"}));
+    EXPECT_EQ(manager.GetRingBuffer(), nullptr) << "the slice of the last completion frees it";
+    EXPECT_EQ(manager.GetRingSize(), 0u);
+    EXPECT_EQ(manager.GetIssuedCount(), 0u);
+    EXPECT_EQ(manager.GetCompletedCount(), 0u);
+    EXPECT_EQ(manager.GetQueuedCount(), 0u);
+    EXPECT_TRUE(manager.IsUploadDone(second));
+}
+
+// A post-read job that is not done holds its request (and those behind it) back from upload, slice
+// after slice; a wait on the device's thread runs the wait callbacks while it waits.
+TEST(AsyncUploadManager, APostReadJobHoldsItsUploadAndAWaitRunsTheWaitCallbacks)
+{
+    ResourceFile file;
+    const uint32_t at = file.Append(Pattern(64, 1));
+    const std::string path = file.Write();
+    RecordingGfxDevice device;
+    GfxDeviceScope scope{device};
+    AsyncUploadManager& manager = AsyncUploadManager::Instance();
+    if (GetJobQueueThreadCount() == 0)
+        FAIL() << "the test program runs job workers";
+    Recorder recorder(1);
+    recorder.withJob = true;
+    const AsyncUploadHandle handle = manager.QueueUpload(path.c_str(), at, 64, 0, recorder.CallbacksFor(0));
+    manager.TimeSlicedUpdate(&device, 1000, 4);
+    while (recorder.events.empty())
+    {
+        ASSERT_TRUE(manager.WaitForOldestRead() || !recorder.events.empty());
+        if (recorder.events.empty())
+            manager.TimeSlicedUpdate(&device, 1000, 4);
+    }
+    ASSERT_EQ(recorder.events, std::vector<std::string>{"read 0"});
+    for (int slice = 0; slice < 3; ++slice)
+        manager.TimeSlicedUpdate(&device, 1000, 4);
+    EXPECT_FALSE(manager.IsUploadDone(handle)) << "its job is still running";
+    EXPECT_EQ(recorder.events, std::vector<std::string>{"read 0"});
+
+    // The callback is what lets the job end: the wait could not finish without it running.
+    const CallbackArray<>::FunctionWithUserData release = [](const void* userData) {
+        Recorder& waiting = *static_cast<Recorder*>(const_cast<void*>(userData));
+        ++waiting.waitCallbacks;
+        waiting.releaseJob = true;
+    };
+    manager.GetWaitCallbacks().Register(release, &recorder);
+    EXPECT_TRUE(IsRealGfxDeviceThread());
+    device.SyncAsyncResourceUpload(handle, 4);
+    manager.GetWaitCallbacks().Unregister(release, &recorder);
+    EXPECT_TRUE(manager.IsUploadDone(handle));
+    EXPECT_GE(recorder.waitCallbacks.load(), 1);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"read 0", "upload 0"}));
+    manager.TimeSlicedUpdate(&device, 2, 4);
+    EXPECT_EQ(manager.GetRingBuffer(), nullptr);
 }
