@@ -784,6 +784,41 @@ void RunShadowMapJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const GfxDe
     device.SetWireframe(wireframe);
 }
 
+void SetCascadedShadowValues(const Matrix4x4f worldToShadow[kMaxShadowCascades], int32_t cascadeCount,
+                             const float splitDistances[kMaxShadowCascades + 1], const Vector4f splitSpheres[kMaxShadowCascades],
+                             ShaderContext& passContext)
+{
+    GfxDevice& device = GetGfxDevice();
+    BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    const char* const matrices[kMaxShadowCascades] = {"zelko_WorldToShadow0", "zelko_WorldToShadow1", "zelko_WorldToShadow2", "zelko_WorldToShadow3"};
+    for (int i = 1; i < kMaxShadowCascades; ++i)
+    {
+        int index = -1;
+        if (FindBuiltinMatrix(matrices[i], index))
+            builtins.matrices[index] = worldToShadow[i];
+    }
+    builtins.dirty = 1;
+    SetShadowMapBuiltinVector(device, "_LightSplitsNear", Vector4f(splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]));
+    SetShadowMapBuiltinVector(device, "_LightSplitsFar", Vector4f(splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]));
+    const char* const spheres[kMaxShadowCascades] = {"zelko_ShadowSplitSpheres0", "zelko_ShadowSplitSpheres1", "zelko_ShadowSplitSpheres2",
+                                                     "zelko_ShadowSplitSpheres3"};
+    for (int i = 0; i < kMaxShadowCascades; ++i)
+        SetShadowMapBuiltinVector(device, spheres[i], splitSpheres[i]);
+    SetShadowMapBuiltinVector(device, "zelko_ShadowSplitSqRadii",
+                              Vector4f(splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w, splitSpheres[3].w));
+    float scales[kMaxShadowCascades];
+    for (int i = 0; i < kMaxShadowCascades; ++i)
+    {
+        const Matrix4x4f& m = worldToShadow[i];
+        scales[i] = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0)) + 1e-6f;
+    }
+    SetShadowMapBuiltinVector(device, "zelko_ShadowCascadeScales", Vector4f(1.0f, scales[0] / scales[1], scales[0] / scales[2], scales[0] / scales[3]));
+    if (cascadeCount < 2)
+        passContext.m_Keywords.Enable(kShaderKeywordShadowsSingleCascade);
+    else
+        passContext.m_Keywords.Disable(kShaderKeywordShadowsSingleCascade);
+}
+
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShaderContext& passContext)
 {
     ShadowMapFit& fit = header.fit;

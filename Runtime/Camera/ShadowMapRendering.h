@@ -240,6 +240,13 @@ void PrepareShadowMapJob(void* header);
 // or a cube map) after its preparation, with the light's built-in values set; null when the pool
 // gives no texture. The caller gives the texture back to the pool.
 RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, const ShaderContext& passContext);
+// After a directional light's map is drawn, the values its cascades are sampled with: the
+// world-to-shadow matrices of cascades 1 to 3 (the loop sets cascade 0's itself), the split
+// distances, spheres and squared radii, each cascade's scale against the first, and the
+// single-cascade keyword in the pass context. Main thread.
+void SetCascadedShadowValues(const Matrix4x4f worldToShadow[kMaxShadowCascades], int32_t cascadeCount,
+                             const float splitDistances[kMaxShadowCascades + 1], const Vector4f splitSpheres[kMaxShadowCascades],
+                             ShaderContext& passContext);
 // A drawing job: the scratch's casters of its split; a point light's face keeps the casters not
 // behind its side planes.
 void RunShadowMapJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* header);

@@ -17,6 +17,12 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/ShadowMapCache.h"
+#include "Runtime/Camera/ShadowMapRendering.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Camera/PerObjectLights.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -28,6 +34,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/BuiltinValueSheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
@@ -550,7 +557,58 @@ void RunForwardDrawJob(GfxDeviceAsyncCommand::ArgScratch* scratchBase, const Gfx
 // the objects that receive shadows per shadowed light, the maps this camera render has for those
 // lights, and, when any light keeps a record, the receiving bit of each receiver's draw state, the
 // loop's shadow flags and the published fade.
-void CollectForwardShadows(ForwardShaderRenderLoop& loop, const RenderNode* nodes, const ShadowCullData& shadow, const Camera& camera)
+// The map of a record that asks for one, drawn now: a directional light's cascades are collected
+// into the screen-space texture when the tier's cascades are on, and what results is kept in the
+// camera render's cache, whose record the list's draws then take. A record whose map cannot be
+// made is left without one (its receivers draw unshadowed).
+void RenderForwardShadowMap(ForwardShadowedLight& record, CullResults& results, Camera& camera, ShaderContext& context, int32_t shadowProjection,
+                            float cameraFar, const float fadeValues[2])
+{
+    ShadowMapCache* cache = camera.GetShadowMapCache();
+    if (!record.requestsMap || cache == nullptr || record.light == nullptr || record.light->lightData == nullptr)
+        return;
+    record.requestsMap = false;
+    ShadowMapJobHeader* header = SetupShadowMapJobHeader(results, *record.light, &record.requestBounds);
+    if (header == nullptr)
+        return;
+    const SharedLightData& light = *record.light->lightData;
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* map = RenderShadowMap(*header, context);
+    CachedShadowMap stored;
+    const ShadowMapFit& fit = header->fit;
+    for (int i = 0; i < CachedShadowMap::kMaxCascades; ++i)
+    {
+        stored.worldToShadow[i] = fit.worldToShadow[i];
+        stored.splitData[i] = fit.splitSpheres[i];
+    }
+    const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    const bool screenSpace = light.m_Type == kDirectionalLightType && graphics != nullptr &&
+                             graphics->GetTierSettings(GraphicsCaps::Instance().graphicsTier).useCascadedShadowMaps;
+    if (map != nullptr && screenSpace)
+    {
+        SetCascadedShadowValues(fit.worldToShadow, fit.cascadeCount, header->splitDistances, fit.splitSpheres, context);
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        int slot = -1;
+        if (FindBuiltinMatrix("zelko_WorldToShadow0", slot))
+            builtins.matrices[slot] = fit.worldToShadow[0];
+        Vector4f fade;
+        ComputeShadowFadeValues(cameraFar, fade, light.m_Shadows.m_Strength, fadeValues[0], fadeValues[1]);
+        if (FindBuiltinVector("_LightShadowData", slot))
+            builtins.vectors[slot] = fade;
+        builtins.dirty = 1;
+        device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+        map = RenderScreenSpaceShadows(camera, &light.commandBuffers, map, light.m_Shadows.m_Type, shadowProjection, context, 0);
+    }
+    header->Release();
+    if (map == nullptr)
+        return;
+    stored.shadowMap = map;
+    if (!cache->Store(stored, light.lightInstanceID))
+        GetRenderBufferManager().ReleaseTempBuffer(map);
+    record.cachedMap = cache->Find(light.lightInstanceID);
+}
+
+void CollectForwardShadows(ForwardShaderRenderLoop& loop, const RenderNode* nodes, const ShadowCullData& shadow, Camera& camera, CullResults& results)
 {
     const BuildSettings* build = FindBuildSettings();
     const bool localLightShadows = build != nullptr && build->hasLocalLightShadows;
@@ -572,6 +630,27 @@ void CollectForwardShadows(ForwardShaderRenderLoop& loop, const RenderNode* node
     }
     if (!RequestForwardShadowMaps(loop.shadows, camera.GetShadowMapCache()))
         return;
+    if (IsGfxDevice())
+    {
+        // The maps are drawn with a copy of the global context, so that the keywords they set
+        // stay with them; the camera's target and matrices come back afterwards.
+        float fade[2] = {0.0f, 0.0f};
+        Vector4f centerAndType;
+        GetShadowFadeCenterAndType(shadow, centerAndType, fade[0], fade[1]);
+        ShaderContext shadowContext;
+        shadowContext.CopyFrom(GetGlobalShaderContext());
+        bool drew = false;
+        auto render = [&](ForwardShadowedLight& record) {
+            drew = drew || record.requestsMap;
+            RenderForwardShadowMap(record, results, camera, shadowContext, loop.shadowProjection, camera.GetFar(), fade);
+        };
+        if (loop.shadows.main.light != nullptr)
+            render(loop.shadows.main);
+        for (ForwardShadowedLight& record : loop.shadows.additional)
+            render(record);
+        if (drew)
+            camera.SetupRender(GetGlobalShaderContext(), camera.GetRenderMatrices(), Camera::kRenderFlagSetViewport);
+    }
     TakeCachedForwardShadowMap(loop.shadows.main);
     for (ForwardShadowedLight& record : loop.shadows.additional)
         TakeCachedForwardShadowMap(record);
@@ -1135,7 +1214,7 @@ void RenderForwardShaderLoop(RenderLoopContext& context, const RenderLoopObjectL
     {
         WaitForFence(results.shadowCullDataFence);
         WaitForFence(sortFence);
-        CollectForwardShadows(*loop, nodes, *results.shadowCullData, *camera);
+        CollectForwardShadows(*loop, nodes, *results.shadowCullData, *camera, results);
     }
 
     // Execute: the target's clear, camera event 10 or 16, the jobs, event 11 or 17.

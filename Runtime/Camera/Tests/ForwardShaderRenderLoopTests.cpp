@@ -479,7 +479,7 @@ protected:
 // the receiver's base pass draws under the directional map's matrix and its additive pass under
 // the point light's, with that light's position and range; the other node's base pass is a bind
 // of its own though material and lights are the same. Without cached maps no draw finds a map's
-// matrix.
+// matrix, and a light whose casters were never culled gets no map of its own either.
 TEST_F(ForwardLoopShadowTest, ReceiversDrawUnderTheirLightsCachedMapsAndNothingBindsWithoutOne)
 {
     Shader* shader = MakeShader("Receiving", {{{"FORWARDBASE"}, {"FORWARDADD"}}});
@@ -494,6 +494,8 @@ TEST_F(ForwardLoopShadowTest, ReceiversDrawUnderTheirLightsCachedMapsAndNothingB
     ASSERT_FALSE(m_Draws.empty());
     for (const LoggedDraw& draw : m_Draws)
         EXPECT_EQ(draw.worldToShadow.Get(0, 3), 0.0f) << "node " << draw.node << " pass " << draw.pass << ": no light has a map";
+    // The maps asked for find no culled casters: nothing is drawn, and the cache keeps no record.
+    EXPECT_EQ(m_Camera->GetShadowMapCache()->GetCount(), 0u);
 
     CacheMap(0, 7.0f);
     CacheMap(1, 9.0f);
