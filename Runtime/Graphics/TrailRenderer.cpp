@@ -2,12 +2,18 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodePrepareCallbacks.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -40,6 +46,21 @@ void GeometryJob(void* userData, unsigned index)
 void FreeGeometryJobData(void* userData)
 {
     ZELKO_FREE(kMemTempJobAlloc, userData);
+}
+
+// Node flags of a trail: the lit-layout flag with the two bits of dynamically built geometry.
+constexpr uint32_t kTrailNodeFlags = 0xC;
+
+bool TrailPrepareNode(BaseRenderer& renderer, RenderNode* nodes, int nodeIndex, float lodFade, PagedLinearAllocator& allocator, uintptr_t,
+                      uintptr_t)
+{
+    return static_cast<TrailRenderer&>(renderer).PrepareRenderNode(nodes[nodeIndex], lodFade, allocator, false);
+}
+
+bool TrailPrepareNodeStrict(BaseRenderer& renderer, RenderNode* nodes, int nodeIndex, float lodFade, PagedLinearAllocator& allocator,
+                            uintptr_t, uintptr_t)
+{
+    return static_cast<TrailRenderer&>(renderer).PrepareRenderNode(nodes[nodeIndex], lodFade, allocator, true);
 }
 
 // The inverse of an affine matrix whose axes may be degenerate: the identity when none exists.
@@ -384,7 +405,73 @@ void TrailRenderer::PrepareGeometry(TrailRenderer* const* trails, size_t count, 
     ZELKO_FREE(kMemTempAlloc, scheduled);
 }
 
+bool TrailRenderer::AttachGeometry(RenderNode& node, PagedLinearAllocator& allocator) const
+{
+    void* memory = allocator.Allocate(sizeof(Geometry));
+    if (memory == nullptr)
+        return false;
+    node.customData = new (memory) Geometry(m_Geometry);
+    node.subMeshCount = 1;
+    node.typeFlags[0] = uint32_t(m_Geometry.lit) | kTrailNodeFlags;
+    node.singleDrawCallback = reinterpret_cast<void*>(&DrawLineRenderNode);
+    node.batchDrawCallback = reinterpret_cast<void*>(&DrawLineRenderNodes);
+    return true;
+}
+
+int TrailRenderer::FillRenderNode(RenderNode* nodes, const FillParameters& parameters)
+{
+    if (m_Geometry.vertexCount == 0 || parameters.allocator == nullptr)
+        return -1;
+    const int index = Renderer::FillRenderNode(nodes, parameters);
+    if (index < 0)
+        return index;
+    if (!AttachGeometry(nodes[index], *parameters.allocator))
+    {
+        ReleaseRenderNode(nodes[index]);
+        return -1;
+    }
+    return index;
+}
+
+bool TrailRenderer::PrepareRenderNode(RenderNode& node, float lodFade, PagedLinearAllocator& allocator, bool materialsMustBeReady)
+{
+    if (m_Geometry.vertexCount == 0)
+        return false;
+    if (!FillRenderNodeFields(node, lodFade, &allocator, nullptr, materialsMustBeReady))
+        return false;
+    if (!AttachGeometry(node, allocator))
+    {
+        ReleaseRenderNode(node);
+        return false;
+    }
+    return true;
+}
+
+void TrailRenderer::PrepareGeometryForCamera(const void* renderers, int count, void* view)
+{
+    if (count <= 0 || view == nullptr)
+        return;
+    // The camera render hands the visible renderers of this type only.
+    TrailRenderer* const* trails = reinterpret_cast<TrailRenderer* const*>(renderers);
+    PrepareGeometry(trails, size_t(count), static_cast<const CameraViewData*>(view)->worldToCamera);
+}
+
+void TrailRenderer::InitializeClass()
+{
+    RegisterRenderNodePrepareCallbacks(kRendererTrail, &TrailPrepareNode, &TrailPrepareNodeStrict, 0, 0);
+    GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Register(&TrailRenderer::PrepareGeometryForCamera);
+}
+
+void TrailRenderer::CleanupClass()
+{
+    GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Unregister(&TrailRenderer::PrepareGeometryForCamera);
+    UnregisterRenderNodePrepareCallbacks(kRendererTrail);
+}
+
 void TrailRenderer::RegisterClass()
 {
-    RegisterObjectClassOf<TrailRenderer>("TrailRenderer", "", "Core", 96, kClassFlagNone);
+    ObjectClassCallbacks callbacks;
+    callbacks.initialize = &TrailRenderer::InitializeClass;
+    callbacks.cleanup = &TrailRenderer::CleanupClass;
+    RegisterObjectClassOf<TrailRenderer>("TrailRenderer", "", "Core", 96, kClassFlagNone, callbacks);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Graphics/Mesh/LineRenderNode.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
@@ -35,13 +36,7 @@ public:
         dynamic_array<TrailPoint> points;
     };
     // This camera render's geometry of the trail, as the draw reads it.
-    struct Geometry
-    {
-        DynamicVBOChunkHandle chunk;
-        int32_t vertexOffset = 0;
-        uint8_t lit = 0;
-        uint64_t vertexCount = 0;
-    };
+    typedef LineRenderNodeGeometry Geometry;
     // One geometry job's input (its references are held until the job ends).
     struct GeometryJobData
     {
@@ -79,6 +74,12 @@ public:
     void Transfer(TransferFunction& transfer);
     void CheckConsistency() override;
     void Reset() override;
+    // No node (-1) while this camera render built no vertices; otherwise the renderer's node with
+    // a copy of the geometry from the node allocator and the line draw callbacks.
+    int FillRenderNode(RenderNode* nodes, const FillParameters& parameters) override;
+    // The same node for the prepare callbacks: false (no node) without vertices, or when
+    // materials must be ready and one is not.
+    bool PrepareRenderNode(RenderNode& node, float lodFade, PagedLinearAllocator& allocator, bool materialsMustBeReady);
 
     const LineParameters& GetParameters() const { return *m_Parameters; }
     // The shape to write (unshared first).
@@ -128,7 +129,16 @@ public:
     // geometry jobs on the device for all of them, the chunk handle in every scheduled trail.
     static void PrepareGeometry(TrailRenderer* const* trails, size_t count, const Matrix4x4f& worldToCamera);
 
+    // The per-camera callback of the visible trails (renderers, their count, the camera's view
+    // data) that the camera render invokes for this renderer type.
+    static void PrepareGeometryForCamera(const void* renderers, int count, void* view);
+
+    static void InitializeClass();
+    static void CleanupClass();
+
 private:
+    // The custom data and callbacks of a node already filled as a renderer's.
+    bool AttachGeometry(RenderNode& node, PagedLinearAllocator& allocator) const;
     void ClearPoints();
     void UnsharePoints();
 

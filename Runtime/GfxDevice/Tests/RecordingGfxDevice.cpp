@@ -83,13 +83,16 @@ public:
     }
 
 protected:
-    void DrawBuffers(const DynamicVBOChunkHandle& handle, VertexDeclaration* declaration, const DrawBuffersRange*, int, uint32_t,
-                     uint32_t) override
+    void DrawBuffers(const DynamicVBOChunkHandle& handle, VertexDeclaration* declaration, const DrawBuffersRange* ranges, int rangeCount,
+                     uint32_t rangeStride, uint32_t) override
     {
         const DynamicVBOChunkRecord* record = GetChunkRecord(handle, false);
         if (record == nullptr)
             return;
         RecordingGfxDevice::DynamicDraw draw;
+        if (ranges != nullptr && rangeCount > 0)
+            draw.ranges.assign(ranges, ranges + rangeCount);
+        draw.rangeStride = rangeStride;
         draw.vertexStride = record->stride;
         draw.topology = record->renderMode;
         draw.channels = m_Device.GetDeclarationChannelMask(declaration);

@@ -136,6 +136,10 @@ public:
         uint32_t channels = 0;
         std::vector<uint8_t> vertices;
         std::vector<uint16_t> indices;
+        // The ranges drawn and the stride they count their vertices in (the chunk's own stride
+        // may be a multiple of it when jobs of several strides share the chunk).
+        std::vector<DrawBuffersRange> ranges;
+        uint32_t rangeStride = 0;
     };
     // The device textures of one SetShaderProperties call, by name ID (0 where nothing is bound).
     typedef std::map<int, uint32_t> PropertyTextures;

@@ -1,8 +1,14 @@
 // The trail's ring of points (recording by distance, expiry with the sliding tail, growth of a
 // full ring, gaps where it did not emit), its autodestruct, the clamps of its consistency check,
-// its stored form with the older record, and the layout of one camera render's shared chunk.
+// its stored form with the older record, the layout of one camera render's shared chunk, and the
+// render nodes that draw each trail's range of it.
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/Camera/BatchItem.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GeometryJobTable.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -53,6 +59,37 @@ GatheredRibbon GatherRibbon(TrailRenderer& trail, const Vector3f& position, floa
     TrailRenderer::RunGeometryJob(job, nullptr); // gives back the job's references
     return out;
 }
+
+// Trails on game objects at the origin with a recording device and a clock of their own, all gone
+// with the test.
+struct TrailObjects
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope{device};
+    TimeManager* clock = CreateObject<TimeManager>();
+    GameManager* engineClock = GetManagerFromTable(kTimeManagerSlot);
+    std::vector<GameObject*> objects;
+    std::vector<TrailRenderer*> trails;
+
+    explicit TrailObjects(int count)
+    {
+        SetManagerInTable(kTimeManagerSlot, clock);
+        for (int t = 0; t < count; ++t)
+        {
+            objects.push_back(CreateGameObject("trail", true, "Transform", "TrailRenderer", nullptr));
+            trails.push_back(objects.back()->QueryComponent<TrailRenderer>());
+            trails.back()->Reset();
+            trails.back()->SetMinVertexDistance(0.0f);
+        }
+    }
+    ~TrailObjects()
+    {
+        for (GameObject* object : objects)
+            DestroyObjectImmediately(object);
+        SetManagerInTable(kTimeManagerSlot, engineClock);
+        DestroyObjectImmediately(clock);
+    }
+};
 
 // A trail record of the layout before the shape existed (after the renderer's fields).
 struct LegacyTrail
@@ -333,22 +370,10 @@ TEST(TrailRenderer, OneChunkHoldsEachTrailAtItsStride)
 
 TEST(TrailRenderer, ACameraRenderSchedulesOneJobSetThatBuildsEveryVisibleRibbon)
 {
-    RecordingGfxDevice device;
-    GfxDeviceScope scope(device);
-    TimeManager* clock = CreateObject<TimeManager>();
-    GameManager* engineClock = GetManagerFromTable(kTimeManagerSlot);
-    SetManagerInTable(kTimeManagerSlot, clock);
-
     // A lit trail, one without points and a plain one, on objects at the origin.
-    GameObject* objects[3];
-    TrailRenderer* trails[3];
-    for (int t = 0; t < 3; ++t)
-    {
-        objects[t] = CreateGameObject("trail", true, "Transform", "TrailRenderer", nullptr);
-        trails[t] = objects[t]->QueryComponent<TrailRenderer>();
-        trails[t]->Reset();
-        trails[t]->SetMinVertexDistance(0.0f);
-    }
+    TrailObjects scene(3);
+    RecordingGfxDevice& device = scene.device;
+    TrailRenderer** trails = scene.trails.data();
     trails[0]->GetWritableParameters().generateLightingData = true;
     for (int i = 1; i <= 3; ++i)
         trails[0]->AddPoint(Vector3f(0, float(i), -5), 0.0f);
@@ -387,8 +412,102 @@ TEST(TrailRenderer, ACameraRenderSchedulesOneJobSetThatBuildsEveryVisibleRibbon)
         EXPECT_EQ(std::vector<uint8_t>(written, written + bytes), expected) << "trail " << t;
     }
 
-    for (GameObject* object : objects)
-        DestroyObjectImmediately(object);
-    SetManagerInTable(kTimeManagerSlot, engineClock);
-    DestroyObjectImmediately(clock);
+}
+
+TEST(TrailRenderer, EachTrailWithVerticesGetsANodeThatDrawsItsRangeOfTheSharedChunk)
+{
+    // A lit trail, one without points and two plain ones.
+    TrailObjects scene(4);
+    RecordingGfxDevice& device = scene.device;
+    TrailRenderer** trails = scene.trails.data();
+    trails[0]->GetWritableParameters().generateLightingData = true;
+    for (int i = 1; i <= 3; ++i)
+        trails[0]->AddPoint(Vector3f(0, float(i), -5), 0.0f);
+    for (int t : {2, 3})
+    {
+        trails[t]->AddPoint(Vector3f(1, 0, -5), 0.0f);
+        trails[t]->AddPoint(Vector3f(2, float(t), -5), 0.0f);
+    }
+
+    RenderNodeQueue queue;
+    const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererTrail);
+    auto fill = [&](TrailRenderer& trail, bool strict) {
+        queue.ReserveNodes(1);
+        const int index = queue.GetSize();
+        RenderNodePrepareCallbacks::Callback prepare = strict ? callbacks.prepareStrict : callbacks.prepare;
+        if (!prepare(trail, queue.GetNodes(), index, 0.0f, queue.GetAllocator(), callbacks.userWord0, callbacks.userWord1))
+            return -1;
+        queue.SetSize(index + 1);
+        return index;
+    };
+    // Before a camera render built anything no trail has a node.
+    Renderer::FillParameters parameters;
+    parameters.allocator = &queue.GetAllocator();
+    queue.ReserveNodes(1);
+    EXPECT_EQ(trails[0]->FillRenderNode(queue.GetNodes(), parameters), -1);
+    EXPECT_EQ(fill(*trails[0], false), -1);
+
+    // The camera render hands the visible trails to the type's callback with its view.
+    CameraViewData view;
+    view.worldToCamera.SetIdentity();
+    device.ClearCalls();
+    GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Invoke(trails, 4, &view);
+    EXPECT_EQ(device.CountCalls("DynamicVBO::AcquireChunk"), 1);
+    ASSERT_EQ(trails[2]->GetGeometry().vertexOffset, 432); // 8 × 52 rounded up to a multiple of 24
+    ASSERT_EQ(trails[3]->GetGeometry().vertexOffset, 432 + 6 * 24);
+
+    EXPECT_EQ(trails[1]->FillRenderNode(queue.GetNodes(), parameters), -1);
+    EXPECT_EQ(fill(*trails[1], true), -1);
+    const int nodeOf[4] = {fill(*trails[0], false), -1, fill(*trails[2], false), fill(*trails[3], false)};
+    for (int t : {0, 2, 3})
+    {
+        ASSERT_GE(nodeOf[t], 0) << t;
+        const RenderNode& node = queue.GetNode(nodeOf[t]);
+        const LineRenderNodeGeometry* copy = static_cast<const LineRenderNodeGeometry*>(node.customData);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, &trails[t]->GetGeometry()) << "the node holds a copy of its own";
+        EXPECT_EQ(copy->vertexOffset, trails[t]->GetGeometry().vertexOffset) << t;
+        EXPECT_EQ(copy->vertexCount, trails[t]->GetGeometry().vertexCount) << t;
+        EXPECT_EQ(copy->chunk.sequenceIndex, trails[0]->GetGeometry().chunk.sequenceIndex) << t;
+        EXPECT_EQ(node.typeFlags[0], t == 0 ? 0xDu : 0xCu) << t;
+        EXPECT_EQ(node.subMeshCount, 1) << t;
+        EXPECT_EQ(node.singleDrawCallback, reinterpret_cast<void*>(&DrawLineRenderNode));
+        EXPECT_EQ(node.batchDrawCallback, reinterpret_cast<void*>(&DrawLineRenderNodes));
+    }
+
+    // The vertices are in world space: whatever world matrix was set, the draw uses the identity.
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(3, 4, 5));
+    device.SetWorldMatrixAndType(moved, 0);
+    device.ClearCalls();
+    DrawLineRenderNode(queue.GetNodes(), nodeOf[0], 0, 0);
+    ASSERT_EQ(device.GetDynamicDraws().size(), 1u);
+    EXPECT_TRUE(CompareApproximately(device.GetWorldMatrix(), Matrix4x4f::identity, 0.0f));
+    const RecordingGfxDevice::DynamicDraw& lit = device.GetDynamicDraws()[0];
+    ASSERT_EQ(lit.ranges.size(), 1u);
+    EXPECT_EQ(lit.rangeStride, 52u);
+    EXPECT_EQ(lit.topology, int(kDynamicVBOTriangleStrip));
+    EXPECT_EQ(lit.ranges[0].firstVertex, 0u);
+    EXPECT_EQ(lit.ranges[0].vertexCount, 8u);
+
+    // A batch of the two plain trails: one submit, a range each, at its own first vertex.
+    BatchItem items[2];
+    items[0].nodeIndex = uint32_t(nodeOf[2]);
+    items[1].nodeIndex = uint32_t(nodeOf[3]);
+    BatchDescription batch;
+    batch.items = items;
+    batch.count = 2;
+    device.ClearCalls();
+    DrawLineRenderNodes(queue, batch, 0);
+    EXPECT_EQ(device.CountCalls("DynamicVBO::SubmitChunk"), 1);
+    ASSERT_EQ(device.GetDynamicDraws().size(), 2u);
+    const RecordingGfxDevice::DynamicDraw& plain = device.GetDynamicDraws()[1];
+    ASSERT_EQ(plain.ranges.size(), 2u);
+    EXPECT_EQ(plain.rangeStride, 24u);
+    EXPECT_EQ(plain.ranges[0].firstVertex, 432u / 24);
+    EXPECT_EQ(plain.ranges[1].firstVertex, 432u / 24 + 6);
+    EXPECT_EQ(plain.ranges[0].vertexCount, 6u);
+    EXPECT_EQ(plain.ranges[1].vertexCount, 6u);
+
+    queue.Clear(false);
 }
