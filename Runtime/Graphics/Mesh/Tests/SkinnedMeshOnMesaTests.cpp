@@ -135,16 +135,8 @@ TEST(SkinnedMeshOnMesa, TheCPUAndTransformFeedbackSkinsOfABentCylinderDrawTheSam
     view.SetIdentity();
     projection.SetOrtho(-1.5f, 1.5f, -0.25f, 2.75f, -10.0f, 10.0f);
     world.SetIdentity();
-    device->SetProjectionMatrix(projection);
-    device->SetViewMatrix(view);
-    device->SetWorldMatrix(world);
-    const Matrix4x4f& viewProjection = device->GetBuiltinParamValues().matrices[kShaderMatViewProj];
     PropertyBuffer properties;
-    properties.Values(IndexOf(values, "_Tint"), 1, {1, 1, 1, 1})
-        .Values(IndexOf(values, "zelko_MatrixVP"), 1, std::vector<float>(viewProjection.GetPtr(), viewProjection.GetPtr() + 16))
-        .End()
-        .Textures({})
-        .Finish();
+    const Matrix4x4f viewProjection = SetBuiltinMatricesValues(*device, values, view, projection, world, properties);
 
     const uint32_t channels = kMeshChannelPosition | kMeshChannelColor;
     const int vertexCount = kSegments * kRings;
