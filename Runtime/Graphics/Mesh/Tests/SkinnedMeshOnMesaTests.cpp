@@ -29,12 +29,12 @@ using namespace glsltest;
 
 namespace SkinnedMeshOnMesaCases
 {
-constexpr int kSide = 128;
-constexpr int kSegments = 12;
-constexpr int kRings = 9;
-constexpr float kRadius = 0.2f;
-constexpr float kLength = 2.0f;
-const ColorRGBAf kClear(0.1f, 0.1f, 0.15f, 1.0f);
+constexpr int kSkinnedSide = 128;
+constexpr int kSkinnedSegments = 12;
+constexpr int kSkinnedRings = 9;
+constexpr float kSkinnedRadius = 0.2f;
+constexpr float kSkinnedLength = 2.0f;
+const ColorRGBAf kSkinnedClear(0.1f, 0.1f, 0.15f, 1.0f);
 const ColorRGBA32 kCylinderColor(230, 150, 60, 255);
 
 // The cylinder along y from 0 to 2: bone 0 holds the lower half, bone 1 the upper, blended over
@@ -51,22 +51,22 @@ struct BentCylinder
     {
         lower->GetTransformPtr()->SetParent(root->GetTransformPtr(), false);
         upper->GetTransformPtr()->SetParent(lower->GetTransformPtr(), false);
-        upper->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, kLength * 0.5f, 0.0f));
-        const int count = kSegments * kRings;
+        upper->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, kSkinnedLength * 0.5f, 0.0f));
+        const int count = kSkinnedSegments * kSkinnedRings;
         mesh->ResizeVertices(uint32_t(count), kMeshChannelPosition | kMeshChannelNormal | kMeshChannelColor);
         StrideIterator<Vector3f> position = mesh->GetChannelBegin<Vector3f>(kShaderChannelVertex, kVertexFormatFloat, 3);
         StrideIterator<Vector3f> normal = mesh->GetChannelBegin<Vector3f>(kShaderChannelNormal, kVertexFormatFloat, 3);
         StrideIterator<ColorRGBA32> color = mesh->GetChannelBegin<ColorRGBA32>(kShaderChannelColor, kVertexFormatColor, 4);
         std::vector<BoneWeights4> weights(static_cast<size_t>(count));
-        for (int ring = 0; ring < kRings; ++ring)
+        for (int ring = 0; ring < kSkinnedRings; ++ring)
         {
-            const float y = kLength * float(ring) / float(kRings - 1);
+            const float y = kSkinnedLength * float(ring) / float(kSkinnedRings - 1);
             const float toUpper = std::clamp((y - 0.75f) / 0.5f, 0.0f, 1.0f);
-            for (int s = 0; s < kSegments; ++s)
+            for (int s = 0; s < kSkinnedSegments; ++s)
             {
-                const float angle = 6.2831853f * float(s) / float(kSegments);
-                const size_t v = size_t(ring * kSegments + s);
-                position[v] = Vector3f(kRadius * std::cos(angle), y, kRadius * std::sin(angle));
+                const float angle = 6.2831853f * float(s) / float(kSkinnedSegments);
+                const size_t v = size_t(ring * kSkinnedSegments + s);
+                position[v] = Vector3f(kSkinnedRadius * std::cos(angle), y, kSkinnedRadius * std::sin(angle));
                 normal[v] = Vector3f(std::cos(angle), 0.0f, std::sin(angle));
                 color[v] = kCylinderColor;
                 weights[v] = BoneWeights4{{1.0f - toUpper, toUpper, 0.0f, 0.0f}, {0, 1, 0, 0}};
@@ -74,11 +74,11 @@ struct BentCylinder
         }
         mesh->SetChannelsDirty(kMeshChannelPosition | kMeshChannelNormal | kMeshChannelColor, false);
         std::vector<uint16_t> indices;
-        for (int ring = 0; ring + 1 < kRings; ++ring)
-            for (int s = 0; s < kSegments; ++s)
+        for (int ring = 0; ring + 1 < kSkinnedRings; ++ring)
+            for (int s = 0; s < kSkinnedSegments; ++s)
             {
-                const uint16_t a = uint16_t(ring * kSegments + s), b = uint16_t(ring * kSegments + (s + 1) % kSegments);
-                const uint16_t c = uint16_t(a + kSegments), d = uint16_t(b + kSegments);
+                const uint16_t a = uint16_t(ring * kSkinnedSegments + s), b = uint16_t(ring * kSkinnedSegments + (s + 1) % kSkinnedSegments);
+                const uint16_t c = uint16_t(a + kSkinnedSegments), d = uint16_t(b + kSkinnedSegments);
                 indices.insert(indices.end(), {a, c, b, b, c, d});
             }
         mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, kMeshIndicesSource16Bit, 0);
@@ -139,7 +139,7 @@ TEST(SkinnedMeshOnMesa, TheCPUAndTransformFeedbackSkinsOfABentCylinderDrawTheSam
     const Matrix4x4f viewProjection = SetBuiltinMatricesValues(*device, values, view, projection, world, properties);
 
     const uint32_t channels = kMeshChannelPosition | kMeshChannelColor;
-    const int vertexCount = kSegments * kRings;
+    const int vertexCount = kSkinnedSegments * kSkinnedRings;
     auto skinAndDraw = [&](bool gpu, std::vector<float>& vertices) {
         settings->gpuSkinning = gpu;
         EXPECT_EQ(cylinder.renderer.GetSkinPath(), gpu ? SkinnedMeshRenderer::kSkinPathDevice : SkinnedMeshRenderer::kSkinPathCPU);
@@ -150,8 +150,8 @@ TEST(SkinnedMeshOnMesa, TheCPUAndTransformFeedbackSkinsOfABentCylinderDrawTheSam
         EXPECT_NE(skinned, nullptr);
         MeshRenderingData node;
         MeshRenderingData::Init(node, *cylinder.mesh, nullptr, cylinder.renderer.GetInstanceID(), skinned, nullptr);
-        device->SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
-        device->Clear(kGfxClearColor | kGfxClearDepthStencil, kClear, 1.0f, 0);
+        device->SetViewport(GfxDisplayRect{0, 0, kSkinnedSide, kSkinnedSide});
+        device->Clear(kGfxClearColor | kGfxClearDepthStencil, kSkinnedClear, 1.0f, 0);
         Apply(*device, program, properties);
         MeshBuffers buffers;
         DrawBuffersRange range;
@@ -176,8 +176,8 @@ TEST(SkinnedMeshOnMesa, TheCPUAndTransformFeedbackSkinsOfABentCylinderDrawTheSam
     // colour; where the unbent tip would be is the background.
     auto pixelOf = [&](const Vector3f& p) {
         const Vector3f clip = viewProjection.MultiplyPoint3(p);
-        const int x = int((clip.x + 1.0f) * 0.5f * kSide);
-        const int y = kSide - 1 - int((clip.y + 1.0f) * 0.5f * kSide);
+        const int x = int((clip.x + 1.0f) * 0.5f * kSkinnedSide);
+        const int y = kSkinnedSide - 1 - int((clip.y + 1.0f) * 0.5f * kSkinnedSide);
         return cpuFrame.At(x, y);
     };
     const float bend = 0.785398163f;
@@ -186,7 +186,7 @@ TEST(SkinnedMeshOnMesa, TheCPUAndTransformFeedbackSkinsOfABentCylinderDrawTheSam
     const uint8_t* tip = pixelOf(bentTip);
     const uint8_t* empty = pixelOf(unbentTip);
     const int lit[3] = {kCylinderColor.r, kCylinderColor.g, kCylinderColor.b};
-    const int background[3] = {int(kClear.r * 255.0f + 0.5f), int(kClear.g * 255.0f + 0.5f), int(kClear.b * 255.0f + 0.5f)};
+    const int background[3] = {int(kSkinnedClear.r * 255.0f + 0.5f), int(kSkinnedClear.g * 255.0f + 0.5f), int(kSkinnedClear.b * 255.0f + 0.5f)};
     for (int c = 0; c < 3; ++c)
     {
         EXPECT_NEAR(int(tip[c]), lit[c], 2) << "bent tip, component " << c;
