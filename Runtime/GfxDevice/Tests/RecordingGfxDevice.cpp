@@ -3,7 +3,9 @@
 #include <cstring>
 #include <sstream>
 #include "Runtime/Graphics/Mesh/CpuDynamicVBO.h"
+#include "Runtime/GfxDevice/ComputeSkinning.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
+#include "Runtime/Graphics/Mesh/GPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/JobSystem/JobSystem.h"
@@ -890,6 +892,51 @@ void RecordingGfxDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 void RecordingGfxDevice::OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer)
 {
     Record("OnGPUSkinPoseBufferCreated", Args(buffer == nullptr ? "null" : "buffer"));
+}
+
+GPUSkinPoseBuffer* RecordingGfxDevice::CreateGPUSkinPoseBuffer()
+{
+    return m_MakesSkinPoseBuffers ? ZELKO_NEW(GPUSkinPoseBuffer, kMemGfxDevice)() : nullptr;
+}
+
+void RecordingGfxDevice::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
+{
+    Record("DeleteGPUSkinPoseBuffer", Args(buffer == nullptr ? "null" : "buffer"));
+    ZELKO_DELETE(buffer, kMemGfxDevice);
+}
+
+void RecordingGfxDevice::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, SharedBoneMatrixData* skinData)
+{
+    if (skinData == nullptr)
+        return;
+    if (!skinData->fence.IsEmpty())
+        SyncFence(skinData->fence);
+    Record("UpdateSkinPoseBuffer", Args(buffer == nullptr ? "null" : "buffer", skinData->boneCount, size_t(skinData->boneCount) * 64));
+    ReleaseSharedBoneMatrixData(skinData);
+}
+
+void RecordingGfxDevice::SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination,
+                                   int vertexCount, int bonesPerVertex, VertexDeclaration* declaration, uint32_t channelFlags, bool flushNow)
+{
+    (void)streams;
+    Record("SkinOnGPU", Args(streamCount, poseBuffer == nullptr ? "null" : "pose", destination == nullptr ? "null" : "destination", vertexCount,
+                             bonesPerVertex, declaration == nullptr ? "null" : "declaration", channelFlags, flushNow ? "last" : "more"));
+}
+
+void RecordingGfxDevice::SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount,
+                                          int bonesPerVertex, uint32_t channels)
+{
+    Record("SkinOnGPUCompute", Args(mesh.vertexBuffer == nullptr ? "null" : "vertices", mesh.skinBuffer == nullptr ? "null" : "skin",
+                                    poseBuffer == nullptr ? "null" : "pose", destination == nullptr ? "null" : "destination", vertexCount,
+                                    bonesPerVertex, channels));
+    GfxThreadableDevice::SkinOnGPUCompute(mesh, poseBuffer, destination, vertexCount, bonesPerVertex, channels);
+}
+
+void RecordingGfxDevice::UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, GPUSkinBonePoseUpdate* update)
+{
+    if (update != nullptr)
+        Record("UpdateSkinBonePosesCompute", Args(poseBuffer == nullptr ? "null" : "pose", update->boneCount, size_t(update->boneCount) * 64));
+    GfxThreadableDevice::UpdateSkinBonePosesCompute(poseBuffer, update);
 }
 
 void RecordingGfxDevice::NewDynamicVBOFrame(uint32_t frameIndex)

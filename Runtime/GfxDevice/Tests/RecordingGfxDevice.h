@@ -295,6 +295,18 @@ public:
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
     void OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer) override;
+    // GPU skinning as records: pose buffers are made only while SetMakesSkinPoseBuffers is on,
+    // pose uploads record their bone count and byte count (and drop the record's reference),
+    // skins their vertex count, bones per vertex, channel bits and whether they end the batch.
+    void SetMakesSkinPoseBuffers(bool value) { m_MakesSkinPoseBuffers = value; }
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, SharedBoneMatrixData* skinData) override;
+    void SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination, int vertexCount,
+                   int bonesPerVertex, VertexDeclaration* declaration, uint32_t channelFlags, bool flushNow) override;
+    void SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex,
+                          uint32_t channels) override;
+    void UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, GPUSkinBonePoseUpdate* update) override;
     bool EndsFrameInPlayerLoop() const override { return m_EndsFrameInPlayerLoop; }
     void NewDynamicVBOFrame(uint32_t frameIndex) override;
     // A declaration of the device's own for each layout, kept for the device's life.
@@ -439,6 +451,7 @@ private:
     std::function<void(const AsyncPass&)> m_AsyncPassObserver;
     bool m_PlatformSurfaceFails = false;
     bool m_EndsFrameInPlayerLoop = true;
+    bool m_MakesSkinPoseBuffers = false;
     uint32_t m_ActiveStagesForTests = 0;
     size_t m_SurfaceRecordSize = sizeof(RenderSurfaceBase);
     RenderSurfaceBase* m_ActiveColor[kMaxSupportedRenderTargets] = {};

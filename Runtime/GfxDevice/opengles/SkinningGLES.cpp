@@ -228,8 +228,8 @@ void WriteBoneLayout(const Matrix4x4f* matrices, uint32_t count, float* out)
 
 bool TFSkinningShape::operator<(const TFSkinningShape& other) const
 {
-    return std::tie(poseCount, methodType, bonesPerVertex, channelFlags) <
-           std::tie(other.poseCount, other.methodType, other.bonesPerVertex, other.channelFlags);
+    return std::tie(poseCount, methodType, bonesPerVertex, channelFlags, integerIndices) <
+           std::tie(other.poseCount, other.methodType, other.bonesPerVertex, other.channelFlags, other.integerIndices);
 }
 
 // ---- Program texts ----
@@ -267,11 +267,12 @@ std::string GenerateTFSkinningVertexShader(bool es, const TFSkinningShape& shape
     if (shape.bonesPerVertex == 2 || shape.bonesPerVertex == 4)
     {
         const char* type = shape.bonesPerVertex == 2 ? "vec2" : "vec4";
-        text += FormatString("layout(location = %d) in %s in_boneIndices;\n", location++, type).c_str();
+        const char* indexType = shape.integerIndices ? (shape.bonesPerVertex == 2 ? "ivec2" : "ivec4") : type;
+        text += FormatString("layout(location = %d) in %s%s in_boneIndices;\n", location++, shape.integerIndices ? highp : "", indexType).c_str();
         text += FormatString("layout(location = %d) in %s in_boneWeights;\n", location++, type).c_str();
     }
     else
-        text += FormatString("layout(location = %d) in %sfloat in_boneIndices;\n", location++, highp).c_str();
+        text += FormatString("layout(location = %d) in %s%s in_boneIndices;\n", location++, highp, shape.integerIndices ? "int" : "float").c_str();
     if (tangents)
         text += FormatString("layout(location = %d) in vec4 in_tangent;\n", location++).c_str();
 
@@ -421,7 +422,13 @@ void TransformFeedbackSkinningGLES::Skin(const VertexStreamSource* streams, int 
     ZELKO_FAIL_IF_VOID(uint64_t(vertexCount) * CapturedStride(channelFlags) > destination.desc.size,
                        FormatString("GPU skinning of %d vertices does not fit the destination buffer of %llu bytes", vertexCount,
                                     (unsigned long long)destination.desc.size).c_str());
-    const TFSkinningShape shape{poseBuffer.poseCount, poseBuffer.method->type, bonesPerVertex, channelFlags};
+    TFSkinningShape shape{poseBuffer.poseCount, poseBuffer.method->type, bonesPerVertex, channelFlags};
+    const int indexChannel = GetSkinChannel(kSkinBoneIndices, bonesPerVertex, channelFlags);
+    if (indexChannel >= 0)
+    {
+        const int format = static_cast<VertexDeclarationGLES&>(declaration).channels.channels[indexChannel].format;
+        shape.integerIndices = (m_Device.GetApi().GetTranslationTables().GetVertexFormat(format).flags & GLESTranslationTables::kVertexFlagInteger) != 0;
+    }
     const CachedProgram* program = FindOrBuildProgram(shape);
     if (program == nullptr)
         return;

@@ -82,6 +82,9 @@ struct TFSkinningShape
     uint32_t methodType;
     int32_t bonesPerVertex;
     uint32_t channelFlags;
+    // The bone indices arrive as integers (a mesh's skin stream), not as floats: the program
+    // declares them integer-typed, as an integer attribute is bound.
+    bool integerIndices = false;
     bool operator<(const TFSkinningShape& other) const;
 };
 

@@ -6,10 +6,15 @@
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/GfxDevice/ComputeSkinning.h"
 #include "Runtime/GfxDevice/GeometryJobTable.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/Graphics/Mesh/BlendshapePropertyBinding.h"
+#include "Runtime/Graphics/Mesh/GPUSkinPoseBuffer.h"
+#include "Runtime/Graphics/Mesh/SkinVertexChannels.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshSkinning.h"
@@ -516,7 +521,7 @@ void SkinnedMeshRenderer::CompleteGeometryJob()
     m_PendingGeometryJob = 0;
 }
 
-bool SkinnedMeshRenderer::EnsureSkinnedVertexBuffer()
+bool SkinnedMeshRenderer::EnsureSkinnedVertexBuffer(SkinPath path)
 {
     CompleteGeometryJob();
     const Mesh* mesh = GetCachedMesh();
@@ -526,16 +531,36 @@ bool SkinnedMeshRenderer::EnsureSkinnedVertexBuffer()
     GfxBufferDesc desc;
     desc.stride = vertices.GetStream(0).stride;
     desc.size = uint64_t(desc.stride) * vertices.GetVertexCount();
-    desc.target = 1;
-    desc.usage = 1;
-    if (m_SkinnedVertexBuffer != nullptr && m_SkinnedVertexBuffer->desc == desc)
-        return true;
+    desc.target = path == kSkinPathCompute ? 5 : 1;
+    desc.usage = path == kSkinPathCPU ? 1 : path == kSkinPathDevice ? 3 : 0;
+    // The unique ID is not part of what the buffer must be: a kept compute buffer keeps its own.
+    if (m_SkinnedVertexBuffer != nullptr)
+    {
+        GfxBufferDesc existing = m_SkinnedVertexBuffer->desc;
+        existing.id = 0;
+        if (existing == desc)
+            return true;
+    }
     GfxDevice& device = GetGfxDevice();
     if (m_SkinnedVertexBuffer != nullptr)
+    {
+        const uint32_t oldID = m_SkinnedVertexBuffer->desc.id;
         device.DeleteBuffer(m_SkinnedVertexBuffer);
-    m_SkinnedVertexBuffer = desc.size != 0 ? device.CreateBuffer(desc) : nullptr;
-    if (m_SkinnedVertexBuffer == nullptr)
+        if (oldID != 0)
+            GetRealGfxComputeInterface().ReleaseUniqueID(oldID);
+        m_SkinnedVertexBuffer = nullptr;
+    }
+    if (desc.size == 0)
         return false;
+    if ((desc.target & 4u) != 0)
+        desc.id = GetRealGfxComputeInterface().AllocateUniqueID();
+    m_SkinnedVertexBuffer = device.CreateBuffer(desc);
+    if (m_SkinnedVertexBuffer == nullptr)
+    {
+        if (desc.id != 0)
+            GetRealGfxComputeInterface().ReleaseUniqueID(desc.id);
+        return false;
+    }
     device.UpdateBuffer(m_SkinnedVertexBuffer, nullptr, 0);
     return true;
 }
@@ -545,13 +570,162 @@ void SkinnedMeshRenderer::DeleteSkinnedVertexBuffers()
     CompleteGeometryJob();
     if (IsGfxDevice())
     {
-        if (m_SkinnedVertexBuffer != nullptr)
-            GetGfxDevice().DeleteBuffer(m_SkinnedVertexBuffer);
-        if (m_PreviousSkinnedVertexBuffer != nullptr)
-            GetGfxDevice().DeleteBuffer(m_PreviousSkinnedVertexBuffer);
+        GfxDevice& device = GetGfxDevice();
+        if (m_GPUSkinPoseBuffer != nullptr)
+            device.DeleteGPUSkinPoseBuffer(m_GPUSkinPoseBuffer);
+        for (GfxBuffer* buffer : {m_ComputePoseBuffer, m_SkinnedVertexBuffer, m_PreviousSkinnedVertexBuffer})
+        {
+            if (buffer == nullptr)
+                continue;
+            const uint32_t id = buffer->desc.id;
+            device.DeleteBuffer(buffer);
+            if (id != 0)
+                GetRealGfxComputeInterface().ReleaseUniqueID(id);
+        }
     }
+    m_GPUSkinPoseBuffer = nullptr;
+    m_ComputePoseBuffer = nullptr;
     m_SkinnedVertexBuffer = nullptr;
     m_PreviousSkinnedVertexBuffer = nullptr;
+}
+
+// ---- GPU skinning ----
+
+bool IsGPUSkinningEnabled()
+{
+    const PlayerSettings* settings = FindPlayerSettings();
+    return settings != nullptr && settings->gpuSkinning && (GraphicsCaps::Instance().gpuSkinningFlags & 1u) != 0;
+}
+
+bool SkinnedMeshRenderer::CanSkinOnGPU() const
+{
+    const Mesh* mesh = GetCachedMesh();
+    return mesh != nullptr && !mesh->GetBindPoses().empty() && mesh->HasChannel(kShaderChannelBlendIndices) &&
+           GetValidBlendShapeWeightCount() == 0;
+}
+
+SkinnedMeshRenderer::SkinPath SkinnedMeshRenderer::GetSkinPath() const
+{
+    if (!IsGPUSkinningEnabled() || !CanSkinOnGPU())
+        return kSkinPathCPU;
+    return (GraphicsCaps::Instance().gpuSkinningFlags & 0x10u) != 0 ? kSkinPathCompute : kSkinPathDevice;
+}
+
+bool SkinnedMeshRenderer::GatherGPUSkinSource(Mesh& mesh, int bonesPerVertex, uint32_t channelFlags, MeshBuffers& buffers,
+                                              VertexDeclaration*& declaration)
+{
+    uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelBlendIndices);
+    if ((channelFlags & 2u) != 0)
+        channels |= 1u << kShaderChannelNormal;
+    if ((channelFlags & 4u) != 0)
+        channels |= 1u << kShaderChannelTangent;
+    if (bonesPerVertex > 1)
+        channels |= 1u << kShaderChannelBlendWeight;
+    if (!mesh.GetMeshBuffers(buffers, channels, nullptr, 0) || buffers.streamCount == 0)
+        return false;
+    // The device's skinning reads its source through a declaration in its own channel order.
+    const VertexChannelsInfo& meshChannels = mesh.GetVertexData().GetChannels();
+    VertexChannelsInfo layout;
+    const struct
+    {
+        SkinSourceAttribute attribute;
+        int channel;
+    } places[] = {{kSkinPosition, kShaderChannelVertex},
+                  {kSkinNormal, kShaderChannelNormal},
+                  {kSkinTangent, kShaderChannelTangent},
+                  {kSkinBoneIndices, kShaderChannelBlendIndices},
+                  {kSkinBoneWeights, kShaderChannelBlendWeight}};
+    for (const auto& place : places)
+    {
+        const int target = GetSkinChannel(place.attribute, bonesPerVertex, channelFlags);
+        if (target >= 0)
+            layout.channels[target] = meshChannels.channels[place.channel];
+    }
+    declaration = GetGfxDevice().GetVertexDeclaration(layout);
+    return true;
+}
+
+bool SkinnedMeshRenderer::SkinOnGPU(SkinPath path, bool isLast)
+{
+    Mesh* mesh = GetCachedMesh();
+    if (path == kSkinPathCPU || mesh == nullptr || !IsGfxDevice() || !EnsureSkinnedVertexBuffer(path))
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const int boneCount = GetBindPoseCount();
+    const int bonesPerVertex = GetBonesPerVertex(true);
+    const int vertexCount = int(mesh->GetVertexData().GetVertexCount());
+    uint32_t channelFlags = 1u;
+    if (mesh->HasChannel(kShaderChannelNormal))
+        channelFlags |= 2u;
+    if (mesh->HasChannel(kShaderChannelTangent))
+        channelFlags |= 4u;
+    if (path == kSkinPathCompute)
+    {
+        GPUSkinBonePoseUpdate* update = GPUSkinBonePoseUpdate::Create(kMemTempJobAlloc, uint32_t(boneCount));
+        if (!CalculateSkinMatrices(update->fence, reinterpret_cast<Matrix4x4f*>(update->bones), boneCount))
+        {
+            update->Release();
+            return false;
+        }
+        const uint64_t poseBytes = uint64_t(boneCount) * 64;
+        if (m_ComputePoseBuffer == nullptr || m_ComputePoseBuffer->desc.size != poseBytes)
+        {
+            GfxBufferDesc desc;
+            desc.size = poseBytes;
+            desc.target = 4;
+            desc.usage = 0;
+            desc.stride = 64;
+            desc.id = m_ComputePoseBuffer != nullptr ? m_ComputePoseBuffer->desc.id : GetRealGfxComputeInterface().AllocateUniqueID();
+            if (m_ComputePoseBuffer != nullptr)
+                device.DeleteBuffer(m_ComputePoseBuffer);
+            m_ComputePoseBuffer = device.CreateBuffer(desc);
+            if (m_ComputePoseBuffer == nullptr)
+            {
+                GetRealGfxComputeInterface().ReleaseUniqueID(desc.id);
+                ErrorStringObject("Failed to create compute skin pose buffer!", GetInstanceID());
+                update->Release();
+                return false;
+            }
+            device.UpdateBuffer(m_ComputePoseBuffer, nullptr, 0);
+        }
+        device.UpdateSkinBonePosesCompute(m_ComputePoseBuffer, update);
+    }
+    else
+    {
+        SharedBoneMatrixData* pose = CreateSharedBoneMatrixData(uint32_t(boneCount), uint32_t(kMemTempJobAllocId));
+        if (!CalculateSkinMatrices(pose->fence, pose->matrices, boneCount))
+        {
+            ReleaseSharedBoneMatrixData(pose);
+            return false;
+        }
+        if (m_GPUSkinPoseBuffer == nullptr)
+            m_GPUSkinPoseBuffer = device.NewGPUSkinPoseBuffer();
+        if (m_GPUSkinPoseBuffer == nullptr)
+        {
+            ErrorStringObject("Failed to create GPU skin pose buffer!", GetInstanceID());
+            ReleaseSharedBoneMatrixData(pose);
+            return false;
+        }
+        device.UpdateSkinPoseBuffer(m_GPUSkinPoseBuffer, pose);
+    }
+    MeshBuffers buffers;
+    VertexDeclaration* declaration = nullptr;
+    if (!GatherGPUSkinSource(*mesh, bonesPerVertex, channelFlags, buffers, declaration))
+        return false;
+    if (path == kSkinPathCompute)
+    {
+        // The compute program reads the geometry of stream 0 and the bone weights of the stream
+        // that holds them.
+        ComputeSkinningMesh source;
+        source.vertexBuffer = buffers.streams[0].buffer;
+        const int skinStream = mesh->GetVertexData().GetChannels().channels[kShaderChannelBlendIndices].stream;
+        source.skinBuffer = skinStream < buffers.streamCount ? buffers.streams[skinStream].buffer : nullptr;
+        device.SkinOnGPUCompute(source, m_ComputePoseBuffer, m_SkinnedVertexBuffer, vertexCount, bonesPerVertex, channelFlags);
+    }
+    else
+        device.SkinOnGPU(buffers.streams, buffers.streamCount, m_GPUSkinPoseBuffer, m_SkinnedVertexBuffer, vertexCount, bonesPerVertex,
+                         declaration, channelFlags, isLast);
+    return true;
 }
 
 void SkinnedMeshRenderer::ScheduleSkinGeometryJobs(SkinJobData* const* records, SkinnedMeshRenderer* const* renderers, int count)
@@ -592,19 +766,34 @@ void SkinnedMeshRenderer::ScheduleSkinGeometryJobs(SkinJobData* const* records, 
 
 void SkinnedMeshRenderer::SkinMultiple(int, SkinnedMeshRenderer* const* renderers, int count)
 {
+    dynamic_array<SkinnedMeshRenderer*> gpu(kMemTempAlloc);
+    dynamic_array<SkinPath> gpuPaths(kMemTempAlloc);
     dynamic_array<SkinJobData*> records(kMemTempAlloc);
     dynamic_array<SkinnedMeshRenderer*> kept(kMemTempAlloc);
     for (int i = 0; i < count; ++i)
-        if (SkinJobData* record = renderers[i]->PrepareSkin())
+    {
+        const SkinPath path = renderers[i]->GetSkinPath();
+        if (path != kSkinPathCPU)
+        {
+            gpu.push_back(renderers[i]);
+            gpuPaths.push_back(path);
+        }
+        else if (SkinJobData* record = renderers[i]->PrepareSkin())
         {
             records.push_back(record);
             kept.push_back(renderers[i]);
         }
+    }
+    for (size_t i = 0; i < gpu.size(); ++i)
+        gpu[i]->SkinOnGPU(gpuPaths[i], i + 1 == gpu.size());
     ScheduleSkinGeometryJobs(records.data(), kept.data(), int(kept.size()));
 }
 
 bool SkinnedMeshRenderer::SkinForRendering()
 {
+    const SkinPath path = GetSkinPath();
+    if (path != kSkinPathCPU)
+        return SkinOnGPU(path, true);
     SkinJobData* record = PrepareSkin();
     if (record == nullptr)
         return false;

@@ -7,11 +7,17 @@
 #include "Runtime/Utilities/ListNode.h"
 
 struct GfxBuffer;
+struct GPUSkinPoseBuffer;
 struct JobFence;
 struct SkinJobData;
 class Matrix4x4f;
 class Mesh;
+struct MeshBuffers;
+class VertexDeclaration;
 class Transform;
+
+// The player setting "gpuSkinning" and bit 0 of the device's GPU-skinning capability word.
+bool IsGPUSkinningEnabled();
 
 // The renderer of a mesh deformed by bones and blend shapes. It keeps the bone list, the root
 // bone, one blend-shape weight per channel, the bounds of the mesh in the root bone's space and the
@@ -120,15 +126,36 @@ public:
     // do not match bones.") or when the matrices cannot be computed. Clears the skin-on-fill flag.
     SkinJobData* PrepareSkin();
     uint32_t GetSkinnedChannelMask() const { return m_MeshChannelMask; }
-    // The skinned vertex buffer of the CPU path (vertex target, dynamic, the mesh's stream-0
-    // stride and size): kept while its descriptor matches, else made anew; the pending geometry job
-    // is completed first. False without a device or a mesh, or when the buffer cannot be made.
-    bool EnsureSkinnedVertexBuffer();
+    // Who writes the skinned vertex buffer: a CPU geometry job, the device's own skinning (stream
+    // output) or the compute skinning program (bit 4 of the capability word).
+    enum SkinPath
+    {
+        kSkinPathCPU = 0,
+        kSkinPathDevice = 1,
+        kSkinPathCompute = 2
+    };
+    // A cached mesh with bind poses and bone indices and no blend-shape weight above 0.0001.
+    bool CanSkinOnGPU() const;
+    // The path this renderer takes now, from the setting, the device's capabilities and its mesh.
+    SkinPath GetSkinPath() const;
+    // The skinned vertex buffer of a path (the mesh's stream-0 stride and size; vertex target,
+    // dynamic on the CPU path, stream output on the device's, compute-writable with a unique ID on
+    // the compute one): kept while its descriptor matches, else made anew; the pending geometry
+    // job is completed first. False without a device or a mesh, or when the buffer cannot be made.
+    bool EnsureSkinnedVertexBuffer(SkinPath path = kSkinPathCPU);
+    // One GPU skin on the device or compute path: the skin matrices computed now, uploaded into
+    // the renderer's pose buffer (made at first use, the compute one again when its size changes)
+    // and the mesh's streams skinned into the skinned vertex buffer; isLast tells the device that
+    // this is the last skin of the batch. False when nothing was skinned.
+    bool SkinOnGPU(SkinPath path, bool isLast);
+    GPUSkinPoseBuffer* GetGPUSkinPoseBuffer() const { return m_GPUSkinPoseBuffer; }
+    GfxBuffer* GetComputePoseBuffer() const { return m_ComputePoseBuffer; }
     // Waits for the geometry job writing the skinned vertex buffer and ends its mapping.
     void CompleteGeometryJob();
-    // The per-frame batch of the skinning step: every renderer's CPU skin prepared, then all
-    // scheduled as device geometry jobs writing their skinned vertex buffers. A renderer whose
-    // skin cannot be prepared is left out.
+    // The per-frame batch of the skinning step: the renderers that can skin on the GPU do so in
+    // order, the device told which is the last; every other renderer's CPU skin is prepared, then
+    // all are scheduled as device geometry jobs writing their skinned vertex buffers. A renderer
+    // whose skin cannot be made is left out.
     static void SkinMultiple(int updateType, SkinnedMeshRenderer* const* renderers, int count);
     // One renderer skinned now (for a node fill); false when nothing could be skinned.
     bool SkinForRendering();
@@ -158,6 +185,9 @@ private:
     // is released by its job.
     static void ScheduleSkinGeometryJobs(SkinJobData* const* records, SkinnedMeshRenderer* const* renderers, int count);
     void DeleteSkinnedVertexBuffers();
+    // The mesh's streams and the declaration of the device's skinning for these bones per
+    // vertex and channel flags; false when the mesh has no buffers.
+    bool GatherGPUSkinSource(Mesh& mesh, int bonesPerVertex, uint32_t channelFlags, MeshBuffers& buffers, VertexDeclaration*& declaration);
     // The mesh upload and the skin a node needs; false when it cannot be made.
     bool PrepareMeshForNode();
     bool FillSkinnedMeshFields(RenderNode& node, PagedLinearAllocator& allocator) const;
@@ -178,6 +208,8 @@ private:
     uint32_t m_PendingGeometryJob = 0;
     GfxBuffer* m_SkinnedVertexBuffer = nullptr;
     GfxBuffer* m_PreviousSkinnedVertexBuffer = nullptr;
+    GPUSkinPoseBuffer* m_GPUSkinPoseBuffer = nullptr;
+    GfxBuffer* m_ComputePoseBuffer = nullptr;
     uintptr_t m_Cloth = 0;
     int32_t m_ManagerSlot = -1;
 };

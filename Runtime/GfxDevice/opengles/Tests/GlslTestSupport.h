@@ -189,6 +189,23 @@ private:
     std::vector<uint8_t> m_Bytes;
 };
 
+// The device's projection, view and world matrices set and the values of
+// BuiltinMatrices.glsl: a white tint and the device's view-projection, which is returned.
+inline Matrix4x4f SetBuiltinMatricesValues(GfxDevice& device, const std::vector<ValueParam>& values, const Matrix4x4f& view,
+                                           const Matrix4x4f& projection, const Matrix4x4f& world, PropertyBuffer& properties)
+{
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+    const Matrix4x4f viewProjection = device.GetBuiltinParamValues().matrices[kShaderMatViewProj];
+    properties.Values(IndexOf(values, "_Tint"), 1, {1, 1, 1, 1})
+        .Values(IndexOf(values, "zelko_MatrixVP"), 1, std::vector<float>(viewProjection.GetPtr(), viewProjection.GetPtr() + 16))
+        .End()
+        .Textures({})
+        .Finish();
+    return viewProjection;
+}
+
 // The side of the images the compute tests write.
 constexpr int kImageSide = 16;
 

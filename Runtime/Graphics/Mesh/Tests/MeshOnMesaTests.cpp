@@ -63,16 +63,8 @@ TEST(MeshOnMesa, AScriptMadeMeshOfATriangleListAndAQuadDrawsItsFacesInTheirVerte
     world.Get(1, 3) = 0.25f;
     view.SetIdentity();
     projection.SetIdentity();
-    device->SetProjectionMatrix(projection);
-    device->SetViewMatrix(view);
-    device->SetWorldMatrix(world);
-    const Matrix4x4f& viewProjection = device->GetBuiltinParamValues().matrices[kShaderMatViewProj];
     PropertyBuffer properties;
-    properties.Values(IndexOf(values, "_Tint"), 1, {1, 1, 1, 1})
-        .Values(IndexOf(values, "zelko_MatrixVP"), 1, std::vector<float>(viewProjection.GetPtr(), viewProjection.GetPtr() + 16))
-        .End()
-        .Textures({})
-        .Finish();
+    SetBuiltinMatricesValues(*device, values, view, projection, world, properties);
 
     device->BeginFrame();
     device->SetViewport(GfxDisplayRect{0, 0, kSide, kSide});

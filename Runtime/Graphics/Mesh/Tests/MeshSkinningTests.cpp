@@ -16,6 +16,8 @@
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -256,6 +258,26 @@ struct SkinnedFixture
         MultiplyMatrices4x4(partial, mesh->GetBindPoses()[size_t(b)], out);
         return out;
     }
+    // One blend-shape channel "Lift" of one frame at weight 100, moving vertex 1 up by 4.
+    void AddLiftShape()
+    {
+        BlendShapeData shapes;
+        BlendShapeVertex record;
+        record.index = 1;
+        record.vertex = Vector3f(0.0f, 4.0f, 0.0f);
+        shapes.vertices.push_back(record);
+        MeshBlendShape frame;
+        frame.firstVertex = 0;
+        frame.vertexCount = 1;
+        shapes.shapes.push_back(frame);
+        MeshBlendShapeChannel channel;
+        channel.name.Create("Lift", kMemString);
+        channel.frameIndex = 0;
+        channel.frameCount = 1;
+        shapes.channels.push_back(channel);
+        shapes.fullWeights.push_back(100.0f);
+        mesh->SetBlendShapeData(shapes);
+    }
     // The renderer's CPU skin into a buffer of its own.
     std::vector<float> Skin()
     {
@@ -337,22 +359,7 @@ TEST(MeshSkinning, SkinsThatCannotBeMadeAndMeshesWithoutBones)
     {
         // A blend shape without bones: the source plus the weighted offset.
         SkinnedFixture fixture(std::vector<BoneWeights4>(2), false);
-        BlendShapeData shapes;
-        BlendShapeVertex record;
-        record.index = 1;
-        record.vertex = Vector3f(0.0f, 4.0f, 0.0f);
-        shapes.vertices.push_back(record);
-        MeshBlendShape frame;
-        frame.firstVertex = 0;
-        frame.vertexCount = 1;
-        shapes.shapes.push_back(frame);
-        MeshBlendShapeChannel channel;
-        channel.name.Create("Lift", kMemString);
-        channel.frameIndex = 0;
-        channel.frameCount = 1;
-        shapes.channels.push_back(channel);
-        shapes.fullWeights.push_back(100.0f);
-        fixture.mesh->SetBlendShapeData(shapes);
+        fixture.AddLiftShape();
         fixture.renderer.SetBlendShapeWeight(0, 50.0f);
         const std::vector<float> blended = fixture.Skin();
         ASSERT_EQ(blended.size(), 6u);
@@ -433,4 +440,158 @@ TEST(MeshSkinning, NodesNameTheSkinnedBuffersAndAreNotMadeWithoutASkin)
     EXPECT_EQ(broken.renderer.FillRenderNode(nodes, parameters), -1) << "a failed skin makes no node";
     broken.renderer.SetSharedMesh(0);
     EXPECT_EQ(broken.renderer.FillRenderNode(nodes, parameters), -1) << "no mesh, no node";
+}
+
+TEST(MeshSkinning, ThePathFollowsTheSettingTheCapabilitiesAndTheActiveBlendShapes)
+{
+    GraphicsCapsScope caps;
+    ManagerScope<PlayerSettings> settings(kPlayerSettingsSlot);
+    RecordingGfxDevice device;
+    device.SetMakesSkinPoseBuffers(true);
+    GfxDeviceScope scope(device);
+    LogCapture log;
+    const std::vector<BoneWeights4> weights = {{{0.5f, 0.5f, 0.0f, 0.0f}, {0, 1, 0, 0}}, {{1.0f, 0.0f, 0.0f, 0.0f}, {1, 0, 0, 0}}};
+    struct Case
+    {
+        bool setting;
+        uint32_t flags;
+        float shapeWeight;
+        SkinnedMeshRenderer::SkinPath path;
+    };
+    // A weight of exactly 0.0001 counts as inactive.
+    const Case cases[] = {{false, 1u, 0.0f, SkinnedMeshRenderer::kSkinPathCPU},
+                          {true, 0u, 0.0f, SkinnedMeshRenderer::kSkinPathCPU},
+                          {true, 0x10u, 0.0f, SkinnedMeshRenderer::kSkinPathCPU},
+                          {true, 1u, 0.0f, SkinnedMeshRenderer::kSkinPathDevice},
+                          {true, 1u, 0.0001f, SkinnedMeshRenderer::kSkinPathDevice},
+                          {true, 1u, 0.00011f, SkinnedMeshRenderer::kSkinPathCPU},
+                          {true, 0x11u, 0.0f, SkinnedMeshRenderer::kSkinPathCompute}};
+    for (const Case& c : cases)
+    {
+        const std::string what = "setting " + std::to_string(c.setting) + ", flags " + std::to_string(c.flags) + ", weight " + std::to_string(c.shapeWeight);
+        settings->gpuSkinning = c.setting;
+        caps.Caps().gpuSkinningFlags = c.flags;
+        SkinnedFixture fixture(weights);
+        fixture.AddLiftShape();
+        fixture.renderer.SetBlendShapeWeight(0, c.shapeWeight);
+        EXPECT_EQ(fixture.renderer.GetSkinPath(), c.path) << what;
+        device.ClearCalls();
+        SkinnedMeshRenderer* batch[1] = {&fixture.renderer};
+        SkinnedMeshRenderer::SkinMultiple(1, batch, 1);
+        const GfxBuffer* buffer = fixture.renderer.GetSkinnedVertexBuffer();
+        ASSERT_NE(buffer, nullptr) << what << log.Text();
+        EXPECT_EQ(buffer->desc.size, 24u) << what;
+        EXPECT_EQ(buffer->desc.stride, 12u) << what;
+        switch (c.path)
+        {
+        case SkinnedMeshRenderer::kSkinPathCPU:
+            EXPECT_EQ(buffer->desc.target, 1u) << what;
+            EXPECT_EQ(buffer->desc.usage, 1u) << what;
+            EXPECT_NE(fixture.renderer.GetPendingGeometryJob(), 0u) << what;
+            EXPECT_EQ(device.CountCalls("SkinOnGPU") + device.CountCalls("SkinOnGPUCompute"), 0) << what;
+            fixture.renderer.CompleteGeometryJob();
+            break;
+        case SkinnedMeshRenderer::kSkinPathDevice:
+        {
+            EXPECT_EQ(buffer->desc.target, 1u) << what;
+            EXPECT_EQ(buffer->desc.usage, 3u) << what;
+            EXPECT_EQ(buffer->desc.id, 0u) << what;
+            ASSERT_EQ(device.CountCalls("UpdateSkinPoseBuffer"), 1) << what;
+            EXPECT_EQ(device.FindCalls("UpdateSkinPoseBuffer")[0].args, "buffer, 2, 128") << what;
+            ASSERT_EQ(device.CountCalls("SkinOnGPU"), 1) << what;
+            const std::string args = device.FindCalls("SkinOnGPU")[0].args;
+            EXPECT_NE(args.find("pose, destination, 2, 4, declaration, 1, last"), std::string::npos) << what << ": " << args;
+            EXPECT_EQ(fixture.renderer.GetPendingGeometryJob(), 0u) << what;
+            EXPECT_NE(fixture.renderer.GetGPUSkinPoseBuffer(), nullptr) << what;
+            break;
+        }
+        case SkinnedMeshRenderer::kSkinPathCompute:
+        {
+            EXPECT_EQ(buffer->desc.target, 5u) << what;
+            EXPECT_EQ(buffer->desc.usage, 0u) << what;
+            EXPECT_NE(buffer->desc.id, 0u) << what;
+            const GfxBuffer* pose = fixture.renderer.GetComputePoseBuffer();
+            ASSERT_NE(pose, nullptr) << what;
+            EXPECT_EQ(pose->desc.size, 128u) << what;
+            EXPECT_EQ(pose->desc.target, 4u) << what;
+            EXPECT_EQ(pose->desc.stride, 64u) << what;
+            EXPECT_NE(pose->desc.id, 0u) << what;
+            EXPECT_NE(pose->desc.id, buffer->desc.id) << what;
+            ASSERT_EQ(device.CountCalls("UpdateSkinBonePosesCompute"), 1) << what;
+            EXPECT_EQ(device.FindCalls("UpdateSkinBonePosesCompute")[0].args, "pose, 2, 128") << what;
+            ASSERT_EQ(device.CountCalls("SkinOnGPUCompute"), 1) << what;
+            EXPECT_EQ(device.FindCalls("SkinOnGPUCompute")[0].args, "vertices, skin, pose, destination, 2, 4, 1") << what;
+            break;
+        }
+        }
+    }
+    // This program has no compute shader to load; no skin failed.
+    EXPECT_EQ(log.Text().find("Failed"), std::string::npos) << log.Text();
+    EXPECT_EQ(log.Text().find("Bone"), std::string::npos) << log.Text();
+}
+
+TEST(MeshSkinning, GPUSkinsEndTheBatchOnceMoveBetweenPathsAndStopWithoutAPoseBuffer)
+{
+    GraphicsCapsScope caps;
+    caps.Caps().gpuSkinningFlags = 1u;
+    ManagerScope<PlayerSettings> settings(kPlayerSettingsSlot);
+    settings->gpuSkinning = true;
+    RecordingGfxDevice device;
+    device.SetMakesSkinPoseBuffers(true);
+    GfxDeviceScope scope(device);
+    LogCapture log;
+    const std::vector<BoneWeights4> weights(3, BoneWeights4{{1.0f, 0.0f, 0.0f, 0.0f}, {1, 0, 0, 0}});
+    SkinnedFixture first(weights);
+    SkinnedFixture second(weights);
+    first.AddLiftShape();
+    SkinnedMeshRenderer* batch[2] = {&first.renderer, &second.renderer};
+    SkinnedMeshRenderer::SkinMultiple(1, batch, 2);
+    std::vector<RecordingGfxDevice::Call> skins = device.FindCalls("SkinOnGPU");
+    ASSERT_EQ(skins.size(), 2u) << log.Text();
+    EXPECT_NE(skins[0].args.find(", more"), std::string::npos) << skins[0].args;
+    EXPECT_NE(skins[1].args.find(", last"), std::string::npos) << skins[1].args;
+    // A GPU skin leaves the skin-on-fill flag as it was: the node fill skins again.
+    first.renderer.BecameVisible();
+    device.ClearCalls();
+    PageAllocator pages{"MeshSkinningTests", kMemTempAlloc};
+    PagedLinearAllocator allocator{&pages};
+    SkinnedMeshRenderer::FillParameters parameters;
+    parameters.allocator = &allocator;
+    RenderNode nodes[1];
+    for (int fill = 0; fill < 2; ++fill)
+    {
+        ASSERT_EQ(first.renderer.FillRenderNode(nodes, parameters), 0);
+        CleanupMeshRenderNode(nodes, 0);
+        ReleaseRenderNode(nodes[0]);
+    }
+    EXPECT_EQ(device.CountCalls("SkinOnGPU"), 2) << "each fill of a visible GPU-skinned renderer skins it";
+    EXPECT_TRUE(first.renderer.GetSkinOnFill());
+
+    // An active blend shape moves the renderer to the CPU path on its next skin, with a dynamic
+    // buffer in place of the stream-output one.
+    const GfxBuffer* gpuBuffer = first.renderer.GetSkinnedVertexBuffer();
+    ASSERT_NE(gpuBuffer, nullptr);
+    EXPECT_EQ(gpuBuffer->desc.usage, 3u);
+    first.renderer.SetBlendShapeWeight(0, 0.00011f);
+    device.ClearCalls();
+    SkinnedMeshRenderer::SkinMultiple(1, batch, 2);
+    EXPECT_EQ(device.CountCalls("SkinOnGPU"), 1) << "only the second renderer stays on the GPU";
+    ASSERT_NE(first.renderer.GetSkinnedVertexBuffer(), nullptr);
+    EXPECT_EQ(first.renderer.GetSkinnedVertexBuffer()->desc.usage, 1u);
+    EXPECT_NE(first.renderer.GetPendingGeometryJob(), 0u);
+    first.renderer.CompleteGeometryJob();
+    EXPECT_TRUE(log.Entries().empty()) << log.Text();
+
+    // Without a pose buffer from the device the skin stops before any upload, once per attempt.
+    device.SetMakesSkinPoseBuffers(false);
+    SkinnedFixture third(weights);
+    device.ClearCalls();
+    EXPECT_FALSE(third.renderer.SkinForRendering());
+    EXPECT_FALSE(third.renderer.SkinForRendering());
+    EXPECT_EQ(device.CountCalls("UpdateSkinPoseBuffer") + device.CountCalls("SkinOnGPU"), 0);
+    size_t messages = 0;
+    for (size_t at = log.Text().find("Failed to create GPU skin pose buffer!"); at != std::string::npos;
+         at = log.Text().find("Failed to create GPU skin pose buffer!", at + 1))
+        ++messages;
+    EXPECT_EQ(messages, 2u) << log.Text();
 }
