@@ -451,9 +451,14 @@ void TrailRenderer::PrepareGeometryForCamera(const void* renderers, int count, v
 {
     if (count <= 0 || view == nullptr)
         return;
-    // The camera render hands the visible renderers of this type only.
-    TrailRenderer* const* trails = reinterpret_cast<TrailRenderer* const*>(renderers);
-    PrepareGeometry(trails, size_t(count), static_cast<const CameraViewData*>(view)->worldToCamera);
+    // The camera render hands the visible renderers of this type only, as their renderer-side
+    // base, which sits after the component in a renderer: each is cast back, not reinterpreted.
+    BaseRenderer* const* bases = static_cast<BaseRenderer* const*>(renderers);
+    dynamic_array<TrailRenderer*> trails(kMemTempAlloc);
+    trails.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        trails.push_back(static_cast<TrailRenderer*>(static_cast<Renderer*>(bases[i])));
+    PrepareGeometry(trails.data(), trails.size(), static_cast<const CameraViewData*>(view)->worldToCamera);
 }
 
 void TrailRenderer::InitializeClass()

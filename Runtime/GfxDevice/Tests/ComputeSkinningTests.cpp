@@ -118,7 +118,9 @@ TEST_F(ComputeSkinning, WithoutTheBuiltInShaderNothingIsSkinnedAndTheLookupIsNot
     device.SkinOnGPUCompute(ComputeSkinningMesh{&vertices, &skin}, &pose, &output, 10, 1, 1);
     device.SkinOnGPUCompute(ComputeSkinningMesh{&vertices, &skin}, &pose, &output, 10, 1, 1);
     EXPECT_EQ(s_HookCalls, std::vector<std::string>{"find"});
-    EXPECT_EQ(device.GetCalls().size(), 0u);
+    // The recording device notes each skin it is asked for; nothing past them reaches it.
+    EXPECT_EQ(device.CountCalls("SkinOnGPUCompute"), 2);
+    EXPECT_EQ(device.GetCalls().size(), 2u);
 }
 
 TEST_F(ComputeSkinning, ABonePoseUpdateUploadsItsMatricesAndDropsItsReference)

@@ -451,7 +451,9 @@ TEST(TrailRenderer, EachTrailWithVerticesGetsANodeThatDrawsItsRangeOfTheSharedCh
     CameraViewData view;
     view.worldToCamera.SetIdentity();
     device.ClearCalls();
-    GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Invoke(trails, 4, &view);
+    // As the camera render does: the renderers' renderer-side bases.
+    BaseRenderer* bases[4] = {trails[0], trails[1], trails[2], trails[3]};
+    GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Invoke(bases, 4, &view);
     EXPECT_EQ(device.CountCalls("DynamicVBO::AcquireChunk"), 1);
     ASSERT_EQ(trails[2]->GetGeometry().vertexOffset, 432); // 8 × 52 rounded up to a multiple of 24
     ASSERT_EQ(trails[3]->GetGeometry().vertexOffset, 432 + 6 * 24);
