@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include "Runtime/Animation/AnimationEventCall.h"
 #include "Runtime/Animation/Morvane/MuscleBindingNames.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -526,6 +527,7 @@ void AnimationClip::InitializeClass()
 {
     RegisterAllowedFieldRename("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterAllowedFieldRename("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
+    SetEventCall(&FireAnimationEventOnObject);
 }
 
 void Motion::RegisterClass()

@@ -114,6 +114,9 @@ private:
     static SourceObject* FindBelow(SourceObject* object, const core::string& path);
 
     static SourceComponent* FindComponent(SourceObject& object, const core::string& label);
+    // False (with the failure logged against the clip's source) when a clip the Animation's
+    // fields list has a curve whose path names no object below the animated object.
+    bool CheckAnimatedPaths(SourceObject& object, const JSONValue& fields, const core::string& where);
 
     // ---------------------------------------------------------------- scenes
 

@@ -562,6 +562,8 @@ bool SourceCompiler::EmitObject(SourceObject& object, OutFile& file, const core:
                 return Fail(fragment.scope->source, Format("%s: %s", where.c_str(), error.c_str()));
             if (copy.HasMember("m_GameObject") || copy.HasMember("m_Script"))
                 return Fail(fragment.scope->source, Format("%s: m_GameObject and m_Script are set by the builder", where.c_str()));
+            if (strcmp(component.type->className, "Animation") == 0 && !CheckAnimatedPaths(object, *fragment.fields, where))
+                return false;
             MoveJsonMembers(fields, copy, allocator);
         }
         InsertObject(file, component.id, component.type->className,
@@ -576,6 +578,41 @@ bool SourceCompiler::EmitObject(SourceObject& object, OutFile& file, const core:
     for (SourceObject* child : object.children)
         if (!EmitObject(*child, file, path + "/" + child->name))
             return false;
+    return true;
+}
+
+bool SourceCompiler::CheckAnimatedPaths(SourceObject& object, const JSONValue& fields, const core::string& where)
+{
+    // The clips an Animation lists move objects below it by path; a path that names none would
+    // animate nothing in the game, so the clip's source is refused.
+    auto check = [&](const JSONValue& listed) {
+        if (!listed.IsString() || !EndsWith(core::string(listed.GetString()), ".anim"))
+            return true;
+        const core::string clipPath(listed.GetString());
+        const JSONDocument* clip = ParseDocument(clipPath);
+        if (clip == nullptr || !clip->IsObject() || !clip->HasMember("curves") || !(*clip)["curves"].IsArray())
+            return true;
+        const JSONValue& curves = (*clip)["curves"];
+        for (rapidjson::SizeType i = 0; i < curves.Size(); ++i)
+        {
+            const JSONValue& curve = curves[i];
+            if (!curve.IsObject() || !curve.HasMember("path") || !curve["path"].IsString())
+                continue;
+            const core::string path(curve["path"].GetString());
+            if (path.empty() || FindBelow(&object, path) != nullptr)
+                continue;
+            const char* property = curve.HasMember("property") && curve["property"].IsString() ? curve["property"].GetString() : "";
+            return Fail(SourcePath(clipPath), Format("curve %u (\"%s\" %s): the path names no object below %s, whose Animation lists the clip",
+                                                     unsigned(i), path.c_str(), property, where.c_str()));
+        }
+        return true;
+    };
+    if (fields.HasMember("m_Animation") && !check(fields["m_Animation"]))
+        return false;
+    if (fields.HasMember("m_Animations") && fields["m_Animations"].IsArray())
+        for (const JSONValue& listed : fields["m_Animations"].GetArray())
+            if (!check(listed))
+                return false;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // as the clip the source describes, broken sources are refused naming the curve, and the game's
 // own clips all carry curves.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -158,4 +159,86 @@ TEST(AnimationClipSource, TheGameClipsAllCarryCurves)
         DeleteObject(clip);
     }
     EXPECT_EQ(count, 19);
+}
+
+namespace clipsource
+{
+const JSONValue* FindBelow(const JSONValue& object, const std::string& path)
+{
+    const JSONValue* at = &object;
+    std::stringstream parts(path);
+    std::string name;
+    while (!path.empty() && std::getline(parts, name, '/'))
+    {
+        const JSONValue* next = nullptr;
+        if (at->HasMember("children") && (*at)["children"].IsArray())
+            for (const JSONValue& child : (*at)["children"].GetArray())
+                if (child.IsObject() && child.HasMember("name") && child["name"].IsString() && name == child["name"].GetString())
+                    next = &child;
+        if (next == nullptr)
+            return nullptr;
+        at = next;
+    }
+    return at;
+}
+
+bool HasCollider(const JSONValue& object)
+{
+    if (object.HasMember("components") && object["components"].IsArray())
+        for (const JSONValue& component : object["components"].GetArray())
+            if (component.HasMember("class") && component["class"].IsString() &&
+                std::string(component["class"].GetString()).find("Collider") != std::string::npos)
+                return true;
+    return false;
+}
+
+// Every object of the prefab with an Animation component: each curve of each clip it lists
+// names an object below it, and a transform curve never moves an object that carries a collider.
+void CheckAnimatedObjects(const JSONValue& object, std::vector<std::string>& checked)
+{
+    if (!object.IsObject())
+        return;
+    if (object.HasMember("components") && object["components"].IsArray())
+        for (const JSONValue& component : object["components"].GetArray())
+        {
+            if (!component.HasMember("class") || !component["class"].IsString() || std::string(component["class"].GetString()) != "Animation")
+                continue;
+            for (const JSONValue& listed : component["fields"]["m_Animations"].GetArray())
+            {
+                JSONDocument clip;
+                ParseJSON(clip, ReadFile(std::filesystem::path(ZELKO_ASSETS_FOLDER "/Content") / listed.GetString()).c_str());
+                ASSERT_TRUE(clip.IsObject()) << listed.GetString();
+                for (const JSONValue& curve : clip["curves"].GetArray())
+                {
+                    const std::string path = curve["path"].GetString();
+                    const JSONValue* target = FindBelow(object, path);
+                    ASSERT_NE(target, nullptr) << object["name"].GetString() << ": " << listed.GetString() << " moves \"" << path << "\"";
+                    if (!curve.HasMember("class"))
+                        EXPECT_FALSE(HasCollider(*target)) << listed.GetString() << " moves \"" << path << "\", which has a collider";
+                }
+                checked.push_back(std::string(object["name"].GetString()) + ":" + listed.GetString());
+            }
+        }
+    if (object.HasMember("children") && object["children"].IsArray())
+        for (const JSONValue& child : object["children"].GetArray())
+            CheckAnimatedObjects(child, checked);
+}
+} // namespace clipsource
+
+TEST(AnimationClipSource, TheGameClipsMoveObjectsOfTheirAnimatedPrefabs)
+{
+    std::vector<std::string> checked;
+    for (const auto& entry : std::filesystem::directory_iterator(ZELKO_ASSETS_FOLDER "/Content/Prefabs"))
+    {
+        if (entry.path().extension() != ".prefab")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        JSONDocument prefab;
+        ParseJSON(prefab, ReadFile(entry.path()).c_str());
+        ASSERT_TRUE(prefab.IsObject() && prefab.HasMember("root"));
+        CheckAnimatedObjects(prefab["root"], checked);
+    }
+    // The three objects that draw nothing of their own move their "Flag".
+    for (const char* expected : {"Banner:Animations/Props/Wave.anim", "Posed:Animations/Props/Pose.anim", "Waver:Animations/Props/Idle.anim"})
+        EXPECT_NE(std::find(checked.begin(), checked.end(), expected), checked.end()) << expected;
 }

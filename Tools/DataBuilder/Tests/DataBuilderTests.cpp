@@ -895,6 +895,9 @@ const ContentCase kContentCases[] = {
     {"TwoListeners", "Scenes/A.scene",
      R"({"objects": [{"name": "Eye", "tag": "MainCamera", "components": [{"class": "AudioListener"}]}, {"name": "Ear", "components": [{"class": "AudioListener"}]}]})",
      "Scenes/A.scene: the scene holds 2 audio listeners, 1 on its main camera"},
+    {"ClipPathNamingNoObject", "Scenes/A.scene",
+     R"({"objects": [{"name": "Pole", "components": [{"class": "Animation", "fields": {"m_Animations": ["Animations/Flap.anim"]}}], "children": [{"name": "Flag"}]}]})",
+     "Flap.anim: curve 1 (\"Flagg\" position): the path names no object below Pole:Animation, whose Animation lists the clip"},
 };
 
 class ContentErrorTest : public ::testing::TestWithParam<ContentCase>
@@ -913,6 +916,9 @@ TEST_P(ContentErrorTest, FailsTheBuildNamingThePlace)
     WriteText(content / "Managers.settings", R"({"BuildSettings": {}, "TagManager": {}, "MonoManager": {}})");
     WriteText(content / "Scenes/A.scene", kContentScene);
     WriteText(content / "Prefabs/Ball.prefab", kContentPrefab);
+    WriteText(content / "Animations/Flap.anim", R"({"legacy": true, "curves": [
+        {"path": "Flag", "property": "position", "keys": [[0, [0, 0, 0]], [1, [1, 0, 0]]]},
+        {"path": "Flagg", "property": "position", "keys": [[0, [0, 0, 0]], [1, [1, 0, 0]]]}]})");
     WriteText(content / c.file, c.text);
     WriteText(fs::path(sources.Path()) / "Data/marker", "previous build");
 
