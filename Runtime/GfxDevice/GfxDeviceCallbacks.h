@@ -3,6 +3,12 @@
 // refreshes with; no device event runs them. Main thread.
 #include "Runtime/BaseClasses/CallbackArray.h"
 
+// List 0 runs after the device recreated its resources, list 1 before it cleans them up.
+enum GfxDeviceCallbackListIndex
+{
+    kGfxDeviceResourceRecreateCallbacks = 0,
+    kGfxDeviceResourceCleanupCallbacks = 1
+};
 CallbackArray<>& GetGfxDeviceCallbackList(int index);
 
 // What the texture layer above the device does when the device's resources go, installed by that

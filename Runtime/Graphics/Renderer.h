@@ -47,7 +47,8 @@ public:
     bool GetEnabled() const override { return m_Enabled; }
     void SetEnabled(bool enabled) override;
     bool GetRenderingAllowed() const { return m_RenderingAllowed; }
-    void SetRenderingAllowed(bool allowed);
+    // A renderer type may add to it (its own side first, then Renderer's).
+    virtual void SetRenderingAllowed(bool allowed);
 
     // Adds the renderer to the renderer scene when it is enabled, allowed, attached and its game
     // object is active, and removes it otherwise; nothing when it already is where the rule puts it.

@@ -42,12 +42,14 @@ protected:
 TEST_F(TextRenderingModuleTest, TheInterfaceLivesFromStartToStopWithItsHooks)
 {
     EXPECT_EQ(GetTextRenderingInterface(), nullptr);
+    // Other classes keep device callbacks of their own in these lists.
+    const uint32_t deviceCallbacks[2] = {GetGfxDeviceCallbackList(0).GetCount(), GetGfxDeviceCallbackList(1).GetCount()};
     StartTextRenderingModule();
     ITextRendering* text = GetTextRenderingInterface();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(GetPlayerLoopSystemTable().frameHooks[13], &CollectUnusedTextMeshGenerators);
-    EXPECT_EQ(GetGfxDeviceCallbackList(0).GetCount(), 1u);
-    EXPECT_EQ(GetGfxDeviceCallbackList(1).GetCount(), 1u);
+    EXPECT_EQ(GetGfxDeviceCallbackList(0).GetCount(), deviceCallbacks[0] + 1);
+    EXPECT_EQ(GetGfxDeviceCallbackList(1).GetCount(), deviceCallbacks[1] + 1);
     const uint32_t sceneCallbacks = GetGlobalCallbacks().afterSceneIntegrate.GetCount();
 
     UTF16String hello("Hello", kMemTempAlloc);
@@ -68,8 +70,8 @@ TEST_F(TextRenderingModuleTest, TheInterfaceLivesFromStartToStopWithItsHooks)
     StopTextRenderingModule();
     EXPECT_EQ(GetTextRenderingInterface(), nullptr);
     EXPECT_EQ(GetTextMeshGeneratorCount(), 0u) << "stopping flushes the cache";
-    EXPECT_EQ(GetGfxDeviceCallbackList(0).GetCount(), 0u);
-    EXPECT_EQ(GetGfxDeviceCallbackList(1).GetCount(), 0u);
+    EXPECT_EQ(GetGfxDeviceCallbackList(0).GetCount(), deviceCallbacks[0]);
+    EXPECT_EQ(GetGfxDeviceCallbackList(1).GetCount(), deviceCallbacks[1]);
     EXPECT_EQ(GetPlayerLoopSystemTable().frameHooks[13], &CollectUnusedTextMeshGenerators) << "the frame hook stays";
 }
 

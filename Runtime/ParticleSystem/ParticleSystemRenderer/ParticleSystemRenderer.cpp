@@ -2,7 +2,12 @@
 #include <xxhash.h>
 #include <algorithm>
 #include <cstring>
+#include "Runtime/2D/Common/SpriteDrawing.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
@@ -47,6 +52,18 @@ int PickParticleMesh(uint32_t seed, int meshCount)
     Rand rand(seed + 0xBC524E5Fu);
     return rand.RangeInt(0, meshCount);
 }
+
+// Interactions 0, 1 and 2; the states belong to the device that made them.
+const DeviceStencilState* s_ParticleSystemRendererMaskStencils[3] = {};
+
+void ParticleSystemRendererForgetMaskStencils(void*)
+{
+    ParticleSystemRenderer::ReleaseMaskStencilStates();
+}
+
+InitCleanupRegistry::Node s_ParticleSystemRendererMaskStencilNode;
+RegisterInitCleanup s_ParticleSystemRendererMaskStencilRegistration(s_ParticleSystemRendererMaskStencilNode, nullptr,
+                                                                    &ParticleSystemRendererForgetMaskStencils, 0);
 }
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemLabelId label, ObjectCreationMode mode)
@@ -128,6 +145,21 @@ void ParticleSystemRenderer::CleanupBeforeDestroy()
     delete m_InstanceBuffer;
     m_InstanceBuffer = nullptr;
     Super::CleanupBeforeDestroy();
+}
+
+void ParticleSystemRenderer::BecameVisible()
+{
+    Super::BecameVisible();
+}
+
+void ParticleSystemRenderer::BecameInvisible()
+{
+    Super::BecameInvisible();
+}
+
+void ParticleSystemRenderer::SetRenderingAllowed(bool allowed)
+{
+    Super::SetRenderingAllowed(allowed);
 }
 
 // ---- Meshes ----
@@ -571,10 +603,37 @@ void ParticleSystemRenderer::PrepareInstancedMeshParticles(MeshParticleList& lis
 void ParticleSystemRenderer::StaticInitialize()
 {
     GetMessageDispatchTable().AddHandler(*GetTypeStatic(), kDidModifyMeshDelete, &OnMeshDeletedMessage, kDidModifyMeshDelete.parameterType);
+    CallbackArray<>& graphicsStarted = GetGlobalCallbacks().initEngineGraphics;
+    if (!graphicsStarted.IsRegistered(&CreateMaskStencilStates))
+        graphicsStarted.Register(&CreateMaskStencilStates);
+    GetGfxDeviceCallbackList(kGfxDeviceResourceRecreateCallbacks).Register(&CreateMaskStencilStates);
+    GetGfxDeviceCallbackList(kGfxDeviceResourceCleanupCallbacks).Register(&ReleaseMaskStencilStates);
 }
 
 void ParticleSystemRenderer::StaticCleanup()
 {
+    GetGfxDeviceCallbackList(kGfxDeviceResourceRecreateCallbacks).Unregister(&CreateMaskStencilStates);
+    GetGfxDeviceCallbackList(kGfxDeviceResourceCleanupCallbacks).Unregister(&ReleaseMaskStencilStates);
+}
+
+void ParticleSystemRenderer::CreateMaskStencilStates()
+{
+    // Graphics may start headless in tools and tests; the table stays empty until a device exists.
+    if (!IsGfxDevice())
+        return;
+    for (int32_t interaction = 0; interaction < 3; ++interaction)
+        s_ParticleSystemRendererMaskStencils[interaction] = CreateSpriteMaskStencilState(interaction);
+}
+
+void ParticleSystemRenderer::ReleaseMaskStencilStates()
+{
+    for (const DeviceStencilState*& state : s_ParticleSystemRendererMaskStencils)
+        state = nullptr;
+}
+
+const DeviceStencilState* ParticleSystemRenderer::GetMaskStencilState(int32_t interaction)
+{
+    return interaction >= 0 && interaction < 3 ? s_ParticleSystemRendererMaskStencils[interaction] : nullptr;
 }
 
 template<class TransferFunction>

@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/ListNode.h"
 
+struct DeviceStencilState;
 class Mesh;
 class MeshVertexFormat;
 class ParticleSystemParticles;
@@ -86,6 +87,10 @@ public:
     void Reset() override;
     void ResetFromContext() override;
     void CleanupBeforeDestroy() override;
+    // Renderer's; the particle system on the object has no visibility handling to tell yet.
+    void BecameVisible() override;
+    void BecameInvisible() override;
+    void SetRenderingAllowed(bool allowed) override;
 
     // Every setting at its default; the stream list 0, 1, 3, 4; layout to rebuild; no mesh bounds.
     void SetDefaults();
@@ -148,10 +153,17 @@ public:
                               ParticleRenderSettings& jobSettings);
     const ParticleInstanceBuffer* GetInstanceBuffer() const { return m_InstanceBuffer; }
 
-    // The three stencil states of the mask interactions, made when graphics start and released
-    // with the device's resources.
+    // The message handler, and the three stencil states of the mask interactions made when
+    // graphics start and after the device recreates its resources, released before it cleans
+    // them up. StaticCleanup takes the two device callbacks out again.
     static void StaticInitialize();
     static void StaticCleanup();
+    // The device's states for interactions 0, 1 and 2 into the table; nothing without a device.
+    static void CreateMaskStencilStates();
+    // The table's three entries become null (the device owns the states).
+    static void ReleaseMaskStencilStates();
+    // The table entry of an interaction; null outside 0 to 2 and while released.
+    static const DeviceStencilState* GetMaskStencilState(int32_t interaction);
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -2,7 +2,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "Runtime/2D/Common/SpriteDrawing.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -334,6 +338,73 @@ TEST_F(ParticleSystemRendererMeshes, MeshesResolvePackedAndForgetDeletedOnes)
     EXPECT_EQ(renderer.GetResolvedMesh(1), &strip);
     EXPECT_EQ(renderer.GetResolvedMesh(2), nullptr);
     EXPECT_EQ(renderer.GetMeshCount(), 2);
+}
+
+TEST_F(ParticleSystemRendererSettings, MaskStencilStatesAreRemadeAfterADeviceReset)
+{
+    CallbackArray<>& recreate = GetGfxDeviceCallbackList(kGfxDeviceResourceRecreateCallbacks);
+    CallbackArray<>& cleanup = GetGfxDeviceCallbackList(kGfxDeviceResourceCleanupCallbacks);
+    CallbackArray<>& graphicsStarted = GetGlobalCallbacks().initEngineGraphics;
+    ASSERT_TRUE(graphicsStarted.IsRegistered(&ParticleSystemRenderer::CreateMaskStencilStates));
+    ASSERT_TRUE(recreate.IsRegistered(&ParticleSystemRenderer::CreateMaskStencilStates));
+    ASSERT_TRUE(cleanup.IsRegistered(&ParticleSystemRenderer::ReleaseMaskStencilStates));
+    auto expectTable = [](const char* when, bool made) {
+        for (int32_t interaction = 0; interaction < 3; ++interaction)
+        {
+            const DeviceStencilState* state = ParticleSystemRenderer::GetMaskStencilState(interaction);
+            // The device hands out one state per description, so a made entry is the device's own.
+            EXPECT_EQ(state, made ? CreateSpriteMaskStencilState(interaction) : nullptr) << when << ", interaction " << interaction;
+        }
+        EXPECT_EQ(ParticleSystemRenderer::GetMaskStencilState(3), nullptr) << when;
+        EXPECT_EQ(ParticleSystemRenderer::GetMaskStencilState(-1), nullptr) << when;
+    };
+
+    // Without a device nothing is made and nothing is touched.
+    cleanup.Invoke();
+    recreate.Invoke();
+    expectTable("without a device", false);
+    {
+        RecordingGfxDevice first;
+        GfxDeviceScope scope(first);
+        ParticleSystemRenderer::CreateMaskStencilStates();
+        expectTable("made at graphics start", true);
+        EXPECT_NE(ParticleSystemRenderer::GetMaskStencilState(1), ParticleSystemRenderer::GetMaskStencilState(2));
+        cleanup.Invoke();
+        expectTable("after the first device's clean-up", false);
+    }
+    {
+        // The reset device's states, not the gone device's.
+        RecordingGfxDevice second;
+        GfxDeviceScope scope(second);
+        recreate.Invoke();
+        expectTable("after the device recreated its resources", true);
+        cleanup.Invoke();
+        expectTable("after the second device's clean-up", false);
+    }
+
+    // The class clean-up takes out the device callbacks; graphics start keeps its single entry.
+    const uint32_t startCount = graphicsStarted.GetCount();
+    ParticleSystemRenderer::StaticCleanup();
+    EXPECT_FALSE(recreate.IsRegistered(&ParticleSystemRenderer::CreateMaskStencilStates));
+    EXPECT_FALSE(cleanup.IsRegistered(&ParticleSystemRenderer::ReleaseMaskStencilStates));
+    EXPECT_TRUE(graphicsStarted.IsRegistered(&ParticleSystemRenderer::CreateMaskStencilStates));
+    EXPECT_EQ(graphicsStarted.GetCount(), startCount);
+    recreate.Register(&ParticleSystemRenderer::CreateMaskStencilStates);
+    cleanup.Register(&ParticleSystemRenderer::ReleaseMaskStencilStates);
+}
+
+TEST_F(ParticleSystemRendererSettings, RenderingAllowedThroughTheRendererKeepsItsEffect)
+{
+    ParticleSystemRenderer& renderer = MakeRenderer();
+    Renderer& base = renderer;
+    for (bool allowed : {false, true, false})
+    {
+        base.SetRenderingAllowed(allowed);
+        EXPECT_EQ(renderer.GetRenderingAllowed(), allowed);
+        if (!allowed)
+            EXPECT_FALSE(renderer.IsInScene());
+    }
+    base.SetRenderingAllowed(true);
 }
 
 TEST_F(ParticleVertexLayout, LayoutsFollowTheStreamListAndTheMesh)
