@@ -120,10 +120,11 @@ void TextureStreamingManager::RemoveTexture(Texture2D* texture)
 
 bool TextureStreamingManager::IsRegistered(const Texture2D* texture) const
 {
-    if (texture == nullptr || texture->GetStreamingIndex() < 0)
+    // By address alone: a caller may ask about a texture that is already gone.
+    if (texture == nullptr)
         return false;
-    const size_t index = size_t(texture->GetStreamingIndex());
-    return (index < m_Streamed.size() && m_Streamed[index] == texture) || (index < m_NonStreamed.size() && m_NonStreamed[index] == texture);
+    return std::find(m_Streamed.begin(), m_Streamed.end(), texture) != m_Streamed.end() ||
+           std::find(m_NonStreamed.begin(), m_NonStreamed.end(), texture) != m_NonStreamed.end();
 }
 
 size_t TextureStreamingManager::GetTextureCount() const
