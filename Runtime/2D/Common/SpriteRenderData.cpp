@@ -132,6 +132,11 @@ bool SpriteRenderData::ValidateGeometry(const char* ownerName)
             if (uint64_t(mesh.GetIndex(subMesh.firstByte, i)) + subMesh.baseVertex >= mesh.GetVertexCount())
                 fault = "an index reaches past its vertices";
     }
+    // The draw streams the whole index buffer, so an index outside every submesh counts as well.
+    const uint32_t indexCount = uint32_t(mesh.m_IndexBuffer.size() / 2);
+    for (uint32_t i = 0; fault == nullptr && i < indexCount; ++i)
+        if (mesh.GetIndex(0, i) >= mesh.GetVertexCount())
+            fault = "an index reaches past its vertices";
     if (fault == nullptr)
         return true;
     ErrorString(Format("Sprite '%s' has no drawable geometry: %s.", ownerName, fault).c_str());

@@ -225,6 +225,7 @@ TEST(RectTransform, ResetFromContextSizesItselfToTheSprite)
     sprite->SetRectSize(Vector2f(200, 100));
     sprite->SetPixelsToUnits(100);
     sprite->SetPivot(Vector2f(0.25f, 0));
+    sprite->SetOffset(Vector2f(-50, -50)); // the pivot's offset from the rectangle's centre, in pixels
     renderer->SetSprite(PPtr<Sprite>(sprite->GetInstanceID()));
     rect.ResetFromContext();
     EXPECT_EQ(rect.GetSizeDelta(), Vector2f(2, 1));
