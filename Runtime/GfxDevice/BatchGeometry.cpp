@@ -56,6 +56,49 @@ uint32_t CopyBatchVertices(void* destination, const Matrix4x4f& matrix, const ui
     return vertexCount;
 }
 
+uint64_t GetBatchSourceLayout(const VertexData& vertexData, uint32_t channels)
+{
+    uint32_t copyOffset = 0, copyBytes = 0, copyStride = 0;
+    bool first = true;
+    for (int c = kShaderChannelColor; c <= kShaderChannelTexCoord7; ++c)
+    {
+        if ((channels & (1u << c)) == 0)
+            continue;
+        const ChannelInfo& info = vertexData.GetChannel(c);
+        if (first)
+        {
+            const StreamInfo& stream = vertexData.GetStream(info.stream & 3);
+            copyOffset = stream.offset + info.offset;
+            copyStride = stream.stride;
+            first = false;
+        }
+        copyBytes += uint32_t(GetVertexFormatSize(info.format)) * uint32_t(info.GetDimension());
+    }
+    return PackBatchSourceLayout(copyOffset, copyBytes, copyStride, vertexData.GetStream(0).stride);
+}
+
+uint32_t GetBatchMissingChannels(uint32_t requestedChannels, uint32_t sourceChannels)
+{
+    const uint32_t lacking = requestedChannels & ~sourceChannels;
+    uint32_t missing = lacking & ((1u << kShaderChannelNormal) | (1u << kShaderChannelTangent) | (1u << kShaderChannelColor));
+    if ((sourceChannels & (1u << kShaderChannelTexCoord0)) == 0 && (lacking & 0xFF0u) != 0)
+        missing |= 1u << kShaderChannelTexCoord0;
+    return missing;
+}
+
+uint32_t GetBatchCopyFlags(uint32_t sourceChannels, uint32_t missingChannels)
+{
+    auto has = [](uint32_t mask, int channel) { return (mask & (1u << channel)) != 0; };
+    uint32_t flags = 0;
+    flags |= has(sourceChannels, kShaderChannelNormal) ? uint32_t(kBatchSourceNormals) : 0u;
+    flags |= has(sourceChannels, kShaderChannelTangent) ? uint32_t(kBatchSourceTangents) : 0u;
+    flags |= has(missingChannels, kShaderChannelNormal) ? uint32_t(kBatchGenerateNormal) : 0u;
+    flags |= has(missingChannels, kShaderChannelColor) ? uint32_t(kBatchWriteColor) : 0u;
+    flags |= has(missingChannels, kShaderChannelTexCoord0) ? uint32_t(kBatchPadding) : 0u;
+    flags |= has(missingChannels, kShaderChannelTangent) ? uint32_t(kBatchGenerateTangent) : 0u;
+    return flags;
+}
+
 bool IsDynamicBatchVertexLayout(const VertexData& vertexData)
 {
     static const uint8_t kDimensions[3] = {3, 3, 4};

@@ -27,6 +27,18 @@ inline uint64_t PackBatchSourceLayout(uint32_t copyOffset, uint32_t copyBytes, u
 }
 inline uint32_t GetBatchCopyBytes(uint64_t packedLayout) { return uint32_t(packedLayout >> 32) & 0xFF; }
 
+// Where the copied channels from colour upward (among channels) lie in a mesh's vertices: the first
+// one's stream offset plus its offset gives the copy offset, its stream's stride the copy stride,
+// and the bytes are summed over all of them (PackBatchSourceLayout).
+uint64_t GetBatchSourceLayout(const VertexData& vertexData, uint32_t channels);
+// The channels a copy fills in that the source lacks: normal, tangent and colour among those
+// requested, and texture coordinate 0 when the source has none and a texture coordinate it lacks
+// is requested.
+uint32_t GetBatchMissingChannels(uint32_t requestedChannels, uint32_t sourceChannels);
+// The batch transform's option bits (TransformBatchVertices.h) for the source's normals and
+// tangents and the missing channels it generates.
+uint32_t GetBatchCopyFlags(uint32_t sourceChannels, uint32_t missingChannels);
+
 // Writes vertexCount batch vertices from vertexData (starting at firstVertex) to destination,
 // positions, normals and tangents transformed by matrix: the flags word's bits are the batch
 // transform's (TransformBatchVertices.h), extraWord its colour. Returns vertexCount.

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/BatchItem.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancedDraws.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
@@ -95,44 +96,12 @@ bool HaveSameBatchedFormats(const VertexData& first, const VertexData& next, uin
     return true;
 }
 
-// Where the batched channels from colour upward lie in a mesh's vertices (PackBatchSourceLayout).
-uint64_t GetBatchSourceLayout(const VertexData& vertexData, uint32_t batchedChannels)
-{
-    uint32_t copyOffset = 0, copyBytes = 0, copyStride = 0;
-    bool first = true;
-    for (int c = kShaderChannelColor; c <= kShaderChannelTexCoord7; ++c)
-    {
-        if ((batchedChannels & (1u << c)) == 0)
-            continue;
-        const ChannelInfo& info = vertexData.GetChannel(c);
-        if (first)
-        {
-            const StreamInfo& stream = vertexData.GetStream(info.stream & 3);
-            copyOffset = stream.offset + info.offset;
-            copyStride = stream.stride;
-            first = false;
-        }
-        copyBytes += uint32_t(GetVertexFormatSize(info.format)) * uint32_t(info.GetDimension());
-    }
-    return PackBatchSourceLayout(copyOffset, copyBytes, copyStride, vertexData.GetStream(0).stride);
-}
-
 // Copies the items [first, end) of the range into one dynamic batch and draws it.
 void DrawDynamicBatch(GfxDevice& device, const RenderNode* nodes, const BatchItem* items, uint32_t first, uint32_t end, const SharedMeshData& firstMesh,
                       uint32_t requestMask, uint32_t batchedChannels, uint32_t vertexSum, uint32_t indexSum, int topology)
 {
-    const uint32_t lacking = requestMask & ~batchedChannels;
-    uint32_t missing = lacking & ((1u << kShaderChannelNormal) | (1u << kShaderChannelTangent) | (1u << kShaderChannelColor));
-    if ((batchedChannels & (1u << kShaderChannelTexCoord0)) == 0 && (lacking & 0xFF0u) != 0)
-        missing |= 1u << kShaderChannelTexCoord0;
-    auto has = [](uint32_t mask, int channel) { return (mask & (1u << channel)) != 0; };
-    uint32_t flags = 0;
-    flags |= has(batchedChannels, kShaderChannelNormal) ? uint32_t(kBatchSourceNormals) : 0u;
-    flags |= has(batchedChannels, kShaderChannelTangent) ? uint32_t(kBatchSourceTangents) : 0u;
-    flags |= has(missing, kShaderChannelNormal) ? uint32_t(kBatchGenerateNormal) : 0u;
-    flags |= has(missing, kShaderChannelColor) ? uint32_t(kBatchWriteColor) : 0u;
-    flags |= has(missing, kShaderChannelTexCoord0) ? uint32_t(kBatchPadding) : 0u;
-    flags |= has(missing, kShaderChannelTangent) ? uint32_t(kBatchGenerateTangent) : 0u;
+    const uint32_t missing = GetBatchMissingChannels(requestMask, batchedChannels);
+    const uint32_t flags = GetBatchCopyFlags(batchedChannels, missing);
 
     ChannelFormat formats[kShaderChannelCount];
     firstMesh.m_VertexData.GetChannelFormats(formats);

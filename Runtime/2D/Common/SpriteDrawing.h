@@ -3,7 +3,9 @@
 #include "Runtime/Math/Color.h"
 
 class GfxDevice;
+class SharedMeshData;
 struct DeviceStencilState;
+struct RenderNode;
 
 // The stencil states of sprite-mask interaction and the renderer colour as it goes into sprite
 // vertices, shared by the sprite and particle draw paths. Interaction 0 draws everywhere, 1 only
@@ -25,3 +27,28 @@ const DeviceStencilState* SelectSpriteMaskStencil(const DeviceStencilState* cons
 // The colour in the active colour space (linear: r, g, b from gamma to linear), packed to bytes.
 ColorRGBA32 RendererColorToDevice(const ColorRGBAf& color);
 ColorRGBA32 RendererColorToDevice(const ColorRGBAf& color, int colorSpace);
+
+// What a sprite render node's custom data points to: the sprite's geometry (a reference the
+// filler took and gives back), the renderer's colour in gamma space, the flips and the mask
+// interaction. The first word belongs to the render-node machinery. Plain data.
+struct SpriteRenderNodeData
+{
+    void* header = nullptr;
+    SharedMeshData* mesh = nullptr;
+    ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
+    bool flipX = false;
+    bool flipY = false;
+    uint32_t maskInteraction = kSpriteMaskNone;
+};
+
+// The stencil states the sprite draw applies, by mask interaction (entry 0 is never applied).
+// Whatever fills sprite render nodes fills it; until then its entries are null. Render-loop thread.
+const DeviceStencilState* const (&GetSpriteMaskStencilTable())[3];
+void SetSpriteMaskStencilTable(const DeviceStencilState* const (&states)[3]);
+
+// The draw callback of sprite render nodes: streams the node's geometry through the device's
+// dynamic vertex buffer (mirrored by the flips, with the channels the shader needs that the mesh
+// lacks generated and the renderer colour as the vertex colour), applies the node's properties
+// and its mask stencil, and draws. Draws nothing when the buffer refuses the chunk or the node has
+// no geometry.
+void DrawSpriteRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t shaderChannels, int propertyIndex);

@@ -1,10 +1,95 @@
-// The sprite-mask stencil states, the table lookup of a node's interaction, and the renderer
-// colour as sprite vertices receive it in either colour space.
+// The sprite-mask stencil states, the table lookup of a node's interaction, the renderer colour
+// as sprite vertices receive it in either colour space, and the sprite node's draw: the chunk's
+// vertex bytes, layout and stencil state.
 #include "Runtime/2D/Common/SpriteDrawing.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+
+namespace
+{
+// The active colour space for one scope, in the engine's player settings or in settings of the
+// scope's own when the engine has none.
+struct SpriteColorSpaceScope
+{
+    PlayerSettings* made = nullptr;
+    PlayerSettings* settings = FindPlayerSettings();
+    int previous = 0;
+    explicit SpriteColorSpaceScope(int space)
+    {
+        if (settings == nullptr)
+        {
+            made = settings = CreateObject<PlayerSettings>();
+            SetManagerInTable(kPlayerSettingsSlot, made);
+        }
+        previous = settings->GetActiveColorSpace();
+        settings->SetActiveColorSpace(space);
+    }
+    ~SpriteColorSpaceScope()
+    {
+        settings->SetActiveColorSpace(previous);
+        if (made != nullptr)
+        {
+            SetManagerInTable(kPlayerSettingsSlot, nullptr);
+            DeleteObject(made);
+        }
+    }
+};
+
+// A sprite quad of positions and first texture coordinates, two triangles, off the origin so
+// that a mirror shows; optionally with a colour channel of its own.
+SharedMeshData* MakeSpriteDrawQuad(bool withColor)
+{
+    SharedMeshData* mesh = ZELKO_NEW(SharedMeshData, kMemSprites)(kMemSprites);
+    uint32_t mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0);
+    if (withColor)
+        mask |= 1u << kShaderChannelColor;
+    mesh->m_VertexData.Resize(4, mask, 0, kVertexStreamsLayoutSingleStream, kDefaultChannelFormats);
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        const Vector3f p(1.0f + float(v & 1), 2.0f + float(v >> 1), 0.5f);
+        const Vector2f uv(float(v & 1), float(v >> 1));
+        memcpy(mesh->m_VertexData.GetChannelPointer(kShaderChannelVertex, v), &p, sizeof(p));
+        memcpy(mesh->m_VertexData.GetChannelPointer(kShaderChannelTexCoord0, v), &uv, sizeof(uv));
+        if (withColor)
+        {
+            const ColorRGBA32 c(10, 20, 30, uint8_t(40 + v));
+            memcpy(mesh->m_VertexData.GetChannelPointer(kShaderChannelColor, v), &c, sizeof(c));
+        }
+    }
+    const uint16_t indices[6] = {0, 2, 1, 1, 2, 3};
+    mesh->m_IndexBuffer.assign(reinterpret_cast<const uint8_t*>(indices), reinterpret_cast<const uint8_t*>(indices) + 12);
+    return mesh;
+}
+
+// One render node for the sprite node data.
+struct SpriteDrawNode
+{
+    RenderNode node;
+    SpriteRenderNodeData data;
+    explicit SpriteDrawNode(SharedMeshData* mesh)
+    {
+        data.mesh = mesh;
+        node.customData = &data;
+    }
+    ~SpriteDrawNode() { data.mesh->Release(); }
+};
+
+template<class T>
+T ReadAt(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    T value;
+    memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+} // namespace
 
 TEST(SpriteDraw, MaskStencilStatesOfTheThreeInteractions)
 {
@@ -52,4 +137,110 @@ TEST(SpriteDraw, RendererColourIsLinearisedOnlyInLinearSpace)
     EXPECT_EQ(RendererColorToDevice(ColorRGBAf(0.0f, 1.0f, 2.0f, 1.0f), kLinearColorSpace), ColorRGBA32(0, 255, 255, 255));
     EXPECT_EQ(RendererColorToDevice(ColorRGBAf(0.02f, 0.04045f, 0.25f, 0.0f), kLinearColorSpace),
               ColorRGBA32(0, 1, 13, 0)); // 0.02/12.92·255 and 0.04045/12.92·255 round to 0 and 1
+}
+
+TEST(SpriteDraw, GeneratesTheChannelsTheShaderNeedsAndTheMeshLacks)
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    SpriteColorSpaceScope gamma(kGammaColorSpace);
+    struct Case
+    {
+        const char* name;
+        bool meshColor;
+        uint32_t shaderChannels;
+        uint32_t stride, drawnChannels;
+        int normalAt, colorAt, uvAt; // byte offsets in a vertex, -1 when absent
+    };
+    const uint32_t pos = 1u << kShaderChannelVertex, normal = 1u << kShaderChannelNormal, color = 1u << kShaderChannelColor,
+                   uv0 = 1u << kShaderChannelTexCoord0, uv1 = 1u << kShaderChannelTexCoord1;
+    const Case cases[] = {
+        // Normals and colour generated between the position and the texture coordinates.
+        {"normal and colour", false, pos | normal | color | uv0, 36, pos | normal | color | uv0, 12, 24, 28},
+        // Nothing the mesh lacks among the generated kinds: the mesh's layout alone.
+        {"mesh channels only", false, pos | uv0, 20, pos | uv0, -1, -1, 12},
+        // A second texture coordinate only the shader names repeats the first's entry.
+        {"shader-only uv1", false, pos | uv0 | uv1, 20, pos | uv0 | uv1, -1, -1, 12},
+        // The mesh's own colour is copied rather than the renderer's.
+        {"mesh colour", true, pos | color | uv0, 24, pos | color | uv0, -1, 12, 16},
+    };
+    for (const Case& c : cases)
+    {
+        SpriteDrawNode sprite(MakeSpriteDrawQuad(c.meshColor));
+        sprite.data.color = ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f);
+        device.ClearCalls();
+        const size_t before = device.GetDynamicDraws().size();
+        DrawSpriteRenderNode(&sprite.node, 0, c.shaderChannels, 0);
+        ASSERT_EQ(device.GetDynamicDraws().size(), before + 1) << c.name;
+        const RecordingGfxDevice::DynamicDraw& draw = device.GetDynamicDraws().back();
+        EXPECT_EQ(draw.vertexStride, c.stride) << c.name;
+        EXPECT_EQ(draw.channels, c.drawnChannels) << c.name;
+        EXPECT_EQ(draw.topology, int(kDynamicVBOTriangles)) << c.name;
+        EXPECT_EQ(draw.indices, (std::vector<uint16_t>{0, 2, 1, 1, 2, 3})) << c.name;
+        ASSERT_EQ(draw.vertices.size(), 4u * c.stride) << c.name;
+        for (uint32_t v = 0; v < 4; ++v)
+        {
+            const size_t base = size_t(v) * c.stride;
+            EXPECT_EQ(ReadAt<Vector3f>(draw.vertices, base), Vector3f(1.0f + float(v & 1), 2.0f + float(v >> 1), 0.5f)) << c.name << v;
+            if (c.normalAt >= 0)
+                EXPECT_EQ(ReadAt<Vector3f>(draw.vertices, base + size_t(c.normalAt)), Vector3f(0, 0, -1)) << c.name << v;
+            if (c.colorAt >= 0)
+                EXPECT_EQ(ReadAt<ColorRGBA32>(draw.vertices, base + size_t(c.colorAt)),
+                          c.meshColor ? ColorRGBA32(10, 20, 30, uint8_t(40 + v)) : ColorRGBA32(255, 128, 0, 255))
+                    << c.name << v;
+            EXPECT_EQ(ReadAt<Vector2f>(draw.vertices, base + size_t(c.uvAt)), Vector2f(float(v & 1), float(v >> 1))) << c.name << v;
+        }
+    }
+}
+
+TEST(SpriteDraw, FlipsMirrorThePositionsAndTheColourIsLinearInLinearSpace)
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    SpriteColorSpaceScope linear(kLinearColorSpace);
+    const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    for (int flips = 0; flips < 4; ++flips)
+    {
+        SpriteDrawNode sprite(MakeSpriteDrawQuad(false));
+        sprite.data.flipX = (flips & 1) != 0;
+        sprite.data.flipY = (flips & 2) != 0;
+        sprite.data.color = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f);
+        DrawSpriteRenderNode(&sprite.node, 0, channels, 0);
+        const RecordingGfxDevice::DynamicDraw& draw = device.GetDynamicDraws().back();
+        ASSERT_EQ(draw.vertices.size(), 4u * 24u);
+        for (uint32_t v = 0; v < 4; ++v)
+        {
+            const float x = 1.0f + float(v & 1), y = 2.0f + float(v >> 1);
+            const Vector3f expected(sprite.data.flipX ? -x : x, sprite.data.flipY ? -y : y, 0.5f);
+            EXPECT_EQ(ReadAt<Vector3f>(draw.vertices, size_t(v) * 24), expected) << "flips " << flips << " vertex " << v;
+            EXPECT_EQ(ReadAt<ColorRGBA32>(draw.vertices, size_t(v) * 24 + 12), ColorRGBA32(55, 55, 55, 128)) << flips;
+        }
+    }
+}
+
+TEST(SpriteDraw, MaskInteractionAppliesItsTableEntryAndNoneLeavesTheStencilAlone)
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    const DeviceStencilState* const saved[3] = {GetSpriteMaskStencilTable()[0], GetSpriteMaskStencilTable()[1], GetSpriteMaskStencilTable()[2]};
+    const DeviceStencilState* const states[3] = {CreateSpriteMaskStencilState(0), CreateSpriteMaskStencilState(1), CreateSpriteMaskStencilState(2)};
+    SetSpriteMaskStencilTable(states);
+    const DeviceStencilState* before = CreateSpriteMaskStencilState(0);
+    struct Case
+    {
+        uint32_t interaction;
+        const DeviceStencilState* expected;
+    };
+    const Case cases[] = {{0, before}, {1, states[1]}, {2, states[2]}, {7, before}};
+    for (const Case& c : cases)
+    {
+        device.SetStencilState(before, 0);
+        SpriteDrawNode sprite(MakeSpriteDrawQuad(false));
+        sprite.data.maskInteraction = c.interaction;
+        device.ClearCalls();
+        DrawSpriteRenderNode(&sprite.node, 0, (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0), 0);
+        EXPECT_EQ(device.GetLastStencilState(), c.expected) << c.interaction;
+        EXPECT_EQ(device.CountCalls("SetStencilState"), c.expected == before ? 0 : 1) << c.interaction;
+    }
+    SetSpriteMaskStencilTable(saved);
 }
