@@ -1,6 +1,7 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include <cmath>
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Memory/HandleAllocator.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
@@ -152,8 +153,14 @@ void Sprite::CleanupBeforeDestroy()
 
 const SpriteAtlasData* Sprite::BindAtlas(bool allowTagLookup)
 {
-    (void)allowTagLookup;
     SpriteAtlas* atlas = dynamic_pptr_cast<SpriteAtlas>(Object::IDToPointer(m_SpriteAtlas.GetInstanceID()));
+    if (atlas == nullptr && allowTagLookup && !m_AtlasTags.empty())
+    {
+        // Without an answer the manager keeps the sprite for a later request of its tags.
+        atlas = GetSpriteAtlasManager().FindAtlasForSprite(GetInstanceID());
+        if (atlas != nullptr)
+            m_SpriteAtlas = PPtr<SpriteAtlas>(atlas->GetInstanceID());
+    }
     if (atlas == nullptr)
         return nullptr;
     const SpriteAtlasData* entry = atlas->FindSpriteRenderData(m_RenderDataKey);
@@ -222,7 +229,4 @@ void Sprite::MarkAllRenderDataChanged()
 void Sprite::RegisterClass()
 {
     RegisterObjectClassOf<Sprite>("Sprite", "", "Core", 213, kClassFlagNone);
-    // The atlases sprites bind to come with the sprite; having no stored form, they have no
-    // persistent class ID.
-    RegisterObjectClassOf<SpriteAtlas>("SpriteAtlas", "ZelkoEngine.U2D", "Core", -1, kClassFlagNone);
 }

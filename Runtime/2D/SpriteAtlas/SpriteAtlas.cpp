@@ -2,7 +2,9 @@
 #include <cstring>
 #include "Runtime/Utilities/SpookyHash.h"
 
-RTTI SpriteAtlas::s_TypeRecord;
+// Kept out of the type registry: atlases have no stored form and no persistent class ID, and
+// only code makes them.
+RTTI SpriteAtlas::s_TypeRecord = DescribeUnregisteredObjectClassOf<SpriteAtlas>("SpriteAtlas", "ZelkoEngine.U2D", "Core", -1);
 
 SpriteAtlas::SpriteAtlas(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode), m_Tag(label), m_Entries(kMemSpriteAtlas)
 {

@@ -29,9 +29,9 @@ struct SpriteAtlasData
 };
 
 // A texture that sprites of one tag were packed into: the tag that the sprites name, and an entry
-// per packed sprite keyed by the sprite's render-data key. It has no stored form (and so no
-// persistent class ID; the sprite's class registers it): atlases are made by code and reach the
-// sprites through the atlas manager. Main thread.
+// per packed sprite keyed by the sprite's render-data key. It has no stored form and stays out
+// of the type registry: atlases are made by code and reach the sprites through the atlas manager.
+// Main thread.
 class SpriteAtlas : public NamedObject
 {
     ZELKO_DECLARE_OBJECT_CLASS(SpriteAtlas, NamedObject)
