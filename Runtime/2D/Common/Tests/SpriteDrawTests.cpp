@@ -2,12 +2,12 @@
 // as sprite vertices receive it in either colour space, and the sprite node's draw: the chunk's
 // vertex bytes, layout and stencil state.
 #include "Runtime/2D/Common/SpriteDrawing.h"
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/Tests/Support/ColorSpaceScope.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -15,34 +15,6 @@
 
 namespace
 {
-// The active colour space for one scope, in the engine's player settings or in settings of the
-// scope's own when the engine has none.
-struct SpriteColorSpaceScope
-{
-    PlayerSettings* made = nullptr;
-    PlayerSettings* settings = FindPlayerSettings();
-    int previous = 0;
-    explicit SpriteColorSpaceScope(int space)
-    {
-        if (settings == nullptr)
-        {
-            made = settings = CreateObject<PlayerSettings>();
-            SetManagerInTable(kPlayerSettingsSlot, made);
-        }
-        previous = settings->GetActiveColorSpace();
-        settings->SetActiveColorSpace(space);
-    }
-    ~SpriteColorSpaceScope()
-    {
-        settings->SetActiveColorSpace(previous);
-        if (made != nullptr)
-        {
-            SetManagerInTable(kPlayerSettingsSlot, nullptr);
-            DeleteObject(made);
-        }
-    }
-};
-
 // A sprite quad of positions and first texture coordinates, two triangles, off the origin so
 // that a mirror shows; optionally with a colour channel of its own.
 SharedMeshData* MakeSpriteDrawQuad(bool withColor)
@@ -143,7 +115,7 @@ TEST(SpriteDraw, GeneratesTheChannelsTheShaderNeedsAndTheMeshLacks)
 {
     RecordingGfxDevice device;
     GfxDeviceScope scope(device);
-    SpriteColorSpaceScope gamma(kGammaColorSpace);
+    ColorSpaceScope gamma(kGammaColorSpace);
     struct Case
     {
         const char* name;
@@ -197,7 +169,7 @@ TEST(SpriteDraw, FlipsMirrorThePositionsAndTheColourIsLinearInLinearSpace)
 {
     RecordingGfxDevice device;
     GfxDeviceScope scope(device);
-    SpriteColorSpaceScope linear(kLinearColorSpace);
+    ColorSpaceScope linear(kLinearColorSpace);
     const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
     for (int flips = 0; flips < 4; ++flips)
     {
