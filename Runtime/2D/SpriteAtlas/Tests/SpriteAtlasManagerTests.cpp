@@ -9,6 +9,7 @@
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Scripting/AllInternalCalls.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -238,6 +239,8 @@ TEST(SpriteAtlasManager, SpritesWaitingForATagAreBoundInQueueOrderWhenItsAtlasAr
 TEST(SpriteAtlasManager, UnansweredAndThrowingRequestsAndAnAtlasRegisteredFromTheCallback)
 {
     SpriteAtlasManager& manager = GetSpriteAtlasManager();
+    // The run's manager takes its frame step in the early update.
+    EXPECT_NE(GetPlayerLoopSystemTable().updateSlots[kPlayerLoopEarlyUpdateSpriteAtlasManagerUpdate], nullptr);
     // The run's manager keeps tags nobody answered: each run of the test has tags of its own.
     static int s_Run = 0;
     const std::string run = std::to_string(++s_Run);
