@@ -8,7 +8,6 @@
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/Tests/Support/ColorSpaceScope.h"
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
@@ -229,6 +228,36 @@ struct OldLightForm
     };
 };
 
+// The active colour space for one scope: the engine's player settings switched, or, when the
+// engine the tests start has none, player settings of the scope's own in their slot.
+struct LightColorSpaceScope
+{
+    PlayerSettings* made = nullptr;
+    PlayerSettings* settings = FindPlayerSettings();
+    int previous = 0;
+    explicit LightColorSpaceScope(int space)
+    {
+        if (settings == nullptr)
+        {
+            made = CreateObject<PlayerSettings>();
+            SetManagerInTable(kPlayerSettingsSlot, made);
+            settings = made;
+        }
+        previous = settings->GetActiveColorSpace();
+        settings->SetActiveColorSpace(space);
+    }
+    ~LightColorSpaceScope()
+    {
+        settings->SetActiveColorSpace(previous);
+        if (made != nullptr)
+        {
+            SetManagerInTable(kPlayerSettingsSlot, nullptr);
+            DeleteObject(made);
+        }
+    }
+    LightColorSpaceScope(const LightColorSpaceScope&) = delete;
+    LightColorSpaceScope& operator=(const LightColorSpaceScope&) = delete;
+};
 }
 
 TEST(Light, OlderStoredVersionsLoadByTheVersionRules)
@@ -257,7 +286,7 @@ TEST(Light, OlderStoredVersionsLoadByTheVersionRules)
         {"v7: no mask bits", {7, true, true, 0, 0, true}, 7.0f, 0.25f, 4, 2, false, 6570.0f, false},
         {"v8: temperature kept", {8, true, true, 0, 0, true}, 7.0f, 0.25f, 4, 2, false, 3000.0f, true},
     };
-    ColorSpaceScope gamma(kGammaColorSpace);
+    LightColorSpaceScope gamma(kGammaColorSpace);
     for (const Case& c : cases)
     {
         OldLightForm form = c.form;
@@ -280,7 +309,7 @@ TEST(Light, OlderStoredVersionsLoadByTheVersionRules)
 
 TEST(Light, AVersionFourIntensityIsDoubledAndEncodedInLinearSpace)
 {
-    ColorSpaceScope linear(kLinearColorSpace);
+    LightColorSpaceScope linear(kLinearColorSpace);
     ASSERT_EQ(GetActiveColorSpace(), kLinearColorSpace);
     OldLightForm form{4, true, false, 0, 0, false};
     const StoredData stored = Store(form);

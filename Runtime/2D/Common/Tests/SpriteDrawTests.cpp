@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/Tests/Support/ColorSpaceScope.h"
+#include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
