@@ -40,11 +40,19 @@ T* Resolve(PPtr<T> reference)
     return dynamic_pptr_cast<T>(Object::IDToPointer(reference.GetInstanceID()));
 }
 
+// Erases [from, end) of the array; nothing when the range is empty (an empty array has no storage).
+template<class T>
+void EraseTail(dynamic_array<T>& list, T* from)
+{
+    if (from != list.end())
+        list.erase(from, list.end());
+}
+
 template<class T>
 void SortUniqueByInstanceID(dynamic_array<PPtr<T>>& list)
 {
     std::stable_sort(list.begin(), list.end(), [](PPtr<T> a, PPtr<T> b) { return a.GetInstanceID() < b.GetInstanceID(); });
-    list.erase(std::unique(list.begin(), list.end()), list.end());
+    EraseTail(list, std::unique(list.begin(), list.end()));
 }
 } // namespace
 
@@ -169,7 +177,7 @@ void SpriteAtlasManager::Update()
         for (auto it = m_AtlasesByTag.begin(); it != m_AtlasesByTag.end(); ++it)
         {
             dynamic_array<PPtr<SpriteAtlas>>& atlases = it->second;
-            atlases.erase(std::remove_if(atlases.begin(), atlases.end(), [](PPtr<SpriteAtlas> a) { return Resolve(a) == nullptr; }), atlases.end());
+            EraseTail(atlases, std::remove_if(atlases.begin(), atlases.end(), [](PPtr<SpriteAtlas> a) { return Resolve(a) == nullptr; }));
             if (atlases.empty())
                 m_AtlasesByTag.Erase(it);
         }
@@ -185,7 +193,7 @@ void SpriteAtlasManager::Update()
 bool SpriteAtlasManager::RequestTags()
 {
     std::stable_sort(m_RequestedTags.begin(), m_RequestedTags.end());
-    m_RequestedTags.erase(std::unique(m_RequestedTags.begin(), m_RequestedTags.end()), m_RequestedTags.end());
+    EraseTail(m_RequestedTags, std::unique(m_RequestedTags.begin(), m_RequestedTags.end()));
     // Scripts may register atlases (and so queue sprites) from the callback: each tag is copied.
     const dynamic_array<core::string> tags(m_RequestedTags);
     for (const core::string& tag : tags)
