@@ -193,21 +193,22 @@ void TrailRenderer::Reset()
 void TrailRenderer::RegisterProbeAnchor()
 {
     Super::RegisterProbeAnchor();
-    Transform* transform = GetTransform();
-    if (s_AddPointSystem < 0 || transform == nullptr || GetTransformChangeDispatchPtr() == nullptr)
-        return;
-    const TransformAccess access = transform->GetTransformAccess();
-    GetTransformChangeDispatch().SetSystemInterested(*access.hierarchy, access.index, s_AddPointSystem, true);
+    SetAddPointInterest(true);
 }
 
 void TrailRenderer::UnregisterProbeAnchor()
 {
     Super::UnregisterProbeAnchor();
+    SetAddPointInterest(false);
+}
+
+void TrailRenderer::SetAddPointInterest(bool on)
+{
     Transform* transform = GetTransform();
     if (s_AddPointSystem < 0 || transform == nullptr || GetTransformChangeDispatchPtr() == nullptr)
         return;
     const TransformAccess access = transform->GetTransformAccess();
-    GetTransformChangeDispatch().SetSystemInterested(*access.hierarchy, access.index, s_AddPointSystem, false);
+    GetTransformChangeDispatch().SetSystemInterested(*access.hierarchy, access.index, s_AddPointSystem, on);
 }
 
 void TrailRenderer::ClearPoints()

@@ -158,6 +158,8 @@ public:
 private:
     // The custom data and callbacks of a node already filled as a renderer's.
     bool AttachGeometry(RenderNode& node, PagedLinearAllocator& allocator) const;
+    // The transform's interest in the add-point system.
+    void SetAddPointInterest(bool on);
     void ClearPoints();
     void UnsharePoints();
 
