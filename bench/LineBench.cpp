@@ -5,11 +5,37 @@
 // the segment and its perpendicular facing the camera, the mitre of the inner points, the width
 // curve and the gradient at the point's fraction of the length, and the same two 24-byte vertices
 // back in world space. The two outputs are checked equal byte for byte once.
+// TrailFrame: a camera render of 256 trails of 64 points each (and the transform's position) into
+// a 256 x 256 back buffer on Mesa through the engine: TrailRenderer::PrepareGeometry (one set of
+// geometry jobs into one shared chunk of the device's dynamic buffer), the trail type's prepare
+// callback for each node and one DrawLineRenderNode a trail, with the game's ribbon program bound
+// once. The anchor: a plain OpenGL ES loop building the same ribbons with LineBuilder on one
+// thread, uploading the same bytes to a buffer of its own and making the same 256 strip draws with
+// the same program. glFinish ends each frame on both sides; the two frames' pixels are compared
+// once before timing.
 #include <benchmark/benchmark.h>
+#include <GLES3/gl32.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+#include "bench/GLESBenchDevice.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/opengles/GLESFramebufferManager.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/Graphics/Mesh/LineRenderNode.h"
+#include "Runtime/Graphics/TrailRenderer.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Math/FloatConversion.h"
@@ -19,6 +45,7 @@
 #include "Runtime/Math/Vector3.h"
 
 // ratio-target: LineBuilderRibbon <= 1.5
+// ratio-target: TrailFrame <= 1.25
 
 namespace
 {
@@ -202,4 +229,298 @@ void BM_LineBuilderRibbon_Anchor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(kRibbonPoints));
 }
 BENCHMARK(BM_LineBuilderRibbon_Anchor);
+} // namespace
+
+namespace
+{
+constexpr int kTrailSide = 256;
+constexpr int kTrails = 256;
+constexpr int kTrailPoints = 64;
+// The transform's position and the points.
+constexpr int kRibbonPositions = kTrailPoints + 1;
+constexpr int kTrailVertices = 2 * kRibbonPositions;
+// Position, colour and first texture coordinates.
+constexpr uint32_t kRibbonChannels = 25;
+
+std::string ReadRibbonProgram()
+{
+    std::string path = ZELKO_ASSETS_FOLDER;
+    path += "/Content/Shaders/UnlitVertexColor.glsl";
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Trail t's point k (0 the oldest) in clip space, which the identity view and projection show:
+// a 16 x 16 grid of short waves running right.
+Vector3f TrailPoint(int t, int k)
+{
+    const float x = -0.95f + 0.12f * float(t % 16) + 0.0015f * float(k);
+    const float y = -0.92f + 0.12f * float(t / 16) + 0.01f * std::sin(0.2f * float(k + t));
+    return Vector3f(x, y, -0.5f);
+}
+
+struct TrailScene
+{
+    GLESBenchDevice bench;
+    GfxDeviceGLES* device = bench.device;
+    GpuProgramCreateRecord record;
+    GlslGpuProgramGLES* program = nullptr;
+    std::vector<uint8_t> stream;
+    TimeManager* ownClock = nullptr;
+    std::vector<GameObject*> objects;
+    std::vector<TrailRenderer*> trails;
+    RenderNodeQueue queue;
+    // The anchor's own: positions newest first, the bytes, the buffer and its vertex array.
+    std::vector<Vector3f> positions;
+    std::vector<float> scales;
+    std::vector<uint8_t> bytes;
+    GLuint buffer = 0, vertexArray = 0;
+    GLint worldLocation = -1, viewProjectionLocation = -1;
+    bool ready = false;
+
+    TrailScene()
+    {
+        if (device == nullptr)
+            return;
+        ZelkoRecreateSystemFramebufferGLES(kTrailSide, kTrailSide, false);
+        device->SetBackBufferActive();
+        if (GetTimeManagerPtr() == nullptr)
+        {
+            ownClock = CreateObject<TimeManager>();
+            SetManagerInTable(kTimeManagerSlot, ownClock);
+        }
+        MakeTrails();
+        ready = MakeProgram();
+        device->InvalidateState();
+    }
+    ~TrailScene()
+    {
+        if (device == nullptr)
+            return;
+        queue.Clear(false);
+        for (GameObject* object : objects)
+            DestroyObjectImmediately(object);
+        if (ownClock != nullptr)
+        {
+            SetManagerInTable(kTimeManagerSlot, nullptr);
+            DestroyObjectImmediately(ownClock);
+        }
+        glDeleteVertexArrays(1, &vertexArray);
+        glDeleteBuffers(1, &buffer);
+        device->InvalidateState();
+        if (program != nullptr)
+            device->DestroyGpuProgram(program);
+    }
+
+    void MakeTrails()
+    {
+        const float now = ownClock != nullptr ? 0.0f : float(GetTimeManager().GetCurTime());
+        for (int t = 0; t < kTrails; ++t)
+        {
+            GameObject* object = CreateGameObject("trail", true, "Transform", "TrailRenderer", nullptr);
+            objects.push_back(object);
+            TrailRenderer* trail = object->QueryComponent<TrailRenderer>();
+            trail->Reset();
+            // Nothing expires while the benchmark runs.
+            trail->SetTime(1e6f);
+            LineParameters& shape = trail->GetWritableParameters();
+            shape.widthMultiplier = 0.02f;
+            const GradientColorKey colors[2] = {{ColorRGBAf(1.0f, 0.9f, 0.5f, 1.0f), 0.0f}, {ColorRGBAf(0.2f, 0.5f, 1.0f, 1.0f), 1.0f}};
+            const GradientAlphaKey alphas[2] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+            shape.colorGradient.SetColorKeys(colors, 2);
+            shape.colorGradient.SetAlphaKeys(alphas, 2);
+            object->GetTransformPtr()->SetLocalPosition(TrailPoint(t, kTrailPoints - 1));
+            for (int k = 0; k < kTrailPoints; ++k)
+                trail->AddPoint(TrailPoint(t, k), now);
+            trails.push_back(trail);
+        }
+        positions.resize(size_t(kTrails) * kRibbonPositions);
+        scales.assign(positions.size(), 1.0f);
+        for (int t = 0; t < kTrails; ++t)
+        {
+            Vector3f* ribbon = &positions[size_t(t) * kRibbonPositions];
+            ribbon[0] = TrailPoint(t, kTrailPoints - 1);
+            for (int k = 0; k < kTrailPoints; ++k)
+                ribbon[1 + k] = TrailPoint(t, kTrailPoints - 1 - k);
+        }
+        bytes.resize(size_t(kTrails) * kTrailVertices * LineBuilder::kPlainVertexSize);
+    }
+
+    bool MakeProgram()
+    {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device->SetProjectionMatrix(identity);
+        device->SetViewMatrix(identity);
+        const std::string text = ReadRibbonProgram();
+        if (text.empty())
+            return false;
+        program = static_cast<GlslGpuProgramGLES*>(device->CreateGpuProgram(2, text.c_str(), record));
+        if (program == nullptr || !program->IsSupported())
+            return false;
+        // Every value the program takes is one of the two matrices: both the identity.
+        auto word = [this](uint32_t w) {
+            const size_t at = stream.size();
+            stream.resize(at + 4);
+            memcpy(&stream[at], &w, 4);
+        };
+        const std::vector<ValueParam>& values = record.createdParameters->GetValueParams();
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            word((1u << 16) | uint32_t(i));
+            for (int f = 0; f < 16; ++f)
+            {
+                uint32_t w;
+                memcpy(&w, &identity.GetPtr()[f], 4);
+                word(w);
+            }
+        }
+        word(0xFFFF);
+        word(0);
+        word(0xFFFFFFFFu);
+        word(0);
+        const GLuint gl = program->GetVariant(0).program;
+        worldLocation = glGetUniformLocation(gl, "zelko_ObjectToWorld");
+        viewProjectionLocation = glGetUniformLocation(gl, "zelko_MatrixVP");
+        const GLint position = glGetAttribLocation(gl, "in_POSITION0");
+        const GLint color = glGetAttribLocation(gl, "in_COLOR0");
+        const GLint uv = glGetAttribLocation(gl, "in_TEXCOORD0");
+        glGenBuffers(1, &buffer);
+        glGenVertexArrays(1, &vertexArray);
+        glBindVertexArray(vertexArray);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes.size()), nullptr, GL_STREAM_DRAW);
+        if (position >= 0)
+        {
+            glEnableVertexAttribArray(GLuint(position));
+            glVertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+        }
+        if (color >= 0)
+        {
+            glEnableVertexAttribArray(GLuint(color));
+            glVertexAttribPointer(GLuint(color), 4, GL_UNSIGNED_BYTE, GL_TRUE, 24, reinterpret_cast<const void*>(uintptr_t(12)));
+        }
+        if (uv >= 0)
+        {
+            glEnableVertexAttribArray(GLuint(uv));
+            glVertexAttribPointer(GLuint(uv), 2, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(uintptr_t(16)));
+        }
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return position >= 0 && color >= 0;
+    }
+
+    void FrameThroughTheEngine()
+    {
+        device->BeginFrame();
+        device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f), 1.0f, 0);
+        GfxShaderSet set;
+        set.programs[kShaderVertex] = program;
+        set.params[kShaderVertex] = record.createdParameters;
+        const uint8_t* streams[kShaderTypeCount] = {};
+        streams[kShaderVertex] = stream.data();
+        device->SetShadersThreadable(set, streams);
+        Matrix4x4f camera;
+        camera.SetIdentity();
+        TrailRenderer::PrepareGeometry(trails.data(), trails.size(), camera);
+        queue.Clear(true);
+        queue.ReserveNodes(kTrails);
+        const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererTrail);
+        int nodes = 0;
+        for (TrailRenderer* trail : trails)
+            if (callbacks.prepare(*trail, queue.GetNodes(), nodes, 0.0f, queue.GetAllocator(), callbacks.userWord0, callbacks.userWord1))
+                ++nodes;
+        queue.SetSize(nodes);
+        for (int i = 0; i < nodes; ++i)
+            DrawLineRenderNode(queue.GetNodes(), i, kRibbonChannels, 0);
+        device->EndFrame();
+        device->PresentFrame();
+        glFinish();
+    }
+
+    void FrameByHand()
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, device->GetFramebuffers().GetCurrentFramebuffer().name);
+        glViewport(0, 0, kTrailSide, kTrailSide);
+        glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
+        glClearDepthf(1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        uint8_t* cursor = bytes.data();
+        const LineParameters& shape = trails[0]->GetParameters();
+        for (int t = 0; t < kTrails; ++t)
+            LineBuilder::Build(cursor, shape, identity, identity, &positions[size_t(t) * kRibbonPositions], &scales[size_t(t) * kRibbonPositions],
+                               kRibbonPositions);
+        glUseProgram(program->GetVariant(0).program);
+        glUniformMatrix4fv(viewProjectionLocation, 1, GL_FALSE, identity.GetPtr());
+        glUniformMatrix4fv(worldLocation, 1, GL_FALSE, identity.GetPtr());
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes.size()), bytes.data());
+        glBindVertexArray(vertexArray);
+        for (int t = 0; t < kTrails; ++t)
+            glDrawArrays(GL_TRIANGLE_STRIP, t * kTrailVertices, kTrailVertices);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glFinish();
+        device->InvalidateState();
+    }
+
+    std::vector<uint8_t> ReadBack()
+    {
+        int width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        ZelkoReadSystemFramebufferGLES(&width, &height, pixels);
+        return pixels;
+    }
+
+    bool FramesAgree()
+    {
+        FrameThroughTheEngine();
+        const std::vector<uint8_t> ours = ReadBack();
+        FrameByHand();
+        const std::vector<uint8_t> anchor = ReadBack();
+        if (ours.size() != anchor.size() || ours.empty())
+            return false;
+        for (size_t i = 0; i < ours.size(); ++i)
+            if (std::abs(int(ours[i]) - int(anchor[i])) > 2)
+                return false;
+        size_t drawn = 0;
+        for (size_t i = 0; i < ours.size(); i += 4)
+            drawn += ours[i] != ours[0] || ours[i + 1] != ours[1] ? 1 : 0;
+        return drawn > ours.size() / 4 / 100;
+    }
+};
+
+// A scene a benchmark call: its objects go before the engine does. Skips, with the reason, without
+// a device or when the two frames differ.
+bool TrailSceneReady(TrailScene& scene, benchmark::State& state)
+{
+    if (scene.ready && scene.FramesAgree())
+        return true;
+    state.SkipWithError(scene.ready ? "the two frames differ" : "no OpenGL ES device or program");
+    return false;
+}
+
+void BM_TrailFrame_Ours(benchmark::State& state)
+{
+    TrailScene scene;
+    if (!TrailSceneReady(scene, state))
+        return;
+    for (auto _ : state)
+        scene.FrameThroughTheEngine();
+    state.SetItemsProcessed(state.iterations() * kTrails);
+}
+BENCHMARK(BM_TrailFrame_Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_TrailFrame_Anchor(benchmark::State& state)
+{
+    TrailScene scene;
+    if (!TrailSceneReady(scene, state))
+        return;
+    for (auto _ : state)
+        scene.FrameByHand();
+    state.SetItemsProcessed(state.iterations() * kTrails);
+}
+BENCHMARK(BM_TrailFrame_Anchor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
