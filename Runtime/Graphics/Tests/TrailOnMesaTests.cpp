@@ -34,6 +34,8 @@
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Transform/Transform.h"
 
+// A namespace of its own, the test with it: the test program compiles its files in batches, beside
+// other frame tests' constants of the same names.
 namespace trail_on_mesa
 {
 constexpr int kSide = 128;
@@ -95,11 +97,9 @@ void PixelOf(float x, float y, int& column, int& row)
     column = int(std::floor((x + kHalfView) / kPixel));
     row = int(std::floor((kHalfView - y) / kPixel));
 }
-} // namespace trail_on_mesa
 
 TEST(TrailOnMesa, ABallsTrailBehindAStraightMoveMatchesItsReferenceAndTheGradientsBlend)
 {
-    using namespace trail_on_mesa;
     // The shader's model is made before the device, so that its pass makes its device states
     // only once it has the data's blending.
     Shader* shader = CreateShaderWithPasses("Unlit/Vertex Color", 1);
@@ -195,3 +195,4 @@ TEST(TrailOnMesa, ABallsTrailBehindAStraightMoveMatchesItsReferenceAndTheGradien
     DestroyObjectImmediately(material);
     DestroyObjectImmediately(shader);
 }
+} // namespace trail_on_mesa
