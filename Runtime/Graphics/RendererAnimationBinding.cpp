@@ -3,7 +3,9 @@
 #include <cstring>
 #include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Interfaces/IEnlighten.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -19,6 +21,7 @@ namespace
 RendererAnimationBinding* s_SlotBinding = nullptr;
 RendererMaterialAnimationBinding* s_MaterialBinding = nullptr;
 GenericPropertyBinding* s_GenericBinding = nullptr;
+GenericPropertyBinding* s_TrailWidthBinding = nullptr;
 
 const char kMaterialsPrefix[] = "m_Materials.Array.data[";
 const char kMaterialPrefix[] = "material.";
@@ -51,6 +54,17 @@ void SetSortingOrder(Object& target, const BoundCurve&, float value)
     int16_t order;
     if (SortingOrderFromCurveValue(value, order) && order != renderer.GetSortingOrder())
         renderer.SetSortingOrder(order);
+}
+
+float GetTrailWidthMultiplier(Object& target, const BoundCurve&)
+{
+    return static_cast<TrailRenderer&>(target).GetParameters().widthMultiplier;
+}
+
+// The shape may be shared with geometry jobs still building: the write goes to the trail's own copy.
+void SetTrailWidthMultiplier(Object& target, const BoundCurve&, float value)
+{
+    static_cast<TrailRenderer&>(target).GetWritableParameters().widthMultiplier = value;
 }
 }
 
@@ -256,6 +270,10 @@ void RegisterRendererAnimationBindings()
     animation->RegisterBinding(*Renderer::GetTypeStatic(), kRendererMaterialSlotBindingKind, s_SlotBinding);
     animation->RegisterBinding(*Renderer::GetTypeStatic(), kRendererMaterialPropertyBindingKind, s_MaterialBinding);
     animation->RegisterBinding(*Renderer::GetTypeStatic(), kRendererGenericBindingKind, s_GenericBinding);
+    s_TrailWidthBinding = ZELKO_NEW(GenericPropertyBinding, kMemAnimation)();
+    s_TrailWidthBinding->Register("m_Parameters.widthMultiplier", GetSimpleTypeRecord(kSimpleTypeFloat), &GetTrailWidthMultiplier,
+                                  &SetTrailWidthMultiplier, 0);
+    animation->RegisterBinding(*TrailRenderer::GetTypeStatic(), kTrailWidthBindingKind, s_TrailWidthBinding);
 }
 
 void CleanupRendererAnimationBindings()
@@ -263,6 +281,7 @@ void CleanupRendererAnimationBindings()
     ZELKO_DELETE(s_SlotBinding, kMemAnimation);
     ZELKO_DELETE(s_MaterialBinding, kMemAnimation);
     ZELKO_DELETE(s_GenericBinding, kMemAnimation);
+    ZELKO_DELETE(s_TrailWidthBinding, kMemAnimation);
 }
 
 namespace
@@ -282,6 +301,7 @@ const IAnimationBinding* GetRendererBinding(int32_t kind)
         case kRendererMaterialSlotBindingKind: return s_SlotBinding;
         case kRendererMaterialPropertyBindingKind: return s_MaterialBinding;
         case kRendererGenericBindingKind: return s_GenericBinding;
+        case kTrailWidthBindingKind: return s_TrailWidthBinding;
         default: return nullptr;
     }
 }

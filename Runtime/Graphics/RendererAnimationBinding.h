@@ -8,6 +8,8 @@
 constexpr int32_t kRendererMaterialSlotBindingKind = 21;
 constexpr int32_t kRendererMaterialPropertyBindingKind = 22;
 constexpr int32_t kRendererGenericBindingKind = 26;
+// The trail's animated width: "m_Parameters.widthMultiplier", a float.
+constexpr int32_t kTrailWidthBindingKind = 30;
 
 // Material slots as object-reference curves: "m_Materials.Array.data[N]" binds slot N (N >= 0).
 // A slot at or past the material count neither reads (0) nor writes. Stateless; main thread.
@@ -54,7 +56,7 @@ private:
 // (1.5 -> 2, -1.5 -> -1), saturated to the 16-bit range; false for NaN (order unchanged).
 bool SortingOrderFromCurveValue(float value, int16_t& out);
 
-// Creates the three bindings and registers them with the animation module, when one is present.
+// Creates the renderer's three bindings and the trail's width binding and registers them with the animation module, when one is present.
 void RegisterRendererAnimationBindings();
 void CleanupRendererAnimationBindings();
 const IAnimationBinding* GetRendererBinding(int32_t kind);

@@ -7,11 +7,13 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineParameters.h"
+#include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -21,6 +23,9 @@
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformWorldSpace.h"
 
 RTTI TrailRenderer::s_TypeRecord;
 
@@ -67,6 +72,39 @@ bool TrailPrepareNodeStrict(BaseRenderer& renderer, RenderNode* nodes, int nodeI
 Matrix4x4f InverseOrIdentity(const Matrix4x4f& m)
 {
     return Matrix4x4f::InverseAffineOrIdentity(m);
+}
+
+// The transform-change system whose changes record points: translation, rotation and scale.
+constexpr uint32_t kAddPointKinds = 7;
+TransformChangeSystemHandle s_AddPointSystem = -1;
+
+// The trail type's transform job data: the shared header, the add-point system's bit and the
+// clock read once on the main thread for every trail of the update.
+struct TrailJobData
+{
+    RendererJobDataHeader header;
+    uint64_t addPointBit;
+    float now;
+};
+
+RendererJobDataHeader* CreateTrailJobData(RendererScene& scene, int)
+{
+    TrailJobData* data = static_cast<TrailJobData*>(ZELKO_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(TrailJobData), 16));
+    InitializeRendererJobDataHeader(data->header, scene);
+    data->addPointBit = s_AddPointSystem >= 0 ? uint64_t(1) << s_AddPointSystem : 0;
+    const TimeManager* clock = GetTimeManagerPtr();
+    data->now = clock != nullptr ? float(clock->GetCurTime()) : 0.0f;
+    return &data->header;
+}
+
+RendererJobDataHeader* CreateTrailSingleJobData(RendererScene& scene, Renderer&, int flag)
+{
+    return CreateTrailJobData(scene, flag);
+}
+
+void FreeTrailJobData(RendererJobDataHeader* data, int)
+{
+    ZELKO_FREE(kMemTempJobAlloc, data);
 }
 } // namespace
 
@@ -150,6 +188,27 @@ void TrailRenderer::Reset()
     m_MinVertexDistance = 0.1f;
     GetWritableParameters().Reset();
     ClearPoints();
+}
+
+void TrailRenderer::RegisterProbeAnchor()
+{
+    Super::RegisterProbeAnchor();
+    SetAddPointInterest(true);
+}
+
+void TrailRenderer::UnregisterProbeAnchor()
+{
+    Super::UnregisterProbeAnchor();
+    SetAddPointInterest(false);
+}
+
+void TrailRenderer::SetAddPointInterest(bool on)
+{
+    Transform* transform = GetTransform();
+    if (s_AddPointSystem < 0 || transform == nullptr || GetTransformChangeDispatchPtr() == nullptr)
+        return;
+    const TransformAccess access = transform->GetTransformAccess();
+    GetTransformChangeDispatch().SetSystemInterested(*access.hierarchy, access.index, s_AddPointSystem, on);
 }
 
 void TrailRenderer::ClearPoints()
@@ -261,6 +320,62 @@ void TrailRenderer::RecordMovement(const Vector3f& position, float now)
     }
     else if (m_PointCount > 0)
         grow(m_Points->points[size_t(m_NewestIndex)].position);
+}
+
+void TrailRenderer::UpdateTransformInfo(const Matrix4x4f& world, uint32_t scaleKind, int32_t frame, AABB* sceneBounds, int32_t* sceneStamps)
+{
+    const Vector3f position = world.GetPosition();
+    // An empty point box counts as the box at the origin.
+    const bool empty = m_PointBoundsMin.x > m_PointBoundsMax.x || m_PointBoundsMin.y > m_PointBoundsMax.y ||
+                       m_PointBoundsMin.z > m_PointBoundsMax.z;
+    const Vector3f pointMin = empty ? Vector3f(0, 0, 0) : m_PointBoundsMin;
+    const Vector3f pointMax = empty ? Vector3f(0, 0, 0) : m_PointBoundsMax;
+    const Vector3f min(std::min(pointMin.x, position.x), std::min(pointMin.y, position.y), std::min(pointMin.z, position.z));
+    const Vector3f max(std::max(pointMax.x, position.x), std::max(pointMax.y, position.y), std::max(pointMax.z, position.z));
+    const float halfWidth = m_Parameters->widthMultiplier * 0.5f;
+    const AABB worldBounds((min + max) * 0.5f, (max - min) * 0.5f + Vector3f(halfWidth, halfWidth, halfWidth));
+    // The inverse's rows applied to the centre's offset and, made absolute, to the extents.
+    AABB localBounds;
+    TransformAABB(worldBounds, InverseOrIdentity(world), localBounds);
+    WriteTransformData(frame, world, worldBounds, localBounds, scaleKind);
+    if (IsInScene())
+    {
+        if (sceneBounds != nullptr)
+            sceneBounds[GetSceneHandle()] = worldBounds;
+        if (sceneStamps != nullptr)
+            sceneStamps[GetSceneHandle()] = frame;
+    }
+}
+
+void TrailRenderer::UpdateTransforms(RendererJobDataHeader* header, int, const TransformAccess* accesses, const uint64_t* masks, int count)
+{
+    const TrailJobData& data = *reinterpret_cast<const TrailJobData*>(header);
+    for (int i = 0; i < count; ++i)
+    {
+        const TransformAccess& access = accesses[i];
+        Transform* transform = access.hierarchy->transforms[access.index];
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        TrailRenderer* trail = gameObject != nullptr ? gameObject->QueryComponent<TrailRenderer>() : nullptr;
+        if (trail == nullptr)
+            continue;
+        Matrix4x4f world;
+        CalculateLocalToWorldMatrix(*access.hierarchy, int32_t(access.index), world);
+        if ((masks[i] & data.addPointBit) != 0)
+        {
+            // A trail that starts moving begins where the transform was.
+            if (trail->m_PointCount == 0 && trail->GetTransformUpdateStamp() != -1)
+                trail->AddPoint(trail->GetCachedWorldMatrix().GetPosition(), data.now);
+            trail->RecordMovement(world.GetPosition(), data.now);
+        }
+        if ((masks[i] & header->systemBit) != 0)
+            trail->UpdateTransformInfo(world, TransformHierarchy::GetCombinedScaleKind(*access.hierarchy, access.index), header->frame,
+                                       header->sceneBounds, header->sceneStamps);
+    }
+}
+
+int32_t TrailRenderer::GetAddPointSystem()
+{
+    return s_AddPointSystem;
 }
 
 size_t TrailRenderer::GetGeometryVertexCount() const
@@ -463,6 +578,11 @@ void TrailRenderer::PrepareGeometryForCamera(const void* renderers, int count, v
 
 void TrailRenderer::InitializeClass()
 {
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
+        s_AddPointSystem = dispatch->RegisterSystem("gTrailRendererAddPointSystem", kAddPointKinds);
+    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
+        registry->Register(kRendererTrail, s_AddPointSystem >= 0 ? uint64_t(1) << s_AddPointSystem : 0, &TrailRenderer::UpdateTransforms,
+                           &CreateTrailJobData, &CreateTrailSingleJobData, &FreeTrailJobData);
     RegisterRenderNodePrepareCallbacks(kRendererTrail, &TrailPrepareNode, &TrailPrepareNodeStrict, 0, 0);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Register(&TrailRenderer::PrepareGeometryForCamera);
 }
@@ -471,6 +591,11 @@ void TrailRenderer::CleanupClass()
 {
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTrail].Unregister(&TrailRenderer::PrepareGeometryForCamera);
     UnregisterRenderNodePrepareCallbacks(kRendererTrail);
+    if (RendererTypeRegistry* registry = GetRendererTypeRegistryPtr())
+        registry->Unregister(kRendererTrail);
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr(); dispatch != nullptr && s_AddPointSystem >= 0)
+        dispatch->UnregisterSystem(s_AddPointSystem);
+    s_AddPointSystem = -1;
 }
 
 void TrailRenderer::RegisterClass()

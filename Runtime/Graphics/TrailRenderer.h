@@ -9,13 +9,17 @@
 
 class LineParameters;
 struct DynamicVBOGeometryJob;
+struct RendererJobDataHeader;
+struct TransformAccess;
 
 // The ribbon left behind a moving transform: world positions with time stamps in a ring of points
 // (oldest to newest, wrapping), which drop off the tail after m_Time seconds; per camera render the
 // ribbon through the live points and the transform's current position is built by geometry jobs
 // into one shared dynamic vertex chunk. The ring and the shape are shared with those jobs through
 // reference counts and never written while shared: every writer unshares first. Main thread,
-// except the transform job, which owns each trail's ring while it runs.
+// except the transform job, which owns each trail's ring while it runs. A trail in the scene has
+// its transform interested in the add-point system, so every move of the transform reaches the
+// type's transform job, which records the point.
 class TrailRenderer : public Renderer
 {
     ZELKO_DECLARE_OBJECT_CLASS(TrailRenderer, Renderer)
@@ -74,6 +78,10 @@ public:
     void Transfer(TransferFunction& transfer);
     void CheckConsistency() override;
     void Reset() override;
+    // After the renderer's own anchor bookkeeping (the hooks the scene addition and removal call):
+    // the transform's interest in the add-point system on, and off.
+    void RegisterProbeAnchor() override;
+    void UnregisterProbeAnchor() override;
     // No node (-1) while this camera render built no vertices; otherwise the renderer's node with
     // a copy of the geometry from the node allocator and the line draw callbacks.
     int FillRenderNode(RenderNode* nodes, const FillParameters& parameters) override;
@@ -108,6 +116,17 @@ public:
     void ExpirePoints(float now, bool allowDestroy);
     // Records and expires for a transform at position, and keeps the point box.
     void RecordMovement(const Vector3f& position, float now);
+    // The transform data from the world matrix: bounds of the points and the position widened by
+    // half the width multiplier, the local box through the matrix's inverse, the scene's copy,
+    // and the previous matrix by the frame stamp.
+    void UpdateTransformInfo(const Matrix4x4f& world, uint32_t scaleKind, int32_t frame, AABB* sceneBounds, int32_t* sceneStamps);
+    // The transform job of the trail type over one slice of changed transforms: records points
+    // for the moves the add-point system saw, refreshes the transform data for the renderer
+    // system's changes. Worker threads; each trail in one slice only.
+    static void UpdateTransforms(RendererJobDataHeader* data, int sliceIndex, const TransformAccess* accesses, const uint64_t* changeMasks,
+                                 int count);
+    // The id of the transform-change system that records points (-1 outside the class's life).
+    static int32_t GetAddPointSystem();
 
     // Points of the ribbon (the current position and the live points): 0 without live points.
     int32_t GetGeometryPointCount() const { return m_PointCount > 0 ? m_PointCount + 1 : 0; }
@@ -139,6 +158,8 @@ public:
 private:
     // The custom data and callbacks of a node already filled as a renderer's.
     bool AttachGeometry(RenderNode& node, PagedLinearAllocator& allocator) const;
+    // The transform's interest in the add-point system.
+    void SetAddPointInterest(bool on);
     void ClearPoints();
     void UnsharePoints();
 

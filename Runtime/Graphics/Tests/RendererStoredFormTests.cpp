@@ -2,12 +2,15 @@
 // bit fields masked to their widths, fields missing from older data, the other byte order, a
 // material count the stream cannot hold, the reference walk's order, the probe anchor moved after
 // a load) and its animation bindings (material slots, material properties with the emission
-// notice, the two generic fields).
+// notice, the two generic fields) and the trail's animated width.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/Camera/ReflectionProbeAnchorManager.h"
+#include "Runtime/BaseClasses/SimpleTypes.h"
+#include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Interfaces/IEnlighten.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
@@ -506,4 +509,36 @@ TEST(RendererAnimationBindings, SortingOrderCurvesRoundAndSaturate)
         EXPECT_EQ(generic.GetFloatValue(bound), std::fabs(value) > 0.001f ? 1.0f : 0.0f);
     }
     DestroyObjectImmediately(renderer);
+}
+
+TEST(RendererAnimationBindings, TheTrailsWidthCurveWritesItsOwnCopyOfASharedShape)
+{
+    const IAnimationBinding& width = Binding(kTrailWidthBindingKind);
+    GenericBinding generic;
+    ASSERT_TRUE(width.GenerateBinding(core::string("m_Parameters.widthMultiplier"), false, generic));
+    EXPECT_FALSE(width.GenerateBinding(core::string("m_Parameters.widthMultiplier"), true, generic)) << "not an object curve";
+    EXPECT_FALSE(width.GenerateBinding(core::string("widthMultiplier"), false, generic));
+    ASSERT_TRUE(width.GenerateBinding(core::string("m_Parameters.widthMultiplier"), false, generic));
+    TrailRenderer* trail = CreateObject<TrailRenderer>();
+    trail->Reset();
+    BoundCurve bound;
+    bound.targetObject = trail;
+    ASSERT_EQ(width.BindValue(*trail, generic, bound.index), &GetSimpleTypeRecord(kSimpleTypeFloat));
+    EXPECT_EQ(width.GetFloatValue(bound), 1.0f);
+
+    // A geometry job holds the shape: the curve's value goes to the trail, the job keeps its own.
+    const LineParameters* held = &trail->GetParameters();
+    const_cast<LineParameters*>(held)->AddRef();
+    width.SetFloatValue(bound, 2.5f);
+    EXPECT_NE(&trail->GetParameters(), held);
+    EXPECT_EQ(trail->GetParameters().widthMultiplier, 2.5f);
+    EXPECT_EQ(held->widthMultiplier, 1.0f);
+    EXPECT_EQ(width.GetFloatValue(bound), 2.5f);
+    const_cast<LineParameters*>(held)->Release();
+    // Unshared, the value is written in place.
+    const LineParameters* own = &trail->GetParameters();
+    width.SetFloatValue(bound, 0.25f);
+    EXPECT_EQ(&trail->GetParameters(), own);
+    EXPECT_EQ(trail->GetParameters().widthMultiplier, 0.25f);
+    DestroyObjectImmediately(trail);
 }

@@ -8,7 +8,6 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Renderer.h"
-#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -232,14 +231,17 @@ TEST(RendererTypeRegistry, OneRendererIsBroughtUpToDateOnDemandWithoutWritingSce
 TEST(RendererTypeRegistry, ATypeWithoutASystemStaysUnregisteredAndEveryLoopSkipsIt)
 {
     RendererTypeRegistry& registry = GetRendererTypeRegistry();
-    EXPECT_FALSE(registry.IsRegistered(kRendererTrail));
-    GameObject* object = CreateGameObject("trail", true, "Transform", "TrailRenderer", nullptr);
-    TrailRenderer* trail = object->QueryComponent<TrailRenderer>();
-    EXPECT_FALSE(registry.IsRendererUpToDate(*trail));
-    registry.UpdateRendererIfNeeded(*trail, GetRendererScene());
-    registry.UpdateType(GetRendererScene(), kRendererTrail);
+    // The particle renderer's type has no transform job.
+    EXPECT_FALSE(registry.IsRegistered(kRendererParticleSystem));
+    GameObject* object = CreateGameObject("particles", true, "Transform", "ParticleSystemRenderer", nullptr);
+    Renderer* renderer = object->QueryComponent<Renderer>();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_EQ(renderer->GetRendererType(), kRendererParticleSystem);
+    EXPECT_FALSE(registry.IsRendererUpToDate(*renderer));
+    registry.UpdateRendererIfNeeded(*renderer, GetRendererScene());
+    registry.UpdateType(GetRendererScene(), kRendererParticleSystem);
     RenderFrame();
-    EXPECT_EQ(trail->GetTransformUpdateStamp(), -1) << "nothing computed it";
+    EXPECT_EQ(renderer->GetTransformUpdateStamp(), -1) << "nothing computed it";
 
     // A registry whose dispatch has no free system: the type is refused with one error.
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();

@@ -1,24 +1,27 @@
 // The trail's ring of points (recording by distance, expiry with the sliding tail, growth of a
 // full ring, gaps where it did not emit), its autodestruct, the clamps of its consistency check,
-// its stored form with the older record, the layout of one camera render's shared chunk, and the
-// render nodes that draw each trail's range of it.
+// its stored form with the older record, the layout of one camera render's shared chunk, the
+// render nodes that draw each trail's range of it, and the transform job that records the moves.
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Camera/BatchItem.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GeometryJobTable.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineParameters.h"
+#include "Runtime/Graphics/RendererTypeRegistry.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/StoredTransferSupport.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -512,4 +515,65 @@ TEST(TrailRenderer, EachTrailWithVerticesGetsANodeThatDrawsItsRangeOfTheSharedCh
     EXPECT_EQ(plain.ranges[1].vertexCount, 6u);
 
     queue.Clear(false);
+}
+
+TEST(TrailRenderer, TheTransformJobRecordsTheMovesAndKeepsTheBoundsAndThePreviousMatrix)
+{
+    TrailObjects scene(1);
+    TrailRenderer& trail = *scene.trails[0];
+    trail.SetTime(10.0f);
+    trail.GetWritableParameters().widthMultiplier = 0.5f;
+    Transform& transform = *scene.objects[0]->GetTransformPtr();
+    RendererTypeRegistry& registry = GetRendererTypeRegistry();
+    ASSERT_TRUE(registry.IsRegistered(kRendererTrail));
+    ASSERT_GE(TrailRenderer::GetAddPointSystem(), 0);
+    ASSERT_TRUE(trail.IsInScene());
+    auto frame = [&](double time) {
+        scene.clock->SetFrameTime(time);
+        registry.AdvanceFrame();
+        RenderManager::UpdateAllRenderers();
+    };
+
+    // Joining the scene computes the transform data, but a transform that never moved records
+    // nothing.
+    transform.SetLocalPosition(Vector3f(1, 0, 0));
+    frame(1.0);
+    EXPECT_EQ(trail.GetTransformUpdateStamp(), registry.GetCurrentFrame());
+    EXPECT_EQ(trail.GetPointCount(), 1) << "the move before the first update";
+    frame(1.5);
+    EXPECT_EQ(trail.GetPointCount(), 1);
+
+    // The first move records the new position, stamped with the frame's time.
+    transform.SetLocalPosition(Vector3f(3, 0, 0));
+    frame(2.0);
+    ASSERT_EQ(trail.GetPointCount(), 2);
+    EXPECT_EQ(trail.GetPoint(1).position.x, 3.0f);
+    EXPECT_EQ(trail.GetPoint(1).time, 2.0f);
+    // Bounds: the points and the position, widened by half the width multiplier.
+    const AABB& bounds = trail.GetCachedWorldAABB();
+    EXPECT_FLOAT_EQ(bounds.GetMin().x, 1.0f - 0.25f);
+    EXPECT_FLOAT_EQ(bounds.GetMax().x, 3.0f + 0.25f);
+    EXPECT_FLOAT_EQ(bounds.GetMin().y, -0.25f);
+    EXPECT_EQ(trail.GetCachedWorldMatrix().GetPosition().x, 3.0f);
+    EXPECT_EQ(trail.GetPreviousWorldMatrix().GetPosition().x, 1.0f);
+    // The local box is the world box seen from the transform.
+    EXPECT_FLOAT_EQ(trail.GetCachedLocalAABB().m_Center.x, 2.0f - 3.0f);
+    EXPECT_FLOAT_EQ(trail.GetCachedLocalAABB().m_Extent.x, 1.25f);
+
+    // Standing still: the previous matrix catches up, no point is added.
+    frame(2.5);
+    EXPECT_EQ(trail.GetPointCount(), 2);
+    EXPECT_EQ(trail.GetPreviousWorldMatrix().GetPosition().x, 3.0f);
+
+    // Out of the scene no move records a point; back in, moves record again.
+    trail.SetEnabled(false);
+    ASSERT_FALSE(trail.IsInScene());
+    transform.SetLocalPosition(Vector3f(5, 0, 0));
+    frame(3.0);
+    EXPECT_EQ(trail.GetPointCount(), 2);
+    trail.SetEnabled(true);
+    transform.SetLocalPosition(Vector3f(6, 0, 0));
+    frame(3.5);
+    ASSERT_EQ(trail.GetPointCount(), 3);
+    EXPECT_EQ(trail.GetPoint(2).position.x, 6.0f);
 }

@@ -59,9 +59,11 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Platform/ManagedRuntime/ManagedHeap.h"
 #include "Platform/ManagedRuntime/ManagedStrings.h"
@@ -1382,7 +1384,7 @@ TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
                                                     "Hidden/Internal-GUITexture", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
                                                     "Hidden/Internal-GUITextureClipText", "Hidden/Internal-ScreenSpaceShadows",
                                                     "Hidden/Internal-StencilWrite", "Standard",
-                                                    "Unlit/Transparent Color"}));
+                                                    "Unlit/Transparent Color", "Unlit/Vertex Color"}));
     SetManagerInTable(kScriptMapperSlot, previous);
 }
 
@@ -1637,6 +1639,28 @@ TEST_F(BuiltDataTest, TheBuiltRenderersReadBackWithTheirMaterialsAndTheDefaults)
         EXPECT_EQ(renderer->GetProbeAnchor(), 0);
         EXPECT_EQ(renderer->GetLightProbeVolumeOverride(), 0);
         EXPECT_EQ(renderer->GetAdditionalVertexStreams(), 0);
+
+        // The boost trail: off until an actor hits the ball, a short streak that narrows and fades.
+        const TrailRenderer* trail = ball->QueryComponent<TrailRenderer>();
+        ASSERT_NE(trail, nullptr);
+        EXPECT_FALSE(trail->GetEnabled());
+        ASSERT_EQ(trail->GetMaterialCount(), 1);
+        const ::Material* streak = dynamic_pptr_cast<::Material>(Object::IDToPointer(trail->GetMaterialID(0)));
+        ASSERT_NE(streak, nullptr);
+        EXPECT_STREQ(streak->GetName(), "BoostTrail");
+        EXPECT_STREQ(streak->GetShader()->GetName(), "Unlit/Vertex Color");
+        ASSERT_NE(streak->GetShader()->GetRuntimeShader(), nullptr);
+        EXPECT_EQ(streak->GetShader()->GetRuntimeShader()->GetRenderQueue(0), 3000);
+        EXPECT_FLOAT_EQ(trail->GetTime(), 0.35f);
+        EXPECT_FLOAT_EQ(trail->GetMinVertexDistance(), 0.05f);
+        const LineParameters& shape = trail->GetParameters();
+        EXPECT_FLOAT_EQ(shape.widthMultiplier, 0.6f);
+        EXPECT_NEAR(shape.widthCurve.EvaluateWithoutCache(0.0f), 1.0f, 1e-5f);
+        EXPECT_NEAR(shape.widthCurve.EvaluateWithoutCache(1.0f), 0.2f, 1e-5f);
+        ASSERT_EQ(shape.colorGradient.m_NumAlphaKeys, 2);
+        EXPECT_NEAR(shape.colorGradient.keys[0].a, 0.85f, 1e-5f);
+        EXPECT_EQ(shape.colorGradient.keys[1].a, 0.0f);
+        EXPECT_EQ(shape.colorGradient.atime[1], 65535);
     }
 }
 
