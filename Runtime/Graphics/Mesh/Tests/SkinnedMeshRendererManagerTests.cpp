@@ -67,7 +67,9 @@ struct SkinRig
     GameObject* root = nullptr;
     std::vector<GameObject*> bones;
     Mesh* mesh = nullptr;
-    std::vector<GameObject*> skins;
+    // IDs, not pointers: a skin parented under another rig's root is destroyed with that rig,
+    // which may go first.
+    std::vector<InstanceID> skinIDs;
 
     explicit SkinRig(int boneCount, bool skinWeights = true)
     {
@@ -98,10 +100,6 @@ struct SkinRig
     }
     ~SkinRig()
     {
-        // Skins under another rig's root may have gone with it.
-        std::vector<InstanceID> skinIDs;
-        for (GameObject* skin : skins)
-            skinIDs.push_back(skin->GetInstanceID());
         DestroyObjectImmediately(root);
         for (InstanceID id : skinIDs)
             if (Object* skin = Object::IDToPointer(id))
@@ -114,7 +112,7 @@ struct SkinRig
     {
         GameObject* skin = CreateGameObject("skin", true, "Transform", "SkinnedMeshRenderer", nullptr);
         skin->GetTransformPtr()->SetParent((parent != nullptr ? parent : root)->GetTransformPtr(), false);
-        skins.push_back(skin);
+        skinIDs.push_back(skin->GetInstanceID());
         SkinnedMeshRenderer& renderer = *skin->QueryComponent<SkinnedMeshRenderer>();
         renderer.SetSharedMesh(mesh->GetInstanceID());
         if (withBones)
@@ -500,8 +498,8 @@ TEST(SkinnedMeshRendererManager, RenderersOfOneHierarchyStayInOneBatch)
         RenderSkinnedFrame();
         EXPECT_EQ(manager.GetLastBatchCount(), c.batches) << c.renderersOnOneRig << " on one rig";
         for (SkinRig* rig : rigs)
-            for (GameObject* skin : rig->skins)
-                EXPECT_EQ(skin->QueryComponent<SkinnedMeshRenderer>()->GetTransformUpdateStamp(), GetRendererTypeRegistry().GetCurrentFrame());
+            for (InstanceID skinID : rig->skinIDs)
+                EXPECT_EQ(static_cast<GameObject*>(Object::IDToPointer(skinID))->QueryComponent<SkinnedMeshRenderer>()->GetTransformUpdateStamp(), GetRendererTypeRegistry().GetCurrentFrame());
         for (SkinRig* rig : rigs)
             delete rig;
     }
