@@ -333,7 +333,7 @@ void ParticleSystem::WriteParticle(size_t i, const ParticleSystemParticle& parti
     {
         p.position[axis][i] = particle.position[axis];
         p.velocity[axis][i] = particle.velocity[axis];
-        p.animatedVelocity[axis][i] = 0.0f;
+        p.animatedVelocity[axis][i] = particle.animatedVelocity[axis];
     }
     p.rotation[2][i] = particle.rotation.z;
     if (p.uses3DRotation)
@@ -343,31 +343,27 @@ void ParticleSystem::WriteParticle(size_t i, const ParticleSystemParticle& parti
     }
     if (p.usesRotationalSpeed)
         for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
-            p.rotationalSpeed[axis][i] = particle.angularVelocity[axis];
+            p.rotationalSpeed[axis][i] = particle.rotationalSpeed[axis];
     if (p.usesAxisOfRotation)
-    {
-        p.axisOfRotation[0][i] = 0.0f;
-        p.axisOfRotation[1][i] = 0.0f;
-        p.axisOfRotation[2][i] = 1.0f;
-    }
-    if (p.usesEmitterVelocityAtBirth)
-    {
-        const Vector3f birth = m_Settings.moveWithTransform == kSimulationSpaceWorld ? m_State.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
         for (int axis = 0; axis < 3; ++axis)
-            p.emitterVelocityAtBirth[axis][i] = birth[axis];
-    }
+            p.axisOfRotation[axis][i] = particle.axisOfRotation[axis];
+    if (p.usesEmitterVelocityAtBirth)
+        for (int axis = 0; axis < 3; ++axis)
+            p.emitterVelocityAtBirth[axis][i] = particle.emitterVelocityAtBirth[axis];
     for (int axis = 0; axis < (p.uses3DSize ? 3 : 1); ++axis)
     {
         p.startSize[axis][i] = particle.startSize[axis];
         if (p.usesSize)
             p.size[axis][i] = particle.startSize[axis];
     }
-    p.color[i] = particle.startColor;
+    p.color[i] = particle.color;
     p.randomSeed[i] = particle.randomSeed;
     if (p.usesSpeedModifier)
         p.speedModifier[i] = 1.0f;
-    for (int a = 0; a < p.numEmitAccumulators; ++a)
-        p.emitAccumulator[a][i] = 0.0f;
+    for (int a = 0; a < p.numEmitAccumulators && a < 2; ++a)
+        p.emitAccumulator[a][i] = particle.emitAccumulator[a];
+    if (p.usesTriggerBits && i < p.triggerInsideBits.size())
+        p.triggerInsideBits.Set(uint32_t(i), false);
     // Age as a share of the lifetime: what is left of a given lifetime is already spent. A
     // lifetime of 0 or an infinite one starts at age 0.
     const float lifetime = particle.startLifetime;
@@ -377,23 +373,28 @@ void ParticleSystem::WriteParticle(size_t i, const ParticleSystemParticle& parti
 
 void ParticleSystem::ReadParticleRecords(const ParticleSystemParticles& p, ParticleSystemParticle* records, size_t count, size_t first)
 {
+    const auto read = [](const ParticleFloatArray* arrays, size_t i) { return Vector3f(arrays[0][i], arrays[1][i], arrays[2][i]); };
+    const Vector3f zero(0.0f, 0.0f, 0.0f);
     for (size_t k = 0; k < count; ++k)
     {
         const size_t i = first + k;
         ParticleSystemParticle& r = records[k];
-        r.position = Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]);
-        r.velocity = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
-        r.rotation = p.uses3DRotation ? Vector3f(p.rotation[0][i], p.rotation[1][i], p.rotation[2][i]) : Vector3f(0.0f, 0.0f, p.rotation[2][i]);
-        r.angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        r.position = read(p.position, i);
+        r.velocity = read(p.velocity, i);
+        r.animatedVelocity = read(p.animatedVelocity, i);
+        r.emitterVelocityAtBirth = p.usesEmitterVelocityAtBirth ? read(p.emitterVelocityAtBirth, i) : zero;
+        r.axisOfRotation = p.usesAxisOfRotation ? read(p.axisOfRotation, i) : Vector3f(0.0f, 0.0f, 1.0f);
+        r.rotation = p.uses3DRotation ? read(p.rotation, i) : Vector3f(0.0f, 0.0f, p.rotation[2][i]);
+        r.rotationalSpeed = zero;
         if (p.usesRotationalSpeed)
-            r.angularVelocity = p.uses3DRotation ? Vector3f(p.rotationalSpeed[0][i], p.rotationalSpeed[1][i], p.rotationalSpeed[2][i])
-                                                 : Vector3f(0.0f, 0.0f, p.rotationalSpeed[2][i]);
-        r.startSize = p.uses3DSize ? Vector3f(p.startSize[0][i], p.startSize[1][i], p.startSize[2][i])
-                                   : Vector3f(p.startSize[0][i], p.startSize[0][i], p.startSize[0][i]);
-        r.startColor = p.color[i];
+            r.rotationalSpeed = p.uses3DRotation ? read(p.rotationalSpeed, i) : Vector3f(0.0f, 0.0f, p.rotationalSpeed[2][i]);
+        r.startSize = p.uses3DSize ? read(p.startSize, i) : Vector3f(p.startSize[0][i], p.startSize[0][i], p.startSize[0][i]);
+        r.color = p.color[i];
         r.randomSeed = p.randomSeed[i];
         r.startLifetime = 1.0f / p.invStartLifetime[i];
         r.remainingLifetime = r.startLifetime * (1.0f - p.agePercent[i] * 0.01f);
+        for (int a = 0; a < 2; ++a)
+            r.emitAccumulator[a] = a < p.numEmitAccumulators ? p.emitAccumulator[a][i] : 0.0f;
     }
 }
 
@@ -466,6 +467,11 @@ float ParticleSystem::GetParticleTimeStep(bool fixedStep, bool useUnscaledTime, 
         return useUnscaledTime ? fixed.unscaledDeltaTime : fixed.deltaTime;
     }
     return SplitTimeStep(dt, time != nullptr ? time->GetMaximumParticleTimestep() : 0.0f);
+}
+
+Vector3f ParticleSystem::EmitterVelocityAtBirth() const
+{
+    return m_Settings.moveWithTransform == kSimulationSpaceWorld ? m_State.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 Matrix4x4f ParticleSystem::GetSpawnFrame() const
@@ -752,7 +758,7 @@ void ParticleSystem::EmitParticles(uint64_t rateCount, uint64_t count, float cyc
     const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
     if (added == 0)
         return;
-    const Vector3f velocity = m_Settings.moveWithTransform == kSimulationSpaceWorld ? m_State.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f velocity = EmitterVelocityAtBirth();
     SpawnParticles(spawnStart, size_t(std::min<uint64_t>(rateCount, added)), dt, extraSteps, velocity);
     // New particles already past their lifetime go before the block is closed up.
     ParticleSystemParticles& p = m_Particles;
@@ -843,9 +849,9 @@ void ParticleSystem::PrepareScriptEmission()
 void ParticleSystem::EnsureArraysForRecord(const ParticleSystemParticle& r)
 {
     ParticleSystemParticles& p = m_Particles;
-    if (r.angularVelocity.x != 0.0f || r.angularVelocity.y != 0.0f || r.angularVelocity.z != 0.0f)
+    if (r.rotationalSpeed.x != 0.0f || r.rotationalSpeed.y != 0.0f || r.rotationalSpeed.z != 0.0f)
         p.SetUsesRotationalSpeed();
-    if (r.rotation.x != 0.0f || r.rotation.y != 0.0f || r.angularVelocity.x != 0.0f || r.angularVelocity.y != 0.0f)
+    if (r.rotation.x != 0.0f || r.rotation.y != 0.0f || r.rotationalSpeed.x != 0.0f || r.rotationalSpeed.y != 0.0f)
     {
         p.SetUses3DRotation();
         m_State.emittedWith3DRotation = true;
@@ -855,6 +861,8 @@ void ParticleSystem::EnsureArraysForRecord(const ParticleSystemParticle& r)
         p.SetUses3DSize();
         m_State.emittedWith3DSize = true;
     }
+    if (r.axisOfRotation.x != 0.0f || r.axisOfRotation.y != 0.0f || r.axisOfRotation.z != 0.0f)
+        EnsureAxisOfRotation();
 }
 
 void ParticleSystem::Emit(int32_t count)
@@ -892,6 +900,7 @@ void ParticleSystem::EmitParticle(const ParticleSystemParticle& given)
     const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
     if (added == 0)
         return;
+    particle.emitterVelocityAtBirth = EmitterVelocityAtBirth();
     // The record fills its whole group of four.
     for (size_t i = spawnStart; i < m_Particles.array_size(); ++i)
         WriteParticle(i, particle);
@@ -917,8 +926,10 @@ void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int3
         return;
     dynamic_array<ParticleSystemParticle> records(kMemTempAlloc);
     records.resize_uninitialized((n + 3) / 4 * 4);
+    ParticleSystemParticle given = params.particle;
+    given.emitterVelocityAtBirth = EmitterVelocityAtBirth();
     for (size_t i = 0; i < records.size(); ++i)
-        records[i] = params.particle;
+        records[i] = given;
     m_Modules.initial.SpawnFromEmitParams(m_Settings, m_State, m_Particles, GetSpawnFrame(), params, records.data(), n);
     for (size_t i = 0; i < n; ++i)
     {

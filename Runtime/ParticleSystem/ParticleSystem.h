@@ -21,33 +21,43 @@
 class ParticleSystemManager;
 #include "Runtime/Utilities/DynamicArray.h"
 
-// One live particle, in the order scripts' particle records hold it (angles in radians).
+// One live particle as scripts' particle records hold it: 30 words in this order, passed to and
+// from the managed record unchanged (angles in radians). emitterVelocityAtBirth is the engine's to
+// write; the accumulators are the emission-over-lifetime state of sub-emitters.
 struct ParticleSystemParticle
 {
     Vector3f position;
     Vector3f velocity;
+    Vector3f animatedVelocity;
+    Vector3f emitterVelocityAtBirth;
+    Vector3f axisOfRotation;
     Vector3f rotation;
-    Vector3f angularVelocity;
+    Vector3f rotationalSpeed;
     Vector3f startSize;
-    ColorRGBA32 startColor;
+    ColorRGBA32 color;
     uint32_t randomSeed;
     float remainingLifetime;
     float startLifetime;
+    float emitAccumulator[2];
 };
+static_assert(sizeof(ParticleSystemParticle) == 30 * 4, "the script particle record is 30 words");
 
-// A script's emission overrides: each flag makes the particle's matching value replace the
-// system's own for every particle of the emission.
+// A script's emission overrides, in the managed record's order: each of the first nine flags makes
+// the particle's matching value replace the system's own for every particle of the emission;
+// applyShapeToPosition runs the shape on a given position.
 struct ParticleSystemEmitParams
 {
     ParticleSystemParticle particle;
     bool positionSet;
     bool velocitySet;
+    bool axisOfRotationSet;
     bool rotationSet;
-    bool angularVelocitySet;
+    bool rotationalSpeedSet;
     bool startSizeSet;
     bool startColorSet;
     bool randomSeedSet;
     bool startLifetimeSet;
+    bool applyShapeToPosition;
 };
 
 class ParticleSystem;
@@ -257,6 +267,9 @@ private:
     void EnsureArraysForRecord(const ParticleSystemParticle& particle);
     void SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& emitterVelocity);
     void ApplyStartSpeedAndInheritVelocity(size_t first, float normalizedTime, bool applyStartSpeed, bool inherit);
+    // What a script's record carries as the emitter's velocity: the emitter's in world space, none
+    // otherwise.
+    Vector3f EmitterVelocityAtBirth() const;
     // The spawn frame in simulation space: the identity in local space, the emitter otherwise.
     Matrix4x4f GetSpawnFrame() const;
     void WriteParticle(size_t index, const ParticleSystemParticle& particle);

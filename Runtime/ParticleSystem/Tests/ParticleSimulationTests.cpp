@@ -193,7 +193,7 @@ TEST_F(ParticleSimulationStep, TimeStepsEmissionAndDeathsFollowTheFixedOrder)
         {
             ParticleSystemParticle particle = {};
             particle.startSize = Vector3f(1.0f, 1.0f, 1.0f);
-            particle.startColor = ColorRGBA32(b, b, b, 77);
+            particle.color = ColorRGBA32(b, b, b, 77);
             particle.startLifetime = particle.remainingLifetime = 1.0f;
             system.EmitParticle(particle);
         }
@@ -424,7 +424,7 @@ TEST_F(ParticleSystemEmission, ScriptsEmitRecordsAndOverridesWithinTheLimit)
     given.position = Vector3f(9.0f, 8.0f, 7.0f);
     given.velocity = Vector3f(0.0f, 0.0f, -2.0f);
     given.startSize = Vector3f(3.0f, 3.0f, 3.0f);
-    given.startColor = ColorRGBA32(1, 2, 3, 4);
+    given.color = ColorRGBA32(1, 2, 3, 4);
     given.randomSeed = 77;
     given.startLifetime = 2.0f;
     given.remainingLifetime = 5.0f;
@@ -465,7 +465,7 @@ TEST_F(ParticleSystemEmission, ScriptsEmitRecordsAndOverridesWithinTheLimit)
             EXPECT_EQ(p.position.x, flag == 0 ? 9.0f : 0.0f) << flag;
             EXPECT_EQ(p.velocity.z, flag == 1 ? -2.0f : 6.0f) << flag;
             EXPECT_EQ(p.startSize.x, flag == 2 ? 3.0f : 0.25f) << flag;
-            EXPECT_EQ(p.startColor == ColorRGBA32(1, 2, 3, 4), flag == 3) << flag;
+            EXPECT_EQ(p.color == ColorRGBA32(1, 2, 3, 4), flag == 3) << flag;
             EXPECT_EQ(p.randomSeed == 77u, flag == 4) << flag;
             EXPECT_EQ(p.startLifetime, flag == 5 ? 2.0f : 4.0f) << flag;
             EXPECT_EQ(p.remainingLifetime, p.startLifetime) << flag;
@@ -509,4 +509,67 @@ TEST_F(ParticleSimulationStep, TwoSystemsWithOneSeedGiveEqualParticlesOverManyFr
         EXPECT_EQ(std::memcmp(a.position[axis].data(), b.position[axis].data(), a.array_size() * sizeof(float)), 0);
     EXPECT_EQ(std::memcmp(a.randomSeed.data(), b.randomSeed.data(), a.array_size() * sizeof(uint32_t)), 0);
     EXPECT_NE(a.position[2][0], a.position[2][1]) << "the speeds differ between particles";
+}
+
+TEST_F(ParticleSystemEmission, TheScriptRecordCarriesAllItsWordsThroughTheArrays)
+{
+    ParticleSystem& system = Make("Record");
+    system.GetSettings().moveWithTransform = kSimulationSpaceWorld;
+    system.GetState().emitterVelocity = Vector3f(4.0f, 5.0f, 6.0f);
+    ParticleSystemParticles& arrays = const_cast<ParticleSystemParticles&>(system.GetParticles());
+    arrays.SetUsesEmitterVelocityAtBirth();
+    arrays.SetNumEmitAccumulators(2);
+    ParticleSystemParticle given = {};
+    given.position = Vector3f(1.0f, 2.0f, 3.0f);
+    given.velocity = Vector3f(0.0f, 0.0f, -2.0f);
+    given.animatedVelocity = Vector3f(0.5f, 0.25f, 0.125f);
+    given.emitterVelocityAtBirth = Vector3f(-9.0f, -9.0f, -9.0f);
+    given.axisOfRotation = Vector3f(1.0f, 0.0f, 0.0f);
+    given.rotation = Vector3f(0.1f, 0.2f, 0.3f);
+    given.rotationalSpeed = Vector3f(0.4f, 0.5f, 0.6f);
+    given.startSize = Vector3f(1.0f, 2.0f, 3.0f);
+    given.color = ColorRGBA32(10, 20, 30, 40);
+    given.randomSeed = 99;
+    given.startLifetime = 4.0f;
+    given.remainingLifetime = 1.0f;
+    given.emitAccumulator[0] = 0.75f;
+    given.emitAccumulator[1] = 0.5f;
+    system.EmitParticle(given);
+    ASSERT_EQ(system.GetParticleCount(), 1);
+    EXPECT_TRUE(arrays.usesAxisOfRotation) << "a given axis turns the axes on";
+    const ParticleSystemParticle back = system.GetParticle(0);
+    ParticleSystemParticle expected = given;
+    expected.emitterVelocityAtBirth = Vector3f(4.0f, 5.0f, 6.0f);  // the engine's, in world space
+    EXPECT_EQ(back.position, expected.position);
+    EXPECT_EQ(back.velocity, expected.velocity);
+    EXPECT_EQ(back.animatedVelocity, expected.animatedVelocity);
+    EXPECT_EQ(back.emitterVelocityAtBirth, expected.emitterVelocityAtBirth);
+    EXPECT_EQ(back.axisOfRotation, expected.axisOfRotation);
+    EXPECT_EQ(back.rotation, expected.rotation);
+    EXPECT_EQ(back.rotationalSpeed, expected.rotationalSpeed);
+    EXPECT_EQ(back.startSize, expected.startSize);
+    EXPECT_TRUE(back.color == expected.color);
+    EXPECT_EQ(back.randomSeed, 99u);
+    EXPECT_EQ(back.startLifetime, 4.0f);
+    EXPECT_FLOAT_EQ(back.remainingLifetime, 1.0f);
+    EXPECT_EQ(back.emitAccumulator[0], 0.75f);
+    EXPECT_EQ(back.emitAccumulator[1], 0.5f);
+    EXPECT_FLOAT_EQ(arrays.agePercent[0], 75.0f);
+
+    // The axis and rotational-speed flags keep the script's values; without them the axis is z
+    // and nothing spins.
+    for (int set = 0; set < 2; ++set)
+    {
+        ParticleSystemEmitParams params = {};
+        params.particle = given;
+        params.axisOfRotationSet = set == 1;
+        params.rotationalSpeedSet = set == 1;
+        system.Clear();
+        system.EmitWithParams(params, 2);
+        ASSERT_EQ(system.GetParticleCount(), 2);
+        const ParticleSystemParticle p = system.GetParticle(1);
+        EXPECT_EQ(p.axisOfRotation, set == 1 ? given.axisOfRotation : Vector3f(0.0f, 0.0f, 1.0f)) << set;
+        EXPECT_EQ(p.rotationalSpeed, set == 1 ? given.rotationalSpeed : Vector3f(0.0f, 0.0f, 0.0f)) << set;
+        EXPECT_EQ(p.emitterVelocityAtBirth, Vector3f(4.0f, 5.0f, 6.0f)) << set;
+    }
 }
