@@ -72,6 +72,8 @@ void ParticleSystem::OnAfterLoad(AwakeFromLoadMode mode)
     Zelko::Component::OnAfterLoad(mode);
     if (mode == kDefaultAwakeFromLoad || mode == kAnimationAwakeFromLoad || m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
+    // The modules' generators wake from the stored seed.
+    SeedModules(true);
     m_State.maxEmittedSize = 0.0f;
     m_State.invalidateProcedural = false;
     m_State.emittedWith3DRotation = false;
@@ -178,14 +180,28 @@ float ParticleSystem::EvaluateStartDelay() const
     return m_Settings.startDelay.Evaluate(0.0f, random.GetFloat());
 }
 
+void ParticleSystem::SeedModules(bool awake)
+{
+    m_Modules.initial.ResetRandomSeed(m_Settings);
+    if (awake)
+        m_Modules.shape.OnAfterLoad(*this, m_Settings);
+    else
+        m_Modules.shape.ResetSeed(m_Settings);
+    m_Modules.collision.SeedRandom(m_Settings);
+    m_Modules.lights.SeedRandom(m_Settings);
+    m_Modules.force.SeedRandom(m_Settings);
+    m_Modules.noise.ResetScrollOffset();
+}
+
 void ParticleSystem::ResetModuleSeeds()
 {
-    const uint32_t seed = m_Settings.randomSeed;
-    m_Modules.initial.random.Seed(seed);
-    m_Modules.shape.m_Random.Seed(seed);
-    m_Modules.collision.random.Seed(seed);
-    m_Modules.lights.random.SetSeed(seed);
-    m_Modules.force.random.Seed(seed);
+    SeedModules(false);
+    // The direct sub-emitters start their cycle with the parent, each from its own seed.
+    dynamic_array<ParticleSystem*> subEmitters(kMemTempAlloc);
+    AddSubEmitters(subEmitters);
+    for (ParticleSystem* sub : subEmitters)
+        if (sub != this)
+            sub->SeedModules(false);
 }
 
 void ParticleSystem::Stop(bool keepParticles)

@@ -256,6 +256,10 @@ private:
     // Off the frame step's list, on the main thread.
     void Unlist();
     void List();
+    // The module generators from the system's seed and the noise from its start (awake: the
+    // modules' after-load calls); ResetModuleSeeds does so for the direct sub-emitters too, each
+    // with its own seed.
+    void SeedModules(bool awake);
     void ResetModuleSeeds();
     // An automatic seed takes the manager's next number.
     void TakeAutomaticSeed();

@@ -331,3 +331,8 @@ void InitialModule::SpawnFromEmitParams(const ParticleSystemSettings& settings, 
             }
         });
 }
+
+void InitialModule::ResetRandomSeed(const ParticleSystemSettings& settings)
+{
+    random.Seed(settings.randomSeed);
+}

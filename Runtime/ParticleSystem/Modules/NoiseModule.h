@@ -32,6 +32,8 @@ public:
 
     explicit NoiseModule(MemLabelId label);
     void Reset();
+    // The field scrolls from its start again: on awake and at each new cycle.
+    void ResetScrollOffset() { scrollOffset = 0.0f; }
 
     static const char* GetTypeString() { return "NoiseModule"; }
     template<class TransferFunction>

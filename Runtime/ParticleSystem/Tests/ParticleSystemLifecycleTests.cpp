@@ -416,6 +416,55 @@ TEST_F(ParticleSystemLifecycle, WakingDeactivatingAndTheWalksLeaveSubEmittersToT
     EXPECT_TRUE(alone.empty());
 }
 
+namespace
+{
+// The first draws of each module generator that the system seeds, and the noise's offset.
+std::vector<float> ModuleDraws(ParticleSystem& system)
+{
+    ParticleSystemModuleSet& m = system.GetModules();
+    return {m.initial.random.GetFloat().x, m.shape.m_Random.GetFloat().y, m.collision.random.GetFloat().z, m.force.random.GetFloat().w,
+        m.lights.random.GetFloat(), m.noise.scrollOffset};
+}
+std::vector<float> SeededDraws(uint32_t seed)
+{
+    Random4 four;
+    four.Seed(seed);
+    std::vector<float> draws;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        Random4 copy = four;
+        draws.push_back(copy.GetFloat()[lane]);
+    }
+    return {draws[0], draws[1], draws[2], draws[3], Rand(seed).GetFloat(), 0.0f};
+}
+}
+
+TEST_F(ParticleSystemLifecycle, WakingAndNewCyclesSeedTheModuleGeneratorsAndTheSubEmitters)
+{
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& sub = Make("Sub");
+    for (ParticleSystem* system : {&parent, &sub})
+        system->GetSettings().autoRandomSeed = false;
+    parent.GetSettings().randomSeed = 41;
+    sub.GetSettings().randomSeed = 97;
+    // Waking on an active object seeds from the stored seed, whether or not it plays.
+    for (ParticleSystem* system : {&parent, &sub})
+    {
+        system->GetModules().noise.scrollOffset = 3.0f;
+        system->OnAfterLoad(kDidLoadFromDisk);
+    }
+    EXPECT_EQ(ModuleDraws(parent), SeededDraws(41));
+    EXPECT_EQ(ModuleDraws(sub), SeededDraws(97));
+    // A new cycle seeds the direct sub-emitters too, each from its own seed.
+    parent.GetModules().sub.enabled = true;
+    parent.GetModules().sub.subEmitters.push_back(SubEmitterData{sub.GetInstanceID(), 0, 0});
+    sub.GetModules().noise.scrollOffset = 3.0f;
+    parent.Play();
+    EXPECT_EQ(ModuleDraws(parent), SeededDraws(41));
+    EXPECT_EQ(ModuleDraws(sub), SeededDraws(97));
+    EXPECT_EQ(sub.GetState().playState, kPlayStateStopped) << "seeded, not played";
+}
+
 TEST_F(ParticleSystemLifecycle, ACulledSystemIsAliveOnlyWhileItsParticlesCouldLive)
 {
     // lengthInSec 1 and start lifetime 1: a one-shot cycle or a stopped emission ends 1 s later.
