@@ -18,11 +18,19 @@
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
 RTTI ParticleSystem::s_TypeRecord;
 
 namespace
 {
+// The change systems of the particle systems' transforms: moves, turns and scales; children added
+// or taken away. Registered with the class, dropped with it.
+TransformChangeSystemHandle s_TRSInterest = -1;
+TransformHierarchyChangeSystemHandle s_HierarchyInterest = -1;
+constexpr uint32_t kTRSInterestKinds = 7;
+
 template<class Action>
 void ForSystems(Transform& transform, bool withChildren, const Action& action)
 {
@@ -93,6 +101,7 @@ void ParticleSystem::OnDeactivate(int mode)
     m_State.stopTime = time != nullptr ? time->GetCurTime() : 0.0;
     Clear();
     Unlist();
+    SetTransformInterest(false);
     Zelko::Component::OnDeactivate(mode);
 }
 
@@ -163,6 +172,7 @@ void ParticleSystem::Play(bool prewarmNow)
     state.stopEmitting = false;
     state.firstUpdate = true;
     UpdateTransformDataFromSource();
+    SetTransformInterest(true);
     List();
 }
 
@@ -248,7 +258,10 @@ void ParticleSystem::PlayWithChildren(Transform& transform, bool withChildren, d
         system.AddSubEmitters(visited);
         // A sub-emitter plays when its parent's particles call for it; only its matrices follow.
         if (std::find(visited.begin(), visited.end(), &system) != visited.end())
+        {
             system.UpdateTransformDataFromSource();
+            system.SetTransformInterest(true);
+        }
         else
             system.Play(true);
     });
@@ -857,6 +870,7 @@ void ParticleSystem::PrepareScriptEmission()
         state.stopEmitting = true;
         if (state.needRestart && !state.isSubEmitter)
             ResetModuleSeeds();
+        SetTransformInterest(true);
         List();
     }
     EnsureParticleArrays();
@@ -975,6 +989,7 @@ void ParticleSystem::FinishStopped(ParticleSystemManager& manager)
 {
     m_State.playState = kPlayStateStopped;
     manager.RemoveSystem(*this);
+    SetTransformInterest(false);
     const int32_t action = m_Settings.stopAction;
     if (action == kStopActionNone || m_State.isSubEmitter || !IsGamePlaying() || m_GameObject == nullptr)
         return;
@@ -1196,12 +1211,78 @@ void ParticleSystem::ResetFromContext()
     m_Modules.ForEachInModuleSetOrder([](auto& module) { module.Reset(); });
 }
 
+void ParticleSystem::SetTransformInterest(bool on)
+{
+    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    if (transform == nullptr || s_HierarchyInterest < 0)
+        return;
+    const TransformAccess access = transform->GetTransformAccessNoSync();
+    if (access.hierarchy == nullptr || TransformHierarchyChangeDispatch::IsSystemInterested(*access.hierarchy, access.index, s_HierarchyInterest) == on)
+        return;
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr(); dispatch != nullptr && s_TRSInterest >= 0)
+        dispatch->SetSystemInterested(*access.hierarchy, access.index, s_TRSInterest, on);
+    TransformHierarchyChangeDispatch::SetSystemInterested(*access.hierarchy, access.index, s_HierarchyInterest, on);
+}
+
+bool ParticleSystem::HasTransformInterest() const
+{
+    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    if (transform == nullptr || s_HierarchyInterest < 0)
+        return false;
+    const TransformAccess access = transform->GetTransformAccessNoSync();
+    return access.hierarchy != nullptr && TransformHierarchyChangeDispatch::IsSystemInterested(*access.hierarchy, access.index, s_HierarchyInterest);
+}
+
+void ParticleSystem::SetPlayOnAwakeRecursive(bool playOnAwake)
+{
+    m_Settings.playOnAwake = playOnAwake;
+    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    if (transform == nullptr)
+        return;
+    // The copy goes down as far as each branch carries systems.
+    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+        if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+            if (ParticleSystem* system = child->QueryComponent<ParticleSystem>())
+                system->SetPlayOnAwakeRecursive(playOnAwake);
+}
+
+int32_t ParticleSystem::GetTRSInterestSystem()
+{
+    return s_TRSInterest;
+}
+
 namespace
 {
+// A system whose children changed hands its play-on-awake down to the systems below it.
+void OnParticleSystemHierarchyChanged(const TransformAccess* accesses, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
+        GameObject* owner = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (ParticleSystem* system = owner != nullptr ? owner->QueryComponent<ParticleSystem>() : nullptr)
+            system->SetPlayOnAwakeRecursive(system->GetSettings().playOnAwake);
+    }
+}
+
 void InitializeParticleSystemClass()
 {
     // Older data stored the simulation speed under its first name.
     RegisterAllowedFieldRename("ParticleSystem", "speed", "simulationSpeed");
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr(); dispatch != nullptr && s_TRSInterest < 0)
+        s_TRSInterest = dispatch->RegisterSystem("gParticleSystemTRSInterest", kTRSInterestKinds);
+    if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr(); dispatch != nullptr && s_HierarchyInterest < 0)
+        s_HierarchyInterest = dispatch->RegisterSystem("gParticleSystemHierarchyInterest", kHierarchyChangeChildren, &OnParticleSystemHierarchyChanged);
+}
+
+void CleanupParticleSystemClass()
+{
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr(); dispatch != nullptr && s_TRSInterest >= 0)
+        dispatch->UnregisterSystem(s_TRSInterest);
+    if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr(); dispatch != nullptr && s_HierarchyInterest >= 0)
+        dispatch->UnregisterSystem(s_HierarchyInterest);
+    s_TRSInterest = -1;
+    s_HierarchyInterest = -1;
 }
 }
 
@@ -1209,5 +1290,6 @@ void ParticleSystem::RegisterClass()
 {
     ObjectClassCallbacks callbacks;
     callbacks.initialize = &InitializeParticleSystemClass;
+    callbacks.cleanup = &CleanupParticleSystemClass;
     RegisterObjectClassOf<ParticleSystem>("ParticleSystem", "", "ParticleSystem", 198, kClassFlagSealed, callbacks);
 }

@@ -182,6 +182,17 @@ public:
     int32_t GetManagerIndex() const { return m_ManagerIndex; }
     void SetManagerIndex(int32_t index) { m_ManagerIndex = index; }
 
+    // The transform's move and hierarchy interests, on while the system plays (or waits as a
+    // sub-emitter), off once it is stopped or deactivated; switched only when they differ.
+    void SetTransformInterest(bool on);
+    bool HasTransformInterest() const;
+    // playOnAwake here and in the systems below, depth first in child order, down each branch as
+    // far as it carries systems. Run when the children of a playing system change.
+    void SetPlayOnAwakeRecursive(bool playOnAwake);
+    // The change system of the moves, turns and scales of playing systems' transforms (-1 before
+    // the class is set up).
+    static int32_t GetTRSInterestSystem();
+
     // Where the matrices come from: 1 for a shape that reads a renderer's transform (that path
     // comes with the shape's sources), 2 in custom space, 0 otherwise. With resolve, source takes
     // the custom transform when it resolves (it holds the own transform before the call).

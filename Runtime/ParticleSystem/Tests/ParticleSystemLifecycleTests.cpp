@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 namespace
 {
@@ -463,6 +464,51 @@ TEST_F(ParticleSystemLifecycle, WakingAndNewCyclesSeedTheModuleGeneratorsAndTheS
     EXPECT_EQ(ModuleDraws(parent), SeededDraws(41));
     EXPECT_EQ(ModuleDraws(sub), SeededDraws(97));
     EXPECT_EQ(sub.GetState().playState, kPlayStateStopped) << "seeded, not played";
+}
+
+TEST_F(ParticleSystemLifecycle, PlayingSystemsWatchTheirTransformsAndHandPlayOnAwakeDown)
+{
+    ASSERT_GE(ParticleSystem::GetTRSInterestSystem(), 0) << "registered with the class";
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& child = Make("Child");
+    ParticleSystem& grandchild = Make("Grandchild");
+    GameObject* plain = CreateGameObject("Plain", true, "Transform", nullptr);
+    m_Objects.push_back(plain->GetInstanceID());
+    ParticleSystem& below = Make("BelowPlain");
+    Transform& top = *parent.GetGameObject().GetTransformPtr();
+    child.GetGameObject().GetTransformPtr()->SetParent(&top);
+    grandchild.GetGameObject().GetTransformPtr()->SetParent(child.GetGameObject().GetTransformPtr());
+    plain->GetTransformPtr()->SetParent(&top);
+    below.GetGameObject().GetTransformPtr()->SetParent(plain->GetTransformPtr());
+    EXPECT_FALSE(parent.HasTransformInterest()) << "a stopped system watches nothing";
+
+    // The copy reaches the grandchild, not a system below an object without one.
+    for (ParticleSystem* system : {&child, &grandchild, &below})
+        system->GetSettings().playOnAwake = true;
+    parent.SetPlayOnAwakeRecursive(false);
+    EXPECT_FALSE(child.GetSettings().playOnAwake);
+    EXPECT_FALSE(grandchild.GetSettings().playOnAwake);
+    EXPECT_TRUE(below.GetSettings().playOnAwake);
+
+    // Playing switches the interests on; a child that joins a playing system takes its setting.
+    parent.Play();
+    Transform& parentTransform = *parent.GetGameObject().GetTransformPtr();
+    const TransformAccess access = parentTransform.GetTransformAccessNoSync();
+    EXPECT_TRUE(parent.HasTransformInterest());
+    EXPECT_TRUE(GetTransformChangeDispatch().IsSystemInterested(*access.hierarchy, access.index, ParticleSystem::GetTRSInterestSystem()));
+    ParticleSystem& late = Make("Late");
+    late.GetSettings().playOnAwake = true;
+    late.GetGameObject().GetTransformPtr()->SetParent(&parentTransform);
+    EXPECT_FALSE(late.GetSettings().playOnAwake) << "told through the hierarchy interest";
+
+    // Stopped at the frame end, or deactivated: the interests go off.
+    parent.Stop(false);
+    ParticleSystem::StepAll(0.01f);
+    EXPECT_FALSE(parent.HasTransformInterest());
+    child.Play();
+    EXPECT_TRUE(child.HasTransformInterest());
+    child.GetGameObject().Deactivate(0);
+    EXPECT_FALSE(child.HasTransformInterest());
 }
 
 TEST_F(ParticleSystemLifecycle, ACulledSystemIsAliveOnlyWhileItsParticlesCouldLive)
