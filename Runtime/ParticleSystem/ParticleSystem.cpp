@@ -6,7 +6,11 @@
 #include <limits>
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Math/Float4.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -555,9 +559,33 @@ void ParticleSystem::Update(const ParticleSystemUpdateContext& context, int flag
     UpdateBounds();
 }
 
+void ParticleSystem::UpdateRigidbodyVelocity()
+{
+    ParticleSystemState& state = m_State;
+    IPhysics* physics = GetIPhysics();
+    const RTTI* bodyType = FindTypeByName("Rigidbody");
+    Zelko::Component* body = nullptr;
+    if (IsGamePlaying() && m_Settings.useRigidbodyForVelocity && physics != nullptr && bodyType != nullptr && m_GameObject != nullptr)
+        body = FindComponentInParents(*m_GameObject, *bodyType);
+    // Without a body, or with a kinematic one, the emitter's velocity is the transform's motion. A body
+    // is a component by single inheritance, so its address is the component's.
+    Rigidbody* rigidbody = reinterpret_cast<Rigidbody*>(body);
+    if (body == nullptr || body->GetGameObject().GetTransformPtr() == nullptr || physics->GetRigidbodyIsKinematic(*rigidbody))
+    {
+        state.rigidbodyValid = false;
+        return;
+    }
+    state.rigidbodyVelocity = physics->GetRigidbodyVelocity(*rigidbody);
+    const Vector3f position = body->GetGameObject().GetTransformPtr()->GetPosition();
+    state.rigidbodyOldPosition = state.firstUpdate || !state.rigidbodyValid ? position : state.rigidbodyPosition;
+    state.rigidbodyPosition = position;
+    state.rigidbodyValid = true;
+}
+
 void ParticleSystem::UpdateFrame(float deltaTime)
 {
     UpdateTransformDataFromSource();
+    UpdateRigidbodyVelocity();
     Update(ParticleSystemUpdateContext{this, deltaTime}, 0, 0);
     ParticleSystemState& state = m_State;
     state.oldPosition = Vector3f(state.localToWorld.Get(0, 3), state.localToWorld.Get(1, 3), state.localToWorld.Get(2, 3));

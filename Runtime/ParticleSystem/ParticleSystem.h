@@ -172,7 +172,11 @@ public:
     // asked (the colour modules join with their issue).
     static void EvaluateRenderColorsAndUVs(const ParticleSystemModuleSet& modules, const ParticleSystemParticles& particles, ColorRGBA32* colours,
         bool convertToLinear);
-    // The frame end's update of one system: its matrices, one update by deltaTime, and the
+    // The emitter's rigid body, in play with useRigidbodyForVelocity: the body on the object or
+    // above it, unless kinematic, gives its velocity and the history of its position, so that the
+    // emitter moves with the body plus its own motion relative to it. Main thread.
+    void UpdateRigidbodyVelocity();
+    // The frame end's update of one system: its matrices, the rigid body, one update by deltaTime, and the
     // emitter position the next frame's emitter velocity starts from.
     void UpdateFrame(float deltaTime);
     // The frame end's stop step: stopped, off the list, then the stop action.

@@ -4,6 +4,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -572,4 +573,40 @@ TEST_F(ParticleSystemEmission, TheScriptRecordCarriesAllItsWordsThroughTheArrays
         EXPECT_EQ(p.rotationalSpeed, set == 1 ? given.rotationalSpeed : Vector3f(0.0f, 0.0f, 0.0f)) << set;
         EXPECT_EQ(p.emitterVelocityAtBirth, Vector3f(4.0f, 5.0f, 6.0f)) << set;
     }
+}
+
+TEST_F(ParticleSimulationStep, TheEmitterMovesWithItsRigidBodyPlusItsOwnMotion)
+{
+    IPhysics* physics = GetIPhysics();
+    const RTTI* bodyType = FindTypeByName("Rigidbody");
+    ASSERT_TRUE(physics != nullptr && bodyType != nullptr);
+    GameObject* carrier = CreateGameObject("Carrier", true, "Transform", "Rigidbody", nullptr);
+    m_Objects.push_back(carrier->GetInstanceID());
+    ParticleSystem& system = Make("Riding");
+    Transform& emitter = *system.GetGameObject().GetTransformPtr();
+    emitter.SetParent(carrier->GetTransformPtr());
+    Zelko::Component* body = FindComponentInParents(system.GetGameObject(), *bodyType);
+    ASSERT_NE(body, nullptr) << "found above the system";
+    RigidbodyState moving;
+    physics->GetRigidbodyState(*reinterpret_cast<Rigidbody*>(body), moving);
+    moving.velocity = Vector3f(2.0f, 0.0f, 0.0f);
+    physics->SetRigidbodyState(*reinterpret_cast<Rigidbody*>(body), moving);
+    system.Play();
+    system.UpdateFrame(0.5f);
+    EXPECT_TRUE(system.GetState().rigidbodyValid);
+    EXPECT_EQ(system.GetState().emitterVelocity, Vector3f(2.0f, 0.0f, 0.0f)) << "the body's velocity";
+    // The body moves 1 along x and the emitter another 0.5 along y on it.
+    carrier->GetTransformPtr()->SetPosition(carrier->GetTransformPtr()->GetPosition() + Vector3f(1.0f, 0.0f, 0.0f));
+    emitter.SetLocalPosition(emitter.GetLocalPosition() + Vector3f(0.0f, 0.5f, 0.0f));
+    system.UpdateFrame(0.5f);
+    const Vector3f velocity = system.GetState().emitterVelocity;
+    EXPECT_NEAR(velocity.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(velocity.y, 1.0f, 1e-5f);
+    // Told not to use it, the transform's motion alone counts.
+    system.GetSettings().useRigidbodyForVelocity = false;
+    emitter.SetLocalPosition(emitter.GetLocalPosition() + Vector3f(0.0f, 0.0f, 1.0f));
+    system.UpdateFrame(0.5f);
+    EXPECT_FALSE(system.GetState().rigidbodyValid);
+    EXPECT_NEAR(system.GetState().emitterVelocity.z, 2.0f, 1e-5f);
+    EXPECT_NEAR(system.GetState().emitterVelocity.x, 0.0f, 1e-5f);
 }
