@@ -13,6 +13,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Math/Float4.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -870,23 +871,88 @@ void ParticleSystem::UpdateBounds()
         low[axis] = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
         high[axis] = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
     }
+    const ParticleSystemRenderer* renderer = m_GameObject != nullptr ? m_GameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    const ParticleRenderSettings* look = renderer != nullptr ? &renderer->GetSettings() : nullptr;
+    const auto include = [&low, &high](const Vector3f& point) {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            low[axis] = std::min(low[axis], point[axis]);
+            high[axis] = std::max(high[axis], point[axis]);
+        }
+    };
+    if (look != nullptr && look->m_RenderMode == kParticleRenderModeStretch)
+        // A stretched particle reaches back along its velocity to its tail.
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Vector3f position(p.position[0][i], p.position[1][i], p.position[2][i]);
+            const Vector3f v(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
+                p.velocity[2][i] + p.animatedVelocity[2][i]);
+            const float squared = v.x * v.x + v.y * v.y + v.z * v.z;
+            const float length = squared > 1e-30f ? p.startSize[0][i] * look->m_LengthScale / std::sqrt(squared) : 0.0f;
+            include(position - v * (look->m_VelocityScale + length));
+        }
+    const ParticleSystemTrails& trails = p.trailData;
+    if (m_Modules.trail.enabled && m_Modules.trail.mode == 0 && p.usesTrailData && trails.maxPointsPerParticle > 0)
+        // A trail reaches back to its oldest point.
+        for (size_t i = 0; i < count && i < trails.pointCount.size(); ++i)
+            if (trails.pointCount[i] > 0)
+            {
+                const size_t point = i * trails.maxPointsPerParticle + size_t(trails.startOffset[i]);
+                if (point < trails.points.size())
+                    include(trails.points[point].position);
+            }
+    const Vector3f factors = SizeFactors(look != nullptr && look->m_RenderMode == kParticleRenderModeMesh ? renderer : nullptr);
     for (int axis = 0; axis < (p.uses3DSize ? 3 : 1); ++axis)
     {
         const float* sizes = p.startSize[axis].data();
-        Float4Ops::Type largest = Float4Ops::Splat(size);
+        Float4Ops::Type largest = Float4Ops::Splat(0.0f);
+        float axisSize = 0.0f;
         for (size_t i = 0; i < whole; i += 4)
             largest = Float4Ops::Max(largest, Float4Ops::Load(sizes + i));
-        size = std::max(size, Float4Ops::MaxLane(largest));
+        axisSize = Float4Ops::MaxLane(largest);
         for (size_t i = whole; i < count; ++i)
-            size = std::max(size, sizes[i]);
+            axisSize = std::max(axisSize, sizes[i]);
+        size = std::max(size, axisSize * factors[axis]);
     }
+    // A pivot moves the particle off its position by its size.
+    float pivotMargin = 0.0f;
+    if (look != nullptr)
+        pivotMargin = size * std::max(std::fabs(look->m_Pivot.x), std::max(std::fabs(look->m_Pivot.y), std::fabs(look->m_Pivot.z)));
     // The margin for a particle's extent (0.71 rather than a half diagonal), scaled in world space.
     float margin = size * 0.71f;
     if (m_Settings.moveWithTransform == kSimulationSpaceWorld)
         margin *= std::max(state.matrixScale.x, std::max(state.matrixScale.y, state.matrixScale.z));
+    margin += pivotMargin;
     const Vector3f grow(margin, margin, margin);
     state.minAABB = low - grow;
     state.maxAABB = high + grow;
+}
+
+Vector3f ParticleSystem::SizeFactors(const ParticleSystemRenderer* meshRenderer) const
+{
+    const auto largest = [](const MinMaxCurve& curve) {
+        float low = 0.0f, high = 0.0f;
+        curve.GetScalarRange(low, high);
+        return high;
+    };
+    Vector3f factors(1.0f, 1.0f, 1.0f);
+    const SizeModule& size = m_Modules.size;
+    if (size.enabled)
+        factors = size.separateAxes ? Vector3f(largest(size.curve), largest(size.y), largest(size.z)) : factors * largest(size.curve);
+    const SizeBySpeedModule& bySpeed = m_Modules.sizeBySpeed;
+    if (bySpeed.enabled)
+    {
+        const Vector3f speedFactors = bySpeed.separateAxes ? Vector3f(largest(bySpeed.curve), largest(bySpeed.y), largest(bySpeed.z))
+                                                           : Vector3f(1.0f, 1.0f, 1.0f) * largest(bySpeed.curve);
+        factors = Scale(factors, speedFactors);
+    }
+    if (meshRenderer != nullptr)
+    {
+        // A mesh particle is as large as its mesh; without valid mesh bounds, a unit cube.
+        const MinMaxAABB& bounds = meshRenderer->GetMeshBounds();
+        factors = Scale(factors, bounds.IsValid() ? bounds.GetExtent() * 2.0f : Vector3f(1.0f, 1.0f, 1.0f));
+    }
+    return factors;
 }
 
 void ParticleSystem::PrepareScriptEmission()

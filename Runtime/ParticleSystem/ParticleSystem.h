@@ -19,6 +19,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 
 class ParticleSystemManager;
+class ParticleSystemRenderer;
 #include "Runtime/Utilities/DynamicArray.h"
 
 // One live particle as scripts' particle records hold it: 30 words in this order, passed to and
@@ -164,8 +165,13 @@ public:
     // count new particles (the first rateCount spread over the step by the emission spacing) at
     // the cycle time, each with its share of a step of dt.
     void EmitParticles(uint64_t rateCount, uint64_t count, float cycleTime, float dt, float extraSteps);
-    // The particles' box, with a margin for their size; an empty system a tiny box at its origin.
+    // The particles' box, reaching to the tails of stretched particles and the oldest trail points,
+    // with a margin for their size (the size modules' largest factors, a mesh's extent, the
+    // renderer's pivot); an empty system a tiny box at its origin.
     void UpdateBounds();
+    // The largest factors the size and size-by-speed modules give each axis, times the mesh's size
+    // when a mesh renderer is given.
+    Vector3f SizeFactors(const ParticleSystemRenderer* meshRenderer) const;
     // Records of particles [first, first + count).
     static void ReadParticleRecords(const ParticleSystemParticles& particles, ParticleSystemParticle* records, size_t count, size_t first);
     // The colours the renderer draws, count of them: the particles' own, in linear space when

@@ -10,6 +10,7 @@
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -609,4 +610,47 @@ TEST_F(ParticleSimulationStep, TheEmitterMovesWithItsRigidBodyPlusItsOwnMotion)
     EXPECT_FALSE(system.GetState().rigidbodyValid);
     EXPECT_NEAR(system.GetState().emitterVelocity.z, 2.0f, 1e-5f);
     EXPECT_NEAR(system.GetState().emitterVelocity.x, 0.0f, 1e-5f);
+}
+
+TEST_F(ParticleSimulationStep, BoundsReachStretchedTailsAndTakeTheSizeFactorsAndThePivot)
+{
+    GameObject* object = CreateGameObject("Drawn", false, "Transform", "ParticleSystem", "ParticleSystemRenderer", nullptr);
+    m_Objects.push_back(object->GetInstanceID());
+    ParticleSystem& system = *object->QueryComponent<ParticleSystem>();
+    system.GetSettings().playOnAwake = false;
+    object->Activate();
+    ParticleRenderSettings& look = object->QueryComponent<ParticleSystemRenderer>()->GetSettings();
+    ParticleSystemParticle particle = {};
+    particle.velocity = Vector3f(2.0f, 0.0f, 0.0f);
+    particle.startSize = Vector3f(1.0f, 1.0f, 1.0f);
+    particle.startLifetime = particle.remainingLifetime = 1.0f;
+    system.EmitParticle(particle);
+    const struct
+    {
+        uint16_t mode;
+        float sizeFactor;  // 0: the size module off
+        Vector3f pivot;
+        float minX, maxX;
+    } cases[] = {
+        {kParticleRenderModeBillboard, 0.0f, Vector3f(0.0f, 0.0f, 0.0f), -0.71f, 0.71f},
+        // The tail: back along the velocity by 0.5 + size 1 × length 2 / speed 2.
+        {kParticleRenderModeStretch, 0.0f, Vector3f(0.0f, 0.0f, 0.0f), -3.0f - 0.71f, 0.71f},
+        {kParticleRenderModeBillboard, 3.0f, Vector3f(0.0f, 0.0f, 0.0f), -2.13f, 2.13f},
+        {kParticleRenderModeBillboard, 3.0f, Vector3f(0.5f, 0.0f, -1.0f), -2.13f - 3.0f, 2.13f + 3.0f},
+        // Without valid mesh bounds a mesh particle is a unit cube.
+        {kParticleRenderModeMesh, 0.0f, Vector3f(0.0f, 0.0f, 0.0f), -0.71f, 0.71f},
+    };
+    for (const auto& c : cases)
+    {
+        look.m_RenderMode = c.mode;
+        look.m_VelocityScale = 0.5f;
+        look.m_LengthScale = 2.0f;
+        look.m_Pivot = c.pivot;
+        SizeModule& size = system.GetModules().size;
+        size.enabled = c.sizeFactor > 0.0f;
+        size.curve.Reset(kMinMaxCurveConstant, c.sizeFactor);
+        system.UpdateBounds();
+        EXPECT_NEAR(system.GetState().minAABB.x, c.minX, 1e-5f) << c.mode << " " << c.sizeFactor;
+        EXPECT_NEAR(system.GetState().maxAABB.x, c.maxX, 1e-5f) << c.mode << " " << c.sizeFactor;
+    }
 }
