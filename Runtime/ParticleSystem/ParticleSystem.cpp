@@ -342,6 +342,10 @@ void ParticleSystem::EnsureParticleArrays()
         p.usesTrailData = false;  // the storage stays
     if (m.lights.enabled)
         p.SetUsesLightBits();
+    if (m.size.enabled || m.sizeBySpeed.enabled)
+        p.SetUsesSize();
+    else
+        p.usesSize = false;  // the storage stays
     if (m.trail.enabled && m.trail.splitSubEmitterRibbons)
         p.SetUsesParentRandomSeed();
 }
@@ -663,6 +667,9 @@ void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context,
         if (fixedStep)
             threshold = step;
     }
+    // Sizes nobody reads during the steps are worked out once, for what the steps left.
+    if (!NeedsSizeDuringSimulation())
+        UpdateSizeModules(0, m_Particles.array_size());
 }
 
 void ParticleSystem::SimulateParticles(size_t first, float dt)
@@ -670,6 +677,57 @@ void ParticleSystem::SimulateParticles(size_t first, float dt)
     const float steps[4] = {dt, dt, dt, dt};
     UpdateModulesIncremental(first, m_Particles.array_size(), steps, true);
     AgeAndIntegrate(first, dt);
+    UpdateModulesPost(first, dt);
+}
+
+void ParticleSystem::UpdateModulesPost(size_t from, float dt)
+{
+    (void)dt;
+    // The collision, trigger, lights, trail and sub-emitter modules take their turns here as they
+    // are built; they stay off meanwhile. Trails not drawn per particle keep nothing.
+    ParticleSystemParticles& p = m_Particles;
+    const bool perParticleTrails = m_Modules.trail.enabled && m_Modules.trail.mode == 0;
+    if (!perParticleTrails && p.usesTrailData)
+        ResetTrailData();
+    if (NeedsSizeDuringSimulation())
+        UpdateSizeModules(from, p.array_size());
+}
+
+void ParticleSystem::ResetTrailData()
+{
+    ParticleSystemTrails& trails = m_Particles.trailData;
+    const uint64_t head = trails.maxPointsPerParticle > 0 ? trails.maxPointsPerParticle - 1 : 0;
+    for (size_t i = 0; i < trails.headIndex.size(); ++i)
+        trails.headIndex[i] = head;
+    for (size_t i = 0; i < trails.startOffset.size(); ++i)
+        trails.startOffset[i] = 0;
+    for (size_t i = 0; i < trails.pointCount.size(); ++i)
+        trails.pointCount[i] = 0;
+}
+
+bool ParticleSystem::NeedsSizeDuringSimulation() const
+{
+    const ParticleSystemModuleSet& m = m_Modules;
+    return (m.clampVelocity.enabled && m.clampVelocity.drag.scalar != 0.0f && m.clampVelocity.multiplyDragByParticleSize) ||
+        m.collision.enabled || (m.lights.enabled && m.lights.range) || (m.trail.enabled && m.trail.sizeAffectsLifetime) ||
+        m.trigger.enabled;
+}
+
+void ParticleSystem::UpdateSizeModules(size_t first, size_t end)
+{
+    // Sizes are worked out anew from the start sizes each time, so how often this runs does not
+    // change them. The noise's size part joins with the noise module.
+    ParticleSystemParticles& p = m_Particles;
+    if (!p.usesSize || first >= end)
+        return;
+    bool applied = false;
+    if (m_Modules.size.enabled)
+    {
+        m_Modules.size.Update(p, first, end);
+        applied = true;
+    }
+    if (m_Modules.sizeBySpeed.enabled)
+        m_Modules.sizeBySpeed.Update(p, first, end, applied);
 }
 
 void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const float dt[4], bool fullStep)
@@ -697,6 +755,14 @@ void ParticleSystem::AgeAndIntegrate(size_t first, float dt)
         F::Store(age + i, F::Min(F::Add(F::Load(age + i), F::Mul(d4, F::Load(inverse + i))), cap4));
     for (size_t i = whole; i < count; ++i)
         age[i] = std::min(age[i] + d * inverse[i], 100.00001f);
+    // A dead particle whose trail outlives it stands still until the trail has faded.
+    const ParticleSystemTrails& trails = p.trailData;
+    const bool lastingTrails = m_Modules.trail.enabled && m_Modules.trail.mode == 0 && !m_Modules.trail.dieWithParticles && p.usesTrailData;
+    if (lastingTrails)
+        for (size_t i = first; i < count; ++i)
+            if (age[i] > 100.0f)
+                for (int axis = 0; axis < 3; ++axis)
+                    p.velocity[axis][i] = p.animatedVelocity[axis][i] = 0.0f;
     for (int axis = 0; axis < 3; ++axis)
     {
         float* position = p.position[axis].data();
@@ -733,7 +799,7 @@ void ParticleSystem::AgeAndIntegrate(size_t first, float dt)
         }
     // From the last particle down, so that the one a death moves in was already looked at.
     for (size_t n = count; n-- > first;)
-        if (age[n] > 100.0f)
+        if (age[n] > 100.0f && (!lastingTrails || n >= trails.pointCount.size() || trails.pointCount[n] == 0))
             KillParticle(p, n, count);
     p.Resize(count);
 }
@@ -802,6 +868,8 @@ void ParticleSystem::SpawnParticles(size_t firstNew, size_t rateCount, float dt,
                 for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
                     p.rotation[axis][i] += p.rotationalSpeed[axis][i] * d[l];
         }
+        if (NeedsSizeDuringSimulation())
+            UpdateSizeModules(g, groupEnd);
     }
 }
 
@@ -998,7 +1066,10 @@ void ParticleSystem::Emit(int32_t count)
     // The emission is placed by the transform as it is now; the frame's own data come back after.
     const ParticleSystemState saved = m_State;
     UpdateTransformDataFromSource();
+    const size_t before = m_Particles.array_size();
     EmitParticles(0, uint64_t(count), m_State.cycleTime, 0.0f, 0.0f);
+    if (!NeedsSizeDuringSimulation())
+        UpdateSizeModules(before / 4 * 4, m_Particles.array_size());
     m_State.localToWorld = saved.localToWorld;
     m_State.worldToLocal = saved.worldToLocal;
     m_State.emitterMatrix = saved.emitterMatrix;
@@ -1029,6 +1100,7 @@ void ParticleSystem::EmitParticle(const ParticleSystemParticle& given)
     for (size_t i = spawnStart; i < m_Particles.array_size(); ++i)
         WriteParticle(i, particle);
     CompactParticles(m_Particles, spawnStart, firstNew, 1);
+    UpdateSizeModules(firstNew, m_Particles.array_size());
     if (!IsAlive())
         UpdateBounds();
 }
@@ -1069,6 +1141,7 @@ void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int3
         WriteParticle(i, records[i - spawnStart < added ? i - spawnStart : 0]);
     const float t = m_State.cycleTime / m_Settings.lengthInSec;
     ApplyStartSpeedAndInheritVelocity(spawnStart, t, !params.velocitySet, m_Settings.moveWithTransform == kSimulationSpaceWorld);
+    UpdateSizeModules(spawnStart, end);
     CompactParticles(m_Particles, spawnStart, firstNew, added);
     if (!IsAlive())
         UpdateBounds();

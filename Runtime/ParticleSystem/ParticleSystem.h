@@ -160,7 +160,20 @@ public:
     static float ChooseTimeStep(float pending, float previous, float regular, float length);
     // One step for particles [first, count): modules, then ageing, motion and deaths.
     void SimulateParticles(size_t first, float dt);
+    // Ages, moves and kills; a dead particle whose per-particle trail outlives it stands still
+    // until its trail has no point left.
     void AgeAndIntegrate(size_t first, float dt);
+    // The modules that follow the motion, from index from; trails not drawn per particle are
+    // emptied, and sizes worked out here when a module needs them during the step.
+    void UpdateModulesPost(size_t from, float dt);
+    void ResetTrailData();
+    // Whether an enabled module reads sizes during the step (drag by size, collisions, lights
+    // ranged by size, trails living by size, triggers); otherwise sizes are worked out once after
+    // the steps and after each emission.
+    bool NeedsSizeDuringSimulation() const;
+    // The size over the lifetime, then the size by speed (told when the first ran), for
+    // particles [first, end), each when enabled.
+    void UpdateSizeModules(size_t first, size_t end);
     void UpdateModulesIncremental(size_t from, size_t to, const float dt[4], bool fullStep);
     // count new particles (the first rateCount spread over the step by the emission spacing) at
     // the cycle time, each with its share of a step of dt.

@@ -2,7 +2,11 @@
 #include <cstdint>
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
+#include "Runtime/Serialization/SerializeMathTypes.h"
+
+class ParticleSystemParticles;
 
 // Size by speed: the start size times a factor read from one curve per axis at the particle's
 // speed mapped from range (lower, upper speed; neither below 0) onto 0..1. Reset restores the
@@ -19,10 +23,26 @@ public:
     explicit SizeBySpeedModule(MemLabelId label);
     void Reset();
 
+    const MinMaxCurve& CurveOf(int axis) const { return !separateAxes || axis == 0 ? curve : (axis == 1 ? y : z); }
+    // size = source × max(0, the curve at the speed mapped from range onto 0..1) for particles
+    // [first, end); the source is the current size when multiplyCurrent (a size over the lifetime
+    // ran before in the pass), else the start size.
+    void Update(ParticleSystemParticles& particles, size_t first, size_t end, bool multiplyCurrent) const;
+
     static const char* GetTypeString() { return "SizeBySpeedModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        Vector2f stored(range[0], range[1]);
+        transfer.Transfer(stored, "range");
+        // Speeds are never negative.
+        range[0] = stored.x > 0.0f ? stored.x : 0.0f;
+        range[1] = stored.y > 0.0f ? stored.y : 0.0f;
+        transfer.Transfer(separateAxes, "separateAxes");
+        transfer.Align();
     }
 };

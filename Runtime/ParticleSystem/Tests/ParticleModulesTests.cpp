@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModuleSet.h"
+#include "Runtime/ParticleSystem/Modules/SizeBySpeedModule.h"
+#include "Runtime/ParticleSystem/Modules/SizeModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
@@ -134,7 +138,8 @@ TEST(ParticleModules, EveryModuleStoresItsSwitchAsOneByteAndThreeZeros)
         const std::vector<uint8_t> bytes = WriteBinary(module);
         // Modules with fields of their own store them after the switch.
         ASSERT_GE(bytes.size(), 4u);
-        if (&module != static_cast<void*>(&set.initial) && &module != static_cast<void*>(&set.emission))
+        const void* withFields[] = {&set.initial, &set.emission, &set.size, &set.sizeBySpeed};
+        if (std::find(std::begin(withFields), std::end(withFields), static_cast<const void*>(&module)) == std::end(withFields))
         {
             ASSERT_EQ(bytes.size(), 4u);
         }
@@ -1283,4 +1288,108 @@ TEST(ParticleEmission, RatesDistanceAndBurstsCountAsSpecified)
     EXPECT_EQ(module.m_Bursts[6].time, 2.0f);
     EXPECT_EQ(module.m_Bursts[7].time, 0.0f);
     EXPECT_EQ(module.m_Bursts[7].repeatInterval, 0.01f);
+}
+
+TEST(ParticleModules, TheSizeModulesStoreTheirCurvesAndKeepTheSpeedRangeAtOrAboveZero)
+{
+    SizeBySpeedModule module(kMemParticles);
+    TypeTree tree;
+    GenerateTestTypeTree(module, tree);
+    const struct
+    {
+        const char* name;
+        const char* type;
+    } fields[] = {{"enabled", "bool"}, {"curve", "MinMaxCurve"}, {"y", "MinMaxCurve"}, {"z", "MinMaxCurve"}, {"range", "Vector2f"},
+        {"separateAxes", "bool"}};
+    size_t count = 0;
+    for (TypeTreeCursor child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling(), ++count)
+    {
+        ASSERT_LT(count, std::size(fields));
+        EXPECT_STREQ(child.Name(), fields[count].name);
+        EXPECT_STREQ(child.Type(), fields[count].type) << fields[count].name;
+    }
+    EXPECT_EQ(count, std::size(fields));
+    EXPECT_TRUE(tree.Root().FindChildByPath("range").GetNode().m_MetaFlag & kMetaCompactStyle);
+    EXPECT_TRUE(tree.Root().FindChildByPath("separateAxes").GetNode().m_MetaFlag & kMetaAlignBytes);
+
+    module.enabled = true;
+    module.y.Reset(kMinMaxCurveConstant, 4.0f);
+    module.range[0] = -2.0f;  // written as held, read back at 0
+    module.range[1] = 3.0f;
+    module.separateAxes = true;
+    const std::vector<uint8_t> bytes = WriteBinary(module);
+    MinMaxCurve curve(kMemParticles);
+    curve.Reset(kMinMaxCurveCurve, 1.0f);
+    const size_t curveSize = WriteBinary(curve).size();
+    EXPECT_EQ(bytes.size(), 4 + curveSize + WriteBinary(module.y).size() + curveSize + 8 + 4);
+    for (const bool tolerant : {false, true})
+    {
+        SizeBySpeedModule read(kMemParticles);
+        tolerant ? SafeReadBytes(read, bytes, tree) : BinaryReadBytes(read, bytes);
+        EXPECT_TRUE(read.enabled) << tolerant;
+        EXPECT_TRUE(IsConstant(read.y, 4.0f)) << tolerant;
+        EXPECT_EQ(read.curve.minMaxState, kMinMaxCurveCurve) << tolerant;
+        EXPECT_EQ(read.range[0], 0.0f) << tolerant;
+        EXPECT_EQ(read.range[1], 3.0f) << tolerant;
+        EXPECT_TRUE(read.separateAxes) << tolerant;
+    }
+    SizeModule size(kMemParticles);
+    size.separateAxes = true;
+    size.z.Reset(kMinMaxCurveConstant, 0.5f);
+    SizeModule back(kMemParticles);
+    BinaryReadBytes(back, WriteBinary(size));
+    EXPECT_TRUE(back.separateAxes);
+    EXPECT_TRUE(IsConstant(back.z, 0.5f));
+}
+
+TEST(ParticleModules, TheSizeModulesScaleStartSizesByAgeAndBySpeed)
+{
+    // One particle at half its life moving at 0.5 and one at rest, start sizes 2.
+    ParticleSystemParticles p(kMemParticles);
+    p.SetUsesSize();
+    p.Resize(4);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        p.startSize[0][i] = 2.0f;
+        p.agePercent[i] = 50.0f;
+        p.randomSeed[i] = uint32_t(i);
+    }
+    p.velocity[0][0] = 0.5f;
+    const auto constant = [](MinMaxCurve& curve, float value) { curve.Reset(kMinMaxCurveConstant, value); };
+    const struct
+    {
+        const char* what;
+        float overLifetime;  // NaN: the default ramp; 0: off
+        float bySpeed;
+        Vector2f range;
+        float moving, resting;
+    } cases[] = {
+        {"both default ramps", NAN, NAN, Vector2f(0.0f, 1.0f), 0.5f, 0.0f},
+        {"a negative factor gives size 0", -0.5f, 0.0f, Vector2f(0.0f, 1.0f), 0.0f, 0.0f},
+        {"the factors multiply", 2.0f, 3.0f, Vector2f(0.0f, 1.0f), 12.0f, 12.0f},
+        {"by speed alone scales the start size", 0.0f, 3.0f, Vector2f(0.0f, 1.0f), 6.0f, 6.0f},
+        {"an empty range (2, 2) reads speeds up to 2 as 0", 0.0f, NAN, Vector2f(2.0f, 2.0f), 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SizeModule size(kMemParticles);
+        SizeBySpeedModule bySpeed(kMemParticles);
+        if (c.overLifetime == c.overLifetime)
+            constant(size.curve, c.overLifetime);
+        if (c.bySpeed == c.bySpeed)
+            constant(bySpeed.curve, c.bySpeed);
+        bySpeed.range[0] = c.range.x;
+        bySpeed.range[1] = c.range.y;
+        // Twice in a row: sizes come from the start sizes each time.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const bool first = c.overLifetime != 0.0f;
+            if (first)
+                size.Update(p, 0, 4);
+            if (c.bySpeed != 0.0f)
+                bySpeed.Update(p, 0, 4, first);
+        }
+        EXPECT_FLOAT_EQ(p.size[0][0], c.moving) << c.what;
+        EXPECT_FLOAT_EQ(p.size[0][1], c.resting) << c.what;
+    }
 }

@@ -654,3 +654,70 @@ TEST_F(ParticleSimulationStep, BoundsReachStretchedTailsAndTakeTheSizeFactorsAnd
         EXPECT_NEAR(system.GetState().maxAABB.x, c.maxX, 1e-5f) << c.mode << " " << c.sizeFactor;
     }
 }
+
+TEST_F(ParticleSimulationStep, SizeModulesRunOnceAfterTheStepsUnlessAModuleNeedsSizesDuringThem)
+{
+    ParticleSystem& system = Make("Sized");
+    ParticleSystemModuleSet& m = system.GetModules();
+    // Which enabled modules read sizes during a step.
+    EXPECT_FALSE(system.NeedsSizeDuringSimulation());
+    m.clampVelocity.enabled = true;
+    m.clampVelocity.drag.Reset(kMinMaxCurveConstant, 1.0f);
+    m.clampVelocity.multiplyDragByParticleSize = false;
+    EXPECT_FALSE(system.NeedsSizeDuringSimulation()) << "drag not by size";
+    m.clampVelocity.multiplyDragByParticleSize = true;
+    EXPECT_TRUE(system.NeedsSizeDuringSimulation());
+    m.clampVelocity.enabled = false;
+    m.lights.enabled = true;
+    m.lights.range = true;
+    EXPECT_TRUE(system.NeedsSizeDuringSimulation());
+    m.lights.enabled = false;
+    m.trigger.enabled = true;
+    EXPECT_TRUE(system.NeedsSizeDuringSimulation());
+    m.trigger.enabled = false;
+
+    // Sizes follow the age from the start sizes after an emission and after every frame.
+    m.size.enabled = true;
+    m.size.curve.Reset(kMinMaxCurveCurve, 1.0f);
+    m.initial.startSize.Reset(kMinMaxCurveConstant, 2.0f);
+    system.SetStartLifetime(1.0f);
+    system.Emit(3);
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_TRUE(p.usesSize);
+    ASSERT_EQ(p.array_size(), 3u);
+    EXPECT_FLOAT_EQ(p.size[0][0], 0.0f) << "newborn";
+    Steps(system, 0.25f, 0.25f);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(p.size[0][i], 2.0f * p.agePercent[i] * 0.01f, 1e-5f) << i;
+    EXPECT_NEAR(p.size[0][0], 0.5f, 1e-5f);
+    m.size.enabled = false;
+    system.EnsureParticleArrays();
+    EXPECT_FALSE(p.usesSize) << "off again: the start sizes count";
+}
+
+TEST_F(ParticleSimulationStep, ADeadParticleWaitsForItsLastingTrailStandingStill)
+{
+    ParticleSystem& system = Make("Trails");
+    TrailModule& trail = system.GetModules().trail;
+    trail.enabled = true;
+    trail.mode = 0;
+    trail.dieWithParticles = false;
+    ParticleSystemParticle particle = {};
+    particle.velocity = Vector3f(1.0f, 0.0f, 0.0f);
+    particle.startSize = Vector3f(1.0f, 1.0f, 1.0f);
+    particle.startLifetime = particle.remainingLifetime = 0.1f;
+    system.EmitParticle(particle);
+    system.EmitParticle(particle);
+    ParticleSystemParticles& p = const_cast<ParticleSystemParticles&>(system.GetParticles());
+    ASSERT_TRUE(p.usesTrailData);
+    ASSERT_GE(p.trailData.pointCount.size(), 2u);
+    p.trailData.pointCount[0] = 1;  // the first still shows a trail point
+    p.trailData.pointCount[1] = 0;
+    system.AgeAndIntegrate(0, 0.5f);
+    ASSERT_EQ(system.GetParticleCount(), 1) << "the one without trail points dies";
+    EXPECT_EQ(system.GetParticle(0).velocity, Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(system.GetParticle(0).position, Vector3f(0.0f, 0.0f, 0.0f)) << "it stood still";
+    trail.dieWithParticles = true;
+    system.AgeAndIntegrate(0, 0.1f);
+    EXPECT_EQ(system.GetParticleCount(), 0);
+}
