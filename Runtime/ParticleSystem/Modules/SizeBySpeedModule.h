@@ -2,9 +2,7 @@
 #include <cstdint>
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
-#include "Runtime/Math/Vector2.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
-#include "Runtime/Serialization/SerializeMathTypes.h"
 
 class ParticleSystemParticles;
 
@@ -37,11 +35,7 @@ public:
         transfer.Transfer(curve, "curve");
         transfer.Transfer(y, "y");
         transfer.Transfer(z, "z");
-        Vector2f stored(range[0], range[1]);
-        transfer.Transfer(stored, "range");
-        // Speeds are never negative.
-        range[0] = stored.x > 0.0f ? stored.x : 0.0f;
-        range[1] = stored.y > 0.0f ? stored.y : 0.0f;
+        TransferSpeedRange(transfer, range);
         transfer.Transfer(separateAxes, "separateAxes");
         transfer.Align();
     }

@@ -2,9 +2,7 @@
 #include <cstdint>
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
-#include "Runtime/Math/Vector2.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
-#include "Runtime/Serialization/SerializeMathTypes.h"
 
 class ParticleSystemParticles;
 

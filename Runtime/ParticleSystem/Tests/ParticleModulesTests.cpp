@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModuleSet.h"
@@ -138,7 +139,8 @@ TEST(ParticleModules, EveryModuleStoresItsSwitchAsOneByteAndThreeZeros)
         const std::vector<uint8_t> bytes = WriteBinary(module);
         // Modules with fields of their own store them after the switch.
         ASSERT_GE(bytes.size(), 4u);
-        const void* withFields[] = {&set.initial, &set.emission, &set.size, &set.sizeBySpeed};
+        const void* withFields[] = {&set.initial, &set.emission, &set.size, &set.sizeBySpeed, &set.rotation, &set.rotationBySpeed,
+            &set.color, &set.colorBySpeed, &set.inheritVelocity, &set.force, &set.clampVelocity};
         if (std::find(std::begin(withFields), std::end(withFields), static_cast<const void*>(&module)) == std::end(withFields))
         {
             ASSERT_EQ(bytes.size(), 4u);
@@ -1392,4 +1394,81 @@ TEST(ParticleModules, TheSizeModulesScaleStartSizesByAgeAndBySpeed)
         EXPECT_FLOAT_EQ(p.size[0][0], c.moving) << c.what;
         EXPECT_FLOAT_EQ(p.size[0][1], c.resting) << c.what;
     }
+}
+
+namespace
+{
+// The stored field names of a module, in order.
+template<class Module>
+std::vector<std::string> StoredFieldNames(Module& module)
+{
+    TypeTree tree;
+    GenerateTestTypeTree(module, tree);
+    std::vector<std::string> names;
+    for (TypeTreeCursor child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+        names.push_back(child.Name());
+    return names;
+}
+
+// Written, read back by both readers into fresh modules and written again: the same bytes.
+template<class Module>
+void ExpectStoredFormRoundTrips(Module& module, const std::vector<std::string>& names)
+{
+    EXPECT_EQ(StoredFieldNames(module), names) << Module::GetTypeString();
+    TypeTree tree;
+    GenerateTestTypeTree(module, tree);
+    const std::vector<uint8_t> bytes = WriteBinary(module);
+    for (const bool tolerant : {false, true})
+    {
+        Module read(kMemParticles);
+        tolerant ? SafeReadBytes(read, bytes, tree) : BinaryReadBytes(read, bytes);
+        EXPECT_EQ(WriteBinary(read), bytes) << Module::GetTypeString() << (tolerant ? " tolerant" : " plain");
+    }
+}
+}
+
+TEST(ParticleModules, ModulesWithStoredFieldsReadBackWhatTheyWrote)
+{
+    ParticleSystemModuleSet set(kMemParticles);
+    ParticleSystemModuleSet& m = set;
+    m.inheritVelocity.enabled = true;
+    m.inheritVelocity.m_Mode = 1;
+    m.inheritVelocity.m_Curve.Reset(kMinMaxCurveTwoConstants, 3.0f);
+    m.inheritVelocity.m_Curve.minScalar = -2.0f;
+    ExpectStoredFormRoundTrips(m.inheritVelocity, {"enabled", "m_Mode", "m_Curve"});
+    m.rotation.separateAxes = true;
+    m.rotation.x.Reset(kMinMaxCurveConstant, 1.5f);
+    ExpectStoredFormRoundTrips(m.rotation, {"enabled", "x", "y", "curve", "separateAxes"});
+    m.rotationBySpeed.range[1] = 7.0f;
+    m.rotationBySpeed.y.Reset(kMinMaxCurveCurve, 2.0f);
+    ExpectStoredFormRoundTrips(m.rotationBySpeed, {"enabled", "x", "y", "curve", "separateAxes", "range"});
+    m.color.enabled = true;
+    m.color.gradient.maxColor = ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f);
+    ExpectStoredFormRoundTrips(m.color, {"enabled", "gradient"});
+    m.colorBySpeed.range[0] = 2.0f;
+    ExpectStoredFormRoundTrips(m.colorBySpeed, {"enabled", "gradient", "range"});
+    m.force.inWorldSpace = true;
+    m.force.randomizePerFrame = true;
+    m.force.z.Reset(kMinMaxCurveConstant, -4.0f);
+    ExpectStoredFormRoundTrips(m.force, {"enabled", "x", "y", "z", "inWorldSpace", "randomizePerFrame"});
+    m.clampVelocity.dampen = 0.5f;
+    m.clampVelocity.separateAxis = true;
+    m.clampVelocity.magnitude.Reset(kMinMaxCurveConstant, 6.0f);
+    ExpectStoredFormRoundTrips(m.clampVelocity, {"enabled", "x", "y", "z", "magnitude", "separateAxis", "inWorldSpace", "multiplyDragByParticleSize",
+        "multiplyDragByParticleVelocity", "dampen", "drag"});
+    m.size.separateAxes = true;
+    ExpectStoredFormRoundTrips(m.size, {"enabled", "curve", "y", "z", "separateAxes"});
+    ExpectStoredFormRoundTrips(m.sizeBySpeed, {"enabled", "curve", "y", "z", "range", "separateAxes"});
+
+    // Out of range in the data: the reads keep the values within their bounds.
+    m.inheritVelocity.m_Mode = 5;
+    m.clampVelocity.dampen = 3.0f;
+    m.clampVelocity.x.scalar = -3.0f;
+    InheritVelocityModule inherit(kMemParticles);
+    BinaryReadBytes(inherit, WriteBinary(m.inheritVelocity));
+    EXPECT_EQ(inherit.m_Mode, 1);
+    ClampVelocityModule clamp(kMemParticles);
+    BinaryReadBytes(clamp, WriteBinary(m.clampVelocity));
+    EXPECT_EQ(clamp.dampen, 1.0f);
+    EXPECT_EQ(clamp.x.scalar, 0.0f);
 }
