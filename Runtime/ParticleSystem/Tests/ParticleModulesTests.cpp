@@ -140,7 +140,7 @@ TEST(ParticleModules, EveryModuleStoresItsSwitchAsOneByteAndThreeZeros)
         // Modules with fields of their own store them after the switch.
         ASSERT_GE(bytes.size(), 4u);
         const void* withFields[] = {&set.initial, &set.emission, &set.size, &set.sizeBySpeed, &set.rotation, &set.rotationBySpeed,
-            &set.color, &set.colorBySpeed, &set.inheritVelocity, &set.force, &set.clampVelocity};
+            &set.color, &set.colorBySpeed, &set.inheritVelocity, &set.force, &set.clampVelocity, &set.externalForces, &set.customData};
         if (std::find(std::begin(withFields), std::end(withFields), static_cast<const void*>(&module)) == std::end(withFields))
         {
             ASSERT_EQ(bytes.size(), 4u);
@@ -1456,6 +1456,13 @@ TEST(ParticleModules, ModulesWithStoredFieldsReadBackWhatTheyWrote)
     m.clampVelocity.magnitude.Reset(kMinMaxCurveConstant, 6.0f);
     ExpectStoredFormRoundTrips(m.clampVelocity, {"enabled", "x", "y", "z", "magnitude", "separateAxis", "inWorldSpace", "multiplyDragByParticleSize",
         "multiplyDragByParticleVelocity", "dampen", "drag"});
+    m.externalForces.multiplier = 2.5f;
+    ExpectStoredFormRoundTrips(m.externalForces, {"enabled", "multiplier"});
+    m.customData.mode[1] = 2;
+    m.customData.vectorComponentCount[0] = 3;
+    m.customData.vector[0][2].Reset(kMinMaxCurveConstant, 9.0f);
+    ExpectStoredFormRoundTrips(m.customData, {"enabled", "mode0", "vectorComponentCount0", "color0", "vector0_0", "vector0_1", "vector0_2",
+        "vector0_3", "mode1", "vectorComponentCount1", "color1", "vector1_0", "vector1_1", "vector1_2", "vector1_3"});
     m.size.separateAxes = true;
     ExpectStoredFormRoundTrips(m.size, {"enabled", "curve", "y", "z", "separateAxes"});
     ExpectStoredFormRoundTrips(m.sizeBySpeed, {"enabled", "curve", "y", "z", "range", "separateAxes"});
