@@ -140,7 +140,7 @@ TEST(ParticleModules, EveryModuleStoresItsSwitchAsOneByteAndThreeZeros)
         // Modules with fields of their own store them after the switch.
         ASSERT_GE(bytes.size(), 4u);
         const void* withFields[] = {&set.initial, &set.emission, &set.size, &set.sizeBySpeed, &set.rotation, &set.rotationBySpeed,
-            &set.color, &set.colorBySpeed, &set.inheritVelocity, &set.force, &set.clampVelocity, &set.externalForces, &set.customData};
+            &set.color, &set.colorBySpeed, &set.inheritVelocity, &set.force, &set.clampVelocity, &set.externalForces, &set.customData, &set.noise};
         if (std::find(std::begin(withFields), std::end(withFields), static_cast<const void*>(&module)) == std::end(withFields))
         {
             ASSERT_EQ(bytes.size(), 4u);
@@ -1463,6 +1463,12 @@ TEST(ParticleModules, ModulesWithStoredFieldsReadBackWhatTheyWrote)
     m.customData.vector[0][2].Reset(kMinMaxCurveConstant, 9.0f);
     ExpectStoredFormRoundTrips(m.customData, {"enabled", "mode0", "vectorComponentCount0", "color0", "vector0_0", "vector0_1", "vector0_2",
         "vector0_3", "mode1", "vectorComponentCount1", "color1", "vector1_0", "vector1_1", "vector1_2", "vector1_3"});
+    m.noise.octaves = 3;
+    m.noise.remapEnabled = true;
+    m.noise.frequency = 2.0f;
+    ExpectStoredFormRoundTrips(m.noise, {"enabled", "strength", "strengthY", "strengthZ", "separateAxes", "frequency", "damping", "octaves",
+        "octaveMultiplier", "octaveScale", "quality", "scrollSpeed", "remap", "remapY", "remapZ", "remapEnabled", "positionAmount",
+        "rotationAmount", "sizeAmount"});
     m.size.separateAxes = true;
     ExpectStoredFormRoundTrips(m.size, {"enabled", "curve", "y", "z", "separateAxes"});
     ExpectStoredFormRoundTrips(m.sizeBySpeed, {"enabled", "curve", "y", "z", "range", "separateAxes"});
@@ -1478,4 +1484,10 @@ TEST(ParticleModules, ModulesWithStoredFieldsReadBackWhatTheyWrote)
     BinaryReadBytes(clamp, WriteBinary(m.clampVelocity));
     EXPECT_EQ(clamp.dampen, 1.0f);
     EXPECT_EQ(clamp.x.scalar, 0.0f);
+    m.noise.octaves = 0;
+    m.noise.frequency = 0.0f;
+    NoiseModule noise(kMemParticles);
+    BinaryReadBytes(noise, WriteBinary(m.noise));
+    EXPECT_EQ(noise.octaves, 1);
+    EXPECT_EQ(noise.frequency, 0.0001f);
 }
