@@ -140,7 +140,7 @@ TEST(ParticleModules, EveryModuleStoresItsSwitchAsOneByteAndThreeZeros)
         // Modules with fields of their own store them after the switch.
         ASSERT_GE(bytes.size(), 4u);
         const void* withFields[] = {&set.initial, &set.emission, &set.size, &set.sizeBySpeed, &set.rotation, &set.rotationBySpeed,
-            &set.color, &set.colorBySpeed, &set.inheritVelocity, &set.force, &set.clampVelocity, &set.externalForces, &set.customData, &set.noise};
+            &set.color, &set.colorBySpeed, &set.inheritVelocity, &set.force, &set.clampVelocity, &set.externalForces, &set.customData, &set.noise, &set.trigger};
         if (std::find(std::begin(withFields), std::end(withFields), static_cast<const void*>(&module)) == std::end(withFields))
         {
             ASSERT_EQ(bytes.size(), 4u);
@@ -1469,6 +1469,10 @@ TEST(ParticleModules, ModulesWithStoredFieldsReadBackWhatTheyWrote)
     ExpectStoredFormRoundTrips(m.noise, {"enabled", "strength", "strengthY", "strengthZ", "separateAxes", "frequency", "damping", "octaves",
         "octaveMultiplier", "octaveScale", "quality", "scrollSpeed", "remap", "remapY", "remapZ", "remapEnabled", "positionAmount",
         "rotationAmount", "sizeAmount"});
+    m.trigger.inside = 2;
+    m.trigger.radiusScale = 3.0f;
+    ExpectStoredFormRoundTrips(m.trigger, {"enabled", "collisionShape0", "collisionShape1", "collisionShape2", "collisionShape3",
+        "collisionShape4", "collisionShape5", "inside", "outside", "enter", "exit", "radiusScale"});
     m.size.separateAxes = true;
     ExpectStoredFormRoundTrips(m.size, {"enabled", "curve", "y", "z", "separateAxes"});
     ExpectStoredFormRoundTrips(m.sizeBySpeed, {"enabled", "curve", "y", "z", "range", "separateAxes"});
