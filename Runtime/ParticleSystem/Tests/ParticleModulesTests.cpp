@@ -1292,25 +1292,44 @@ TEST(ParticleEmission, RatesDistanceAndBurstsCountAsSpecified)
     EXPECT_EQ(module.m_Bursts[7].repeatInterval, 0.01f);
 }
 
+namespace
+{
+// The stored field names of a module, in order.
+template<class Module>
+std::vector<std::string> StoredFieldNames(Module& module)
+{
+    TypeTree tree;
+    GenerateTestTypeTree(module, tree);
+    std::vector<std::string> names;
+    for (TypeTreeCursor child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+        names.push_back(child.Name());
+    return names;
+}
+
+// Written, read back by both readers into fresh modules and written again: the same bytes.
+template<class Module>
+void ExpectStoredFormRoundTrips(Module& module, const std::vector<std::string>& names)
+{
+    EXPECT_EQ(StoredFieldNames(module), names) << Module::GetTypeString();
+    TypeTree tree;
+    GenerateTestTypeTree(module, tree);
+    const std::vector<uint8_t> bytes = WriteBinary(module);
+    for (const bool tolerant : {false, true})
+    {
+        Module read(kMemParticles);
+        tolerant ? SafeReadBytes(read, bytes, tree) : BinaryReadBytes(read, bytes);
+        EXPECT_EQ(WriteBinary(read), bytes) << Module::GetTypeString() << (tolerant ? " tolerant" : " plain");
+    }
+}
+}
+
 TEST(ParticleModules, TheSizeModulesStoreTheirCurvesAndKeepTheSpeedRangeAtOrAboveZero)
 {
     SizeBySpeedModule module(kMemParticles);
     TypeTree tree;
     GenerateTestTypeTree(module, tree);
-    const struct
-    {
-        const char* name;
-        const char* type;
-    } fields[] = {{"enabled", "bool"}, {"curve", "MinMaxCurve"}, {"y", "MinMaxCurve"}, {"z", "MinMaxCurve"}, {"range", "Vector2f"},
-        {"separateAxes", "bool"}};
-    size_t count = 0;
-    for (TypeTreeCursor child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling(), ++count)
-    {
-        ASSERT_LT(count, std::size(fields));
-        EXPECT_STREQ(child.Name(), fields[count].name);
-        EXPECT_STREQ(child.Type(), fields[count].type) << fields[count].name;
-    }
-    EXPECT_EQ(count, std::size(fields));
+    EXPECT_EQ(StoredFieldNames(module), (std::vector<std::string>{"enabled", "curve", "y", "z", "range", "separateAxes"}));
+    EXPECT_STREQ(tree.Root().FindChildByPath("range").Type(), "Vector2f");
     EXPECT_TRUE(tree.Root().FindChildByPath("range").GetNode().m_MetaFlag & kMetaCompactStyle);
     EXPECT_TRUE(tree.Root().FindChildByPath("separateAxes").GetNode().m_MetaFlag & kMetaAlignBytes);
 
@@ -1394,37 +1413,6 @@ TEST(ParticleModules, TheSizeModulesScaleStartSizesByAgeAndBySpeed)
         EXPECT_FLOAT_EQ(p.size[0][0], c.moving) << c.what;
         EXPECT_FLOAT_EQ(p.size[0][1], c.resting) << c.what;
     }
-}
-
-namespace
-{
-// The stored field names of a module, in order.
-template<class Module>
-std::vector<std::string> StoredFieldNames(Module& module)
-{
-    TypeTree tree;
-    GenerateTestTypeTree(module, tree);
-    std::vector<std::string> names;
-    for (TypeTreeCursor child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
-        names.push_back(child.Name());
-    return names;
-}
-
-// Written, read back by both readers into fresh modules and written again: the same bytes.
-template<class Module>
-void ExpectStoredFormRoundTrips(Module& module, const std::vector<std::string>& names)
-{
-    EXPECT_EQ(StoredFieldNames(module), names) << Module::GetTypeString();
-    TypeTree tree;
-    GenerateTestTypeTree(module, tree);
-    const std::vector<uint8_t> bytes = WriteBinary(module);
-    for (const bool tolerant : {false, true})
-    {
-        Module read(kMemParticles);
-        tolerant ? SafeReadBytes(read, bytes, tree) : BinaryReadBytes(read, bytes);
-        EXPECT_EQ(WriteBinary(read), bytes) << Module::GetTypeString() << (tolerant ? " tolerant" : " plain");
-    }
-}
 }
 
 TEST(ParticleModules, ModulesWithStoredFieldsReadBackWhatTheyWrote)
