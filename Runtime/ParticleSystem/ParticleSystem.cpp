@@ -6,9 +6,14 @@
 #include <limits>
 #include "Runtime/BaseClasses/MessageDefinition.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Math/Float4.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -18,11 +23,19 @@
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
 RTTI ParticleSystem::s_TypeRecord;
 
 namespace
 {
+// The change systems of the particle systems' transforms: moves, turns and scales; children added
+// or taken away. Registered with the class, dropped with it.
+TransformChangeSystemHandle s_TRSInterest = -1;
+TransformHierarchyChangeSystemHandle s_HierarchyInterest = -1;
+constexpr uint32_t kTRSInterestKinds = 7;
+
 template<class Action>
 void ForSystems(Transform& transform, bool withChildren, const Action& action)
 {
@@ -72,6 +85,8 @@ void ParticleSystem::OnAfterLoad(AwakeFromLoadMode mode)
     Zelko::Component::OnAfterLoad(mode);
     if (mode == kDefaultAwakeFromLoad || mode == kAnimationAwakeFromLoad || m_GameObject == nullptr || !m_GameObject->IsActive())
         return;
+    // The modules' generators wake from the stored seed.
+    SeedModules(true);
     m_State.maxEmittedSize = 0.0f;
     m_State.invalidateProcedural = false;
     m_State.emittedWith3DRotation = false;
@@ -91,6 +106,7 @@ void ParticleSystem::OnDeactivate(int mode)
     m_State.stopTime = time != nullptr ? time->GetCurTime() : 0.0;
     Clear();
     Unlist();
+    SetTransformInterest(false);
     Zelko::Component::OnDeactivate(mode);
 }
 
@@ -161,6 +177,7 @@ void ParticleSystem::Play(bool prewarmNow)
     state.stopEmitting = false;
     state.firstUpdate = true;
     UpdateTransformDataFromSource();
+    SetTransformInterest(true);
     List();
 }
 
@@ -178,14 +195,28 @@ float ParticleSystem::EvaluateStartDelay() const
     return m_Settings.startDelay.Evaluate(0.0f, random.GetFloat());
 }
 
+void ParticleSystem::SeedModules(bool awake)
+{
+    m_Modules.initial.ResetRandomSeed(m_Settings);
+    if (awake)
+        m_Modules.shape.OnAfterLoad(*this, m_Settings);
+    else
+        m_Modules.shape.ResetSeed(m_Settings);
+    m_Modules.collision.SeedRandom(m_Settings);
+    m_Modules.lights.SeedRandom(m_Settings);
+    m_Modules.force.SeedRandom(m_Settings);
+    m_Modules.noise.ResetScrollOffset();
+}
+
 void ParticleSystem::ResetModuleSeeds()
 {
-    const uint32_t seed = m_Settings.randomSeed;
-    m_Modules.initial.random.Seed(seed);
-    m_Modules.shape.m_Random.Seed(seed);
-    m_Modules.collision.random.Seed(seed);
-    m_Modules.lights.random.SetSeed(seed);
-    m_Modules.force.random.Seed(seed);
+    SeedModules(false);
+    // The direct sub-emitters start their cycle with the parent, each from its own seed.
+    dynamic_array<ParticleSystem*> subEmitters(kMemTempAlloc);
+    AddSubEmitters(subEmitters);
+    for (ParticleSystem* sub : subEmitters)
+        if (sub != this)
+            sub->SeedModules(false);
 }
 
 void ParticleSystem::Stop(bool keepParticles)
@@ -232,7 +263,10 @@ void ParticleSystem::PlayWithChildren(Transform& transform, bool withChildren, d
         system.AddSubEmitters(visited);
         // A sub-emitter plays when its parent's particles call for it; only its matrices follow.
         if (std::find(visited.begin(), visited.end(), &system) != visited.end())
+        {
             system.UpdateTransformDataFromSource();
+            system.SetTransformInterest(true);
+        }
         else
             system.Play(true);
     });
@@ -308,6 +342,10 @@ void ParticleSystem::EnsureParticleArrays()
         p.usesTrailData = false;  // the storage stays
     if (m.lights.enabled)
         p.SetUsesLightBits();
+    if (m.size.enabled || m.sizeBySpeed.enabled)
+        p.SetUsesSize();
+    else
+        p.usesSize = false;  // the storage stays
     if (m.trail.enabled && m.trail.splitSubEmitterRibbons)
         p.SetUsesParentRandomSeed();
 }
@@ -333,7 +371,7 @@ void ParticleSystem::WriteParticle(size_t i, const ParticleSystemParticle& parti
     {
         p.position[axis][i] = particle.position[axis];
         p.velocity[axis][i] = particle.velocity[axis];
-        p.animatedVelocity[axis][i] = 0.0f;
+        p.animatedVelocity[axis][i] = particle.animatedVelocity[axis];
     }
     p.rotation[2][i] = particle.rotation.z;
     if (p.uses3DRotation)
@@ -343,31 +381,27 @@ void ParticleSystem::WriteParticle(size_t i, const ParticleSystemParticle& parti
     }
     if (p.usesRotationalSpeed)
         for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
-            p.rotationalSpeed[axis][i] = particle.angularVelocity[axis];
+            p.rotationalSpeed[axis][i] = particle.rotationalSpeed[axis];
     if (p.usesAxisOfRotation)
-    {
-        p.axisOfRotation[0][i] = 0.0f;
-        p.axisOfRotation[1][i] = 0.0f;
-        p.axisOfRotation[2][i] = 1.0f;
-    }
-    if (p.usesEmitterVelocityAtBirth)
-    {
-        const Vector3f birth = m_Settings.moveWithTransform == kSimulationSpaceWorld ? m_State.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
         for (int axis = 0; axis < 3; ++axis)
-            p.emitterVelocityAtBirth[axis][i] = birth[axis];
-    }
+            p.axisOfRotation[axis][i] = particle.axisOfRotation[axis];
+    if (p.usesEmitterVelocityAtBirth)
+        for (int axis = 0; axis < 3; ++axis)
+            p.emitterVelocityAtBirth[axis][i] = particle.emitterVelocityAtBirth[axis];
     for (int axis = 0; axis < (p.uses3DSize ? 3 : 1); ++axis)
     {
         p.startSize[axis][i] = particle.startSize[axis];
         if (p.usesSize)
             p.size[axis][i] = particle.startSize[axis];
     }
-    p.color[i] = particle.startColor;
+    p.color[i] = particle.color;
     p.randomSeed[i] = particle.randomSeed;
     if (p.usesSpeedModifier)
         p.speedModifier[i] = 1.0f;
-    for (int a = 0; a < p.numEmitAccumulators; ++a)
-        p.emitAccumulator[a][i] = 0.0f;
+    for (int a = 0; a < p.numEmitAccumulators && a < 2; ++a)
+        p.emitAccumulator[a][i] = particle.emitAccumulator[a];
+    if (p.usesTriggerBits && i < p.triggerInsideBits.size())
+        p.triggerInsideBits.Set(uint32_t(i), false);
     // Age as a share of the lifetime: what is left of a given lifetime is already spent. A
     // lifetime of 0 or an infinite one starts at age 0.
     const float lifetime = particle.startLifetime;
@@ -377,23 +411,28 @@ void ParticleSystem::WriteParticle(size_t i, const ParticleSystemParticle& parti
 
 void ParticleSystem::ReadParticleRecords(const ParticleSystemParticles& p, ParticleSystemParticle* records, size_t count, size_t first)
 {
+    const auto read = [](const ParticleFloatArray* arrays, size_t i) { return Vector3f(arrays[0][i], arrays[1][i], arrays[2][i]); };
+    const Vector3f zero(0.0f, 0.0f, 0.0f);
     for (size_t k = 0; k < count; ++k)
     {
         const size_t i = first + k;
         ParticleSystemParticle& r = records[k];
-        r.position = Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]);
-        r.velocity = Vector3f(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
-        r.rotation = p.uses3DRotation ? Vector3f(p.rotation[0][i], p.rotation[1][i], p.rotation[2][i]) : Vector3f(0.0f, 0.0f, p.rotation[2][i]);
-        r.angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+        r.position = read(p.position, i);
+        r.velocity = read(p.velocity, i);
+        r.animatedVelocity = read(p.animatedVelocity, i);
+        r.emitterVelocityAtBirth = p.usesEmitterVelocityAtBirth ? read(p.emitterVelocityAtBirth, i) : zero;
+        r.axisOfRotation = p.usesAxisOfRotation ? read(p.axisOfRotation, i) : Vector3f(0.0f, 0.0f, 1.0f);
+        r.rotation = p.uses3DRotation ? read(p.rotation, i) : Vector3f(0.0f, 0.0f, p.rotation[2][i]);
+        r.rotationalSpeed = zero;
         if (p.usesRotationalSpeed)
-            r.angularVelocity = p.uses3DRotation ? Vector3f(p.rotationalSpeed[0][i], p.rotationalSpeed[1][i], p.rotationalSpeed[2][i])
-                                                 : Vector3f(0.0f, 0.0f, p.rotationalSpeed[2][i]);
-        r.startSize = p.uses3DSize ? Vector3f(p.startSize[0][i], p.startSize[1][i], p.startSize[2][i])
-                                   : Vector3f(p.startSize[0][i], p.startSize[0][i], p.startSize[0][i]);
-        r.startColor = p.color[i];
+            r.rotationalSpeed = p.uses3DRotation ? read(p.rotationalSpeed, i) : Vector3f(0.0f, 0.0f, p.rotationalSpeed[2][i]);
+        r.startSize = p.uses3DSize ? read(p.startSize, i) : Vector3f(p.startSize[0][i], p.startSize[0][i], p.startSize[0][i]);
+        r.color = p.color[i];
         r.randomSeed = p.randomSeed[i];
         r.startLifetime = 1.0f / p.invStartLifetime[i];
         r.remainingLifetime = r.startLifetime * (1.0f - p.agePercent[i] * 0.01f);
+        for (int a = 0; a < 2; ++a)
+            r.emitAccumulator[a] = a < p.numEmitAccumulators ? p.emitAccumulator[a][i] : 0.0f;
     }
 }
 
@@ -468,6 +507,11 @@ float ParticleSystem::GetParticleTimeStep(bool fixedStep, bool useUnscaledTime, 
     return SplitTimeStep(dt, time != nullptr ? time->GetMaximumParticleTimestep() : 0.0f);
 }
 
+Vector3f ParticleSystem::EmitterVelocityAtBirth() const
+{
+    return m_Settings.moveWithTransform == kSimulationSpaceWorld ? m_State.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
 Matrix4x4f ParticleSystem::GetSpawnFrame() const
 {
     if (m_Settings.moveWithTransform == kSimulationSpaceLocal)
@@ -520,9 +564,33 @@ void ParticleSystem::Update(const ParticleSystemUpdateContext& context, int flag
     UpdateBounds();
 }
 
+void ParticleSystem::UpdateRigidbodyVelocity()
+{
+    ParticleSystemState& state = m_State;
+    IPhysics* physics = GetIPhysics();
+    const RTTI* bodyType = FindTypeByName("Rigidbody");
+    Zelko::Component* body = nullptr;
+    if (IsGamePlaying() && m_Settings.useRigidbodyForVelocity && physics != nullptr && bodyType != nullptr && m_GameObject != nullptr)
+        body = FindComponentInParents(*m_GameObject, *bodyType);
+    // Without a body, or with a kinematic one, the emitter's velocity is the transform's motion. A body
+    // is a component by single inheritance, so its address is the component's.
+    Rigidbody* rigidbody = reinterpret_cast<Rigidbody*>(body);
+    if (body == nullptr || body->GetGameObject().GetTransformPtr() == nullptr || physics->GetRigidbodyIsKinematic(*rigidbody))
+    {
+        state.rigidbodyValid = false;
+        return;
+    }
+    state.rigidbodyVelocity = physics->GetRigidbodyVelocity(*rigidbody);
+    const Vector3f position = body->GetGameObject().GetTransformPtr()->GetPosition();
+    state.rigidbodyOldPosition = state.firstUpdate || !state.rigidbodyValid ? position : state.rigidbodyPosition;
+    state.rigidbodyPosition = position;
+    state.rigidbodyValid = true;
+}
+
 void ParticleSystem::UpdateFrame(float deltaTime)
 {
     UpdateTransformDataFromSource();
+    UpdateRigidbodyVelocity();
     Update(ParticleSystemUpdateContext{this, deltaTime}, 0, 0);
     ParticleSystemState& state = m_State;
     state.oldPosition = Vector3f(state.localToWorld.Get(0, 3), state.localToWorld.Get(1, 3), state.localToWorld.Get(2, 3));
@@ -599,6 +667,9 @@ void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context,
         if (fixedStep)
             threshold = step;
     }
+    // Sizes nobody reads during the steps are worked out once, for what the steps left.
+    if (!NeedsSizeDuringSimulation())
+        UpdateSizeModules(0, m_Particles.array_size());
 }
 
 void ParticleSystem::SimulateParticles(size_t first, float dt)
@@ -606,6 +677,57 @@ void ParticleSystem::SimulateParticles(size_t first, float dt)
     const float steps[4] = {dt, dt, dt, dt};
     UpdateModulesIncremental(first, m_Particles.array_size(), steps, true);
     AgeAndIntegrate(first, dt);
+    UpdateModulesPost(first, dt);
+}
+
+void ParticleSystem::UpdateModulesPost(size_t from, float dt)
+{
+    (void)dt;
+    // The collision, trigger, lights, trail and sub-emitter modules take their turns here as they
+    // are built; they stay off meanwhile. Trails not drawn per particle keep nothing.
+    ParticleSystemParticles& p = m_Particles;
+    const bool perParticleTrails = m_Modules.trail.enabled && m_Modules.trail.mode == 0;
+    if (!perParticleTrails && p.usesTrailData)
+        ResetTrailData();
+    if (NeedsSizeDuringSimulation())
+        UpdateSizeModules(from, p.array_size());
+}
+
+void ParticleSystem::ResetTrailData()
+{
+    ParticleSystemTrails& trails = m_Particles.trailData;
+    const uint64_t head = trails.maxPointsPerParticle > 0 ? trails.maxPointsPerParticle - 1 : 0;
+    for (size_t i = 0; i < trails.headIndex.size(); ++i)
+        trails.headIndex[i] = head;
+    for (size_t i = 0; i < trails.startOffset.size(); ++i)
+        trails.startOffset[i] = 0;
+    for (size_t i = 0; i < trails.pointCount.size(); ++i)
+        trails.pointCount[i] = 0;
+}
+
+bool ParticleSystem::NeedsSizeDuringSimulation() const
+{
+    const ParticleSystemModuleSet& m = m_Modules;
+    return (m.clampVelocity.enabled && m.clampVelocity.drag.scalar != 0.0f && m.clampVelocity.multiplyDragByParticleSize) ||
+        m.collision.enabled || (m.lights.enabled && m.lights.range) || (m.trail.enabled && m.trail.sizeAffectsLifetime) ||
+        m.trigger.enabled;
+}
+
+void ParticleSystem::UpdateSizeModules(size_t first, size_t end)
+{
+    // Sizes are worked out anew from the start sizes each time, so how often this runs does not
+    // change them. The noise's size part joins with the noise module.
+    ParticleSystemParticles& p = m_Particles;
+    if (!p.usesSize || first >= end)
+        return;
+    bool applied = false;
+    if (m_Modules.size.enabled)
+    {
+        m_Modules.size.Update(p, first, end);
+        applied = true;
+    }
+    if (m_Modules.sizeBySpeed.enabled)
+        m_Modules.sizeBySpeed.Update(p, first, end, applied);
 }
 
 void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const float dt[4], bool fullStep)
@@ -633,6 +755,14 @@ void ParticleSystem::AgeAndIntegrate(size_t first, float dt)
         F::Store(age + i, F::Min(F::Add(F::Load(age + i), F::Mul(d4, F::Load(inverse + i))), cap4));
     for (size_t i = whole; i < count; ++i)
         age[i] = std::min(age[i] + d * inverse[i], 100.00001f);
+    // A dead particle whose trail outlives it stands still until the trail has faded.
+    const ParticleSystemTrails& trails = p.trailData;
+    const bool lastingTrails = m_Modules.trail.enabled && m_Modules.trail.mode == 0 && !m_Modules.trail.dieWithParticles && p.usesTrailData;
+    if (lastingTrails)
+        for (size_t i = first; i < count; ++i)
+            if (age[i] > 100.0f)
+                for (int axis = 0; axis < 3; ++axis)
+                    p.velocity[axis][i] = p.animatedVelocity[axis][i] = 0.0f;
     for (int axis = 0; axis < 3; ++axis)
     {
         float* position = p.position[axis].data();
@@ -669,7 +799,7 @@ void ParticleSystem::AgeAndIntegrate(size_t first, float dt)
         }
     // From the last particle down, so that the one a death moves in was already looked at.
     for (size_t n = count; n-- > first;)
-        if (age[n] > 100.0f)
+        if (age[n] > 100.0f && (!lastingTrails || n >= trails.pointCount.size() || trails.pointCount[n] == 0))
             KillParticle(p, n, count);
     p.Resize(count);
 }
@@ -738,6 +868,8 @@ void ParticleSystem::SpawnParticles(size_t firstNew, size_t rateCount, float dt,
                 for (int axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
                     p.rotation[axis][i] += p.rotationalSpeed[axis][i] * d[l];
         }
+        if (NeedsSizeDuringSimulation())
+            UpdateSizeModules(g, groupEnd);
     }
 }
 
@@ -752,7 +884,7 @@ void ParticleSystem::EmitParticles(uint64_t rateCount, uint64_t count, float cyc
     const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
     if (added == 0)
         return;
-    const Vector3f velocity = m_Settings.moveWithTransform == kSimulationSpaceWorld ? m_State.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f velocity = EmitterVelocityAtBirth();
     SpawnParticles(spawnStart, size_t(std::min<uint64_t>(rateCount, added)), dt, extraSteps, velocity);
     // New particles already past their lifetime go before the block is closed up.
     ParticleSystemParticles& p = m_Particles;
@@ -807,23 +939,88 @@ void ParticleSystem::UpdateBounds()
         low[axis] = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
         high[axis] = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
     }
+    const ParticleSystemRenderer* renderer = m_GameObject != nullptr ? m_GameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    const ParticleRenderSettings* look = renderer != nullptr ? &renderer->GetSettings() : nullptr;
+    const auto include = [&low, &high](const Vector3f& point) {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            low[axis] = std::min(low[axis], point[axis]);
+            high[axis] = std::max(high[axis], point[axis]);
+        }
+    };
+    if (look != nullptr && look->m_RenderMode == kParticleRenderModeStretch)
+        // A stretched particle reaches back along its velocity to its tail.
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Vector3f position(p.position[0][i], p.position[1][i], p.position[2][i]);
+            const Vector3f v(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
+                p.velocity[2][i] + p.animatedVelocity[2][i]);
+            const float squared = v.x * v.x + v.y * v.y + v.z * v.z;
+            const float length = squared > 1e-30f ? p.startSize[0][i] * look->m_LengthScale / std::sqrt(squared) : 0.0f;
+            include(position - v * (look->m_VelocityScale + length));
+        }
+    const ParticleSystemTrails& trails = p.trailData;
+    if (m_Modules.trail.enabled && m_Modules.trail.mode == 0 && p.usesTrailData && trails.maxPointsPerParticle > 0)
+        // A trail reaches back to its oldest point.
+        for (size_t i = 0; i < count && i < trails.pointCount.size(); ++i)
+            if (trails.pointCount[i] > 0)
+            {
+                const size_t point = i * trails.maxPointsPerParticle + size_t(trails.startOffset[i]);
+                if (point < trails.points.size())
+                    include(trails.points[point].position);
+            }
+    const Vector3f factors = SizeFactors(look != nullptr && look->m_RenderMode == kParticleRenderModeMesh ? renderer : nullptr);
     for (int axis = 0; axis < (p.uses3DSize ? 3 : 1); ++axis)
     {
         const float* sizes = p.startSize[axis].data();
-        Float4Ops::Type largest = Float4Ops::Splat(size);
+        Float4Ops::Type largest = Float4Ops::Splat(0.0f);
+        float axisSize = 0.0f;
         for (size_t i = 0; i < whole; i += 4)
             largest = Float4Ops::Max(largest, Float4Ops::Load(sizes + i));
-        size = std::max(size, Float4Ops::MaxLane(largest));
+        axisSize = Float4Ops::MaxLane(largest);
         for (size_t i = whole; i < count; ++i)
-            size = std::max(size, sizes[i]);
+            axisSize = std::max(axisSize, sizes[i]);
+        size = std::max(size, axisSize * factors[axis]);
     }
+    // A pivot moves the particle off its position by its size.
+    float pivotMargin = 0.0f;
+    if (look != nullptr)
+        pivotMargin = size * std::max(std::fabs(look->m_Pivot.x), std::max(std::fabs(look->m_Pivot.y), std::fabs(look->m_Pivot.z)));
     // The margin for a particle's extent (0.71 rather than a half diagonal), scaled in world space.
     float margin = size * 0.71f;
     if (m_Settings.moveWithTransform == kSimulationSpaceWorld)
         margin *= std::max(state.matrixScale.x, std::max(state.matrixScale.y, state.matrixScale.z));
+    margin += pivotMargin;
     const Vector3f grow(margin, margin, margin);
     state.minAABB = low - grow;
     state.maxAABB = high + grow;
+}
+
+Vector3f ParticleSystem::SizeFactors(const ParticleSystemRenderer* meshRenderer) const
+{
+    const auto largest = [](const MinMaxCurve& curve) {
+        float low = 0.0f, high = 0.0f;
+        curve.GetScalarRange(low, high);
+        return high;
+    };
+    Vector3f factors(1.0f, 1.0f, 1.0f);
+    const SizeModule& size = m_Modules.size;
+    if (size.enabled)
+        factors = size.separateAxes ? Vector3f(largest(size.curve), largest(size.y), largest(size.z)) : factors * largest(size.curve);
+    const SizeBySpeedModule& bySpeed = m_Modules.sizeBySpeed;
+    if (bySpeed.enabled)
+    {
+        const Vector3f speedFactors = bySpeed.separateAxes ? Vector3f(largest(bySpeed.curve), largest(bySpeed.y), largest(bySpeed.z))
+                                                           : Vector3f(1.0f, 1.0f, 1.0f) * largest(bySpeed.curve);
+        factors = Scale(factors, speedFactors);
+    }
+    if (meshRenderer != nullptr)
+    {
+        // A mesh particle is as large as its mesh; without valid mesh bounds, a unit cube.
+        const MinMaxAABB& bounds = meshRenderer->GetMeshBounds();
+        factors = Scale(factors, bounds.IsValid() ? bounds.GetExtent() * 2.0f : Vector3f(1.0f, 1.0f, 1.0f));
+    }
+    return factors;
 }
 
 void ParticleSystem::PrepareScriptEmission()
@@ -835,6 +1032,7 @@ void ParticleSystem::PrepareScriptEmission()
         state.stopEmitting = true;
         if (state.needRestart && !state.isSubEmitter)
             ResetModuleSeeds();
+        SetTransformInterest(true);
         List();
     }
     EnsureParticleArrays();
@@ -843,9 +1041,9 @@ void ParticleSystem::PrepareScriptEmission()
 void ParticleSystem::EnsureArraysForRecord(const ParticleSystemParticle& r)
 {
     ParticleSystemParticles& p = m_Particles;
-    if (r.angularVelocity.x != 0.0f || r.angularVelocity.y != 0.0f || r.angularVelocity.z != 0.0f)
+    if (r.rotationalSpeed.x != 0.0f || r.rotationalSpeed.y != 0.0f || r.rotationalSpeed.z != 0.0f)
         p.SetUsesRotationalSpeed();
-    if (r.rotation.x != 0.0f || r.rotation.y != 0.0f || r.angularVelocity.x != 0.0f || r.angularVelocity.y != 0.0f)
+    if (r.rotation.x != 0.0f || r.rotation.y != 0.0f || r.rotationalSpeed.x != 0.0f || r.rotationalSpeed.y != 0.0f)
     {
         p.SetUses3DRotation();
         m_State.emittedWith3DRotation = true;
@@ -855,6 +1053,8 @@ void ParticleSystem::EnsureArraysForRecord(const ParticleSystemParticle& r)
         p.SetUses3DSize();
         m_State.emittedWith3DSize = true;
     }
+    if (r.axisOfRotation.x != 0.0f || r.axisOfRotation.y != 0.0f || r.axisOfRotation.z != 0.0f)
+        EnsureAxisOfRotation();
 }
 
 void ParticleSystem::Emit(int32_t count)
@@ -866,7 +1066,10 @@ void ParticleSystem::Emit(int32_t count)
     // The emission is placed by the transform as it is now; the frame's own data come back after.
     const ParticleSystemState saved = m_State;
     UpdateTransformDataFromSource();
+    const size_t before = m_Particles.array_size();
     EmitParticles(0, uint64_t(count), m_State.cycleTime, 0.0f, 0.0f);
+    if (!NeedsSizeDuringSimulation())
+        UpdateSizeModules(before / 4 * 4, m_Particles.array_size());
     m_State.localToWorld = saved.localToWorld;
     m_State.worldToLocal = saved.worldToLocal;
     m_State.emitterMatrix = saved.emitterMatrix;
@@ -892,10 +1095,12 @@ void ParticleSystem::EmitParticle(const ParticleSystemParticle& given)
     const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
     if (added == 0)
         return;
+    particle.emitterVelocityAtBirth = EmitterVelocityAtBirth();
     // The record fills its whole group of four.
     for (size_t i = spawnStart; i < m_Particles.array_size(); ++i)
         WriteParticle(i, particle);
     CompactParticles(m_Particles, spawnStart, firstNew, 1);
+    UpdateSizeModules(firstNew, m_Particles.array_size());
     if (!IsAlive())
         UpdateBounds();
 }
@@ -917,8 +1122,10 @@ void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int3
         return;
     dynamic_array<ParticleSystemParticle> records(kMemTempAlloc);
     records.resize_uninitialized((n + 3) / 4 * 4);
+    ParticleSystemParticle given = params.particle;
+    given.emitterVelocityAtBirth = EmitterVelocityAtBirth();
     for (size_t i = 0; i < records.size(); ++i)
-        records[i] = params.particle;
+        records[i] = given;
     m_Modules.initial.SpawnFromEmitParams(m_Settings, m_State, m_Particles, GetSpawnFrame(), params, records.data(), n);
     for (size_t i = 0; i < n; ++i)
     {
@@ -934,6 +1141,7 @@ void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int3
         WriteParticle(i, records[i - spawnStart < added ? i - spawnStart : 0]);
     const float t = m_State.cycleTime / m_Settings.lengthInSec;
     ApplyStartSpeedAndInheritVelocity(spawnStart, t, !params.velocitySet, m_Settings.moveWithTransform == kSimulationSpaceWorld);
+    UpdateSizeModules(spawnStart, end);
     CompactParticles(m_Particles, spawnStart, firstNew, added);
     if (!IsAlive())
         UpdateBounds();
@@ -948,6 +1156,7 @@ void ParticleSystem::FinishStopped(ParticleSystemManager& manager)
 {
     m_State.playState = kPlayStateStopped;
     manager.RemoveSystem(*this);
+    SetTransformInterest(false);
     const int32_t action = m_Settings.stopAction;
     if (action == kStopActionNone || m_State.isSubEmitter || !IsGamePlaying() || m_GameObject == nullptr)
         return;
@@ -1169,12 +1378,78 @@ void ParticleSystem::ResetFromContext()
     m_Modules.ForEachInModuleSetOrder([](auto& module) { module.Reset(); });
 }
 
+void ParticleSystem::SetTransformInterest(bool on)
+{
+    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    if (transform == nullptr || s_HierarchyInterest < 0)
+        return;
+    const TransformAccess access = transform->GetTransformAccessNoSync();
+    if (access.hierarchy == nullptr || TransformHierarchyChangeDispatch::IsSystemInterested(*access.hierarchy, access.index, s_HierarchyInterest) == on)
+        return;
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr(); dispatch != nullptr && s_TRSInterest >= 0)
+        dispatch->SetSystemInterested(*access.hierarchy, access.index, s_TRSInterest, on);
+    TransformHierarchyChangeDispatch::SetSystemInterested(*access.hierarchy, access.index, s_HierarchyInterest, on);
+}
+
+bool ParticleSystem::HasTransformInterest() const
+{
+    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    if (transform == nullptr || s_HierarchyInterest < 0)
+        return false;
+    const TransformAccess access = transform->GetTransformAccessNoSync();
+    return access.hierarchy != nullptr && TransformHierarchyChangeDispatch::IsSystemInterested(*access.hierarchy, access.index, s_HierarchyInterest);
+}
+
+void ParticleSystem::SetPlayOnAwakeRecursive(bool playOnAwake)
+{
+    m_Settings.playOnAwake = playOnAwake;
+    Transform* transform = m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    if (transform == nullptr)
+        return;
+    // The copy goes down as far as each branch carries systems.
+    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+        if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+            if (ParticleSystem* system = child->QueryComponent<ParticleSystem>())
+                system->SetPlayOnAwakeRecursive(playOnAwake);
+}
+
+int32_t ParticleSystem::GetTRSInterestSystem()
+{
+    return s_TRSInterest;
+}
+
 namespace
 {
+// A system whose children changed hands its play-on-awake down to the systems below it.
+void OnParticleSystemHierarchyChanged(const TransformAccess* accesses, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
+        GameObject* owner = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (ParticleSystem* system = owner != nullptr ? owner->QueryComponent<ParticleSystem>() : nullptr)
+            system->SetPlayOnAwakeRecursive(system->GetSettings().playOnAwake);
+    }
+}
+
 void InitializeParticleSystemClass()
 {
     // Older data stored the simulation speed under its first name.
     RegisterAllowedFieldRename("ParticleSystem", "speed", "simulationSpeed");
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr(); dispatch != nullptr && s_TRSInterest < 0)
+        s_TRSInterest = dispatch->RegisterSystem("gParticleSystemTRSInterest", kTRSInterestKinds);
+    if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr(); dispatch != nullptr && s_HierarchyInterest < 0)
+        s_HierarchyInterest = dispatch->RegisterSystem("gParticleSystemHierarchyInterest", kHierarchyChangeChildren, &OnParticleSystemHierarchyChanged);
+}
+
+void CleanupParticleSystemClass()
+{
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr(); dispatch != nullptr && s_TRSInterest >= 0)
+        dispatch->UnregisterSystem(s_TRSInterest);
+    if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr(); dispatch != nullptr && s_HierarchyInterest >= 0)
+        dispatch->UnregisterSystem(s_HierarchyInterest);
+    s_TRSInterest = -1;
+    s_HierarchyInterest = -1;
 }
 }
 
@@ -1182,5 +1457,6 @@ void ParticleSystem::RegisterClass()
 {
     ObjectClassCallbacks callbacks;
     callbacks.initialize = &InitializeParticleSystemClass;
+    callbacks.cleanup = &CleanupParticleSystemClass;
     RegisterObjectClassOf<ParticleSystem>("ParticleSystem", "", "ParticleSystem", 198, kClassFlagSealed, callbacks);
 }

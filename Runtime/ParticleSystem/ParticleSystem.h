@@ -19,35 +19,46 @@
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 
 class ParticleSystemManager;
+class ParticleSystemRenderer;
 #include "Runtime/Utilities/DynamicArray.h"
 
-// One live particle, in the order scripts' particle records hold it (angles in radians).
+// One live particle as scripts' particle records hold it: 30 words in this order, passed to and
+// from the managed record unchanged (angles in radians). emitterVelocityAtBirth is the engine's to
+// write; the accumulators are the emission-over-lifetime state of sub-emitters.
 struct ParticleSystemParticle
 {
     Vector3f position;
     Vector3f velocity;
+    Vector3f animatedVelocity;
+    Vector3f emitterVelocityAtBirth;
+    Vector3f axisOfRotation;
     Vector3f rotation;
-    Vector3f angularVelocity;
+    Vector3f rotationalSpeed;
     Vector3f startSize;
-    ColorRGBA32 startColor;
+    ColorRGBA32 color;
     uint32_t randomSeed;
     float remainingLifetime;
     float startLifetime;
+    float emitAccumulator[2];
 };
+static_assert(sizeof(ParticleSystemParticle) == 30 * 4, "the script particle record is 30 words");
 
-// A script's emission overrides: each flag makes the particle's matching value replace the
-// system's own for every particle of the emission.
+// A script's emission overrides, in the managed record's order: each of the first nine flags makes
+// the particle's matching value replace the system's own for every particle of the emission;
+// applyShapeToPosition runs the shape on a given position.
 struct ParticleSystemEmitParams
 {
     ParticleSystemParticle particle;
     bool positionSet;
     bool velocitySet;
+    bool axisOfRotationSet;
     bool rotationSet;
-    bool angularVelocitySet;
+    bool rotationalSpeedSet;
     bool startSizeSet;
     bool startColorSet;
     bool randomSeedSet;
     bool startLifetimeSet;
+    bool applyShapeToPosition;
 };
 
 class ParticleSystem;
@@ -149,20 +160,42 @@ public:
     static float ChooseTimeStep(float pending, float previous, float regular, float length);
     // One step for particles [first, count): modules, then ageing, motion and deaths.
     void SimulateParticles(size_t first, float dt);
+    // Ages, moves and kills; a dead particle whose per-particle trail outlives it stands still
+    // until its trail has no point left.
     void AgeAndIntegrate(size_t first, float dt);
+    // The modules that follow the motion, from index from; trails not drawn per particle are
+    // emptied, and sizes worked out here when a module needs them during the step.
+    void UpdateModulesPost(size_t from, float dt);
+    void ResetTrailData();
+    // Whether an enabled module reads sizes during the step (drag by size, collisions, lights
+    // ranged by size, trails living by size, triggers); otherwise sizes are worked out once after
+    // the steps and after each emission.
+    bool NeedsSizeDuringSimulation() const;
+    // The size over the lifetime, then the size by speed (told when the first ran), for
+    // particles [first, end), each when enabled.
+    void UpdateSizeModules(size_t first, size_t end);
     void UpdateModulesIncremental(size_t from, size_t to, const float dt[4], bool fullStep);
     // count new particles (the first rateCount spread over the step by the emission spacing) at
     // the cycle time, each with its share of a step of dt.
     void EmitParticles(uint64_t rateCount, uint64_t count, float cycleTime, float dt, float extraSteps);
-    // The particles' box, with a margin for their size; an empty system a tiny box at its origin.
+    // The particles' box, reaching to the tails of stretched particles and the oldest trail points,
+    // with a margin for their size (the size modules' largest factors, a mesh's extent, the
+    // renderer's pivot); an empty system a tiny box at its origin.
     void UpdateBounds();
+    // The largest factors the size and size-by-speed modules give each axis, times the mesh's size
+    // when a mesh renderer is given.
+    Vector3f SizeFactors(const ParticleSystemRenderer* meshRenderer) const;
     // Records of particles [first, first + count).
     static void ReadParticleRecords(const ParticleSystemParticles& particles, ParticleSystemParticle* records, size_t count, size_t first);
     // The colours the renderer draws, count of them: the particles' own, in linear space when
     // asked (the colour modules join with their issue).
     static void EvaluateRenderColorsAndUVs(const ParticleSystemModuleSet& modules, const ParticleSystemParticles& particles, ColorRGBA32* colours,
         bool convertToLinear);
-    // The frame end's update of one system: its matrices, one update by deltaTime, and the
+    // The emitter's rigid body, in play with useRigidbodyForVelocity: the body on the object or
+    // above it, unless kinematic, gives its velocity and the history of its position, so that the
+    // emitter moves with the body plus its own motion relative to it. Main thread.
+    void UpdateRigidbodyVelocity();
+    // The frame end's update of one system: its matrices, the rigid body, one update by deltaTime, and the
     // emitter position the next frame's emitter velocity starts from.
     void UpdateFrame(float deltaTime);
     // The frame end's stop step: stopped, off the list, then the stop action.
@@ -171,6 +204,17 @@ public:
     static void StepAll(float deltaTime);
     int32_t GetManagerIndex() const { return m_ManagerIndex; }
     void SetManagerIndex(int32_t index) { m_ManagerIndex = index; }
+
+    // The transform's move and hierarchy interests, on while the system plays (or waits as a
+    // sub-emitter), off once it is stopped or deactivated; switched only when they differ.
+    void SetTransformInterest(bool on);
+    bool HasTransformInterest() const;
+    // playOnAwake here and in the systems below, depth first in child order, down each branch as
+    // far as it carries systems. Run when the children of a playing system change.
+    void SetPlayOnAwakeRecursive(bool playOnAwake);
+    // The change system of the moves, turns and scales of playing systems' transforms (-1 before
+    // the class is set up).
+    static int32_t GetTRSInterestSystem();
 
     // Where the matrices come from: 1 for a shape that reads a renderer's transform (that path
     // comes with the shape's sources), 2 in custom space, 0 otherwise. With resolve, source takes
@@ -246,6 +290,10 @@ private:
     // Off the frame step's list, on the main thread.
     void Unlist();
     void List();
+    // The module generators from the system's seed and the noise from its start (awake: the
+    // modules' after-load calls); ResetModuleSeeds does so for the direct sub-emitters too, each
+    // with its own seed.
+    void SeedModules(bool awake);
     void ResetModuleSeeds();
     // An automatic seed takes the manager's next number.
     void TakeAutomaticSeed();
@@ -257,6 +305,9 @@ private:
     void EnsureArraysForRecord(const ParticleSystemParticle& particle);
     void SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& emitterVelocity);
     void ApplyStartSpeedAndInheritVelocity(size_t first, float normalizedTime, bool applyStartSpeed, bool inherit);
+    // What a script's record carries as the emitter's velocity: the emitter's in world space, none
+    // otherwise.
+    Vector3f EmitterVelocityAtBirth() const;
     // The spawn frame in simulation space: the identity in local space, the emitter otherwise.
     Matrix4x4f GetSpawnFrame() const;
     void WriteParticle(size_t index, const ParticleSystemParticle& particle);

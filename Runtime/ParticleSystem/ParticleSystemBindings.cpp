@@ -2,6 +2,8 @@
 // with or without the child systems, the three emissions, the main module's setters and the
 // renderer's mesh count. The system comes first and raises an empty NullReferenceException when
 // null or destroyed; a null particle or parameter record raises the argument error. Main thread.
+#include <cstddef>
+#include <cstring>
 #include "Runtime/Export/BindingValues.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
@@ -49,52 +51,37 @@ void ParticleSystem_Stop(ScriptingObjectPtr self, bool withChildren, int32_t sto
     ParticleSystem::StopWithChildren(SystemTransform(system), withChildren, stopBehavior, visited);
 }
 
-Vector3f Native(const ZelkoEngine::Vector3& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
-
-ParticleSystemParticle NativeParticle(const ZelkoEngine::ParticleSystem::Particle& p)
-{
-    ParticleSystemParticle particle;
-    particle.position = Native(p.m_Position);
-    particle.velocity = Native(p.m_Velocity);
-    particle.rotation = Native(p.m_Rotation);
-    particle.angularVelocity = Native(p.m_AngularVelocity);
-    particle.startSize = Native(p.m_StartSize);
-    particle.startColor = ColorRGBA32(p.m_StartColor.r, p.m_StartColor.g, p.m_StartColor.b, p.m_StartColor.a);
-    particle.randomSeed = p.m_RandomSeed;
-    particle.remainingLifetime = p.m_Lifetime;
-    particle.startLifetime = p.m_StartLifetime;
-    return particle;
-}
+// The managed records are the native ones word for word, so they pass through as they are.
+typedef ZelkoEngine::ParticleSystem::Particle ManagedParticle;
+typedef ZelkoEngine::ParticleSystem::EmitParams ManagedEmitParams;
+static_assert(sizeof(ManagedParticle) == sizeof(ParticleSystemParticle), "the particle records match");
+static_assert(offsetof(ManagedParticle, m_StartColor) == offsetof(ParticleSystemParticle, color), "the particle records match");
+static_assert(offsetof(ManagedParticle, m_EmitAccumulator1) == offsetof(ParticleSystemParticle, emitAccumulator) + 4, "the particle records match");
+static_assert(sizeof(ManagedEmitParams) == sizeof(ParticleSystemEmitParams), "the emission records match");
+static_assert(offsetof(ManagedEmitParams, m_ApplyShapeToPosition) == offsetof(ParticleSystemEmitParams, applyShapeToPosition),
+    "the emission records match");
 
 void ParticleSystem_INTERNAL_CALL_Emit(ScriptingObjectPtr self, int32_t count)
 {
     GetScriptingObjectSelf<ParticleSystem>(self).Emit(count);
 }
 
-void ParticleSystem_Internal_Emit(ScriptingObjectPtr self, ZelkoEngine::ParticleSystem::EmitParams* value, int32_t count)
+void ParticleSystem_Internal_Emit(ScriptingObjectPtr self, ManagedEmitParams* value, int32_t count)
 {
     ParticleSystem& system = GetScriptingObjectSelf<ParticleSystem>(self);
-    const ZelkoEngine::ParticleSystem::EmitParams& given = ReadBindingValue(value, "emitParams");
+    const ManagedEmitParams& given = ReadBindingValue(value, "emitParams");
     ParticleSystemEmitParams params;
-    params.particle = NativeParticle(given.m_Particle);
-    params.positionSet = given.m_PositionSet;
-    params.velocitySet = given.m_VelocitySet;
-    params.rotationSet = given.m_RotationSet;
-    params.angularVelocitySet = given.m_AngularVelocitySet;
-    params.startSizeSet = given.m_StartSizeSet;
-    params.startColorSet = given.m_StartColorSet;
-    params.randomSeedSet = given.m_RandomSeedSet;
-    params.startLifetimeSet = given.m_StartLifetimeSet;
+    std::memcpy(static_cast<void*>(&params), &given, sizeof(params));
     system.EmitWithParams(params, count);
 }
 
-void ParticleSystem_Internal_EmitOld(ScriptingObjectPtr self, ZelkoEngine::ParticleSystem::Particle* value)
+void ParticleSystem_Internal_EmitOld(ScriptingObjectPtr self, ManagedParticle* value)
 {
     ParticleSystem& system = GetScriptingObjectSelf<ParticleSystem>(self);
-    system.EmitParticle(NativeParticle(ReadBindingValue(value, "particle")));
+    const ManagedParticle& given = ReadBindingValue(value, "particle");
+    ParticleSystemParticle particle;
+    std::memcpy(static_cast<void*>(&particle), &given, sizeof(particle));
+    system.EmitParticle(particle);
 }
 
 int32_t ParticleSystemRenderer_Internal_GetMeshCount(ScriptingObjectPtr self)

@@ -44,11 +44,15 @@ namespace ZelkoEngine
             ZELKO_MANAGED_CLASS();
         };
 
-        // A particle as the engine keeps it: angles in radians, its colour as bytes.
+        // A particle as the engine's particle record holds it, 30 words passed through unchanged:
+        // angles in radians, its colour as bytes.
         struct Particle
         {
             Vector3 m_Position;
             Vector3 m_Velocity;
+            Vector3 m_AnimatedVelocity;
+            Vector3 m_InitialVelocity; // the emitter's at birth, written by the engine
+            Vector3 m_AxisOfRotation;
             Vector3 m_Rotation;
             Vector3 m_AngularVelocity;
             Vector3 m_StartSize;
@@ -56,6 +60,8 @@ namespace ZelkoEngine
             uint32_t m_RandomSeed;
             float m_Lifetime; // what is left of it
             float m_StartLifetime;
+            float m_EmitAccumulator0;
+            float m_EmitAccumulator1;
 
             void set_position(Vector3 value) { m_Position = value; }
             void set_velocity(Vector3 value) { m_Velocity = value; }
@@ -71,18 +77,20 @@ namespace ZelkoEngine
         };
 
         // The values an emission takes from the script instead of from the system, each with its
-        // flag.
+        // flag, in the engine's order; the last flag runs the shape on a given position.
         struct EmitParams
         {
             Particle m_Particle;
             bool m_PositionSet;
             bool m_VelocitySet;
+            bool m_AxisOfRotationSet;
             bool m_RotationSet;
             bool m_AngularVelocitySet;
             bool m_StartSizeSet;
             bool m_StartColorSet;
             bool m_RandomSeedSet;
             bool m_StartLifetimeSet;
+            bool m_ApplyShapeToPosition;
 
             void set_position(Vector3 value);
             void set_velocity(Vector3 value);

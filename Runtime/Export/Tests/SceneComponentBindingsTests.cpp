@@ -250,7 +250,7 @@ TEST_F(ParticleEmissionTest, EachFormOfEmitMakesItsParticlesFromTheStartValuesOr
         EXPECT_EQ(p.position.y, 2.0f) << "from the system's position";
         EXPECT_NEAR(Length(p.velocity), 4.0f, 1e-4f) << "at the start speed";
         EXPECT_EQ(p.startSize.z, 0.5f);
-        EXPECT_EQ(p.startColor, ColorRGBA32(255, 0, 0, 255));
+        EXPECT_EQ(p.color, ColorRGBA32(255, 0, 0, 255));
         EXPECT_EQ(p.remainingLifetime, 2.0f);
         EXPECT_EQ(p.startLifetime, 2.0f);
     }
@@ -267,7 +267,7 @@ TEST_F(ParticleEmissionTest, EachFormOfEmitMakesItsParticlesFromTheStartValuesOr
     EXPECT_EQ(single.startSize.y, 1.5f);
     EXPECT_EQ(single.remainingLifetime, 0.75f);
     EXPECT_EQ(single.startLifetime, 0.75f);
-    EXPECT_EQ(single.startColor, ColorRGBA32(1, 2, 3, 4));
+    EXPECT_EQ(single.color, ColorRGBA32(1, 2, 3, 4));
     EXPECT_EQ(single.rotation.x, 0.0f);
 
     ZelkoEngine::ParticleSystem::Particle turned = {};
@@ -296,6 +296,31 @@ TEST_F(ParticleEmissionTest, EachFormOfEmitMakesItsParticlesFromTheStartValuesOr
     EXPECT_EQ(system->GetParticleCount(), 7) << "emissions beyond the maximum are dropped";
 }
 
+TEST_F(ParticleEmissionTest, TheManagedRecordsReachTheEngineWordForWord)
+{
+    ZelkoEngine::ParticleSystem::Particle whole = {};
+    whole.m_AnimatedVelocity = ZelkoEngine::Vector3{1, 2, 3};
+    whole.m_AxisOfRotation = ZelkoEngine::Vector3{0, 1, 0};
+    whole.set_startSize(1.0f);
+    whole.m_Lifetime = whole.m_StartLifetime = 2.0f;
+    whole.m_RandomSeed = 42;
+    managed->Emit(whole);
+    ASSERT_EQ(system->GetParticleCount(), 1);
+    EXPECT_EQ(system->GetParticle(0).animatedVelocity, Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(system->GetParticle(0).axisOfRotation, Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(system->GetParticle(0).randomSeed, 42u);
+
+    // The flags keep their places: the axis flag third, the shape flag last.
+    ZelkoEngine::ParticleSystem::EmitParams params = {};
+    params.m_Particle = whole;
+    params.m_AxisOfRotationSet = true;
+    params.m_ApplyShapeToPosition = true;
+    managed->Emit(params, 1);
+    ASSERT_EQ(system->GetParticleCount(), 2);
+    EXPECT_EQ(system->GetParticle(1).axisOfRotation, Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_NE(system->GetParticle(1).randomSeed, 42u) << "the seed is not flagged";
+}
+
 TEST_F(ParticleEmissionTest, AStartColourInAGradientModeColoursParticlesFromItsGradients)
 {
     ZelkoEngine::Gradient* green = static_cast<ZelkoEngine::Gradient*>(AllocateManagedObject(&ZelkoEngine::Gradient::s_ManagedClass));
@@ -316,7 +341,7 @@ TEST_F(ParticleEmissionTest, AStartColourInAGradientModeColoursParticlesFromItsG
     EXPECT_EQ(system->GetStartColor().maxColor.g, 0.0f) << "a gradient mode copies no colour";
     managed->Emit(2);
     ASSERT_EQ(system->GetParticleCount(), 2);
-    EXPECT_EQ(system->GetParticle(1).startColor, ColorRGBA32(0, 255, 0, 255)) << "the gradient at time 0";
+    EXPECT_EQ(system->GetParticle(1).color, ColorRGBA32(0, 255, 0, 255)) << "the gradient at time 0";
 
     // Two gradients of which the script gives none: both are the default white gradient.
     range.m_Mode = 3;
@@ -325,7 +350,7 @@ TEST_F(ParticleEmissionTest, AStartColourInAGradientModeColoursParticlesFromItsG
     ASSERT_NE(system->GetStartColor().minGradient, nullptr);
     EXPECT_EQ(system->GetStartColor().maxGradient->keys[0].g, 1.0f);
     managed->Emit(1);
-    EXPECT_EQ(system->GetParticle(2).startColor, ColorRGBA32(255, 255, 255, 255));
+    EXPECT_EQ(system->GetParticle(2).color, ColorRGBA32(255, 255, 255, 255));
     green->Finalize();
     SuppressManagedFinalizer(green);
 }

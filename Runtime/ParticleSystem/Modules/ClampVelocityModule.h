@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <utility>
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
@@ -29,5 +30,20 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        // The limits are speeds: never below 0.
+        for (auto [curve, name] : {std::pair<MinMaxCurve*, const char*>{&x, "x"}, {&y, "y"}, {&z, "z"}, {&magnitude, "magnitude"}})
+        {
+            transfer.Transfer(*curve, name);
+            curve->ClampScalarsNonNegative();
+        }
+        transfer.Transfer(separateAxis, "separateAxis");
+        transfer.Transfer(inWorldSpace, "inWorldSpace");
+        transfer.Transfer(multiplyDragByParticleSize, "multiplyDragByParticleSize");
+        transfer.Transfer(multiplyDragByParticleVelocity, "multiplyDragByParticleVelocity");
+        transfer.Align();
+        transfer.Transfer(dampen, "dampen");
+        dampen = !(dampen >= 0.0f) ? 0.0f : (dampen > 1.0f ? 1.0f : dampen);
+        transfer.Transfer(drag, "drag");
+        drag.ClampScalars();
     }
 };

@@ -1,4 +1,5 @@
 #include "Runtime/ParticleSystem/Modules/CollisionModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 
 CollisionModule::CollisionModule(MemLabelId label)
     : m_Dampen(label), m_Bounce(label), m_EnergyLossOnCollision(label)
@@ -31,4 +32,9 @@ void CollisionModule::Reset()
     quality = 0;
     voxelSize = 0.5f;
     collisionMessages = false;
+}
+
+void CollisionModule::SeedRandom(const ParticleSystemSettings& settings)
+{
+    random.Seed(settings.randomSeed);
 }

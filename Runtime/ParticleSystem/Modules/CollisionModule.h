@@ -5,6 +5,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
+class ParticleSystemSettings;
+
 // Collisions against up to six planes or the world's colliders: how particles lose speed, bounce,
 // lose lifetime and die, and what they push. random draws the per-collision factors. Reset restores
 // the stored settings and leaves the planes and random alone; main thread writes, jobs read.
@@ -38,6 +40,8 @@ public:
 
     explicit CollisionModule(MemLabelId label);
     void Reset();
+    // random starts anew from the settings' seed: on awake and at each new cycle.
+    void SeedRandom(const ParticleSystemSettings& settings);
 
     static const char* GetTypeString() { return "CollisionModule"; }
     template<class TransferFunction>

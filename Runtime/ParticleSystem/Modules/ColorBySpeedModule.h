@@ -21,5 +21,7 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(gradient, "gradient");
+        TransferSpeedRange(transfer, range);
     }
 };

@@ -19,5 +19,6 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(gradient, "gradient");
     }
 };

@@ -26,5 +26,21 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        // Stream by stream: its mode, component count, colour and four curves.
+        static const char* const kModes[kStreamCount] = {"mode0", "mode1"};
+        static const char* const kCounts[kStreamCount] = {"vectorComponentCount0", "vectorComponentCount1"};
+        static const char* const kColors[kStreamCount] = {"color0", "color1"};
+        static const char* const kVectors[kStreamCount][kVectorComponents] = {
+            {"vector0_0", "vector0_1", "vector0_2", "vector0_3"}, {"vector1_0", "vector1_1", "vector1_2", "vector1_3"}};
+        for (int s = 0; s < kStreamCount; ++s)
+        {
+            transfer.Transfer(mode[s], kModes[s]);
+            mode[s] = mode[s] < 0 ? 0 : (mode[s] > 2 ? 2 : mode[s]);
+            transfer.Transfer(vectorComponentCount[s], kCounts[s]);
+            vectorComponentCount[s] = vectorComponentCount[s] < 1 ? 1 : (vectorComponentCount[s] > kVectorComponents ? kVectorComponents : vectorComponentCount[s]);
+            transfer.Transfer(color[s], kColors[s]);
+            for (int c = 0; c < kVectorComponents; ++c)
+                transfer.Transfer(vector[s][c], kVectors[s][c]);
+        }
     }
 };

@@ -18,5 +18,6 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(multiplier, "multiplier");
     }
 };

@@ -1,4 +1,5 @@
 #include "Runtime/ParticleSystem/Modules/ForceModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 
 ForceModule::ForceModule(MemLabelId label)
     : x(label), y(label), z(label)
@@ -14,4 +15,9 @@ void ForceModule::Reset()
     randomizePerFrame = false;
     for (MinMaxCurve* axis : {&x, &y, &z})
         axis->Reset(kMinMaxCurveConstant, 0.0f);
+}
+
+void ForceModule::SeedRandom(const ParticleSystemSettings& settings)
+{
+    random.Seed(settings.randomSeed);
 }

@@ -20,5 +20,9 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(m_Mode, "m_Mode");
+        m_Mode = m_Mode < 0 ? 0 : (m_Mode > 1 ? 1 : m_Mode);
+        transfer.Transfer(m_Curve, "m_Curve");
+        m_Curve.ClampScalarsSigned();
     }
 };

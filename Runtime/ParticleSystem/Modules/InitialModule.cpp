@@ -260,6 +260,10 @@ void InitialModule::SpawnFromEmitParams(const ParticleSystemSettings& settings, 
     if (!params.velocitySet)
         for (size_t i = 0; i < count; ++i)
             records[i].velocity = direction;
+    // Without a shape that gives one, an axis not given is the particle's z.
+    if (!params.axisOfRotationSet)
+        for (size_t i = 0; i < count; ++i)
+            records[i].axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
     if (!params.rotationSet)
         forGroups([&](size_t g, size_t n) {
             Vector4f x(0.0f, 0.0f, 0.0f, 0.0f), y(0.0f, 0.0f, 0.0f, 0.0f);
@@ -274,9 +278,9 @@ void InitialModule::SpawnFromEmitParams(const ParticleSystemSettings& settings, 
                     ? Vector3f(startRotationX.Evaluate(t, x[int(l)]), startRotationY.Evaluate(t, y[int(l)]), startRotation.Evaluate(t, z[int(l)]))
                     : Vector3f(0.0f, 0.0f, startRotation.Evaluate(t, z[int(l)]));
         });
-    if (!params.angularVelocitySet)
+    if (!params.rotationalSpeedSet)
         for (size_t i = 0; i < count; ++i)
-            records[i].angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+            records[i].rotationalSpeed = Vector3f(0.0f, 0.0f, 0.0f);
     if (!params.startSizeSet)
         forGroups([&](size_t g, size_t n) {
             const Vector4f x = random.GetFloat();
@@ -302,7 +306,7 @@ void InitialModule::SpawnFromEmitParams(const ParticleSystemSettings& settings, 
             ColorRGBA32 colours[4];
             EvaluateMinMaxGradient4(startColor, times, randoms, colours);
             for (size_t l = 0; l < n; ++l)
-                records[g + l].startColor = colours[l];
+                records[g + l].color = colours[l];
         });
     if (!params.randomSeedSet)
         forGroups([&](size_t g, size_t n) {
@@ -326,4 +330,9 @@ void InitialModule::SpawnFromEmitParams(const ParticleSystemSettings& settings, 
                 records[g + l].remainingLifetime = lifetime;
             }
         });
+}
+
+void InitialModule::ResetRandomSeed(const ParticleSystemSettings& settings)
+{
+    random.Seed(settings.randomSeed);
 }

@@ -57,6 +57,8 @@ public:
 
     explicit InitialModule(MemLabelId label);
     void Reset();
+    // random starts anew from the settings' seed: on awake and at each new cycle.
+    void ResetRandomSeed(const ParticleSystemSettings& settings);
 
     // The start state of particles [first, count) (first a multiple of four), a group of four at
     // a time, from the emitter frame (its translation is the start position, its normalised z

@@ -1,4 +1,5 @@
 #include "Runtime/ParticleSystem/Modules/LightsModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 
 LightsModule::LightsModule(MemLabelId label) : rangeCurve(label), intensityCurve(label)
 {
@@ -18,4 +19,9 @@ void LightsModule::Reset()
     rangeCurve.Reset(kMinMaxCurveConstant, 1.0f);
     intensityCurve.Reset(kMinMaxCurveConstant, 1.0f);
     maxLights = 20;
+}
+
+void LightsModule::SeedRandom(const ParticleSystemSettings& settings)
+{
+    random.SetSeed(settings.randomSeed);
 }

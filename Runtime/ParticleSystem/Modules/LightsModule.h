@@ -5,6 +5,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
+class ParticleSystemSettings;
+
 // Lights that follow a share of the particles, with their ranges and intensities. Reset restores
 // the defaults; main thread writes, jobs read.
 class LightsModule : public ParticleSystemModule
@@ -24,6 +26,8 @@ public:
 
     explicit LightsModule(MemLabelId label);
     void Reset();
+    // random starts anew from the settings' seed: on awake and at each new cycle.
+    void SeedRandom(const ParticleSystemSettings& settings);
 
     static const char* GetTypeString() { return "LightsModule"; }
     template<class TransferFunction>

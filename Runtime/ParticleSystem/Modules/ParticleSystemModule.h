@@ -2,6 +2,8 @@
 // The base of every particle module: its enabled switch and the switch's stored form, which each
 // module's transfers run before their own fields.
 #include "Runtime/Math/Rand.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Serialization/SerializeMathTypes.h"
 
 // The root of the particle modules; no operations of its own.
 class IParticleSystemProperties
@@ -29,6 +31,16 @@ public:
         transfer.Align();
     }
 };
+
+// A speed range (lower, upper) stored as "Vector2f"; neither speed is ever negative after a pass.
+template<class TransferFunction>
+void TransferSpeedRange(TransferFunction& transfer, float range[2])
+{
+    Vector2f stored(range[0], range[1]);
+    transfer.Transfer(stored, "range");
+    range[0] = stored.x > 0.0f ? stored.x : 0.0f;
+    range[1] = stored.y > 0.0f ? stored.y : 0.0f;
+}
 
 // The four-lane generators of a new module: every lane as a generator seeded from 0.
 inline void SeedFourLanesFromZero(Random4& random)

@@ -24,5 +24,11 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(separateAxes, "separateAxes");
+        transfer.Align();
+        TransferSpeedRange(transfer, range);
     }
 };

@@ -23,5 +23,10 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(separateAxes, "separateAxes");
+        transfer.Align();
     }
 };

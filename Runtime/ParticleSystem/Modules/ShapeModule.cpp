@@ -1,4 +1,5 @@
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 
 MultiModeParameter::MultiModeParameter(MemLabelId label)
     : value(0.0f), mode(0), spread(0.0f), speed(label)
@@ -52,4 +53,15 @@ void ShapeModule::Reset()
     sphericalDirectionAmount = 0.0f;
     randomPositionAmount = 0.0f;
     alignToDirection = false;
+}
+
+void ShapeModule::OnAfterLoad(const ParticleSystem& system, const ParticleSystemSettings& settings)
+{
+    (void)system;
+    ResetSeed(settings);
+}
+
+void ShapeModule::ResetSeed(const ParticleSystemSettings& settings)
+{
+    m_Random.Seed(settings.randomSeed);
 }

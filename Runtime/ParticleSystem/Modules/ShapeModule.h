@@ -6,6 +6,9 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
+class ParticleSystemSettings;
+class ParticleSystem;
+
 // A range on a shape (a radius or an arc) and how emission walks it: random places (mode 0), a
 // loop or a ping-pong at speed (1, 2), or a batch spread evenly (3); spread (0..1, 0 continuous)
 // snaps places to steps. Its owner restores it.
@@ -64,6 +67,11 @@ public:
 
     explicit ShapeModule(MemLabelId label);
     void Reset();
+    // The owning system woke: the generator starts from its seed (the mesh and sprite sources
+    // resolve here once they are read).
+    void OnAfterLoad(const ParticleSystem& system, const ParticleSystemSettings& settings);
+    // m_Random starts anew from the settings' seed at each new cycle.
+    void ResetSeed(const ParticleSystemSettings& settings);
 
     static const char* GetTypeString() { return "ShapeModule"; }
     template<class TransferFunction>

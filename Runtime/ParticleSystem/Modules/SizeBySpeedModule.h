@@ -4,6 +4,8 @@
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
 
+class ParticleSystemParticles;
+
 // Size by speed: the start size times a factor read from one curve per axis at the particle's
 // speed mapped from range (lower, upper speed; neither below 0) onto 0..1. Reset restores the
 // defaults; main thread writes, jobs read.
@@ -19,10 +21,22 @@ public:
     explicit SizeBySpeedModule(MemLabelId label);
     void Reset();
 
+    const MinMaxCurve& CurveOf(int axis) const { return !separateAxes || axis == 0 ? curve : (axis == 1 ? y : z); }
+    // size = source × max(0, the curve at the speed mapped from range onto 0..1) for particles
+    // [first, end); the source is the current size when multiplyCurrent (a size over the lifetime
+    // ran before in the pass), else the start size.
+    void Update(ParticleSystemParticles& particles, size_t first, size_t end, bool multiplyCurrent) const;
+
     static const char* GetTypeString() { return "SizeBySpeedModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        TransferSpeedRange(transfer, range);
+        transfer.Transfer(separateAxes, "separateAxes");
+        transfer.Align();
     }
 };

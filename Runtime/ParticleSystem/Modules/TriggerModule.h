@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <utility>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 
@@ -25,5 +28,21 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        static const char* const kShapes[kMaxColliders] = {
+            "collisionShape0", "collisionShape1", "collisionShape2", "collisionShape3", "collisionShape4", "collisionShape5"};
+        for (int i = 0; i < kMaxColliders; ++i)
+        {
+            PPtr<Zelko::Component> shape(collisionShapes[i]);
+            transfer.Transfer(shape, kShapes[i]);
+            collisionShapes[i] = shape.GetInstanceID();
+        }
+        // Actions: ignore, kill or callback.
+        for (auto [action, name] : {std::pair<int32_t*, const char*>{&inside, "inside"}, {&outside, "outside"}, {&enter, "enter"}, {&exit, "exit"}})
+        {
+            transfer.Transfer(*action, name);
+            *action = *action < 0 ? 0 : (*action > 2 ? 2 : *action);
+        }
+        transfer.Transfer(radiusScale, "radiusScale");
+        radiusScale = radiusScale >= 0.0001f ? radiusScale : 0.0001f;
     }
 };

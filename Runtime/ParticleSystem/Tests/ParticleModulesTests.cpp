@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModulePropertyBindings.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModuleSet.h"
+#include "Runtime/ParticleSystem/Modules/SizeBySpeedModule.h"
+#include "Runtime/ParticleSystem/Modules/SizeModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
@@ -134,7 +139,9 @@ TEST(ParticleModules, EveryModuleStoresItsSwitchAsOneByteAndThreeZeros)
         const std::vector<uint8_t> bytes = WriteBinary(module);
         // Modules with fields of their own store them after the switch.
         ASSERT_GE(bytes.size(), 4u);
-        if (&module != static_cast<void*>(&set.initial) && &module != static_cast<void*>(&set.emission))
+        const void* withFields[] = {&set.initial, &set.emission, &set.size, &set.sizeBySpeed, &set.rotation, &set.rotationBySpeed,
+            &set.color, &set.colorBySpeed, &set.inheritVelocity, &set.force, &set.clampVelocity, &set.externalForces, &set.customData, &set.noise, &set.trigger};
+        if (std::find(std::begin(withFields), std::end(withFields), static_cast<const void*>(&module)) == std::end(withFields))
         {
             ASSERT_EQ(bytes.size(), 4u);
         }
@@ -1283,4 +1290,196 @@ TEST(ParticleEmission, RatesDistanceAndBurstsCountAsSpecified)
     EXPECT_EQ(module.m_Bursts[6].time, 2.0f);
     EXPECT_EQ(module.m_Bursts[7].time, 0.0f);
     EXPECT_EQ(module.m_Bursts[7].repeatInterval, 0.01f);
+}
+
+namespace
+{
+// The stored field names of a module, in order.
+template<class Module>
+std::vector<std::string> StoredFieldNames(Module& module)
+{
+    TypeTree tree;
+    GenerateTestTypeTree(module, tree);
+    std::vector<std::string> names;
+    for (TypeTreeCursor child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+        names.push_back(child.Name());
+    return names;
+}
+
+// Written, read back by both readers into fresh modules and written again: the same bytes.
+template<class Module>
+void ExpectStoredFormRoundTrips(Module& module, const std::vector<std::string>& names)
+{
+    EXPECT_EQ(StoredFieldNames(module), names) << Module::GetTypeString();
+    TypeTree tree;
+    GenerateTestTypeTree(module, tree);
+    const std::vector<uint8_t> bytes = WriteBinary(module);
+    for (const bool tolerant : {false, true})
+    {
+        Module read(kMemParticles);
+        tolerant ? SafeReadBytes(read, bytes, tree) : BinaryReadBytes(read, bytes);
+        EXPECT_EQ(WriteBinary(read), bytes) << Module::GetTypeString() << (tolerant ? " tolerant" : " plain");
+    }
+}
+}
+
+TEST(ParticleModules, TheSizeModulesStoreTheirCurvesAndKeepTheSpeedRangeAtOrAboveZero)
+{
+    SizeBySpeedModule module(kMemParticles);
+    TypeTree tree;
+    GenerateTestTypeTree(module, tree);
+    EXPECT_EQ(StoredFieldNames(module), (std::vector<std::string>{"enabled", "curve", "y", "z", "range", "separateAxes"}));
+    EXPECT_STREQ(tree.Root().FindChildByPath("range").Type(), "Vector2f");
+    EXPECT_TRUE(tree.Root().FindChildByPath("range").GetNode().m_MetaFlag & kMetaCompactStyle);
+    EXPECT_TRUE(tree.Root().FindChildByPath("separateAxes").GetNode().m_MetaFlag & kMetaAlignBytes);
+
+    module.enabled = true;
+    module.y.Reset(kMinMaxCurveConstant, 4.0f);
+    module.range[0] = -2.0f;  // written as held, read back at 0
+    module.range[1] = 3.0f;
+    module.separateAxes = true;
+    const std::vector<uint8_t> bytes = WriteBinary(module);
+    MinMaxCurve curve(kMemParticles);
+    curve.Reset(kMinMaxCurveCurve, 1.0f);
+    const size_t curveSize = WriteBinary(curve).size();
+    EXPECT_EQ(bytes.size(), 4 + curveSize + WriteBinary(module.y).size() + curveSize + 8 + 4);
+    for (const bool tolerant : {false, true})
+    {
+        SizeBySpeedModule read(kMemParticles);
+        tolerant ? SafeReadBytes(read, bytes, tree) : BinaryReadBytes(read, bytes);
+        EXPECT_TRUE(read.enabled) << tolerant;
+        EXPECT_TRUE(IsConstant(read.y, 4.0f)) << tolerant;
+        EXPECT_EQ(read.curve.minMaxState, kMinMaxCurveCurve) << tolerant;
+        EXPECT_EQ(read.range[0], 0.0f) << tolerant;
+        EXPECT_EQ(read.range[1], 3.0f) << tolerant;
+        EXPECT_TRUE(read.separateAxes) << tolerant;
+    }
+    SizeModule size(kMemParticles);
+    size.separateAxes = true;
+    size.z.Reset(kMinMaxCurveConstant, 0.5f);
+    SizeModule back(kMemParticles);
+    BinaryReadBytes(back, WriteBinary(size));
+    EXPECT_TRUE(back.separateAxes);
+    EXPECT_TRUE(IsConstant(back.z, 0.5f));
+}
+
+TEST(ParticleModules, TheSizeModulesScaleStartSizesByAgeAndBySpeed)
+{
+    // One particle at half its life moving at 0.5 and one at rest, start sizes 2.
+    ParticleSystemParticles p(kMemParticles);
+    p.SetUsesSize();
+    p.Resize(4);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        p.startSize[0][i] = 2.0f;
+        p.agePercent[i] = 50.0f;
+        p.randomSeed[i] = uint32_t(i);
+    }
+    p.velocity[0][0] = 0.5f;
+    const auto constant = [](MinMaxCurve& curve, float value) { curve.Reset(kMinMaxCurveConstant, value); };
+    const struct
+    {
+        const char* what;
+        float overLifetime;  // NaN: the default ramp; 0: off
+        float bySpeed;
+        Vector2f range;
+        float moving, resting;
+    } cases[] = {
+        {"both default ramps", NAN, NAN, Vector2f(0.0f, 1.0f), 0.5f, 0.0f},
+        {"a negative factor gives size 0", -0.5f, 0.0f, Vector2f(0.0f, 1.0f), 0.0f, 0.0f},
+        {"the factors multiply", 2.0f, 3.0f, Vector2f(0.0f, 1.0f), 12.0f, 12.0f},
+        {"by speed alone scales the start size", 0.0f, 3.0f, Vector2f(0.0f, 1.0f), 6.0f, 6.0f},
+        {"an empty range (2, 2) reads speeds up to 2 as 0", 0.0f, NAN, Vector2f(2.0f, 2.0f), 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SizeModule size(kMemParticles);
+        SizeBySpeedModule bySpeed(kMemParticles);
+        if (c.overLifetime == c.overLifetime)
+            constant(size.curve, c.overLifetime);
+        if (c.bySpeed == c.bySpeed)
+            constant(bySpeed.curve, c.bySpeed);
+        bySpeed.range[0] = c.range.x;
+        bySpeed.range[1] = c.range.y;
+        // Twice in a row: sizes come from the start sizes each time.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const bool first = c.overLifetime != 0.0f;
+            if (first)
+                size.Update(p, 0, 4);
+            if (c.bySpeed != 0.0f)
+                bySpeed.Update(p, 0, 4, first);
+        }
+        EXPECT_FLOAT_EQ(p.size[0][0], c.moving) << c.what;
+        EXPECT_FLOAT_EQ(p.size[0][1], c.resting) << c.what;
+    }
+}
+
+TEST(ParticleModules, ModulesWithStoredFieldsReadBackWhatTheyWrote)
+{
+    ParticleSystemModuleSet set(kMemParticles);
+    ParticleSystemModuleSet& m = set;
+    m.inheritVelocity.enabled = true;
+    m.inheritVelocity.m_Mode = 1;
+    m.inheritVelocity.m_Curve.Reset(kMinMaxCurveTwoConstants, 3.0f);
+    m.inheritVelocity.m_Curve.minScalar = -2.0f;
+    ExpectStoredFormRoundTrips(m.inheritVelocity, {"enabled", "m_Mode", "m_Curve"});
+    m.rotation.separateAxes = true;
+    m.rotation.x.Reset(kMinMaxCurveConstant, 1.5f);
+    ExpectStoredFormRoundTrips(m.rotation, {"enabled", "x", "y", "curve", "separateAxes"});
+    m.rotationBySpeed.range[1] = 7.0f;
+    m.rotationBySpeed.y.Reset(kMinMaxCurveCurve, 2.0f);
+    ExpectStoredFormRoundTrips(m.rotationBySpeed, {"enabled", "x", "y", "curve", "separateAxes", "range"});
+    m.color.enabled = true;
+    m.color.gradient.maxColor = ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f);
+    ExpectStoredFormRoundTrips(m.color, {"enabled", "gradient"});
+    m.colorBySpeed.range[0] = 2.0f;
+    ExpectStoredFormRoundTrips(m.colorBySpeed, {"enabled", "gradient", "range"});
+    m.force.inWorldSpace = true;
+    m.force.randomizePerFrame = true;
+    m.force.z.Reset(kMinMaxCurveConstant, -4.0f);
+    ExpectStoredFormRoundTrips(m.force, {"enabled", "x", "y", "z", "inWorldSpace", "randomizePerFrame"});
+    m.clampVelocity.dampen = 0.5f;
+    m.clampVelocity.separateAxis = true;
+    m.clampVelocity.magnitude.Reset(kMinMaxCurveConstant, 6.0f);
+    ExpectStoredFormRoundTrips(m.clampVelocity, {"enabled", "x", "y", "z", "magnitude", "separateAxis", "inWorldSpace", "multiplyDragByParticleSize",
+        "multiplyDragByParticleVelocity", "dampen", "drag"});
+    m.externalForces.multiplier = 2.5f;
+    ExpectStoredFormRoundTrips(m.externalForces, {"enabled", "multiplier"});
+    m.customData.mode[1] = 2;
+    m.customData.vectorComponentCount[0] = 3;
+    m.customData.vector[0][2].Reset(kMinMaxCurveConstant, 9.0f);
+    ExpectStoredFormRoundTrips(m.customData, {"enabled", "mode0", "vectorComponentCount0", "color0", "vector0_0", "vector0_1", "vector0_2",
+        "vector0_3", "mode1", "vectorComponentCount1", "color1", "vector1_0", "vector1_1", "vector1_2", "vector1_3"});
+    m.noise.octaves = 3;
+    m.noise.remapEnabled = true;
+    m.noise.frequency = 2.0f;
+    ExpectStoredFormRoundTrips(m.noise, {"enabled", "strength", "strengthY", "strengthZ", "separateAxes", "frequency", "damping", "octaves",
+        "octaveMultiplier", "octaveScale", "quality", "scrollSpeed", "remap", "remapY", "remapZ", "remapEnabled", "positionAmount",
+        "rotationAmount", "sizeAmount"});
+    m.trigger.inside = 2;
+    m.trigger.radiusScale = 3.0f;
+    ExpectStoredFormRoundTrips(m.trigger, {"enabled", "collisionShape0", "collisionShape1", "collisionShape2", "collisionShape3",
+        "collisionShape4", "collisionShape5", "inside", "outside", "enter", "exit", "radiusScale"});
+    m.size.separateAxes = true;
+    ExpectStoredFormRoundTrips(m.size, {"enabled", "curve", "y", "z", "separateAxes"});
+    ExpectStoredFormRoundTrips(m.sizeBySpeed, {"enabled", "curve", "y", "z", "range", "separateAxes"});
+
+    // Out of range in the data: the reads keep the values within their bounds.
+    m.inheritVelocity.m_Mode = 5;
+    m.clampVelocity.dampen = 3.0f;
+    m.clampVelocity.x.scalar = -3.0f;
+    InheritVelocityModule inherit(kMemParticles);
+    BinaryReadBytes(inherit, WriteBinary(m.inheritVelocity));
+    EXPECT_EQ(inherit.m_Mode, 1);
+    ClampVelocityModule clamp(kMemParticles);
+    BinaryReadBytes(clamp, WriteBinary(m.clampVelocity));
+    EXPECT_EQ(clamp.dampen, 1.0f);
+    EXPECT_EQ(clamp.x.scalar, 0.0f);
+    m.noise.octaves = 0;
+    m.noise.frequency = 0.0f;
+    NoiseModule noise(kMemParticles);
+    BinaryReadBytes(noise, WriteBinary(m.noise));
+    EXPECT_EQ(noise.octaves, 1);
+    EXPECT_EQ(noise.frequency, 0.0001f);
 }

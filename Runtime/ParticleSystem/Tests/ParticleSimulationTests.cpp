@@ -4,11 +4,13 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -193,7 +195,7 @@ TEST_F(ParticleSimulationStep, TimeStepsEmissionAndDeathsFollowTheFixedOrder)
         {
             ParticleSystemParticle particle = {};
             particle.startSize = Vector3f(1.0f, 1.0f, 1.0f);
-            particle.startColor = ColorRGBA32(b, b, b, 77);
+            particle.color = ColorRGBA32(b, b, b, 77);
             particle.startLifetime = particle.remainingLifetime = 1.0f;
             system.EmitParticle(particle);
         }
@@ -424,7 +426,7 @@ TEST_F(ParticleSystemEmission, ScriptsEmitRecordsAndOverridesWithinTheLimit)
     given.position = Vector3f(9.0f, 8.0f, 7.0f);
     given.velocity = Vector3f(0.0f, 0.0f, -2.0f);
     given.startSize = Vector3f(3.0f, 3.0f, 3.0f);
-    given.startColor = ColorRGBA32(1, 2, 3, 4);
+    given.color = ColorRGBA32(1, 2, 3, 4);
     given.randomSeed = 77;
     given.startLifetime = 2.0f;
     given.remainingLifetime = 5.0f;
@@ -465,7 +467,7 @@ TEST_F(ParticleSystemEmission, ScriptsEmitRecordsAndOverridesWithinTheLimit)
             EXPECT_EQ(p.position.x, flag == 0 ? 9.0f : 0.0f) << flag;
             EXPECT_EQ(p.velocity.z, flag == 1 ? -2.0f : 6.0f) << flag;
             EXPECT_EQ(p.startSize.x, flag == 2 ? 3.0f : 0.25f) << flag;
-            EXPECT_EQ(p.startColor == ColorRGBA32(1, 2, 3, 4), flag == 3) << flag;
+            EXPECT_EQ(p.color == ColorRGBA32(1, 2, 3, 4), flag == 3) << flag;
             EXPECT_EQ(p.randomSeed == 77u, flag == 4) << flag;
             EXPECT_EQ(p.startLifetime, flag == 5 ? 2.0f : 4.0f) << flag;
             EXPECT_EQ(p.remainingLifetime, p.startLifetime) << flag;
@@ -509,4 +511,213 @@ TEST_F(ParticleSimulationStep, TwoSystemsWithOneSeedGiveEqualParticlesOverManyFr
         EXPECT_EQ(std::memcmp(a.position[axis].data(), b.position[axis].data(), a.array_size() * sizeof(float)), 0);
     EXPECT_EQ(std::memcmp(a.randomSeed.data(), b.randomSeed.data(), a.array_size() * sizeof(uint32_t)), 0);
     EXPECT_NE(a.position[2][0], a.position[2][1]) << "the speeds differ between particles";
+}
+
+TEST_F(ParticleSystemEmission, TheScriptRecordCarriesAllItsWordsThroughTheArrays)
+{
+    ParticleSystem& system = Make("Record");
+    system.GetSettings().moveWithTransform = kSimulationSpaceWorld;
+    system.GetState().emitterVelocity = Vector3f(4.0f, 5.0f, 6.0f);
+    ParticleSystemParticles& arrays = const_cast<ParticleSystemParticles&>(system.GetParticles());
+    arrays.SetUsesEmitterVelocityAtBirth();
+    arrays.SetNumEmitAccumulators(2);
+    ParticleSystemParticle given = {};
+    given.position = Vector3f(1.0f, 2.0f, 3.0f);
+    given.velocity = Vector3f(0.0f, 0.0f, -2.0f);
+    given.animatedVelocity = Vector3f(0.5f, 0.25f, 0.125f);
+    given.emitterVelocityAtBirth = Vector3f(-9.0f, -9.0f, -9.0f);
+    given.axisOfRotation = Vector3f(1.0f, 0.0f, 0.0f);
+    given.rotation = Vector3f(0.1f, 0.2f, 0.3f);
+    given.rotationalSpeed = Vector3f(0.4f, 0.5f, 0.6f);
+    given.startSize = Vector3f(1.0f, 2.0f, 3.0f);
+    given.color = ColorRGBA32(10, 20, 30, 40);
+    given.randomSeed = 99;
+    given.startLifetime = 4.0f;
+    given.remainingLifetime = 1.0f;
+    given.emitAccumulator[0] = 0.75f;
+    given.emitAccumulator[1] = 0.5f;
+    system.EmitParticle(given);
+    ASSERT_EQ(system.GetParticleCount(), 1);
+    EXPECT_TRUE(arrays.usesAxisOfRotation) << "a given axis turns the axes on";
+    const ParticleSystemParticle back = system.GetParticle(0);
+    ParticleSystemParticle expected = given;
+    expected.emitterVelocityAtBirth = Vector3f(4.0f, 5.0f, 6.0f);  // the engine's, in world space
+    EXPECT_EQ(back.position, expected.position);
+    EXPECT_EQ(back.velocity, expected.velocity);
+    EXPECT_EQ(back.animatedVelocity, expected.animatedVelocity);
+    EXPECT_EQ(back.emitterVelocityAtBirth, expected.emitterVelocityAtBirth);
+    EXPECT_EQ(back.axisOfRotation, expected.axisOfRotation);
+    EXPECT_EQ(back.rotation, expected.rotation);
+    EXPECT_EQ(back.rotationalSpeed, expected.rotationalSpeed);
+    EXPECT_EQ(back.startSize, expected.startSize);
+    EXPECT_TRUE(back.color == expected.color);
+    EXPECT_EQ(back.randomSeed, 99u);
+    EXPECT_EQ(back.startLifetime, 4.0f);
+    EXPECT_FLOAT_EQ(back.remainingLifetime, 1.0f);
+    EXPECT_EQ(back.emitAccumulator[0], 0.75f);
+    EXPECT_EQ(back.emitAccumulator[1], 0.5f);
+    EXPECT_FLOAT_EQ(arrays.agePercent[0], 75.0f);
+
+    // The axis and rotational-speed flags keep the script's values; without them the axis is z
+    // and nothing spins.
+    for (int set = 0; set < 2; ++set)
+    {
+        ParticleSystemEmitParams params = {};
+        params.particle = given;
+        params.axisOfRotationSet = set == 1;
+        params.rotationalSpeedSet = set == 1;
+        system.Clear();
+        system.EmitWithParams(params, 2);
+        ASSERT_EQ(system.GetParticleCount(), 2);
+        const ParticleSystemParticle p = system.GetParticle(1);
+        EXPECT_EQ(p.axisOfRotation, set == 1 ? given.axisOfRotation : Vector3f(0.0f, 0.0f, 1.0f)) << set;
+        EXPECT_EQ(p.rotationalSpeed, set == 1 ? given.rotationalSpeed : Vector3f(0.0f, 0.0f, 0.0f)) << set;
+        EXPECT_EQ(p.emitterVelocityAtBirth, Vector3f(4.0f, 5.0f, 6.0f)) << set;
+    }
+}
+
+TEST_F(ParticleSimulationStep, TheEmitterMovesWithItsRigidBodyPlusItsOwnMotion)
+{
+    IPhysics* physics = GetIPhysics();
+    const RTTI* bodyType = FindTypeByName("Rigidbody");
+    ASSERT_TRUE(physics != nullptr && bodyType != nullptr);
+    GameObject* carrier = CreateGameObject("Carrier", true, "Transform", "Rigidbody", nullptr);
+    m_Objects.push_back(carrier->GetInstanceID());
+    ParticleSystem& system = Make("Riding");
+    Transform& emitter = *system.GetGameObject().GetTransformPtr();
+    emitter.SetParent(carrier->GetTransformPtr());
+    Zelko::Component* body = FindComponentInParents(system.GetGameObject(), *bodyType);
+    ASSERT_NE(body, nullptr) << "found above the system";
+    RigidbodyState moving;
+    physics->GetRigidbodyState(*reinterpret_cast<Rigidbody*>(body), moving);
+    moving.velocity = Vector3f(2.0f, 0.0f, 0.0f);
+    physics->SetRigidbodyState(*reinterpret_cast<Rigidbody*>(body), moving);
+    system.Play();
+    system.UpdateFrame(0.5f);
+    EXPECT_TRUE(system.GetState().rigidbodyValid);
+    EXPECT_EQ(system.GetState().emitterVelocity, Vector3f(2.0f, 0.0f, 0.0f)) << "the body's velocity";
+    // The body moves 1 along x and the emitter another 0.5 along y on it.
+    carrier->GetTransformPtr()->SetPosition(carrier->GetTransformPtr()->GetPosition() + Vector3f(1.0f, 0.0f, 0.0f));
+    emitter.SetLocalPosition(emitter.GetLocalPosition() + Vector3f(0.0f, 0.5f, 0.0f));
+    system.UpdateFrame(0.5f);
+    const Vector3f velocity = system.GetState().emitterVelocity;
+    EXPECT_NEAR(velocity.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(velocity.y, 1.0f, 1e-5f);
+    // Told not to use it, the transform's motion alone counts.
+    system.GetSettings().useRigidbodyForVelocity = false;
+    emitter.SetLocalPosition(emitter.GetLocalPosition() + Vector3f(0.0f, 0.0f, 1.0f));
+    system.UpdateFrame(0.5f);
+    EXPECT_FALSE(system.GetState().rigidbodyValid);
+    EXPECT_NEAR(system.GetState().emitterVelocity.z, 2.0f, 1e-5f);
+    EXPECT_NEAR(system.GetState().emitterVelocity.x, 0.0f, 1e-5f);
+}
+
+TEST_F(ParticleSimulationStep, BoundsReachStretchedTailsAndTakeTheSizeFactorsAndThePivot)
+{
+    GameObject* object = CreateGameObject("Drawn", false, "Transform", "ParticleSystem", "ParticleSystemRenderer", nullptr);
+    m_Objects.push_back(object->GetInstanceID());
+    ParticleSystem& system = *object->QueryComponent<ParticleSystem>();
+    system.GetSettings().playOnAwake = false;
+    object->Activate();
+    ParticleRenderSettings& look = object->QueryComponent<ParticleSystemRenderer>()->GetSettings();
+    ParticleSystemParticle particle = {};
+    particle.velocity = Vector3f(2.0f, 0.0f, 0.0f);
+    particle.startSize = Vector3f(1.0f, 1.0f, 1.0f);
+    particle.startLifetime = particle.remainingLifetime = 1.0f;
+    system.EmitParticle(particle);
+    const struct
+    {
+        uint16_t mode;
+        float sizeFactor;  // 0: the size module off
+        Vector3f pivot;
+        float minX, maxX;
+    } cases[] = {
+        {kParticleRenderModeBillboard, 0.0f, Vector3f(0.0f, 0.0f, 0.0f), -0.71f, 0.71f},
+        // The tail: back along the velocity by 0.5 + size 1 × length 2 / speed 2.
+        {kParticleRenderModeStretch, 0.0f, Vector3f(0.0f, 0.0f, 0.0f), -3.0f - 0.71f, 0.71f},
+        {kParticleRenderModeBillboard, 3.0f, Vector3f(0.0f, 0.0f, 0.0f), -2.13f, 2.13f},
+        {kParticleRenderModeBillboard, 3.0f, Vector3f(0.5f, 0.0f, -1.0f), -2.13f - 3.0f, 2.13f + 3.0f},
+        // Without valid mesh bounds a mesh particle is a unit cube.
+        {kParticleRenderModeMesh, 0.0f, Vector3f(0.0f, 0.0f, 0.0f), -0.71f, 0.71f},
+    };
+    for (const auto& c : cases)
+    {
+        look.m_RenderMode = c.mode;
+        look.m_VelocityScale = 0.5f;
+        look.m_LengthScale = 2.0f;
+        look.m_Pivot = c.pivot;
+        SizeModule& size = system.GetModules().size;
+        size.enabled = c.sizeFactor > 0.0f;
+        size.curve.Reset(kMinMaxCurveConstant, c.sizeFactor);
+        system.UpdateBounds();
+        EXPECT_NEAR(system.GetState().minAABB.x, c.minX, 1e-5f) << c.mode << " " << c.sizeFactor;
+        EXPECT_NEAR(system.GetState().maxAABB.x, c.maxX, 1e-5f) << c.mode << " " << c.sizeFactor;
+    }
+}
+
+TEST_F(ParticleSimulationStep, SizeModulesRunOnceAfterTheStepsUnlessAModuleNeedsSizesDuringThem)
+{
+    ParticleSystem& system = Make("Sized");
+    ParticleSystemModuleSet& m = system.GetModules();
+    // Which enabled modules read sizes during a step.
+    EXPECT_FALSE(system.NeedsSizeDuringSimulation());
+    m.clampVelocity.enabled = true;
+    m.clampVelocity.drag.Reset(kMinMaxCurveConstant, 1.0f);
+    m.clampVelocity.multiplyDragByParticleSize = false;
+    EXPECT_FALSE(system.NeedsSizeDuringSimulation()) << "drag not by size";
+    m.clampVelocity.multiplyDragByParticleSize = true;
+    EXPECT_TRUE(system.NeedsSizeDuringSimulation());
+    m.clampVelocity.enabled = false;
+    m.lights.enabled = true;
+    m.lights.range = true;
+    EXPECT_TRUE(system.NeedsSizeDuringSimulation());
+    m.lights.enabled = false;
+    m.trigger.enabled = true;
+    EXPECT_TRUE(system.NeedsSizeDuringSimulation());
+    m.trigger.enabled = false;
+
+    // Sizes follow the age from the start sizes after an emission and after every frame.
+    m.size.enabled = true;
+    m.size.curve.Reset(kMinMaxCurveCurve, 1.0f);
+    m.initial.startSize.Reset(kMinMaxCurveConstant, 2.0f);
+    system.SetStartLifetime(1.0f);
+    system.Emit(3);
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_TRUE(p.usesSize);
+    ASSERT_EQ(p.array_size(), 3u);
+    EXPECT_FLOAT_EQ(p.size[0][0], 0.0f) << "newborn";
+    Steps(system, 0.25f, 0.25f);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(p.size[0][i], 2.0f * p.agePercent[i] * 0.01f, 1e-5f) << i;
+    EXPECT_NEAR(p.size[0][0], 0.5f, 1e-5f);
+    m.size.enabled = false;
+    system.EnsureParticleArrays();
+    EXPECT_FALSE(p.usesSize) << "off again: the start sizes count";
+}
+
+TEST_F(ParticleSimulationStep, ADeadParticleWaitsForItsLastingTrailStandingStill)
+{
+    ParticleSystem& system = Make("Trails");
+    TrailModule& trail = system.GetModules().trail;
+    trail.enabled = true;
+    trail.mode = 0;
+    trail.dieWithParticles = false;
+    ParticleSystemParticle particle = {};
+    particle.velocity = Vector3f(1.0f, 0.0f, 0.0f);
+    particle.startSize = Vector3f(1.0f, 1.0f, 1.0f);
+    particle.startLifetime = particle.remainingLifetime = 0.1f;
+    system.EmitParticle(particle);
+    system.EmitParticle(particle);
+    ParticleSystemParticles& p = const_cast<ParticleSystemParticles&>(system.GetParticles());
+    ASSERT_TRUE(p.usesTrailData);
+    ASSERT_GE(p.trailData.pointCount.size(), 2u);
+    p.trailData.pointCount[0] = 1;  // the first still shows a trail point
+    p.trailData.pointCount[1] = 0;
+    system.AgeAndIntegrate(0, 0.5f);
+    ASSERT_EQ(system.GetParticleCount(), 1) << "the one without trail points dies";
+    EXPECT_EQ(system.GetParticle(0).velocity, Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(system.GetParticle(0).position, Vector3f(0.0f, 0.0f, 0.0f)) << "it stood still";
+    trail.dieWithParticles = true;
+    system.AgeAndIntegrate(0, 0.1f);
+    EXPECT_EQ(system.GetParticleCount(), 0);
 }

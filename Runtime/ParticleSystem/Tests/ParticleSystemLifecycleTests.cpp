@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 namespace
 {
@@ -414,6 +415,100 @@ TEST_F(ParticleSystemLifecycle, WakingDeactivatingAndTheWalksLeaveSubEmittersToT
     dynamic_array<ParticleSystem*> alone(kMemTempAlloc);
     ParticleSystem::PlayWithChildren(*child.GetGameObject().GetTransformPtr(), false, alone);
     EXPECT_TRUE(alone.empty());
+}
+
+namespace
+{
+// The first draws of each module generator that the system seeds, and the noise's offset.
+std::vector<float> ModuleDraws(ParticleSystem& system)
+{
+    ParticleSystemModuleSet& m = system.GetModules();
+    return {m.initial.random.GetFloat().x, m.shape.m_Random.GetFloat().y, m.collision.random.GetFloat().z, m.force.random.GetFloat().w,
+        m.lights.random.GetFloat(), m.noise.scrollOffset};
+}
+std::vector<float> SeededDraws(uint32_t seed)
+{
+    Random4 four;
+    four.Seed(seed);
+    std::vector<float> draws;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        Random4 copy = four;
+        draws.push_back(copy.GetFloat()[lane]);
+    }
+    return {draws[0], draws[1], draws[2], draws[3], Rand(seed).GetFloat(), 0.0f};
+}
+}
+
+TEST_F(ParticleSystemLifecycle, WakingAndNewCyclesSeedTheModuleGeneratorsAndTheSubEmitters)
+{
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& sub = Make("Sub");
+    for (ParticleSystem* system : {&parent, &sub})
+        system->GetSettings().autoRandomSeed = false;
+    parent.GetSettings().randomSeed = 41;
+    sub.GetSettings().randomSeed = 97;
+    // Waking on an active object seeds from the stored seed, whether or not it plays.
+    for (ParticleSystem* system : {&parent, &sub})
+    {
+        system->GetModules().noise.scrollOffset = 3.0f;
+        system->OnAfterLoad(kDidLoadFromDisk);
+    }
+    EXPECT_EQ(ModuleDraws(parent), SeededDraws(41));
+    EXPECT_EQ(ModuleDraws(sub), SeededDraws(97));
+    // A new cycle seeds the direct sub-emitters too, each from its own seed.
+    parent.GetModules().sub.enabled = true;
+    parent.GetModules().sub.subEmitters.push_back(SubEmitterData{sub.GetInstanceID(), 0, 0});
+    sub.GetModules().noise.scrollOffset = 3.0f;
+    parent.Play();
+    EXPECT_EQ(ModuleDraws(parent), SeededDraws(41));
+    EXPECT_EQ(ModuleDraws(sub), SeededDraws(97));
+    EXPECT_EQ(sub.GetState().playState, kPlayStateStopped) << "seeded, not played";
+}
+
+TEST_F(ParticleSystemLifecycle, PlayingSystemsWatchTheirTransformsAndHandPlayOnAwakeDown)
+{
+    ASSERT_GE(ParticleSystem::GetTRSInterestSystem(), 0) << "registered with the class";
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& child = Make("Child");
+    ParticleSystem& grandchild = Make("Grandchild");
+    GameObject* plain = CreateGameObject("Plain", true, "Transform", nullptr);
+    m_Objects.push_back(plain->GetInstanceID());
+    ParticleSystem& below = Make("BelowPlain");
+    Transform& top = *parent.GetGameObject().GetTransformPtr();
+    child.GetGameObject().GetTransformPtr()->SetParent(&top);
+    grandchild.GetGameObject().GetTransformPtr()->SetParent(child.GetGameObject().GetTransformPtr());
+    plain->GetTransformPtr()->SetParent(&top);
+    below.GetGameObject().GetTransformPtr()->SetParent(plain->GetTransformPtr());
+    EXPECT_FALSE(parent.HasTransformInterest()) << "a stopped system watches nothing";
+
+    // The copy reaches the grandchild, not a system below an object without one.
+    for (ParticleSystem* system : {&child, &grandchild, &below})
+        system->GetSettings().playOnAwake = true;
+    parent.SetPlayOnAwakeRecursive(false);
+    EXPECT_FALSE(child.GetSettings().playOnAwake);
+    EXPECT_FALSE(grandchild.GetSettings().playOnAwake);
+    EXPECT_TRUE(below.GetSettings().playOnAwake);
+
+    // Playing switches the interests on; a child that joins a playing system takes its setting.
+    parent.Play();
+    Transform& parentTransform = *parent.GetGameObject().GetTransformPtr();
+    const TransformAccess access = parentTransform.GetTransformAccessNoSync();
+    EXPECT_TRUE(parent.HasTransformInterest());
+    EXPECT_TRUE(GetTransformChangeDispatch().IsSystemInterested(*access.hierarchy, access.index, ParticleSystem::GetTRSInterestSystem()));
+    ParticleSystem& late = Make("Late");
+    late.GetSettings().playOnAwake = true;
+    late.GetGameObject().GetTransformPtr()->SetParent(&parentTransform);
+    EXPECT_FALSE(late.GetSettings().playOnAwake) << "told through the hierarchy interest";
+
+    // Stopped at the frame end, or deactivated: the interests go off.
+    parent.Stop(false);
+    ParticleSystem::StepAll(0.01f);
+    EXPECT_FALSE(parent.HasTransformInterest());
+    child.Play();
+    EXPECT_TRUE(child.HasTransformInterest());
+    child.GetGameObject().Deactivate(0);
+    EXPECT_FALSE(child.HasTransformInterest());
 }
 
 TEST_F(ParticleSystemLifecycle, ACulledSystemIsAliveOnlyWhileItsParticlesCouldLive)
