@@ -12,6 +12,9 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDrawInterface.h"
+#include "Runtime/GfxDevice/InstanceBufferFill.h"
+#include "Runtime/GfxDevice/InstancedDraws.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshDrawing.h"
@@ -26,6 +29,7 @@
 #include "Runtime/Shaders/Tessik/IntShader.h"
 #include "Runtime/Shaders/Tessik/Pass.h"
 #include "Runtime/Shaders/Tessik/ShaderKeywordRegistry.h"
+#include "Runtime/Shaders/Tessik/SubProgram.h"
 #include "Runtime/Shaders/Tessik/SubShader.h"
 #include "Runtime/Shaders/TextureBinding.h"
 #include "Runtime/Transform/TransformHierarchy.h"
@@ -213,7 +217,8 @@ uint32_t CommandBufferExecutionTransformType(const Matrix4x4f& m)
 
 // What the draw commands 0-5 share: their material, the passes of its shader's active subshader
 // (all, or the one the command names after the index check) and the keyword bits the command
-// adds for its duration. Draw is called once per pass that binds, with the channels it asks for.
+// adds for its duration. Draw is called once per pass that binds, with the channels it asks for
+// and the programs it bound.
 template<class Draw>
 void CommandBufferExecutionDrawPasses(const CommandBufferState& state, uint32_t id, int32_t materialIndex, int32_t pass, int extraKeyword,
                                       ShaderContext& context, bool needsMaterialData, Draw draw)
@@ -253,12 +258,33 @@ void CommandBufferExecutionDrawPasses(const CommandBufferState& state, uint32_t 
     const int last = pass == -1 ? passCount : pass + 1;
     for (int p = first; p < last; ++p)
     {
-        const int channels = SharedMaterialData::SetPass(*data, context, shader, *subShader->GetPass(p), nullptr, nullptr, nullptr);
+        Tessik::SubProgramSet programs;
+        const int channels = SharedMaterialData::SetPass(*data, context, shader, *subShader->GetPass(p), nullptr, &programs, nullptr);
         GetGfxDrawInterface().BindPassForDraw(GfxBoundPass{material, shader, p, &data->properties});
         if (channels < 0)
             continue;
-        draw(uint32_t(channels));
+        draw(uint32_t(channels), programs, *data);
     }
+}
+
+// One instanced mesh draw of command 4: the layout of the programs the pass bound, the instances
+// and their values from the command's sheet (none without one).
+void CommandBufferExecutionDrawInstanced(const Tessik::SubProgramSet& programs, const SharedMaterialData& material, ShaderPropertySheet* sheet,
+                                         const MeshBuffers& buffers, const DrawBuffersRange& range)
+{
+    const GpuProgramParameters* parameters[6] = {};
+    for (int stage = 0; stage < 6; ++stage)
+        parameters[stage] = programs.subPrograms[stage] != nullptr ? &programs.subPrograms[stage]->GetParameters() : nullptr;
+    InstancingProps layout;
+    layout.Reset();
+    layout.InitFromPrograms(parameters);
+    layout.materialSheet = &material.properties;
+    if (layout.GetMaxInstances() < 0 || sheet == nullptr)
+        return;
+    Instancing::DrawAPIArgs probes;
+    probes.Setup(sheet, nullptr, nullptr, nullptr, -1);
+    InstancedDrawAPI(layout, sheet, probes, buffers, range);
+    probes.Release();
 }
 
 // Commands 0-5: the render nodes the preparation made, meshes and procedural draws.
@@ -287,7 +313,8 @@ void CommandBufferExecutionDraw(const CommandBufferState& state, uint32_t id, co
             subMesh = int32_t(node.subMeshCount) - 1;
         subMesh += int32_t(node.firstSubMesh);
         const RenderNodeDrawCallback callback = reinterpret_cast<RenderNodeDrawCallback>(node.singleDrawCallback);
-        CommandBufferExecutionDrawPasses(state, id, args.Int(0), pass, -1, context, false, [&](uint32_t channels) {
+        CommandBufferExecutionDrawPasses(state, id, args.Int(0), pass, -1, context, false, [&](uint32_t channels, const Tessik::SubProgramSet&,
+                                                                                              const SharedMaterialData&) {
             if (callback != nullptr)
                 callback(nodes, nodeIndex, channels, subMesh);
         });
@@ -322,11 +349,17 @@ void CommandBufferExecutionDraw(const CommandBufferState& state, uint32_t id, co
             ApplyObjectToWorldMatrix(matrix, CommandBufferExecutionTransformType(matrix));
         }
         const int keyword = id == kRenderCommandDrawMesh ? -1 : id == kRenderCommandDrawMeshInstanced ? int(kShaderKeywordInstancingOn) : 26;
-        CommandBufferExecutionDrawPasses(state, id, args.Int(at), pass, keyword, context, false, [&](uint32_t channels) {
+        CommandBufferExecutionDrawPasses(state, id, args.Int(at), pass, keyword, context, false, [&](uint32_t channels, const Tessik::SubProgramSet& programs,
+                                                                                                const SharedMaterialData& material) {
             MeshBuffers buffers;
             DrawBuffersRange range;
             if (data == nullptr || !PrepareMeshDrawBuffers(buffers, range, device, *data, channels, subMesh, 0))
                 return;
+            if (id == kRenderCommandDrawMeshInstanced)
+            {
+                CommandBufferExecutionDrawInstanced(programs, material, sheet, buffers, range);
+                return;
+            }
             if (sheet != nullptr)
                 device.SetShaderPropertiesShared(*sheet);
             if (id == kRenderCommandDrawMeshInstancedIndirect)
@@ -345,7 +378,8 @@ void CommandBufferExecutionDraw(const CommandBufferState& state, uint32_t id, co
         if (!CommandBufferExecutionSheet(buffer, id, args.Int(84), sheet))
             return;
         ApplyObjectToWorldMatrix(args.Matrix(0), kUniformScaleTransform);
-        CommandBufferExecutionDrawPasses(state, id, args.Int(64), args.Int(68), -1, context, true, [&](uint32_t) {
+        CommandBufferExecutionDrawPasses(state, id, args.Int(64), args.Int(68), -1, context, true, [&](uint32_t, const Tessik::SubProgramSet&,
+                                                                                                    const SharedMaterialData&) {
             if (sheet != nullptr)
                 device.SetShaderPropertiesShared(*sheet);
             if (id == kRenderCommandDrawProcedural)
