@@ -1173,6 +1173,28 @@ void RecordingGfxDevice::ReleaseGPUFence(GfxGPUFence* fence)
     m_ReleasedFences.push_back(fence);
 }
 
+GfxGPUFence* RecordingGfxDevice::CreateGPUFence()
+{
+    std::lock_guard<std::mutex> lock(m_FenceMutex);
+    m_LastFenceHandle += 16;
+    return reinterpret_cast<GfxGPUFence*>(m_LastFenceHandle);
+}
+
+void RecordingGfxDevice::InsertGPUFence(GfxGPUFence* fence, int stage)
+{
+    Record("InsertGPUFence", Args(fence != nullptr, stage));
+}
+
+void RecordingGfxDevice::WaitOnGPUFence(GfxGPUFence* fence, int stage)
+{
+    Record("WaitOnGPUFence", Args(fence != nullptr, stage));
+}
+
+void RecordingGfxDevice::SelectComputeQueue(int queueType)
+{
+    Record("SelectComputeQueue", Args(queueType));
+}
+
 void RecordingGfxDevice::CopyTexture(TextureID source, TextureID destination)
 {
     Record("CopyTexture", Args(source, destination));

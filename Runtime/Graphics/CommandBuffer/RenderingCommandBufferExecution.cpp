@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxBoundPass.h"
 #include "Runtime/GfxDevice/GfxDrawInterface.h"
 #include "Runtime/GfxDevice/InstanceBufferFill.h"
+#include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/GfxDevice/InstancedDraws.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -413,6 +414,16 @@ bool CommandBufferExecutionTarget(const CommandBufferState& state, uint32_t id, 
     return state.GetAndCheckRT(type, nameID, what, texture);
 }
 
+// Whether the stream's fence pointer is one the buffer holds a reference of: the stream's bytes
+// are trusted no further than its arrays.
+bool CommandBufferExecutionKnowsFence(const RenderingCommandBuffer& buffer, const GpuFence* fence)
+{
+    for (const GpuFence* held : buffer.GetFences())
+        if (held == fence && held != nullptr)
+            return true;
+    return false;
+}
+
 void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const CommandBufferExecutionArguments& args,
                                   ShaderContext& context, GfxDevice& device, CommandBufferExecutionSaved& saved)
 {
@@ -599,6 +610,40 @@ void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const 
     case kRenderCommandSetGlobalDepthBias:
         device.SetGlobalDepthBias(args.Float(0), args.Float(4));
         break;
+    case kRenderCommandInsertGpuFence:
+    case kRenderCommandWaitOnGpuFence:
+    {
+        GpuFence* fence = nullptr;
+        std::memcpy(&fence, args.Bytes(0), sizeof(fence));
+        if (!CommandBufferExecutionKnowsFence(buffer, fence))
+        {
+            LogMessageOnce(Format("RenderingCommandBuffer: %s (command %u) of %s names a fence the buffer does not hold", GetRenderCommandLayout(id)->name,
+                                  id, buffer.GetName().c_str()),
+                           kCommandBufferExecutionError);
+            break;
+        }
+        if (id == kRenderCommandInsertGpuFence)
+            device.InsertGpuFence(fence, args.Int(8));
+        else
+            device.WaitOnGpuFence(fence, args.Int(8));
+        break;
+    }
+    case kRenderCommandIssuePluginEvent:
+    {
+        GfxPluginEventFunc callback = nullptr;
+        std::memcpy(&callback, args.Bytes(0), sizeof(callback));
+        device.IssuePluginEvent(callback, args.Int(8));
+        break;
+    }
+    case kRenderCommandIssuePluginEventAndData:
+    {
+        GfxPluginCallback callback = nullptr;
+        void* data = nullptr;
+        std::memcpy(&callback, args.Bytes(0), sizeof(callback));
+        std::memcpy(&data, args.Bytes(16), sizeof(data));
+        device.InvokePluginCallback(callback, args.Int(8), data);
+        break;
+    }
     case kRenderCommandSetInvertCulling:
         device.SetUserBackfaceMode(args.Byte(0) != 0);
         break;
@@ -810,6 +855,7 @@ void ExecuteCommandBuffer(const RenderingCommandBuffer& buffer, ShaderContext& c
     saved.projection = device.GetProjectionMatrix();
     saved.targetCount = device.GetActiveRenderSurfaces(saved.colors, &saved.depth);
     saved.targetOwner = RenderTexture::GetActive(0);
+    device.SelectComputeQueue(queueType);
     int32_t previous = -1;
     size_t offset = 0;
     for (;;)
@@ -842,6 +888,8 @@ void ExecuteCommandBuffer(const RenderingCommandBuffer& buffer, ShaderContext& c
         offset = span.end;
     }
 
+    if (queueType != RenderingCommandBuffer::kGraphicsQueue)
+        device.SelectComputeQueue(RenderingCommandBuffer::kGraphicsQueue);
     if ((flags & kCommandBufferExecuteKeepState) == 0)
         CommandBufferExecutionRestore(device, saved);
     ownNodes.Clear(false);

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/Tests/RenderCommandTestWriter.h"
+#include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
@@ -553,4 +554,40 @@ TEST_F(CommandBufferExecution, TheBuiltInTargetWithoutACameraTargetIsTheBackBuff
     ExecuteCommandBuffer(buffer, m_Context, kCommandBufferExecuteKeepState, RenderingCommandBuffer::kGraphicsQueue);
     EXPECT_EQ(m_Device.GetActiveRenderColorSurface(0), m_Device.GetBackBufferColorSurface());
     EXPECT_EQ(CountMessages("CommandBuffer", kScriptingError | kScriptingWarning), 0) << m_Log.Text();
+}
+
+TEST_F(CommandBufferExecution, AnotherQueueRunsBehindAFenceAndHandsBackToTheGraphicsQueue)
+{
+    const bool hadPool = GetGpuFencePool() != nullptr;
+    if (!hadPool)
+        CreateGpuFencePool();
+    GpuFence* fence = GpuFencePool::Acquire(GetGpuFencePool(), m_Device.CreateGPUFence());
+    CommandBufferEventArray events(2);
+    RenderingCommandBuffer* compute = ZELKO_NEW(RenderingCommandBuffer, kMemDefault)(kMemDefault, "other");
+    {
+        RenderCommandTestWriter writer(*compute);
+        writer.SetQueueType(1);
+        writer.AddFence(fence);
+        writer.Append(kRenderCommandInsertGpuFence, {static_cast<const void*>(fence), 2});
+        // A pointer the buffer holds no reference of is not followed.
+        writer.Append(kRenderCommandWaitOnGpuFence, {static_cast<const void*>(&events), 0});
+    }
+    events.AddCommandBuffer(1, compute);
+    compute->Release();
+    m_Device.ClearCalls();
+    events.ExecuteCommandBuffers(1, 0xFFFFFFFFu, m_Context);
+    std::vector<std::string> calls;
+    for (const RecordingGfxDevice::Call& call : m_Device.GetCalls())
+        if (call.name == "InsertGPUFence" || call.name == "WaitOnGPUFence" || call.name == "SelectComputeQueue")
+            calls.push_back(call.name + " " + call.args);
+    const std::vector<std::string> expected = {"InsertGPUFence 1, 1", "SelectComputeQueue 1", "WaitOnGPUFence 1, 0",
+                                               "SelectComputeQueue 1", "InsertGPUFence 1, 2", "SelectComputeQueue 3"};
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(CountMessages("RenderingCommandBuffer: WaitOnGpuFence (command 41) of other names a fence the buffer does not hold", kScriptingError), 1)
+        << m_Log.Text();
+    events.RemoveAllCommandBuffers();
+    GpuFencePool::Poll(GetGpuFencePool());
+    GpuFencePool::Poll(GetGpuFencePool());
+    if (!hadPool)
+        DestroyGpuFencePool();
 }
