@@ -1190,6 +1190,11 @@ void RecordingGfxDevice::WaitOnGPUFence(GfxGPUFence* fence, int stage)
     Record("WaitOnGPUFence", Args(fence != nullptr, stage));
 }
 
+void RecordingGfxDevice::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    Record("SetRandomWriteTargetTexture", Args(index, texture));
+}
+
 void RecordingGfxDevice::SelectComputeQueue(int queueType)
 {
     Record("SelectComputeQueue", Args(queueType));

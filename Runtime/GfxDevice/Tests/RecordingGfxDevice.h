@@ -211,6 +211,7 @@ public:
     void InsertGPUFence(GfxGPUFence* fence, int stage) override;
     void WaitOnGPUFence(GfxGPUFence* fence, int stage) override;
     void SelectComputeQueue(int queueType) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
 
     // ---- The device operations ----
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/GfxDevice/InstancedDraws.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshDrawing.h"
@@ -133,6 +135,9 @@ struct CommandBufferExecutionSaved
     RenderSurfaceBase* depth = nullptr;
     RenderTexture* targetOwner = nullptr;
     bool targetsChanged = false;
+    // The render texture command 36 switched to shadow sampling last, with its filter mode before.
+    RenderTexture* shadowSampled = nullptr;
+    int shadowSampledFilter = 0;
 };
 
 // Name IDs whose two top bits are 01 name built-in vectors, 10 built-in matrices; the rest of
@@ -414,6 +419,36 @@ bool CommandBufferExecutionTarget(const CommandBufferState& state, uint32_t id, 
     return state.GetAndCheckRT(type, nameID, what, texture);
 }
 
+// A command's texture reference: -1 names none; another index outside the buffer's texture
+// references is refused once (false: the command is skipped).
+bool CommandBufferExecutionTextureRef(const CommandBufferState& state, uint32_t id, int32_t index, Texture*& texture)
+{
+    texture = nullptr;
+    if (index == -1)
+        return true;
+    if (index < 0 || size_t(index) >= state.GetBuffer().GetTextureRefs().size())
+    {
+        CommandBufferExecutionRefuse(state.GetBuffer(), id, "texture index", index);
+        return false;
+    }
+    texture = state.GetTexture(size_t(index));
+    return true;
+}
+
+// A copy's source or destination: the referenced texture, else the identifier's render texture.
+bool CommandBufferExecutionCopyEnd(const CommandBufferState& state, uint32_t id, int32_t index, int type, int32_t nameID, const char* what,
+                                   Texture*& texture)
+{
+    if (!CommandBufferExecutionTextureRef(state, id, index, texture))
+        return false;
+    if (texture != nullptr)
+        return true;
+    RenderTexture* target = nullptr;
+    const bool found = state.GetAndCheckRT(type, nameID, what, target);
+    texture = target;
+    return found;
+}
+
 // Whether the stream's fence pointer is one the buffer holds a reference of: the stream's bytes
 // are trusted no further than its arrays.
 bool CommandBufferExecutionKnowsFence(const RenderingCommandBuffer& buffer, const GpuFence* fence)
@@ -610,6 +645,122 @@ void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const 
     case kRenderCommandSetGlobalDepthBias:
         device.SetGlobalDepthBias(args.Float(0), args.Float(4));
         break;
+    case kRenderCommandSetRandomWriteTarget:
+    {
+        RenderTexture* texture = nullptr;
+        if (!CommandBufferExecutionTarget(state, id, args.Int(4), args.Int(8), args.Int(12), "SetRWTexture target", texture))
+            break;
+        TextureID bound = 0;
+        if (texture != nullptr && !texture->IsRandomWriteEnabled())
+            LogMessageOnce(Format("CommandBuffer: RenderTexture '%s' cannot be used with SetRandomWriteTarget because it does not have random write enabled",
+                                  texture->GetName()),
+                           kCommandBufferExecutionError);
+        else if (texture != nullptr && RenderTexture::CreateIfNeeded(texture) != nullptr)
+            bound = TextureID(texture->GetTextureID());
+        device.SetRandomWriteTargetTexture(args.Int(0), bound);
+        break;
+    }
+    case kRenderCommandClearRandomWriteTargets:
+        device.ClearRandomWriteTargets();
+        break;
+    case kRenderCommandCopyTexture:
+    {
+        Texture* source = nullptr;
+        Texture* destination = nullptr;
+        if (!CommandBufferExecutionCopyEnd(state, id, args.Int(0), args.Int(4), args.Int(8), "Copy source", source) ||
+            !CommandBufferExecutionCopyEnd(state, id, args.Int(36), args.Int(40), args.Int(44), "Copy destination", destination))
+            break;
+        if (RenderTexture* target = dynamic_pptr_cast<RenderTexture>(destination))
+            RenderTexture::CreateIfNeeded(target);
+        switch (args.Int(64))
+        {
+        case 1: CopyTexture(source, destination); break;
+        case 2: CopyTextureElement(source, args.Int(12), destination, args.Int(48)); break;
+        case 3: CopyTextureMip(source, args.Int(12), args.Int(16), destination, args.Int(48), args.Int(52)); break;
+        case 4:
+            CopyTextureRect(source, args.Int(12), args.Int(16), args.Int(20), args.Int(24), args.Int(28), args.Int(32), destination, args.Int(48),
+                            args.Int(52), args.Int(56), args.Int(60));
+            break;
+        default: break;
+        }
+        break;
+    }
+    case kRenderCommandConvertTexture:
+    {
+        Texture* source = nullptr;
+        Texture* destination = nullptr;
+        if (!CommandBufferExecutionTextureRef(state, id, args.Int(0), source) || !CommandBufferExecutionTextureRef(state, id, args.Int(8), destination))
+            break;
+        ConvertTexture(source, args.Int(4), destination, args.Int(12));
+        break;
+    }
+    case kRenderCommandBlit:
+    {
+        Texture* source = nullptr;
+        if (!CommandBufferExecutionTextureRef(state, id, args.Int(0), source))
+            break;
+        const int sourceType = args.Int(4);
+        const int destinationType = args.Int(16);
+        if (source == nullptr && sourceType != 1)
+        {
+            // A failed source lookup blits from no source (the current target) all the same.
+            RenderTexture* found = nullptr;
+            state.GetAndCheckRT(sourceType, args.Int(8), "Blit source", found);
+            source = found;
+        }
+        SharedMaterialData* data = nullptr;
+        Shader* shader = nullptr;
+        Material* material = nullptr;
+        if (!CommandBufferExecutionMaterial(state, id, args.Int(24), data, shader, material))
+            break;
+        uint32_t blitFlags = destinationType != 1 ? 1u : 0u;
+        const FastPropertyName mainTex(FastPropertyName::Make("_MainTex"));
+        if (source != nullptr && data != nullptr && data->properties.HasProperty(mainTex))
+            blitFlags |= 2u;
+        if (source == nullptr && sourceType == 1)
+            source = RenderTexture::GetActive(0);
+        RenderTexture* destination = nullptr;
+        if (!CommandBufferExecutionTarget(state, id, args.Int(12), destinationType, args.Int(20), "Blit destination", destination))
+            break;
+        int stereo = 0;
+        if (destinationType != 1 && source != nullptr && destination != nullptr && source->GetDimension() == kTexDim2DArray &&
+            destination->GetDimension() == kTexDim2DArray && destination->GetVRUsage() == 2)
+        {
+            const RenderTexture* sourceTarget = dynamic_pptr_cast<RenderTexture>(const_cast<Texture*>(source));
+            if (sourceTarget != nullptr && sourceTarget->GetVRUsage() == 2)
+                stereo = -1;
+        }
+        if (data == nullptr || material == nullptr)
+            ImageFilters::Blit(context, source, destination, stereo, Vector2f(args.Float(32), args.Float(36)), Vector2f(args.Float(40), args.Float(44)),
+                               blitFlags);
+        else
+            ImageFilters::BlitWithMaterial(context, source, destination, stereo, *material, int16_t(uint16_t(args.Int(28) & 0xFFFF)), blitFlags,
+                                           Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+        saved.targetsChanged = true;
+        break;
+    }
+    case kRenderCommandSetShadowSamplingMode:
+    {
+        RenderTexture* texture = nullptr;
+        if (!CommandBufferExecutionTarget(state, id, args.Int(0), args.Int(4), args.Int(8), "Shadowmap", texture) || texture == nullptr ||
+            texture->GetResolvedColorFormat() != 3)
+            break;
+        const int mode = args.Int(12);
+        const int filter = texture->GetFilterMode();
+        texture->SetShadowSamplingMode(mode);
+        saved.shadowSampled = texture;
+        saved.shadowSampledFilter = filter;
+        if (mode == 1)
+            texture->SetFilterMode(0);
+        break;
+    }
+    case kRenderCommandGenerateMips:
+    {
+        const int32_t instanceID = args.Int(0);
+        if (RenderTexture* texture = instanceID != 0 ? dynamic_pptr_cast<RenderTexture>(Object::IDToPointer(instanceID)) : nullptr)
+            texture->GenerateMips();
+        break;
+    }
     case kRenderCommandInsertGpuFence:
     case kRenderCommandWaitOnGpuFence:
     {
@@ -648,8 +799,8 @@ void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const 
         device.SetUserBackfaceMode(args.Byte(0) != 0);
         break;
     default:
-        // The reserved commands do nothing; the multiple-target, random-write, texture, compute,
-        // plug-in and readback commands have no effect in this program yet.
+        // The reserved commands do nothing; the multiple-target, compute, buffer random-write,
+        // custom plug-in and readback commands have no effect in this program yet.
         break;
     }
 }
@@ -657,6 +808,11 @@ void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const 
 // Puts back what the stream may have changed, in the order the render loops expect.
 void CommandBufferExecutionRestore(GfxDevice& device, const CommandBufferExecutionSaved& saved)
 {
+    if (saved.shadowSampled != nullptr)
+    {
+        saved.shadowSampled->SetShadowSamplingMode(0);
+        saved.shadowSampled->SetFilterMode(saved.shadowSampledFilter);
+    }
     if (saved.targetsChanged && saved.targetCount > 0)
         RenderTexture::SetActiveMRT(saved.targetCount, saved.colors, saved.depth, saved.targetOwner, 0, -1, 0, 0);
     device.SetGlobalDepthBias(saved.depthBias, saved.slopeDepthBias);

@@ -368,9 +368,10 @@ RenderTextureDescriptor CommandBufferTempDesc()
     return desc;
 }
 
-void AppendGetTemporaryRT(RenderCommandTestWriter& writer, int32_t name)
+void AppendGetTemporaryRT(RenderCommandTestWriter& writer, int32_t name, int colorFormat = 0)
 {
-    const RenderTextureDescriptor desc = CommandBufferTempDesc();
+    RenderTextureDescriptor desc = CommandBufferTempDesc();
+    desc.colorFormat = colorFormat;
     const size_t at = writer.Append(kRenderCommandGetTemporaryRT, {name});
     // The descriptor's eleven fields, then the filter mode and the stereo flag.
     writer.Truncate(at + 8);
@@ -590,4 +591,83 @@ TEST_F(CommandBufferExecution, AnotherQueueRunsBehindAFenceAndHandsBackToTheGrap
     GpuFencePool::Poll(GetGpuFencePool());
     if (!hadPool)
         DestroyGpuFencePool();
+}
+
+TEST_F(CommandBufferExecution, TextureAndTargetCommandsResolveTheirIdentifiers)
+{
+    CommandBufferScene scene(m_Device);
+    const int32_t a = CommandBufferExecutionName("_CommandA");
+    const int32_t b = CommandBufferExecutionName("_CommandB");
+    const int32_t shadow = CommandBufferExecutionName("_CommandShadow");
+    auto countCalls = [&](const char* name) {
+        int count = 0;
+        for (const RecordingGfxDevice::Call& call : m_Device.GetCalls())
+            count += call.name == name ? 1 : 0;
+        return count;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(RenderCommandTestWriter&)> write;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"CopyTexture whole", [&](RenderCommandTestWriter& w) {
+             w.Append(kRenderCommandCopyTexture, {-1, 0, a, 0, 0, 0, 0, 0, 0, -1, 0, b, 0, 0, 0, 0, 1});
+         },
+         [&] { EXPECT_EQ(countCalls("CopyTexture"), 1); }},
+        {"CopyTexture mode 5", [&](RenderCommandTestWriter& w) {
+             w.Append(kRenderCommandCopyTexture, {-1, 0, a, 0, 0, 0, 0, 0, 0, -1, 0, b, 0, 0, 0, 0, 5});
+         },
+         [&] {
+             EXPECT_EQ(countCalls("CopyTexture") + countCalls("CopyTextureElement") + countCalls("CopyTextureRegion"), 0);
+             EXPECT_EQ(CountMessages("", kScriptingError), 0) << m_Log.Text();
+         }},
+        {"CopyTexture texture 7", [&](RenderCommandTestWriter& w) {
+             w.Append(kRenderCommandCopyTexture, {7, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, b, 0, 0, 0, 0, 1});
+         },
+         [&] {
+             EXPECT_EQ(countCalls("CopyTexture"), 0);
+             EXPECT_EQ(CountMessages("RenderingCommandBuffer: texture index 7 out of range in CopyTexture (command 19) of targets", kScriptingError), 1)
+                 << m_Log.Text();
+         }},
+        {"SetRandomWriteTarget without random write", [&](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetRandomWriteTarget, {2, 0, 0, a}); },
+         [&] {
+             EXPECT_EQ(CountMessages("because it does not have random write enabled", kScriptingError), 1) << m_Log.Text();
+             ASSERT_EQ(countCalls("SetRandomWriteTargetTexture"), 1);
+             for (const RecordingGfxDevice::Call& call : m_Device.GetCalls())
+                 if (call.name == "SetRandomWriteTargetTexture")
+                     EXPECT_EQ(call.args, "2, 0");
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ClearLogOnceMessages();
+        m_Log.Clear();
+        RenderingCommandBuffer buffer(kMemDefault, "targets");
+        RenderCommandTestWriter writer(buffer);
+        AppendGetTemporaryRT(writer, a);
+        AppendGetTemporaryRT(writer, b);
+        c.write(writer);
+        m_Device.ClearCalls();
+        ExecuteCommandBuffer(buffer, m_Context, 0, RenderingCommandBuffer::kGraphicsQueue);
+        c.check();
+    }
+
+    // The shadow-sampling switch lasts for the stream: the texture samples its shadow and filters
+    // by point meanwhile, and is back as it was afterwards.
+    RenderingCommandBuffer buffer(kMemDefault, "shadow");
+    RenderCommandTestWriter writer(buffer);
+    AppendGetTemporaryRT(writer, shadow, 3);
+    writer.Append(kRenderCommandSetShadowSamplingMode, {0, 0, shadow, 1});
+    dynamic_array<TempRenderTexturePair> list;
+    ExecuteCommandBuffer(buffer, m_Context, kCommandBufferExecuteKeepState, RenderingCommandBuffer::kGraphicsQueue, nullptr, &list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].texture->GetFilterMode(), 0);
+    ReleaseTempRTList(list);
+    ExecuteCommandBuffer(buffer, m_Context, 0, RenderingCommandBuffer::kGraphicsQueue, nullptr, &list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].texture->GetFilterMode(), 1);
+    ReleaseTempRTList(list);
 }
