@@ -1195,6 +1195,18 @@ void RecordingGfxDevice::SetRandomWriteTargetTexture(int index, TextureID textur
     Record("SetRandomWriteTargetTexture", Args(index, texture));
 }
 
+void RecordingGfxDevice::SetBackBufferSize(int width, int height)
+{
+    RenderSurfaceBase color = {};
+    color.isColor = 1;
+    color.samples = 1;
+    color.width = width;
+    color.height = height;
+    RenderSurfaceBase depth = color;
+    depth.isColor = 0;
+    SetBackBufferSurfaces(&color, &depth);
+}
+
 void RecordingGfxDevice::SelectComputeQueue(int queueType)
 {
     Record("SelectComputeQueue", Args(queueType));

@@ -212,6 +212,8 @@ public:
     void WaitOnGPUFence(GfxGPUFence* fence, int stage) override;
     void SelectComputeQueue(int queueType) override;
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    // Single-sampled back-buffer colour and depth surfaces of the size.
+    void SetBackBufferSize(int width, int height);
 
     // ---- The device operations ----
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;

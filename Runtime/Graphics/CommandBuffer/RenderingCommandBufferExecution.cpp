@@ -498,6 +498,50 @@ void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const 
         saved.targetsChanged = true;
         break;
     }
+    case kRenderCommandSetRenderTargetMulti:
+    {
+        const int32_t count = args.Int(0);
+        if (count < 1 || count > kMaxSupportedRenderTargets)
+        {
+            CommandBufferExecutionRefuse(buffer, id, "colour count", count);
+            break;
+        }
+        RenderSurfaceBase* colors[kMaxSupportedRenderTargets] = {};
+        RenderTexture* owner = nullptr;
+        bool found = true;
+        for (int32_t i = 0; i < count && found; ++i)
+        {
+            RenderTexture* texture = nullptr;
+            found = CommandBufferExecutionTarget(state, id, args.Int(4 + 4 * size_t(i)), args.Int(36 + 4 * size_t(i)), args.Int(68 + 4 * size_t(i)),
+                                                 "SetRenderTarget color buffer", texture);
+            texture = RenderTexture::CreateIfNeeded(texture);
+            colors[i] = texture != nullptr ? texture->GetColorSurface() : device.GetBackBufferColorSurface();
+            if (i == 0)
+                owner = texture;
+        }
+        RenderTexture* depthTexture = nullptr;
+        if (!found || !CommandBufferExecutionTarget(state, id, args.Int(100), args.Int(104), args.Int(108), "SetRenderTarget depth buffer", depthTexture))
+            break;
+        depthTexture = RenderTexture::CreateIfNeeded(depthTexture);
+        RenderSurfaceBase* depth = depthTexture != nullptr ? depthTexture->GetDepthSurface() : device.GetBackBufferDepthSurface();
+        RenderTargetSetup setup;
+        if (!RenderTexture::MakeRenderTargetSetup(setup, count, colors, depth, args.Int(112), args.Int(116), args.Int(120), 0))
+            break;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (args.Byte(124 + size_t(i)) == 2)
+                setup.colorLoadAction[i] = 2;
+            if (args.Byte(132 + size_t(i)) == 3)
+                setup.colorStoreAction[i] = 3;
+        }
+        if (args.Byte(140) == 2)
+            setup.depthLoadAction = 2;
+        if (args.Byte(141) == 3)
+            setup.depthStoreAction = 3;
+        RenderTexture::ApplyRenderTargetSetup(setup, owner, 0);
+        saved.targetsChanged = true;
+        break;
+    }
     case kRenderCommandGetTemporaryRT:
     {
         RenderTextureDescriptor desc;
@@ -799,7 +843,7 @@ void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const 
         device.SetUserBackfaceMode(args.Byte(0) != 0);
         break;
     default:
-        // The reserved commands do nothing; the multiple-target, compute, buffer random-write,
+        // The reserved commands do nothing; the compute, buffer random-write,
         // custom plug-in and readback commands have no effect in this program yet.
         break;
     }

@@ -45,6 +45,12 @@ class CommandBufferExecution : public ::testing::Test
 {
 protected:
     void SetUp() override { ClearLogOnceMessages(); }
+    // A table row starts with no message seen.
+    void StartRow()
+    {
+        ClearLogOnceMessages();
+        m_Log.Clear();
+    }
     void TearDown() override { ClearLogOnceMessages(); }
 
     int CountMessages(const std::string& part, int mode) const
@@ -234,8 +240,7 @@ TEST_F(CommandBufferExecution, BadStreamsStopOrSkipWithOneErrorAndTheStateIsRest
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ClearLogOnceMessages();
-        m_Log.Clear();
+        StartRow();
         m_Device.SetGlobalDepthBias(0.0f, 0.0f);
         m_Device.SetViewport(GfxDisplayRect{0, 0, 8, 8});
         RenderingCommandBuffer buffer(kMemDefault, "bad");
@@ -314,14 +319,7 @@ struct CommandBufferScene
     {
         for (uint32_t& usage : caps.Caps().formatUsage)
             usage = 0xFFFFFFFFu;
-        RenderSurfaceBase color = {};
-        color.isColor = 1;
-        color.samples = 1;
-        color.width = 640;
-        color.height = 480;
-        RenderSurfaceBase depth = color;
-        depth.isColor = 0;
-        device.SetBackBufferSurfaces(&color, &depth);
+        device.SetBackBufferSize(640, 480);
         CreateRenderTextureRegistry();
         mesh = Mesh::CreateFromScript(nullptr);
         Vector3f positions[18];
@@ -449,8 +447,7 @@ TEST_F(CommandBufferExecution, DrawCommandsCheckTheirPassAndRecordIndices)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ClearLogOnceMessages();
-        m_Log.Clear();
+        StartRow();
         RenderingCommandBuffer buffer(kMemDefault, "passes");
         RenderCommandTestWriter writer(buffer);
         const int material = writer.AddMaterial(scene.onePassMaterial->GetInstanceID());
@@ -610,6 +607,7 @@ TEST_F(CommandBufferExecution, TextureAndTargetCommandsResolveTheirIdentifiers)
         const char* what;
         std::function<void(RenderCommandTestWriter&)> write;
         std::function<void()> check;
+        uint32_t flags = 0;
     };
     const Case cases[] = {
         {"CopyTexture whole", [&](RenderCommandTestWriter& w) {
@@ -631,6 +629,23 @@ TEST_F(CommandBufferExecution, TextureAndTargetCommandsResolveTheirIdentifiers)
              EXPECT_EQ(CountMessages("RenderingCommandBuffer: texture index 7 out of range in CopyTexture (command 19) of targets", kScriptingError), 1)
                  << m_Log.Text();
          }},
+        {"SetRenderTargetMulti", [&](RenderCommandTestWriter& w) {
+             // Two colour targets (a, b) and a's depth.
+             w.Append(kRenderCommandSetRenderTargetMulti, {2, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, a, b, 0, 0, 0, 0, 0, 0, -1, 0, a});
+         },
+         [&] {
+             EXPECT_EQ(m_Device.GetActiveRenderTargetCount(), 2);
+             EXPECT_NE(m_Device.GetActiveRenderColorSurface(1), m_Device.GetBackBufferColorSurface());
+             EXPECT_EQ(CountMessages("CommandBuffer", kScriptingError | kScriptingWarning), 0) << m_Log.Text();
+             RenderTexture::SetBackBufferActive();
+         },
+         kCommandBufferExecuteKeepState},
+        {"SetRenderTargetMulti of nine", [&](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetRenderTargetMulti, {9}); },
+         [&] {
+             EXPECT_EQ(CountMessages("RenderingCommandBuffer: colour count 9 out of range in SetRenderTargetMulti (command 12) of targets", kScriptingError),
+                       1)
+                 << m_Log.Text();
+         }},
         {"SetRandomWriteTarget without random write", [&](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetRandomWriteTarget, {2, 0, 0, a}); },
          [&] {
              EXPECT_EQ(CountMessages("because it does not have random write enabled", kScriptingError), 1) << m_Log.Text();
@@ -643,16 +658,17 @@ TEST_F(CommandBufferExecution, TextureAndTargetCommandsResolveTheirIdentifiers)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ClearLogOnceMessages();
-        m_Log.Clear();
+        StartRow();
         RenderingCommandBuffer buffer(kMemDefault, "targets");
         RenderCommandTestWriter writer(buffer);
         AppendGetTemporaryRT(writer, a);
         AppendGetTemporaryRT(writer, b);
         c.write(writer);
         m_Device.ClearCalls();
-        ExecuteCommandBuffer(buffer, m_Context, 0, RenderingCommandBuffer::kGraphicsQueue);
+        dynamic_array<TempRenderTexturePair> list;
+        ExecuteCommandBuffer(buffer, m_Context, c.flags, RenderingCommandBuffer::kGraphicsQueue, nullptr, &list);
         c.check();
+        ReleaseTempRTList(list);
     }
 
     // The shadow-sampling switch lasts for the stream: the texture samples its shadow and filters
