@@ -17,6 +17,8 @@
 #include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/GfxDevice/InstancedDraws.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
@@ -26,6 +28,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
@@ -689,6 +692,48 @@ void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const 
     case kRenderCommandSetGlobalDepthBias:
         device.SetGlobalDepthBias(args.Float(0), args.Float(4));
         break;
+    case kRenderCommandSetComputeParam:
+    case kRenderCommandSetComputeTextureParam:
+    case kRenderCommandSetComputeBufferParam:
+    case kRenderCommandDispatchCompute:
+    {
+        const int32_t instanceID = args.Int(0);
+        ComputeShader* shader = instanceID != 0 ? dynamic_pptr_cast<ComputeShader>(Object::IDToPointer(instanceID)) : nullptr;
+        if (shader == nullptr)
+            break;
+        if (id == kRenderCommandSetComputeParam)
+            shader->SetValueParam(args.Int(4), size_t(args.Int(8)), args.Bytes(12), false);
+        else if (id == kRenderCommandSetComputeBufferParam)
+            shader->SetBufferParam(args.Int(4), args.Int(8), uint32_t(args.Int(12)), false);
+        else if (id == kRenderCommandDispatchCompute)
+        {
+            if (args.Int(20) == 0)
+                shader->Dispatch(args.Int(4), args.Int(8), args.Int(12), args.Int(16), &context);
+            else
+                // No compute buffer of this program answers a stored handle: the dispatch reports it.
+                shader->DispatchIndirect(args.Int(4), nullptr, uint32_t(args.Int(24)), &context);
+        }
+        else
+        {
+            const int32_t textureID = args.Int(12);
+            Texture* texture = textureID != 0 ? dynamic_pptr_cast<Texture>(Object::IDToPointer(textureID)) : nullptr;
+            if (texture == nullptr)
+            {
+                RenderTexture* target = nullptr;
+                state.GetAndCheckRT(args.Int(16), args.Int(20), "SetComputeTextureParam", target);
+                texture = RenderTexture::CreateIfNeeded(target);
+            }
+            // A missing texture binds black rather than leaving the kernel's last one.
+            if (texture == nullptr)
+                texture = BuiltinTextures::Black();
+            if (texture == nullptr)
+                break;
+            const RenderTexture* target = dynamic_pptr_cast<RenderTexture>(texture);
+            shader->SetTextureParam(args.Int(4), args.Int(8), uint32_t(texture->GetTextureID()), int(texture->GetDimension()), false,
+                                    target == nullptr || !target->IsRandomWriteEnabled());
+        }
+        break;
+    }
     case kRenderCommandSetRandomWriteTarget:
     {
         RenderTexture* texture = nullptr;
@@ -843,7 +888,7 @@ void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const 
         device.SetUserBackfaceMode(args.Byte(0) != 0);
         break;
     default:
-        // The reserved commands do nothing; the compute, buffer random-write,
+        // The reserved commands do nothing; the counter-copy, buffer random-write,
         // custom plug-in and readback commands have no effect in this program yet.
         break;
     }
