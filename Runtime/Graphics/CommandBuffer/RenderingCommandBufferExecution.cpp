@@ -884,12 +884,41 @@ void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const 
         device.InvokePluginCallback(callback, args.Int(8), data);
         break;
     }
+    case kRenderCommandIssuePluginCustomBlit:
+    {
+        GfxPluginCallback callback = nullptr;
+        std::memcpy(&callback, args.Bytes(0), sizeof(callback));
+        // A plug-in target: a non-zero instance ID names the texture itself, else the identifier.
+        auto target = [&](size_t at, const char* what) -> Texture* {
+            if (const int32_t instanceID = args.Int(at + 8))
+                return dynamic_pptr_cast<Texture>(Object::IDToPointer(instanceID));
+            RenderTexture* texture = nullptr;
+            state.GetAndCheckRT(args.Int(at), args.Int(at + 4), what, texture);
+            return texture;
+        };
+        Texture* source = target(12, "Plugin Custom Blit Source");
+        Texture* destination = target(24, "Plugin Custom Blit Destination");
+        const RenderTexture* destinationTarget = dynamic_pptr_cast<RenderTexture>(destination);
+        struct
+        {
+            uint32_t sourceTexture;
+            uint32_t padding;
+            RenderSurfaceBase* destinationColor;
+            uint32_t command;
+            uint32_t commandParameter;
+            uint32_t commandFlags;
+        } block = {source != nullptr ? uint32_t(source->GetTextureID()) : 0u, 0u,
+                   destinationTarget != nullptr ? destinationTarget->GetColorSurface() : nullptr, uint32_t(args.Int(8)), uint32_t(args.Int(36)),
+                   uint32_t(args.Int(40))};
+        device.InvokeFixedPluginEvent(callback, &block);
+        break;
+    }
     case kRenderCommandSetInvertCulling:
         device.SetUserBackfaceMode(args.Byte(0) != 0);
         break;
     default:
-        // The reserved commands do nothing; the counter-copy, buffer random-write,
-        // custom plug-in and readback commands have no effect in this program yet.
+        // The reserved commands do nothing; the counter-copy, buffer random-write, texture
+        // update plug-in and readback commands have no effect in this program yet.
         break;
     }
 }

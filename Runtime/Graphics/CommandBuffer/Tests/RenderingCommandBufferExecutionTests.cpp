@@ -82,6 +82,7 @@ TEST_F(CommandBufferExecution, EachCommandHasItsEffect)
     const int32_t vectorName = CommandBufferExecutionName("_CommandVector");
     const int32_t matrixName = CommandBufferExecutionName("_CommandMatrix");
     const int32_t arrayName = CommandBufferExecutionName("_CommandArray");
+    int pluginSeen = -1;
     const CommandBufferExecutionCase cases[] = {
         {"SetViewport", [](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetViewport, {1, 2, 30, 40}); },
          [](const RecordingGfxDevice& d, const ShaderContext&) {
@@ -125,6 +126,12 @@ TEST_F(CommandBufferExecution, EachCommandHasItsEffect)
          [](const RecordingGfxDevice&, const ShaderContext& c) { EXPECT_TRUE(c.m_Keywords.IsEnabled(200)); }},
         {"SetInvertCulling", [](RenderCommandTestWriter& w) { w.Append(kRenderCommandSetInvertCulling, {1}); },
          [](const RecordingGfxDevice& d, const ShaderContext&) { EXPECT_TRUE(d.GetUserBackfaceFlip()); }},
+        {"IssuePluginEventAndData",
+         [&](RenderCommandTestWriter& w) {
+             GfxPluginCallback callback = [](int eventID, void* data) { *static_cast<int*>(data) = eventID; };
+             w.Append(kRenderCommandIssuePluginEventAndData, {reinterpret_cast<const void*>(callback), 7, static_cast<const void*>(&pluginSeen)});
+         },
+         [&](const RecordingGfxDevice&, const ShaderContext&) { EXPECT_EQ(pluginSeen, 7); }},
         {"ReservedCommand38", [](RenderCommandTestWriter& w) { w.Append(kRenderCommandReservedCommand38, {int64_t(-1)}); },
          [](const RecordingGfxDevice& d, const ShaderContext& c) {
              EXPECT_TRUE(c.m_Keywords.IsEmpty());
