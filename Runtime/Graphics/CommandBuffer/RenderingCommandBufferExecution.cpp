@@ -7,6 +7,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -129,9 +130,7 @@ struct CommandBufferExecutionSaved
     float slopeDepthBias = 0.0f;
     bool scissorEnabled = false;
     GfxDisplayRect scissor;
-    Matrix4x4f view;
-    Matrix4x4f world;
-    Matrix4x4f projection;
+    SavedDeviceMatrices matrices;
     bool scissorChanged = false;
     int targetCount = 0;
     RenderSurfaceBase* colors[kMaxSupportedRenderTargets] = {};
@@ -941,9 +940,7 @@ void CommandBufferExecutionRestore(GfxDevice& device, const CommandBufferExecuti
         else
             device.DisableScissor();
     }
-    device.SetProjectionMatrix(saved.projection);
-    device.SetViewMatrix(saved.view);
-    device.SetWorldMatrix(saved.world);
+    saved.matrices.Restore();
 }
 } // namespace
 
@@ -1124,9 +1121,7 @@ void ExecuteCommandBuffer(const RenderingCommandBuffer& buffer, ShaderContext& c
     device.GetGlobalDepthBias(saved.depthBias, saved.slopeDepthBias);
     saved.scissorEnabled = device.IsScissorEnabled();
     saved.scissor = device.GetScissorRect();
-    saved.view = device.GetViewMatrix();
-    saved.world = device.GetWorldMatrix();
-    saved.projection = device.GetProjectionMatrix();
+    saved.matrices.Save(device);
     saved.targetCount = device.GetActiveRenderSurfaces(saved.colors, &saved.depth);
     saved.targetOwner = RenderTexture::GetActive(0);
     device.SelectComputeQueue(queueType);
