@@ -451,6 +451,25 @@ bool CommandBufferExecutionCopyEnd(const CommandBufferState& state, uint32_t id,
     return found;
 }
 
+// The stored load and store actions of a target setup: colour loads from byte loads, colour stores
+// from byte stores (one a target), then the depth load and store. Only the explicit "don't care"
+// load (2) and store (3) replace the setup's own.
+void CommandBufferExecutionTakeActions(const CommandBufferExecutionArguments& args, RenderTargetSetup& setup, int count, size_t loads,
+                                       size_t stores, size_t depth)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (args.Byte(loads + size_t(i)) == 2)
+            setup.colorLoadAction[i] = 2;
+        if (args.Byte(stores + size_t(i)) == 3)
+            setup.colorStoreAction[i] = 3;
+    }
+    if (args.Byte(depth) == 2)
+        setup.depthLoadAction = 2;
+    if (args.Byte(depth + 1) == 3)
+        setup.depthStoreAction = 3;
+}
+
 // Whether the stream's fence pointer is one the buffer holds a reference of: the stream's bytes
 // are trusted no further than its arrays.
 bool CommandBufferExecutionKnowsFence(const RenderingCommandBuffer& buffer, const GpuFence* fence)
@@ -487,15 +506,7 @@ void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const 
         RenderTargetSetup setup;
         if (!RenderTexture::GetRenderTargetSetupForTexture(setup, texture, mip, args.Int(16), args.Int(20), 0))
             break;
-        // Only the explicit "don't care" load and store actions replace the setup's own.
-        if (args.Byte(24) == 2)
-            setup.colorLoadAction[0] = 2;
-        if (args.Byte(25) == 3)
-            setup.colorStoreAction[0] = 3;
-        if (args.Byte(26) == 2)
-            setup.depthLoadAction = 2;
-        if (args.Byte(27) == 3)
-            setup.depthStoreAction = 3;
+        CommandBufferExecutionTakeActions(args, setup, 1, 24, 25, 26);
         RenderTexture::ApplyRenderTargetSetup(setup, texture, 0);
         saved.targetsChanged = true;
         break;
@@ -529,17 +540,7 @@ void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const 
         RenderTargetSetup setup;
         if (!RenderTexture::MakeRenderTargetSetup(setup, count, colors, depth, args.Int(112), args.Int(116), args.Int(120), 0))
             break;
-        for (int32_t i = 0; i < count; ++i)
-        {
-            if (args.Byte(124 + size_t(i)) == 2)
-                setup.colorLoadAction[i] = 2;
-            if (args.Byte(132 + size_t(i)) == 3)
-                setup.colorStoreAction[i] = 3;
-        }
-        if (args.Byte(140) == 2)
-            setup.depthLoadAction = 2;
-        if (args.Byte(141) == 3)
-            setup.depthStoreAction = 3;
+        CommandBufferExecutionTakeActions(args, setup, count, 124, 132, 140);
         RenderTexture::ApplyRenderTargetSetup(setup, owner, 0);
         saved.targetsChanged = true;
         break;
