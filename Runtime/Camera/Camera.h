@@ -445,6 +445,10 @@ public:
     void SetActiveTargets();
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
     RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    // The render texture a command stream names by built-in type (0-19): 1 the active render
+    // texture, 2 the texture the camera draws into (null: the back buffer), 3 and 4 its depth and
+    // depth-normals textures, the others the current camera stack's temporary ones; null for none.
+    RenderTexture* GetBuiltinRenderTexture(int type) const;
     bool IsRenderingFromScript() const { return m_IsRenderingFromScript; }
     // Gives the render's temporary depth textures and its cached shadow maps back to the pool.
     void ReleaseTemporaryTextures();

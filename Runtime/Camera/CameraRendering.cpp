@@ -785,6 +785,23 @@ void Camera::RenderGUILayer(ShaderContext&, uint32_t)
     RenderGUIElementsForCamera(*layer, m_CullingMask.m_Bits, rect);
 }
 
+RenderTexture* Camera::GetBuiltinRenderTexture(int type) const
+{
+    switch (type)
+    {
+    case 1: return RenderTexture::GetActive(0);
+    case 2: return m_CurrentTargetTexture;
+    case 3: return m_DepthTexture;
+    case 4: return m_DepthNormalsTexture;
+    default: break;
+    }
+    if (type < 0 || type >= CameraStackRenderingState::kBuiltinTextureCount)
+        return nullptr;
+    RenderManager* manager = GetRenderManagerPtr();
+    CameraStackRenderingState* stack = manager != nullptr ? manager->GetCurrentCameraStack() : nullptr;
+    return stack != nullptr ? stack->GetBuiltinTexture(type) : nullptr;
+}
+
 void Camera::InvokeCommandBuffers(int cameraEvent)
 {
     if (cameraEvent < 0 || cameraEvent >= kCameraEventCount)

@@ -781,6 +781,18 @@ void GfxDevice::IssuePluginEvent(GfxPluginEventFunc callback, int eventID)
     EndPluginEvent();
 }
 
+void GfxDevice::InsertGpuFence(GpuFence* fence, int stage)
+{
+    if (fence != nullptr && fence->deviceFence != nullptr)
+        InsertGPUFence(fence->deviceFence, stage);
+}
+
+void GfxDevice::WaitOnGpuFence(GpuFence* fence, int stage)
+{
+    if (fence != nullptr && fence->deviceFence != nullptr)
+        WaitOnGPUFence(fence->deviceFence, stage);
+}
+
 uint32_t GfxDevice::AllocateUniqueID()
 {
     std::lock_guard<std::mutex> lock(s_UniqueIDMutex);

@@ -69,6 +69,8 @@ struct GfxDeviceState
 // the dynamic batcher and immediate mode); the rest every device implements. A device is used from
 // one thread at a time (the render thread), handed over with AcquireThreadOwnership /
 // ReleaseThreadOwnership.
+struct GpuFence;
+
 class GfxDevice : public GfxRenderStateInterface,
                   public GfxDrawInterface,
                   public GfxBufferInterface,
@@ -223,6 +225,10 @@ public:
     void InvokePluginCallback(GfxPluginCallback callback, int eventID, void* data) override;
     void SendPluginDeviceEvent(void* eventData) override;
     void IssuePluginEvent(GfxPluginEventFunc callback, int eventID) override;
+    // A pool fence record inserted into or waited on in the command stream of the selected
+    // queue, through the record's device fence; nothing for a null record or one without.
+    void InsertGpuFence(GpuFence* fence, int stage);
+    void WaitOnGpuFence(GpuFence* fence, int stage);
     void SaveDeviceState(GfxDeviceState& out) const override { out = m_State; }
     void RestoreDeviceState(const GfxDeviceState& state) override
     {

@@ -106,6 +106,9 @@ public:
     virtual void WaitOnGPUFence(GfxGPUFence* fence, int stage) { (void)fence, (void)stage; }
     virtual bool HasGPUFencePassed(GfxGPUFence* fence) { (void)fence; return true; }
     virtual void ReleaseGPUFence(GfxGPUFence* fence) { (void)fence; }
+    // Where the following commands go: 3 the graphics queue, any other value the asynchronous
+    // compute queue. Devices with one queue keep every command on it.
+    virtual void SelectComputeQueue(int queueType) { (void)queueType; }
 
     // ---- Presenting and displays ----
     // When the device shows a frame.

@@ -173,14 +173,7 @@ void PreparedTestRenderer::ResetCallCounts()
 
 RecordingScreenScope::RecordingScreenScope(RecordingGfxDevice& device, int width, int height)
 {
-    RenderSurfaceBase color = {};
-    color.isColor = 1;
-    color.samples = 1;
-    color.width = width;
-    color.height = height;
-    RenderSurfaceBase depth = color;
-    depth.isColor = 0;
-    device.SetBackBufferSurfaces(&color, &depth);
+    device.SetBackBufferSize(width, height);
     m_Width = GetScreenManagerPtr()->GetWidth();
     m_Height = GetScreenManagerPtr()->GetHeight();
     GetScreenManagerPtr()->SetRenderingSize(width, height);

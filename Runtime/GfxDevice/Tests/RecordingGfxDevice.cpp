@@ -1173,6 +1173,45 @@ void RecordingGfxDevice::ReleaseGPUFence(GfxGPUFence* fence)
     m_ReleasedFences.push_back(fence);
 }
 
+GfxGPUFence* RecordingGfxDevice::CreateGPUFence()
+{
+    std::lock_guard<std::mutex> lock(m_FenceMutex);
+    m_LastFenceHandle += 16;
+    return reinterpret_cast<GfxGPUFence*>(m_LastFenceHandle);
+}
+
+void RecordingGfxDevice::InsertGPUFence(GfxGPUFence* fence, int stage)
+{
+    Record("InsertGPUFence", Args(fence != nullptr, stage));
+}
+
+void RecordingGfxDevice::WaitOnGPUFence(GfxGPUFence* fence, int stage)
+{
+    Record("WaitOnGPUFence", Args(fence != nullptr, stage));
+}
+
+void RecordingGfxDevice::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    Record("SetRandomWriteTargetTexture", Args(index, texture));
+}
+
+void RecordingGfxDevice::SetBackBufferSize(int width, int height)
+{
+    RenderSurfaceBase color = {};
+    color.isColor = 1;
+    color.samples = 1;
+    color.width = width;
+    color.height = height;
+    RenderSurfaceBase depth = color;
+    depth.isColor = 0;
+    SetBackBufferSurfaces(&color, &depth);
+}
+
+void RecordingGfxDevice::SelectComputeQueue(int queueType)
+{
+    Record("SelectComputeQueue", Args(queueType));
+}
+
 void RecordingGfxDevice::CopyTexture(TextureID source, TextureID destination)
 {
     Record("CopyTexture", Args(source, destination));

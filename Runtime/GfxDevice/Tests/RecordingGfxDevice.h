@@ -206,6 +206,14 @@ public:
     std::vector<GfxGPUFence*> GetReleasedFences() const;
     bool HasGPUFencePassed(GfxGPUFence* fence) override;
     void ReleaseGPUFence(GfxGPUFence* fence) override;
+    // A distinct handle per call, never dereferenced: what the fence calls record and release.
+    GfxGPUFence* CreateGPUFence() override;
+    void InsertGPUFence(GfxGPUFence* fence, int stage) override;
+    void WaitOnGPUFence(GfxGPUFence* fence, int stage) override;
+    void SelectComputeQueue(int queueType) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    // Single-sampled back-buffer colour and depth surfaces of the size.
+    void SetBackBufferSize(int width, int height);
 
     // ---- The device operations ----
     void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
@@ -406,6 +414,7 @@ private:
     mutable std::mutex m_FenceMutex;
     std::set<GfxGPUFence*> m_PendingFences;
     std::vector<GfxGPUFence*> m_ReleasedFences;
+    uintptr_t m_LastFenceHandle = 0;
     bool m_CreatesRecordedPrograms = false;
     std::set<std::string> m_UnsupportedProgramCode;
     std::mutex m_ProgramMutex;

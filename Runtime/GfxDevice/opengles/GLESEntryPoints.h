@@ -102,6 +102,7 @@
     X(glFenceSync, PFNGLFENCESYNCPROC) \
     X(glClientWaitSync, PFNGLCLIENTWAITSYNCPROC) \
     X(glDeleteSync, PFNGLDELETESYNCPROC) \
+    X(glWaitSync, PFNGLWAITSYNCPROC) \
     X(glGetShaderPrecisionFormat, PFNGLGETSHADERPRECISIONFORMATPROC) \
     X(glFramebufferTexture2DMultisample, PFNGLFRAMEBUFFERTEXTURE2DMULTISAMPLEEXTPROC) \
     X(glResolveMultisampleFramebufferAPPLE, PFNGLRESOLVEMULTISAMPLEFRAMEBUFFERAPPLEPROC) \
@@ -241,5 +242,5 @@ struct GLESEntryPoints
 #undef GLES_DECLARE_ENTRY_POINT
 };
 
-constexpr int kGLESEntryPointCount = 228;
+constexpr int kGLESEntryPointCount = 229;
 static_assert(sizeof(GLESEntryPoints) == kGLESEntryPointCount * sizeof(void*), "one slot per entry point");

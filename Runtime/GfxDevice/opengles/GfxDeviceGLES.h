@@ -186,6 +186,15 @@ public:
     void DrawProceduralIndexed(GfxBuffer* indices, int topology, int indexCount, int instanceCount) override;
     void DrawProceduralIndexedIndirect(GfxBuffer* indices, int topology, GfxBuffer* args, uint32_t offset) override;
 
+    // GPU fences as sync objects where the context has them (GfxDeviceGLESFences.cpp): inserted
+    // into the command stream, waited on by the server, polled without blocking.
+    GfxGPUFence* CreateGPUFence() override;
+    void InsertGPUFence(GfxGPUFence* fence, int stage) override;
+    void WaitOnGPUFence(GfxGPUFence* fence, int stage) override;
+    bool HasGPUFencePassed(GfxGPUFence* fence) override;
+    void ReleaseGPUFence(GfxGPUFence* fence) override;
+    void DestroyGPUFence(GfxGPUFence** fence) override;
+
     // Transform-feedback skinning (SkinningGLES.cpp).
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;

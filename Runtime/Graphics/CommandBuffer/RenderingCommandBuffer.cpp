@@ -1,6 +1,8 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 
 #include <cstring>
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -230,8 +232,24 @@ void CommandBufferEventArray::ExecuteCommandBuffers(int event, uint32_t mask, Sh
     const dynamic_array<RenderingCommandBuffer*>& list = m_Buffers[size_t(event)];
     const dynamic_array<uint32_t>& masks = m_Masks[size_t(event)];
     for (size_t i = 0; i < list.size(); ++i)
-        if ((masks[i] & mask) != 0)
-            ExecuteCommandBuffer(*list[i], context, 0, list[i]->GetQueueType());
+    {
+        if ((masks[i] & mask) == 0)
+            continue;
+        const int queueType = list[i]->GetQueueType();
+        GpuFencePool* pool = GetGpuFencePool();
+        if (queueType != RenderingCommandBuffer::kGraphicsQueue && pool != nullptr && IsGfxDevice())
+        {
+            // The other queue starts once the graphics queue's work so far is done.
+            GfxDevice& device = GetGfxDevice();
+            if (GpuFence* fence = GpuFencePool::Acquire(pool, device.CreateGPUFence()))
+            {
+                device.InsertGpuFence(fence, 1);
+                device.SelectComputeQueue(queueType);
+                device.WaitOnGpuFence(fence, 0);
+            }
+        }
+        ExecuteCommandBuffer(*list[i], context, 0, queueType);
+    }
 }
 
 void ReleaseTempRTList(dynamic_array<TempRenderTexturePair>& list)

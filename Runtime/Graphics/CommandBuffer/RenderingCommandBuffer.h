@@ -19,7 +19,10 @@ class Material;
 class Mesh;
 class RenderTexture;
 class Renderer;
+class RenderNodeQueue;
+class Shader;
 class ShaderContext;
+class SharedMaterialData;
 class ShaderPropertySheet;
 class Texture;
 struct GpuFence;
@@ -224,10 +227,69 @@ void ReleaseTempRTList(dynamic_array<TempRenderTexturePair>& list);
 // Execution flag: keep the device state the stream left instead of restoring it.
 constexpr uint32_t kCommandBufferExecuteKeepState = 1;
 
+// What one execution of a buffer resolved before its stream runs: the buffer's references by
+// index (missing objects null), each material's shader and shared data (one reference held until
+// the state goes), the camera's 20 built-in render textures, the render node of each draw record
+// (-1 for none) and the temporary render textures the stream made. Lives for one execution on the
+// thread that renders; its lookups refuse to work before the preparation finished.
+class CommandBufferState
+{
+public:
+    static constexpr int kBuiltinTextureCount = 20;
+
+    // Resolves the references and appends one render node per draw record to nodes. callerList,
+    // when given, receives the temporary render textures instead of the state's own list;
+    // targetOverride, when given, is built-in texture 2.
+    CommandBufferState(const RenderingCommandBuffer& buffer, RenderNodeQueue& nodes, dynamic_array<TempRenderTexturePair>* callerList,
+                       RenderTexture* targetOverride);
+    // Gives the own list's textures back to the pool and the material references back.
+    ~CommandBufferState();
+    CommandBufferState(const CommandBufferState&) = delete;
+    CommandBufferState& operator=(const CommandBufferState&) = delete;
+
+    // Resolves a render-target identifier: type 1 the active render texture, 2-19 the built-in
+    // texture (type 2 may be null: the back buffer), any other type texture as given (nameID -1)
+    // or the temporary render texture of that name. False, with a warning once, when the
+    // identifier names nothing; context names the asking command in the warning.
+    bool GetAndCheckRT(int type, int32_t nameID, const char* context, RenderTexture*& texture) const;
+    // The first pair of that name in the list in use, null when there is none.
+    TempRenderTexturePair* FindTempRTPair(int32_t nameID);
+
+    const RenderingCommandBuffer& GetBuffer() const { return *m_Buffer; }
+    dynamic_array<TempRenderTexturePair>& GetTempList() { return *m_TempList; }
+    RenderTexture* GetBuiltinTexture(int type) const { return m_BuiltinTextures[type]; }
+    Material* GetMaterial(size_t index) const { return m_Materials[index]; }
+    Shader* GetShader(size_t index) const { return m_Shaders[index]; }
+    SharedMaterialData* GetMaterialData(size_t index) const { return m_MaterialData[index]; }
+    Texture* GetTexture(size_t index) const { return m_Textures[index]; }
+    RenderTexture* GetRenderTexture(size_t index) const { return m_RenderTextures[index]; }
+    int32_t GetNodeIndex(size_t record) const { return m_NodeIndices[record]; }
+    RenderNodeQueue& GetNodes() const { return *m_Nodes; }
+
+private:
+    const RenderingCommandBuffer* m_Buffer;
+    bool m_SetUp = false;
+    dynamic_array<TempRenderTexturePair>* m_TempList;
+    dynamic_array<TempRenderTexturePair> m_OwnTempList;
+    RenderTexture* m_BuiltinTextures[kBuiltinTextureCount] = {};
+    dynamic_array<RenderTexture*> m_RenderTextures;
+    dynamic_array<Texture*> m_Textures;
+    dynamic_array<Material*> m_Materials;
+    dynamic_array<Shader*> m_Shaders;
+    dynamic_array<SharedMaterialData*> m_MaterialData;
+    dynamic_array<int32_t> m_NodeIndices;
+    RenderNodeQueue* m_Nodes;
+};
+
 // Replays the buffer's stream on the device with the context's keywords and global properties:
 // command by command until the stream's end, an unknown id or a command reaching past the end
-// (both logged once), then restores the depth bias, the scissor (when a command changed it) and
-// the projection, view and world matrices unless flags keep the state. A queue type other than
-// the graphics queue's logs each command unsuitable for asynchronous compute once. An empty
-// stream touches nothing. The thread that renders.
-void ExecuteCommandBuffer(const RenderingCommandBuffer& buffer, ShaderContext& context, uint32_t flags, int queueType);
+// (both logged once), then restores the render targets (when a command changed them), the depth
+// bias, the scissor (when a command changed it) and the projection, view and world matrices
+// unless flags keep the state. A queue type other than the graphics queue's logs each command
+// unsuitable for asynchronous compute once. The draw records' render nodes go to nodes (a queue
+// of the execution's own when null); the temporary render textures to callerList when given,
+// else they go back to the pool at the end. An empty stream touches nothing. The thread that
+// renders.
+void ExecuteCommandBuffer(const RenderingCommandBuffer& buffer, ShaderContext& context, uint32_t flags, int queueType,
+                          RenderNodeQueue* nodes = nullptr, dynamic_array<TempRenderTexturePair>* callerList = nullptr,
+                          RenderTexture* targetOverride = nullptr);

@@ -1,9 +1,12 @@
 // Arbitrary command streams executed on the recording device, with small reference arrays beside
 // them. Input: the stream bytes as they are. Nothing is read outside the stream or the arrays (the
-// sanitizers see any such read), and the restore leaves the device's depth bias as it was.
+// sanitizers see any such read), and the restore leaves the device's depth bias as it was. The
+// plug-in callbacks a stream names are code addresses its writer vouches for: the input's are
+// cleared before it runs, so that the target calls none.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/Tests/RenderCommandTestWriter.h"
@@ -14,6 +17,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartFuzzRuntime();
     return 0;
+}
+
+// Zeroes the callback pointer that leads the arguments of each plug-in command.
+static void ClearPluginCallbacks(std::vector<uint8_t>& stream)
+{
+    size_t offset = 0;
+    RenderCommandSpan span;
+    while (ReadRenderCommandSpan(stream.data(), stream.size(), offset, span) == kRenderCommandRead)
+    {
+        switch (span.id)
+        {
+        case kRenderCommandIssuePluginEvent:
+        case kRenderCommandIssuePluginEventAndData:
+        case kRenderCommandIssuePluginCustomBlit:
+        case kRenderCommandIssuePluginCustomTextureUpdate:
+            std::memset(stream.data() + span.arguments, 0, 8);
+            break;
+        default:
+            break;
+        }
+        offset = span.end;
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -29,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         writer.AddTexture(2);
         writer.AddRenderTexture(3);
         writer.AddDrawRecord(0, 4, 0);
-        writer.AppendBytes(data, size);
+        std::vector<uint8_t> stream(data, data + size);
+        ClearPluginCallbacks(stream);
+        writer.AppendBytes(stream.data(), stream.size());
         ExecuteCommandBuffer(buffer, context, 0, size > 0 && (data[0] & 1) != 0 ? 0 : RenderingCommandBuffer::kGraphicsQueue);
         float bias = 0.0f, slope = 0.0f;
         device.GetGlobalDepthBias(bias, slope);
