@@ -692,10 +692,10 @@ bool SkinnedMeshRenderer::SkinOnGPU(SkinPath path, bool isLast)
     }
     else
     {
-        SharedBoneMatrixData* pose = CreateSharedBoneMatrixData(uint32_t(boneCount), uint32_t(kMemTempJobAllocId));
+        MatrixArrayJobOutput* pose = CreateMatrixArrayJobOutput(uint32_t(boneCount), uint32_t(kMemTempJobAllocId));
         if (!CalculateSkinMatrices(pose->fence, pose->matrices, boneCount))
         {
-            ReleaseSharedBoneMatrixData(pose);
+            ReleaseMatrixArrayJobOutput(pose);
             return false;
         }
         if (m_GPUSkinPoseBuffer == nullptr)
@@ -703,7 +703,7 @@ bool SkinnedMeshRenderer::SkinOnGPU(SkinPath path, bool isLast)
         if (m_GPUSkinPoseBuffer == nullptr)
         {
             ErrorStringObject("Failed to create GPU skin pose buffer!", GetInstanceID());
-            ReleaseSharedBoneMatrixData(pose);
+            ReleaseMatrixArrayJobOutput(pose);
             return false;
         }
         device.UpdateSkinPoseBuffer(m_GPUSkinPoseBuffer, pose);

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Graphics/Mesh/BlendShapeData.h"
+#include "Runtime/Graphics/Mesh/GPUSkinPoseBuffer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshSkinning.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -440,6 +441,37 @@ TEST(MeshSkinning, NodesNameTheSkinnedBuffersAndAreNotMadeWithoutASkin)
     EXPECT_EQ(broken.renderer.FillRenderNode(nodes, parameters), -1) << "a failed skin makes no node";
     broken.renderer.SetSharedMesh(0);
     EXPECT_EQ(broken.renderer.FillRenderNode(nodes, parameters), -1) << "no mesh, no node";
+}
+
+TEST(MeshSkinning, AMatrixArrayIsOneCacheAlignedBlockUntilItsLastReference)
+{
+    for (uint32_t count : {0u, 1u, 3u})
+    {
+        MatrixArrayJobOutput* output = CreateMatrixArrayJobOutput(count, uint32_t(kMemTempJobAllocId));
+        ASSERT_NE(output, nullptr);
+        EXPECT_EQ(output->count, count);
+        EXPECT_EQ(output->memLabel, uint32_t(kMemTempJobAllocId));
+        EXPECT_EQ(output->refCount.load(), 1);
+        EXPECT_TRUE(output->fence.IsEmpty());
+        if (count == 0)
+            EXPECT_EQ(output->matrices, nullptr);
+        else
+        {
+            // The matrices follow the header in the same block, each on a cache line of its own;
+            // writing every one stays inside the block.
+            const ptrdiff_t offset = reinterpret_cast<const char*>(output->matrices) - reinterpret_cast<const char*>(output);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(output->matrices) % 64, 0u) << count;
+            EXPECT_GE(offset, ptrdiff_t(sizeof(MatrixArrayJobOutput))) << count;
+            EXPECT_LT(offset, ptrdiff_t(sizeof(MatrixArrayJobOutput) + 64)) << count;
+            for (uint32_t i = 0; i < count; ++i)
+                output->matrices[i].SetIdentity();
+        }
+        RetainMatrixArrayJobOutput(output);
+        ReleaseMatrixArrayJobOutput(output);
+        EXPECT_EQ(output->refCount.load(), 1) << "one reference is left after a retain and a release";
+        ReleaseMatrixArrayJobOutput(output);
+    }
+    ReleaseMatrixArrayJobOutput(nullptr);
 }
 
 TEST(MeshSkinning, ThePathFollowsTheSettingTheCapabilitiesAndTheActiveBlendShapes)
