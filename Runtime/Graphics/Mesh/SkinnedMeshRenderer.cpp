@@ -725,6 +725,7 @@ bool SkinnedMeshRenderer::SkinOnGPU(SkinPath path, bool isLast)
     else
         device.SkinOnGPU(buffers.streams, buffers.streamCount, m_GPUSkinPoseBuffer, m_SkinnedVertexBuffer, vertexCount, bonesPerVertex,
                          declaration, channelFlags, isLast);
+    device.AddSkinnedMeshStatistic(vertexCount);
     return true;
 }
 

@@ -508,8 +508,13 @@ TEST(MeshSkinning, ThePathFollowsTheSettingTheCapabilitiesAndTheActiveBlendShape
         fixture.renderer.SetBlendShapeWeight(0, c.shapeWeight);
         EXPECT_EQ(fixture.renderer.GetSkinPath(), c.path) << what;
         device.ClearCalls();
+        const GfxDeviceStats statsBefore = device.GetFrameStats();
         SkinnedMeshRenderer* batch[1] = {&fixture.renderer};
         SkinnedMeshRenderer::SkinMultiple(1, batch, 1);
+        // The frame statistics count the meshes skinned on the GPU and their vertices.
+        const bool onGPU = c.path != SkinnedMeshRenderer::kSkinPathCPU;
+        EXPECT_EQ(device.GetFrameStats().skinnedMeshes - statsBefore.skinnedMeshes, onGPU ? 1 : 0) << what;
+        EXPECT_EQ(device.GetFrameStats().skinnedVertices - statsBefore.skinnedVertices, onGPU ? 2 : 0) << what;
         const GfxBuffer* buffer = fixture.renderer.GetSkinnedVertexBuffer();
         ASSERT_NE(buffer, nullptr) << what << log.Text();
         EXPECT_EQ(buffer->desc.size, 24u) << what;
