@@ -1,7 +1,9 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include <algorithm>
 #include <utility>
+#include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
@@ -21,6 +23,9 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -34,6 +39,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Transform/TransformWorldSpace.h"
+#include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 RTTI SkinnedMeshRenderer::s_TypeRecord;
@@ -97,12 +103,14 @@ struct BoneMatrixScratch
 }
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode)
-    : Renderer(kRendererSkinnedMesh, label, mode), m_MeshNode(this), m_Bones(kMemDynamicArray), m_BlendShapeWeights(label)
+    : Renderer(kRendererSkinnedMesh, label, mode), m_MeshNode(this), m_Bones(kMemDynamicArray), m_BlendShapeWeights(label),
+      m_AnimatorBoneIndices(kMemDynamicArray)
 {
 }
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
+    ClearCachedAnimatorBinding();
     m_MeshNode.RemoveFromList();
 }
 
@@ -114,8 +122,15 @@ void SkinnedMeshRenderer::OnAfterLoad(AwakeFromLoadMode mode)
         manager->RefreshRenderer(*this);
 }
 
+void SkinnedMeshRenderer::OnDeactivate(int mode)
+{
+    Super::OnDeactivate(mode);
+    ClearCachedAnimatorBinding();
+}
+
 void SkinnedMeshRenderer::CleanupBeforeDestroy()
 {
+    ClearCachedAnimatorBinding();
     DeleteSkinnedVertexBuffers();
     m_MeshNode.RemoveFromList();
     m_CachedMesh = nullptr;
@@ -181,6 +196,7 @@ void SkinnedMeshRenderer::SetSharedMesh(InstanceID mesh)
 
 void SkinnedMeshRenderer::UpdateCachedMesh()
 {
+    ClearCachedAnimatorBinding();
     Mesh* mesh = ResolveSkinnedMesh(m_Mesh);
     if (mesh == GetCachedMesh())
         return;
@@ -430,11 +446,83 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     WriteTransformInfo(world, scaleKind, worldBounds, m_AABB);
 }
 
+// ---- Animator binding ----
+
+namespace
+{
+constexpr int32_t kAnimatorClassID = 95;
+constexpr int kAnimatorDestroyedEvent = 3;
+
+void OnBoundAnimatorEvent(void* userData, Object* animator, int eventCode)
+{
+    (void)animator;
+    if (eventCode == kAnimatorDestroyedEvent)
+        static_cast<SkinnedMeshRenderer*>(userData)->ClearCachedAnimatorBinding();
+}
+}
+
+void SkinnedMeshRenderer::CreateCachedAnimatorBinding()
+{
+    ClearCachedAnimatorBinding();
+    const Mesh* mesh = GetCachedMesh();
+    if (mesh == nullptr)
+        return;
+    if (mesh->GetBoneNameHashes().size() != mesh->GetBindPoses().size())
+    {
+        ErrorStringObject("Bones do not match bindpose.", mesh->GetInstanceID());
+        return;
+    }
+    const RTTI* animatorType = FindTypeByPersistentTypeID(kAnimatorClassID);
+    GameObject* gameObject = GetGameObjectPtr();
+    Zelko::Component* animator = animatorType != nullptr && gameObject != nullptr ? FindComponentInParents(*gameObject, *animatorType) : nullptr;
+    IAnimation* animation = GetIAnimation();
+    if (animator == nullptr || animation == nullptr)
+        return;
+    // The animator is remembered only together with its event entry, so that its destruction
+    // always reaches this binding.
+    m_CachedAnimator = animator;
+    ObjectEventList::Add(animator->GetEventList(), &OnBoundAnimatorEvent, this);
+    m_AnimatorRootIndex = 0;
+    GameObject* animatorObject = animator->GetGameObjectPtr();
+    if (animatorObject != gameObject)
+    {
+        uint32_t rootHash = mesh->GetRootBoneNameHash();
+        if (rootHash == 0)
+        {
+            const core::string path = CalculateTransformPath(*gameObject->GetTransformPtr(), animatorObject->GetTransformPtr());
+            rootHash = path.empty() ? 0 : CRC32Finalize(CRC32Update(CRC32Init(), path.c_str(), path.size()));
+        }
+        if (rootHash == 0 || !animation->MapBoneNameHashes(*animator, &rootHash, 1, &m_AnimatorRootIndex))
+            return;
+    }
+    const dynamic_array<uint32_t>& hashes = mesh->GetBoneNameHashes();
+    m_AnimatorBoneIndices.resize_uninitialized(hashes.size());
+    if (!animation->MapBoneNameHashes(*animator, hashes.data(), int(hashes.size()), m_AnimatorBoneIndices.data()))
+        m_AnimatorBoneIndices.clear();
+}
+
+void SkinnedMeshRenderer::ClearCachedAnimatorBinding()
+{
+    if (m_CachedAnimator == nullptr)
+        return;
+    ObjectEventList::Remove(m_CachedAnimator->GetEventList(), &OnBoundAnimatorEvent, this);
+    m_AnimatorBoneIndices.clear();
+    m_CachedAnimator = nullptr;
+    MarkSkinnedDirtyInManager(*this);
+}
+
 // ---- Skinning ----
 
 bool SkinnedMeshRenderer::CalculateSkinMatrices(JobFence& outFence, Matrix4x4f* out, int count)
 {
     outFence = JobFence();
+    if (m_Bones.empty() && GetBindPoseCount() > 0)
+    {
+        if (m_CachedAnimator == nullptr)
+            CreateCachedAnimatorBinding();
+        // The bound skeleton's matrices come from the animation module's skin-matrix job.
+        return false;
+    }
     SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr();
     Transform* root = GetActualRootBone();
     const Mesh* mesh = GetCachedMesh();

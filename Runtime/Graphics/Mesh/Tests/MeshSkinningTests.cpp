@@ -3,6 +3,7 @@
 // past them), the stride-stepping routine for a tangent without normals, and a renderer's prepared
 // skin against matrices built from its transforms: two-bone weights renormalised, vertices without
 // weights, blend shapes with and without bones, and a mesh with neither copied unchanged.
+#include "Runtime/Animation/Tests/RecordingAnimation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -368,6 +369,38 @@ TEST(MeshSkinning, SkinsThatCannotBeMadeAndMeshesWithoutBones)
         const float moved[3] = {fixture.positions[1].x, fixture.positions[1].y + 2.0f, fixture.positions[1].z};
         ExpectSkinFloatsNear(blended.data() + 3, moved, 3, "half the offset");
     }
+}
+
+TEST(MeshSkinning, ARendererWithoutBonesBindsNoAnimatorAndIsNotSkinned)
+{
+    LogCapture log;
+    RecordingAnimation animation;
+    const std::vector<BoneWeights4> weights(2, BoneWeights4{{1.0f, 0.0f, 0.0f, 0.0f}, {1, 0, 0, 0}});
+    SkinnedFixture fixture(weights);
+    fixture.renderer.SetBones(nullptr, 0);
+    auto countMessages = [&log] {
+        size_t count = 0;
+        for (size_t at = log.Text().find("Bones do not match bindpose."); at != std::string::npos;
+             at = log.Text().find("Bones do not match bindpose.", at + 1))
+            ++count;
+        return count;
+    };
+    // Two bind poses and no bone name hashes: each attempt reports the mismatch once and skins
+    // nothing.
+    for (int attempt = 1; attempt <= 2; ++attempt)
+    {
+        EXPECT_EQ(fixture.renderer.PrepareSkin(), nullptr) << attempt;
+        EXPECT_EQ(countMessages(), size_t(attempt)) << log.Text();
+    }
+    // With one hash per bind pose the binding looks for an animator in the parents; there is
+    // none, so the skeleton is never asked and the renderer still gets no matrices.
+    const uint32_t hashes[2] = {0x1234u, 0x5678u};
+    fixture.mesh->SetBoneNameHashes(hashes, 2);
+    EXPECT_EQ(fixture.renderer.PrepareSkin(), nullptr);
+    EXPECT_EQ(countMessages(), 2u) << log.Text();
+    EXPECT_EQ(fixture.renderer.GetCachedAnimator(), nullptr);
+    EXPECT_TRUE(fixture.renderer.GetAnimatorBoneIndices().empty());
+    EXPECT_EQ(animation.mappedHashes, 0);
 }
 
 TEST(MeshSkinning, ThePerFrameBatchWritesEachSkinIntoItsRendererBufferThroughGeometryJobs)
