@@ -661,7 +661,7 @@ void SkinnedMeshRenderer::DeleteSkinnedVertexBuffers()
         GfxDevice& device = GetGfxDevice();
         if (m_GPUSkinPoseBuffer != nullptr)
             device.DeleteGPUSkinPoseBuffer(m_GPUSkinPoseBuffer);
-        for (GfxBuffer* buffer : {m_ComputePoseBuffer, m_SkinnedVertexBuffer, m_PreviousSkinnedVertexBuffer})
+        for (GfxBuffer* buffer : {m_ComputePoseBuffer, m_ComputeSkinBuffer, m_SkinnedVertexBuffer, m_PreviousSkinnedVertexBuffer})
         {
             if (buffer == nullptr)
                 continue;
@@ -673,6 +673,7 @@ void SkinnedMeshRenderer::DeleteSkinnedVertexBuffers()
     }
     m_GPUSkinPoseBuffer = nullptr;
     m_ComputePoseBuffer = nullptr;
+    m_ComputeSkinBuffer = nullptr;
     m_SkinnedVertexBuffer = nullptr;
     m_PreviousSkinnedVertexBuffer = nullptr;
 }
@@ -808,6 +809,15 @@ bool SkinnedMeshRenderer::SkinOnGPU(SkinPath path, bool isLast)
         source.vertexBuffer = buffers.streams[0].buffer;
         const int skinStream = mesh->GetVertexData().GetChannels().channels[kShaderChannelBlendIndices].stream;
         source.skinBuffer = skinStream < buffers.streamCount ? buffers.streams[skinStream].buffer : nullptr;
+        // The mesh's skin stream holds four weights and four indices a vertex, the four-bone
+        // kernel's layout; the one- and two-bone kernels read their own (an index; two weights
+        // summing to 1 and two indices), uploaded here.
+        if (bonesPerVertex < 4)
+        {
+            source.skinBuffer = UploadComputeSkin(*mesh, bonesPerVertex, vertexCount);
+            if (source.skinBuffer == nullptr)
+                return false;
+        }
         device.SkinOnGPUCompute(source, m_ComputePoseBuffer, m_SkinnedVertexBuffer, vertexCount, bonesPerVertex, channelFlags);
     }
     else
@@ -815,6 +825,36 @@ bool SkinnedMeshRenderer::SkinOnGPU(SkinPath path, bool isLast)
                          declaration, channelFlags, isLast);
     device.AddSkinnedMeshStatistic(vertexCount);
     return true;
+}
+
+GfxBuffer* SkinnedMeshRenderer::UploadComputeSkin(Mesh& mesh, int bonesPerVertex, int vertexCount)
+{
+    const void* influences = mesh.GetSharedMeshData().GetBoneWeights(bonesPerVertex);
+    if (influences == nullptr || vertexCount <= 0)
+        return nullptr;
+    GfxDevice& device = GetGfxDevice();
+    const uint32_t stride = bonesPerVertex == 1 ? uint32_t(sizeof(uint32_t)) : uint32_t(sizeof(BoneWeights2));
+    const uint64_t size = uint64_t(stride) * uint64_t(vertexCount);
+    if (m_ComputeSkinBuffer == nullptr || m_ComputeSkinBuffer->desc.size != size || m_ComputeSkinBuffer->desc.stride != stride)
+    {
+        GfxBufferDesc desc;
+        desc.size = size;
+        desc.target = 4;
+        desc.usage = 0;
+        desc.stride = stride;
+        desc.id = m_ComputeSkinBuffer != nullptr ? m_ComputeSkinBuffer->desc.id : GetRealGfxComputeInterface().AllocateUniqueID();
+        if (m_ComputeSkinBuffer != nullptr)
+            device.DeleteBuffer(m_ComputeSkinBuffer);
+        m_ComputeSkinBuffer = device.CreateBuffer(desc);
+        if (m_ComputeSkinBuffer == nullptr)
+        {
+            GetRealGfxComputeInterface().ReleaseUniqueID(desc.id);
+            return nullptr;
+        }
+        device.UpdateBuffer(m_ComputeSkinBuffer, nullptr, 0);
+    }
+    device.SetComputeBufferData(m_ComputeSkinBuffer, influences, size_t(size), 0);
+    return m_ComputeSkinBuffer;
 }
 
 void SkinnedMeshRenderer::ScheduleSkinGeometryJobs(SkinJobData* const* records, SkinnedMeshRenderer* const* renderers, int count)

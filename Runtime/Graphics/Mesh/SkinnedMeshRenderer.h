@@ -201,6 +201,9 @@ private:
     // The mesh's streams and the declaration of the device's skinning for these bones per
     // vertex and channel flags; false when the mesh has no buffers.
     bool GatherGPUSkinSource(Mesh& mesh, int bonesPerVertex, uint32_t channelFlags, MeshBuffers& buffers, VertexDeclaration*& declaration);
+    // The mesh's one- or two-bone influences in the compute kernel's layout, written into the
+    // renderer's own compute buffer (made or resized as needed); null when it cannot be made.
+    GfxBuffer* UploadComputeSkin(Mesh& mesh, int bonesPerVertex, int vertexCount);
     // The mesh upload and the skin a node needs; false when it cannot be made.
     bool PrepareMeshForNode();
     bool FillSkinnedMeshFields(RenderNode& node, PagedLinearAllocator& allocator) const;
@@ -223,6 +226,7 @@ private:
     GfxBuffer* m_PreviousSkinnedVertexBuffer = nullptr;
     GPUSkinPoseBuffer* m_GPUSkinPoseBuffer = nullptr;
     GfxBuffer* m_ComputePoseBuffer = nullptr;
+    GfxBuffer* m_ComputeSkinBuffer = nullptr;
     uintptr_t m_Cloth = 0;
     int32_t m_ManagerSlot = -1;
     Object* m_CachedAnimator = nullptr;

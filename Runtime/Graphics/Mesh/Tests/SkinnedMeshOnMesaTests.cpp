@@ -254,18 +254,24 @@ TEST(SkinnedMeshOnMesa, TheComputeSkinOfABentCylinderDrawsTheCPUFrame)
     SkinnedCylinderScene scene(device);
     ASSERT_TRUE(scene.program->IsSupported()) << device.log.Text();
     ComputeSkinningShaderScope shader;
+    // The four-bone kernel reads the mesh's own skin stream, the one- and two-bone kernels the
+    // renderer's upload of their layout; with two influences summing to 1, two and four bones
+    // a vertex draw the reference frame.
+    for (int bones : {1, 2, 4})
     {
         BentCylinder cylinder;
-        // The mesh's skin stream holds four weights and four indices a vertex, the layout of the
-        // four-bone kernel.
-        cylinder.renderer.SetQuality(4);
+        cylinder.renderer.SetQuality(bones);
         std::vector<float> cpuVertices, gpuVertices;
         const RGBAImage cpuFrame = scene.SkinAndDraw(cylinder, *settings, false, SkinnedMeshRenderer::kSkinPathCPU, cpuVertices);
         const RGBAImage gpuFrame = scene.SkinAndDraw(cylinder, *settings, true, SkinnedMeshRenderer::kSkinPathCompute, gpuVertices);
+        SCOPED_TRACE(std::to_string(bones) + " bones a vertex");
         const GfxBuffer* skinned = cylinder.renderer.GetSkinnedVertexBuffer();
         ASSERT_NE(skinned, nullptr);
         EXPECT_EQ(skinned->desc.target, 5u) << "the compute program skinned into a buffer it can write";
-        EXPECT_TRUE(MatchesReference(cpuFrame, ReferencePath("SkinnedCylinderBent.png")));
+        if (bones != 1)
+        {
+            EXPECT_TRUE(MatchesReference(cpuFrame, ReferencePath("SkinnedCylinderBent.png")));
+        }
         ExpectSameFrameAndVertices(gpuFrame, cpuFrame, gpuVertices, cpuVertices);
     }
     EXPECT_EQ(device.log.Text().find("rror"), std::string::npos) << device.log.Text();
