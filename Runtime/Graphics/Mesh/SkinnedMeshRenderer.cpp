@@ -734,6 +734,34 @@ bool SkinnedMeshRenderer::GatherGPUSkinSource(Mesh& mesh, int bonesPerVertex, ui
     return true;
 }
 
+namespace
+{
+// A compute buffer (target 4) of the size and stride, its storage allocated without data: the one
+// held is kept when it has them, else replaced under its unique ID (a new one for the first).
+// False, with the ID returned and no buffer held, when the device makes none.
+bool EnsureComputeBuffer(GfxDevice& device, GfxBuffer*& buffer, uint64_t size, uint32_t stride)
+{
+    if (buffer != nullptr && buffer->desc.size == size && buffer->desc.stride == stride)
+        return true;
+    GfxBufferDesc desc;
+    desc.size = size;
+    desc.target = 4;
+    desc.usage = 0;
+    desc.stride = stride;
+    desc.id = buffer != nullptr ? buffer->desc.id : GetRealGfxComputeInterface().AllocateUniqueID();
+    if (buffer != nullptr)
+        device.DeleteBuffer(buffer);
+    buffer = device.CreateBuffer(desc);
+    if (buffer == nullptr)
+    {
+        GetRealGfxComputeInterface().ReleaseUniqueID(desc.id);
+        return false;
+    }
+    device.UpdateBuffer(buffer, nullptr, 0);
+    return true;
+}
+}
+
 bool SkinnedMeshRenderer::SkinOnGPU(SkinPath path, bool isLast)
 {
     Mesh* mesh = GetCachedMesh();
@@ -757,25 +785,11 @@ bool SkinnedMeshRenderer::SkinOnGPU(SkinPath path, bool isLast)
             return false;
         }
         const uint64_t poseBytes = uint64_t(boneCount) * 64;
-        if (m_ComputePoseBuffer == nullptr || m_ComputePoseBuffer->desc.size != poseBytes)
+        if (!EnsureComputeBuffer(device, m_ComputePoseBuffer, poseBytes, 64))
         {
-            GfxBufferDesc desc;
-            desc.size = poseBytes;
-            desc.target = 4;
-            desc.usage = 0;
-            desc.stride = 64;
-            desc.id = m_ComputePoseBuffer != nullptr ? m_ComputePoseBuffer->desc.id : GetRealGfxComputeInterface().AllocateUniqueID();
-            if (m_ComputePoseBuffer != nullptr)
-                device.DeleteBuffer(m_ComputePoseBuffer);
-            m_ComputePoseBuffer = device.CreateBuffer(desc);
-            if (m_ComputePoseBuffer == nullptr)
-            {
-                GetRealGfxComputeInterface().ReleaseUniqueID(desc.id);
-                ErrorStringObject("Failed to create compute skin pose buffer!", GetInstanceID());
-                update->Release();
-                return false;
-            }
-            device.UpdateBuffer(m_ComputePoseBuffer, nullptr, 0);
+            ErrorStringObject("Failed to create compute skin pose buffer!", GetInstanceID());
+            update->Release();
+            return false;
         }
         device.UpdateSkinBonePosesCompute(m_ComputePoseBuffer, update);
     }
@@ -835,24 +849,8 @@ GfxBuffer* SkinnedMeshRenderer::UploadComputeSkin(Mesh& mesh, int bonesPerVertex
     GfxDevice& device = GetGfxDevice();
     const uint32_t stride = bonesPerVertex == 1 ? uint32_t(sizeof(uint32_t)) : uint32_t(sizeof(BoneWeights2));
     const uint64_t size = uint64_t(stride) * uint64_t(vertexCount);
-    if (m_ComputeSkinBuffer == nullptr || m_ComputeSkinBuffer->desc.size != size || m_ComputeSkinBuffer->desc.stride != stride)
-    {
-        GfxBufferDesc desc;
-        desc.size = size;
-        desc.target = 4;
-        desc.usage = 0;
-        desc.stride = stride;
-        desc.id = m_ComputeSkinBuffer != nullptr ? m_ComputeSkinBuffer->desc.id : GetRealGfxComputeInterface().AllocateUniqueID();
-        if (m_ComputeSkinBuffer != nullptr)
-            device.DeleteBuffer(m_ComputeSkinBuffer);
-        m_ComputeSkinBuffer = device.CreateBuffer(desc);
-        if (m_ComputeSkinBuffer == nullptr)
-        {
-            GetRealGfxComputeInterface().ReleaseUniqueID(desc.id);
-            return nullptr;
-        }
-        device.UpdateBuffer(m_ComputeSkinBuffer, nullptr, 0);
-    }
+    if (!EnsureComputeBuffer(device, m_ComputeSkinBuffer, size, stride))
+        return nullptr;
     device.SetComputeBufferData(m_ComputeSkinBuffer, influences, size_t(size), 0);
     return m_ComputeSkinBuffer;
 }
