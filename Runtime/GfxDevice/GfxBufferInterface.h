@@ -4,7 +4,7 @@
 
 struct ComputeSkinningMesh;
 struct GPUSkinBonePoseUpdate;
-struct SharedBoneMatrixData;
+struct MatrixArrayJobOutput;
 struct VertexChannelsInfo;
 
 // The GPU buffers of a device: creating, filling, mapping and deleting them, the vertex
@@ -41,7 +41,7 @@ public:
     virtual GPUSkinPoseBuffer* NewGPUSkinPoseBuffer() = 0;
     virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) { (void)buffer; }
     // skinData is released (its reference dropped) by the device once read.
-    virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, SharedBoneMatrixData* skinData) { (void)buffer, (void)skinData; }
+    virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, MatrixArrayJobOutput* skinData) { (void)buffer, (void)skinData; }
     virtual void SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination,
                            int vertexCount, int bonesPerVertex, VertexDeclaration* declaration, uint32_t channelFlags, bool flushNow)
     {

@@ -89,6 +89,7 @@ public:
     // One batch more in the frame's statistics, alike on every device: in line, as binds and the
     // draws that repeat a bind count one each.
     void AddBatchStatistic() { ++m_Stats.batches; }
+    void AddSkinnedMeshStatistic(int vertexCount) { ++m_Stats.skinnedMeshes, m_Stats.skinnedVertices += vertexCount; }
 
     // The bodies every device shares, by interface (declared there, documented there); a device
     // overrides them again where it must.

@@ -363,6 +363,9 @@ struct GfxDeviceStats
     int32_t dynamicBatchedPrimitives = 0;
     int32_t dynamicBatchedVertices = 0;
     uint64_t dynamicBatchingTicks = 0;
+    // Meshes skinned on the GPU and their vertices.
+    int32_t skinnedMeshes = 0;
+    int64_t skinnedVertices = 0;
     float gpuSeconds = 0.0f;
     double gpuStartTime = 0.0;
     uint8_t gpuTimeRunning = 0;

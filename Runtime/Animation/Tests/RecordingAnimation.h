@@ -3,8 +3,10 @@
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 
-// An animation interface that records every binding registered with it. Installed as the engine's
-// animation interface while it lives (the previous one comes back after); main thread.
+// An animation interface that records every binding registered with it and counts the bone
+// mappings and fences asked of it, as a module without skeletons: every mapping fails. Installed
+// as the engine's animation interface while it lives (the previous one comes back after); main
+// thread.
 class RecordingAnimation : public IAnimation
 {
 public:
@@ -36,7 +38,18 @@ public:
         return nullptr;
     }
 
+    bool MapBoneNameHashes(Object& animator, const uint32_t* hashes, int count, int32_t* outIndices) override
+    {
+        (void)animator, (void)hashes, (void)outIndices;
+        mappedHashes += count;
+        return false;
+    }
+    void GetAnimatorJobFence(Object& animator, JobFence& outFence) override { (void)animator, (void)outFence; ++fenceRequests; }
+
     std::vector<Registration> registrations;
+    // The hashes the skeleton was asked to map, and the fence requests: no skeleton answers.
+    int mappedHashes = 0;
+    int fenceRequests = 0;
 
 private:
     IAnimation* m_Previous;

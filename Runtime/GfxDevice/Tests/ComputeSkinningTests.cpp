@@ -9,10 +9,10 @@
 #include <vector>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/ComputeSkinning.h"
+#include "Runtime/GfxDevice/Tests/ComputeSkinningSources.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
 #include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Misc/Tests/Support/TextFiles.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
@@ -154,30 +154,6 @@ constexpr int kVertices = 65;
 constexpr int kBones = 5;
 constexpr int kVertexFloats = 10;
 
-// The engine's kernel texts, each the program with the kernel's defines after its first line.
-std::vector<ComputeShaderVariantSource> SkinningSources()
-{
-    std::string path = ZELKO_ASSETS_FOLDER;
-    path += "/BuiltinShaders/internalskinning.glsl";
-    const std::string program = ReadText(path);
-    const size_t firstLine = program.find('\n') + 1;
-    ComputeShaderVariantSource variant;
-    variant.m_Api = kGfxRendererOpenGLES3x;
-    variant.m_Level = 3;
-    const char* const bones[] = {"1", "2", "4"};
-    for (int k = 0; k < 12; ++k)
-    {
-        std::string text = program.substr(0, firstLine);
-        text += "#define SKIN_BONES ";
-        text += bones[k / 4];
-        text += (k & 1) != 0 ? "\n#define SKIN_NORMALS 1\n" : "\n#define SKIN_NORMALS 0\n";
-        text += (k & 2) != 0 ? "#define SKIN_TANGENTS 1\n" : "#define SKIN_TANGENTS 0\n";
-        text += program.substr(firstLine);
-        variant.m_Kernels.push_back(ComputeShaderKernelSource{core::string(("K" + std::to_string(k)).c_str()), core::string(text.c_str())});
-    }
-    return {variant};
-}
-
 ComputeShader* s_MesaSkinningShader = nullptr;
 
 GfxBuffer* ComputeBufferOn(GfxDevice& device, uint64_t size)
@@ -198,7 +174,7 @@ TEST_F(ComputeSkinning, FourBonesWithNormalsAndTangentsOnMesaEqualSkinningOnTheC
         GTEST_SKIP() << "no OpenGL ES 3.1 context with compute on this machine";
     // This program registers no object classes: the shader is made unregistered.
     s_MesaSkinningShader = static_cast<ComputeShader*>(ProduceObject<ComputeShader>(kMemShader, kCreateObjectDefault));
-    s_MesaSkinningShader->SetVariantSources(SkinningSources());
+    s_MesaSkinningShader->SetVariantSources(ComputeSkinningSources(ZELKO_ASSETS_FOLDER));
     GetComputeSkinningHooks().findShader = [] { return static_cast<void*>(s_MesaSkinningShader); };
 
     // Vertices, weights that sum to one, and bones that turn, scale and move.

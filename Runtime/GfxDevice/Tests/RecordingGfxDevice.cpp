@@ -905,14 +905,14 @@ void RecordingGfxDevice::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
     ZELKO_DELETE(buffer, kMemGfxDevice);
 }
 
-void RecordingGfxDevice::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, SharedBoneMatrixData* skinData)
+void RecordingGfxDevice::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, MatrixArrayJobOutput* skinData)
 {
     if (skinData == nullptr)
         return;
     if (!skinData->fence.IsEmpty())
         SyncFence(skinData->fence);
-    Record("UpdateSkinPoseBuffer", Args(buffer == nullptr ? "null" : "buffer", skinData->boneCount, size_t(skinData->boneCount) * 64));
-    ReleaseSharedBoneMatrixData(skinData);
+    Record("UpdateSkinPoseBuffer", Args(buffer == nullptr ? "null" : "buffer", skinData->count, size_t(skinData->count) * 64));
+    ReleaseMatrixArrayJobOutput(skinData);
 }
 
 void RecordingGfxDevice::SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination,

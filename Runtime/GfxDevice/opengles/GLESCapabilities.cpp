@@ -250,6 +250,11 @@ void InitShaderCaps(const CapsContext& c, GraphicsCaps& caps)
         caps.gpuSkinningFlags |= 1u;
     else
         caps.gpuSkinningFlags &= ~1u;
+    // Skinning by the built-in compute program wherever compute programs run.
+    if ((caps.shaderCapsFlags & kCapsCompute) != 0)
+        caps.gpuSkinningFlags |= 0x10u;
+    else
+        caps.gpuSkinningFlags &= ~0x10u;
     gles.hasClipDistance = c.desktop() || c.unclampedExt("GL_EXT_clip_cull_distance");
     gles.hasDepthClamp = c.desktop() || c.unclampedExt("GL_ARB_depth_clamp");
     gles.hasWireframe = c.desktop();

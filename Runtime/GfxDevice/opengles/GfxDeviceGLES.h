@@ -198,7 +198,7 @@ public:
     // Transform-feedback skinning (SkinningGLES.cpp).
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
-    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, SharedBoneMatrixData* skinData) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, MatrixArrayJobOutput* skinData) override;
     void SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination, int vertexCount,
                    int bonesPerVertex, VertexDeclaration* declaration, uint32_t channelFlags, bool flushNow) override;
     // The skinning programs and queue, made on first use.

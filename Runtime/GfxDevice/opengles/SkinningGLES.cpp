@@ -534,15 +534,15 @@ void GfxDeviceGLES::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
     ZELKO_DELETE(pose, kMemGfxDevice);
 }
 
-void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, SharedBoneMatrixData* skinData)
+void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, MatrixArrayJobOutput* skinData)
 {
     if (skinData == nullptr)
         return;
     if (!skinData->fence.IsEmpty())
         SyncFence(skinData->fence);
     if (buffer != nullptr)
-        GetSkinning().UpdatePoseBuffer(*static_cast<TransformFeedbackSkinPoseBuffer*>(buffer), skinData->matrices, skinData->boneCount);
-    ReleaseSharedBoneMatrixData(skinData);
+        GetSkinning().UpdatePoseBuffer(*static_cast<TransformFeedbackSkinPoseBuffer*>(buffer), skinData->matrices, skinData->count);
+    ReleaseMatrixArrayJobOutput(skinData);
 }
 
 void GfxDeviceGLES::SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination,

@@ -2,29 +2,35 @@
 #include <new>
 #include "Runtime/Memory/MemoryManager.h"
 
-SharedBoneMatrixData* CreateSharedBoneMatrixData(uint32_t boneCount, uint32_t memLabel)
+namespace
+{
+// The header rounded up to the matrices' cache-line alignment.
+constexpr size_t kMatrixArrayHeaderSize = (sizeof(MatrixArrayJobOutput) + 63) & ~size_t(63);
+}
+
+MatrixArrayJobOutput* CreateMatrixArrayJobOutput(uint32_t count, uint32_t memLabel)
 {
     const MemLabelId label{int32_t(memLabel)};
-    SharedBoneMatrixData* data = ZELKO_NEW(SharedBoneMatrixData, label)();
-    data->memLabel = memLabel;
-    data->refCount.store(1, std::memory_order_relaxed);
-    data->matrices = boneCount != 0 ? static_cast<Matrix4x4f*>(ZELKO_MALLOC_ALIGNED(label, sizeof(Matrix4x4f) * boneCount, 16)) : nullptr;
-    data->boneCount = boneCount;
-    return data;
+    void* block = ZELKO_MALLOC_ALIGNED(label, kMatrixArrayHeaderSize + sizeof(Matrix4x4f) * count, 64);
+    MatrixArrayJobOutput* output = new (block) MatrixArrayJobOutput();
+    output->memLabel = memLabel;
+    output->refCount.store(1, std::memory_order_relaxed);
+    output->matrices = count != 0 ? reinterpret_cast<Matrix4x4f*>(static_cast<char*>(block) + kMatrixArrayHeaderSize) : nullptr;
+    output->count = count;
+    return output;
 }
 
-void RetainSharedBoneMatrixData(SharedBoneMatrixData* data)
+void RetainMatrixArrayJobOutput(MatrixArrayJobOutput* output)
 {
-    if (data != nullptr)
-        data->refCount.fetch_add(1, std::memory_order_relaxed);
+    if (output != nullptr)
+        output->refCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-void ReleaseSharedBoneMatrixData(SharedBoneMatrixData* data)
+void ReleaseMatrixArrayJobOutput(MatrixArrayJobOutput* output)
 {
-    if (data == nullptr || data->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    if (output == nullptr || output->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    const MemLabelId label{int32_t(data->memLabel)};
-    if (data->matrices != nullptr)
-        ZELKO_FREE(label, data->matrices);
-    ZELKO_DELETE(data, label);
+    const MemLabelId label{int32_t(output->memLabel)};
+    output->~MatrixArrayJobOutput();
+    ZELKO_FREE(label, output);
 }

@@ -12,21 +12,24 @@ struct GPUSkinPoseBuffer
     virtual ~GPUSkinPoseBuffer() = default;
 };
 
-// The bone matrices of one skinned mesh for one frame, shared by the skinning job that fills them
-// and the device that uploads them: the job holds one reference while it writes (the fence tells
-// its end), the device another until it has read them. The last release frees the record and its
-// matrices with the record's memory label.
-struct SharedBoneMatrixData
+// The bone matrices of one skinned mesh for one frame, shared by the job that fills them and the
+// device that uploads them: the job holds one reference while it writes (the fence tells its end),
+// the device another until it has read them. Header and matrices are one 64-byte aligned block, the
+// matrices right after the header, so each matrix sits on its own cache line. The last release
+// frees the block with its memory label; the count of references changes atomically.
+struct MatrixArrayJobOutput
 {
+    virtual ~MatrixArrayJobOutput() = default;
+
     uint32_t memLabel;
     std::atomic<int32_t> refCount;
     Matrix4x4f* matrices;
-    uint32_t boneCount;
+    uint32_t count;
     JobFence fence;
 };
 
-// A record of boneCount matrices (uninitialised) with one reference; the label must be a valid one.
-SharedBoneMatrixData* CreateSharedBoneMatrixData(uint32_t boneCount, uint32_t memLabel);
-void RetainSharedBoneMatrixData(SharedBoneMatrixData* data);
-// Drops a reference; the thread that drops the last one frees the record. Null does nothing.
-void ReleaseSharedBoneMatrixData(SharedBoneMatrixData* data);
+// A block of count matrices (uninitialised) with one reference; the label must be a valid one.
+MatrixArrayJobOutput* CreateMatrixArrayJobOutput(uint32_t count, uint32_t memLabel);
+void RetainMatrixArrayJobOutput(MatrixArrayJobOutput* output);
+// Drops a reference; the thread that drops the last one frees the block. Null does nothing.
+void ReleaseMatrixArrayJobOutput(MatrixArrayJobOutput* output);

@@ -1,7 +1,9 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include <algorithm>
 #include <utility>
+#include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
@@ -21,6 +23,9 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -34,6 +39,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Transform/TransformWorldSpace.h"
+#include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 RTTI SkinnedMeshRenderer::s_TypeRecord;
@@ -97,12 +103,14 @@ struct BoneMatrixScratch
 }
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode)
-    : Renderer(kRendererSkinnedMesh, label, mode), m_MeshNode(this), m_Bones(kMemDynamicArray), m_BlendShapeWeights(label)
+    : Renderer(kRendererSkinnedMesh, label, mode), m_MeshNode(this), m_Bones(kMemDynamicArray), m_BlendShapeWeights(label),
+      m_AnimatorBoneIndices(kMemDynamicArray)
 {
 }
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
+    ClearCachedAnimatorBinding();
     m_MeshNode.RemoveFromList();
 }
 
@@ -114,8 +122,15 @@ void SkinnedMeshRenderer::OnAfterLoad(AwakeFromLoadMode mode)
         manager->RefreshRenderer(*this);
 }
 
+void SkinnedMeshRenderer::OnDeactivate(int mode)
+{
+    Super::OnDeactivate(mode);
+    ClearCachedAnimatorBinding();
+}
+
 void SkinnedMeshRenderer::CleanupBeforeDestroy()
 {
+    ClearCachedAnimatorBinding();
     DeleteSkinnedVertexBuffers();
     m_MeshNode.RemoveFromList();
     m_CachedMesh = nullptr;
@@ -181,6 +196,7 @@ void SkinnedMeshRenderer::SetSharedMesh(InstanceID mesh)
 
 void SkinnedMeshRenderer::UpdateCachedMesh()
 {
+    ClearCachedAnimatorBinding();
     Mesh* mesh = ResolveSkinnedMesh(m_Mesh);
     if (mesh == GetCachedMesh())
         return;
@@ -430,11 +446,83 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     WriteTransformInfo(world, scaleKind, worldBounds, m_AABB);
 }
 
+// ---- Animator binding ----
+
+namespace
+{
+constexpr int32_t kAnimatorClassID = 95;
+constexpr int kAnimatorDestroyedEvent = 3;
+
+void OnBoundAnimatorEvent(void* userData, Object* animator, int eventCode)
+{
+    (void)animator;
+    if (eventCode == kAnimatorDestroyedEvent)
+        static_cast<SkinnedMeshRenderer*>(userData)->ClearCachedAnimatorBinding();
+}
+}
+
+void SkinnedMeshRenderer::CreateCachedAnimatorBinding()
+{
+    ClearCachedAnimatorBinding();
+    const Mesh* mesh = GetCachedMesh();
+    if (mesh == nullptr)
+        return;
+    if (mesh->GetBoneNameHashes().size() != mesh->GetBindPoses().size())
+    {
+        ErrorStringObject("Bones do not match bindpose.", mesh->GetInstanceID());
+        return;
+    }
+    const RTTI* animatorType = FindTypeByPersistentTypeID(kAnimatorClassID);
+    GameObject* gameObject = GetGameObjectPtr();
+    Zelko::Component* animator = animatorType != nullptr && gameObject != nullptr ? FindComponentInParents(*gameObject, *animatorType) : nullptr;
+    IAnimation* animation = GetIAnimation();
+    if (animator == nullptr || animation == nullptr)
+        return;
+    // The animator is remembered only together with its event entry, so that its destruction
+    // always reaches this binding.
+    m_CachedAnimator = animator;
+    ObjectEventList::Add(animator->GetEventList(), &OnBoundAnimatorEvent, this);
+    m_AnimatorRootIndex = 0;
+    GameObject* animatorObject = animator->GetGameObjectPtr();
+    if (animatorObject != gameObject)
+    {
+        uint32_t rootHash = mesh->GetRootBoneNameHash();
+        if (rootHash == 0)
+        {
+            const core::string path = CalculateTransformPath(*gameObject->GetTransformPtr(), animatorObject->GetTransformPtr());
+            rootHash = path.empty() ? 0 : CRC32Finalize(CRC32Update(CRC32Init(), path.c_str(), path.size()));
+        }
+        if (rootHash == 0 || !animation->MapBoneNameHashes(*animator, &rootHash, 1, &m_AnimatorRootIndex))
+            return;
+    }
+    const dynamic_array<uint32_t>& hashes = mesh->GetBoneNameHashes();
+    m_AnimatorBoneIndices.resize_uninitialized(hashes.size());
+    if (!animation->MapBoneNameHashes(*animator, hashes.data(), int(hashes.size()), m_AnimatorBoneIndices.data()))
+        m_AnimatorBoneIndices.clear();
+}
+
+void SkinnedMeshRenderer::ClearCachedAnimatorBinding()
+{
+    if (m_CachedAnimator == nullptr)
+        return;
+    ObjectEventList::Remove(m_CachedAnimator->GetEventList(), &OnBoundAnimatorEvent, this);
+    m_AnimatorBoneIndices.clear();
+    m_CachedAnimator = nullptr;
+    MarkSkinnedDirtyInManager(*this);
+}
+
 // ---- Skinning ----
 
 bool SkinnedMeshRenderer::CalculateSkinMatrices(JobFence& outFence, Matrix4x4f* out, int count)
 {
     outFence = JobFence();
+    if (m_Bones.empty() && GetBindPoseCount() > 0)
+    {
+        if (m_CachedAnimator == nullptr)
+            CreateCachedAnimatorBinding();
+        // The bound skeleton's matrices come from the animation module's skin-matrix job.
+        return false;
+    }
     SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr();
     Transform* root = GetActualRootBone();
     const Mesh* mesh = GetCachedMesh();
@@ -573,7 +661,7 @@ void SkinnedMeshRenderer::DeleteSkinnedVertexBuffers()
         GfxDevice& device = GetGfxDevice();
         if (m_GPUSkinPoseBuffer != nullptr)
             device.DeleteGPUSkinPoseBuffer(m_GPUSkinPoseBuffer);
-        for (GfxBuffer* buffer : {m_ComputePoseBuffer, m_SkinnedVertexBuffer, m_PreviousSkinnedVertexBuffer})
+        for (GfxBuffer* buffer : {m_ComputePoseBuffer, m_ComputeSkinBuffer, m_SkinnedVertexBuffer, m_PreviousSkinnedVertexBuffer})
         {
             if (buffer == nullptr)
                 continue;
@@ -585,6 +673,7 @@ void SkinnedMeshRenderer::DeleteSkinnedVertexBuffers()
     }
     m_GPUSkinPoseBuffer = nullptr;
     m_ComputePoseBuffer = nullptr;
+    m_ComputeSkinBuffer = nullptr;
     m_SkinnedVertexBuffer = nullptr;
     m_PreviousSkinnedVertexBuffer = nullptr;
 }
@@ -645,6 +734,34 @@ bool SkinnedMeshRenderer::GatherGPUSkinSource(Mesh& mesh, int bonesPerVertex, ui
     return true;
 }
 
+namespace
+{
+// A compute buffer (target 4) of the size and stride, its storage allocated without data: the one
+// held is kept when it has them, else replaced under its unique ID (a new one for the first).
+// False, with the ID returned and no buffer held, when the device makes none.
+bool EnsureComputeBuffer(GfxDevice& device, GfxBuffer*& buffer, uint64_t size, uint32_t stride)
+{
+    if (buffer != nullptr && buffer->desc.size == size && buffer->desc.stride == stride)
+        return true;
+    GfxBufferDesc desc;
+    desc.size = size;
+    desc.target = 4;
+    desc.usage = 0;
+    desc.stride = stride;
+    desc.id = buffer != nullptr ? buffer->desc.id : GetRealGfxComputeInterface().AllocateUniqueID();
+    if (buffer != nullptr)
+        device.DeleteBuffer(buffer);
+    buffer = device.CreateBuffer(desc);
+    if (buffer == nullptr)
+    {
+        GetRealGfxComputeInterface().ReleaseUniqueID(desc.id);
+        return false;
+    }
+    device.UpdateBuffer(buffer, nullptr, 0);
+    return true;
+}
+}
+
 bool SkinnedMeshRenderer::SkinOnGPU(SkinPath path, bool isLast)
 {
     Mesh* mesh = GetCachedMesh();
@@ -668,34 +785,20 @@ bool SkinnedMeshRenderer::SkinOnGPU(SkinPath path, bool isLast)
             return false;
         }
         const uint64_t poseBytes = uint64_t(boneCount) * 64;
-        if (m_ComputePoseBuffer == nullptr || m_ComputePoseBuffer->desc.size != poseBytes)
+        if (!EnsureComputeBuffer(device, m_ComputePoseBuffer, poseBytes, 64))
         {
-            GfxBufferDesc desc;
-            desc.size = poseBytes;
-            desc.target = 4;
-            desc.usage = 0;
-            desc.stride = 64;
-            desc.id = m_ComputePoseBuffer != nullptr ? m_ComputePoseBuffer->desc.id : GetRealGfxComputeInterface().AllocateUniqueID();
-            if (m_ComputePoseBuffer != nullptr)
-                device.DeleteBuffer(m_ComputePoseBuffer);
-            m_ComputePoseBuffer = device.CreateBuffer(desc);
-            if (m_ComputePoseBuffer == nullptr)
-            {
-                GetRealGfxComputeInterface().ReleaseUniqueID(desc.id);
-                ErrorStringObject("Failed to create compute skin pose buffer!", GetInstanceID());
-                update->Release();
-                return false;
-            }
-            device.UpdateBuffer(m_ComputePoseBuffer, nullptr, 0);
+            ErrorStringObject("Failed to create compute skin pose buffer!", GetInstanceID());
+            update->Release();
+            return false;
         }
         device.UpdateSkinBonePosesCompute(m_ComputePoseBuffer, update);
     }
     else
     {
-        SharedBoneMatrixData* pose = CreateSharedBoneMatrixData(uint32_t(boneCount), uint32_t(kMemTempJobAllocId));
+        MatrixArrayJobOutput* pose = CreateMatrixArrayJobOutput(uint32_t(boneCount), uint32_t(kMemTempJobAllocId));
         if (!CalculateSkinMatrices(pose->fence, pose->matrices, boneCount))
         {
-            ReleaseSharedBoneMatrixData(pose);
+            ReleaseMatrixArrayJobOutput(pose);
             return false;
         }
         if (m_GPUSkinPoseBuffer == nullptr)
@@ -703,7 +806,7 @@ bool SkinnedMeshRenderer::SkinOnGPU(SkinPath path, bool isLast)
         if (m_GPUSkinPoseBuffer == nullptr)
         {
             ErrorStringObject("Failed to create GPU skin pose buffer!", GetInstanceID());
-            ReleaseSharedBoneMatrixData(pose);
+            ReleaseMatrixArrayJobOutput(pose);
             return false;
         }
         device.UpdateSkinPoseBuffer(m_GPUSkinPoseBuffer, pose);
@@ -720,12 +823,36 @@ bool SkinnedMeshRenderer::SkinOnGPU(SkinPath path, bool isLast)
         source.vertexBuffer = buffers.streams[0].buffer;
         const int skinStream = mesh->GetVertexData().GetChannels().channels[kShaderChannelBlendIndices].stream;
         source.skinBuffer = skinStream < buffers.streamCount ? buffers.streams[skinStream].buffer : nullptr;
+        // The mesh's skin stream holds four weights and four indices a vertex, the four-bone
+        // kernel's layout; the one- and two-bone kernels read their own (an index; two weights
+        // summing to 1 and two indices), uploaded here.
+        if (bonesPerVertex < 4)
+        {
+            source.skinBuffer = UploadComputeSkin(*mesh, bonesPerVertex, vertexCount);
+            if (source.skinBuffer == nullptr)
+                return false;
+        }
         device.SkinOnGPUCompute(source, m_ComputePoseBuffer, m_SkinnedVertexBuffer, vertexCount, bonesPerVertex, channelFlags);
     }
     else
         device.SkinOnGPU(buffers.streams, buffers.streamCount, m_GPUSkinPoseBuffer, m_SkinnedVertexBuffer, vertexCount, bonesPerVertex,
                          declaration, channelFlags, isLast);
+    device.AddSkinnedMeshStatistic(vertexCount);
     return true;
+}
+
+GfxBuffer* SkinnedMeshRenderer::UploadComputeSkin(Mesh& mesh, int bonesPerVertex, int vertexCount)
+{
+    const void* influences = mesh.GetSharedMeshData().GetBoneWeights(bonesPerVertex);
+    if (influences == nullptr || vertexCount <= 0)
+        return nullptr;
+    GfxDevice& device = GetGfxDevice();
+    const uint32_t stride = bonesPerVertex == 1 ? uint32_t(sizeof(uint32_t)) : uint32_t(sizeof(BoneWeights2));
+    const uint64_t size = uint64_t(stride) * uint64_t(vertexCount);
+    if (!EnsureComputeBuffer(device, m_ComputeSkinBuffer, size, stride))
+        return nullptr;
+    device.SetComputeBufferData(m_ComputeSkinBuffer, influences, size_t(size), 0);
+    return m_ComputeSkinBuffer;
 }
 
 void SkinnedMeshRenderer::ScheduleSkinGeometryJobs(SkinJobData* const* records, SkinnedMeshRenderer* const* renderers, int count)

@@ -41,6 +41,7 @@ public:
     void Transfer(TransferFunction& transfer);
 
     void OnAfterLoad(AwakeFromLoadMode mode) override;
+    void OnDeactivate(int mode) override;
     void CleanupBeforeDestroy() override;
     void ResetFromContext() override;
     void BecameVisible() override;
@@ -115,10 +116,22 @@ public:
     // Written by the manager's jobs and the finish step only.
     void WriteTransformInfo(const Matrix4x4f& world, uint32_t scaleKind, const AABB& worldBounds, const AABB& localBounds);
 
+    // ---- Animator binding ----
+    // Without bones the skeleton of the first animator on the renderer's object or its parents
+    // gives the matrices: this binds the mesh's bone name hashes (and its root) to that skeleton
+    // through the animation interface. "Bones do not match bindpose." (once per attempt) when the
+    // mesh has not one hash per bind pose; no binding without an animator or an animation
+    // interface. A bound animator's destruction clears the binding.
+    void CreateCachedAnimatorBinding();
+    void ClearCachedAnimatorBinding();
+    Object* GetCachedAnimator() const { return m_CachedAnimator; }
+    const dynamic_array<int32_t>& GetAnimatorBoneIndices() const { return m_AnimatorBoneIndices; }
+
     // ---- Skinning ----
     // The skin matrices of count bones in the root bone's space (its position and rotation), from
-    // the manager's cache or the bone transforms; false when none can be computed (a renderer
-    // without bones takes them from an animator, which this program does not have). The fence is
+    // the manager's cache or the bone transforms; false when none can be computed. A renderer
+    // without bones binds to an animator first; its matrices would come from the animation
+    // module's skin-matrix job, which this program does not have, so it gets none. The fence is
     // left empty: the matrices are written at once.
     bool CalculateSkinMatrices(JobFence& outFence, Matrix4x4f* out, int count);
     // One CPU skin of the cached mesh (bones and the blend shapes above 0.0001), without a
@@ -188,6 +201,9 @@ private:
     // The mesh's streams and the declaration of the device's skinning for these bones per
     // vertex and channel flags; false when the mesh has no buffers.
     bool GatherGPUSkinSource(Mesh& mesh, int bonesPerVertex, uint32_t channelFlags, MeshBuffers& buffers, VertexDeclaration*& declaration);
+    // The mesh's one- or two-bone influences in the compute kernel's layout, written into the
+    // renderer's own compute buffer (made or resized as needed); null when it cannot be made.
+    GfxBuffer* UploadComputeSkin(Mesh& mesh, int bonesPerVertex, int vertexCount);
     // The mesh upload and the skin a node needs; false when it cannot be made.
     bool PrepareMeshForNode();
     bool FillSkinnedMeshFields(RenderNode& node, PagedLinearAllocator& allocator) const;
@@ -210,6 +226,10 @@ private:
     GfxBuffer* m_PreviousSkinnedVertexBuffer = nullptr;
     GPUSkinPoseBuffer* m_GPUSkinPoseBuffer = nullptr;
     GfxBuffer* m_ComputePoseBuffer = nullptr;
+    GfxBuffer* m_ComputeSkinBuffer = nullptr;
     uintptr_t m_Cloth = 0;
     int32_t m_ManagerSlot = -1;
+    Object* m_CachedAnimator = nullptr;
+    dynamic_array<int32_t> m_AnimatorBoneIndices;
+    int32_t m_AnimatorRootIndex = 0;
 };

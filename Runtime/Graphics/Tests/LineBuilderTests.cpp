@@ -175,7 +175,9 @@ TEST(LineBuilder, DegenerateInputStaysFinite)
             for (const Vector3f& point : c.points)
                 onAPoint = onAPoint || SqrMagnitude(v[i].position - point) < 1e-10f;
             if (c.widthMultiplier == 0.0f)
+            {
                 EXPECT_TRUE(onAPoint) << c.name << " vertex " << i;
+            }
         }
     }
 

@@ -218,7 +218,9 @@ TEST(LineParameters, BinaryFormHasTheFixedLayoutAndEveryKindReadsItBack)
         ASSERT_FALSE(node.IsNull()) << f.path;
         EXPECT_STREQ(node.Type(), f.type) << f.path;
         if (f.size >= 0)
+        {
             EXPECT_EQ(node.GetNode().m_ByteSize, f.size) << f.path;
+        }
         const uint32_t meta = node.GetNode().m_MetaFlag & ~uint32_t(kMetaAlignBytes | kMetaAnyChildAligns);
         if (f.meta == 0)
             EXPECT_EQ(meta, 0u) << f.path;

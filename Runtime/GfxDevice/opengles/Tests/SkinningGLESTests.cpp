@@ -281,7 +281,7 @@ std::vector<float> ReadBack(GfxBuffer* buffer, size_t floats)
 // Poses of kBones matrices handed to the device through a shared record, as the skinning job does.
 void UpdatePoses(GfxDeviceGLES& device, GPUSkinPoseBuffer* pose, const std::vector<Matrix4x4f>& matrices)
 {
-    SharedBoneMatrixData* data = CreateSharedBoneMatrixData(uint32_t(matrices.size()), kMemGfxDevice.identifier);
+    MatrixArrayJobOutput* data = CreateMatrixArrayJobOutput(uint32_t(matrices.size()), kMemGfxDevice.identifier);
     std::copy(matrices.begin(), matrices.end(), data->matrices);
     device.UpdateSkinPoseBuffer(pose, data);
 }

@@ -3,12 +3,14 @@
 // past them), the stride-stepping routine for a tangent without normals, and a renderer's prepared
 // skin against matrices built from its transforms: two-bone weights renormalised, vertices without
 // weights, blend shapes with and without bones, and a mesh with neither copied unchanged.
+#include "Runtime/Animation/Tests/RecordingAnimation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Memory/PageAllocator.h"
 #include "Runtime/Graphics/Mesh/BlendShapeData.h"
+#include "Runtime/Graphics/Mesh/GPUSkinPoseBuffer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshSkinning.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -369,6 +371,38 @@ TEST(MeshSkinning, SkinsThatCannotBeMadeAndMeshesWithoutBones)
     }
 }
 
+TEST(MeshSkinning, ARendererWithoutBonesBindsNoAnimatorAndIsNotSkinned)
+{
+    LogCapture log;
+    RecordingAnimation animation;
+    const std::vector<BoneWeights4> weights(2, BoneWeights4{{1.0f, 0.0f, 0.0f, 0.0f}, {1, 0, 0, 0}});
+    SkinnedFixture fixture(weights);
+    fixture.renderer.SetBones(nullptr, 0);
+    auto countMessages = [&log] {
+        size_t count = 0;
+        for (size_t at = log.Text().find("Bones do not match bindpose."); at != std::string::npos;
+             at = log.Text().find("Bones do not match bindpose.", at + 1))
+            ++count;
+        return count;
+    };
+    // Two bind poses and no bone name hashes: each attempt reports the mismatch once and skins
+    // nothing.
+    for (int attempt = 1; attempt <= 2; ++attempt)
+    {
+        EXPECT_EQ(fixture.renderer.PrepareSkin(), nullptr) << attempt;
+        EXPECT_EQ(countMessages(), size_t(attempt)) << log.Text();
+    }
+    // With one hash per bind pose the binding looks for an animator in the parents; there is
+    // none, so the skeleton is never asked and the renderer still gets no matrices.
+    const uint32_t hashes[2] = {0x1234u, 0x5678u};
+    fixture.mesh->SetBoneNameHashes(hashes, 2);
+    EXPECT_EQ(fixture.renderer.PrepareSkin(), nullptr);
+    EXPECT_EQ(countMessages(), 2u) << log.Text();
+    EXPECT_EQ(fixture.renderer.GetCachedAnimator(), nullptr);
+    EXPECT_TRUE(fixture.renderer.GetAnimatorBoneIndices().empty());
+    EXPECT_EQ(animation.mappedHashes, 0);
+}
+
 TEST(MeshSkinning, ThePerFrameBatchWritesEachSkinIntoItsRendererBufferThroughGeometryJobs)
 {
     RecordingGfxDevice device;
@@ -442,6 +476,37 @@ TEST(MeshSkinning, NodesNameTheSkinnedBuffersAndAreNotMadeWithoutASkin)
     EXPECT_EQ(broken.renderer.FillRenderNode(nodes, parameters), -1) << "no mesh, no node";
 }
 
+TEST(MeshSkinning, AMatrixArrayIsOneCacheAlignedBlockUntilItsLastReference)
+{
+    for (uint32_t count : {0u, 1u, 3u})
+    {
+        MatrixArrayJobOutput* output = CreateMatrixArrayJobOutput(count, uint32_t(kMemTempJobAllocId));
+        ASSERT_NE(output, nullptr);
+        EXPECT_EQ(output->count, count);
+        EXPECT_EQ(output->memLabel, uint32_t(kMemTempJobAllocId));
+        EXPECT_EQ(output->refCount.load(), 1);
+        EXPECT_TRUE(output->fence.IsEmpty());
+        if (count == 0)
+            EXPECT_EQ(output->matrices, nullptr);
+        else
+        {
+            // The matrices follow the header in the same block, each on a cache line of its own;
+            // writing every one stays inside the block.
+            const ptrdiff_t offset = reinterpret_cast<const char*>(output->matrices) - reinterpret_cast<const char*>(output);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(output->matrices) % 64, 0u) << count;
+            EXPECT_GE(offset, ptrdiff_t(sizeof(MatrixArrayJobOutput))) << count;
+            EXPECT_LT(offset, ptrdiff_t(sizeof(MatrixArrayJobOutput) + 64)) << count;
+            for (uint32_t i = 0; i < count; ++i)
+                output->matrices[i].SetIdentity();
+        }
+        RetainMatrixArrayJobOutput(output);
+        ReleaseMatrixArrayJobOutput(output);
+        EXPECT_EQ(output->refCount.load(), 1) << "one reference is left after a retain and a release";
+        ReleaseMatrixArrayJobOutput(output);
+    }
+    ReleaseMatrixArrayJobOutput(nullptr);
+}
+
 TEST(MeshSkinning, ThePathFollowsTheSettingTheCapabilitiesAndTheActiveBlendShapes)
 {
     GraphicsCapsScope caps;
@@ -476,8 +541,13 @@ TEST(MeshSkinning, ThePathFollowsTheSettingTheCapabilitiesAndTheActiveBlendShape
         fixture.renderer.SetBlendShapeWeight(0, c.shapeWeight);
         EXPECT_EQ(fixture.renderer.GetSkinPath(), c.path) << what;
         device.ClearCalls();
+        const GfxDeviceStats statsBefore = device.GetFrameStats();
         SkinnedMeshRenderer* batch[1] = {&fixture.renderer};
         SkinnedMeshRenderer::SkinMultiple(1, batch, 1);
+        // The frame statistics count the meshes skinned on the GPU and their vertices.
+        const bool onGPU = c.path != SkinnedMeshRenderer::kSkinPathCPU;
+        EXPECT_EQ(device.GetFrameStats().skinnedMeshes - statsBefore.skinnedMeshes, onGPU ? 1 : 0) << what;
+        EXPECT_EQ(device.GetFrameStats().skinnedVertices - statsBefore.skinnedVertices, onGPU ? 2 : 0) << what;
         const GfxBuffer* buffer = fixture.renderer.GetSkinnedVertexBuffer();
         ASSERT_NE(buffer, nullptr) << what << log.Text();
         EXPECT_EQ(buffer->desc.size, 24u) << what;

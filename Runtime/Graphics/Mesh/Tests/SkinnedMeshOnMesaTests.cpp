@@ -1,8 +1,9 @@
-// A two-bone cylinder, its second bone bent by 45 degrees, skinned by its renderer on the CPU and
-// by the OpenGL ES device's transform-feedback skinning on Mesa, then drawn from the skinned vertex
-// buffer through the mesh's draw buffers into a 128 x 128 back buffer: both frames agree, the CPU
-// frame matches its reference, the bent tip (projected here) is drawn where the bones put it and
-// the unbent tip's place stays clear, and the two skinned buffers hold the same vertices.
+// A two-bone cylinder, its second bone bent by 45 degrees, skinned by its renderer on the CPU, by
+// the OpenGL ES device's transform-feedback skinning and by the compute program on Mesa, then drawn
+// from the skinned vertex buffer through the mesh's draw buffers into a 128 x 128 back buffer: the
+// GPU frames agree with the CPU frame, the CPU frame matches its reference, the bent tip (projected
+// here) is drawn where the bones put it and the unbent tip's place stays clear, and the skinned
+// buffers hold the same vertices.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,8 @@
 #include <GLES3/gl32.h>
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GfxDevice/ComputeSkinning.h"
+#include "Runtime/GfxDevice/Tests/ComputeSkinningSources.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlslTestSupport.h"
@@ -113,36 +116,34 @@ std::vector<float> ReadSkinnedFloats(GfxBuffer* buffer, size_t floats)
     }
     return values;
 }
-}
-
-using namespace SkinnedMeshOnMesaCases;
-
-TEST(SkinnedMeshOnMesa, TheCPUAndTransformFeedbackSkinsOfABentCylinderDrawTheSameFrame)
+// The scene camera (orthographic, looking down -z at the cylinder from the front) with the test
+// program, and the skin-and-draw of one frame through the renderer's current path.
+struct SkinnedCylinderScene
 {
-    GlslMesaDevice device;
-    ASSERT_NE(device.device, nullptr) << device.log.Text();
-    ManagerScope<PlayerSettings> settings(kPlayerSettingsSlot);
-    // The device's own skinning, not the compute program.
-    GraphicsCaps::Instance().gpuSkinningFlags &= ~0x10u;
-    ASSERT_NE(GraphicsCaps::Instance().gpuSkinningFlags & 1u, 0u) << "transform feedback is offered from OpenGL ES 3.0 on";
-    Program program(ShaderText("BuiltinMatrices.glsl"));
-    ASSERT_TRUE(program->IsSupported()) << device.log.Text();
-    const std::vector<ValueParam>& values = program.Parameters().GetValueParams();
-
-    BentCylinder cylinder;
-    // The scene camera: looking down -z at the cylinder from the front, orthographic.
-    Matrix4x4f view, projection, world;
-    view.SetIdentity();
-    projection.SetOrtho(-1.5f, 1.5f, -0.25f, 2.75f, -10.0f, 10.0f);
-    world.SetIdentity();
+    GlslMesaDevice& device;
+    Program program{ShaderText("BuiltinMatrices.glsl")};
     PropertyBuffer properties;
-    const Matrix4x4f viewProjection = SetBuiltinMatricesValues(*device, values, view, projection, world, properties);
+    Matrix4x4f viewProjection;
 
-    const uint32_t channels = kMeshChannelPosition | kMeshChannelColor;
-    const int vertexCount = kSkinnedSegments * kSkinnedRings;
-    auto skinAndDraw = [&](bool gpu, std::vector<float>& vertices) {
-        settings->gpuSkinning = gpu;
-        EXPECT_EQ(cylinder.renderer.GetSkinPath(), gpu ? SkinnedMeshRenderer::kSkinPathDevice : SkinnedMeshRenderer::kSkinPathCPU);
+    explicit SkinnedCylinderScene(GlslMesaDevice& mesa) : device(mesa)
+    {
+        Matrix4x4f view, projection, world;
+        view.SetIdentity();
+        projection.SetOrtho(-1.5f, 1.5f, -0.25f, 2.75f, -10.0f, 10.0f);
+        world.SetIdentity();
+        if (program->IsSupported())
+            viewProjection = SetBuiltinMatricesValues(*device, program.Parameters().GetValueParams(), view, projection, world, properties);
+    }
+
+    // Skins the cylinder through the path the setting gives, draws it and reads its skinned
+    // vertices back.
+    RGBAImage SkinAndDraw(BentCylinder& cylinder, PlayerSettings& settings, bool gpu, SkinnedMeshRenderer::SkinPath path,
+                          std::vector<float>& vertices)
+    {
+        const uint32_t channels = kMeshChannelPosition | kMeshChannelColor;
+        const int vertexCount = kSkinnedSegments * kSkinnedRings;
+        settings.gpuSkinning = gpu;
+        EXPECT_EQ(cylinder.renderer.GetSkinPath(), path);
         device->BeginFrame();
         EXPECT_TRUE(cylinder.renderer.SkinForRendering()) << device.log.Text();
         cylinder.renderer.CompleteGeometryJob();
@@ -162,20 +163,68 @@ TEST(SkinnedMeshOnMesa, TheCPUAndTransformFeedbackSkinsOfABentCylinderDrawTheSam
         const uint32_t stride = skinned != nullptr ? skinned->desc.stride : 0;
         vertices = skinned != nullptr ? ReadSkinnedFloats(skinned, size_t(vertexCount) * stride / 4) : std::vector<float>();
         return device.ReadScreen();
-    };
-    std::vector<float> cpuVertices, gpuVertices;
-    const RGBAImage cpuFrame = skinAndDraw(false, cpuVertices);
-    const RGBAImage gpuFrame = skinAndDraw(true, gpuVertices);
-    ASSERT_EQ(cylinder.renderer.GetSkinnedVertexBuffer()->desc.usage, 3u) << "the device skinned into a stream-output buffer";
+    }
+};
+
+// This program loads no built-in resources: while it lives, the device's skinning finds the
+// shader made here from the engine's kernel sources.
+ComputeShader* s_SkinningShader = nullptr;
+struct ComputeSkinningShaderScope
+{
+    const ComputeSkinningHooks saved = GetComputeSkinningHooks();
+    ComputeSkinningShaderScope()
+    {
+        ForgetComputeSkinningShader();
+        s_SkinningShader = static_cast<ComputeShader*>(ProduceObject<ComputeShader>(kMemShader, kCreateObjectDefault));
+        s_SkinningShader->SetVariantSources(ComputeSkinningSources(ZELKO_ASSETS_FOLDER));
+        GetComputeSkinningHooks().findShader = [] { return static_cast<void*>(s_SkinningShader); };
+    }
+    ~ComputeSkinningShaderScope()
+    {
+        GetComputeSkinningHooks() = saved;
+        ForgetComputeSkinningShader();
+        DeleteUnregisteredObject(s_SkinningShader);
+        s_SkinningShader = nullptr;
+    }
+};
+
+void ExpectSameFrameAndVertices(const RGBAImage& gpuFrame, const RGBAImage& cpuFrame, const std::vector<float>& gpuVertices,
+                                const std::vector<float>& cpuVertices)
+{
     const ImageComparison paths = CompareImages(gpuFrame, cpuFrame);
     EXPECT_TRUE(paths.Passes()) << "the two paths draw the same frame: " << paths.pixelsOverTolerance << " pixels off, by up to "
                                 << paths.largestDifference;
+    ASSERT_EQ(cpuVertices.size(), gpuVertices.size());
+    ASSERT_FALSE(cpuVertices.empty());
+    for (size_t i = 0; i < cpuVertices.size(); ++i)
+        ASSERT_NEAR(gpuVertices[i], cpuVertices[i], 1e-4f) << "float " << i;
+}
+}
+
+using namespace SkinnedMeshOnMesaCases;
+
+TEST(SkinnedMeshOnMesa, TheCPUAndTransformFeedbackSkinsOfABentCylinderDrawTheSameFrame)
+{
+    GlslMesaDevice device;
+    ASSERT_NE(device.device, nullptr) << device.log.Text();
+    ManagerScope<PlayerSettings> settings(kPlayerSettingsSlot);
+    // The device's own skinning, not the compute program.
+    GraphicsCaps::Instance().gpuSkinningFlags &= ~0x10u;
+    ASSERT_NE(GraphicsCaps::Instance().gpuSkinningFlags & 1u, 0u) << "transform feedback is offered from OpenGL ES 3.0 on";
+    SkinnedCylinderScene scene(device);
+    ASSERT_TRUE(scene.program->IsSupported()) << device.log.Text();
+
+    BentCylinder cylinder;
+    std::vector<float> cpuVertices, gpuVertices;
+    const RGBAImage cpuFrame = scene.SkinAndDraw(cylinder, *settings, false, SkinnedMeshRenderer::kSkinPathCPU, cpuVertices);
+    const RGBAImage gpuFrame = scene.SkinAndDraw(cylinder, *settings, true, SkinnedMeshRenderer::kSkinPathDevice, gpuVertices);
+    ASSERT_EQ(cylinder.renderer.GetSkinnedVertexBuffer()->desc.usage, 3u) << "the device skinned into a stream-output buffer";
     EXPECT_TRUE(MatchesReference(cpuFrame, ReferencePath("SkinnedCylinderBent.png")));
 
     // Trusting no reference: just below the bent tip, on bone 1's axis, is the cylinder's
     // colour; where the unbent tip would be is the background.
     auto pixelOf = [&](const Vector3f& p) {
-        const Vector3f clip = viewProjection.MultiplyPoint3(p);
+        const Vector3f clip = scene.viewProjection.MultiplyPoint3(p);
         const int x = int((clip.x + 1.0f) * 0.5f * kSkinnedSide);
         const int y = kSkinnedSide - 1 - int((clip.y + 1.0f) * 0.5f * kSkinnedSide);
         return cpuFrame.At(x, y);
@@ -192,9 +241,38 @@ TEST(SkinnedMeshOnMesa, TheCPUAndTransformFeedbackSkinsOfABentCylinderDrawTheSam
         EXPECT_NEAR(int(tip[c]), lit[c], 2) << "bent tip, component " << c;
         EXPECT_NEAR(int(empty[c]), background[c], 2) << "unbent tip, component " << c;
     }
+    ExpectSameFrameAndVertices(gpuFrame, cpuFrame, gpuVertices, cpuVertices);
+}
 
-    ASSERT_EQ(cpuVertices.size(), gpuVertices.size());
-    ASSERT_FALSE(cpuVertices.empty());
-    for (size_t i = 0; i < cpuVertices.size(); ++i)
-        ASSERT_NEAR(gpuVertices[i], cpuVertices[i], 1e-4f) << "float " << i;
+TEST(SkinnedMeshOnMesa, TheComputeSkinOfABentCylinderDrawsTheCPUFrame)
+{
+    GlslMesaDevice device(int(kZelkoApiOpenGLES3) + 1);
+    if (device.device == nullptr || (GraphicsCaps::Instance().shaderCapsFlags & 0x4000u) == 0)
+        GTEST_SKIP() << "no OpenGL ES 3.1 context with compute on this machine";
+    EXPECT_EQ(GraphicsCaps::Instance().gpuSkinningFlags & 0x11u, 0x11u) << "a device with compute programs skins with them";
+    ManagerScope<PlayerSettings> settings(kPlayerSettingsSlot);
+    SkinnedCylinderScene scene(device);
+    ASSERT_TRUE(scene.program->IsSupported()) << device.log.Text();
+    ComputeSkinningShaderScope shader;
+    // The four-bone kernel reads the mesh's own skin stream, the one- and two-bone kernels the
+    // renderer's upload of their layout; with two influences summing to 1, two and four bones
+    // a vertex draw the reference frame.
+    for (int bones : {1, 2, 4})
+    {
+        BentCylinder cylinder;
+        cylinder.renderer.SetQuality(bones);
+        std::vector<float> cpuVertices, gpuVertices;
+        const RGBAImage cpuFrame = scene.SkinAndDraw(cylinder, *settings, false, SkinnedMeshRenderer::kSkinPathCPU, cpuVertices);
+        const RGBAImage gpuFrame = scene.SkinAndDraw(cylinder, *settings, true, SkinnedMeshRenderer::kSkinPathCompute, gpuVertices);
+        SCOPED_TRACE(std::to_string(bones) + " bones a vertex");
+        const GfxBuffer* skinned = cylinder.renderer.GetSkinnedVertexBuffer();
+        ASSERT_NE(skinned, nullptr);
+        EXPECT_EQ(skinned->desc.target, 5u) << "the compute program skinned into a buffer it can write";
+        if (bones != 1)
+        {
+            EXPECT_TRUE(MatchesReference(cpuFrame, ReferencePath("SkinnedCylinderBent.png")));
+        }
+        ExpectSameFrameAndVertices(gpuFrame, cpuFrame, gpuVertices, cpuVertices);
+    }
+    EXPECT_EQ(device.log.Text().find("rror"), std::string::npos) << device.log.Text();
 }
