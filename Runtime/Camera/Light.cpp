@@ -324,11 +324,11 @@ void Light::UpdateHalo()
         color = ColorRGBAf(color.r * scale, color.g * scale, color.b * scale, color.a * scale);
         const SharedLightData& data = *m_SharedLightData;
         const float size = strength * (data.m_Type == kArea ? std::max(data.m_AreaSize.x, data.m_AreaSize.y) : data.m_Range);
-        halos->UpdateHalo(m_HaloHandle, *transform, ConvertToColorRGBA(color), 1u << GetGameObject().GetLayer(), *this, size);
+        halos->UpdateHalo(m_HaloHandle, *transform, ConvertToColorRGBA(color), int32_t(1u << GetGameObject().GetLayer()), size);
         return;
     }
     if (m_HaloHandle != 0 && halos != nullptr)
-        halos->RemoveHalo(m_HaloHandle);
+        halos->DeleteHalo(m_HaloHandle);
     m_HaloHandle = 0;
 }
 
@@ -429,7 +429,7 @@ void Light::RemoveFromManager()
     if (m_HaloHandle != 0)
     {
         if (HaloManager* halos = GetHaloManagerPtr())
-            halos->RemoveHalo(m_HaloHandle);
+            halos->DeleteHalo(m_HaloHandle);
         m_HaloHandle = 0;
     }
     if (m_FlareHandle != -1)
