@@ -352,12 +352,13 @@ void Light::UpdateFlare()
         const RenderSettings* settings = GetRenderSettings();
         const float brightness = settings != nullptr ? settings->GetFlareStrength() : RenderSettings::kDefaultFlareStrength;
         const float fadeSpeed = settings != nullptr ? settings->GetFlareFadeSpeed() : RenderSettings::kDefaultFlareFadeSpeed;
-        flares->UpdateFlare(m_FlareHandle, m_Flare, *transform, GetLightType() == kDirectional, color, 1u << GetGameObject().GetLayer(), 6u,
+        flares->UpdateFlare(m_FlareHandle, m_Flare, *transform, GetLightType() == kDirectional, color, int32_t(1u << GetGameObject().GetLayer()),
+                            FlareManager::kLightIgnoreLayers,
                             brightness, fadeSpeed);
         return;
     }
     if (m_FlareHandle != -1 && flares != nullptr)
-        flares->RemoveFlare(m_FlareHandle);
+        flares->DeleteFlare(m_FlareHandle);
     m_FlareHandle = -1;
 }
 
@@ -435,7 +436,7 @@ void Light::RemoveFromManager()
     if (m_FlareHandle != -1)
     {
         if (FlareManager* flares = GetFlareManagerPtr())
-            flares->RemoveFlare(m_FlareHandle);
+            flares->DeleteFlare(m_FlareHandle);
         m_FlareHandle = -1;
     }
 }
