@@ -4,6 +4,7 @@
 #include <new>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -389,26 +390,10 @@ Material* FlareManager::GetFlareMaterial() const
     return m_MaterialID != 0 ? dynamic_pptr_cast<Material>(Object::IDToPointer(m_MaterialID)) : nullptr;
 }
 
-Material* FlareManager::AcquireFlareMaterial()
-{
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    if (settings == nullptr)
-        return nullptr;
-    const BuiltinShaderSettings& slot = settings->GetBuiltinShaderSettings(kFlareBuiltinShader);
-    if (slot.m_Mode == 0)
-        return nullptr;
-    Shader* shader = dynamic_pptr_cast<Shader>(Object::IDToPointer(slot.m_Shader.GetInstanceID()));
-    Material* material = GetFlareMaterial();
-    GetBuiltinShaderMaterial(shader, material, 1);
-    m_MaterialID = material != nullptr ? material->GetInstanceID() : 0;
-    if (material == nullptr || shader == nullptr || material->GetShader() != shader || shader->GetActivePassCount() < 1)
-        return nullptr;
-    return material;
-}
 
 void FlareManager::RenderFlares(const Matrix4x4f& viewMatrix)
 {
-    Material* material = AcquireFlareMaterial();
+    Material* material = GetBuiltinSlotMaterial(kFlareBuiltinShader, m_MaterialID, 1);
     Camera* camera = GetRenderManager().GetCurrentCamera();
     if (material == nullptr || camera == nullptr || !IsGfxDevice())
         return;
@@ -464,8 +449,9 @@ void FlareManager::RenderFlares(const Matrix4x4f& viewMatrix)
         return;
 
     GfxDevice& device = GetGfxDevice();
-    const Matrix4x4f savedView = device.GetViewMatrix();
-    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    // Camera-space vertices: no view (in stereo each eye keeps its own) and no world matrix.
+    SavedDeviceMatrices saved;
+    saved.Save(device);
     if (!stereo)
         device.SetViewMatrix(Matrix4x4f::identity);
     device.SetWorldMatrix(Matrix4x4f::identity);
@@ -513,7 +499,5 @@ void FlareManager::RenderFlares(const Matrix4x4f& viewMatrix)
                                                nullptr, 0);
         first = end;
     }
-    if (!stereo)
-        device.SetViewMatrix(savedView);
-    device.SetWorldMatrix(savedWorld);
+    saved.Restore();
 }

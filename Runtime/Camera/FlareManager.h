@@ -152,8 +152,6 @@ public:
     Material* GetFlareMaterial() const;
 
 private:
-    Material* AcquireFlareMaterial();
-
     std::vector<FlareRecord> m_Flares;
     std::map<const Camera*, std::vector<float>> m_Visibilities;
     FlareResolver m_Resolve = nullptr;

@@ -4,6 +4,7 @@
 #include <new>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
@@ -203,30 +204,13 @@ Material* HaloManager::GetHaloMaterial() const
     return m_MaterialID != 0 ? dynamic_pptr_cast<Material>(Object::IDToPointer(m_MaterialID)) : nullptr;
 }
 
-Material* HaloManager::AcquireHaloMaterial()
-{
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    if (settings == nullptr)
-        return nullptr;
-    const BuiltinShaderSettings& slot = settings->GetBuiltinShaderSettings(kHaloBuiltinShader);
-    if (slot.m_Mode == 0)
-        return nullptr;
-    Shader* shader = dynamic_pptr_cast<Shader>(Object::IDToPointer(slot.m_Shader.GetInstanceID()));
-    Material* material = GetHaloMaterial();
-    GetBuiltinShaderMaterial(shader, material, 1);
-    m_MaterialID = material != nullptr ? material->GetInstanceID() : 0;
-    // A passless shader leaves an earlier material in the cache: it draws nothing either.
-    if (material == nullptr || shader == nullptr || material->GetShader() != shader || shader->GetActivePassCount() < 1)
-        return nullptr;
-    return material;
-}
 
 void HaloManager::RenderHalos(const CullResults* results, ShaderContext& passArguments, const Matrix4x4f& viewMatrix)
 {
     NotifyRenderLoopStep(kRenderLoopStepHalos, int32_t(m_Halos.size()));
     if (!HasHalos(results) || !IsGfxDevice())
         return;
-    Material* material = AcquireHaloMaterial();
+    Material* material = GetBuiltinSlotMaterial(kHaloBuiltinShader, m_MaterialID, 1);
     Camera* camera = GetRenderManager().GetCurrentCamera();
     if (material == nullptr || camera == nullptr)
         return;
@@ -262,8 +246,9 @@ void HaloManager::RenderHalos(const CullResults* results, ShaderContext& passArg
     if (chunk.device == nullptr)
         return;
 
-    const Matrix4x4f savedView = device.GetViewMatrix();
-    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    // Camera-space vertices: no view (in stereo each eye keeps its own) and no world matrix.
+    SavedDeviceMatrices saved;
+    saved.Save(device);
     if (!stereo)
         device.SetViewMatrix(Matrix4x4f::identity);
     device.SetWorldMatrix(Matrix4x4f::identity);
@@ -274,7 +259,5 @@ void HaloManager::RenderHalos(const CullResults* results, ShaderContext& passArg
     range.vertexCount = vertexCount;
     device.GetDynamicVBO().SubmitChunk(chunk.chunk, DrawingValues::ChunkVertexFormat(false).GetVertexDeclaration(device, uint32_t(channels)),
                                        &range, 1);
-    if (!stereo)
-        device.SetViewMatrix(savedView);
-    device.SetWorldMatrix(savedWorld);
+    saved.Restore();
 }

@@ -89,8 +89,6 @@ public:
     Material* GetHaloMaterial() const;
 
 private:
-    Material* AcquireHaloMaterial();
-
     std::vector<Halo> m_Halos;
     // By instance ID: the material may be destroyed behind the manager's back.
     int32_t m_MaterialID = 0;

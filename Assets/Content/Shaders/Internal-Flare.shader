@@ -26,7 +26,10 @@
                     "zWrite": 0,
                     "cull": 0,
                     "lighting": false,
-                    "program": "Internal-Flare.glsl"
+                    "program": "Internal-HaloAndFlare.glsl",
+                    "defines": [
+                        "FLARE"
+                    ]
                 }
             ]
         }

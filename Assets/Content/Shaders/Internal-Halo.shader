@@ -25,7 +25,7 @@
                     "zWrite": 0,
                     "cull": 0,
                     "lighting": false,
-                    "program": "Internal-Halo.glsl"
+                    "program": "Internal-HaloAndFlare.glsl"
                 }
             ]
         }

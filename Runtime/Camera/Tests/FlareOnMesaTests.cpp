@@ -9,19 +9,15 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
-#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
-#include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/FlareManager.h"
-#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Tests/GlowOnMesa.h"
 #include "Runtime/Camera/Tests/LitTestScene.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -31,10 +27,6 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
-#include "Runtime/Shaders/Tessik/IntShader.h"
-#include "Runtime/Shaders/Tessik/SubShader.h"
-#include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
-#include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -54,68 +46,27 @@ const Flare* ResolveTestFlare(int32_t id)
     return id == s_FlareID ? s_Flare : nullptr;
 }
 
-std::string ReadText(const char* name)
-{
-    std::string path = ZELKO_ASSETS_FOLDER;
-    path += "/Content/Shaders/";
-    path += name;
-    std::ifstream file(path);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-class FlareOnMesa : public ::testing::Test
+class FlareOnMesa : public glow_on_mesa::GlowOnMesaTest
 {
 protected:
     void SetUp() override
     {
-        // The shader's model is made before the device, so its codeless programs stay untouched.
-        m_Shader = CreateShaderWithPasses("Hidden/Internal-Flare", 1, {"_FlareTexture"});
-        m_Mesa = std::make_unique<MesaDevice>();
-        if (m_Mesa->device == nullptr)
-            GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
-        m_Mesa->device->SetBackBufferActive();
-        const std::string program = ReadText("Internal-Flare.glsl");
-        ASSERT_FALSE(program.empty());
-        Tessik::Pass& pass = *m_Shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
-        SetMesaOpaqueState(pass.GetState());
-        // Added to what is behind, as the data's pass blends.
-        pass.GetState().GetValues().rtBlend[0].destBlend = pass.GetState().GetValues().rtBlend[0].destBlendAlpha = Tessik::ShaderFloatValue(1.0f);
-        SetMesaStagePrograms(pass, {{ShaderKeywordSet(), program}});
-
-        m_HadRegistry = IsRenderTextureRegistryCreated();
-        CreateRenderTextureRegistry();
-        m_ScreenWidth = ScreenManager::Instance().GetWidth();
-        m_ScreenHeight = ScreenManager::Instance().GetHeight();
-        ScreenManager::Instance().SetRenderingSize(kSide, kSide);
-        m_Graphics = std::make_unique<ManagerScope<GraphicsSettings>>(kGraphicsSettingsSlot);
-        m_Gamma = std::make_unique<ColorSpaceScope>(kGammaColorSpace);
-        BuiltinShaderSettings slot;
-        slot.m_Mode = 1;
-        slot.m_Shader = PPtr<Shader>(m_Shader->GetInstanceID());
-        GetGraphicsSettingsPtr()->SetBuiltinShaderSettings(FlareManager::kFlareBuiltinShader, slot);
-
+        StartGlow("Hidden/Internal-Flare", "_FlareTexture", true, FlareManager::kFlareBuiltinShader);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_White = CreateObject<Texture2D>();
         ASSERT_TRUE(m_White->ValidateAndAllocate(4, 4, kTexFormatRGBA32, 0, 1, 1));
         const std::vector<ColorRGBA32> white(16, ColorRGBA32(255, 255, 255, 255));
         m_White->SetPixels32(0, white.data(), 16);
         m_White->Apply();
 
-        GameObject* eye = CreateGameObject("Eye", false, "Transform", "Camera", "FlareLayer", nullptr);
-        m_Objects.push_back(eye);
-        m_Camera = eye->QueryComponent<Camera>();
-        m_Camera->SetRenderingPath(1);
-        m_Camera->SetHDR(false);
-        m_Camera->SetAllowMSAA(false);
-        eye->Activate();
-        LitTestScene::PlaceEye(*m_Camera);
-        GetRenderManager().SetCurrentCamera(m_Camera);
+        m_Camera = &m_Frame->AddEye(true);
 
         // The light stands for the flare asset with its own game object's ID, which the test's
         // resolver answers with the test flare.
-        GameObject* lamp = CreateGameObject("Lamp", false, "Transform", "Light", nullptr);
-        m_Objects.push_back(lamp);
-        lamp->QueryComponent<Transform>()->SetLocalPosition(kLightPosition);
-        lamp->Activate();
+        GameObject& lamp = m_Frame->Keep(CreateGameObject("Lamp", false, "Transform", "Light", nullptr));
+        lamp.QueryComponent<Transform>()->SetLocalPosition(kLightPosition);
+        lamp.Activate();
         m_Flare.m_FlareTexture = PPtr<Texture>(m_White->GetInstanceID());
         m_Flare.m_TextureLayout = 3;
         m_Flare.m_UseFog = false;
@@ -128,53 +79,34 @@ protected:
         m_Flare.m_Elements[1].size = 8.0f;
         m_Flare.m_Elements[1].color = ColorRGBAf(0.3f, 0.3f, 0.3f, 1.0f);
         s_Flare = &m_Flare;
-        s_FlareID = lamp->GetInstanceID();
+        s_FlareID = lamp.GetInstanceID();
         GetFlareManagerPtr()->SetFlareResolver(&ResolveTestFlare);
-        m_Light = lamp->QueryComponent<Light>();
+        m_Light = lamp.QueryComponent<Light>();
         m_Light->SetLightType(Light::kPoint);
         m_Light->SetColor(kLightColor);
         m_Light->SetIntensity(1.0f);
-        m_Light->SetFlare(PPtr<Flare>(lamp->GetInstanceID()));
+        m_Light->SetFlare(PPtr<Flare>(lamp.GetInstanceID()));
     }
     void TearDown() override
     {
-        if (m_Mesa != nullptr && m_Mesa->device != nullptr)
+        Material* material = nullptr;
+        if (HasDevice())
         {
             GetFlareManagerPtr()->SetFlareResolver(nullptr);
             s_Flare = nullptr;
             s_FlareID = 0;
-            RenderManager& manager = GetRenderManager();
-            manager.SetCurrentCamera(nullptr);
-            for (GameObject* object : m_Objects)
-                DestroyObjectImmediately(object);
-            manager.ApplyPendingCameraChanges();
-            RenderTexture::SetBackBufferActive();
-            if (Material* material = GetFlareManagerPtr()->GetFlareMaterial())
-                DestroyObjectImmediately(material);
-            DestroyObjectImmediately(m_White);
-            m_Gamma.reset();
-            m_Graphics.reset();
-            ScreenManager::Instance().SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
-            if (!m_HadRegistry)
-                DestroyRenderTextureRegistry();
+            material = GetFlareManagerPtr()->GetFlareMaterial();
+            if (m_White != nullptr)
+                DestroyObjectImmediately(m_White);
         }
-        // The shader's render state is the device's: it goes first.
-        DestroyObjectImmediately(m_Shader);
-        m_Mesa.reset();
+        EndGlow(material);
     }
     GfxDeviceGLES& Device() { return **m_Mesa; }
 
-    Shader* m_Shader = nullptr;
-    std::unique_ptr<MesaDevice> m_Mesa;
-    std::unique_ptr<ManagerScope<GraphicsSettings>> m_Graphics;
-    std::unique_ptr<ColorSpaceScope> m_Gamma;
     Texture2D* m_White = nullptr;
     Flare m_Flare;
     Camera* m_Camera = nullptr;
     Light* m_Light = nullptr;
-    std::vector<GameObject*> m_Objects;
-    bool m_HadRegistry = false;
-    int m_ScreenWidth = 0, m_ScreenHeight = 0;
 };
 
 TEST_F(FlareOnMesa, ALightsFlareDrawsItsElementsAlongTheLineAsItsReferenceAndItsComputedPixelShow)
@@ -187,18 +119,7 @@ TEST_F(FlareOnMesa, ALightsFlareDrawsItsElementsAlongTheLineAsItsReferenceAndIts
     flares.Update(*m_Camera, 1.0f);
     ASSERT_EQ(flares.GetVisibility(*m_Camera, m_Light->GetFlareHandle()), 1.0f);
 
-    GfxDeviceGLES& device = Device();
-    device.BeginFrame();
-    RenderTexture::SetBackBufferActive();
-    device.SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
-    const float* b = LitTestScene::kBackground;
-    device.Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(b[0], b[1], b[2], 1.0f), 1.0f, 0);
-    m_Camera->SetupRender(GetGlobalShaderContext(), m_Camera->GetRenderMatrices(), 0);
-    flares.RenderFlares(m_Camera->GetWorldToCameraMatrix());
-    std::vector<uint8_t> rows(size_t(kSide) * kSide * 4);
-    ASSERT_TRUE(device.ReadbackImage(0, 0, kSide, kSide, rows.data()));
-    device.EndFrame();
-    const RGBAImage frame = RGBAImage::FromBottomUpRows(kSide, kSide, rows.data());
+    const RGBAImage frame = m_Frame->Render(Device(), kSide, *m_Camera, [this, &flares] { flares.RenderFlares(m_Camera->GetWorldToCameraMatrix()); });
 
     // The first element sits on the light and takes no light colour and no fade: its colour
     // times the gamma brightness of the record's brightness at full visibility.

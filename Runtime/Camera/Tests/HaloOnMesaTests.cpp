@@ -8,21 +8,17 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
-#include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
-#include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Tests/GlowOnMesa.h"
 #include "Runtime/Camera/Tests/LitTestScene.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -32,10 +28,6 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
-#include "Runtime/Shaders/Tessik/IntShader.h"
-#include "Runtime/Shaders/Tessik/SubShader.h"
-#include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
-#include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -50,15 +42,6 @@ const Vector3f kLightPosition(0.0f, 4.0f, 0.0f);
 constexpr float kRange = 4.0f;
 const ColorRGBAf kLightColor(1.0f, 0.5f, 0.25f, 1.0f);
 
-std::string ReadText(const char* name)
-{
-    std::string path = ZELKO_ASSETS_FOLDER;
-    path += "/Content/Shaders/";
-    path += name;
-    std::ifstream file(path);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // The built-in falloff's texel (x, y) of a side x side square: 1 - d^2 from its centre.
 double FalloffTexel(int x, int y, int side)
 {
@@ -67,97 +50,37 @@ double FalloffTexel(int x, int y, int side)
     return std::floor((1.0 - std::min(d, 1.0)) * 255.0 + 0.5) / 255.0;
 }
 
-class HaloOnMesa : public ::testing::Test
+class HaloOnMesa : public glow_on_mesa::GlowOnMesaTest
 {
 protected:
     void SetUp() override
     {
-        // The shader's model is made before the device, so its codeless programs stay untouched;
-        // the pass gets the data's program once the device exists.
-        m_Shader = CreateShaderWithPasses("Hidden/Internal-Halo", 1, {"_HaloFalloff"});
-        m_Mesa = std::make_unique<MesaDevice>();
-        if (m_Mesa->device == nullptr)
-            GTEST_SKIP() << "no OpenGL ES device on this machine's Mesa: " << m_Mesa->log.Text();
-        m_Mesa->device->SetBackBufferActive();
-        const std::string program = ReadText("Internal-Halo.glsl");
-        ASSERT_FALSE(program.empty());
-        Tessik::Pass& pass = *m_Shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
-        SetMesaOpaqueState(pass.GetState());
-        // Added to what is behind, as the data's pass blends.
-        pass.GetState().GetValues().rtBlend[0].destBlend = pass.GetState().GetValues().rtBlend[0].destBlendAlpha = Tessik::ShaderFloatValue(1.0f);
-        SetMesaStagePrograms(pass, {{ShaderKeywordSet(), program}});
-
-        m_HadRegistry = IsRenderTextureRegistryCreated();
-        CreateRenderTextureRegistry();
-        m_ScreenWidth = ScreenManager::Instance().GetWidth();
-        m_ScreenHeight = ScreenManager::Instance().GetHeight();
-        ScreenManager::Instance().SetRenderingSize(kSide, kSide);
-        m_Graphics = std::make_unique<ManagerScope<GraphicsSettings>>(kGraphicsSettingsSlot);
-        m_Gamma = std::make_unique<ColorSpaceScope>(kGammaColorSpace);
-        BuiltinShaderSettings slot;
-        slot.m_Mode = 1;
-        slot.m_Shader = PPtr<Shader>(m_Shader->GetInstanceID());
-        GetGraphicsSettingsPtr()->SetBuiltinShaderSettings(HaloManager::kHaloBuiltinShader, slot);
+        StartGlow("Hidden/Internal-Halo", "_HaloFalloff", false, HaloManager::kHaloBuiltinShader);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Onto this device: the texture was made while another device was current.
         Texture2D* falloff = BuiltinTextures::Halo();
         ASSERT_NE(falloff, nullptr);
         falloff->Apply(false, false);
         GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make("_HaloFalloff"))), falloff);
 
-        GameObject* eye = CreateGameObject("Eye", false, "Transform", "Camera", nullptr);
-        m_Objects.push_back(eye);
-        m_Camera = eye->QueryComponent<Camera>();
-        m_Camera->SetRenderingPath(1);
-        m_Camera->SetHDR(false);
-        m_Camera->SetAllowMSAA(false);
-        eye->Activate();
-        LitTestScene::PlaceEye(*m_Camera);
-        GetRenderManager().SetCurrentCamera(m_Camera);
+        m_Camera = &m_Frame->AddEye(false);
 
-        GameObject* lamp = CreateGameObject("Lamp", false, "Transform", "Light", nullptr);
-        m_Objects.push_back(lamp);
-        lamp->QueryComponent<Transform>()->SetLocalPosition(kLightPosition);
-        lamp->Activate();
-        m_Light = lamp->QueryComponent<Light>();
+        GameObject& lamp = m_Frame->Keep(CreateGameObject("Lamp", false, "Transform", "Light", nullptr));
+        lamp.QueryComponent<Transform>()->SetLocalPosition(kLightPosition);
+        lamp.Activate();
+        m_Light = lamp.QueryComponent<Light>();
         m_Light->SetLightType(Light::kPoint);
         m_Light->SetRange(kRange);
         m_Light->SetColor(kLightColor);
         m_Light->SetIntensity(1.0f);
         m_Light->SetDrawHalo(true);
     }
-    void TearDown() override
-    {
-        if (m_Mesa != nullptr && m_Mesa->device != nullptr)
-        {
-            RenderManager& manager = GetRenderManager();
-            manager.SetCurrentCamera(nullptr);
-            for (GameObject* object : m_Objects)
-                DestroyObjectImmediately(object);
-            manager.ApplyPendingCameraChanges();
-            RenderTexture::SetBackBufferActive();
-            if (Material* material = GetHaloManagerPtr()->GetHaloMaterial())
-                DestroyObjectImmediately(material);
-            m_Gamma.reset();
-            m_Graphics.reset();
-            ScreenManager::Instance().SetRenderingSize(m_ScreenWidth, m_ScreenHeight);
-            if (!m_HadRegistry)
-                DestroyRenderTextureRegistry();
-        }
-        // The shader's render state is the device's: it goes first.
-        DestroyObjectImmediately(m_Shader);
-        m_Mesa.reset();
-    }
+    void TearDown() override { EndGlow(HasDevice() ? GetHaloManagerPtr()->GetHaloMaterial() : nullptr); }
     GfxDeviceGLES& Device() { return **m_Mesa; }
 
-    Shader* m_Shader = nullptr;
-    std::unique_ptr<MesaDevice> m_Mesa;
-    std::unique_ptr<ManagerScope<GraphicsSettings>> m_Graphics;
-    std::unique_ptr<ColorSpaceScope> m_Gamma;
     Camera* m_Camera = nullptr;
     Light* m_Light = nullptr;
-    std::vector<GameObject*> m_Objects;
-    bool m_HadRegistry = false;
-    int m_ScreenWidth = 0, m_ScreenHeight = 0;
 };
 
 TEST_F(HaloOnMesa, APointLightsHaloGlowsOverTheBackgroundAsItsReferenceAndItsComputedCentreShow)
@@ -166,19 +89,10 @@ TEST_F(HaloOnMesa, APointLightsHaloGlowsOverTheBackgroundAsItsReferenceAndItsCom
     ASSERT_NE(halo, nullptr);
     ASSERT_FLOAT_EQ(halo->size, 2.0f);
 
-    GfxDeviceGLES& device = Device();
-    device.BeginFrame();
-    RenderTexture::SetBackBufferActive();
-    device.SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
-    const float* b = LitTestScene::kBackground;
-    device.Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(b[0], b[1], b[2], 1.0f), 1.0f, 0);
-    m_Camera->SetupRender(GetGlobalShaderContext(), m_Camera->GetRenderMatrices(), 0);
-    CullResults results;
-    RenderHalosInLoop(results, *m_Camera);
-    std::vector<uint8_t> rows(size_t(kSide) * kSide * 4);
-    ASSERT_TRUE(device.ReadbackImage(0, 0, kSide, kSide, rows.data()));
-    device.EndFrame();
-    const RGBAImage frame = RGBAImage::FromBottomUpRows(kSide, kSide, rows.data());
+    const RGBAImage frame = m_Frame->Render(Device(), kSide, *m_Camera, [this] {
+        CullResults results;
+        RenderHalosInLoop(results, *m_Camera);
+    });
 
     // The light sits on the view axis: the centre of the frame. The strip's centre vertex carries
     // texture coordinate (0.5, 0.5), between the falloff's four middle texels.

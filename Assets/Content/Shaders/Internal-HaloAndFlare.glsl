@@ -1,7 +1,8 @@
 #version 300 es
-// The glow of a light's halo, added to what is behind it: the falloff texture's coverage (an
-// alpha-only texture) times the vertex colour, which carries the light's tinted and faded colour.
-// The vertices come in camera space, so the view matrix is the identity while halos draw.
+// The glows added to the frame after the render loop, one text for both: the vertex colour times
+// the halo falloff's coverage (an alpha-only texture), or, where the shader defines FLARE, times
+// the flare texture. The vertex colour carries the light's tinted, faded colour or the flare
+// element's; the vertices come in camera space, so the view matrix is the identity while they draw.
 #ifdef VERTEX
 uniform highp mat4 zelko_ObjectToWorld;
 uniform highp mat4 zelko_MatrixVP;
@@ -19,12 +20,20 @@ void main()
 #endif
 #ifdef FRAGMENT
 precision mediump float;
+#ifdef FLARE
+uniform lowp sampler2D _FlareTexture;
+#else
 uniform lowp sampler2D _HaloFalloff;
+#endif
 in lowp vec4 vs_COLOR0;
 in highp vec2 vs_TEXCOORD0;
 layout(location = 0) out lowp vec4 SV_Target0;
 void main()
 {
+#ifdef FLARE
+    SV_Target0 = texture(_FlareTexture, vs_TEXCOORD0) * vs_COLOR0;
+#else
     SV_Target0 = texture(_HaloFalloff, vs_TEXCOORD0).a * vs_COLOR0;
+#endif
 }
 #endif
