@@ -424,6 +424,8 @@ public:
     // The depth and depth-normals textures the mode, the path and the lights ask for.
     void RenderDepthTextures(CullResults& results, uint32_t renderFlags);
     void RenderPostLayers(ShaderContext& context, uint32_t renderFlags, PerCameraCallback callback);
+    // Draws the lens flares when the game object carries an enabled flare layer (per eye in single-pass stereo).
+    void RenderFlaresOfLayer();
     // Draws the GUI elements for this camera when its game object has an enabled GUI layer.
     void RenderGUILayer(ShaderContext& context, uint32_t renderFlags);
     // Runs the command buffers attached to one camera event (none can be attached yet).

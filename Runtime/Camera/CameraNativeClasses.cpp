@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/NativeClassTable.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettings.h"
@@ -17,6 +18,7 @@ const NativeClassEntry kCameraClasses[] = {
     ZELKO_NATIVE_CLASS(133, GUIElement),
     ZELKO_NATIVE_CLASS(131, GUITexture),
     ZELKO_NATIVE_CLASS(92, GUILayer),
+    ZELKO_NATIVE_CLASS(124, FlareLayer),
     ZELKO_NATIVE_CLASS(30, GraphicsSettings),
     ZELKO_NATIVE_CLASS(104, RenderSettings),
     ZELKO_NATIVE_CLASS(157, LightmapSettings),

@@ -22,6 +22,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Billboard/BillboardRenderer.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -767,8 +769,30 @@ void Camera::RenderPostLayers(ShaderContext&, uint32_t, PerCameraCallback callba
     InvokeCommandBuffers(kCameraEventBeforeHalosAndFlares);
     if (callback != nullptr)
         callback(*this);
+    RenderFlaresOfLayer();
     InvokeCommandBuffers(kCameraEventAfterHalosAndFlares);
     GetRenderManager().InvokeOnRenderObject();
+}
+
+void Camera::RenderFlaresOfLayer()
+{
+    FlareLayer* layer = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<FlareLayer>() : nullptr;
+    FlareManager* flares = GetFlareManagerPtr();
+    if (layer == nullptr || !layer->GetEnabled() || flares == nullptr)
+        return;
+    if (GetSinglePassStereo() == 0 || !IsGfxDevice())
+    {
+        flares->RenderFlares(GetWorldToCameraMatrix());
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    const int eyeMask = device.GetStereoEyeMask();
+    for (int eye = 0; eye < 2; ++eye)
+    {
+        device.SetStereoEyeMask(1 << eye);
+        flares->RenderFlares(GetStereoViewMatrix(eye));
+    }
+    device.SetStereoEyeMask(eyeMask);
 }
 
 void Camera::RenderGUILayer(ShaderContext&, uint32_t)

@@ -196,6 +196,24 @@ void GetBuiltinShaderMaterial(Shader* shader, Material*& cache, int requiredPass
     cache = Material::CreateFromShader(shader, kBuiltinMaterialHideFlags);
 }
 
+Material* GetBuiltinSlotMaterial(int type, int32_t& materialID, int requiredPassCount)
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    const BuiltinShaderSettings& slot = settings->GetBuiltinShaderSettings(type);
+    if (slot.m_Mode == 0)
+        return nullptr;
+    Shader* shader = dynamic_pptr_cast<Shader>(Object::IDToPointer(slot.m_Shader.GetInstanceID()));
+    Material* material = materialID != 0 ? dynamic_pptr_cast<Material>(Object::IDToPointer(materialID)) : nullptr;
+    GetBuiltinShaderMaterial(shader, material, requiredPassCount);
+    materialID = material != nullptr ? material->GetInstanceID() : 0;
+    // A refused shader leaves an earlier material in the cache: it draws nothing either.
+    if (material == nullptr || shader == nullptr || material->GetShader() != shader || shader->GetActivePassCount() < requiredPassCount)
+        return nullptr;
+    return material;
+}
+
 void GraphicsSettings::InitializeClass()
 {
     InitializeRenderManager();

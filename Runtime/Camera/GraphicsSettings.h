@@ -115,3 +115,7 @@ GraphicsSettings* GetGraphicsSettingsPtr();
 // given the shader again when the settings name another one. A null shader leaves the cache; a
 // shader whose active sub-shader has fewer passes than required logs and leaves it too.
 void GetBuiltinShaderMaterial(Shader* shader, Material*& cache, int requiredPassCount);
+// The material of the built-in slot of the type number for a pass that draws with it, kept by
+// instance ID in materialID (the material may be destroyed behind the caller's back): null while
+// the slot is off, names no shader, or names one with fewer passes than required (which logs).
+Material* GetBuiltinSlotMaterial(int type, int32_t& materialID, int requiredPassCount);

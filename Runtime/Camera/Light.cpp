@@ -324,11 +324,11 @@ void Light::UpdateHalo()
         color = ColorRGBAf(color.r * scale, color.g * scale, color.b * scale, color.a * scale);
         const SharedLightData& data = *m_SharedLightData;
         const float size = strength * (data.m_Type == kArea ? std::max(data.m_AreaSize.x, data.m_AreaSize.y) : data.m_Range);
-        halos->UpdateHalo(m_HaloHandle, *transform, ConvertToColorRGBA(color), 1u << GetGameObject().GetLayer(), *this, size);
+        halos->UpdateHalo(m_HaloHandle, *transform, ConvertToColorRGBA(color), int32_t(1u << GetGameObject().GetLayer()), size);
         return;
     }
     if (m_HaloHandle != 0 && halos != nullptr)
-        halos->RemoveHalo(m_HaloHandle);
+        halos->DeleteHalo(m_HaloHandle);
     m_HaloHandle = 0;
 }
 
@@ -352,12 +352,13 @@ void Light::UpdateFlare()
         const RenderSettings* settings = GetRenderSettings();
         const float brightness = settings != nullptr ? settings->GetFlareStrength() : RenderSettings::kDefaultFlareStrength;
         const float fadeSpeed = settings != nullptr ? settings->GetFlareFadeSpeed() : RenderSettings::kDefaultFlareFadeSpeed;
-        flares->UpdateFlare(m_FlareHandle, m_Flare, *transform, GetLightType() == kDirectional, color, 1u << GetGameObject().GetLayer(), 6u,
+        flares->UpdateFlare(m_FlareHandle, m_Flare, *transform, GetLightType() == kDirectional, color, int32_t(1u << GetGameObject().GetLayer()),
+                            FlareManager::kLightIgnoreLayers,
                             brightness, fadeSpeed);
         return;
     }
     if (m_FlareHandle != -1 && flares != nullptr)
-        flares->RemoveFlare(m_FlareHandle);
+        flares->DeleteFlare(m_FlareHandle);
     m_FlareHandle = -1;
 }
 
@@ -429,13 +430,13 @@ void Light::RemoveFromManager()
     if (m_HaloHandle != 0)
     {
         if (HaloManager* halos = GetHaloManagerPtr())
-            halos->RemoveHalo(m_HaloHandle);
+            halos->DeleteHalo(m_HaloHandle);
         m_HaloHandle = 0;
     }
     if (m_FlareHandle != -1)
     {
         if (FlareManager* flares = GetFlareManagerPtr())
-            flares->RemoveFlare(m_FlareHandle);
+            flares->DeleteFlare(m_FlareHandle);
         m_FlareHandle = -1;
     }
 }

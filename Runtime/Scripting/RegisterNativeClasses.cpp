@@ -92,7 +92,7 @@ const NativeClass kNativeClasses[] = {
     {310, nullptr, "", 0, "ZelkoConnect", 0, false},
     {301, nullptr, "", 0, "CloudWebServices", 0, false},
     {303, nullptr, "", 0, "ZelkoAnalytics", 0, false},
-    {124, "FlareLayer", "", 8, "Core", 0, false},
+    {124, nullptr, "", 0, "Core", 0, false},
     {3, nullptr, "", 0, "Core", 0, false},
     {157, nullptr, "", 0, "Core", 0, false},
     {104, nullptr, "", 0, "Core", 0, false},

@@ -237,13 +237,13 @@ void LoadCameraMatricesToDevice(Camera& camera, bool jittered)
 
 void RenderHalosInLoop(CullResults& results, Camera& camera)
 {
-    const HaloManager* halos = GetHaloManagerPtr();
-    if (halos == nullptr || halos->IsEmpty() || results.replacementShader != nullptr)
+    HaloManager* halos = GetHaloManagerPtr();
+    if (halos == nullptr || !halos->HasHalos(&results))
         return;
     ShaderContext& context = GetGlobalShaderContext();
     if (camera.GetSinglePassStereo() == 0)
     {
-        RenderHalos(*halos, results, context, camera.GetWorldToCameraMatrix());
+        halos->RenderHalos(&results, context, camera.GetWorldToCameraMatrix());
         return;
     }
     GfxDevice& device = GetGfxDevice();
@@ -252,6 +252,6 @@ void RenderHalosInLoop(CullResults& results, Camera& camera)
     for (int eye = 0; eye < 2; ++eye)
     {
         device.SetStereoEyeMask(1 << eye);
-        RenderHalos(*halos, results, context, camera.GetStereoViewMatrix(eye));
+        halos->RenderHalos(&results, context, camera.GetStereoViewMatrix(eye));
     }
 }

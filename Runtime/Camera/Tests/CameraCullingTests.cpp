@@ -28,6 +28,8 @@
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
 #include "ScriptingAPI/CoreModule/RenderingApi.h"
 
+#include "Runtime/Camera/LODGroupManager.h"
+#include "Runtime/Graphics/Mesh/LODGroup.h"
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -592,4 +594,69 @@ TEST_F(CameraCullingTest, VisibleRenderersOfTypesWithAWillRenderCallbackAreListe
     EXPECT_EQ(Calls::s_Counts[0], 1);
     EXPECT_EQ(Calls::s_FarClips[0], kFar);
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererTilemap].Unregister(&Calls::Record);
+}
+
+namespace
+{
+double s_LODNow = 0.0;
+double LODTestClock()
+{
+    return s_LODNow;
+}
+}
+
+// A LOD group of size 2 whose level 0 ends at height 0.5 (relative distance 4) and level 1 at 0.1
+// (20), in front of the camera's field of view of 60: at each distance only the renderers listed in
+// the level a plain computation selects are visible, beside the renderer of no group.
+TEST_F(CameraCullingTest, RenderersOfTheLevelsTheCameraDoesNotSelectAreNotVisible)
+{
+    LODGroupManager& manager = *GetLODGroupManagerPtr();
+    const float bias = manager.GetLODBias();
+    const int maximumLevel = manager.GetMaximumLODLevel();
+    manager.SetLODBias(1.0f);
+    manager.SetMaximumLODLevel(0);
+    manager.SetClock(&LODTestClock);
+    s_LODNow = 1000.0;
+    manager.DiscardStaleCameraData();
+    GameObject* owner = CreateGameObject("LOD group", true, "Transform", nullptr);
+    m_Objects.push_back(owner);
+    LODGroup group;
+    group.size = 2.0f;
+    group.levels.push_back(LODGroup::Level{0.5f, 0.0f});
+    group.levels.push_back(LODGroup::Level{0.1f, 0.0f});
+    ASSERT_NE(manager.AddLODGroup(group, *owner->QueryComponent<Transform>()), 0u);
+
+    // Masks of the listed renderers: level 0 only, level 1 only, both, and no group.
+    const uint8_t masks[] = {1, 1, 2, 3, 2, 0};
+    for (size_t i = 0; i < sizeof(masks); ++i)
+    {
+        AddIntermediate(AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)), 0);
+        SceneNode& node = IntermediateRendererManager::GetIntermediateRenderers(m_Camera->GetInstanceID()).nodes.back();
+        node.lodMask = masks[i];
+        node.flags = (node.flags & ~SceneNode::kLODGroupIndexMask) | (masks[i] != 0 ? group.GetLODGroupIndex() : 0u);
+    }
+    const float tanHalf = std::tan(30.0f * 3.14159265f / 180.0f);
+    for (float distance : {1.0f, 4.0f, 8.0f, 30.0f})
+    {
+        s_LODNow += 1.0;
+        owner->GetTransformPtr()->SetPosition(Vector3f(0, 0, distance));
+        IntermediateRenderers& set = IntermediateRendererManager::GetIntermediateRenderers(m_Camera->GetInstanceID());
+        for (AABB& box : set.bounds)
+            box = AABB(Vector3f(0, 0, distance), Vector3f(0.5f, 0.5f, 0.5f));
+        CullResults results;
+        m_Camera->Cull(results);
+        // The level whose end lies beyond the relative distance; past the last level, none.
+        const float relative = distance * 2.0f * tanHalf;
+        const uint8_t active = relative < 2.0f / 0.5f ? 1 : (relative < 2.0f / 0.1f ? 2 : 0);
+        std::vector<int32_t> expected;
+        for (int32_t i = 0; i < int32_t(sizeof(masks)); ++i)
+            if (masks[i] == 0 || (masks[i] & active) != 0)
+                expected.push_back(i);
+        EXPECT_EQ(VisibleIntermediates(results), expected) << "at " << distance << " m (relative " << relative << ")";
+    }
+    manager.RemoveLODGroup(group);
+    manager.RemoveCameraLODData(m_Camera->GetInstanceID());
+    manager.SetClock(nullptr);
+    manager.SetLODBias(bias);
+    manager.SetMaximumLODLevel(maximumLevel);
 }

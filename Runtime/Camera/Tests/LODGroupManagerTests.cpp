@@ -6,12 +6,15 @@
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Mesh/LODGroup.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -214,6 +217,42 @@ TEST_F(LODGroupManagerTest, TransformChangesReachTheRecord)
     EXPECT_NEAR(data.worldReferencePoint.y, 3.0f, 1e-5f);
     EXPECT_FLOAT_EQ(data.worldSize, 6.0f) << "the size times the largest scale's magnitude";
     EXPECT_FLOAT_EQ(data.levelDistances[0], 12.0f);
+}
+
+// Nine levels ending at relative distances 2.5, ... 20 (level 7) and 40 (level 8): the masks hold
+// eight, so the ninth is never chosen and past level 7 the group is culled; a renderer listed in
+// level 7 of a cross-fading group hears that its fade to culled is off.
+TEST_F(LODGroupManagerTest, LevelsPastTheEighthAreReadAsEightAndTheEighthWarnsOfItsFade)
+{
+    LogCapture quiet;
+    LODGroup& group = Add({{0.8f, 0.1f}, {0.7f, 0.1f}, {0.6f, 0.1f}, {0.5f, 0.1f}, {0.4f, 0.1f}, {0.3f, 0.1f}, {0.2f, 0.1f}, {0.1f, 0.1f},
+                           {0.05f, 0.1f}},
+                          LODGroup::kFadeCrossFade);
+    EXPECT_TRUE(quiet.Messages().empty()) << "no renderer in level 7: " << quiet.Text();
+    const LODGroupData& data = m_Manager->GetGroupData(group.GetLODGroupIndex());
+    EXPECT_EQ(data.levelCount, 8u);
+    EXPECT_FLOAT_EQ(data.cullDistance, 20.0f);
+    const float perMetre = 2.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+    EXPECT_EQ(At(group, 19.0f / perMetre).first, 0x80);
+    EXPECT_EQ(At(group, 30.0f / perMetre).first, 0) << "level 8 is never chosen";
+
+    GameObject* object = CreateGameObject("Level 7 renderer", true, "Transform", "MeshRenderer", nullptr);
+    MeshRenderer* renderer = object->QueryComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    group.SetRendererLevels(*renderer, 0x80);
+    {
+        LogCapture log;
+        m_Manager->UpdateGroup(group.GetLODGroupIndex(), group, Vector3f(0, 0, 0), 2.0f);
+        EXPECT_EQ(log.Messages(), std::vector<std::string>{"Cross-fading from LOD7 to Culled is disabled."});
+    }
+    group.fadeMode = LODGroup::kFadeNone;
+    {
+        LogCapture log;
+        m_Manager->UpdateGroup(group.GetLODGroupIndex(), group, Vector3f(0, 0, 0), 2.0f);
+        EXPECT_TRUE(log.Messages().empty()) << "nothing fades: " << log.Text();
+    }
+    group.SetRendererLevels(*renderer, 0);
+    DestroyObjectImmediately(object);
 }
 
 TEST(LODCrossFade, ARendererGetsItsShareOfTheActiveLevels)

@@ -798,8 +798,8 @@ TEST_F(RenderLoopTest, StereoMatricesAndHalosGoPerEyeWithTheEyeMaskPutBack)
     replaced.replacementShader = MakeShader("Loop/Replacement", {{{"RenderType", "Opaque"}}});
     RenderHalosInLoop(replaced, *m_Camera);
     EXPECT_EQ(m_Device.CountCalls("step:Halos mask 3"), 0);
-    halos.RemoveHalo(halo);
-    EXPECT_TRUE(halos.IsEmpty());
+    halos.DeleteHalo(halo);
+    EXPECT_FALSE(halos.HasHalos(nullptr));
     m_Camera->SetStereoRendering(false, 0);
 }
 
