@@ -1,4 +1,5 @@
 #include "Runtime/Animation/ScriptFieldBinding.h"
+#include "Runtime/Interfaces/AnimationBinding.h"
 #include <cstring>
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
@@ -102,7 +103,7 @@ void WriteBoundScriptField(const ScriptFieldBinding& binding, void* data, float 
             break;
         }
         case kElementBoolean:
-            *reinterpret_cast<uint8_t*>(at) = (value < -0.001f || value > 0.001f) ? 1 : 0;
+            *reinterpret_cast<uint8_t*>(at) = CurveValueToBool(value) ? 1 : 0;
             break;
         default:
             break;
