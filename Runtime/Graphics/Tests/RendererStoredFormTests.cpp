@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Interfaces/IEnlighten.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Math/Color.h"
@@ -320,7 +321,15 @@ struct RecordingEnlighten : IEnlighten
 
 struct NoAnimation : IAnimation
 {
-    void RegisterBinding(const RTTI&, int32_t, IAnimationBinding*) override {}
+    bool BindSkinnedMeshBones(Animator&, const uint32_t*, int32_t, int16_t*) override { return false; }
+    void RegisterAnimationBinding(const RTTI&, int32_t, IAnimationBinding*) override {}
+    JobFence& GetAnimatorJobFence(Animator&) override { return fence; }
+    IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const dynamic_array<FloatCurve>*, ScriptingObjectPtr) override
+    {
+        return nullptr;
+    }
+    void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator*& evaluator) override { evaluator = nullptr; }
+    JobFence fence;
 };
 
 // The bindings exist only with an animation module: the test gives them one when none is built in.
