@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include "Runtime/Animation/Morvane/MuscleBindingNames.h"
+#include "Runtime/Animation/ScriptFieldBinding.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
@@ -23,32 +24,11 @@
 namespace
 {
 constexpr uint8_t kElementClass = 18;
-constexpr uint16_t kFieldAttributeStatic = 0x10;
 constexpr uint32_t kManagedFieldOffsetBit = 0x80000000u;
 
 uint32_t HashText(const core::string& text)
 {
     return ComputeCRC32(text.c_str(), text.size());
-}
-
-// The first instance field of that name in the class or its bases.
-ScriptingFieldPtr FindInstanceField(ScriptingClassPtr klass, const char* name, size_t length)
-{
-    dynamic_array<ScriptingFieldPtr> fields(kMemTempAlloc);
-    for (ScriptingClassPtr c = klass; c != nullptr; c = GetScriptingClassParent(c))
-    {
-        fields.clear();
-        GetScriptingClassFields(c, fields);
-        for (ScriptingFieldPtr field : fields)
-        {
-            if ((GetScriptingFieldFlags(field) & kFieldAttributeStatic) != 0)
-                continue;
-            const char* fieldName = GetScriptingFieldName(field);
-            if (strlen(fieldName) == length && memcmp(fieldName, name, length) == 0)
-                return field;
-        }
-    }
-    return nullptr;
 }
 
 // The managed field a dotted path names, through inline struct fields; null when a part is missing.
@@ -59,7 +39,7 @@ ScriptingFieldPtr FindFieldByPath(ScriptingClassPtr klass, const char* path)
     {
         const char* dot = strchr(part, '.');
         const size_t length = dot != nullptr ? size_t(dot - part) : strlen(part);
-        field = FindInstanceField(klass, part, length);
+        field = FindScriptInstanceField(klass, part, length);
         if (field == nullptr || dot == nullptr)
             return field;
         klass = GetScriptingClassFromType(GetScriptingFieldType(field));
@@ -148,7 +128,7 @@ void CollectReferenceEntries(const TypeTree& tree, ScriptingClassPtr scriptClass
     for (TypeTreeCursor child = tree.Root().FirstChild(); child; child = child.NextSibling())
     {
         const char* name = child.Name();
-        ScriptingFieldPtr field = FindInstanceField(scriptClass, name, strlen(name));
+        ScriptingFieldPtr field = FindScriptInstanceField(scriptClass, name, strlen(name));
         if (field == nullptr || GetScriptingTypeKind(GetScriptingFieldType(field)) != kElementClass)
             continue;
         const RTTI* engineType = GetEngineTypeForScriptClass(GetScriptingClassFromType(GetScriptingFieldType(field)));

@@ -24,9 +24,9 @@ int32_t SizeOfKind(int32_t kind)
     }
 }
 
-// The first instance field named name in klass or its bases, stopping before the classes whose
-// fields animation must not reach.
-ScriptingFieldPtr FindCandidateField(ScriptingClassPtr klass, const char* name, size_t nameLength)
+}
+
+ScriptingFieldPtr FindScriptInstanceField(ScriptingClassPtr klass, const char* name, size_t nameLength)
 {
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     dynamic_array<ScriptingFieldPtr> fields(kMemTempAlloc);
@@ -47,7 +47,6 @@ ScriptingFieldPtr FindCandidateField(ScriptingClassPtr klass, const char* name, 
     }
     return nullptr;
 }
-}
 
 bool ResolveScriptFieldBinding(const core::string& path, ScriptingObjectPtr object, ScriptFieldBinding& binding)
 {
@@ -63,7 +62,7 @@ bool ResolveScriptFieldBinding(const core::string& path, ScriptingObjectPtr obje
     {
         const char* dot = static_cast<const char*>(memchr(part, '.', size_t(end - part)));
         const char* partEnd = dot != nullptr ? dot : end;
-        ScriptingFieldPtr field = FindCandidateField(klass, part, size_t(partEnd - part));
+        ScriptingFieldPtr field = FindScriptInstanceField(klass, part, size_t(partEnd - part));
         if (field == nullptr)
             return false;
         offset += GetScriptingFieldOffset(field) - (insideStruct ? kObjectHeaderSize : 0);
