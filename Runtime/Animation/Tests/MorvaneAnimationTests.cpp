@@ -137,6 +137,15 @@ TEST(MorvaneAnimation, BonesTakeTheIndexOfTheirFirstSkeletonNode)
         EXPECT_EQ(FindSkeletonBoneIndices(*skeleton, c.hashes.data(), int32_t(c.hashes.size()), indices.data()), c.found);
         EXPECT_EQ(indices, c.indices);
     }
+
+    // A node past the 16-bit entries does not bind: it would wrap to another bone.
+    Morvane::memory::ChainedAllocator large(1 << 20, kMemAnimation);
+    Morvane::skeleton::Skeleton* wide = RigBuilders::MakeChain(32770, large);
+    const uint32_t far[] = {1000 + 32767, 1000 + 32768};
+    int16_t indices[2] = {9, 9};
+    EXPECT_FALSE(FindSkeletonBoneIndices(*wide, far, 2, indices));
+    EXPECT_EQ(indices[0], 32767);
+    EXPECT_EQ(indices[1], -1);
 }
 
 TEST(MorvaneAnimation, SkinMatricesAreTheBonesRelativeToTheRootTimesTheirBindPoses)
