@@ -12,6 +12,9 @@
 #include "Runtime/Animation/Morvane/Memory.h"
 #include "Runtime/Animation/MorvaneAnimation.h"
 #include "Runtime/Animation/Tests/Support/RigBuilders.h"
+#include "Runtime/Animation/Tests/Support/StoredFormSupport.h"
+#include "Runtime/Serialization/SerializedFile.h"
+#include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/SimpleTypes.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -247,4 +250,73 @@ TEST(MorvaneAnimation, EvaluatorsPlayTheCurvesThatNameFieldsOfTheObject)
     animation.DestroyAnimatedPropertyEvaluator(evaluator);
     EXPECT_EQ(evaluator, nullptr);
     animation.DestroyAnimatedPropertyEvaluator(evaluator);
+}
+
+namespace
+{
+// The Animator as version 2 stored it: one animate-physics flag for the update mode.
+struct OldAnimator
+{
+    uint8_t m_Enabled = 1;
+    PPtr<Object> m_Avatar;
+    PPtr<Object> m_Controller;
+    int32_t m_CullingMode = 2;
+    int32_t m_UpdateMode = 0;
+    bool m_ApplyRootMotion = true;
+    bool m_AnimatePhysics = true;
+    bool m_HasTransformHierarchy = false;
+
+    static const char* GetTypeString() { return "Animator"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_Avatar, "m_Avatar");
+        transfer.Transfer(m_Controller, "m_Controller");
+        transfer.Transfer(m_CullingMode, "m_CullingMode");
+        transfer.Transfer(m_UpdateMode, "m_UpdateMode");
+        transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion");
+        transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
+        transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy");
+        transfer.Align();
+    }
+};
+}
+
+TEST(MorvaneAnimation, TheAnimatorStoresItsFieldsAndReadsTheOldUpdateFlag)
+{
+    GameObject* object = CreateGameObject("Animated", true, "Transform", "Animator", nullptr);
+    Animator& animator = *object->QueryComponent<Animator>();
+    TypeTree tree;
+    SerializedFile::GenerateTypeTree(animator, tree, 0);
+    EXPECT_EQ(StoredFormSupport::Describe(tree, "", 1),
+              "Base (Animator) 50 0 v3\n"
+              "  m_GameObject (PPtr<GameObject>) 12 41\n"
+              "  m_Enabled (UInt8) 1 4101\n"
+              "  m_Avatar (PPtr<Avatar>) 12 0\n"
+              "  m_Controller (PPtr<RuntimeAnimatorController>) 12 0\n"
+              "  m_CullingMode (int) 4 0\n"
+              "  m_UpdateMode (int) 4 0\n"
+              "  m_ApplyRootMotion (bool) 1 800000\n"
+              "  m_LinearVelocityBlending (bool) 1 804000\n"
+              "  m_HasTransformHierarchy (bool) 1 800000\n"
+              "  m_AllowConstantClipSamplingOptimization (bool) 1 800000\n"
+              "  m_KeepAnimatorControllerStateOnDisable (bool) 1 804000\n");
+
+    OldAnimator old;
+    TypeTree stored;
+    GenerateTestTypeTree(old, stored);
+    SafeReadBytes(animator, WriteBinary(old), stored);
+    EXPECT_EQ(animator.GetUpdateMode(), 1) << "animate physics";
+    EXPECT_EQ(animator.GetCullingMode(), 2);
+    EXPECT_TRUE(animator.GetApplyRootMotion());
+    EXPECT_FALSE(animator.GetHasTransformHierarchy());
+    old.m_AnimatePhysics = false;
+    old.m_UpdateMode = 2;
+    GenerateTestTypeTree(old, stored);
+    SafeReadBytes(animator, WriteBinary(old), stored);
+    EXPECT_EQ(animator.GetUpdateMode(), 0) << "the old flag overrides a stored update mode";
+    DestroyObjectImmediately(object);
 }
