@@ -423,9 +423,10 @@ void LegacyCurveBindings::Rebuild(Transform& root, AnimationClip* const* clips, 
         if (!ResolveKey(key, root, bound))
             continue;
         bound.targetInstanceID = bound.targetObject != nullptr ? bound.targetObject->GetInstanceID() : 0;
-        uint32_t transformType = 0;
+        // A transform's other stored fields (one component of its position) are kept too, and
+        // move their transform as the four transform values do.
         const bool transformKey = key.type != nullptr && key.type->IsDerivedFrom(*Transform::GetTypeStatic());
-        if (transformKey && IsTransformAttribute(key.attribute, transformType))
+        if (transformKey && bound.targetObject != nullptr)
         {
             Transform* target = static_cast<Transform*>(bound.targetObject);
             if (!IsMarked(marked, target))

@@ -111,7 +111,7 @@ TEST_F(LegacyCurveBindingTest, EachPropertyBindsOnceAndEachClipPointsAtItsOwnCur
     m_First->AddRotationCurve(RotationCurve(), core::string("Body"));
     m_First->AddEulerCurve(VectorCurve(0.0f, 1.0f), core::string("Body/Trim"));
     m_First->AddPositionCurve(VectorCurve(0.0f, 1.0f), core::string("Nowhere")); // names no object
-    m_First->AddFloatCurve(FloatKeys(), core::string("Body"), Transform::GetTypeStatic(), core::string("m_LocalPosition.y"));
+    m_First->AddFloatCurve(FloatKeys(), core::string("Body/Trim"), Transform::GetTypeStatic(), core::string("m_LocalPosition.y"));
     m_First->AddFloatCurve(FloatKeys(), core::string("Flag"), GameObject::GetTypeStatic(), core::string("m_IsActive"));
     m_First->AddFloatCurve(FloatKeys(), core::string("Body"), Material::GetTypeStatic(), core::string("[1]._Color.a"));
     m_First->AddFloatCurve(FloatKeys(), core::string("Lens"), Camera::GetTypeStatic(), core::string("m_Depth"));
@@ -126,7 +126,7 @@ TEST_F(LegacyCurveBindingTest, EachPropertyBindsOnceAndEachClipPointsAtItsOwnCur
 
     const BoundCurve* rotation = Find(kBindTransformRotation, m_Body->GetTransformPtr());
     const BoundCurve* euler = Find(kBindTransformEuler, m_Trim->GetTransformPtr());
-    const BoundCurve* component = Find(kBindFloat, m_Body->GetTransformPtr());
+    const BoundCurve* component = Find(kBindFloat, m_Trim->GetTransformPtr());
     const BoundCurve* active = Find(kBindGameObjectActive, m_Flag);
     const BoundCurve* alpha = Find(kBindMaterialVector, m_Body->QueryComponent<Renderer>());
     const BoundCurve* depth = Find(kBindFloat, m_Lens->QueryComponent<Camera>());
