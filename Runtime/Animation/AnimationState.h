@@ -1,8 +1,8 @@
 #pragma once
 // One playable clip of a legacy animation component: its name, clip, unwrapped and clip-local
 // time, speed, weight with an optional fade toward a target weight, layer, wrap and blend modes,
-// flags, and the cursor into the clip's events. Owned by its component, which advances it with
-// UpdateTime once per update step; scripts reach it through one managed wrapper, made on first
+// flags, and the cursor into the clip's events. Owned by its component; UpdateTime advances it,
+// one call per update step. Scripts reach it through one managed wrapper, made on first
 // need, held while the state lives and cut loose (its pointer cleared) when the state goes. Main
 // thread only.
 #include <cstdint>
