@@ -26,7 +26,6 @@ constexpr uint32_t kTypeMask = 0x1F;
 constexpr uint32_t kNameShift = 5;
 constexpr uint32_t kNameBits = 24;
 constexpr uint32_t kComponentShift = 29;
-constexpr uint32_t kManagedFieldOffsetBit = 0x80000000u;
 
 const char kLocalRotation[] = "m_LocalRotation";
 const char kLocalEuler[] = "m_LocalEuler";
@@ -184,7 +183,7 @@ bool ResolveKey(const BindingKey& key, Transform& root, BoundCurve& bound)
         bound.targetObject = &gameObject;
         return BindLegacyProperty(type, gameObject, core::string(key.attribute), bound.targetPtr, bound.targetType);
     }
-    if (type.persistentTypeID == kAnimatorClassID)
+    if (IsAnimatorClassID(type.persistentTypeID))
         return false;
     if (&type == Transform::GetTypeStatic())
     {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Morvane/MuscleBindingNames.h"
 #include "Runtime/Animation/ScriptFieldBinding.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -24,7 +25,6 @@
 namespace
 {
 constexpr uint8_t kElementClass = 18;
-constexpr uint32_t kManagedFieldOffsetBit = 0x80000000u;
 
 uint32_t HashText(const core::string& text)
 {
@@ -247,7 +247,7 @@ GenericBinding GenericBindingCache::CreateGenericBinding(const core::string& pat
         binding.isIntCurve = IsEnumField(FindFieldByPath(ScriptClassOf(scriptInstanceID), attribute.c_str()));
     if (type == nullptr)
         return binding;
-    if (type->persistentTypeID == kAnimatorClassID)
+    if (IsAnimatorClassID(type->persistentTypeID))
     {
         const int32_t index = Morvane::animation::FindMuscleBindingIndex(binding.attribute);
         if (index != -1)
@@ -391,7 +391,7 @@ const RTTI* GenericBindingCache::BindCurve(const GenericBinding& binding, Transf
     }
     if (binding.typeID == MonoBehaviour::GetTypeStatic()->persistentTypeID)
         return BindScript(binding, target, bound);
-    if (binding.typeID == kAnimatorClassID)
+    if (IsAnimatorClassID(binding.typeID))
         return &GetSimpleTypeRecord(kSimpleTypeFloat);
     const RTTI* type = FindTypeByPersistentTypeID(binding.typeID);
     if (type == nullptr)
@@ -505,9 +505,15 @@ void NotifyAnimatedObject(Object& object)
     object.OnAfterLoad(kAnimationAwakeFromLoad);
 }
 
+bool IsAnimatorClassID(int32_t classID)
+{
+    const int32_t animator = Animator::GetTypeStatic()->persistentTypeID;
+    return classID != -1 && classID == animator;
+}
+
 bool IsMuscleBinding(const GenericBinding& binding)
 {
-    return binding.typeID == kAnimatorClassID && binding.customType == kMuscleBindingCustomType;
+    return IsAnimatorClassID(binding.typeID) && binding.customType == kMuscleBindingCustomType;
 }
 
 int32_t GetBindingValueType(const TypeTree& tree, int32_t nodeIndex)

@@ -9,9 +9,12 @@ class Transform;
 class TypeTree;
 struct TypeTreeNode;
 
-// The class ID of the Animator, whose muscle and human values bind by index (custom type 8).
-constexpr int32_t kAnimatorClassID = 95;
+// The custom type of the Animator's muscle and human values, which bind by index.
 constexpr uint8_t kMuscleBindingCustomType = 8;
+// The top bit of a generated layout's byte offset: the field lies in the script's managed instance.
+constexpr uint32_t kManagedFieldOffsetBit = 0x80000000u;
+// Whether a binding's persistent class ID names the Animator.
+bool IsAnimatorClassID(int32_t classID);
 
 // Turns curve bindings into bound curves: a direct address of the animated value inside a
 // component or a script instance with its value type, or the custom binding another module

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include "Platform/ManagedRuntime/ManagedClassRegistration.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/GenericBindingCache.h"
 #include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -329,7 +330,7 @@ TEST_F(GenericBindingCacheTest, ScriptFieldsBindOnTheBehavioursManagedInstance)
 TEST(GenericBindingCache, MuscleBindingsAreTheAnimatorsCustomType8)
 {
     GenericBinding binding;
-    binding.typeID = kAnimatorClassID;
+    binding.typeID = Animator::GetTypeStatic()->persistentTypeID;
     binding.customType = kMuscleBindingCustomType;
     EXPECT_TRUE(IsMuscleBinding(binding));
     binding.customType = 0;

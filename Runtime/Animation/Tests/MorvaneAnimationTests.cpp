@@ -58,7 +58,7 @@ void ExpectMatrixNear(const float* actual, const Matrix4x4f& expected, const cha
         EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << " element " << i;
 }
 
-Matrix4x4f Identity()
+Matrix4x4f IdentityMatrix()
 {
     Matrix4x4f m;
     m.SetIdentity();
@@ -172,8 +172,8 @@ TEST(MorvaneAnimation, SkinMatricesAreTheBonesRelativeToTheRootTimesTheirBindPos
         expected *= pose[bones[i]];
         ExpectMatrixNear(output + i * 16, expected, "relative to the root");
     }
-    ExpectMatrixNear(output + 2 * 16, Identity(), "the root itself");
-    ExpectMatrixNear(output + 3 * 16, Identity(), "a bone outside the pose");
+    ExpectMatrixNear(output + 2 * 16, IdentityMatrix(), "the root itself");
+    ExpectMatrixNear(output + 3 * 16, IdentityMatrix(), "a bone outside the pose");
 
     SharedMeshData* mesh = SharedMeshData::Create(kMemAnimation);
     mesh->m_BindPose.push_back(TR(Vector3f(0.0f, 0.0f, -1.0f), Quaternionf::identity()));
@@ -218,8 +218,8 @@ TEST(MorvaneAnimation, SkinMatricesWithoutAPoseOrMisalignedAreStillWritten)
     storage[0] = 5.0f;
     LogCapture log;
     ComputeSkinMatrices(owned); // frees the record
-    ExpectMatrixNear(storage, Identity(), "identity without a pose");
-    ExpectMatrixNear(storage + 16, Identity(), "identity without a pose");
+    ExpectMatrixNear(storage, IdentityMatrix(), "identity without a pose");
+    ExpectMatrixNear(storage + 16, IdentityMatrix(), "identity without a pose");
     ASSERT_EQ(log.Entries().size(), 1u) << "one error per job";
     EXPECT_EQ(log.Entries()[0].message, kNoPose);
     DestroyObjectImmediately(object);
