@@ -69,7 +69,7 @@ void Animation::BuildAnimationStates()
             continue;
         }
         AnimationState* state = ZELKO_NEW(AnimationState, kMemAnimation)();
-        state->Init(clip->GetName(), clip, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false);
+        state->Init(clip->GetName(), clip, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false, AnimationState::GetGlobalTime());
         m_AnimationStates.push_back(state);
     }
 }
@@ -122,13 +122,13 @@ void Animation::CrossFadeState(AnimationState& state, int32_t playMode)
             other->Stop();
     m_QueuedStates.clear();
     state.SetEnabled(true);
-    state.SetWeightImmediate(1.0f);
+    state.SetWeightImmediate(1.0f, false);
 }
 
 AnimationState* Animation::QueueState(AnimationState& state, int32_t queueMode, int32_t playMode)
 {
     AnimationState* clone = ZELKO_NEW(AnimationState, kMemAnimation)();
-    clone->Init(state.GetName() + " - Queued Clone", state.GetClip(), state.GetWrapMode(), true);
+    clone->Init(state.GetName() + " - Queued Clone", state.GetClip(), state.GetWrapMode(), true, AnimationState::GetGlobalTime());
     clone->SetParentName(state.GetName());
     clone->SetFlag(AnimationState::kAutoCleanup, true);
     m_AnimationStates.push_back(clone);

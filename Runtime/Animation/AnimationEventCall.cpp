@@ -1,4 +1,7 @@
 #include "Runtime/Animation/AnimationEventCall.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 
 #include "Runtime/Animation/AnimationClipCurves.h"
 #include "Runtime/Animation/AnimationScriptingClasses.h"
@@ -145,4 +148,71 @@ void FireAnimationEventOnObject(const AnimationEvent& event, Object& target, con
 {
     if (Zelko::Component* component = dynamic_pptr_cast<Zelko::Component>(&target))
         FireAnimationEvent(event, *component, nullptr, stateInfo, clipInfo);
+}
+
+bool FireEventsUpTo(AnimationState& state, bool forward, Animation* owner, bool reverseSign, float limit, float origin, float originTime)
+{
+    const float w = state.m_WrappedTime;
+    if (state.GetEventCursorState() == AnimationState::kEventResync)
+    {
+        int32_t found = -1;
+        if (state.m_Clip != nullptr)
+        {
+            const dynamic_array<AnimationEvent>& events = state.m_Clip->GetEvents();
+            const int32_t count = int32_t(events.size());
+            if (forward)
+            {
+                for (int32_t i = 0; i < count && found == -1; ++i)
+                    if (events[i].time >= w)
+                        found = i;
+            }
+            else
+            {
+                for (int32_t i = count - 1; i >= 0 && found == -1; --i)
+                    if (events[i].time <= w)
+                        found = i;
+            }
+        }
+        if (found != -1)
+        {
+            state.m_EventCursor = found;
+            state.SetEventCursorState(0);
+        }
+        else
+            state.SetEventCursorState(AnimationState::kEventsExhausted);
+    }
+    if (state.m_EventCursor < 0)
+        return true;
+    // By index over the live list, re-read after every call: a handler may change the clip or the
+    // state, and nothing is kept across the call but the event's own copy.
+    while (state.m_Clip != nullptr && state.m_EventCursor >= 0 && state.m_EventCursor < int32_t(state.m_Clip->GetEvents().size()))
+    {
+        const AnimationEvent event = state.m_Clip->GetEvents()[state.m_EventCursor];
+        if (forward ? event.time > limit : event.time < limit)
+            return true;
+        const int speedSign = state.m_Speed > 0.0f ? 1 : (state.m_Speed < 0.0f ? -1 : 0);
+        if (owner != nullptr)
+            FireAnimationEvent(event, *owner, &state, nullptr, nullptr);
+        if (state.GetEventCursorState() != AnimationState::kEventResync)
+        {
+            state.m_EventCursor += forward ? 1 : -1;
+            continue;
+        }
+        const int newSign = state.m_Speed > 0.0f ? 1 : (state.m_Speed < 0.0f ? -1 : 0);
+        if (newSign == speedSign || state.m_WrappedTime != w)
+            return false;
+        // The handler turned or stopped the state without moving it: it stands on this event.
+        const float offset = reverseSign ? -(event.time - origin) : event.time - origin;
+        state.m_Time = originTime + offset;
+        state.m_WrappedTime = event.time;
+        if (state.m_Speed == 0.0f)
+            state.SetEventCursorState(AnimationState::kEventPaused);
+        else
+        {
+            state.m_EventCursor += forward ? -1 : 1;
+            state.SetEventCursorState(0);
+        }
+        return false;
+    }
+    return true;
 }

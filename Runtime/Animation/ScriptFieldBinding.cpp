@@ -1,4 +1,5 @@
 #include "Runtime/Animation/ScriptFieldBinding.h"
+#include "Runtime/Interfaces/AnimationBinding.h"
 #include <cstring>
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
@@ -23,9 +24,9 @@ int32_t SizeOfKind(int32_t kind)
     }
 }
 
-// The first instance field named name in klass or its bases, stopping before the classes whose
-// fields animation must not reach.
-ScriptingFieldPtr FindCandidateField(ScriptingClassPtr klass, const char* name, size_t nameLength)
+}
+
+ScriptingFieldPtr FindScriptInstanceField(ScriptingClassPtr klass, const char* name, size_t nameLength)
 {
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     dynamic_array<ScriptingFieldPtr> fields(kMemTempAlloc);
@@ -46,7 +47,6 @@ ScriptingFieldPtr FindCandidateField(ScriptingClassPtr klass, const char* name, 
     }
     return nullptr;
 }
-}
 
 bool ResolveScriptFieldBinding(const core::string& path, ScriptingObjectPtr object, ScriptFieldBinding& binding)
 {
@@ -62,7 +62,7 @@ bool ResolveScriptFieldBinding(const core::string& path, ScriptingObjectPtr obje
     {
         const char* dot = static_cast<const char*>(memchr(part, '.', size_t(end - part)));
         const char* partEnd = dot != nullptr ? dot : end;
-        ScriptingFieldPtr field = FindCandidateField(klass, part, size_t(partEnd - part));
+        ScriptingFieldPtr field = FindScriptInstanceField(klass, part, size_t(partEnd - part));
         if (field == nullptr)
             return false;
         offset += GetScriptingFieldOffset(field) - (insideStruct ? kObjectHeaderSize : 0);
@@ -102,7 +102,7 @@ void WriteBoundScriptField(const ScriptFieldBinding& binding, void* data, float 
             break;
         }
         case kElementBoolean:
-            *reinterpret_cast<uint8_t*>(at) = (value < -0.001f || value > 0.001f) ? 1 : 0;
+            *reinterpret_cast<uint8_t*>(at) = CurveValueToBool(value) ? 1 : 0;
             break;
         default:
             break;

@@ -17,6 +17,9 @@ struct ScriptFieldBinding
 // last must name an inline struct field. True when the path names a field of kind 2, 12 or 13
 // that lies wholly inside the object.
 bool ResolveScriptFieldBinding(const core::string& path, ScriptingObjectPtr object, ScriptFieldBinding& binding);
+// The first instance field of that name in the class or its bases, stopping before the managed
+// PlayableBehaviour and ScriptableObject classes, whose fields animation must not reach.
+ScriptingFieldPtr FindScriptInstanceField(ScriptingClassPtr klass, const char* name, size_t nameLength);
 // Writes one sampled value into the object's memory (data is the start of the managed object).
 void WriteBoundScriptField(const ScriptFieldBinding& binding, void* data, float value);
 bool IsFloatBinding(const ScriptFieldBinding& binding);

@@ -1175,7 +1175,7 @@ void Camera::InitializeClass()
     if (animation == nullptr || s_PropertyBinding != nullptr || factory.make == nullptr)
         return;
     s_PropertyBinding = factory.make(kCameraProperties, int(sizeof(kCameraProperties) / sizeof(kCameraProperties[0])));
-    animation->RegisterBinding(*GetTypeStatic(), kCameraBindingKind, s_PropertyBinding);
+    animation->RegisterAnimationBinding(*GetTypeStatic(), kCameraBindingKind, s_PropertyBinding);
 }
 
 void Camera::CleanupClass()

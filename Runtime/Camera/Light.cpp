@@ -640,7 +640,7 @@ void Light::RegisterAnimationBindings()
     static const std::array<AnimatedFloatProperty, kLightAnimatedPropertyCount> properties =
         MakeAnimatedFloatProperties(std::make_integer_sequence<int, kLightAnimatedPropertyCount>());
     s_AnimationBinding = factory.make(properties.data(), int(properties.size()));
-    animation->RegisterBinding(*GetTypeStatic(), kLightAnimationBindingId, s_AnimationBinding);
+    animation->RegisterAnimationBinding(*GetTypeStatic(), kLightAnimationBindingId, s_AnimationBinding);
 }
 
 void Light::InitializeClass()

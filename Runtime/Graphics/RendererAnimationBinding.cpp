@@ -267,13 +267,13 @@ void RegisterRendererAnimationBindings()
     s_GenericBinding = ZELKO_NEW(GenericPropertyBinding, kMemAnimation)();
     s_GenericBinding->Register("m_ReceiveShadows", GetSimpleTypeRecord(kSimpleTypeBool), &GetReceiveShadows, &SetReceiveShadows, 0);
     s_GenericBinding->Register("m_SortingOrder", GetSimpleTypeRecord(kSimpleTypeInt), &GetSortingOrder, &SetSortingOrder, 0);
-    animation->RegisterBinding(*Renderer::GetTypeStatic(), kRendererMaterialSlotBindingKind, s_SlotBinding);
-    animation->RegisterBinding(*Renderer::GetTypeStatic(), kRendererMaterialPropertyBindingKind, s_MaterialBinding);
-    animation->RegisterBinding(*Renderer::GetTypeStatic(), kRendererGenericBindingKind, s_GenericBinding);
+    animation->RegisterAnimationBinding(*Renderer::GetTypeStatic(), kRendererMaterialSlotBindingKind, s_SlotBinding);
+    animation->RegisterAnimationBinding(*Renderer::GetTypeStatic(), kRendererMaterialPropertyBindingKind, s_MaterialBinding);
+    animation->RegisterAnimationBinding(*Renderer::GetTypeStatic(), kRendererGenericBindingKind, s_GenericBinding);
     s_TrailWidthBinding = ZELKO_NEW(GenericPropertyBinding, kMemAnimation)();
     s_TrailWidthBinding->Register("m_Parameters.widthMultiplier", GetSimpleTypeRecord(kSimpleTypeFloat), &GetTrailWidthMultiplier,
                                   &SetTrailWidthMultiplier, 0);
-    animation->RegisterBinding(*TrailRenderer::GetTypeStatic(), kTrailWidthBindingKind, s_TrailWidthBinding);
+    animation->RegisterAnimationBinding(*TrailRenderer::GetTypeStatic(), kTrailWidthBindingKind, s_TrailWidthBinding);
 }
 
 void CleanupRendererAnimationBindings()

@@ -25,6 +25,10 @@ ZELKO_MODULE_INTERFACE_SLOT(IPlatformServices, GetIPlatformServices, SetIPlatfor
 ZELKO_MODULE_INTERFACE_SLOT(TextRendering::ITextRendering, GetTextRenderingInterface, SetTextRenderingInterface)
 #undef ZELKO_MODULE_INTERFACE_SLOT
 
+namespace { std::atomic<SkinMatricesRoutine> s_SkinMatricesRoutine(nullptr); }
+SkinMatricesRoutine GetSkinMatricesRoutine() { return s_SkinMatricesRoutine.load(std::memory_order_acquire); }
+void SetSkinMatricesRoutine(SkinMatricesRoutine routine) { s_SkinMatricesRoutine.store(routine, std::memory_order_release); }
+
 ImageFilterHooks& GetImageFilterHooks()
 {
     static ImageFilterHooks hooks;

@@ -37,7 +37,7 @@ MonoBehaviourPropertyBinding* InitializeMonoBehaviourAnimationBinding()
     if (animation == nullptr || s_Binding != nullptr)
         return s_Binding;
     s_Binding = ZELKO_NEW(MonoBehaviourPropertyBinding, kMemAnimation)();
-    animation->RegisterBinding(*MonoBehaviour::GetTypeStatic(), kMonoBehaviourBindingKind, s_Binding);
+    animation->RegisterAnimationBinding(*MonoBehaviour::GetTypeStatic(), kMonoBehaviourBindingKind, s_Binding);
     return s_Binding;
 }
 

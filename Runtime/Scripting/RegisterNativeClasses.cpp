@@ -98,7 +98,7 @@ const NativeClass kNativeClasses[] = {
     {104, nullptr, "", 0, "Core", 0, false},
     {207, nullptr, "", 0, "Animation", 0, false},
     {74, nullptr, "", 0, "Animation", 0, false},
-    {95, "Animator", "", 8, "Animation", 0, false},
+    {95, nullptr, "", 0, "Animation", 0, false},
     {65, nullptr, "", 0, "Physics", 0, false},
     {137, nullptr, "", 0, "Core", 0, false},
     {64, nullptr, "", 0, "Physics", 0, false},

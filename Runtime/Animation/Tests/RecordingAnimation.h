@@ -1,12 +1,13 @@
 #pragma once
 #include <vector>
 #include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 
 // An animation interface that records every binding registered with it and counts the bone
-// mappings and fences asked of it, as a module without skeletons: every mapping fails. Installed
-// as the engine's animation interface while it lives (the previous one comes back after); main
-// thread.
+// mappings and fences asked of it, as a module without skeletons: every mapping fails and it
+// makes no evaluators. Installed as the engine's animation interface while it lives (the previous
+// one comes back after); main thread.
 class RecordingAnimation : public IAnimation
 {
 public:
@@ -21,10 +22,25 @@ public:
     RecordingAnimation(const RecordingAnimation&) = delete;
     RecordingAnimation& operator=(const RecordingAnimation&) = delete;
 
-    void RegisterBinding(const RTTI& type, int32_t kind, IAnimationBinding* binding) override
+    bool BindSkinnedMeshBones(Object&, const uint32_t*, int32_t count, int16_t*) override
+    {
+        mappedHashes += count;
+        return false;
+    }
+    void RegisterAnimationBinding(const RTTI& type, int32_t kind, IAnimationBinding* binding) override
     {
         registrations.push_back(Registration{&type, kind, binding});
     }
+    JobFence& GetAnimatorJobFence(Object&) override
+    {
+        ++fenceRequests;
+        return fence;
+    }
+    IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const dynamic_array<FloatCurve>*, ScriptingObjectPtr) override
+    {
+        return nullptr;
+    }
+    void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator*& evaluator) override { evaluator = nullptr; }
     // The binding registered last under the kind, null when none was.
     IAnimationBinding* Find(int32_t kind, const RTTI** type = nullptr) const
     {
@@ -38,18 +54,12 @@ public:
         return nullptr;
     }
 
-    bool MapBoneNameHashes(Object& animator, const uint32_t* hashes, int count, int32_t* outIndices) override
-    {
-        (void)animator, (void)hashes, (void)outIndices;
-        mappedHashes += count;
-        return false;
-    }
-    void GetAnimatorJobFence(Object& animator, JobFence& outFence) override { (void)animator, (void)outFence; ++fenceRequests; }
 
     std::vector<Registration> registrations;
     // The hashes the skeleton was asked to map, and the fence requests: no skeleton answers.
     int mappedHashes = 0;
     int fenceRequests = 0;
+    JobFence fence;
 
 private:
     IAnimation* m_Previous;

@@ -73,7 +73,7 @@ void InstallBlendshapePropertyBinding()
     if (animation == nullptr || s_BlendshapeBinding != nullptr)
         return;
     s_BlendshapeBinding = ZELKO_NEW(BlendshapePropertyBinding, kMemAnimation)();
-    animation->RegisterBinding(*SkinnedMeshRenderer::GetTypeStatic(), kBlendshapeBindingKind, s_BlendshapeBinding);
+    animation->RegisterAnimationBinding(*SkinnedMeshRenderer::GetTypeStatic(), kBlendshapeBindingKind, s_BlendshapeBinding);
 }
 
 void CleanupBlendshapePropertyBinding()

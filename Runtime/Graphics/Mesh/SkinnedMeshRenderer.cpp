@@ -492,12 +492,12 @@ void SkinnedMeshRenderer::CreateCachedAnimatorBinding()
             const core::string path = CalculateTransformPath(*gameObject->GetTransformPtr(), animatorObject->GetTransformPtr());
             rootHash = path.empty() ? 0 : CRC32Finalize(CRC32Update(CRC32Init(), path.c_str(), path.size()));
         }
-        if (rootHash == 0 || !animation->MapBoneNameHashes(*animator, &rootHash, 1, &m_AnimatorRootIndex))
+        if (rootHash == 0 || !animation->BindSkinnedMeshBones(*animator, &rootHash, 1, &m_AnimatorRootIndex))
             return;
     }
     const dynamic_array<uint32_t>& hashes = mesh->GetBoneNameHashes();
     m_AnimatorBoneIndices.resize_uninitialized(hashes.size());
-    if (!animation->MapBoneNameHashes(*animator, hashes.data(), int(hashes.size()), m_AnimatorBoneIndices.data()))
+    if (!animation->BindSkinnedMeshBones(*animator, hashes.data(), int32_t(hashes.size()), m_AnimatorBoneIndices.data()))
         m_AnimatorBoneIndices.clear();
 }
 

@@ -125,7 +125,7 @@ public:
     void CreateCachedAnimatorBinding();
     void ClearCachedAnimatorBinding();
     Object* GetCachedAnimator() const { return m_CachedAnimator; }
-    const dynamic_array<int32_t>& GetAnimatorBoneIndices() const { return m_AnimatorBoneIndices; }
+    const dynamic_array<int16_t>& GetAnimatorBoneIndices() const { return m_AnimatorBoneIndices; }
 
     // ---- Skinning ----
     // The skin matrices of count bones in the root bone's space (its position and rotation), from
@@ -230,6 +230,6 @@ private:
     uintptr_t m_Cloth = 0;
     int32_t m_ManagerSlot = -1;
     Object* m_CachedAnimator = nullptr;
-    dynamic_array<int32_t> m_AnimatorBoneIndices;
-    int32_t m_AnimatorRootIndex = 0;
+    dynamic_array<int16_t> m_AnimatorBoneIndices;
+    int16_t m_AnimatorRootIndex = 0;
 };

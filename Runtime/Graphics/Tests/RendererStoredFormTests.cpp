@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Interfaces/IEnlighten.h"
 #include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Math/Color.h"
@@ -323,7 +324,15 @@ struct RecordingEnlighten : IEnlighten
 
 struct NoAnimation : IAnimation
 {
-    void RegisterBinding(const RTTI&, int32_t, IAnimationBinding*) override {}
+    bool BindSkinnedMeshBones(Object&, const uint32_t*, int32_t, int16_t*) override { return false; }
+    void RegisterAnimationBinding(const RTTI&, int32_t, IAnimationBinding*) override {}
+    JobFence& GetAnimatorJobFence(Object&) override { return fence; }
+    IAnimatedPropertyEvaluator* CreateAnimatedPropertyEvaluator(const dynamic_array<FloatCurve>*, ScriptingObjectPtr) override
+    {
+        return nullptr;
+    }
+    void DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator*& evaluator) override { evaluator = nullptr; }
+    JobFence fence;
 };
 
 // The bindings exist only with an animation module: the test gives them one when none is built in.

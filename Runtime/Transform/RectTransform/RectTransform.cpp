@@ -485,7 +485,7 @@ IAnimationBinding* RectTransform::SetupPropertyBinding()
     if (animation == nullptr || s_PropertyBinding != nullptr || factory.make == nullptr)
         return s_PropertyBinding;
     s_PropertyBinding = factory.make(kRectTransformProperties, int(sizeof(kRectTransformProperties) / sizeof(kRectTransformProperties[0])));
-    animation->RegisterBinding(*GetTypeStatic(), kRectTransformBindingKind, s_PropertyBinding);
+    animation->RegisterAnimationBinding(*GetTypeStatic(), kRectTransformBindingKind, s_PropertyBinding);
     return s_PropertyBinding;
 }
 
