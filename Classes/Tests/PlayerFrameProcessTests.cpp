@@ -123,6 +123,38 @@ std::vector<std::string> PlayLines(const std::string& output)
                 lines.push_back(line);
     return lines;
 }
+
+// A file of the game's sources, as text.
+std::string GameSource(const char* name)
+{
+    std::ifstream in(std::string(ZELKO_ASSETS_FOLDER "/Content/") + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every occurrence of one text replaced by another.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The game's managers and sun with hard sun shadows switched on, collected in screen space with
+// the tiers' cascades, whatever the game's own data says.
+std::map<std::string, std::string> GameSourcesWithSunShadows()
+{
+    std::string managers = GameSource("Managers.settings");
+    managers = ReplaceAll(managers, "\"hasShadows\": false", "\"hasShadows\": true");
+    managers = ReplaceAll(managers, "\"useCascadedShadowMaps\": false", "\"useCascadedShadowMaps\": true");
+    managers = ReplaceAll(managers, "\"m_ScreenSpaceShadows\": {\"m_Mode\": 0}",
+                          "\"m_ScreenSpaceShadows\": {\"m_Mode\": 1, \"m_Shader\": \"Shaders/Internal-ScreenSpaceShadows.shader\"}");
+    std::string sun = GameSource("Prefabs/Sun.prefab");
+    if (sun.find("\"m_Shadows\"") == std::string::npos)
+        sun = ReplaceAll(sun, "\"m_Intensity\": 1}", "\"m_Intensity\": 1, \"m_Shadows\": {\"m_Type\": 1}}");
+    return {{"Content/Managers.settings", managers}, {"Content/Prefabs/Sun.prefab", sun}};
+}
 }
 
 // The recorded intro played into world 1 level 1: the title menu (on screen from frame 95) at
@@ -347,6 +379,77 @@ TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLamp
         }
     EXPECT_EQ(wrong, 0u) << "first pixel off the plates that is not the background: " << first;
     EXPECT_EQ(seeThrough, 0u) << "first pixel whose alpha is not 255: " << firstSeeThrough;
+}
+
+// A shadowed scene shows the same pixels whatever camera render came before it in the frame: a
+// ball held 1 unit over the lit scene's plate under the game's sun with shadows on, seen by the
+// lit scene's camera, alone and after a camera of depth -1 that draws another shadowed plate far
+// away. (The camera fade centre of that earlier render once reached the collector of the next and
+// faded its shadows out.) The shadows are there: the ball's shadow on the plate is darker than
+// the sun alone lights it.
+TEST(PlayerFrameProcess, AShadowedSceneDrawsTheSameAfterAnotherCamerasShadowedRender)
+{
+    const float top = 0.1f, ballHeight = 1.0f;
+    auto sceneText = [&](bool early) {
+        std::ostringstream scene;
+        scene << R"({"objects": [)";
+        if (early)
+            scene << R"(
+        {"name": "Early", "position": [300, 10, 0], "rotation": [90, 0, 0], "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2,
+            "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}, "near clip plane": 0.3, "far clip plane": 100,
+            "field of view": 60, "m_Depth": -1, "m_HDR": false, "m_AllowMSAA": false}}]},)";
+        scene << R"(
+        {"name": "Eye", "position": [0, 10, 0], "rotation": [90, 0, 0], "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2,
+            "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100,
+            "field of view": 60, "m_HDR": false, "m_AllowMSAA": false}}]},
+        {"prefab": "Prefabs/Sun.prefab"})";
+        for (int x : {0, 300})
+            scene << R"(,
+        {"name": "Ball)" << x << R"(", "position": [)" << x << ", " << top + ballHeight << R"(, 0], "components": [
+                {"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Ball.mesh"}},
+                {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/BallSkin.material"]}}]},
+        {"name": "Plate)" << x << R"(", "position": [)" << x << R"(, 0, 0], "scale": [2, 1, 2], "components": [
+                {"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Box-1.2x0.2x1.2.mesh"}},
+                {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Plate.material"]}}]})";
+        scene << R"(
+        ], "renderSettings": {"m_Fog": false, "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.2, "g": 0.25, "b": 0.3, "a": 1},
+            "m_Sun": "Sun:Light"}})";
+        return scene.str();
+    };
+    std::map<std::string, std::string> sources = GameSourcesWithSunShadows();
+    sources["Content/Materials/Plate.material"] = R"({"shader": "Standard", "floats": {"_Glossiness": 0}, "colors": {"_Color": [0.8, 0.6, 0.4, 0.5]}})";
+    RGBAImage frames[2];
+    for (int early = 0; early < 2; ++early)
+    {
+        TemporaryFolder bundle("shadowhistory");
+        ASSERT_TRUE(MakeOneSceneBundle(bundle, sceneText(early != 0), sources));
+        std::string output;
+        ASSERT_TRUE(RunAndCapture(bundle.Path(), "-frame-count 8 -no-frame-pacing", 5, &frames[early], &output)) << output;
+        ASSERT_EQ(frames[early].width, kWidth);
+        ASSERT_EQ(frames[early].height, kHeight);
+    }
+    const ImageComparison comparison = CompareImages(frames[1], frames[0]);
+    EXPECT_EQ(comparison.pixelsOverTolerance, 0u) << "the largest difference is " << comparison.largestDifference;
+
+    // Where the ray from the ball's centre along the sun's direction (pitched down, then turned
+    // about the vertical) meets the plate, the plate is darker than the sun alone would light it.
+    using namespace LitTestScene;
+    const float sunPitch = 50.0f * kDegrees, sunYaw = -30.0f * kDegrees;
+    const float sun[3] = {1.0f, 0.96f, 0.88f};
+    const Vector3f toward(std::sin(sunYaw) * std::cos(sunPitch), -std::sin(sunPitch), std::cos(sunYaw) * std::cos(sunPitch));
+    const float along = ballHeight / -toward.y;
+    ScreenManager& screen = ScreenManager::Instance();
+    const int screenWidth = screen.GetWidth(), screenHeight = screen.GetHeight();
+    screen.SetRenderingSize(kWidth, kHeight);
+    GameObject* eye = CreateGameObject("Eye", true, "Transform", "Camera", nullptr);
+    PlaceEye(*eye->QueryComponent<Camera>());
+    const Pixel shadowed = PixelOf(*eye->QueryComponent<Camera>(), Vector3f(toward.x * along, top, toward.z * along), kHeight);
+    DestroyObjectImmediately(eye);
+    screen.SetRenderingSize(screenWidth, screenHeight);
+    const uint8_t* pixel = frames[0].At(shadowed.x, shadowed.row);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_LT(float(pixel[c]) + 8.0f, ExpectedByte(kAlbedo[c] * (kAmbient[c] + SunNDotL() * sun[c])))
+            << "the shadow at " << shadowed.x << ", " << shadowed.row << ", channel " << c;
 }
 
 // The window needs no display server under SDL's offscreen video driver, which gives a real OpenGL
