@@ -87,6 +87,8 @@ public:
     // One batch more in the frame's statistics, alike on every device: in line, as binds and the
     // draws that repeat a bind count one each.
     void AddBatchStatistic() { ++m_Stats.batches; }
+    // Caster draws of a shadow map more: the drawing jobs run one after another on the device.
+    void AddShadowCasterStatistic(int32_t count) { m_Stats.shadowCasters += count; }
 
     // The bodies every device shares, by interface (declared there, documented there); a device
     // overrides them again where it must.

@@ -363,6 +363,8 @@ struct GfxDeviceStats
     int32_t dynamicBatchedPrimitives = 0;
     int32_t dynamicBatchedVertices = 0;
     uint64_t dynamicBatchingTicks = 0;
+    // The caster draws the shadow maps sorted, one per caster part.
+    int32_t shadowCasters = 0;
     float gpuSeconds = 0.0f;
     double gpuStartTime = 0.0;
     uint8_t gpuTimeRunning = 0;
