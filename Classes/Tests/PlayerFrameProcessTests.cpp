@@ -136,6 +136,32 @@ std::string GameSource(const char* name)
     return text.str();
 }
 
+// The lit scene's camera on a screen of the reference frames' size, as the player's camera of such
+// a scene sees it, for the tests to find where world points land; the screen's size comes back
+// when it goes.
+class LitEyeOnScreen
+{
+public:
+    LitEyeOnScreen()
+        : m_Screen(ScreenManager::Instance()), m_Width(m_Screen.GetWidth()), m_Height(m_Screen.GetHeight())
+    {
+        m_Screen.SetRenderingSize(kWidth, kHeight);
+        m_Eye = CreateGameObject("Eye", true, "Transform", "Camera", nullptr);
+        LitTestScene::PlaceEye(*m_Eye->QueryComponent<Camera>());
+    }
+    ~LitEyeOnScreen()
+    {
+        DestroyObjectImmediately(m_Eye);
+        m_Screen.SetRenderingSize(m_Width, m_Height);
+    }
+    const Camera& GetCamera() const { return *m_Eye->QueryComponent<Camera>(); }
+
+private:
+    ScreenManager& m_Screen;
+    int m_Width, m_Height;
+    GameObject* m_Eye = nullptr;
+};
+
 // The game's managers with "hasShadows" off in the build settings, all else as the game has them.
 std::string GameManagersWithoutShadows()
 {
@@ -296,12 +322,8 @@ TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLamp
     ASSERT_EQ(frame.height, kHeight);
 
     // Where the player's camera puts the plates on its screen: the same camera here.
-    ScreenManager& screen = ScreenManager::Instance();
-    const int screenWidth = screen.GetWidth(), screenHeight = screen.GetHeight();
-    screen.SetRenderingSize(kWidth, kHeight);
-    GameObject* eye = CreateGameObject("Eye", true, "Transform", "Camera", nullptr);
-    Camera& camera = *eye->QueryComponent<Camera>();
-    PlaceEye(camera);
+    const LitEyeOnScreen view;
+    const Camera& camera = view.GetCamera();
     auto onScreen = [&](const Vector3f& world) { return PixelOf(camera, world, kHeight); };
     const Pixel centres[2] = {onScreen(Vector3f(plateX[0], top, 0)), onScreen(Vector3f(plateX[1], top, 0))};
     // Each plate's corners bound what it covers, a pixel more for the rasteriser's edges.
@@ -325,8 +347,6 @@ TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLamp
                 }
         covered[p] = Bounds{left - 1, right + 1, low - 1, high + 1};
     }
-    DestroyObjectImmediately(eye);
-    screen.SetRenderingSize(screenWidth, screenHeight);
 
     float lit[3], lampLit[3];
     // The attenuation texture holds the falloff at 1024 squared distances over the squared range.
@@ -432,16 +452,10 @@ TEST(PlayerFrameProcess, TheGamesSunShadowsABallOnAPlateByItsStrengthWhateverCam
     const float strength = 0.8f;
     const Vector3f toward(std::sin(sunYaw) * std::cos(sunPitch), -std::sin(sunPitch), std::cos(sunYaw) * std::cos(sunPitch));
     const float along = ballHeight / -toward.y;
-    ScreenManager& screen = ScreenManager::Instance();
-    const int screenWidth = screen.GetWidth(), screenHeight = screen.GetHeight();
-    screen.SetRenderingSize(kWidth, kHeight);
-    GameObject* eye = CreateGameObject("Eye", true, "Transform", "Camera", nullptr);
-    Camera& camera = *eye->QueryComponent<Camera>();
-    PlaceEye(camera);
+    const LitEyeOnScreen view;
+    const Camera& camera = view.GetCamera();
     const Pixel shadowed = PixelOf(camera, Vector3f(toward.x * along, top, toward.z * along), kHeight);
     const Pixel away = PixelOf(camera, Vector3f(0.8f, top, -0.8f), kHeight);
-    DestroyObjectImmediately(eye);
-    screen.SetRenderingSize(screenWidth, screenHeight);
     const uint8_t* dark = frames[0].At(shadowed.x, shadowed.row);
     const uint8_t* light = frames[0].At(away.x, away.row);
     for (int c = 0; c < 3; ++c)
