@@ -83,19 +83,22 @@ bool RunAndCapture(const std::string& folder, const std::string& arguments, int 
     return true;
 }
 
-// The game's sources in the bundle folder with their scenes replaced by the one given, built into
-// its Data, and the player beside it.
+// The game's sources in the bundle folder with their scenes replaced by the one given (an empty
+// one keeps the game's scenes), built into its Data, and the player beside it.
 ::testing::AssertionResult MakeOneSceneBundle(const TemporaryFolder& bundle, const std::string& scene,
                                               const std::map<std::string, std::string>& moreSources = {})
 {
     const fs::path sources = fs::path(bundle.Path()) / "Assets";
     fs::copy(ZELKO_ASSETS_FOLDER, sources, fs::copy_options::recursive);
-    const fs::path scenes = sources / "Content/Scenes";
-    for (const fs::directory_entry& entry : fs::directory_iterator(scenes))
-        fs::remove(entry.path());
-    std::ofstream(scenes / "Only.scene") << scene;
-    std::ofstream(sources / "Content/Scenes.list") << "Scenes/Only.scene\n";
-    std::ofstream(sources / "Content/RequiredNames.list") << "";
+    if (!scene.empty())
+    {
+        const fs::path scenes = sources / "Content/Scenes";
+        for (const fs::directory_entry& entry : fs::directory_iterator(scenes))
+            fs::remove(entry.path());
+        std::ofstream(scenes / "Only.scene") << scene;
+        std::ofstream(sources / "Content/Scenes.list") << "Scenes/Only.scene\n";
+        std::ofstream(sources / "Content/RequiredNames.list") << "";
+    }
     for (const auto& [name, text] : moreSources)
         std::ofstream(sources / name) << text;
     RegisterAllInternalCalls();
@@ -122,6 +125,52 @@ std::vector<std::string> PlayLines(const std::string& output)
             if (line.rfind(start, 0) == 0)
                 lines.push_back(line);
     return lines;
+}
+
+// A file of the game's sources, as text.
+std::string GameSource(const char* name)
+{
+    std::ifstream in(std::string(ZELKO_ASSETS_FOLDER "/Content/") + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The lit scene's camera on a screen of the reference frames' size, as the player's camera of such
+// a scene sees it, for the tests to find where world points land; the screen's size comes back
+// when it goes.
+class LitEyeOnScreen
+{
+public:
+    LitEyeOnScreen()
+        : m_Screen(ScreenManager::Instance()), m_Width(m_Screen.GetWidth()), m_Height(m_Screen.GetHeight())
+    {
+        m_Screen.SetRenderingSize(kWidth, kHeight);
+        m_Eye = CreateGameObject("Eye", true, "Transform", "Camera", nullptr);
+        LitTestScene::PlaceEye(*m_Eye->QueryComponent<Camera>());
+    }
+    ~LitEyeOnScreen()
+    {
+        DestroyObjectImmediately(m_Eye);
+        m_Screen.SetRenderingSize(m_Width, m_Height);
+    }
+    const Camera& GetCamera() const { return *m_Eye->QueryComponent<Camera>(); }
+
+private:
+    ScreenManager& m_Screen;
+    int m_Width, m_Height;
+    GameObject* m_Eye = nullptr;
+};
+
+// The game's managers with "hasShadows" off in the build settings, all else as the game has them.
+std::string GameManagersWithoutShadows()
+{
+    std::string managers = GameSource("Managers.settings");
+    const std::string on = "\"hasShadows\": true";
+    const size_t at = managers.find(on);
+    if (at != std::string::npos)
+        managers.replace(at, on.size(), "\"hasShadows\": false");
+    return managers;
 }
 }
 
@@ -273,12 +322,8 @@ TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLamp
     ASSERT_EQ(frame.height, kHeight);
 
     // Where the player's camera puts the plates on its screen: the same camera here.
-    ScreenManager& screen = ScreenManager::Instance();
-    const int screenWidth = screen.GetWidth(), screenHeight = screen.GetHeight();
-    screen.SetRenderingSize(kWidth, kHeight);
-    GameObject* eye = CreateGameObject("Eye", true, "Transform", "Camera", nullptr);
-    Camera& camera = *eye->QueryComponent<Camera>();
-    PlaceEye(camera);
+    const LitEyeOnScreen view;
+    const Camera& camera = view.GetCamera();
     auto onScreen = [&](const Vector3f& world) { return PixelOf(camera, world, kHeight); };
     const Pixel centres[2] = {onScreen(Vector3f(plateX[0], top, 0)), onScreen(Vector3f(plateX[1], top, 0))};
     // Each plate's corners bound what it covers, a pixel more for the rasteriser's edges.
@@ -302,8 +347,6 @@ TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLamp
                 }
         covered[p] = Bounds{left - 1, right + 1, low - 1, high + 1};
     }
-    DestroyObjectImmediately(eye);
-    screen.SetRenderingSize(screenWidth, screenHeight);
 
     float lit[3], lampLit[3];
     // The attenuation texture holds the falloff at 1024 squared distances over the squared range.
@@ -347,6 +390,131 @@ TEST(PlayerFrameProcess, LitPlatesShowTheirColourUnderTheAmbientTheSunAndTheLamp
         }
     EXPECT_EQ(wrong, 0u) << "first pixel off the plates that is not the background: " << first;
     EXPECT_EQ(seeThrough, 0u) << "first pixel whose alpha is not 255: " << firstSeeThrough;
+}
+
+// The game's sun shadows a scene built from its own managers, sun, ball mesh and ball skin: a ball
+// held 1 unit over the lit scene's plate, seen by the lit scene's camera. The pixel where the ray
+// from the ball's centre along the sun's direction meets the plate shows the plate under the
+// ambient and what the shadow leaves of the sun; a pixel of the plate away from the shadow shows
+// it under the ambient and the whole sun, as with "hasShadows" off. The same frame comes after a
+// camera of depth -1 that draws another shadowed plate far away: a camera render does not depend
+// on the one before it (that render's fade centre once reached the next one's collector and faded
+// its shadows out).
+TEST(PlayerFrameProcess, TheGamesSunShadowsABallOnAPlateByItsStrengthWhateverCameraDrewBefore)
+{
+    const float top = 0.1f, ballHeight = 1.0f;
+    auto sceneText = [&](bool early) {
+        std::ostringstream scene;
+        scene << R"({"objects": [)";
+        if (early)
+            scene << R"(
+        {"name": "Early", "position": [300, 10, 0], "rotation": [90, 0, 0], "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2,
+            "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1}, "near clip plane": 0.3, "far clip plane": 100,
+            "field of view": 60, "m_Depth": -1, "m_HDR": false, "m_AllowMSAA": false}}]},)";
+        scene << R"(
+        {"name": "Eye", "position": [0, 10, 0], "rotation": [90, 0, 0], "components": [{"class": "Camera", "fields": {"m_ClearFlags": 2,
+            "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100,
+            "field of view": 60, "m_HDR": false, "m_AllowMSAA": false}}]},
+        {"prefab": "Prefabs/Sun.prefab"})";
+        for (int x : {0, 300})
+            scene << R"(,
+        {"name": "Ball)" << x << R"(", "position": [)" << x << ", " << top + ballHeight << R"(, 0], "components": [
+                {"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Ball.mesh"}},
+                {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/BallSkin.material"]}}]},
+        {"name": "Plate)" << x << R"(", "position": [)" << x << R"(, 0, 0], "scale": [2, 1, 2], "components": [
+                {"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Box-1.2x0.2x1.2.mesh"}},
+                {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Plate.material"]}}]})";
+        scene << R"(
+        ], "renderSettings": {"m_Fog": false, "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.2, "g": 0.25, "b": 0.3, "a": 1},
+            "m_Sun": "Sun:Light"}})";
+        return scene.str();
+    };
+    const std::map<std::string, std::string> sources = {
+        {"Content/Materials/Plate.material", R"({"shader": "Standard", "floats": {"_Glossiness": 0}, "colors": {"_Color": [0.8, 0.6, 0.4, 0.5]}})"}};
+    RGBAImage frames[2];
+    for (int early = 0; early < 2; ++early)
+    {
+        TemporaryFolder bundle("shadowhistory");
+        ASSERT_TRUE(MakeOneSceneBundle(bundle, sceneText(early != 0), sources));
+        std::string output;
+        ASSERT_TRUE(RunAndCapture(bundle.Path(), "-frame-count 8 -no-frame-pacing", 5, &frames[early], &output)) << output;
+        ASSERT_EQ(frames[early].width, kWidth);
+        ASSERT_EQ(frames[early].height, kHeight);
+    }
+    const ImageComparison comparison = CompareImages(frames[1], frames[0]);
+    EXPECT_EQ(comparison.pixelsOverTolerance, 0u) << "the largest difference is " << comparison.largestDifference;
+
+    // The sun of Sun.prefab: its rotation (pitched down, then turned about the vertical), colour
+    // and shadow strength.
+    using namespace LitTestScene;
+    const float sunPitch = 50.0f * kDegrees, sunYaw = -30.0f * kDegrees;
+    const float sun[3] = {1.0f, 0.96f, 0.88f};
+    const float strength = 0.8f;
+    const Vector3f toward(std::sin(sunYaw) * std::cos(sunPitch), -std::sin(sunPitch), std::cos(sunYaw) * std::cos(sunPitch));
+    const float along = ballHeight / -toward.y;
+    const LitEyeOnScreen view;
+    const Camera& camera = view.GetCamera();
+    const Pixel shadowed = PixelOf(camera, Vector3f(toward.x * along, top, toward.z * along), kHeight);
+    const Pixel away = PixelOf(camera, Vector3f(0.8f, top, -0.8f), kHeight);
+    const uint8_t* dark = frames[0].At(shadowed.x, shadowed.row);
+    const uint8_t* light = frames[0].At(away.x, away.row);
+    for (int c = 0; c < 3; ++c)
+    {
+        const float sunTerm = SunNDotL() * sun[c];
+        EXPECT_NEAR(float(dark[c]), ExpectedByte(kAlbedo[c] * (kAmbient[c] + (1.0f - strength) * sunTerm)), 3.0f)
+            << "the shadow at " << shadowed.x << ", " << shadowed.row << ", channel " << c;
+        EXPECT_NEAR(float(light[c]), ExpectedByte(kAlbedo[c] * (kAmbient[c] + sunTerm)), 1.0f)
+            << "the plate in the sun at " << away.x << ", " << away.row << ", channel " << c;
+    }
+}
+
+// The recorded intro into the first level played with the game's data and with data built from
+// the same sources with "hasShadows" off: shadows change nothing the game simulates (every scene,
+// the match and the goal come at the same frames), and they only darken. At frame 725 the
+// zoomed-out camera is beyond the quality level's shadow distance, so the darkened pixels are
+// counted at 760, where the camera follows the first actor over the board. (The state hashes
+// differ: they hold the transforms' instance IDs, and the shadow maps' pooled textures take IDs
+// before the scenes' later objects are made.)
+TEST(PlayerFrameProcess, TheSunsShadowsOnlyDarkenTheFirstLevelAndChangeNothingItSimulates)
+{
+    std::string folder = ZELKO_PLAYER_PATH;
+    folder.erase(folder.rfind('/'));
+    TemporaryFolder unshadowed("unshadowed");
+    ASSERT_TRUE(MakeOneSceneBundle(unshadowed, "", {{"Content/Managers.settings", GameManagersWithoutShadows()}}));
+    std::vector<RGBAImage> frames[2];
+    std::vector<std::string> played[2];
+    for (int shadows = 0; shadows < 2; ++shadows)
+    {
+        std::string output;
+        ASSERT_TRUE(RunAndCapture(shadows != 0 ? folder : unshadowed.Path(),
+                                  "-play-trace -no-frame-pacing -draw-captured-only -input-events " ZELKO_ASSETS_FOLDER
+                                  "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761",
+                                  {725, 760}, &frames[shadows], &output))
+            << output;
+        played[shadows] = PlayLines(output);
+    }
+    EXPECT_GE(played[1].size(), 8u);
+    EXPECT_EQ(played[1], played[0]);
+    for (size_t f = 0; f < 2; ++f)
+    {
+        SCOPED_TRACE(f == 0 ? "frame 725" : "frame 760");
+        ASSERT_EQ(frames[1][f].pixels.size(), frames[0][f].pixels.size());
+        size_t brighter = 0, darker = 0;
+        for (size_t p = 0; p < frames[0][f].pixels.size(); p += 4)
+        {
+            int sum = 0;
+            for (size_t c = 0; c < 3; ++c)
+            {
+                const int difference = int(frames[1][f].pixels[p + c]) - int(frames[0][f].pixels[p + c]);
+                brighter += difference > 2 ? 1 : 0;
+                sum += difference;
+            }
+            darker += sum < -8 ? 1 : 0;
+        }
+        EXPECT_EQ(brighter, 0u) << "channels brighter by more than 2 with shadows";
+        if (f == 1)
+            EXPECT_GE(darker, 2000u) << "pixels darker by more than 8 with shadows";
+    }
 }
 
 // The window needs no display server under SDL's offscreen video driver, which gives a real OpenGL

@@ -49,7 +49,7 @@ struct GlobalCallbacks
     CallbackArray<bool> audioConfigurationChanged;
     CallbackArray<uint32_t, uint64_t, uint64_t> servicesEvent;         // analytics session state, session id, elapsed ms
     CallbackArray<bool> pauseChanged;
-    CallbackArray<> unusedArray34;
+    CallbackArray<const void*, const void*> culledShadowCasters;       // a light's five caster lists, the scene's culling parameters
     CallbackArray<> lowMemory;
     CallbackArray<> playerShutdown;
     CallbackArray<> unusedArray37;

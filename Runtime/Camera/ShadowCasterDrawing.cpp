@@ -108,6 +108,7 @@ void RenderShadowCastersJob(int splitIndex, const ShadowCullData& shadowCullData
         }
     }
     SortShadowCasterEntries(entries, int32_t(n));
+    device.AddShadowCasterStatistic(int32_t(n));
 
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedWorld = device.GetWorldMatrix();

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/ShadowMapRendering.h"
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
@@ -674,6 +675,7 @@ ShadowMapJobHeader* SetupShadowMapJobHeader(CullResults& results, const ActiveLi
         return nullptr;
     LightShadowCasterCulling& record = results.shadowCasterCullings[size_t(visibleLight.shadowIndex)];
     SyncFence(record.fence);
+    GetGlobalCallbacks().culledShadowCasters.Invoke(record.casterLists, &record.cullingParameters);
 
     const QualitySettings* qualitySettings = GetQualitySettingsPtr();
     const QualitySetting quality = qualitySettings != nullptr ? qualitySettings->GetCurrent() : QualitySetting();

@@ -90,6 +90,8 @@ public:
     // draws that repeat a bind count one each.
     void AddBatchStatistic() { ++m_Stats.batches; }
     void AddSkinnedMeshStatistic(int vertexCount) { ++m_Stats.skinnedMeshes, m_Stats.skinnedVertices += vertexCount; }
+    // Caster draws of a shadow map more: the drawing jobs run one after another on the device.
+    void AddShadowCasterStatistic(int32_t count) { m_Stats.shadowCasters += count; }
 
     // The bodies every device shares, by interface (declared there, documented there); a device
     // overrides them again where it must.

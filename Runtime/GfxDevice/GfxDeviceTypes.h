@@ -366,6 +366,8 @@ struct GfxDeviceStats
     // Meshes skinned on the GPU and their vertices.
     int32_t skinnedMeshes = 0;
     int64_t skinnedVertices = 0;
+    // The caster draws the shadow maps sorted, one per caster part.
+    int32_t shadowCasters = 0;
     float gpuSeconds = 0.0f;
     double gpuStartTime = 0.0;
     uint8_t gpuTimeRunning = 0;

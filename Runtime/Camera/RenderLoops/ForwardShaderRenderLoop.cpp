@@ -632,11 +632,13 @@ void CollectForwardShadows(ForwardShaderRenderLoop& loop, const RenderNode* node
         return;
     if (IsGfxDevice())
     {
+        // The fade centre is this camera's before any map is drawn: the screen-space collector
+        // fades by it, and a value left by an earlier camera render made a frame depend on the
+        // frames drawn before it.
+        PublishForwardShadowFade(GetGfxDevice(), shadow, loop.shadowFadeParams);
         // The maps are drawn with a copy of the global context, so that the keywords they set
         // stay with them; the camera's target and matrices come back afterwards.
-        float fade[2] = {0.0f, 0.0f};
-        Vector4f centerAndType;
-        GetShadowFadeCenterAndType(shadow, centerAndType, fade[0], fade[1]);
+        const float* fade = loop.shadowFadeParams;
         ShaderContext shadowContext;
         shadowContext.CopyFrom(GetGlobalShaderContext());
         bool drew = false;
@@ -661,8 +663,6 @@ void CollectForwardShadows(ForwardShaderRenderLoop& loop, const RenderNode* node
     if (build != nullptr && quality != nullptr &&
         SoftShadowsEnabled(build->hasShadows, build->hasSoftShadows, quality->GetCurrent().shadows, quality->GetCurrentShadowDistance()))
         loop.flags |= ForwardShaderRenderLoop::kSoftShadows;
-    if (IsGfxDevice())
-        PublishForwardShadowFade(GetGfxDevice(), shadow, loop.shadowFadeParams);
     loop.shadowCameraFar = camera.GetFar();
 }
 

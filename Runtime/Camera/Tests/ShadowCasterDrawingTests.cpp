@@ -249,17 +249,20 @@ TEST_F(ShadowCasterDrawingTest, CastersDrawInKeyOrderSharingBindsUntilBiasOrWind
     EXPECT_EQ(slope, 0.0f);
 }
 
-// Only casters whose mask holds the split's bit draw (the given masks over the cascade masks); a
-// split with none changes no device state and no keyword.
+// Only casters whose mask holds the split's bit draw (the given masks over the cascade masks), each
+// counted in the frame's shadow-caster statistic; a split with none changes no device state and no
+// keyword.
 TEST_F(ShadowCasterDrawingTest, ASplitDrawsTheCastersOfItsMaskAndAnEmptySplitTouchesNothing)
 {
     AddCaster(0.2f, 1, 0, 1);
     AddCaster(0.4f, 1, 0, 2);
     AddCaster(0.6f, 1, 0, 3);
+    m_Device.ResetFrameStats();
     EXPECT_EQ(Run(0), (std::vector<int>{0, 2}));
     EXPECT_EQ(Run(1), (std::vector<int>{1, 2}));
     const uint8_t faceMasks[] = {0, 1, 0};
     EXPECT_EQ(Run(0, faceMasks), (std::vector<int>{1}));
+    EXPECT_EQ(m_Device.GetFrameStats().shadowCasters, 5);
 
     const ShaderKeywordSet keywords = m_Context.m_Keywords;
     m_Device.ClearRecords();

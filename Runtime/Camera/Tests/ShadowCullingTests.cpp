@@ -1,6 +1,7 @@
 // Shadow culling: the per-cull shadow record and its cull sphere, the planes around a light's
 // casters, the caster tests by casting mode, lightmapping and layer distance, and the per-light
 // caster lists the culling jobs build, compacted over several blocks.
+#include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ShadowCulling.h"
@@ -421,9 +422,22 @@ TEST_F(CasterCullingFixture, AllKindsEmptyGiveTheIncomingFence)
 }
 
 // No map without receivers, without a caster culling record or without casters: the light is
-// lit without shadows.
+// lit without shadows. A light with a record tells the culled-shadow-casters callbacks its lists
+// once its culling is done, casters or not.
 TEST_F(CasterCullingFixture, AShadowMapNeedsReceiversARecordAndCasters)
 {
+    struct Heard
+    {
+        int calls = 0;
+        const void* lists = nullptr;
+        static void Hear(const void* self, const void* lists, const void*)
+        {
+            Heard& heard = *static_cast<Heard*>(const_cast<void*>(self));
+            ++heard.calls;
+            heard.lists = lists;
+        }
+    } heard;
+    GetGlobalCallbacks().culledShadowCasters.Register(&Heard::Hear, &heard);
     SetUpResults(MakeCamera(Vector3f(0, 0, 0), 60.0f, false, 0.3f, 50.0f), 20.0f);
     TestLightRecord sun(1, Vector3f(0, 10, 0), Vector3f(0, -1, 0));
     sun->m_Shadows.m_Type = 1;
@@ -436,7 +450,11 @@ TEST_F(CasterCullingFixture, AShadowMapNeedsReceiversARecordAndCasters)
     EXPECT_EQ(SetupShadowMapJobHeader(results, results.visibleLights.lights[0], &nothing), nullptr) << "no receivers";
     EXPECT_EQ(SetupShadowMapJobHeader(results, results.visibleLights.lights[0], nullptr), nullptr);
     EXPECT_EQ(SetupShadowMapJobHeader(results, results.visibleLights.lights[1], &receivers), nullptr) << "no record";
+    EXPECT_EQ(heard.calls, 0);
     EXPECT_EQ(SetupShadowMapJobHeader(results, results.visibleLights.lights[0], &receivers), nullptr) << "no casters";
+    GetGlobalCallbacks().culledShadowCasters.Unregister(&Heard::Hear, &heard);
+    EXPECT_EQ(heard.calls, 1);
+    EXPECT_EQ(heard.lists, results.shadowCasterCullings[0].casterLists);
 }
 
 TEST_F(CasterCullingFixture, TheCullingCallbackMayDropDirectionalCasters)

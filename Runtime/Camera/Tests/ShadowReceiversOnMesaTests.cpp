@@ -262,17 +262,18 @@ protected:
     static Tessik::Pass& Pass(Shader* shader, int index) { return *shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(index); }
     GfxDeviceGLES& Device() { return **m_Mesa; }
 
-    // A pooled depth map of the shadow-map format cleared far, with the square cleared near.
-    RenderTexture* MakeShadowMap()
+    // A pooled depth map of the shadow-map format cleared far, with the square cleared near
+    // (both on the ground's side of 0.5 that lights or shadows it).
+    RenderTexture* MakeShadowMap(float far = 1.0f, float near = 0.0f)
     {
         RenderTexture* map = GetRenderBufferManager().GetTempBuffer(kMapSide, kMapSide, 1, kRTFormatShadowMap, 1, 0, 1, 0);
         EXPECT_NE(map, nullptr);
         if (map == nullptr)
             return nullptr;
         EXPECT_TRUE(RenderTexture::SetActive(map));
-        Device().Clear(kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        Device().Clear(kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 0), far, 0);
         Device().SetScissorRect(GfxDisplayRect{kSquareFirst, kSquareFirst, kSquareSide, kSquareSide});
-        Device().Clear(kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 0), 0.0f, 0);
+        Device().Clear(kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 0), near, 0);
         Device().DisableScissor();
         return map;
     }
@@ -494,6 +495,35 @@ TEST_F(ShadowReceiversOnMesa, TheCollectedShadowDarkensThePlateWhereTheMapsSquar
     ExpectPixel(frame, kInShadow, inShadow, "the plate in the shadow");
     ExpectPixel(frame, kOutOfShadow, outside, "the plate in the sun");
     EXPECT_TRUE(MatchesReference(frame, ZELKO_CAMERA_REFERENCES_FOLDER "/ShadowCollectedOnPlate.png"));
+    EXPECT_EQ(m_Mesa->log.Text(), "");
+}
+
+// A map the pool hands back, refiltered as the map drawing does, still compares: the collector's
+// terms are the lit and shadowed ones, not the map's depths 0.7 and 0.3 read as terms (the
+// device's sampler update once switched comparison off, so every frame after a map's first read
+// depths as shadows).
+TEST_F(ShadowReceiversOnMesa, APooledMapHandedBackAndRefilteredStillCompares)
+{
+    Device().BeginFrame();
+    MakeCameraDepth();
+    RenderTexture* first = MakeShadowMap(0.7f, 0.3f);
+    ASSERT_NE(first, nullptr);
+    first->SetFilterMode(kTexFilterBilinear);
+    GetRenderBufferManager().ReleaseTempBuffer(first);
+    RenderTexture* map = MakeShadowMap(0.7f, 0.3f);
+    ASSERT_EQ(map, first) << "the pool gives the same map back";
+    map->SetFilterMode(kTexFilterBilinear);
+    SetUpCameraAndShadowValues();
+    RenderTexture* collected = RenderScreenSpaceShadows(*m_Camera, nullptr, map, 1, 0, GetGlobalShaderContext(), 0);
+    ASSERT_NE(collected, nullptr) << m_Mesa->log.Text();
+    std::vector<uint8_t> rows(size_t(kSide) * kSide * 4);
+    ASSERT_TRUE(Device().ReadbackImage(0, 0, kSide, kSide, rows.data()));
+    Device().EndFrame();
+    GetRenderBufferManager().ReleaseTempBuffer(collected);
+    const RGBAImage mask = RGBAImage::FromBottomUpRows(kSide, kSide, rows.data());
+    const float shadowed[3] = {1.0f - kStrength, 1.0f - kStrength, 1.0f - kStrength}, lit[3] = {1.0f, 1.0f, 1.0f};
+    ExpectPixel(mask, kInShadow, shadowed, "the collected shadow");
+    ExpectPixel(mask, kOutOfShadow, lit, "the collected light");
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }
 

@@ -872,8 +872,11 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, const GfxTextureParams& 
     if (record == nullptr || record->name == 0)
         return;
     m_StateRecord->SetTexture(record->name, record->target, 0, GLESStateRecord::kNone);
+    // The texture's own comparison mode: a shadow map keeps comparing when its filter or wraps
+    // change (a pooled map given back with its settings reset lost it, and its receivers read
+    // depths as shadow terms); other textures leave the mode as it is.
     const GLESSamplerDescription sampler = {params.filterMode, params.wrapU, params.wrapV, params.wrapW, params.anisoLevel,
-                                            params.mipBias, record->mipCount > 1, 1};
+                                            params.mipBias, record->mipCount > 1, params.shadowSamplingMode};
     m_Api.ApplySamplerState(record->target, sampler, false);
 }
 

@@ -1340,10 +1340,13 @@ TEST_F(BuiltDataTest, EverySceneHoldsOneMainCameraWithItsGUILayer)
     {
         EXPECT_EQ(settings->GetTierSettings(tier).renderingPath, 1) << tier;
         EXPECT_FALSE(settings->GetTierSettings(tier).useHDR) << tier;
-        EXPECT_FALSE(settings->GetTierSettings(tier).useCascadedShadowMaps) << tier;
+        EXPECT_TRUE(settings->GetTierSettings(tier).useCascadedShadowMaps) << tier;
     }
+    // The screen-space shadows slot (type 3) alone is taken: it names the shadow collector.
+    const int screenSpaceShadows = 3;
     for (int type = 0; type < GraphicsSettings::kBuiltinShaderCount; ++type)
-        EXPECT_EQ(settings->GetBuiltinShaderSettings(type).m_Mode, 0) << type;
+        EXPECT_EQ(settings->GetBuiltinShaderSettings(type).m_Mode, type == screenSpaceShadows ? 1 : 0) << type;
+    EXPECT_NE(settings->GetBuiltinShaderSettings(screenSpaceShadows).m_Shader.GetInstanceID(), 0);
     EXPECT_EQ(settings->GetTransparencySortAxis(), Vector3f(0, 0, 1));
     EXPECT_FALSE(settings->GetLightsUseLinearIntensity());
 }
