@@ -171,7 +171,9 @@ uint64_t PlayObserver::HashFrame(MatchView* match)
 {
     FrameHash hash;
     dynamic_array<Object*> found(kMemTempAlloc);
-    // Sorted by instance ID, so the order is the same in every run that made the same objects.
+    // Sorted by instance ID, so the order is the same in every run that made the same objects. The
+    // IDs themselves stay out of the hash: what the renderer makes on the way (pooled textures,
+    // materials) takes IDs too, and a hash of the play must not change with how it was drawn.
     Object::FindObjectsOfType(Transform::GetTypeStatic(), found, true);
     for (Object* object : found)
     {
@@ -179,7 +181,6 @@ uint64_t PlayObserver::HashFrame(MatchView* match)
         Vector3f position;
         Quaternionf rotation;
         transform.GetPositionAndRotation(position, rotation);
-        hash.Add(transform.GetInstanceID());
         hash.Add(position);
         hash.Add(rotation);
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -472,9 +473,8 @@ TEST(PlayerFrameProcess, TheGamesSunShadowsABallOnAPlateByItsStrengthWhateverCam
 // the same sources with "hasShadows" off: shadows change nothing the game simulates (every scene,
 // the match and the goal come at the same frames), and they only darken. At frame 725 the
 // zoomed-out camera is beyond the quality level's shadow distance, so the darkened pixels are
-// counted at 760, where the camera follows the first actor over the board. (The state hashes
-// differ: they hold the transforms' instance IDs, and the shadow maps' pooled textures take IDs
-// before the scenes' later objects are made.)
+// counted at 760, where the camera follows the first actor over the board. The state-hash files of
+// the two runs are equal.
 TEST(PlayerFrameProcess, TheSunsShadowsOnlyDarkenTheFirstLevelAndChangeNothingItSimulates)
 {
     std::string folder = ZELKO_PLAYER_PATH;
@@ -483,18 +483,25 @@ TEST(PlayerFrameProcess, TheSunsShadowsOnlyDarkenTheFirstLevelAndChangeNothingIt
     ASSERT_TRUE(MakeOneSceneBundle(unshadowed, "", {{"Content/Managers.settings", GameManagersWithoutShadows()}}));
     std::vector<RGBAImage> frames[2];
     std::vector<std::string> played[2];
+    std::string stateHashes[2];
     for (int shadows = 0; shadows < 2; ++shadows)
     {
+        const std::string hashFile = unshadowed.PathOf(shadows != 0 ? "shadowed.hash" : "unshadowed.hash");
         std::string output;
         ASSERT_TRUE(RunAndCapture(shadows != 0 ? folder : unshadowed.Path(),
                                   "-play-trace -no-frame-pacing -draw-captured-only -input-events " ZELKO_ASSETS_FOLDER
-                                  "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761",
+                                  "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761 -state-hash " +
+                                      hashFile,
                                   {725, 760}, &frames[shadows], &output))
             << output;
         played[shadows] = PlayLines(output);
+        std::ifstream in(hashFile);
+        stateHashes[shadows].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     EXPECT_GE(played[1].size(), 8u);
     EXPECT_EQ(played[1], played[0]);
+    EXPECT_GT(std::count(stateHashes[1].begin(), stateHashes[1].end(), '\n'), 761) << "a line a frame";
+    EXPECT_TRUE(stateHashes[1] == stateHashes[0]) << "the state hashes of the play differ with shadows";
     for (size_t f = 0; f < 2; ++f)
     {
         SCOPED_TRACE(f == 0 ? "frame 725" : "frame 760");
