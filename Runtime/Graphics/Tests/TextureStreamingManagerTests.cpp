@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Camera/Tests/ActiveLightmapSettings.h"
+#include "Runtime/Camera/Tests/StoredLightmaps.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
@@ -347,23 +348,6 @@ TEST_F(TextureStreamingManagerTest, AStreamedSceneLoadsTheLevelsOfItsCamerasWith
     EXPECT_FALSE(manager.IsResetPending());
 }
 
-namespace
-{
-// The lightmap list alone, as the lightmap settings store it.
-struct StreamingLightmapList
-{
-    dynamic_array<LightmapData> list;
-    static const char* GetTypeString() { return "LightmapSettings"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.SetVersion(11);
-        transfer.Transfer(list, "m_Lightmaps");
-        transfer.Align();
-    }
-};
-}
-
 // A renderer's textures come from its materials through the first texture-coordinate set and from
 // its lightmap (colour and directional maps) through the second, on the mesh of its mesh filter or
 // of its skinned mesh renderer; a lightmap index past the settings' lightmaps offers none, and a
@@ -380,7 +364,7 @@ TEST_F(TextureStreamingManagerTest, LightmapsAndSkinnedMeshesGiveTheirRenderersT
     Texture2D* colour = StreamedWithoutSource(64);
     Texture2D* directional = StreamedWithoutSource(64);
     ActiveLightmapSettings lightmaps;
-    StreamingLightmapList stored;
+    StoredLightmaps stored;
     stored.list.resize_initialized(1);
     stored.list[0].m_Lightmap.SetInstanceID(colour->GetInstanceID());
     stored.list[0].m_DirLightmap.SetInstanceID(directional->GetInstanceID());
