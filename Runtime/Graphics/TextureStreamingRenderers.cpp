@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureStreamingData.h"
@@ -22,6 +24,20 @@ bool TextureStreamingRenderersIsActive(const Renderer& renderer)
 {
     const GameObject* gameObject = renderer.GetGameObjectPtr();
     return gameObject != nullptr && gameObject->IsActive() && renderer.GetEnabled();
+}
+
+// The mesh a renderer's textures are mapped on: its game object's mesh filter's, else its skinned
+// mesh renderer's.
+const Mesh* TextureStreamingRenderersMeshOf(GameObject& gameObject)
+{
+    const MeshFilter* filter = gameObject.QueryComponent<MeshFilter>();
+    InstanceID meshID = filter != nullptr ? filter->GetSharedMesh() : InstanceID(0);
+    if (meshID == InstanceID(0))
+    {
+        const SkinnedMeshRenderer* skinned = gameObject.QueryComponent<SkinnedMeshRenderer>();
+        meshID = skinned != nullptr ? skinned->GetSharedMeshInstanceID() : InstanceID(0);
+    }
+    return dynamic_pptr_cast<Mesh>(Object::IDToPointer(meshID));
 }
 
 bool TextureStreamingRenderersOwns(const dynamic_array<Renderer*>& renderers, const Renderer& renderer)
@@ -107,11 +123,12 @@ void TextureStreamingManager::GatherRendererTextures(int rendererIndex)
 {
     Renderer& renderer = *m_Renderers[size_t(rendererIndex)];
     GameObject* gameObject = renderer.GetGameObjectPtr();
-    const MeshFilter* filter = gameObject != nullptr ? gameObject->QueryComponent<MeshFilter>() : nullptr;
-    const Mesh* mesh = filter != nullptr ? dynamic_pptr_cast<Mesh>(Object::IDToPointer(filter->GetSharedMesh())) : nullptr;
+    const Mesh* mesh = gameObject != nullptr ? TextureStreamingRenderersMeshOf(*gameObject) : nullptr;
     Transform* transform = renderer.GetTransform();
     dynamic_array<RendererTexturePair> pairs(kMemTempAlloc);
-    if (mesh != nullptr && transform != nullptr && mesh->HasChannel(kShaderChannelTexCoord0))
+    const bool set0 = mesh != nullptr && mesh->HasChannel(kShaderChannelTexCoord0);
+    const bool set1 = mesh != nullptr && mesh->HasChannel(kShaderChannelTexCoord1);
+    if (mesh != nullptr && transform != nullptr && (set0 || set1))
     {
         const Matrix4x4f matrix = transform->GetLocalToWorldMatrix();
         float axes = 1.0f;
@@ -120,31 +137,47 @@ void TextureStreamingManager::GatherRendererTextures(int rendererIndex)
             const float x = matrix.Get(0, column), y = matrix.Get(1, column), z = matrix.Get(2, column);
             axes *= std::sqrt(x * x + y * y + z * z);
         }
-        const float meshMetric = mesh->GetMeshMetric(0);
-        for (int m = 0; m < renderer.GetMaterialCount(); ++m)
-        {
-            const Material* material = renderer.GetMaterial(m);
-            if (material == nullptr)
-                continue;
-            for (const auto& entry : material->GetSavedProperties().m_TexEnvs)
+        // A texture counts when it is streamed and registered; the same one may come more than once.
+        const auto offer = [&](InstanceID textureID, float scaleX, float scaleY, float meshMetric) {
+            Texture2D* texture = dynamic_pptr_cast<Texture2D>(Object::IDToPointer(textureID));
+            if (texture == nullptr || !texture->IsMipStreamed())
+                return;
+            const int index = texture->GetStreamingIndex();
+            if (GetStreamedTexture(index) != texture)
+                return;
+            const float s = scaleX * scaleY;
+            float metric = 1.0f;
+            if (s > 1e-6f)
             {
-                Texture2D* texture = dynamic_pptr_cast<Texture2D>(Object::IDToPointer(entry.second.m_Texture.GetInstanceID()));
-                if (texture == nullptr || !texture->IsMipStreamed())
-                    continue;
-                const int index = texture->GetStreamingIndex();
-                if (GetStreamedTexture(index) != texture)
-                    continue;
-                const float s = entry.second.m_Scale.x * entry.second.m_Scale.y;
-                float metric = 1.0f;
-                if (s > 1e-6f)
-                {
-                    metric = meshMetric * axes / s;
-                    if (!(metric >= 1e-6f))
-                        metric = 1.0f;
-                }
-                WritableData().textures[size_t(index)].targetLevel |= StreamingTextureRecord::kRendererFoundBit;
-                pairs.push_back(RendererTexturePair{index, metric});
+                metric = meshMetric * axes / s;
+                if (!(metric >= 1e-6f))
+                    metric = 1.0f;
             }
+            WritableData().textures[size_t(index)].targetLevel |= StreamingTextureRecord::kRendererFoundBit;
+            pairs.push_back(RendererTexturePair{index, metric});
+        };
+        if (set0)
+        {
+            const float meshMetric = mesh->GetMeshMetric(0);
+            for (int m = 0; m < renderer.GetMaterialCount(); ++m)
+            {
+                const Material* material = renderer.GetMaterial(m);
+                if (material == nullptr)
+                    continue;
+                for (const auto& entry : material->GetSavedProperties().m_TexEnvs)
+                    offer(entry.second.m_Texture.GetInstanceID(), entry.second.m_Scale.x, entry.second.m_Scale.y, meshMetric);
+            }
+        }
+        // Lightmaps are mapped through the second set (a mesh without one maps them through its first).
+        const LightmapSettings* lightmaps = GetLightmapSettings();
+        const uint16_t lightmapIndex = renderer.GetLightmapIndex();
+        if (lightmaps != nullptr && lightmapIndex < lightmaps->GetLightmaps().size())
+        {
+            const LightmapData& lightmap = lightmaps->GetLightmaps()[lightmapIndex];
+            const Vector4f& scaleOffset = renderer.GetLightmapTilingOffset();
+            const float meshMetric = mesh->GetMeshMetric(1);
+            offer(lightmap.m_Lightmap.GetInstanceID(), scaleOffset.x, scaleOffset.y, meshMetric);
+            offer(lightmap.m_DirLightmap.GetInstanceID(), scaleOffset.x, scaleOffset.y, meshMetric);
         }
     }
     TextureStreamingData& data = WritableData();

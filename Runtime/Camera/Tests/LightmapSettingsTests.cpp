@@ -6,6 +6,7 @@
 #include "Runtime/Camera/AmbientAndLightmapState.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/Tests/ActiveLightmapSettings.h"
+#include "Runtime/Camera/Tests/StoredLightmaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/TrailRenderer.h"
@@ -154,20 +155,6 @@ struct OlderLightmapSettings
         if (storeUseShadowMaskCapital)
             transfer.Transfer(useShadowMaskCapital, "m_UseShadowMask");
         transfer.Transfer(useShadowmask, "m_UseShadowmask");
-        transfer.Align();
-    }
-};
-
-// The lightmap list alone, as the settings store it.
-struct StoredLightmaps
-{
-    dynamic_array<LightmapData> list;
-    static const char* GetTypeString() { return "LightmapSettings"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.SetVersion(11);
-        transfer.Transfer(list, "m_Lightmaps");
         transfer.Align();
     }
 };

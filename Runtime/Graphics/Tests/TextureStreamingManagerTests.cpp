@@ -1,7 +1,9 @@
 // The texture streaming manager over real textures and renderers: which textures get a streamed
 // record and which only count their bytes, the slots kept when a texture or renderer leaves from
-// the middle, and the frames of a streamed scene: levels chosen by the cameras within the budget,
-// reloads issued a bounded number at a time, and the way back to full resolution.
+// the middle, the textures a renderer shows (its materials' and its lightmap's, on the mesh of its
+// mesh filter or skinned mesh renderer), and the frames of a streamed scene: levels chosen by the
+// cameras within the budget, reloads issued a bounded number at a time, and the way back to full
+// resolution.
 #include "PlatformDependent/dEviruVuzido/Tests/Support/ManagerScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -9,7 +11,10 @@
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Camera/Tests/ActiveLightmapSettings.h"
+#include "Runtime/Camera/Tests/StoredLightmaps.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -18,6 +23,7 @@
 #include "Runtime/Graphics/TextureStreamingData.h"
 #include "Runtime/Graphics/TextureStreamingManager.h"
 #include "Runtime/Graphics/Tests/StreamedTextureForm.h"
+#include "Runtime/Serialization/Tests/StoredTransferSupport.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ZelkoPropertySheet.h"
@@ -340,4 +346,114 @@ TEST_F(TextureStreamingManagerTest, AStreamedSceneLoadsTheLevelsOfItsCamerasWith
     for (Texture2D* texture : textures)
         EXPECT_EQ(manager.GetLoadedLevel(texture), 0);
     EXPECT_FALSE(manager.IsResetPending());
+}
+
+// A renderer's textures come from its materials through the first texture-coordinate set and from
+// its lightmap (colour and directional maps) through the second, on the mesh of its mesh filter or
+// of its skinned mesh renderer; a lightmap index past the settings' lightmaps offers none, and a
+// mesh without a first set offers only the lightmap. Each pair's metric is the mesh's figure for
+// its set times the transform's scale (2 on each axis).
+TEST_F(TextureStreamingManagerTest, LightmapsAndSkinnedMeshesGiveTheirRenderersTextures)
+{
+    m_Caps.Caps().hasTextureStreaming = true;
+    LogCapture log;
+    TextureStreamingManager& manager = GetTextureStreamingManager();
+    StreamingQuadScene scene(*this, 512.0f);
+    ASSERT_TRUE(manager.IsRunning());
+    Texture2D* albedo = StreamedWithoutSource(64);
+    Texture2D* colour = StreamedWithoutSource(64);
+    Texture2D* directional = StreamedWithoutSource(64);
+    ActiveLightmapSettings lightmaps;
+    StoredLightmaps stored;
+    stored.list.resize_initialized(1);
+    stored.list[0].m_Lightmap.SetInstanceID(colour->GetInstanceID());
+    stored.list[0].m_DirLightmap.SetInstanceID(directional->GetInstanceID());
+    ReadTolerantly(*lightmaps.settings, Store(stored));
+    ASSERT_EQ(lightmaps.settings->GetLightmapCount(), 1);
+
+    const Vector3f corners[4] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}};
+    const Vector2f uvs[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const uint32_t triangles[6] = {0, 2, 1, 1, 2, 3};
+    Mesh* bothSets = Mesh::CreateFromScript(nullptr);
+    Mesh* secondSetOnly = Mesh::CreateFromScript(nullptr);
+    for (Mesh* mesh : {bothSets, secondSetOnly})
+    {
+        SetMeshVertices(*mesh, corners, 4);
+        if (mesh == bothSets)
+        {
+            ASSERT_TRUE(SetMeshUV0(*mesh, uvs, 4));
+        }
+        ASSERT_TRUE(SetMeshChannel(*mesh, kShaderChannelTexCoord1, kVertexFormatFloat, 2, uvs, 4));
+        SetMeshTriangles(*mesh, 0, triangles, 6);
+    }
+    Material* material = Material::CreateFromShader(nullptr, 0);
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName(FastPropertyName::Make("_MainTex"))].m_Texture = PPtr<Texture>(albedo->GetInstanceID());
+
+    struct Case
+    {
+        const char* what;
+        bool skinned;
+        const Mesh* mesh;
+        uint16_t lightmapIndex;
+        std::vector<const Texture2D*> textures;
+    } cases[] = {
+        {"mesh filter, both sets, lightmap 0", false, bothSets, 0, {albedo, colour, directional}},
+        {"skinned mesh, both sets, lightmap 0", true, bothSets, 0, {albedo, colour, directional}},
+        {"mesh filter, second set only", false, secondSetOnly, 0, {colour, directional}},
+        {"skinned mesh, lightmap past the list", true, bothSets, 1, {albedo}},
+        {"skinned mesh without a mesh", true, nullptr, 0, {}},
+    };
+    std::vector<GameObject*> objects;
+    std::vector<Renderer*> renderers;
+    for (const Case& c : cases)
+    {
+        GameObject* object = c.skinned ? CreateGameObject("skinned", true, "Transform", "SkinnedMeshRenderer", nullptr)
+                                       : CreateGameObject("quad", true, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        objects.push_back(object);
+        object->GetTransformPtr()->SetLocalScale(Vector3f(2, 2, 2));
+        const InstanceID meshID = c.mesh != nullptr ? c.mesh->GetInstanceID() : 0;
+        Renderer* renderer = nullptr;
+        if (c.skinned)
+        {
+            SkinnedMeshRenderer* skinned = object->QueryComponent<SkinnedMeshRenderer>();
+            skinned->SetSharedMesh(meshID);
+            renderer = skinned;
+        }
+        else
+        {
+            object->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(meshID));
+            renderer = object->QueryComponent<MeshRenderer>();
+        }
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material, 0);
+        renderer->SetLightmapIndex(c.lightmapIndex);
+        renderers.push_back(renderer);
+    }
+    manager.Update(); // gathers the slice
+    manager.SyncJob();
+    const TextureStreamingData& data = manager.GetData();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].what);
+        const int32_t slot = renderers[i]->GetTextureStreamingSlot();
+        ASSERT_GE(slot, 0);
+        const StreamingRendererRecord& record = data.renderers[size_t(slot)];
+        std::vector<int32_t> indices, expected;
+        for (uint32_t p = 0; p < record.GetPairCount(); ++p)
+        {
+            const RendererTexturePair& pair = data.pairs[size_t(record.firstPair) + p];
+            indices.push_back(pair.textureIndex);
+            EXPECT_FLOAT_EQ(pair.metric, 8.0f);
+        }
+        for (const Texture2D* texture : cases[i].textures)
+            expected.push_back(texture->GetStreamingIndex());
+        EXPECT_EQ(indices, expected);
+    }
+    for (const Texture2D* texture : {albedo, colour, directional})
+        EXPECT_NE(data.textures[size_t(texture->GetStreamingIndex())].targetLevel & StreamingTextureRecord::kRendererFoundBit, 0);
+    for (GameObject* object : objects)
+        DestroyObjectImmediately(object);
+    DestroyObjectImmediately(material);
+    DestroyObjectImmediately(secondSetOnly);
+    DestroyObjectImmediately(bothSets);
 }
