@@ -3,22 +3,22 @@
 
 namespace
 {
-LightProbeProxyVolumeManager* s_Manager = nullptr;
+LightProbeProxyVolumeManager* s_ProxyVolumeManager = nullptr;
 }
 
 void LightProbeProxyVolumeManager::InitializeClass()
 {
-    if (s_Manager == nullptr)
-        s_Manager = ZELKO_NEW(LightProbeProxyVolumeManager, kMemRenderer)();
+    if (s_ProxyVolumeManager == nullptr)
+        s_ProxyVolumeManager = ZELKO_NEW(LightProbeProxyVolumeManager, kMemRenderer)();
 }
 
 void LightProbeProxyVolumeManager::CleanupClass()
 {
-    if (s_Manager != nullptr)
-        ZELKO_DELETE(s_Manager, kMemRenderer);
+    if (s_ProxyVolumeManager != nullptr)
+        ZELKO_DELETE(s_ProxyVolumeManager, kMemRenderer);
 }
 
 LightProbeProxyVolumeManager* LightProbeProxyVolumeManager::Get()
 {
-    return s_Manager;
+    return s_ProxyVolumeManager;
 }

@@ -4,30 +4,30 @@
 
 namespace
 {
-ReflectionProbeAnchorManager* s_Manager = nullptr;
+ReflectionProbeAnchorManager* s_AnchorManager = nullptr;
 }
 
 void ReflectionProbeAnchorManager::InitializeClass()
 {
-    if (s_Manager == nullptr)
-        s_Manager = ZELKO_NEW(ReflectionProbeAnchorManager, kMemRenderer)();
+    if (s_AnchorManager == nullptr)
+        s_AnchorManager = ZELKO_NEW(ReflectionProbeAnchorManager, kMemRenderer)();
 }
 
 void ReflectionProbeAnchorManager::CleanupClass()
 {
-    if (s_Manager != nullptr)
-        ZELKO_DELETE(s_Manager, kMemRenderer);
+    if (s_AnchorManager != nullptr)
+        ZELKO_DELETE(s_AnchorManager, kMemRenderer);
 }
 
 ReflectionProbeAnchorManager& GetReflectionProbeAnchorManager()
 {
-    Assert(s_Manager != nullptr);
-    return *s_Manager;
+    Assert(s_AnchorManager != nullptr);
+    return *s_AnchorManager;
 }
 
 ReflectionProbeAnchorManager* GetReflectionProbeAnchorManagerPtr()
 {
-    return s_Manager;
+    return s_AnchorManager;
 }
 
 void ReflectionProbeAnchorManager::AddRenderer(int32_t anchorTransform)
