@@ -1,9 +1,14 @@
 #pragma once
+#include <cfloat>
 #include <cstdint>
+#include <utility>
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Math/Rand.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
+#include "Runtime/Serialization/BitField.h"
+#include "Runtime/Transform/Transform.h"
 
 class ParticleSystemSettings;
 
@@ -44,9 +49,75 @@ public:
     void SeedRandom(const ParticleSystemSettings& settings);
 
     static const char* GetTypeString() { return "CollisionModule"; }
+    static constexpr int kStoredVersion = 3;
+    // Every field is kept in range right after it is visited, the write included; the tolerant
+    // read also converts the forms stored before version 3.
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        ParticleSystemModule::Transfer(transfer);
-    }
+    void Transfer(TransferFunction& transfer);
 };
+
+template<class TransferFunction>
+void CollisionModule::Transfer(TransferFunction& transfer)
+{
+    const auto clamp = [](auto value, auto low, auto high) { return !(value >= low) ? low : (value > high ? high : value); };
+    transfer.SetVersion(kStoredVersion);
+    ParticleSystemModule::Transfer(transfer);
+    transfer.Transfer(type, "type");
+    type = clamp(type, int32_t(0), int32_t(1));
+    transfer.Transfer(collisionMode, "collisionMode");
+    collisionMode = clamp(collisionMode, int32_t(0), int32_t(1));
+    transfer.Transfer(colliderForce, "colliderForce");
+    colliderForce = clamp(colliderForce, 0.0f, FLT_MAX);
+    transfer.Transfer(multiplyColliderForceByParticleSize, "multiplyColliderForceByParticleSize");
+    transfer.Transfer(multiplyColliderForceByParticleSpeed, "multiplyColliderForceByParticleSpeed");
+    transfer.Transfer(multiplyColliderForceByCollisionAngle, "multiplyColliderForceByCollisionAngle");
+    transfer.Align();
+    static const char* const kPlanes[kMaxPlanes] = {"plane0", "plane1", "plane2", "plane3", "plane4", "plane5"};
+    for (int i = 0; i < kMaxPlanes; ++i)
+    {
+        PPtr<Transform> plane(planes[i]);
+        transfer.Transfer(plane, kPlanes[i]);
+        planes[i] = plane.GetInstanceID();
+    }
+    transfer.Transfer(m_Dampen, "m_Dampen");
+    m_Dampen.ClampScalarsToUnit();
+    transfer.Transfer(m_Bounce, "m_Bounce");
+    m_Bounce.ClampScalarsToTwo();
+    transfer.Transfer(m_EnergyLossOnCollision, "m_EnergyLossOnCollision");
+    m_EnergyLossOnCollision.ClampScalarsToUnit();
+    transfer.Transfer(minKillSpeed, "minKillSpeed");
+    minKillSpeed = clamp(minKillSpeed, 0.0f, FLT_MAX);
+    transfer.Transfer(maxKillSpeed, "maxKillSpeed");
+    maxKillSpeed = clamp(maxKillSpeed, 0.0f, FLT_MAX);
+    transfer.Transfer(radiusScale, "radiusScale");
+    radiusScale = clamp(radiusScale, 0.0001f, FLT_MAX);
+    BitField layers{collidesWith};
+    transfer.Transfer(layers, "collidesWith");
+    collidesWith = layers.m_Bits;
+    transfer.Transfer(maxCollisionShapes, "maxCollisionShapes");
+    maxCollisionShapes = maxCollisionShapes < 0 ? 0 : maxCollisionShapes;
+    transfer.Transfer(quality, "quality");
+    quality = clamp(quality, int32_t(0), int32_t(2));
+    transfer.Transfer(voxelSize, "voxelSize");
+    voxelSize = clamp(voxelSize, 0.0001f, FLT_MAX);
+    transfer.Transfer(collisionMessages, "collisionMessages");
+    transfer.Transfer(collidesWithDynamic, "collidesWithDynamic");
+    transfer.Transfer(interiorCollisions, "interiorCollisions");
+    transfer.Align();
+    if constexpr (TransferFunction::kTransferKind == kTransferKindSafeRead)
+    {
+        if (transfer.IsStoredVersionAtMost(1))
+        {
+            // The coefficients were plain floats; one not stored keeps the present scalar.
+            for (auto [curve, name] : {std::pair<MinMaxCurve*, const char*>{&m_Dampen, "dampen"}, {&m_Bounce, "bounce"},
+                     {&m_EnergyLossOnCollision, "energyLossOnCollision"}})
+            {
+                transfer.Transfer(curve->scalar, name);
+                curve->RebuildOptimized();
+            }
+        }
+        // Older world collisions in 3D take the radius scale those versions collided with.
+        if (transfer.IsStoredVersionAtMost(2) && type == 1 && collisionMode == 0)
+            radiusScale = 0.01f;
+    }
+}

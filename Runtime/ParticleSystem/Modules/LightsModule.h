@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Math/Rand.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
@@ -30,9 +32,25 @@ public:
     void SeedRandom(const ParticleSystemSettings& settings);
 
     static const char* GetTypeString() { return "LightsModule"; }
+    // Every field is kept in range right after it is visited, the write included.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(ratio, "ratio");
+        ratio = !(ratio >= 0.0f) ? 0.0f : (ratio > 1.0f ? 1.0f : ratio);
+        PPtr<Light> templateLight(light);
+        transfer.Transfer(templateLight, "light");
+        light = templateLight.GetInstanceID();
+        transfer.Transfer(randomDistribution, "randomDistribution");
+        transfer.Transfer(color, "color");
+        transfer.Transfer(range, "range");
+        transfer.Transfer(intensity, "intensity");
+        transfer.Transfer(rangeCurve, "rangeCurve");
+        rangeCurve.ClampScalarsNonNegative();
+        transfer.Transfer(intensityCurve, "intensityCurve");
+        intensityCurve.ClampScalarsNonNegative();
+        transfer.Transfer(maxLights, "maxLights");
+        maxLights = maxLights < 0 ? 0 : maxLights;
     }
 };

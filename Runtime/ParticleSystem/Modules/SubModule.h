@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/Utilities/DynamicArray.h"
+
+class ParticleSystem;
 
 // One sub-emitter: the child system's instance ID, the event that spawns it and which values its
 // particles inherit.
@@ -11,6 +14,24 @@ struct SubEmitterData
     int32_t emitterInstanceID;
     int32_t type;
     int32_t properties;
+
+    static const char* GetTypeString() { return "SubEmitterData"; }
+    static constexpr int kStoredVersion = 2;
+    // The reference's type name needs the complete ParticleSystem where a transfer is made.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(kStoredVersion);
+        PPtr<ParticleSystem> emitter(emitterInstanceID);
+        transfer.Transfer(emitter, "emitter");
+        emitterInstanceID = emitter.GetInstanceID();
+        transfer.Transfer(type, "type");
+        transfer.Transfer(properties, "properties");
+        // Bit 3 (the lifetime factor) meant nothing before version 2.
+        if constexpr (TransferFunction::kTransferKind == kTransferKindSafeRead)
+            if (transfer.IsStoredVersionAtMost(1))
+                properties &= ~8;
+    }
 };
 
 // The child systems that particle events (birth, collision, death and the others) spawn. Reset
@@ -24,9 +45,34 @@ public:
     void Reset();
 
     static const char* GetTypeString() { return "SubModule"; }
+    static constexpr int kStoredVersion = 2;
+    // The tolerant read turns version 1's six single references into entries.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(kStoredVersion);
         ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(subEmitters, "subEmitters");
+        transfer.Align();
+        if constexpr (TransferFunction::kTransferKind == kTransferKindSafeRead)
+        {
+            if (transfer.IsStoredVersionAtMost(1))
+            {
+                static const char* const kNames[] = {"subEmitterBirth", "subEmitterBirth1", "subEmitterCollision", "subEmitterCollision1",
+                    "subEmitterDeath", "subEmitterDeath1"};
+                static const int32_t kTypes[] = {0, 0, 1, 1, 2, 2};
+                subEmitters.clear();
+                for (int i = 0; i < 6; ++i)
+                {
+                    PPtr<ParticleSystem> emitter;
+                    transfer.Transfer(emitter, kNames[i]);
+                    if (emitter.GetInstanceID() != 0)
+                        subEmitters.push_back(SubEmitterData{emitter.GetInstanceID(), kTypes[i], 0});
+                }
+                // Old data without any reference keeps one empty entry, which collects as nothing.
+                if (subEmitters.empty())
+                    subEmitters.push_back(SubEmitterData{0, 0, 0});
+            }
+        }
     }
 };

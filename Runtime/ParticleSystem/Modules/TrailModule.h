@@ -31,9 +31,35 @@ public:
     void Reset();
 
     static const char* GetTypeString() { return "TrailModule"; }
+    // Every field is kept in range right after it is visited, the write included; a tolerant read
+    // keeps the present value of a field the data lacks.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        transfer.Transfer(mode, "mode");
+        mode = mode < 0 ? 0 : (mode > 1 ? 1 : mode);
+        transfer.Transfer(ratio, "ratio");
+        ratio = !(ratio >= 0.0f) ? 0.0f : (ratio > 1.0f ? 1.0f : ratio);
+        transfer.Transfer(lifetime, "lifetime");
+        lifetime.ClampScalarsToUnit();
+        transfer.Transfer(minVertexDistance, "minVertexDistance");
+        minVertexDistance = minVertexDistance > 0.0f ? minVertexDistance : 0.0f;
+        transfer.Transfer(textureMode, "textureMode");
+        textureMode = textureMode < 0 ? 0 : (textureMode > 3 ? 3 : textureMode);
+        transfer.Transfer(ribbonCount, "ribbonCount");
+        ribbonCount = ribbonCount > 0 ? ribbonCount : 1;
+        transfer.Transfer(worldSpace, "worldSpace");
+        transfer.Transfer(dieWithParticles, "dieWithParticles");
+        transfer.Transfer(sizeAffectsWidth, "sizeAffectsWidth");
+        transfer.Transfer(sizeAffectsLifetime, "sizeAffectsLifetime");
+        transfer.Transfer(inheritParticleColor, "inheritParticleColor");
+        transfer.Transfer(generateLightingData, "generateLightingData");
+        transfer.Transfer(splitSubEmitterRibbons, "splitSubEmitterRibbons");
+        transfer.Align();
+        transfer.Transfer(colorOverLifetime, "colorOverLifetime");
+        transfer.Transfer(widthOverTrail, "widthOverTrail");
+        widthOverTrail.ClampScalarsNonNegative();
+        transfer.Transfer(colorOverTrail, "colorOverTrail");
     }
 };

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemCurves.h"
@@ -12,6 +14,16 @@ struct UVModuleSpriteRecord
     float uMin, vMin, uMax, vMax;
     float pivotX, pivotY;
     float sizeScaleX, sizeScaleY;
+};
+
+// One stored entry of the sprite list: a reference expected to name a sprite. A plain value.
+struct UVModuleSpriteData
+{
+    PPtr<Object> sprite;
+
+    static const char* GetTypeString() { return "SpriteData"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(sprite, "sprite"); }
 };
 
 // Texture-sheet animation: which tile of a sheet (or which sprite) a particle shows over its
@@ -41,9 +53,45 @@ public:
     void Reset();
 
     static const char* GetTypeString() { return "UVModule"; }
+    // Every field is kept in range right after it is visited, the write included; rowIndex and
+    // uvChannelMask are stored as held.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         ParticleSystemModule::Transfer(transfer);
+        const auto clampSwitch = [](int32_t value) { return value < 0 ? 0 : (value > 1 ? 1 : value); };
+        const auto clampUnit = [](float value) { return !(value >= 0.0f) ? 0.0f : (value > 1.0f ? 1.0f : value); };
+        transfer.Transfer(mode, "mode");
+        mode = clampSwitch(mode);
+        transfer.Transfer(frameOverTime, "frameOverTime");
+        frameOverTime.ClampFrameScalars();
+        transfer.Transfer(startFrame, "startFrame");
+        startFrame.ClampFrameScalars();
+        transfer.Transfer(tilesX, "tilesX");
+        tilesX = tilesX > 0 ? tilesX : 1;
+        transfer.Transfer(tilesY, "tilesY");
+        tilesY = tilesY > 0 ? tilesY : 1;
+        transfer.Transfer(animationType, "animationType");
+        animationType = clampSwitch(animationType);
+        transfer.Transfer(rowIndex, "rowIndex");
+        transfer.Transfer(cycles, "cycles");
+        cycles = cycles >= 1.0f ? cycles : 1.0f;
+        transfer.Transfer(uvChannelMask, "uvChannelMask");
+        transfer.Transfer(flipU, "flipU");
+        flipU = clampUnit(flipU);
+        transfer.Transfer(flipV, "flipV");
+        flipV = clampUnit(flipV);
+        transfer.Transfer(randomRow, "randomRow");
+        transfer.Align();
+        // In memory the list holds bare instance IDs; stored, each sits in its own record.
+        dynamic_array<UVModuleSpriteData> stored(kMemTempAlloc);
+        stored.resize_initialized(sprites.size(), UVModuleSpriteData{});
+        for (size_t i = 0; i < sprites.size(); ++i)
+            stored[i].sprite.SetInstanceID(sprites[i]);
+        transfer.Transfer(stored, "sprites");
+        transfer.Align();
+        sprites.resize_initialized(stored.size(), 0);
+        for (size_t i = 0; i < stored.size(); ++i)
+            sprites[i] = stored[i].sprite.GetInstanceID();
     }
 };

@@ -140,7 +140,7 @@ TEST(ParticleModules, EveryModuleStoresItsSwitchAsOneByteAndThreeZeros)
         // Modules with fields of their own store them after the switch.
         ASSERT_GE(bytes.size(), 4u);
         const void* withFields[] = {&set.initial, &set.emission, &set.size, &set.sizeBySpeed, &set.rotation, &set.rotationBySpeed,
-            &set.color, &set.colorBySpeed, &set.inheritVelocity, &set.force, &set.clampVelocity, &set.externalForces, &set.customData, &set.noise, &set.trigger};
+            &set.color, &set.colorBySpeed, &set.inheritVelocity, &set.force, &set.clampVelocity, &set.externalForces, &set.customData, &set.noise, &set.trigger, &set.shape, &set.collision, &set.sub, &set.lights, &set.trail, &set.uv};
         if (std::find(std::begin(withFields), std::end(withFields), static_cast<const void*>(&module)) == std::end(withFields))
         {
             ASSERT_EQ(bytes.size(), 4u);
@@ -1461,6 +1461,55 @@ TEST(ParticleModules, ModulesWithStoredFieldsReadBackWhatTheyWrote)
     m.trigger.radiusScale = 3.0f;
     ExpectStoredFormRoundTrips(m.trigger, {"enabled", "collisionShape0", "collisionShape1", "collisionShape2", "collisionShape3",
         "collisionShape4", "collisionShape5", "inside", "outside", "enter", "exit", "radiusScale"});
+    m.shape.type = 12;
+    m.shape.radius.mode = 2;
+    m.shape.radius.speed.Reset(kMinMaxCurveConstant, 3.0f);
+    m.shape.arc.value = 90.0f;
+    m.shape.m_Scale = Vector3f(2.0f, 3.0f, 4.0f);
+    m.shape.alignToDirection = true;
+    m.shape.m_SpriteRenderer = 9;
+    m.shape.m_TextureBilinearFiltering = true;
+    m.shape.randomPositionAmount = 0.5f;
+    ExpectStoredFormRoundTrips(m.shape, {"enabled", "type", "angle", "length", "boxThickness", "radiusThickness", "donutRadius", "m_Position",
+        "m_Rotation", "m_Scale", "placementMode", "m_MeshMaterialIndex", "m_MeshNormalOffset", "m_Mesh", "m_MeshRenderer",
+        "m_SkinnedMeshRenderer", "m_Sprite", "m_SpriteRenderer", "m_UseMeshMaterialIndex", "m_UseMeshColors", "alignToDirection", "m_Texture",
+        "m_TextureClipChannel", "m_TextureClipThreshold", "m_TextureUVChannel", "m_TextureColorAffectsParticles",
+        "m_TextureAlphaAffectsParticles", "m_TextureBilinearFiltering", "randomDirectionAmount", "sphericalDirectionAmount",
+        "randomPositionAmount", "radius", "arc"});
+    m.collision.type = 1;
+    m.collision.planes[2] = 7;
+    m.collision.m_Bounce.Reset(kMinMaxCurveTwoConstants, 1.5f);
+    m.collision.collidesWith = 0x00FF00F0u;
+    m.collision.interiorCollisions = true;
+    ExpectStoredFormRoundTrips(m.collision, {"enabled", "type", "collisionMode", "colliderForce", "multiplyColliderForceByParticleSize",
+        "multiplyColliderForceByParticleSpeed", "multiplyColliderForceByCollisionAngle", "plane0", "plane1", "plane2", "plane3", "plane4",
+        "plane5", "m_Dampen", "m_Bounce", "m_EnergyLossOnCollision", "minKillSpeed", "maxKillSpeed", "radiusScale", "collidesWith",
+        "maxCollisionShapes", "quality", "voxelSize", "collisionMessages", "collidesWithDynamic", "interiorCollisions"});
+    m.sub.subEmitters.push_back(SubEmitterData{21, 2, 5});
+    m.sub.subEmitters.push_back(SubEmitterData{0, 4, 15});
+    ExpectStoredFormRoundTrips(m.sub, {"enabled", "subEmitters"});
+    m.lights.light = 31;
+    m.lights.ratio = 0.25f;
+    m.lights.color = false;
+    m.lights.intensityCurve.Reset(kMinMaxCurveTwoConstants, 3.0f);
+    ExpectStoredFormRoundTrips(m.lights, {"enabled", "ratio", "light", "randomDistribution", "color", "range", "intensity", "rangeCurve",
+        "intensityCurve", "maxLights"});
+    m.trail.mode = 1;
+    m.trail.ribbonCount = 3;
+    m.trail.splitSubEmitterRibbons = true;
+    m.trail.widthOverTrail.Reset(kMinMaxCurveCurve, 0.5f);
+    m.trail.colorOverTrail.maxColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    ExpectStoredFormRoundTrips(m.trail, {"enabled", "mode", "ratio", "lifetime", "minVertexDistance", "textureMode", "ribbonCount",
+        "worldSpace", "dieWithParticles", "sizeAffectsWidth", "sizeAffectsLifetime", "inheritParticleColor", "generateLightingData",
+        "splitSubEmitterRibbons", "colorOverLifetime", "widthOverTrail", "colorOverTrail"});
+    m.uv.mode = 1;
+    m.uv.tilesX = 4;
+    m.uv.rowIndex = 9;  // stored as held: only the consistency check limits it
+    m.uv.uvChannelMask = 5;
+    m.uv.sprites[0] = 41;
+    m.uv.sprites.push_back(42);
+    ExpectStoredFormRoundTrips(m.uv, {"enabled", "mode", "frameOverTime", "startFrame", "tilesX", "tilesY", "animationType", "rowIndex",
+        "cycles", "uvChannelMask", "flipU", "flipV", "randomRow", "sprites"});
     m.size.separateAxes = true;
     ExpectStoredFormRoundTrips(m.size, {"enabled", "curve", "y", "z", "separateAxes"});
     ExpectStoredFormRoundTrips(m.sizeBySpeed, {"enabled", "curve", "y", "z", "range", "separateAxes"});
@@ -1482,4 +1531,270 @@ TEST(ParticleModules, ModulesWithStoredFieldsReadBackWhatTheyWrote)
     BinaryReadBytes(noise, WriteBinary(m.noise));
     EXPECT_EQ(noise.octaves, 1);
     EXPECT_EQ(noise.frequency, 0.0001f);
+}
+
+namespace
+{
+// A shape module's node as versions 2 to 4 stored it: the types and ranges read before the
+// conversions, the mesh scale, the box sides, plain float ranges and the direction switch.
+struct StoredShapeModule
+{
+    int version = 4;
+    int32_t type = 4;
+    float radiusThickness = 1.0f;
+    float meshScale = 1.0f;
+    float box[3] = {1.0f, 1.0f, 1.0f};
+    float radius = 1.0f;
+    float arc = 360.0f;
+    bool randomDirection = false;
+    static const char* GetTypeString() { return "ShapeModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t)
+    {
+        t.SetVersion(version);
+        t.Transfer(type, "type");
+        t.Transfer(radiusThickness, "radiusThickness");
+        t.Transfer(meshScale, "m_MeshScale");
+        t.Transfer(box[0], "boxX");
+        t.Transfer(box[1], "boxY");
+        t.Transfer(box[2], "boxZ");
+        t.Transfer(radius, "radius");
+        t.Transfer(arc, "arc");
+        t.Transfer(randomDirection, "randomDirection");
+        t.Align();
+    }
+};
+}
+
+TEST(ParticleModules, TheShapeModuleConvertsOlderVersions)
+{
+    const struct
+    {
+        int version;
+        int32_t type;
+        int32_t expectedType;
+        float expectedThickness;
+        Vector3f expectedScale;
+    } cases[] = {
+        {4, 7, 4, 0.0f, Vector3f(1.0f, 1.0f, 1.0f)},     // a cone shell becomes a cone with no thickness
+        {4, 11, 10, 0.0f, Vector3f(1.0f, 1.0f, 1.0f)},   // a circle edge becomes a circle
+        {4, 9, 8, 0.0f, Vector3f(1.0f, 1.0f, 1.0f)},     // a cone volume shell a cone volume
+        {4, 6, 6, 0.5f, Vector3f(2.0f, 2.0f, 2.0f)},     // a mesh takes its one scale
+        {4, 15, 15, 0.5f, Vector3f(3.0f, 0.0f, 5.0f)},   // a box shell its sides, kept at or above 0
+        {5, 7, 7, 0.5f, Vector3f(1.0f, 1.0f, 1.0f)},     // version 5 stores the new form as it is
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.version << " " << c.type);
+        StoredShapeModule stored;
+        stored.version = c.version;
+        stored.type = c.type;
+        stored.radiusThickness = 0.5f;
+        stored.meshScale = 2.0f;
+        stored.box[0] = 3.0f;
+        stored.box[1] = -1.0f;
+        stored.box[2] = 5.0f;
+        const std::vector<uint8_t> bytes = WriteBinary(stored);
+        TypeTree tree;
+        GenerateTestTypeTree(stored, tree);
+        ShapeModule module(kMemParticles);
+        SafeReadBytes(module, bytes, tree);
+        EXPECT_EQ(module.type, c.expectedType);
+        EXPECT_EQ(module.radiusThickness, c.expectedThickness);
+        EXPECT_EQ(module.m_Scale.x, c.expectedScale.x);
+        EXPECT_EQ(module.m_Scale.y, c.expectedScale.y);
+        EXPECT_EQ(module.m_Scale.z, c.expectedScale.z);
+    }
+
+    // Up to version 3 the ranges were plain floats (kept in range, the modes and loop speeds
+    // reset); up to version 2 a switch gave the whole random direction.
+    for (const int version : {3, 2})
+    {
+        SCOPED_TRACE(version);
+        StoredShapeModule stored;
+        stored.version = version;
+        stored.radius = 0.0f;
+        stored.arc = 400.0f;
+        stored.randomDirection = true;
+        const std::vector<uint8_t> bytes = WriteBinary(stored);
+        TypeTree tree;
+        GenerateTestTypeTree(stored, tree);
+        ShapeModule module(kMemParticles);
+        module.radius.mode = 2;
+        module.radius.speed.Reset(kMinMaxCurveConstant, 4.0f);
+        module.randomDirectionAmount = 0.25f;
+        SafeReadBytes(module, bytes, tree);
+        EXPECT_EQ(module.radius.value, 0.0001f);
+        EXPECT_EQ(module.arc.value, 360.0f);
+        EXPECT_EQ(module.radius.mode, 0);
+        EXPECT_TRUE(IsConstant(module.radius.speed, 1.0f));
+        EXPECT_EQ(module.randomDirectionAmount, version == 2 ? 1.0f : 0.25f);
+    }
+}
+
+namespace
+{
+// A collision module's node as versions 1 and 2 stored it, unclamped.
+struct StoredCollisionModule
+{
+    int version = 2;
+    int32_t type = 0;
+    int32_t collisionMode = 0;
+    float radiusScale = 1.0f;
+    int32_t quality = 0;
+    float voxelSize = 0.5f;
+    float bounce = 1.0f;
+    static const char* GetTypeString() { return "CollisionModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t)
+    {
+        t.SetVersion(version);
+        t.Transfer(type, "type");
+        t.Transfer(collisionMode, "collisionMode");
+        t.Transfer(radiusScale, "radiusScale");
+        t.Transfer(quality, "quality");
+        t.Transfer(voxelSize, "voxelSize");
+        if (version <= 1)
+            t.Transfer(bounce, "bounce");
+    }
+};
+}
+
+TEST(ParticleModules, TheCollisionModuleKeepsStoredValuesInRangeAndConvertsOlderVersions)
+{
+    const struct
+    {
+        int version;
+        int32_t type, mode, quality;
+        float radiusScale, voxelSize;
+        int32_t expectedType, expectedQuality;
+        float expectedRadiusScale, expectedVoxelSize;
+    } cases[] = {
+        {3, 3, 0, 7, 0.0f, 0.0f, 1, 2, 0.0001f, 0.0001f},   // out of range either way
+        {3, 0, 0, -1, 2.0f, 0.5f, 0, 0, 2.0f, 0.5f},
+        {2, 1, 0, 0, 2.0f, 0.5f, 1, 0, 0.01f, 0.5f},        // world collisions in 3D take 0.01
+        {2, 1, 1, 0, 2.0f, 0.5f, 1, 0, 2.0f, 0.5f},         // in 2D the stored scale stays
+        {2, 0, 0, 0, 2.0f, 0.5f, 0, 0, 2.0f, 0.5f},         // so with planes
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.version << " " << c.type << " " << c.mode);
+        StoredCollisionModule stored;
+        stored.version = c.version;
+        stored.type = c.type;
+        stored.collisionMode = c.mode;
+        stored.quality = c.quality;
+        stored.radiusScale = c.radiusScale;
+        stored.voxelSize = c.voxelSize;
+        const std::vector<uint8_t> bytes = WriteBinary(stored);
+        TypeTree tree;
+        GenerateTestTypeTree(stored, tree);
+        CollisionModule module(kMemParticles);
+        SafeReadBytes(module, bytes, tree);
+        EXPECT_EQ(module.type, c.expectedType);
+        EXPECT_EQ(module.quality, c.expectedQuality);
+        EXPECT_EQ(module.radiusScale, c.expectedRadiusScale);
+        EXPECT_EQ(module.voxelSize, c.expectedVoxelSize);
+    }
+
+    // Version 1 kept the coefficients as floats: the scalar takes it, the curve keeps its state.
+    StoredCollisionModule stored;
+    stored.version = 1;
+    stored.bounce = 0.5f;
+    const std::vector<uint8_t> bytes = WriteBinary(stored);
+    TypeTree tree;
+    GenerateTestTypeTree(stored, tree);
+    CollisionModule module(kMemParticles);
+    SafeReadBytes(module, bytes, tree);
+    EXPECT_EQ(module.m_Bounce.minMaxState, kMinMaxCurveConstant);
+    EXPECT_EQ(module.m_Bounce.scalar, 0.5f);
+    EXPECT_TRUE(IsConstant(module.m_Dampen, 0.0f)) << "a coefficient not stored keeps its value";
+}
+
+namespace
+{
+// A sub-emitter module's node as version 1 stored it: six single references, of which the test
+// stores those it names. Entries of version 1 come with it.
+struct StoredSubModule
+{
+    std::vector<std::pair<const char*, int32_t>> references;
+    bool withEntry = false;
+    struct Entry
+    {
+        int32_t type = 2;
+        int32_t properties = 15;
+        static const char* GetTypeString() { return "SubEmitterData"; }
+        template<class TransferFunction>
+        void Transfer(TransferFunction& t)
+        {
+            t.SetVersion(1);
+            t.Transfer(type, "type");
+            t.Transfer(properties, "properties");
+        }
+    };
+    std::vector<Entry> entries;
+    static const char* GetTypeString() { return "SubModule"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& t)
+    {
+        t.SetVersion(1);
+        if (withEntry)
+            t.Transfer(entries, "subEmitters");
+        for (auto& [name, id] : references)
+        {
+            PPtr<ParticleSystem> reference(id);
+            t.Transfer(reference, name);
+        }
+    }
+};
+
+SubModule ReadStoredSub(StoredSubModule& stored)
+{
+    const std::vector<uint8_t> bytes = WriteBinary(stored);
+    TypeTree tree;
+    GenerateTestTypeTree(stored, tree);
+    SubModule module(kMemParticles);
+    module.subEmitters.push_back(SubEmitterData{0, 3, 1});
+    SafeReadBytes(module, bytes, tree);
+    return module;
+}
+}
+
+TEST(ParticleModules, TheSubEmitterModuleTurnsTheSixOldReferencesIntoEntries)
+{
+    // Set references become entries in the fixed order of their kinds; none set gives one empty entry.
+    StoredSubModule some;
+    some.references = {{"subEmitterBirth", 11}, {"subEmitterCollision1", 12}, {"subEmitterDeath", 0}, {"subEmitterDeath1", 14}};
+    SubModule module = ReadStoredSub(some);
+    ASSERT_EQ(module.subEmitters.size(), 3u);
+    const int32_t expected[3][2] = {{11, 0}, {12, 1}, {14, 2}};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(module.subEmitters[i].emitterInstanceID, expected[i][0]) << i;
+        EXPECT_EQ(module.subEmitters[i].type, expected[i][1]) << i;
+        EXPECT_EQ(module.subEmitters[i].properties, 0) << i;
+    }
+    StoredSubModule none;
+    none.references = {{"subEmitterBirth", 0}, {"subEmitterDeath1", 0}};
+    module = ReadStoredSub(none);
+    ASSERT_EQ(module.subEmitters.size(), 1u);
+    EXPECT_EQ(module.subEmitters[0].emitterInstanceID, 0);
+    EXPECT_EQ(module.subEmitters[0].type, 0);
+
+    // Entries stored by version 1 of an entry lose the lifetime bit; a version-1 module drops them.
+    StoredSubModule entries;
+    entries.withEntry = true;
+    entries.entries.resize(1);
+    SubEmitterData entry{0, 0, 0};
+    {
+        const std::vector<uint8_t> bytes = WriteBinary(entries.entries[0]);
+        TypeTree tree;
+        GenerateTestTypeTree(entries.entries[0], tree);
+        SafeReadBytes(entry, bytes, tree);
+    }
+    EXPECT_EQ(entry.type, 2);
+    EXPECT_EQ(entry.properties, 7);
+    module = ReadStoredSub(entries);
+    ASSERT_EQ(module.subEmitters.size(), 1u);
+    EXPECT_EQ(module.subEmitters[0].type, 0);
 }
