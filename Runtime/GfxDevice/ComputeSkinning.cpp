@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/ComputeSkinning.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Graphics/Mesh/GPUSkinPoseBuffer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 namespace
@@ -67,26 +67,6 @@ void ForgetComputeSkinningShader()
     s_SkinningShader = nullptr;
 }
 
-GPUSkinBonePoseUpdate* GPUSkinBonePoseUpdate::Create(MemLabelId label, uint32_t boneCount)
-{
-    GPUSkinBonePoseUpdate* update = ZELKO_NEW(GPUSkinBonePoseUpdate, label)();
-    update->label = label;
-    update->boneCount = boneCount;
-    update->bones = boneCount != 0 ? static_cast<float*>(ZELKO_MALLOC(label, size_t(boneCount) * 64)) : nullptr;
-    return update;
-}
-
-void GPUSkinBonePoseUpdate::Release()
-{
-    if (refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    const MemLabelId owner = label;
-    if (bones != nullptr)
-        ZELKO_FREE(owner, bones);
-    GPUSkinBonePoseUpdate* self = this;
-    ZELKO_DELETE(self, owner);
-}
-
 int GetComputeSkinningKernel(int bonesPerVertex, uint32_t channels)
 {
     // The shader has kernels for 1, 2 and 4 bones only; any other count would index past them.
@@ -97,15 +77,15 @@ int GetComputeSkinningKernel(int bonesPerVertex, uint32_t channels)
     return ((2 * bonesPerVertex) & ~3) + int((channels >> 1) & 3u);
 }
 
-void GfxDevice::UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, GPUSkinBonePoseUpdate* update)
+void GfxDevice::UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, MatrixArrayJobOutput* skinData)
 {
-    if (update == nullptr)
+    if (skinData == nullptr)
         return;
-    if (!update->fence.IsEmpty())
-        SyncFence(update->fence);
-    if (poseBuffer != nullptr && update->bones != nullptr)
-        SetComputeBufferData(poseBuffer, update->bones, size_t(update->boneCount) * 64, 0);
-    update->Release();
+    if (!skinData->fence.IsEmpty())
+        SyncFence(skinData->fence);
+    if (poseBuffer != nullptr && skinData->matrices != nullptr)
+        SetComputeBufferData(poseBuffer, skinData->matrices, size_t(skinData->count) * sizeof(Matrix4x4f), 0);
+    ReleaseMatrixArrayJobOutput(skinData);
 }
 
 void GfxDevice::SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount,

@@ -1,10 +1,7 @@
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include "Runtime/JobSystem/JobSystem.h"
-#include "Runtime/Memory/MemoryLabels.h"
 
 struct GfxBuffer;
 
@@ -15,24 +12,6 @@ struct ComputeSkinningMesh
 {
     GfxBuffer* vertexBuffer = nullptr;
     GfxBuffer* skinBuffer = nullptr;
-};
-
-// The bone matrices of one frame on their way to a pose buffer: shared between the thread that
-// writes them and the device, which drops one reference when it has uploaded them. At zero the
-// matrices (allocated under the record's label, 64 bytes a bone) and the record go with that
-// label. The fence, when set, completes once the matrices are written.
-struct GPUSkinBonePoseUpdate
-{
-    MemLabelId label;
-    std::atomic<int> refCount{1};
-    float* bones = nullptr;
-    uint32_t boneCount = 0;
-    JobFence fence;
-
-    // A record holding one reference, with room for boneCount matrices.
-    static GPUSkinBonePoseUpdate* Create(MemLabelId label, uint32_t boneCount);
-    void Retain() { refCount.fetch_add(1, std::memory_order_relaxed); }
-    void Release();
 };
 
 // What the device's compute skinning needs of the compute shaders, which live above the device:

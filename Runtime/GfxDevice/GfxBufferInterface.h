@@ -3,7 +3,6 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 struct ComputeSkinningMesh;
-struct GPUSkinBonePoseUpdate;
 struct MatrixArrayJobOutput;
 struct VertexChannelsInfo;
 
@@ -51,11 +50,11 @@ public:
     // Skinning through the built-in compute shader (ComputeSkinning.h), for every device that runs
     // compute: the base bodies set the shader's values and buffers (by their ids) and dispatch 64
     // vertices a group; channels other than 1, 3, 5 and 7 and bone counts other than 1, 2 and 4
-    // skin nothing. The update uploads a frame's bones into the pose buffer once their fence has
-    // passed and drops the update's reference.
+    // skin nothing. The bone update uploads a frame's matrices into the pose buffer once their fence
+    // has passed and drops skinData's reference.
     virtual void SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount,
                                   int bonesPerVertex, uint32_t channels) = 0;
-    virtual void UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, GPUSkinBonePoseUpdate* update) = 0;
+    virtual void UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, MatrixArrayJobOutput* skinData) = 0;
 
     // ---- Debug names and native handles ----
     virtual void SetBufferName(GfxBuffer* buffer, const char* name) { (void)buffer, (void)name; }

@@ -162,7 +162,7 @@ public:
     GPUSkinPoseBuffer* NewGPUSkinPoseBuffer() override;
     void SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex,
                           uint32_t channels) override;
-    void UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, GPUSkinBonePoseUpdate* update) override;
+    void UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, MatrixArrayJobOutput* skinData) override;
 
     // ---- Programs and constant buffers ----
     GpuProgram* CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs) override;

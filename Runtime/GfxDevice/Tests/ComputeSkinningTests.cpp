@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/Tests/ComputeSkinningSources.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
+#include "Runtime/Graphics/Mesh/GPUSkinPoseBuffer.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -131,10 +132,11 @@ TEST_F(ComputeSkinning, ABonePoseUpdateUploadsItsMatricesAndDropsItsReference)
     desc.size = 3 * 64;
     desc.target = 4;
     GfxBuffer* pose = device.CreateBuffer(desc);
-    GPUSkinBonePoseUpdate* update = GPUSkinBonePoseUpdate::Create(kMemTempAlloc, 2);
+    MatrixArrayJobOutput* update = CreateMatrixArrayJobOutput(2, uint32_t(kMemTempAlloc.identifier));
+    float* bones = update->matrices[0].GetPtr();
     for (int i = 0; i < 32; ++i)
-        update->bones[i] = float(i);
-    update->Retain();
+        bones[i] = float(i);
+    RetainMatrixArrayJobOutput(update);
     device.UpdateSkinBonePosesCompute(pose, update);
     EXPECT_EQ(update->refCount.load(), 1);
     const std::vector<RecordingGfxDevice::Call> uploads = device.FindCalls("SetComputeBufferData");
@@ -142,7 +144,7 @@ TEST_F(ComputeSkinning, ABonePoseUpdateUploadsItsMatricesAndDropsItsReference)
     EXPECT_EQ(uploads[0].args, "128, 0");
     float stored[32];
     memcpy(stored, device.GetBuffer(pose)->bytes.data(), sizeof(stored));
-    EXPECT_EQ(std::vector<float>(stored, stored + 32), std::vector<float>(update->bones, update->bones + 32));
+    EXPECT_EQ(std::vector<float>(stored, stored + 32), std::vector<float>(bones, bones + 32));
     // The last reference frees the record (the sanitizers see a leak or a double free otherwise).
     device.UpdateSkinBonePosesCompute(pose, update);
     device.DeleteBuffer(pose);
@@ -193,17 +195,18 @@ TEST_F(ComputeSkinning, FourBonesWithNormalsAndTangentsOnMesaEqualSkinningOnTheC
             skin[size_t(v) * 8 + 4 + size_t(i)] = uint32_t((v + i * 2) % kBones);
         }
     }
-    GPUSkinBonePoseUpdate* update = GPUSkinBonePoseUpdate::Create(kMemTempAlloc, kBones);
+    MatrixArrayJobOutput* update = CreateMatrixArrayJobOutput(kBones, uint32_t(kMemTempAlloc.identifier));
+    float* const poses = update->matrices[0].GetPtr();
     for (int b = 0; b < kBones; ++b)
         for (int i = 0; i < 16; ++i)
-            update->bones[b * 16 + i] = (i % 5 == 0 ? 1.0f : 0.0f) + std::cos(float(b * 16 + i)) * 0.25f + (i >= 12 && i < 15 ? float(b) : 0.0f);
+            poses[b * 16 + i] = (i % 5 == 0 ? 1.0f : 0.0f) + std::cos(float(b * 16 + i)) * 0.25f + (i >= 12 && i < 15 ? float(b) : 0.0f);
     // Column-major: the last row stays (0, 0, 0, 1).
     for (int b = 0; b < kBones; ++b)
     {
-        update->bones[b * 16 + 3] = update->bones[b * 16 + 7] = update->bones[b * 16 + 11] = 0.0f;
-        update->bones[b * 16 + 15] = 1.0f;
+        poses[b * 16 + 3] = poses[b * 16 + 7] = poses[b * 16 + 11] = 0.0f;
+        poses[b * 16 + 15] = 1.0f;
     }
-    std::vector<float> bones(update->bones, update->bones + kBones * 16);
+    std::vector<float> bones(poses, poses + kBones * 16);
 
     GfxDevice& device = *mesa.device;
     GfxBuffer* vertexBuffer = ComputeBufferOn(device, vertices.size() * 4);

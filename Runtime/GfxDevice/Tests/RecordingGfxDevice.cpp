@@ -932,11 +932,11 @@ void RecordingGfxDevice::SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBu
     GfxThreadableDevice::SkinOnGPUCompute(mesh, poseBuffer, destination, vertexCount, bonesPerVertex, channels);
 }
 
-void RecordingGfxDevice::UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, GPUSkinBonePoseUpdate* update)
+void RecordingGfxDevice::UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, MatrixArrayJobOutput* skinData)
 {
-    if (update != nullptr)
-        Record("UpdateSkinBonePosesCompute", Args(poseBuffer == nullptr ? "null" : "pose", update->boneCount, size_t(update->boneCount) * 64));
-    GfxThreadableDevice::UpdateSkinBonePosesCompute(poseBuffer, update);
+    if (skinData != nullptr)
+        Record("UpdateSkinBonePosesCompute", Args(poseBuffer == nullptr ? "null" : "pose", skinData->count, size_t(skinData->count) * 64));
+    GfxThreadableDevice::UpdateSkinBonePosesCompute(poseBuffer, skinData);
 }
 
 void RecordingGfxDevice::NewDynamicVBOFrame(uint32_t frameIndex)

@@ -314,7 +314,7 @@ public:
                    int bonesPerVertex, VertexDeclaration* declaration, uint32_t channelFlags, bool flushNow) override;
     void SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex,
                           uint32_t channels) override;
-    void UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, GPUSkinBonePoseUpdate* update) override;
+    void UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, MatrixArrayJobOutput* skinData) override;
     bool EndsFrameInPlayerLoop() const override { return m_EndsFrameInPlayerLoop; }
     void NewDynamicVBOFrame(uint32_t frameIndex) override;
     // A declaration of the device's own for each layout, kept for the device's life.

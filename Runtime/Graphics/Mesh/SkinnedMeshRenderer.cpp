@@ -776,31 +776,25 @@ bool SkinnedMeshRenderer::SkinOnGPU(SkinPath path, bool isLast)
         channelFlags |= 2u;
     if (mesh->HasChannel(kShaderChannelTangent))
         channelFlags |= 4u;
+    MatrixArrayJobOutput* pose = CreateMatrixArrayJobOutput(uint32_t(boneCount), uint32_t(kMemTempJobAllocId));
+    if (!CalculateSkinMatrices(pose->fence, pose->matrices, boneCount))
+    {
+        ReleaseMatrixArrayJobOutput(pose);
+        return false;
+    }
     if (path == kSkinPathCompute)
     {
-        GPUSkinBonePoseUpdate* update = GPUSkinBonePoseUpdate::Create(kMemTempJobAlloc, uint32_t(boneCount));
-        if (!CalculateSkinMatrices(update->fence, reinterpret_cast<Matrix4x4f*>(update->bones), boneCount))
-        {
-            update->Release();
-            return false;
-        }
         const uint64_t poseBytes = uint64_t(boneCount) * 64;
         if (!EnsureComputeBuffer(device, m_ComputePoseBuffer, poseBytes, 64))
         {
             ErrorStringObject("Failed to create compute skin pose buffer!", GetInstanceID());
-            update->Release();
-            return false;
-        }
-        device.UpdateSkinBonePosesCompute(m_ComputePoseBuffer, update);
-    }
-    else
-    {
-        MatrixArrayJobOutput* pose = CreateMatrixArrayJobOutput(uint32_t(boneCount), uint32_t(kMemTempJobAllocId));
-        if (!CalculateSkinMatrices(pose->fence, pose->matrices, boneCount))
-        {
             ReleaseMatrixArrayJobOutput(pose);
             return false;
         }
+        device.UpdateSkinBonePosesCompute(m_ComputePoseBuffer, pose);
+    }
+    else
+    {
         if (m_GPUSkinPoseBuffer == nullptr)
             m_GPUSkinPoseBuffer = device.NewGPUSkinPoseBuffer();
         if (m_GPUSkinPoseBuffer == nullptr)
