@@ -170,9 +170,12 @@ TEST_F(LODGroupManagerTest, AnimatedCrossFadesAdvanceFrameByFrame)
         EXPECT_EQ(frame.first, 0b11);
         EXPECT_NEAR(frame.second, expected, 1e-5f);
     }
-    // The fifth step reaches 0 give or take the rounding of five subtractions.
+    // The fifth step reaches 0 give or take the rounding of five subtractions: if it does not, the
+    // sixth must.
     if (At(group, 10.0f, 0.1f).first != 0b10)
+    {
         EXPECT_EQ(At(group, 10.0f, 0.1f).first, 0b10);
+    }
     // Out to culled: the last level and the culled bit, fading down from 1.
     EXPECT_EQ(At(group, 30.0f, 0.1f), std::make_pair(0b110, 1.0f));
     const auto fading = At(group, 30.0f, 0.1f);
