@@ -19,7 +19,7 @@ namespace
 CustomRenderTextureManager* s_CustomTextureManager = nullptr;
 
 // Engine material: kept out of scenes and saves, never unloaded with unused assets.
-constexpr uint32_t kBlitMaterialHideFlags = 61;
+constexpr uint32_t kCopyMaterialHideFlags = 61;
 // Updates draw over whatever the target holds: no depth writes, every fragment passes.
 constexpr uint8_t kDepthCompareAlways = 8;
 
@@ -66,8 +66,38 @@ void CustomRenderTextureManager::Update(bool force)
     if (frame == m_LastFrame && !force)
         return;
     m_LastFrame = frame;
-    if (!m_ResourcesCreated)
+    if (!m_ResourcesCreated && !m_Textures.empty())
         CreateBlitResources();
+    m_PendingUpdates.clear();
+    m_PendingInitializations.clear();
+}
+
+void CustomRenderTextureManager::AddTexture(CustomRenderTextureSource* texture)
+{
+    if (texture != nullptr && std::find(m_Textures.begin(), m_Textures.end(), texture) == m_Textures.end())
+        m_Textures.push_back(texture);
+}
+
+void CustomRenderTextureManager::RemoveTexture(CustomRenderTextureSource* texture)
+{
+    for (dynamic_array<CustomRenderTextureSource*>* list : {&m_Textures, &m_PendingInitializations, &m_PendingUpdates})
+        list->erase(std::remove(list->begin(), list->end(), texture), list->end());
+}
+
+void CustomRenderTextureManager::QueueUpdate(CustomRenderTextureSource* texture, int count)
+{
+    if (texture == nullptr || texture->GetUpdateMode() == 1)
+        return;
+    for (int index = 0; index < count; ++index)
+        m_PendingUpdates.push_back(texture);
+}
+
+void CustomRenderTextureManager::QueueInitialization(CustomRenderTextureSource* texture)
+{
+    if (texture == nullptr || texture->GetInitializationMode() == 1)
+        return;
+    if (std::find(m_PendingInitializations.begin(), m_PendingInitializations.end(), texture) == m_PendingInitializations.end())
+        m_PendingInitializations.push_back(texture);
 }
 
 void CustomRenderTextureManager::RebuildZoneArrays(const CustomRenderTextureUpdateZone* zones, int count,
@@ -194,8 +224,18 @@ bool CustomRenderTextureManager::GetZoneSliceRange(const CustomRenderTextureZone
 
 void CustomRenderTextureManager::OnDeviceResourcesRebuilt()
 {
-    if (s_CustomTextureManager != nullptr)
-        s_CustomTextureManager->CreateBlitResources();
+    // Only a manager that made its resources makes them again: a run without textures makes none.
+    CustomRenderTextureManager* manager = s_CustomTextureManager;
+    if (manager == nullptr)
+        return;
+    if (manager->m_ResourcesCreated)
+        manager->CreateBlitResources();
+    // The textures' surfaces went with the device: each is drawn again from its start.
+    for (CustomRenderTextureSource* texture : manager->m_Textures)
+    {
+        manager->QueueInitialization(texture);
+        manager->QueueUpdate(texture, 1);
+    }
 }
 
 Material* CustomRenderTextureManager::GetBlitMaterial() const
@@ -209,7 +249,7 @@ void CustomRenderTextureManager::CreateBlitResources()
     {
         m_BlitMaterial = 0;
         if (Shader* shader = ScriptMapper::LookupShader("Hidden/BlitCopy"))
-            if (Material* material = Material::CreateFromShader(shader, kBlitMaterialHideFlags))
+            if (Material* material = Material::CreateFromShader(shader, kCopyMaterialHideFlags))
                 m_BlitMaterial = material->GetInstanceID();
     }
     m_DepthState = nullptr;

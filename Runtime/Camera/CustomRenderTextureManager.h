@@ -11,6 +11,18 @@ typedef const int32_t* (*CustomRenderTextureDependencies)(int32_t instanceID, in
 class Material;
 struct DeviceDepthState;
 
+// What the manager reads of one custom render texture it drives: the texture's own class
+// implements it and adds itself to the manager while it lives. Main thread only.
+class CustomRenderTextureSource
+{
+public:
+    virtual ~CustomRenderTextureSource() = default;
+    // 1: updated every update period; any other value: on request.
+    virtual int32_t GetUpdateMode() const = 0;
+    // 1: initialized every frame; any other value: on request.
+    virtual int32_t GetInitializationMode() const = 0;
+};
+
 // One area of a custom render texture an update draws (36 bytes as stored): a box of a centre
 // and size, turned by a rotation, drawn with its own pass (-1: the texture's default pass);
 // needsSwap asks for the previous content to be copied back before its batch.
@@ -55,8 +67,9 @@ struct CustomRenderTextureZoneSettings
 };
 
 // The manager of custom render textures (updated textures a material draws into). No custom
-// render texture exists yet: the manager's lists stay empty, and its frame only makes its copy
-// material and depth state once. The rendering module's class start makes it after the light,
+// render texture exists yet in this program, so the manager's lists stay empty and its frame
+// does nothing: the copy material and depth state are made on the first frame that holds a
+// texture (so that a run without any makes no object). The rendering module's class start makes it after the light,
 // reflection-probe and proxy-volume managers, and the asynchronous texture upload manager after
 // it; its cleanup frees both (the upload manager first). While it lives, the player loop's
 // "PostLateUpdate/UpdateCustomRenderTextures" step runs its frame and the device's resource
@@ -72,7 +85,18 @@ public:
     // Makes the copy material and the depth state again (after the device rebuilt its resources).
     static void OnDeviceResourcesRebuilt();
 
-    // Null until the first frame, or when "Hidden/BlitCopy" is missing.
+    // A texture enters the manager's list of all textures (once) and leaves all its lists.
+    void AddTexture(CustomRenderTextureSource* texture);
+    void RemoveTexture(CustomRenderTextureSource* texture);
+    // Unless the texture updates every period, it is queued count times for this frame's updates.
+    void QueueUpdate(CustomRenderTextureSource* texture, int count);
+    // Unless the texture initializes every frame, it is queued once for this frame's initialization.
+    void QueueInitialization(CustomRenderTextureSource* texture);
+    const dynamic_array<CustomRenderTextureSource*>& GetTextures() const { return m_Textures; }
+    const dynamic_array<CustomRenderTextureSource*>& GetPendingUpdates() const { return m_PendingUpdates; }
+    const dynamic_array<CustomRenderTextureSource*>& GetPendingInitializations() const { return m_PendingInitializations; }
+
+    // Null until the first frame holding a texture, or when "Hidden/BlitCopy" is missing.
     Material* GetBlitMaterial() const;
     const DeviceDepthState* GetDepthState() const { return m_DepthState; }
     bool HasBlitResources() const { return m_ResourcesCreated; }
@@ -96,6 +120,9 @@ public:
 private:
     void CreateBlitResources();
 
+    dynamic_array<CustomRenderTextureSource*> m_Textures{kMemDynamicArray};
+    dynamic_array<CustomRenderTextureSource*> m_PendingInitializations{kMemDynamicArray};
+    dynamic_array<CustomRenderTextureSource*> m_PendingUpdates{kMemDynamicArray};
     // By instance ID: a material destroyed behind the manager's back is made again.
     int32_t m_BlitMaterial = 0;
     const DeviceDepthState* m_DepthState = nullptr;

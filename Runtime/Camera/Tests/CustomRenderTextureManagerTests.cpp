@@ -1,5 +1,5 @@
-// The custom render texture manager's frame over the recording device: its copy material and
-// depth state made once on the first frame, the once-per-frame guard and the forced call, the
+// The custom render texture manager's frame over the recording device: nothing made without
+// textures, its copy material and depth state made once on the first frame holding one, the queues, the once-per-frame guard and the forced call, the
 // player-loop step that runs it only while the device is valid, and the device's resource
 // rebuild that makes its resources again.
 #include "Runtime/BaseClasses/CallbackArray.h"
@@ -26,6 +26,15 @@ class ValidityDevice : public RecordingGfxDevice
 public:
     bool IsValidState() const override { return valid; }
     bool valid = true;
+};
+
+// A custom render texture as the manager reads it, with the modes a test sets.
+struct TestTexture : CustomRenderTextureSource
+{
+    int32_t GetUpdateMode() const override { return updateMode; }
+    int32_t GetInitializationMode() const override { return initializationMode; }
+    int32_t updateMode = 0;
+    int32_t initializationMode = 0;
 };
 
 // A fresh manager over the recording device, with "Hidden/BlitCopy" made for it; the frame count
@@ -59,10 +68,21 @@ protected:
     int m_SavedFrame = 0;
 };
 
-TEST_F(CustomRenderTextureManagerFrame, TheFirstFrameMakesTheCopyMaterialAndDepthStateOnce)
+TEST_F(CustomRenderTextureManagerFrame, AFrameWithoutTexturesMakesNothingAndTheFirstWithOneMakesTheResourcesOnce)
 {
-    EXPECT_FALSE(Manager().HasBlitResources());
     EXPECT_EQ(Manager().GetLastFrame(), -1);
+    const size_t deviceStates = m_Device.GetStateObjectCount();
+    Manager().Update(false);
+    EXPECT_EQ(Manager().GetLastFrame(), 100);
+    EXPECT_FALSE(Manager().HasBlitResources()) << "a run without textures makes no object";
+    EXPECT_EQ(Manager().GetBlitMaterial(), nullptr);
+    EXPECT_EQ(m_Device.GetStateObjectCount(), deviceStates);
+
+    TestTexture texture;
+    Manager().AddTexture(&texture);
+    Manager().AddTexture(&texture);
+    EXPECT_EQ(Manager().GetTextures().size(), 1u) << "a texture is held once";
+    GetTimeManager().SetFrameCount(101);
     Manager().Update(false);
     ASSERT_TRUE(Manager().HasBlitResources());
     Material* material = Manager().GetBlitMaterial();
@@ -73,37 +93,61 @@ TEST_F(CustomRenderTextureManagerFrame, TheFirstFrameMakesTheCopyMaterialAndDept
     ASSERT_NE(depth, nullptr);
     EXPECT_EQ(depth->sourceState.depthWrite, 0);
     EXPECT_EQ(depth->sourceState.depthFunc, 8);
-    EXPECT_EQ(Manager().GetLastFrame(), 100);
 
-    // Later frames, and a forced call, make nothing more and draw nothing with empty lists.
+    // Later frames, and a forced call, make nothing more.
     const int32_t materialID = material->GetInstanceID();
-    m_Device.ClearRecords();
+    const size_t states = m_Device.GetStateObjectCount();
     for (bool force : {false, true})
     {
-        GetTimeManager().SetFrameCount(101);
+        GetTimeManager().SetFrameCount(102);
         Manager().Update(force);
         EXPECT_EQ(Manager().GetBlitMaterial()->GetInstanceID(), materialID) << "forced " << force;
-        EXPECT_EQ(Manager().GetDepthState(), depth) << "forced " << force;
+        EXPECT_EQ(m_Device.GetStateObjectCount(), states) << "forced " << force;
     }
-    EXPECT_TRUE(m_Device.GetDraws().empty());
+    Manager().RemoveTexture(&texture);
+    EXPECT_TRUE(Manager().GetTextures().empty());
 }
 
 TEST_F(CustomRenderTextureManagerFrame, WorksOncePerFrameUnlessForced)
 {
+    TestTexture texture;
+    Manager().AddTexture(&texture);
     Manager().Update(false);
-    // A material lost behind the manager's back shows which calls did the frame's work.
-    DestroyObjectImmediately(Manager().GetBlitMaterial());
-    GetTimeManager().SetFrameCount(100);
+    Manager().QueueUpdate(&texture, 2);
+    Manager().QueueInitialization(&texture);
     Manager().Update(false);
-    EXPECT_EQ(Manager().GetLastFrame(), 100);
-    GetTimeManager().SetFrameCount(102);
-    Manager().Update(false);
-    EXPECT_EQ(Manager().GetLastFrame(), 102) << "a new frame does the work";
-    GetTimeManager().SetFrameCount(101);
-    Manager().Update(false);
-    EXPECT_EQ(Manager().GetLastFrame(), 101) << "any other frame count is a new frame";
+    EXPECT_EQ(Manager().GetPendingUpdates().size(), 2u) << "the frame's work is done";
+    EXPECT_EQ(Manager().GetPendingInitializations().size(), 1u);
     Manager().Update(true);
-    EXPECT_EQ(Manager().GetLastFrame(), 101);
+    EXPECT_TRUE(Manager().GetPendingUpdates().empty()) << "a forced call works again";
+    EXPECT_TRUE(Manager().GetPendingInitializations().empty());
+    Manager().QueueUpdate(&texture, 1);
+    GetTimeManager().SetFrameCount(99);
+    Manager().Update(false);
+    EXPECT_TRUE(Manager().GetPendingUpdates().empty()) << "any other frame count is a new frame";
+    EXPECT_EQ(Manager().GetLastFrame(), 99);
+    Manager().RemoveTexture(&texture);
+}
+
+TEST_F(CustomRenderTextureManagerFrame, QueuesSkipWhatRunsEveryFrameAndInitializeOnce)
+{
+    TestTexture onRequest, realtime, everyFrame;
+    realtime.updateMode = 1;
+    everyFrame.initializationMode = 1;
+    Manager().QueueUpdate(&onRequest, 3);
+    Manager().QueueUpdate(&realtime, 2);
+    Manager().QueueUpdate(&onRequest, 0);
+    Manager().QueueUpdate(&onRequest, -1);
+    EXPECT_EQ(Manager().GetPendingUpdates().size(), 3u) << "a realtime texture is never queued; no count below 1 queues";
+    for (TestTexture* texture : {&onRequest, &onRequest, &realtime, &everyFrame})
+        Manager().QueueInitialization(texture);
+    ASSERT_EQ(Manager().GetPendingInitializations().size(), 2u) << "once each, never one that initializes every frame";
+    EXPECT_EQ(Manager().GetPendingInitializations()[0], &onRequest);
+    EXPECT_EQ(Manager().GetPendingInitializations()[1], &realtime);
+    Manager().RemoveTexture(&onRequest);
+    EXPECT_EQ(Manager().GetPendingUpdates().size(), 0u) << "a texture leaving the manager leaves its queues";
+    EXPECT_EQ(Manager().GetPendingInitializations().size(), 1u);
+    Manager().RemoveTexture(&realtime);
 }
 
 TEST_F(CustomRenderTextureManagerFrame, ThePlayerLoopStepRunsTheFrameOnlyWhileTheDeviceIsValid)
@@ -112,10 +156,9 @@ TEST_F(CustomRenderTextureManagerFrame, ThePlayerLoopStepRunsTheFrameOnlyWhileTh
     ASSERT_NE(step, nullptr);
     m_Device.valid = false;
     step();
-    EXPECT_FALSE(Manager().HasBlitResources()) << "no work without a valid device";
+    EXPECT_EQ(Manager().GetLastFrame(), -1) << "no work without a valid device";
     m_Device.valid = true;
     step();
-    EXPECT_TRUE(Manager().HasBlitResources());
     EXPECT_EQ(Manager().GetLastFrame(), 100);
 
     CleanupCustomRenderTextureManager();
@@ -124,10 +167,15 @@ TEST_F(CustomRenderTextureManagerFrame, ThePlayerLoopStepRunsTheFrameOnlyWhileTh
     InitializeCustomRenderTextureManager();
 }
 
-TEST_F(CustomRenderTextureManagerFrame, TheDeviceResourceRebuildMakesTheResourcesAgain)
+TEST_F(CustomRenderTextureManagerFrame, TheDeviceResourceRebuildMakesTheResourcesAgainAndRedrawsEveryTexture)
 {
     CallbackArray<>& recreate = GetGfxDeviceCallbackList(kGfxDeviceResourceRecreateCallbacks);
     ASSERT_TRUE(recreate.IsRegistered(&CustomRenderTextureManager::OnDeviceResourcesRebuilt));
+    recreate.Invoke();
+    EXPECT_FALSE(Manager().HasBlitResources()) << "nothing made before makes nothing";
+
+    TestTexture texture;
+    Manager().AddTexture(&texture);
     Manager().Update(false);
     DestroyObjectImmediately(Manager().GetBlitMaterial());
     ASSERT_EQ(Manager().GetBlitMaterial(), nullptr);
@@ -136,6 +184,9 @@ TEST_F(CustomRenderTextureManagerFrame, TheDeviceResourceRebuildMakesTheResource
     EXPECT_EQ(Manager().GetBlitMaterial()->GetShader(), m_Copy);
     ASSERT_NE(Manager().GetDepthState(), nullptr);
     EXPECT_EQ(Manager().GetDepthState()->sourceState.depthFunc, 8);
+    EXPECT_EQ(Manager().GetPendingUpdates().size(), 1u);
+    EXPECT_EQ(Manager().GetPendingInitializations().size(), 1u);
+    Manager().RemoveTexture(&texture);
 
     CleanupCustomRenderTextureManager();
     EXPECT_FALSE(recreate.IsRegistered(&CustomRenderTextureManager::OnDeviceResourcesRebuilt));
