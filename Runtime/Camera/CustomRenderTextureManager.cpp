@@ -81,7 +81,12 @@ void CustomRenderTextureManager::AddTexture(CustomRenderTextureSource* texture)
 void CustomRenderTextureManager::RemoveTexture(CustomRenderTextureSource* texture)
 {
     for (dynamic_array<CustomRenderTextureSource*>* list : {&m_Textures, &m_PendingInitializations, &m_PendingUpdates})
-        list->erase(std::remove(list->begin(), list->end(), texture), list->end());
+    {
+        // An empty list has no storage to move within: erase only what was found.
+        CustomRenderTextureSource** kept = std::remove(list->begin(), list->end(), texture);
+        if (kept != list->end())
+            list->erase(kept, list->end());
+    }
 }
 
 void CustomRenderTextureManager::QueueUpdate(CustomRenderTextureSource* texture, int count)
