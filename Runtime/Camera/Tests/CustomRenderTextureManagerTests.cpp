@@ -1,0 +1,404 @@
+// The custom render texture manager's frame over the recording device: nothing made without
+// textures, its copy material and depth state made once on the first frame holding one, the queues, the once-per-frame guard and the forced call, the
+// player-loop step that runs it only while the device is valid, and the device's resource
+// rebuild that makes its resources again.
+#include "Runtime/BaseClasses/CallbackArray.h"
+#include "Runtime/Camera/CustomRenderTextureManager.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace
+{
+// The recording device with a validity the test sets.
+class ValidityDevice : public RecordingGfxDevice
+{
+public:
+    bool IsValidState() const override { return valid; }
+    bool valid = true;
+};
+
+// A custom render texture as the manager reads it, with the modes a test sets.
+struct TestTexture : CustomRenderTextureSource
+{
+    int32_t GetUpdateMode() const override { return updateMode; }
+    int32_t GetInitializationMode() const override { return initializationMode; }
+    int32_t updateMode = 0;
+    int32_t initializationMode = 0;
+};
+
+// A fresh manager over the recording device, with "Hidden/BlitCopy" made for it; the frame count
+// and the manager's material are put back afterwards.
+class CustomRenderTextureManagerFrame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CleanupCustomRenderTextureManager();
+        InitializeCustomRenderTextureManager();
+        m_Device.SetCreatesRecordedPrograms(true);
+        m_Copy = CreateShaderWithPasses("Hidden/BlitCopy", 1, {"_MainTex"});
+        m_SavedFrame = GetTimeManager().GetFrameCount();
+        GetTimeManager().SetFrameCount(100);
+    }
+    void TearDown() override
+    {
+        if (Material* material = Manager().GetBlitMaterial())
+            DestroyObjectImmediately(material);
+        CleanupCustomRenderTextureManager();
+        InitializeCustomRenderTextureManager();
+        DestroyObjectImmediately(m_Copy);
+        GetTimeManager().SetFrameCount(m_SavedFrame);
+    }
+    static CustomRenderTextureManager& Manager() { return *CustomRenderTextureManager::Get(); }
+
+    ValidityDevice m_Device;
+    GfxDeviceScope m_DeviceScope{m_Device};
+    Shader* m_Copy = nullptr;
+    int m_SavedFrame = 0;
+};
+
+TEST_F(CustomRenderTextureManagerFrame, AFrameWithoutTexturesMakesNothingAndTheFirstWithOneMakesTheResourcesOnce)
+{
+    EXPECT_EQ(Manager().GetLastFrame(), -1);
+    const size_t deviceStates = m_Device.GetStateObjectCount();
+    Manager().Update(false);
+    EXPECT_EQ(Manager().GetLastFrame(), 100);
+    EXPECT_FALSE(Manager().HasBlitResources()) << "a run without textures makes no object";
+    EXPECT_EQ(Manager().GetBlitMaterial(), nullptr);
+    EXPECT_EQ(m_Device.GetStateObjectCount(), deviceStates);
+
+    TestTexture texture;
+    Manager().AddTexture(&texture);
+    Manager().AddTexture(&texture);
+    EXPECT_EQ(Manager().GetTextures().size(), 1u) << "a texture is held once";
+    GetTimeManager().SetFrameCount(101);
+    Manager().Update(false);
+    ASSERT_TRUE(Manager().HasBlitResources());
+    Material* material = Manager().GetBlitMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetShader(), m_Copy);
+    EXPECT_EQ(material->GetHideFlags(), 61u);
+    const DeviceDepthState* depth = Manager().GetDepthState();
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->sourceState.depthWrite, 0);
+    EXPECT_EQ(depth->sourceState.depthFunc, 8);
+
+    // Later frames, and a forced call, make nothing more.
+    const int32_t materialID = material->GetInstanceID();
+    const size_t states = m_Device.GetStateObjectCount();
+    for (bool force : {false, true})
+    {
+        GetTimeManager().SetFrameCount(102);
+        Manager().Update(force);
+        EXPECT_EQ(Manager().GetBlitMaterial()->GetInstanceID(), materialID) << "forced " << force;
+        EXPECT_EQ(m_Device.GetStateObjectCount(), states) << "forced " << force;
+    }
+    Manager().RemoveTexture(&texture);
+    EXPECT_TRUE(Manager().GetTextures().empty());
+}
+
+TEST_F(CustomRenderTextureManagerFrame, WorksOncePerFrameUnlessForced)
+{
+    TestTexture texture;
+    Manager().AddTexture(&texture);
+    Manager().Update(false);
+    Manager().QueueUpdate(&texture, 2);
+    Manager().QueueInitialization(&texture);
+    Manager().Update(false);
+    EXPECT_EQ(Manager().GetPendingUpdates().size(), 2u) << "the frame's work is done";
+    EXPECT_EQ(Manager().GetPendingInitializations().size(), 1u);
+    Manager().Update(true);
+    EXPECT_TRUE(Manager().GetPendingUpdates().empty()) << "a forced call works again";
+    EXPECT_TRUE(Manager().GetPendingInitializations().empty());
+    Manager().QueueUpdate(&texture, 1);
+    GetTimeManager().SetFrameCount(99);
+    Manager().Update(false);
+    EXPECT_TRUE(Manager().GetPendingUpdates().empty()) << "any other frame count is a new frame";
+    EXPECT_EQ(Manager().GetLastFrame(), 99);
+    Manager().RemoveTexture(&texture);
+}
+
+TEST_F(CustomRenderTextureManagerFrame, QueuesSkipWhatRunsEveryFrameAndInitializeOnce)
+{
+    TestTexture onRequest, realtime, everyFrame;
+    realtime.updateMode = 1;
+    everyFrame.initializationMode = 1;
+    Manager().QueueUpdate(&onRequest, 3);
+    Manager().QueueUpdate(&realtime, 2);
+    Manager().QueueUpdate(&onRequest, 0);
+    Manager().QueueUpdate(&onRequest, -1);
+    EXPECT_EQ(Manager().GetPendingUpdates().size(), 3u) << "a realtime texture is never queued; no count below 1 queues";
+    for (TestTexture* texture : {&onRequest, &onRequest, &realtime, &everyFrame})
+        Manager().QueueInitialization(texture);
+    ASSERT_EQ(Manager().GetPendingInitializations().size(), 2u) << "once each, never one that initializes every frame";
+    EXPECT_EQ(Manager().GetPendingInitializations()[0], &onRequest);
+    EXPECT_EQ(Manager().GetPendingInitializations()[1], &realtime);
+    Manager().RemoveTexture(&onRequest);
+    EXPECT_EQ(Manager().GetPendingUpdates().size(), 0u) << "a texture leaving the manager leaves its queues";
+    EXPECT_EQ(Manager().GetPendingInitializations().size(), 1u);
+    Manager().RemoveTexture(&realtime);
+}
+
+TEST_F(CustomRenderTextureManagerFrame, ThePlayerLoopStepRunsTheFrameOnlyWhileTheDeviceIsValid)
+{
+    PlayerLoopFunction step = GetPlayerLoopSystemTable().updateSlots[kPlayerLoopPostLateUpdateUpdateCustomRenderTextures];
+    ASSERT_NE(step, nullptr);
+    m_Device.valid = false;
+    step();
+    EXPECT_EQ(Manager().GetLastFrame(), -1) << "no work without a valid device";
+    m_Device.valid = true;
+    step();
+    EXPECT_EQ(Manager().GetLastFrame(), 100);
+
+    CleanupCustomRenderTextureManager();
+    EXPECT_EQ(GetPlayerLoopSystemTable().updateSlots[kPlayerLoopPostLateUpdateUpdateCustomRenderTextures], nullptr)
+        << "the cleanup removes the step";
+    InitializeCustomRenderTextureManager();
+}
+
+TEST_F(CustomRenderTextureManagerFrame, TheDeviceResourceRebuildMakesTheResourcesAgainAndRedrawsEveryTexture)
+{
+    CallbackArray<>& recreate = GetGfxDeviceCallbackList(kGfxDeviceResourceRecreateCallbacks);
+    ASSERT_TRUE(recreate.IsRegistered(&CustomRenderTextureManager::OnDeviceResourcesRebuilt));
+    recreate.Invoke();
+    EXPECT_FALSE(Manager().HasBlitResources()) << "nothing made before makes nothing";
+
+    TestTexture texture;
+    Manager().AddTexture(&texture);
+    Manager().Update(false);
+    DestroyObjectImmediately(Manager().GetBlitMaterial());
+    ASSERT_EQ(Manager().GetBlitMaterial(), nullptr);
+    recreate.Invoke();
+    ASSERT_NE(Manager().GetBlitMaterial(), nullptr) << "a lost material is made again";
+    EXPECT_EQ(Manager().GetBlitMaterial()->GetShader(), m_Copy);
+    ASSERT_NE(Manager().GetDepthState(), nullptr);
+    EXPECT_EQ(Manager().GetDepthState()->sourceState.depthFunc, 8);
+    EXPECT_EQ(Manager().GetPendingUpdates().size(), 1u);
+    EXPECT_EQ(Manager().GetPendingInitializations().size(), 1u);
+    Manager().RemoveTexture(&texture);
+
+    CleanupCustomRenderTextureManager();
+    EXPECT_FALSE(recreate.IsRegistered(&CustomRenderTextureManager::OnDeviceResourcesRebuilt));
+    InitializeCustomRenderTextureManager();
+}
+}
+
+namespace
+{
+CustomRenderTextureUpdateZone Zone(float x, float y, float size, int32_t pass = -1, bool needsSwap = false)
+{
+    CustomRenderTextureUpdateZone zone;
+    zone.center = Vector3f(x, y, 0.5f);
+    zone.size = Vector3f(size, size, 1.0f);
+    zone.rotation = 0.25f;
+    zone.pass = pass;
+    zone.needsSwap = needsSwap;
+    return zone;
+}
+
+std::vector<std::pair<int, int>> Batches(const CustomRenderTextureZoneArrays& arrays)
+{
+    std::vector<std::pair<int, int>> batches;
+    for (const CustomRenderTextureZoneBatch& batch : arrays.batches)
+        batches.push_back({batch.pass, batch.zoneCount});
+    return batches;
+}
+
+TEST(CustomRenderTextureManager, ZonesFormBatchesOfOnePassAndAtMostSixteen)
+{
+    CustomRenderTextureZoneSettings settings;
+    settings.defaultPass = 2;
+    struct Case
+    {
+        const char* name;
+        std::vector<CustomRenderTextureUpdateZone> zones;
+        std::vector<std::pair<int, int>> batches;
+    };
+    const Case cases[] = {
+        {"seventeen zones of one pass", std::vector<CustomRenderTextureUpdateZone>(17, Zone(0.5f, 0.5f, 0.1f)), {{-1, 16}, {-1, 1}}},
+        {"the default pass by number joins pass -1", {Zone(0.5f, 0.5f, 0.1f), Zone(0.5f, 0.5f, 0.1f, 2)}, {{-1, 2}}},
+        {"another pass starts a batch", {Zone(0.5f, 0.5f, 0.1f, 1), Zone(0.5f, 0.5f, 0.1f, 3), Zone(0.5f, 0.5f, 0.1f, 3)},
+         {{1, 1}, {3, 2}}},
+        {"a zone needing a swap starts a batch",
+         {Zone(0.5f, 0.5f, 0.1f), Zone(0.5f, 0.5f, 0.1f, -1, true), Zone(0.5f, 0.5f, 0.1f, -1, true), Zone(0.5f, 0.5f, 0.1f)},
+         {{-1, 1}, {-1, 1}, {-1, 2}}},
+    };
+    for (const Case& c : cases)
+    {
+        CustomRenderTextureZoneArrays arrays;
+        CustomRenderTextureManager::RebuildZoneArrays(c.zones.data(), int(c.zones.size()), settings, arrays);
+        EXPECT_EQ(Batches(arrays), c.batches) << c.name;
+        ASSERT_EQ(arrays.primitiveIDs.size(), c.zones.size()) << c.name;
+        for (size_t index = 0; index < c.zones.size(); ++index)
+        {
+            EXPECT_EQ(arrays.primitiveIDs[index], index) << c.name;
+            EXPECT_EQ(arrays.sizesAndRotations[index].w, 0.25f) << c.name << ": the rotation rides with the size";
+            EXPECT_EQ(arrays.centers[index].w, 0.0f) << c.name;
+        }
+    }
+}
+
+TEST(CustomRenderTextureManager, NoZoneMeansOneWholeTextureZone)
+{
+    CustomRenderTextureZoneSettings settings;
+    settings.width = 64;
+    settings.height = 32;
+    settings.depth = 4;
+    for (bool texels : {false, true})
+    {
+        settings.texelSpace = texels;
+        CustomRenderTextureZoneArrays arrays;
+        arrays.primitiveIDs.push_back(7);
+        CustomRenderTextureManager::RebuildZoneArrays(nullptr, 0, settings, arrays);
+        ASSERT_EQ(arrays.centers.size(), 1u) << "texels " << texels << ": the old arrays are emptied first";
+        const Vector4f center = arrays.centers[0], size = arrays.sizesAndRotations[0];
+        EXPECT_EQ(center.x, texels ? 32.0f : 0.5f);
+        EXPECT_EQ(center.y, texels ? 16.0f : 0.5f);
+        EXPECT_EQ(center.z, texels ? 2.0f : 0.5f);
+        EXPECT_EQ(size.x, texels ? 64.0f : 1.0f);
+        EXPECT_EQ(size.y, texels ? 32.0f : 1.0f);
+        EXPECT_EQ(size.z, texels ? 4.0f : 1.0f);
+        EXPECT_EQ(size.w, 0.0f);
+        EXPECT_EQ(arrays.primitiveIDs[0], 0u);
+        EXPECT_EQ(Batches(arrays), (std::vector<std::pair<int, int>>{{-1, 1}}));
+    }
+}
+
+TEST(CustomRenderTextureManager, ZonesCrossingAnEdgeGetWrappedCopies)
+{
+    struct Case
+    {
+        const char* name;
+        bool texels;
+        CustomRenderTextureUpdateZone zone;
+        std::vector<std::pair<float, float>> centers;
+    };
+    const Case cases[] = {
+        {"past the right edge", false, Zone(0.95f, 0.5f, 0.2f), {{0.95f, 0.5f}, {0.95f - 1.0f, 0.5f}}},
+        {"inside", false, Zone(0.5f, 0.5f, 0.2f), {{0.5f, 0.5f}}},
+        {"over the lower left corner", false, Zone(0.05f, 0.05f, 0.2f),
+         {{0.05f, 0.05f}, {0.05f + 1.0f, 0.05f}, {0.05f, 0.05f + 1.0f}, {0.05f + 1.0f, 0.05f + 1.0f}}},
+        {"in texels past the top", true, Zone(32.0f, 30.0f, 4.0f), {{32.0f, 30.0f}, {32.0f, 30.0f - 32.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        CustomRenderTextureZoneSettings settings;
+        settings.texelSpace = c.texels;
+        settings.wrapZones = true;
+        settings.width = 64;
+        settings.height = 32;
+        CustomRenderTextureZoneArrays arrays;
+        CustomRenderTextureManager::RebuildZoneArrays(&c.zone, 1, settings, arrays);
+        std::vector<std::pair<float, float>> centers;
+        for (const Vector4f& center : arrays.centers)
+        {
+            centers.push_back({center.x, center.y});
+            EXPECT_EQ(center.z, 0.5f) << c.name;
+        }
+        EXPECT_EQ(centers, c.centers) << c.name;
+        for (uint32_t id : arrays.primitiveIDs)
+            EXPECT_EQ(id, 0u) << c.name << ": copies keep the zone's index";
+        settings.wrapZones = false;
+        CustomRenderTextureManager::RebuildZoneArrays(&c.zone, 1, settings, arrays);
+        EXPECT_EQ(arrays.centers.size(), 1u) << c.name << " without wrapping";
+    }
+}
+}
+
+namespace
+{
+// Direct dependencies by instance ID, as a texture's materials would give them.
+struct DependencyTable
+{
+    std::vector<std::pair<int32_t, std::vector<int32_t>>> entries;
+    static const int32_t* Find(int32_t id, int& count, void* user)
+    {
+        for (const auto& entry : static_cast<DependencyTable*>(user)->entries)
+            if (entry.first == id)
+            {
+                count = int(entry.second.size());
+                return entry.second.data();
+            }
+        count = 0;
+        return nullptr;
+    }
+};
+
+TEST(CustomRenderTextureManager, UpdatesComeAfterWhatTheyDependOnAndCyclesKeepTheirOrder)
+{
+    struct Case
+    {
+        const char* name;
+        DependencyTable table;
+        std::vector<int32_t> list;
+        std::vector<int> order;
+    };
+    Case cases[] = {
+        {"no dependencies keep the list order", {}, {5, 6, 7}, {0, 1, 2}},
+        {"a direct dependency goes first", {{{5, {7}}}}, {5, 6, 7}, {1, 2, 0}},
+        {"through a texture not in the list", {{{5, {9}}, {9, {7}}}}, {5, 7}, {1, 0}},
+        {"a cycle keeps its order", {{{5, {6}}, {6, {5}}}}, {6, 5}, {0, 1}},
+        {"a cycle after what it needs", {{{5, {6}}, {6, {5, 8}}}}, {5, 6, 8}, {2, 0, 1}},
+        {"a texture queued twice", {{{5, {7}}}}, {5, 5, 7}, {2, 0, 1}},
+        {"a texture reading itself", {{{5, {5}}}}, {6, 5}, {0, 1}},
+    };
+    for (Case& c : cases)
+    {
+        dynamic_array<int> order;
+        order.push_back(42);
+        CustomRenderTextureManager::OrderByDependencies(c.list.data(), int(c.list.size()), &DependencyTable::Find, &c.table, order);
+        EXPECT_EQ(std::vector<int>(order.begin(), order.end()), c.order) << c.name;
+    }
+}
+
+TEST(CustomRenderTextureManager, ZoneSlicesOfAVolumeAreCutToItsDepth)
+{
+    struct Case
+    {
+        const char* name;
+        bool texels;
+        float z, size;
+        int first, end;
+        bool any;
+    };
+    const Case cases[] = {
+        {"the whole volume", false, 0.5f, 1.0f, 0, 8, true},
+        {"the middle slices", false, 0.5f, 0.25f, 3, 5, true},
+        {"starting below the first slice", false, 0.0f, 0.5f, 0, 2, true},
+        {"ending past the last slice", false, 1.0f, 0.5f, 6, 8, true},
+        {"wholly below", false, -1.0f, 0.25f, 0, 0, false},
+        {"in texels", true, 2.0f, 2.0f, 1, 3, true},
+        {"in texels past the end", true, 7.0f, 4.0f, 5, 8, true},
+        {"not a number", false, std::nanf(""), 1.0f, 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        CustomRenderTextureZoneSettings settings;
+        settings.texelSpace = c.texels;
+        settings.depth = 8;
+        CustomRenderTextureUpdateZone zone;
+        zone.center = Vector3f(0.5f, 0.5f, c.z);
+        zone.size = Vector3f(1.0f, 1.0f, c.size);
+        CustomRenderTextureZoneArrays arrays;
+        CustomRenderTextureManager::RebuildZoneArrays(&zone, 1, settings, arrays);
+        int first = -1, end = -1;
+        EXPECT_EQ(CustomRenderTextureManager::GetZoneSliceRange(arrays, settings, first, end), c.any) << c.name;
+        if (c.any)
+        {
+            EXPECT_EQ(first, c.first) << c.name;
+            EXPECT_EQ(end, c.end) << c.name;
+        }
+    }
+}
+}
