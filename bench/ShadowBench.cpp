@@ -223,11 +223,12 @@ std::string StageText(const std::string& text, const char* stage)
     return text.substr(0, line) + "#define " + stage + "\n" + text.substr(line);
 }
 
+// Made at first use and kept to the process's end (never destroyed): its shader, material, mesh and
+// pooled textures are engine objects, and the engine stops before static objects are destroyed.
 struct ShadowMapScene
 {
     GLESBenchDevice gles;
     GfxDeviceGLES* device = nullptr;
-    bool hadRegistry = false;
     Shader* shader = nullptr;
     SharedMaterialData* material = nullptr;
     Mesh* box = nullptr;
@@ -255,7 +256,6 @@ struct ShadowMapScene
         device = gles.device;
         if (device == nullptr)
             return;
-        hadRegistry = IsRenderTextureRegistryCreated();
         CreateRenderTextureRegistry();
         std::ifstream file(std::string(ZELKO_ASSETS_FOLDER) + "/Content/Shaders/StandardShadowCaster.glsl");
         programText.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -292,30 +292,6 @@ struct ShadowMapScene
         ready = MakeAnchor();
         device->InvalidateState();
     }
-    ~ShadowMapScene()
-    {
-        if (device == nullptr)
-            return;
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteVertexArrays(1, &vertexArray);
-        glDeleteBuffers(3, buffers);
-        glDeleteProgram(program);
-        device->InvalidateState();
-        RenderTexture::SetBackBufferActive();
-        if (anchorMap != nullptr)
-            GetRenderBufferManager().ReleaseTempBuffer(anchorMap);
-        GetRenderBufferManager().Cleanup();
-        data.Release();
-        if (material != nullptr)
-            material->Release();
-        if (box != nullptr)
-            DeleteObject(box);
-        if (shader != nullptr)
-            DeleteObject(shader);
-        if (!hadRegistry)
-            DestroyRenderTextureRegistry();
-    }
-
     // One sub-shader with one "SHADOWCASTER" pass of the data's caster program, depth test and write on.
     void MakeShader()
     {
@@ -580,11 +556,25 @@ struct ShadowMapScene
     }
 };
 
+ShadowMapScene& TheShadowMapScene()
+{
+    static ShadowMapScene* scene = new ShadowMapScene;
+    return *scene;
+}
+
+bool ShadowMapScenePrepared(benchmark::State& state)
+{
+    static const bool agree = TheShadowMapScene().ready && TheShadowMapScene().FramesAgree();
+    if (!agree)
+        state.SkipWithError(TheShadowMapScene().ready ? "the two maps differ" : "no OpenGL ES device or program");
+    return agree;
+}
+
 void BM_ShadowMapFrame_Ours(benchmark::State& state)
 {
-    if (!BenchScenePrepared<ShadowMapScene>(state))
+    if (!ShadowMapScenePrepared(state))
         return;
-    ShadowMapScene& scene = BenchScene<ShadowMapScene>();
+    ShadowMapScene& scene = TheShadowMapScene();
     int32_t draws = 0;
     for (auto _ : state)
         draws = scene.OursFrame();
@@ -593,9 +583,9 @@ void BM_ShadowMapFrame_Ours(benchmark::State& state)
 
 void BM_ShadowMapFrame_Anchor(benchmark::State& state)
 {
-    if (!BenchScenePrepared<ShadowMapScene>(state))
+    if (!ShadowMapScenePrepared(state))
         return;
-    ShadowMapScene& scene = BenchScene<ShadowMapScene>();
+    ShadowMapScene& scene = TheShadowMapScene();
     int32_t draws = 0;
     for (auto _ : state)
         draws = scene.AnchorFrame();
