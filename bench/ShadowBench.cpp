@@ -422,7 +422,7 @@ struct ShadowMapScene
         // The sun down and a little forward: a light turned exactly along the up axis has no basis.
         const Vector3f direction = Normalize(Vector3f(0.0f, -1.0f, -0.3f));
         const Vector3f right(1.0f, 0.0f, 0.0f);
-        fit.lightToWorld.SetBasis(right, Cross(direction, right), -direction);
+        fit.lightToWorld.SetBasis(right, Cross(direction, right), direction);
         fit.lightDirection = direction;
         CollectShadowCasters(fit, header->renderNodes);
         FitShadowMap(fit);
@@ -456,6 +456,9 @@ struct ShadowMapScene
         glViewport(0, 0, kMapWidth, kMapHeight);
         glClearDepthf(1.0f);
         glClear(GL_DEPTH_BUFFER_BIT);
+        // The casters' depth bias: one unit and one of slope, as every shadow-caster draw has.
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 1.0f);
         glUseProgram(program);
         glBindVertexArray(vertexArray);
         for (int e = 0; e < kMapCascades; ++e)
@@ -472,6 +475,7 @@ struct ShadowMapScene
             }
         }
         glFinish();
+        glDisable(GL_POLYGON_OFFSET_FILL);
         glBindVertexArray(0);
         glUseProgram(0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -496,6 +500,7 @@ struct ShadowMapScene
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
         glGenVertexArrays(1, &readArray);
         glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
