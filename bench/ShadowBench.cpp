@@ -13,8 +13,8 @@
 // making the same depth-only draws with the same caster program text, each cascade's matrices and
 // tile viewport as the engine's fit gives them, and glFinish. Before timing, one frame of each is
 // drawn and checked: the same draw count, and depth texels equal within a small tolerance.
-// First: the GL functions the anchor calls by name.
-#include <GLES3/gl32.h>
+// First: the GL functions the anchor calls by name, and the Mesa tests' program builder.
+#include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/NodeCulling.h"
@@ -185,37 +185,6 @@ const char kDepthReadFragment[] = "#version 300 es\nprecision highp float;\nunif
                                   "void main() { float d = texture(map, gl_FragCoord.xy / size).r; float high = floor(d * 255.0) / 255.0;"
                                   " color = vec4(high, (d - high) * 255.0, 1.0, 1.0); }\n";
 
-GLuint CompileStages(const std::string& vertex, const std::string& fragment)
-{
-    auto compile = [](GLenum type, const std::string& text) {
-        const GLuint shader = glCreateShader(type);
-        const char* source = text.c_str();
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        GLint compiled = 0;
-        glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-        return compiled != 0 ? shader : (glDeleteShader(shader), 0u);
-    };
-    const GLuint v = compile(GL_VERTEX_SHADER, vertex), f = compile(GL_FRAGMENT_SHADER, fragment);
-    GLuint program = 0;
-    if (v != 0 && f != 0)
-    {
-        program = glCreateProgram();
-        glAttachShader(program, v);
-        glAttachShader(program, f);
-        glBindAttribLocation(program, 0, "in_POSITION0");
-        glBindAttribLocation(program, 1, "in_NORMAL0");
-        glLinkProgram(program);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked == 0)
-            program = (glDeleteProgram(program), 0u);
-    }
-    glDeleteShader(v);
-    glDeleteShader(f);
-    return program;
-}
-
 // The program text with the stage's define after its version line.
 std::string StageText(const std::string& text, const char* stage)
 {
@@ -312,7 +281,7 @@ struct ShadowMapScene
 
     bool MakeAnchor()
     {
-        program = CompileStages(StageText(programText, "VERTEX"), StageText(programText, "FRAGMENT"));
+        program = BuildTestProgram(StageText(programText, "VERTEX").c_str(), StageText(programText, "FRAGMENT").c_str());
         if (program == 0)
             return false;
         objectToWorld = glGetUniformLocation(program, "zelko_ObjectToWorld");
@@ -335,12 +304,13 @@ struct ShadowMapScene
         glBindVertexArray(vertexArray);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positions.size() * sizeof(Vector3f)), positions.data(), GL_STATIC_DRAW);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glEnableVertexAttribArray(0);
+        const GLuint position = GLuint(glGetAttribLocation(program, "in_POSITION0")), normal = GLuint(glGetAttribLocation(program, "in_NORMAL0"));
+        glVertexAttribPointer(position, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray(position);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(normals.size() * sizeof(Vector3f)), normals.data(), GL_STATIC_DRAW);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(normal, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray(normal);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2]);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size()), indices.data(), GL_STATIC_DRAW);
         glBindVertexArray(0);
@@ -488,7 +458,7 @@ struct ShadowMapScene
     {
         std::vector<float> depths;
         const TextureRecordGLES* source = GetTextureRecordGLES(map.GetDepthSurface()->textureID);
-        const GLuint reader = CompileStages(kDepthReadVertex, kDepthReadFragment);
+        const GLuint reader = BuildTestProgram(kDepthReadVertex, kDepthReadFragment);
         if (source == nullptr || reader == 0)
             return depths;
         GLuint target = 0, targetFramebuffer = 0, readArray = 0;
