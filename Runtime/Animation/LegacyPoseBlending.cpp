@@ -37,6 +37,26 @@ bool IsLegacyAdditiveCandidate(const AnimationState& state)
     return PlaysWithMode(state, 1);
 }
 
+ActiveStatesResult CollectActiveStates(AnimationState* const* states, size_t count, AnimationState** active, int& activeCount)
+{
+    int written = 0;
+    bool changed = false;
+    for (size_t i = 0; i < count; ++i)
+    {
+        AnimationState* state = states[i];
+        if (!IsLegacyBlendCandidate(*state))
+            continue;
+        changed = changed || active[written] != state;
+        active[written++] = state;
+        if (written == kLegacyMaxActiveStates && i + 1 < count)
+            return ActiveStatesResult::kOverflow;
+    }
+    if (!changed && written == activeCount)
+        return ActiveStatesResult::kUnchanged;
+    activeCount = written;
+    return ActiveStatesResult::kChanged;
+}
+
 void ComputeLayerWeights(const AnimationState* const* states, size_t count, const bool* included, float* outWeights)
 {
     if (count == 0)

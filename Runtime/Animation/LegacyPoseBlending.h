@@ -21,6 +21,20 @@ bool LegacyStateBlendsBefore(const AnimationState& a, const AnimationState& b);
 bool IsLegacyBlendCandidate(const AnimationState& state);
 bool IsLegacyAdditiveCandidate(const AnimationState& state);
 
+// The most states the common blend path keeps, so that one 32-bit mask per bound curve says which
+// of them animate it.
+constexpr int kLegacyMaxActiveStates = 32;
+enum class ActiveStatesResult
+{
+    kUnchanged, // the slots and their count are as they were
+    kChanged, // slots or count changed: the bound curves' masks must be rebuilt
+    kOverflow // more states may blend than the slots hold: blend over the whole list instead
+};
+// Writes the blend candidates of states, in order, into active from slot 0 and sets activeCount.
+// Overflow is reported once the last slot is written while the list holds further states,
+// candidates or not.
+ActiveStatesResult CollectActiveStates(AnimationState* const* states, size_t count, AnimationState** active, int& activeCount);
+
 // states are in the component's sort order (higher layers first). included[i] false gives state i
 // weight 0 but still ends a run of its layer. outWeights[i] receives each state's share; the shares
 // sum to 1, or are all 0 when the included weights sum to no more than kLegacyMinBlendWeight.

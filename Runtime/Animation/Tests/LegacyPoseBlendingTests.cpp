@@ -196,3 +196,45 @@ TEST_F(LegacyPoseBlendingStates, CandidatesNeedClipEnabledWeightAndTheirMode)
         EXPECT_EQ(IsLegacyAdditiveCandidate(state), c.adds) << c.what;
     }
 }
+
+TEST_F(LegacyPoseBlendingStates, ActiveStatesOverflowOnlyWhenMoreStatesFollowTheLastSlot)
+{
+    struct Case
+    {
+        const char* what;
+        int candidates;
+        int idleAfter; // disabled states after the candidates
+        ActiveStatesResult expected;
+    };
+    const Case cases[] = {
+        {"thirty-two candidates ending the list fit", 32, 0, ActiveStatesResult::kChanged},
+        {"thirty-three candidates overflow", 33, 0, ActiveStatesResult::kOverflow},
+        {"a state after the thirty-second overflows", 32, 1, ActiveStatesResult::kOverflow},
+        {"a few candidates fit", 3, 2, ActiveStatesResult::kChanged},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::unique_ptr<AnimationState>> owned;
+        std::vector<AnimationState*> states;
+        for (int i = 0; i < c.candidates + c.idleAfter; ++i)
+        {
+            owned.push_back(std::make_unique<AnimationState>());
+            owned.back()->Init(core::string("Clip"), clip, 0, false, 0.0);
+            owned.back()->SetEnabled(i < c.candidates, 0.0);
+            owned.back()->SetWeightImmediate(1.0f, false);
+            states.push_back(owned.back().get());
+        }
+        AnimationState* active[kLegacyMaxActiveStates] = {};
+        int activeCount = 0;
+        EXPECT_EQ(CollectActiveStates(states.data(), states.size(), active, activeCount), c.expected) << c.what;
+        if (c.expected == ActiveStatesResult::kOverflow)
+            continue;
+        EXPECT_EQ(activeCount, c.candidates) << c.what;
+        EXPECT_EQ(active[c.candidates - 1], states[size_t(c.candidates - 1)]) << c.what;
+        // The same list again changes nothing; one state fewer changes the count.
+        EXPECT_EQ(CollectActiveStates(states.data(), states.size(), active, activeCount), ActiveStatesResult::kUnchanged) << c.what;
+        states[0]->SetEnabled(false, 0.0);
+        EXPECT_EQ(CollectActiveStates(states.data(), states.size(), active, activeCount), ActiveStatesResult::kChanged) << c.what;
+        EXPECT_EQ(activeCount, c.candidates - 1) << c.what;
+    }
+}
