@@ -306,6 +306,21 @@ TEST(LensFlares, ElementColoursTakeTheLightsColourAndTheFadeAsAsked)
     EXPECT_NEAR(FlareManager::GammaBrightness(4.0f), std::pow(4.0, 1.0 / 2.2), 1e-5);
 }
 
+// A white flare of full brightness at a camera-space position, seen through an identity view, in layout 3.
+FlareManager::GeometryInput IdentityViewInput(const Vector3f& position, const Flare::Element* elements, int32_t count)
+{
+    FlareManager::GeometryInput in;
+    in.view.SetIdentity();
+    in.inverseView.SetIdentity();
+    in.brightness = 1.0f;
+    in.color = ColorRGBAf(1, 1, 1, 1);
+    in.textureLayout = 3;
+    in.position = position;
+    in.elements = elements;
+    in.elementCount = count;
+    return in;
+}
+
 TEST(LensFlares, EachElementIsAQuadAlongTheLineThroughTheViewAxis)
 {
     Flare::Element elements[2];
@@ -314,15 +329,7 @@ TEST(LensFlares, EachElementIsAQuadAlongTheLineThroughTheViewAxis)
     elements[1].position = 2.0f;
     elements[1].size = 20.0f;
     elements[1].rotate = true;
-    FlareManager::GeometryInput in;
-    in.view.SetIdentity();
-    in.inverseView.SetIdentity();
-    in.brightness = 1.0f;
-    in.color = ColorRGBAf(1, 1, 1, 1);
-    in.textureLayout = 3;
-    in.position = Vector3f(3.0f, 4.0f, -10.0f);
-    in.elements = elements;
-    in.elementCount = 2;
+    const FlareManager::GeometryInput in = IdentityViewInput(Vector3f(3.0f, 4.0f, -10.0f), elements, 2);
     FlareVertex v[8];
     FlareManager::BuildFlareVertices(in, v);
     // Element 0 on the source, half size -10 x 50 x 0.01 = -5 (the depth is negative).
@@ -369,18 +376,10 @@ TEST(LensFlares, InStereoEachQuadFacesTheCameraAroundItsWorldPoint)
         Flare::Element element;
         element.size = c.rotate ? 20.0f : 50.0f;
         element.rotate = c.rotate;
-        FlareManager::GeometryInput in;
-        in.view.SetIdentity();
-        in.inverseView.SetIdentity();
-        in.brightness = 1.0f;
-        in.color = ColorRGBAf(1, 1, 1, 1);
-        in.textureLayout = 2;
-        in.position = Vector3f(0.0f, 0.0f, -10.0f);
+        FlareManager::GeometryInput in = IdentityViewInput(Vector3f(0.0f, 0.0f, -10.0f), &element, 1);
         in.stereo = true;
         in.cameraPosition = c.cameraPosition;
         in.cameraUp = c.cameraUp;
-        in.elements = &element;
-        in.elementCount = 1;
         FlareVertex v[4];
         FlareManager::BuildFlareVertices(in, v);
         EXPECT_NEAR(Magnitude(v[0].position - c.first), 0.0f, 1e-5f) << c.what;
