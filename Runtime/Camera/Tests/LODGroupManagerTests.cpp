@@ -172,7 +172,9 @@ TEST_F(LODGroupManagerTest, AnimatedCrossFadesAdvanceFrameByFrame)
     }
     // The fifth step reaches 0 give or take the rounding of five subtractions.
     if (At(group, 10.0f, 0.1f).first != 0b10)
+    {
         EXPECT_EQ(At(group, 10.0f, 0.1f).first, 0b10);
+    }
     // Out to culled: the last level and the culled bit, fading down from 1.
     EXPECT_EQ(At(group, 30.0f, 0.1f), std::make_pair(0b110, 1.0f));
     const auto fading = At(group, 30.0f, 0.1f);
