@@ -365,14 +365,18 @@ void FlareManager::BuildFlareVertices(const GeometryInput& in, FlareVertex* out)
         Vector3f right(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
         if (in.stereo)
         {
-            // Around the world point, in the plane facing the camera, up along the camera's up.
+            // Around the world point, in the plane facing the camera. A plain element keeps the
+            // camera's up; a turning one takes the world's up, or the world's forward where the
+            // camera lies straight above or below it.
             centre = in.inverseView.MultiplyPoint3(centre);
             Vector3f toCamera = in.cameraPosition - centre;
             const float distance = Magnitude(toCamera);
             toCamera = distance > 0.0f ? toCamera / distance : Vector3f(0.0f, 0.0f, 1.0f);
-            Vector3f side = Cross(in.cameraUp, toCamera);
+            Vector3f side = Cross(element.rotate ? Vector3f(0.0f, 1.0f, 0.0f) : in.cameraUp, toCamera);
             if (Magnitude(side) < 1e-6f)
                 side = Cross(Vector3f(0.0f, 0.0f, 1.0f), toCamera);
+            if (Magnitude(side) < 1e-6f)
+                side = Cross(Vector3f(0.0f, 1.0f, 0.0f), toCamera);
             right = Normalize(side);
             up = Cross(toCamera, right);
         }

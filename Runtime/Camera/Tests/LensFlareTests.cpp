@@ -1,7 +1,8 @@
 // The lens flares: record reuse and the cameras' visibilities (made by the flare layer), handles
 // outside the records, the fades toward what the occlusion rays find against box colliders, the
-// texture rectangles of the layouts, the elements' colours, the quads of a flare and the draws per
-// run of flares sharing a texture over the recording device.
+// texture rectangles of the layouts, the elements' colours, the quads of a flare (facing the camera
+// in stereo) and the draws per run of flares sharing a texture, once per eye in single-pass stereo,
+// over the recording device.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
@@ -305,6 +306,21 @@ TEST(LensFlares, ElementColoursTakeTheLightsColourAndTheFadeAsAsked)
     EXPECT_NEAR(FlareManager::GammaBrightness(4.0f), std::pow(4.0, 1.0 / 2.2), 1e-5);
 }
 
+// A white flare of full brightness at a camera-space position, seen through an identity view, in layout 3.
+FlareManager::GeometryInput IdentityViewInput(const Vector3f& position, const Flare::Element* elements, int32_t count)
+{
+    FlareManager::GeometryInput in;
+    in.view.SetIdentity();
+    in.inverseView.SetIdentity();
+    in.brightness = 1.0f;
+    in.color = ColorRGBAf(1, 1, 1, 1);
+    in.textureLayout = 3;
+    in.position = position;
+    in.elements = elements;
+    in.elementCount = count;
+    return in;
+}
+
 TEST(LensFlares, EachElementIsAQuadAlongTheLineThroughTheViewAxis)
 {
     Flare::Element elements[2];
@@ -313,15 +329,7 @@ TEST(LensFlares, EachElementIsAQuadAlongTheLineThroughTheViewAxis)
     elements[1].position = 2.0f;
     elements[1].size = 20.0f;
     elements[1].rotate = true;
-    FlareManager::GeometryInput in;
-    in.view.SetIdentity();
-    in.inverseView.SetIdentity();
-    in.brightness = 1.0f;
-    in.color = ColorRGBAf(1, 1, 1, 1);
-    in.textureLayout = 3;
-    in.position = Vector3f(3.0f, 4.0f, -10.0f);
-    in.elements = elements;
-    in.elementCount = 2;
+    const FlareManager::GeometryInput in = IdentityViewInput(Vector3f(3.0f, 4.0f, -10.0f), elements, 2);
     FlareVertex v[8];
     FlareManager::BuildFlareVertices(in, v);
     // Element 0 on the source, half size -10 x 50 x 0.01 = -5 (the depth is negative).
@@ -341,6 +349,43 @@ TEST(LensFlares, EachElementIsAQuadAlongTheLineThroughTheViewAxis)
     EXPECT_NEAR(Magnitude(v[7].position - (p1 + Vector3f(-s.y, s.x, 0.0f))), 0.0f, 1e-5f);
     for (const FlareVertex& vertex : v)
         EXPECT_EQ(vertex.position.z, -10.0f);
+}
+
+TEST(LensFlares, InStereoEachQuadFacesTheCameraAroundItsWorldPoint)
+{
+    // A source on the view axis 10 m ahead; a plain element of half size 5 or a turning one of 2.8 (h = (1, 0)).
+    struct Case
+    {
+        Vector3f cameraPosition;
+        Vector3f cameraUp;
+        bool rotate;
+        Vector3f first;
+        Vector3f second;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Vector3f(0, 0, 0), Vector3f(1, 0, 0), false, Vector3f(5, -5, -10), Vector3f(5, 5, -10), "a plain element keeps the camera's up"},
+        {Vector3f(0, 0, 0), Vector3f(1, 0, 0), true, Vector3f(2.8f, 0, -10), Vector3f(0, 2.8f, -10), "a turning one takes the world's up"},
+        {Vector3f(0, 10, -10), Vector3f(1, 0, 0), true, Vector3f(-2.8f, 0, -10), Vector3f(0, 0, -7.2f),
+         "the world's forward when the camera is straight above"},
+        {Vector3f(0, 0, 0), Vector3f(0, 0, 1), false, Vector3f(5, 5, -10), Vector3f(-5, 5, -10),
+         "an up along the line to the camera still gives a quad"},
+    };
+    for (const Case& c : cases)
+    {
+        Flare::Element element;
+        element.size = c.rotate ? 20.0f : 50.0f;
+        element.rotate = c.rotate;
+        FlareManager::GeometryInput in = IdentityViewInput(Vector3f(0.0f, 0.0f, -10.0f), &element, 1);
+        in.stereo = true;
+        in.cameraPosition = c.cameraPosition;
+        in.cameraUp = c.cameraUp;
+        FlareVertex v[4];
+        FlareManager::BuildFlareVertices(in, v);
+        EXPECT_NEAR(Magnitude(v[0].position - c.first), 0.0f, 1e-5f) << c.what;
+        EXPECT_NEAR(Magnitude(v[1].position - c.second), 0.0f, 1e-5f) << c.what;
+        EXPECT_NEAR(Magnitude(v[0].position + v[2].position - 2.0f * Vector3f(0, 0, -10)), 0.0f, 1e-5f) << c.what;
+    }
 }
 
 // Flares drawn for the render manager's current camera over the recording device.
@@ -457,5 +502,42 @@ TEST_F(FlareDrawTest, AMissingTextureAssetOrShaderSkipsTheFlare)
     GetGraphicsSettingsPtr()->SetBuiltinShaderSettings(FlareManager::kFlareBuiltinShader, off);
     m_Flares.RenderFlares(m_Eye.camera.GetWorldToCameraMatrix());
     EXPECT_TRUE(m_Device.GetDynamicDraws().empty());
+}
+TEST_F(FlareDrawTest, InSinglePassStereoAFlareLayerDrawsOncePerEyeAndPutsTheEyeMaskBack)
+{
+    FlareManager& flares = *GetFlareManagerPtr();
+    flares.SetFlareResolver(&Resolve);
+    GameObject* object = CreateGameObject("Flare stereo eye", true, "Transform", "Camera", "FlareLayer", nullptr);
+    Camera& camera = *object->QueryComponent<Camera>();
+    GetRenderManager().SetCurrentCamera(&camera);
+    s_Assets[7000].m_FlareTexture = PPtr<Texture>(m_Textures[0]->GetInstanceID());
+    // On the view axis: each eye's axis passes the source elsewhere, so the two eyes' quads differ.
+    s_Assets[7000].m_Elements.resize(1);
+    s_Assets[7000].m_Elements[0].position = 1.0f;
+    const int32_t handle = flares.AddFlare();
+    flares.UpdateFlare(handle, PPtr<Flare>(7000), m_Source.transform, false, ColorRGBAf(1, 1, 1, 1), 1, 0, 1.0f, 1.0f);
+    flares.Update(camera, 1.0f);
+    m_Device.SetStereoEyeMask(3);
+    for (int singlePass : {0, 2})
+    {
+        SCOPED_TRACE("single-pass mode " + std::to_string(singlePass));
+        camera.SetStereoRendering(singlePass != 0, singlePass);
+        m_Device.ClearCalls();
+        m_Device.ClearRecords();
+        camera.RenderFlaresOfLayer();
+        EXPECT_EQ(DrawnVertexCounts(), std::vector<size_t>(singlePass == 0 ? 1 : 2, 4));
+        const std::vector<RecordingGfxDevice::DynamicDraw>& draws = m_Device.GetDynamicDraws();
+        if (draws.size() == 2)
+        {
+            EXPECT_NE(draws[0].vertices, draws[1].vertices) << "each eye draws with its own view";
+        }
+        EXPECT_EQ(m_Device.GetStereoEyeMask(), 3);
+    }
+    flares.DeleteFlare(handle);
+    flares.SetFlareResolver(nullptr);
+    if (Material* material = flares.GetFlareMaterial())
+        DestroyObjectImmediately(material);
+    GetRenderManager().SetCurrentCamera(&m_Eye.camera);
+    DestroyObjectImmediately(object);
 }
 } // namespace lens_flare_tests
