@@ -165,11 +165,15 @@ TEST(SpriteDraw, GeneratesTheChannelsTheShaderNeedsAndTheMeshLacks)
             const size_t base = size_t(v) * c.stride;
             EXPECT_EQ(ReadAt<Vector3f>(draw.vertices, base), Vector3f(1.0f + float(v & 1), 2.0f + float(v >> 1), 0.5f)) << c.name << v;
             if (c.normalAt >= 0)
+            {
                 EXPECT_EQ(ReadAt<Vector3f>(draw.vertices, base + size_t(c.normalAt)), Vector3f(0, 0, -1)) << c.name << v;
+            }
             if (c.colorAt >= 0)
+            {
                 EXPECT_EQ(ReadAt<ColorRGBA32>(draw.vertices, base + size_t(c.colorAt)),
                           c.meshColor ? ColorRGBA32(10, 20, 30, uint8_t(40 + v)) : ColorRGBA32(255, 128, 0, 255))
                     << c.name << v;
+            }
             EXPECT_EQ(ReadAt<Vector2f>(draw.vertices, base + size_t(c.uvAt)), Vector2f(float(v & 1), float(v >> 1))) << c.name << v;
         }
     }

@@ -658,8 +658,12 @@ TEST_F(CommandBufferExecution, TextureAndTargetCommandsResolveTheirIdentifiers)
              EXPECT_EQ(CountMessages("because it does not have random write enabled", kScriptingError), 1) << m_Log.Text();
              ASSERT_EQ(countCalls("SetRandomWriteTargetTexture"), 1);
              for (const RecordingGfxDevice::Call& call : m_Device.GetCalls())
+             {
                  if (call.name == "SetRandomWriteTargetTexture")
+                 {
                      EXPECT_EQ(call.args, "2, 0");
+                 }
+             }
          }},
     };
     for (const Case& c : cases)
