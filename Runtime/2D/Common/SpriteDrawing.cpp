@@ -1,4 +1,5 @@
 #include "Runtime/2D/Common/SpriteDrawing.h"
+#include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BatchGeometry.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include <cstring>
 
@@ -24,6 +26,27 @@ const DeviceStencilState* s_SpriteMaskStencilTable[3] = {nullptr, nullptr, nullp
 
 // The copy's option bit that every sprite draw sets: the renderer supplies a colour.
 constexpr uint32_t kSpriteColorSupplied = 0x80;
+
+// The sprite shaders' colour and flip property IDs, interned once at start-up; plain IDs that the
+// name table keeps valid for the whole process, so no clean-up.
+FastPropertyName s_RendererColorName, s_FlipName;
+InitCleanupRegistry::Node s_PropertyNamesNode;
+void InternSpritePropertyNames(void*)
+{
+    FastPropertyName::InitByName(s_RendererColorName, "_RendererColor");
+    FastPropertyName::InitByName(s_FlipName, "_Flip");
+}
+RegisterInitCleanup s_PropertyNamesRegistration(s_PropertyNamesNode, &InternSpritePropertyNames, nullptr, 1);
+}
+
+FastPropertyName GetSpriteRendererColorPropertyName()
+{
+    return s_RendererColorName;
+}
+
+FastPropertyName GetSpriteFlipPropertyName()
+{
+    return s_FlipName;
 }
 
 const DeviceStencilState* CreateSpriteMaskStencilState(int32_t interaction)

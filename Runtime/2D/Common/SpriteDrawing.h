@@ -6,6 +6,7 @@ class GfxDevice;
 class SharedMeshData;
 struct DeviceStencilState;
 struct RenderNode;
+struct FastPropertyName;
 
 // The stencil states of sprite-mask interaction and the renderer colour as it goes into sprite
 // vertices, shared by the sprite and particle draw paths. Interaction 0 draws everywhere, 1 only
@@ -40,6 +41,10 @@ struct SpriteRenderNodeData
     bool flipY = false;
     uint32_t maskInteraction = kSpriteMaskNone;
 };
+
+// The IDs of "_RendererColor" and "_Flip", interned by the start-up pass (no name before it).
+FastPropertyName GetSpriteRendererColorPropertyName();
+FastPropertyName GetSpriteFlipPropertyName();
 
 // The stencil states the sprite draw applies, by mask interaction (entry 0 is never applied).
 // Whatever fills sprite render nodes fills it; until then its entries are null. Render-loop thread.

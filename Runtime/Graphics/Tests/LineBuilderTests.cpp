@@ -193,6 +193,35 @@ TEST(LineBuilder, DegenerateInputStaysFinite)
     }
 }
 
+// A view vector parallel to its segment leaves no direction across it: the point takes the previous
+// point's direction, or (1, 0) at the first, and its pair of vertices is one unit apart along it.
+TEST(LineBuilder, SegmentAlongTheViewTakesThePreviousDirection)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Vector3f> points;
+        size_t point;       // the point whose view runs along its segment
+        Vector2f direction; // the direction it takes
+    };
+    const float r = std::sqrt(0.5f);
+    const Case cases[] = {
+        {"first point: (1, 0)", {Vector3f(2, 2, 2), Vector3f(1, 1, 1)}, 0, Vector2f(1, 0)},
+        {"second point after the first's fallback", {Vector3f(2, 2, 2), Vector3f(1, 1, 1)}, 1, Vector2f(1, 0)},
+        {"last point: the one before it", {Vector3f(2, 2, 0), Vector3f(2, 2, 2), Vector3f(1, 1, 1)}, 2, Vector2f(-r, r)},
+    };
+    for (const Case& c : cases)
+    {
+        BuilderParametersRef holder;
+        const std::vector<RibbonVertex> v = BuildRibbon<RibbonVertex>(*holder.p, c.points);
+        ASSERT_EQ(v.size(), c.points.size() * 2) << c.name;
+        const Vector3f& first = v[c.point * 2].position;
+        const Vector3f& second = v[c.point * 2 + 1].position;
+        ExpectRibbonNear((first + second) * 0.5f, c.points[c.point], c.name);
+        ExpectRibbonNear(second - first, Vector3f(c.direction.x, c.direction.y, 0.0f), c.name);
+    }
+}
+
 TEST(LineBuilder, UTurnAndZeroScaleKeepThePointsOwnPlace)
 {
     BuilderParametersRef holder;

@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,15 @@ TEST(SpriteDraw, MaskStencilStatesOfTheThreeInteractions)
     EXPECT_EQ(SelectSpriteMaskStencil(table, 2), table[2]);
     EXPECT_EQ(SelectSpriteMaskStencil(table, 3), nullptr);
     EXPECT_EQ(SelectSpriteMaskStencil(table, 0xFFFFFFFFu), nullptr);
+}
+
+TEST(SpriteDraw, StartUpInternsTheColourAndFlipNames)
+{
+    // The start-up pass has run: the IDs are the names' own.
+    EXPECT_NE(GetSpriteRendererColorPropertyName().index, -1);
+    EXPECT_EQ(GetSpriteRendererColorPropertyName().index, FastPropertyName::Make("_RendererColor"));
+    EXPECT_EQ(GetSpriteFlipPropertyName().index, FastPropertyName::Make("_Flip"));
+    EXPECT_STREQ(FastPropertyName::GetName(GetSpriteFlipPropertyName().index), "_Flip");
 }
 
 TEST(SpriteDraw, RendererColourIsLinearisedOnlyInLinearSpace)
