@@ -1,5 +1,8 @@
 #pragma once
 #include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 #include "PlatformDependent/dEviruVuzido/ZelkoPlayerEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GLESShellEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -33,6 +36,27 @@ struct GLESBenchDevice
     GLESBenchDevice(const GLESBenchDevice&) = delete;
     GLESBenchDevice& operator=(const GLESBenchDevice&) = delete;
 };
+
+// The system framebuffer's pixels, four bytes each, as the last frame left them.
+inline std::vector<uint8_t> ReadBenchFramebuffer()
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    ZelkoReadSystemFramebufferGLES(&width, &height, pixels);
+    return pixels;
+}
+
+// Whether a frame drawn by the engine and its anchor's hold the same pixels, every channel within
+// tolerance; two empty read-backs do not agree.
+inline bool BenchFramesMatch(const std::vector<uint8_t>& ours, const std::vector<uint8_t>& anchor, int tolerance)
+{
+    if (ours.size() != anchor.size() || ours.empty())
+        return false;
+    for (size_t i = 0; i < ours.size(); ++i)
+        if (std::abs(int(ours[i]) - int(anchor[i])) > tolerance)
+            return false;
+    return true;
+}
 
 // The one scene of a benchmark program, made at first use. A pair measures the same work only
 // when the scene's two frames (ours and the anchor's) agree: otherwise, or without a device, the

@@ -466,25 +466,15 @@ struct TrailScene
         device->InvalidateState();
     }
 
-    std::vector<uint8_t> ReadBack()
-    {
-        int width = 0, height = 0;
-        std::vector<uint8_t> pixels;
-        ZelkoReadSystemFramebufferGLES(&width, &height, pixels);
-        return pixels;
-    }
 
     bool FramesAgree()
     {
         FrameThroughTheEngine();
-        const std::vector<uint8_t> ours = ReadBack();
+        const std::vector<uint8_t> ours = ReadBenchFramebuffer();
         FrameByHand();
-        const std::vector<uint8_t> anchor = ReadBack();
-        if (ours.size() != anchor.size() || ours.empty())
+        const std::vector<uint8_t> anchor = ReadBenchFramebuffer();
+        if (!BenchFramesMatch(ours, anchor, 2))
             return false;
-        for (size_t i = 0; i < ours.size(); ++i)
-            if (std::abs(int(ours[i]) - int(anchor[i])) > 2)
-                return false;
         size_t drawn = 0;
         for (size_t i = 0; i < ours.size(); i += 4)
             drawn += ours[i] != ours[0] || ours[i + 1] != ours[1] ? 1 : 0;

@@ -191,26 +191,16 @@ struct Scene
         device->InvalidateState();
     }
 
-    std::vector<uint8_t> ReadBack()
-    {
-        int width = 0, height = 0;
-        std::vector<uint8_t> pixels;
-        ZelkoReadSystemFramebufferGLES(&width, &height, pixels);
-        return pixels;
-    }
 
     // Both loops drawn once: whether they leave the same pixels, and not just the clear.
     bool FramesAgree()
     {
         Draws();
-        const std::vector<uint8_t> ours = ReadBack();
+        const std::vector<uint8_t> ours = ReadBenchFramebuffer();
         DrawsByHand();
-        const std::vector<uint8_t> anchor = ReadBack();
-        if (ours.size() != anchor.size() || ours.empty())
+        const std::vector<uint8_t> anchor = ReadBenchFramebuffer();
+        if (!BenchFramesMatch(ours, anchor, 2))
             return false;
-        for (size_t i = 0; i < ours.size(); ++i)
-            if (std::abs(int(ours[i]) - int(anchor[i])) > 2)
-                return false;
         return ours[0] != 26;
     }
 };
