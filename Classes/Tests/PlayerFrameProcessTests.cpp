@@ -520,7 +520,9 @@ TEST(PlayerFrameProcess, TheSunsShadowsOnlyDarkenTheFirstLevelAndChangeNothingIt
         }
         EXPECT_EQ(brighter, 0u) << "channels brighter by more than 2 with shadows";
         if (f == 1)
+        {
             EXPECT_GE(darker, 2000u) << "pixels darker by more than 8 with shadows";
+        }
     }
 }
 

@@ -249,7 +249,9 @@ TEST(MonoManager, TypeTablesMapEngineTypesAndManagedClassesBothWays)
         const ScriptingEngineRange range = GetScriptingSystemTypeEngineRange(c.systemType);
         EXPECT_EQ(range.span, c.engineType != nullptr ? c.engineType->subtreeCount : 0u);
         if (c.engineType != nullptr)
+        {
             EXPECT_EQ(range.first, c.engineType->typeIndex);
+        }
     }
     EXPECT_STREQ(manager.GetAssemblyName(2).c_str(), "Assembly-CSharp.dll");
     EXPECT_STREQ(manager.GetAssemblyName(int32_t(manager.GetAssemblyNames().size())).c_str(), "") << "past the list";

@@ -402,7 +402,9 @@ TEST_F(ParticleSystemRendererSettings, RenderingAllowedThroughTheRendererKeepsIt
         base.SetRenderingAllowed(allowed);
         EXPECT_EQ(renderer.GetRenderingAllowed(), allowed);
         if (!allowed)
+        {
             EXPECT_FALSE(renderer.IsInScene());
+        }
     }
     base.SetRenderingAllowed(true);
 }

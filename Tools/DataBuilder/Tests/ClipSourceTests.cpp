@@ -214,7 +214,9 @@ void CheckAnimatedObjects(const JSONValue& object, std::vector<std::string>& che
                     const JSONValue* target = FindBelow(object, path);
                     ASSERT_NE(target, nullptr) << object["name"].GetString() << ": " << listed.GetString() << " moves \"" << path << "\"";
                     if (!curve.HasMember("class"))
+                    {
                         EXPECT_FALSE(HasCollider(*target)) << listed.GetString() << " moves \"" << path << "\", which has a collider";
+                    }
                 }
                 checked.push_back(std::string(object["name"].GetString()) + ":" + listed.GetString());
             }
