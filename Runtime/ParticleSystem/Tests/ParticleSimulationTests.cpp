@@ -819,7 +819,12 @@ TEST_F(ParticleSimulationStep, SubEmitterEventsSpawnIntoTheChildWithTheInherited
             EXPECT_FLOAT_EQ(particle.position.x, 1.0f) << i;
             EXPECT_NEAR(particle.remainingLifetime, 0.9f, 0.02f + 1e-4f) << i;
         }
+        // Nothing for an empty event, nor for one at least as old as the start lifetime.
         event.count = 0;
+        child.EmitFromParentEvent(nullptr, event);
+        EXPECT_EQ(child.GetParticleCount(), 4);
+        event.count = 4;
+        event.age = 1.0f;
         child.EmitFromParentEvent(nullptr, event);
         EXPECT_EQ(child.GetParticleCount(), 4);
     }
