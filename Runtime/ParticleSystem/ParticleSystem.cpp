@@ -12,6 +12,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Math/Float4.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -315,10 +316,173 @@ void ParticleSystem::CompactParticles(ParticleSystemParticles& particles, size_t
     particles.Resize(firstNew + added);
 }
 
-void ParticleSystem::KillParticle(ParticleSystemParticles& particles, size_t index, size_t& count)
+void ParticleSystem::KillParticle(ParticleSystemParticles& particles, size_t index, size_t& count, const ParticleSystemUpdateContext* context)
 {
+    if (context != nullptr && context->system != nullptr)
+    {
+        ParticleSystem& parent = *context->system;
+        const ParticleSubEmitterTimes times = {0.0f, 0.0f, 1.0f, 0.0f};
+        for (uint32_t s = 0; s < context->subEmitterCountByKind[kParticleSystemSubEmitterDeath]; ++s)
+        {
+            ParticleSystemEmissionState emission;
+            emission.random.SetSeed(parent.m_State.emissionState.random.x + particles.randomSeed[index]);
+            parent.EmitSubEmitterFromParticle(*context, kParticleSystemSubEmitterDeath, s, index, times, emission);
+        }
+    }
     particles.CopyParticle(index, count - 1);
     --count;
+}
+
+void ParticleSystemUpdateContext::SetSubEmitters(const ParticleSystemSubEmitterEntry* entries, uint32_t count)
+{
+    subEmitters = entries;
+    subEmitterCount = count;
+    for (int kind = 0; kind < kParticleSystemSubEmitterKinds; ++kind)
+    {
+        subEmittersByKind[kind] = nullptr;
+        subEmitterCountByKind[kind] = 0;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const int32_t kind = entries[i].kind;
+        if (kind < 0 || kind >= kParticleSystemSubEmitterKinds)
+            continue;
+        if (subEmittersByKind[kind] == nullptr)
+            subEmittersByKind[kind] = entries + i;
+        ++subEmitterCountByKind[kind];
+    }
+}
+
+void ParticleSystem::EmitSubEmitterFromParticle(const ParticleSystemUpdateContext& context, int32_t kind, uint32_t subIndex, size_t i,
+    const ParticleSubEmitterTimes& times, ParticleSystemEmissionState& emission)
+{
+    if (kind < 0 || kind >= kParticleSystemSubEmitterKinds || subIndex >= context.subEmitterCountByKind[kind])
+        return;
+    const ParticleSystemSubEmitterEntry& entry = context.subEmittersByKind[kind][subIndex];
+    ParticleSystem* child = entry.system;
+    // Emitting into the arrays the step is walking could move them under it.
+    if (child == nullptr || child == this)
+        return;
+    const ParticleSystemParticles& p = m_Particles;
+    Vector3f position(p.position[0][i], p.position[1][i], p.position[2][i]);
+    Vector3f velocity(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i], p.velocity[2][i] + p.animatedVelocity[2][i]);
+    if (m_Settings.moveWithTransform != kSimulationSpaceWorld)
+    {
+        position = m_State.localToWorld.MultiplyPoint3(position);
+        velocity = m_State.localToWorld.MultiplyVector3(velocity);
+    }
+    // What is due: a birth by distance and by time over its span, the other kinds the first burst.
+    const EmissionModule& childEmission = child->m_Modules.emission;
+    const uint32_t limit = uint32_t(std::max(child->m_Modules.initial.maxNumParticles, 0));
+    ParticleSystemEmitEvent byDistance = {};
+    ParticleSystemEmitEvent byTime = {};
+    if (kind == kParticleSystemSubEmitterBirth)
+    {
+        const float span = times.end - times.start;
+        byDistance.count = EmissionModule::EmitOverDistance(emission, childEmission, velocity, times.end, span, times.duration, limit);
+        byDistance.rateCount = byDistance.count;
+        byDistance.emitSpacing = emission.emitSpacing;
+        byDistance.emitRemainder = emission.emitRemainder;
+        byTime.count = EmissionModule::EmitOverTime(emission, byTime.rateCount, childEmission, times.start, times.end, times.duration, limit);
+        byTime.emitSpacing = emission.emitSpacing;
+        byTime.emitRemainder = emission.emitRemainder;
+        byDistance.deltaTime = byTime.deltaTime = span;
+    }
+    else if (childEmission.m_BurstCount > 0)
+    {
+        const int32_t burst = EmissionModule::EvaluateBurstCount(emission, childEmission.m_Bursts[0].countCurve, times.normalized);
+        byTime.count = burst > 0 ? uint64_t(burst) : 0;
+    }
+    if (byDistance.count == 0 && byTime.count == 0)
+        return;
+    InheritedProperties inherited;
+    inherited.parentRandomSeed = p.randomSeed[i];
+    const int32_t bits = entry.properties;
+    if (bits & 1)
+    {
+        // The colour modules' share joins when they colour single particles.
+        const ColorRGBA32 c = p.color[i];
+        inherited.color = uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+    }
+    if (bits & 2)
+    {
+        // The sizes after the size modules when they run, else the start sizes.
+        const ParticleFloatArray* sizes = p.usesSize ? p.size : p.startSize;
+        const float x = sizes[0][i];
+        inherited.size = p.uses3DSize ? Vector3f(x, sizes[1][i], sizes[2][i]) : Vector3f(x, x, x);
+    }
+    if (bits & 4)
+    {
+        inherited.rotation = Vector3f(p.uses3DRotation ? p.rotation[0][i] : 0.0f, p.uses3DRotation ? p.rotation[1][i] : 0.0f, p.rotation[2][i]);
+        if (p.usesAxisOfRotation)
+            inherited.axisOfRotation = Vector3f(p.axisOfRotation[0][i], p.axisOfRotation[1][i], p.axisOfRotation[2][i]);
+    }
+    // The share of the parent's life left: none for a death.
+    if (bits & 8)
+        inherited.lifetimeScale = std::max(0.0f, 1.0f - times.normalized);
+    for (ParticleSystemEmitEvent* event : {&byDistance, &byTime})
+    {
+        event->position = position;
+        event->velocity = velocity;
+        event->inherited = inherited;
+        child->EmitFromParentEvent(entry.context, *event);
+    }
+}
+
+void ParticleSystem::EmitFromParentEvent(const ParticleSystemUpdateContext* context, const ParticleSystemEmitEvent& event)
+{
+    (void)context;
+    if (event.count == 0 || (IsGamePlaying() && event.age >= m_Modules.initial.startLifetime.scalar))
+        return;
+    const ParticleSystemState& state = m_State;
+    // The frame faces along the parent's motion, turned by the emitter.
+    Vector3f velocity = event.velocity;
+    const float speed = Magnitude(velocity);
+    const Vector3f direction = speed > 0.00001f ? velocity / speed : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f up = Lerp(Vector3f(0.0f, 0.0f, 1.0f), Vector3f(0.0f, 1.0f, 0.0f), std::fabs(direction.z));
+    Matrix3x3f rotation;
+    if (!LookRotationToMatrix(direction, up, rotation))
+        rotation.SetIdentity();
+    rotation *= state.emitterRotationMatrix;
+    Matrix4x4f frame(rotation);
+    for (int row = 0; row < 3; ++row)
+        frame.Get(row, 3) = event.position[row];
+    if (m_Settings.moveWithTransform != kSimulationSpaceWorld)
+    {
+        Matrix4x4f local = state.worldToLocal;
+        local *= frame;
+        frame = local;
+        velocity = state.worldToLocal.MultiplyVector3(velocity);
+    }
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            frame.Get(row, column) *= state.matrixScale[column];
+    // The steps that bring the new particles up to the event's age, coarser for an old event.
+    float step = GetParticleTimeStep(true, m_Settings.useUnscaledTime, event.age);
+    if (event.age > 10.0f && step <= 1.0f)
+        step = std::min(m_Settings.lengthInSec, 1.0f);
+    else if (event.age > 5.0f && event.age <= 10.0f && step <= 0.2f)
+        step = std::min(m_Settings.lengthInSec, 0.2f);
+    EnsureParticleArrays();
+    size_t added = size_t(std::min<uint64_t>(event.count, uint64_t(INT32_MAX)));
+    size_t firstNew = 0;
+    const size_t spawnStart = ReserveForEmission(m_Particles, m_Modules.initial.maxNumParticles, added, firstNew);
+    if (added == 0)
+        return;
+    m_Modules.initial.inheritedProperties = event.inherited;
+    SpawnParticles(spawnStart, size_t(std::min<uint64_t>(event.rateCount, added)), event.deltaTime, 0.0f, velocity, frame, event.emitSpacing,
+        event.emitRemainder);
+    m_Modules.initial.inheritedProperties = InheritedProperties();
+    // The block's padding up to a group of four goes before the steps, which may kill.
+    m_Particles.Resize(spawnStart + added);
+    float age = event.age;
+    if (step > 0.0001f)
+        while (age >= step && m_Particles.array_size() > spawnStart)
+        {
+            SimulateParticles(spawnStart, step);
+            age -= step;
+        }
+    CompactParticles(m_Particles, spawnStart, firstNew, m_Particles.array_size() - spawnStart);
 }
 
 void ParticleSystem::EnsureParticleArrays()
@@ -622,7 +786,6 @@ float ParticleSystem::ChooseTimeStep(float pending, float previous, float regula
 
 void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context, int flags, float x)
 {
-    (void)context;
     ParticleSystemState& state = m_State;
     const bool fixedStep = (flags & kParticleSystemUpdateFixedStep) != 0;
     const float length = m_Settings.lengthInSec;
@@ -649,7 +812,7 @@ void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context,
         }
         if (!m_Settings.looping && state.cycleTime >= length && !state.stopEmitting)
             Stop(true);
-        SimulateParticles(0, step);
+        SimulateParticles(0, step, &context);
         if (!state.stopEmitting)
         {
             float r = step;
@@ -672,11 +835,11 @@ void ParticleSystem::UpdateTimeSteps(const ParticleSystemUpdateContext& context,
         UpdateSizeModules(0, m_Particles.array_size());
 }
 
-void ParticleSystem::SimulateParticles(size_t first, float dt)
+void ParticleSystem::SimulateParticles(size_t first, float dt, const ParticleSystemUpdateContext* context)
 {
     const float steps[4] = {dt, dt, dt, dt};
     UpdateModulesIncremental(first, m_Particles.array_size(), steps, true);
-    AgeAndIntegrate(first, dt);
+    AgeAndIntegrate(first, dt, context);
     UpdateModulesPost(first, dt);
 }
 
@@ -740,7 +903,7 @@ void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const floa
     m_Modules.initial.Update(m_Settings, m_State, m_Particles, from, to, dt, rotationModules);
 }
 
-void ParticleSystem::AgeAndIntegrate(size_t first, float dt)
+void ParticleSystem::AgeAndIntegrate(size_t first, float dt, const ParticleSystemUpdateContext* context)
 {
     // Array by array and four lanes at a time, the rest one by one (ParticleStep measures these).
     typedef Float4Ops F;
@@ -800,7 +963,7 @@ void ParticleSystem::AgeAndIntegrate(size_t first, float dt)
     // From the last particle down, so that the one a death moves in was already looked at.
     for (size_t n = count; n-- > first;)
         if (age[n] > 100.0f && (!lastingTrails || n >= trails.pointCount.size() || trails.pointCount[n] == 0))
-            KillParticle(p, n, count);
+            KillParticle(p, n, count, context);
     p.Resize(count);
 }
 
@@ -833,17 +996,16 @@ void ParticleSystem::ApplyStartSpeedAndInheritVelocity(size_t first, float t, bo
     }
 }
 
-void ParticleSystem::SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& v)
+void ParticleSystem::SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& v, const Matrix4x4f& frame,
+    float spacing, float offset)
 {
     ParticleSystemParticles& p = m_Particles;
     const float t = m_State.cycleTime / m_Settings.lengthInSec;
     const float times[4] = {t, t, t, t};
-    m_Modules.initial.Spawn(p, GetSpawnFrame(), firstNew, times);
+    m_Modules.initial.Spawn(p, frame, firstNew, times);
     // An enabled shape places nothing yet: the particles leave from the frame's origin along its z.
     const bool world = m_Settings.moveWithTransform == kSimulationSpaceWorld;
     ApplyStartSpeedAndInheritVelocity(firstNew, t, true, world);
-    const float spacing = m_State.emissionState.emitSpacing;
-    const float offset = m_State.emissionState.emitRemainder;
     const size_t end = p.array_size();
     for (size_t g = firstNew; g < end; g += 4)
     {
@@ -885,7 +1047,8 @@ void ParticleSystem::EmitParticles(uint64_t rateCount, uint64_t count, float cyc
     if (added == 0)
         return;
     const Vector3f velocity = EmitterVelocityAtBirth();
-    SpawnParticles(spawnStart, size_t(std::min<uint64_t>(rateCount, added)), dt, extraSteps, velocity);
+    SpawnParticles(spawnStart, size_t(std::min<uint64_t>(rateCount, added)), dt, extraSteps, velocity, GetSpawnFrame(), m_State.emissionState.emitSpacing,
+        m_State.emissionState.emitRemainder);
     // New particles already past their lifetime go before the block is closed up.
     ParticleSystemParticles& p = m_Particles;
     size_t live = spawnStart + added;

@@ -63,12 +63,72 @@ struct ParticleSystemEmitParams
 
 class ParticleSystem;
 
-// One frame of one system as the frame end hands it over: the system and the frame's delta, of
-// the clock the system reads (scaled or unscaled). Plain data, alive for one update.
+// The event kinds a parent particle raises for its sub-emitters: 0 birth, 1 collision, 2 death,
+// 3 trigger; kind 4 is listed but never raised.
+enum ParticleSystemSubEmitterKind : int32_t
+{
+    kParticleSystemSubEmitterBirth = 0,
+    kParticleSystemSubEmitterCollision = 1,
+    kParticleSystemSubEmitterDeath = 2,
+    kParticleSystemSubEmitterTrigger = 3,
+    kParticleSystemSubEmitterKinds = 5
+};
+
+struct ParticleSystemUpdateContext;
+
+// One sub-emitter of an update: the event kind, the child system, the inherited-value bits of its
+// entry (1 colour, 2 size, 4 rotation, 8 lifetime) and the child's own context once it is
+// scheduled (null before). Plain data, alive with the parent's context.
+struct ParticleSystemSubEmitterEntry
+{
+    int32_t kind;
+    ParticleSystem* system;
+    int32_t properties;
+    ParticleSystemUpdateContext* context;
+};
+
+// One frame of one system as the frame end hands it over: the system, the frame's delta, of the
+// clock the system reads (scaled or unscaled), and the table of its sub-emitters, grouped by kind
+// in kind order, with a view of each kind's run. Plain data, alive for one update; the table's
+// entries belong to whoever filled it.
 struct ParticleSystemUpdateContext
 {
     ParticleSystem* system;
     float deltaTime;
+    const ParticleSystemSubEmitterEntry* subEmitters = nullptr;
+    uint32_t subEmitterCount = 0;
+    const ParticleSystemSubEmitterEntry* subEmittersByKind[kParticleSystemSubEmitterKinds] = {};
+    uint32_t subEmitterCountByKind[kParticleSystemSubEmitterKinds] = {};
+
+    // Takes count entries grouped by kind; an entry of a kind outside 0 to 4 belongs to no run.
+    void SetSubEmitters(const ParticleSystemSubEmitterEntry* entries, uint32_t count);
+};
+
+// The time span of one sub-emitter event: start and end in seconds (a birth's share of the
+// parent's step since the child's start), the parent's age as a share of its life, and the
+// child's cycle length (0 for the one-off kinds). A death is (0, 0, 1, 0).
+struct ParticleSubEmitterTimes
+{
+    float start;
+    float end;
+    float normalized;
+    float duration;
+};
+
+// What one parent particle hands a child system: its position and velocity in world space, how
+// many particles are due (the first rateCount of them spread over deltaTime by the spacing and
+// offset of the count), the start-value factors they inherit, and how long ago the event was.
+struct ParticleSystemEmitEvent
+{
+    Vector3f position;
+    Vector3f velocity;
+    uint64_t count;
+    uint64_t rateCount;
+    float emitSpacing;
+    float emitRemainder;
+    float deltaTime;
+    float age;
+    InheritedProperties inherited;
 };
 
 // How an update consumes its time: in fixed steps (while a whole one is pending), or in closed
@@ -159,10 +219,10 @@ public:
     // coarser previous step kept; else the regular step or what is left.
     static float ChooseTimeStep(float pending, float previous, float regular, float length);
     // One step for particles [first, count): modules, then ageing, motion and deaths.
-    void SimulateParticles(size_t first, float dt);
-    // Ages, moves and kills; a dead particle whose per-particle trail outlives it stands still
-    // until its trail has no point left.
-    void AgeAndIntegrate(size_t first, float dt);
+    void SimulateParticles(size_t first, float dt, const ParticleSystemUpdateContext* context = nullptr);
+    // Ages, moves and kills (deaths reach the context's death sub-emitters); a dead particle whose
+    // per-particle trail outlives it stands still until its trail has no point left.
+    void AgeAndIntegrate(size_t first, float dt, const ParticleSystemUpdateContext* context = nullptr);
     // The modules that follow the motion, from index from; trails not drawn per particle are
     // emptied, and sizes worked out here when a module needs them during the step.
     void UpdateModulesPost(size_t from, float dt);
@@ -245,7 +305,20 @@ public:
     static size_t ReserveForEmission(ParticleSystemParticles& particles, int32_t maxNumParticles, size_t& requested, size_t& firstNew);
     static void CompactParticles(ParticleSystemParticles& particles, size_t spawnStart, size_t firstNew, size_t added);
     // Moves the last particle into index and shortens count; the order of particles changes.
-    static void KillParticle(ParticleSystemParticles& particles, size_t index, size_t& count);
+    // With a context, each of its death sub-emitters first receives the particle's death, from a
+    // generator seeded by the system's emission state and the particle's seed.
+    static void KillParticle(ParticleSystemParticles& particles, size_t index, size_t& count, const ParticleSystemUpdateContext* context = nullptr);
+    // The event of kind raised by particle index for the context's sub-emitter subIndex of that
+    // kind: a birth counts the child's particles due by distance and by time over the span, the
+    // other kinds the child's first burst at the normalised time (none without bursts); the child
+    // then receives them with the values the entry's bits inherit. emission holds the generator
+    // and the carried fraction (a birth's accumulator). A system never emits into itself.
+    void EmitSubEmitterFromParticle(const ParticleSystemUpdateContext& context, int32_t kind, uint32_t subIndex, size_t index,
+        const ParticleSubEmitterTimes& times, ParticleSystemEmissionState& emission);
+    // A parent's event spawns here from a frame facing along the parent's velocity, then the new
+    // particles run fixed steps up to the event's age. Nothing for a count of 0, nor in play for
+    // an event older than the start lifetime.
+    void EmitFromParentEvent(const ParticleSystemUpdateContext* context, const ParticleSystemEmitEvent& event);
     // The optional groups that the enabled modules and the particle records need; before each
     // emission.
     void EnsureParticleArrays();
@@ -303,7 +376,11 @@ private:
     void PrepareScriptEmission();
     // The optional arrays a record's values need, turned on for the whole system.
     void EnsureArraysForRecord(const ParticleSystemParticle& particle);
-    void SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& emitterVelocity);
+    // Start values and the first partial step of [firstNew, count) from frame; the first
+    // rateCount are spread over the step by spacing from offset, the others start at its
+    // beginning.
+    void SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& emitterVelocity, const Matrix4x4f& frame,
+        float spacing, float offset);
     void ApplyStartSpeedAndInheritVelocity(size_t first, float normalizedTime, bool applyStartSpeed, bool inherit);
     // What a script's record carries as the emitter's velocity: the emitter's in world space, none
     // otherwise.

@@ -721,3 +721,111 @@ TEST_F(ParticleSimulationStep, ADeadParticleWaitsForItsLastingTrailStandingStill
     system.AgeAndIntegrate(0, 0.1f);
     EXPECT_EQ(system.GetParticleCount(), 0);
 }
+
+TEST_F(ParticleSimulationStep, SubEmitterEventsSpawnIntoTheChildWithTheInheritedValues)
+{
+    // A parent particle at 95 % of a 1 s life, moving along z at 2, dies in the next 0.1 s step.
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystemParticle dying = {};
+    dying.velocity = Vector3f(0.0f, 0.0f, 2.0f);
+    dying.startSize = Vector3f(2.0f, 2.0f, 2.0f);
+    dying.color = ColorRGBA32(200, 100, 50, 255);
+    dying.randomSeed = 77;
+    dying.startLifetime = 1.0f;
+    dying.remainingLifetime = 0.05f;
+    ParticleSystem& burst = Make("Burst30");
+    SetBurst(burst, 0, 0.0f, 30.0f, 1, 0.01f);
+    ParticleSystem& none = Make("NoBursts");
+    ParticleSystem& lifetime = Make("InheritsLifetime");
+    SetBurst(lifetime, 0, 0.0f, 2.0f, 1, 0.01f);
+    {
+        SCOPED_TRACE("each death fires every death sub-emitter once with its first burst; a system never emits into itself");
+        parent.EmitParticle(dying);
+        parent.EmitParticle(dying);
+        ParticleSystemSubEmitterEntry entries[] = {{kParticleSystemSubEmitterBirth, &none, 0, nullptr},
+            {kParticleSystemSubEmitterDeath, &burst, 1 | 2, nullptr}, {kParticleSystemSubEmitterDeath, &none, 0, nullptr},
+            {kParticleSystemSubEmitterDeath, &parent, 0, nullptr}, {kParticleSystemSubEmitterDeath, &lifetime, 8, nullptr}};
+        ParticleSystemUpdateContext context{&parent, 0.1f};
+        context.SetSubEmitters(entries, 5);
+        EXPECT_EQ(context.subEmitterCountByKind[kParticleSystemSubEmitterBirth], 1u);
+        EXPECT_EQ(context.subEmitterCountByKind[kParticleSystemSubEmitterDeath], 4u);
+        parent.GetState().accumulatedDt += 0.1f;
+        parent.UpdateTimeSteps(context, 0, 0.1f);
+        EXPECT_EQ(parent.GetParticleCount(), 0);
+        EXPECT_EQ(burst.GetParticleCount(), 60);
+        EXPECT_EQ(none.GetParticleCount(), 0);
+        EXPECT_EQ(lifetime.GetParticleCount(), 4);
+        for (int32_t i = 0; i < burst.GetParticleCount(); ++i)
+        {
+            const ParticleSystemParticle child = burst.GetParticle(i);
+            // Where the parent died, leaving along its motion at the child's start speed of 5.
+            EXPECT_NEAR(child.position.z, 0.2f, 1e-5f) << i;
+            EXPECT_NEAR(child.velocity.z, 5.0f, 1e-4f) << i;
+            EXPECT_NEAR(child.velocity.x, 0.0f, 1e-5f) << i;
+            // White start colour times the parent's; unit start size times the parent's.
+            EXPECT_EQ(child.color.r, 200) << i;
+            EXPECT_EQ(child.color.g, 100) << i;
+            EXPECT_EQ(child.color.b, 50) << i;
+            EXPECT_FLOAT_EQ(child.startSize.x, 2.0f) << i;
+            EXPECT_FLOAT_EQ(child.startLifetime, 1.0f) << i;
+        }
+        // A death leaves nothing of the parent's life to inherit: the floor of 0.00001 s.
+        for (int32_t i = 0; i < lifetime.GetParticleCount(); ++i)
+        {
+            EXPECT_NEAR(lifetime.GetParticle(i).startLifetime, 0.00001f, 1e-9f) << i;
+            EXPECT_FLOAT_EQ(lifetime.GetParticle(i).startSize.x, 1.0f) << i;
+        }
+        // The values the children inherited were handed back.
+        const InheritedProperties& after = burst.GetModules().initial.inheritedProperties;
+        EXPECT_EQ(after.color, 0xFFFFFFFFu);
+        EXPECT_EQ(after.size.x, 1.0f);
+    }
+    {
+        SCOPED_TRACE("a birth counts the child's rate over the span and over the parent's motion");
+        ParticleSystem& child = Make("BirthChild");
+        child.SetRateOverTime(10.0f);
+        child.GetModules().emission.rateOverDistance.Reset(kMinMaxCurveConstant, 2.0f);
+        ParticleSystemParticle moving = dying;
+        moving.velocity = Vector3f(3.0f, 0.0f, 0.0f);
+        moving.remainingLifetime = 1.0f;
+        ParticleSystem& source = Make("BirthParent");
+        source.EmitParticle(moving);
+        ParticleSystemSubEmitterEntry entry = {kParticleSystemSubEmitterBirth, &child, 0, nullptr};
+        ParticleSystemUpdateContext context{&source, 0.5f};
+        context.SetSubEmitters(&entry, 1);
+        ParticleSystemEmissionState emission;
+        emission.Reset(5u);
+        const ParticleSubEmitterTimes times = {0.0f, 0.5f, 0.25f, 3.4028235e38f};
+        source.EmitSubEmitterFromParticle(context, kParticleSystemSubEmitterBirth, 0, 0, times, emission);
+        // 10 a second over 0.5 s, and 2 a unit over 1.5 units.
+        EXPECT_EQ(child.GetParticleCount(), 8);
+        for (int32_t i = 0; i < child.GetParticleCount(); ++i)
+            EXPECT_GT(child.GetParticle(i).velocity.x, 4.9f) << i;
+    }
+    {
+        SCOPED_TRACE("an event's particles run fixed steps up to its age");
+        ParticleSystem& child = Make("Aged");
+        ParticleSystemEmitEvent event = {};
+        event.position = Vector3f(1.0f, 2.0f, 3.0f);
+        event.count = 4;
+        event.age = 0.1f;
+        child.EmitFromParentEvent(nullptr, event);
+        ASSERT_EQ(child.GetParticleCount(), 4);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            // No motion to face along: the emitter's z at the start speed, 0.02 s steps outside play.
+            const ParticleSystemParticle particle = child.GetParticle(i);
+            EXPECT_NEAR(particle.position.z, 3.0f + 5.0f * 0.1f, 5.0f * 0.02f + 1e-4f) << i;
+            EXPECT_FLOAT_EQ(particle.position.x, 1.0f) << i;
+            EXPECT_NEAR(particle.remainingLifetime, 0.9f, 0.02f + 1e-4f) << i;
+        }
+        // Nothing for an empty event, nor for one at least as old as the start lifetime.
+        event.count = 0;
+        child.EmitFromParentEvent(nullptr, event);
+        EXPECT_EQ(child.GetParticleCount(), 4);
+        event.count = 4;
+        event.age = 1.0f;
+        child.EmitFromParentEvent(nullptr, event);
+        EXPECT_EQ(child.GetParticleCount(), 4);
+    }
+}

@@ -643,3 +643,28 @@ TEST_F(ParticleSystemLifecycle, OlderOrPartialStoredFormsKeepMissingModulesAndMo
         EXPECT_TRUE(system.GetState().invalidateProcedural);
     }
 }
+
+// A stop action that changes the list during the frame end's walk: the walk goes over the list as
+// it was, skipping the systems that left it, and reaches each of the others once.
+TEST_F(ParticleSystemLifecycle, AStopActionThatTakesTheNextSystemOffTheListLeavesTheWalkWhole)
+{
+    ParticleSystem& parent = Make("Parent");
+    ParticleSystem& child = Make("Child");
+    ParticleSystem& last = Make("Last");
+    child.GetGameObject().GetTransformPtr()->SetParent(parent.GetGameObject().GetTransformPtr());
+    for (ParticleSystem* system : {&parent, &child, &last})
+    {
+        system->GetSettings().stopAction = kStopActionDisable;
+        system->Play();
+        system->Stop(false);
+    }
+    ASSERT_EQ(Manager().activeSystems.size(), 3u);
+    ASSERT_EQ(Manager().activeSystems[1], &child);
+    // Disabling the parent deactivates the child below it, which leaves the list before its turn.
+    ParticleSystem::StepAll(0.1f);
+    EXPECT_FALSE(parent.GetGameObject().IsSelfActive());
+    EXPECT_TRUE(child.GetGameObject().IsSelfActive()) << "the child's own stop action never ran";
+    EXPECT_FALSE(child.GetGameObject().IsActive());
+    EXPECT_FALSE(last.GetGameObject().IsSelfActive()) << "the system after them was reached";
+    EXPECT_TRUE(Manager().activeSystems.empty());
+}

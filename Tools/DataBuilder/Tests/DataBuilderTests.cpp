@@ -58,6 +58,7 @@
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -98,6 +99,7 @@
 #include "Game/Gameplay/Tables/GameTables.h"
 #include "Game/Gameplay/Tables/ThemeList.h"
 #include "Game/Gameplay/Balls/PrefabSet.h"
+#include "Game/Gameplay/LevelEffects/EffectSpawner.h"
 #include "Game/Gameplay/Tables/SaveCipher.h"
 #include "Game/Gameplay/Themes/ThemeCatalog.h"
 #include "Game/Gameplay/Themes/ThemeEntry.h"
@@ -1599,6 +1601,48 @@ TEST_F(BuiltDataTest, TheBallPrefabsShowTheStoredBallMesh)
     for (uint32_t index : indices)
         ASSERT_LT(index, shown->GetVertexCount());
     EXPECT_NEAR(shown->GetLocalAABB().m_Extent.y, 0.5f, 1e-5f);
+}
+
+// The effect spawner's sparks hold one burst at the start of a one-second cycle that plays once, as
+// many particles as they may keep; the level's own particle systems keep every default.
+TEST_F(BuiltDataTest, TheSparksBurstAsTheirPrefabsSayAndTheOtherSystemsKeepTheDefaults)
+{
+    const std::string file = FirstLevelFile();
+    EffectSpawner* spawner = BehaviourOf<EffectSpawner>(file, "EffectSpawner");
+    ASSERT_NE(spawner, nullptr);
+    // prefab, expected burst
+    const std::pair<ZelkoEngine::GameObject*, int32_t> sparks[] = {{spawner->effectPrefab1, 30}, {spawner->effectPrefab2, 12}};
+    for (const auto& [wrapper, count] : sparks)
+    {
+        GameObject* spark = wrapper != nullptr ? dynamic_pptr_cast<GameObject>(static_cast<Object*>(wrapper->GetNativePointer())) : nullptr;
+        ASSERT_NE(spark, nullptr) << count;
+        const ParticleSystem* system = spark->QueryComponent<ParticleSystem>();
+        ASSERT_NE(system, nullptr) << count;
+        const ParticleSystemModuleSet& modules = system->GetModules();
+        EXPECT_FALSE(system->GetSettings().looping) << count;
+        EXPECT_EQ(system->GetSettings().lengthInSec, 1.0f) << count;
+        EXPECT_EQ(modules.initial.maxNumParticles, count);
+        EXPECT_EQ(modules.emission.rateOverTime.scalar, 0.0f) << count;
+        ASSERT_EQ(modules.emission.m_BurstCount, 1) << count;
+        EXPECT_EQ(modules.emission.m_Bursts[0].time, 0.0f) << count;
+        EXPECT_EQ(modules.emission.m_Bursts[0].countCurve.scalar, float(count));
+    }
+    int others = 0;
+    for (const auto& [id, className] : ListObjects(file.c_str()))
+    {
+        GameObject* object = className == "GameObject" ? Load<GameObject>(file.c_str(), id) : nullptr;
+        const ParticleSystem* system = object != nullptr ? object->QueryComponent<ParticleSystem>() : nullptr;
+        if (system == nullptr)
+            continue;
+        ++others;
+        const std::string name = object->GetName();
+        EXPECT_TRUE(system->GetSettings().looping) << name;
+        EXPECT_EQ(system->GetSettings().lengthInSec, 5.0f) << name;
+        EXPECT_EQ(system->GetModules().initial.maxNumParticles, 1000) << name;
+        EXPECT_EQ(system->GetModules().emission.rateOverTime.scalar, 10.0f) << name;
+        EXPECT_EQ(system->GetModules().emission.m_BurstCount, 0) << name;
+    }
+    EXPECT_GT(others, 0);
 }
 
 // The builder writes the renderers through the engine's transfer: the fields the sources name
