@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/2D/Common/SpriteDrawing.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Rand.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
@@ -147,18 +149,31 @@ void ParticleSystemRenderer::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
+ParticleSystem* ParticleSystemRenderer::GetParticleSystem() const
+{
+    GameObject* owner = GetGameObjectPtr();
+    return owner != nullptr ? owner->QueryComponent<ParticleSystem>() : nullptr;
+}
+
 void ParticleSystemRenderer::BecameVisible()
 {
     Super::BecameVisible();
+    if (ParticleSystem* system = GetParticleSystem())
+        system->BecameVisible();
 }
 
 void ParticleSystemRenderer::BecameInvisible()
 {
     Super::BecameInvisible();
+    if (ParticleSystem* system = GetParticleSystem())
+        system->BecameInvisible();
 }
 
+// The system follows its transform only while it may be drawn.
 void ParticleSystemRenderer::SetRenderingAllowed(bool allowed)
 {
+    if (ParticleSystem* system = GetParticleSystem())
+        system->SetTransformInterest(allowed);
     Super::SetRenderingAllowed(allowed);
 }
 

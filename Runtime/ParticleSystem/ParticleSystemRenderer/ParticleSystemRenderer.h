@@ -17,6 +17,7 @@
 struct DeviceStencilState;
 class Mesh;
 class MeshVertexFormat;
+class ParticleSystem;
 class ParticleSystemParticles;
 
 enum ParticleRenderMode : uint16_t
@@ -87,10 +88,14 @@ public:
     void Reset() override;
     void ResetFromContext() override;
     void CleanupBeforeDestroy() override;
-    // Renderer's; the particle system on the object has no visibility handling to tell yet.
+    // Renderer's, then the particle system on the object hears of it (it may be culled while
+    // unseen and resume when seen).
     void BecameVisible() override;
     void BecameInvisible() override;
+    // The particle system's transform interest follows first, then Renderer's.
     void SetRenderingAllowed(bool allowed) override;
+    // The particle system on the same object; null without one.
+    ParticleSystem* GetParticleSystem() const;
 
     // Every setting at its default; the stream list 0, 1, 3, 4; layout to rebuild; no mesh bounds.
     void SetDefaults();

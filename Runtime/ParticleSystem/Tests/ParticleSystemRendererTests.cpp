@@ -10,7 +10,10 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
@@ -405,6 +408,102 @@ TEST_F(ParticleSystemRendererSettings, RenderingAllowedThroughTheRendererKeepsIt
             EXPECT_FALSE(renderer.IsInScene());
     }
     base.SetRenderingAllowed(true);
+}
+
+// A renderer with a particle system beside it that does not play on awake and emits nothing.
+class ParticleRendererVisibility : public ParticleRendererFixture
+{
+protected:
+    void SetUp() override { m_SavedTime = GetTimeManager().GetCurTime(); }
+    void TearDown() override
+    {
+        GetTimeManager().SetFrameTime(m_SavedTime);
+        ParticleRendererFixture::TearDown();
+    }
+    ParticleSystem& MakeSystem()
+    {
+        GameObject* object = CreateGameObject("Embers", false, "Transform", "ParticleSystem", "ParticleSystemRenderer", nullptr);
+        m_Objects.push_back(object->GetInstanceID());
+        ParticleSystem& system = *object->QueryComponent<ParticleSystem>();
+        system.GetSettings().playOnAwake = false;
+        system.SetRateOverTime(0.0f);
+        system.SetStartLifetime(1.0f);
+        object->Activate();
+        return system;
+    }
+    static Renderer& RendererOf(ParticleSystem& system) { return *system.GetGameObject().QueryComponent<ParticleSystemRenderer>(); }
+
+    double m_SavedTime = 0.0;
+};
+
+TEST_F(ParticleRendererVisibility, UnseenSystemsAreCulledAndResumeOrClearWhenSeen)
+{
+    ParticleSystem& system = MakeSystem();
+    Renderer& renderer = RendererOf(system);
+    ASSERT_TRUE(renderer.IsInScene());
+    EXPECT_EQ(static_cast<ParticleSystemRenderer&>(renderer).GetParticleSystem(), &system);
+    ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
+    ParticleSystemState& state = system.GetState();
+    GetTimeManager().SetFrameTime(10.0);
+    system.Play();
+    ASSERT_TRUE(manager.IsListed(&system));
+
+    // A system whose span needs the stepped update keeps updating while unseen.
+    state.supportsProcedural = false;
+    renderer.BecameInvisible();
+    EXPECT_FALSE(state.culled);
+    state.supportsProcedural = true;
+    state.invalidateProcedural = true;
+    renderer.BecameInvisible();
+    EXPECT_FALSE(state.culled);
+
+    state.invalidateProcedural = false;
+    renderer.BecameInvisible();
+    EXPECT_TRUE(state.culled);
+    EXPECT_EQ(state.cullTime, 10.0);
+    EXPECT_FALSE(manager.IsListed(&system));
+    GetTimeManager().SetFrameTime(11.0);
+    renderer.BecameInvisible();
+    EXPECT_EQ(state.cullTime, 10.0) << "a culled system keeps the time it was culled at";
+
+    // Looping: its particles could still live, so the cycle resumes.
+    system.GetSettings().looping = true;
+    renderer.BecameVisible();
+    EXPECT_FALSE(state.culled);
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_TRUE(manager.IsListed(&system));
+
+    // One-shot: cycle and lifetime ran out while unseen, so it ends stopped and empty.
+    system.GetSettings().looping = false;
+    system.GetSettings().lengthInSec = 1.0f;
+    renderer.BecameInvisible();
+    ASSERT_TRUE(state.culled);
+    GetTimeManager().SetFrameTime(20.0);
+    EXPECT_FALSE(system.IsAlive());
+    renderer.BecameVisible();
+    EXPECT_FALSE(state.culled);
+    EXPECT_EQ(state.playState, kPlayStateStopped);
+    EXPECT_TRUE(state.needRestart);
+    EXPECT_FALSE(manager.IsListed(&system));
+
+    // Seen without having been culled: nothing changes.
+    renderer.BecameVisible();
+    EXPECT_EQ(state.playState, kPlayStateStopped);
+}
+
+TEST_F(ParticleRendererVisibility, RenderingAllowedSwitchesTheSystemsTransformInterest)
+{
+    ParticleSystem& system = MakeSystem();
+    Renderer& renderer = RendererOf(system);
+    system.Play();
+    ASSERT_TRUE(system.HasTransformInterest());
+    for (bool allowed : {false, true, false})
+    {
+        renderer.SetRenderingAllowed(allowed);
+        EXPECT_EQ(system.HasTransformInterest(), allowed);
+        EXPECT_EQ(renderer.GetRenderingAllowed(), allowed);
+    }
+    renderer.SetRenderingAllowed(true);
 }
 
 TEST_F(ParticleVertexLayout, LayoutsFollowTheStreamListAndTheMesh)
