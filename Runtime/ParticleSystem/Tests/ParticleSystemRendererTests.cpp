@@ -7,7 +7,10 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -566,6 +569,35 @@ TEST_F(ParticleVertexLayout, LayoutsFollowTheStreamListAndTheMesh)
         {
             EXPECT_EQ(log.Entries()[0].message, "Unexpected Particle System vertex stream (60)");
         }
+    }
+}
+
+// The OpenGL ES device on Mesa reports the two capabilities the layout and the mesh particles read
+// (instance records from buffers need vertex-stage storage blocks, so ES 3.0 has none), and makes the
+// declaration of a renderer's layout itself.
+TEST_F(ParticleVertexLayout, TheOpenGLESDeviceOnMesaSetsTheCapsAndDeclaresTheLayout)
+{
+    ParticleSystemRenderer& renderer = MakeRenderer();
+    renderer.UpdateVertexLayout(true);
+    const MeshVertexFormat* format = renderer.GetVertexFormat();
+    ASSERT_NE(format, nullptr);
+    VertexChannelsInfo expected;
+    expected.channels[0] = {0, 0, 0, 3};
+    expected.channels[1] = {0, 12, 0, 3};
+    expected.channels[3] = {0, 24, 2, 4};
+    expected.channels[4] = {0, 28, 0, 2};
+    EXPECT_TRUE(format->GetLayout() == expected) << "position, normal, colour and UV0 in one 36-byte stream";
+    for (int api : {int(kZelkoApiOpenGLES3), int(kZelkoApiOpenGLES3) + 1})
+    {
+        MesaDevice device(api);
+        ASSERT_NE(device.device, nullptr) << device.log.Text();
+        const GraphicsCaps& caps = GraphicsCaps::Instance();
+        EXPECT_TRUE(caps.has32BitIndices) << api;
+        EXPECT_EQ(caps.hasInstanceDataFromBuffers, api != kZelkoApiOpenGLES3) << api;
+        VertexDeclaration* declaration = const_cast<MeshVertexFormat*>(format)->GetVertexDeclaration(*device, format->GetAvailableChannels());
+        ASSERT_NE(declaration, nullptr) << api;
+        EXPECT_EQ(declaration, device->GetVertexDeclaration(expected)) << api;
+        MeshVertexFormatManager::ForgetVertexDeclarations();
     }
 }
 
