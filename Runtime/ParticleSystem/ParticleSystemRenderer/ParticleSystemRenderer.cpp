@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
@@ -88,7 +90,8 @@ ParticleSystemRenderer::~ParticleSystemRenderer()
 {
     for (int k = 0; k < kMeshSlotCount; ++k)
         m_MeshNodes[k].RemoveFromList();
-    delete m_InstanceBuffer;
+    if (m_InstanceBuffer != nullptr)
+        ZELKO_DELETE(m_InstanceBuffer, kMemParticles);
 }
 
 void ParticleSystemRenderer::SetDefaults()
@@ -144,9 +147,21 @@ void ParticleSystemRenderer::CleanupBeforeDestroy()
 {
     for (int k = 0; k < kMeshSlotCount; ++k)
         m_MeshNodes[k].RemoveFromList();
-    delete m_InstanceBuffer;
-    m_InstanceBuffer = nullptr;
+    ReleaseInstanceBuffer();
     Super::CleanupBeforeDestroy();
+}
+
+void ParticleSystemRenderer::ReleaseInstanceBuffer()
+{
+    if (m_InstanceBuffer == nullptr)
+        return;
+    // A draw the device has not finished may still read the records.
+    if (IsGfxDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.WaitOnCPUFence(device.InsertCPUFence());
+    }
+    ZELKO_DELETE(m_InstanceBuffer, kMemParticles);
 }
 
 ParticleSystem* ParticleSystemRenderer::GetParticleSystem() const
@@ -587,19 +602,11 @@ void ParticleSystemRenderer::PrepareInstancedMeshParticles(MeshParticleList& lis
         }
     }
     // Kept while it holds every live particle at this stride.
-    if (m_InstanceBuffer != nullptr && (m_InstanceBuffer->count < live || m_InstanceBuffer->stride != stride))
-    {
-        delete m_InstanceBuffer;
-        m_InstanceBuffer = nullptr;
-    }
+    if (m_InstanceBuffer != nullptr && (m_InstanceBuffer->GetCount() < live || m_InstanceBuffer->GetStride() != stride))
+        ZELKO_DELETE(m_InstanceBuffer, kMemParticles);
     if (m_InstanceBuffer == nullptr)
-    {
-        m_InstanceBuffer = new ParticleInstanceBuffer(kMemParticles);
-        m_InstanceBuffer->count = uint32_t(live);
-        m_InstanceBuffer->stride = stride;
-        m_InstanceBuffer->data.resize_initialized(size_t(stride) * live, 0);
-    }
-    list.instanceStride = m_InstanceBuffer->stride;
+        m_InstanceBuffer = ZELKO_NEW(ComputeBuffer, kMemParticles)(live, stride, 0);
+    list.instanceStride = uint32_t(m_InstanceBuffer->GetStride());
     jobSettings.streamRecordStride = uint16_t(customBytes);
     list.meshHasColors = list.meshCount > 0 && list.meshes[0].mesh->HasChannel(kShaderChannelColor);
     if ((sheetFlags & kParticleSheetFlipbookActive) != 0)

@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/ListNode.h"
 
+class ComputeBuffer;
 struct DeviceStencilState;
 class Mesh;
 class MeshVertexFormat;
@@ -60,17 +61,6 @@ struct MeshParticleList
     bool meshHasColors = false;
     uint32_t instanceStride = 0;
     bool instanced = false;
-};
-
-// The device buffer of instanced mesh particles: element count and stride, as the renderer
-// keeps it between frames.
-struct ParticleInstanceBuffer
-{
-    uint32_t count = 0;
-    uint32_t stride = 0;
-    dynamic_array<uint8_t> data;
-
-    explicit ParticleInstanceBuffer(MemLabelId label) : data(label) {}
 };
 
 class ParticleSystemRenderer : public Renderer
@@ -156,7 +146,8 @@ public:
     // 32 bits on a device without them.
     bool PrepareMeshParticles(MeshParticleList& list, const ParticleSystemParticles& particles, uint32_t sheetFlags,
                               ParticleRenderSettings& jobSettings);
-    const ParticleInstanceBuffer* GetInstanceBuffer() const { return m_InstanceBuffer; }
+    // The device buffer of the instanced records, kept between frames while it is large enough.
+    const ComputeBuffer* GetInstanceBuffer() const { return m_InstanceBuffer; }
 
     // The message handler, and the three stencil states of the mask interactions made when
     // graphics start and after the device recreates its resources, released before it cleans
@@ -177,6 +168,8 @@ private:
     void PrepareInstancedMeshParticles(MeshParticleList& list, const ParticleSystemParticles& particles, uint32_t sheetFlags,
                                        ParticleRenderSettings& jobSettings);
     void UnlinkMeshNode(int slot);
+    // Waits until the device is done with the instance buffer, then frees it.
+    void ReleaseInstanceBuffer();
 
     ParticleRenderSettings m_Settings;
     uint16_t m_SortMode;
@@ -200,5 +193,5 @@ private:
     bool m_HasNoiseImpulseStream;
     uint32_t m_LayoutHash;
     MeshVertexFormat* m_VertexFormat;
-    ParticleInstanceBuffer* m_InstanceBuffer;
+    ComputeBuffer* m_InstanceBuffer;
 };

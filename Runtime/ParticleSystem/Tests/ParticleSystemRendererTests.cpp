@@ -22,6 +22,7 @@
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -681,14 +682,27 @@ TEST_F(ParticleVertexLayout, MeshParticlesFitUnderTheVertexLimit)
     EXPECT_EQ(list.instanceStride, 56u);
     EXPECT_EQ(list.meshes[0].instanceCount, 100u);
     EXPECT_EQ(jobSettings.streamRecordStride, 4);
-    const ParticleInstanceBuffer* buffer = renderer.GetInstanceBuffer();
+    const ComputeBuffer* buffer = renderer.GetInstanceBuffer();
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(buffer->count, 100u);
+    EXPECT_EQ(buffer->GetCount(), 100u);
+    EXPECT_EQ(buffer->GetStride(), 56u);
     particles.Resize(80);
     renderer.PrepareMeshParticles(list, particles, 0, jobSettings);
     EXPECT_EQ(renderer.GetInstanceBuffer(), buffer);
-    EXPECT_EQ(renderer.GetInstanceBuffer()->count, 100u);
+    EXPECT_EQ(renderer.GetInstanceBuffer()->GetCount(), 100u);
     particles.Resize(120);
     renderer.PrepareMeshParticles(list, particles, 0, jobSettings);
-    EXPECT_EQ(renderer.GetInstanceBuffer()->count, 120u);
+    EXPECT_EQ(renderer.GetInstanceBuffer()->GetCount(), 120u);
+
+    // Destroying the renderer frees its buffer: it leaves the list of compute buffers.
+    const auto listed = [](const ComputeBuffer* wanted) {
+        for (const ComputeBuffer* b = ComputeBuffer::GetFirst(); b != nullptr; b = b->GetNext())
+            if (b == wanted)
+                return true;
+        return false;
+    };
+    const ComputeBuffer* last = renderer.GetInstanceBuffer();
+    ASSERT_TRUE(listed(last));
+    DestroyObjectImmediately(&renderer.GetGameObject());
+    EXPECT_FALSE(listed(last));
 }
