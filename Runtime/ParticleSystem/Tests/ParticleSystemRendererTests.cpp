@@ -16,7 +16,7 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
-#include "Runtime/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
@@ -415,26 +415,16 @@ TEST_F(ParticleSystemRendererSettings, RenderingAllowedThroughTheRendererKeepsIt
 }
 
 // A renderer with a particle system beside it that does not play on awake and emits nothing.
-class ParticleRendererVisibility : public ParticleRendererFixture
+class ParticleRendererVisibility : public ParticleSystemTestObjects
 {
 protected:
     void SetUp() override { m_SavedTime = GetTimeManager().GetCurTime(); }
     void TearDown() override
     {
         GetTimeManager().SetFrameTime(m_SavedTime);
-        ParticleRendererFixture::TearDown();
+        ParticleSystemTestObjects::TearDown();
     }
-    ParticleSystem& MakeSystem()
-    {
-        GameObject* object = CreateGameObject("Embers", false, "Transform", "ParticleSystem", "ParticleSystemRenderer", nullptr);
-        m_Objects.push_back(object->GetInstanceID());
-        ParticleSystem& system = *object->QueryComponent<ParticleSystem>();
-        system.GetSettings().playOnAwake = false;
-        system.SetRateOverTime(0.0f);
-        system.SetStartLifetime(1.0f);
-        object->Activate();
-        return system;
-    }
+    ParticleSystem& MakeSystem() { return Make("Embers", "ParticleSystemRenderer"); }
     static Renderer& RendererOf(ParticleSystem& system) { return *system.GetGameObject().QueryComponent<ParticleSystemRenderer>(); }
 
     double m_SavedTime = 0.0;
@@ -446,7 +436,7 @@ TEST_F(ParticleRendererVisibility, UnseenSystemsAreCulledAndResumeOrClearWhenSee
     Renderer& renderer = RendererOf(system);
     ASSERT_TRUE(renderer.IsInScene());
     EXPECT_EQ(static_cast<ParticleSystemRenderer&>(renderer).GetParticleSystem(), &system);
-    ParticleSystemManager& manager = *GetParticleSystemManagerPtr();
+    ParticleSystemManager& manager = Manager();
     ParticleSystemState& state = system.GetState();
     GetTimeManager().SetFrameTime(10.0);
     system.Play();
