@@ -147,7 +147,9 @@ void ParticleSystem::BecameInvisible()
     const ParticleSystemRenderer* renderer = m_GameObject != nullptr ? m_GameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
     if (renderer == nullptr || !renderer->IsInScene() || m_State.culled)
         return;
-    if (m_State.supportsProcedural && !m_State.invalidateProcedural)
+    // Only a playing system: the flag of one culled while stopped would outlive its next Play, which
+    // keeps a flag it finds, and make a playing system read as dead.
+    if (m_State.playState == kPlayStatePlaying && m_State.supportsProcedural && !m_State.invalidateProcedural)
         Cull();
 }
 

@@ -439,6 +439,11 @@ TEST_F(ParticleRendererVisibility, UnseenSystemsAreCulledAndResumeOrClearWhenSee
     ParticleSystemManager& manager = Manager();
     ParticleSystemState& state = system.GetState();
     GetTimeManager().SetFrameTime(10.0);
+    // A stopped system is not culled, so a later Play finds no flag left from then.
+    state.supportsProcedural = true;
+    state.invalidateProcedural = false;
+    renderer.BecameInvisible();
+    EXPECT_FALSE(state.culled);
     system.Play();
     ASSERT_TRUE(manager.IsListed(&system));
 
