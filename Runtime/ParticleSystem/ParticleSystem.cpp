@@ -49,6 +49,12 @@ void ForSystems(Transform& transform, bool withChildren, const Action& action)
         ForSystems(transform.GetChild(i), true, action);
 }
 
+double CurrentGameTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
 }
 
 ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label), m_Modules(label), m_Particles(label)
@@ -135,6 +141,54 @@ bool ParticleSystem::IsWithinLifetime(double now) const
     if (!m_Settings.looping && (now - m_State.cullTime) + double(m_State.cycleTime) > double(m_Settings.lengthInSec) + lifetime)
         return false;
     return !(m_State.stopEmitting && now - m_State.stopTime > lifetime);
+}
+
+void ParticleSystem::BecameInvisible()
+{
+    const ParticleSystemRenderer* renderer = m_GameObject != nullptr ? m_GameObject->QueryComponent<ParticleSystemRenderer>() : nullptr;
+    if (renderer == nullptr || !renderer->IsInScene() || m_State.culled)
+        return;
+    // Only a playing system: the flag of one culled while stopped would outlive its next Play, which
+    // keeps a flag it finds, and make a playing system read as dead.
+    if (m_State.playState == kPlayStatePlaying && m_State.supportsProcedural && !m_State.invalidateProcedural)
+        Cull();
+}
+
+void ParticleSystem::Cull()
+{
+    if (!IsGamePlaying())
+        return;
+    m_State.culled = true;
+    m_State.cullTime = CurrentGameTime();
+    Unlist();
+}
+
+void ParticleSystem::BecameVisible()
+{
+    if (!m_State.culled)
+        return;
+    m_State.culled = false;
+    if (m_State.playState != kPlayStatePlaying || !IsGamePlaying())
+        return;
+    const double now = CurrentGameTime();
+    if (!IsWithinLifetime(now))
+    {
+        m_State.needRestart = true;
+        m_State.stopEmitting = true;
+        m_State.stopTime = now;
+        Clear();
+        return;
+    }
+    // The span skipped while culled is caught up by the span simulation once it exists; until then
+    // the cycle resumes where it was culled.
+    const bool stopEmitting = m_State.stopEmitting;
+    const double stopTime = m_State.stopTime;
+    const bool needRestart = m_State.needRestart;
+    m_State.needRestart = false;
+    Play(true);
+    m_State.needRestart = needRestart;
+    m_State.stopEmitting = stopEmitting;
+    m_State.stopTime = stopTime;
 }
 
 void ParticleSystem::Play(bool prewarmNow)

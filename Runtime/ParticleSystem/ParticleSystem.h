@@ -181,6 +181,14 @@ public:
     // Whether a culled system's particles could still live at game time now: a one-shot cycle
     // or a stopped emission plus the start lifetime, in double.
     bool IsWithinLifetime(double now) const;
+    // The renderer stopped being visible: a playing system whose renderer is in the renderer scene,
+    // that is not culled yet and whose span could be computed in closed form is culled.
+    void BecameInvisible();
+    // The renderer became visible: a culled system is no longer culled; a playing one whose particles
+    // could not live by now is stopped and cleared, any other resumes its cycle as it was.
+    void BecameVisible();
+    // In play only: culled from now and off the frame step's list, so it gets no updates.
+    void Cull();
     // Every particle goes; a system that stopped emitting is then stopped.
     void Clear();
     // Counts every Play and Stop, so a caller can tell a repeated call from none.

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/2D/Common/SpriteDrawing.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/Rand.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
@@ -22,6 +25,7 @@
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
@@ -86,7 +90,8 @@ ParticleSystemRenderer::~ParticleSystemRenderer()
 {
     for (int k = 0; k < kMeshSlotCount; ++k)
         m_MeshNodes[k].RemoveFromList();
-    delete m_InstanceBuffer;
+    if (m_InstanceBuffer != nullptr)
+        ZELKO_DELETE(m_InstanceBuffer, kMemParticles);
 }
 
 void ParticleSystemRenderer::SetDefaults()
@@ -142,23 +147,48 @@ void ParticleSystemRenderer::CleanupBeforeDestroy()
 {
     for (int k = 0; k < kMeshSlotCount; ++k)
         m_MeshNodes[k].RemoveFromList();
-    delete m_InstanceBuffer;
-    m_InstanceBuffer = nullptr;
+    ReleaseInstanceBuffer();
     Super::CleanupBeforeDestroy();
+}
+
+void ParticleSystemRenderer::ReleaseInstanceBuffer()
+{
+    if (m_InstanceBuffer == nullptr)
+        return;
+    // A draw the device has not finished may still read the records.
+    if (IsGfxDevice())
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.WaitOnCPUFence(device.InsertCPUFence());
+    }
+    ZELKO_DELETE(m_InstanceBuffer, kMemParticles);
+}
+
+ParticleSystem* ParticleSystemRenderer::GetParticleSystem() const
+{
+    GameObject* owner = GetGameObjectPtr();
+    return owner != nullptr ? owner->QueryComponent<ParticleSystem>() : nullptr;
 }
 
 void ParticleSystemRenderer::BecameVisible()
 {
     Super::BecameVisible();
+    if (ParticleSystem* system = GetParticleSystem())
+        system->BecameVisible();
 }
 
 void ParticleSystemRenderer::BecameInvisible()
 {
     Super::BecameInvisible();
+    if (ParticleSystem* system = GetParticleSystem())
+        system->BecameInvisible();
 }
 
+// The system follows its transform only while it may be drawn.
 void ParticleSystemRenderer::SetRenderingAllowed(bool allowed)
 {
+    if (ParticleSystem* system = GetParticleSystem())
+        system->SetTransformInterest(allowed);
     Super::SetRenderingAllowed(allowed);
 }
 
@@ -572,19 +602,11 @@ void ParticleSystemRenderer::PrepareInstancedMeshParticles(MeshParticleList& lis
         }
     }
     // Kept while it holds every live particle at this stride.
-    if (m_InstanceBuffer != nullptr && (m_InstanceBuffer->count < live || m_InstanceBuffer->stride != stride))
-    {
-        delete m_InstanceBuffer;
-        m_InstanceBuffer = nullptr;
-    }
+    if (m_InstanceBuffer != nullptr && (m_InstanceBuffer->GetCount() < live || m_InstanceBuffer->GetStride() != stride))
+        ZELKO_DELETE(m_InstanceBuffer, kMemParticles);
     if (m_InstanceBuffer == nullptr)
-    {
-        m_InstanceBuffer = new ParticleInstanceBuffer(kMemParticles);
-        m_InstanceBuffer->count = uint32_t(live);
-        m_InstanceBuffer->stride = stride;
-        m_InstanceBuffer->data.resize_initialized(size_t(stride) * live, 0);
-    }
-    list.instanceStride = m_InstanceBuffer->stride;
+        m_InstanceBuffer = ZELKO_NEW(ComputeBuffer, kMemParticles)(live, stride, 0);
+    list.instanceStride = uint32_t(m_InstanceBuffer->GetStride());
     jobSettings.streamRecordStride = uint16_t(customBytes);
     list.meshHasColors = list.meshCount > 0 && list.meshes[0].mesh->HasChannel(kShaderChannelColor);
     if ((sheetFlags & kParticleSheetFlipbookActive) != 0)

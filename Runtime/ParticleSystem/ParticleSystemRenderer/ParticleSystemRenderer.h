@@ -14,9 +14,11 @@
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/ListNode.h"
 
+class ComputeBuffer;
 struct DeviceStencilState;
 class Mesh;
 class MeshVertexFormat;
+class ParticleSystem;
 class ParticleSystemParticles;
 
 enum ParticleRenderMode : uint16_t
@@ -61,17 +63,6 @@ struct MeshParticleList
     bool instanced = false;
 };
 
-// The device buffer of instanced mesh particles: element count and stride, as the renderer
-// keeps it between frames.
-struct ParticleInstanceBuffer
-{
-    uint32_t count = 0;
-    uint32_t stride = 0;
-    dynamic_array<uint8_t> data;
-
-    explicit ParticleInstanceBuffer(MemLabelId label) : data(label) {}
-};
-
 class ParticleSystemRenderer : public Renderer
 {
     ZELKO_DECLARE_OBJECT_CLASS(ParticleSystemRenderer, Renderer)
@@ -87,10 +78,14 @@ public:
     void Reset() override;
     void ResetFromContext() override;
     void CleanupBeforeDestroy() override;
-    // Renderer's; the particle system on the object has no visibility handling to tell yet.
+    // Renderer's, then the particle system on the object hears of it (it may be culled while
+    // unseen and resume when seen).
     void BecameVisible() override;
     void BecameInvisible() override;
+    // The particle system's transform interest follows first, then Renderer's.
     void SetRenderingAllowed(bool allowed) override;
+    // The particle system on the same object; null without one.
+    ParticleSystem* GetParticleSystem() const;
 
     // Every setting at its default; the stream list 0, 1, 3, 4; layout to rebuild; no mesh bounds.
     void SetDefaults();
@@ -151,7 +146,8 @@ public:
     // 32 bits on a device without them.
     bool PrepareMeshParticles(MeshParticleList& list, const ParticleSystemParticles& particles, uint32_t sheetFlags,
                               ParticleRenderSettings& jobSettings);
-    const ParticleInstanceBuffer* GetInstanceBuffer() const { return m_InstanceBuffer; }
+    // The device buffer of the instanced records, kept between frames while it is large enough.
+    const ComputeBuffer* GetInstanceBuffer() const { return m_InstanceBuffer; }
 
     // The message handler, and the three stencil states of the mask interactions made when
     // graphics start and after the device recreates its resources, released before it cleans
@@ -172,6 +168,8 @@ private:
     void PrepareInstancedMeshParticles(MeshParticleList& list, const ParticleSystemParticles& particles, uint32_t sheetFlags,
                                        ParticleRenderSettings& jobSettings);
     void UnlinkMeshNode(int slot);
+    // Waits until the device is done with the instance buffer, then frees it.
+    void ReleaseInstanceBuffer();
 
     ParticleRenderSettings m_Settings;
     uint16_t m_SortMode;
@@ -195,5 +193,5 @@ private:
     bool m_HasNoiseImpulseStream;
     uint32_t m_LayoutHash;
     MeshVertexFormat* m_VertexFormat;
-    ParticleInstanceBuffer* m_InstanceBuffer;
+    ComputeBuffer* m_InstanceBuffer;
 };

@@ -7,15 +7,22 @@
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/Tests/MesaDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormatManager.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/Serialization/TypeTree.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -409,6 +416,97 @@ TEST_F(ParticleSystemRendererSettings, RenderingAllowedThroughTheRendererKeepsIt
     base.SetRenderingAllowed(true);
 }
 
+// A renderer with a particle system beside it that does not play on awake and emits nothing.
+class ParticleRendererVisibility : public ParticleSystemTestObjects
+{
+protected:
+    void SetUp() override { m_SavedTime = GetTimeManager().GetCurTime(); }
+    void TearDown() override
+    {
+        GetTimeManager().SetFrameTime(m_SavedTime);
+        ParticleSystemTestObjects::TearDown();
+    }
+    ParticleSystem& MakeSystem() { return Make("Embers", "ParticleSystemRenderer"); }
+    static Renderer& RendererOf(ParticleSystem& system) { return *system.GetGameObject().QueryComponent<ParticleSystemRenderer>(); }
+
+    double m_SavedTime = 0.0;
+};
+
+TEST_F(ParticleRendererVisibility, UnseenSystemsAreCulledAndResumeOrClearWhenSeen)
+{
+    ParticleSystem& system = MakeSystem();
+    Renderer& renderer = RendererOf(system);
+    ASSERT_TRUE(renderer.IsInScene());
+    EXPECT_EQ(static_cast<ParticleSystemRenderer&>(renderer).GetParticleSystem(), &system);
+    ParticleSystemManager& manager = Manager();
+    ParticleSystemState& state = system.GetState();
+    GetTimeManager().SetFrameTime(10.0);
+    // A stopped system is not culled, so a later Play finds no flag left from then.
+    state.supportsProcedural = true;
+    state.invalidateProcedural = false;
+    renderer.BecameInvisible();
+    EXPECT_FALSE(state.culled);
+    system.Play();
+    ASSERT_TRUE(manager.IsListed(&system));
+
+    // A system whose span needs the stepped update keeps updating while unseen.
+    state.supportsProcedural = false;
+    renderer.BecameInvisible();
+    EXPECT_FALSE(state.culled);
+    state.supportsProcedural = true;
+    state.invalidateProcedural = true;
+    renderer.BecameInvisible();
+    EXPECT_FALSE(state.culled);
+
+    state.invalidateProcedural = false;
+    renderer.BecameInvisible();
+    EXPECT_TRUE(state.culled);
+    EXPECT_EQ(state.cullTime, 10.0);
+    EXPECT_FALSE(manager.IsListed(&system));
+    GetTimeManager().SetFrameTime(11.0);
+    renderer.BecameInvisible();
+    EXPECT_EQ(state.cullTime, 10.0) << "a culled system keeps the time it was culled at";
+
+    // Looping: its particles could still live, so the cycle resumes.
+    system.GetSettings().looping = true;
+    renderer.BecameVisible();
+    EXPECT_FALSE(state.culled);
+    EXPECT_TRUE(system.IsPlaying());
+    EXPECT_TRUE(manager.IsListed(&system));
+
+    // One-shot: cycle and lifetime ran out while unseen, so it ends stopped and empty.
+    system.GetSettings().looping = false;
+    system.GetSettings().lengthInSec = 1.0f;
+    renderer.BecameInvisible();
+    ASSERT_TRUE(state.culled);
+    GetTimeManager().SetFrameTime(20.0);
+    EXPECT_FALSE(system.IsAlive());
+    renderer.BecameVisible();
+    EXPECT_FALSE(state.culled);
+    EXPECT_EQ(state.playState, kPlayStateStopped);
+    EXPECT_TRUE(state.needRestart);
+    EXPECT_FALSE(manager.IsListed(&system));
+
+    // Seen without having been culled: nothing changes.
+    renderer.BecameVisible();
+    EXPECT_EQ(state.playState, kPlayStateStopped);
+}
+
+TEST_F(ParticleRendererVisibility, RenderingAllowedSwitchesTheSystemsTransformInterest)
+{
+    ParticleSystem& system = MakeSystem();
+    Renderer& renderer = RendererOf(system);
+    system.Play();
+    ASSERT_TRUE(system.HasTransformInterest());
+    for (bool allowed : {false, true, false})
+    {
+        renderer.SetRenderingAllowed(allowed);
+        EXPECT_EQ(system.HasTransformInterest(), allowed);
+        EXPECT_EQ(renderer.GetRenderingAllowed(), allowed);
+    }
+    renderer.SetRenderingAllowed(true);
+}
+
 TEST_F(ParticleVertexLayout, LayoutsFollowTheStreamListAndTheMesh)
 {
     ParticleSystemRenderer& renderer = MakeRenderer();
@@ -469,6 +567,35 @@ TEST_F(ParticleVertexLayout, LayoutsFollowTheStreamListAndTheMesh)
         {
             EXPECT_EQ(log.Entries()[0].message, "Unexpected Particle System vertex stream (60)");
         }
+    }
+}
+
+// The OpenGL ES device on Mesa reports the two capabilities the layout and the mesh particles read
+// (instance records from buffers need vertex-stage storage blocks, so ES 3.0 has none), and makes the
+// declaration of a renderer's layout itself.
+TEST_F(ParticleVertexLayout, TheOpenGLESDeviceOnMesaSetsTheCapsAndDeclaresTheLayout)
+{
+    ParticleSystemRenderer& renderer = MakeRenderer();
+    renderer.UpdateVertexLayout(true);
+    const MeshVertexFormat* format = renderer.GetVertexFormat();
+    ASSERT_NE(format, nullptr);
+    VertexChannelsInfo expected;
+    expected.channels[0] = {0, 0, 0, 3};
+    expected.channels[1] = {0, 12, 0, 3};
+    expected.channels[3] = {0, 24, 2, 4};
+    expected.channels[4] = {0, 28, 0, 2};
+    EXPECT_TRUE(format->GetLayout() == expected) << "position, normal, colour and UV0 in one 36-byte stream";
+    for (int api : {int(kZelkoApiOpenGLES3), int(kZelkoApiOpenGLES3) + 1})
+    {
+        MesaDevice device(api);
+        ASSERT_NE(device.device, nullptr) << device.log.Text();
+        const GraphicsCaps& caps = GraphicsCaps::Instance();
+        EXPECT_TRUE(caps.has32BitIndices) << api;
+        EXPECT_EQ(caps.hasInstanceDataFromBuffers, api != kZelkoApiOpenGLES3) << api;
+        VertexDeclaration* declaration = const_cast<MeshVertexFormat*>(format)->GetVertexDeclaration(*device, format->GetAvailableChannels());
+        ASSERT_NE(declaration, nullptr) << api;
+        EXPECT_EQ(declaration, device->GetVertexDeclaration(expected)) << api;
+        MeshVertexFormatManager::ForgetVertexDeclarations();
     }
 }
 
@@ -552,14 +679,27 @@ TEST_F(ParticleVertexLayout, MeshParticlesFitUnderTheVertexLimit)
     EXPECT_EQ(list.instanceStride, 56u);
     EXPECT_EQ(list.meshes[0].instanceCount, 100u);
     EXPECT_EQ(jobSettings.streamRecordStride, 4);
-    const ParticleInstanceBuffer* buffer = renderer.GetInstanceBuffer();
+    const ComputeBuffer* buffer = renderer.GetInstanceBuffer();
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(buffer->count, 100u);
+    EXPECT_EQ(buffer->GetCount(), 100u);
+    EXPECT_EQ(buffer->GetStride(), 56u);
     particles.Resize(80);
     renderer.PrepareMeshParticles(list, particles, 0, jobSettings);
     EXPECT_EQ(renderer.GetInstanceBuffer(), buffer);
-    EXPECT_EQ(renderer.GetInstanceBuffer()->count, 100u);
+    EXPECT_EQ(renderer.GetInstanceBuffer()->GetCount(), 100u);
     particles.Resize(120);
     renderer.PrepareMeshParticles(list, particles, 0, jobSettings);
-    EXPECT_EQ(renderer.GetInstanceBuffer()->count, 120u);
+    EXPECT_EQ(renderer.GetInstanceBuffer()->GetCount(), 120u);
+
+    // Destroying the renderer frees its buffer: it leaves the list of compute buffers.
+    const auto listed = [](const ComputeBuffer* wanted) {
+        for (const ComputeBuffer* b = ComputeBuffer::GetFirst(); b != nullptr; b = b->GetNext())
+            if (b == wanted)
+                return true;
+        return false;
+    };
+    const ComputeBuffer* last = renderer.GetInstanceBuffer();
+    ASSERT_TRUE(listed(last));
+    DestroyObjectImmediately(&renderer.GetGameObject());
+    EXPECT_FALSE(listed(last));
 }

@@ -18,9 +18,10 @@ protected:
             if (Object* object = Object::IDToPointer(*id))
                 DestroyObjectImmediately(object);
     }
-    ParticleSystem& Make(const char* name)
+    // With another component beside the system when one is named.
+    ParticleSystem& Make(const char* name, const char* companion = nullptr)
     {
-        GameObject* object = CreateGameObject(name, false, "Transform", "ParticleSystem", nullptr);
+        GameObject* object = CreateGameObject(name, false, "Transform", "ParticleSystem", companion, nullptr);
         m_Objects.push_back(object->GetInstanceID());
         ParticleSystem& system = *object->QueryComponent<ParticleSystem>();
         system.GetSettings().playOnAwake = false;
