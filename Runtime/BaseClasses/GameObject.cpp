@@ -11,6 +11,7 @@
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Serialization/LoadedObjectAwakeQueue.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 RTTI GameObject::s_TypeRecord;
@@ -240,6 +241,38 @@ void CopyTransformState(Transform& from, Transform& to)
     }
     from.MoveChildrenTo(to);
 }
+
+// The systems told about transform replacements that marked the node of a transform about to give
+// way; they follow the node to the transform that takes its place.
+uint32_t ReplacementInterest(Transform& leaving)
+{
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr();
+    if (dispatch == nullptr || leaving.GetHierarchyNoSync() == nullptr)
+        return 0;
+    return dispatch->GetInterestIn(leaving.GetTransformAccess(), kHierarchyChangeTransformReplaced);
+}
+
+// Tells the replacement systems that marked the old transform's node, once that transform is
+// gone, that `replacement` now holds the node; the systems keep their marks on it.
+void NotifyTransformReplaced(Transform& replacement, uint32_t interest)
+{
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr();
+    if (dispatch == nullptr || interest == 0)
+        return;
+    const TransformAccess access = replacement.GetTransformAccess();
+    access.hierarchy->hierarchyInterest[access.index] |= interest;
+    dispatch->NotifyNode(access, kHierarchyChangeTransformReplaced);
+}
+}
+
+void GameObject::MergeTransformInto(int index, Transform& to)
+{
+    Transform& from = *static_cast<Transform*>(m_Component[index].component);
+    const uint32_t interest = ReplacementInterest(from);
+    CopyTransformState(from, to);
+    RemoveComponentAtIndex(index);
+    DeleteObject(&from);
+    NotifyTransformReplaced(to, interest);
 }
 
 bool GameObject::EnsureSingleTransform()
@@ -263,25 +296,19 @@ bool GameObject::EnsureSingleTransform()
         Transform* extra = static_cast<Transform*>(m_Component[i].component);
         if (extra->GetType() == kept->GetType() || mergedDifferentClasses)
         {
-            CopyTransformState(*extra, *kept);
-            RemoveComponentAtIndex(i);
-            DeleteObject(extra);
+            MergeTransformInto(i, *kept);
             --i;
             continue;
         }
         mergedDifferentClasses = true;
         if (kept->GetType()->persistentTypeID == 224)
         {
-            CopyTransformState(*extra, *kept);
-            RemoveComponentAtIndex(i);
-            DeleteObject(extra);
+            MergeTransformInto(i, *kept);
             --i;
         }
         else
         {
-            CopyTransformState(*kept, *extra);
-            RemoveComponentAtIndex(keptIndex);
-            DeleteObject(kept);
+            MergeTransformInto(keptIndex, *extra);
             --i;
             keptIndex = i;
         }
@@ -305,12 +332,14 @@ void GameObject::ReplaceTransform(Transform& replacement)
         InsertComponentFirst(replacement);
         return;
     }
+    const uint32_t interest = ReplacementInterest(*old);
     CopyTransformState(*old, replacement);
     int index = GetComponentIndex(old);
     m_Component[index].Set(&replacement);
     old->SetGameObjectInternal(nullptr);
     FinishAddComponent(replacement);
     DeleteObject(old);
+    NotifyTransformReplaced(replacement, interest);
 }
 
 // ---- Activation ----

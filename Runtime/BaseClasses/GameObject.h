@@ -168,6 +168,9 @@ private:
     void ActivateAwakeRecursively(int mode, LoadedObjectAwakeQueue& queue);
     void SetSelfActiveAndChangeState(bool active, int mode);
     Transform* FindFirstTransform() const;
+    // Moves the links of the transform at the index to `to`, removes and deletes it, and tells the
+    // hierarchy systems that `to` replaced it.
+    void MergeTransformInto(int index, Transform& to);
 
     Container m_Component;
     uint64_t m_CullSceneMask;

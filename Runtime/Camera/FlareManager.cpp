@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Geometry/Plane.h"
@@ -127,6 +128,19 @@ bool HandleInRecords(int32_t handle, size_t count, const char* operation)
     return false;
 }
 
+// A light's flare record follows the transform that replaced the light's own.
+void TakeReplacedFlareTransform(Light& light, Transform& replacement)
+{
+    FlareManager* manager = GetFlareManagerPtr();
+    if (manager != nullptr && light.GetFlareHandle() != -1)
+        manager->ReplaceFlareTransform(light.GetFlareHandle(), replacement);
+}
+
+void OnFlareTransformReplaced(const TransformAccess* accesses, uint32_t count)
+{
+    VisitLightsOfReplacedTransforms(accesses, count, &TakeReplacedFlareTransform);
+}
+
 // A flare to draw this render: its record's index, its texture and its geometry input.
 struct CollectedFlare
 {
@@ -135,6 +149,16 @@ struct CollectedFlare
     std::vector<Flare::Element> elements;
 };
 } // namespace
+
+FlareManager::FlareManager()
+{
+    m_TransformSystems.Register("s_HierarchySystemFlareTransformReplacement%d", &OnFlareTransformReplaced);
+}
+
+FlareManager::~FlareManager()
+{
+    m_TransformSystems.Unregister();
+}
 
 int32_t FlareManager::AddFlare(int32_t sourceKind)
 {
@@ -170,7 +194,10 @@ void FlareManager::UpdateFlare(int32_t handle, PPtr<Flare> flare, Transform& tra
     FlareRecord& record = m_Flares[size_t(handle)];
     record.used = true;
     record.flare = flare.GetInstanceID();
+    if (record.transform != &transform)
+        ReleaseTransform(size_t(handle));
     record.transform = &transform;
+    m_TransformSystems.Mark(transform, record.sourceKind, true);
     record.directional = directional;
     record.color = color;
     record.layerMask = layerMask;
@@ -183,9 +210,29 @@ void FlareManager::DeleteFlare(int32_t handle)
 {
     if (!HandleInRecords(handle, m_Flares.size(), "DeleteFlare"))
         return;
+    ReleaseTransform(size_t(handle));
     FlareRecord& record = m_Flares[size_t(handle)];
     record.transform = nullptr;
     record.used = false;
+}
+
+void FlareManager::ReplaceFlareTransform(int32_t handle, Transform& replacement)
+{
+    if (!HandleInRecords(handle, m_Flares.size(), "ReplaceFlareTransform"))
+        return;
+    m_Flares[size_t(handle)].transform = &replacement;
+}
+
+void FlareManager::ReleaseTransform(size_t index)
+{
+    FlareRecord& record = m_Flares[index];
+    Transform* transform = record.transform;
+    if (transform == nullptr)
+        return;
+    for (size_t i = 0; i < m_Flares.size(); ++i)
+        if (i != index && m_Flares[i].used && m_Flares[i].transform == transform && m_Flares[i].sourceKind == record.sourceKind)
+            return;
+    m_TransformSystems.Mark(*transform, record.sourceKind, false);
 }
 
 const FlareManager::FlareRecord* FlareManager::FindFlare(int32_t handle) const

@@ -16,6 +16,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Camera/SourceTransformSystems.h"
 
 class Camera;
 class Material;
@@ -110,7 +111,9 @@ public:
     // Resolves a flare asset's instance ID; the asset system installs one (none: no asset resolves).
     typedef const Flare* (*FlareResolver)(int32_t instanceID);
 
-    FlareManager() = default;
+    // Registers the two transform-replacement systems of the records; the destructor removes them.
+    FlareManager();
+    ~FlareManager();
     FlareManager(const FlareManager&) = delete;
     FlareManager& operator=(const FlareManager&) = delete;
 
@@ -120,6 +123,9 @@ public:
     void UpdateFlare(int32_t handle, PPtr<Flare> flare, Transform& transform, bool directional, const ColorRGBAf& color, int32_t layerMask,
                      uint32_t ignoreLayerMask, float brightness, float fadeSpeed);
     void DeleteFlare(int32_t handle);
+    // The record follows the transform that took its transform's node; the old one is gone and
+    // the node's mark came along, so neither is touched.
+    void ReplaceFlareTransform(int32_t handle, Transform& replacement);
     const FlareRecord* FindFlare(int32_t handle) const;
     const std::vector<FlareRecord>& GetFlares() const { return m_Flares; }
 
@@ -152,10 +158,14 @@ public:
     Material* GetFlareMaterial() const;
 
 private:
+    // Clears the mark of the record's transform unless another record of its kind follows it too.
+    void ReleaseTransform(size_t index);
+
     std::vector<FlareRecord> m_Flares;
     std::map<const Camera*, std::vector<float>> m_Visibilities;
     FlareResolver m_Resolve = nullptr;
     int32_t m_MaterialID = 0;
+    SourceTransformSystems m_TransformSystems;
 };
 
 FlareManager* GetFlareManagerPtr();

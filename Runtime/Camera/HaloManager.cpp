@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -67,10 +68,29 @@ HaloManager::HaloVertex MakeVertex(const Vector3f& position, ColorRGBA32 color, 
     return vertex;
 }
 static_assert(sizeof(HaloManager::HaloVertex) == 24, "halo vertices are unlit chunk vertices");
+
+// A light's halo record follows the transform that replaced the light's own.
+void TakeReplacedHaloTransform(Light& light, Transform& replacement)
+{
+    HaloManager* manager = GetHaloManagerPtr();
+    if (manager != nullptr && light.GetHaloHandle() != 0)
+        manager->ReplaceHaloTransform(light.GetHaloHandle(), replacement);
+}
+
+void OnHaloTransformReplaced(const TransformAccess* accesses, uint32_t count)
+{
+    VisitLightsOfReplacedTransforms(accesses, count, &TakeReplacedHaloTransform);
+}
 } // namespace
+
+HaloManager::HaloManager()
+{
+    m_TransformSystems.Register("s_HierarchySystemHaloTransformReplacement%d", &OnHaloTransformReplaced);
+}
 
 HaloManager::~HaloManager()
 {
+    m_TransformSystems.Unregister();
     m_Halos.clear();
 }
 
@@ -89,7 +109,10 @@ void HaloManager::UpdateHalo(int32_t handle, Transform& transform, ColorRGBA32 c
     auto found = std::find_if(m_Halos.begin(), m_Halos.end(), [handle](const Halo& h) { return h.handle == handle; });
     if (found == m_Halos.end())
         return;
+    if (found->transform != &transform)
+        ReleaseTransform(*found);
     found->transform = &transform;
+    m_TransformSystems.Mark(transform, found->sourceKind, true);
     found->color = color;
     found->layerMask = layerMask;
     found->size = size;
@@ -100,8 +123,26 @@ void HaloManager::DeleteHalo(int32_t handle)
     auto found = std::find_if(m_Halos.begin(), m_Halos.end(), [handle](const Halo& h) { return h.handle == handle; });
     if (found == m_Halos.end())
         return;
+    ReleaseTransform(*found);
     found->transform = nullptr;
     m_Halos.erase(found);
+}
+
+void HaloManager::ReplaceHaloTransform(int32_t handle, Transform& replacement)
+{
+    auto found = std::find_if(m_Halos.begin(), m_Halos.end(), [handle](const Halo& h) { return h.handle == handle; });
+    if (found != m_Halos.end())
+        found->transform = &replacement;
+}
+
+void HaloManager::ReleaseTransform(const Halo& halo)
+{
+    if (halo.transform == nullptr)
+        return;
+    for (const Halo& other : m_Halos)
+        if (&other != &halo && other.transform == halo.transform && other.sourceKind == halo.sourceKind)
+            return;
+    m_TransformSystems.Mark(*halo.transform, halo.sourceKind, false);
 }
 
 const HaloManager::Halo* HaloManager::FindHalo(int32_t handle) const

@@ -10,6 +10,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Camera/SourceTransformSystems.h"
 
 class Material;
 class Matrix4x4f;
@@ -55,7 +56,8 @@ public:
         bool stereo = false;
     };
 
-    HaloManager() = default;
+    // Registers the two transform-replacement systems of the records; the destructor removes them.
+    HaloManager();
     ~HaloManager();
     HaloManager(const HaloManager&) = delete;
     HaloManager& operator=(const HaloManager&) = delete;
@@ -66,6 +68,9 @@ public:
     void UpdateHalo(int32_t handle, Transform& transform, ColorRGBA32 color, int32_t layerMask, float size);
     // Erases the record, keeping the others in order with their handles.
     void DeleteHalo(int32_t handle);
+    // The record follows the transform that took its transform's node; the old one is gone and
+    // the node's mark came along, so neither is touched.
+    void ReplaceHaloTransform(int32_t handle, Transform& replacement);
     // The record of a handle, or null.
     const Halo* FindHalo(int32_t handle) const;
     const std::vector<Halo>& GetHalos() const { return m_Halos; }
@@ -89,9 +94,13 @@ public:
     Material* GetHaloMaterial() const;
 
 private:
+    // Clears the mark of the record's transform unless another record of its kind follows it too.
+    void ReleaseTransform(const Halo& halo);
+
     std::vector<Halo> m_Halos;
     // By instance ID: the material may be destroyed behind the manager's back.
     int32_t m_MaterialID = 0;
+    SourceTransformSystems m_TransformSystems;
 };
 
 HaloManager* GetHaloManagerPtr();

@@ -188,6 +188,15 @@ bool TransformHierarchyChangeDispatch::IsSystemInterested(const TransformHierarc
     return (block.hierarchyInterest[node] >> id) & 1;
 }
 
+uint32_t TransformHierarchyChangeDispatch::GetInterestIn(const TransformAccess& access, uint32_t kindMask) const
+{
+    uint32_t systems = 0;
+    for (int id = 0; id < kMaxSystems; ++id)
+        if (slots[id].interest & kindMask)
+            systems |= 1u << id;
+    return access.hierarchy->hierarchyInterest[access.index] & systems;
+}
+
 void TransformHierarchyChangeDispatch::NotifyNodes(TransformHierarchy& block, int32_t first, uint32_t count,
                                                    uint32_t kindMask, bool followParents)
 {

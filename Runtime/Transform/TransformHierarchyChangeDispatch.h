@@ -33,6 +33,8 @@ public:
     void UnregisterSystem(TransformHierarchyChangeSystemHandle& id);
     static void SetSystemInterested(TransformHierarchy& block, uint32_t node, TransformHierarchyChangeSystemHandle id, bool on);
     static bool IsSystemInterested(const TransformHierarchy& block, uint32_t node, TransformHierarchyChangeSystemHandle id);
+    // The interest bits of the node whose systems hear any kind of the mask.
+    uint32_t GetInterestIn(const TransformAccess& access, uint32_t kindMask) const;
 
     void NotifySubtree(TransformHierarchy& block, int32_t node, uint32_t kindMask);
     void NotifyAncestors(TransformHierarchy& block, int32_t node, uint32_t kindMask);

@@ -18,6 +18,8 @@
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -32,6 +34,8 @@
 #include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 namespace lens_flare_tests
 {
@@ -134,6 +138,74 @@ TEST(LensFlares, HandlesOutsideTheRecordsChangeNothingAndLogAnError)
     EXPECT_EQ(flares.FindFlare(handle)->transform, nullptr);
     EXPECT_EQ(flares.GetFlares().size(), 1u);
     EXPECT_EQ(flares.GetVisibility(eye.camera, 1000), 0.0f);
+}
+
+// The hierarchy system of the given name on the global dispatch, or -1.
+int32_t SystemNamed(const char* name)
+{
+    const TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
+    for (int32_t id = 0; id < TransformHierarchyChangeDispatch::kMaxSystems; ++id)
+        if (((dispatch.GetUsedSystems() >> id) & 1) && dispatch.GetSystemName(id) == name)
+            return id;
+    return -1;
+}
+
+bool Marked(Transform& transform, int32_t system)
+{
+    const TransformAccess access = transform.GetTransformAccess();
+    return TransformHierarchyChangeDispatch::IsSystemInterested(*access.hierarchy, access.index, system);
+}
+
+// A light's flare and halo records follow the transform that takes the place of the light's own,
+// each time it is exchanged, through the systems of the lights' source kind; a record that leaves
+// takes its mark with it.
+TEST(LensFlares, ALightsRecordsFollowTheTransformThatReplacesItsOwn)
+{
+    for (const char* format : {"s_HierarchySystemFlareTransformReplacement%d", "s_HierarchySystemHaloTransformReplacement%d"})
+        for (int kind : {0, 1})
+            EXPECT_NE(SystemNamed(Format(format, kind).c_str()), -1) << Format(format, kind).c_str();
+    const int32_t flareSystem = SystemNamed("s_HierarchySystemFlareTransformReplacement1");
+    const int32_t haloSystem = SystemNamed("s_HierarchySystemHaloTransformReplacement1");
+
+    GameObject* lamp = CreateGameObject("Replaced lamp", true, "Transform", "Light", nullptr);
+    GameObject* parent = CreateGameObject("Lamp holder", true, "Transform", nullptr);
+    lamp->GetTransformPtr()->SetParent(parent->GetTransformPtr());
+    Light& light = *lamp->QueryComponent<Light>();
+    light.SetLightType(Light::kPoint);
+    light.SetDrawHalo(true);
+    // The light's own game object stands for the flare asset: the light only asks that it resolve.
+    light.SetFlare(PPtr<Flare>(lamp->GetInstanceID()));
+    const int32_t flare = light.GetFlareHandle();
+    const int32_t halo = light.GetHaloHandle();
+    ASSERT_NE(flare, -1);
+    ASSERT_NE(halo, 0);
+    EXPECT_TRUE(Marked(*lamp->GetTransformPtr(), flareSystem));
+    EXPECT_TRUE(Marked(*lamp->GetTransformPtr(), haloSystem));
+
+    // Adding a rect transform exchanges the light's transform; exchanging it back shows that the
+    // marks came along.
+    for (const char* exchange : {"RectTransform", "Transform"})
+    {
+        core::string error;
+        if (std::string(exchange) == "RectTransform")
+            ASSERT_NE(AddComponentByName(*lamp, exchange, &error), nullptr) << error.c_str();
+        else
+            lamp->ReplaceTransform(*CreateObject<Transform>());
+        Transform& replacement = *lamp->GetTransformPtr();
+        ASSERT_STREQ(replacement.GetType()->className, exchange);
+        ASSERT_NE(GetFlareManagerPtr()->FindFlare(flare), nullptr);
+        ASSERT_NE(GetHaloManagerPtr()->FindHalo(halo), nullptr);
+        EXPECT_EQ(GetFlareManagerPtr()->FindFlare(flare)->transform, &replacement) << exchange;
+        EXPECT_EQ(GetHaloManagerPtr()->FindHalo(halo)->transform, &replacement) << exchange;
+        EXPECT_EQ(replacement.GetParent(), parent->GetTransformPtr());
+    }
+
+    light.SetDrawHalo(false);
+    EXPECT_FALSE(Marked(*lamp->GetTransformPtr(), haloSystem));
+    EXPECT_TRUE(Marked(*lamp->GetTransformPtr(), flareSystem));
+    light.SetFlare(PPtr<Flare>(0));
+    EXPECT_FALSE(Marked(*lamp->GetTransformPtr(), flareSystem));
+    DestroyObjectImmediately(parent);
 }
 
 // The occlusion rays against a box between the eye and the source.

@@ -7,6 +7,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Transform/RectTransform/RectTransform.h"
 #include "Runtime/Serialization/TransferFlags.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -634,6 +635,64 @@ TEST_F(TransformTest, HierarchySystemsHearStorageAndParentChanges)
     EXPECT_EQ(calls, (std::vector<std::pair<char, uint32_t> >{{'s', 1}, {'p', 1}, {'c', 1}})) << "into another tree";
     for (int32_t* id : {&storage, &parentChanged, &children})
         dispatch.UnregisterSystem(*id);
+}
+
+// A system told about replacements keeps its mark on the node when the transform object is
+// exchanged, and hears the transform that took the node, once.
+TEST_F(TransformTest, ReplacementSystemsHearTheTransformThatTookTheNode)
+{
+    static std::vector<Transform*> heard;
+    TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
+    int32_t replaced = dispatch.RegisterSystem("TestReplaced", kHierarchyChangeTransformReplaced, [](const TransformAccess* accesses, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i)
+            heard.push_back(accesses[i].hierarchy->transforms[accesses[i].index]);
+    });
+    auto mark = [replaced](Transform& transform) {
+        TransformAccess access = transform.GetTransformAccess();
+        TransformHierarchyChangeDispatch::SetSystemInterested(*access.hierarchy, access.index, replaced, true);
+    };
+    auto marked = [replaced](Transform& transform) {
+        TransformAccess access = transform.GetTransformAccess();
+        return TransformHierarchyChangeDispatch::IsSystemInterested(*access.hierarchy, access.index, replaced);
+    };
+
+    // Adding a rect transform exchanges the plain one in place.
+    GameObject& parent = Root("Parent");
+    GameObject& item = MakeGameObject("Item", &parent);
+    GameObject& child = MakeGameObject("Child", &item);
+    GameObject& unmarked = MakeGameObject("Unmarked", &parent);
+    mark(T(item));
+    heard.clear();
+    core::string error;
+    ASSERT_NE(AddComponentByName(item, "RectTransform", &error), nullptr) << error.c_str();
+    ASSERT_NE(AddComponentByName(unmarked, "RectTransform", &error), nullptr) << error.c_str();
+    EXPECT_EQ(heard, std::vector<Transform*>{&T(item)});
+    EXPECT_EQ(T(item).GetType(), UI::RectTransform::GetTypeStatic());
+    EXPECT_TRUE(marked(T(item)));
+    EXPECT_FALSE(marked(T(unmarked)));
+    EXPECT_EQ(T(item).GetParent(), &T(parent));
+    EXPECT_EQ(T(child).GetParent(), &T(item));
+    ExpectConsistentTree(T(parent));
+
+    // The merge of extra transforms after loading: a plain extra merges into the kept one; a rect
+    // transform extra replaces a plain kept one.
+    for (bool rectExtra : {false, true})
+    {
+        GameObject& go = Root("Merged");
+        Transform* kept = &T(go);
+        Transform* extra = rectExtra ? CreateObject<UI::RectTransform>() : CreateObject<Transform>();
+        go.GetComponentContainer().push_back(ComponentPair::FromComponent(extra));
+        extra->SetGameObjectInternal(&go);
+        mark(rectExtra ? *kept : *extra);
+        heard.clear();
+        EXPECT_FALSE(go.EnsureSingleTransform());
+        Transform* survivor = rectExtra ? extra : kept;
+        ASSERT_EQ(go.GetComponentCount(), 1);
+        EXPECT_EQ(go.GetTransformPtr(), survivor);
+        EXPECT_EQ(heard, std::vector<Transform*>{survivor}) << (rectExtra ? "rect transform extra" : "plain extra");
+        EXPECT_TRUE(marked(*survivor));
+    }
+    dispatch.UnregisterSystem(replaced);
 }
 
 TEST_F(TransformTest, RelativeAndGlobalPathSearch)
