@@ -2,15 +2,20 @@
 #include <algorithm>
 #include <limits>
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/AwakeFromLoadMode.h"
+#include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
+#include "Runtime/Serialization/FieldRenameRegistry.h"
 #include "Runtime/Serialization/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/SafeReadTransfer.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
@@ -29,16 +34,19 @@ AnimationClip* ResolveClip(const PPtr<AnimationClip>& clip)
 }
 }
 
-Animation::Animation(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), m_Animations(label), m_StoppedStates(label) {}
+Animation::Animation(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), m_Animations(label), m_StoppedStates(label), m_ManagerNode(this) {}
 
 Animation::~Animation()
 {
+    ClearCullingRenderers();
+    m_ManagerNode.RemoveFromList();
     ClearStates();
 }
 
 void Animation::CleanupBeforeDestroy()
 {
     ClearStates();
+    m_ManagerNode.RemoveFromList();
     Behaviour::CleanupBeforeDestroy();
 }
 
@@ -83,6 +91,10 @@ void Animation::BuildAnimationStates()
         state->Init(clip->GetName(), clip, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false, AnimationState::GetGlobalTime());
         m_AnimationStates.push_back(state);
     }
+    if (m_CullingType == kCullingBasedOnRenderers)
+        RebuildCullingRenderers();
+    m_DirtyMask |= kRebindCurves;
+    AddToManager();
 }
 
 void Animation::LogMissingState(const core::string& name) const
@@ -373,40 +385,163 @@ bool Animation::PlayDefault(int32_t playMode)
 
 void Animation::AddToManager()
 {
-    if (m_PlayAutomatically && m_Animation.GetInstanceID() != 0)
-    {
-        BuildAnimationStates();
-        bool playing = false;
-        for (AnimationState* state : m_AnimationStates)
-            playing = playing || state->IsEnabled();
-        if (!playing)
-            PlayDefault(kStopSameLayer);
-    }
+    m_ManagerNode.RemoveFromList();
+    AnimationManager* manager = GetAnimationManagerPtr();
+    const bool culled = m_CullingType != kCullingAlwaysAnimate && !m_Visible;
+    if (manager == nullptr || !GetEnabled() || culled || GetGameObjectPtr() == nullptr || !GetGameObject().IsActive() ||
+        m_AnimationStates.empty())
+        return;
+    (m_AnimatePhysics ? manager->GetFixedAnimations() : manager->GetLateAnimations()).PushBack(m_ManagerNode);
+}
+
+void Animation::RemoveFromManager()
+{
+    m_ManagerNode.RemoveFromList();
+}
+
+void Animation::OnAfterLoad(AwakeFromLoadMode mode)
+{
+    Behaviour::OnAfterLoad(mode);
+    ClearCullingRenderers();
+    if (m_CullingType == kCullingBasedOnRenderers && !m_AnimationStates.empty())
+        RebuildCullingRenderers();
+    const int playModes = kLoadedFromFileAwakeFromLoad | kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad;
+    if ((mode & playModes) != 0 && m_PlayAutomatically && GetGameObjectPtr() != nullptr && GetGameObject().IsActive())
+        PlayDefault(kPlayModeStopAll);
 }
 
 void Animation::OnDeactivate(int mode)
 {
     Stop();
+    if (!m_Bindings.GetBoundCurves().empty())
+    {
+        m_Bindings.Clear();
+        m_DirtyMask |= kRebindCurves;
+    }
     Behaviour::OnDeactivate(mode);
+}
+
+// ---- Culling by renderers --------------------------------------------------------------------
+
+void Animation::OnRendererEvent(void* userData, Object* object, int eventCode)
+{
+    Animation& self = *static_cast<Animation*>(userData);
+    switch (eventCode)
+    {
+        case kBecameVisibleEvent: self.SetVisible(true); break;
+        case kBecameInvisibleEvent: self.UpdateVisibility(); break;
+        case kWillDestroyEvent:
+        {
+            std::vector<Renderer*>& renderers = self.m_CullingRenderers;
+            for (size_t i = 0; i < renderers.size(); ++i)
+                if (renderers[i] == object)
+                {
+                    renderers[i] = renderers.back();
+                    renderers.pop_back();
+                    break;
+                }
+            self.UpdateVisibility();
+            break;
+        }
+        default: break;
+    }
+}
+
+void Animation::ClearCullingRenderers()
+{
+    for (Renderer* renderer : m_CullingRenderers)
+        ObjectEventList::Remove(renderer->GetEventList(), &Animation::OnRendererEvent, this);
+    m_CullingRenderers.clear();
+}
+
+void Animation::CollectCullingRenderers(Transform& transform)
+{
+    if (Renderer* renderer = transform.GetGameObject().QueryComponent<Renderer>())
+    {
+        m_CullingRenderers.push_back(renderer);
+        ObjectEventList::Add(renderer->GetEventList(), &Animation::OnRendererEvent, this);
+    }
+    for (int i = 0; i < transform.GetChildrenCount(); ++i)
+        CollectCullingRenderers(transform.GetChild(i));
+}
+
+void Animation::RebuildCullingRenderers()
+{
+    ClearCullingRenderers();
+    if (GetGameObjectPtr() != nullptr && GetGameObject().GetTransformPtr() != nullptr)
+        CollectCullingRenderers(*GetGameObject().GetTransformPtr());
+    UpdateVisibility();
+}
+
+void Animation::UpdateVisibility()
+{
+    bool visible = false;
+    for (const Renderer* renderer : m_CullingRenderers)
+        visible = visible || (renderer->IsInScene() && renderer->IsVisibleInScene());
+    SetVisible(visible);
+}
+
+void Animation::SetVisible(bool visible)
+{
+    m_Visible = visible;
+    const bool wasListed = m_ManagerNode.IsInList();
+    AddToManager();
+    // Becoming visible brings the pose up to date at once.
+    if (!wasListed && m_ManagerNode.IsInList())
+        UpdateAnimation(AnimationState::GetGlobalTime());
 }
 
 template<class TransferFunction>
 void Animation::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(3);
     transfer.Transfer(m_Animation, "m_Animation");
     transfer.Transfer(m_Animations, "m_Animations");
     transfer.Transfer(m_WrapMode, "m_WrapMode");
     transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically");
     transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
     transfer.Align();
+    if constexpr (TransferFunction::kTransferKind == kTransferKindSafeRead)
+    {
+        // Version 2 stored whether to animate only while visible, which is culling by renderers.
+        if (transfer.IsStoredVersionAtMost(2))
+        {
+            bool onlyIfVisible = m_CullingType != kCullingAlwaysAnimate;
+            transfer.Transfer(onlyIfVisible, "m_AnimateOnlyIfVisible");
+            m_CullingType = onlyIfVisible ? kCullingBasedOnRenderers : kCullingAlwaysAnimate;
+        }
+    }
     transfer.Transfer(m_CullingType, "m_CullingType");
+    // The two retired renderer-based culling types cull as type 1 does.
+    if (TransferFunction::kIsReading && (m_CullingType == 2 || m_CullingType == 3))
+        m_CullingType = kCullingBasedOnRenderers;
 }
 ZELKO_IMPLEMENT_OBJECT_TRANSFER(Animation)
 
+void Animation::InitializeClass()
+{
+    AnimationManager::StaticInitialize();
+    // The same update serves both steps: it picks its list by whether a fixed step runs.
+    InstallPlayerLoopStep(kPlayerLoopFixedUpdateLegacyFixedAnimationUpdate, &AnimationManager::UpdateStep);
+    InstallPlayerLoopStep(kPlayerLoopPreLateUpdateLegacyAnimationUpdate, &AnimationManager::UpdateStep);
+    RegisterAllowedFieldRename("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    RegisterAllowedFieldRename("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
+}
+
+void Animation::CleanupClass()
+{
+    InstallPlayerLoopStep(kPlayerLoopPreLateUpdateLegacyAnimationUpdate, nullptr);
+    InstallPlayerLoopStep(kPlayerLoopFixedUpdateLegacyFixedAnimationUpdate, nullptr);
+    AnimationManager::StaticDestroy();
+}
+
 void Animation::RegisterClass()
 {
-    RegisterObjectClassOf<Animation>("Animation", "", "Animation", 111, kClassFlagSealed);
+    ObjectClassCallbacks callbacks;
+    callbacks.initialize = &Animation::InitializeClass;
+    callbacks.cleanup = &Animation::CleanupClass;
+    RegisterObjectClassOf<Animation>("Animation", "", "Animation", 111, kClassFlagSealed, callbacks);
 }
 
 // ---- Sampling and blending -------------------------------------------------------------------

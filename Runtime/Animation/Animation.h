@@ -12,9 +12,12 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/DynamicArray.h"
+#include "Runtime/Utilities/ListNode.h"
 
 class AnimationClip;
 class AnimationState;
+class Renderer;
+class Transform;
 
 class Animation : public Behaviour
 {
@@ -27,6 +30,11 @@ public:
         kPlayModeQueue = 1,
         kPlayModeStopAll = 4
     };
+    enum CullingType : int32_t
+    {
+        kCullingAlwaysAnimate = 0,
+        kCullingBasedOnRenderers = 1
+    };
     enum QueueMode : int32_t
     {
         kCompleteOthers = 0,
@@ -34,12 +42,20 @@ public:
     };
 
     Animation(MemLabelId label, ObjectCreationMode mode);
+    // The class's set-up makes the manager and installs its update in both legacy steps; the
+    // clean-up removes them in reverse order.
+    static void InitializeClass();
+    static void CleanupClass();
     ~Animation() override;
 
     // The states go here, on the main thread: their managed wrappers are cut loose with them.
     void CleanupBeforeDestroy() override;
+    // Plays the default clip when loaded, made or activated on an active GameObject.
+    void OnAfterLoad(AwakeFromLoadMode mode) override;
+    // Links the component into the manager's list of its step while it is enabled, not culled, on
+    // an active GameObject and has states.
     void AddToManager() override;
-    void RemoveFromManager() override {}
+    void RemoveFromManager() override;
     void OnDeactivate(int mode) override;
 
     // True; a missing name logs an error and plays nothing.
@@ -68,6 +84,12 @@ public:
 
     void SetClips(AnimationClip* defaultClip, const std::vector<AnimationClip*>& clips);
     bool GetPlayAutomatically() const { return m_PlayAutomatically; }
+    void SetAnimatePhysics(bool on) { m_AnimatePhysics = on; }
+    int32_t GetCullingType() const { return m_CullingType; }
+    void SetCullingType(int32_t type) { m_CullingType = type; }
+    bool IsVisible() const { return m_Visible; }
+    // True while the manager updates the component.
+    bool IsInManager() const { return m_ManagerNode.IsInList(); }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -94,6 +116,12 @@ private:
     void DropQueued(QueuedState& entry);
     bool ProcessQueue();
     bool Owns(const AnimationState& state) const;
+    static void OnRendererEvent(void* userData, Object* object, int eventCode);
+    void ClearCullingRenderers();
+    void CollectCullingRenderers(Transform& transform);
+    void RebuildCullingRenderers();
+    void UpdateVisibility();
+    void SetVisible(bool visible);
     void LogMissingState(const core::string& name) const;
     void LogNotAttached(const AnimationState& state) const;
     void ValidateBindings();
@@ -125,4 +153,8 @@ private:
     uint32_t m_DirtyMask = kRebindCurves;
     // The states a fade stopped in this step, whose pose at the stop is applied once.
     dynamic_array<AnimationState*> m_StoppedStates;
+    // The renderers of the hierarchy whose visibility decides culling type 1.
+    std::vector<Renderer*> m_CullingRenderers;
+    bool m_Visible = false;
+    ListNode<Animation> m_ManagerNode;
 };

@@ -8,7 +8,11 @@
 #include <vector>
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Tests/Support/StoredFormSupport.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Serialization/Tests/SerializationTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -322,4 +326,120 @@ TEST_F(AnimationComponent, CrossFadesMoveWeightsOverTheFadeAndPlayingAStrangerFa
     AnimationState stranger;
     m_Animation->CrossFadeState(stranger, Animation::kStopSameLayer, true, 0.0f);
     EXPECT_NE(log.Text().find("could not be played because it is not attached to the animation component!"), std::string::npos);
+}
+
+TEST_F(AnimationComponent, TheManagerUpdatesListedComponentsAndCullingWaitsForARenderer)
+{
+    ASSERT_NE(GetAnimationManagerPtr(), nullptr) << "made by the class's set-up";
+    NewClip("Walk", AnimationState::kWrapLoop)->AddPositionCurve(ConstantVector(Vector3f(1.0f, 2.0f, 3.0f)), core::string("Body"));
+    Attach(m_Clips[0]);
+    EXPECT_FALSE(m_Animation->IsInManager()) << "no states yet";
+    m_Animation->OnAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    EXPECT_TRUE(m_Animation->IsPlaying(core::string("Walk"))) << "the default clip plays when made";
+    EXPECT_TRUE(m_Animation->IsInManager());
+    GetAnimationManagerPtr()->Update();
+    ExpectVector(Position(m_Body), Vector3f(1.0f, 2.0f, 3.0f), "the late step's list samples it");
+
+    m_Animation->SetEnabled(false);
+    EXPECT_FALSE(m_Animation->IsInManager());
+    m_Animation->SetEnabled(true);
+    EXPECT_TRUE(m_Animation->IsInManager());
+
+    // Culling by renderers with none in the hierarchy: never listed, never animated.
+    m_Animation->SetCullingType(Animation::kCullingBasedOnRenderers);
+    m_Animation->OnAfterLoad(kDefaultAwakeFromLoad);
+    m_Animation->AddToManager();
+    EXPECT_FALSE(m_Animation->IsInManager());
+    m_Body->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    GetAnimationManagerPtr()->Update();
+    ExpectVector(Position(m_Body), Vector3f(0.0f, 0.0f, 0.0f), "a culled component is not sampled");
+
+    // A renderer that becomes visible lists it and brings the pose up to date at once.
+    AddComponentByName(*m_Arm, "MeshRenderer", nullptr);
+    m_Animation->OnAfterLoad(kDefaultAwakeFromLoad);
+    EXPECT_FALSE(m_Animation->IsInManager()) << "the renderer is not visible";
+    Renderer* renderer = m_Arm->QueryComponent<Renderer>();
+    ASSERT_NE(renderer, nullptr);
+    Object::InvokeEvent(renderer, kBecameVisibleEvent);
+    EXPECT_TRUE(m_Animation->IsInManager());
+    ExpectVector(Position(m_Body), Vector3f(1.0f, 2.0f, 3.0f), "sampled as it became visible");
+    Object::InvokeEvent(renderer, kBecameInvisibleEvent);
+    EXPECT_FALSE(m_Animation->IsInManager());
+    DestroyObjectImmediately(renderer);
+    m_Animation->OnAfterLoad(kDefaultAwakeFromLoad); // walks the culling renderers: the dead one is gone
+    EXPECT_FALSE(m_Animation->IsInManager());
+}
+
+namespace
+{
+// The Animation as version 2 stored it: an animate-only-if-visible flag before the culling type.
+struct OldAnimation
+{
+    uint8_t m_Enabled = 1;
+    PPtr<Object> m_Animation;
+    dynamic_array<PPtr<Object>> m_Animations{kMemTempAlloc};
+    int32_t m_WrapMode = 2;
+    bool m_PlayAutomatically = false;
+    bool m_AnimatePhysics = true;
+    bool m_AnimateOnlyIfVisible = true;
+    int32_t m_CullingType = 0;
+    int version = 2;
+
+    static const char* GetTypeString() { return "Animation"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_Animation, "m_Animation");
+        transfer.Transfer(m_Animations, "m_Animations");
+        transfer.Align();
+        transfer.Transfer(m_WrapMode, "m_WrapMode");
+        transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically");
+        transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
+        if (version == 2)
+            transfer.Transfer(m_AnimateOnlyIfVisible, "m_AnimateOnlyIfVisible");
+        transfer.Align();
+        if (version != 2)
+            transfer.Transfer(m_CullingType, "m_CullingType");
+    }
+};
+}
+
+TEST_F(AnimationComponent, OldStoredFormsReadTheirCullingAsTypeOne)
+{
+    TypeTree tree;
+    SerializedFile::GenerateTypeTree(*m_Animation, tree, 0);
+    EXPECT_NE(StoredFormSupport::Describe(tree, "", 1).find("Base (Animation)"), std::string::npos);
+    EXPECT_NE(StoredFormSupport::Describe(tree, "", 1).find(" v3\n"), std::string::npos);
+
+    struct Case
+    {
+        const char* what;
+        int version;
+        bool onlyIfVisible;
+        int32_t culling;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"version 2 animating only if visible", 2, true, 0, 1},
+        {"version 2 always animating", 2, false, 0, 0},
+        {"stored culling type 3", 3, false, 3, 1},
+        {"stored culling type 2", 3, false, 2, 1},
+        {"stored culling type 0", 3, false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        OldAnimation old;
+        old.version = c.version;
+        old.m_AnimateOnlyIfVisible = c.onlyIfVisible;
+        old.m_CullingType = c.culling;
+        TypeTree stored;
+        GenerateTestTypeTree(old, stored);
+        m_Animation->SetCullingType(7);
+        SafeReadBytes(*m_Animation, WriteBinary(old), stored);
+        EXPECT_EQ(m_Animation->GetCullingType(), c.expected) << c.what;
+        EXPECT_FALSE(m_Animation->GetPlayAutomatically()) << c.what;
+    }
 }
