@@ -7,36 +7,36 @@
 
 namespace
 {
-AnimationManager* s_Manager = nullptr;
+AnimationManager* s_AnimationManager = nullptr;
 
-void DestroyManager(void*)
+void DestroyAnimationManager(void*)
 {
     AnimationManager::StaticDestroy();
 }
-InitCleanupRegistry::Node s_ManagerNode;
-RegisterInitCleanup s_ManagerRegistration(s_ManagerNode, nullptr, &DestroyManager, 0);
+InitCleanupRegistry::Node s_AnimationManagerNode;
+RegisterInitCleanup s_AnimationManagerRegistration(s_AnimationManagerNode, nullptr, &DestroyAnimationManager, 0);
 }
 
 AnimationManager* GetAnimationManagerPtr()
 {
-    return s_Manager;
+    return s_AnimationManager;
 }
 
 void AnimationManager::StaticInitialize()
 {
-    if (s_Manager == nullptr)
-        s_Manager = ZELKO_NEW(AnimationManager, kMemAnimation)();
+    if (s_AnimationManager == nullptr)
+        s_AnimationManager = ZELKO_NEW(AnimationManager, kMemAnimation)();
 }
 
 void AnimationManager::StaticDestroy()
 {
-    if (s_Manager == nullptr)
+    if (s_AnimationManager == nullptr)
         return;
     // Components outlive the manager only at shutdown: cut them loose so none points into it.
-    for (List* list : {&s_Manager->m_LateAnimations, &s_Manager->m_FixedAnimations})
+    for (List* list : {&s_AnimationManager->m_LateAnimations, &s_AnimationManager->m_FixedAnimations})
         while (!list->IsEmpty())
             list->First()->RemoveFromList();
-    ZELKO_DELETE(s_Manager, kMemAnimation);
+    ZELKO_DELETE(s_AnimationManager, kMemAnimation);
 }
 
 void AnimationManager::Update()
@@ -52,6 +52,6 @@ void AnimationManager::Update()
 
 void AnimationManager::UpdateStep()
 {
-    if (s_Manager != nullptr)
-        s_Manager->Update();
+    if (s_AnimationManager != nullptr)
+        s_AnimationManager->Update();
 }
