@@ -58,6 +58,8 @@ public:
     void Clear();
 
     const dynamic_array<BoundCurve>& GetBoundCurves() const { return m_BoundCurves; }
+    // The owner keeps its active states' mask in each bound curve.
+    dynamic_array<BoundCurve>& GetBoundCurves() { return m_BoundCurves; }
     const dynamic_array<Transform*>& GetAffectedTransforms() const { return m_AffectedTransforms; }
     // One entry per bound curve: the address of the clip's AnimationCurve, AnimationCurveVec3 or
     // AnimationCurveQuat for it, or null.

@@ -95,6 +95,10 @@ public:
     const core::string& GetName() const { return m_Name; }
     const core::string& GetParentName() const { return m_ParentName; }
     void SetParentName(const core::string& name) { m_ParentName = name; }
+    // One entry per bound curve of the owner: the clip's curve for it, or null. Set when the owner
+    // binds its curves; a clone shares its parent's. Null while nothing is bound.
+    const void* const* GetCurves() const { return m_Curves; }
+    void SetCurves(const void* const* curves) { m_Curves = curves; }
 
     // Advances the time from the last update to globalTime, fires the events passed (through
     // owner's game object), wraps the time and runs the fades; true when a fade completed and
@@ -145,6 +149,7 @@ private:
     float m_ClipStart = 0.0f;
     float m_ClipStop = 0.0f;
     AnimationClip* m_Clip = nullptr;
+    const void* const* m_Curves = nullptr;
     core::string m_Name;
     core::string m_ParentName;
 };
