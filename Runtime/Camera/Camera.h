@@ -434,8 +434,11 @@ public:
     // queue they draw with.
     void RunEvent(int cameraEvent, ShaderContext& context, RenderNodeQueue* queue);
     // Camera events 14 and 15, with the sky drawn between them for a camera that clears with the
-    // skybox (no skybox material exists yet, so that draws nothing).
+    // skybox and finds a skybox material.
     void RenderSkybox(ShaderContext& context);
+    // The sky this camera draws: its game object's skybox component's material, else the render
+    // settings' skybox material; null when neither gives one.
+    Material* GetSkyboxMaterial() const;
     // The filters of one stage (opaque: those after the opaque objects, in place) run over the
     // current stack's textures; the texture the rest of the render draws into. The ordinary
     // stage of a stack's last camera ends with the stack's final target.

@@ -595,9 +595,17 @@ void Camera::ClearTarget(bool colorOnly)
     ColorRGBAf color = m_BackGroundColor;
     switch (m_ClearFlags)
     {
-        // No skybox material exists until the render settings carry one, so a skybox camera
+        // The sky covers the colour later in the loop, so only depth and stencil are cleared (to
+        // a black colour where the device must clear its colour anyway); without a sky the camera
         // clears like a solid-colour one.
         case kClearSkybox:
+            if (GetSkyboxMaterial() != nullptr)
+            {
+                color = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+                clearBits = GraphicsCaps::Instance().forceColorClearWithSkybox ? kGfxClearColor | kGfxClearDepthStencil : kGfxClearDepthStencil;
+                break;
+            }
+            [[fallthrough]];
         case kClearSolidColor: clearBits = kGfxClearColor | kGfxClearDepthStencil; break;
         case kClearDepth: clearBits = kGfxClearDepthStencil; break;
         default: clearBits = 0; break;
