@@ -1,6 +1,8 @@
 // The sky around a camera over the recording device: six faces for a six-pass shader and the
 // refined sphere for the others, the far plane at infinity, the sun's values, the two static
-// buffers, and the clear of a camera that clears with the sky.
+// buffers, and the clear of a camera that clears with the sky. Then a camera's renders into the
+// six faces of a cube map or cube render texture: the refused targets, the face order, the
+// camera's state afterwards.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -13,15 +15,22 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Mesh/SubMesh.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -315,5 +324,187 @@ TEST_F(SkyboxTest, ASkyboxCameraClearsDepthOnlyWhenItFindsASkyUnlessTheDeviceFor
         EXPECT_EQ(clears[0].args.substr(0, c.clear.size()), c.clear) << clears[0].args;
     }
     GetRenderSettings()->SetSkyboxMaterial(PPtr<Material>());
+}
+
+// What each render of the capture saw at its sky event: the camera's view and path.
+struct CaptureRecord
+{
+    std::vector<Matrix4x4f> views;
+    std::vector<int> paths;
+    static void Observe(const RenderLoopStep& step, void* data)
+    {
+        if (step.kind != kRenderLoopStepCameraEvent || step.value != Camera::kCameraEventBeforeSkybox)
+            return;
+        const Camera* camera = GetRenderManager().GetCurrentCamera();
+        if (camera == nullptr)
+            return;
+        CaptureRecord& record = *static_cast<CaptureRecord*>(data);
+        record.views.push_back(camera->GetWorldToCameraMatrix());
+        record.paths.push_back(camera->GetRenderingPath());
+    }
+};
+
+class RenderToCubemapTest : public SkyboxTest
+{
+protected:
+    void SetUp() override
+    {
+        SkyboxTest::SetUp();
+        for (uint32_t& usage : m_Caps.Caps().formatUsage)
+            usage = 0xFFFFFFFFu;
+        m_Caps.Caps().hasRenderToCubemap = true;
+        m_Caps.Caps().hasDeferredShading = true;
+        m_Caps.Caps().hasPrePassRenderLoop = true;
+        // Faces reach a cube texture through the data's copy shader.
+        ImageFilters::CleanupBlitMaterials();
+        m_Copy = CreateShaderWithPasses("Hidden/BlitCopy", 1, {"_MainTex"});
+        m_HadRegistry = IsRenderTextureRegistryCreated();
+        CreateRenderTextureRegistry();
+        m_Eye->Activate();
+        SetRenderLoopStepObserver(&CaptureRecord::Observe, &m_Record);
+    }
+    void TearDown() override
+    {
+        SetRenderLoopStepObserver(nullptr, nullptr);
+        RenderTexture::SetBackBufferActive();
+        GetRenderBufferManager().Cleanup();
+        for (Object* texture : m_Textures)
+            DestroyObjectImmediately(texture);
+        if (!m_HadRegistry)
+            DestroyRenderTextureRegistry();
+        if (Material* copy = ImageFilters::GetBlitMaterial(ImageFilters::kBlitCopy))
+            DestroyObjectImmediately(copy);
+        ImageFilters::CleanupBlitMaterials();
+        DestroyObjectImmediately(m_Copy);
+        SkyboxTest::TearDown();
+    }
+    RenderTexture* CubeTexture(int dimension)
+    {
+        RenderTexture* texture = CreateObject<RenderTexture>();
+        m_Textures.push_back(texture);
+        RenderTextureDescriptor desc;
+        desc.width = desc.height = 16;
+        desc.colorFormat = kRTFormatARGB32;
+        desc.dimension = dimension;
+        texture->SetRenderTextureDesc(desc);
+        return texture;
+    }
+    Cubemap* Cube(int32_t format, bool readable)
+    {
+        Cubemap* cube = CreateObject<Cubemap>();
+        m_Textures.push_back(cube);
+        EXPECT_TRUE(cube->ValidateAndAllocate(8, 8, format, 0, 6, 1));
+        if (!readable)
+            cube->Apply(false, true);
+        return cube;
+    }
+    // The faces the recorded renders looked at, by the axis each view looks along.
+    std::vector<int> FacesSeen() const
+    {
+        std::vector<int> faces;
+        for (const Matrix4x4f& view : m_Record.views)
+            for (int face = 0; face < 6; ++face)
+            {
+                const Vector3f back(view.Get(2, 0), view.Get(2, 1), view.Get(2, 2));
+                if (SqrMagnitude(back - kCubeFaceAxesForTest(face)) < 1e-8f)
+                    faces.push_back(face);
+            }
+        return faces;
+    }
+    static Vector3f kCubeFaceAxesForTest(int face)
+    {
+        // The negated viewing direction of each face: +X, -X, +Y, -Y, +Z, -Z looked along.
+        const Vector3f looks[6] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -1)};
+        return -looks[face];
+    }
+
+    CaptureRecord m_Record;
+    Shader* m_Copy = nullptr;
+    std::vector<Object*> m_Textures;
+    bool m_HadRegistry = false;
+};
+
+TEST_F(RenderToCubemapTest, UnfitTargetsAreRefusedWithTheirTextsAndAnUnableDeviceSilently)
+{
+    const std::string name = "'Sky eye'";
+    const struct
+    {
+        const char* what;
+        Texture* target;
+        std::string text;
+    } cases[] = {
+        {"no target", nullptr, "A valid cubemap texture or render texture must be provided for camera with name " + name + "."},
+        {"a 2D render texture", CubeTexture(kTexDim2D), "Render texture must be a cubemap for camera with name " + name},
+        {"an unreadable cube map", Cube(kTexFormatRGBA32, false),
+         "Unable to render to cubemap for camera with name " + name + ". Make sure it's marked as 'Readable'."},
+        {"a cube map of another format", Cube(kTexFormatAlpha8, true),
+         "Unsupported texture format while rendering to cubemap for camera with name " + name +
+             ". Needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        EXPECT_FALSE(m_Camera->RenderToCubemap(c.target, 0x3F));
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message, c.text);
+        EXPECT_TRUE(m_Record.views.empty());
+    }
+    m_Caps.Caps().hasRenderToCubemap = false;
+    LogCapture log;
+    EXPECT_FALSE(m_Camera->RenderToCubemap(CubeTexture(kTexDimCUBE), 0x3F));
+    EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(RenderToCubemapTest, TheMaskedFacesRenderInCubeOrderAndTheCameraComesBackAsItWas)
+{
+    m_Camera->SetFieldOfView(50.0f);
+    m_Camera->SetAspect(1.5f);
+    const Matrix4x4f before = m_Camera->GetWorldToCameraMatrix();
+    for (int path : {1, 2, 3})
+    {
+        SCOPED_TRACE("path " + std::to_string(path));
+        m_Camera->SetRenderingPath(path);
+        m_Record = CaptureRecord();
+        EXPECT_TRUE(m_Camera->RenderToCubemap(CubeTexture(kTexDimCUBE), 0x3F));
+        EXPECT_EQ(FacesSeen(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        for (int seen : m_Record.paths)
+            EXPECT_EQ(seen, path == 2 ? 1 : path) << "a legacy deferred camera renders its faces forward";
+        EXPECT_EQ(m_Camera->GetStoredRenderingPath(), path);
+        EXPECT_FLOAT_EQ(m_Camera->GetFieldOfView(), 50.0f);
+        EXPECT_FLOAT_EQ(m_Camera->GetAspect(), 1.5f);
+        EXPECT_FALSE(m_Camera->IsImplicitAspect());
+        const Matrix4x4f after = m_Camera->GetWorldToCameraMatrix();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(after[i], before[i]) << i;
+    }
+    // The view follows the transform again afterwards.
+    m_Eye->QueryComponent<Transform>()->SetLocalPosition(Vector3f(4, 5, 6));
+    EXPECT_FLOAT_EQ(m_Camera->GetWorldToCameraMatrix().Get(0, 3), -4.0f);
+
+    m_Record = CaptureRecord();
+    EXPECT_TRUE(m_Camera->RenderToCubemap(CubeTexture(kTexDimCUBE), 0x12));
+    EXPECT_EQ(FacesSeen(), (std::vector<int>{1, 4}));
+    m_Record = CaptureRecord();
+    EXPECT_TRUE(m_Camera->RenderToCubemap(CubeTexture(kTexDimCUBE), 0)) << "nothing to render is no failure";
+    EXPECT_TRUE(m_Record.views.empty());
+}
+
+TEST_F(RenderToCubemapTest, ACubeMapIsReadBackFaceByFaceAndSupersamplingRendersLargerFirst)
+{
+    for (int factor : {1, 2})
+    {
+        SCOPED_TRACE("factor " + std::to_string(factor));
+        Cubemap* cube = Cube(kTexFormatRGBA32, true);
+        m_Device.ClearRecords();
+        m_Record = CaptureRecord();
+        EXPECT_TRUE(m_Camera->RenderToCubemap(cube, 0x3F, nullptr, nullptr, factor));
+        EXPECT_EQ(FacesSeen(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(m_Device.CountCalls("ReadPixels"), 6);
+        bool sawLarge = false;
+        for (const RecordingGfxDevice::Call& call : m_Device.FindCalls("CreateColorRenderSurfacePlatform"))
+            sawLarge = sawLarge || call.args.find(std::to_string(8 * factor)) != std::string::npos;
+        EXPECT_TRUE(sawLarge || factor == 1);
+    }
 }
 }
