@@ -40,14 +40,7 @@ protected:
     void SetUp() override
     {
         m_Device.SetCreatesRecordedPrograms(true);
-        RenderSurfaceBase color = {};
-        color.isColor = 1;
-        color.samples = 1;
-        color.width = 64;
-        color.height = 64;
-        RenderSurfaceBase depth = color;
-        depth.isColor = 0;
-        m_Device.SetBackBufferSurfaces(&color, &depth);
+        m_Device.SetBackBufferSize(64, 64);
         for (uint32_t& usage : m_Caps.Caps().formatUsage)
             usage = 0xFFFFFFFFu;
         m_HadRegistry = IsRenderTextureRegistryCreated();

@@ -52,14 +52,7 @@ protected:
         m_Device.SetCreatesRecordedPrograms(true);
         // Clears go to the device, not through a drawn quad.
         m_Caps.Caps().hasScissoredClear = true;
-        RenderSurfaceBase color = {};
-        color.isColor = 1;
-        color.samples = 1;
-        color.width = 320;
-        color.height = 240;
-        RenderSurfaceBase depth = color;
-        depth.isColor = 0;
-        m_Device.SetBackBufferSurfaces(&color, &depth);
+        m_Device.SetBackBufferSize(320, 240);
         m_ScreenWidth = GetScreenManagerPtr()->GetWidth();
         m_ScreenHeight = GetScreenManagerPtr()->GetHeight();
         GetScreenManagerPtr()->SetRenderingSize(320, 240);
