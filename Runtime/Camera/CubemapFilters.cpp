@@ -78,6 +78,7 @@ public:
         m_Saved.Save(device);
         device.SetInvertProjectionMatrix(destination.IsFlippedY());
         LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+        device.SetWorldMatrix(Matrix4x4f::identity);
     }
     ~CubeDrawScope()
     {
