@@ -619,3 +619,134 @@ TEST(PlayerFrameProcess, TheFirstLevelInAWindowShowsTheHeadlessFramesOfItsTicks)
     EXPECT_GT(int(board[2]), 180) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
     EXPECT_GT(int(board[2]) - int(board[0]), 80) << int(board[0]) << ", " << int(board[1]) << ", " << int(board[2]);
 }
+
+namespace
+{
+// The six faces' colours in the sky's face order (+Z, -Z, +X, -X, +Y, -Y), solid textures of the
+// sky material, and the rotations that look straight at each face.
+const struct SkyFace
+{
+    const char* texture;
+    uint8_t rgb[3];
+    const char* rotation;
+} kSkyFaces[6] = {{"_TexPosZ", {255, 0, 0}, "[0, 0, 0]"},    {"_TexNegZ", {0, 255, 0}, "[0, 180, 0]"},
+                  {"_TexPosX", {0, 0, 255}, "[0, 90, 0]"},   {"_TexNegX", {255, 255, 0}, "[0, 270, 0]"},
+                  {"_TexPosY", {0, 255, 255}, "[-90, 0, 0]"}, {"_TexNegY", {255, 0, 255}, "[90, 0, 0]"}};
+
+// Camera i's viewport: a cell of three columns and two rows, from the bottom left.
+Rectf SkyCell(int i)
+{
+    return Rectf(float(i % 3) / 3.0f, float(i / 3) / 2.0f, 1.0f / 3.0f, 0.5f);
+}
+}
+
+// Six cameras of a scene built here clear with a six-sided sky of six solid colours, each looking
+// at one face from the lit scene's eye: the centre of each camera's viewport shows exactly its
+// face's colour, and the camera looking along +Z (with a 100-degree view) sees the +X face at its
+// right edge and the -X face at its left. Under the camera looking down the lit scene's plate
+// colour lights the top of a cube as the sun and the ambient light it; the frame matches its
+// reference.
+TEST(PlayerFrameProcess, ASixSidedSkyShowsEachFaceWhereTheCameraLooksAndTheCubeBeforeItIsLit)
+{
+    using namespace LitTestScene;
+    const Vector3f cubeTop(2.5f, 0.4f, 0.0f);
+    std::ostringstream scene;
+    scene << R"({"objects": [)";
+    for (int i = 0; i < 6; ++i)
+    {
+        const Rectf cell = SkyCell(i);
+        scene << R"(
+        {"name": "Eye)" << i << R"(", "position": [0, 10, 0], "rotation": )" << kSkyFaces[i].rotation
+              << R"(, "components": [{"class": "Camera", "fields": {"m_ClearFlags": 1,
+            "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100,
+            "field of view": )" << (i == 0 ? 100 : 60) << R"(, "m_HDR": false, "m_AllowMSAA": false,
+            "m_NormalizedViewPortRect": {"x": )" << cell.x << R"(, "y": )" << cell.y << R"(, "width": )" << cell.width
+              << R"(, "height": )" << cell.height << R"(}}}]},)";
+    }
+    scene << R"(
+        {"name": "Sun", "rotation": [50, 0, 0], "components": [{"class": "Light", "fields": {"m_Type": 1,
+            "m_Color": {"r": 1, "g": 0.9, "b": 0.8, "a": 1}, "m_Intensity": 1}}]},
+        {"name": "Cube", "position": [2.5, 0, 0], "components": [
+                {"class": "MeshFilter", "fields": {"m_Mesh": "Meshes/Box-0.8x0.8x0.8.mesh"}},
+                {"class": "MeshRenderer", "fields": {"m_Materials": ["Materials/Plate.material"]}}]}
+        ], "renderSettings": {"m_Fog": false, "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.2, "g": 0.25, "b": 0.3, "a": 1},
+            "m_Sun": "Sun:Light", "m_SkyboxMaterial": "Materials/Sky.material"}})";
+    std::map<std::string, std::string> sources = {
+        {"Content/Materials/Plate.material", R"({"shader": "Standard", "floats": {"_Glossiness": 0}, "colors": {"_Color": [0.8, 0.6, 0.4, 0.5]}})"}};
+    std::string sky = R"({"shader": "Skybox/6 Sided", "textures": {)";
+    for (int i = 0; i < 6; ++i)
+    {
+        const SkyFace& face = kSkyFaces[i];
+        const std::string name = std::string("Textures/Sky") + face.texture + ".texture";
+        sources["Content/" + name] = "{\"kind\": \"solid\", \"width\": 4, \"height\": 4, \"color\": [" + std::to_string(face.rgb[0] / 255) + ", " +
+                                     std::to_string(face.rgb[1] / 255) + ", " + std::to_string(face.rgb[2] / 255) + ", 1]}";
+        sky += std::string(i == 0 ? "" : ", ") + "\"" + face.texture + "\": \"" + name + "\"";
+    }
+    sources["Content/Materials/Sky.material"] = sky + "}}";
+    TemporaryFolder bundle("sixsidedsky");
+    ASSERT_TRUE(MakeOneSceneBundle(bundle, scene.str(), sources));
+    RGBAImage frame;
+    std::string output;
+    ASSERT_TRUE(RunAndCapture(bundle.Path(), "-frame-count 8 -no-frame-pacing", 5, &frame, &output)) << output;
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+
+    auto expectColour = [&](int x, int y, const uint8_t* rgb, const char* what) {
+        // Image rows run top-down; viewports count from the bottom.
+        const uint8_t* pixel = frame.At(x, kHeight - 1 - y);
+        EXPECT_TRUE(Is(pixel, rgb[0], rgb[1], rgb[2]))
+            << what << " at (" << x << ", " << y << ") is " << int(pixel[0]) << ", " << int(pixel[1]) << ", " << int(pixel[2]);
+    };
+    for (int i = 0; i < 6; ++i)
+    {
+        const Rectf cell = RoundToPixels(Rectf(SkyCell(i).x * kWidth, SkyCell(i).y * kHeight, kWidth / 3.0f, kHeight / 2.0f));
+        SCOPED_TRACE("face " + std::to_string(i));
+        expectColour(int(cell.x + cell.width / 2), int(cell.y + cell.height / 2), kSkyFaces[i].rgb, "the centre");
+        if (i == 0)
+        {
+            expectColour(int(cell.x + cell.width) - 1, int(cell.y + cell.height / 2), kSkyFaces[2].rgb, "the right edge");
+            expectColour(int(cell.x), int(cell.y + cell.height / 2), kSkyFaces[3].rgb, "the left edge");
+        }
+    }
+
+    // Where the camera looking down puts the cube's top: the same camera here.
+    ScreenManager& screen = ScreenManager::Instance();
+    const int width = screen.GetWidth(), height = screen.GetHeight();
+    screen.SetRenderingSize(kWidth, kHeight);
+    GameObject* eye = CreateGameObject("Eye", true, "Transform", "Camera", nullptr);
+    Camera& camera = *eye->QueryComponent<Camera>();
+    PlaceEye(camera);
+    camera.SetNormalizedViewportRect(SkyCell(5));
+    const Pixel top = PixelOf(camera, cubeTop, kHeight);
+    DestroyObjectImmediately(eye);
+    screen.SetRenderingSize(width, height);
+    const uint8_t* pixel = frame.At(top.x, top.row);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(float(pixel[c]), ExpectedByte(SunLit(c)), 2.0f) << "the cube's top at " << top.x << ", " << top.row << ", channel " << c;
+    EXPECT_TRUE(MatchesReference(frame, ZELKO_CLASSES_REFERENCES_FOLDER "/SkySixSided.png"));
+}
+
+// A procedural sky behind a camera whose far clip plane is 1 unit away: the sky lies at infinity
+// and is never clipped, so no pixel keeps the camera's clear colour (magenta, which the sky's
+// colours never reach); the frame matches its reference.
+TEST(PlayerFrameProcess, AProceduralSkyIsNeverClippedByTheFarPlane)
+{
+    const std::string scene = R"({"objects": [
+        {"name": "Eye", "rotation": [-10, 0, 0], "components": [{"class": "Camera", "fields": {"m_ClearFlags": 1,
+            "m_BackGroundColor": {"r": 1, "g": 0, "b": 1, "a": 1}, "near clip plane": 0.3, "far clip plane": 1,
+            "field of view": 60, "m_HDR": false, "m_AllowMSAA": false}}]}
+        ], "renderSettings": {"m_Fog": false, "m_AmbientMode": 3, "m_SkyboxMaterial": "Materials/Sky.material"}})";
+    TemporaryFolder bundle("proceduralsky");
+    ASSERT_TRUE(MakeOneSceneBundle(bundle, scene, {{"Content/Materials/Sky.material", R"({"shader": "Skybox/Procedural"})"}}));
+    RGBAImage frame;
+    std::string output;
+    ASSERT_TRUE(RunAndCapture(bundle.Path(), "-frame-count 8 -no-frame-pacing", 5, &frame, &output)) << output;
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    size_t clear = 0;
+    for (int row = 0; row < kHeight; ++row)
+        for (int x = 0; x < kWidth; ++x)
+            clear += Is(frame.At(x, row), 255, 0, 255) ? 1 : 0;
+    EXPECT_EQ(clear, 0u);
+    EXPECT_TRUE(MatchesReference(frame, ZELKO_CLASSES_REFERENCES_FOLDER "/SkyProcedural.png"));
+}

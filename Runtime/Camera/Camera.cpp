@@ -10,7 +10,9 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderingPath.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/GfxDevice/GfxRenderStateInterface.h"
 #include "Runtime/GfxDevice/GfxRenderTargetInterface.h"
@@ -32,6 +34,7 @@
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/TypeTreeTransfer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
 #include "Runtime/Transform/Transform.h"
@@ -926,8 +929,20 @@ void Camera::RenderSkybox(ShaderContext& context)
 {
     RunEvent(kCameraEventBeforeSkybox, context, nullptr);
     if (m_ClearFlags == kClearSkybox)
+    {
         NotifyRenderLoopStep(kRenderLoopStepSkybox, 0);
+        if (Material* sky = GetSkyboxMaterial())
+            RenderSkyboxMaterial(*sky, *this, context);
+    }
     RunEvent(kCameraEventAfterSkybox, context, nullptr);
+}
+
+Material* Camera::GetSkyboxMaterial() const
+{
+    if (Material* own = GetSkyboxComponentMaterial(GetGameObjectPtr()))
+        return own;
+    const RenderSettings* settings = GetRenderSettings();
+    return settings != nullptr ? dynamic_pptr_cast<Material>(Object::IDToPointer(settings->GetSkyboxMaterial().GetInstanceID())) : nullptr;
 }
 
 Matrix4x4f Camera::GetStereoViewMatrix(int eye) const

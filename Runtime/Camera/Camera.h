@@ -24,7 +24,9 @@
 
 struct CullResults;
 class GameObject;
+class Cubemap;
 class RenderTexture;
+class Texture;
 class Shader;
 class ShaderContext;
 class ShadowMapCache;
@@ -399,6 +401,14 @@ public:
     // A script's render of this camera now: culled and rendered inside a one-camera stack, the
     // device state saved around it unless flag 0x10.
     void RenderFromScript(uint32_t renderFlags, Shader* replacementShader, const char* replacementTag, PerformRenderFunction& perform);
+    // Renders the faces the mask selects (bit i: face i of +X, -X, +Y, -Y, +Z, -Z) as 90-degree
+    // square views from the camera into a readable Cubemap or a cube render texture, through a
+    // temporary texture supersampling times the face size; eye mode 0 or 1 captures one eye of an
+    // omni-directional stereo pair with the camera's full transform, 2 mono from its position. The
+    // camera's lens, path, target and transform come back as they were. False, with an error for
+    // an unfit target or no temporary texture, and silently where the device cannot render cubes.
+    bool RenderToCubemap(Texture* target, int faceMask, void* pipelineCallback = nullptr, void* pipelineCallbackData = nullptr,
+                         int supersampling = 1, int eyeMode = 2);
     // The managed "Camera.Render()".
     void RenderFromManagedCall();
     // A script's render while a scriptable render pipeline is active: the camera goes to the
@@ -434,8 +444,11 @@ public:
     // queue they draw with.
     void RunEvent(int cameraEvent, ShaderContext& context, RenderNodeQueue* queue);
     // Camera events 14 and 15, with the sky drawn between them for a camera that clears with the
-    // skybox (no skybox material exists yet, so that draws nothing).
+    // skybox and finds a skybox material.
     void RenderSkybox(ShaderContext& context);
+    // The sky this camera draws: its game object's skybox component's material, else the render
+    // settings' skybox material; null when neither gives one.
+    Material* GetSkyboxMaterial() const;
     // The filters of one stage (opaque: those after the opaque objects, in place) run over the
     // current stack's textures; the texture the rest of the render draws into. The ordinary
     // stage of a stack's last camera ends with the stack's final target.
@@ -462,6 +475,10 @@ public:
     static const std::vector<Camera*>& GetAllCameras();
 
 private:
+    // One rendered face copied into the target: blitted into the cube texture's face, or read
+    // back into the cube map's (downsampled first for a factor of 2 or more).
+    void CopyIntoCubeFace(RenderTexture* rendered, Cubemap* cubemap, RenderTexture* cubeTexture, int face, int factor, int faceSize,
+                          int renderFormat, const char* cameraName);
     // The start of a render: with the rendering guard up, the busy message (a format naming the
     // camera) logged and false; else a device frame opened when none is, the guard set and the
     // global before-render callbacks called.

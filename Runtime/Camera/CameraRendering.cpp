@@ -19,6 +19,9 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/ShadowMapCache.h"
+#include "Runtime/Camera/ShadowMapRendering.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Billboard/BillboardRenderer.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
@@ -595,9 +598,17 @@ void Camera::ClearTarget(bool colorOnly)
     ColorRGBAf color = m_BackGroundColor;
     switch (m_ClearFlags)
     {
-        // No skybox material exists until the render settings carry one, so a skybox camera
+        // The sky covers the colour later in the loop, so only depth and stencil are cleared (to
+        // a black colour where the device must clear its colour anyway); without a sky the camera
         // clears like a solid-colour one.
         case kClearSkybox:
+            if (GetSkyboxMaterial() != nullptr)
+            {
+                color = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+                clearBits = GraphicsCaps::Instance().forceColorClearWithSkybox ? kGfxClearColor | kGfxClearDepthStencil : kGfxClearDepthStencil;
+                break;
+            }
+            [[fallthrough]];
         case kClearSolidColor: clearBits = kGfxClearColor | kGfxClearDepthStencil; break;
         case kClearDepth: clearBits = kGfxClearDepthStencil; break;
         default: clearBits = 0; break;
@@ -895,6 +906,200 @@ void Camera::RenderFromScript(uint32_t renderFlags, Shader* replacementShader, c
             device.EndFrame();
     }
     m_IsRenderingFromScript = false;
+}
+
+bool Camera::RenderToCubemap(Texture* target, int faceMask, void* pipelineCallback, void* pipelineCallbackData, int supersampling, int eyeMode)
+{
+    Object* object = target;
+    Cubemap* cubemap = dynamic_pptr_cast<Cubemap>(object);
+    RenderTexture* cubeTexture = cubemap == nullptr ? dynamic_pptr_cast<RenderTexture>(object) : nullptr;
+    const char* name = CameraName(*this);
+    if (cubemap == nullptr && cubeTexture == nullptr)
+    {
+        ErrorStringObject(Format("A valid cubemap texture or render texture must be provided for camera with name '%s'.", name).c_str(), GetInstanceID());
+        return false;
+    }
+    if (cubeTexture != nullptr && cubeTexture->GetDimension() != kTexDimCUBE)
+    {
+        ErrorStringObject(Format("Render texture must be a cubemap for camera with name '%s'", name).c_str(), GetInstanceID());
+        return false;
+    }
+    if (cubemap != nullptr && !cubemap->IsReadable())
+    {
+        ErrorStringObject(Format("Unable to render to cubemap for camera with name '%s'. Make sure it's marked as 'Readable'.", name).c_str(),
+                          GetInstanceID());
+        return false;
+    }
+    if (cubemap != nullptr && !IsReadPixelsFormatSupported(cubemap->GetTextureFormat(), GetGfxDeviceRenderer()))
+    {
+        ErrorStringObject(Format("Unsupported texture format while rendering to cubemap for camera with name '%s'. Needs to be RGBA32, ARGB32, "
+                                 "RGB24, RGBAFloat or RGBAHalf.",
+                                 name)
+                              .c_str(),
+                          GetInstanceID());
+        return false;
+    }
+    if (!GraphicsCaps::Instance().hasRenderToCubemap || !IsGfxDevice())
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const bool openedFrame = !device.IsInsideFrame();
+    if (openedFrame)
+        device.BeginFrame();
+    if (!device.IsValidState())
+    {
+        if (openedFrame)
+            device.EndFrame();
+        return false;
+    }
+    PrepareSceneForRendering();
+
+    const int factor = std::max(supersampling, 1);
+    const int faceSize = cubemap != nullptr ? cubemap->GetDataWidth() : cubeTexture->GetWidth();
+    const int renderFormat = cubemap != nullptr ? kRTFormatDefault : cubeTexture->GetColorFormat();
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* temporary =
+        pool.GetTempBuffer(factor * faceSize, factor * faceSize, 2, renderFormat, 0, 0, cubemap != nullptr ? 1 : cubeTexture->GetAntiAliasing(), 0);
+    if (temporary == nullptr)
+    {
+        ErrorStringObject(Format("Error while rendering to cubemap for camera with name '%s'. Failed to get temporary render texture.", name).c_str(),
+                          GetInstanceID());
+        if (openedFrame)
+            device.EndFrame();
+        return false;
+    }
+
+    ShaderContext& context = GetGlobalShaderContext();
+    CameraRenderStateSnapshot snapshot;
+    snapshot.Save(device);
+    const PPtr<RenderTexture> savedTargetReference = m_TargetTexture;
+    RenderTexture* const savedTarget = m_CurrentTargetTexture;
+    RenderSurfaceBase* savedColorBuffers[kMaxTargetBuffers];
+    std::copy(std::begin(m_TargetColorBuffers), std::end(m_TargetColorBuffers), savedColorBuffers);
+    RenderTexture* savedOriginating[kMaxTargetBuffers];
+    std::copy(std::begin(m_TargetOriginatingTextures), std::end(m_TargetOriginatingTextures), savedOriginating);
+    const int32_t savedColorBufferCount = m_TargetColorBufferCount;
+    RenderSurfaceBase* const savedDepthBuffer = m_TargetDepthBuffer;
+    SetTargetTexture(temporary);
+    {
+        SingleCameraRenderScope scope(*this);
+        const int32_t savedPath = m_RenderingPath;
+        const float savedFieldOfView = m_FieldOfView;
+        const float savedAspect = m_Aspect;
+        const bool savedImplicitAspect = m_ImplicitAspect;
+        const int32_t savedType = m_CameraType;
+        m_FieldOfView = 90.0f;
+        m_Aspect = 1.0f;
+        m_ImplicitAspect = false;
+        MarkProjectionDirty();
+        if (m_RenderingPath != 1 && m_RenderingPath != 3)
+            m_RenderingPath = 1;
+        const bool savedBackface = device.GetUserBackfaceFlip();
+        device.SetUserBackfaceMode(true);
+        if (cubeTexture != nullptr)
+            RenderTexture::CreateIfNeeded(cubeTexture);
+        if (m_StereoEnabled)
+            m_CameraType = 1;
+
+        const CameraBuiltinSlots& slots = GetCameraBuiltinSlots();
+        Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponent<Transform>() : nullptr;
+        const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+        const Quaternionf rotation = transform != nullptr ? transform->GetRotation() : Quaternionf(0, 0, 0, 1);
+        for (int face = 0; face < 6; ++face)
+        {
+            if ((faceMask & (1 << face)) == 0)
+                continue;
+            RenderTexture::SetActive(temporary);
+            bool fullTransform = false;
+            if (eyeMode == 0 || eyeMode == 1)
+            {
+                SetKeyword(context, kCubemapStereoKeyword, true);
+                SetBuiltinVector(device, slots.stereoEyeIndex, Vector4f(float(eyeMode), 0.0f, 0.0f, 0.0f));
+                fullTransform = true;
+            }
+            else
+                fullTransform = IsKeywordEnabled(context, kCubemapStereoKeyword);
+            Matrix4x4f view;
+            if (fullTransform)
+                view.SetTRInverse(position, rotation);
+            else
+                view.SetTranslate(-position);
+            Matrix4x4f faceView = CubeFaceRotation(face);
+            faceView *= view;
+            SetWorldToCameraMatrix(faceView);
+
+            CullResults results;
+            results.pipelineCallback = pipelineCallback;
+            results.pipelineCallbackData = pipelineCallbackData;
+            const bool scriptable = IsScriptableRenderPipelineActive();
+            if (!scriptable)
+                CullWithReplacement(nullptr, 0, results);
+            UpdateVelocity();
+            if (scriptable)
+                StandaloneRender(context, kRenderFlagExplicitRender | kRenderFlagSetViewport, pipelineCallback, pipelineCallbackData);
+            else
+            {
+                RenderInternal(results, context, nullptr, kRenderFlagExplicitRender | kRenderFlagSetViewport, GetDefaultPerformRenderFunction(), nullptr);
+                IntermediateRendererManager::ClearIntermediateRenderers(GetInstanceID(), 0);
+            }
+            if (eyeMode != 2)
+                SetKeyword(context, kCubemapStereoKeyword, false);
+            CopyIntoCubeFace(temporary, cubemap, cubeTexture, face, factor, faceSize, renderFormat, name);
+        }
+
+        m_CameraType = savedType;
+        ResetWorldToCameraMatrix();
+        m_RenderingPath = savedPath;
+        m_FieldOfView = savedFieldOfView;
+        m_Aspect = savedAspect;
+        m_ImplicitAspect = savedImplicitAspect;
+        MarkProjectionDirty();
+        m_TargetTexture = savedTargetReference;
+        m_CurrentTargetTexture = savedTarget;
+        std::copy(std::begin(savedColorBuffers), std::end(savedColorBuffers), m_TargetColorBuffers);
+        std::copy(std::begin(savedOriginating), std::end(savedOriginating), m_TargetOriginatingTextures);
+        m_TargetColorBufferCount = savedColorBufferCount;
+        m_TargetDepthBuffer = savedDepthBuffer;
+        snapshot.Restore(device, context);
+        device.SetUserBackfaceMode(savedBackface);
+        pool.ReleaseTempBuffer(temporary);
+        if (cubemap != nullptr)
+            cubemap->Apply(false, false);
+    }
+    if (openedFrame)
+        device.EndFrame();
+    return true;
+}
+
+void Camera::CopyIntoCubeFace(RenderTexture* rendered, Cubemap* cubemap, RenderTexture* cubeTexture, int face, int factor, int faceSize,
+                              int renderFormat, const char* cameraName)
+{
+    ShaderContext& context = GetGlobalShaderContext();
+    if (cubeTexture != nullptr)
+    {
+        if (RenderTexture::SetActive(cubeTexture, 0, face, 0, 0))
+            ImageFilters::Blit(context, rendered, cubeTexture, 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), 0);
+        return;
+    }
+    // The read-back rows follow the device's projection flip.
+    const uint32_t flip = GetGfxDevice().GetInvertProjectionMatrix() ? 1u : 0u;
+    if (factor < 2)
+    {
+        RenderTexture::SetActive(rendered);
+        cubemap->ReadPixels(face, 0, 0, faceSize, faceSize, 0, 0, flip);
+        return;
+    }
+    RenderTexture* small = GetRenderBufferManager().GetTempBuffer(faceSize, faceSize, 0, renderFormat, 0, 0, 1, 0);
+    if (small == nullptr)
+    {
+        ErrorStringObject(
+            Format("Error while rendering to cubemap for camera with name '%s'. Failed to get temporary render texture.", cameraName).c_str(),
+            GetInstanceID());
+        return;
+    }
+    ImageFilters::Blit(context, rendered, small, 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), ImageFilters::kBlitSetTarget);
+    RenderTexture::SetActive(small);
+    cubemap->ReadPixels(face, 0, 0, faceSize, faceSize, 0, 0, flip);
+    GetRenderBufferManager().ReleaseTempBuffer(small);
 }
 
 void Camera::StandaloneRender(ShaderContext& context, uint32_t renderFlags, void* pipelineCallback, void* pipelineCallbackData)

@@ -492,22 +492,28 @@ void FitSpotShadowMap(ShadowMapFit& fit)
 
 void FitPointShadowMap(ShadowMapFit& fit)
 {
-    static const Vector3f kFaceAxes[6][3] = {
-        {Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(-1, 0, 0)}, {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(1, 0, 0)},
-        {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)}, {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
-        {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)}, {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)}};
     const float nearPlane = CalculateLocalShadowNearPlane(fit.shadowNearPlane, fit.range);
     for (int i = 0; i < 6; ++i)
     {
-        Matrix4x4f rotation;
-        rotation.SetBasisTransposed(kFaceAxes[i][0], kFaceAxes[i][1], kFaceAxes[i][2]);
         Matrix4x4f translation;
         translation.SetTranslate(-fit.lightPosition);
-        fit.cubeFaceViews[i] = Multiply(rotation, translation);
+        fit.cubeFaceViews[i] = Multiply(CubeFaceRotation(i), translation);
         fit.cubeFaceProjections[i].SetPerspective(90.0f, 1.0f, nearPlane, 1.01f * fit.range);
-        fit.cubeFaceAxes[i] = -kFaceAxes[i][2];
+        fit.cubeFaceAxes[i] = -kCubeFaceAxes[i][2];
     }
 }
+}
+
+const Vector3f kCubeFaceAxes[6][3] = {
+    {Vector3f(0, 0, -1), Vector3f(0, -1, 0), Vector3f(-1, 0, 0)}, {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(1, 0, 0)},
+    {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, -1, 0)},   {Vector3f(1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
+    {Vector3f(1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, -1)},  {Vector3f(-1, 0, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1)}};
+
+Matrix4x4f CubeFaceRotation(int face)
+{
+    Matrix4x4f rotation;
+    rotation.SetBasisTransposed(kCubeFaceAxes[face][0], kCubeFaceAxes[face][1], kCubeFaceAxes[face][2]);
+    return rotation;
 }
 
 void CopyShadowLightValues(const SharedLightData& light, ShadowMapFit& fit)

@@ -250,3 +250,8 @@ void SetCascadedShadowValues(const Matrix4x4f worldToShadow[kMaxShadowCascades],
 // A drawing job: the scratch's casters of its split; a point light's face keeps the casters not
 // behind its side planes.
 void RunShadowMapJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* header);
+
+// The view rotations of the six cube faces (+X, -X, +Y, -Y, +Z, -Z) as rows: right, up and the
+// negated viewing direction of each face. Point-light shadow maps and cube map captures share them.
+extern const Vector3f kCubeFaceAxes[6][3];
+Matrix4x4f CubeFaceRotation(int face);

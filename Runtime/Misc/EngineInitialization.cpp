@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/ModuleRegistry.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/GfxDevice/GfxDrawInterface.h"
 #include "Runtime/GfxDevice/GfxFrameInterface.h"
@@ -185,6 +186,7 @@ bool CleanupEngineGraphics()
         return true;
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr(); pool != nullptr)
         pool->Cleanup();
+    ReleaseSkyboxBuffers();
     GetBuiltinResourceManager().UnloadAllResources();
     // The error shader went with the built-in resources; its model goes now.
     Shader::CleanupBuiltinShaders();

@@ -204,6 +204,8 @@ struct GraphicsCaps
     bool hasMipStreaming = false;
     bool reuseTempBuffers = false;
     bool clearBeforeFullScreenPass = false;
+    // A camera that draws a skybox clears its colour too (the device keeps stale colour otherwise).
+    bool forceColorClearWithSkybox = false;
     bool autoCameraOptionOff = false;
     // Non-power-of-two textures and render textures: 0 none, 1 restricted, 2 full.
     int npotSupport = 0;

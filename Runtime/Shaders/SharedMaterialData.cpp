@@ -67,3 +67,14 @@ int SharedMaterialData::SetPass(const SharedMaterialData& data, ShaderContext& c
         *out = chosen;
     return result;
 }
+
+bool MaterialDisablesPassType(const SharedMaterialData* material, int passType)
+{
+    if (material == nullptr || passType < 0 || passType >= kShaderPassTypeCount)
+        return false;
+    const ShaderTagID lightMode = PassLightModeTagIDs[passType];
+    for (const ShaderTagID& disabled : material->disabledPasses)
+        if (disabled == lightMode)
+            return true;
+    return false;
+}

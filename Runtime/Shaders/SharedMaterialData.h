@@ -70,3 +70,7 @@ public:
 private:
     SharedMaterialData(MemLabelId label, const SharedMaterialData& source);
 };
+
+// Whether the material turns off passes of that type (its "LIGHTMODE" value is among the disabled
+// passes); false without a material or for a type outside the table.
+bool MaterialDisablesPassType(const SharedMaterialData* material, int passType);

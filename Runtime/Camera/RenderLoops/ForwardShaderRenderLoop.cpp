@@ -72,17 +72,6 @@ const Tessik::SubShader* GetSubShader(const Shader* shader, int index)
     return model != nullptr ? model->GetSubShader(index) : nullptr;
 }
 
-bool MaterialDisablesPassType(const SharedMaterialData* material, int passType)
-{
-    if (material == nullptr || passType < 0 || passType >= kShaderPassTypeCount)
-        return false;
-    const ShaderTagID lightMode = PassLightModeTagIDs[passType];
-    for (const ShaderTagID& disabled : material->disabledPasses)
-        if (disabled == lightMode)
-            return true;
-    return false;
-}
-
 SharedMaterialData* ObjectMaterial(const RenderNode& node, const RenderLoopObject& object)
 {
     const int slot = object.GetMaterialIndex();

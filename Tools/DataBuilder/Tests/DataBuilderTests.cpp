@@ -1385,10 +1385,10 @@ TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
         EXPECT_TRUE(found->IsSupported()) << name.c_str();
     }
     std::sort(registered.begin(), registered.end());
-    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/ConvertTexture", "Hidden/Internal-Flare", "Hidden/Internal-GUIRoundedRect",
+    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/ConvertTexture", "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy", "Hidden/Internal-Flare", "Hidden/Internal-GUIRoundedRect",
                                                     "Hidden/Internal-GUITexture", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
                                                     "Hidden/Internal-GUITextureClipText", "Hidden/Internal-Halo", "Hidden/Internal-ScreenSpaceShadows",
-                                                    "Hidden/Internal-StencilWrite", "Standard",
+                                                    "Hidden/Internal-StencilWrite", "Skybox/6 Sided", "Skybox/Procedural", "Standard",
                                                     "Unlit/Transparent Color", "Unlit/Vertex Color"}));
     SetManagerInTable(kScriptMapperSlot, previous);
 }
