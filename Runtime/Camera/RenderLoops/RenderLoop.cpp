@@ -186,10 +186,7 @@ void RenderDepthTexturesInLoop(RenderLoopContext& context, RenderTexture* depthT
     }
     if (depthNormalsTexture == nullptr || (camera.GetDepthTextureMode() & 2u) == 0)
         return;
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    Shader* shader = settings != nullptr ? dynamic_pptr_cast<Shader>(Object::IDToPointer(
-                                               settings->GetBuiltinShaderSettings(kDepthNormalsBuiltinShader).m_Shader.GetInstanceID()))
-                                         : nullptr;
+    Shader* shader = GetBuiltinSlotShader(kDepthNormalsBuiltinShader);
     if (shader == nullptr)
         return;
     SetColorWithCameraDepth(*depthNormalsTexture, camera);

@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ShadowCulling.h"
@@ -134,6 +135,9 @@ struct LoggedDraw
     // The light shadow values in the built-ins.
     Matrix4x4f worldToShadow;
     Vector4f lightPositionRange;
+    // The level-of-detail fade and the winding sign in the built-ins.
+    Vector4f lodFade;
+    float windingSign;
 };
 ForwardRecordingDevice* s_Device = nullptr;
 std::vector<LoggedDraw>* s_Draws = nullptr;
@@ -154,7 +158,8 @@ void LogDraw(const RenderNode*, int nodeIndex, uint32_t, int subMeshIndex)
     s_Draws->push_back(LoggedDraw{nodeIndex, subMeshIndex, s_Device->boundShader, s_Device->boundPass, s_Device->binds,
                                   s_Device->IsScissorEnabled(), s_Device->GetScissorRect(), builtins.vectors[kBuiltinVecWorldSpaceLightPos0],
                                   builtins.vectors[kBuiltinVecMainLightColor0], builtins.matrices[kWorldToShadow],
-                                  builtins.vectors[kPositionRange]});
+                                  builtins.vectors[kPositionRange], builtins.vectors[PerDrawBuiltinIndices::Get().lodFade],
+                                  builtins.vectors[PerDrawBuiltinIndices::Get().worldTransformParams].w});
 }
 
 // A projector node's draw that leaves other light values and another viewport on the device.
@@ -229,8 +234,8 @@ protected:
         s_Draws = nullptr;
     }
 
-    // One subshader per entry, each with its passes.
-    Shader* MakeShader(const char* name, const std::vector<std::vector<PassSpec>>& subShaders)
+    // One subshader per entry, each with its passes and its "RenderType" value ("" or none: no tag).
+    Shader* MakeShader(const char* name, const std::vector<std::vector<PassSpec>>& subShaders, const std::vector<const char*>& renderTypes = {})
     {
         Shader* shader = CreateObject<Shader>();
         shader->SetName(name);
@@ -245,6 +250,9 @@ protected:
         for (const std::vector<PassSpec>& passes : subShaders)
         {
             SerializedSubShader sub;
+            const size_t index = form.m_SubShaders.size();
+            if (index < renderTypes.size() && renderTypes[index][0] != 0)
+                sub.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID(renderTypes[index]);
             for (const PassSpec& spec : passes)
             {
                 SerializedPass pass = plain;
@@ -399,6 +407,143 @@ TEST_F(ForwardLoopTest, TheDepthPassDrawsTheCasterPassesOfDrawnOpaqueObjectsInKe
     RenderDepthPassForScene(empty, ReplacementShaderRecord(), false, GetGlobalShaderContext());
     EXPECT_EQ(m_Device.GetAsyncPasses().size(), passes);
     empty->Release();
+}
+
+// The replacement pass draws every material whose "RenderType" value (the material's override
+// first) names a subshader of the replacement shader, shadows-only nodes too and without a queue
+// test, once per pass of that subshader in pass order, each draw with its node's fade and winding.
+TEST_F(ForwardLoopTest, TheReplacementPassDrawsEveryPassOfTheSubShaderOfTheTagValue)
+{
+    Shader* opaque = MakeShader("Test/Opaque", {{{"FORWARDBASE"}}}, {"Opaque"});
+    Shader* transparent = MakeShader("Test/Transparent", {{{"FORWARDBASE"}}}, {"Transparent"});
+    Shader* untagged = MakeShader("Test/Untagged", {{{"FORWARDBASE"}}});
+    Shader* replacement = MakeShader("Test/Normals", {{{""}}, {{""}, {""}}}, {"Transparent", "Opaque"});
+    SharedMaterialData* overridden = MakeMaterial(opaque);
+    overridden->SetTagOverride(GetShaderTagID("RenderType"), GetShaderTagID("Transparent"));
+    AddNode(MakeMaterial(opaque), 3000, 5.0f);
+    AddNode(MakeMaterial(transparent), -1, 1.0f);
+    AddNode(MakeMaterial(untagged), -1, 1.5f);
+    AddNode(MakeMaterial(opaque), -1, 2.0f);
+    m_Scene->renderNodes.GetNode(3).rendererFlags = 3u << 6;
+    m_Scene->renderNodes.GetNode(3).lodFade = 0.5f;
+    m_Scene->renderNodes.GetNode(3).transformType = 4;
+    AddNode(overridden, -1, 4.0f);
+
+    GetRenderManager().SetCurrentCamera(m_Camera);
+    RenderReplacementPassForScene(m_Scene, replacement, "RenderType", GetGlobalShaderContext());
+    GetRenderManager().SetCurrentCamera(nullptr);
+
+    // Subshader 0 entries first (the key's top bits), nearer first within one.
+    EXPECT_EQ(DrawsOf(replacement), (std::vector<std::string>{"1:0", "4:0", "3:0", "3:1", "0:0", "0:1"}));
+    ASSERT_EQ(m_Draws.size(), 6u);
+    EXPECT_EQ(m_Draws[2].lodFade.x, 0.5f);
+    EXPECT_EQ(m_Draws[2].lodFade.y, 0.5f);
+    EXPECT_EQ(m_Draws[2].windingSign, -1.0f);
+    EXPECT_EQ(m_Draws[4].lodFade.x, 0.0f);
+    EXPECT_EQ(m_Draws[4].windingSign, 1.0f);
+    EXPECT_LT(m_Draws[2].binds, m_Draws[3].binds) << "each pass bound for its draw";
+
+    // Without a replacement shader, and for a scene without nodes, no pass is made.
+    const size_t passes = m_Device.GetAsyncPasses().size();
+    RenderReplacementPassForScene(m_Scene, nullptr, "RenderType", GetGlobalShaderContext());
+    SharedRendererScene* empty = ZELKO_NEW(SharedRendererScene, kMemTempJobAlloc)(kMemTempJobAlloc);
+    RenderReplacementPassForScene(empty, replacement, "RenderType", GetGlobalShaderContext());
+    empty->Release();
+    EXPECT_EQ(m_Device.GetAsyncPasses().size(), passes);
+}
+
+// The passes' entries are split over min(device limit, entries / 256 + 1) jobs, never fewer than
+// one, the last job taking the rest.
+TEST(DepthOrReplacementPassSplit, TheEntriesAreDividedOverAtLeastOneJob)
+{
+    struct Case
+    {
+        int32_t entries;
+        int32_t limit;
+        std::vector<std::pair<int32_t, int32_t>> ranges;
+    };
+    const Case cases[] = {
+        {300, 2, {{0, 150}, {150, 150}}},
+        {301, 2, {{0, 150}, {150, 151}}},
+        {300, 1, {{0, 300}}},
+        {300, 0, {{0, 300}}},
+        {300, -2, {{0, 300}}},
+        {255, 4, {{0, 255}}},
+        {1000, 8, {{0, 250}, {250, 250}, {500, 250}, {750, 250}}},
+        {0, 2, {{0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<int32_t> firsts(kMemTempAlloc), counts(kMemTempAlloc);
+        const int32_t jobs = SplitPassEntries(c.entries, c.limit, firsts, counts);
+        const std::string at = std::to_string(c.entries) + " entries, limit " + std::to_string(c.limit);
+        ASSERT_EQ(size_t(jobs), c.ranges.size()) << at;
+        for (size_t i = 0; i < c.ranges.size(); ++i)
+        {
+            EXPECT_EQ(firsts[i], c.ranges[i].first) << at << " job " << i;
+            EXPECT_EQ(counts[i], c.ranges[i].second) << at << " job " << i;
+        }
+    }
+}
+
+// 300 entries on a device allowing two jobs draw in two jobs, on one answering none in one; every
+// entry is drawn either way.
+TEST_F(ForwardLoopTest, ThreeHundredEntriesDrawInTheJobsTheDeviceAllows)
+{
+    Shader* caster = MakeShader("Test/Caster", {{{"FORWARDBASE"}, {"SHADOWCASTER"}}}, {"Opaque"});
+    Shader* replacement = MakeShader("Test/Normals", {{{""}}}, {"Opaque"});
+    SharedMaterialData* material = MakeMaterial(caster);
+    for (int i = 0; i < 300; ++i)
+        AddNode(material, -1, 1.0f + float(i));
+    for (int answer : {2, 0})
+    {
+        SCOPED_TRACE(answer);
+        m_Device.jobAnswer = answer;
+        for (bool depth : {true, false})
+        {
+            m_Draws.clear();
+            const size_t before = m_Device.GetAsyncPasses().size();
+            if (depth)
+                RenderDepthPassForScene(m_Scene, ReplacementShaderRecord(), false, GetGlobalShaderContext());
+            else
+                RenderReplacementPassForScene(m_Scene, replacement, "RenderType", GetGlobalShaderContext());
+            ASSERT_EQ(m_Device.GetAsyncPasses().size(), before + 1);
+            EXPECT_EQ(m_Device.GetAsyncPasses().back().jobCount, answer == 2 ? 2 : 1) << (depth ? "depth" : "replacement");
+            EXPECT_EQ(m_Draws.size(), 300u) << (depth ? "depth" : "replacement");
+        }
+    }
+}
+
+// Inside the loop the passes take a list's objects at their sort distances: the depth pass still
+// leaves out queues above 2500 (also under a replacement subshader) and the replacement pass
+// draws the shadows-only node the list holds.
+TEST_F(ForwardLoopTest, TheInLoopPassesDrawTheListAtItsSortDistances)
+{
+    Shader* caster = MakeShader("Test/Caster", {{{"FORWARDBASE"}, {"SHADOWCASTER"}}}, {"Opaque"});
+    Shader* replacement = MakeShader("Test/Replacement", {{{"SHADOWCASTER"}}}, {"Opaque"});
+    AddNode(MakeMaterial(caster), -1, 1.0f);
+    AddNode(MakeMaterial(caster), 2501, 1.0f);
+    AddNode(MakeMaterial(caster), -1, 1.0f);
+    m_Scene->renderNodes.GetNode(2).rendererFlags = 3u << 6;
+    dynamic_array<RenderLoopObject> objects(kMemTempAlloc);
+    for (uint32_t node : {0u, 1u, 2u})
+    {
+        RenderLoopObject object = {};
+        object.nodeIndex = node;
+        object.SetMaterialIndex(0);
+        // Farther in the list's order for the lower nodes: node 2 draws first.
+        object.sortDistance = -10.0f + float(node) * 4.0f;
+        objects.push_back(object);
+    }
+    const int32_t renderType = GetShaderTagID("RenderType").id;
+    RenderDepthPassInLoop(objects, m_Scene, nullptr, 0, false, GetGlobalShaderContext());
+    EXPECT_EQ(DrawsOf(caster), (std::vector<std::string>{"2:1", "0:1"}));
+    m_Draws.clear();
+    RenderDepthPassInLoop(objects, m_Scene, replacement, renderType, false, GetGlobalShaderContext());
+    EXPECT_EQ(DrawsOf(replacement), (std::vector<std::string>{"2:0", "0:0"})) << "queue 2501 stays out under a replacement";
+    m_Draws.clear();
+    RenderReplacementPassInLoop(objects, m_Scene, replacement, renderType, GetGlobalShaderContext());
+    EXPECT_EQ(DrawsOf(replacement), (std::vector<std::string>{"2:0", "1:0", "0:0"}));
 }
 
 // Subshader 0 lit forward, subshader 1 vertex lit; each with a pass that always draws.
