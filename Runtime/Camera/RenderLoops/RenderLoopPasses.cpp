@@ -55,11 +55,6 @@ void RenderLegacyDeferredLighting(RenderLoopContext& context, const RenderLoopOb
     RenderDeferredPathStandIn(kRenderLoopStepLegacyDeferredLighting, context, opaque, handBack);
 }
 
-void RenderMotionVectors(RenderLoopContext&)
-{
-    NotifyRenderLoopStep(kRenderLoopStepMotionVectors, 0);
-}
-
 void RenderDepthPassInLoop(const RenderLoopObjectList& objects, SharedRendererScene* scene, Shader* replacementShader, int32_t replacementTag,
                            bool noBatching, ShaderContext& context)
 {

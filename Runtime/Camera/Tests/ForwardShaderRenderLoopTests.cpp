@@ -8,11 +8,14 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/AmbientAndLightmapState.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/CameraStackRenderingState.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/DepthReplacementPasses.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -544,6 +547,158 @@ TEST_F(ForwardLoopTest, TheInLoopPassesDrawTheListAtItsSortDistances)
     m_Draws.clear();
     RenderReplacementPassInLoop(objects, m_Scene, replacement, renderType, GetGlobalShaderContext());
     EXPECT_EQ(DrawsOf(replacement), (std::vector<std::string>{"2:0", "1:0", "0:0"}));
+}
+
+// The motion-vector entries are cut into runs of max(128, entries / workers + 1).
+TEST(MotionVectorSplit, EntriesRunOverTheWorkersInRunsOfAtLeast128)
+{
+    struct Case
+    {
+        int32_t entries;
+        int32_t workers;
+        std::vector<int32_t> firsts;
+    };
+    const Case cases[] = {
+        {300, 2, {0, 151}},
+        {300, 1, {0}},
+        {100, 4, {0}},
+        {0, 4, {0}},
+        {1000, 4, {0, 251, 502, 753}},
+        {300, 0, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<int32_t> firsts(kMemTempAlloc);
+        const int32_t jobs = SplitMotionVectorEntries(c.entries, c.workers, firsts);
+        EXPECT_EQ(std::vector<int32_t>(firsts.begin(), firsts.end()), c.firsts) << c.entries << " entries, " << c.workers << " workers";
+        EXPECT_EQ(size_t(jobs), c.firsts.size());
+    }
+}
+
+// A camera asking for depth and motion vectors: the camera's motion quad with pass 2 (the texture
+// has its own depth: the camera draws to the back buffer), then the objects that moved by more
+// than 0.00001 in an element, force motion (mode 2) or have last-position data, the object whose
+// shader has its own motion-vector pass with that pass; mode 0 never. The texture is published and
+// the camera keeps its non-jittered view-projection. Without the slot's shader, or with one of
+// two passes, nothing is drawn and the matrices stay.
+class MotionVectorLoopTest : public ForwardLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        ForwardLoopTest::SetUp();
+        m_Hidden = MakeShader("Test/Motion", {{{"ALWAYS"}, {"ALWAYS"}, {"ALWAYS"}, {"MOTIONVECTORS"}}});
+        SetSlot(m_Hidden);
+        m_Camera->SetDepthTextureMode(5);
+        GetRenderManager().SetCurrentCameraStack(&m_Stack);
+        // The stack's textures of size -1 take the current camera's.
+        GetRenderManager().SetCurrentCamera(m_Camera);
+    }
+    void TearDown() override
+    {
+        GetRenderManager().SetCurrentCamera(nullptr);
+        GetRenderManager().SetCurrentCameraStack(nullptr);
+        m_Stack.ReleaseTextures();
+        SetSlot(nullptr);
+        ForwardLoopTest::TearDown();
+    }
+    void SetSlot(Shader* shader)
+    {
+        BuiltinShaderSettings slot;
+        slot.m_Mode = 1;
+        slot.m_Shader = PPtr<Shader>(shader != nullptr ? shader->GetInstanceID() : 0);
+        GetGraphicsSettingsPtr()->SetBuiltinShaderSettings(5, slot);
+    }
+    // A node in the motion mode whose world matrix moved by change in its translation's x.
+    void AddMovingNode(SharedMaterialData* material, uint32_t mode, float change, bool lastPosition = false)
+    {
+        AddNode(material, -1, 1.0f);
+        RenderNode& node = m_Scene->renderNodes.GetNode(m_Scene->renderNodes.GetSize() - 1);
+        node.worldMatrix = Matrix4x4f::identity;
+        node.previousWorldMatrix = Matrix4x4f::identity;
+        node.worldMatrix.Get(0, 3) = change;
+        node.rendererFlags = (mode << BaseRenderer::kMotionVectorsShift) | (lastPosition ? 1u << 9 : 0u);
+    }
+    void Render()
+    {
+        CreateRenderLoopContext(*m_Camera, m_Scene, m_Camera->GetRenderLoop().context);
+        RenderLoopContext& context = *m_Camera->GetRenderLoop().context;
+        context.opaque.resize_uninitialized(0);
+        for (int32_t i = 0; i < m_Scene->renderNodes.GetSize(); ++i)
+        {
+            RenderLoopObject object = {};
+            object.shader = m_Scene->renderNodes.GetNode(i).materials[0].sharedData->shader;
+            object.nodeIndex = uint32_t(i);
+            object.SetMaterialIndex(0);
+            object.renderQueue = 2000;
+            context.opaque.push_back(object);
+        }
+        RenderMotionVectors(context);
+    }
+
+    CameraStackRenderingState m_Stack;
+    Shader* m_Hidden = nullptr;
+};
+
+TEST_F(MotionVectorLoopTest, TheCameraAndTheMovingObjectsDrawIntoThePublishedTexture)
+{
+    Shader* plain = MakeShader("Test/Plain", {{{"FORWARDBASE"}}});
+    Shader* own = MakeShader("Test/Own motion", {{{"FORWARDBASE"}, {"MOTIONVECTORS"}}});
+    SharedMaterialData* material = MakeMaterial(plain);
+    AddMovingNode(material, 0, 1.0f);
+    AddMovingNode(material, 1, 0.00002f);
+    AddMovingNode(material, 1, 0.00001f);
+    AddMovingNode(material, 2, 0.0f);
+    AddMovingNode(material, 1, 0.0f, true);
+    AddMovingNode(MakeMaterial(own), 1, 0.0f);
+    const Matrix4x4f marker = Matrix4x4f::identity;
+    m_Camera->SetViewProjection(marker);
+    GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make("_CameraMotionVectorsTexture"))),
+                                                     nullptr);
+    m_Device.ClearRecords();
+    Render();
+
+    EXPECT_EQ(m_Device.CountCalls("ImmediateEnd"), 1) << "the camera's motion quad";
+    EXPECT_EQ(DrawsOf(m_Hidden), (std::vector<std::string>{"1:3", "3:3", "4:3"}));
+    EXPECT_EQ(DrawsOf(own), (std::vector<std::string>{"5:1"}));
+    const Matrix4x4f expected = GetNonJitteredViewProjection(*m_Camera, 2);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(m_Camera->GetCurrentViewProjection().GetPtr()[i], expected.GetPtr()[i]) << i;
+    RenderTexture* texture = m_Stack.GetBuiltinTexture(15);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetColorFormat(), 13);
+    EXPECT_NE(texture->GetDepthSurface(), nullptr) << "a back-buffer camera gives the texture a depth of its own";
+    const Tessik::TextureBinding* bound = GetGlobalShaderContext().m_Properties.FindTextureBinding(
+        FastPropertyName(FastPropertyName::Make("_CameraMotionVectorsTexture")));
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->textureID, uint32_t(texture->GetTextureID()));
+}
+
+TEST_F(MotionVectorLoopTest, WithoutAUsableShaderNothingIsDrawnAndTheMatricesStay)
+{
+    AddMovingNode(MakeMaterial(MakeShader("Test/Plain", {{{"FORWARDBASE"}}})), 1, 1.0f);
+    Shader* twoPasses = MakeShader("Test/Two passes", {{{"ALWAYS"}, {"MOTIONVECTORS"}}});
+    Matrix4x4f marker;
+    marker.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    for (Shader* shader : {static_cast<Shader*>(nullptr), twoPasses})
+    {
+        SCOPED_TRACE(shader != nullptr ? "two passes" : "no shader");
+        SetSlot(shader);
+        m_Camera->SetViewProjection(marker);
+        m_Device.ClearRecords();
+        m_Draws.clear();
+        Render();
+        EXPECT_TRUE(m_Draws.empty());
+        EXPECT_EQ(m_Device.CountCalls("ImmediateEnd"), 0);
+        EXPECT_EQ(m_Camera->GetCurrentViewProjection().Get(0, 3), 1.0f);
+        EXPECT_EQ(m_Stack.GetBuiltinTexture(15), nullptr);
+    }
+    // Depth without motion vectors asks for nothing either.
+    SetSlot(m_Hidden);
+    m_Camera->SetDepthTextureMode(1);
+    Render();
+    EXPECT_TRUE(m_Draws.empty());
+    EXPECT_EQ(m_Camera->GetCurrentViewProjection().Get(0, 3), 1.0f);
 }
 
 // Subshader 0 lit forward, subshader 1 vertex lit; each with a pass that always draws.
