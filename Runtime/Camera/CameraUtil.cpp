@@ -1,15 +1,9 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include <cmath>
-#include "Runtime/Camera/Camera.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
-
-namespace
-{
-constexpr int kQuadTopology = 2;
-}
 
 void ExtractFrustumPlanes(const Matrix4x4f& m, Plane outPlanes[kPlaneFrustumNum])
 {
@@ -83,28 +77,6 @@ void LoadFullScreenOrthoMatrix(GfxDevice& device, float zNear, float zFar)
     ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, zNear, zFar);
     device.SetProjectionMatrix(ortho);
     device.SetViewMatrix(Matrix4x4f::identity);
-}
-
-void DrawFullScreenQuadAtNearPlane(const Camera& camera, const Rectf& rect, float depth, uint32_t channels)
-{
-    if (!IsGfxDevice())
-        return;
-    GfxDevice& device = GetGfxDevice();
-    const float farDistance = camera.GetProjectionFar();
-    const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
-    const float corners[4][2] = {{rect.x, rect.y}, {rect.x + rect.width, rect.y}, {rect.x + rect.width, rect.y + rect.height}, {rect.x, rect.y + rect.height}};
-    device.SetWorldMatrix(Matrix4x4f::identity);
-    device.ImmediateBegin(kQuadTopology, channels);
-    for (int i = 0; i < 4; ++i)
-    {
-        Vector3f ray = worldToCamera.MultiplyPoint3(camera.ViewportToWorld(Vector3f(corners[i][0], corners[i][1], farDistance)));
-        ray.z = -ray.z;
-        device.ImmediateTexCoord(0, corners[i][0], corners[i][1], 0.0f);
-        device.ImmediateTexCoord(1, ray.x, ray.y, ray.z);
-        // The orthographic load looks down -z: the plane at the distance lies at z = -depth.
-        device.ImmediateVertex(corners[i][0], corners[i][1], -depth);
-    }
-    device.ImmediateEnd();
 }
 
 void LoadFullScreenOrthoMatrix(float zNear, float zFar)

@@ -4,11 +4,9 @@
 // device's matrices saved and restored, and its stereo constants protected over a scope. The
 // device operations without a device argument act on the current device and do nothing without
 // one. Main thread, except the pure plane extraction (any thread).
-#include <cstdint>
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 
-class Camera;
 class GfxDevice;
 struct Plane;
 
@@ -42,10 +40,6 @@ void SetupPixelViewportForDisplay(int displayIndex);
 // Projection = orthographic (0, 1, 0, 1, zNear, zFar); view = identity.
 void LoadFullScreenOrthoMatrix(GfxDevice& device, float zNear, float zFar);
 void LoadFullScreenOrthoMatrix(float zNear, float zFar);
-// A quad over the rect (viewport coordinates 0-1) at the distance from the camera, under the full-screen
-// orthographic load: texture coordinate 0 the corner, 1 the corner's view ray to the far plane
-// (view space, z looking forward), drawn with the vertex channels the bound pass asked for.
-void DrawFullScreenQuadAtNearPlane(const Camera& camera, const Rectf& rect, float depth, uint32_t channels);
 // Intersects rect with other in place; sizes below 0 become 0.
 void ClipRect(Rectf& rect, const Rectf& other);
 
