@@ -109,9 +109,8 @@ ReplacementPass* CreateReplacementPass(SharedRendererScene* scene)
 }
 }
 
-DepthPass::DepthPass(MemLabelId label) : GfxDeviceAsyncCommand::Arg(label), entries(label) {}
-
-DepthPass::~DepthPass()
+template<class Entry>
+ScenePassArg<Entry>::~ScenePassArg()
 {
     // The drawing jobs are done with the entries once the device returned from them; the sort
     // job's fence is reset by then, but a pass dropped before execution still waits for it.
@@ -119,6 +118,9 @@ DepthPass::~DepthPass()
     if (scene != nullptr)
         scene->Release();
 }
+
+template class ScenePassArg<DepthPassEntry>;
+template class ScenePassArg<ReplacementPassEntry>;
 
 void AddDepthPassObject(DepthPass& pass, uint32_t nodeIndex, int32_t materialIndex, const ReplacementShaderRecord& replacement, float sortValue)
 {
@@ -172,15 +174,6 @@ void RenderDepthPassForList(const dynamic_array<RenderLoopObject>& objects, Shar
         if (ListObjectInScene(object, *scene))
             AddDepthPassObject(*pass, object.nodeIndex, object.GetMaterialIndex(), replacement, object.sortDistance);
     RenderDepthPass(pass, context);
-}
-
-ReplacementPass::ReplacementPass(MemLabelId label) : GfxDeviceAsyncCommand::Arg(label), entries(label) {}
-
-ReplacementPass::~ReplacementPass()
-{
-    SyncFence(sortFence);
-    if (scene != nullptr)
-        scene->Release();
 }
 
 void AddReplacementPassObject(ReplacementPass& pass, uint32_t nodeIndex, int32_t materialIndex, const ReplacementShaderRecord& replacement,

@@ -24,36 +24,41 @@ struct ReplacementShaderRecord
     int32_t tag = 0;
 };
 
-// A filled depth pass: it holds one reference on its scene and owns its entries, which its sort
-// job orders before the drawing jobs read them. Reference counted across threads; the last holder
-// destroys it.
-class DepthPass : public GfxDeviceAsyncCommand::Arg
+// What a filled depth or replacement pass owns: one reference on its scene and its entries, which
+// its sort job orders before the drawing jobs read them, and the view they are drawn with.
+// Reference counted across threads; the last holder destroys it (waiting for the sort first).
+template<class Entry>
+class ScenePassArg : public GfxDeviceAsyncCommand::Arg
 {
 public:
-    explicit DepthPass(MemLabelId label);
-    ~DepthPass() override;
+    explicit ScenePassArg(MemLabelId label) : GfxDeviceAsyncCommand::Arg(label), entries(label) {}
+    ~ScenePassArg() override;
 
     SharedRendererScene* scene = nullptr;
-    dynamic_array<DepthPassEntry> entries;
+    dynamic_array<Entry> entries;
     JobFence sortFence;
     Matrix4x4f viewMatrix = Matrix4x4f::identity;
+};
+extern template class ScenePassArg<DepthPassEntry>;
+extern template class ScenePassArg<ReplacementPassEntry>;
+
+// A depth pass, with the quality level's shadow projection and the batching flags its job reads.
+class DepthPass : public ScenePassArg<DepthPassEntry>
+{
+public:
+    explicit DepthPass(MemLabelId label) : ScenePassArg<DepthPassEntry>(label) {}
+
     int32_t shadowProjection = 1;
     bool dynamicBatching = false;
     bool secondBatcherFlag = true;
 };
 
-// A filled replacement pass: like a depth pass, it holds one reference on its scene and owns its
-// entries, ordered by its sort job before the drawing jobs read them.
-class ReplacementPass : public GfxDeviceAsyncCommand::Arg
+// A replacement pass, with the batching flag its job reads.
+class ReplacementPass : public ScenePassArg<ReplacementPassEntry>
 {
 public:
-    explicit ReplacementPass(MemLabelId label);
-    ~ReplacementPass() override;
+    explicit ReplacementPass(MemLabelId label) : ScenePassArg<ReplacementPassEntry>(label) {}
 
-    SharedRendererScene* scene = nullptr;
-    dynamic_array<ReplacementPassEntry> entries;
-    JobFence sortFence;
-    Matrix4x4f viewMatrix = Matrix4x4f::identity;
     bool dynamicBatching = false;
 };
 
