@@ -395,6 +395,10 @@ public:
                         PerformRenderFunction& perform, PerCameraCallback callback);
     void RenderWithPerformFunction(CullResults& results, uint32_t renderFlags, PerformRenderFunction& perform);
     void SetupRenderLoopContext(CullResults& results, uint32_t renderFlags);
+    // The first camera of a stack that keeps what its final target holds: the final target's
+    // pixels under the camera's rect copied into the stack's intermediate texture, directly or
+    // through a temporary texture and a blit.
+    void CopyTargetIntoIntermediate(RenderTexture& intermediate, RenderTexture* finalTarget);
     // "OnPostRender" and the managed post-render delegates (unless flag 0x40), then the queued
     // shaders' errors.
     void FinishRender(uint32_t renderFlags);
@@ -486,6 +490,11 @@ private:
     // The world-position texture of an omni-directional stereo capture, when the keyword
     // "STEREO_CUBEMAP_RENDER_ON" is set.
     void RenderODSWorldTexture(ShaderContext& context, CullResults& results);
+    // One texture of the visible objects drawn with a replacement shader's "RenderType"
+    // sub-shaders: cleared with the colour, the matrices set, the events before and after around
+    // the draw, bound globally under name and (when not null) lastName. A null shader draws nothing.
+    void RenderWithReplacement(ShaderContext& context, CullResults& results, RenderTexture& texture, Shader* shader, const ColorRGBAf& clearColor,
+                               int beforeEvent, int afterEvent, const char* name, const char* lastName);
     void MarkProjectionDirty() { m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true; }
     void UpdateImplicitAspect() const;
     void UpdatePhysicalDerivedValues() const;

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/DepthReplacementPasses.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -193,7 +194,8 @@ void BindGlobalTexture(const char* name, const char* lastName, RenderTexture* te
 {
     ShaderPropertySheet& sheet = GetGlobalShaderContext().m_Properties;
     sheet.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make(name))), texture);
-    sheet.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make(lastName))), texture);
+    if (lastName != nullptr)
+        sheet.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make(lastName))), texture);
 }
 
 // Each renderer type with visible renderers and a will-render callback hears of them once.
@@ -246,6 +248,7 @@ bool HasShadowedDirectionalLight(const CullResults& results)
 }
 
 constexpr int kScreenSpaceShadowsBuiltinShader = 3;
+constexpr int kDepthNormalsBuiltinShader = 4;
 
 // The collector of screen-space shadows can run for the current tier: cascaded shadow maps on
 // for the tier and the collector's slot enabled, with shadows built, possible on the device and on
@@ -453,19 +456,36 @@ void Camera::SetupRenderLoopContext(CullResults& results, uint32_t)
     RenderTexture* intermediate = stack->GetCurrentTarget();
     if (intermediate == nullptr)
         return;
+    CopyTargetIntoIntermediate(*intermediate, stack->GetFinalTargetTexture());
+}
+
+void Camera::CopyTargetIntoIntermediate(RenderTexture& intermediate, RenderTexture* finalTarget)
+{
     // The first camera keeps what the final target holds under its rect: copy it into the
     // intermediate texture the stack draws into.
     const Rectf rect = RoundRectToPixels(GetScreenViewportRect());
-    RenderTexture* finalTarget = stack->GetFinalTargetTexture();
     GfxDevice& device = GetGfxDevice();
     RenderTexture::SetActive(finalTarget);
     const int targetHeight = finalTarget != nullptr ? finalTarget->GetHeight() : int(GetRenderTargetSize().y);
     int y = int(rect.y);
     if (finalTarget != nullptr && !GraphicsCaps::Instance().usesBottomLeftTextureOrigin)
         y = targetHeight - y - int(rect.height);
-    if (intermediate->GetColorSurface() != nullptr)
-        device.GrabIntoRenderTexture(intermediate->GetColorSurface(), int(rect.x), y, int(rect.width), int(rect.height));
-    RenderTexture::SetActive(intermediate);
+    // A grab copies between surfaces of one sample count only: the back buffer and a texture of
+    // another count go through a single-sampled copy of the rect and a blit.
+    if (finalTarget != nullptr && finalTarget->GetAntiAliasing() == intermediate.GetAntiAliasing())
+    {
+        if (intermediate.GetColorSurface() != nullptr)
+            device.GrabIntoRenderTexture(intermediate.GetColorSurface(), int(rect.x), y, int(rect.width), int(rect.height));
+    }
+    else if (RenderTexture* copy = GetRenderBufferManager().GetTempBuffer(std::max(int(rect.width), 1), std::max(int(rect.height), 1), 0,
+                                                                           intermediate.GetColorFormat(), 0, 0, 1, 0))
+    {
+        if (copy->GetColorSurface() != nullptr)
+            device.GrabIntoRenderTexture(copy->GetColorSurface(), int(rect.x), y, int(rect.width), int(rect.height));
+        ImageFilters::Blit(GetGlobalShaderContext(), copy, &intermediate, 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), 0);
+        GetRenderBufferManager().ReleaseTempBuffer(copy);
+    }
+    RenderTexture::SetActive(&intermediate);
     if (m_ClearFlags == kClearNothing)
         device.Clear(kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
 }
@@ -680,15 +700,22 @@ void Camera::RenderDepthTextures(CullResults& results, uint32_t)
             GetRenderBufferManager().ReleaseTempBuffer(m_DepthNormalsTexture);
         m_DepthNormalsTexture = TakeCameraTexture(*this, 0, 2, "Camera DepthNormalsTexture");
         if (m_DepthNormalsTexture != nullptr)
-        {
-            RenderTexture::SetActive(m_DepthNormalsTexture);
-            GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
-            SetupRender(context, GetRenderMatrices(), 0);
-            InvokeCommandBuffers(kCameraEventBeforeDepthNormalsTexture);
-            BindGlobalTexture("_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture", m_DepthNormalsTexture);
-            InvokeCommandBuffers(kCameraEventAfterDepthNormalsTexture);
-        }
+            RenderWithReplacement(context, results, *m_DepthNormalsTexture, GetBuiltinSlotShader(kDepthNormalsBuiltinShader),
+                                  ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), kCameraEventBeforeDepthNormalsTexture, kCameraEventAfterDepthNormalsTexture,
+                                  "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture");
     }
+}
+
+void Camera::RenderWithReplacement(ShaderContext& context, CullResults& results, RenderTexture& texture, Shader* shader, const ColorRGBAf& clearColor,
+                                   int beforeEvent, int afterEvent, const char* name, const char* lastName)
+{
+    RenderTexture::SetActive(&texture);
+    GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepthStencil, clearColor, 1.0f, 0);
+    SetupRender(context, GetRenderMatrices(), 0);
+    InvokeCommandBuffers(beforeEvent);
+    RenderReplacementPassForScene(results.GetSharedRendererScene(), shader, "RenderType", context);
+    BindGlobalTexture(name, lastName, &texture);
+    InvokeCommandBuffers(afterEvent);
 }
 
 void Camera::ReleaseTemporaryTextures()
@@ -704,7 +731,7 @@ void Camera::ReleaseTemporaryTextures()
         m_ShadowMapCache->Clear(*pool);
 }
 
-void Camera::RenderODSWorldTexture(ShaderContext& context, CullResults&)
+void Camera::RenderODSWorldTexture(ShaderContext& context, CullResults& results)
 {
     // Looked up once per camera render; without it the stock diffuse shader stands in.
     Shader* shader = ScriptMapper::LookupShader("Hidden/Internal-ODSWorldTexture");
@@ -713,21 +740,13 @@ void Camera::RenderODSWorldTexture(ShaderContext& context, CullResults&)
         ErrorStringObject("Unable to find ODSWorldTexture shader", GetInstanceID());
         shader = ScriptMapper::LookupShader("Diffuse");
     }
-    (void)shader;
     if (m_ODSWorldTexture != nullptr)
         GetRenderBufferManager().ReleaseTempBuffer(m_ODSWorldTexture);
     m_ODSWorldTexture = TakeCameraTexture(*this, 2, 11, "Camera ODSWorldTexture");
     if (m_ODSWorldTexture == nullptr)
         return;
-    // The replacement pass: cleared, the matrices set, the objects drawn with the shader's
-    // "RenderType" sub-shaders by the render loops (which draw no node yet), then bound.
-    RenderTexture::SetActive(m_ODSWorldTexture);
-    GetGfxDevice().Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
-    SetupRender(context, GetRenderMatrices(), 0);
-    InvokeCommandBuffers(kCameraEventBeforeDepthNormalsTexture);
-    GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make("_CameraODSWorldTexture"))),
-                                                     m_ODSWorldTexture);
-    InvokeCommandBuffers(kCameraEventAfterDepthNormalsTexture);
+    RenderWithReplacement(context, results, *m_ODSWorldTexture, shader, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), kCameraEventBeforeDepthNormalsTexture,
+                          kCameraEventAfterDepthNormalsTexture, "_CameraODSWorldTexture", nullptr);
 }
 
 // ---- layers and events ---------------------------------------------------------------------------

@@ -214,6 +214,15 @@ Material* GetBuiltinSlotMaterial(int type, int32_t& materialID, int requiredPass
     return material;
 }
 
+Shader* GetBuiltinSlotShader(int type)
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    const BuiltinShaderSettings& slot = settings->GetBuiltinShaderSettings(type);
+    return slot.m_Mode != 0 ? dynamic_pptr_cast<Shader>(Object::IDToPointer(slot.m_Shader.GetInstanceID())) : nullptr;
+}
+
 void GraphicsSettings::InitializeClass()
 {
     InitializeRenderManager();

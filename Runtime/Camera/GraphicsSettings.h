@@ -119,3 +119,5 @@ void GetBuiltinShaderMaterial(Shader* shader, Material*& cache, int requiredPass
 // instance ID in materialID (the material may be destroyed behind the caller's back): null while
 // the slot is off, names no shader, or names one with fewer passes than required (which logs).
 Material* GetBuiltinSlotMaterial(int type, int32_t& materialID, int requiredPassCount);
+// The shader of the built-in slot of the type number; null while the slot is off or names none.
+Shader* GetBuiltinSlotShader(int type);

@@ -567,7 +567,7 @@ void CollectShadowCasters(ShadowMapFit& fit, const RenderNodeQueue& nodes)
             SharedMaterialData* material = node.materials[slot].sharedData;
             if (material == nullptr || material->shader == nullptr)
                 continue;
-            const int subShader = FindSubShaderForReplacement(*material->shader, replacement, tag);
+            const int subShader = FindSubShaderForReplacement(material->shader, replacement, tag);
             if (subShader < 0)
                 continue;
             Shader* shader = replacement != nullptr ? replacement : material->shader;

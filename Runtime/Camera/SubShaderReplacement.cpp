@@ -1,17 +1,19 @@
 #include "Runtime/Camera/SubShaderReplacement.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
 #include "Runtime/Shaders/Tessik/ShaderTagMap.h"
 
-int FindSubShaderForReplacement(const Shader& shader, const Shader* replacementShader, int32_t replacementTag)
+int FindSubShaderForReplacement(const Shader* shader, const Shader* replacementShader, int32_t replacementTag, const SharedMaterialData* material)
 {
     if (replacementShader == nullptr)
-        return shader.GetActiveSubShaderIndex();
+        return shader != nullptr ? shader->GetActiveSubShaderIndex() : -1;
     if (replacementTag <= 0)
         return 0;
-    const Tessik::IntShader* model = shader.GetRuntimeShader();
     const ShaderTagID tag(replacementTag);
-    const ShaderTagID value = model != nullptr ? model->GetTag(tag, false) : ShaderTagID();
+    ShaderTagID value = material != nullptr ? material->FindTagOverride(tag) : ShaderTagID();
+    if (value.id == 0 && shader != nullptr && shader->GetRuntimeShader() != nullptr)
+        value = shader->GetRuntimeShader()->GetTag(tag, false);
     if (value.id == 0)
         return -1;
     return replacementShader->FindSubShaderWithTag(tag, value);

@@ -1,4 +1,6 @@
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -71,6 +73,25 @@ PerDrawStateTarget PerDrawStateTargetOf(BatchRenderer& batch)
     target.flushData = &batch;
     return target;
 }
+
+void SetDeviceLODFade(BuiltinShaderParamValues& builtins, ShaderKeywordSet& keywords, float fade)
+{
+    const int crossFade = GetShaderKeywordIndex("LOD_FADE_CROSSFADE");
+    const int slot = PerDrawBuiltinIndices::Get().lodFade;
+    if (slot >= 0)
+    {
+        const float a = std::fabs(fade);
+        const float q = std::min(std::floor(16.0f * a), 15.0f) / 16.0f;
+        builtins.vectors[slot] = Vector4f(a, q, 0.0f, 0.0f);
+        builtins.dirty = 1;
+    }
+    if (fade > 0.0f)
+        keywords.Enable(crossFade);
+    else
+        keywords.Disable(crossFade);
+}
+
+void SetOddNegativeScaleSign(BatchRenderer& batch, bool oddNegativeScale) { batch.SetWorldTransformParamsSign(oddNegativeScale ? -1.0f : 1.0f); }
 
 const PerDrawBuiltinIndices& PerDrawBuiltinIndices::Get()
 {

@@ -103,6 +103,14 @@ private:
     float m_Fade = 0.0f;
 };
 
+// The level-of-detail fade written without a cache, for jobs that bind before every draw:
+// "zelko_LODFade" = (|fade|, the 16-step quantised |fade|, 0, 0) into the built-in block, and
+// "LOD_FADE_CROSSFADE" on exactly when the fade is above 0.
+void SetDeviceLODFade(BuiltinShaderParamValues& builtins, ShaderKeywordSet& keywords, float fade);
+// The w of "zelko_WorldTransformParams" for the next draws: -1 for an object whose transform has
+// an odd negative scale, else 1.
+void SetOddNegativeScaleSign(BatchRenderer& batch, bool oddNegativeScale);
+
 // The seven vectors "zelko_SHAr" to "zelko_SHC" with "LIGHTPROBE_SH"; after Init the default set
 // (all zero but the w of "zelko_SHC", 1) with the keyword cleared.
 class SHCache

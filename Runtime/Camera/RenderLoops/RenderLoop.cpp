@@ -21,6 +21,7 @@
 namespace
 {
 constexpr int kDepthNormalsBuiltinShader = 4;
+constexpr int kQuadTopology = 2;
 constexpr uint32_t kForwardAfterDeferredRenderFlags = 128;
 
 // Puts a saved value back when the step it guards leaves, also by an exception.
@@ -186,10 +187,7 @@ void RenderDepthTexturesInLoop(RenderLoopContext& context, RenderTexture* depthT
     }
     if (depthNormalsTexture == nullptr || (camera.GetDepthTextureMode() & 2u) == 0)
         return;
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    Shader* shader = settings != nullptr ? dynamic_pptr_cast<Shader>(Object::IDToPointer(
-                                               settings->GetBuiltinShaderSettings(kDepthNormalsBuiltinShader).m_Shader.GetInstanceID()))
-                                         : nullptr;
+    Shader* shader = GetBuiltinSlotShader(kDepthNormalsBuiltinShader);
     if (shader == nullptr)
         return;
     SetColorWithCameraDepth(*depthNormalsTexture, camera);
@@ -254,4 +252,24 @@ void RenderHalosInLoop(CullResults& results, Camera& camera)
         device.SetStereoEyeMask(1 << eye);
         halos->RenderHalos(&results, context, camera.GetStereoViewMatrix(eye));
     }
+}
+
+void DrawFullScreenQuadAtNearPlane(const Camera& camera, const Rectf& rect, float depth, uint32_t channels)
+{
+    GfxDevice& device = GetGfxDevice();
+    const float farDistance = camera.GetProjectionFar();
+    const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
+    const float corners[4][2] = {{rect.x, rect.y}, {rect.x + rect.width, rect.y}, {rect.x + rect.width, rect.y + rect.height}, {rect.x, rect.y + rect.height}};
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    device.ImmediateBegin(kQuadTopology, channels);
+    for (int i = 0; i < 4; ++i)
+    {
+        Vector3f ray = worldToCamera.MultiplyPoint3(camera.ViewportToWorld(Vector3f(corners[i][0], corners[i][1], farDistance)));
+        ray.z = -ray.z;
+        device.ImmediateTexCoord(0, corners[i][0], corners[i][1], 0.0f);
+        device.ImmediateTexCoord(1, ray.x, ray.y, ray.z);
+        // The orthographic load looks down -z: the plane at the distance lies at z = -depth.
+        device.ImmediateVertex(corners[i][0], corners[i][1], -depth);
+    }
+    device.ImmediateEnd();
 }

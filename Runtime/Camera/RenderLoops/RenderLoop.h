@@ -52,6 +52,10 @@ void RenderForwardObjectsAfterDeferred(int renderingPath, RenderLoopContext& con
                                        RenderTexture* depthTexture, RenderTexture* depthNormalsTexture, const RenderLoopObjectList& objects);
 // The camera's projection (jittered or not) and view into the device; per eye in single-pass stereo.
 void LoadCameraMatricesToDevice(Camera& camera, bool jittered);
+// A quad over the rect (viewport coordinates 0-1) at the distance from the camera, under the
+// full-screen orthographic load: texture coordinate 0 the corner, 1 the corner's view ray to the
+// far plane (view space, z looking forward), drawn with the vertex channels the bound pass asked for.
+void DrawFullScreenQuadAtNearPlane(const Camera& camera, const Rectf& rect, float depth, uint32_t channels);
 // The halos once with the camera's view, or per eye with the eye mask in single-pass stereo;
 // nothing without halos or with a replacement shader.
 void RenderHalosInLoop(CullResults& results, Camera& camera);

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderReplacement.h"
+#include "Runtime/Camera/SubShaderReplacement.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Transform/Transform.h"
 #include <cmath>
@@ -166,7 +167,7 @@ void BuildObjectListsInMode(RenderLoopContext& context, const CullResults& resul
             int subShader = -1;
             if (replacement != nullptr)
             {
-                subShader = FindReplacementSubShader(materialShader, replacement, results.replacementTag, *material);
+                subShader = FindSubShaderForReplacement(materialShader, replacement, results.replacementTag, material);
                 if (subShader < 0)
                     continue;
             }

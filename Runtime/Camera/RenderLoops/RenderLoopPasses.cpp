@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/DepthReplacementPasses.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
 
 namespace
@@ -54,13 +55,8 @@ void RenderLegacyDeferredLighting(RenderLoopContext& context, const RenderLoopOb
     RenderDeferredPathStandIn(kRenderLoopStepLegacyDeferredLighting, context, opaque, handBack);
 }
 
-void RenderMotionVectors(RenderLoopContext&)
-{
-    NotifyRenderLoopStep(kRenderLoopStepMotionVectors, 0);
-}
-
-void RenderDepthPassInLoop(const RenderLoopObjectList& objects, SharedRendererScene*, Shader* replacementShader, int32_t replacementTag,
-                           bool noBatching, ShaderContext&)
+void RenderDepthPassInLoop(const RenderLoopObjectList& objects, SharedRendererScene* scene, Shader* replacementShader, int32_t replacementTag,
+                           bool noBatching, ShaderContext& context)
 {
     if (objects.empty())
         return;
@@ -71,10 +67,11 @@ void RenderDepthPassInLoop(const RenderLoopObjectList& objects, SharedRendererSc
     step.objects = &objects;
     step.shader = replacementShader;
     NotifyRenderLoopStep(step);
+    RenderDepthPassForList(objects, scene, ReplacementShaderRecord{replacementShader, replacementTag}, noBatching, context);
 }
 
-void RenderReplacementPassInLoop(const RenderLoopObjectList& objects, SharedRendererScene*, Shader* replacementShader, int32_t replacementTag,
-                                 ShaderContext&)
+void RenderReplacementPassInLoop(const RenderLoopObjectList& objects, SharedRendererScene* scene, Shader* replacementShader, int32_t replacementTag,
+                                 ShaderContext& context)
 {
     RenderLoopStep step;
     step.kind = kRenderLoopStepReplacementPass;
@@ -82,4 +79,5 @@ void RenderReplacementPassInLoop(const RenderLoopObjectList& objects, SharedRend
     step.objects = &objects;
     step.shader = replacementShader;
     NotifyRenderLoopStep(step);
+    RenderReplacementPassForList(objects, scene, ReplacementShaderRecord{replacementShader, replacementTag}, context);
 }

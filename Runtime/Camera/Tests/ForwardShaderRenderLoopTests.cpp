@@ -8,15 +8,19 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/AmbientAndLightmapState.h"
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/CameraStackRenderingState.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ForwardLights.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/DepthReplacementPasses.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/PerDrawStateCaches.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopContext.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPasses.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/ShadowCulling.h"
@@ -134,6 +138,9 @@ struct LoggedDraw
     // The light shadow values in the built-ins.
     Matrix4x4f worldToShadow;
     Vector4f lightPositionRange;
+    // The level-of-detail fade and the winding sign in the built-ins.
+    Vector4f lodFade;
+    float windingSign;
 };
 ForwardRecordingDevice* s_Device = nullptr;
 std::vector<LoggedDraw>* s_Draws = nullptr;
@@ -154,7 +161,8 @@ void LogDraw(const RenderNode*, int nodeIndex, uint32_t, int subMeshIndex)
     s_Draws->push_back(LoggedDraw{nodeIndex, subMeshIndex, s_Device->boundShader, s_Device->boundPass, s_Device->binds,
                                   s_Device->IsScissorEnabled(), s_Device->GetScissorRect(), builtins.vectors[kBuiltinVecWorldSpaceLightPos0],
                                   builtins.vectors[kBuiltinVecMainLightColor0], builtins.matrices[kWorldToShadow],
-                                  builtins.vectors[kPositionRange]});
+                                  builtins.vectors[kPositionRange], builtins.vectors[PerDrawBuiltinIndices::Get().lodFade],
+                                  builtins.vectors[PerDrawBuiltinIndices::Get().worldTransformParams].w});
 }
 
 // A projector node's draw that leaves other light values and another viewport on the device.
@@ -229,8 +237,8 @@ protected:
         s_Draws = nullptr;
     }
 
-    // One subshader per entry, each with its passes.
-    Shader* MakeShader(const char* name, const std::vector<std::vector<PassSpec>>& subShaders)
+    // One subshader per entry, each with its passes and its "RenderType" value ("" or none: no tag).
+    Shader* MakeShader(const char* name, const std::vector<std::vector<PassSpec>>& subShaders, const std::vector<const char*>& renderTypes = {})
     {
         Shader* shader = CreateObject<Shader>();
         shader->SetName(name);
@@ -245,6 +253,9 @@ protected:
         for (const std::vector<PassSpec>& passes : subShaders)
         {
             SerializedSubShader sub;
+            const size_t index = form.m_SubShaders.size();
+            if (index < renderTypes.size() && renderTypes[index][0] != 0)
+                sub.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID(renderTypes[index]);
             for (const PassSpec& spec : passes)
             {
                 SerializedPass pass = plain;
@@ -399,6 +410,295 @@ TEST_F(ForwardLoopTest, TheDepthPassDrawsTheCasterPassesOfDrawnOpaqueObjectsInKe
     RenderDepthPassForScene(empty, ReplacementShaderRecord(), false, GetGlobalShaderContext());
     EXPECT_EQ(m_Device.GetAsyncPasses().size(), passes);
     empty->Release();
+}
+
+// The replacement pass draws every material whose "RenderType" value (the material's override
+// first) names a subshader of the replacement shader, shadows-only nodes too and without a queue
+// test, once per pass of that subshader in pass order, each draw with its node's fade and winding.
+TEST_F(ForwardLoopTest, TheReplacementPassDrawsEveryPassOfTheSubShaderOfTheTagValue)
+{
+    Shader* opaque = MakeShader("Test/Opaque", {{{"FORWARDBASE"}}}, {"Opaque"});
+    Shader* transparent = MakeShader("Test/Transparent", {{{"FORWARDBASE"}}}, {"Transparent"});
+    Shader* untagged = MakeShader("Test/Untagged", {{{"FORWARDBASE"}}});
+    Shader* replacement = MakeShader("Test/Normals", {{{""}}, {{""}, {""}}}, {"Transparent", "Opaque"});
+    SharedMaterialData* overridden = MakeMaterial(opaque);
+    overridden->SetTagOverride(GetShaderTagID("RenderType"), GetShaderTagID("Transparent"));
+    AddNode(MakeMaterial(opaque), 3000, 5.0f);
+    AddNode(MakeMaterial(transparent), -1, 1.0f);
+    AddNode(MakeMaterial(untagged), -1, 1.5f);
+    AddNode(MakeMaterial(opaque), -1, 2.0f);
+    m_Scene->renderNodes.GetNode(3).rendererFlags = 3u << 6;
+    m_Scene->renderNodes.GetNode(3).lodFade = 0.5f;
+    m_Scene->renderNodes.GetNode(3).transformType = 4;
+    AddNode(overridden, -1, 4.0f);
+
+    GetRenderManager().SetCurrentCamera(m_Camera);
+    RenderReplacementPassForScene(m_Scene, replacement, "RenderType", GetGlobalShaderContext());
+    GetRenderManager().SetCurrentCamera(nullptr);
+
+    // Subshader 0 entries first (the key's top bits), nearer first within one.
+    EXPECT_EQ(DrawsOf(replacement), (std::vector<std::string>{"1:0", "4:0", "3:0", "3:1", "0:0", "0:1"}));
+    ASSERT_EQ(m_Draws.size(), 6u);
+    EXPECT_EQ(m_Draws[2].lodFade.x, 0.5f);
+    EXPECT_EQ(m_Draws[2].lodFade.y, 0.5f);
+    EXPECT_EQ(m_Draws[2].windingSign, -1.0f);
+    EXPECT_EQ(m_Draws[4].lodFade.x, 0.0f);
+    EXPECT_EQ(m_Draws[4].windingSign, 1.0f);
+    EXPECT_LT(m_Draws[2].binds, m_Draws[3].binds) << "each pass bound for its draw";
+
+    // Without a replacement shader, and for a scene without nodes, no pass is made.
+    const size_t passes = m_Device.GetAsyncPasses().size();
+    RenderReplacementPassForScene(m_Scene, nullptr, "RenderType", GetGlobalShaderContext());
+    SharedRendererScene* empty = ZELKO_NEW(SharedRendererScene, kMemTempJobAlloc)(kMemTempJobAlloc);
+    RenderReplacementPassForScene(empty, replacement, "RenderType", GetGlobalShaderContext());
+    empty->Release();
+    EXPECT_EQ(m_Device.GetAsyncPasses().size(), passes);
+}
+
+// The passes' entries are split over min(device limit, entries / 256 + 1) jobs, never fewer than
+// one, the last job taking the rest.
+TEST(DepthOrReplacementPassSplit, TheEntriesAreDividedOverAtLeastOneJob)
+{
+    struct Case
+    {
+        int32_t entries;
+        int32_t limit;
+        std::vector<std::pair<int32_t, int32_t>> ranges;
+    };
+    const Case cases[] = {
+        {300, 2, {{0, 150}, {150, 150}}},
+        {301, 2, {{0, 150}, {150, 151}}},
+        {300, 1, {{0, 300}}},
+        {300, 0, {{0, 300}}},
+        {300, -2, {{0, 300}}},
+        {255, 4, {{0, 255}}},
+        {1000, 8, {{0, 250}, {250, 250}, {500, 250}, {750, 250}}},
+        {0, 2, {{0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<int32_t> firsts(kMemTempAlloc), counts(kMemTempAlloc);
+        const int32_t jobs = SplitPassEntries(c.entries, c.limit, firsts, counts);
+        const std::string at = std::to_string(c.entries) + " entries, limit " + std::to_string(c.limit);
+        ASSERT_EQ(size_t(jobs), c.ranges.size()) << at;
+        for (size_t i = 0; i < c.ranges.size(); ++i)
+        {
+            EXPECT_EQ(firsts[i], c.ranges[i].first) << at << " job " << i;
+            EXPECT_EQ(counts[i], c.ranges[i].second) << at << " job " << i;
+        }
+    }
+}
+
+// 300 entries on a device allowing two jobs draw in two jobs, on one answering none in one; every
+// entry is drawn either way.
+TEST_F(ForwardLoopTest, ThreeHundredEntriesDrawInTheJobsTheDeviceAllows)
+{
+    Shader* caster = MakeShader("Test/Caster", {{{"FORWARDBASE"}, {"SHADOWCASTER"}}}, {"Opaque"});
+    Shader* replacement = MakeShader("Test/Normals", {{{""}}}, {"Opaque"});
+    SharedMaterialData* material = MakeMaterial(caster);
+    for (int i = 0; i < 300; ++i)
+        AddNode(material, -1, 1.0f + float(i));
+    for (int answer : {2, 0})
+    {
+        SCOPED_TRACE(answer);
+        m_Device.jobAnswer = answer;
+        for (bool depth : {true, false})
+        {
+            m_Draws.clear();
+            const size_t before = m_Device.GetAsyncPasses().size();
+            if (depth)
+                RenderDepthPassForScene(m_Scene, ReplacementShaderRecord(), false, GetGlobalShaderContext());
+            else
+                RenderReplacementPassForScene(m_Scene, replacement, "RenderType", GetGlobalShaderContext());
+            ASSERT_EQ(m_Device.GetAsyncPasses().size(), before + 1);
+            EXPECT_EQ(m_Device.GetAsyncPasses().back().jobCount, answer == 2 ? 2 : 1) << (depth ? "depth" : "replacement");
+            EXPECT_EQ(m_Draws.size(), 300u) << (depth ? "depth" : "replacement");
+        }
+    }
+}
+
+// Inside the loop the passes take a list's objects at their sort distances: the depth pass still
+// leaves out queues above 2500 (also under a replacement subshader) and the replacement pass
+// draws the shadows-only node the list holds.
+TEST_F(ForwardLoopTest, TheInLoopPassesDrawTheListAtItsSortDistances)
+{
+    Shader* caster = MakeShader("Test/Caster", {{{"FORWARDBASE"}, {"SHADOWCASTER"}}}, {"Opaque"});
+    Shader* replacement = MakeShader("Test/Replacement", {{{"SHADOWCASTER"}}}, {"Opaque"});
+    AddNode(MakeMaterial(caster), -1, 1.0f);
+    AddNode(MakeMaterial(caster), 2501, 1.0f);
+    AddNode(MakeMaterial(caster), -1, 1.0f);
+    m_Scene->renderNodes.GetNode(2).rendererFlags = 3u << 6;
+    dynamic_array<RenderLoopObject> objects(kMemTempAlloc);
+    for (uint32_t node : {0u, 1u, 2u})
+    {
+        RenderLoopObject object = {};
+        object.nodeIndex = node;
+        object.SetMaterialIndex(0);
+        // Farther in the list's order for the lower nodes: node 2 draws first.
+        object.sortDistance = -10.0f + float(node) * 4.0f;
+        objects.push_back(object);
+    }
+    const int32_t renderType = GetShaderTagID("RenderType").id;
+    RenderDepthPassInLoop(objects, m_Scene, nullptr, 0, false, GetGlobalShaderContext());
+    EXPECT_EQ(DrawsOf(caster), (std::vector<std::string>{"2:1", "0:1"}));
+    m_Draws.clear();
+    RenderDepthPassInLoop(objects, m_Scene, replacement, renderType, false, GetGlobalShaderContext());
+    EXPECT_EQ(DrawsOf(replacement), (std::vector<std::string>{"2:0", "0:0"})) << "queue 2501 stays out under a replacement";
+    m_Draws.clear();
+    RenderReplacementPassInLoop(objects, m_Scene, replacement, renderType, GetGlobalShaderContext());
+    EXPECT_EQ(DrawsOf(replacement), (std::vector<std::string>{"2:0", "1:0", "0:0"}));
+}
+
+// The motion-vector entries are cut into runs of max(128, entries / workers + 1).
+TEST(MotionVectorSplit, EntriesRunOverTheWorkersInRunsOfAtLeast128)
+{
+    struct Case
+    {
+        int32_t entries;
+        int32_t workers;
+        std::vector<int32_t> firsts;
+    };
+    const Case cases[] = {
+        {300, 2, {0, 151}},
+        {300, 1, {0}},
+        {100, 4, {0}},
+        {0, 4, {0}},
+        {1000, 4, {0, 251, 502, 753}},
+        {300, 0, {0}},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<int32_t> firsts(kMemTempAlloc);
+        const int32_t jobs = SplitMotionVectorEntries(c.entries, c.workers, firsts);
+        EXPECT_EQ(std::vector<int32_t>(firsts.begin(), firsts.end()), c.firsts) << c.entries << " entries, " << c.workers << " workers";
+        EXPECT_EQ(size_t(jobs), c.firsts.size());
+    }
+}
+
+// A camera asking for depth and motion vectors: the camera's motion quad with pass 2 (the texture
+// has its own depth: the camera draws to the back buffer), then the objects that moved by more
+// than 0.00001 in an element, force motion (mode 2) or have last-position data, the object whose
+// shader has its own motion-vector pass with that pass; mode 0 never. The texture is published and
+// the camera keeps its non-jittered view-projection. Without the slot's shader, or with one of
+// two passes, nothing is drawn and the matrices stay.
+class MotionVectorLoopTest : public ForwardLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        ForwardLoopTest::SetUp();
+        m_Hidden = MakeShader("Test/Motion", {{{"ALWAYS"}, {"ALWAYS"}, {"ALWAYS"}, {"MOTIONVECTORS"}}});
+        SetSlot(m_Hidden);
+        m_Camera->SetDepthTextureMode(5);
+        GetRenderManager().SetCurrentCameraStack(&m_Stack);
+        // The stack's textures of size -1 take the current camera's.
+        GetRenderManager().SetCurrentCamera(m_Camera);
+    }
+    void TearDown() override
+    {
+        GetRenderManager().SetCurrentCamera(nullptr);
+        GetRenderManager().SetCurrentCameraStack(nullptr);
+        m_Stack.ReleaseTextures();
+        SetSlot(nullptr);
+        ForwardLoopTest::TearDown();
+    }
+    void SetSlot(Shader* shader)
+    {
+        BuiltinShaderSettings slot;
+        slot.m_Mode = 1;
+        slot.m_Shader = PPtr<Shader>(shader != nullptr ? shader->GetInstanceID() : 0);
+        GetGraphicsSettingsPtr()->SetBuiltinShaderSettings(5, slot);
+    }
+    // A node in the motion mode whose world matrix moved by change in its translation's x.
+    void AddMovingNode(SharedMaterialData* material, uint32_t mode, float change, bool lastPosition = false)
+    {
+        AddNode(material, -1, 1.0f);
+        RenderNode& node = m_Scene->renderNodes.GetNode(m_Scene->renderNodes.GetSize() - 1);
+        node.worldMatrix = Matrix4x4f::identity;
+        node.previousWorldMatrix = Matrix4x4f::identity;
+        node.worldMatrix.Get(0, 3) = change;
+        node.rendererFlags = (mode << BaseRenderer::kMotionVectorsShift) | (lastPosition ? 1u << 9 : 0u);
+    }
+    void Render()
+    {
+        CreateRenderLoopContext(*m_Camera, m_Scene, m_Camera->GetRenderLoop().context);
+        RenderLoopContext& context = *m_Camera->GetRenderLoop().context;
+        context.opaque.resize_uninitialized(0);
+        for (int32_t i = 0; i < m_Scene->renderNodes.GetSize(); ++i)
+        {
+            RenderLoopObject object = {};
+            object.shader = m_Scene->renderNodes.GetNode(i).materials[0].sharedData->shader;
+            object.nodeIndex = uint32_t(i);
+            object.SetMaterialIndex(0);
+            object.renderQueue = 2000;
+            context.opaque.push_back(object);
+        }
+        RenderMotionVectors(context);
+    }
+
+    CameraStackRenderingState m_Stack;
+    Shader* m_Hidden = nullptr;
+};
+
+TEST_F(MotionVectorLoopTest, TheCameraAndTheMovingObjectsDrawIntoThePublishedTexture)
+{
+    Shader* plain = MakeShader("Test/Plain", {{{"FORWARDBASE"}}});
+    Shader* own = MakeShader("Test/Own motion", {{{"FORWARDBASE"}, {"MOTIONVECTORS"}}});
+    SharedMaterialData* material = MakeMaterial(plain);
+    AddMovingNode(material, 0, 1.0f);
+    AddMovingNode(material, 1, 0.00002f);
+    AddMovingNode(material, 1, 0.00001f);
+    AddMovingNode(material, 2, 0.0f);
+    AddMovingNode(material, 1, 0.0f, true);
+    AddMovingNode(MakeMaterial(own), 1, 0.0f);
+    const Matrix4x4f marker = Matrix4x4f::identity;
+    m_Camera->SetViewProjection(marker);
+    GetGlobalShaderContext().m_Properties.SetTexture(TexturePropertyName(FastPropertyName(FastPropertyName::Make("_CameraMotionVectorsTexture"))),
+                                                     nullptr);
+    m_Device.ClearRecords();
+    Render();
+
+    EXPECT_EQ(m_Device.CountCalls("ImmediateEnd"), 1) << "the camera's motion quad";
+    EXPECT_EQ(DrawsOf(m_Hidden), (std::vector<std::string>{"1:3", "3:3", "4:3"}));
+    EXPECT_EQ(DrawsOf(own), (std::vector<std::string>{"5:1"}));
+    const Matrix4x4f expected = GetNonJitteredViewProjection(*m_Camera, 2);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(m_Camera->GetCurrentViewProjection().GetPtr()[i], expected.GetPtr()[i]) << i;
+    RenderTexture* texture = m_Stack.GetBuiltinTexture(15);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetColorFormat(), 13);
+    EXPECT_NE(texture->GetDepthSurface(), nullptr) << "a back-buffer camera gives the texture a depth of its own";
+    const Tessik::TextureBinding* bound = GetGlobalShaderContext().m_Properties.FindTextureBinding(
+        FastPropertyName(FastPropertyName::Make("_CameraMotionVectorsTexture")));
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->textureID, uint32_t(texture->GetTextureID()));
+}
+
+TEST_F(MotionVectorLoopTest, WithoutAUsableShaderNothingIsDrawnAndTheMatricesStay)
+{
+    AddMovingNode(MakeMaterial(MakeShader("Test/Plain", {{{"FORWARDBASE"}}})), 1, 1.0f);
+    Shader* twoPasses = MakeShader("Test/Two passes", {{{"ALWAYS"}, {"MOTIONVECTORS"}}});
+    Matrix4x4f marker;
+    marker.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    for (Shader* shader : {static_cast<Shader*>(nullptr), twoPasses})
+    {
+        SCOPED_TRACE(shader != nullptr ? "two passes" : "no shader");
+        SetSlot(shader);
+        m_Camera->SetViewProjection(marker);
+        m_Device.ClearRecords();
+        m_Draws.clear();
+        Render();
+        EXPECT_TRUE(m_Draws.empty());
+        EXPECT_EQ(m_Device.CountCalls("ImmediateEnd"), 0);
+        EXPECT_EQ(m_Camera->GetCurrentViewProjection().Get(0, 3), 1.0f);
+        EXPECT_EQ(m_Stack.GetBuiltinTexture(15), nullptr);
+    }
+    // Depth without motion vectors asks for nothing either.
+    SetSlot(m_Hidden);
+    m_Camera->SetDepthTextureMode(1);
+    Render();
+    EXPECT_TRUE(m_Draws.empty());
+    EXPECT_EQ(m_Camera->GetCurrentViewProjection().Get(0, 3), 1.0f);
 }
 
 // Subshader 0 lit forward, subshader 1 vertex lit; each with a pass that always draws.

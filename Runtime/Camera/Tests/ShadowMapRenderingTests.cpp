@@ -669,7 +669,7 @@ TEST_F(ShadowCasterCollectionTest, AReplacementShaderChoosesTheSubShaderByTheTag
         {"a value the replacement lacks", replacement, opaque, renderType, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FindSubShaderForReplacement(*c.shader, c.replacement, c.tag), c.expected) << c.what;
+        EXPECT_EQ(FindSubShaderForReplacement(c.shader, c.replacement, c.tag), c.expected) << c.what;
 
     AddNode({MakeMaterial(opaque)}, 0.0f);
     AddNode({MakeMaterial(untagged)}, 1.0f);
