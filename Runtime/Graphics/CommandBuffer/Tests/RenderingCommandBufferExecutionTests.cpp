@@ -419,16 +419,7 @@ struct CommandBufferScene
             usage = 0xFFFFFFFFu;
         device.SetBackBufferSize(640, 480);
         CreateRenderTextureRegistry();
-        mesh = Mesh::CreateFromScript(nullptr);
-        Vector3f positions[18];
-        for (int i = 0; i < 18; ++i)
-            positions[i] = Vector3f(float(i % 3), float(i / 3), 0.0f);
-        SetMeshVertices(*mesh, positions, 18);
-        for (uint32_t i = 0; i < 6; ++i)
-        {
-            const uint32_t triangle[] = {3 * i, 3 * i + 1, 3 * i + 2};
-            SetMeshTriangles(*mesh, i, triangle, 3);
-        }
+        mesh = MakeOneTriangleSubMeshesMesh(6);
         mesh->RecalculateBounds();
         GetMessageDispatchTable().Build();
         object = CreateGameObject("drawn", true, "Transform", "MeshFilter", nullptr);

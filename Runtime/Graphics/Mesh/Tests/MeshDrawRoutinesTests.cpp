@@ -10,22 +10,6 @@
 
 namespace
 {
-// Three one-triangle sub-meshes; sub-mesh i's indices start at byte 6i.
-Mesh* MakeThreeSubMeshes()
-{
-    Mesh* mesh = Mesh::CreateFromScript(nullptr);
-    Vector3f positions[9];
-    for (int i = 0; i < 9; ++i)
-        positions[i] = Vector3f(float(i % 3), float(i / 3), 0.0f);
-    SetMeshVertices(*mesh, positions, 9);
-    for (uint32_t i = 0; i < 3; ++i)
-    {
-        const uint32_t triangle[] = {3 * i, 3 * i + 1, 3 * i + 2};
-        SetMeshTriangles(*mesh, i, triangle, 3);
-    }
-    return mesh;
-}
-
 struct MeshDrawRoutinesScope
 {
     GraphicsCapsScope caps;
@@ -37,7 +21,7 @@ struct MeshDrawRoutinesScope
 TEST(MeshDrawRoutines, ASubMeshIndexIsClampedAndAMeshWithoutSubMeshesDrawsNothing)
 {
     MeshDrawRoutinesScope s;
-    Mesh* mesh = MakeThreeSubMeshes();
+    Mesh* mesh = MakeOneTriangleSubMeshesMesh(3);
     struct Case
     {
         int subMesh;
@@ -70,7 +54,7 @@ TEST(MeshDrawRoutines, ASubMeshIndexIsClampedAndAMeshWithoutSubMeshesDrawsNothin
 TEST(MeshDrawRoutines, AllSubMeshesDrawUnderTheMatrixAndTheWorldMatrixComesBack)
 {
     MeshDrawRoutinesScope s;
-    Mesh* mesh = MakeThreeSubMeshes();
+    Mesh* mesh = MakeOneTriangleSubMeshesMesh(3);
     Matrix4x4f before;
     before.SetTranslate(Vector3f(1, 2, 3));
     s.device.SetWorldMatrix(before);
