@@ -28,14 +28,14 @@ void IntermediateRendererManager::ClearIntermediateRenderers(int32_t cameraInsta
         return;
     auto found = sets->find(cameraInstanceID);
     if (found != sets->end())
-        found->second->Clear(size_t(start < 0 ? 0 : start));
+        found->second->Resize(size_t(start < 0 ? 0 : start));
 }
 
 void IntermediateRendererManager::ClearAllIntermediateRenderers()
 {
     if (IntermediateRendererSets* sets = s_Sets.Get())
         for (auto& entry : *sets)
-            entry.second->Clear(0);
+            entry.second->Resize(0);
 }
 
 void IntermediateRendererManager::RemoveCameraEntry(int32_t cameraInstanceID)

@@ -1,16 +1,20 @@
 #include "Runtime/Camera/IntermediateRenderers.h"
-#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Camera/BaseRenderer.h"
 
-void IntermediateRenderers::Clear(size_t start)
+void IntermediateRenderers::Resize(size_t count)
 {
-    for (size_t i = start; i < nodes.size(); ++i)
+    for (size_t i = count; i < nodes.size(); ++i)
     {
         BaseRenderer* renderer = nodes[i].renderer;
         nodes[i].renderer = nullptr;
         delete renderer;
     }
-    if (start < nodes.size())
-        nodes.resize_uninitialized(start);
-    if (start < bounds.size())
-        bounds.resize_uninitialized(start);
+    nodes.resize_initialized(count, SceneNode());
+    bounds.resize_initialized(count, AABB());
+}
+
+SceneNode& IntermediateRenderers::AddNode()
+{
+    bounds.push_back(AABB());
+    return nodes.emplace_back();
 }

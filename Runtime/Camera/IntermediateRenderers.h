@@ -14,12 +14,16 @@ struct IntermediateRenderers
     int32_t counter = 0;
 
     explicit IntermediateRenderers(MemLabelId label = kMemDynamicArray) : nodes(label), bounds(label) {}
-    ~IntermediateRenderers() { Clear(0); }
+    ~IntermediateRenderers() { Resize(0); }
     IntermediateRenderers(const IntermediateRenderers&) = delete;
     IntermediateRenderers& operator=(const IntermediateRenderers&) = delete;
 
-    // Releases every renderer from index start on through its deleting destructor and cuts both
-    // arrays to start entries.
-    void Clear(size_t start);
+    // Releases every renderer from index count on through its deleting destructor (a pooled one
+    // goes back to its pool) and sets both arrays to count entries, new ones empty.
+    void Resize(size_t count);
+    // Appends an empty node (no renderer, default flags) and an empty box for the caller to fill.
+    SceneNode& AddNode();
     int GetCount() const { return int(nodes.size()); }
+    const dynamic_array<SceneNode>& GetNodes() const { return nodes; }
+    const dynamic_array<AABB>& GetBounds() const { return bounds; }
 };

@@ -251,7 +251,7 @@ void RendererScene::DestroyAllNodes()
     m_TransformStamps.clear_dealloc();
     m_PendingAdds.clear_dealloc();
     m_PendingRemovals.clear_dealloc();
-    m_ImmediateRenderers.Clear(0);
+    m_ImmediateRenderers.Resize(0);
     CheckRendererScene(*this);
 }
 

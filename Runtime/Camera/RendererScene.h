@@ -57,7 +57,7 @@ public:
     void ApplyPendingAddRemove();
     // ApplyPendingAddRemove, then the static section's rebuild when one was asked for.
     void Update();
-    void ClearImmediateRenderers() { m_ImmediateRenderers.Clear(0); }
+    void ClearImmediateRenderers() { m_ImmediateRenderers.Resize(0); }
     // Removes every node (each renderer's handle back to -1) and empties both pending lists and
     // the immediate list.
     void DestroyAllNodes();

@@ -281,11 +281,16 @@ void AsyncReadbackRequest::SetCompletionCallback(ScriptingObjectPtr delegate)
 
 void AsyncReadbackRequest::InvokeCallback(ScriptingObjectPtr delegate)
 {
+    InvokeCompletionCallback(delegate, m_Handle);
+}
+
+void AsyncReadbackRequest::InvokeCompletionCallback(ScriptingObjectPtr delegate, const AsyncReadbackRequestHandle& value)
+{
     if (delegate == nullptr)
         return;
     // A managed exception is logged by the invocation and goes no further.
     ScriptingInvocation invocation(delegate, "Invoke");
-    AsyncReadbackRequestHandle handle = m_Handle;
+    AsyncReadbackRequestHandle handle = value;
     invocation.AddStruct(&handle);
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);

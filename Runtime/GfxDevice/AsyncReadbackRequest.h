@@ -81,6 +81,8 @@ public:
     // invokes it at once with the handle.
     void SetCompletionCallback(ScriptingObjectPtr delegate);
     void SetHandle(const AsyncReadbackRequestHandle& handle) { m_Handle = handle; }
+    // Calls a managed completion callback's "Invoke" with the handle; what it throws is logged.
+    static void InvokeCompletionCallback(ScriptingObjectPtr delegate, const AsyncReadbackRequestHandle& handle);
 
     int32_t GetStatus() const { return m_Data != nullptr ? m_Data->status : kAsyncReadbackError; }
     bool HasDeviceData() const { return m_Data != nullptr; }

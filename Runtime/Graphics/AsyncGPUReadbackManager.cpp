@@ -175,6 +175,9 @@ void AsyncGPUReadbackManager::SetCompletionCallback(const AsyncGPUReadbackReques
 {
     if (AsyncReadbackRequest* request = GetRequest(value))
         request->SetCompletionCallback(delegate);
+    else
+        // A refused or stale request will never finish: its callback learns so at once.
+        AsyncReadbackRequest::InvokeCompletionCallback(delegate, AsyncReadbackRequestHandle{value.node, int32_t(value.version)});
 }
 
 namespace

@@ -51,7 +51,8 @@ public:
     // The request of a current value; null for a stale or null value.
     AsyncReadbackRequest* GetRequest(const AsyncGPUReadbackRequest& value) const;
     bool IsCurrent(const AsyncGPUReadbackRequest& value) const { return GetRequest(value) != nullptr; }
-    // Keeps or invokes the managed callback of a current request (see AsyncReadbackRequest).
+    // Keeps or invokes the managed callback of a current request (see AsyncReadbackRequest); a
+    // stale or null value invokes it at once with that value.
     void SetCompletionCallback(const AsyncGPUReadbackRequest& value, ScriptingObjectPtr delegate);
 
     int GetActiveCount() const { return CountList(m_Active); }

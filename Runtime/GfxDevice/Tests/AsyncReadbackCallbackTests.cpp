@@ -8,6 +8,7 @@
 #include "Platform/ManagedRuntime/ManagedException.h"
 #include "Runtime/GfxDevice/AsyncReadbackRequest.h"
 #include "Runtime/GfxDevice/Tests/ReadbackGfxDevice.h"
+#include "Runtime/Graphics/AsyncGPUReadbackManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
@@ -104,4 +105,23 @@ TEST(AsyncReadbackRequest, TheManagedCallbackIsInvokedOnceWithTheRequestValueAnd
     pending.Reset();
     refused.Reset();
     device.DeleteBuffer(buffer);
+}
+
+TEST(AsyncReadbackRequest, TheManagerCallsARefusedRequestsCallbackAtOnce)
+{
+    using ReadbackCallbackTests::Callback;
+    Callback::s_Calls.clear();
+    Callback::s_Throws = false;
+    AsyncGPUReadbackManager* manager = AsyncGPUReadbackManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    GraphicsCapsScope caps;
+    ReadbackGfxDevice device;
+    GfxDeviceScope scope(device);
+    // No source: refused, so the value names no request and no update would ever call back.
+    const AsyncGPUReadbackRequest refused = manager->RequestBuffer(nullptr, 8, 0);
+    ASSERT_FALSE(manager->IsCurrent(refused));
+    manager->SetCompletionCallback(refused, NewScriptingObject(&Callback::s_ManagedClass));
+    ASSERT_EQ(Callback::s_Calls.size(), 1u);
+    EXPECT_EQ(Callback::s_Calls[0].node, nullptr);
+    manager->ReleaseAll();
 }

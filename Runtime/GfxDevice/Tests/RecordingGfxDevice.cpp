@@ -1195,6 +1195,18 @@ void RecordingGfxDevice::SetRandomWriteTargetTexture(int index, TextureID textur
     Record("SetRandomWriteTargetTexture", Args(index, texture));
 }
 
+void RecordingGfxDevice::SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer)
+{
+    Record("SetRandomWriteTargetBuffer", Args(index, buffer != nullptr ? buffer->desc.id : 0u));
+}
+
+void RecordingGfxDevice::UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data)
+{
+    Record("UpdateTextureByPluginCallback", Args(texture, eventID));
+    if (callback != nullptr)
+        reinterpret_cast<GfxPluginCallback>(callback)(eventID, data);
+}
+
 void RecordingGfxDevice::SetBackBufferSize(int width, int height)
 {
     RenderSurfaceBase color = {};

@@ -212,6 +212,10 @@ public:
     void WaitOnGPUFence(GfxGPUFence* fence, int stage) override;
     void SelectComputeQueue(int queueType) override;
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    // Records the slot and the buffer's id (0 for none).
+    void SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer) override;
+    // Records the texture and event, then hands the plug-in the event and data once.
+    void UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data) override;
     // Single-sampled back-buffer colour and depth surfaces of the size.
     void SetBackBufferSize(int width, int height);
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -128,6 +129,10 @@ inline size_t AlignRenderCommandOffset(size_t end)
     return (end + 3) & ~size_t(3);
 }
 
+// Scale kind of a matrix: 0 when every axis is of unit length, 1 for a uniform scale, else 2
+// (squared lengths compared within 1e-5).
+uint32_t ComputeTransformType(const Matrix4x4f& matrix);
+
 // One renderer or mesh a draw command draws: the renderer (0 for a mesh draw), the mesh, the
 // material's index in the buffer's material references and the flags (bit 0: an instanced draw).
 struct RenderCommandDrawRecord
@@ -166,6 +171,7 @@ public:
     const dynamic_array<PPtr<RenderTexture> >& GetRenderTextureRefs() const { return m_RenderTextureRefs; }
     const dynamic_array<GpuFence*>& GetFences() const { return m_Fences; }
     size_t GetManagedHandleCount() const { return m_ManagedHandles.size(); }
+    const dynamic_array<ScriptingGCHandle>& GetManagedHandles() const { return m_ManagedHandles; }
 
 private:
     // The tests' stream writer appends commands and references.

@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/GfxDevice/InstancedDraws.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/Graphics/AsyncGPUReadbackManager.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/CopyTexture.h"
@@ -29,6 +30,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Memory/PageAllocator.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -201,10 +203,9 @@ bool CommandBufferExecutionNode(const CommandBufferState& state, uint32_t id, in
     node = state.GetNodeIndex(size_t(record));
     return true;
 }
+} // namespace
 
-// Scale kind of a matrix: 0 when every axis is of unit length, 1 for a uniform scale, else 2
-// (squared lengths compared within the tolerance).
-uint32_t CommandBufferExecutionTransformType(const Matrix4x4f& m)
+uint32_t ComputeTransformType(const Matrix4x4f& m)
 {
     constexpr float kEpsilon = 1e-5f;
     float lengths[3];
@@ -223,6 +224,8 @@ uint32_t CommandBufferExecutionTransformType(const Matrix4x4f& m)
     return shortest > 0.0f && longest / shortest < 1.0f + kEpsilon ? kUniformScaleTransform : kNonUniformScaleTransform;
 }
 
+namespace
+{
 // What the draw commands 0-5 share: their material, the passes of its shader's active subshader
 // (all, or the one the command names after the index check) and the keyword bits the command
 // adds for its duration. Draw is called once per pass that binds, with the channels it asks for
@@ -354,7 +357,7 @@ void CommandBufferExecutionDraw(const CommandBufferState& state, uint32_t id, co
         if (id == kRenderCommandDrawMesh)
         {
             const Matrix4x4f matrix = args.Matrix(0);
-            ApplyObjectToWorldMatrix(matrix, CommandBufferExecutionTransformType(matrix));
+            ApplyObjectToWorldMatrix(matrix, ComputeTransformType(matrix));
         }
         const int keyword = id == kRenderCommandDrawMesh ? -1 : id == kRenderCommandDrawMeshInstanced ? int(kShaderKeywordInstancingOn) : 26;
         CommandBufferExecutionDrawPasses(state, id, args.Int(at), pass, keyword, context, false, [&](uint32_t channels, const Tessik::SubProgramSet& programs,
@@ -478,6 +481,42 @@ bool CommandBufferExecutionKnowsFence(const RenderingCommandBuffer& buffer, cons
         if (held == fence && held != nullptr)
             return true;
     return false;
+}
+
+// A compute buffer a stream stores by address: null stays null (true); an address that is no live
+// compute buffer is never followed and skips the command with an error once (false).
+bool CommandBufferExecutionComputeBuffer(const RenderingCommandBuffer& buffer, uint32_t id, const CommandBufferExecutionArguments& args, size_t at,
+                                         ComputeBuffer*& found)
+{
+    const void* stored = nullptr;
+    std::memcpy(&stored, args.Bytes(at), sizeof(stored));
+    found = nullptr;
+    if (stored == nullptr)
+        return true;
+    for (ComputeBuffer* live = ComputeBuffer::GetFirst(); live != nullptr; live = live->GetNext())
+        if (live == stored)
+        {
+            found = live;
+            return true;
+        }
+    LogMessageOnce(Format("RenderingCommandBuffer: %s (command %u) of %s names a compute buffer that does not exist", GetRenderCommandLayout(id)->name, id,
+                          buffer.GetName().c_str()),
+                   kCommandBufferExecutionError);
+    return false;
+}
+
+// A texture a stream stores by address, when it is one of the textures in memory; the address is
+// compared, never followed, before it is found among them.
+const Texture* CommandBufferExecutionFindTexture(const void* stored)
+{
+    if (stored == nullptr)
+        return nullptr;
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(Texture::GetTypeStatic(), textures, false);
+    for (Object* object : textures)
+        if (object == stored)
+            return static_cast<const Texture*>(object);
+    return nullptr;
 }
 
 void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const CommandBufferExecutionArguments& args,
@@ -916,9 +955,79 @@ void CommandBufferExecutionRunOne(CommandBufferState& state, uint32_t id, const 
     case kRenderCommandSetInvertCulling:
         device.SetUserBackfaceMode(args.Byte(0) != 0);
         break;
+    case kRenderCommandCopyCounterValue:
+    {
+        ComputeBuffer* source = nullptr;
+        ComputeBuffer* destination = nullptr;
+        if (!CommandBufferExecutionComputeBuffer(buffer, id, args, 0, source) || !CommandBufferExecutionComputeBuffer(buffer, id, args, 8, destination))
+            break;
+        ComputeBuffer::CopyCount(source, destination, uint32_t(args.Int(16)));
+        break;
+    }
+    case kRenderCommandSetRandomWriteTargetBuffer:
+    {
+        ComputeBuffer* target = nullptr;
+        if (!CommandBufferExecutionComputeBuffer(buffer, id, args, 8, target))
+            break;
+        if (target != nullptr && args.Byte(4) == 0)
+            target->SetCounterValue(0);
+        device.SetRandomWriteTargetBuffer(args.Int(0), target != nullptr ? target->GetGPUBuffer() : nullptr);
+        break;
+    }
+    case kRenderCommandIssuePluginCustomTextureUpdate:
+    {
+        void* callback = nullptr;
+        std::memcpy(&callback, args.Bytes(0), sizeof(callback));
+        // The plug-in's block: 32 bytes, the second stored value in the third word, the first in the fourth.
+        uint32_t block[8] = {};
+        block[2] = uint32_t(args.Int(12));
+        block[3] = uint32_t(args.Int(8));
+        // The device's form names the texture apart from the block: the first value is its TextureID.
+        device.UpdateTextureByPluginCallback(TextureID(block[3]), callback, 0, block);
+        break;
+    }
+    case kRenderCommandRequestAsyncReadbackBuffer:
+    case kRenderCommandRequestAsyncReadbackTexture:
+    {
+        AsyncGPUReadbackManager* manager = AsyncGPUReadbackManager::Instance();
+        if (manager == nullptr)
+            break;
+        const bool isBuffer = id == kRenderCommandRequestAsyncReadbackBuffer;
+        int64_t handleIndex = -1;
+        std::memcpy(&handleIndex, args.Bytes(isBuffer ? 16 : 40), sizeof(handleIndex));
+        const dynamic_array<ScriptingGCHandle>& handles = buffer.GetManagedHandles();
+        const ScriptingObjectPtr callback = handleIndex >= 0 && uint64_t(handleIndex) < handles.size() ? handles[size_t(handleIndex)].Resolve() : nullptr;
+        AsyncGPUReadbackRequest request;
+        if (isBuffer)
+        {
+            ComputeBuffer* source = nullptr;
+            CommandBufferExecutionComputeBuffer(buffer, id, args, 0, source);
+            AsyncReadbackBufferSource described;
+            if (source != nullptr)
+                described = AsyncReadbackBufferSource{source->GetGPUBuffer(), source->GetCount(), uint32_t(source->GetStride())};
+            request = manager->RequestBuffer(source != nullptr ? &described : nullptr, args.Int(8), args.Int(12));
+        }
+        else
+        {
+            const void* stored = nullptr;
+            std::memcpy(&stored, args.Bytes(0), sizeof(stored));
+            const Texture* texture = CommandBufferExecutionFindTexture(stored);
+            if (stored != nullptr && texture == nullptr)
+                LogMessageOnce(Format("RenderingCommandBuffer: %s (command %u) of %s names a texture that does not exist", GetRenderCommandLayout(id)->name,
+                                      id, buffer.GetName().c_str()),
+                               kCommandBufferExecutionError);
+            AsyncReadbackTextureSource described;
+            if (texture != nullptr)
+                described = GetReadbackTextureSource(*texture);
+            request = manager->RequestTexture(texture != nullptr ? &described : nullptr, args.Int(8), args.Int(12), args.Int(24), args.Int(16),
+                                              args.Int(28), args.Int(20), args.Int(32), args.Int(36));
+        }
+        // An invalid or finished request calls back at once; one in flight keeps the callback.
+        manager->SetCompletionCallback(request, callback);
+        break;
+    }
     default:
-        // The reserved commands do nothing; the counter-copy, buffer random-write, texture
-        // update plug-in and readback commands have no effect in this program yet.
+        // The reserved commands do nothing.
         break;
     }
 }

@@ -6,7 +6,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Tests/ReadbackGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/AsyncGPUReadbackManager.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/Tests/RenderCommandTestWriter.h"
 #include "Runtime/Graphics/GpuFencePool.h"
@@ -21,6 +23,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -31,8 +34,10 @@
 
 #include <gtest/gtest.h>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -304,6 +309,92 @@ TEST_F(CommandBufferExecution, AnEventRunsTheBuffersWhoseMaskIntersects)
     EXPECT_TRUE(m_Context.m_Keywords.IsEnabled(2));
     events.ExecuteCommandBuffers(6, 0xFFFFFFFFu, m_Context);
 }
+
+TEST_F(CommandBufferExecution, ComputeBufferCommandsFollowOnlyLiveBuffers)
+{
+    GraphicsCapsScope caps;
+    caps.Caps().shaderCapsFlags |= 0x4000u;
+    ComputeBuffer counter(4, 4, ComputeBuffer::kTypeCounter);
+    ComputeBuffer arguments(4, 4, ComputeBuffer::kTypeIndirectArguments);
+    ASSERT_NE(counter.GetGPUBuffer(), nullptr);
+    counter.SetCounterValue(9);
+    const int stranger = 0;
+    RenderingCommandBuffer buffer(kMemDefault, "compute buffers");
+    RenderCommandTestWriter writer(buffer);
+    writer.Append(kRenderCommandCopyCounterValue, {&counter, &arguments, 8});
+    // Preserved first, then reset: the copy above saw 9, the slot sees the reset counter.
+    writer.Append(kRenderCommandSetRandomWriteTargetBuffer, {2, 1, &counter});
+    writer.Append(kRenderCommandSetRandomWriteTargetBuffer, {3, 0, &counter});
+    writer.Append(kRenderCommandSetRandomWriteTargetBuffer, {4, 0, nullptr});
+    // An address that is no compute buffer is never followed.
+    writer.Append(kRenderCommandCopyCounterValue, {&counter, &stranger, 4});
+    writer.Append(kRenderCommandSetRandomWriteTargetBuffer, {5, 0, &stranger});
+    m_Device.ClearCalls();
+    ExecuteCommandBuffer(buffer, m_Context, 0, RenderingCommandBuffer::kGraphicsQueue);
+
+    uint32_t copied = 0;
+    std::memcpy(&copied, m_Device.GetBuffer(arguments.GetGPUBuffer())->bytes.data() + 8, 4);
+    EXPECT_EQ(copied, 9u);
+    EXPECT_EQ(m_Device.CountCalls("CopyComputeBufferCount"), 1);
+    EXPECT_EQ(m_Device.GetComputeCounter(counter.GetGPUBuffer()), 0u);
+    EXPECT_EQ(m_Device.CountCalls("SetComputeBufferCounter"), 1);
+    std::vector<std::string> bound;
+    for (const RecordingGfxDevice::Call& call : m_Device.GetCalls())
+        if (call.name == "SetRandomWriteTargetBuffer")
+            bound.push_back(call.args);
+    const std::string id = std::to_string(counter.GetGPUBuffer()->desc.id);
+    EXPECT_EQ(bound, (std::vector<std::string>{"2, " + id, "3, " + id, "4, 0"}));
+    EXPECT_EQ(CountMessages("CopyCounterValue (command 10) of compute buffers names a compute buffer that does not exist", kScriptingError), 1)
+        << m_Log.Text();
+    EXPECT_EQ(CountMessages("SetRandomWriteTargetBuffer (command 14) of compute buffers names a compute buffer that does not exist", kScriptingError), 1)
+        << m_Log.Text();
+}
+
+TEST_F(CommandBufferExecution, ATextureUpdatePlugInGetsTheTwoValuesInItsBlock)
+{
+    static uint32_t s_Block[8];
+    GfxPluginCallback callback = [](int, void* data) { std::memcpy(s_Block, data, sizeof(s_Block)); };
+    std::memset(s_Block, 0xFF, sizeof(s_Block));
+    RenderingCommandBuffer buffer(kMemDefault, "texture update");
+    RenderCommandTestWriter(buffer).Append(kRenderCommandIssuePluginCustomTextureUpdate, {reinterpret_cast<const void*>(callback), 12, 34});
+    m_Device.ClearCalls();
+    ExecuteCommandBuffer(buffer, m_Context, 0, RenderingCommandBuffer::kGraphicsQueue);
+    EXPECT_EQ(m_Device.CountCalls("UpdateTextureByPluginCallback"), 1);
+    const uint32_t expected[8] = {0, 0, 34, 12, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(s_Block, expected, sizeof(expected)), 0);
+}
+
+TEST_F(CommandBufferExecution, ReadbackCommandsRequestOnlyWhatTheyCanRead)
+{
+    AsyncGPUReadbackManager* manager = AsyncGPUReadbackManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    ReadbackGfxDevice device;
+    GfxDeviceScope scope(device);
+    GraphicsCapsScope caps;
+    caps.Caps().shaderCapsFlags |= 0x4000u;
+    ComputeBuffer source(4, 4, 0);
+    ASSERT_NE(source.GetGPUBuffer(), nullptr);
+    const int stranger = 0;
+    RenderingCommandBuffer buffer(kMemDefault, "readbacks");
+    RenderCommandTestWriter writer(buffer);
+    const int64_t noCallback = -1;
+    writer.Append(kRenderCommandRequestAsyncReadbackBuffer, {&source, 8, 4, noCallback});
+    // Past the buffer's end, no buffer, an address that is no buffer and one that is no texture:
+    // refused at once, nothing left in flight.
+    writer.Append(kRenderCommandRequestAsyncReadbackBuffer, {&source, 8, 12, noCallback});
+    writer.Append(kRenderCommandRequestAsyncReadbackBuffer, {nullptr, 8, 0, noCallback});
+    writer.Append(kRenderCommandRequestAsyncReadbackBuffer, {&stranger, 8, 0, int64_t(5)});
+    writer.Append(kRenderCommandRequestAsyncReadbackTexture, {&stranger, 0, 0, 0, 0, 1, 1, 1, 4, noCallback});
+    {
+        LogCapture log;
+        ExecuteCommandBuffer(buffer, m_Context, 0, RenderingCommandBuffer::kGraphicsQueue);
+        EXPECT_NE(log.Text().find("readbacks names a compute buffer that does not exist"), std::string::npos) << log.Text();
+        EXPECT_NE(log.Text().find("readbacks names a texture that does not exist"), std::string::npos) << log.Text();
+    }
+    EXPECT_EQ(manager->GetActiveCount(), 1);
+    EXPECT_EQ(device.CountCalls("RequestAsyncReadback"), 1);
+    manager->ReleaseAll();
+}
 } // namespace
 
 namespace
@@ -328,16 +419,7 @@ struct CommandBufferScene
             usage = 0xFFFFFFFFu;
         device.SetBackBufferSize(640, 480);
         CreateRenderTextureRegistry();
-        mesh = Mesh::CreateFromScript(nullptr);
-        Vector3f positions[18];
-        for (int i = 0; i < 18; ++i)
-            positions[i] = Vector3f(float(i % 3), float(i / 3), 0.0f);
-        SetMeshVertices(*mesh, positions, 18);
-        for (uint32_t i = 0; i < 6; ++i)
-        {
-            const uint32_t triangle[] = {3 * i, 3 * i + 1, 3 * i + 2};
-            SetMeshTriangles(*mesh, i, triangle, 3);
-        }
+        mesh = MakeOneTriangleSubMeshesMesh(6);
         mesh->RecalculateBounds();
         GetMessageDispatchTable().Build();
         object = CreateGameObject("drawn", true, "Transform", "MeshFilter", nullptr);

@@ -121,3 +121,20 @@ inline Mesh* MakeOctahedronMesh(float radius)
     SetMeshTriangles(*mesh, 0, triangles, 24);
     return mesh;
 }
+
+// A new mesh of count one-triangle sub-meshes over 3 x count vertices: sub-mesh i draws vertices
+// 3i to 3i + 2, its indices starting at byte 6i.
+inline Mesh* MakeOneTriangleSubMeshesMesh(uint32_t count)
+{
+    Mesh* mesh = Mesh::CreateFromScript(nullptr);
+    std::vector<Vector3f> positions(3 * count);
+    for (uint32_t i = 0; i < 3 * count; ++i)
+        positions[i] = Vector3f(float(i % 3), float(i / 3), 0.0f);
+    SetMeshVertices(*mesh, positions.data(), 3 * count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t triangle[] = {3 * i, 3 * i + 1, 3 * i + 2};
+        SetMeshTriangles(*mesh, i, triangle, 3);
+    }
+    return mesh;
+}
