@@ -168,7 +168,9 @@ TEST_F(CubemapFiltersTest, ConvolutionFacesStepNearerAndTheMaskDecidesTheFilterR
         // The call text keeps six digits.
         EXPECT_NEAR(quads[q].position[2], expected, 2e-6f) << "face draw " << q / 4;
         if (q > 0)
+        {
             EXPECT_LT(quads[q].position[2], quads[q - 4].position[2]);
+        }
     }
     EXPECT_EQ(source->GetFilterMode(), 2);
     EXPECT_EQ(destination->GetFilterMode(), 2);

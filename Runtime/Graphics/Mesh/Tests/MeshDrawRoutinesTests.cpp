@@ -36,7 +36,9 @@ TEST(MeshDrawRoutines, ASubMeshIndexIsClampedAndAMeshWithoutSubMeshesDrawsNothin
         EXPECT_EQ(DrawMeshSubMesh(kMeshChannelPosition, *mesh, c.subMesh), c.drawn);
         EXPECT_EQ(s.device.CountCalls("DrawBuffers"), c.drawn ? 1 : 0);
         if (c.drawn)
+        {
             EXPECT_EQ(s.device.GetBufferDraws().back().ranges.at(0).firstIndexByte, c.firstIndexByte);
+        }
     }
 
     Mesh* empty = Mesh::CreateFromScript(nullptr);
