@@ -8,6 +8,7 @@
 #include "Runtime/Camera/BatchItem.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/GfxDevice/SpriteRenderNodeData.h"
 #include "Runtime/JobSystem/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/FloatConversion.h"
@@ -22,13 +23,6 @@ namespace Instancing
 namespace
 {
 std::atomic<const void*> s_SpriteCallback{nullptr};
-
-// What a sprite renderer's node points at: its colour and flip bytes (low x, high y).
-struct SpriteInstanceData
-{
-    float color[4];
-    uint16_t flip;
-};
 
 const float kZeros[32] = {};
 const float kOnes[4] = {1, 1, 1, 1};
@@ -249,16 +243,19 @@ void FillBuiltinRenderLoop(const Destination& d, const InstancedProperty& p, uin
             return;
         }
         Write(d, count, [&](uint32_t k, float* s) {
-            const SpriteInstanceData* sprite = static_cast<const SpriteInstanceData*>(fill.Node(k).customData);
+            const SpriteRenderNodeData* sprite = static_cast<const SpriteRenderNodeData*>(fill.Node(k).customData);
             float* at = s;
             if (flip)
             {
-                at[0] = 1.0f - 2.0f * float(sprite->flip & 0xFF);
-                at[1] = 1.0f - 2.0f * float(sprite->flip >> 8);
+                at[0] = sprite->flipX ? -1.0f : 1.0f;
+                at[1] = sprite->flipY ? -1.0f : 1.0f;
                 at += 2;
             }
             if (!flip || n == 6)
-                memcpy(at, sprite->color, sizeof(sprite->color));
+            {
+                const float color[4] = {sprite->color.r, sprite->color.g, sprite->color.b, sprite->color.a};
+                memcpy(at, color, sizeof(color));
+            }
             return s;
         });
         return;

@@ -82,7 +82,7 @@ int LookupInstancedProperty(int32_t nameID, int shape, const ShaderPropertySheet
                             int& index, int& valueOffset);
 
 // The sprite renderers' single-node draw callback, by which a node is known as a sprite renderer
-// (null until sprite renderers register it).
+// whose custom data is a SpriteRenderNodeData (null until the sprite draw registers it).
 void SetSpriteRendererDrawCallback(const void* callback);
 bool CheckSpriteInstancing(const RenderNode& firstNode);
 }

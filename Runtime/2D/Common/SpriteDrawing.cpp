@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
+#include "Runtime/GfxDevice/InstanceBufferFill.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/TransformBatchVertices.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
@@ -37,6 +38,18 @@ void InternSpritePropertyNames(void*)
     FastPropertyName::InitByName(s_FlipName, "_Flip");
 }
 RegisterInitCleanup s_PropertyNamesRegistration(s_PropertyNamesNode, &InternSpritePropertyNames, nullptr, 1);
+
+// The instancing fill knows sprite nodes by their draw callback, from start-up to clean-up.
+InitCleanupRegistry::Node s_InstancingHookNode;
+void RegisterSpriteInstancingHook(void*)
+{
+    Instancing::SetSpriteRendererDrawCallback(reinterpret_cast<const void*>(&DrawSpriteRenderNode));
+}
+void UnregisterSpriteInstancingHook(void*)
+{
+    Instancing::SetSpriteRendererDrawCallback(nullptr);
+}
+RegisterInitCleanup s_InstancingHookRegistration(s_InstancingHookNode, &RegisterSpriteInstancingHook, &UnregisterSpriteInstancingHook, 1);
 }
 
 FastPropertyName GetSpriteRendererColorPropertyName()

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/GfxDevice/SpriteRenderNodeData.h"
 #include "Runtime/Math/Color.h"
 
 class GfxDevice;
@@ -8,15 +9,9 @@ struct DeviceStencilState;
 struct RenderNode;
 struct FastPropertyName;
 
-// The stencil states of sprite-mask interaction and the renderer colour as it goes into sprite
-// vertices, shared by the sprite and particle draw paths. Interaction 0 draws everywhere, 1 only
-// inside a mask (stencil at least 1), 2 only outside it (stencil 0). Render-loop thread.
-enum SpriteMaskInteraction : uint32_t
-{
-    kSpriteMaskNone = 0,
-    kSpriteMaskVisibleInside = 1,
-    kSpriteMaskVisibleOutside = 2
-};
+// The stencil states of sprite-mask interaction (SpriteMaskInteraction) and the renderer colour
+// as it goes into sprite vertices, shared by the sprite and particle draw paths. Render-loop
+// thread.
 
 // The device state of an interaction; null for one other than 0, 1 and 2.
 const DeviceStencilState* CreateSpriteMaskStencilState(int32_t interaction);
@@ -28,19 +23,6 @@ const DeviceStencilState* SelectSpriteMaskStencil(const DeviceStencilState* cons
 // The colour in the active colour space (linear: r, g, b from gamma to linear), packed to bytes.
 ColorRGBA32 RendererColorToDevice(const ColorRGBAf& color);
 ColorRGBA32 RendererColorToDevice(const ColorRGBAf& color, int colorSpace);
-
-// What a sprite render node's custom data points to: the sprite's geometry (a reference the
-// filler took and gives back), the renderer's colour in gamma space, the flips and the mask
-// interaction. The first word belongs to the render-node machinery. Plain data.
-struct SpriteRenderNodeData
-{
-    void* header = nullptr;
-    SharedMeshData* mesh = nullptr;
-    ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
-    bool flipX = false;
-    bool flipY = false;
-    uint32_t maskInteraction = kSpriteMaskNone;
-};
 
 // The IDs of "_RendererColor" and "_Flip", interned by the start-up pass (no name before it).
 FastPropertyName GetSpriteRendererColorPropertyName();
@@ -55,5 +37,6 @@ void SetSpriteMaskStencilTable(const DeviceStencilState* const (&states)[3]);
 // dynamic vertex buffer (mirrored by the flips, with the channels the shader needs that the mesh
 // lacks generated and the renderer colour as the vertex colour), applies the node's properties
 // and its mask stencil, and draws. Draws nothing when the buffer refuses the chunk or the node has
-// no geometry.
+// no geometry. The start-up pass registers it with the instancing fill, which reads the colour
+// and flips of the nodes it draws.
 void DrawSpriteRenderNode(const RenderNode* nodes, int nodeIndex, uint32_t shaderChannels, int propertyIndex);

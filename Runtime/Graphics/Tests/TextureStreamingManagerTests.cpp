@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace
@@ -220,6 +221,14 @@ struct StreamingQuadScene
         m_Quality->ApplySettings();
         GetTextureStreamingManager().SetMemoryBudget(512.0f);
     }
+    // Quads at distances 1 to count, their textures in that order.
+    std::vector<Texture2D*> Quads(int count)
+    {
+        std::vector<Texture2D*> textures;
+        for (int d = 1; d <= count; ++d)
+            textures.push_back(Quad(float(d)));
+        return textures;
+    }
     Texture2D* Quad(float distance)
     {
         Texture2D* texture = m_Test.StreamedWithoutSource(1024);
@@ -249,6 +258,27 @@ void StreamingManagerFinishUploads(const std::vector<Texture2D*>& textures)
     for (Texture2D* texture : textures)
         AsyncUploadManager::Instance().CompleteUnread(texture->GetAsyncUploadHandle());
 }
+
+// Streaming has stopped: the frames ask the textures back to full resolution, the total asked
+// after each frame as listed (the allowance a frame), each frame's uploads done before the next;
+// the frame after the last has them all at full resolution and no reset left.
+void ExpectBackToFullResolution(TextureStreamingManager& manager, const std::vector<Texture2D*>& textures,
+                                std::initializer_list<uint64_t> askedByFrame)
+{
+    ASSERT_FALSE(manager.IsRunning());
+    const uint64_t before = manager.GetLevelChangeCount();
+    for (uint64_t asked : askedByFrame)
+    {
+        manager.Update();
+        EXPECT_EQ(manager.GetLevelChangeCount() - before, asked);
+        EXPECT_TRUE(manager.IsResetPending());
+        StreamingManagerFinishUploads(textures);
+    }
+    manager.Update();
+    for (Texture2D* texture : textures)
+        EXPECT_EQ(manager.GetLoadedLevel(texture), 0);
+    EXPECT_FALSE(manager.IsResetPending());
+}
 }
 
 // Sixteen 1024 x 1024 textures on quads at distances 1 to 16 under an 8 MB budget: the camera
@@ -264,9 +294,7 @@ TEST_F(TextureStreamingManagerTest, AStreamedSceneLoadsTheLevelsOfItsCamerasWith
     TextureStreamingManager& manager = GetTextureStreamingManager();
     StreamingQuadScene scene(*this, 8.0f);
     ASSERT_TRUE(manager.IsRunning());
-    std::vector<Texture2D*> textures;
-    for (int d = 1; d <= 16; ++d)
-        textures.push_back(scene.Quad(float(d)));
+    const std::vector<Texture2D*> textures = scene.Quads(16);
     for (Texture2D* texture : textures)
     {
         ASSERT_EQ(manager.GetStreamedTexture(texture->GetStreamingIndex()), texture);
@@ -333,19 +361,28 @@ TEST_F(TextureStreamingManagerTest, AStreamedSceneLoadsTheLevelsOfItsCamerasWith
     level.streamingMipmapsActive = false;
     level.streamingMipmapsMaxFileIORequests = 10;
     scene.m_Quality->ApplySettings();
-    ASSERT_FALSE(manager.IsRunning());
-    const uint64_t before = manager.GetLevelChangeCount();
-    manager.Update();
-    EXPECT_EQ(manager.GetLevelChangeCount() - before, 10u);
-    EXPECT_TRUE(manager.IsResetPending());
-    StreamingManagerFinishUploads(textures);
-    manager.Update();
-    EXPECT_EQ(manager.GetLevelChangeCount() - before, 16u);
-    StreamingManagerFinishUploads(textures);
-    manager.Update();
+    ExpectBackToFullResolution(manager, textures, {10, 16});
+}
+
+// A zero budget is no budget: streaming stops, and the textures it had reduced are asked back to
+// full resolution as the allowance lets each frame, as when streaming is switched off.
+TEST_F(TextureStreamingManagerTest, AZeroBudgetBringsEveryTextureBackToFullResolutionWithinTheAllowance)
+{
+    m_Caps.Caps().hasTextureStreaming = true;
+    LogCapture log; // the reloads' reads fail: the resource file is not there
+    TextureStreamingManager& manager = GetTextureStreamingManager();
+    StreamingQuadScene scene(*this, 8.0f);
+    ASSERT_TRUE(manager.IsRunning());
+    const std::vector<Texture2D*> textures = scene.Quads(3);
     for (Texture2D* texture : textures)
-        EXPECT_EQ(manager.GetLoadedLevel(texture), 0);
-    EXPECT_FALSE(manager.IsResetPending());
+        ASSERT_EQ(manager.GetLoadedLevel(texture), 2) << "registered while running: the largest reduction first";
+
+    QualitySetting& level = scene.m_Quality->GetLevels()[size_t(scene.m_Quality->GetCurrentIndex())];
+    level.streamingMipmapsMemoryBudget = 0.0f;
+    level.streamingMipmapsMaxFileIORequests = 2;
+    scene.m_Quality->ApplySettings();
+    EXPECT_EQ(manager.GetMemoryBudgetBytes(), 0u);
+    ExpectBackToFullResolution(manager, textures, {2, 3});
 }
 
 // A renderer's textures come from its materials through the first texture-coordinate set and from

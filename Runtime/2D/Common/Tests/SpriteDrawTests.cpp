@@ -1,18 +1,27 @@
 // The sprite-mask stencil states, the table lookup of a node's interaction, the renderer colour
 // as sprite vertices receive it in either colour space, and the sprite node's draw: the chunk's
-// vertex bytes, layout and stencil state.
+// vertex bytes, layout and stencil state; and the same nodes drawn instanced, whose per-instance
+// flips and colours make what the plain draw writes.
 #include "Runtime/2D/Common/SpriteDrawing.h"
+#include "Runtime/Camera/BatchItem.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/InstanceBufferFill.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/Support/ColorSpaceScope.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -53,6 +62,32 @@ struct SpriteDrawNode
         node.customData = &data;
     }
     ~SpriteDrawNode() { data.mesh->Release(); }
+};
+
+// An instancing layout of one struct array of float vectors (name, offset, components) per instance
+// of the stride, and the fill's view of it.
+struct SpriteInstancingLayout
+{
+    struct Member
+    {
+        const char* name;
+        int offset, columns;
+    };
+    GpuProgramParameters program;
+    InstancingProps props;
+    SpriteInstancingLayout(int stride, std::initializer_list<Member> members)
+    {
+        const int cb = program.AddConstantBuffer("ZelkoInstancing_Sprites", uint32_t(stride * 16), 0, 1);
+        const int array = program.AddStruct(cb, "SpriteArray", 0, stride, 16);
+        for (const Member& m : members)
+            program.AddValueParam(m.name, m.offset, 1, 0, 1, m.columns, cb, array, 0, nullptr);
+        const GpuProgramParameters* programs[1] = {&program};
+        props.Build(programs, 1);
+    }
+    Instancing::FillLayout Fill() const
+    {
+        return Instancing::FillLayout{props.GetProperties().data(), uint32_t(props.GetProperties().size()), props.GetBlockMask()};
+    }
 };
 
 template<class T>
@@ -229,4 +264,85 @@ TEST(SpriteDraw, MaskInteractionAppliesItsTableEntryAndNoneLeavesTheStencilAlone
         EXPECT_EQ(device.CountCalls("SetStencilState"), c.expected == before ? 0 : 1) << c.interaction;
     }
     SetSpriteMaskStencilTable(saved);
+}
+
+// Four sprite nodes (each pair of flips, each its own colour) filled into an instancing buffer as
+// a render loop's chunk: each instance's flip pair mirrors the mesh's positions into what the plain
+// draw writes for that node, and its colour packs to the plain draw's vertex colour; with the flip
+// pair and the colour side by side the fill writes them as one block. A chunk led by a node that
+// another callback draws gets the warning and no values.
+TEST(SpriteDraw, InstancedSpritesGetTheFlipsAndColoursThePlainDrawWrites)
+{
+    RecordingGfxDevice device;
+    GfxDeviceScope scope(device);
+    ColorSpaceScope gamma(kGammaColorSpace);
+    constexpr int kNodes = 4;
+    std::vector<std::unique_ptr<SpriteDrawNode>> sprites;
+    std::vector<RenderNode> nodes(kNodes);
+    std::vector<Vector4f> items(kNodes);
+    for (int i = 0; i < kNodes; ++i)
+    {
+        sprites.push_back(std::make_unique<SpriteDrawNode>(MakeSpriteDrawQuad(false)));
+        SpriteDrawNode* sprite = sprites.back().get();
+        sprite->data.flipX = (i & 1) != 0;
+        sprite->data.flipY = (i & 2) != 0;
+        sprite->data.color = ColorRGBAf(0.25f * float(i), 1.0f - 0.2f * float(i), 0.5f, 0.4f + 0.1f * float(i));
+        sprite->node.singleDrawCallback = reinterpret_cast<void*>(&DrawSpriteRenderNode);
+        nodes[size_t(i)] = sprite->node;
+        BatchItem item;
+        item.nodeIndex = uint32_t(i);
+        memcpy(static_cast<void*>(&items[size_t(i)]), &item, sizeof(item));
+    }
+    Instancing::RenderLoopArgs args;
+    args.instanceItems = items.data();
+    args.nodes = nodes.data();
+    ASSERT_TRUE(Instancing::CheckSpriteInstancing(nodes[0])) << "the start-up pass registered the sprite draw";
+
+    struct Layout
+    {
+        const char* what;
+        int stride, flipAt, colorAt;
+        bool block;
+    };
+    const Layout layouts[] = {{"apart", 32, 0, 16, false}, {"one block", 24, 0, 8, true}};
+    for (const Layout& l : layouts)
+    {
+        SCOPED_TRACE(l.what);
+        const SpriteInstancingLayout layout(l.stride, {{"zelko_SpriteFlipArray", l.flipAt, 2}, {"zelko_SpriteRendererColorArray", l.colorAt, 4}});
+        EXPECT_EQ((layout.props.GetBlockMask() >> kInstancedSpriteFlip) & 1u, l.block ? 1u : 0u);
+        std::vector<uint8_t> bytes(size_t(kNodes * l.stride), 0xEE);
+        void* buffers[1] = {bytes.data()};
+        LogCapture log;
+        Instancing::FillInstanceBuffers(layout.Fill(), buffers, 0, kNodes, nullptr, args);
+        EXPECT_EQ(log.Text(), "");
+        for (int i = 0; i < kNodes; ++i)
+        {
+            SCOPED_TRACE(i);
+            float flip[2], color[4];
+            memcpy(flip, bytes.data() + size_t(i * l.stride + l.flipAt), sizeof(flip));
+            memcpy(color, bytes.data() + size_t(i * l.stride + l.colorAt), sizeof(color));
+            device.ClearCalls();
+            DrawSpriteRenderNode(nodes.data(), i, (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0), 0);
+            const RecordingGfxDevice::DynamicDraw& draw = device.GetDynamicDraws().back();
+            ASSERT_EQ(draw.vertices.size(), 4u * 24u);
+            for (uint32_t v = 0; v < 4; ++v)
+            {
+                const Vector3f source(1.0f + float(v & 1), 2.0f + float(v >> 1), 0.5f);
+                EXPECT_EQ(ReadAt<Vector3f>(draw.vertices, size_t(v) * 24), Vector3f(source.x * flip[0], source.y * flip[1], source.z)) << v;
+                EXPECT_EQ(ReadAt<ColorRGBA32>(draw.vertices, size_t(v) * 24 + 12),
+                          RendererColorToDevice(ColorRGBAf(color[0], color[1], color[2], color[3])))
+                    << v;
+            }
+        }
+    }
+
+    // A node another callback draws first in the chunk: no sprite values, the warning once.
+    const SpriteInstancingLayout colors(16, {{"zelko_SpriteRendererColorArray", 0, 4}});
+    nodes[0].singleDrawCallback = nullptr;
+    std::vector<uint8_t> bytes(size_t(kNodes * 16), 0xEE);
+    void* buffers[1] = {bytes.data()};
+    LogCapture log;
+    Instancing::FillInstanceBuffers(colors.Fill(), buffers, 0, kNodes, nullptr, args);
+    EXPECT_EQ(log.CountLines("Instancing: Use SpriteColor or SpriteFlip for renderers that are not sprite renderers. Values are undefined."), 1);
+    EXPECT_EQ(bytes, std::vector<uint8_t>(size_t(kNodes * 16), 0xEE));
 }
