@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/Tests/ObjectBytes.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/GfxDevice/Tests/AssetText.h"
 #include "Runtime/GfxDevice/Tests/ReferenceImage.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -266,15 +267,6 @@ std::vector<int> ExpectedTexel(bool blocks, int width, int height, int level, in
     int channels[3];
     BlockChannels(x / 4, y / 4, level, channels);
     return {DecodedChannel(channels[0]), DecodedChannel(channels[1]), DecodedChannel(channels[2]), 255};
-}
-
-std::string ReadAssetText(const char* relative)
-{
-    std::string path = ZELKO_ASSETS_FOLDER;
-    path += '/';
-    path += relative;
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // An RGBA32 chain and an ETC2 chain (decoded on the CPU: the device is told it lacks the format)

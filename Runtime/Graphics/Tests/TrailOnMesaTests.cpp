@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodePrepareCallbacks.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/Tests/AssetText.h"
 #include "Runtime/GfxDevice/opengles/Tests/GlslTestSupport.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineParameters.h"
@@ -80,15 +81,6 @@ void ApplyBallTrailShape(TrailRenderer& trail)
     const GradientAlphaKey alphas[2] = {{kHeadColor.a, 0.0f}, {kTailColor.a, 1.0f}};
     shape.colorGradient.SetColorKeys(colors, 2);
     shape.colorGradient.SetAlphaKeys(alphas, 2);
-}
-
-std::string ReadAssetText(const char* relative)
-{
-    std::string path = ZELKO_ASSETS_FOLDER;
-    path += '/';
-    path += relative;
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // The pixel (column, row from the top) where the view puts a world point.
