@@ -55,6 +55,19 @@ struct ShapeFrame
     bool writeAxis;
 };
 
+// A point of the unit box given in [0, 1] per axis, centred, leaving along z; the texture takes
+// its x and y.
+inline void PutBoxPoint(ShapeBatch& b, int l, float x, float y, float z)
+{
+    b.px[l] = x - 0.5f;
+    b.py[l] = y - 0.5f;
+    b.pz[l] = z - 0.5f;
+    b.u[l] = x;
+    b.v[l] = y;
+    b.dx[l] = b.dy[l] = 0.0f;
+    b.dz[l] = 1.0f;
+}
+
 inline void Normalize3(float& x, float& y, float& z, float fx, float fy, float fz)
 {
     const float sq = x * x + y * y + z * z;
@@ -83,6 +96,16 @@ inline void SpherePoint(float r1, float r2, float& x, float& y, float& z)
     y = s * ShapeSin(theta);
 }
 
+// Four points on the unit sphere from two draws of every lane.
+inline void DrawSpherePoints(Random4& random, float x[4], float y[4], float z[4])
+{
+    float r1[4], r2[4];
+    ShapeDraw(random, r1);
+    ShapeDraw(random, r2);
+    for (int l = 0; l < 4; ++l)
+        SpherePoint(r1[l], r2[l], x[l], y[l], z[l]);
+}
+
 inline void Mul3(const float m[3][3], float x, float y, float z, float& ox, float& oy, float& oz)
 {
     ox = m[0][0] * x + m[0][1] * y + m[0][2] * z;
@@ -97,16 +120,13 @@ void FinishShapeBatch(const ShapeFrame& f, ParticleSystemParticles& p, size_t i,
         Normalize3(b.dx[l], b.dy[l], b.dz[l], 0.0f, 0.0f, 1.0f);
     if (f.randomDirection > 0.0f)
     {
-        float r1[4], r2[4];
-        ShapeDraw(random, r1);
-        ShapeDraw(random, r2);
+        float ux[4], uy[4], uz[4];
+        DrawSpherePoints(random, ux, uy, uz);
         for (int l = 0; l < 4; ++l)
         {
-            float ux, uy, uz;
-            SpherePoint(r1[l], r2[l], ux, uy, uz);
-            b.dx[l] += (ux - b.dx[l]) * f.randomDirection;
-            b.dy[l] += (uy - b.dy[l]) * f.randomDirection;
-            b.dz[l] += (uz - b.dz[l]) * f.randomDirection;
+            b.dx[l] += (ux[l] - b.dx[l]) * f.randomDirection;
+            b.dy[l] += (uy[l] - b.dy[l]) * f.randomDirection;
+            b.dz[l] += (uz[l] - b.dz[l]) * f.randomDirection;
         }
     }
     if (f.spherical > 0.0f)
@@ -120,16 +140,13 @@ void FinishShapeBatch(const ShapeFrame& f, ParticleSystemParticles& p, size_t i,
         }
     if (f.randomPosition > 0.0f)
     {
-        float r1[4], r2[4];
-        ShapeDraw(random, r1);
-        ShapeDraw(random, r2);
+        float ux[4], uy[4], uz[4];
+        DrawSpherePoints(random, ux, uy, uz);
         for (int l = 0; l < 4; ++l)
         {
-            float ux, uy, uz;
-            SpherePoint(r1[l], r2[l], ux, uy, uz);
-            b.px[l] += ux * f.randomPosition;
-            b.py[l] += uy * f.randomPosition;
-            b.pz[l] += uz * f.randomPosition;
+            b.px[l] += ux[l] * f.randomPosition;
+            b.py[l] += uy[l] * f.randomPosition;
+            b.pz[l] += uz[l] * f.randomPosition;
         }
     }
     const bool rotate = p.uses3DRotation && f.align;
@@ -352,13 +369,7 @@ void ShapeModule::GeneratePositions(const ParticleSystemSettings& settings, cons
                     ShapeDraw(random, r3);
                 for (int l = 0; l < 4; ++l)
                 {
-                    b.px[l] = r1[l] - 0.5f;
-                    b.py[l] = r2[l] - 0.5f;
-                    b.pz[l] = rectangle ? 0.0f : r3[l] - 0.5f;
-                    b.u[l] = r1[l];
-                    b.v[l] = r2[l];
-                    b.dx[l] = b.dy[l] = 0.0f;
-                    b.dz[l] = 1.0f;
+                    PutBoxPoint(b, l, r1[l], r2[l], rectangle ? 0.5f : r3[l]);
                 }
             });
             break;
@@ -386,13 +397,7 @@ void ShapeModule::GeneratePositions(const ParticleSystemSettings& settings, cons
                         v[k] = (k == chosen) != edge ? snapped : r[k][l];
                         v[k] *= keep[k] * g[k][l] + (1.0f - g[k][l]);
                     }
-                    b.u[l] = v[0];
-                    b.v[l] = v[1];
-                    b.px[l] = v[0] - 0.5f;
-                    b.py[l] = v[1] - 0.5f;
-                    b.pz[l] = v[2] - 0.5f;
-                    b.dx[l] = b.dy[l] = 0.0f;
-                    b.dz[l] = 1.0f;
+                    PutBoxPoint(b, l, v[0], v[1], v[2]);
                 }
             });
             break;
