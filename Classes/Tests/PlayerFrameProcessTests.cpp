@@ -489,7 +489,7 @@ TEST(PlayerFrameProcess, TheSunsShadowsOnlyDarkenTheFirstLevelAndChangeNothingIt
         const std::string hashFile = unshadowed.PathOf(shadows != 0 ? "shadowed.hash" : "unshadowed.hash");
         std::string output;
         ASSERT_TRUE(RunAndCapture(shadows != 0 ? folder : unshadowed.Path(),
-                                  "-play-trace -no-frame-pacing -draw-captured-only -input-events " ZELKO_ASSETS_FOLDER
+                                  "-play-trace -no-frame-pacing -draw-captured-only -random-seed 1 -input-events " ZELKO_ASSETS_FOLDER
                                   "/Content/Inputs/Intro-To-Level-1-1.events -frame-count 761 -state-hash " +
                                       hashFile,
                                   {725, 760}, &frames[shadows], &output))

@@ -525,7 +525,7 @@ void ParticleSystem::EmitFromParentEvent(const ParticleSystemUpdateContext* cont
         return;
     m_Modules.initial.inheritedProperties = event.inherited;
     SpawnParticles(spawnStart, size_t(std::min<uint64_t>(event.rateCount, added)), event.deltaTime, 0.0f, velocity, frame, event.emitSpacing,
-        event.emitRemainder);
+        event.emitRemainder, added);
     m_Modules.initial.inheritedProperties = InheritedProperties();
     // The block's padding up to a group of four goes before the steps, which may kill.
     m_Particles.Resize(spawnStart + added);
@@ -768,6 +768,10 @@ void ParticleSystem::Update(const ParticleSystemUpdateContext& context, int flag
     if (step < 0.00001f)
         return;
     state.accumulatedDt += scaled;
+    // The shape reads its sources' copies while the steps emit.
+    ShapeModule& shape = m_Modules.shape;
+    if (shape.enabled)
+        shape.PrepareSource();
     const EmissionModule& emission = m_Modules.emission;
     if (!state.stopEmitting && emission.enabled && emission.rateOverDistance.scalar > 0.0f)
     {
@@ -779,6 +783,8 @@ void ParticleSystem::Update(const ParticleSystemUpdateContext& context, int flag
         EmitParticles(n, n, t, scaled, 0.0f);
     }
     UpdateTimeSteps(context, flags, step);
+    if (shape.enabled)
+        shape.ReleasePreparedSource();
     UpdateBounds();
 }
 
@@ -949,7 +955,9 @@ void ParticleSystem::UpdateSizeModules(size_t first, size_t end)
 
 void ParticleSystem::UpdateModulesIncremental(size_t from, size_t to, const float dt[4], bool fullStep)
 {
-    (void)fullStep;
+    // The shape's loops move once per full step, before that step's emission.
+    if (fullStep && m_Modules.shape.enabled)
+        m_Modules.shape.AdvanceSpeeds(m_Settings, m_State, dt[0]);
     if (from >= to)
         return;
     // The other modules take their turns here as they are built; they stay off meanwhile.
@@ -1051,13 +1059,19 @@ void ParticleSystem::ApplyStartSpeedAndInheritVelocity(size_t first, float t, bo
 }
 
 void ParticleSystem::SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& v, const Matrix4x4f& frame,
-    float spacing, float offset)
+    float spacing, float offset, uint64_t count)
 {
     ParticleSystemParticles& p = m_Particles;
     const float t = m_State.cycleTime / m_Settings.lengthInSec;
     const float times[4] = {t, t, t, t};
     m_Modules.initial.Spawn(p, frame, firstNew, times);
-    // An enabled shape places nothing yet: the particles leave from the frame's origin along its z.
+    if (m_Modules.shape.enabled)
+    {
+        ParticleSystemEmissionState emission;
+        emission.emitSpacing = spacing;
+        emission.emitRemainder = offset;
+        m_Modules.shape.GeneratePositions(m_Settings, m_State, p, emission, frame, firstNew, true, count);
+    }
     const bool world = m_Settings.moveWithTransform == kSimulationSpaceWorld;
     ApplyStartSpeedAndInheritVelocity(firstNew, t, true, world);
     const size_t end = p.array_size();
@@ -1102,7 +1116,7 @@ void ParticleSystem::EmitParticles(uint64_t rateCount, uint64_t count, float cyc
         return;
     const Vector3f velocity = EmitterVelocityAtBirth();
     SpawnParticles(spawnStart, size_t(std::min<uint64_t>(rateCount, added)), dt, extraSteps, velocity, GetSpawnFrame(), m_State.emissionState.emitSpacing,
-        m_State.emissionState.emitRemainder);
+        m_State.emissionState.emitRemainder, added);
     // New particles already past their lifetime go before the block is closed up.
     ParticleSystemParticles& p = m_Particles;
     size_t live = spawnStart + added;
@@ -1284,7 +1298,11 @@ void ParticleSystem::Emit(int32_t count)
     const ParticleSystemState saved = m_State;
     UpdateTransformDataFromSource();
     const size_t before = m_Particles.array_size();
+    if (m_Modules.shape.enabled)
+        m_Modules.shape.PrepareSource();
     EmitParticles(0, uint64_t(count), m_State.cycleTime, 0.0f, 0.0f);
+    if (m_Modules.shape.enabled)
+        m_Modules.shape.ReleasePreparedSource();
     if (!NeedsSizeDuringSimulation())
         UpdateSizeModules(before / 4 * 4, m_Particles.array_size());
     m_State.localToWorld = saved.localToWorld;
@@ -1356,6 +1374,18 @@ void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int3
     const size_t end = m_Particles.array_size();
     for (size_t i = spawnStart; i < end; ++i)
         WriteParticle(i, records[i - spawnStart < added ? i - spawnStart : 0]);
+    if (m_Modules.shape.enabled && (!params.positionSet || params.applyShapeToPosition))
+    {
+        // A script's velocity wins over the shape's direction.
+        const ParticleSystemEmissionState still;
+        m_Modules.shape.PrepareSource();
+        m_Modules.shape.GeneratePositions(m_Settings, m_State, m_Particles, still, GetSpawnFrame(), spawnStart, !params.axisOfRotationSet, added);
+        m_Modules.shape.ReleasePreparedSource();
+        if (params.velocitySet)
+            for (size_t i = spawnStart; i < end; ++i)
+                for (int axis = 0; axis < 3; ++axis)
+                    m_Particles.velocity[axis][i] = params.particle.velocity[axis];
+    }
     const float t = m_State.cycleTime / m_Settings.lengthInSec;
     ApplyStartSpeedAndInheritVelocity(spawnStart, t, !params.velocitySet, m_Settings.moveWithTransform == kSimulationSpaceWorld);
     UpdateSizeModules(spawnStart, end);

@@ -386,9 +386,9 @@ private:
     void EnsureArraysForRecord(const ParticleSystemParticle& particle);
     // Start values and the first partial step of [firstNew, count) from frame; the first
     // rateCount are spread over the step by spacing from offset, the others start at its
-    // beginning.
+    // beginning. count is the number emitted (the shape spreads a burst over it).
     void SpawnParticles(size_t firstNew, size_t rateCount, float dt, float extraSteps, const Vector3f& emitterVelocity, const Matrix4x4f& frame,
-        float spacing, float offset);
+        float spacing, float offset, uint64_t count);
     void ApplyStartSpeedAndInheritVelocity(size_t first, float normalizedTime, bool applyStartSpeed, bool inherit);
     // What a script's record carries as the emitter's velocity: the emitter's in world space, none
     // otherwise.

@@ -27,6 +27,8 @@ protected:
         system->SetBurstCount(6);
         system->SetRateOverTime(0.0f);
         system->SetStartLifetime(0.4f);
+        // Born at the emitter's origin: the shape's own placement is tested with the particle system.
+        system->GetModules().shape.enabled = false;
         return prefab;
     }
 

@@ -240,7 +240,9 @@ protected:
 
 TEST_F(ParticleEmissionTest, EachFormOfEmitMakesItsParticlesFromTheStartValuesOrFromWhatTheScriptGives)
 {
-    // In world space the particles start at the system's position.
+    // In world space the particles start at the system's position (the shape's own placement is
+    // tested with the particle system).
+    system->GetModules().shape.enabled = false;
     system->GetSettings().moveWithTransform = kSimulationSpaceWorld;
     managed->Emit(3);
     ASSERT_EQ(system->GetParticleCount(), 3);

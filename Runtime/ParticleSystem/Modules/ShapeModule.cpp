@@ -1,4 +1,6 @@
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 
 MultiModeParameter::MultiModeParameter(MemLabelId label)
@@ -15,7 +17,7 @@ void MultiModeParameter::Reset(float range)
 }
 
 ShapeModule::ShapeModule(MemLabelId label)
-    : radius(label), arc(label)
+    : radius(label), arc(label), m_CachedTexture(nullptr), m_TexturePixels(label), m_TexturePixelsWidth(0), m_TexturePixelsHeight(0)
 {
     m_Mesh = m_MeshRenderer = m_SkinnedMeshRenderer = m_Sprite = m_SpriteRenderer = m_Texture = 0;
     SeedFourLanesFromZero(m_Random);
@@ -53,6 +55,8 @@ void ShapeModule::Reset()
     sphericalDirectionAmount = 0.0f;
     randomPositionAmount = 0.0f;
     alignToDirection = false;
+    m_RadiusLoopPosition = m_PrevRadiusLoopPosition = 0.0f;
+    m_ArcLoopPosition = m_PrevArcLoopPosition = 0.0f;
 }
 
 void ShapeModule::OnAfterLoad(const ParticleSystem& system, const ParticleSystemSettings& settings)
@@ -64,4 +68,51 @@ void ShapeModule::OnAfterLoad(const ParticleSystem& system, const ParticleSystem
 void ShapeModule::ResetSeed(const ParticleSystemSettings& settings)
 {
     m_Random.Seed(settings.randomSeed);
+    m_RadiusLoopPosition = m_PrevRadiusLoopPosition = 0.0f;
+    m_ArcLoopPosition = m_PrevArcLoopPosition = 0.0f;
+}
+
+void ShapeModule::AdvanceSpeeds(const ParticleSystemSettings& settings, const ParticleSystemState& state, float dt)
+{
+    // The upper value of a two-value speed.
+    const float t = state.cycleTime / settings.lengthInSec;
+    m_PrevRadiusLoopPosition = m_RadiusLoopPosition;
+    m_RadiusLoopPosition += dt * radius.speed.Evaluate(t, 1.0f);
+    m_PrevArcLoopPosition = m_ArcLoopPosition;
+    m_ArcLoopPosition += dt * arc.speed.Evaluate(t, 1.0f);
+}
+
+void ShapeModule::PrepareSource()
+{
+    Texture2D* texture = m_Texture != 0 ? dynamic_pptr_cast<Texture2D>(Object::IDToPointer(m_Texture)) : nullptr;
+    if (texture == m_CachedTexture)
+        return;
+    m_CachedTexture = texture;
+    m_TexturePixels.clear();
+    m_TexturePixelsWidth = m_TexturePixelsHeight = 0;
+    if (texture == nullptr)
+        return;
+    // Without a CPU copy there is nothing to read: one error per change, and no tint.
+    if (!texture->IsReadable())
+    {
+        ErrorStringObject("Ensure Read/Write is enabled on the Particle System's Texture.", texture->GetInstanceID());
+        return;
+    }
+    const int width = texture->GetDataWidth();
+    const int height = texture->GetDataHeight();
+    if (width <= 0 || height <= 0)
+        return;
+    m_TexturePixels.resize_uninitialized(size_t(width) * size_t(height));
+    if (!texture->GetPixels32(0, m_TexturePixels.data(), int(m_TexturePixels.size())))
+    {
+        m_TexturePixels.clear();
+        return;
+    }
+    m_TexturePixelsWidth = width;
+    m_TexturePixelsHeight = height;
+}
+
+void ShapeModule::ReleasePreparedSource()
+{
+    // The texture copy lasts until m_Texture changes; the mesh sources hold nothing yet.
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -15,6 +17,52 @@
 
 class ParticleSystemSettings;
 class ParticleSystem;
+class ParticleSystemParticles;
+struct ParticleSystemState;
+struct ParticleSystemEmissionState;
+class Matrix4x4f;
+class MinMaxAABB;
+
+// The shape types of ShapeModule::type. The shell values 1, 3, 7, 9 and 11 come only from older
+// data and place nothing.
+enum ShapeType
+{
+    kShapeSphere = 0,
+    kShapeSphereShell = 1,
+    kShapeHemisphere = 2,
+    kShapeHemisphereShell = 3,
+    kShapeCone = 4,
+    kShapeBox = 5,
+    kShapeMesh = 6,
+    kShapeConeShell = 7,
+    kShapeConeVolume = 8,
+    kShapeConeVolumeShell = 9,
+    kShapeCircle = 10,
+    kShapeCircleEdge = 11,
+    kShapeEdge = 12,
+    kShapeMeshRenderer = 13,
+    kShapeSkinnedMeshRenderer = 14,
+    kShapeBoxShell = 15,
+    kShapeBoxEdge = 16,
+    kShapeDonut = 17,
+    kShapeRectangle = 18,
+    kShapeSprite = 19,
+    kShapeSpriteRenderer = 20
+};
+
+// How a MultiModeParameter walks its range.
+enum MultiModeParameterMode
+{
+    kMultiModeRandom = 0,
+    kMultiModeLoop = 1,
+    kMultiModePingPong = 2,
+    kMultiModeBurstSpread = 3
+};
+
+// Four places in [0, range], one per lane, each from one step of its lane's generator; with a
+// step above 0 the places snap down to multiples of it (range / step of them, about equally
+// likely).
+void RandomWithSpread(Random4& random, float range, float step, float out[4]);
 
 // A range on a shape (a radius or an arc) and how emission walks it: random places (mode 0), a
 // loop or a ping-pong at speed (1, 2), or a batch spread evenly (3); spread (0..1, 0 continuous)
@@ -84,6 +132,18 @@ public:
     float randomPositionAmount;
     bool alignToDirection;
     Random4 m_Random;
+    // Where the loops of the radius (a length) and of the arc (in turns) stand after the latest
+    // full step, and where they stood before it; they grow without bound and the spawn wraps them.
+    float m_RadiusLoopPosition;
+    float m_PrevRadiusLoopPosition;
+    float m_ArcLoopPosition;
+    float m_PrevArcLoopPosition;
+    // The texture whose top mip was copied (not owned; null when none), and the copy, row after
+    // row, that the spawn reads instead of the texture.
+    Texture2D* m_CachedTexture;
+    dynamic_array<ColorRGBA32> m_TexturePixels;
+    int32_t m_TexturePixelsWidth;
+    int32_t m_TexturePixelsHeight;
 
     explicit ShapeModule(MemLabelId label);
     void Reset();
@@ -92,6 +152,25 @@ public:
     void OnAfterLoad(const ParticleSystem& system, const ParticleSystemSettings& settings);
     // m_Random starts anew from the settings' seed at each new cycle.
     void ResetSeed(const ParticleSystemSettings& settings);
+    // Once per full simulation step: the loops of the radius and the arc move on by their speed
+    // at the system's normalised time.
+    // Main thread, before particles are placed: copies the texture's pixels when m_Texture names
+    // another texture than last time (an unreadable texture is reported once per change).
+    void PrepareSource();
+    // Lets go of what PrepareSource took for one update.
+    void ReleasePreparedSource();
+    void AdvanceSpeeds(const ParticleSystemSettings& settings, const ParticleSystemState& state, float dt);
+    // Places every slot from first to the end of the arrays, four at a time: adds the shape's
+    // offset (through its own transform and the linear part of frame) to position and stores the
+    // direction as velocity. count is the number emitted in this call (the burst spread divides
+    // by it); the rotation axis is written only when asked.
+    void GeneratePositions(const ParticleSystemSettings& settings, const ParticleSystemState& state, ParticleSystemParticles& particles,
+        const ParticleSystemEmissionState& emission, const Matrix4x4f& frame, size_t first, bool writeAxisOfRotation, uint64_t count);
+    // The box the shape's particles may reach in the emitter's frame, for bounds worked out ahead:
+    // the spawn region widened along the start directions by the distances travelled at the
+    // smallest and the largest start speed. The older shell types keep the caller's box (moved by
+    // the shape's transform).
+    void CalculateBounds(MinMaxAABB& box, const Vector3f& emitterScale, const float distances[2]) const;
 
     static const char* GetTypeString() { return "ShapeModule"; }
     static constexpr int kStoredVersion = 5;

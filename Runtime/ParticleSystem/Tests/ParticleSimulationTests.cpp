@@ -422,6 +422,8 @@ TEST_F(ParticleSimulationStep, SpawningDrawsInItsFixedOrderAndGravityPullsDown)
 TEST_F(ParticleSystemEmission, ScriptsEmitRecordsAndOverridesWithinTheLimit)
 {
     ParticleSystem& system = Make("Script");
+    // The records keep the place and direction given here: the shape's own are tested apart.
+    system.GetModules().shape.enabled = false;
     ParticleSystemParticle given = {};
     given.position = Vector3f(9.0f, 8.0f, 7.0f);
     given.velocity = Vector3f(0.0f, 0.0f, -2.0f);
@@ -516,6 +518,8 @@ TEST_F(ParticleSimulationStep, TwoSystemsWithOneSeedGiveEqualParticlesOverManyFr
 TEST_F(ParticleSystemEmission, TheScriptRecordCarriesAllItsWordsThroughTheArrays)
 {
     ParticleSystem& system = Make("Record");
+    // The records keep the place and direction given here: the shape's own are tested apart.
+    system.GetModules().shape.enabled = false;
     system.GetSettings().moveWithTransform = kSimulationSpaceWorld;
     system.GetState().emitterVelocity = Vector3f(4.0f, 5.0f, 6.0f);
     ParticleSystemParticles& arrays = const_cast<ParticleSystemParticles&>(system.GetParticles());
@@ -737,6 +741,9 @@ TEST_F(ParticleSimulationStep, SubEmitterEventsSpawnIntoTheChildWithTheInherited
     SetBurst(burst, 0, 0.0f, 30.0f, 1, 0.01f);
     ParticleSystem& none = Make("NoBursts");
     ParticleSystem& lifetime = Make("InheritsLifetime");
+    // The children leave along the parent's motion: the shape's own directions are tested apart.
+    for (ParticleSystem* child : {&burst, &none, &lifetime})
+        child->GetModules().shape.enabled = false;
     SetBurst(lifetime, 0, 0.0f, 2.0f, 1, 0.01f);
     {
         SCOPED_TRACE("each death fires every death sub-emitter once with its first burst; a system never emits into itself");
@@ -783,6 +790,7 @@ TEST_F(ParticleSimulationStep, SubEmitterEventsSpawnIntoTheChildWithTheInherited
     {
         SCOPED_TRACE("a birth counts the child's rate over the span and over the parent's motion");
         ParticleSystem& child = Make("BirthChild");
+        child.GetModules().shape.enabled = false;
         child.SetRateOverTime(10.0f);
         child.GetModules().emission.rateOverDistance.Reset(kMinMaxCurveConstant, 2.0f);
         ParticleSystemParticle moving = dying;
@@ -805,6 +813,7 @@ TEST_F(ParticleSimulationStep, SubEmitterEventsSpawnIntoTheChildWithTheInherited
     {
         SCOPED_TRACE("an event's particles run fixed steps up to its age");
         ParticleSystem& child = Make("Aged");
+        child.GetModules().shape.enabled = false;
         ParticleSystemEmitEvent event = {};
         event.position = Vector3f(1.0f, 2.0f, 3.0f);
         event.count = 4;

@@ -1626,6 +1626,10 @@ TEST_F(BuiltDataTest, TheSparksBurstAsTheirPrefabsSayAndTheOtherSystemsKeepTheDe
         ASSERT_EQ(modules.emission.m_BurstCount, 1) << count;
         EXPECT_EQ(modules.emission.m_Bursts[0].time, 0.0f) << count;
         EXPECT_EQ(modules.emission.m_Bursts[0].countCurve.scalar, float(count));
+        // A small sphere: the burst leaves in every direction.
+        EXPECT_TRUE(modules.shape.enabled) << count;
+        EXPECT_EQ(modules.shape.type, int32_t(kShapeSphere)) << count;
+        EXPECT_EQ(modules.shape.radius.value, 0.05f) << count;
     }
     int others = 0;
     for (const auto& [id, className] : ListObjects(file.c_str()))
@@ -1641,6 +1645,7 @@ TEST_F(BuiltDataTest, TheSparksBurstAsTheirPrefabsSayAndTheOtherSystemsKeepTheDe
         EXPECT_EQ(system->GetModules().initial.maxNumParticles, 1000) << name;
         EXPECT_EQ(system->GetModules().emission.rateOverTime.scalar, 10.0f) << name;
         EXPECT_EQ(system->GetModules().emission.m_BurstCount, 0) << name;
+        EXPECT_EQ(system->GetModules().shape.type, int32_t(kShapeCone)) << name;
     }
     EXPECT_GT(others, 0);
 }

@@ -1,0 +1,557 @@
+// Where the shape module puts new particles: the volume shapes against their formulas, the arc
+// and radius walks, and a played system's burst.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/ParticleSystem/Modules/Shape/ShapeTextureSampler.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/ParticleSystem/Modules/ShapeModule.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemSettings.h"
+#include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
+
+namespace
+{
+constexpr float kPi = 3.14159265f;
+
+// A shape, its particles (all at the origin) and the call that places them.
+struct ShapeFixture
+{
+    ShapeModule shape{kMemParticles};
+    ParticleSystemSettings settings{kMemParticles};
+    ParticleSystemState state;
+    ParticleSystemEmissionState emission;
+    ParticleSystemParticles particles{kMemParticles};
+    Matrix4x4f identity;
+
+    explicit ShapeFixture(int type, size_t slots = 8)
+    {
+        shape.type = type;
+        shape.m_Random.Seed(1234u);
+        identity.SetIdentity();
+        particles.Resize(slots);
+        for (size_t i = 0; i < slots; ++i)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                particles.position[axis][i] = 0.0f;
+                particles.velocity[axis][i] = axis == 2 ? 1.0f : 0.0f;
+            }
+    }
+    void Place(uint64_t count, bool writeAxis = true)
+    {
+        shape.GeneratePositions(settings, state, particles, emission, identity, 0, writeAxis, count);
+    }
+    Vector3f Position(size_t i) const { return Vector3f(particles.position[0][i], particles.position[1][i], particles.position[2][i]); }
+    Vector3f Velocity(size_t i) const { return Vector3f(particles.velocity[0][i], particles.velocity[1][i], particles.velocity[2][i]); }
+    // The angle of a particle around z, in degrees within [0, 360).
+    float Degrees(size_t i) const
+    {
+        float d = std::atan2(particles.position[1][i], particles.position[0][i]) * 180.0f / kPi;
+        if (d < -0.001f)
+            d += 360.0f;
+        return d;
+    }
+};
+
+// Draws of a generator copy, in the order a routine makes them.
+struct Draws
+{
+    Random4 random;
+    std::vector<std::vector<float>> values;
+    Draws(const Random4& from, int count) : random(from)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const Vector4f v = random.GetFloat();
+            values.push_back({v.x, v.y, v.z, v.w});
+        }
+    }
+};
+
+float Length(const Vector3f& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+bool SameGenerator(const Random4& a, const Random4& b)
+{
+    for (int l = 0; l < 4; ++l)
+        if (a.x[l] != b.x[l] || a.y[l] != b.y[l] || a.z[l] != b.z[l] || a.w[l] != b.w[l])
+            return false;
+    return true;
+}
+} // namespace
+
+TEST(ParticleShape, VolumeShapesPlaceAndAimAsTheirFormulasSay)
+{
+    {
+        // The sphere against its formula, three draws a batch.
+        ShapeFixture f(kShapeSphere, 4);
+        f.shape.radius.value = 2.0f;
+        f.shape.radiusThickness = 0.5f;
+        const Draws d(f.shape.m_Random, 3);
+        f.Place(4);
+        EXPECT_TRUE(SameGenerator(f.shape.m_Random, d.random));
+        for (int l = 0; l < 4; ++l)
+        {
+            const float theta = 2.0f * kPi * d.values[0][l];
+            const float z = 2.0f * d.values[1][l] - 1.0f;
+            const float s = std::sqrt(1.0f - z * z);
+            const float rho = 2.0f * std::cbrt(0.5f * d.values[2][l] + 1.0f - d.values[2][l]);
+            const Vector3f expected(s * std::cos(theta) * rho, s * std::sin(theta) * rho, z * rho);
+            const Vector3f p = f.Position(size_t(l));
+            const Vector3f v = f.Velocity(size_t(l));
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                EXPECT_NEAR(p[axis], expected[axis], 2e-4f) << "lane " << l;
+                EXPECT_NEAR(v[axis], expected[axis] / rho, 2e-4f) << "lane " << l;
+            }
+        }
+    }
+    {
+        // A shell lies on the surface aiming outward; a full ball keeps clear of its tenth.
+        ShapeFixture shell(kShapeSphere, 64);
+        shell.shape.radius.value = 3.0f;
+        shell.shape.radiusThickness = 0.0f;
+        shell.Place(64);
+        ShapeFixture ball(kShapeSphere, 64);
+        ball.shape.radiusThickness = 1.0f;
+        ball.Place(64);
+        ShapeFixture hemisphere(kShapeHemisphere, 64);
+        hemisphere.Place(64);
+        for (size_t i = 0; i < 64; ++i)
+        {
+            const Vector3f p = shell.Position(i);
+            EXPECT_NEAR(Length(p), 3.0f, 1e-3f);
+            const Vector3f v = shell.Velocity(i);
+            EXPECT_NEAR(v.x * p.x + v.y * p.y + v.z * p.z, 3.0f, 1e-3f);
+            EXPECT_GE(Length(ball.Position(i)), 0.1f * 0.999f);
+            EXPECT_LE(Length(ball.Position(i)), 1.0f + 1e-4f);
+            EXPECT_GE(hemisphere.Position(i).z, 0.0f);
+        }
+    }
+    {
+        // A box shell of no thickness puts every particle on a face; the box edge on an edge;
+        // the box inside its scaled volume, aiming along z.
+        ShapeFixture shell(kShapeBoxShell, 64);
+        shell.Place(64);
+        ShapeFixture edge(kShapeBoxEdge, 64);
+        edge.Place(64);
+        ShapeFixture box(kShapeBox, 64);
+        box.shape.m_Scale = Vector3f(2.0f, 1.0f, 1.0f);
+        box.Place(64);
+        for (size_t i = 0; i < 64; ++i)
+        {
+            int onShellFace = 0, onEdgeFace = 0;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                onShellFace += std::fabs(std::fabs(shell.Position(i)[axis]) - 0.5f) < 1e-6f;
+                onEdgeFace += std::fabs(std::fabs(edge.Position(i)[axis]) - 0.5f) < 1e-6f;
+                EXPECT_LE(std::fabs(box.Position(i)[axis]), axis == 0 ? 1.0f : 0.5f);
+            }
+            EXPECT_GE(onShellFace, 1);
+            EXPECT_GE(onEdgeFace, 2);
+            EXPECT_NEAR(box.Velocity(i).z, 1.0f, 1e-6f);
+        }
+    }
+    {
+        // A cone whose random direction is full keeps every direction inside its angle.
+        ShapeFixture cone(kShapeCone, 64);
+        cone.shape.angle = 30.0f;
+        cone.shape.randomDirectionAmount = 1.0f;
+        cone.Place(64);
+        for (size_t i = 0; i < 64; ++i)
+        {
+            const Vector3f v = cone.Velocity(i);
+            EXPECT_NEAR(Length(v), 1.0f, 1e-4f);
+            EXPECT_GE(v.z, std::cos(30.0f * kPi / 180.0f) - 1e-4f);
+            EXPECT_NEAR(cone.Position(i).z, 0.0f, 1e-6f);
+            EXPECT_LE(Length(cone.Position(i)), 1.0f + 1e-4f);
+        }
+    }
+    {
+        // A spherical blend of 1 on a box aims from the centre through the particle.
+        ShapeFixture box(kShapeBox, 8);
+        box.shape.sphericalDirectionAmount = 1.0f;
+        box.Place(8);
+        for (size_t i = 0; i < 8; ++i)
+        {
+            const Vector3f p = box.Position(i);
+            const Vector3f v = box.Velocity(i);
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(v[axis], p[axis] / Length(p), 1e-4f);
+        }
+    }
+    {
+        // A rectangle leaves the rotation axis alone; the sphere sets it.
+        for (const int type : {int(kShapeRectangle), int(kShapeSphere)})
+        {
+            ShapeFixture f(type, 4);
+            f.particles.SetUsesAxisOfRotation();
+            for (size_t i = 0; i < 4; ++i)
+                f.particles.axisOfRotation[0][i] = 7.0f;
+            f.Place(4);
+            for (size_t i = 0; i < 4; ++i)
+            {
+                if (type == kShapeRectangle)
+                {
+                    EXPECT_EQ(f.particles.axisOfRotation[0][i], 7.0f);
+                    EXPECT_EQ(f.Position(i).z, 0.0f);
+                }
+                else
+                {
+                    EXPECT_NE(f.particles.axisOfRotation[0][i], 7.0f);
+                }
+            }
+        }
+    }
+    // The older shell types keep the start values and draw nothing.
+    for (const int type : {1, 3, 7, 9, 11})
+    {
+        ShapeFixture f(type, 4);
+        const Random4 before = f.shape.m_Random;
+        f.Place(4);
+        EXPECT_TRUE(SameGenerator(before, f.shape.m_Random)) << type;
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(Length(f.Position(i)), 0.0f) << type;
+            EXPECT_EQ(f.Velocity(i).z, 1.0f) << type;
+        }
+    }
+}
+
+TEST(ParticleShape, ArcModesSpreadLoopAndBurstAsSpecified)
+{
+    {
+        // Random places snap to the steps.
+        Random4 random;
+        random.Seed(99u);
+        for (int k = 0; k < 32; ++k)
+        {
+            float out[4];
+            RandomWithSpread(random, 1.0f, 0.3f, out);
+            for (const float value : out)
+            {
+                const float steps = value / 0.3f;
+                EXPECT_NEAR(steps, std::round(steps), 1e-4f);
+                EXPECT_LE(value, 0.9f + 1e-5f);
+            }
+        }
+    }
+    struct BurstCase
+    {
+        int type;
+        float arc;
+        float expected[4];
+    };
+    // Burst spread over four particles: a full circle without a double at 360, a half circle and
+    // the edge with both ends.
+    const BurstCase bursts[] = {
+        {kShapeCircle, 360.0f, {0.0f, 90.0f, 180.0f, 270.0f}},
+        {kShapeCircle, 180.0f, {0.0f, 60.0f, 120.0f, 180.0f}},
+        {kShapeEdge, 360.0f, {-1.0f, -1.0f / 3.0f, 1.0f / 3.0f, 1.0f}},
+    };
+    for (const BurstCase& c : bursts)
+    {
+        ShapeFixture f(c.type, 4);
+        f.shape.arc.value = c.arc;
+        f.shape.arc.mode = kMultiModeBurstSpread;
+        f.shape.radius.mode = kMultiModeBurstSpread;
+        f.shape.radiusThickness = 0.0f;
+        f.Place(4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const float got = c.type == kShapeEdge ? f.Position(i).x : f.Degrees(i);
+            EXPECT_NEAR(got, c.expected[i], 2e-3f) << c.type << " " << c.arc << " particle " << i;
+            if (c.type == kShapeEdge)
+            {
+                EXPECT_NEAR(f.Velocity(i).y, 1.0f, 1e-6f);
+            }
+        }
+    }
+    {
+        // Loop: a tenth of a second at one turn a second spreads ten particles 3.6 degrees apart
+        // behind the loop angle.
+        ShapeFixture f(kShapeCircle, 12);
+        f.shape.arc.mode = kMultiModeLoop;
+        f.shape.radiusThickness = 0.0f;
+        f.state.cycleTime = 0.5f;
+        f.settings.lengthInSec = 1.0f;
+        f.shape.m_ArcLoopPosition = 0.9f;
+        f.shape.AdvanceSpeeds(f.settings, f.state, 0.1f);
+        EXPECT_NEAR(f.shape.m_PrevArcLoopPosition, 0.9f, 1e-6f);
+        EXPECT_NEAR(f.shape.m_ArcLoopPosition, 1.0f, 1e-6f);
+        f.emission.emitSpacing = 0.1f;
+        f.emission.emitRemainder = 0.0f;
+        f.Place(10);
+        for (size_t j = 0; j < 10; ++j)
+        {
+            const float expected = std::fmod(360.0f - 3.6f * float(j), 360.0f);
+            const float got = f.Degrees(j);
+            EXPECT_NEAR(std::fmod(got + 1e-3f, 360.0f), expected + 1e-3f, 0.02f) << j;
+        }
+    }
+    struct StillCase
+    {
+        int mode;
+        float arc;
+        float turns;
+        float spread;
+        float expected;
+    };
+    // With no spacing every particle sits at the loop position: wrapped into the arc, run back
+    // and forth, snapped to the spread's steps; an empty arc gives 0.
+    const StillCase still[] = {
+        {kMultiModeLoop, 90.0f, 1.1f, 0.0f, 36.0f},
+        {kMultiModePingPong, 90.0f, 0.3f, 0.0f, 72.0f},
+        {kMultiModePingPong, 90.0f, 0.2f, 0.0f, 72.0f},
+        {kMultiModeLoop, 360.0f, 0.7f, 0.25f, 180.0f},
+        {kMultiModeLoop, 0.0f, 0.7f, 0.0f, 0.0f},
+        {kMultiModePingPong, 0.0f, 0.7f, 0.0f, 0.0f},
+    };
+    for (const StillCase& c : still)
+    {
+        ShapeFixture f(kShapeCircle, 4);
+        f.shape.arc.mode = c.mode;
+        f.shape.arc.value = c.arc;
+        f.shape.arc.spread = c.spread;
+        f.shape.radiusThickness = 0.0f;
+        f.shape.m_ArcLoopPosition = f.shape.m_PrevArcLoopPosition = c.turns;
+        f.Place(4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            EXPECT_TRUE(std::isfinite(f.Position(i).x));
+            EXPECT_NEAR(f.Degrees(i), c.expected, 0.02f) << c.mode << " " << c.arc << " " << c.turns;
+        }
+    }
+    {
+        // A spread of a quarter on a full circle in random mode gives only right angles.
+        ShapeFixture f(kShapeCircle, 32);
+        f.shape.arc.spread = 0.25f;
+        f.Place(32);
+        for (size_t i = 0; i < 32; ++i)
+        {
+            const float steps = f.Degrees(i) / 90.0f;
+            EXPECT_NEAR(steps, std::round(steps), 1e-3f) << i;
+        }
+    }
+    {
+        // Circle, donut and cone volume keep to their sizes.
+        ShapeFixture circle(kShapeCircle, 32);
+        circle.shape.radiusThickness = 0.5f;
+        circle.shape.radius.value = 2.0f;
+        circle.Place(32);
+        ShapeFixture donut(kShapeDonut, 32);
+        donut.shape.radius.value = 2.0f;
+        donut.shape.donutRadius = 0.5f;
+        donut.shape.radiusThickness = 0.0f;
+        donut.Place(32);
+        ShapeFixture volume(kShapeConeVolume, 32);
+        volume.shape.length = 4.0f;
+        volume.Place(32);
+        for (size_t i = 0; i < 32; ++i)
+        {
+            const float r = Length(circle.Position(i));
+            EXPECT_GE(r, 1.0f - 1e-4f);
+            EXPECT_LE(r, 2.0f + 1e-4f);
+            const Vector3f p = donut.Position(i);
+            const float ring = std::sqrt(p.x * p.x + p.y * p.y) - 2.0f;
+            EXPECT_NEAR(std::sqrt(ring * ring + p.z * p.z), 0.5f, 1e-3f);
+            EXPECT_GE(volume.Position(i).z, 0.0f);
+            EXPECT_LE(volume.Position(i).z, 4.0f * std::cos(0.0f) + 1e-4f);
+        }
+    }
+}
+
+TEST(ParticleShape, EmitterBoundsHoldTheRegionWidenedAlongTheStartDirections)
+{
+    struct BoundsCase
+    {
+        const char* name;
+        int type;
+        float radius;
+        float angle;
+        Vector3f scale;
+        Vector3f rotation;
+        float randomDirection;
+        float d0, d1;
+        Vector3f min, max;
+    };
+    const Vector3f one(1.0f, 1.0f, 1.0f), none(0.0f, 0.0f, 0.0f);
+    const BoundsCase cases[] = {
+        {"sphere", kShapeSphere, 2.0f, 25.0f, one, none, 0.0f, 0.0f, 10.0f, Vector3f(-12, -12, -12), Vector3f(12, 12, 12)},
+        {"cone", kShapeCone, 1.0f, 30.0f, one, none, 0.0f, 0.0f, 10.0f, Vector3f(-6, -6, 0), Vector3f(6, 6, 10)},
+        // The turn moves the region, not the direction box along z.
+        {"turned box", kShapeBox, 1.0f, 25.0f, Vector3f(2, 1, 1), Vector3f(0, 0, 90), 0.0f, 0.0f, 5.0f, Vector3f(-0.5f, -1, -0.5f), Vector3f(0.5f, 1, 5.5f)},
+        // A random direction opens every shape but the cone to the unit box, with distances made positive.
+        {"random sphere", kShapeSphere, 1.0f, 25.0f, one, none, 0.5f, -2.0f, -3.0f, Vector3f(-4, -4, -4), Vector3f(4, 4, 4)},
+        {"random cone", kShapeCone, 1.0f, 30.0f, one, none, 0.5f, 0.0f, 10.0f, Vector3f(-6, -6, 0), Vector3f(6, 6, 10)},
+        {"rectangle", kShapeRectangle, 1.0f, 25.0f, one, none, 0.0f, 0.0f, 0.0f, Vector3f(-0.5f, -0.5f, 0), Vector3f(0.5f, 0.5f, 0)},
+        {"edge", kShapeEdge, 3.0f, 25.0f, one, none, 0.0f, 0.0f, 0.0f, Vector3f(-3, -0.1f, -0.1f), Vector3f(3, 0.1f, 0.1f)},
+        // An old shell type keeps the caller's box and gains no direction reach.
+        {"legacy", kShapeSphereShell, 1.0f, 25.0f, one, none, 0.0f, 0.0f, 10.0f, Vector3f(-1, -1, -1), Vector3f(1, 1, 1)},
+    };
+    for (const BoundsCase& c : cases)
+    {
+        ShapeModule shape(kMemParticles);
+        shape.type = c.type;
+        shape.radius.value = c.radius;
+        shape.angle = c.angle;
+        shape.m_Scale = c.scale;
+        shape.m_Rotation = c.rotation;
+        shape.randomDirectionAmount = c.randomDirection;
+        MinMaxAABB box(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+        const float distances[2] = {c.d0, c.d1};
+        shape.CalculateBounds(box, one, distances);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(box.min[axis], c.min[axis], 1e-4f) << c.name << " axis " << axis;
+            EXPECT_NEAR(box.max[axis], c.max[axis], 1e-4f) << c.name << " axis " << axis;
+        }
+    }
+}
+
+TEST(ParticleShape, TheTextureTintsAndClipsWhereTheShapeSamplesIt)
+{
+    // One row of four texels whose alpha climbs: 0, 100, 200, 255.
+    const ColorRGBA32 texels[4] = {ColorRGBA32(10, 20, 30, 0), ColorRGBA32(40, 50, 60, 100), ColorRGBA32(70, 80, 90, 200), ColorRGBA32(100, 110, 120, 255)};
+    Texture2D* texture = CreateObject<Texture2D>();
+    ASSERT_TRUE(texture->ValidateAndAllocate(4, 1, kTexFormatRGBA32, 1, 1, 1));
+    texture->SetPixels32(0, texels, 4);
+    ShapeFixture f(kShapeEdge, 8);
+    f.shape.m_Texture = texture->GetInstanceID();
+    f.shape.PrepareSource();
+    ASSERT_EQ(f.shape.m_TexturePixels.size(), 4u);
+    ShapeTextureSampler sampler;
+    ASSERT_TRUE(sampler.Init(f.shape));
+    const float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    {
+        // Point sampling: u = 1 takes the last column; below 0 and NaN the first.
+        const float u[4] = {1.0f, 0.3f, -2.0f, std::nanf("")};
+        ColorRGBA32 out[4];
+        sampler.Sample4(u, v, out);
+        EXPECT_EQ(out[0].r, 100);
+        EXPECT_EQ(out[1].r, 40);
+        EXPECT_EQ(out[2].r, 10);
+        EXPECT_EQ(out[3].r, 10);
+        // Bilinear at u = 0 is the first column's value.
+        sampler.bilinear = true;
+        const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        sampler.Sample4(zero, v, out);
+        EXPECT_EQ(out[0].r, 10);
+        EXPECT_EQ(out[0].a, 0);
+        sampler.bilinear = false;
+    }
+    {
+        struct ClipCase
+        {
+            float threshold;
+            bool color, alpha;
+            ColorRGBA32 expected[4];
+        };
+        const ClipCase cases[] = {
+            {0.0f, true, true, {texels[0], texels[1], texels[2], texels[3]}},
+            {0.0f, false, false, {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255)}},
+            {0.5f, true, true, {ColorRGBA32(10, 20, 30, 0), ColorRGBA32(40, 50, 60, 0), texels[2], texels[3]}},
+            {1.0f, true, false, {ColorRGBA32(10, 20, 30, 0), ColorRGBA32(40, 50, 60, 0), ColorRGBA32(70, 80, 90, 0), ColorRGBA32(100, 110, 120, 0)}},
+        };
+        for (const ClipCase& c : cases)
+        {
+            f.shape.m_TextureClipThreshold = c.threshold;
+            f.shape.m_TextureColorAffectsParticles = c.color;
+            f.shape.m_TextureAlphaAffectsParticles = c.alpha;
+            ASSERT_TRUE(sampler.Init(f.shape));
+            for (int i = 0; i < 4; ++i)
+            {
+                const ColorRGBA32 got = sampler.ApplyClip(texels[i]);
+                EXPECT_EQ(got.GetUInt32(), c.expected[i].GetUInt32()) << c.threshold << " texel " << i;
+            }
+        }
+    }
+    {
+        // Spread along an edge, the particles of the texels below half alpha die at their next step.
+        f.shape.m_TextureClipThreshold = 0.5f;
+        f.shape.m_TextureColorAffectsParticles = true;
+        f.shape.m_TextureAlphaAffectsParticles = true;
+        f.shape.radius.mode = kMultiModeBurstSpread;
+        for (size_t i = 0; i < 8; ++i)
+        {
+            f.particles.color[i] = ColorRGBA32(255, 255, 255, 255);
+            f.particles.agePercent[i] = 0.0f;
+        }
+        f.Place(8);
+        int clipped = 0;
+        for (size_t i = 0; i < 8; ++i)
+        {
+            const ColorRGBA32 c = f.particles.color[i];
+            const int column = std::min(int((float(i) / 7.0f) * 4.0f), 3);
+            EXPECT_EQ(c.r, texels[column].r) << i;
+            EXPECT_EQ(c.a == 0, texels[column].a < 128) << i;
+            EXPECT_EQ(f.particles.agePercent[i] > 100.0f, c.a == 0) << i;
+            clipped += c.a == 0;
+        }
+        EXPECT_EQ(clipped, 4);
+    }
+    {
+        // An unreadable texture is reported once per change and tints nothing.
+        RecordingGfxDevice device;
+        GfxDeviceScope scope(device);
+        Texture2D* locked = CreateObject<Texture2D>();
+        ASSERT_TRUE(locked->ValidateAndAllocate(4, 1, kTexFormatRGBA32, 1, 1, 1));
+        locked->SetPixels32(0, texels, 4);
+        locked->Apply(false, true);
+        ASSERT_FALSE(locked->IsReadable());
+        LogCapture log;
+        f.shape.m_Texture = locked->GetInstanceID();
+        f.shape.PrepareSource();
+        f.shape.PrepareSource();
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message, "Ensure Read/Write is enabled on the Particle System's Texture.");
+        EXPECT_EQ(log.Entries()[0].instanceID, locked->GetInstanceID());
+        EXPECT_TRUE(f.shape.m_TexturePixels.empty());
+        EXPECT_FALSE(sampler.Init(f.shape));
+        DestroyObjectImmediately(locked);
+    }
+    DestroyObjectImmediately(texture);
+}
+
+class ParticleShapeSystem : public ParticleSystemTestObjects
+{
+};
+
+TEST_F(ParticleShapeSystem, ASmallSphereBurstLeavesInEveryDirection)
+{
+    for (const int type : {int(kShapeSphere), int(kShapeCone)})
+    {
+        ParticleSystem& system = Make("Burst");
+        system.GetSettings().autoRandomSeed = false;
+        system.GetSettings().randomSeed = 7u;
+        ShapeModule& shape = system.GetModules().shape;
+        shape.type = type;
+        shape.radius.value = 0.05f;
+        system.Emit(12);
+        const ParticleSystemParticles& p = system.GetParticles();
+        ASSERT_EQ(p.array_size(), 12u);
+        Vector3f sum(0.0f, 0.0f, 0.0f);
+        for (size_t i = 0; i < 12; ++i)
+        {
+            const Vector3f position(p.position[0][i], p.position[1][i], p.position[2][i]);
+            const Vector3f v(p.velocity[0][i], p.velocity[1][i], p.velocity[2][i]);
+            EXPECT_LE(Length(position), 0.05f + 1e-5f);
+            sum = sum + v / Length(v);
+        }
+        if (type == kShapeSphere)
+        {
+            EXPECT_LT(Length(sum / 12.0f), 0.6f);
+        }
+        else
+        {
+            EXPECT_GT(Length(sum / 12.0f), 0.9f);
+        }
+    }
+}
