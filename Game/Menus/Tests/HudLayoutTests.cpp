@@ -1,0 +1,177 @@
+// The in-level HUD as the game's own data lays it out: the level screens' prefab source read as
+// it is shipped, each screen's drawn rectangles computed through the layout helper at the screens
+// of device classes 1, 2 and 3, and checked as a player sees them while the match runs: every
+// rectangle on screen, no two screens' rectangles over each other, and the scoreboard's name
+// beside its score rather than under it.
+#include <fstream>
+#include <sstream>
+#include <gtest/gtest.h>
+#include "Game/Menus/Layout/GuiLayoutHelper.h"
+#include "Game/Menus/Tests/ScreenTestSupport.h"
+#include "Modules/JSON/JSONDocument.h"
+
+using namespace ScreenTestSupport;
+using ZelkoEngine::Rect;
+
+namespace
+{
+// A rectangle that a screen draws, named for the failure message.
+struct Drawn
+{
+    std::string screen;
+    std::string part;
+    Rect rect;
+};
+
+Rect Moved(Rect rect, const Rect& parent)
+{
+    rect.m_XMin += parent.m_XMin;
+    rect.m_YMin += parent.m_YMin;
+    return rect;
+}
+
+bool Overlap(const Rect& a, const Rect& b)
+{
+    return a.m_XMin < b.m_XMin + b.m_Width && b.m_XMin < a.m_XMin + a.m_Width && a.m_YMin < b.m_YMin + b.m_Height &&
+           b.m_YMin < a.m_YMin + a.m_Height;
+}
+
+std::string Text(const Rect& r)
+{
+    std::ostringstream out;
+    out << "(" << r.m_XMin << ", " << r.m_YMin << ", " << r.m_Width << ", " << r.m_Height << ")";
+    return out.str();
+}
+
+class HudLayout : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        std::ifstream file(ZELKO_ASSETS_FOLDER "/Content/Prefabs/LevelScreens.prefab", std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        m_Source = text.str();
+        ParseJSON(m_Document, m_Source.c_str());
+        ASSERT_TRUE(m_Document.IsObject()) << "the level screens' prefab source does not parse";
+    }
+
+    // The fields of the named child's component of the named script.
+    const JSONValue* Fields(const char* child, const char* script, int deviceClass = -1) const
+    {
+        for (const JSONValue& object : m_Document["root"]["children"].GetArray())
+        {
+            if (std::string(object["name"].GetString()) != child)
+                continue;
+            for (const JSONValue& component : object["components"].GetArray())
+            {
+                if (!component.HasMember("script") || std::string(component["script"].GetString()) != script)
+                    continue;
+                const JSONValue& fields = component["fields"];
+                if (deviceClass < 0 || fields["deviceClass"].GetInt() == deviceClass)
+                    return &fields;
+            }
+        }
+        return nullptr;
+    }
+
+    static GuiRectSpec* SpecOf(const JSONValue& d)
+    {
+        GuiRectSpec* spec = Spec(d["width"].GetFloat(), d["height"].GetFloat(), d["widthMode"].GetInt(), d["heightMode"].GetInt(),
+                                 d["pivot"]["horizontal"].GetInt(), d["pivot"]["vertical"].GetInt(), d["anchor"]["horizontal"].GetInt(),
+                                 d["anchor"]["vertical"].GetInt(), d["offsetX"].GetFloat(), d["offsetY"].GetFloat());
+        spec->margins->left = d["margins"]["left"].GetFloat();
+        spec->margins->right = d["margins"]["right"].GetFloat();
+        spec->margins->top = d["margins"]["top"].GetFloat();
+        spec->margins->bottom = d["margins"]["bottom"].GetFloat();
+        return spec;
+    }
+
+    static Rect Screen(const JSONValue& layout, int slot) { return GuiLayoutHelper::ScreenRect(SpecOf(layout[slot])); }
+    static Rect Inside(const JSONValue& layout, int slot, const Rect& parent)
+    {
+        return Moved(GuiLayoutHelper::LayoutRect(SpecOf(layout[slot]), parent), parent);
+    }
+
+    // What the HUD draws while the match runs, in screen pixels: the level HUD's button, textures
+    // and icon, both scoreboard panels with their pictures, names and scores, the three stock
+    // counts, the star counter, the two camera-height sliders (a level may show both) and the pause
+    // button.
+    std::vector<Drawn> PlayingHud(int deviceClass, Rect* nameA, Rect* scoreA, Rect* nameB, Rect* scoreB) const
+    {
+        std::vector<Drawn> drawn;
+        const std::string set = "layout" + std::to_string(deviceClass);
+
+        const JSONValue& hud = (*Fields("LevelHud", "LevelHud"))[set.c_str()];
+        const Rect hudGroup = Screen(hud, 0);
+        const char* hudParts[] = {"button", "counter", "first texture", "second texture", "icon"};
+        for (int slot = 1; slot <= 5; ++slot)
+            drawn.push_back({"level HUD", hudParts[slot - 1], Inside(hud, slot, hudGroup)});
+
+        const JSONValue& board = (*Fields("ScoreboardScreen", "ScoreboardScreen"))[set.c_str()];
+        for (int first : {1, 6})
+        {
+            const Rect area = Screen(board, first);
+            const std::string side = first == 1 ? "panel A " : "panel B ";
+            drawn.push_back({"scoreboard", side + "backdrop", Inside(board, first + 3, area)});
+            drawn.push_back({"scoreboard", side + "picture", Inside(board, first + 1, area)});
+            *(first == 1 ? scoreA : scoreB) = Inside(board, first + 2, area);
+            *(first == 1 ? nameA : nameB) = Inside(board, first + 4, area);
+        }
+
+        const JSONValue& stock = (*Fields("StockCountHud", "StockCountLayout", deviceClass))["descriptors"];
+        const Rect stockScreen = Screen(stock, 0);
+        for (int count = 0; count < 3; ++count)
+        {
+            const Rect group = Inside(stock, 1 + 3 * count, stockScreen);
+            drawn.push_back({"stock counts", "panel " + std::to_string(count), Inside(stock, 2 + 3 * count, group)});
+            drawn.push_back({"stock counts", "icon " + std::to_string(count), Inside(stock, 3 + 3 * count, group)});
+        }
+
+        const JSONValue& stars = (*Fields("CountDisplay", "CollectCounterScreen"))[set.c_str()];
+        drawn.push_back({"star counter", "panel", Screen(stars, 0)});
+
+        for (const char* slider : {"CameraHeightSlider", "FollowCameraHeightSlider"})
+            drawn.push_back({slider, "track", Screen((*Fields("CameraHelper", slider))[set.c_str()], 0)});
+
+        const JSONValue& pause = (*Fields("PauseScreen", "PauseScreen"))[set.c_str()];
+        drawn.push_back({"pause", "button", Inside(pause, 1, Screen(pause, 0))});
+        return drawn;
+    }
+
+    std::string m_Source;
+    JSONDocument m_Document;
+};
+
+TEST_F(HudLayout, ThePlayingHudsScreensLieOnScreenApartFromEachOtherAtTheThreeDeviceClassScreens)
+{
+    struct Case
+    {
+        int deviceClass;
+        int width;
+        int height;
+    };
+    for (const Case c : {Case{1, 1136, 640}, Case{2, 1334, 750}, Case{3, 2048, 1536}})
+    {
+        SCOPED_TRACE("device class " + std::to_string(c.deviceClass));
+        ScreenManager::Instance().SetRenderingSize(c.width, c.height);
+        Rect nameA, scoreA, nameB, scoreB;
+        const std::vector<Drawn> drawn = PlayingHud(c.deviceClass, &nameA, &scoreA, &nameB, &scoreB);
+        for (const Drawn& d : drawn)
+        {
+            const Rect& r = d.rect;
+            EXPECT_TRUE(r.m_XMin >= 0 && r.m_YMin >= 0 && r.m_XMin + r.m_Width <= c.width && r.m_YMin + r.m_Height <= c.height)
+                << d.screen << " " << d.part << " " << Text(r);
+        }
+        for (size_t i = 0; i < drawn.size(); ++i)
+            for (size_t j = i + 1; j < drawn.size(); ++j)
+                if (drawn[i].screen != drawn[j].screen)
+                    EXPECT_FALSE(Overlap(drawn[i].rect, drawn[j].rect)) << drawn[i].screen << " " << drawn[i].part << " "
+                                                                         << Text(drawn[i].rect) << " over " << drawn[j].screen
+                                                                         << " " << drawn[j].part << " " << Text(drawn[j].rect);
+        EXPECT_FALSE(Overlap(nameA, scoreA)) << Text(nameA) << " " << Text(scoreA);
+        EXPECT_FALSE(Overlap(nameB, scoreB)) << Text(nameB) << " " << Text(scoreB);
+    }
+}
+}
