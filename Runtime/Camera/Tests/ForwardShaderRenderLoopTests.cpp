@@ -26,6 +26,7 @@
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Camera/Tests/LightTestSupport.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxBoundPass.h"
@@ -105,11 +106,21 @@ class ForwardRecordingDevice : public RecordingGfxDevice
 public:
     int GetParallelRenderJobCount(int) const override { return jobAnswer; }
     int GetMinRenderNodesPerJob(int) const override { return minimumPerJob; }
+    // Each motion-vector scratch's run of entries, then the jobs as the device runs them.
+    void ExecuteAsyncJobs(int count, GfxAsyncJobFunc job, GfxDeviceAsyncCommand::ArgScratch* const* scratches,
+                          const GfxDeviceAsyncCommand::Arg* arg, const JobFence& dependsOn) override
+    {
+        for (int i = 0; i < count; ++i)
+            if (const auto* motion = dynamic_cast<const MotionVectorRenderLoopScratch*>(scratches[i]))
+                motionRuns.push_back(motion->endEntry - motion->firstEntry);
+        RecordingGfxDevice::ExecuteAsyncJobs(count, job, scratches, arg, dependsOn);
+    }
     void BindPassForDraw(const GfxBoundPass& pass) override
     {
         RecordingGfxDevice::BindPassForDraw(pass);
         boundShader = pass.shader;
         boundPass = pass.passIndex;
+        passBinds.emplace_back(pass.shader, pass.passIndex);
         ++binds;
     }
 
@@ -118,6 +129,9 @@ public:
     const Shader* boundShader = nullptr;
     int boundPass = -1;
     int binds = 0;
+    std::vector<int32_t> motionRuns;
+    // Every pass bound, with its shader, in order.
+    std::vector<std::pair<const Shader*, int>> passBinds;
 };
 
 // One draw as a node's callback saw it.
@@ -672,6 +686,56 @@ TEST_F(MotionVectorLoopTest, TheCameraAndTheMovingObjectsDrawIntoThePublishedTex
         FastPropertyName(FastPropertyName::Make("_CameraMotionVectorsTexture")));
     ASSERT_NE(bound, nullptr);
     EXPECT_EQ(bound->textureID, uint32_t(texture->GetTextureID()));
+}
+
+// A camera rendering into a texture: one sample shares the target's depth and draws the camera's
+// motion with pass 1; two samples give the motion texture a depth of its own and use pass 2.
+TEST_F(MotionVectorLoopTest, AMultisampledTargetGivesTheTextureItsOwnDepthAndPass2)
+{
+    AddMovingNode(MakeMaterial(MakeShader("Test/Plain", {{{"FORWARDBASE"}}})), 1, 1.0f);
+    for (int samples : {1, 2})
+    {
+        SCOPED_TRACE(::testing::Message() << samples << " samples");
+        RenderTexture* target = CreateObject<RenderTexture>();
+        target->SetWidth(64);
+        target->SetHeight(32);
+        target->SetDepthFormat(2);
+        target->SetAntiAliasing(samples);
+        ASSERT_TRUE(target->Create());
+        m_Camera->SetCurrentTargetTexture(target);
+        m_Device.passBinds.clear();
+        m_Draws.clear();
+        Render();
+        m_Camera->SetCurrentTargetTexture(nullptr);
+        const auto quad = std::find_if(m_Device.passBinds.begin(), m_Device.passBinds.end(), [&](const auto& bind) { return bind.first == m_Hidden; });
+        ASSERT_NE(quad, m_Device.passBinds.end());
+        EXPECT_EQ(quad->second, samples == 2 ? 2 : 1);
+        RenderTexture* texture = m_Stack.GetBuiltinTexture(15);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetDepthFormat(), samples == 2 ? 2 : 0);
+        EXPECT_EQ(DrawsOf(m_Hidden), std::vector<std::string>{"0:3"}) << "the moving object with the motion pass";
+        RenderTexture::SetActive(nullptr);
+        m_Stack.ReleaseTextures();
+        DestroyObjectImmediately(target);
+    }
+}
+
+// Two job workers: 300 moving objects go to the device in two scratch objects of 151 and 149
+// entries, and every one of them is drawn once with the hidden material's motion pass.
+TEST_F(MotionVectorLoopTest, ThreeHundredEntriesRunOverTwoWorkers)
+{
+    JobWorkersScope workers(2);
+    ASSERT_EQ(GetJobQueueThreadCount(), 2);
+    SharedMaterialData* material = MakeMaterial(MakeShader("Test/Plain", {{{"FORWARDBASE"}}}));
+    for (int i = 0; i < 300; ++i)
+        AddMovingNode(material, 1, 1.0f);
+    m_Device.motionRuns.clear();
+    Render();
+    EXPECT_EQ(m_Device.motionRuns, (std::vector<int32_t>{151, 149}));
+    std::vector<std::string> drawn = DrawsOf(m_Hidden);
+    EXPECT_EQ(drawn.size(), 300u);
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(std::unique(drawn.begin(), drawn.end()), drawn.end()) << "each object once";
 }
 
 TEST_F(MotionVectorLoopTest, WithoutAUsableShaderNothingIsDrawnAndTheMatricesStay)

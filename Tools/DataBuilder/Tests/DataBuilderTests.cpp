@@ -29,6 +29,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tessik/IntShader.h"
 #include "Runtime/Shaders/Tessik/Pass.h"
+#include "Runtime/Shaders/Tessik/ShaderTagMap.h"
 #include "Runtime/Shaders/Tessik/SubShader.h"
 #include "Platform/ManagedRuntime/ManagedReflection.h"
 #include "Platform/ManagedRuntime/ManagedXml.h"
@@ -1344,11 +1345,16 @@ TEST_F(BuiltDataTest, EverySceneHoldsOneMainCameraWithItsGUILayer)
         EXPECT_FALSE(settings->GetTierSettings(tier).useHDR) << tier;
         EXPECT_TRUE(settings->GetTierSettings(tier).useCascadedShadowMaps) << tier;
     }
-    // The screen-space shadows slot (type 3) alone is taken: it names the shadow collector.
-    const int screenSpaceShadows = 3;
+    // The screen-space shadows (type 3), depth-normals (4) and motion-vector (5) slots alone are
+    // taken: each names its shader.
+    const int screenSpaceShadows = 3, depthNormals = 4, motionVectors = 5;
     for (int type = 0; type < GraphicsSettings::kBuiltinShaderCount; ++type)
-        EXPECT_EQ(settings->GetBuiltinShaderSettings(type).m_Mode, type == screenSpaceShadows ? 1 : 0) << type;
-    EXPECT_NE(settings->GetBuiltinShaderSettings(screenSpaceShadows).m_Shader.GetInstanceID(), 0);
+    {
+        const bool taken = type == screenSpaceShadows || type == depthNormals || type == motionVectors;
+        EXPECT_EQ(settings->GetBuiltinShaderSettings(type).m_Mode, taken ? 1 : 0) << type;
+        if (taken)
+            EXPECT_NE(settings->GetBuiltinShaderSettings(type).m_Shader.GetInstanceID(), 0) << type;
+    }
     EXPECT_EQ(settings->GetTransparencySortAxis(), Vector3f(0, 0, 1));
     EXPECT_FALSE(settings->GetLightsUseLinearIntensity());
 }
@@ -1384,10 +1390,20 @@ TEST_F(BuiltDataTest, TheGraphicsSettingsBringTheShadersTheGUIFindsByName)
         EXPECT_EQ(found->GetShaderName(), name) << name.c_str();
         EXPECT_TRUE(found->IsSupported()) << name.c_str();
     }
+    // The replacement shader of the depth-normals texture matches opaque objects by their subshader
+    // tag; the motion-vector shader has the three passes the camera asks for, the first of them
+    // the objects' motion-vector pass.
+    Shader* depthNormals = ScriptMapper::LookupShader("Hidden/Internal-DepthNormalsTexture");
+    ASSERT_NE(depthNormals, nullptr);
+    EXPECT_EQ(depthNormals->GetRuntimeShader()->GetTag(GetShaderTagID("RenderType"), true), GetShaderTagID("Opaque"));
+    Shader* motionVectors = ScriptMapper::LookupShader("Hidden/Internal-MotionVectors");
+    ASSERT_NE(motionVectors, nullptr);
+    ASSERT_GE(motionVectors->GetActivePassCount(), 3);
+    EXPECT_EQ(motionVectors->GetRuntimeShader()->GetActiveSubShader()->GetPass(0)->GetPassType(), int(kShaderPassMotionVectors));
     std::sort(registered.begin(), registered.end());
-    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/ConvertTexture", "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy", "Hidden/Internal-Flare", "Hidden/Internal-GUIRoundedRect",
+    EXPECT_EQ(registered, (std::vector<std::string>{"Hidden/BlitCopy", "Hidden/BlitCopyDepth", "Hidden/ConvertTexture", "Hidden/CubeBlend", "Hidden/CubeBlur", "Hidden/CubeCopy", "Hidden/Internal-DepthNormalsTexture", "Hidden/Internal-Flare", "Hidden/Internal-GUIRoundedRect",
                                                     "Hidden/Internal-GUITexture", "Hidden/Internal-GUITextureBlit", "Hidden/Internal-GUITextureClip",
-                                                    "Hidden/Internal-GUITextureClipText", "Hidden/Internal-Halo", "Hidden/Internal-ScreenSpaceShadows",
+                                                    "Hidden/Internal-GUITextureClipText", "Hidden/Internal-Halo", "Hidden/Internal-MotionVectors", "Hidden/Internal-ScreenSpaceShadows",
                                                     "Hidden/Internal-StencilWrite", "Skybox/6 Sided", "Skybox/Procedural", "Standard",
                                                     "Unlit/Transparent Color", "Unlit/Vertex Color"}));
     SetManagerInTable(kScriptMapperSlot, previous);
