@@ -22,7 +22,8 @@
 #include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
-namespace
+// Named: the test programs compile their sources together.
+namespace custom_render_texture_on_mesa
 {
 constexpr int kSide = kMesaScreen;
 
@@ -67,7 +68,6 @@ RenderTexture* Target()
     texture->SetRenderTextureDesc(desc);
     EXPECT_TRUE(texture->Create());
     return texture;
-}
 }
 
 TEST(CustomRenderTextureOnMesa, AnInitializedTextureUpdatedByAColourMatchesItsReference)
@@ -160,4 +160,5 @@ TEST(CustomRenderTextureOnMesa, AnInitializedTextureUpdatedByAColourMatchesItsRe
         DestroyObjectImmediately(copy);
         Shader::CleanupBuiltinShaders();
     }
+}
 }

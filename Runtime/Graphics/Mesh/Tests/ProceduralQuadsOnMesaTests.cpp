@@ -9,7 +9,8 @@
 // vertex index alone) carry a colour of their own that must reach the quad's centre.
 using namespace glsltest;
 
-namespace
+// Named: the test programs compile their sources together.
+namespace procedural_quads_on_mesa
 {
 constexpr int kSide = 128;
 constexpr int kColumns = 8;
@@ -37,7 +38,6 @@ const char* const kQuadsProgram = "#version 300 es\n"
                                   "layout(location = 0) out highp vec4 SV_Target0;\n"
                                   "void main() { SV_Target0 = vs_COLOR0; }\n"
                                   "#endif\n";
-}
 
 TEST(ProceduralQuadsOnMesa, SixtyFourQuadsThroughTheSharedIndexBufferShowEachColourAtTheirCentres)
 {
@@ -71,4 +71,5 @@ TEST(ProceduralQuadsOnMesa, SixtyFourQuadsThroughTheSharedIndexBufferShowEachCol
     EXPECT_TRUE(PixelIs(frame, cell, kSide / 2, clear)) << "between two columns";
     EXPECT_TRUE(MatchesReference(frame, ReferencePath("ProceduralQuads.png")));
     EXPECT_EQ(device.log.Text(), "");
+}
 }
