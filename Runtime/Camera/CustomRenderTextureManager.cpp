@@ -3,7 +3,11 @@
 #include <climits>
 #include <cmath>
 #include <vector>
+#include <cstring>
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Graphics/CopyTexture.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
@@ -13,6 +17,8 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderContext.h"
 
 namespace
 {
@@ -45,6 +51,61 @@ void AddZone(const Vector4f& center, const Vector4f& sizeAndRotation, uint32_t p
     arrays.batches.push_back(CustomRenderTextureZoneBatch{pass, 1, needsSwap});
 }
 
+// Slots of the manager's property IDs.
+enum
+{
+    kPropertyCenters,
+    kPropertySizesAndRotations,
+    kPropertyPrimitiveIDs,
+    kPropertyParameters,
+    kPropertyInfo,
+    kPropertySelf2D,
+    kPropertySelf3D,
+    kPropertySelfCube,
+    kPropertyCount
+};
+const char* const kPropertyNames[kPropertyCount] = {
+    "CustomRenderTextureCenters", "CustomRenderTextureSizesAndRotations", "CustomRenderTexturePrimitiveIDs",
+    "CustomRenderTextureParameters", "_CustomRenderTextureInfo", "_SelfTexture2D", "_SelfTexture3D", "_SelfTextureCube",
+};
+
+void EraseFrom(dynamic_array<CustomRenderTextureSource*>& list, CustomRenderTextureSource* texture)
+{
+    // An empty list has no storage to move within: erase only what was found.
+    CustomRenderTextureSource** kept = std::remove(list.begin(), list.end(), texture);
+    if (kept != list.end())
+        list.erase(kept, list.end());
+}
+
+// Images an initialization draws: one for 2D, the faces of a cube, the slices of anything else.
+int InitializationImageCount(const RenderTexture& texture)
+{
+    switch (texture.GetDimension())
+    {
+        case kTexDim2D: return 1;
+        case kTexDimCUBE: return 6;
+        default: return std::max(texture.GetVolumeDepth(), 0);
+    }
+}
+
+// Makes image (a face of a cube, a slice of a volume) of target the render target.
+void SetActiveImage(RenderTexture* target, int image)
+{
+    const TextureDimension dimension = target->GetDimension();
+    RenderTexture::SetActive(target, 0, dimension == kTexDimCUBE ? image : -1, dimension == kTexDim3D ? image : 0);
+}
+
+// The target an image draws into first: the second buffer of a double-buffered texture.
+RenderTexture* FirstTarget(const CustomRenderTextureState& state)
+{
+    return state.doubleBuffered && state.secondBuffer != nullptr ? state.secondBuffer : state.texture;
+}
+
+uint32_t MaterialHash(Material* material)
+{
+    return material != nullptr ? material->ComputeCRC() : 0u;
+}
+
 void UpdateCustomRenderTexturesStep()
 {
     CustomRenderTextureManager* manager = CustomRenderTextureManager::Get();
@@ -59,7 +120,19 @@ CustomRenderTextureManager* CustomRenderTextureManager::Get()
     return s_CustomTextureManager;
 }
 
+CustomRenderTextureManager::CustomRenderTextureManager()
+{
+    for (int index = 0; index < kPropertyCount; ++index)
+        m_PropertyIDs[index] = FastPropertyName::Make(kPropertyNames[index]);
+}
+
 void CustomRenderTextureManager::Update(bool force)
+{
+    TimeManager* time = GetTimeManagerPtr();
+    UpdateWithTimeStep(force, time != nullptr ? time->GetDeltaTime() : 0.0f);
+}
+
+void CustomRenderTextureManager::UpdateWithTimeStep(bool force, float deltaTime)
 {
     TimeManager* time = GetTimeManagerPtr();
     const int frame = time != nullptr ? time->GetFrameCount() : 0;
@@ -68,25 +141,238 @@ void CustomRenderTextureManager::Update(bool force)
     m_LastFrame = frame;
     if (!m_ResourcesCreated && !m_Textures.empty())
         CreateBlitResources();
+    for (CustomRenderTextureSource* texture : m_Textures)
+        StepTexture(*texture, deltaTime);
+    InitializationPass(m_PendingInitializations);
+    InitializationPass(m_RealtimeInitializations);
+    UpdatePass(m_PendingUpdates, true);
+    UpdatePass(m_RealtimeUpdates, m_SortPending);
     m_PendingUpdates.clear();
     m_PendingInitializations.clear();
+    m_SortPending = false;
+}
+
+void CustomRenderTextureManager::StepTexture(CustomRenderTextureSource& texture, float deltaTime)
+{
+    CustomRenderTextureState& state = texture.state;
+    state.timeSinceUpdate += deltaTime;
+    if (state.texture != nullptr && !state.texture->IsCreated())
+        state.texture->Create();
+    if (state.zonesDirty)
+    {
+        CustomRenderTextureZoneSettings settings = state.zoneSettings;
+        if (state.texture != nullptr)
+        {
+            settings.width = state.texture->GetWidth();
+            settings.height = state.texture->GetHeight();
+            settings.depth = state.texture->GetVolumeDepth();
+        }
+        RebuildZoneArrays(state.zones.data(), int(state.zones.size()), settings, state.zoneArrays);
+        state.zonesDirty = false;
+    }
+    // A material changed since it was last seen: the texture is drawn again with it.
+    const uint32_t updateHash = MaterialHash(state.updateMaterial);
+    const uint32_t initializationHash = state.initializationSource == 1 ? MaterialHash(state.initializationMaterial) : 0u;
+    if (updateHash != state.updateMaterialHash || initializationHash != state.initializationMaterialHash)
+    {
+        state.updateMaterialHash = updateHash;
+        state.initializationMaterialHash = initializationHash;
+        QueueUpdate(&texture, 1);
+    }
+}
+
+void CustomRenderTextureManager::SetImageInputs(Material& material, const CustomRenderTextureState& state, int image) const
+{
+    const RenderTexture& texture = *state.texture;
+    const int depth = texture.GetVolumeDepth();
+    material.SetVector(FastPropertyName(m_PropertyIDs[kPropertyInfo]),
+                       Vector4f(float(texture.GetWidth()), float(texture.GetHeight()), float(depth), float(image)));
+    material.SetVector(FastPropertyName(m_PropertyIDs[kPropertyParameters]),
+                       Vector4f(state.zoneSettings.texelSpace ? 1.0f : 0.0f, depth > 0 ? float(image) / float(depth) : 0.0f,
+                                texture.GetDimension() == kTexDim3D ? 1.0f : 0.0f, 0.0f));
+}
+
+void CustomRenderTextureManager::InitializationPass(const dynamic_array<CustomRenderTextureSource*>& list)
+{
+    if (list.empty())
+        return;
+    RenderTexture* previous = RenderTexture::GetActive(0);
+    bool anyDoubleBuffered = false;
+    for (CustomRenderTextureSource* texture : list)
+    {
+        CustomRenderTextureState& state = texture->state;
+        if (state.texture == nullptr)
+            continue;
+        const int images = InitializationImageCount(*state.texture);
+        const bool second = FirstTarget(state) != state.texture;
+        for (int image = 0; image < images; ++image)
+        {
+            SetActiveImage(FirstTarget(state), image);
+            DrawInitialization(state, image);
+            if (second)
+            {
+                SetActiveImage(state.texture, image);
+                DrawInitialization(state, image);
+            }
+        }
+        anyDoubleBuffered = anyDoubleBuffered || (second && images > 0);
+    }
+    if (anyDoubleBuffered)
+        RenderTexture::SetActive(previous, 0, -1, 0);
+}
+
+void CustomRenderTextureManager::DrawInitialization(CustomRenderTextureState& state, int image)
+{
+    const Vector2f scale(1.0f, 1.0f), offset(0.0f, 0.0f);
+    if (state.initializationSource == 1 && state.initializationMaterial != nullptr)
+    {
+        SetImageInputs(*state.initializationMaterial, state, image);
+        ImageFilters::BlitWithMaterial(GetGlobalShaderContext(), nullptr, state.texture, 0, *state.initializationMaterial, 0, 0, scale, offset);
+        return;
+    }
+    Material* blit = GetBlitMaterial();
+    if (state.initializationTexture != nullptr && blit != nullptr)
+    {
+        blit->SetColor(FastPropertyName(FastPropertyName::Make("_Color")), state.initializationColor);
+        blit->SetTexture(FastPropertyName(FastPropertyName::Make("_MainTex")), state.initializationTexture);
+        // The texture is the blit's source too, so that the copy binds it as the material does.
+        ImageFilters::BlitWithMaterial(GetGlobalShaderContext(), state.initializationTexture, state.texture, 0, *blit, 0, 0, scale, offset);
+        return;
+    }
+    if (IsGfxDevice())
+        GetGfxDevice().Clear(kGfxClearColor, state.initializationColor, 1.0f, 0);
+}
+
+const int32_t* CustomRenderTextureManager::FindDependencies(int32_t instanceID, int& count, void* user)
+{
+    for (CustomRenderTextureSource* texture : static_cast<CustomRenderTextureManager*>(user)->m_Textures)
+        if (texture->state.texture != nullptr && texture->state.texture->GetInstanceID() == instanceID)
+        {
+            count = int(texture->state.dependencies.size());
+            return texture->state.dependencies.data();
+        }
+    count = 0;
+    return nullptr;
+}
+
+void CustomRenderTextureManager::UpdatePass(dynamic_array<CustomRenderTextureSource*>& list, bool sort)
+{
+    if (list.empty())
+        return;
+    if (sort && list.size() > 1)
+    {
+        m_SortIDs.clear();
+        for (CustomRenderTextureSource* texture : list)
+            m_SortIDs.push_back(texture->state.texture != nullptr ? texture->state.texture->GetInstanceID() : 0);
+        OrderByDependencies(m_SortIDs.data(), int(m_SortIDs.size()), &FindDependencies, this, m_SortOrder);
+        m_SortScratch.clear();
+        for (int index : m_SortOrder)
+            m_SortScratch.push_back(list[size_t(index)]);
+        list.swap(m_SortScratch);
+    }
+    RenderTexture* previous = RenderTexture::GetActive(0);
+    bool drew = false;
+    for (CustomRenderTextureSource* texture : list)
+    {
+        CustomRenderTextureState& state = texture->state;
+        if (state.texture == nullptr)
+            continue;
+        if (texture->GetUpdateMode() == 1 && state.updatePeriod > state.timeSinceUpdate)
+            continue;
+        state.timeSinceUpdate = 0.0f;
+        if (FirstTarget(state) != state.texture)
+            CopyTexture(state.secondBuffer, state.texture);
+        int first = 0, end = 1;
+        const TextureDimension dimension = state.texture->GetDimension();
+        if (dimension == kTexDimCUBE)
+            end = 6;
+        else if (dimension == kTexDim3D)
+        {
+            end = std::max(state.texture->GetVolumeDepth(), 0);
+            if (!state.zones.empty())
+            {
+                CustomRenderTextureZoneSettings settings = state.zoneSettings;
+                settings.depth = state.texture->GetVolumeDepth();
+                if (!GetZoneSliceRange(state.zoneArrays, settings, first, end))
+                    first = end = 0;
+            }
+        }
+        for (int image = first; image < end; ++image)
+        {
+            if (dimension == kTexDimCUBE && (state.cubeFaceMask & (1u << image)) == 0)
+                continue;
+            SetActiveImage(FirstTarget(state), image);
+            DrawUpdate(state, image);
+            drew = true;
+        }
+        ++state.updateCount;
+    }
+    if (drew)
+        RenderTexture::SetActive(previous, 0, -1, 0);
+}
+
+void CustomRenderTextureManager::DrawUpdate(CustomRenderTextureState& state, int image)
+{
+    Material* material = state.updateMaterial;
+    if (material == nullptr || !IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* texture = state.texture;
+    GfxDisplayRect viewport;
+    viewport.width = texture->GetWidth();
+    viewport.height = texture->GetHeight();
+    device.SetViewport(viewport);
+    const TextureDimension dimension = texture->GetDimension();
+    const int selfSlots[3][2] = {{kPropertySelf2D, kTexDim2D}, {kPropertySelf3D, kTexDim3D}, {kPropertySelfCube, kTexDimCUBE}};
+    for (const auto& slot : selfSlots)
+        material->SetTexture(FastPropertyName(m_PropertyIDs[slot[0]]), state.doubleBuffered && dimension == slot[1] ? texture : nullptr);
+    SetImageInputs(*material, state, image);
+    device.SetDepthState(m_DepthState);
+
+    const CustomRenderTextureZoneArrays& arrays = state.zoneArrays;
+    Shader* shader = material->GetShader();
+    const int subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
+    size_t zone = 0;
+    for (size_t index = 0; index < arrays.batches.size(); ++index)
+    {
+        const CustomRenderTextureZoneBatch& batch = arrays.batches[index];
+        const int count = batch.zoneCount;
+        if (count <= 0 || zone + size_t(count) > arrays.centers.size())
+            break;
+        if (index > 0 && batch.needsSwap && FirstTarget(state) != texture)
+            CopyTexture(state.secondBuffer, texture);
+        const int pass = batch.pass == -1 ? state.zoneSettings.defaultPass : batch.pass;
+        material->SetVectorArray(FastPropertyName(m_PropertyIDs[kPropertyCenters]), &arrays.centers[zone], count);
+        material->SetVectorArray(FastPropertyName(m_PropertyIDs[kPropertySizesAndRotations]), &arrays.sizesAndRotations[zone], count);
+        // The shader reads the zones' indices as raw 32-bit integers through a float array.
+        float ids[kMaxZonesPerBatch];
+        std::memcpy(ids, &arrays.primitiveIDs[zone], sizeof(float) * size_t(count));
+        material->SetFloatArray(FastPropertyName(m_PropertyIDs[kPropertyPrimitiveIDs]), ids, count);
+        if (material->SetPassWithShader(pass, GetGlobalShaderContext(), subShader) >= 0)
+            device.DrawProcedural(0, 6 * count, 1);
+        zone += size_t(count);
+    }
 }
 
 void CustomRenderTextureManager::AddTexture(CustomRenderTextureSource* texture)
 {
-    if (texture != nullptr && std::find(m_Textures.begin(), m_Textures.end(), texture) == m_Textures.end())
-        m_Textures.push_back(texture);
+    if (texture == nullptr || std::find(m_Textures.begin(), m_Textures.end(), texture) != m_Textures.end())
+        return;
+    m_Textures.push_back(texture);
+    if (texture->GetUpdateMode() == 1)
+    {
+        m_RealtimeUpdates.push_back(texture);
+        m_SortPending = true;
+    }
+    if (texture->GetInitializationMode() == 1)
+        m_RealtimeInitializations.push_back(texture);
 }
 
 void CustomRenderTextureManager::RemoveTexture(CustomRenderTextureSource* texture)
 {
-    for (dynamic_array<CustomRenderTextureSource*>* list : {&m_Textures, &m_PendingInitializations, &m_PendingUpdates})
-    {
-        // An empty list has no storage to move within: erase only what was found.
-        CustomRenderTextureSource** kept = std::remove(list->begin(), list->end(), texture);
-        if (kept != list->end())
-            list->erase(kept, list->end());
-    }
+    for (dynamic_array<CustomRenderTextureSource*>* list :
+         {&m_Textures, &m_PendingInitializations, &m_PendingUpdates, &m_RealtimeInitializations, &m_RealtimeUpdates})
+        EraseFrom(*list, texture);
 }
 
 void CustomRenderTextureManager::QueueUpdate(CustomRenderTextureSource* texture, int count)

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/DynamicArray.h"
@@ -9,19 +10,9 @@
 typedef const int32_t* (*CustomRenderTextureDependencies)(int32_t instanceID, int& count, void* user);
 
 class Material;
+class RenderTexture;
+class Texture;
 struct DeviceDepthState;
-
-// What the manager reads of one custom render texture it drives: the texture's own class
-// implements it and adds itself to the manager while it lives. Main thread only.
-class CustomRenderTextureSource
-{
-public:
-    virtual ~CustomRenderTextureSource() = default;
-    // 1: updated every update period; any other value: on request.
-    virtual int32_t GetUpdateMode() const = 0;
-    // 1: initialized every frame; any other value: on request.
-    virtual int32_t GetInitializationMode() const = 0;
-};
 
 // One area of a custom render texture an update draws (36 bytes as stored): a box of a centre
 // and size, turned by a rotation, drawn with its own pass (-1: the texture's default pass);
@@ -66,10 +57,57 @@ struct CustomRenderTextureZoneSettings
     int32_t defaultPass = 0;
 };
 
-// The manager of custom render textures (updated textures a material draws into). No custom
-// render texture exists yet in this program, so the manager's lists stay empty and its frame
-// does nothing: the copy material and depth state are made on the first frame that holds a
-// texture (so that a run without any makes no object). The rendering module's class start makes it after the light,
+// What the manager reads and keeps of one custom render texture it drives: the texture and its
+// optional second buffer (made by the texture's own class), the materials and settings of its
+// initialization and updates, its zones with the arrays rebuilt from them, the update clock and
+// counters, and the instance IDs of the custom render textures its materials read.
+struct CustomRenderTextureState
+{
+    RenderTexture* texture = nullptr;
+    RenderTexture* secondBuffer = nullptr;
+    Material* updateMaterial = nullptr;
+    Material* initializationMaterial = nullptr;
+    Texture* initializationTexture = nullptr;
+    // 1: initialized from the initialization material; otherwise from the colour and texture.
+    int32_t initializationSource = 0;
+    ColorRGBAf initializationColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    uint32_t updateMaterialHash = 0;
+    uint32_t initializationMaterialHash = 0;
+    float updatePeriod = 0.0f;
+    float timeSinceUpdate = 0.0f;
+    bool doubleBuffered = false;
+    // Bit f set: cube face f is updated.
+    uint32_t cubeFaceMask = 0x3F;
+    int32_t updateCount = 0;
+    // The zones' units, wrapping and default pass; the extent is taken from the texture each frame.
+    CustomRenderTextureZoneSettings zoneSettings;
+    dynamic_array<CustomRenderTextureUpdateZone> zones{kMemDynamicArray};
+    bool zonesDirty = true;
+    CustomRenderTextureZoneArrays zoneArrays;
+    dynamic_array<int32_t> dependencies{kMemDynamicArray};
+};
+
+// What the manager reads of one custom render texture it drives: the texture's own class
+// implements it and adds itself to the manager while it lives. Main thread only.
+class CustomRenderTextureSource
+{
+public:
+    virtual ~CustomRenderTextureSource() = default;
+    // 1: updated every update period; any other value: on request.
+    virtual int32_t GetUpdateMode() const = 0;
+    // 1: initialized every frame; any other value: on request.
+    virtual int32_t GetInitializationMode() const = 0;
+
+    CustomRenderTextureState state;
+};
+
+// The manager of custom render textures (updated textures a material draws into). Its frame
+// steps every texture (clock, surfaces, zone arrays, changed materials), initializes the queued
+// and the every-frame textures image by image, then updates the queued ones in dependency order
+// and the realtime ones whose period has passed, one procedural draw per zone batch. No custom
+// render texture exists yet in this program, so its lists stay empty and its frame draws
+// nothing: the copy material and depth state are made on the first frame that holds a texture
+// (so that a run without any makes no object). The rendering module's class start makes it after the light,
 // reflection-probe and proxy-volume managers, and the asynchronous texture upload manager after
 // it; its cleanup frees both (the upload manager first). While it lives, the player loop's
 // "PostLateUpdate/UpdateCustomRenderTextures" step runs its frame and the device's resource
@@ -80,8 +118,14 @@ public:
     // Null outside the rendering module's class life.
     static CustomRenderTextureManager* Get();
 
-    // The frame's work, once per frame of the time manager unless forced.
+    CustomRenderTextureManager();
+
+    // The frame's work, once per frame of the time manager unless forced, with the time
+    // manager's frame time as the time step.
     void Update(bool force);
+    // The same with the time step given: every texture's step, the initializations (queued, then
+    // every-frame ones) and the updates (queued in dependency order, then the realtime ones).
+    void UpdateWithTimeStep(bool force, float deltaTime);
     // Makes the copy material and the depth state again (after the device rebuilt its resources).
     static void OnDeviceResourcesRebuilt();
 
@@ -95,6 +139,9 @@ public:
     const dynamic_array<CustomRenderTextureSource*>& GetTextures() const { return m_Textures; }
     const dynamic_array<CustomRenderTextureSource*>& GetPendingUpdates() const { return m_PendingUpdates; }
     const dynamic_array<CustomRenderTextureSource*>& GetPendingInitializations() const { return m_PendingInitializations; }
+    // Filled as textures enter: those updated every period and those initialized every frame.
+    const dynamic_array<CustomRenderTextureSource*>& GetRealtimeUpdates() const { return m_RealtimeUpdates; }
+    const dynamic_array<CustomRenderTextureSource*>& GetRealtimeInitializations() const { return m_RealtimeInitializations; }
 
     // Null until the first frame holding a texture, or when "Hidden/BlitCopy" is missing.
     Material* GetBlitMaterial() const;
@@ -119,10 +166,27 @@ public:
 
 private:
     void CreateBlitResources();
+    void StepTexture(CustomRenderTextureSource& texture, float deltaTime);
+    void InitializationPass(const dynamic_array<CustomRenderTextureSource*>& list);
+    void UpdatePass(dynamic_array<CustomRenderTextureSource*>& list, bool sort);
+    void DrawInitialization(CustomRenderTextureState& state, int image);
+    void DrawUpdate(CustomRenderTextureState& state, int image);
+    void SetImageInputs(Material& material, const CustomRenderTextureState& state, int image) const;
+    static const int32_t* FindDependencies(int32_t instanceID, int& count, void* user);
 
     dynamic_array<CustomRenderTextureSource*> m_Textures{kMemDynamicArray};
     dynamic_array<CustomRenderTextureSource*> m_PendingInitializations{kMemDynamicArray};
     dynamic_array<CustomRenderTextureSource*> m_PendingUpdates{kMemDynamicArray};
+    dynamic_array<CustomRenderTextureSource*> m_RealtimeInitializations{kMemDynamicArray};
+    dynamic_array<CustomRenderTextureSource*> m_RealtimeUpdates{kMemDynamicArray};
+    // Scratch of the dependency sort, kept so that a frame of unchanged lists allocates nothing.
+    dynamic_array<int32_t> m_SortIDs{kMemDynamicArray};
+    dynamic_array<int> m_SortOrder{kMemDynamicArray};
+    dynamic_array<CustomRenderTextureSource*> m_SortScratch{kMemDynamicArray};
+    bool m_SortPending = false;
+    // The shader inputs' names, resolved once: zone centres, sizes and rotations, primitive IDs,
+    // parameters, info and the three self textures (2D, 3D, cube).
+    int32_t m_PropertyIDs[8] = {};
     // By instance ID: a material destroyed behind the manager's back is made again.
     int32_t m_BlitMaterial = 0;
     const DeviceDepthState* m_DepthState = nullptr;

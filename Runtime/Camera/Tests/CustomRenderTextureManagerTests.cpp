@@ -1,11 +1,16 @@
 // The custom render texture manager's frame over the recording device: nothing made without
 // textures, its copy material and depth state made once on the first frame holding one, the queues, the once-per-frame guard and the forced call, the
 // player-loop step that runs it only while the device is valid, and the device's resource
-// rebuild that makes its resources again.
+// rebuild that makes its resources again; and, over real render textures, the update and
+// initialization passes with their batches, images, realtime periods and face masks.
 #include "Runtime/BaseClasses/CallbackArray.h"
 #include "Runtime/Camera/CustomRenderTextureManager.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -15,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -106,6 +112,32 @@ TEST_F(CustomRenderTextureManagerFrame, AFrameWithoutTexturesMakesNothingAndTheF
     }
     Manager().RemoveTexture(&texture);
     EXPECT_TRUE(Manager().GetTextures().empty());
+}
+
+// Blocks and bytes held by the engine's label allocators.
+std::pair<int64_t, size_t> EngineMemory()
+{
+    const MemoryManager& manager = GetMemoryManager();
+    std::pair<int64_t, size_t> held{0, 0};
+    for (int index = 0; index < manager.GetAllocatorCount(); ++index)
+    {
+        held.first += manager.GetRegisteredAllocator(index)->GetNumberOfAllocations();
+        held.second += manager.GetRegisteredAllocator(index)->GetAllocatedMemorySize();
+    }
+    return held;
+}
+
+TEST_F(CustomRenderTextureManagerFrame, AnEmptyFrameKeepsNoMemoryAndCallsNoDevice)
+{
+    Manager().Update(false);
+    m_Device.ClearCalls();
+    const std::pair<int64_t, size_t> before = EngineMemory();
+    for (int frame = 0; frame < 3; ++frame)
+        Manager().Update(true);
+    EXPECT_EQ(EngineMemory(), before);
+    EXPECT_TRUE(m_Device.GetCalls().empty()) << m_Device.CallsText();
+    EXPECT_TRUE(Manager().GetRealtimeUpdates().empty());
+    EXPECT_TRUE(Manager().GetRealtimeInitializations().empty());
 }
 
 TEST_F(CustomRenderTextureManagerFrame, WorksOncePerFrameUnlessForced)
@@ -400,5 +432,227 @@ TEST(CustomRenderTextureManager, ZoneSlicesOfAVolumeAreCutToItsDepth)
             EXPECT_EQ(end, c.end) << c.name;
         }
     }
+}
+}
+
+namespace
+{
+// The recording device noting, for each procedural draw, its vertex count and the face and slice
+// of the target it drew into.
+class DrawTargetDevice : public ValidityDevice
+{
+public:
+    struct Draw
+    {
+        int vertexCount, face, slice;
+        bool operator==(const Draw& o) const { return vertexCount == o.vertexCount && face == o.face && slice == o.slice; }
+    };
+    void DrawProcedural(int topology, int vertexCount, int instanceCount) override
+    {
+        ValidityDevice::DrawProcedural(topology, vertexCount, instanceCount);
+        draws.push_back({vertexCount, GetLastRenderTargets().cubemapFace, GetLastRenderTargets().depthSlice});
+        viewports.push_back(GetViewport());
+    }
+    std::vector<Draw> draws;
+    std::vector<GfxDisplayRect> viewports;
+};
+
+// Textures of the manager over real render textures and an update material of three passes; the
+// frame count advances with each Frame call.
+class CustomRenderTextureManagerDrawing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CleanupCustomRenderTextureManager();
+        InitializeCustomRenderTextureManager();
+        m_Device.SetCreatesRecordedPrograms(true);
+        m_Device.SetBackBufferSize(64, 64);
+        for (uint32_t& usage : m_Caps.Caps().formatUsage)
+            usage = 0xFFFFFFFFu;
+        m_Caps.Caps().has3DTextures = m_Caps.Caps().hasRenderTo3DTexture = true;
+        m_HadRegistry = IsRenderTextureRegistryCreated();
+        CreateRenderTextureRegistry();
+        m_Shaders.push_back(CreateShaderWithPasses("Hidden/BlitCopy", 1, {"_MainTex"}));
+        m_Shaders.push_back(CreateShaderWithPasses("Test/CustomUpdate", 3));
+        m_Update = Material::CreateFromShader(m_Shaders.back(), 0);
+        m_Objects.push_back(m_Update);
+        m_SavedFrame = GetTimeManager().GetFrameCount();
+    }
+    void TearDown() override
+    {
+        for (TestTexture* texture : m_Textures)
+            Manager().RemoveTexture(texture);
+        RenderTexture::SetBackBufferActive();
+        if (Material* material = Manager().GetBlitMaterial())
+            DestroyObjectImmediately(material);
+        CleanupCustomRenderTextureManager();
+        InitializeCustomRenderTextureManager();
+        for (Object* object : m_Objects)
+            DestroyObjectImmediately(object);
+        for (Shader* shader : m_Shaders)
+            DestroyObjectImmediately(shader);
+        if (!m_HadRegistry)
+            DestroyRenderTextureRegistry();
+        GetTimeManager().SetFrameCount(m_SavedFrame);
+    }
+    static CustomRenderTextureManager& Manager() { return *CustomRenderTextureManager::Get(); }
+    RenderTexture* Target(int dimension, int side, int depth = 1)
+    {
+        RenderTexture* texture = CreateObject<RenderTexture>();
+        m_Objects.push_back(texture);
+        RenderTextureDescriptor desc;
+        desc.width = desc.height = side;
+        desc.volumeDepth = depth;
+        desc.depthFormat = 0;
+        desc.colorFormat = kRTFormatARGB32;
+        desc.dimension = dimension;
+        texture->SetRenderTextureDesc(desc);
+        return texture;
+    }
+    // A texture of the manager drawn by the update material.
+    TestTexture& Add(int dimension, int updateMode = 0, int depth = 1)
+    {
+        m_Owned.emplace_back(new TestTexture());
+        TestTexture& texture = *m_Owned.back();
+        texture.updateMode = updateMode;
+        texture.state.texture = Target(dimension, 16, depth);
+        texture.state.updateMaterial = m_Update;
+        m_Textures.push_back(&texture);
+        Manager().AddTexture(&texture);
+        return texture;
+    }
+    void Frame(float deltaTime = 0.0f, bool force = false)
+    {
+        GetTimeManager().SetFrameCount(++m_Frame);
+        Manager().UpdateWithTimeStep(force, deltaTime);
+    }
+    std::vector<int> VertexCounts() const
+    {
+        std::vector<int> counts;
+        for (const DrawTargetDevice::Draw& draw : m_Device.draws)
+            counts.push_back(draw.vertexCount);
+        return counts;
+    }
+
+    DrawTargetDevice m_Device;
+    GraphicsCapsScope m_Caps;
+    GfxDeviceScope m_Scope{m_Device};
+    bool m_HadRegistry = false;
+    std::vector<Shader*> m_Shaders;
+    std::vector<Object*> m_Objects;
+    std::vector<std::unique_ptr<TestTexture>> m_Owned;
+    std::vector<TestTexture*> m_Textures;
+    Material* m_Update = nullptr;
+    int m_Frame = 500;
+    int m_SavedFrame = 0;
+};
+
+TEST_F(CustomRenderTextureManagerDrawing, AnUpdateDrawsEachBatchOnceAFrameUnlessForced)
+{
+    TestTexture& texture = Add(kTexDim2D);
+    for (int zone = 0; zone < 17; ++zone)
+        texture.state.zones.push_back(Zone(0.5f, 0.5f, 0.1f));
+    Frame();
+    EXPECT_TRUE(texture.state.texture->IsCreated()) << "the step makes the texture's surfaces";
+    EXPECT_EQ(VertexCounts(), (std::vector<int>{16 * 6, 6})) << "a changed material queues one update: batches of 16 and 1 zones";
+    EXPECT_EQ(texture.state.updateCount, 1);
+    for (const GfxDisplayRect& viewport : m_Device.viewports)
+    {
+        EXPECT_EQ(viewport.x, 0);
+        EXPECT_EQ(viewport.width, 16) << "the whole texture";
+        EXPECT_EQ(viewport.height, 16);
+    }
+
+    m_Device.draws.clear();
+    Frame();
+    EXPECT_TRUE(m_Device.draws.empty()) << "nothing queued, nothing drawn";
+    Manager().QueueUpdate(&texture, 2);
+    Manager().Update(false);
+    EXPECT_TRUE(m_Device.draws.empty()) << "the frame's work was done";
+    Manager().UpdateWithTimeStep(true, 0.0f);
+    EXPECT_EQ(VertexCounts(), (std::vector<int>{96, 6, 96, 6})) << "a forced call works again, once per queued update";
+    EXPECT_EQ(texture.state.updateCount, 3);
+    EXPECT_EQ(RenderTexture::GetActive(0), nullptr) << "the target before the pass is made active again";
+}
+
+TEST_F(CustomRenderTextureManagerDrawing, AWrappedZoneDrawsWithItsCopyInOneBatch)
+{
+    TestTexture& texture = Add(kTexDim2D);
+    texture.state.zones.push_back(Zone(0.95f, 0.5f, 0.2f));
+    texture.state.zoneSettings.wrapZones = true;
+    Frame();
+    EXPECT_EQ(VertexCounts(), (std::vector<int>{12}));
+    ASSERT_EQ(texture.state.zoneArrays.centers.size(), 2u);
+    EXPECT_FLOAT_EQ(texture.state.zoneArrays.centers[1].x, -0.05f);
+    EXPECT_EQ(texture.state.zoneArrays.centers[1].y, 0.5f);
+}
+
+TEST_F(CustomRenderTextureManagerDrawing, ARealtimeTextureUpdatesOnceItsPeriodHasSummedUp)
+{
+    TestTexture& texture = Add(kTexDim2D, 1);
+    texture.state.updatePeriod = 0.5f;
+    ASSERT_EQ(Manager().GetRealtimeUpdates().size(), 1u);
+    std::vector<size_t> drawsAfter;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        Frame(0.2f);
+        drawsAfter.push_back(m_Device.draws.size());
+    }
+    EXPECT_EQ(drawsAfter, (std::vector<size_t>{0, 0, 1, 1, 1, 2})) << "0.6 s summed, then the sum restarts at 0";
+    EXPECT_EQ(texture.state.updateCount, 2);
+    EXPECT_NEAR(texture.state.timeSinceUpdate, 0.0f, 1e-6f);
+    Manager().RemoveTexture(&texture);
+    EXPECT_TRUE(Manager().GetRealtimeUpdates().empty());
+}
+
+TEST_F(CustomRenderTextureManagerDrawing, ImagesOfCubesAndVolumes)
+{
+    TestTexture& cube = Add(kTexDimCUBE);
+    cube.state.cubeFaceMask = 0b000011;
+    Frame();
+    EXPECT_EQ(m_Device.draws, (std::vector<DrawTargetDevice::Draw>{{6, 0, 0}, {6, 1, 0}})) << "faces 0 and 1 only";
+    Manager().RemoveTexture(&cube);
+
+    m_Device.draws.clear();
+    TestTexture& volume = Add(kTexDim3D, 0, 4);
+    ASSERT_TRUE(volume.state.texture->Create());
+    CustomRenderTextureUpdateZone zone = Zone(0.5f, 0.5f, 0.2f);
+    zone.center.z = 0.9f;
+    zone.size.z = 0.5f;
+    volume.state.zones.push_back(zone);
+    Frame();
+    EXPECT_EQ(m_Device.draws, (std::vector<DrawTargetDevice::Draw>{{6, -1, 2}, {6, -1, 3}})) << "the zone's slices cut to the depth";
+}
+
+TEST_F(CustomRenderTextureManagerDrawing, InitializationsClearOrBlitEveryImage)
+{
+    TestTexture& cleared = Add(kTexDim2D);
+    cleared.state.updateMaterial = nullptr;
+    cleared.state.initializationColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    Manager().QueueInitialization(&cleared);
+    Frame();
+    EXPECT_EQ(m_Device.CountCalls("Clear"), 1);
+    Frame();
+    EXPECT_EQ(m_Device.CountCalls("Clear"), 1) << "queued initializations run once";
+    Manager().RemoveTexture(&cleared);
+
+    m_Owned.emplace_back(new TestTexture());
+    TestTexture& everyFrame = *m_Owned.back();
+    everyFrame.initializationMode = 1;
+    everyFrame.state.texture = Target(kTexDimCUBE, 8);
+    everyFrame.state.initializationSource = 1;
+    everyFrame.state.initializationMaterial = m_Update;
+    m_Textures.push_back(&everyFrame);
+    Manager().AddTexture(&everyFrame);
+    m_Device.ClearRecords();
+    m_Device.ClearCalls();
+    Frame();
+    Frame();
+    EXPECT_EQ(m_Device.CountCalls("Clear"), 0);
+    size_t blits = 0;
+    for (const RecordedDraw& draw : m_Device.GetDraws())
+        blits += draw.shaderName == "Test/CustomUpdate" && draw.passIndex == 0;
+    EXPECT_EQ(blits, 12u) << "six faces a frame through pass 0 of the initialization material";
 }
 }
