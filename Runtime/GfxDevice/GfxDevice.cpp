@@ -32,6 +32,9 @@ namespace
 GfxDevice* s_GfxDevice = nullptr;
 GfxDevice* s_RealGfxDevice = nullptr;
 uint64_t s_RenderThread = uint64_t(pthread_self());
+// The thread handed the real device by SetRealGfxDeviceThreadOwnership; 0 while none was, when
+// the render thread drives it. Read by other threads asking whether they may call the device.
+std::atomic<uint64_t> s_RealGfxDeviceOwner{0};
 std::mutex s_DeviceMutex;
 // Unique IDs: a counter, and the IDs their owners returned, handed out again first so that a
 // long run of buffers made and deleted never exhausts the counter.
@@ -1121,6 +1124,9 @@ bool IsRealGfxDevicePresent()
 
 void SetRealGfxDevice(GfxDevice* device)
 {
+    // A device begins owned by the render thread; an earlier device's owner is no longer its.
+    if (device != s_RealGfxDevice)
+        s_RealGfxDeviceOwner.store(0, std::memory_order_release);
     s_RealGfxDevice = device;
 }
 
@@ -1132,7 +1138,7 @@ void SetCurrentGfxDevice(GfxDevice* device)
 void SetGfxDevice(GfxDevice* device)
 {
     s_GfxDevice = device;
-    s_RealGfxDevice = device;
+    SetRealGfxDevice(device);
 }
 
 void SetRenderThread(uint64_t thread)
@@ -1152,9 +1158,19 @@ bool IsRenderThread()
     return s_RenderThread == GetCurrentGfxThreadID();
 }
 
+void SetRealGfxDeviceThreadOwnership(uint64_t thread)
+{
+    s_RealGfxDeviceOwner.store(thread, std::memory_order_release);
+    if (s_RealGfxDevice != nullptr)
+        s_RealGfxDevice->SetOwningThread(thread);
+}
+
 bool IsRealGfxDeviceThread()
 {
-    return IsRealGfxDevicePresent() && IsRenderThread();
+    if (!IsRealGfxDevicePresent())
+        return false;
+    const uint64_t owner = s_RealGfxDeviceOwner.load(std::memory_order_acquire);
+    return owner != 0 ? owner == GetCurrentGfxThreadID() : IsRenderThread();
 }
 
 void SyncGfxDeviceAsyncJobs()
@@ -1184,7 +1200,10 @@ void DestroyGfxDevice()
     const bool direct = s_RealGfxDevice == s_GfxDevice;
     DestroyDevice(s_GfxDevice);
     if (direct)
+    {
         s_RealGfxDevice = nullptr;
+        s_RealGfxDeviceOwner.store(0, std::memory_order_release);
+    }
     GetResourceIDMap().ClearResourceIDMap();
     if (void (*destroyRegistry)() = GetGfxDeviceResourceHooks().destroyRenderTextureRegistry)
         destroyRegistry();
@@ -1196,6 +1215,7 @@ void DestroyRealGfxDevice()
     if (s_RealGfxDevice == s_GfxDevice)
         s_GfxDevice = nullptr;
     DestroyDevice(s_RealGfxDevice);
+    s_RealGfxDeviceOwner.store(0, std::memory_order_release);
 }
 
 int GetGraphicsShaderLevel(uint32_t mask)

@@ -19,8 +19,11 @@ void SetCurrentGfxDevice(GfxDevice* device);
 void SetGfxDevice(GfxDevice* device);
 void SetRenderThread(uint64_t thread);
 bool IsRenderThread();
-// Whether the calling thread executes the real device's calls now (in direct mode the render
-// thread, once a real device exists).
+// Hands the real device to the thread that executes its calls from now on (the render worker,
+// or the main thread while it holds ownership) and tells the device through SetOwningThread.
+void SetRealGfxDeviceThreadOwnership(uint64_t thread);
+// Whether the calling thread executes the real device's calls now: the thread ownership was
+// handed to, or the render thread while it never was; false while no real device exists.
 bool IsRealGfxDeviceThread();
 uint64_t GetCurrentGfxThreadID();
 void SyncGfxDeviceAsyncJobs();

@@ -94,6 +94,9 @@ public:
     virtual void CopyStateFrom(const GfxDevice& other) = 0;
     virtual bool EndsFrameInPlayerLoop() const { return true; }
     virtual void OnRenderThreadChanged(uint64_t thread) { (void)thread; }
+    // The thread that executes this device's calls from now on; a device that binds a context
+    // to its thread moves it here.
+    virtual void SetOwningThread(uint64_t thread) { (void)thread; }
     // Runs a pass's jobs once dependsOn is done: for each scratch in order, stores this device
     // in it, calls job (scratch, arg), then the scratch's ThreadedCleanup. The caller keeps its
     // references on the scratches and the argument.

@@ -444,10 +444,10 @@ uint32_t ThreadedStreamBuffer::ReadStreamingData(void* destination, uint32_t siz
     return stored;
 }
 
-void* ThreadedStreamBuffer::GetWritePointer(uint32_t size)
+void* ThreadedStreamBuffer::GetWritePointer(uint32_t size, uint32_t alignment)
 {
     BufferRange range;
-    range.position = m_Writer.position;
+    range.position = alignment > 4 ? ChunkStart(m_Writer.position, alignment) : m_Writer.position;
     range.end = range.position + ((size + 3u) & ~3u);
     if (range.end > m_Writer.limit)
         range = HandleWriteOverflow(range);
@@ -461,15 +461,45 @@ void* ThreadedStreamBuffer::GetWritePointer(uint32_t size)
     return m_Writer.buffer + range.position;
 }
 
-const void* ThreadedStreamBuffer::GetReadPointer(uint32_t size)
+const void* ThreadedStreamBuffer::GetReadPointer(uint32_t size, uint32_t alignment)
+{
+    BufferRange range;
+    range.position = alignment > 4 ? ChunkStart(m_Reader.position, alignment) : m_Reader.position;
+    range.end = range.position + ((size + 3u) & ~3u);
+    if (range.end > m_Reader.limit)
+        range = HandleReadOverflow(range);
+    if (range.end == range.position)
+        return kZeroValue;
+    m_Reader.position = range.end;
+    return m_Reader.buffer + range.position;
+}
+
+bool ThreadedStreamBuffer::WriteBytes(const void* source, uint32_t size)
+{
+    if (m_StreamMode == kModeReadOnly)
+        return false;
+    BufferRange range;
+    range.position = m_Writer.position;
+    range.end = range.position + ((size + 3u) & ~3u);
+    if (range.end > m_Writer.limit)
+        range = HandleWriteOverflow(range);
+    if (range.end > m_Writer.limit)
+        return false;
+    m_Writer.position = range.end;
+    if (size != 0)
+        CopyChunk(m_Writer.buffer + range.position, static_cast<const uint8_t*>(source), size);
+    return true;
+}
+
+const void* ThreadedStreamBuffer::ReadBytes(uint32_t size)
 {
     BufferRange range;
     range.position = m_Reader.position;
     range.end = range.position + ((size + 3u) & ~3u);
     if (range.end > m_Reader.limit)
         range = HandleReadOverflow(range);
-    if (range.end == range.position)
-        return kZeroValue;
+    if (range.end > m_Reader.limit || (range.end == range.position && size != 0))
+        return nullptr;
     m_Reader.position = range.end;
     return m_Reader.buffer + range.position;
 }

@@ -58,23 +58,37 @@ public:
     // Single values of at most kMaxValueSize bytes, padded to a multiple of 4. The writer
     // publishes with WriteSubmitData, the reader hands space back with ReadReleaseData.
     static const uint32_t kMaxValueSize = 256;
-    template<class T> void WriteValueType(const T& value)
+    // An alignment of 8 starts the value at the next multiple of 8 from the buffer's start and
+    // skips the padding unwritten; both sides must pass the same alignment for a value.
+    template<class T> void WriteValueType(const T& value, uint32_t alignment = 4)
     {
         static_assert(sizeof(T) <= kMaxValueSize, "stream larger values with WriteStreamingData");
-        void* target = GetWritePointer(sizeof(T));
+        void* target = GetWritePointer(sizeof(T), alignment);
         memcpy(target, &value, sizeof(T));
     }
-    template<class T> T ReadValueType()
+    template<class T> T ReadValueType(uint32_t alignment = 4)
     {
         static_assert(sizeof(T) <= kMaxValueSize, "stream larger values with ReadStreamingData");
         T value;
-        memcpy(&value, GetReadPointer(sizeof(T)), sizeof(T));
+        memcpy(&value, GetReadPointer(sizeof(T), alignment), sizeof(T));
         return value;
     }
-    void* GetWritePointer(uint32_t size);
-    const void* GetReadPointer(uint32_t size);
+    void* GetWritePointer(uint32_t size, uint32_t alignment = 4);
+    const void* GetReadPointer(uint32_t size, uint32_t alignment = 4);
+    // The running total of bytes written (skipped ring tails included) and the writer's offset
+    // in the storage: what a test of the layout or a recording's length needs.
+    uint32_t GetWriteTotal() const { return m_Writer.base + m_Writer.position; }
+    uint32_t GetWriteOffset() const { return m_Writer.position; }
+    uint32_t GetReadOffset() const { return m_Reader.position; }
+    uint32_t GetPublishedWriteTotal() const { return m_WriterPublished.load(std::memory_order_acquire); }
     void WriteSubmitData();
     void ReadReleaseData();
+    // A cell of any size (rounded up to 4, never aligned beyond 4): the bytes are copied in, or
+    // a pointer to them in the storage is handed out, valid until the reader releases them.
+    // False and null when the cell cannot be had (a read-only view, a failed growth, a read past
+    // the data of a non-waiting stream); nothing is consumed then.
+    bool WriteBytes(const void* source, uint32_t size);
+    const void* ReadBytes(uint32_t size);
 
     void ResetWriter();
     uint32_t GetDataSize() const;

@@ -4,6 +4,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Threading/Thread.h"
 
 namespace
 {
@@ -276,6 +278,68 @@ TEST_F(GfxDeviceBase, BaseSkinPoseBufferIsNullButStillAnnounced)
 {
     EXPECT_EQ(m_Device.NewGPUSkinPoseBuffer(), nullptr);
     EXPECT_EQ(m_Device.CallsText(), "OnGPUSkinPoseBufferCreated(null)\n");
+}
+
+namespace
+{
+// Keeps the thread the device was last handed to.
+class OwnerProbeDevice : public RecordingGfxDevice
+{
+public:
+    void SetOwningThread(uint64_t thread) override { owner = thread; }
+    uint64_t owner = 0;
+};
+
+struct OwnershipProbe
+{
+    bool isRealDeviceThread = false;
+    uint64_t thread = 0;
+};
+
+void* AskFromAnotherThread(void* data)
+{
+    OwnershipProbe* probe = static_cast<OwnershipProbe*>(data);
+    probe->thread = GetCurrentGfxThreadID();
+    probe->isRealDeviceThread = IsRealGfxDeviceThread();
+    return nullptr;
+}
+
+OwnershipProbe AskOnAThread()
+{
+    OwnershipProbe probe;
+    Thread thread;
+    thread.Run(&AskFromAnotherThread, &probe);
+    thread.WaitForExit();
+    return probe;
+}
+}
+
+TEST(GfxDeviceOwnership, TheOwnerThreadAloneDrivesTheRealDeviceAndANewDeviceStartsWithTheRenderThread)
+{
+    GraphicsCapsScope caps;
+    SetRenderThread(GetCurrentGfxThreadID());
+    OwnerProbeDevice device;
+    {
+        GfxDeviceScope scope(device);
+        EXPECT_TRUE(IsRealGfxDeviceThread()) << "the render thread, while none was handed the device";
+        EXPECT_FALSE(AskOnAThread().isRealDeviceThread);
+
+        // Handed to a thread that has ended: neither this one nor another one drives it.
+        const uint64_t other = AskOnAThread().thread;
+        SetRealGfxDeviceThreadOwnership(other);
+        EXPECT_EQ(device.owner, other);
+        EXPECT_FALSE(IsRealGfxDeviceThread());
+
+        SetRealGfxDeviceThreadOwnership(GetCurrentGfxThreadID());
+        EXPECT_EQ(device.owner, GetCurrentGfxThreadID());
+        EXPECT_TRUE(IsRealGfxDeviceThread());
+        EXPECT_FALSE(AskOnAThread().isRealDeviceThread);
+        SetRealGfxDeviceThreadOwnership(other);
+    }
+    OwnerProbeDevice next;
+    GfxDeviceScope scope(next);
+    EXPECT_TRUE(IsRealGfxDeviceThread()) << "the earlier device's owner does not carry over";
+    EXPECT_EQ(next.owner, 0u);
 }
 
 TEST_F(GfxDeviceBase, ThreadableDevicesRefuseTheMainThreadProgramBinding)
