@@ -1,4 +1,4 @@
-#include "Runtime/Animation/DirectorManager.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/BaseClasses/InitCleanupRegistry.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/RunBeforeMain.h"
