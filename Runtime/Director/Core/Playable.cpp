@@ -3,6 +3,8 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableConnections.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 Playable::Playable(int kind)
@@ -138,6 +140,13 @@ void Playable::AdvanceTime(double delta)
     }
     SetFlag(kPlayableTimeAdvanced, !timeWasSet);
     SetFlag(kPlayableTimeSet, false);
+}
+
+ScriptingClassPtr Playable::GetScriptClass() const
+{
+    if (m_ScriptObject.HasTarget())
+        return GetScriptingObjectClass(m_ScriptObject.Resolve());
+    return GetCoreScriptingClasses().playable;
 }
 
 void Playable::OnDestroy()

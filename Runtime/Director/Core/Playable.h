@@ -63,6 +63,9 @@ public:
     virtual float GetLeadTime() const { return m_LeadTime; }
     virtual void SetTime(double time);
     virtual double GetTime() const { return m_Time; }
+    // The class of the script object, or the managed Playable class when there is none.
+    virtual ScriptingClassPtr GetScriptClass() const;
+    bool IsScriptClass(ScriptingClassPtr klass) const { return klass == GetScriptClass(); }
     virtual void SetPlayerPaused(bool) {}
     virtual void OnPlayStateChanged(int) {}
     virtual void OnDestroy();
