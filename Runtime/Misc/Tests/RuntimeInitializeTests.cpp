@@ -4,7 +4,7 @@
 #include "PlatformDependent/dEviruVuzido/Keyboard.h"
 #include "PlatformDependent/dEviruVuzido/PathHelpers.h"
 #include "PlatformDependent/dEviruVuzido/ScreenManagerIPhone.h"
-#include "Runtime/Animation/DirectorManager.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/SceneManager/SceneManager.h"

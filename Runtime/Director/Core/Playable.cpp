@@ -1,0 +1,289 @@
+#include "Runtime/Director/Core/Playable.h"
+#include <cmath>
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/PlayableConnections.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Utilities/TextFormatting.h"
+
+Playable::Playable(int kind)
+    : m_Kind(kind)
+{
+    // The manager owns the connection pool's stacks, so it exists before the first record is taken.
+    GetDirectorManager();
+    m_Connections = GetPlayableConnectionsPool().Acquire(0);
+    m_Connections->outputs.push_back(nullptr);
+}
+
+Playable::~Playable()
+{
+    GetPlayableConnectionsPool().Release(m_Connections);
+    m_Connections = nullptr;
+    ReleaseHandleNode();
+}
+
+void Playable::ReleaseHandleNode()
+{
+    if (m_HandleNode == nullptr)
+        return;
+    GetDirectorManager().ReleaseHandleNode(kHandleNodePlayable, m_HandleNode);
+    m_HandleNode = nullptr;
+}
+
+HPlayable Playable::GetHandle()
+{
+    if (m_HandleNode == nullptr)
+        m_HandleNode = GetDirectorManager().AcquireHandleNode(kHandleNodePlayable, this);
+    return HPlayable{m_HandleNode, m_HandleNode->version};
+}
+
+int Playable::GetInputCount() const
+{
+    return static_cast<int>(m_Connections->inputs.size());
+}
+
+int Playable::GetOutputCount() const
+{
+    return static_cast<int>(m_Connections->outputs.size());
+}
+
+Playable* Playable::GetInput(int index) const
+{
+    return index >= 0 && index < GetInputCount() ? m_Connections->inputs[index].source : nullptr;
+}
+
+int Playable::GetInputSourcePort(int index) const
+{
+    return index >= 0 && index < GetInputCount() ? m_Connections->inputs[index].sourceOutputPort : -1;
+}
+
+Playable* Playable::GetOutput(int port) const
+{
+    return port >= 0 && port < GetOutputCount() ? m_Connections->outputs[port] : nullptr;
+}
+
+void Playable::SetInputCount(int count)
+{
+    if (count < 0)
+        return;
+    m_Connections->inputs.resize_initialized(static_cast<size_t>(count), PlayableInput{0.0f, nullptr, 0});
+}
+
+void Playable::SetOutputCount(int count)
+{
+    if (count < 0)
+        return;
+    m_Connections->outputs.resize_initialized(static_cast<size_t>(count), nullptr);
+}
+
+void Playable::SetInputWeight(int index, float weight)
+{
+    if (weight < 0.0f || index < 0 || index >= GetInputCount())
+        return;
+    m_Connections->inputs[index].weight = weight;
+}
+
+float Playable::GetInputWeight(int index) const
+{
+    return index >= 0 && index < GetInputCount() ? m_Connections->inputs[index].weight : -1.0f;
+}
+
+void Playable::SetLeadTime(float leadTime)
+{
+    if (leadTime < 0.0f)
+        WarningString(Format("Can't set a negative lead time (%.2f), value clamped to 0.0f.", leadTime).c_str());
+    m_LeadTime = leadTime > 0.0f ? leadTime : 0.0f;
+}
+
+void Playable::SetTime(double time)
+{
+    if (!HasFlag(kPlayableTimeSet))
+        m_PreviousTime = m_Time;
+    m_Time = time;
+    SetFlag(kPlayableTimeSet, true);
+    if (!HasFlag(kPlayablePropagateSetTime))
+        return;
+    for (const PlayableInput& input : m_Connections->inputs)
+    {
+        if (input.source != nullptr)
+            input.source->SetTime(time);
+    }
+}
+
+void Playable::AdvanceTime(double delta)
+{
+    const bool timeWasSet = HasFlag(kPlayableTimeSet);
+    m_Flags &= ~(kPlayableLooped | kPlayableReachedEnd);
+    if (!timeWasSet)
+    {
+        m_PreviousTime = m_Time;
+        if (m_Extrapolation == kPlayableHoldAndMarkDone)
+        {
+            m_Time = std::min(m_Time + delta, m_Duration);
+            if (std::fabs(m_Time - m_Duration) <= 1e-30)
+                SetFlag(kPlayableDone, true);
+        }
+        else
+        {
+            double t = m_Time + delta;
+            if (m_Extrapolation == kPlayableLoop && t >= m_Duration)
+                t = std::fabs(m_Duration) <= 1e-6 ? 0.0 : std::fmod(t, m_Duration);
+            else if (m_Extrapolation == kPlayableHold)
+                t = std::min(t, m_Duration);
+            if (m_Extrapolation == kPlayableLoop && t <= m_Time)
+                SetFlag(kPlayableLooped, true);
+            if (m_Extrapolation == kPlayableHold && t == m_Duration)
+                SetFlag(kPlayableReachedEnd, true);
+            m_Time = t;
+        }
+    }
+    SetFlag(kPlayableTimeAdvanced, !timeWasSet);
+    SetFlag(kPlayableTimeSet, false);
+}
+
+ScriptingClassPtr Playable::GetScriptClass() const
+{
+    if (m_ScriptObject.HasTarget())
+        return GetScriptingObjectClass(m_ScriptObject.Resolve());
+    return GetCoreScriptingClasses().playable;
+}
+
+void Playable::OnDestroy()
+{
+    // The graph's destroy notifications and the property evaluator join with the graph's evaluation.
+    if (!m_ScriptObject.HasTarget())
+        return;
+    m_ScriptObject.Release();
+    m_ScriptMethodsIndex = 0;
+    if (m_HandleNode != nullptr)
+    {
+        m_HandleNode->version = NextHandleNodeVersion(m_HandleNode->version);
+        m_HandleNode->target = nullptr;
+    }
+}
+
+bool Playable::Connect(Playable* source, Playable* target, int sourceOutputPort, int targetInputPort)
+{
+    if (target == nullptr)
+        return true;
+    if (source != nullptr)
+    {
+        if (!source->SetOutputConnection(target, sourceOutputPort))
+            return false;
+        // Both sides record the port actually taken, so a later disconnect frees that one.
+        if (sourceOutputPort == -1)
+            sourceOutputPort = 0;
+    }
+    if (target->SetInputConnection(source, targetInputPort, sourceOutputPort))
+        return true;
+    if (source != nullptr)
+        source->ClearOutputConnection(sourceOutputPort);
+    return false;
+}
+
+bool Playable::SetOutputConnection(Playable* target, int outputPort)
+{
+    const int index = outputPort == -1 ? 0 : outputPort;
+    if (index < 0 || index >= GetOutputCount())
+    {
+        ErrorString("attempting to explicitely set an output connection to a non-existing port");
+        return false;
+    }
+    if (m_Connections->outputs[index] != nullptr)
+    {
+        ErrorString(Format("Cannot connect output %d, it is already connected, the tree topology will be invalid. Disconnect it first", index).c_str());
+        return false;
+    }
+    m_Connections->outputs[index] = target;
+    SetFlag(kPlayableConnectionsChanged, true);
+    return true;
+}
+
+bool Playable::SetInputConnection(Playable* source, int inputIndex, int sourceOutputPort)
+{
+    const int port = sourceOutputPort == -1 ? 0 : sourceOutputPort;
+    if (inputIndex == -1)
+    {
+        if (m_Connections->inputs.capacity() <= m_Connections->inputs.size() + 1)
+            m_Connections = GetPlayableConnectionsPool().Grow(m_Connections);
+        m_Connections->inputs.push_back(PlayableInput{1.0f, source, port});
+    }
+    else if (inputIndex >= 0 && inputIndex < GetInputCount())
+    {
+        m_Connections->inputs[inputIndex].source = source;
+        m_Connections->inputs[inputIndex].sourceOutputPort = port;
+    }
+    else
+        return false;
+    SetFlag(kPlayableConnectionsChanged, true);
+    return true;
+}
+
+void Playable::ClearInputConnection(int index)
+{
+    if (index < 0 || index >= GetInputCount())
+    {
+        ErrorString(Format("Attempt to disconnect invalid input (%d)", index).c_str());
+        return;
+    }
+    m_Connections->inputs[index] = PlayableInput{1.0f, nullptr, -1};
+    SetFlag(kPlayableConnectionsChanged, true);
+}
+
+void Playable::ClearOutputConnection(int port)
+{
+    if (port < 0 || port >= GetOutputCount())
+    {
+        ErrorString(Format("Attempt to disconnect invalid output (%d)", port).c_str());
+        return;
+    }
+    m_Connections->outputs[port] = nullptr;
+    SetFlag(kPlayableConnectionsChanged, true);
+}
+
+void Playable::DisconnectInput(Playable* playable, int inputIndex)
+{
+    if (playable == nullptr)
+        return;
+    if (inputIndex < 0 || inputIndex >= playable->GetInputCount())
+    {
+        ErrorString(Format("Attempt to disconnect invalid input (%d)", inputIndex).c_str());
+        return;
+    }
+    const PlayableInput input = playable->m_Connections->inputs[inputIndex];
+    playable->ClearInputConnection(inputIndex);
+    if (input.source != nullptr && input.sourceOutputPort != -1)
+        input.source->ClearOutputConnection(input.sourceOutputPort);
+}
+
+void Playable::DisconnectAllInputs(Playable* playable)
+{
+    if (playable == nullptr)
+        return;
+    for (int i = 0; i < playable->GetInputCount(); ++i)
+    {
+        if (playable->m_Connections->inputs[i].source != nullptr)
+            DisconnectInput(playable, i);
+    }
+}
+
+void Playable::DisconnectFromConsumers(Playable* playable)
+{
+    if (playable == nullptr)
+        return;
+    for (int port = 0; port < playable->GetOutputCount(); ++port)
+    {
+        Playable* consumer = playable->m_Connections->outputs[port];
+        if (consumer == nullptr)
+            continue;
+        for (int i = 0; i < consumer->GetInputCount(); ++i)
+        {
+            if (consumer->m_Connections->inputs[i].source == playable)
+            {
+                DisconnectInput(consumer, i);
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,128 @@
+#pragma once
+#include <cfloat>
+#include <cstdint>
+#include "Runtime/Director/Core/PlayableHandle.h"
+#include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+struct PlayableConnections;
+class PlayableGraph;
+
+// Flag bits of Playable::m_Flags.
+enum PlayableFlags : uint32_t
+{
+    kPlayableDestroyed = 1u << 0,
+    kPlayableTimeSet = 1u << 1,
+    kPlayablePropagateSetTime = 1u << 2,
+    kPlayableGraphStartNotified = 1u << 3,
+    kPlayableGraphStopNotified = 1u << 4,
+    kPlayableDone = 1u << 5,
+    kPlayableTimeAdvanced = 1u << 6,
+    kPlayableConnectionsChanged = 1u << 7,
+    kPlayableLooped = 1u << 8,
+    kPlayableReachedEnd = 1u << 9,
+    kPlayablePassThrough = 1u << 10,
+};
+
+// How AdvanceTime treats the duration; any other value lets time grow without bound.
+enum PlayableExtrapolation : int32_t
+{
+    kPlayableHold = 0,
+    kPlayableLoop = 1,
+    kPlayableHoldAndMarkDone = 2,
+};
+
+// One node of a playable graph: numbered weighted input ports that read other playables' output
+// ports, output ports with at most one consumer each, a local clock and a play state. Its graph
+// owns it; everyone else keeps an HPlayable, which fails once the playable is destroyed. Ports change
+// on the main thread only; a graph evaluated on a job worker reads and advances its playables there
+// while the main thread leaves that graph alone.
+class Playable : public ListElement
+{
+public:
+    explicit Playable(int kind);
+    virtual ~Playable();
+    Playable(const Playable&) = delete;
+    Playable& operator=(const Playable&) = delete;
+
+    HPlayable GetHandle();
+
+    // Connects source's output port to target's input port (-1: the first output port, a new input
+    // port); a failure leaves both sides as they were.
+    static bool Connect(Playable* source, Playable* target, int sourceOutputPort, int targetInputPort);
+    static void DisconnectInput(Playable* playable, int inputIndex);
+    static void DisconnectAllInputs(Playable* playable);
+    static void DisconnectFromConsumers(Playable* playable);
+
+    virtual bool CanEvaluateInJob() const { return m_ScriptMethodsIndex == 0; }
+    virtual void SetInputCount(int count);
+    virtual void SetOutputCount(int count);
+    virtual void SetInputWeight(int index, float weight);
+    virtual float GetInputWeight(int index) const;
+    virtual void SetLeadTime(float leadTime);
+    virtual float GetLeadTime() const { return m_LeadTime; }
+    virtual void SetTime(double time);
+    virtual double GetTime() const { return m_Time; }
+    // The class of the script object, or the managed Playable class when there is none.
+    virtual ScriptingClassPtr GetScriptClass() const;
+    bool IsScriptClass(ScriptingClassPtr klass) const { return klass == GetScriptClass(); }
+    virtual void SetPlayerPaused(bool) {}
+    virtual void OnPlayStateChanged(int) {}
+    virtual void OnDestroy();
+    virtual void AdvanceTime(double delta);
+    virtual bool SetInputConnection(Playable* source, int inputIndex, int sourceOutputPort);
+    virtual bool SetOutputConnection(Playable* target, int outputPort);
+    virtual void ClearInputConnection(int index);
+    virtual void ClearOutputConnection(int port);
+
+    int GetInputCount() const;
+    int GetOutputCount() const;
+    Playable* GetInput(int index) const;
+    int GetInputSourcePort(int index) const;
+    Playable* GetOutput(int port) const;
+    const PlayableConnections* GetConnections() const { return m_Connections; }
+
+    uint32_t GetFlags() const { return m_Flags; }
+    bool HasFlag(uint32_t flag) const { return (m_Flags & flag) != 0; }
+    void SetFlag(uint32_t flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
+
+    double GetPreviousTime() const { return m_PreviousTime; }
+    double GetDuration() const { return m_Duration; }
+    void SetDuration(double duration) { m_Duration = duration; }
+    double GetSpeed() const { return m_Speed; }
+    void SetSpeed(double speed) { m_Speed = speed; }
+    double GetDelay() const { return m_Delay; }
+    void SetDelay(double delay) { m_Delay = delay; }
+    int GetExtrapolation() const { return m_Extrapolation; }
+    void SetExtrapolation(int mode) { m_Extrapolation = mode; }
+    int GetPlayState() const { return m_PlayState; }
+    int GetKind() const { return m_Kind; }
+    PlayableGraph* GetGraph() const { return m_Graph; }
+    void SetGraph(PlayableGraph* graph) { m_Graph = graph; }
+    int64_t GetLastFrameId() const { return m_LastFrameId; }
+    void SetLastFrameId(int64_t frameId) { m_LastFrameId = frameId; }
+
+private:
+    void ReleaseHandleNode();
+
+    PlayableConnections* m_Connections = nullptr;
+    void* m_PropertyEvaluator = nullptr;
+    int64_t m_LastFrameId = -1;
+    double m_Delay = 0;
+    double m_Time = 0;
+    double m_PreviousTime = 0;
+    double m_Duration = DBL_MAX;
+    double m_Speed = 1.0;
+    float m_LeadTime = 0;
+    int32_t m_PlayState = 1;
+    int32_t m_LastNotifiedState = -1;
+    int32_t m_Kind = 0;
+    HandleNode* m_HandleNode = nullptr;
+    int16_t m_ScriptMethodsIndex = 0;
+    ScriptingGCHandle m_ScriptObject;
+    uint32_t m_CreationTag = 0;
+    const void* m_SourceObject = nullptr;
+    PlayableGraph* m_Graph = nullptr;
+    uint32_t m_Flags = kPlayableConnectionsChanged;
+    int32_t m_Extrapolation = kPlayableHoldAndMarkDone;
+};
