@@ -346,7 +346,10 @@ void Animation::UpdateAnimation(double globalTime)
         m_DirtyMask |= uint32_t(state->TakeDirtyMask());
         if ((state->GetFlags() & AnimationState::kDestroyPending) != 0)
         {
-            m_StoppedStates.erase(std::remove(m_StoppedStates.begin(), m_StoppedStates.end(), state), m_StoppedStates.end());
+            // Erased only when listed: an empty list has no storage to move within.
+            AnimationState** stoppedEnd = std::remove(m_StoppedStates.begin(), m_StoppedStates.end(), state);
+            if (stoppedEnd != m_StoppedStates.end())
+                m_StoppedStates.erase(stoppedEnd, m_StoppedStates.end());
             m_AnimationStates.erase(m_AnimationStates.begin() + std::ptrdiff_t(i));
             ZELKO_DELETE(state, kMemAnimation);
             m_DirtyMask |= kSortStates;

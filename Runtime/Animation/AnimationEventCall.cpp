@@ -108,15 +108,19 @@ bool AnimationEventCallAddArgument(ScriptingInvocation& invocation, ScriptingMet
 }
 }
 
-void FireAnimationEvent(const AnimationEvent& event, Zelko::Component& target, AnimationState* sender,
+void FireAnimationEvent(const AnimationEvent& liveEvent, Zelko::Component& target, AnimationState* sender,
                         const void* stateInfo, const void* clipInfo)
 {
     GameObject* gameObject = target.GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActive())
         return;
+    // The callers hand an entry of a clip's event list, which a handler may add to or clear:
+    // every script receives this copy, so nothing of that list is held across a call.
+    const AnimationEvent event = liveEvent;
     const InstanceID gameObjectID = gameObject->GetInstanceID();
-    // By index and checking the game object after each call: a handler may add or remove
-    // components, or destroy the game object later in the frame.
+    // By index over the live component list, re-read after each call, and checking the game
+    // object after each call: a handler may add or remove components, or destroy the game object
+    // later in the frame.
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(gameObject->GetComponentContainer()[i].component);
@@ -184,11 +188,12 @@ bool FireEventsUpTo(AnimationState& state, bool forward, Animation* owner, bool 
     if (state.m_EventCursor < 0)
         return true;
     // By index over the live list, re-read after every call: a handler may change the clip or the
-    // state, and nothing is kept across the call but the event's own copy.
+    // state, and nothing of the list is kept across the call but the event's time.
     while (state.m_Clip != nullptr && state.m_EventCursor >= 0 && state.m_EventCursor < int32_t(state.m_Clip->GetEvents().size()))
     {
-        const AnimationEvent event = state.m_Clip->GetEvents()[state.m_EventCursor];
-        if (forward ? event.time > limit : event.time < limit)
+        const AnimationEvent& event = state.m_Clip->GetEvents()[state.m_EventCursor];
+        const float eventTime = event.time;
+        if (forward ? eventTime > limit : eventTime < limit)
             return true;
         const int speedSign = state.m_Speed > 0.0f ? 1 : (state.m_Speed < 0.0f ? -1 : 0);
         if (owner != nullptr)
@@ -202,9 +207,9 @@ bool FireEventsUpTo(AnimationState& state, bool forward, Animation* owner, bool 
         if (newSign == speedSign || state.m_WrappedTime != w)
             return false;
         // The handler turned or stopped the state without moving it: it stands on this event.
-        const float offset = reverseSign ? -(event.time - origin) : event.time - origin;
+        const float offset = reverseSign ? -(eventTime - origin) : eventTime - origin;
         state.m_Time = originTime + offset;
-        state.m_WrappedTime = event.time;
+        state.m_WrappedTime = eventTime;
         if (state.m_Speed == 0.0f)
             state.SetEventCursorState(AnimationState::kEventPaused);
         else

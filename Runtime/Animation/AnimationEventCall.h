@@ -15,7 +15,8 @@ class Component;
 
 // Calls `event` on the scripts of the component's game object. The state, animator state
 // information (36 bytes) and clip information (8 bytes) are handed to handlers that take the
-// whole event record; each may be null.
+// whole event record; each may be null. `event` may be an entry of a list that a handler changes:
+// it is copied before the first call. Scripts added by a handler are called in the same walk.
 void FireAnimationEvent(const AnimationEvent& event, Zelko::Component& target, AnimationState* sender,
                         const void* stateInfo, const void* clipInfo);
 

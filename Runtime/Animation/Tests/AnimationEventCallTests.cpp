@@ -30,6 +30,8 @@ namespace AnimationEventCallTests
     {
         static Zelko::Component* s_DestroyTarget;
         static uint32_t s_FlagsInCall;
+        static dynamic_array<AnimationEvent>* s_Crowd;
+        static GameObject* s_Home;
         void Ping();
         void TakeFloat(float value);
         void TakeInt(int32_t value);
@@ -40,17 +42,22 @@ namespace AnimationEventCallTests
         void TakeTwo(int32_t a, int32_t b);
         void TakeDouble(double value);
         void DestroyNow();
+        void Enlist();
+        void Crowd(ManagedString* value);
         ZELKO_MANAGED_CLASS();
     };
 
     struct OtherTarget : ZelkoEngine::MonoBehaviour
     {
         void Ping();
+        void Enlist();
         ZELKO_MANAGED_CLASS();
     };
 
     Zelko::Component* EventTarget::s_DestroyTarget = nullptr;
     uint32_t EventTarget::s_FlagsInCall = 0;
+    dynamic_array<AnimationEvent>* EventTarget::s_Crowd = nullptr;
+    GameObject* EventTarget::s_Home = nullptr;
     void EventTarget::Ping() { ScriptEvents().push_back("EventTarget.Ping()"); }
     void EventTarget::TakeFloat(float value) { ScriptEvents().push_back("EventTarget.TakeFloat(" + std::to_string(value) + ")"); }
     void EventTarget::TakeInt(int32_t value) { ScriptEvents().push_back("EventTarget.TakeInt(" + std::to_string(value) + ")"); }
@@ -78,7 +85,26 @@ namespace AnimationEventCallTests
         DestroyObjectImmediately(s_DestroyTarget);
         ScriptEvents().push_back("EventTarget.DestroyNow()");
     }
+    // Adds a script to its own game object in the middle of the walk.
+    void EventTarget::Enlist()
+    {
+        ScriptEvents().push_back("EventTarget.Enlist()");
+        AddScriptBehaviour(*s_Home, &OtherTarget::s_ManagedClass);
+    }
+    // Rewrites, grows and then frees the list that holds the event being fired.
+    void EventTarget::Crowd(ManagedString* value)
+    {
+        ScriptEvents().push_back("EventTarget.Crowd(" + ManagedStringToUtf8(value) + ")");
+        if (s_Crowd->empty())
+            return;
+        (*s_Crowd)[0].functionName = "Ping";
+        (*s_Crowd)[0].data = "lowered";
+        for (int i = 0; i < 64; ++i)
+            s_Crowd->push_back(AnimationEvent());
+        s_Crowd->clear_dealloc();
+    }
     void OtherTarget::Ping() { ScriptEvents().push_back("OtherTarget.Ping()"); }
+    void OtherTarget::Enlist() { ScriptEvents().push_back("OtherTarget.Enlist()"); }
 }
 
 using namespace AnimationEventCallTests;
@@ -97,10 +123,13 @@ ZELKO_BEGIN_MANAGED_CLASS(EventTarget, "Assembly-CSharp.dll", "AnimationEventCal
     ZELKO_METHOD(TakeTwo, kManagedMethodPublic)
     ZELKO_METHOD(TakeDouble, kManagedMethodPublic)
     ZELKO_METHOD(DestroyNow, kManagedMethodPublic)
+    ZELKO_METHOD(Enlist, kManagedMethodPublic)
+    ZELKO_METHOD(Crowd, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 ZELKO_BEGIN_MANAGED_CLASS(OtherTarget, "Assembly-CSharp.dll", "AnimationEventCallTests", "OtherTarget", ZelkoEngine::MonoBehaviour)
     ZELKO_METHOD(Ping, kManagedMethodPublic)
+    ZELKO_METHOD(Enlist, kManagedMethodPublic)
 ZELKO_END_MANAGED_CLASS()
 
 namespace
@@ -251,4 +280,26 @@ TEST_F(AnimationEventCall, ImmediateDestructionIsRefusedDuringTheCall)
     SetDisallowedCallFlags(before);
     EXPECT_EQ(Object::FindObjectInMemory(otherID), &other);
     EventTarget::s_DestroyTarget = nullptr;
+}
+
+TEST_F(AnimationEventCall, HandlersMayChangeTheComponentsAndTheEventList)
+{
+    // A script added by a handler joins the walk, which goes by index over the live list.
+    EventTarget::s_Home = m_GameObject;
+    const Calls enlisted = Fire(MakeEvent("Enlist"));
+    EventTarget::s_Home = nullptr;
+    EXPECT_EQ(enlisted, (Calls{"EventTarget.Enlist()", "OtherTarget.Enlist()"}));
+    EXPECT_EQ(m_GameObject->GetComponentCount(), 3);
+
+    // The event fired is an entry of a list the first handler rewrites and frees: the second
+    // script still receives the event as it was.
+    AddScriptBehaviour(*m_GameObject, &EventTarget::s_ManagedClass);
+    RunScriptFrame();
+    ScriptEvents().clear();
+    dynamic_array<AnimationEvent> crowd;
+    crowd.push_back(MakeEvent("Crowd"));
+    EventTarget::s_Crowd = &crowd;
+    const Calls calls = Fire(crowd[0]);
+    EventTarget::s_Crowd = nullptr;
+    EXPECT_EQ(calls, (Calls{"EventTarget.Crowd(hoist)", "EventTarget.Crowd(hoist)"}));
 }
