@@ -167,9 +167,11 @@ TEST_F(HudLayout, ThePlayingHudsScreensLieOnScreenApartFromEachOtherAtTheThreeDe
         for (size_t i = 0; i < drawn.size(); ++i)
             for (size_t j = i + 1; j < drawn.size(); ++j)
                 if (drawn[i].screen != drawn[j].screen)
+                {
                     EXPECT_FALSE(Overlap(drawn[i].rect, drawn[j].rect)) << drawn[i].screen << " " << drawn[i].part << " "
                                                                          << Text(drawn[i].rect) << " over " << drawn[j].screen
                                                                          << " " << drawn[j].part << " " << Text(drawn[j].rect);
+                }
         EXPECT_FALSE(Overlap(nameA, scoreA)) << Text(nameA) << " " << Text(scoreA);
         EXPECT_FALSE(Overlap(nameB, scoreB)) << Text(nameB) << " " << Text(scoreB);
     }

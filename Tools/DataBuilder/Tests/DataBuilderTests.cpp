@@ -1353,7 +1353,9 @@ TEST_F(BuiltDataTest, EverySceneHoldsOneMainCameraWithItsGUILayer)
         const bool taken = type == screenSpaceShadows || type == depthNormals || type == motionVectors;
         EXPECT_EQ(settings->GetBuiltinShaderSettings(type).m_Mode, taken ? 1 : 0) << type;
         if (taken)
+        {
             EXPECT_NE(settings->GetBuiltinShaderSettings(type).m_Shader.GetInstanceID(), 0) << type;
+        }
     }
     EXPECT_EQ(settings->GetTransparencySortAxis(), Vector3f(0, 0, 1));
     EXPECT_FALSE(settings->GetLightsUseLinearIntensity());
