@@ -106,7 +106,9 @@ private:
     void ReleaseHandleNode();
 
     PlayableConnections* m_Connections = nullptr;
-    void* m_PropertyEvaluator = nullptr;
+    // The fields marked unused are node state that only the graph evaluation and the animation
+    // playables read, which are not built yet.
+    [[maybe_unused]] void* m_PropertyEvaluator = nullptr;
     int64_t m_LastFrameId = -1;
     double m_Delay = 0;
     double m_Time = 0;
@@ -115,13 +117,13 @@ private:
     double m_Speed = 1.0;
     float m_LeadTime = 0;
     int32_t m_PlayState = 1;
-    int32_t m_LastNotifiedState = -1;
+    [[maybe_unused]] int32_t m_LastNotifiedState = -1;
     int32_t m_Kind = 0;
     HandleNode* m_HandleNode = nullptr;
     int16_t m_ScriptMethodsIndex = 0;
     ScriptingGCHandle m_ScriptObject;
-    uint32_t m_CreationTag = 0;
-    const void* m_SourceObject = nullptr;
+    [[maybe_unused]] uint32_t m_CreationTag = 0;
+    [[maybe_unused]] const void* m_SourceObject = nullptr;
     PlayableGraph* m_Graph = nullptr;
     uint32_t m_Flags = kPlayableConnectionsChanged;
     int32_t m_Extrapolation = kPlayableHoldAndMarkDone;
