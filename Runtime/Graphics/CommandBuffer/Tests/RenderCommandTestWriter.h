@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/GpuFencePool.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -102,6 +103,17 @@ public:
         if (bytes != 0)
             PutBytes(elements, bytes);
         return start;
+    }
+    // GetTemporaryRT of that name: the descriptor's eleven fields, the filter mode and the stereo flag.
+    size_t AppendGetTemporaryRT(int32_t nameID, const RenderTextureDescriptor& desc, int32_t filterMode = 1, bool stereo = false)
+    {
+        const size_t at = Append(kRenderCommandGetTemporaryRT, {nameID});
+        Truncate(at + 8);
+        AppendBytes(&desc, sizeof(desc));
+        AppendBytes(&filterMode, 4);
+        const uint32_t stereoWord = stereo ? 1u : 0u;
+        AppendBytes(&stereoWord, 4);
+        return at;
     }
     // Raw bytes at the stream's end (for streams a writer would never make).
     void AppendBytes(const void* bytes, size_t count) { PutBytes(bytes, count); }

@@ -459,14 +459,7 @@ void AppendGetTemporaryRT(RenderCommandTestWriter& writer, int32_t name, int col
 {
     RenderTextureDescriptor desc = CommandBufferTempDesc();
     desc.colorFormat = colorFormat;
-    const size_t at = writer.Append(kRenderCommandGetTemporaryRT, {name});
-    // The descriptor's eleven fields, then the filter mode and the stereo flag.
-    writer.Truncate(at + 8);
-    writer.AppendBytes(&desc, sizeof(desc));
-    const int32_t filter = 1;
-    writer.AppendBytes(&filter, 4);
-    const uint32_t stereo = 0;
-    writer.AppendBytes(&stereo, 4);
+    writer.AppendGetTemporaryRT(name, desc);
 }
 } // namespace
 
