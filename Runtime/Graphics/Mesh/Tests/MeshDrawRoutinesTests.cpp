@@ -1,9 +1,13 @@
 // A mesh's own sub-meshes drawn on the recording device: the index clamped to the last sub-mesh,
-// nothing for a mesh without sub-meshes, every sub-mesh for -1 under a matrix that is given back.
+// nothing for a mesh without sub-meshes, every sub-mesh for -1 under a matrix that is given back;
+// text meshes by renderer type.
 #include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshDrawRoutines.h"
+#include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -70,4 +74,57 @@ TEST(MeshDrawRoutines, AllSubMeshesDrawUnderTheMatrixAndTheWorldMatrixComesBack)
     EXPECT_EQ(s.device.GetWorldMatrix().Get(0, 0), 1.0f);
     EXPECT_EQ(DrawMeshWithMatrix(kMeshChannelPosition, *mesh, matrix, 1), 1);
     DestroyObjectImmediately(mesh);
+}
+
+TEST(MeshDrawRoutines, ATextMeshGoesThroughTheDynamicBufferOnlyOnTheMetalClassRenderers)
+{
+    MeshDrawRoutinesScope s;
+    const Vector3f positions[4] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    const ColorRGBA32 colors[4] = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(5, 6, 7, 8), ColorRGBA32(9, 10, 11, 12), ColorRGBA32(13, 14, 15, 16)};
+    const Vector2f uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    Mesh* text = Mesh::CreateFromScript(nullptr);
+    SetMeshVertexData(*text, positions, colors, uvs, 4);
+    SetMeshTriangles(*text, 0, indices, 6);
+    // Positions only: not the record's layout.
+    Mesh* plain = Mesh::CreateFromScript(nullptr);
+    SetMeshVertices(*plain, positions, 4);
+    SetMeshTriangles(*plain, 0, indices, 6);
+    Mesh* unindexed = Mesh::CreateFromScript(nullptr);
+    SetMeshVertexData(*unindexed, positions, colors, uvs, 4);
+    unindexed->SetSubMeshCount(0, false);
+
+    struct Case
+    {
+        int renderer;
+        Mesh* mesh;
+        int chunks;
+        int bufferDraws;
+    };
+    const Case cases[] = {{kGfxRendererMetal, text, 1, 0}, {18, text, 1, 0},       {23, text, 1, 0},        {kGfxRendererOpenGLES3x, text, 0, 1},
+                          {kGfxRendererMetal, plain, 0, 0}, {kGfxRendererOpenGLES3x, plain, 0, 1}, {kGfxRendererMetal, unindexed, 0, 0},
+                          {kGfxRendererOpenGLES3x, unindexed, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "renderer " << c.renderer << (c.mesh == text ? " text" : c.mesh == plain ? " plain" : " unindexed"));
+        s.device.SetRendererForTests(c.renderer);
+        s.device.ClearCalls();
+        const size_t before = s.device.GetDynamicDraws().size();
+        EXPECT_EQ(DrawTextMesh(kMeshChannelsPositionColorUV0, *c.mesh, PositionColorUV0VertexFormat), c.chunks + c.bufferDraws == 1);
+        EXPECT_EQ(s.device.CountCalls("DynamicVBO::SubmitChunk"), c.chunks);
+        EXPECT_EQ(s.device.CountCalls("DrawBuffers"), c.bufferDraws);
+        if (c.chunks == 1 && s.device.GetDynamicDraws().size() == before + 1)
+        {
+            // The mesh's own bytes: 24-byte vertices and its six indices.
+            const RecordingGfxDevice::DynamicDraw& draw = s.device.GetDynamicDraws().back();
+            EXPECT_EQ(draw.vertexStride, 24u);
+            ASSERT_EQ(draw.vertices.size(), 4u * 24u);
+            EXPECT_EQ(std::memcmp(draw.vertices.data(), text->GetVertexData().GetData(), draw.vertices.size()), 0);
+            EXPECT_EQ(draw.indices, std::vector<uint16_t>(indices, indices + 6));
+        }
+    }
+    s.device.SetRendererForTests(kGfxRendererNull);
+    DestroyObjectImmediately(unindexed);
+    DestroyObjectImmediately(plain);
+    DestroyObjectImmediately(text);
 }
