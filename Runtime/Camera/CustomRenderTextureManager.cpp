@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Utilities/TextFormatting.h"
 
 namespace
 {
@@ -101,6 +102,49 @@ RenderTexture* FirstTarget(const CustomRenderTextureState& state)
     return state.doubleBuffered && state.secondBuffer != nullptr ? state.secondBuffer : state.texture;
 }
 
+// Whether a second buffer can stand in for the texture: the same extent, resolved colour format,
+// dimension, mip and sRGB flags and depth format.
+bool SecondBufferMatches(const RenderTexture& second, const RenderTexture& texture)
+{
+    const RenderTextureDescriptor& a = second.GetDescriptor();
+    const RenderTextureDescriptor& b = texture.GetDescriptor();
+    constexpr uint32_t kCompared = kRTFlagUseMipMap | kRTFlagAutoGenerateMips | kRTFlagSRGB;
+    return a.width == b.width && a.height == b.height && a.volumeDepth == b.volumeDepth &&
+           ResolveRenderTextureFormat(a.colorFormat) == ResolveRenderTextureFormat(b.colorFormat) && a.dimension == b.dimension &&
+           (a.flags & kCompared) == (b.flags & kCompared) && a.depthFormat == b.depthFormat;
+}
+
+// The manager made the second buffer: it goes with its surfaces.
+void DropSecondBuffer(CustomRenderTextureState& state)
+{
+    if (state.secondBuffer == nullptr)
+        return;
+    if (state.secondBuffer->IsCreated())
+        state.secondBuffer->Release();
+    DeleteObject(state.secondBuffer);
+    state.secondBuffer = nullptr;
+}
+
+// A double-buffered texture keeps a matching second buffer, replaced when the texture's settings
+// changed; any other texture has none.
+void KeepSecondBuffer(CustomRenderTextureState& state)
+{
+    if (!state.doubleBuffered || state.texture == nullptr)
+    {
+        DropSecondBuffer(state);
+        return;
+    }
+    if (state.secondBuffer != nullptr && SecondBufferMatches(*state.secondBuffer, *state.texture))
+        return;
+    DropSecondBuffer(state);
+    RenderTexture* second = CreateObject<RenderTexture>();
+    second->SetHideFlags(kCopyMaterialHideFlags);
+    second->SetName(Format("%s_2", state.texture->GetName()).c_str());
+    second->SetRenderTextureDesc(state.texture->GetDescriptor());
+    second->Create();
+    state.secondBuffer = second;
+}
+
 uint32_t MaterialHash(Material* material)
 {
     return material != nullptr ? material->ComputeCRC() : 0u;
@@ -170,6 +214,7 @@ void CustomRenderTextureManager::StepTexture(CustomRenderTextureSource& texture,
         RebuildZoneArrays(state.zones.data(), int(state.zones.size()), settings, state.zoneArrays);
         state.zonesDirty = false;
     }
+    KeepSecondBuffer(state);
     // A material changed since it was last seen: the texture is drawn again with it.
     const uint32_t updateHash = MaterialHash(state.updateMaterial);
     const uint32_t initializationHash = state.initializationSource == 1 ? MaterialHash(state.initializationMaterial) : 0u;
@@ -342,12 +387,19 @@ void CustomRenderTextureManager::DrawUpdate(CustomRenderTextureState& state, int
         if (index > 0 && batch.needsSwap && FirstTarget(state) != texture)
             CopyTexture(state.secondBuffer, texture);
         const int pass = batch.pass == -1 ? state.zoneSettings.defaultPass : batch.pass;
-        material->SetVectorArray(FastPropertyName(m_PropertyIDs[kPropertyCenters]), &arrays.centers[zone], count);
-        material->SetVectorArray(FastPropertyName(m_PropertyIDs[kPropertySizesAndRotations]), &arrays.sizesAndRotations[zone], count);
+        // All 16 entries each time, the batch's zones first: a material's array keeps the size it
+        // was first given, so a shorter first batch would cut the zones of every later one.
+        Vector4f centers[kMaxZonesPerBatch], sizes[kMaxZonesPerBatch];
+        std::fill(centers, centers + kMaxZonesPerBatch, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        std::fill(sizes, sizes + kMaxZonesPerBatch, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        std::copy(&arrays.centers[zone], &arrays.centers[zone] + count, centers);
+        std::copy(&arrays.sizesAndRotations[zone], &arrays.sizesAndRotations[zone] + count, sizes);
+        material->SetVectorArray(FastPropertyName(m_PropertyIDs[kPropertyCenters]), centers, kMaxZonesPerBatch);
+        material->SetVectorArray(FastPropertyName(m_PropertyIDs[kPropertySizesAndRotations]), sizes, kMaxZonesPerBatch);
         // The shader reads the zones' indices as raw 32-bit integers through a float array.
-        float ids[kMaxZonesPerBatch];
+        float ids[kMaxZonesPerBatch] = {};
         std::memcpy(ids, &arrays.primitiveIDs[zone], sizeof(float) * size_t(count));
-        material->SetFloatArray(FastPropertyName(m_PropertyIDs[kPropertyPrimitiveIDs]), ids, count);
+        material->SetFloatArray(FastPropertyName(m_PropertyIDs[kPropertyPrimitiveIDs]), ids, kMaxZonesPerBatch);
         if (material->SetPassWithShader(pass, GetGlobalShaderContext(), subShader) >= 0)
             device.DrawProcedural(0, 6 * count, 1);
         zone += size_t(count);
@@ -373,6 +425,8 @@ void CustomRenderTextureManager::RemoveTexture(CustomRenderTextureSource* textur
     for (dynamic_array<CustomRenderTextureSource*>* list :
          {&m_Textures, &m_PendingInitializations, &m_PendingUpdates, &m_RealtimeInitializations, &m_RealtimeUpdates})
         EraseFrom(*list, texture);
+    if (texture != nullptr)
+        DropSecondBuffer(texture->state);
 }
 
 void CustomRenderTextureManager::QueueUpdate(CustomRenderTextureSource* texture, int count)
@@ -521,9 +575,19 @@ void CustomRenderTextureManager::OnDeviceResourcesRebuilt()
         return;
     if (manager->m_ResourcesCreated)
         manager->CreateBlitResources();
-    // The textures' surfaces went with the device: each is drawn again from its start.
+    // The textures' surfaces went with the device: each is drawn again from its start, its update
+    // material's zone arrays emptied to the shader's 16 entries.
+    Vector4f noVectors[kMaxZonesPerBatch];
+    std::fill(noVectors, noVectors + kMaxZonesPerBatch, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    const float noFloats[kMaxZonesPerBatch] = {};
     for (CustomRenderTextureSource* texture : manager->m_Textures)
     {
+        if (Material* material = texture->state.updateMaterial)
+        {
+            material->SetVectorArray(FastPropertyName(manager->m_PropertyIDs[kPropertyCenters]), noVectors, kMaxZonesPerBatch);
+            material->SetVectorArray(FastPropertyName(manager->m_PropertyIDs[kPropertySizesAndRotations]), noVectors, kMaxZonesPerBatch);
+            material->SetFloatArray(FastPropertyName(manager->m_PropertyIDs[kPropertyPrimitiveIDs]), noFloats, kMaxZonesPerBatch);
+        }
         manager->QueueInitialization(texture);
         manager->QueueUpdate(texture, 1);
     }

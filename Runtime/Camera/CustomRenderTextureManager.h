@@ -57,10 +57,11 @@ struct CustomRenderTextureZoneSettings
     int32_t defaultPass = 0;
 };
 
-// What the manager reads and keeps of one custom render texture it drives: the texture and its
-// optional second buffer (made by the texture's own class), the materials and settings of its
-// initialization and updates, its zones with the arrays rebuilt from them, the update clock and
-// counters, and the instance IDs of the custom render textures its materials read.
+// What the manager reads and keeps of one custom render texture it drives: the texture and, when
+// double-buffered, its second buffer (made, replaced and destroyed by the manager), the materials
+// and settings of its initialization and updates, its zones with the arrays rebuilt from them,
+// the update clock and counters, and the instance IDs of the custom render textures its
+// materials read.
 struct CustomRenderTextureState
 {
     RenderTexture* texture = nullptr;
@@ -126,10 +127,13 @@ public:
     // The same with the time step given: every texture's step, the initializations (queued, then
     // every-frame ones) and the updates (queued in dependency order, then the realtime ones).
     void UpdateWithTimeStep(bool force, float deltaTime);
-    // Makes the copy material and the depth state again (after the device rebuilt its resources).
+    // Makes the copy material and the depth state again (after the device rebuilt its resources),
+    // empties every update material's zone arrays and queues each texture's initialization and
+    // one update.
     static void OnDeviceResourcesRebuilt();
 
-    // A texture enters the manager's list of all textures (once) and leaves all its lists.
+    // A texture enters the manager's list of all textures (once) and leaves all its lists (its
+    // second buffer destroyed).
     void AddTexture(CustomRenderTextureSource* texture);
     void RemoveTexture(CustomRenderTextureSource* texture);
     // Unless the texture updates every period, it is queued count times for this frame's updates.

@@ -13,9 +13,11 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
 #include <gtest/gtest.h>
@@ -656,3 +658,91 @@ TEST_F(CustomRenderTextureManagerDrawing, InitializationsClearOrBlitEveryImage)
     EXPECT_EQ(blits, 12u) << "six faces a frame through pass 0 of the initialization material";
 }
 }
+
+namespace
+{
+TEST_F(CustomRenderTextureManagerDrawing, ADoubleBufferedTextureKeepsASecondBufferUntilItsSettingsChange)
+{
+    TestTexture& texture = Add(kTexDim2D);
+    texture.state.texture->SetName("Ripples");
+    texture.state.doubleBuffered = true;
+    Frame();
+    RenderTexture* second = texture.state.secondBuffer;
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->IsCreated());
+    EXPECT_STREQ(second->GetName(), "Ripples_2");
+    EXPECT_EQ(second->GetHideFlags(), 61u);
+    EXPECT_EQ(second->GetWidth(), 16);
+    const int32_t firstID = second->GetInstanceID();
+    Frame();
+    EXPECT_EQ(texture.state.secondBuffer, second) << "matching settings keep the buffer";
+
+    // Another size: the old buffer goes, a new one of the new size comes.
+    RenderTextureDescriptor desc = texture.state.texture->GetDescriptor();
+    desc.width = desc.height = 32;
+    texture.state.texture->Release();
+    ASSERT_TRUE(texture.state.texture->SetRenderTextureDesc(desc));
+    Frame();
+    ASSERT_NE(texture.state.secondBuffer, nullptr);
+    EXPECT_EQ(texture.state.secondBuffer->GetWidth(), 32);
+    EXPECT_EQ(Object::IDToPointer(firstID), nullptr);
+
+    const int32_t secondID = texture.state.secondBuffer->GetInstanceID();
+    texture.state.doubleBuffered = false;
+    Frame();
+    EXPECT_EQ(texture.state.secondBuffer, nullptr) << "a single buffer keeps none";
+    EXPECT_EQ(Object::IDToPointer(secondID), nullptr);
+    texture.state.doubleBuffered = true;
+    Frame();
+    ASSERT_NE(texture.state.secondBuffer, nullptr);
+    const int32_t thirdID = texture.state.secondBuffer->GetInstanceID();
+    Manager().RemoveTexture(&texture);
+    EXPECT_EQ(texture.state.secondBuffer, nullptr);
+    EXPECT_EQ(Object::IDToPointer(thirdID), nullptr) << "a texture leaving the manager takes its second buffer along";
+}
+
+TEST_F(CustomRenderTextureManagerDrawing, TheDeviceResourceRebuildEmptiesTheZoneArraysToSixteenEntries)
+{
+    TestTexture& texture = Add(kTexDim2D);
+    texture.state.zones.push_back(Zone(0.25f, 0.75f, 0.1f));
+    Frame();
+    ShaderPropertySheet& sheet = m_Update->EnsurePropertySheet();
+    const char* const names[3] = {"CustomRenderTextureCenters", "CustomRenderTextureSizesAndRotations", "CustomRenderTexturePrimitiveIDs"};
+    auto find = [&](int array) {
+        const FastPropertyName property(FastPropertyName::Make(names[array]));
+        return array < 2 ? sheet.FindVectorIndex(property) : sheet.FindPropertyInRange(property, kShaderPropFloat);
+    };
+    for (int array = 0; array < 3; ++array)
+    {
+        ASSERT_GE(find(array), 0) << names[array];
+        EXPECT_EQ(sheet.GetArraySize(find(array)), 16) << names[array] << ": the frame's one zone and zeros";
+    }
+    EXPECT_EQ(sheet.GetVector(find(0)), Vector4f(0.25f, 0.75f, 0.5f, 0.0f));
+    CustomRenderTextureManager::OnDeviceResourcesRebuilt();
+    for (int array = 0; array < 3; ++array)
+    {
+        SCOPED_TRACE(names[array]);
+        const int index = find(array);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(sheet.GetArraySize(index), 16);
+        if (array < 2)
+            EXPECT_EQ(sheet.GetVector(index), Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        else
+            EXPECT_EQ(sheet.GetFloat(index), 0.0f);
+    }
+    EXPECT_EQ(Manager().GetPendingInitializations().size(), 1u);
+    EXPECT_EQ(Manager().GetPendingUpdates().size(), 1u);
+    Frame();
+
+    // More zones than the first update drew reach the shader whole.
+    for (int zone = 0; zone < 16; ++zone)
+        texture.state.zones.push_back(Zone(0.5f, 0.5f, 0.1f));
+    texture.state.zonesDirty = true;
+    LogCapture log;
+    Manager().QueueUpdate(&texture, 1);
+    Frame();
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_EQ(sheet.GetArraySize(find(0)), 16);
+    EXPECT_EQ(Manager().GetPendingInitializations().size(), 0u) << "the queued work ran in the frame";
+}
+} // namespace
