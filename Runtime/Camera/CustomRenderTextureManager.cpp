@@ -8,6 +8,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAccess.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
@@ -19,6 +20,8 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/TextureBinding.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -185,6 +188,7 @@ void CustomRenderTextureManager::UpdateWithTimeStep(bool force, float deltaTime)
     m_LastFrame = frame;
     if (!m_ResourcesCreated && !m_Textures.empty())
         CreateBlitResources();
+    RefreshDependencies();
     for (CustomRenderTextureSource* texture : m_Textures)
         StepTexture(*texture, deltaTime);
     InitializationPass(m_PendingInitializations);
@@ -220,8 +224,7 @@ void CustomRenderTextureManager::StepTexture(CustomRenderTextureSource& texture,
     const uint32_t initializationHash = state.initializationSource == 1 ? MaterialHash(state.initializationMaterial) : 0u;
     if (updateHash != state.updateMaterialHash || initializationHash != state.initializationMaterialHash)
     {
-        state.updateMaterialHash = updateHash;
-        state.initializationMaterialHash = initializationHash;
+        RecomputeDependencies(texture);
         QueueUpdate(&texture, 1);
     }
 }
@@ -286,6 +289,89 @@ void CustomRenderTextureManager::DrawInitialization(CustomRenderTextureState& st
     }
     if (IsGfxDevice())
         GetGfxDevice().Clear(kGfxClearColor, state.initializationColor, 1.0f, 0);
+}
+
+void CustomRenderTextureManager::QueueDependencyRefresh(CustomRenderTextureSource* texture)
+{
+    if (texture == nullptr)
+        return;
+    dynamic_array<CustomRenderTextureSource*>& list = m_RefreshLists[m_RefreshIndex ^ (m_Refreshing ? 1 : 0)];
+    if (std::find(list.begin(), list.end(), texture) == list.end())
+        list.push_back(texture);
+}
+
+void CustomRenderTextureManager::RefreshDependencies()
+{
+    m_Refreshing = true;
+    while (!m_RefreshLists[m_RefreshIndex].empty())
+    {
+        dynamic_array<CustomRenderTextureSource*>& list = m_RefreshLists[m_RefreshIndex];
+        // By index: a recomputation may queue into the other list, never into this one.
+        for (size_t index = 0; index < list.size(); ++index)
+            RecomputeDependencies(*list[index]);
+        list.clear();
+        m_RefreshIndex ^= 1;
+    }
+    m_Refreshing = false;
+}
+
+CustomRenderTextureSource* CustomRenderTextureManager::FindByTextureID(int32_t instanceID) const
+{
+    for (CustomRenderTextureSource* texture : m_Textures)
+        if (texture->state.texture != nullptr && texture->state.texture->GetInstanceID() == instanceID)
+            return texture;
+    return nullptr;
+}
+
+namespace
+{
+void InsertOrdered(dynamic_array<int32_t>& set, int32_t id)
+{
+    int32_t* at = std::lower_bound(set.begin(), set.end(), id);
+    if (at == set.end() || *at != id)
+        set.insert(at, id);
+}
+
+void EraseOrdered(dynamic_array<int32_t>& set, int32_t id)
+{
+    int32_t* at = std::lower_bound(set.begin(), set.end(), id);
+    if (at != set.end() && *at == id)
+        set.erase(at);
+}
+} // namespace
+
+void CustomRenderTextureManager::AddDependency(CustomRenderTextureSource& texture, Texture* read)
+{
+    if (read == nullptr || read == texture.state.texture)
+        return;
+    CustomRenderTextureSource* source = FindByTextureID(read->GetInstanceID());
+    if (source == nullptr)
+        return;
+    InsertOrdered(texture.state.dependencies, read->GetInstanceID());
+    InsertOrdered(source->state.dependents, texture.state.texture->GetInstanceID());
+}
+
+void CustomRenderTextureManager::RecomputeDependencies(CustomRenderTextureSource& texture)
+{
+    CustomRenderTextureState& state = texture.state;
+    state.updateMaterialHash = MaterialHash(state.updateMaterial);
+    state.initializationMaterialHash = state.initializationSource == 1 ? MaterialHash(state.initializationMaterial) : 0u;
+    if (state.texture != nullptr)
+        for (int32_t id : state.dependencies)
+            if (CustomRenderTextureSource* source = FindByTextureID(id))
+                EraseOrdered(source->state.dependents, state.texture->GetInstanceID());
+    state.dependencies.clear();
+    if (state.texture == nullptr)
+        return;
+    AddDependency(texture, state.initializationTexture);
+    for (Material* material : {state.updateMaterial, state.initializationMaterial})
+    {
+        const ShaderPropertySheet* sheet = material != nullptr ? material->GetPropertySheet() : nullptr;
+        if (sheet == nullptr)
+            continue;
+        for (int index = sheet->GetRangeBegin(kShaderPropTexture); index < sheet->GetRangeEnd(kShaderPropTexture); ++index)
+            AddDependency(texture, Texture::FindByTextureID(uint32_t(sheet->GetTextureBinding(index).textureID)));
+    }
 }
 
 const int32_t* CustomRenderTextureManager::FindDependencies(int32_t instanceID, int& count, void* user)
@@ -425,6 +511,8 @@ void CustomRenderTextureManager::RemoveTexture(CustomRenderTextureSource* textur
     for (dynamic_array<CustomRenderTextureSource*>* list :
          {&m_Textures, &m_PendingInitializations, &m_PendingUpdates, &m_RealtimeInitializations, &m_RealtimeUpdates})
         EraseFrom(*list, texture);
+    for (dynamic_array<CustomRenderTextureSource*>& list : m_RefreshLists)
+        EraseFrom(list, texture);
     if (texture != nullptr)
         DropSecondBuffer(texture->state);
 }

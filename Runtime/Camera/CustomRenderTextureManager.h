@@ -61,7 +61,7 @@ struct CustomRenderTextureZoneSettings
 // double-buffered, its second buffer (made, replaced and destroyed by the manager), the materials
 // and settings of its initialization and updates, its zones with the arrays rebuilt from them,
 // the update clock and counters, and the instance IDs of the custom render textures its
-// materials read.
+// materials read and of those that read it.
 struct CustomRenderTextureState
 {
     RenderTexture* texture = nullptr;
@@ -85,7 +85,10 @@ struct CustomRenderTextureState
     dynamic_array<CustomRenderTextureUpdateZone> zones{kMemDynamicArray};
     bool zonesDirty = true;
     CustomRenderTextureZoneArrays zoneArrays;
+    // Ordered sets of texture instance IDs: the custom render textures this one's materials read,
+    // and those whose materials read this one.
     dynamic_array<int32_t> dependencies{kMemDynamicArray};
+    dynamic_array<int32_t> dependents{kMemDynamicArray};
 };
 
 // What the manager reads of one custom render texture it drives: the texture's own class
@@ -140,6 +143,14 @@ public:
     void QueueUpdate(CustomRenderTextureSource* texture, int count);
     // Unless the texture initializes every frame, it is queued once for this frame's initialization.
     void QueueInitialization(CustomRenderTextureSource* texture);
+    // The texture's material dependencies are recomputed at the start of the next frame (once per
+    // request; a request made while the frame drains the list waits in the other list).
+    void QueueDependencyRefresh(CustomRenderTextureSource* texture);
+    // From the update and (initialization source 1) initialization materials' texture properties
+    // and the initialization texture, resolved through the device texture IDs: the custom render
+    // textures of this manager the texture reads, its own excepted; the stored hashes become the
+    // materials' current ones and the dependents sets follow.
+    void RecomputeDependencies(CustomRenderTextureSource& texture);
     const dynamic_array<CustomRenderTextureSource*>& GetTextures() const { return m_Textures; }
     const dynamic_array<CustomRenderTextureSource*>& GetPendingUpdates() const { return m_PendingUpdates; }
     const dynamic_array<CustomRenderTextureSource*>& GetPendingInitializations() const { return m_PendingInitializations; }
@@ -177,6 +188,9 @@ private:
     void DrawUpdate(CustomRenderTextureState& state, int image);
     void SetImageInputs(Material& material, const CustomRenderTextureState& state, int image) const;
     static const int32_t* FindDependencies(int32_t instanceID, int& count, void* user);
+    CustomRenderTextureSource* FindByTextureID(int32_t instanceID) const;
+    void RefreshDependencies();
+    void AddDependency(CustomRenderTextureSource& texture, Texture* read);
 
     dynamic_array<CustomRenderTextureSource*> m_Textures{kMemDynamicArray};
     dynamic_array<CustomRenderTextureSource*> m_PendingInitializations{kMemDynamicArray};
@@ -188,6 +202,11 @@ private:
     dynamic_array<int> m_SortOrder{kMemDynamicArray};
     dynamic_array<CustomRenderTextureSource*> m_SortScratch{kMemDynamicArray};
     bool m_SortPending = false;
+    // The list selected by the index is drained at the frame's start while the other collects.
+    dynamic_array<CustomRenderTextureSource*> m_RefreshLists[2] = {dynamic_array<CustomRenderTextureSource*>(kMemDynamicArray),
+                                                                   dynamic_array<CustomRenderTextureSource*>(kMemDynamicArray)};
+    int m_RefreshIndex = 0;
+    bool m_Refreshing = false;
     // The shader inputs' names, resolved once: zone centres, sizes and rotations, primitive IDs,
     // parameters, info and the three self textures (2D, 3D, cube).
     int32_t m_PropertyIDs[8] = {};

@@ -2,7 +2,9 @@
 // textures, its copy material and depth state made once on the first frame holding one, the queues, the once-per-frame guard and the forced call, the
 // player-loop step that runs it only while the device is valid, and the device's resource
 // rebuild that makes its resources again; and, over real render textures, the update and
-// initialization passes with their batches, images, realtime periods and face masks.
+// initialization passes with their batches, images, realtime periods and face masks, the second
+// buffers of double-buffered textures, the zone arrays' 16 entries and the dependencies found
+// through the materials' textures.
 #include "Runtime/BaseClasses/CallbackArray.h"
 #include "Runtime/Camera/CustomRenderTextureManager.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
@@ -744,5 +746,49 @@ TEST_F(CustomRenderTextureManagerDrawing, TheDeviceResourceRebuildEmptiesTheZone
     EXPECT_EQ(log.Text(), "");
     EXPECT_EQ(sheet.GetArraySize(find(0)), 16);
     EXPECT_EQ(Manager().GetPendingInitializations().size(), 0u) << "the queued work ran in the frame";
+}
+} // namespace
+
+namespace
+{
+TEST_F(CustomRenderTextureManagerDrawing, DependenciesComeFromTheMaterialsTexturesThroughTheirDeviceIDs)
+{
+    TestTexture& reader = Add(kTexDim2D);
+    Material* material = Material::CreateFromShader(m_Shaders.back(), 0);
+    m_Objects.push_back(material);
+    reader.state.updateMaterial = material;
+    RenderTexture* read = Target(kTexDim2D, 16);
+    ASSERT_TRUE(read->Create());
+    const FastPropertyName input(FastPropertyName::Make("_Input"));
+    material->SetTexture(input, read);
+    // The reader's own texture is no dependency.
+    material->SetTexture(FastPropertyName(FastPropertyName::Make("_Self")), reader.state.texture);
+    Frame();
+    EXPECT_TRUE(reader.state.dependencies.empty()) << "the texture read is no custom render texture yet";
+
+    // Once it is one, the requested refresh finds it; the material itself did not change.
+    m_Owned.emplace_back(new TestTexture());
+    TestTexture& source = *m_Owned.back();
+    source.state.texture = read;
+    m_Textures.push_back(&source);
+    Manager().AddTexture(&source);
+    Manager().QueueDependencyRefresh(&reader);
+    Manager().QueueDependencyRefresh(&reader);
+    Frame();
+    EXPECT_EQ(std::vector<int32_t>(reader.state.dependencies.begin(), reader.state.dependencies.end()),
+              std::vector<int32_t>{read->GetInstanceID()});
+    EXPECT_EQ(std::vector<int32_t>(source.state.dependents.begin(), source.state.dependents.end()),
+              std::vector<int32_t>{reader.state.texture->GetInstanceID()});
+
+    // Read as the initialization texture instead: the same one dependency, found once.
+    reader.state.initializationTexture = read;
+    material->SetTexture(input, nullptr);
+    Frame();
+    EXPECT_EQ(reader.state.dependencies.size(), 1u) << "the changed material recomputes the dependencies";
+    reader.state.initializationTexture = nullptr;
+    Manager().QueueDependencyRefresh(&reader);
+    Frame();
+    EXPECT_TRUE(reader.state.dependencies.empty());
+    EXPECT_TRUE(source.state.dependents.empty()) << "the dependents follow";
 }
 } // namespace
