@@ -1,10 +1,14 @@
 // A mesh's own sub-meshes drawn on the recording device: the index clamped to the last sub-mesh,
 // nothing for a mesh without sub-meshes, every sub-mesh for -1 under a matrix that is given back;
-// text meshes by renderer type.
+// text meshes by renderer type; line batches on and past the stack's records.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
+#include "Runtime/Camera/BatchItem.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Mesh/LineRenderNode.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshDrawRoutines.h"
 #include "Runtime/Graphics/Mesh/PredeclaredVertexFormat.h"
@@ -127,4 +131,46 @@ TEST(MeshDrawRoutines, ATextMeshGoesThroughTheDynamicBufferOnlyOnTheMetalClassRe
     DestroyObjectImmediately(unindexed);
     DestroyObjectImmediately(plain);
     DestroyObjectImmediately(text);
+}
+
+TEST(MeshDrawRoutines, LineBatchesOnAndPastTheStackRecordsDrawInOneCall)
+{
+    MeshDrawRoutinesScope s;
+    constexpr uint32_t kNodes = 84;
+    constexpr uint32_t kVertices = 4;
+    DynamicVBO& vbo = s.device.GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo.AcquireChunk(24, kNodes * kVertices, 0, 0, kDynamicVBOTriangleStrip, chunk));
+    vbo.CommitChunk(chunk, kNodes * kVertices, 0);
+    std::vector<LineRenderNodeGeometry> geometries(kNodes);
+    std::vector<BatchItem> items(kNodes);
+    RenderNodeQueue queue;
+    for (uint32_t i = 0; i < kNodes; ++i)
+    {
+        geometries[i].chunk = chunk;
+        geometries[i].vertexOffset = int32_t(i * kVertices * 24);
+        geometries[i].vertexCount = kVertices;
+        RenderNode node{};
+        node.customData = &geometries[i];
+        queue.AppendNode(node);
+        items[i].nodeIndex = i;
+    }
+    // 83 records fit on the stack, 84 take a temporary array: one submit either way.
+    for (const uint32_t count : {83u, 84u})
+    {
+        SCOPED_TRACE(count);
+        s.device.ClearCalls();
+        const size_t before = s.device.GetDynamicDraws().size();
+        BatchDescription batch;
+        batch.items = items.data();
+        batch.count = count;
+        DrawLineRenderNodes(queue, batch, 0);
+        EXPECT_EQ(s.device.CountCalls("DynamicVBO::SubmitChunk"), 1);
+        ASSERT_EQ(s.device.GetDynamicDraws().size(), before + 1);
+        const RecordingGfxDevice::DynamicDraw& draw = s.device.GetDynamicDraws().back();
+        ASSERT_EQ(draw.ranges.size(), size_t(count));
+        EXPECT_EQ(draw.ranges.back().firstVertex, (count - 1) * kVertices);
+        EXPECT_EQ(draw.ranges.back().vertexCount, kVertices);
+    }
+    queue.Clear(false);
 }
