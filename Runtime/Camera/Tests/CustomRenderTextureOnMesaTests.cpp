@@ -91,12 +91,8 @@ TEST(CustomRenderTextureOnMesa, AnInitializedTextureUpdatedByAColourMatchesItsRe
         }
         const std::string copyProgram = ReadFile(ZELKO_ASSETS_FOLDER "/Content/Shaders/BlitCopy.glsl");
         ASSERT_FALSE(copyProgram.empty());
-        for (const auto& [shader, program] : {std::pair<Shader*, std::string>{copy, copyProgram}, {update, std::string(kUpdateProgram)}})
-        {
-            Tessik::Pass& pass = *shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
-            SetMesaOpaqueState(pass.GetState());
-            SetMesaStagePrograms(pass, {{ShaderKeywordSet(), program}});
-        }
+        SetMesaFirstPassProgram(*copy, copyProgram);
+        SetMesaFirstPassProgram(*update, kUpdateProgram);
         mesa.device->SetBackBufferActive();
         const bool hadRegistry = IsRenderTextureRegistryCreated();
         CreateRenderTextureRegistry();

@@ -21,8 +21,6 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderContext.h"
-#include "Runtime/Shaders/Tessik/IntShader.h"
-#include "Runtime/Shaders/Tessik/SubShader.h"
 #include "Runtime/Shaders/Tests/Support/MesaPassPrograms.h"
 #include "Runtime/Shaders/Tests/Support/RuntimeShaderFactory.h"
 
@@ -101,12 +99,8 @@ TEST(CommandBufferOnMesa, AStreamDrawsIntoATemporaryTargetAndBlitsItIntoASecond)
         }
         const std::string copyProgram = ReadAssetText("Content/Shaders/BlitCopy.glsl");
         ASSERT_FALSE(copyProgram.empty());
-        for (const auto& [shader, program] : {std::pair<Shader*, std::string>{copy, copyProgram}, {colour, std::string(kGlobalColourProgram)}})
-        {
-            Tessik::Pass& pass = *shader->GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
-            SetMesaOpaqueState(pass.GetState());
-            SetMesaStagePrograms(pass, {{ShaderKeywordSet(), program}});
-        }
+        SetMesaFirstPassProgram(*copy, copyProgram);
+        SetMesaFirstPassProgram(*colour, kGlobalColourProgram);
         mesa.device->SetBackBufferActive();
         const bool hadRegistry = IsRenderTextureRegistryCreated();
         CreateRenderTextureRegistry();

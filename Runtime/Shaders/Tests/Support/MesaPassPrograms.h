@@ -6,6 +6,9 @@
 #include <string>
 #include <utility>
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tessik/IntShader.h"
+#include "Runtime/Shaders/Tessik/SubShader.h"
 #include "Runtime/Shaders/Tessik/Pass.h"
 #include "Runtime/Shaders/Tessik/Program.h"
 #include "Runtime/Shaders/Tessik/ShaderState.h"
@@ -51,4 +54,12 @@ inline void SetMesaOpaqueState(Tessik::ShaderState& state)
     v.zTest = Tessik::ShaderFloatValue(8.0f);
     v.zWrite = Tessik::ShaderFloatValue(0.0f);
     v.culling = Tessik::ShaderFloatValue(0.0f);
+}
+
+// Pass 0 of the shader's first subshader drawn opaque with the program text, for every keyword set.
+inline void SetMesaFirstPassProgram(Shader& shader, const std::string& program)
+{
+    Tessik::Pass& pass = *shader.GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
+    SetMesaOpaqueState(pass.GetState());
+    SetMesaStagePrograms(pass, {{ShaderKeywordSet(), program}});
 }
