@@ -8,7 +8,9 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Tests/ReadbackGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/Graphics/AsyncGPUReadbackManager.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/Tests/RenderCommandTestWriter.h"
 #include "Runtime/Graphics/GpuFencePool.h"
@@ -24,6 +26,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -33,6 +36,7 @@
 #include "Runtime/Shaders/ShaderContext.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -773,3 +777,55 @@ TEST_F(CommandBufferExecution, TextureAndTargetCommandsResolveTheirIdentifiers)
     EXPECT_EQ(list[0].texture->GetFilterMode(), 1);
     ReleaseTempRTList(list);
 }
+
+namespace
+{
+TEST_F(CommandBufferExecution, AComputeTextureParameterThatNamesNothingBindsBlack)
+{
+    GraphicsCapsScope caps;
+    caps.Caps().shaderCapsFlags |= 0x4000u;
+    caps.Caps().gles.level = 3;
+    m_Device.SetRendererForTests(kGfxRendererOpenGLES3x);
+    // The built-in textures are made for the test when nothing made them before, and go with it.
+    const bool hadBuiltins = BuiltinTextures::IsCreated();
+    dynamic_array<InstanceID> before(kMemTempAlloc);
+    FindObjectIDsOfType(Texture::GetTypeStatic(), before, true);
+    if (!hadBuiltins)
+        BuiltinTextures::Create();
+    ASSERT_NE(BuiltinTextures::Black(), nullptr);
+
+    const int32_t source = CommandBufferExecutionName("_CommandComputeSource");
+    ComputeKernelResources kernel;
+    kernel.textures = {ComputeKernelTexture{source, 0, -1, -1, 2}};
+    m_Device.AddComputeKernelSource("black kernel", kernel);
+    ComputeShaderVariantSource variant;
+    variant.m_Api = kGfxRendererOpenGLES3x;
+    variant.m_Level = 3;
+    variant.m_Kernels.push_back(ComputeShaderKernelSource{"Black", "black kernel"});
+    ComputeShader* shader = CreateObject<ComputeShader>();
+    shader->SetVariantSources({variant});
+    ASSERT_NE(shader->GetCurrentVariant(), nullptr);
+    RenderingCommandBuffer buffer(kMemDefault, "black");
+    RenderCommandTestWriter writer(buffer);
+    // No texture by instance ID and a temporary target that does not exist.
+    writer.Append(kRenderCommandSetComputeTextureParam, {shader->GetInstanceID(), 0, source, 0, 0, CommandBufferExecutionName("_CommandNoTarget")});
+    ExecuteCommandBuffer(buffer, m_Context, 0, RenderingCommandBuffer::kGraphicsQueue);
+    EXPECT_EQ(shader->GetCurrentVariant()->kernels.at(0).textureIDs[0], BuiltinTextures::BlackTextureID());
+    EXPECT_EQ(CountMessages("CommandBuffer: temporary render texture _CommandNoTarget not found while executing black (SetComputeTextureParam)",
+                            kScriptingWarning),
+              1)
+        << m_Log.Text();
+
+    DeleteObject(shader);
+    if (!hadBuiltins)
+    {
+        BuiltinTextures::Reset();
+        dynamic_array<InstanceID> after(kMemTempAlloc);
+        FindObjectIDsOfType(Texture::GetTypeStatic(), after, true);
+        for (InstanceID id : after)
+            if (std::find(before.begin(), before.end(), id) == before.end())
+                DeleteObject(Object::FindObjectInMemory(id));
+    }
+    m_Device.SetRendererForTests(kGfxRendererNull);
+}
+} // namespace
