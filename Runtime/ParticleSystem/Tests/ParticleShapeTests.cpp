@@ -5,6 +5,8 @@
 #include <vector>
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -425,7 +427,7 @@ TEST(ParticleShape, TheTextureTintsAndClipsWhereTheShapeSamplesIt)
     texture->SetPixels32(0, texels, 4);
     ShapeFixture f(kShapeEdge, 8);
     f.shape.m_Texture = texture->GetInstanceID();
-    f.shape.PrepareSource();
+    f.shape.PrepareSource(nullptr, f.identity);
     ASSERT_EQ(f.shape.m_TexturePixels.size(), 4u);
     ShapeTextureSampler sampler;
     ASSERT_TRUE(sampler.Init(f.shape));
@@ -508,8 +510,8 @@ TEST(ParticleShape, TheTextureTintsAndClipsWhereTheShapeSamplesIt)
         ASSERT_FALSE(locked->IsReadable());
         LogCapture log;
         f.shape.m_Texture = locked->GetInstanceID();
-        f.shape.PrepareSource();
-        f.shape.PrepareSource();
+        f.shape.PrepareSource(nullptr, f.identity);
+        f.shape.PrepareSource(nullptr, f.identity);
         ASSERT_EQ(log.Entries().size(), 1u);
         EXPECT_EQ(log.Entries()[0].message, "Ensure Read/Write is enabled on the Particle System's Texture.");
         EXPECT_EQ(log.Entries()[0].instanceID, locked->GetInstanceID());
@@ -553,5 +555,220 @@ TEST_F(ParticleShapeSystem, ASmallSphereBurstLeavesInEveryDirection)
         {
             EXPECT_GT(Length(sum / 12.0f), 0.9f);
         }
+    }
+}
+
+namespace
+{
+// A mesh-like shape on a mesh built in the test, its tables made as an update makes them.
+struct MeshShapeFixture : ShapeFixture
+{
+    explicit MeshShapeFixture(Mesh& mesh, int placement, size_t slots) : ShapeFixture(kShapeMesh, slots)
+    {
+        shape.m_Mesh = mesh.GetInstanceID();
+        shape.placementMode = placement;
+    }
+    ~MeshShapeFixture()
+    {
+        shape.ReleasePreparedSource();
+        shape.Cleanup();
+    }
+    // Each spawn starts from particles at the origin with full colour.
+    void Spawn()
+    {
+        for (size_t i = 0; i < particles.array_size(); ++i)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+                particles.position[axis][i] = 0.0f;
+            particles.color[i] = ColorRGBA32(255, 255, 255, 255);
+            particles.agePercent[i] = 0.0f;
+        }
+        shape.PrepareSource(nullptr, identity);
+        Place(particles.array_size());
+        shape.ReleasePreparedSource();
+    }
+    size_t CountWhere(bool (*test)(const Vector3f&)) const
+    {
+        size_t n = 0;
+        for (size_t i = 0; i < particles.array_size(); ++i)
+            n += test(Position(i)) ? 1 : 0;
+        return n;
+    }
+};
+
+// Two triangles with areas 3 (near the origin) and 1 (beyond x = 5), facing +z.
+Mesh* MakeTwoTriangleMesh()
+{
+    const Vector3f points[6] = {{0, 0, 0}, {3, 0, 0}, {0, 2, 0}, {10, 0, 0}, {11, 0, 0}, {10, 2, 0}};
+    const Vector3f normals[6] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    const uint32_t triangles[6] = {3, 4, 5, 0, 1, 2};
+    Mesh* mesh = Mesh::CreateFromScript(nullptr);
+    SetMeshVertices(*mesh, points, 6, kMeshChannelPosition | kMeshChannelNormal);
+    SetMeshNormals(*mesh, normals, 6);
+    SetMeshTriangles(*mesh, 0, triangles, 6);
+    return mesh;
+}
+
+bool OnLargerTriangle(const Vector3f& p)
+{
+    return p.x < 5.0f;
+}
+
+// Whether p lies on the segment a-b.
+bool OnSegment(const Vector3f& p, const Vector3f& a, const Vector3f& b)
+{
+    const Vector3f ab = b - a;
+    const float t = Dot(p - a, ab) / Dot(ab, ab);
+    return t >= -1e-4f && t <= 1.0f + 1e-4f && Length(a + ab * t - p) < 1e-4f;
+}
+} // namespace
+
+TEST(ParticleShape, MeshSourcesSampleByAreaVertexAndEdge)
+{
+    constexpr size_t kSlots = 4000;
+    Mesh* mesh = MakeTwoTriangleMesh();
+    {
+        // The tables: the larger triangle first, both lookup targets (0 and 2) in it.
+        MeshShapeFixture f(*mesh, kPlacementTriangle, kSlots);
+        f.Spawn();
+        ASSERT_EQ(f.shape.m_SpawnElements.size(), 2u);
+        EXPECT_FLOAT_EQ(f.shape.m_SpawnElements[0].area, 3.0f);
+        EXPECT_EQ(f.shape.m_SpawnElements[0].indices[0], 0u);
+        EXPECT_FLOAT_EQ(f.shape.m_TotalSpawnArea, 4.0f);
+        EXPECT_EQ(f.shape.m_VerticesPerElement, 3);
+        ASSERT_EQ(f.shape.m_SpawnLookup.size(), 2u);
+        for (const MeshSpawnLookupEntry& e : f.shape.m_SpawnLookup)
+        {
+            EXPECT_EQ(e.cumulativeArea, 0.0f);
+            EXPECT_EQ(e.element, 0u);
+        }
+        // Three quarters by area (five standard deviations of 4000 draws is about 0.034), the
+        // direction the normal.
+        const double share = double(f.CountWhere(&OnLargerTriangle)) / double(kSlots);
+        EXPECT_NEAR(share, 0.75, 0.035);
+        for (size_t i = 0; i < kSlots; i += 397)
+        {
+            EXPECT_NEAR(f.Velocity(i).z, 1.0f, 1e-5f);
+            EXPECT_NEAR(f.Position(i).z, 0.0f, 1e-5f);
+        }
+    }
+    {
+        // Vertex placement picks each triangle equally often and lands on its corners.
+        MeshShapeFixture f(*mesh, kPlacementVertex, kSlots);
+        f.Spawn();
+        EXPECT_TRUE(f.shape.m_SpawnLookup.empty());
+        EXPECT_NEAR(double(f.CountWhere(&OnLargerTriangle)) / double(kSlots), 0.5, 0.04);
+        for (size_t i = 0; i < kSlots; ++i)
+        {
+            const Vector3f p = f.Position(i);
+            const bool corner = (p.x == 0 || p.x == 3 || p.x == 10 || p.x == 11) && (p.y == 0 || p.y == 2);
+            ASSERT_TRUE(corner) << p.x << " " << p.y;
+        }
+        // A switch to edges alone keeps the tables: no lookup, and the walk from element 0 still
+        // follows the areas; every point lies on a side.
+        f.shape.placementMode = kPlacementEdge;
+        f.Spawn();
+        EXPECT_TRUE(f.shape.m_SpawnLookup.empty());
+        EXPECT_NEAR(double(f.CountWhere(&OnLargerTriangle)) / double(kSlots), 0.75, 0.035);
+        const Vector3f c[6] = {{0, 0, 0}, {3, 0, 0}, {0, 2, 0}, {10, 0, 0}, {11, 0, 0}, {10, 2, 0}};
+        for (size_t i = 0; i < kSlots; ++i)
+        {
+            const Vector3f p = f.Position(i);
+            const int k = p.x < 5.0f ? 0 : 3;
+            ASSERT_TRUE(OnSegment(p, c[k], c[k + 1]) || OnSegment(p, c[k + 1], c[k + 2]) || OnSegment(p, c[k + 2], c[k])) << i;
+        }
+    }
+    DestroyObjectImmediately(mesh);
+    {
+        // A line list: segments stored (a, b, b) with their lengths; edges spawn on them, vertices
+        // at their end points.
+        Mesh* lines = Mesh::CreateFromScript(nullptr);
+        const Vector3f points[4] = {{0, 0, 0}, {2, 0, 0}, {0, 5, 0}, {0, 5, 1}};
+        const ColorRGBA32 colors[4] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
+        SetMeshVertices(*lines, points, 4, kMeshChannelPosition | kMeshChannelColor);
+        SetMeshColors(*lines, colors, 4);
+        const uint32_t indices[4] = {0, 1, 2, 3};
+        lines->SetSubMeshCount(1, false);
+        lines->SetIndices(indices, 4, 0, kPrimitiveLines, kMeshIndicesDontCheckRange, 0);
+        MeshShapeFixture f(*lines, kPlacementEdge, 400);
+        f.Spawn();
+        EXPECT_EQ(f.shape.m_VerticesPerElement, 2);
+        ASSERT_EQ(f.shape.m_SpawnElements.size(), 2u);
+        const MeshSpawnElement& first = f.shape.m_SpawnElements[0];
+        EXPECT_EQ(first.indices[0], 0u);
+        EXPECT_EQ(first.indices[1], 1u);
+        EXPECT_EQ(first.indices[2], 1u);
+        EXPECT_FLOAT_EQ(f.shape.m_TotalSpawnArea, 3.0f);
+        for (size_t i = 0; i < 400; ++i)
+        {
+            const Vector3f p = f.Position(i);
+            ASSERT_TRUE(OnSegment(p, points[0], points[1]) || OnSegment(p, points[2], points[3])) << i;
+            // On the red-blue segment the colour runs from red to blue by the truncated weights.
+            if (p.y == 0.0f)
+            {
+                const float t = p.x / 2.0f;
+                EXPECT_NEAR(f.particles.color[i].r, 255.0f * (1.0f - t), 2.0f) << i;
+                EXPECT_NEAR(f.particles.color[i].b, 255.0f * t, 2.0f) << i;
+                EXPECT_GE(f.particles.color[i].a, 253) << i;
+            }
+        }
+        f.shape.placementMode = kPlacementVertex;
+        f.Spawn();
+        for (size_t i = 0; i < 400; ++i)
+        {
+            const Vector3f p = f.Position(i);
+            ASSERT_TRUE(p == points[0] || p == points[1] || p == points[2] || p == points[3]) << i;
+        }
+        DestroyObjectImmediately(lines);
+    }
+    {
+        // The normal offset pushes vertex places out to radius 1.5, triangle places a little less.
+        Mesh* ball = MakeOctahedronMesh(1.0f);
+        MeshShapeFixture f(*ball, kPlacementVertex, 64);
+        f.shape.m_MeshNormalOffset = 0.5f;
+        f.Spawn();
+        for (size_t i = 0; i < 64; ++i)
+            EXPECT_NEAR(Length(f.Position(i)), 1.5f, 1e-5f) << i;
+        f.shape.placementMode = kPlacementTriangle;
+        f.Spawn();
+        for (size_t i = 0; i < 64; ++i)
+            EXPECT_LT(Length(f.Position(i)), 1.5f + 1e-5f) << i;
+        DestroyObjectImmediately(ball);
+    }
+    {
+        // A vertex colour without alpha kills its particles at their first aging step; with the
+        // mesh colours off they live.
+        Mesh* faded = MakeTwoTriangleMesh();
+        const ColorRGBA32 colors[6] = {{255, 255, 255, 0}, {255, 255, 255, 0}, {255, 255, 255, 0}, {9, 9, 9, 255}, {9, 9, 9, 255}, {9, 9, 9, 255}};
+        faded->AddVertexChannels(kMeshChannelColor);
+        SetMeshColors(*faded, colors, 6);
+        MeshShapeFixture f(*faded, kPlacementVertex, 64);
+        f.Spawn();
+        for (size_t i = 0; i < 64; ++i)
+        {
+            const bool transparent = OnLargerTriangle(f.Position(i));
+            EXPECT_EQ(f.particles.color[i].a == 0, transparent) << i;
+            EXPECT_EQ(f.particles.agePercent[i] > 100.0f, transparent) << i;
+            if (!transparent)
+            {
+                EXPECT_EQ(f.particles.color[i].r, 9) << i;
+            }
+        }
+        DestroyObjectImmediately(faded);
+    }
+    {
+        // Only the chosen sub-mesh spawns, as ordinal 0.
+        Mesh* three = MakeOneTriangleSubMeshesMesh(3);
+        MeshShapeFixture f(*three, kPlacementTriangle, 16);
+        f.shape.m_UseMeshMaterialIndex = true;
+        f.shape.m_MeshMaterialIndex = 1;
+        f.Spawn();
+        ASSERT_EQ(f.shape.m_SpawnElements.size(), 1u);
+        EXPECT_EQ(f.shape.m_SpawnElements[0].indices[0], 3u);
+        EXPECT_EQ(f.shape.m_SpawnElements[0].subMesh, 0u);
+        EXPECT_EQ(f.shape.m_SubMeshColors.size(), 1u);
+        for (size_t i = 0; i < 16; ++i)
+            EXPECT_GE(f.Position(i).y, 1.0f - 1e-5f) << i;
+        DestroyObjectImmediately(three);
     }
 }
