@@ -6,7 +6,9 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
@@ -16,6 +18,8 @@
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -771,4 +775,168 @@ TEST(ParticleShape, MeshSourcesSampleByAreaVertexAndEdge)
             EXPECT_GE(f.Position(i).y, 1.0f - 1e-5f) << i;
         DestroyObjectImmediately(three);
     }
+}
+
+TEST(ParticleShape, DamagedMeshesAndSkinsSpawnNothingOutsideTheirData)
+{
+    {
+        // A triangle naming a vertex the mesh does not have: no tables, nothing logged, and the
+        // particles keep their start values.
+        Mesh* damaged = Mesh::CreateFromScript(nullptr);
+        const Vector3f points[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        SetMeshVertices(*damaged, points, 3);
+        const uint32_t triangle[3] = {0, 1, 7};
+        SetMeshTriangles(*damaged, 0, triangle, 3);
+        LogCapture log;
+        MeshShapeFixture f(*damaged, kPlacementVertex, 8);
+        f.Spawn();
+        EXPECT_TRUE(f.shape.m_SpawnElements.empty());
+        EXPECT_EQ(f.shape.m_CachedMesh, nullptr);
+        EXPECT_EQ(f.shape.m_TotalSpawnArea, 0.0f);
+        EXPECT_TRUE(log.Entries().empty());
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_EQ(f.Position(i), Vector3f(0, 0, 0)) << i;
+        DestroyObjectImmediately(damaged);
+    }
+    {
+        // The chosen sub-mesh is gone when the tables are rebuilt: nothing is included.
+        Mesh* three = MakeOneTriangleSubMeshesMesh(3);
+        MeshShapeFixture f(*three, kPlacementTriangle, 8);
+        f.shape.m_UseMeshMaterialIndex = true;
+        f.shape.m_MeshMaterialIndex = 2;
+        f.Spawn();
+        ASSERT_EQ(f.shape.m_SpawnElements.size(), 1u);
+        // The mesh's message rebuilds the tables from the index as it stands, without a resolve.
+        f.shape.m_MeshMaterialIndex = 40;
+        f.shape.BuildSpawnTables();
+        EXPECT_TRUE(f.shape.m_SpawnElements.empty());
+        f.shape.m_MeshMaterialIndex = 2;
+        three->SetSubMeshCount(1, false);
+        f.shape.BuildSpawnTables();
+        EXPECT_TRUE(f.shape.m_SpawnElements.empty());
+        EXPECT_TRUE(f.shape.m_SubMeshColors.empty());
+        EXPECT_EQ(f.shape.m_TotalSpawnArea, 0.0f);
+        // The consistency check keeps the index to what the mesh has.
+        f.shape.m_CachedMesh = three;
+        f.shape.CheckConsistency();
+        EXPECT_EQ(f.shape.m_MeshMaterialIndex, 0);
+        DestroyObjectImmediately(three);
+    }
+    {
+        // A skin snapshot: vertices 0 and 1 follow bones 0 and 1 (half each for vertex 1), vertex
+        // 2's influence names a bone past the count and so contributes nothing.
+        Mesh* mesh = Mesh::CreateFromScript(nullptr);
+        const Vector3f points[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        SetMeshVertices(*mesh, points, 3);
+        const uint32_t triangle[3] = {0, 1, 2};
+        SetMeshTriangles(*mesh, 0, triangle, 3);
+        const BoneWeights2 influences[3] = {{{1.0f, 0.0f}, {0, 1}}, {{0.5f, 0.5f}, {0, 1}}, {{1.0f, 0.0f}, {2, 0}}};
+        ParticleSkinningSnapshot skin;
+        skin.boneCount = 2;
+        skin.bonesPerVertex = 2;
+        skin.influences = influences;
+        skin.boneMatrices.resize_uninitialized(2);
+        skin.boneMatrices[0].SetTranslate(Vector3f(0, 0, 10));
+        skin.boneMatrices[1].SetTranslate(Vector3f(0, 0, 20));
+        MeshShapeFixture f(*mesh, kPlacementVertex, 64);
+        f.shape.PrepareSource(nullptr, f.identity);
+        f.shape.m_SkinningSnapshot = &skin;
+        f.Place(64);
+        f.shape.m_SkinningSnapshot = nullptr;
+        int seen[3] = {0, 0, 0};
+        for (size_t i = 0; i < 64; ++i)
+        {
+            const Vector3f p = f.Position(i);
+            if (p == Vector3f(1, 0, 10))
+                ++seen[0];
+            else if (p == Vector3f(0, 1, 15))
+                ++seen[1];
+            else if (p == Vector3f(0, 0, 0))
+                ++seen[2];
+            else
+                ADD_FAILURE() << p.x << " " << p.y << " " << p.z;
+        }
+        EXPECT_GT(seen[0], 0);
+        EXPECT_GT(seen[1], 0);
+        EXPECT_GT(seen[2], 0);
+        DestroyObjectImmediately(mesh);
+    }
+    {
+        // A flat mesh warns at every update that would place on its area; vertices still serve.
+        Mesh* flat = Mesh::CreateFromScript(nullptr);
+        const Vector3f points[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+        SetMeshVertices(*flat, points, 3);
+        const uint32_t triangle[3] = {0, 1, 2};
+        SetMeshTriangles(*flat, 0, triangle, 3);
+        LogCapture log;
+        MeshShapeFixture f(*flat, kPlacementTriangle, 8);
+        f.Spawn();
+        f.Spawn();
+        ASSERT_EQ(log.Entries().size(), 2u);
+        EXPECT_EQ(log.Entries()[1].message, "Particle System is trying to spawn on a mesh with zero surface area");
+        f.shape.placementMode = kPlacementVertex;
+        f.Spawn();
+        EXPECT_EQ(log.Entries().size(), 2u);
+        DestroyObjectImmediately(flat);
+    }
+}
+
+TEST_F(ParticleShapeSystem, TheSourceMeshsMessagesRebuildAndForgetTheTables)
+{
+    Mesh* mesh = Mesh::CreateFromScript(nullptr);
+    const Vector3f points[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    SetMeshVertices(*mesh, points, 3);
+    const uint32_t triangle[3] = {0, 1, 2};
+    SetMeshTriangles(*mesh, 0, triangle, 3);
+    ParticleSystem& system = Make("OnMesh");
+    ShapeModule& shape = system.GetModules().shape;
+    shape.type = kShapeMesh;
+    shape.placementMode = kPlacementTriangle;
+    shape.m_Mesh = mesh->GetInstanceID();
+    system.Emit(4);
+    ASSERT_EQ(shape.m_CachedMesh, mesh);
+    EXPECT_FLOAT_EQ(shape.m_TotalSpawnArea, 0.5f);
+    EXPECT_EQ(shape.m_PreparedMeshData, nullptr);
+    // Moved vertices reach the areas before the next spawn.
+    const Vector3f bigger[3] = {{0, 0, 0}, {4, 0, 0}, {0, 1, 0}};
+    SetMeshVertices(*mesh, bigger, 3);
+    EXPECT_FLOAT_EQ(shape.m_TotalSpawnArea, 2.0f);
+    DestroyObjectImmediately(mesh);
+    EXPECT_EQ(shape.m_CachedMesh, nullptr);
+    system.Emit(4);
+    EXPECT_TRUE(shape.m_SpawnElements.empty());
+}
+
+TEST_F(ParticleShapeSystem, AMeshRenderersMaterialTintsItsSubMesh)
+{
+    // No vertex colours, a material with only "_TintColor" (0.5, 0.5, 0.5, 1): white particles
+    // take (128, 128, 128, 255).
+    Mesh* mesh = Mesh::CreateFromScript(nullptr);
+    m_Objects.insert(m_Objects.begin(), mesh->GetInstanceID());
+    const Vector3f points[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    SetMeshVertices(*mesh, points, 3);
+    const uint32_t triangle[3] = {0, 1, 2};
+    SetMeshTriangles(*mesh, 0, triangle, 3);
+    Shader* shader = CreateObject<Shader>();
+    m_Objects.insert(m_Objects.begin(), shader->GetInstanceID());
+    Material* material = Material::CreateFromShader(shader, 0);
+    m_Objects.insert(m_Objects.begin(), material->GetInstanceID());
+    material->SetColor(FastPropertyName(FastPropertyName::Make("_TintColor")), ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    ParticleSystem& system = Make("Tinted", "MeshRenderer");
+    MeshRenderer& renderer = *system.GetGameObject().QueryComponent<MeshRenderer>();
+    renderer.SetSharedMesh(mesh->GetInstanceID());
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material, 0);
+    ShapeModule& shape = system.GetModules().shape;
+    shape.type = kShapeMeshRenderer;
+    shape.placementMode = kPlacementTriangle;
+    shape.m_MeshRenderer = renderer.GetInstanceID();
+    system.Emit(4);
+    ASSERT_EQ(shape.m_CachedMesh, mesh);
+    ASSERT_EQ(shape.m_SubMeshColors.size(), 1u);
+    EXPECT_EQ(shape.m_SubMeshColors[0].GetUInt32(), ColorRGBA32(128, 128, 128, 255).GetUInt32());
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_EQ(p.array_size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(p.color[i].GetUInt32(), ColorRGBA32(128, 128, 128, 255).GetUInt32()) << i;
 }
