@@ -2,7 +2,9 @@
 // and radius walks, and a played system's burst.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <vector>
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -939,4 +941,41 @@ TEST_F(ParticleShapeSystem, AMeshRenderersMaterialTintsItsSubMesh)
     ASSERT_EQ(p.array_size(), 4u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(p.color[i].GetUInt32(), ColorRGBA32(128, 128, 128, 255).GetUInt32()) << i;
+}
+
+TEST_F(ParticleShapeSystem, ASpriteSpawnsOnItsMesh)
+{
+    // A sprite of one right triangle with legs 2.
+    Sprite* sprite = CreateObject<Sprite>();
+    m_Objects.insert(m_Objects.begin(), sprite->GetInstanceID());
+    SharedMeshData& geometry = sprite->RenderDataBlock().GetWritableMeshData();
+    geometry.m_VertexData.Resize(3, 1u << kShaderChannelVertex, 0, kVertexStreamsLayoutSingleStream, kDefaultChannelFormats);
+    const Vector3f corners[3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    for (uint32_t v = 0; v < 3; ++v)
+        std::memcpy(geometry.m_VertexData.GetChannelPointer(kShaderChannelVertex, v), &corners[v], sizeof(Vector3f));
+    const uint16_t indices[3] = {0, 1, 2};
+    geometry.m_IndexBuffer.assign(reinterpret_cast<const uint8_t*>(indices), reinterpret_cast<const uint8_t*>(indices) + sizeof(indices));
+    geometry.m_SubMeshes.clear();
+    SubMesh whole;
+    whole.indexCount = 3;
+    whole.vertexCount = 3;
+    geometry.m_SubMeshes.push_back(whole);
+    {
+        const int type = kShapeSprite;
+        ParticleSystem& system = Make("OnSprite");
+        ShapeModule& shape = system.GetModules().shape;
+        shape.type = type;
+        shape.placementMode = kPlacementTriangle;
+        shape.m_Sprite = sprite->GetInstanceID();
+        system.Emit(16);
+        EXPECT_EQ(shape.m_CachedSprite, sprite) << type;
+        EXPECT_FLOAT_EQ(shape.m_TotalSpawnArea, 2.0f) << type;
+        const ParticleSystemParticles& p = system.GetParticles();
+        ASSERT_EQ(p.array_size(), 16u);
+        for (size_t i = 0; i < 16; ++i)
+        {
+            const float x = p.position[0][i], y = p.position[1][i];
+            EXPECT_TRUE(x >= -1e-5f && y >= -1e-5f && x + y <= 2.0f + 1e-4f) << type << " " << x << " " << y;
+        }
+    }
 }
