@@ -421,6 +421,22 @@ TEST(ParticleShape, EmitterBoundsHoldTheRegionWidenedAlongTheStartDirections)
             EXPECT_NEAR(box.min[axis], c.min[axis], 1e-4f) << c.name << " axis " << axis;
             EXPECT_NEAR(box.max[axis], c.max[axis], 1e-4f) << c.name << " axis " << axis;
         }
+    }    // A mesh-like source gives its box as last resolved; without one the region is a point.
+    for (const bool resolved : {true, false})
+    {
+        ShapeModule shape(kMemParticles);
+        shape.type = kShapeMesh;
+        if (resolved)
+            shape.m_SourceBounds = AABB(Vector3f(1, 0, 0), Vector3f(1, 2, 3));
+        MinMaxAABB box(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+        const float distances[2] = {0.0f, 0.0f};
+        shape.CalculateBounds(box, one, distances);
+        const Vector3f low = resolved ? Vector3f(0, -2, -3) : none, high = resolved ? Vector3f(2, 2, 3) : none;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(box.min[axis], low[axis], 1e-4f) << resolved << " axis " << axis;
+            EXPECT_NEAR(box.max[axis], high[axis], 1e-4f) << resolved << " axis " << axis;
+        }
     }
 }
 
