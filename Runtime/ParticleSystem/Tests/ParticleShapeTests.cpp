@@ -7,6 +7,7 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Mesh/BlendShapeData.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/Tests/MeshTestGeometry.h"
@@ -856,6 +857,21 @@ TEST(ParticleShape, DamagedMeshesAndSkinsSpawnNothingOutsideTheirData)
         skin.boneMatrices.resize_uninitialized(2);
         skin.boneMatrices[0].SetTranslate(Vector3f(0, 0, 10));
         skin.boneMatrices[1].SetTranslate(Vector3f(0, 0, 20));
+        // One blend shape at full weight lifts vertex 0 by 1 before the skin moves it.
+        BlendShapeData shapes;
+        BlendShapeVertex lift;
+        lift.index = 0;
+        lift.vertex = Vector3f(0, 0, 1);
+        shapes.vertices.push_back(lift);
+        MeshBlendShape frame;
+        frame.vertexCount = 1;
+        shapes.shapes.push_back(frame);
+        MeshBlendShapeChannel channel;
+        channel.frameCount = 1;
+        shapes.channels.push_back(channel);
+        shapes.fullWeights.push_back(100.0f);
+        skin.blendShapes = &shapes;
+        skin.blendShapeWeights.push_back(100.0f);
         MeshShapeFixture f(*mesh, kPlacementVertex, 64);
         f.shape.PrepareSource(nullptr, f.identity);
         f.shape.m_SkinningSnapshot = &skin;
@@ -865,7 +881,7 @@ TEST(ParticleShape, DamagedMeshesAndSkinsSpawnNothingOutsideTheirData)
         for (size_t i = 0; i < 64; ++i)
         {
             const Vector3f p = f.Position(i);
-            if (p == Vector3f(1, 0, 10))
+            if (p == Vector3f(1, 0, 11))
                 ++seen[0];
             else if (p == Vector3f(0, 1, 15))
                 ++seen[1];
