@@ -1011,3 +1011,51 @@ TEST_F(ParticleShapeSystem, ASpriteSpawnsOnItsMesh)
         }
     }
 }
+
+TEST_F(ParticleShapeSystem, ASkinnedRenderersMeshSpawnsInItsCurrentPose)
+{
+    // Two bones at rest at the origin and at (0, 1, 0); vertex 0 follows the first, 1 and 2 the
+    // second, which then moves 5 along x.
+    GameObject* bones[2];
+    for (int b = 0; b < 2; ++b)
+    {
+        bones[b] = CreateGameObject("bone", true, "Transform", nullptr);
+        m_Objects.push_back(bones[b]->GetInstanceID());
+        bones[b]->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, float(b), 0.0f));
+    }
+    Mesh* mesh = Mesh::CreateFromScript(nullptr);
+    m_Objects.insert(m_Objects.begin(), mesh->GetInstanceID());
+    const Vector3f points[3] = {{0, 0, 0}, {1, 1, 0}, {0, 2, 0}};
+    SetMeshVertices(*mesh, points, 3);
+    const uint32_t triangle[3] = {0, 1, 2};
+    SetMeshTriangles(*mesh, 0, triangle, 3);
+    const BoneWeights4 weights[3] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}};
+    mesh->SetBoneWeights(weights, 3);
+    const Matrix4x4f poses[2] = {bones[0]->GetTransformPtr()->GetWorldToLocalMatrix(), bones[1]->GetTransformPtr()->GetWorldToLocalMatrix()};
+    mesh->SetBindPoses(poses, 2);
+    ParticleSystem& system = Make("OnSkin", "SkinnedMeshRenderer");
+    SkinnedMeshRenderer* renderer = system.GetGameObject().QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    renderer->SetSharedMesh(mesh->GetInstanceID());
+    const PPtr<Transform> list[2] = {PPtr<Transform>(bones[0]->GetTransformPtr()->GetInstanceID()), PPtr<Transform>(bones[1]->GetTransformPtr()->GetInstanceID())};
+    renderer->SetBones(list, 2);
+    bones[1]->GetTransformPtr()->SetLocalPosition(Vector3f(5.0f, 1.0f, 0.0f));
+    ShapeModule& shape = system.GetModules().shape;
+    shape.type = kShapeSkinnedMeshRenderer;
+    shape.placementMode = kPlacementVertex;
+    shape.m_SkinnedMeshRenderer = renderer->GetInstanceID();
+    system.Emit(32);
+    EXPECT_EQ(shape.m_SkinningSnapshot, nullptr);
+    const ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_EQ(p.array_size(), 32u);
+    int moved = 0;
+    for (size_t i = 0; i < 32; ++i)
+    {
+        const Vector3f at(p.position[0][i], p.position[1][i], p.position[2][i]);
+        const bool rest = Length(at - Vector3f(0, 0, 0)) < 1e-4f;
+        const bool posed = Length(at - Vector3f(6, 1, 0)) < 1e-4f || Length(at - Vector3f(5, 2, 0)) < 1e-4f;
+        EXPECT_TRUE(rest || posed) << at.x << " " << at.y << " " << at.z;
+        moved += posed ? 1 : 0;
+    }
+    EXPECT_GT(moved, 0);
+}
