@@ -619,6 +619,15 @@ struct MeshShapeFixture : ShapeFixture
     }
 };
 
+// A new mesh of one triangle list over the points.
+Mesh* MakeTriangleMesh(const std::vector<Vector3f>& points, const std::vector<uint32_t>& triangles)
+{
+    Mesh* mesh = Mesh::CreateFromScript(nullptr);
+    SetMeshVertices(*mesh, points.data(), points.size());
+    SetMeshTriangles(*mesh, 0, triangles.data(), triangles.size());
+    return mesh;
+}
+
 // Two triangles with areas 3 (near the origin) and 1 (beyond x = 5), facing +z.
 Mesh* MakeTwoTriangleMesh()
 {
@@ -779,6 +788,25 @@ TEST(ParticleShape, MeshSourcesSampleByAreaVertexAndEdge)
         }
         DestroyObjectImmediately(faded);
     }
+}
+
+TEST(ParticleShape, DamagedMeshesAndSkinsSpawnNothingOutsideTheirData)
+{
+    {
+        // A triangle naming a vertex the mesh does not have: no tables, nothing logged, and the
+        // particles keep their start values.
+        Mesh* damaged = MakeTriangleMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 7});
+        LogCapture log;
+        MeshShapeFixture f(*damaged, kPlacementVertex, 8);
+        f.Spawn();
+        EXPECT_TRUE(f.shape.m_SpawnElements.empty());
+        EXPECT_EQ(f.shape.m_CachedMesh, nullptr);
+        EXPECT_EQ(f.shape.m_TotalSpawnArea, 0.0f);
+        EXPECT_TRUE(log.Entries().empty());
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_EQ(f.Position(i), Vector3f(0, 0, 0)) << i;
+        DestroyObjectImmediately(damaged);
+    }
     {
         // Only the chosen sub-mesh spawns, as ordinal 0.
         Mesh* three = MakeOneTriangleSubMeshesMesh(3);
@@ -792,36 +820,7 @@ TEST(ParticleShape, MeshSourcesSampleByAreaVertexAndEdge)
         EXPECT_EQ(f.shape.m_SubMeshColors.size(), 1u);
         for (size_t i = 0; i < 16; ++i)
             EXPECT_GE(f.Position(i).y, 1.0f - 1e-5f) << i;
-        DestroyObjectImmediately(three);
-    }
-}
-
-TEST(ParticleShape, DamagedMeshesAndSkinsSpawnNothingOutsideTheirData)
-{
-    {
-        // A triangle naming a vertex the mesh does not have: no tables, nothing logged, and the
-        // particles keep their start values.
-        Mesh* damaged = Mesh::CreateFromScript(nullptr);
-        const Vector3f points[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-        SetMeshVertices(*damaged, points, 3);
-        const uint32_t triangle[3] = {0, 1, 7};
-        SetMeshTriangles(*damaged, 0, triangle, 3);
-        LogCapture log;
-        MeshShapeFixture f(*damaged, kPlacementVertex, 8);
-        f.Spawn();
-        EXPECT_TRUE(f.shape.m_SpawnElements.empty());
-        EXPECT_EQ(f.shape.m_CachedMesh, nullptr);
-        EXPECT_EQ(f.shape.m_TotalSpawnArea, 0.0f);
-        EXPECT_TRUE(log.Entries().empty());
-        for (size_t i = 0; i < 8; ++i)
-            EXPECT_EQ(f.Position(i), Vector3f(0, 0, 0)) << i;
-        DestroyObjectImmediately(damaged);
-    }
-    {
         // The chosen sub-mesh is gone when the tables are rebuilt: nothing is included.
-        Mesh* three = MakeOneTriangleSubMeshesMesh(3);
-        MeshShapeFixture f(*three, kPlacementTriangle, 8);
-        f.shape.m_UseMeshMaterialIndex = true;
         f.shape.m_MeshMaterialIndex = 2;
         f.Spawn();
         ASSERT_EQ(f.shape.m_SpawnElements.size(), 1u);
@@ -844,11 +843,7 @@ TEST(ParticleShape, DamagedMeshesAndSkinsSpawnNothingOutsideTheirData)
     {
         // A skin snapshot: vertices 0 and 1 follow bones 0 and 1 (half each for vertex 1), vertex
         // 2's influence names a bone past the count and so contributes nothing.
-        Mesh* mesh = Mesh::CreateFromScript(nullptr);
-        const Vector3f points[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        SetMeshVertices(*mesh, points, 3);
-        const uint32_t triangle[3] = {0, 1, 2};
-        SetMeshTriangles(*mesh, 0, triangle, 3);
+        Mesh* mesh = MakeTriangleMesh({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 1, 2});
         const BoneWeights2 influences[3] = {{{1.0f, 0.0f}, {0, 1}}, {{0.5f, 0.5f}, {0, 1}}, {{1.0f, 0.0f}, {2, 0}}};
         ParticleSkinningSnapshot skin;
         skin.boneCount = 2;
@@ -897,11 +892,7 @@ TEST(ParticleShape, DamagedMeshesAndSkinsSpawnNothingOutsideTheirData)
     }
     {
         // A flat mesh warns at every update that would place on its area; vertices still serve.
-        Mesh* flat = Mesh::CreateFromScript(nullptr);
-        const Vector3f points[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
-        SetMeshVertices(*flat, points, 3);
-        const uint32_t triangle[3] = {0, 1, 2};
-        SetMeshTriangles(*flat, 0, triangle, 3);
+        Mesh* flat = MakeTriangleMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2});
         LogCapture log;
         MeshShapeFixture f(*flat, kPlacementTriangle, 8);
         f.Spawn();
@@ -917,11 +908,7 @@ TEST(ParticleShape, DamagedMeshesAndSkinsSpawnNothingOutsideTheirData)
 
 TEST_F(ParticleShapeSystem, TheSourceMeshsMessagesRebuildAndForgetTheTables)
 {
-    Mesh* mesh = Mesh::CreateFromScript(nullptr);
-    const Vector3f points[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    SetMeshVertices(*mesh, points, 3);
-    const uint32_t triangle[3] = {0, 1, 2};
-    SetMeshTriangles(*mesh, 0, triangle, 3);
+    Mesh* mesh = MakeTriangleMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
     ParticleSystem& system = Make("OnMesh");
     ShapeModule& shape = system.GetModules().shape;
     shape.type = kShapeMesh;
@@ -945,12 +932,8 @@ TEST_F(ParticleShapeSystem, AMeshRenderersMaterialTintsItsSubMesh)
 {
     // No vertex colours, a material with only "_TintColor" (0.5, 0.5, 0.5, 1): white particles
     // take (128, 128, 128, 255).
-    Mesh* mesh = Mesh::CreateFromScript(nullptr);
+    Mesh* mesh = MakeTriangleMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
     m_Objects.insert(m_Objects.begin(), mesh->GetInstanceID());
-    const Vector3f points[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    SetMeshVertices(*mesh, points, 3);
-    const uint32_t triangle[3] = {0, 1, 2};
-    SetMeshTriangles(*mesh, 0, triangle, 3);
     Shader* shader = CreateObject<Shader>();
     m_Objects.insert(m_Objects.begin(), shader->GetInstanceID());
     Material* material = Material::CreateFromShader(shader, 0);
@@ -1023,12 +1006,8 @@ TEST_F(ParticleShapeSystem, ASkinnedRenderersMeshSpawnsInItsCurrentPose)
         m_Objects.push_back(bones[b]->GetInstanceID());
         bones[b]->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, float(b), 0.0f));
     }
-    Mesh* mesh = Mesh::CreateFromScript(nullptr);
+    Mesh* mesh = MakeTriangleMesh({{0, 0, 0}, {1, 1, 0}, {0, 2, 0}}, {0, 1, 2});
     m_Objects.insert(m_Objects.begin(), mesh->GetInstanceID());
-    const Vector3f points[3] = {{0, 0, 0}, {1, 1, 0}, {0, 2, 0}};
-    SetMeshVertices(*mesh, points, 3);
-    const uint32_t triangle[3] = {0, 1, 2};
-    SetMeshTriangles(*mesh, 0, triangle, 3);
     const BoneWeights4 weights[3] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}};
     mesh->SetBoneWeights(weights, 3);
     const Matrix4x4f poses[2] = {bones[0]->GetTransformPtr()->GetWorldToLocalMatrix(), bones[1]->GetTransformPtr()->GetWorldToLocalMatrix()};

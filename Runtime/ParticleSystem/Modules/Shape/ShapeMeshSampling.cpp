@@ -23,12 +23,9 @@ const float* FloatsAt(const uint8_t* base, uint32_t stride, uint32_t vertex)
 
 // The vertex attributes of one slot per lane, skinned and blended when the source is a skinned
 // renderer's mesh.
-struct FetchedVertices
+struct FetchedVertices : MeshSamples
 {
-    float px[4], py[4], pz[4];
-    float nx[4], ny[4], nz[4];
     float u[4], v[4];
-    ColorRGBA32 color[4];
 };
 
 // The skin matrix of one vertex: the weighted sum of its bones' matrices. An influence naming a
@@ -230,16 +227,10 @@ void SampleVertices(const ShapeModule& shape, Random4& random, const MeshVertexC
     DrawBelow(random, uint32_t(shape.m_VerticesPerElement > 0 ? shape.m_VerticesPerElement : 0), slots);
     FetchedVertices f;
     FetchMeshVertexAttributes<FloatColors>(shape, c, elements, slots, sampler != nullptr, f);
-    for (int l = 0; l < 4; ++l)
-    {
-        out.px[l] = f.px[l];
-        out.py[l] = f.py[l];
-        out.pz[l] = f.pz[l];
-        out.nx[l] = f.nx[l];
-        out.ny[l] = f.ny[l];
-        out.nz[l] = f.nz[l];
-        out.color[l] = c.colorStride == 0 ? SubMeshColor(shape, elements[l]) : f.color[l];
-    }
+    out = f;
+    if (c.colorStride == 0)
+        for (int l = 0; l < 4; ++l)
+            out.color[l] = SubMeshColor(shape, elements[l]);
     FinishSamples(shape, sampler, f.u, f.v, out);
 }
 
