@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 #include "Runtime/ParticleSystem/Modules/Shape/ShapeTextureSampler.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -1037,4 +1038,45 @@ TEST_F(ParticleShapeSystem, ASkinnedRenderersMeshSpawnsInItsCurrentPose)
         moved += posed ? 1 : 0;
     }
     EXPECT_GT(moved, 0);
+}
+
+namespace
+{
+ShapeModule* s_ShapeToResolve = nullptr;
+void ResolveTheShapeInTheLoop()
+{
+    s_ShapeToResolve->ResolveSource();
+}
+} // namespace
+
+TEST(ParticleShape, AnUnreadableMeshIsReportedOnceInsideTheLoopAndLetGo)
+{
+    Mesh* mesh = MakeTriangleMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    mesh->SetName("Locked");
+    mesh->SetIsReadable(false);
+    mesh->SetKeepVertices(false);
+    ShapeFixture f(kShapeMesh);
+    f.shape.m_Mesh = mesh->GetInstanceID();
+    LogCapture log;
+    // Outside the running loop (loading, edits) the mesh still serves.
+    f.shape.ResolveSource();
+    EXPECT_EQ(f.shape.m_CachedMesh, mesh);
+    EXPECT_EQ(f.shape.m_SpawnElements.size(), 1u);
+    // Inside it the warning comes once, and the reference goes with it.
+    const PlayerLoopSystemTable saved = GetPlayerLoopSystemTable();
+    std::memset(&GetPlayerLoopSystemTable(), 0, sizeof(PlayerLoopSystemTable));
+    InstallPlayerLoopStep(kPlayerLoopUpdateScriptRunBehaviourUpdate, &ResolveTheShapeInTheLoop);
+    s_ShapeToResolve = &f.shape;
+    PlayerLoop();
+    PlayerLoop();
+    s_ShapeToResolve = nullptr;
+    CleanupPlayerLoop();
+    GetPlayerLoopSystemTable() = saved;
+    ASSERT_EQ(log.Entries().size(), 1u) << log.Text();
+    EXPECT_EQ(log.Entries()[0].message, "Mesh Locked requires Read/Write Enabled to be set in the importer to work on the particle system shape module");
+    EXPECT_EQ(f.shape.m_Mesh, 0);
+    EXPECT_EQ(f.shape.m_CachedMesh, nullptr);
+    EXPECT_TRUE(f.shape.m_SpawnElements.empty());
+    f.shape.Cleanup();
+    DestroyObjectImmediately(mesh);
 }
