@@ -62,6 +62,7 @@ void ShapeModule::Reset()
     // What a source held is forgotten, not given back: the holders release it before.
     m_TotalSpawnArea = 0.0f;
     m_VerticesPerElement = 3;
+    m_SpawnVertexCount = 0;
     m_CachedMesh = nullptr;
     m_CachedSprite = nullptr;
     m_CachedTexture = nullptr;

@@ -184,6 +184,9 @@ public:
     dynamic_array<MeshSpawnElement> m_SpawnElements;
     dynamic_array<MeshSpawnLookupEntry> m_SpawnLookup;
     dynamic_array<ColorRGBA32> m_SubMeshColors;
+    // The vertex count of the geometry the tables were built from: a source whose geometry has
+    // fewer vertices by the time it is prepared (a sprite edited without a message) places nothing.
+    uint32_t m_SpawnVertexCount;
     // Held only from PrepareSource to ReleasePreparedSource of one update or Emit call.
     SharedMeshData* m_PreparedMeshData;
     ParticleSkinningSnapshot* m_SkinningSnapshot;

@@ -993,6 +993,13 @@ TEST_F(ParticleShapeSystem, ASpriteSpawnsOnItsMesh)
             const float x = p.position[0][i], y = p.position[1][i];
             EXPECT_TRUE(x >= -1e-5f && y >= -1e-5f && x + y <= 2.0f + 1e-4f) << type << " " << x << " " << y;
         }
+        // Edited to fewer vertices without a message, the sprite places nothing on its old tables.
+        sprite->RenderDataBlock().GetWritableMeshData().m_VertexData.Resize(2, 1u << kShaderChannelVertex, 0, kVertexStreamsLayoutSingleStream,
+            kDefaultChannelFormats);
+        system.Emit(4);
+        ASSERT_EQ(p.array_size(), 20u);
+        for (size_t i = 16; i < 20; ++i)
+            EXPECT_EQ(Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]), Vector3f(0, 0, 0)) << i;
     }
 }
 

@@ -198,6 +198,7 @@ void ShapeModule::BuildSpawnTables()
     m_SpawnLookup.clear();
     m_SubMeshColors.clear();
     m_TotalSpawnArea = 0.0f;
+    m_SpawnVertexCount = 0;
     // A sprite is read only while the type still names it (sprites keep no user list).
     if (m_CachedSprite != nullptr && CurrentSprite(*this) != m_CachedSprite)
         m_CachedSprite = nullptr;
@@ -216,6 +217,7 @@ void ShapeModule::BuildSpawnTables()
     }
     const VertexData& vertices = data->m_VertexData;
     const uint32_t vertexCount = vertices.GetVertexCount();
+    m_SpawnVertexCount = vertexCount;
     const uint8_t* positions = vertices.HasChannel(kShaderChannelVertex) ? vertices.GetChannelPointer(kShaderChannelVertex, 0) : nullptr;
     const uint32_t stride = positions != nullptr ? vertices.GetChannelStride(kShaderChannelVertex) : 0;
     const auto position = [&](uint32_t v) {
@@ -258,6 +260,7 @@ void ShapeModule::BuildSpawnTables()
         data->Release();
         m_SpawnElements.clear();
         m_TotalSpawnArea = 0.0f;
+        m_SpawnVertexCount = 0;
         m_CachedMesh = nullptr;
         m_CachedSprite = nullptr;
         return;

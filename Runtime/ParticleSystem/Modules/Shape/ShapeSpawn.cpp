@@ -542,7 +542,7 @@ void ShapeModule::GeneratePositions(const ParticleSystemSettings& settings, cons
         case kShapeSpriteRenderer:
         {
             // Without prepared geometry the new particles keep their start values.
-            if (m_PreparedMeshData == nullptr || m_SpawnElements.empty())
+            if (m_PreparedMeshData == nullptr || m_SpawnElements.empty() || m_PreparedMeshData->GetVertexCount() < m_SpawnVertexCount)
                 break;
             const MeshVertexChannels channels = MeshVertexChannels::FromMesh(*m_PreparedMeshData, m_TextureUVChannel, m_UseMeshColors);
             const auto sample = placementMode == kPlacementVertex ? &SampleMeshVertices
