@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include "Runtime/BaseClasses/MessageDefinition.h"
+#include "Runtime/BaseClasses/MessageDispatchTable.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Interfaces/IPhysics.h"
@@ -59,6 +60,8 @@ double CurrentGameTime()
 
 ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label), m_Modules(label), m_Particles(label)
 {
+    // The shape's source mesh sends its messages to this system.
+    m_Modules.shape.m_MeshUserNode.SetData(this);
 }
 
 ParticleSystem::~ParticleSystem()
@@ -72,6 +75,7 @@ ParticleSystem::~ParticleSystem()
 void ParticleSystem::CleanupBeforeDestroy()
 {
     Unlist();
+    m_Modules.shape.Cleanup();
     Zelko::Component::CleanupBeforeDestroy();
 }
 
@@ -122,6 +126,7 @@ void ParticleSystem::CheckConsistency()
     Zelko::Component::CheckConsistency();
     m_Settings.CheckConsistency();
     m_Modules.emission.CheckConsistency(m_Settings.lengthInSec);
+    m_Modules.shape.CheckConsistency();
 }
 
 bool ParticleSystem::IsAlive() const
@@ -771,7 +776,7 @@ void ParticleSystem::Update(const ParticleSystemUpdateContext& context, int flag
     // The shape reads its sources' copies while the steps emit.
     ShapeModule& shape = m_Modules.shape;
     if (shape.enabled)
-        shape.PrepareSource();
+        shape.PrepareSource(this, state.worldToLocal);
     const EmissionModule& emission = m_Modules.emission;
     if (!state.stopEmitting && emission.enabled && emission.rateOverDistance.scalar > 0.0f)
     {
@@ -1299,7 +1304,7 @@ void ParticleSystem::Emit(int32_t count)
     UpdateTransformDataFromSource();
     const size_t before = m_Particles.array_size();
     if (m_Modules.shape.enabled)
-        m_Modules.shape.PrepareSource();
+        m_Modules.shape.PrepareSource(this, m_State.worldToLocal);
     EmitParticles(0, uint64_t(count), m_State.cycleTime, 0.0f, 0.0f);
     if (m_Modules.shape.enabled)
         m_Modules.shape.ReleasePreparedSource();
@@ -1378,7 +1383,7 @@ void ParticleSystem::EmitWithParams(const ParticleSystemEmitParams& params, int3
     {
         // A script's velocity wins over the shape's direction.
         const ParticleSystemEmissionState still;
-        m_Modules.shape.PrepareSource();
+        m_Modules.shape.PrepareSource(this, m_State.worldToLocal);
         m_Modules.shape.GeneratePositions(m_Settings, m_State, m_Particles, still, GetSpawnFrame(), spawnStart, !params.axisOfRotationSet, added);
         m_Modules.shape.ReleasePreparedSource();
         if (params.velocitySet)
@@ -1679,8 +1684,23 @@ void OnParticleSystemHierarchyChanged(const TransformAccess* accesses, uint32_t 
     }
 }
 
+// The shape's source mesh changed: its tables are rebuilt once the jobs that read them are done.
+void OnShapeMeshModified(Object* receiver, int32_t, MessageData*)
+{
+    ParticleSystem* system = static_cast<ParticleSystem*>(receiver);
+    system->SyncJobs(false);
+    system->GetModules().shape.BuildSpawnTables();
+}
+
+void OnShapeMeshDeleted(Object* receiver, int32_t, MessageData*)
+{
+    static_cast<ParticleSystem*>(receiver)->GetModules().shape.DidDeleteMesh();
+}
+
 void InitializeParticleSystemClass()
 {
+    GetMessageDispatchTable().AddHandler(*ParticleSystem::GetTypeStatic(), kDidModifyMesh, &OnShapeMeshModified, nullptr);
+    GetMessageDispatchTable().AddHandler(*ParticleSystem::GetTypeStatic(), kDidModifyMeshDelete, &OnShapeMeshDeleted, &Mesh::s_TypeRecord);
     // Older data stored the simulation speed under its first name.
     RegisterAllowedFieldRename("ParticleSystem", "speed", "simulationSpeed");
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr(); dispatch != nullptr && s_TRSInterest < 0)

@@ -583,6 +583,52 @@ SkinJobData* SkinnedMeshRenderer::PrepareSkin()
     return data;
 }
 
+ParticleSkinningSnapshot::ParticleSkinningSnapshot() : boneMatrices(kMemParticles), blendShapeWeights(kMemParticles)
+{
+}
+
+void ReleaseSkinForParticles(ParticleSkinningSnapshot* snapshot)
+{
+    if (snapshot == nullptr)
+        return;
+    if (snapshot->meshData != nullptr)
+        snapshot->meshData->Release();
+    ZELKO_DELETE(snapshot, kMemParticles);
+}
+
+ParticleSkinningSnapshot* SkinnedMeshRenderer::PrepareSkinForParticles(const Matrix4x4f& worldToLocal)
+{
+    Mesh* mesh = GetCachedMesh();
+    if (mesh == nullptr || !mesh->HasVertexData())
+        return nullptr;
+    ParticleSkinningSnapshot* snapshot = ZELKO_NEW(ParticleSkinningSnapshot, kMemParticles)();
+    snapshot->meshData = mesh->AcquireSharedMeshData();
+    const int bindPoses = GetBindPoseCount();
+    SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr();
+    if (bindPoses > 0 && mesh->HasChannel(kShaderChannelBlendIndices) && !m_Bones.empty() && manager != nullptr)
+    {
+        snapshot->boneMatrices.resize_uninitialized(size_t(bindPoses));
+        // The bones' world matrices go straight into the emitter's space.
+        if (manager->CalculateSkinMatrices(*this, worldToLocal, mesh->GetBindPoses().data(), snapshot->boneMatrices.data(), bindPoses))
+        {
+            snapshot->boneCount = bindPoses;
+            snapshot->bonesPerVertex = GetBonesPerVertex(true);
+            snapshot->influences = snapshot->meshData->GetBoneWeights(snapshot->bonesPerVertex);
+            if (snapshot->influences == nullptr)
+                snapshot->bonesPerVertex = 0;
+        }
+        else
+            snapshot->boneMatrices.clear();
+    }
+    const int weightCount = GetValidBlendShapeWeightCount();
+    if (weightCount > 0)
+    {
+        snapshot->blendShapeWeights.assign(m_BlendShapeWeights.begin(), m_BlendShapeWeights.begin() + weightCount);
+        snapshot->blendShapes = &mesh->GetBlendShapeData();
+    }
+    return snapshot;
+}
+
 // ---- The per-frame skin ----
 
 namespace

@@ -16,6 +16,30 @@ struct MeshBuffers;
 class VertexDeclaration;
 class Transform;
 
+struct BlendShapeData;
+class SharedMeshData;
+
+// A skinned pose for emitters that skin a few chosen vertices themselves during one update: the
+// bones and their per-vertex influences (1, 2 or 4 bones a vertex, 0 without skin weights), one
+// matrix per bone taking a bind-pose vertex into the space it was made for, and the blend-shape
+// weights with the mesh's shapes. It holds a reference to the mesh's shared data (which owns the
+// influences); the shapes belong to the mesh, which outlives the update. Made and freed on the
+// main thread by ReleaseSkinForParticles; read by the emitter's job in between.
+struct ParticleSkinningSnapshot
+{
+    int32_t boneCount = 0;
+    int32_t bonesPerVertex = 0;
+    const void* influences = nullptr;
+    dynamic_array<Matrix4x4f> boneMatrices;
+    dynamic_array<float> blendShapeWeights;
+    const BlendShapeData* blendShapes = nullptr;
+    SharedMeshData* meshData = nullptr;
+
+    ParticleSkinningSnapshot();
+};
+// Frees a snapshot and its reference; null does nothing.
+void ReleaseSkinForParticles(ParticleSkinningSnapshot* snapshot);
+
 // The player setting "gpuSkinning" and bit 0 of the device's GPU-skinning capability word.
 bool IsGPUSkinningEnabled();
 
@@ -138,6 +162,10 @@ public:
     // destination yet; null without vertices, with bone indices past the bind poses ("Bone weights
     // do not match bones.") or when the matrices cannot be computed. Clears the skin-on-fill flag.
     SkinJobData* PrepareSkin();
+    // The current pose for an emitter, its bone matrices into the space worldToLocal takes world
+    // positions to; null without a mesh or vertices. Without bone matrices the snapshot has no
+    // bones (only the blend shapes apply).
+    ParticleSkinningSnapshot* PrepareSkinForParticles(const Matrix4x4f& worldToLocal);
     uint32_t GetSkinnedChannelMask() const { return m_MeshChannelMask; }
     // Who writes the skinned vertex buffer: a CPU geometry job, the device's own skinning (stream
     // output) or the compute skinning program (bit 4 of the capability word).

@@ -1,6 +1,7 @@
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 
 MultiModeParameter::MultiModeParameter(MemLabelId label)
@@ -17,7 +18,8 @@ void MultiModeParameter::Reset(float range)
 }
 
 ShapeModule::ShapeModule(MemLabelId label)
-    : radius(label), arc(label), m_CachedTexture(nullptr), m_TexturePixels(label), m_TexturePixelsWidth(0), m_TexturePixelsHeight(0)
+    : radius(label), arc(label), m_CachedTexture(nullptr), m_TexturePixels(label), m_TexturePixelsWidth(0), m_TexturePixelsHeight(0),
+      m_SpawnElements(label), m_SpawnLookup(label), m_SubMeshColors(label)
 {
     m_Mesh = m_MeshRenderer = m_SkinnedMeshRenderer = m_Sprite = m_SpriteRenderer = m_Texture = 0;
     SeedFourLanesFromZero(m_Random);
@@ -57,11 +59,26 @@ void ShapeModule::Reset()
     alignToDirection = false;
     m_RadiusLoopPosition = m_PrevRadiusLoopPosition = 0.0f;
     m_ArcLoopPosition = m_PrevArcLoopPosition = 0.0f;
+    // What a source held is forgotten, not given back: the holders release it before.
+    m_TotalSpawnArea = 0.0f;
+    m_VerticesPerElement = 3;
+    m_SpawnVertexCount = 0;
+    m_CachedMesh = nullptr;
+    m_CachedSprite = nullptr;
+    m_CachedTexture = nullptr;
+    m_PreparedMeshData = nullptr;
+    m_SkinningSnapshot = nullptr;
+    m_SourceBounds = AABB::zero;
+    m_PreparedMaterialIndex = 0;
+    m_PreparedUseMaterialIndex = false;
+    m_PreparedUseMeshColors = false;
 }
 
-void ShapeModule::OnAfterLoad(const ParticleSystem& system, const ParticleSystemSettings& settings)
+void ShapeModule::OnAfterLoad(ParticleSystem& system, const ParticleSystemSettings& settings)
 {
-    (void)system;
+    m_MeshUserNode.RemoveFromList();
+    m_MeshUserNode.SetData(&system);
+    ResolveSource();
     ResetSeed(settings);
 }
 
@@ -82,7 +99,7 @@ void ShapeModule::AdvanceSpeeds(const ParticleSystemSettings& settings, const Pa
     m_ArcLoopPosition += dt * arc.speed.Evaluate(t, 1.0f);
 }
 
-void ShapeModule::PrepareSource()
+void ShapeModule::PrepareTexture()
 {
     Texture2D* texture = m_Texture != 0 ? dynamic_pptr_cast<Texture2D>(Object::IDToPointer(m_Texture)) : nullptr;
     if (texture == m_CachedTexture)
@@ -112,7 +129,3 @@ void ShapeModule::PrepareSource()
     m_TexturePixelsHeight = height;
 }
 
-void ShapeModule::ReleasePreparedSource()
-{
-    // The texture copy lasts until m_Texture changes; the mesh sources hold nothing yet.
-}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -22,6 +23,7 @@ struct ParticleSystemState;
 struct ParticleSystemEmissionState;
 class Matrix4x4f;
 class MinMaxAABB;
+struct ParticleSkinningSnapshot;
 
 // The shape types of ShapeModule::type. The shell values 1, 3, 7, 9 and 11 come only from older
 // data and place nothing.
@@ -48,6 +50,30 @@ enum ShapeType
     kShapeRectangle = 18,
     kShapeSprite = 19,
     kShapeSpriteRenderer = 20
+};
+
+// How a mesh-like source places its particles.
+enum PlacementMode
+{
+    kPlacementVertex = 0,
+    kPlacementEdge = 1,
+    kPlacementTriangle = 2
+};
+
+// One triangle (a, b, c) or line segment (a, b, b) of a mesh-like source, with its area (a
+// segment's length) and the ordinal of the included sub-mesh it came from.
+struct MeshSpawnElement
+{
+    float area;
+    uint32_t indices[3];
+    uint32_t subMesh;
+};
+
+// A coarse index into the area-sorted elements: the summed area of all elements before element.
+struct MeshSpawnLookupEntry
+{
+    float cumulativeArea;
+    uint32_t element;
 };
 
 // How a MultiModeParameter walks its range.
@@ -144,21 +170,58 @@ public:
     dynamic_array<ColorRGBA32> m_TexturePixels;
     int32_t m_TexturePixelsWidth;
     int32_t m_TexturePixelsHeight;
+    // The mesh-like source as last resolved (not owned; null when none) and the tables built from
+    // it: elements sorted by area, largest first, a coarse index of at most 50 entries, one colour
+    // per included sub-mesh.
+    Mesh* m_CachedMesh;
+    Sprite* m_CachedSprite;
+    AABB m_SourceBounds;
+    float m_TotalSpawnArea;
+    int32_t m_VerticesPerElement;
+    int32_t m_PreparedMaterialIndex;
+    bool m_PreparedUseMaterialIndex;
+    bool m_PreparedUseMeshColors;
+    dynamic_array<MeshSpawnElement> m_SpawnElements;
+    dynamic_array<MeshSpawnLookupEntry> m_SpawnLookup;
+    dynamic_array<ColorRGBA32> m_SubMeshColors;
+    // The vertex count of the geometry the tables were built from: a source whose geometry has
+    // fewer vertices by the time it is prepared (a sprite edited without a message) places nothing.
+    uint32_t m_SpawnVertexCount;
+    // Held only from PrepareSource to ReleasePreparedSource of one update or Emit call.
+    SharedMeshData* m_PreparedMeshData;
+    ParticleSkinningSnapshot* m_SkinningSnapshot;
+    // The module's place in the cached mesh's user list; its data is the owning system.
+    ListNode<Object> m_MeshUserNode;
 
     explicit ShapeModule(MemLabelId label);
     void Reset();
     // The owning system woke: the generator starts from its seed (the mesh and sprite sources
     // resolve here once they are read).
-    void OnAfterLoad(const ParticleSystem& system, const ParticleSystemSettings& settings);
+    void OnAfterLoad(ParticleSystem& system, const ParticleSystemSettings& settings);
     // m_Random starts anew from the settings' seed at each new cycle.
     void ResetSeed(const ParticleSystemSettings& settings);
     // Once per full simulation step: the loops of the radius and the arc move on by their speed
     // at the system's normalised time.
-    // Main thread, before particles are placed: copies the texture's pixels when m_Texture names
-    // another texture than last time (an unreadable texture is reported once per change).
-    void PrepareSource();
+    // Main thread, before particles are placed: takes the mesh-like source's geometry for the
+    // spawn (resolving it again when the source or the sub-mesh choice changed), and copies the
+    // texture's pixels when m_Texture names another texture than last time (an unreadable texture
+    // is reported once per change). system (may be null) is the zero-area warning's context;
+    // worldToLocal takes a skinned pose into the simulation frame.
+    void PrepareSource(const ParticleSystem* system, const Matrix4x4f& worldToLocal);
     // Lets go of what PrepareSource took for one update.
     void ReleasePreparedSource();
+    // Finds the source object of the type, checks and joins its mesh, and builds the tables.
+    void ResolveSource();
+    // Rebuilds the spawn tables from the cached mesh or sprite; a sub-mesh the tables cannot
+    // read (format, range, topology, an index past the vertices) leaves them empty.
+    void BuildSpawnTables();
+    void UpdateSubMeshColors();
+    // Keeps m_MeshMaterialIndex to the cached mesh's sub-meshes.
+    void CheckConsistency();
+    // Leaves the cached mesh's user list.
+    void Cleanup();
+    // The cached mesh is going away: the next PrepareSource resolves again.
+    void DidDeleteMesh() { m_CachedMesh = nullptr; }
     void AdvanceSpeeds(const ParticleSystemSettings& settings, const ParticleSystemState& state, float dt);
     // Places every slot from first to the end of the arrays, four at a time: adds the shape's
     // offset (through its own transform and the linear part of frame) to position and stores the
@@ -180,6 +243,8 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    // The texture step of PrepareSource.
+    void PrepareTexture();
     template<class T, class TransferFunction>
     static void TransferReference(TransferFunction& transfer, int32_t& instanceID, const char* name)
     {

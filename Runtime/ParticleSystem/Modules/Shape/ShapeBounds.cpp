@@ -39,8 +39,8 @@ void ShapeModule::CalculateBounds(MinMaxAABB& box, const Vector3f& emitterScale,
         case kShapeSkinnedMeshRenderer:
         case kShapeSprite:
         case kShapeSpriteRenderer:
-            // No source is prepared for bounds: the region is the shape's centre.
-            box = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+            // The source's box as last resolved (the zero box without a source).
+            box = MinMaxAABB(m_SourceBounds.GetMin(), m_SourceBounds.GetMax());
             break;
         default: break;
     }

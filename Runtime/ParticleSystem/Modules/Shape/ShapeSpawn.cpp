@@ -7,6 +7,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/ParticleSystem/Modules/Shape/ShapeMeshSampling.h"
 #include "Runtime/ParticleSystem/Modules/Shape/ShapeSpawnMath.h"
 #include "Runtime/ParticleSystem/Modules/Shape/ShapeTextureSampler.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
@@ -534,9 +535,47 @@ void ShapeModule::GeneratePositions(const ParticleSystemSettings& settings, cons
             });
             break;
         }
+        case kShapeMesh:
+        case kShapeMeshRenderer:
+        case kShapeSkinnedMeshRenderer:
+        case kShapeSprite:
+        case kShapeSpriteRenderer:
+        {
+            // Without prepared geometry the new particles keep their start values.
+            if (m_PreparedMeshData == nullptr || m_SpawnElements.empty() || m_PreparedMeshData->GetVertexCount() < m_SpawnVertexCount)
+                break;
+            const MeshVertexChannels channels = MeshVertexChannels::FromMesh(*m_PreparedMeshData, m_TextureUVChannel, m_UseMeshColors);
+            const auto sample = placementMode == kPlacementVertex ? &SampleMeshVertices
+                : placementMode == kPlacementEdge                 ? &SampleMeshEdges
+                                                                  : &SampleMeshTriangles;
+            for (size_t i = first; i < particles.array_size(); i += 4)
+            {
+                MeshSamples m;
+                sample(*this, random, channels, sampler, m);
+                ShapeBatch b;
+                for (int l = 0; l < 4; ++l)
+                {
+                    b.px[l] = m.px[l];
+                    b.py[l] = m.py[l];
+                    b.pz[l] = m.pz[l];
+                    b.dx[l] = m.nx[l];
+                    b.dy[l] = m.ny[l];
+                    b.dz[l] = m.nz[l];
+                }
+                FinishShapeBatch(f, particles, i, b, random);
+                for (int l = 0; l < 4; ++l)
+                {
+                    ColorRGBA32& c = particles.color[i + size_t(l)];
+                    c = MultiplyColors(c, m.color[l]);
+                    // Whatever the clip threshold, a particle left without alpha dies at its next step.
+                    if (c.a == 0)
+                        particles.agePercent[i + size_t(l)] = 100.00001f;
+                }
+            }
+            break;
+        }
         default:
-            // The older shell types, and the mesh and sprite sources until one is prepared,
-            // leave the start values as they are.
+            // The older shell types leave the start values as they are.
             break;
     }
 }

@@ -89,7 +89,7 @@ void ShapeTextureSampler::ModulateColors(ParticleSystemParticles& particles, siz
         if (i >= count)
             break;
         ColorRGBA32& c = particles.color[i];
-        c = ColorRGBA32(MultiplyBytes(c.r, texels[l].r), MultiplyBytes(c.g, texels[l].g), MultiplyBytes(c.b, texels[l].b), MultiplyBytes(c.a, texels[l].a));
+        c = MultiplyColors(c, texels[l]);
         if (threshold > 0 && c.a == 0)
             particles.agePercent[i] = 100.00001f;
     }

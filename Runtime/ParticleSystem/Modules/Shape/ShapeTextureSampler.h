@@ -37,3 +37,9 @@ inline uint8_t MultiplyBytes(uint8_t x, uint8_t y)
     const uint32_t p = uint32_t(x) * uint32_t(y) + 128u;
     return uint8_t((p + (p >> 8)) >> 8);
 }
+
+// Two colours multiplied channel by channel with the byte product.
+inline ColorRGBA32 MultiplyColors(ColorRGBA32 x, ColorRGBA32 y)
+{
+    return ColorRGBA32(MultiplyBytes(x.r, y.r), MultiplyBytes(x.g, y.g), MultiplyBytes(x.b, y.b), MultiplyBytes(x.a, y.a));
+}
