@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr int kDirectorPhaseCount = 7;
-
 // The play state a child starts from under a parent in state parentState.
 int32_t ChildPlayState(int32_t parentState, const Playable* child)
 {

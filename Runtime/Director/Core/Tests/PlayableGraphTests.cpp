@@ -12,6 +12,8 @@
 #include "Runtime/Director/Core/Tests/DirectorTestSupport.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
+#include "Runtime/Scripting/AllInternalCalls.h"
+#include "Runtime/Scripting/ScriptingBackend.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "ScriptingAPI/CoreModule/PlayablesApi.h"
 
@@ -22,17 +24,9 @@ namespace DirectorTests
 std::vector<std::string> g_ScriptCalls;
 std::vector<std::pair<char, size_t>> g_OutputCallbacks;
 
-// What a script callback receives after the handle, in the managed layout.
-struct ScriptFrameValue
+// What a script callback receives after the handle, as a managed value type.
+struct ScriptFrameValue : ScriptFrameData
 {
-    uint64_t frameId;
-    double deltaTime;
-    float weight;
-    float effectiveWeight;
-    double effectiveParentDelay;
-    float effectiveParentSpeed;
-    float effectiveSpeed;
-    uint32_t flags;
     ZELKO_MANAGED_CLASS();
 };
 
@@ -445,4 +439,29 @@ TEST(DirectorScriptMethods, AScriptPlayableHoldsItsObjectAndCannotRunInAJob)
     EXPECT_FALSE(playable.CanEvaluateInJob());
     playable.SetScriptObject(nullptr);
     EXPECT_TRUE(playable.CanEvaluateInJob());
+}
+
+TEST(DirectorScriptMethods, TheHandleCallsAreImplementedAndGiveTheScriptClassOfAScriptPlayable)
+{
+    RegisterAllInternalCalls();
+    int found = 0;
+    for (size_t i = 0; GetAllInternalCallName(i) != nullptr; ++i)
+    {
+        const std::string name = GetAllInternalCallName(i);
+        if (name != "ZelkoEngine.Playables.PlayableHandle::IsValid_Injected" &&
+            name != "ZelkoEngine.Playables.PlayableHandle::GetPlayableType_Injected")
+            continue;
+        ++found;
+        EXPECT_FALSE(IsInternalCallPending(i)) << name;
+    }
+    EXPECT_EQ(found, 2);
+
+    Playable playable(0);
+    playable.SetScriptObject(AllocateManagedObject(&DirectorTests::RecordingBehaviour::s_ManagedClass));
+    const HPlayable handle = playable.GetHandle();
+    P::PlayableHandle managed{handle.node, handle.version};
+    EXPECT_TRUE(managed.IsValid());
+    EXPECT_EQ(managed.GetPlayableType(), GetScriptingSystemTypeOfClass(RecordingBehaviourClass()));
+    playable.OnDestroy();
+    EXPECT_FALSE(managed.IsValid()) << "a script playable's handle fails at its OnDestroy";
 }
