@@ -1,6 +1,7 @@
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/Playable.h"
+#include "Runtime/Director/Core/PlayableConnections.h"
 #include "Runtime/Director/Core/PlayableOutput.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -127,7 +128,8 @@ void Traverse(VisitContext& context, bool& allJobSafe)
     const float speed = frame.effectiveSpeed;
     const float weight = frame.effectiveWeight;
     const double childDelay = frame.effectiveParentDelay + speed * playable->GetDelay();
-    const int inputCount = playable->GetInputCount();
+    const dynamic_array<PlayableInput>& inputs = playable->GetConnections()->inputs;
+    const int inputCount = static_cast<int>(inputs.size());
     int first = 0;
     int last = inputCount;
     if (passThrough)
@@ -135,20 +137,23 @@ void Traverse(VisitContext& context, bool& allJobSafe)
         first = context.inputPort >= 0 && context.inputPort < inputCount ? context.inputPort : 0;
         last = inputCount > 0 ? first + 1 : 0;
     }
+    // DirectorFrame: the children's records are read next, so their loads start together.
+    for (int i = first; i < last; ++i)
+        __builtin_prefetch(inputs[i].source);
     for (int i = first; i < last; ++i)
     {
-        Playable* source = playable->GetInput(i);
+        const PlayableInput& input = inputs[i];
+        Playable* source = input.source;
         if (source == nullptr)
             continue;
-        const float inputWeight = playable->GetInputWeight(i);
-        frame.effectiveWeight = weight * inputWeight;
-        frame.weight = inputWeight;
+        frame.effectiveWeight = weight * input.weight;
+        frame.weight = input.weight;
         frame.effectiveParentDelay = childDelay;
         frame.parentPlayState = state;
         frame.effectiveParentSpeed = speed;
         frame.effectivePlayState = ChildPlayState(state, source);
         frame.effectiveSpeed = speed * static_cast<float>(source->GetSpeed());
-        VisitContext child{&frame, source, playable, playable->GetInputSourcePort(i), context.localDelta, inputWeight, context.changed};
+        VisitContext child{&frame, source, playable, input.sourceOutputPort, context.localDelta, input.weight, context.changed};
         Traverse(child, allJobSafe);
         context.changed = context.changed || child.changed;
     }
@@ -383,6 +388,9 @@ void PlayableGraph::DestroyTree(Playable* playable)
 
 void PlayableGraph::DestroyPendingPlayables()
 {
+    // Nothing is pending in most frames; an output's stale source reads as none either way.
+    if (m_PendingDestroy.empty())
+        return;
     ForEachInList<PlayableOutput>(m_Outputs, [](PlayableOutput* output) {
         if (output->ResolveSource() == nullptr)
             output->SetSourcePlayable(nullptr);
