@@ -67,8 +67,7 @@ TEST_F(DirectorPhases, AManualModeGraphSentPlayStaysStoppedAndIsNeverEvaluated)
 {
     DirectorManager& manager = GetDirectorManager();
     PlayableGraph* graph = NewGraph();
-    CountingPlayable* root = Add(graph);
-    AddOutput(graph, root);
+    CountingPlayable* root = AddRoot(graph);
     graph->SetTimeUpdateMode(3);
     graph->Play();
     EXPECT_TRUE(graph->IsPlaying());
@@ -92,8 +91,7 @@ TEST_F(DirectorPhases, TimeScalesAndUpdateModesChooseTheDelta)
     for (const Case& c : cases)
     {
         PlayableGraph* graph = NewGraph();
-        roots.push_back(Add(graph));
-        AddOutput(graph, roots.back());
+        roots.push_back(AddRoot(graph));
         graph->SetTimeUpdateMode(c.mode);
         graph->Play();
     }
@@ -111,8 +109,7 @@ TEST_F(DirectorPhases, AFixedPhaseGraphRunsOncePerFixedStepWithTheFixedDelta)
 {
     DirectorManager& manager = GetDirectorManager();
     PlayableGraph* graph = NewGraph();
-    CountingPlayable* root = Add(graph);
-    AddOutput(graph, root);
+    CountingPlayable* root = AddRoot(graph);
     graph->SetTimeUpdateMode(1);
     graph->SetUpdatePhase(kDirectorFixedUpdate);
     graph->Play();
@@ -264,8 +261,7 @@ TEST_F(DirectorPhases, TheRenderImagePhaseRunsOnlyWhenRenderingIsPossible)
 {
     DirectorManager& manager = GetDirectorManager();
     PlayableGraph* graph = NewGraph();
-    CountingPlayable* root = Add(graph);
-    AddOutput(graph, root);
+    CountingPlayable* root = AddRoot(graph);
     graph->SetUpdatePhase(kDirectorRenderImage);
     graph->Play();
     manager.ProcessGraphOperations();
@@ -298,8 +294,7 @@ TEST_F(DirectorPhases, ADeferredEvaluationRunsOnceWithDeltaZero)
 {
     DirectorManager& manager = GetDirectorManager();
     PlayableGraph* graph = NewGraph();
-    CountingPlayable* root = Add(graph);
-    AddOutput(graph, root);
+    CountingPlayable* root = AddRoot(graph);
     manager.RequestDeferredEvaluation(graph);
     EXPECT_TRUE(graph->HasFlag(kGraphDeferredEvaluation));
     manager.DeferredEvaluate();
@@ -317,8 +312,7 @@ TEST_F(DirectorPhases, AGraphThatMeetsAScriptPlayableOnAWorkerMovesToTheMainThre
     for (int i = 0; i < 4; ++i)
     {
         PlayableGraph* graph = NewGraph();
-        roots.push_back(Add(graph));
-        AddOutput(graph, roots.back());
+        roots.push_back(AddRoot(graph));
         graph->SetTimeUpdateMode(1);
         graph->Play();
         mixed = graph;

@@ -60,6 +60,8 @@ protected:
     static CountingPlayable* Add(PlayableGraph* graph);
     static Playable* AddScript(PlayableGraph* graph, ScriptingClassPtr klass);
     static TestOutput* AddOutput(PlayableGraph* graph, Playable* source);
+    // A counting playable that an output of the graph reads.
+    static CountingPlayable* AddRoot(PlayableGraph* graph);
 
     std::vector<HPlayableGraph> m_Graphs;
 };

@@ -124,6 +124,13 @@ TestOutput* DirectorGraphFixture::AddOutput(PlayableGraph* graph, Playable* sour
     return output;
 }
 
+CountingPlayable* DirectorGraphFixture::AddRoot(PlayableGraph* graph)
+{
+    CountingPlayable* root = Add(graph);
+    AddOutput(graph, root);
+    return root;
+}
+
 PlayableGraph* DirectorGraphFixture::NewGraph()
 {
     PlayableGraph* graph = GetDirectorManager().CreateGraph("test");
