@@ -299,6 +299,7 @@ TEST_F(PlayableGraphEvaluation, RecursionIsRefusedAndAGraphWithoutOutputsWarns)
     for (const LogCapture::Entry& entry : log.Entries())
         EXPECT_EQ(entry.message, "A PlayableGraph is being directly or indirectly evaluated recursively.");
     EXPECT_EQ(root->prepareFrames, 1) << "the refused evaluations left the graph alone";
+    output->onPrepareFrame = nullptr;  // the graph's destruction evaluates it once more
 }
 
 TEST_F(PlayableGraphEvaluation, StartAndStopAreNotifiedOncePerStartAndStopOnlyAfterAStart)
@@ -412,7 +413,7 @@ TEST(DirectorScriptMethods, CallbacksResolvePerClassAndACacheClearInvalidatesOld
     ASSERT_GT(recording, 0);
     EXPECT_EQ(recording & 3, generation);
     EXPECT_EQ(manager.GetPlayableScriptMethods(RecordingBehaviourClass()), recording);
-    const ScriptMethodSet& set = manager.GetScriptMethods(recording);
+    const ScriptMethodSet set = manager.GetScriptMethods(recording);  // a later lookup may move the sets
     EXPECT_NE(set.methods[kScriptPrepareFrame], nullptr);
     EXPECT_NE(set.methods[kScriptOnGraphStop], nullptr);
     EXPECT_EQ(set.methods[kScriptProcessFrame], nullptr);
