@@ -2,9 +2,13 @@
 #include <cmath>
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableConnections.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Interfaces/IAnimation.h"
+#include "Runtime/Interfaces/ModuleInterfaces.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingBackend.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 Playable::Playable(int kind)
@@ -151,7 +155,11 @@ ScriptingClassPtr Playable::GetScriptClass() const
 
 void Playable::OnDestroy()
 {
-    // The graph's destroy notifications and the property evaluator join with the graph's evaluation.
+    NotifyGraphStop();
+    InvokeScriptMethod(kScriptOnPlayableDestroy, nullptr);
+    if (m_PropertyEvaluator != nullptr && GetIAnimation() != nullptr)
+        GetIAnimation()->DestroyAnimatedPropertyEvaluator(m_PropertyEvaluator);
+    m_PropertyEvaluator = nullptr;
     if (!m_ScriptObject.HasTarget())
         return;
     m_ScriptObject.Release();
@@ -161,6 +169,81 @@ void Playable::OnDestroy()
         m_HandleNode->version = NextHandleNodeVersion(m_HandleNode->version);
         m_HandleNode->target = nullptr;
     }
+}
+
+void Playable::SetScriptObject(ScriptingObjectPtr object)
+{
+    m_ScriptObject.Release();
+    m_ScriptMethodsIndex = 0;
+    if (object == nullptr)
+        return;
+    m_ScriptObject.AcquireStrong(object);
+    m_ScriptMethodsIndex = GetDirectorManager().GetPlayableScriptMethods(GetScriptingObjectClass(object));
+}
+
+void Playable::InvokeScriptMethod(int method, const VisitContext* context)
+{
+    // Playables without a script class never reach the manager, so job workers skip this at once.
+    if (m_ScriptMethodsIndex <= 0)
+        return;
+    ScriptingMethodPtr scriptMethod = GetDirectorManager().GetScriptMethods(m_ScriptMethodsIndex).methods[method];
+    if (scriptMethod == nullptr)
+        return;
+    ScriptingInvocation invocation(m_ScriptObject.Resolve(), scriptMethod);
+    HPlayable handle = GetHandle();
+    invocation.AddStruct(&handle);
+    ScriptFrameData data{};
+    if (context != nullptr)
+    {
+        const FrameData& frame = *context->frameData;
+        data.frameId = frame.frameId;
+        data.deltaTime = context->localDelta;
+        data.weight = frame.weight;
+        data.effectiveWeight = frame.effectiveWeight;
+        data.effectiveParentDelay = frame.effectiveParentDelay;
+        data.effectiveParentSpeed = frame.effectiveParentSpeed;
+        data.effectiveSpeed = frame.effectiveSpeed;
+        data.flags = (frame.evaluationType == kEvaluateManual ? ScriptFrameData::kManualEvaluation : 0u) |
+                     (HasFlag(kPlayableTimeAdvanced) ? 0u : ScriptFrameData::kTimeNotAdvanced) |
+                     (HasFlag(kPlayableLooped) ? ScriptFrameData::kLooped : 0u) |
+                     (HasFlag(kPlayableReachedEnd) ? ScriptFrameData::kReachedEnd : 0u);
+        invocation.AddStruct(&data);
+        if (method == kScriptProcessFrame)
+            invocation.AddObject(static_cast<ScriptingObjectPtr>(frame.playerData));
+    }
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+void Playable::NotifyGraphStart()
+{
+    if (!HasFlag(kPlayableGraphStartNotified))
+        InvokeScriptMethod(kScriptOnGraphStart, nullptr);
+    m_Flags = (m_Flags & ~(kPlayableGraphStopNotified | kPlayableDone)) | kPlayableGraphStartNotified;
+}
+
+void Playable::NotifyGraphStop()
+{
+    if (HasFlag(kPlayableGraphStartNotified) && !HasFlag(kPlayableGraphStopNotified))
+        InvokeScriptMethod(kScriptOnGraphStop, nullptr);
+    m_Flags = (m_Flags & ~kPlayableGraphStartNotified) | kPlayableGraphStopNotified;
+}
+
+void Playable::PrepareData(const FrameData&, const VisitContext& context)
+{
+    InvokeScriptMethod(kScriptPrepareData, &context);
+}
+
+void Playable::PrepareFrame(const FrameData&, const VisitContext& context)
+{
+    if (m_PropertyEvaluator != nullptr)
+        m_PropertyEvaluator->Evaluate(m_ScriptObject.Resolve(), static_cast<float>(m_Time));
+    InvokeScriptMethod(kScriptPrepareFrame, &context);
+}
+
+void Playable::ProcessFrame(const FrameData&, const VisitContext& context)
+{
+    InvokeScriptMethod(kScriptProcessFrame, &context);
 }
 
 bool Playable::Connect(Playable* source, Playable* target, int sourceOutputPort, int targetInputPort)

@@ -5,7 +5,10 @@
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+struct FrameData;
 struct PlayableConnections;
+struct VisitContext;
+class IAnimatedPropertyEvaluator;
 class PlayableGraph;
 
 // Flag bits of Playable::m_Flags.
@@ -68,8 +71,13 @@ public:
     bool IsScriptClass(ScriptingClassPtr klass) const { return klass == GetScriptClass(); }
     virtual void SetPlayerPaused(bool) {}
     virtual void OnPlayStateChanged(int) {}
+    // The graph-stop step, "OnPlayableDestroy", then the script object goes and every handle fails.
     virtual void OnDestroy();
     virtual void AdvanceTime(double delta);
+    // The traversal's calls of a visited playable; the base calls the script methods of these names.
+    virtual void PrepareData(const FrameData& frameData, const VisitContext& context);
+    virtual void PrepareFrame(const FrameData& frameData, const VisitContext& context);
+    virtual void ProcessFrame(const FrameData& frameData, const VisitContext& context);
     virtual bool SetInputConnection(Playable* source, int inputIndex, int sourceOutputPort);
     virtual bool SetOutputConnection(Playable* target, int outputPort);
     virtual void ClearInputConnection(int index);
@@ -81,6 +89,21 @@ public:
     int GetInputSourcePort(int index) const;
     Playable* GetOutput(int port) const;
     const PlayableConnections* GetConnections() const { return m_Connections; }
+
+    // Holds the object strongly and resolves its class's callbacks through the director's cache;
+    // null drops the object.
+    void SetScriptObject(ScriptingObjectPtr object);
+    ScriptingObjectPtr GetScriptObject() const { return m_ScriptObject.Resolve(); }
+    int GetScriptMethodsIndex() const { return m_ScriptMethodsIndex; }
+    // Calls the script method (a ScriptMethodIndex) when the class has it: with the handle, and the
+    // frame value of the context unless it is null; an exception is logged by the invocation.
+    void InvokeScriptMethod(int method, const VisitContext* context);
+    // "OnGraphStart" once per start; "OnGraphStop" only after a start.
+    void NotifyGraphStart();
+    void NotifyGraphStop();
+    int GetLastNotifiedState() const { return m_LastNotifiedState; }
+    void SetLastNotifiedState(int state) { m_LastNotifiedState = state; }
+    void SetPlayState(int state) { m_PlayState = state; }
 
     uint32_t GetFlags() const { return m_Flags; }
     bool HasFlag(uint32_t flag) const { return (m_Flags & flag) != 0; }
@@ -106,9 +129,9 @@ private:
     void ReleaseHandleNode();
 
     PlayableConnections* m_Connections = nullptr;
-    // The fields marked unused are node state that only the graph evaluation and the animation
-    // playables read, which are not built yet.
-    [[maybe_unused]] void* m_PropertyEvaluator = nullptr;
+    // The fields marked unused are node state that only the animation playables read, which are
+    // not built yet.
+    IAnimatedPropertyEvaluator* m_PropertyEvaluator = nullptr;
     int64_t m_LastFrameId = -1;
     double m_Delay = 0;
     double m_Time = 0;
@@ -117,7 +140,7 @@ private:
     double m_Speed = 1.0;
     float m_LeadTime = 0;
     int32_t m_PlayState = 1;
-    [[maybe_unused]] int32_t m_LastNotifiedState = -1;
+    int32_t m_LastNotifiedState = -1;
     int32_t m_Kind = 0;
     HandleNode* m_HandleNode = nullptr;
     int16_t m_ScriptMethodsIndex = 0;

@@ -2,10 +2,22 @@
 #include <cstdint>
 #include "Runtime/Director/Core/PlayableHandle.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+struct FrameData;
 class Playable;
 class PlayableGraph;
+class PlayableOutput;
+
+// A callback an output asks the director for in one phase; it receives every output that asked for
+// it there, once per phase.
+using PlayableOutputCallback = void (*)(const dynamic_array<PlayableOutput*>& outputs);
+struct PlayableOutputCallbackEntry
+{
+    PlayableOutputCallback callback;
+    int32_t phase;
+};
 
 // Where a graph delivers its result: one source playable and the output port of it that this
 // output reads; every evaluation of the graph starts from its outputs. Its graph owns and destroys
@@ -29,6 +41,10 @@ public:
     virtual void OnTargetDestroy(void*) {}
     virtual void SetSourceOutputPort(int port) { m_SourceOutputPort = port; }
     virtual void OnSourceChanged() = 0;
+    // Appends the {callback, phase} entries this output needs; none by default.
+    virtual void GetEvaluationCallbacks(dynamic_array<PlayableOutputCallbackEntry>&) const {}
+    // Before the output's traversal in every evaluation; position is its place in the graph's list.
+    virtual void OnPrepareFrame(const FrameData&, int) {}
 
     HPlayableOutput GetHandle();
     // The source unless it is gone or marked for destruction.
