@@ -73,7 +73,9 @@ class AnimationClip : public Motion
 public:
     // Told when a clip's curves or constant change (with the clip) or when it goes away (null).
     typedef void (*ClipChangedCallback)(AnimationClip* clip, ClipUserNode& users);
-    // Sends one event to the target object; the animation module installs it.
+    // Sends one event to the target object; the animation module installs it. The event is an
+    // entry of the clip's list, which a handler may change: the call copies it before the first
+    // handler runs.
     typedef void (*EventCall)(const AnimationEvent& event, Object& target, const void* stateInfo, const void* clipInfo);
 
     AnimationClip(MemLabelId label, ObjectCreationMode mode);
@@ -145,6 +147,8 @@ public:
     void DecompressRotationCurves(const dynamic_array<CompressedAnimationCurve>& input);
 
     static void SetClipChangedCallback(ClipChangedCallback callback);
+    static ClipChangedCallback GetClipChangedCallback();
+    static EventCall GetEventCall();
     static void SetEventCall(EventCall call);
 
     template<class TransferFunction>
