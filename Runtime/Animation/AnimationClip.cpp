@@ -120,7 +120,7 @@ void AnimationClip::NotifyChanged()
 {
     MessageData none;
     m_UserList.SendMessage(kDidModifyMotion, none);
-    m_CachedRange = {kNotComputedStart, kNotComputedStop};
+    ForgetRange();
     if (s_ClipChanged != nullptr)
         s_ClipChanged(this, m_ClipUsers);
 }
@@ -337,24 +337,33 @@ void AnimationClip::ClearCurves()
     NotifyChanged();
 }
 
+void AnimationClip::ForgetRange()
+{
+    m_CachedRange = {kNotComputedStart, kNotComputedStop};
+}
+
 void AnimationClip::AddRotationCurve(const AnimationCurveQuat& curve, const core::string& path)
 {
     m_RotationCurves.push_back(QuaternionCurve{curve, path});
+    ForgetRange();
 }
 
 void AnimationClip::AddEulerCurve(const AnimationCurveVec3& curve, const core::string& path)
 {
     m_EulerCurves.push_back(Vector3Curve{curve, path});
+    ForgetRange();
 }
 
 void AnimationClip::AddPositionCurve(const AnimationCurveVec3& curve, const core::string& path)
 {
     m_PositionCurves.push_back(Vector3Curve{curve, path});
+    ForgetRange();
 }
 
 void AnimationClip::AddScaleCurve(const AnimationCurveVec3& curve, const core::string& path)
 {
     m_ScaleCurves.push_back(Vector3Curve{curve, path});
+    ForgetRange();
 }
 
 void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const core::string& path, const RTTI* classType, const core::string& attribute,
@@ -367,6 +376,7 @@ void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const core::strin
     added.attribute = attribute;
     added.script = PPtr<MonoScript>(scriptInstanceID);
     m_FloatCurves.push_back(added);
+    ForgetRange();
 }
 
 void AnimationClip::CompressRotationCurves(dynamic_array<CompressedAnimationCurve>& output) const

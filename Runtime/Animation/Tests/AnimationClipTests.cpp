@@ -178,6 +178,22 @@ void RecordEvent(const AnimationEvent& event, Object&, const void*, const void*)
     s_Fired.push_back(line);
 }
 
+// Fires the clip's events from one time to another; the functions called, space-separated.
+std::string Fire(AnimationClip& clip, float from, float to, float speed, bool startOnWrap)
+{
+    s_Fired.clear();
+    AnimationEventRange range;
+    range.previousTime = from;
+    range.time = to;
+    range.speed = speed;
+    range.fireStartEventOnWrap = startOnWrap;
+    clip.FireEvents(range, clip);
+    std::string fired;
+    for (const std::string& f : s_Fired)
+        fired += (fired.empty() ? "" : " ") + f;
+    return fired;
+}
+
 std::vector<AnimationClip*> s_Changed;
 void RecordChange(AnimationClip* clip, ClipUserNode&)
 {
@@ -444,7 +460,6 @@ TEST(AnimationClip, RangeCases)
         SCOPED_TRACE(c.name);
         ClipHolder clip;
         clip->SetLegacy(true);
-        clip->ClearCurves();
         c.build(*clip.clip);
         const std::pair<float, float> range = clip->GetRange();
         EXPECT_FLOAT_EQ(range.first, c.range.first);
@@ -483,17 +498,7 @@ TEST(AnimationClip, FireEventsOverLoopsAndDirections)
         clip->AddEvent(EventAt(0.0f, "a"));
         clip->AddEvent(EventAt(c.duration == 0.1f ? 0.05f : (c.duration == 0.0f ? 0.0f : 0.5f), "b"));
         GiveConstant(*clip.clip, c.duration, c.looping);
-        s_Fired.clear();
-        AnimationEventRange range;
-        range.previousTime = c.from;
-        range.time = c.to;
-        range.speed = c.speed;
-        range.fireStartEventOnWrap = c.startOnWrap;
-        clip->FireEvents(range, *clip.clip);
-        std::string fired;
-        for (const std::string& f : s_Fired)
-            fired += (fired.empty() ? "" : " ") + f;
-        EXPECT_EQ(fired, c.expected);
+        EXPECT_EQ(Fire(*clip.clip, c.from, c.to, c.speed, c.startOnWrap), c.expected);
     }
 }
 
@@ -546,16 +551,7 @@ TEST(AnimationClip, HandlersThatChangeTheEventListDuringTheWalk)
         GiveConstant(*clip.clip, 1.0f, true);
         s_EditedClip = clip.clip;
         s_ClearOnCall = c.clear;
-        s_Fired.clear();
-        AnimationEventRange range;
-        range.previousTime = c.from;
-        range.time = c.to;
-        range.speed = c.speed;
-        clip->FireEvents(range, *clip.clip);
-        std::string fired;
-        for (const std::string& f : s_Fired)
-            fired += (fired.empty() ? "" : " ") + f;
-        EXPECT_EQ(fired, c.expected);
+        EXPECT_EQ(Fire(*clip.clip, c.from, c.to, c.speed, false), c.expected);
     }
     s_EditedClip = nullptr;
 }

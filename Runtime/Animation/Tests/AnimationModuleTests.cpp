@@ -28,7 +28,6 @@ AnimationClip* LegacyClip(const char* name, float length)
     AnimationClip* clip = CreateObject<AnimationClip>();
     clip->SetName(name);
     clip->SetLegacy(true);
-    clip->ClearCurves();
     AnimationCurveVec3 curve;
     curve.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(0, 0, 0)));
     curve.AddKey(KeyframeTpl<Vector3f>(length, Vector3f(0, 1, 0)));
