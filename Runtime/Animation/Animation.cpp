@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/AnimationStateNetworkProvider.h"
 #include "Runtime/BaseClasses/AwakeFromLoadMode.h"
 #include "Runtime/BaseClasses/EventManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -524,16 +525,20 @@ ZELKO_IMPLEMENT_OBJECT_TRANSFER(Animation)
 
 void Animation::InitializeClass()
 {
+    AnimationClip::SetClipChangedCallback(&AnimationState::ClipUsersChanged);
     AnimationManager::StaticInitialize();
     // The same update serves both steps: it picks its list by whether a fixed step runs.
     InstallPlayerLoopStep(kPlayerLoopFixedUpdateLegacyFixedAnimationUpdate, &AnimationManager::UpdateStep);
     InstallPlayerLoopStep(kPlayerLoopPreLateUpdateLegacyAnimationUpdate, &AnimationManager::UpdateStep);
+    AnimationStateNetworkProvider::StaticInitialize();
     RegisterAllowedFieldRename("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
     RegisterAllowedFieldRename("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
 }
 
 void Animation::CleanupClass()
 {
+    AnimationClip::SetClipChangedCallback(nullptr);
+    AnimationStateNetworkProvider::StaticDestroy();
     InstallPlayerLoopStep(kPlayerLoopPreLateUpdateLegacyAnimationUpdate, nullptr);
     InstallPlayerLoopStep(kPlayerLoopFixedUpdateLegacyFixedAnimationUpdate, nullptr);
     AnimationManager::StaticDestroy();

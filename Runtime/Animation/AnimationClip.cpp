@@ -83,6 +83,16 @@ void AnimationClip::SetClipChangedCallback(ClipChangedCallback callback)
     s_ClipChanged = callback;
 }
 
+AnimationClip::ClipChangedCallback AnimationClip::GetClipChangedCallback()
+{
+    return s_ClipChanged;
+}
+
+AnimationClip::EventCall AnimationClip::GetEventCall()
+{
+    return s_EventCall;
+}
+
 void AnimationClip::SetEventCall(EventCall call)
 {
     s_EventCall = call;
@@ -110,7 +120,7 @@ void AnimationClip::NotifyChanged()
 {
     MessageData none;
     m_UserList.SendMessage(kDidModifyMotion, none);
-    m_CachedRange = {kNotComputedStart, kNotComputedStop};
+    ForgetRange();
     if (s_ClipChanged != nullptr)
         s_ClipChanged(this, m_ClipUsers);
 }
@@ -239,7 +249,8 @@ void AnimationClip::FireEvents(const AnimationEventRange& range, Object& target)
             return;
         lastPass = int64_t(passes);
     }
-    const size_t count = m_Events.size();
+    // A handler may add or clear this clip's events: both walks go by index over the live list,
+    // read an entry only while it is in range, and keep nothing of it across a call.
     if (forward)
     {
         // Passes whose every event lies at or before t0 send nothing, so the walk begins at the
@@ -256,16 +267,16 @@ void AnimationClip::FireEvents(const AnimationEventRange& range, Object& target)
         for (int64_t i = firstPass; i <= lastPass; ++i)
         {
             const bool finalOfMany = i == lastPass && lastPass >= 1;
-            for (size_t e = 0; e < count; ++e)
+            for (size_t e = 0; e < m_Events.size(); ++e)
             {
-                const AnimationEvent& event = m_Events[e];
-                if (finalOfMany && event.time == 0.0f && !range.fireStartEventOnWrap)
+                const float time = m_Events[e].time;
+                if (finalOfMany && time == 0.0f && !range.fireStartEventOnWrap)
                     continue;
-                const double t = d * double(i) + double(event.time);
+                const double t = d * double(i) + double(time);
                 if (t > double(t1))
                     break;
                 if (t > double(t0))
-                    s_EventCall(event, target, range.stateInfo, range.clipInfo);
+                    s_EventCall(m_Events[e], target, range.stateInfo, range.clipInfo);
             }
         }
         return;
@@ -275,12 +286,19 @@ void AnimationClip::FireEvents(const AnimationEventRange& range, Object& target)
     const int64_t backwardPasses = lastPass < 1 ? lastPass : 1;
     for (int64_t i = 0; i <= backwardPasses; ++i)
     {
-        for (size_t e = count; e-- > 0;)
+        for (size_t e = m_Events.size(); e-- > 0;)
         {
-            const AnimationEvent& event = m_Events[e];
-            const double t = double(event.time) - d * double(i);
+            if (e >= m_Events.size())
+            {
+                // The list shrank under a handler: go on from its new last entry.
+                if (m_Events.empty())
+                    return;
+                e = m_Events.size();
+                continue;
+            }
+            const double t = double(m_Events[e].time) - d * double(i);
             if (t >= double(t1) && t < double(t0))
-                s_EventCall(event, target, range.stateInfo, range.clipInfo);
+                s_EventCall(m_Events[e], target, range.stateInfo, range.clipInfo);
             if (t <= double(t1))
                 break;
         }
@@ -319,24 +337,33 @@ void AnimationClip::ClearCurves()
     NotifyChanged();
 }
 
+void AnimationClip::ForgetRange()
+{
+    m_CachedRange = {kNotComputedStart, kNotComputedStop};
+}
+
 void AnimationClip::AddRotationCurve(const AnimationCurveQuat& curve, const core::string& path)
 {
     m_RotationCurves.push_back(QuaternionCurve{curve, path});
+    ForgetRange();
 }
 
 void AnimationClip::AddEulerCurve(const AnimationCurveVec3& curve, const core::string& path)
 {
     m_EulerCurves.push_back(Vector3Curve{curve, path});
+    ForgetRange();
 }
 
 void AnimationClip::AddPositionCurve(const AnimationCurveVec3& curve, const core::string& path)
 {
     m_PositionCurves.push_back(Vector3Curve{curve, path});
+    ForgetRange();
 }
 
 void AnimationClip::AddScaleCurve(const AnimationCurveVec3& curve, const core::string& path)
 {
     m_ScaleCurves.push_back(Vector3Curve{curve, path});
+    ForgetRange();
 }
 
 void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const core::string& path, const RTTI* classType, const core::string& attribute,
@@ -349,6 +376,7 @@ void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const core::strin
     added.attribute = attribute;
     added.script = PPtr<MonoScript>(scriptInstanceID);
     m_FloatCurves.push_back(added);
+    ForgetRange();
 }
 
 void AnimationClip::CompressRotationCurves(dynamic_array<CompressedAnimationCurve>& output) const

@@ -73,7 +73,9 @@ class AnimationClip : public Motion
 public:
     // Told when a clip's curves or constant change (with the clip) or when it goes away (null).
     typedef void (*ClipChangedCallback)(AnimationClip* clip, ClipUserNode& users);
-    // Sends one event to the target object; the animation module installs it.
+    // Sends one event to the target object; the animation module installs it. The event is an
+    // entry of the clip's list, which a handler may change: the call copies it before the first
+    // handler runs.
     typedef void (*EventCall)(const AnimationEvent& event, Object& target, const void* stateInfo, const void* clipInfo);
 
     AnimationClip(MemLabelId label, ObjectCreationMode mode);
@@ -121,9 +123,22 @@ public:
     void AddScaleCurve(const AnimationCurveVec3& curve, const core::string& path);
     void AddFloatCurve(const AnimationCurve& curve, const core::string& path, const RTTI* classType, const core::string& attribute,
                        int32_t scriptInstanceID = 0);
-    void AddPPtrCurve(const PPtrCurve& curve) { m_PPtrCurves.push_back(curve); }
-    void AddEvent(const AnimationEvent& event) { m_Events.push_back(event); }
-    void ClearEvents() { m_Events.clear(); }
+    // Curves and events added in code count toward the range from then on.
+    void AddPPtrCurve(const PPtrCurve& curve)
+    {
+        m_PPtrCurves.push_back(curve);
+        ForgetRange();
+    }
+    void AddEvent(const AnimationEvent& event)
+    {
+        m_Events.push_back(event);
+        ForgetRange();
+    }
+    void ClearEvents()
+    {
+        m_Events.clear();
+        ForgetRange();
+    }
 
     const dynamic_array<QuaternionCurve>& GetRotationCurves() const { return m_RotationCurves; }
     const dynamic_array<Vector3Curve>& GetEulerCurves() const { return m_EulerCurves; }
@@ -145,6 +160,8 @@ public:
     void DecompressRotationCurves(const dynamic_array<CompressedAnimationCurve>& input);
 
     static void SetClipChangedCallback(ClipChangedCallback callback);
+    static ClipChangedCallback GetClipChangedCallback();
+    static EventCall GetEventCall();
     static void SetEventCall(EventCall call);
 
     template<class TransferFunction>
@@ -176,6 +193,8 @@ private:
     Morvane::animation::ClipMuscleConstant* m_MuscleClip = nullptr;
     uint32_t m_MuscleClipSize = 0;
     AnimationClipBindingConstant m_ClipBindingConstant;
+    // The range is worked out again on the next GetRange.
+    void ForgetRange();
     std::pair<float, float> m_CachedRange{0.0f, 0.0f};
     AABB m_Bounds;
 };

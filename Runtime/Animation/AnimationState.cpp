@@ -38,14 +38,50 @@ constexpr float kStoppedPoseWeight = 0.0001001f;
 
 AnimationState::~AnimationState()
 {
+    UnlinkFromClip();
     if (ScriptingObjectPtr wrapper = m_ScriptingObject.Resolve())
         WrapperPointer(wrapper) = nullptr;
     m_ScriptingObject.Release();
 }
 
+void AnimationState::LinkToClip(AnimationClip* clip)
+{
+    UnlinkFromClip();
+    if (clip == nullptr)
+        return;
+    ClipUserNode& head = clip->GetClipUsers();
+    m_ClipUser.previous = &head;
+    m_ClipUser.next = head.next;
+    head.next->previous = &m_ClipUser;
+    head.next = &m_ClipUser;
+}
+
+void AnimationState::UnlinkFromClip()
+{
+    if (m_ClipUser.previous != nullptr && m_ClipUser.next != nullptr)
+    {
+        m_ClipUser.previous->next = m_ClipUser.next;
+        m_ClipUser.next->previous = m_ClipUser.previous;
+    }
+    m_ClipUser.previous = nullptr;
+    m_ClipUser.next = nullptr;
+}
+
+void AnimationState::ClipUsersChanged(AnimationClip* clip, ClipUserNode& users)
+{
+    // A state's rebinding touches only itself, so the walk may read the next link first.
+    for (ClipUserNode* node = users.next; node != nullptr && node != &users;)
+    {
+        ClipUserNode* next = node->next;
+        static_cast<ClipUser*>(node)->state->OnClipChanged(clip);
+        node = next;
+    }
+}
+
 void AnimationState::Init(const core::string& name, AnimationClip* clip, int32_t wrapMode, bool isClone, double globalTime)
 {
     m_Clip = clip;
+    LinkToClip(clip);
     SetFlag(kIsClone, isClone);
     if (clip != nullptr)
     {
@@ -97,6 +133,15 @@ void AnimationState::Stop()
     m_Flags &= uint16_t(~(kEnabled | kFading | kStopWhenFaded));
     m_Time = 0.0;
     m_WrappedTime = WrapTime(0.0f);
+    SetEventCursorState(kEventResync);
+}
+
+void AnimationState::ApplySnapshot(bool enabled, float weight, float time)
+{
+    SetEnabled(enabled);
+    m_Weight = weight;
+    m_Time = time;
+    m_WrappedTime = WrapTime(time);
     SetEventCursorState(kEventResync);
 }
 
@@ -381,6 +426,7 @@ void AnimationState::OnClipChanged(AnimationClip* clip)
     }
     else
     {
+        // The clip unlinks its users after this call; the node is left to it.
         m_Clip = nullptr;
         SetFlag(kHasEvents, false);
     }

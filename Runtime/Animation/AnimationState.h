@@ -8,10 +8,10 @@
 #include <cstdint>
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Utilities/CoreString.h"
 
 class Animation;
-class AnimationClip;
 
 class AnimationState
 {
@@ -59,6 +59,9 @@ public:
     // Disables the state and rewinds it; the weight stays.
     void Stop();
     void SetTime(float time);
+    // A network snapshot's values: enabled flag, weight and time, the time wrapped by the mode
+    // and the event cursor resynchronised.
+    void ApplySnapshot(bool enabled, float weight, float time);
     double GetTime() const { return m_Time; }
     float GetWrappedTime() const { return m_WrappedTime; }
     void SetSpeed(float speed);
@@ -110,6 +113,9 @@ public:
     void EndStoppedPose();
     // The clip's range changed (clip set) or the clip goes (null): the state rebinds.
     void OnClipChanged(AnimationClip* clip);
+    // The clip's changed hook, installed by the Animation class: tells every state linked into
+    // the clip's user list (the legacy states are its only users), clip null when the clip goes.
+    static void ClipUsersChanged(AnimationClip* clip, ClipUserNode& users);
 
     // The clip-local time t comes to by the wrap mode; also the ping-pong cycle that holds t.
     float WrapTime(float time) const;
@@ -123,6 +129,9 @@ public:
 private:
     friend bool FireEventsUpTo(AnimationState& state, bool forward, Animation* owner, bool reverseSign, float limit, float origin,
                                float originTime);
+    // Links the state into its clip's user list (leaving the list it was in).
+    void LinkToClip(AnimationClip* clip);
+    void UnlinkFromClip();
     void UpdateEndTime();
     bool AdvanceFade(bool force, float deltaTime);
     bool UpdateFading(float deltaTime);
@@ -149,6 +158,13 @@ private:
     float m_ClipStart = 0.0f;
     float m_ClipStop = 0.0f;
     AnimationClip* m_Clip = nullptr;
+    // The state's node in its clip's user list, which leads back to the state; both links null
+    // while the state is in none.
+    struct ClipUser : ClipUserNode
+    {
+        AnimationState* state;
+    };
+    ClipUser m_ClipUser{{nullptr, nullptr}, this};
     const void* const* m_Curves = nullptr;
     core::string m_Name;
     core::string m_ParentName;

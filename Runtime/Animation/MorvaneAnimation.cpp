@@ -1,4 +1,6 @@
 #include "Runtime/Animation/MorvaneAnimation.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include <cstring>
 #include "Runtime/Animation/AnimatedPropertyEvaluator.h"
 #include "Runtime/Animation/Animator.h"
@@ -94,12 +96,17 @@ void MorvaneAnimation::DestroyAnimatedPropertyEvaluator(IAnimatedPropertyEvaluat
 void CreateMorvaneAnimationInterface()
 {
     SetSkinMatricesRoutine(&ComputeSkinMatrices);
-    s_Interface = ZELKO_NEW(MorvaneAnimation, kMemAnimation)();
+    // A second load keeps the interface it made.
+    if (s_Interface == nullptr)
+        s_Interface = ZELKO_NEW(MorvaneAnimation, kMemAnimation)();
     SetIAnimation(s_Interface);
+    if (!GetScriptClassCallbacks().IsRegistered(&ClassifyAnimationScriptClass))
+        GetScriptClassCallbacks().Register(&ClassifyAnimationScriptClass);
 }
 
 void DestroyMorvaneAnimationInterface()
 {
+    GetScriptClassCallbacks().Unregister(&ClassifyAnimationScriptClass);
     SetSkinMatricesRoutine(nullptr);
     if (GetIAnimation() == s_Interface)
         SetIAnimation(nullptr);

@@ -225,6 +225,13 @@ void MonoScriptCache::Release()
         manager->ReleaseScriptCache(key);
 }
 
+CallbackArray<MonoScriptCache&>& GetScriptClassCallbacks()
+{
+    // Zeroed at load and holding only function pointers: nothing to create or free.
+    static CallbackArray<MonoScriptCache&> s_Callbacks;
+    return s_Callbacks;
+}
+
 MonoScriptCache* CreateMonoScriptCache(ScriptingClassPtr klass, MonoScript* script, int executionOrder)
 {
     void* memory = ZELKO_MALLOC_ALIGNED(kMemScriptManager, sizeof(MonoScriptCache), alignof(MonoScriptCache));
@@ -249,6 +256,8 @@ MonoScriptCache* CreateMonoScriptCache(ScriptingClassPtr klass, MonoScript* scri
         cache->scriptKind = kScriptScriptableObject;
     else
         cache->scriptKind = kScriptNotDerived;
+    if (klass != nullptr)
+        GetScriptClassCallbacks().Invoke(*cache);
     if (!cache->IsUsable())
         return cache;
 

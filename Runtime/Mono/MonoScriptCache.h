@@ -4,6 +4,7 @@
 // class through an atomic reference count; the script manager's map holds the creation
 // reference. Built on the loading thread, read on the main thread.
 #include <atomic>
+#include "Runtime/BaseClasses/CallbackArray.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -57,8 +58,10 @@ struct MonoScriptCache
     dynamic_array<ScriptingMethodPtr> methods;
     int32_t scriptKind;
     uint64_t key;
-    bool reservedA;
-    bool reservedB;
+    // Set by the animation module's classification: the class is or derives from the
+    // state-machine behaviour class, and the class carries the shared-between-animators attribute.
+    bool isStateMachineBehaviour;
+    bool isSharedBetweenAnimators;
     int32_t executionOrder;
     uint64_t reserved;
     // The script-field command lists, built on the class's first transfer: null until then, set
@@ -72,6 +75,9 @@ struct MonoScriptCache
 };
 
 MonoScriptCache* CreateMonoScriptCache(ScriptingClassPtr klass, MonoScript* script, int executionOrder);
+// The scripting manager's script-class callbacks (at most kMaxCallback of them): each runs on
+// every cache record made for a class, once its kind is known. Main thread.
+CallbackArray<MonoScriptCache&>& GetScriptClassCallbacks();
 // The cache of the class from the manager's map, or a new one; the caller takes its reference
 // with Retain.
 MonoScriptCache* GetOrCreateMonoScriptCache(ScriptingClassPtr klass, MonoScript* script, int executionOrder);

@@ -178,6 +178,22 @@ void RecordEvent(const AnimationEvent& event, Object&, const void*, const void*)
     s_Fired.push_back(line);
 }
 
+// Fires the clip's events from one time to another; the functions called, space-separated.
+std::string Fire(AnimationClip& clip, float from, float to, float speed, bool startOnWrap)
+{
+    s_Fired.clear();
+    AnimationEventRange range;
+    range.previousTime = from;
+    range.time = to;
+    range.speed = speed;
+    range.fireStartEventOnWrap = startOnWrap;
+    clip.FireEvents(range, clip);
+    std::string fired;
+    for (const std::string& f : s_Fired)
+        fired += (fired.empty() ? "" : " ") + f;
+    return fired;
+}
+
 std::vector<AnimationClip*> s_Changed;
 void RecordChange(AnimationClip* clip, ClipUserNode&)
 {
@@ -196,9 +212,12 @@ struct Hooks
     }
     ~Hooks()
     {
-        AnimationClip::SetEventCall(nullptr);
-        AnimationClip::SetClipChangedCallback(nullptr);
+        AnimationClip::SetEventCall(savedEventCall);
+        AnimationClip::SetClipChangedCallback(savedChanged);
     }
+    // The module's own hooks, put back for the tests that follow.
+    AnimationClip::EventCall savedEventCall = AnimationClip::GetEventCall();
+    AnimationClip::ClipChangedCallback savedChanged = AnimationClip::GetClipChangedCallback();
 };
 } // namespace animationclip
 
@@ -441,7 +460,6 @@ TEST(AnimationClip, RangeCases)
         SCOPED_TRACE(c.name);
         ClipHolder clip;
         clip->SetLegacy(true);
-        clip->ClearCurves();
         c.build(*clip.clip);
         const std::pair<float, float> range = clip->GetRange();
         EXPECT_FLOAT_EQ(range.first, c.range.first);
@@ -480,18 +498,62 @@ TEST(AnimationClip, FireEventsOverLoopsAndDirections)
         clip->AddEvent(EventAt(0.0f, "a"));
         clip->AddEvent(EventAt(c.duration == 0.1f ? 0.05f : (c.duration == 0.0f ? 0.0f : 0.5f), "b"));
         GiveConstant(*clip.clip, c.duration, c.looping);
-        s_Fired.clear();
-        AnimationEventRange range;
-        range.previousTime = c.from;
-        range.time = c.to;
-        range.speed = c.speed;
-        range.fireStartEventOnWrap = c.startOnWrap;
-        clip->FireEvents(range, *clip.clip);
-        std::string fired;
-        for (const std::string& f : s_Fired)
-            fired += (fired.empty() ? "" : " ") + f;
-        EXPECT_EQ(fired, c.expected);
+        EXPECT_EQ(Fire(*clip.clip, c.from, c.to, c.speed, c.startOnWrap), c.expected);
     }
+}
+
+namespace animationclip
+{
+// A handler that changes the list it is called from: it records the event, then clears the
+// clip's events or appends enough of them to move the list's storage.
+AnimationClip* s_EditedClip = nullptr;
+bool s_ClearOnCall = false;
+void RecordAndEditEvents(const AnimationEvent& event, Object& target, const void* stateInfo, const void* clipInfo)
+{
+    RecordEvent(event, target, stateInfo, clipInfo);
+    if (s_ClearOnCall)
+    {
+        s_EditedClip->ClearEvents();
+        return;
+    }
+    for (int i = 0; i < 64; ++i)
+        s_EditedClip->AddEvent(EventAt(5.0f, "late"));
+}
+} // namespace animationclip
+
+TEST(AnimationClip, HandlersThatChangeTheEventListDuringTheWalk)
+{
+    Hooks hooks;
+    AnimationClip::SetEventCall(&RecordAndEditEvents);
+    struct Case
+    {
+        const char* name;
+        bool clear;
+        float from, to, speed;
+        const char* expected;
+    };
+    // Events a (0.2), b (0.4), c (0.6) on a looping clip of duration 1. A cleared list ends the
+    // walk after the first call; appended events lie past the playhead and are not sent.
+    const Case cases[] = {
+        {"forward, the first handler clears", true, 0.1f, 0.9f, 1, "a"},
+        {"backward, the first handler clears", true, 0.9f, 0.1f, -1, "c"},
+        {"forward over a wrap, the first handler clears", true, 0.1f, 1.5f, 1, "a"},
+        {"forward, each handler appends", false, 0.1f, 0.9f, 1, "a b c"},
+        {"backward, each handler appends", false, 0.9f, 0.1f, -1, "c b a"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClipHolder clip;
+        clip->AddEvent(EventAt(0.2f, "a"));
+        clip->AddEvent(EventAt(0.4f, "b"));
+        clip->AddEvent(EventAt(0.6f, "c"));
+        GiveConstant(*clip.clip, 1.0f, true);
+        s_EditedClip = clip.clip;
+        s_ClearOnCall = c.clear;
+        EXPECT_EQ(Fire(*clip.clip, c.from, c.to, c.speed, false), c.expected);
+    }
+    s_EditedClip = nullptr;
 }
 
 TEST(AnimationClip, ChangesAndDestructionReachTheHook)

@@ -93,7 +93,6 @@ protected:
         clip->SetName(name);
         clip->SetLegacy(true);
         clip->SetWrapMode(wrapMode);
-        clip->ClearCurves(); // its range is then worked out from the curves the test adds
         m_Clips.push_back(clip);
         return clip;
     }

@@ -67,13 +67,15 @@ protected:
         m_Lens = Child("Lens", m_Root, "Camera");
         m_Lamp = Child("Lamp", m_Root, "Light");
         m_Intensity.Register("m_Intensity", GetSimpleTypeRecord(kSimpleTypeFloat), &ReadIntensity, &WriteIntensity, 0);
+        // The light's own binding, registered at start-up, comes back after the test.
+        m_LightBinding = GetGenericBindingCache()->GetCustomBinding(25);
         GetGenericBindingCache()->RegisterCustomBinding(*Light::GetTypeStatic(), 25, &m_Intensity);
         m_First = NewClip();
         m_Second = NewClip();
     }
     void TearDown() override
     {
-        GetGenericBindingCache()->RegisterCustomBinding(*Light::GetTypeStatic(), 25, nullptr);
+        GetGenericBindingCache()->RegisterCustomBinding(*Light::GetTypeStatic(), 25, m_LightBinding);
         DestroyObjectImmediately(m_First);
         DestroyObjectImmediately(m_Second);
         DestroyObjectImmediately(m_Root);
@@ -100,6 +102,7 @@ protected:
     size_t IndexOf(const BoundCurve* bound) const { return size_t(bound - m_Bindings.GetBoundCurves().data()); }
 
     GenericPropertyBinding m_Intensity;
+    IAnimationBinding* m_LightBinding = nullptr;
     LegacyCurveBindings m_Bindings;
     GameObject *m_Root = nullptr, *m_Body = nullptr, *m_Trim = nullptr, *m_Flag = nullptr, *m_Lens = nullptr, *m_Lamp = nullptr;
     AnimationClip *m_First = nullptr, *m_Second = nullptr;

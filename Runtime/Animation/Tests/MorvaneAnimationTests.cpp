@@ -78,7 +78,8 @@ SkinMatricesJobRecord MakeRecord(const uint16_t* bones, int32_t count, int32_t r
 
 TEST(MorvaneAnimation, LoadingInstallsTheInterfaceAndTheSkinRoutineAndUnloadingRemovesThem)
 {
-    IAnimation* previous = GetIAnimation();
+    // The program's start-up may have loaded the module already: it is loaded again afterwards.
+    const bool wasLoaded = GetIAnimation() != nullptr;
     SetIAnimation(nullptr);
     CreateMorvaneAnimationInterface();
     EXPECT_NE(dynamic_cast<MorvaneAnimation*>(GetIAnimation()), nullptr);
@@ -86,7 +87,8 @@ TEST(MorvaneAnimation, LoadingInstallsTheInterfaceAndTheSkinRoutineAndUnloadingR
     DestroyMorvaneAnimationInterface();
     EXPECT_EQ(GetIAnimation(), nullptr);
     EXPECT_EQ(GetSkinMatricesRoutine(), nullptr);
-    SetIAnimation(previous);
+    if (wasLoaded)
+        CreateMorvaneAnimationInterface();
 }
 
 TEST(MorvaneAnimation, RegisteredBindingsReachTheBindingCache)

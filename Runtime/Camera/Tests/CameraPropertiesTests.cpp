@@ -231,8 +231,9 @@ TEST_F(CameraPropertiesTest, ImageFiltersKeepOrderClassThenComponentOrder)
 
 TEST(CameraAnimation, TheLensBindingRegistersWithTheAnimationAndRespectsPhysicalMode)
 {
-    // The class was set up without an animation module; it is set up again over the double.
-    ASSERT_EQ(GetIAnimation(), nullptr);
+    // The class is set up again over the double, whether or not start-up loaded the animation
+    // module (which then holds the class's binding until the class is set up again below).
+    Camera::CleanupClass();
     {
         RecordingAnimation animation;
         Camera::InitializeClass();

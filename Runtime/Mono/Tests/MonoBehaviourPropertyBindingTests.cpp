@@ -9,13 +9,23 @@
 
 namespace
 {
+// The bindings are made again over each test's recording double, and again for the animation
+// module that start-up loaded (if any) once the test is done, so that it never keeps a freed one.
 class BehaviourBindingTest : public ScriptHostTest
 {
 protected:
+    void SetUp() override
+    {
+        ScriptHostTest::SetUp();
+        CleanupMonoBehaviourAnimationBinding();
+        UI::RectTransform::CleanupPropertyBinding();
+    }
     void TearDown() override
     {
         CleanupMonoBehaviourAnimationBinding();
         UI::RectTransform::CleanupPropertyBinding();
+        InitializeMonoBehaviourAnimationBinding();
+        UI::RectTransform::SetupPropertyBinding();
         ScriptHostTest::TearDown();
     }
 };

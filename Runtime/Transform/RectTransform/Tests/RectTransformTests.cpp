@@ -239,44 +239,49 @@ namespace
 {
 TEST(RectTransform, AnimationBindingReadsAndWritesTheLayoutFloats)
 {
-    RecordingAnimation animation;
-    IAnimationBinding* binding = RectTransform::SetupPropertyBinding();
-    ASSERT_NE(binding, nullptr);
-    const RTTI* registeredType = nullptr;
-    EXPECT_EQ(animation.Find(28, &registeredType), binding);
-    EXPECT_EQ(registeredType, RectTransform::GetTypeStatic());
-    EXPECT_EQ(static_cast<GenericPropertyBinding*>(binding)->GetPropertyCount(), 11);
-    GenericBinding generic;
-    EXPECT_FALSE(binding->GenerateBinding(core::string("m_Position.x"), false, generic));
-
-    GameObject& item = MakeRectObject("Item", nullptr, "item");
-    RectTransform& rect = RectOf(item);
-    auto bind = [&](const char* attribute) {
-        GenericBinding attributeBinding;
-        BoundCurve bound;
-        bound.targetObject = &rect;
-        bound.index = -1;
-        EXPECT_TRUE(binding->GenerateBinding(core::string(attribute), false, attributeBinding)) << attribute;
-        EXPECT_EQ(binding->BindValue(rect, attributeBinding, bound.index), &GetSimpleTypeRecord(kSimpleTypeFloat)) << attribute;
-        return bound;
-    };
-    BoundCurve sizeY = bind("m_SizeDelta.y");
-    BoundCurve anchoredX = bind("m_AnchoredPosition.x");
-    BoundCurve localZ = bind("m_LocalPosition.z");
-    BoundCurve pivotY = bind("m_Pivot.y");
-    EXPECT_EQ(localZ.index, 0);
-    binding->SetFloatValue(sizeY, 40);
-    EXPECT_EQ(rect.GetSizeDelta(), Vector2f(100, 40));
-    binding->SetFloatValue(anchoredX, 12);
-    EXPECT_EQ(rect.GetLocalPosition(), Vector3f(12, 0, 0));
-    binding->SetFloatValue(localZ, 3);
-    EXPECT_FLOAT_EQ(binding->GetFloatValue(localZ), 3.0f);
-    EXPECT_FLOAT_EQ(binding->GetFloatValue(anchoredX), 12.0f);
-    binding->SetFloatValue(pivotY, 0.75f);
-    EXPECT_FLOAT_EQ(rect.GetPivot().y, 0.75f);
-    EXPECT_EQ(binding->GetSerializedPropertyPath(generic), core::string());
-
-    DestroyGameObject(item);
+    // Set up again over the double; afterwards again for the module start-up loaded, if any.
     RectTransform::CleanupPropertyBinding();
+    {
+        RecordingAnimation animation;
+        IAnimationBinding* binding = RectTransform::SetupPropertyBinding();
+        ASSERT_NE(binding, nullptr);
+        const RTTI* registeredType = nullptr;
+        EXPECT_EQ(animation.Find(28, &registeredType), binding);
+        EXPECT_EQ(registeredType, RectTransform::GetTypeStatic());
+        EXPECT_EQ(static_cast<GenericPropertyBinding*>(binding)->GetPropertyCount(), 11);
+        GenericBinding generic;
+        EXPECT_FALSE(binding->GenerateBinding(core::string("m_Position.x"), false, generic));
+
+        GameObject& item = MakeRectObject("Item", nullptr, "item");
+        RectTransform& rect = RectOf(item);
+        auto bind = [&](const char* attribute) {
+            GenericBinding attributeBinding;
+            BoundCurve bound;
+            bound.targetObject = &rect;
+            bound.index = -1;
+            EXPECT_TRUE(binding->GenerateBinding(core::string(attribute), false, attributeBinding)) << attribute;
+            EXPECT_EQ(binding->BindValue(rect, attributeBinding, bound.index), &GetSimpleTypeRecord(kSimpleTypeFloat)) << attribute;
+            return bound;
+        };
+        BoundCurve sizeY = bind("m_SizeDelta.y");
+        BoundCurve anchoredX = bind("m_AnchoredPosition.x");
+        BoundCurve localZ = bind("m_LocalPosition.z");
+        BoundCurve pivotY = bind("m_Pivot.y");
+        EXPECT_EQ(localZ.index, 0);
+        binding->SetFloatValue(sizeY, 40);
+        EXPECT_EQ(rect.GetSizeDelta(), Vector2f(100, 40));
+        binding->SetFloatValue(anchoredX, 12);
+        EXPECT_EQ(rect.GetLocalPosition(), Vector3f(12, 0, 0));
+        binding->SetFloatValue(localZ, 3);
+        EXPECT_FLOAT_EQ(binding->GetFloatValue(localZ), 3.0f);
+        EXPECT_FLOAT_EQ(binding->GetFloatValue(anchoredX), 12.0f);
+        binding->SetFloatValue(pivotY, 0.75f);
+        EXPECT_FLOAT_EQ(rect.GetPivot().y, 0.75f);
+        EXPECT_EQ(binding->GetSerializedPropertyPath(generic), core::string());
+
+        DestroyGameObject(item);
+        RectTransform::CleanupPropertyBinding();
+    }
+    RectTransform::SetupPropertyBinding();
 }
 }
