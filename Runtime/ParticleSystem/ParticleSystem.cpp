@@ -57,13 +57,15 @@ double CurrentGameTime()
 
 }
 
-ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label), m_Modules(label), m_Particles(label)
+ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label),
+    m_Shared(ParticleSystemSharedData::Create(label)), m_Modules(m_Shared->modules), m_Particles(m_Shared->particles)
 {
 }
 
 ParticleSystem::~ParticleSystem()
 {
     Unlist();
+    m_Shared->Release();
 }
 
 // The batch deleter runs destructors on a thread of its own: the system leaves the frame step's
