@@ -204,6 +204,8 @@ void ParticleSystemRenderer::ScheduleFrameGeometry(const void* rendererList, int
         renderer.UpdateVertexLayout(false);
         const uint32_t stride = renderer.GetVertexStride();
         draw.vertexStride = stride;
+        draw.vertexFormat = renderer.GetVertexFormat();
+        draw.renderMode = renderer.m_Settings.m_RenderMode;
         draw.meshCount = 0;
         draw.trailVertexCount = 0;
         const TrailModule* trail = system != nullptr && system->GetModules().trail.GetEnabled() ? &system->GetModules().trail : nullptr;

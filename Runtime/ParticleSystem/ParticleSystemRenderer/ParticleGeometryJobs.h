@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleRenderData.h"
 
+class MeshVertexFormat;
 class ParticleSystemSharedData;
 struct DynamicVBOGeometryJob;
 
@@ -27,6 +28,9 @@ struct ParticleSystemDrawData
     // All bits with lit trails, else 0.
     int32_t trailLightingMask = 0;
     uint32_t instancedJobHandle = 0;
+    // The renderer's layout and render mode when planned, for the draws.
+    const MeshVertexFormat* vertexFormat = nullptr;
+    uint16_t renderMode = 0;
 };
 
 // One geometry job of the particle or trail batch: the system's shared block (retained while the

@@ -160,6 +160,14 @@ public:
     // What the last planning reserved for this renderer.
     const ParticleSystemDrawData& GetDrawData() const { return m_DrawData; }
 
+    // ---- Render nodes ----
+    // A node carrying a copy of the draw data, drawn by the callbacks of the mask interaction;
+    // -1 (no node) while the last planning left nothing to draw.
+    int FillRenderNode(RenderNode* nodes, const FillParameters& parameters) override;
+    // The same for the prepare callbacks; false when nothing is drawn or a material that must be
+    // ready is not.
+    bool PrepareRenderNode(RenderNode& node, float lodFade, PagedLinearAllocator& allocator, bool materialsMustBeReady);
+
     // The message handler, and the three stencil states of the mask interactions made when
     // graphics start and after the device recreates its resources, released before it cleans
     // them up. StaticCleanup takes the two device callbacks out again.
@@ -179,6 +187,7 @@ private:
     void PrepareInstancedMeshParticles(MeshParticleList& list, const ParticleSystemParticles& particles, uint32_t sheetFlags,
                                        ParticleRenderSettings& jobSettings);
     void UnlinkMeshNode(int slot);
+    bool AttachDrawData(RenderNode& node, PagedLinearAllocator& allocator) const;
     // Waits until the device is done with the instance buffer, then frees it.
     void ReleaseInstanceBuffer();
 

@@ -6,10 +6,15 @@
 #include <vector>
 #include "Runtime/BaseClasses/GlobalCallbacks.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/BatchItem.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodePrepareCallbacks.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleGeometryJobs.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleQuadWriters.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleRenderNodes.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/ParticleSystem/ParticleSystemSharedData.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
@@ -255,4 +260,99 @@ TEST(ParticleGeometryWriters, PivotsPastTheThresholdSelectTheFullMembers)
     EXPECT_GE(SelectParticleQuadWriter(settings, uv, particles), int(kParticleQuadReducedOffset));
     settings.m_Pivot = Vector3f(0.004f, 0.0f, 0.0f);
     EXPECT_LT(SelectParticleQuadWriter(settings, uv, particles), int(kParticleQuadReducedOffset));
+}
+
+class ParticleDrawing : public ParticleGeometryPlanning
+{
+protected:
+    // A node of each renderer through the prepare callbacks after one camera render.
+    std::vector<int> PrepareNodes(const std::vector<ParticleSystemRenderer*>& renderers)
+    {
+        RenderCamera(renderers);
+        SyncParticleGeometryJobs();
+        std::vector<int> indices;
+        const RenderNodePrepareCallbacks& callbacks = GetRenderNodePrepareCallbacks(kRendererParticleSystem);
+        for (ParticleSystemRenderer* renderer : renderers)
+        {
+            m_Queue.ReserveNodes(1);
+            const int index = m_Queue.GetSize();
+            if (!callbacks.prepare(*renderer, m_Queue.GetNodes(), index, 0.0f, m_Queue.GetAllocator(), callbacks.userWord0, callbacks.userWord1))
+            {
+                indices.push_back(-1);
+                continue;
+            }
+            m_Queue.SetSize(index + 1);
+            indices.push_back(index);
+        }
+        return indices;
+    }
+
+    RenderNodeQueue m_Queue;
+};
+
+TEST_F(ParticleDrawing, BillboardsDrawInPiecesOfSharedQuads)
+{
+    ParticleSystemRenderer& large = RendererOf(MakeSystem({40000}));
+    ParticleSystemRenderer& small = RendererOf(MakeSystem({3}));
+    ParticleSystemRenderer& empty = RendererOf(MakeSystem({0}));
+    ParticleSystemRenderer& masked = RendererOf(MakeSystem({2}));
+    masked.SetMaskInteraction(kParticleMaskInteractionOutside);
+    const std::vector<int> nodes = PrepareNodes({&large, &small, &empty, &masked});
+    ASSERT_GE(nodes[0], 0);
+    ASSERT_GE(nodes[1], 0);
+    EXPECT_EQ(nodes[2], -1) << "a renderer without particles makes no node";
+    ASSERT_GE(nodes[3], 0);
+
+    // The node holds a copy of the draw data and the callbacks of its mask interaction.
+    const RenderNode& node = m_Queue.GetNode(nodes[0]);
+    const ParticleSystemDrawData* copy = static_cast<const ParticleSystemDrawData*>(node.customData);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, &large.GetDrawData());
+    EXPECT_EQ(copy->particleCount, 40000u);
+    EXPECT_EQ(node.singleDrawCallback, reinterpret_cast<void*>(&DrawParticleBillboardNode<0>));
+    EXPECT_EQ(node.batchDrawCallback, reinterpret_cast<void*>(&DrawParticleBillboardNodes<0>));
+    EXPECT_EQ(m_Queue.GetNode(nodes[3]).singleDrawCallback, reinterpret_cast<void*>(&DrawParticleBillboardNode<2>));
+    EXPECT_EQ(node.batchKey, m_Queue.GetNode(nodes[1]).batchKey) << "same layout, same batch";
+
+    // 40,000 quads in three pieces over the one shared index list, in world space.
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(3, 4, 5));
+    m_Device.SetWorldMatrixAndType(moved, 0);
+    m_Device.ClearRecords();
+    DrawParticleBillboardNode<0>(m_Queue.GetNodes(), nodes[0], 0, 0);
+    ASSERT_EQ(m_Device.GetDynamicDraws().size(), 1u);
+    EXPECT_TRUE(CompareApproximately(m_Device.GetWorldMatrix(), Matrix4x4f::identity, 0.0f));
+    const RecordingGfxDevice::DynamicDraw& pieces = m_Device.GetDynamicDraws()[0];
+    ASSERT_EQ(pieces.ranges.size(), 3u);
+    const uint32_t quads[3] = {16384, 16384, 7232};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(pieces.ranges[i].indexCount, 6 * quads[i]) << i;
+        EXPECT_EQ(pieces.ranges[i].firstIndexByte, pieces.ranges[0].firstIndexByte) << i;
+        EXPECT_EQ(pieces.ranges[i].baseVertex + pieces.ranges[i].firstVertex, 4 * 16384 * uint32_t(i)) << i;
+    }
+
+    // Two billboard systems in one batch: one submit with a range each; the empty item adds none.
+    BatchItem items[2];
+    items[0].nodeIndex = uint32_t(nodes[1]);
+    items[1].nodeIndex = uint32_t(nodes[0]);
+    BatchDescription batch;
+    batch.items = items;
+    batch.count = 2;
+    m_Device.ClearRecords();
+    DrawParticleBillboardNodes<0>(m_Queue, batch, 0);
+    ASSERT_EQ(m_Device.GetDynamicDraws().size(), 1u);
+    EXPECT_EQ(m_Device.GetDynamicDraws()[0].ranges.size(), 4u);
+
+    // Mask interaction 2 draws with the stencil made for kind 2.
+    ParticleSystemRenderer::CreateMaskStencilStates();
+    m_Device.ClearRecords();
+    DrawParticleBillboardNode<2>(m_Queue.GetNodes(), nodes[3], 0, 0);
+    EXPECT_EQ(m_Device.GetLastStencilState(), ParticleSystemRenderer::GetMaskStencilState(2));
+    EXPECT_NE(m_Device.GetLastStencilState(), nullptr);
+    EXPECT_EQ(m_Device.GetDynamicDraws().size(), 1u);
+    ParticleSystemRenderer::ReleaseMaskStencilStates();
+    for (int index : nodes)
+        if (index >= 0)
+            ReleaseRenderNode(m_Queue.GetNodes()[index]);
 }
