@@ -74,7 +74,30 @@ void PrepareRenderData(ParticleGeometryJobData& data, const ParticleSystem& syst
     if (view != nullptr)
         data.cameraVelocity = view->velocity;
     data.emitterScale = system.GetState().emitterScale;
+    PackParticleSheetFlags(system.GetModules().uv, data);
 }
+}
+
+void PackParticleSheetFlags(const UVModule& uv, ParticleGeometryJobData& data)
+{
+    const int32_t tilesX = uv.GetEnabled() ? std::max(uv.tilesX, 1) : 1;
+    const int32_t tilesY = uv.GetEnabled() ? std::max(uv.tilesY, 1) : 1;
+    // The packed fields hold 12 bits each: larger counts would spill into the next field.
+    const uint32_t packedX = uint32_t(std::min(tilesX, int32_t(kParticleSheetTilesXMask)));
+    const uint32_t packedY = uint32_t(std::min(tilesY, int32_t(kParticleSheetTilesXMask)));
+    const uint32_t channels = uint32_t(uv.uvChannelMask) & 0x3Fu;
+    uint32_t flags = packedX | packedY << kParticleSheetTilesYShift | channels << kParticleSheetChannelShift;
+    if (channels != 0)
+    {
+        if (uv.GetEnabled() && (tilesX > 1 || tilesY > 1 || uv.mode == 1))
+            flags |= kParticleSheetFlipbookActive;
+        if (uv.GetEnabled() && (uv.flipU > 0.0f || uv.flipV > 0.0f))
+            flags |= kParticleSheetRandomFlipsActive;
+    }
+    data.sheetFlags = flags;
+    data.invTilesX = 1.0f / float(tilesX);
+    data.invTilesY = 1.0f / float(tilesY);
+    data.cellCount = uv.GetEnabled() && uv.mode == 1 ? float(uv.sprites.size()) : float(tilesX) * float(tilesY);
 }
 
 void ParticleRenderScratch::Allocate(size_t count, bool textureSheet, bool sorting)

@@ -5,6 +5,7 @@
 
 class MeshVertexFormat;
 class ParticleSystemSharedData;
+class UVModule;
 struct DynamicVBOGeometryJob;
 
 // What one renderer's draw needs of the geometry its last camera render planned: the chunks the
@@ -71,3 +72,8 @@ void ReleaseGeometryBatch(void* batch);
 // Six 16-bit indices per quad of four vertices: 4k, 4k+1, 4k+2, 4k, 4k+2, 4k+3; a count below six
 // writes nothing.
 void WriteParticleQuadIndices(uint16_t* indices, uint32_t indexCount);
+
+// The texture-sheet word of the render data (tiles across and down, limited to 4095 each, the
+// module's UV channel mask, flipbook and flip bits while that mask is not 0), the inverse tile
+// sizes and the frame count; the module off counts as one tile.
+void PackParticleSheetFlags(const UVModule& uv, ParticleGeometryJobData& data);

@@ -356,3 +356,39 @@ TEST_F(ParticleDrawing, BillboardsDrawInPiecesOfSharedQuads)
         if (index >= 0)
             ReleaseRenderNode(m_Queue.GetNodes()[index]);
 }
+
+TEST(ParticleGeometryWriters, SheetWordPacksTilesChannelsAndSwitches)
+{
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        int32_t mode, tilesX, tilesY, mask;
+        float flipU;
+        uint32_t word;
+        float cells, invX;
+    };
+    const Case cases[] = {
+        {"module off keeps one tile and the mask", false, 0, 4, 4, 0x3, 0.5f, 1u | 1u << 12 | 0x3u << 24, 1.0f, 1.0f},
+        {"a 2 x 3 grid animates and flips", true, 0, 2, 3, 0x1, 0.5f, 2u | 3u << 12 | 1u << 24 | 1u << 30 | 1u << 31, 6.0f, 0.5f},
+        {"no channel gives no switches", true, 0, 2, 3, 0x0, 0.5f, 2u | 3u << 12, 6.0f, 0.5f},
+        {"counts above 4095 stop at 4095 in the word", true, 0, 5000, 1, 0x1, 0.0f, 4095u | 1u << 12 | 1u << 24 | 1u << 30, 5000.0f, 1.0f / 5000.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UVModule uv{kMemParticles};
+        uv.SetEnabled(c.enabled);
+        uv.mode = c.mode;
+        uv.tilesX = c.tilesX;
+        uv.tilesY = c.tilesY;
+        uv.uvChannelMask = c.mask;
+        uv.flipU = c.flipU;
+        uv.flipV = 0.0f;
+        ParticleGeometryJobData data;
+        PackParticleSheetFlags(uv, data);
+        EXPECT_EQ(data.sheetFlags, c.word);
+        EXPECT_EQ(data.cellCount, c.cells);
+        EXPECT_FLOAT_EQ(data.invTilesX, c.invX);
+    }
+}
