@@ -100,6 +100,63 @@ void PackParticleSheetFlags(const UVModule& uv, ParticleGeometryJobData& data)
     data.cellCount = uv.GetEnabled() && uv.mode == 1 ? float(uv.sprites.size()) : float(tilesX) * float(tilesY);
 }
 
+namespace
+{
+uint64_t SortRecord(uint32_t index, float key)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &key, sizeof(bits));
+    return uint64_t(bits) << 32 | index;
+}
+}
+
+void SortParticleKeysDescending(uint64_t* first, uint64_t* end)
+{
+    std::sort(first, end, [](uint64_t a, uint64_t b) { return (a >> 32) > (b >> 32); });
+}
+
+void SortParticleKeysAscending(uint64_t* first, uint64_t* end)
+{
+    std::sort(first, end, [](uint64_t a, uint64_t b) { return (a >> 32) < (b >> 32); });
+}
+
+bool SortParticles(const Matrix4x4f& simulationToCamera, const ParticleSystemParticles& particles, uint16_t sortMode, uint64_t* pairs)
+{
+    if (sortMode < kParticleSortByDistance || sortMode > kParticleSortYoungestInFront)
+        return false;
+    const size_t count = particles.array_size();
+    if (count == 0)
+        return true;
+    if (sortMode == kParticleSortByDistance)
+    {
+        Vector3f d(simulationToCamera.Get(2, 0), simulationToCamera.Get(2, 1), simulationToCamera.Get(2, 2));
+        const float length = Magnitude(d);
+        d = length > 0.0f ? d / length : Vector3f(0.0f, 0.0f, 1.0f);
+        const Vector3f camera = Matrix4x4f::InverseAffineOrIdentity(simulationToCamera).GetPosition();
+        const float cameraDepth = Dot(d, camera);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Vector3f p(particles.position[0][i], particles.position[1][i], particles.position[2][i]);
+            // Particles in front have negative keys; one behind the camera sorts as nearest.
+            pairs[i] = SortRecord(uint32_t(i), std::min(Dot(d, p) - cameraDepth, -1e-6f));
+        }
+        SortParticleKeysDescending(pairs, pairs + count);
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+            pairs[i] = SortRecord(uint32_t(i), (100.0f - particles.agePercent[i]) / particles.invStartLifetime[i]);
+        if (sortMode == kParticleSortOldestInFront)
+            SortParticleKeysDescending(pairs, pairs + count);
+        else
+            SortParticleKeysAscending(pairs, pairs + count);
+    }
+    const size_t padded = (count + 3) & ~size_t(3);
+    for (size_t i = count; i < padded; ++i)
+        pairs[i] = pairs[count - 1];
+    return true;
+}
+
 void ParticleRenderScratch::Allocate(size_t count, bool textureSheet, bool sorting)
 {
     *this = ParticleRenderScratch();
@@ -160,10 +217,13 @@ void ParticleRenderJob::WriteGeometry(ParticleRenderJob& job, void* vertices, vo
     const ParticleSystemModuleSet& modules = job.shared->modules;
     const size_t count = particles.array_size();
     const bool sheet = TextureSheetActive(modules.uv);
+    const bool sorting = job.sortMode >= kParticleSortByDistance && job.sortMode <= kParticleSortYoungestInFront;
     ParticleRenderScratch scratch;
-    scratch.Allocate(count, sheet, false);
+    scratch.Allocate(count, sheet, sorting);
     if (scratch.block == nullptr)
         return;
+    if (sorting)
+        SortParticles(job.renderData.simulationToCamera, particles, job.sortMode, const_cast<uint64_t*>(scratch.sortPairs));
     const size_t padded = (count + 3) & ~size_t(3);
     uint32_t* colors = const_cast<uint32_t*>(scratch.colors);
     ParticleSystem::EvaluateRenderColorsAndUVs(modules, particles, reinterpret_cast<ColorRGBA32*>(colors), false);

@@ -3,7 +3,9 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleRenderData.h"
 
+class Matrix4x4f;
 class MeshVertexFormat;
+class ParticleSystemParticles;
 class ParticleSystemSharedData;
 class UVModule;
 struct DynamicVBOGeometryJob;
@@ -77,3 +79,21 @@ void WriteParticleQuadIndices(uint16_t* indices, uint32_t indexCount);
 // module's UV channel mask, flipbook and flip bits while that mask is not 0), the inverse tile
 // sizes and the frame count; the module off counts as one tile.
 void PackParticleSheetFlags(const UVModule& uv, ParticleGeometryJobData& data);
+
+// The draw orders of the renderer's sort modes.
+enum ParticleSortMode : uint16_t
+{
+    kParticleSortNone = 0,
+    kParticleSortByDistance = 1,
+    kParticleSortOldestInFront = 2,
+    kParticleSortYoungestInFront = 3
+};
+
+// Sort records hold the key's bits above the particle index; keys compare as unsigned integers.
+void SortParticleKeysDescending(uint64_t* first, uint64_t* end);
+void SortParticleKeysAscending(uint64_t* first, uint64_t* end);
+// The draw order of a sort mode into pairs (room for the count rounded up to four, padded with the
+// last record): mode 1 farthest first by the camera's depth axis (a particle behind the camera
+// as the nearest), mode 2 the most remaining lifetime first, mode 3 the least. False, nothing
+// written, for other modes.
+bool SortParticles(const Matrix4x4f& simulationToCamera, const ParticleSystemParticles& particles, uint16_t sortMode, uint64_t* pairs);

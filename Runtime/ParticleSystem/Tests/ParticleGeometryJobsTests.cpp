@@ -392,3 +392,48 @@ TEST(ParticleGeometryWriters, SheetWordPacksTilesChannelsAndSwitches)
         EXPECT_FLOAT_EQ(data.invTilesX, c.invX);
     }
 }
+
+TEST(ParticleGeometryWriters, SortModesOrderByDepthAndLifetime)
+{
+    // Five particles before a camera at the origin looking down -z, the fourth behind it; ages
+    // leave 1, 3, 2, 0.5 and 4 seconds of a four-second life.
+    ParticleSystemParticles particles{kMemParticles};
+    particles.Reserve(32);
+    particles.Resize(5);
+    const float z[5] = {-1.0f, -5.0f, -3.0f, 2.0f, -2.0f};
+    const float remaining[5] = {1.0f, 3.0f, 2.0f, 0.5f, 4.0f};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        particles.position[2][i] = z[i];
+        particles.invStartLifetime[i] = 0.25f;
+        particles.agePercent[i] = 100.0f - 25.0f * remaining[i];
+    }
+    struct Case
+    {
+        uint16_t mode;
+        uint32_t order[5];
+    };
+    const Case cases[] = {
+        {kParticleSortByDistance, {1, 2, 4, 0, 3}},
+        {kParticleSortOldestInFront, {4, 1, 2, 0, 3}},
+        {kParticleSortYoungestInFront, {3, 0, 2, 1, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        uint64_t pairs[8] = {};
+        ASSERT_TRUE(SortParticles(Matrix4x4f::identity, particles, c.mode, pairs)) << c.mode;
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(uint32_t(pairs[i]), c.order[i]) << "mode " << c.mode << " slot " << i;
+        // Eight records: the last three repeat the fifth.
+        for (size_t i = 5; i < 8; ++i)
+            EXPECT_EQ(pairs[i], pairs[4]) << i;
+    }
+    // Behind the camera the key is -1e-6.
+    uint64_t pairs[8] = {};
+    SortParticles(Matrix4x4f::identity, particles, kParticleSortByDistance, pairs);
+    float key = 0.0f;
+    const uint32_t bits = uint32_t(pairs[4] >> 32);
+    std::memcpy(&key, &bits, sizeof(key));
+    EXPECT_EQ(key, -1e-6f);
+    EXPECT_FALSE(SortParticles(Matrix4x4f::identity, particles, 4, pairs));
+}
