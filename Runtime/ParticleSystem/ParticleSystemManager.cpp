@@ -36,6 +36,8 @@ void DestroyManager(void*)
 {
     GetGlobalCallbacks().rendererTypeCallbacks[kRendererParticleSystem].Unregister(&ParticleSystemManager::GeometryJobCallback);
     InstallPlayerLoopStep(kPlayerLoopPostLateUpdateParticleSystemEndUpdateAll, nullptr);
+    // The geometry jobs finish before the manager and the fences that track them go.
+    SyncParticleGeometryJobs();
     ZELKO_DELETE(s_Manager, kMemManager);
     s_Manager = nullptr;
 }
