@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/QuadIndices.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/GpuFencePool.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -312,21 +313,6 @@ constexpr size_t kStackScratchBytes = 1999;
 uint32_t DefaultRecordSize(int kind)
 {
     return kind == 1 ? 28u : 16u;
-}
-
-template<class Index>
-void WriteQuadIndices(Index* out, int quadCount)
-{
-    for (int q = 0; q < quadCount; ++q, out += 6)
-    {
-        const Index base = Index(4 * q);
-        out[0] = base;
-        out[1] = Index(base + 1);
-        out[2] = Index(base + 2);
-        out[3] = base;
-        out[4] = Index(base + 2);
-        out[5] = Index(base + 3);
-    }
 }
 
 uint32_t DynamicBatchPrimitives(int topology, uint32_t indices)

@@ -58,7 +58,8 @@ double CurrentGameTime()
 
 }
 
-ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label), m_Modules(label), m_Particles(label)
+ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelko::Component(label, mode), m_Settings(label),
+    m_Shared(ParticleSystemSharedData::Create(label)), m_Modules(m_Shared->modules), m_Particles(m_Shared->particles)
 {
     // The shape's source mesh sends its messages to this system.
     m_Modules.shape.m_MeshUserNode.SetData(this);
@@ -67,6 +68,7 @@ ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode) : Zelk
 ParticleSystem::~ParticleSystem()
 {
     Unlist();
+    m_Shared->Release();
 }
 
 // The batch deleter runs destructors on a thread of its own: the system leaves the frame step's

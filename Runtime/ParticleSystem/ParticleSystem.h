@@ -15,7 +15,9 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModuleSet.h"
 #include "Runtime/ParticleSystem/ParticleSystemGradients.h"
+#include "Runtime/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemSharedData.h"
 #include "Runtime/ParticleSystem/ParticleSystemSettings.h"
 
 class ParticleSystemManager;
@@ -347,7 +349,11 @@ public:
     void SetStartColor(const MinMaxGradient& value) { m_Modules.initial.startColor = value; }
 
     // Waits for the system's update and geometry jobs; returns at once while it has none.
-    void SyncJobs(bool waitForGeometryJobs) const { (void)waitForGeometryJobs; }
+    void SyncJobs(bool waitForGeometryJobs) const
+    {
+        if (waitForGeometryJobs)
+            SyncParticleGeometryJobs();
+    }
     float GetStartLifetime() const { return m_Modules.initial.startLifetime.scalar; }
     void SetStartLifetime(float value);
     float GetRateOverTime() const { return m_Modules.emission.rateOverTime.scalar; }
@@ -363,6 +369,8 @@ public:
     const ParticleSystemState& GetState() const { return m_State; }
     ParticleSystemModuleSet& GetModules() { return m_Modules; }
     const ParticleSystemModuleSet& GetModules() const { return m_Modules; }
+    // The block of the modules and particles; a geometry job retains it while it reads them.
+    ParticleSystemSharedData& GetSharedData() const { return *m_Shared; }
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -403,11 +411,13 @@ private:
     // stored settings; the start values live in the main and emission modules
     ParticleSystemSettings m_Settings;
     ParticleSystemState m_State;
-    ParticleSystemModuleSet m_Modules;
+    // The modules and particles live in the shared block, which geometry jobs keep while they run.
+    ParticleSystemSharedData* m_Shared;
+    ParticleSystemModuleSet& m_Modules;
     // state
     int32_t m_ManagerIndex = -1;
     int32_t m_PlayCount = 0;
     int32_t m_StopCount = 0;
     int32_t m_LastStopBehavior = kStopEmitting;
-    ParticleSystemParticles m_Particles;
+    ParticleSystemParticles& m_Particles;
 };

@@ -69,9 +69,16 @@ struct ParticleGeometryJobData
 // rounded up to a multiple of four: packed colours (red in the low byte), flipbook frames in
 // [0, 1) (null while no texture sheet runs) and the draw order as pairs whose low 32 bits are the
 // particle index (null while unsorted). Plain data the job's preparation fills; the job reads it.
+// A job's own scratch is one block from the job allocator holding the three in that order.
 struct ParticleRenderScratch
 {
     const uint32_t* colors = nullptr;
     const float* frames = nullptr;
     const uint64_t* sortPairs = nullptr;
+    void* block = nullptr;
+
+    // 4 bytes per padded particle, 4 more with the texture sheet, 8 more with sorting; nothing
+    // for no particles.
+    void Allocate(size_t count, bool textureSheet, bool sorting);
+    void Release();
 };

@@ -19,6 +19,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleRenderNodes.h"
 #include "Runtime/Serialization/BinaryReadTransfer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/BinaryWriteTransfer.h"
@@ -630,12 +631,14 @@ void ParticleSystemRenderer::StaticInitialize()
         graphicsStarted.Register(&CreateMaskStencilStates);
     GetGfxDeviceCallbackList(kGfxDeviceResourceRecreateCallbacks).Register(&CreateMaskStencilStates);
     GetGfxDeviceCallbackList(kGfxDeviceResourceCleanupCallbacks).Register(&ReleaseMaskStencilStates);
+    RegisterParticleRenderNodeCallbacks();
 }
 
 void ParticleSystemRenderer::StaticCleanup()
 {
     GetGfxDeviceCallbackList(kGfxDeviceResourceRecreateCallbacks).Unregister(&CreateMaskStencilStates);
     GetGfxDeviceCallbackList(kGfxDeviceResourceCleanupCallbacks).Unregister(&ReleaseMaskStencilStates);
+    UnregisterParticleRenderNodeCallbacks();
 }
 
 void ParticleSystemRenderer::CreateMaskStencilStates()

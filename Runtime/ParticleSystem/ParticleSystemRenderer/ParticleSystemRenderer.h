@@ -10,6 +10,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleGeometryJobs.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleRenderData.h"
 #include "Runtime/Utilities/DynamicArray.h"
 #include "Runtime/Utilities/ListNode.h"
@@ -149,6 +150,24 @@ public:
     // The device buffer of the instanced records, kept between frames while it is large enough.
     const ComputeBuffer* GetInstanceBuffer() const { return m_InstanceBuffer; }
 
+    // ---- Frame geometry ----
+    // The camera render's callback for its visible particle renderers (their base parts) with its
+    // view: plans one chunk for the quads of every renderer with particles, one for trails, and
+    // schedules their jobs on the workers, whose fences the manager keeps. Main thread.
+    static void ScheduleFrameGeometry(const void* renderers, int count, void* view);
+    // The trail batch's job until trails are written: it drops the job's reference.
+    static void TrailRenderJobRun(void* batch, unsigned index);
+    // What the last planning reserved for this renderer.
+    const ParticleSystemDrawData& GetDrawData() const { return m_DrawData; }
+
+    // ---- Render nodes ----
+    // A node carrying a copy of the draw data, drawn by the callbacks of the mask interaction;
+    // -1 (no node) while the last planning left nothing to draw.
+    int FillRenderNode(RenderNode* nodes, const FillParameters& parameters) override;
+    // The same for the prepare callbacks; false when nothing is drawn or a material that must be
+    // ready is not.
+    bool PrepareRenderNode(RenderNode& node, float lodFade, PagedLinearAllocator& allocator, bool materialsMustBeReady);
+
     // The message handler, and the three stencil states of the mask interactions made when
     // graphics start and after the device recreates its resources, released before it cleans
     // them up. StaticCleanup takes the two device callbacks out again.
@@ -168,6 +187,7 @@ private:
     void PrepareInstancedMeshParticles(MeshParticleList& list, const ParticleSystemParticles& particles, uint32_t sheetFlags,
                                        ParticleRenderSettings& jobSettings);
     void UnlinkMeshNode(int slot);
+    bool AttachDrawData(RenderNode& node, PagedLinearAllocator& allocator) const;
     // Waits until the device is done with the instance buffer, then frees it.
     void ReleaseInstanceBuffer();
 
@@ -194,4 +214,5 @@ private:
     uint32_t m_LayoutHash;
     MeshVertexFormat* m_VertexFormat;
     ComputeBuffer* m_InstanceBuffer;
+    ParticleSystemDrawData m_DrawData;
 };

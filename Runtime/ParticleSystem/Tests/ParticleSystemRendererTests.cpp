@@ -18,6 +18,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/Tests/ParticleSystemTestObjects.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleRenderNodes.h"
 #include "Runtime/ParticleSystem/ParticleSystemRenderer/ParticleSystemRenderer.h"
 #include "Runtime/Serialization/SerializeMathTypes.h"
 #include "Runtime/Serialization/Tests/SerializationTestSupport.h"
@@ -398,6 +399,7 @@ TEST_F(ParticleSystemRendererSettings, MaskStencilStatesAreRemadeAfterADeviceRes
     EXPECT_EQ(graphicsStarted.GetCount(), startCount);
     recreate.Register(&ParticleSystemRenderer::CreateMaskStencilStates);
     cleanup.Register(&ParticleSystemRenderer::ReleaseMaskStencilStates);
+    RegisterParticleRenderNodeCallbacks();
 }
 
 TEST_F(ParticleSystemRendererSettings, RenderingAllowedThroughTheRendererKeepsItsEffect)
