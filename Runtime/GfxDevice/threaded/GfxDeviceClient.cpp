@@ -1,8 +1,11 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
 
-GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice) : GfxThreadableDevice(kMemGfxDevice), m_RealDevice(realDevice)
+GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice)
+    : GfxThreadableDevice(kMemGfxDevice), m_Worker(ZELKO_NEW(GfxDeviceWorker, kMemGfxThread)(nullptr)), m_RealDevice(realDevice)
 {
+    m_Worker->SetRealDevice(realDevice);
     // The engine picks its program-binding path from this flag and then binds through the
     // threadable entries, which the client forwards: it must answer as the real device does.
     m_IsThreadable = m_RealDevice->IsThreadable();
@@ -15,11 +18,8 @@ GfxDeviceClient::~GfxDeviceClient()
 {
     // The client's dynamic buffer was made by the real device and releases its buffers there.
     DestroyDynamicVBO();
-    if (IsRealGfxDevicePresent() && &GetRealGfxDeviceAlias() == m_RealDevice)
-        SetRealGfxDevice(nullptr);
-    // While the whole device still exists, so that its buffer writes end and its chunk commits.
-    m_RealDevice->CompleteAllGeometryJobs();
-    ZELKO_DELETE(m_RealDevice, kMemGfxDevice);
+    // The worker destroys the real device.
+    ZELKO_DELETE(m_Worker, kMemGfxThread);
 }
 
 GfxThreadableDevice* GfxDeviceClient::RealThreadable() const

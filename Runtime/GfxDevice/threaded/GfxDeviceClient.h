@@ -2,22 +2,23 @@
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+class GfxDeviceWorker;
+
 // The device the engine talks to when it runs behind a client: it stands between every caller of
-// GetGfxDevice and the device that executes (the real device, which it owns and destroys). Built
-// in pass-through form: every operation is forwarded on the calling thread to the real device
-// with the same arguments, and the few records the engine reads from the device's base fields
-// (inside-frame, projection flip, cull and depth-bias settings, stereo mode and eye mask, stencil
-// reference, buffered frames, frame statistics) are kept in step on the client, so that a frame
-// through the client leaves the same calls on the real device as one made on it directly. The
-// validating entries (render targets, render passes) check on the client and again on the real
-// device, whose own base record holds the active sub-resource and pass. Async jobs run with the
-// client as their device. Used from one thread at a time, like any device.
+// GetGfxDevice and the device that executes (the real device, which its worker holds and destroys
+// with the client). Built in pass-through form: every operation is forwarded on the calling
+// thread to the real device with the same arguments, and the few records the engine reads from
+// the device's base fields (inside-frame, projection flip, cull and depth-bias settings, stereo
+// mode and eye mask, stencil reference, buffered frames, frame statistics) are kept in step on the
+// client, so that a frame through the client leaves the same calls on the real device as one made
+// on it directly. The validating entries (render targets, render passes) check on the client and
+// again on the real device, whose own base record holds the active sub-resource and pass. Async
+// jobs run with the client as their device. Used from one thread at a time, like any device.
 class GfxDeviceClient : public GfxThreadableDevice
 {
 public:
-    // Takes the real device (which must outlive nothing but the client: the client destroys it)
-    // and copies the records a caller reads before the first call: renderer, buffered frames,
-    // threadability and frame statistics.
+    // Takes the real device and copies the records a caller reads before the first call:
+    // renderer, buffered frames, threadability and frame statistics.
     explicit GfxDeviceClient(GfxDevice* realDevice);
     ~GfxDeviceClient() override;
     GfxDevice& GetRealDevice() const { return *m_RealDevice; }
@@ -339,5 +340,6 @@ private:
     // The base-record fields the engine reads on the current device, copied from the real one.
     void TakeRealRecords();
 
+    GfxDeviceWorker* m_Worker;
     GfxDevice* m_RealDevice;
 };

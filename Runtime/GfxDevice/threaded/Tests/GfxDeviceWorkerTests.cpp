@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
+#include <string>
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Misc/Tests/Support/LogCapture.h"
+
+namespace
+{
+// A worker over a recording device of its own, reading a growable stream that a test fills.
+class WorkerFixture
+{
+public:
+    WorkerFixture() : m_Stream(ThreadedStreamBuffer::kModeGrowable, 0, kMemGfxThread), m_Writer(m_Stream), m_Worker(&m_Stream)
+    {
+        m_Device = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+        m_Worker.SetRealDevice(m_Device);
+    }
+    // Ends the stream and replays it.
+    void Replay()
+    {
+        m_Writer.WriteCommand(kGfxCmd_EndDisplayList);
+        m_Writer.Publish();
+        m_Worker.RunCommands(m_Stream);
+    }
+
+    ThreadedStreamBuffer m_Stream;
+    GfxCommandWriter m_Writer;
+    GfxDeviceWorker m_Worker;
+    RecordingGfxDevice* m_Device = nullptr;
+};
+
+class FenceStartWorker : public GfxDeviceWorker
+{
+public:
+    FenceStartWorker(ThreadedStreamBuffer* stream, uint32_t fence) : GfxDeviceWorker(stream) { SetCompletedCpuFence(fence); }
+};
+
+void WriteRect(GfxCommandWriter& writer, int x, int y, int width, int height)
+{
+    const int32_t values[4] = {x, y, width, height};
+    writer.WriteArray(values, 4);
+}
+
+void WriteMatrix(GfxCommandWriter& writer, const Matrix4x4f& matrix)
+{
+    writer.WriteArray(matrix.GetPtr(), 16);
+}
+
+Matrix4x4f SampleMatrix(float offset)
+{
+    Matrix4x4f m;
+    for (int i = 0; i < 16; ++i)
+        m.GetPtr()[i] = offset + float(i);
+    return m;
+}
+}
+
+// Each built command, written with its payload and replayed by the worker, leaves the calls and
+// the device record that the same operation made directly leaves.
+TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
+{
+    GraphicsCapsScope caps;
+    struct Case
+    {
+        const char* name;
+        std::function<void(GfxCommandWriter&)> write;
+        std::function<void(GfxDevice&)> call;
+    };
+    const Case cases[] = {
+        {"InvalidateState", [](GfxCommandWriter& w) { w.WriteCommand(kGfxCmd_InvalidateState); }, [](GfxDevice& d) { d.InvalidateState(); }},
+        {"SetMaxBufferedFrames",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_SetMaxBufferedFrames);
+             w.Write<int32_t>(3);
+         },
+         [](GfxDevice& d) { d.SetMaxBufferedFrames(3); }},
+        {"Clear",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_Clear);
+             w.Write<uint32_t>(kGfxClearColor);
+             const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+             w.WriteArray(color, 4);
+             w.Write<float>(0.5f);
+             w.Write<int32_t>(7);
+         },
+         [](GfxDevice& d) { d.Clear(kGfxClearColor, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 0.5f, 7); }},
+        {"SetUserBackfaceMode",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_SetUserBackfaceMode);
+             w.WriteBool(true);
+         },
+         [](GfxDevice& d) { d.SetUserBackfaceMode(true); }},
+        {"SetForceCullMode",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_SetForceCullMode);
+             w.Write<int32_t>(2);
+         },
+         [](GfxDevice& d) { d.SetForceCullMode(2); }},
+        {"SetInvertProjectionMatrix",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_SetInvertProjectionMatrix);
+             w.Write<uint32_t>(1);
+         },
+         [](GfxDevice& d) { d.SetInvertProjectionMatrix(true); }},
+        {"SetSRGBWrite",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_SetSRGBWrite);
+             w.WriteBool(true);
+         },
+         [](GfxDevice& d) { d.SetSRGBWrite(true); }},
+        {"matrices",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_SetWorldMatrix);
+             WriteMatrix(w, SampleMatrix(1.0f));
+             w.WriteCommand(kGfxCmd_SetViewMatrix);
+             WriteMatrix(w, SampleMatrix(20.0f));
+             w.WriteCommand(kGfxCmd_SetProjectionMatrix);
+             WriteMatrix(w, SampleMatrix(40.0f));
+             w.WriteCommand(kGfxCmd_UpdateViewProjectionMatrix);
+         },
+         [](GfxDevice& d) {
+             d.SetWorldMatrix(SampleMatrix(1.0f));
+             d.SetViewMatrix(SampleMatrix(20.0f));
+             d.SetProjectionMatrix(SampleMatrix(40.0f));
+             d.UpdateViewProjectionMatrix();
+         }},
+        {"viewport and scissor",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_SetViewport);
+             WriteRect(w, 1, 2, 300, 200);
+             w.WriteCommand(kGfxCmd_SetScissorRect);
+             WriteRect(w, 4, 5, 60, 70);
+             w.WriteCommand(kGfxCmd_DisableScissor);
+         },
+         [](GfxDevice& d) {
+             d.SetViewport(GfxDisplayRect{1, 2, 300, 200});
+             d.SetScissorRect(GfxDisplayRect{4, 5, 60, 70});
+             d.DisableScissor();
+         }},
+        {"frame",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_BeginFrame);
+             w.WriteCommand(kGfxCmd_ResetFrameStats);
+             w.WriteCommand(kGfxCmd_BeginFrameStats);
+             w.WriteCommand(kGfxCmd_EndFrameStats);
+             w.WriteCommand(kGfxCmd_SaveFrameStats);
+             w.WriteCommand(kGfxCmd_RestoreFrameStats);
+             w.WriteCommand(kGfxCmd_EndFrame);
+             w.WriteCommand(kGfxCmd_Flush);
+         },
+         [](GfxDevice& d) {
+             d.BeginFrame();
+             d.ResetFrameStats();
+             d.BeginFrameStats();
+             d.EndFrameStats();
+             d.SaveFrameStats();
+             d.RestoreFrameStats();
+             d.EndFrame();
+             d.Flush();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingGfxDevice direct;
+        c.call(direct);
+        WorkerFixture replayed;
+        c.write(replayed.m_Writer);
+        replayed.Replay();
+        EXPECT_EQ(replayed.m_Device->CallsText(), direct.CallsText());
+        GfxDeviceState expected, actual;
+        direct.SaveDeviceState(expected);
+        replayed.m_Device->SaveDeviceState(actual);
+        EXPECT_EQ(memcmp(&actual.builtins.matrices, &expected.builtins.matrices, sizeof(actual.builtins.matrices)), 0);
+        EXPECT_EQ(memcmp(&actual.world, &expected.world, sizeof(actual.world)), 0);
+        EXPECT_EQ(actual.invertProjection, expected.invertProjection);
+        EXPECT_EQ(actual.forceCullMode, expected.forceCullMode);
+        EXPECT_EQ(actual.userBackfaceFlip, expected.userBackfaceFlip);
+        EXPECT_EQ(replayed.m_Device->GetMaxBufferedFrames(), direct.GetMaxBufferedFrames());
+        EXPECT_EQ(replayed.m_Device->GetSRGBWrite(), direct.GetSRGBWrite());
+        EXPECT_EQ(replayed.m_Device->GetViewport().width, direct.GetViewport().width);
+    }
+}
+
+TEST(GfxDeviceWorker, PresentsOnTheDisplayAskedAndSignalsOnlyWhenAsked)
+{
+    GraphicsCapsScope caps;
+    WorkerFixture fixture;
+    GfxCommandWriter& w = fixture.m_Writer;
+    w.WriteCommand(kGfxCmd_PresentFrameOnDisplay);
+    w.Write<uint8_t>(1);
+    w.Write<int32_t>(-1);
+    w.Write<int32_t>(1);
+    w.WriteCommand(kGfxCmd_PresentFrameOnDisplay);
+    w.Write<uint8_t>(0);
+    w.Write<int32_t>(0);
+    w.Write<int32_t>(2);
+    fixture.Replay();
+    EXPECT_EQ(fixture.m_Device->CountCalls("PresentFrame"), 2);
+    EXPECT_TRUE(fixture.m_Worker.GetPresentSemaphore().TryWaitForSignal());
+    EXPECT_FALSE(fixture.m_Worker.GetPresentSemaphore().TryWaitForSignal());
+}
+
+TEST(GfxDeviceWorker, CpuFencesCountUpSignalAndSkipZeroWhenTheyWrap)
+{
+    GraphicsCapsScope caps;
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0, kMemGfxThread);
+    GfxCommandWriter writer(stream);
+    FenceStartWorker worker(&stream, 0xFFFFFFFEu);
+    worker.SetRealDevice(ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)());
+    // 0xFFFFFFFF, then 1: 0 is never a fence.
+    for (int i = 0; i < 2; ++i)
+        writer.WriteCommand(kGfxCmd_InsertCPUFence);
+    writer.WriteCommand(kGfxCmd_EndDisplayList);
+    writer.Publish();
+    worker.RunCommands(stream);
+    EXPECT_EQ(worker.GetCompletedCpuFence(), 1u);
+    int signals = 0;
+    while (worker.GetFenceSemaphore().TryWaitForSignal())
+        ++signals;
+    EXPECT_EQ(signals, 2);
+
+    GfxDeviceWorker fresh(&stream);
+    EXPECT_EQ(fresh.GetCompletedCpuFence(), 0u);
+}
+
+TEST(GfxDeviceWorker, FinishAndShutDownSignalCompletionAndShutDownStopsReading)
+{
+    GraphicsCapsScope caps;
+    WorkerFixture fixture;
+    GfxCommandWriter& w = fixture.m_Writer;
+    w.WriteCommand(kGfxCmd_FinishRendering);
+    w.WriteCommand(kGfxCmd_WorkerShutdown);
+    // Never reached: the shut-down stops the reading.
+    w.WriteCommand(kGfxCmd_BeginFrame);
+    w.WriteCommand(kGfxCmd_EndDisplayList);
+    w.Publish();
+    fixture.m_Worker.RunCommands(fixture.m_Stream);
+    EXPECT_EQ(fixture.m_Device->CountCalls("FinishRendering"), 1);
+    EXPECT_EQ(fixture.m_Device->CountCalls("BeginFrame"), 0);
+    EXPECT_TRUE(fixture.m_Worker.GetCompletionSemaphore().TryWaitForSignal());
+    EXPECT_TRUE(fixture.m_Worker.GetCompletionSemaphore().TryWaitForSignal());
+    EXPECT_FALSE(fixture.m_Worker.GetCompletionSemaphore().TryWaitForSignal());
+    EXPECT_EQ(fixture.m_Worker.GetLastCommand(), uint32_t(kGfxCmd_WorkerShutdown));
+}
+
+TEST(GfxDeviceWorker, UnknownIdsAreLoggedAndTheNextWordIsReadAsTheNextId)
+{
+    GraphicsCapsScope caps;
+    WorkerFixture fixture;
+    GfxCommandWriter& w = fixture.m_Writer;
+    w.WriteCommand(kGfxCmd_BeginFrame);
+    w.Write<uint32_t>(10049);
+    w.Write<uint32_t>(42);
+    w.WriteCommand(kGfxCmd_EndFrame);
+    LogCapture log;
+    fixture.Replay();
+    EXPECT_EQ(log.Text(), "Gfx command not handled: 10049 (Last command: 10093)\n"
+                          "Gfx command not handled: 42 (Last command: 10093)\n");
+    EXPECT_EQ(fixture.m_Device->CallsText(), "BeginFrame()\nEndFrame()\n");
+}
+
+TEST(GfxDeviceWorker, SynchronisingCopiesTheRealDevicesStatisticsIntoTheSnapshot)
+{
+    GraphicsCapsScope caps;
+    WorkerFixture fixture;
+    fixture.m_Device->AddBatchStatistic();
+    fixture.m_Device->AddBatchStatistic();
+    fixture.m_Writer.WriteCommand(kGfxCmd_SynchronizeFrameStats);
+    fixture.Replay();
+    EXPECT_EQ(fixture.m_Worker.GetFrameStatsSnapshot().batches, 2);
+}
