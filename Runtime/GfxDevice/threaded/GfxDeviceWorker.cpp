@@ -10,23 +10,21 @@ namespace
 // a stop never starves it.
 const int kCommandsPerRelease = 64;
 
+// A rectangle, a colour and a matrix each travel in one cell (16, 16 and 64 bytes), so that a
+// ring wraps them whole.
+static_assert(sizeof(GfxDisplayRect) == 16, "a rectangle is one 16-byte cell");
+static_assert(sizeof(ColorRGBAf) == 16, "a colour is one 16-byte cell");
+static_assert(sizeof(Matrix4x4f) == 64, "a matrix is one 64-byte cell");
+static_assert(sizeof(GfxTextureParams) == 40, "texture parameters are one 40-byte cell");
+
 GfxDisplayRect ReadRect(GfxCommandReader& reader)
 {
-    int32_t values[4];
-    reader.ReadArray(values, 4);
-    GfxDisplayRect rect;
-    rect.x = values[0];
-    rect.y = values[1];
-    rect.width = values[2];
-    rect.height = values[3];
-    return rect;
+    return reader.Read<GfxDisplayRect>();
 }
 
 Matrix4x4f ReadMatrix(GfxCommandReader& reader)
 {
-    Matrix4x4f matrix;
-    reader.ReadArray(matrix.GetPtr(), 16);
-    return matrix;
+    return reader.Read<Matrix4x4f>();
 }
 }
 
@@ -112,11 +110,10 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         case kGfxCmd_Clear:
         {
             const uint32_t flags = reader.Read<uint32_t>();
-            float color[4];
-            reader.ReadArray(color, 4);
+            const ColorRGBAf color = reader.Read<ColorRGBAf>();
             const float depth = reader.Read<float>();
             const int32_t stencil = reader.Read<int32_t>();
-            device.Clear(flags, ColorRGBAf(color[0], color[1], color[2], color[3]), depth, stencil);
+            device.Clear(flags, color, depth, stencil);
             break;
         }
         case kGfxCmd_SetUserBackfaceMode:
@@ -146,6 +143,84 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         case kGfxCmd_UpdateViewProjectionMatrix:
             device.UpdateViewProjectionMatrix();
             break;
+        case kGfxCmd_SetStereoMatrix:
+        {
+            const int32_t eye = reader.Read<int32_t>();
+            const int32_t kind = reader.Read<int32_t>();
+            device.SetStereoMatrix(eye, kind, ReadMatrix(reader));
+            break;
+        }
+        case kGfxCmd_UpdateStereoViewProjection:
+            reader.Read<int32_t>();  // the eye: the operation updates both
+            device.UpdateStereoViewProjection();
+            break;
+        case kGfxCmd_SetStereoEyeMask:
+            device.SetStereoEyeMask(reader.Read<int32_t>());
+            break;
+        case kGfxCmd_SaveStereoConstants:
+            device.SaveStereoConstants();
+            break;
+        case kGfxCmd_RestoreStereoConstants:
+            device.RestoreStereoConstants();
+            break;
+        case kGfxCmd_SetInvertFrontFace:
+            device.SetInvertFrontFace(reader.ReadBool());
+            break;
+        case kGfxCmd_SetStereoViewport:
+        {
+            const int32_t eye = reader.Read<int32_t>();
+            device.SetStereoViewport(eye, ReadRect(reader));
+            break;
+        }
+        case kGfxCmd_SetStereoScissorRect:
+        {
+            GfxDisplayRect rects[2];
+            rects[0] = ReadRect(reader);
+            rects[1] = ReadRect(reader);
+            device.SetStereoScissorRects(rects);
+            break;
+        }
+        case kGfxCmd_SetTextures:
+        {
+            const ShaderType stage = ShaderType(reader.Read<int32_t>());
+            const int32_t count = reader.Read<int32_t>();
+            m_Bindings.resize_uninitialized(size_t(count > 0 ? count : 0));
+            for (TextureBinding& binding : m_Bindings)
+                binding = reader.Read<TextureBinding>();
+            device.SetTextures(stage, count, m_Bindings.data());
+            break;
+        }
+        case kGfxCmd_SetTextureParams:
+        {
+            const TextureID texture = TextureID(reader.Read<uint32_t>());
+            device.SetTextureParams(texture, reader.Read<GfxTextureParams>());
+            break;
+        }
+        case kGfxCmd_CompleteAllGeometryJobs:
+            // The geometry-job table of the real device's base, not the device's own operation.
+            device.GfxDevice::CompleteAllGeometryJobs();
+            break;
+        case kGfxCmd_CompleteGeometryJob:
+            device.GfxDevice::CompleteGeometryJob(reader.Read<uint32_t>());
+            break;
+        case kGfxCmd_EndDynamicBatch:
+            device.EndDynamicBatch(reader.Read<int32_t>());
+            break;
+        case kGfxCmd_AddBatchStatistic:
+            device.AddBatchStatistic();
+            break;
+        case kGfxCmd_UnregisterNativeTexture:
+            device.UnregisterNativeTexture(TextureID(reader.Read<uint32_t>()));
+            break;
+        case kGfxCmd_DeleteTexture:
+            device.DeleteTexture(TextureID(reader.Read<uint32_t>()));
+            break;
+        case kGfxCmd_CopyTexture:
+        {
+            const TextureID source = TextureID(reader.Read<uint32_t>());
+            device.CopyTexture(source, TextureID(reader.Read<uint32_t>()));
+            break;
+        }
         case kGfxCmd_SetViewport:
             device.SetViewport(ReadRect(reader));
             break;
@@ -170,9 +245,9 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
                 device.PresentFrame();
             else
                 device.PresentFrameOnDisplay(display);
+            reader.Release();
             if (signal)
                 m_PresentSemaphore.Signal();
-            reader.Release();
             break;
         }
         case kGfxCmd_Flush:

@@ -14,9 +14,10 @@ class GfxDevice;
 // run), present (a present that asked for it has been made) and fence (the CPU fence counter
 // moved on). The counter is written here and read by the client between waits, so it is stored
 // with release order and loaded with acquire order. The frame-statistics snapshot is copied under
-// its own lock. Built so far: the replay of the frame, render-state, transform, viewport and
-// scissor commands, presents, fences, flush, finish, the frame-statistics commands, shut-down and
-// end of stream; every other id is reported as not handled. One reader thread at a time.
+// its own lock. Built so far: the replay of the frame, render-state, transform, stereo, viewport,
+// scissor and texture-binding commands, texture parameters, deletion and copies, geometry-job
+// completion, presents, fences, flush, finish, the frame-statistics commands, shut-down and end of
+// stream; every other id is reported as not handled. One reader thread at a time.
 class GfxDeviceWorker
 {
 public:
@@ -28,6 +29,9 @@ public:
     // The device the commands run on; the worker destroys it.
     void SetRealDevice(GfxDevice* device) { m_RealDevice = device; }
     GfxDevice* GetRealDevice() const { return m_RealDevice; }
+    // The client's main stream (null without a worker thread) and the stream being read now.
+    ThreadedStreamBuffer* GetCommandStream() const { return m_CommandStream; }
+    ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }
 
     // Runs the stream's commands until one says to stop (shut-down, end of stream), handing the
     // consumed space back to the writer every 64 commands and at the stop (before a shut-down is
@@ -67,4 +71,6 @@ private:
     ThreadedStreamBuffer* m_CommandStream;
     ThreadedStreamBuffer* m_CurrentStream = nullptr;
     std::atomic<uint32_t> m_CpuFence{0};
+    // The texture bindings of the command being replayed, reused from command to command.
+    dynamic_array<TextureBinding> m_Bindings{kMemGfxThread};
 };

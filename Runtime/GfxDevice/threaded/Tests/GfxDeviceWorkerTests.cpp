@@ -40,13 +40,22 @@ public:
 
 void WriteRect(GfxCommandWriter& writer, int x, int y, int width, int height)
 {
-    const int32_t values[4] = {x, y, width, height};
-    writer.WriteArray(values, 4);
+    writer.Write(GfxDisplayRect{x, y, width, height});
 }
 
 void WriteMatrix(GfxCommandWriter& writer, const Matrix4x4f& matrix)
 {
-    writer.WriteArray(matrix.GetPtr(), 16);
+    writer.Write(matrix);
+}
+
+TextureBinding Binding(int index, TextureID texture)
+{
+    TextureBinding binding;
+    binding.textureIndex = index;
+    binding.samplerIndex = index + 1;
+    binding.multisampled = 0;
+    binding.textureID = texture;
+    return binding;
 }
 
 Matrix4x4f SampleMatrix(float offset)
@@ -82,7 +91,7 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              w.WriteCommand(kGfxCmd_Clear);
              w.Write<uint32_t>(kGfxClearColor);
              const float color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-             w.WriteArray(color, 4);
+             w.Write(ColorRGBAf(color[0], color[1], color[2], color[3]));
              w.Write<float>(0.5f);
              w.Write<int32_t>(7);
          },
@@ -140,6 +149,82 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.SetScissorRect(GfxDisplayRect{4, 5, 60, 70});
              d.DisableScissor();
          }},
+        {"stereo",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_SetStereoMatrix);
+             w.Write<int32_t>(1);
+             w.Write<int32_t>(2);
+             WriteMatrix(w, SampleMatrix(5.0f));
+             w.WriteCommand(kGfxCmd_UpdateStereoViewProjection);
+             w.Write<int32_t>(0);
+             w.WriteCommand(kGfxCmd_SetStereoEyeMask);
+             w.Write<int32_t>(2);
+             w.WriteCommand(kGfxCmd_SaveStereoConstants);
+             w.WriteCommand(kGfxCmd_RestoreStereoConstants);
+             w.WriteCommand(kGfxCmd_SetInvertFrontFace);
+             w.WriteBool(true);
+             w.WriteCommand(kGfxCmd_SetStereoViewport);
+             w.Write<int32_t>(1);
+             WriteRect(w, 10, 20, 30, 40);
+             w.WriteCommand(kGfxCmd_SetStereoScissorRect);
+             WriteRect(w, 1, 1, 8, 8);
+             WriteRect(w, 2, 2, 9, 9);
+         },
+         [](GfxDevice& d) {
+             d.SetStereoMatrix(1, 2, SampleMatrix(5.0f));
+             d.UpdateStereoViewProjection();
+             d.SetStereoEyeMask(2);
+             d.SaveStereoConstants();
+             d.RestoreStereoConstants();
+             d.SetInvertFrontFace(true);
+             d.SetStereoViewport(1, GfxDisplayRect{10, 20, 30, 40});
+             const GfxDisplayRect rects[2] = {{1, 1, 8, 8}, {2, 2, 9, 9}};
+             d.SetStereoScissorRects(rects);
+         }},
+        {"textures",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_SetTextures);
+             w.Write<int32_t>(int32_t(kShaderFragment));
+             w.Write<int32_t>(2);
+             w.Write(Binding(0, TextureID(31)));
+             w.Write(Binding(3, TextureID(32)));
+             GfxTextureParams params;
+             params.filterMode = 2;
+             params.anisoLevel = 4;
+             w.WriteCommand(kGfxCmd_SetTextureParams);
+             w.Write<uint32_t>(31);
+             w.Write(params);
+             w.WriteCommand(kGfxCmd_CopyTexture);
+             w.Write<uint32_t>(31);
+             w.Write<uint32_t>(32);
+             w.WriteCommand(kGfxCmd_UnregisterNativeTexture);
+             w.Write<uint32_t>(32);
+             w.WriteCommand(kGfxCmd_DeleteTexture);
+             w.Write<uint32_t>(31);
+         },
+         [](GfxDevice& d) {
+             const TextureBinding bindings[2] = {Binding(0, TextureID(31)), Binding(3, TextureID(32))};
+             d.SetTextures(kShaderFragment, 2, bindings);
+             GfxTextureParams params;
+             params.filterMode = 2;
+             params.anisoLevel = 4;
+             d.SetTextureParams(TextureID(31), params);
+             d.CopyTexture(TextureID(31), TextureID(32));
+             d.UnregisterNativeTexture(TextureID(32));
+             d.DeleteTexture(TextureID(31));
+         }},
+        {"batches and geometry jobs",
+         [](GfxCommandWriter& w) {
+             w.WriteCommand(kGfxCmd_AddBatchStatistic);
+             w.WriteCommand(kGfxCmd_CompleteGeometryJob);
+             w.Write<uint32_t>(5);
+             w.WriteCommand(kGfxCmd_CompleteAllGeometryJobs);
+         },
+         [](GfxDevice& d) {
+             d.AddBatchStatistic();
+             d.GfxDevice::CompleteGeometryJob(5);
+             d.GfxDevice::CompleteAllGeometryJobs();
+         }},
         {"frame",
          [](GfxCommandWriter& w) {
              w.WriteCommand(kGfxCmd_BeginFrame);
@@ -182,6 +267,9 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
         EXPECT_EQ(replayed.m_Device->GetMaxBufferedFrames(), direct.GetMaxBufferedFrames());
         EXPECT_EQ(replayed.m_Device->GetSRGBWrite(), direct.GetSRGBWrite());
         EXPECT_EQ(replayed.m_Device->GetViewport().width, direct.GetViewport().width);
+        EXPECT_EQ(replayed.m_Device->GetStereoEyeMask(), direct.GetStereoEyeMask());
+        EXPECT_EQ(memcmp(&replayed.m_Device->GetStereoMatrix(1, 2), &direct.GetStereoMatrix(1, 2), sizeof(Matrix4x4f)), 0);
+        EXPECT_EQ(replayed.m_Device->GetFrameStats().batches, direct.GetFrameStats().batches);
     }
 }
 
