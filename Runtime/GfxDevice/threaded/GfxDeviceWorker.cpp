@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Threading/Thread.h"
 #include "Runtime/Utilities/TextFormatting.h"
 
 namespace
@@ -9,6 +10,7 @@ namespace
 // Consumed space goes back to the writer at least this often, so a long run of commands without
 // a stop never starves it.
 const int kCommandsPerRelease = 64;
+const uint64_t kWorkerTempAllocatorSize = 0x40000;
 
 // A rectangle, a colour and a matrix each travel in one cell (16, 16 and 64 bytes), so that a
 // ring wraps them whole.
@@ -37,6 +39,13 @@ GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* commandStream) : m_Comman
 
 GfxDeviceWorker::~GfxDeviceWorker()
 {
+    if (m_Thread != nullptr)
+    {
+        // The client has had the shut-down command answered: the loop is over or ending.
+        m_Thread->WaitForExit(true);
+        ZELKO_DELETE(m_Thread, kMemGfxThread);
+        m_Thread = nullptr;
+    }
     if (m_RealDevice == nullptr)
         return;
     if (IsRealGfxDevicePresent() && &GetRealGfxDeviceAlias() == m_RealDevice)
@@ -52,6 +61,31 @@ GfxDeviceWorker::~GfxDeviceWorker()
         ZELKO_DELETE(m_RealDevice, kMemGfxDevice);
     }
     m_RealDevice = nullptr;
+}
+
+void GfxDeviceWorker::StartThread()
+{
+    if (m_Thread != nullptr || m_RealDevice == nullptr || m_CommandStream == nullptr)
+        return;
+    m_Thread = ZELKO_NEW(Thread, kMemGfxThread)();
+    m_Thread->SetName("ZelkoGfxDeviceWorker");
+    m_Thread->SetTempAllocatorSize(kWorkerTempAllocatorSize);
+    // The device's context can be current on one thread only.
+    m_RealDevice->ReleaseThreadOwnership();
+    m_Thread->SetPriority(GetThreadPriority());
+    m_Thread->Run(&GfxDeviceWorker::ThreadEntry, this, 0, GetThreadProcessor());
+}
+
+void* GfxDeviceWorker::ThreadEntry(void* data)
+{
+    GfxDeviceWorker& worker = *static_cast<GfxDeviceWorker*>(data);
+    worker.m_RealDevice->AcquireThreadOwnership();
+    if (IsRealGfxDevicePresent() && &GetRealGfxDeviceAlias() == worker.m_RealDevice)
+        SetRealGfxDeviceThreadOwnership(GetCurrentGfxThreadID());
+    if (worker.m_RealDevice->IsThreadable())
+        static_cast<GfxThreadableDevice*>(worker.m_RealDevice)->OnClientAttached(1);
+    worker.RunCommands(*worker.m_CommandStream);
+    return nullptr;
 }
 
 GfxDeviceStats GfxDeviceWorker::GetFrameStatsSnapshot()
@@ -282,6 +316,18 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             m_StatsSnapshot = device.GetFrameStats();
             break;
         }
+        case kGfxCmd_ReleaseThreadOwnership:
+            // The client gave the device back: this thread takes it again.
+            device.AcquireThreadOwnership();
+            if (IsRealGfxDevicePresent() && &GetRealGfxDeviceAlias() == m_RealDevice)
+                SetRealGfxDeviceThreadOwnership(GetCurrentGfxThreadID());
+            m_CompletionSemaphore.Signal();
+            break;
+        case kGfxCmd_AcquireThreadOwnership:
+            // The client takes the device: this thread lets it go and waits for it back.
+            device.ReleaseThreadOwnership();
+            m_CompletionSemaphore.Signal();
+            break;
         case kGfxCmd_WorkerShutdown:
             // The client frees the stream once it hears of this: nothing touches it afterwards.
             reader.Release();

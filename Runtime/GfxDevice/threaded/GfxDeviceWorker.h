@@ -7,6 +7,7 @@
 #include "Runtime/Threading/Semaphore.h"
 
 class GfxDevice;
+class Thread;
 
 // The other end of the device client's command stream: it owns the real device (and destroys
 // it), reads commands one by one and replays each on the real device with the payload's values.
@@ -16,8 +17,8 @@ class GfxDevice;
 // with release order and loaded with acquire order. The frame-statistics snapshot is copied under
 // its own lock. Built so far: the replay of the frame, render-state, transform, stereo, viewport,
 // scissor and texture-binding commands, texture parameters, deletion and copies, geometry-job
-// completion, presents, fences, flush, finish, the frame-statistics commands, shut-down and end of
-// stream; every other id is reported as not handled. One reader thread at a time.
+// completion, presents, fences, flush, finish, the frame-statistics commands, the ownership hand-
+// overs, shut-down and end of stream; every other id is reported as not handled. One reader thread at a time.
 class GfxDeviceWorker
 {
 public:
@@ -32,6 +33,13 @@ public:
     // The client's main stream (null without a worker thread) and the stream being read now.
     ThreadedStreamBuffer* GetCommandStream() const { return m_CommandStream; }
     ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }
+
+    // Starts the thread "ZelkoGfxDeviceWorker" (priority 5, a 256 KiB temporary-allocator
+    // block) that takes the real device from the calling thread, which gives it up here, and
+    // runs the command stream's commands until the shut-down command. Once per worker, after
+    // SetRealDevice.
+    void StartThread();
+    bool HasThread() const { return m_Thread != nullptr; }
 
     // Runs the stream's commands until one says to stop (shut-down, end of stream), handing the
     // consumed space back to the writer every 64 commands and at the stop (before a shut-down is
@@ -59,6 +67,7 @@ protected:
     void SetCompletedCpuFence(uint32_t fence) { m_CpuFence.store(fence, std::memory_order_release); }
 
 private:
+    static void* ThreadEntry(void* worker);
     void AdvanceCpuFence();
 
     PlatformSemaphore m_PresentSemaphore;
@@ -68,6 +77,7 @@ private:
     GfxDeviceStats m_StatsSnapshot;
     uint32_t m_LastCommand = 0;
     GfxDevice* m_RealDevice = nullptr;
+    Thread* m_Thread = nullptr;
     ThreadedStreamBuffer* m_CommandStream;
     ThreadedStreamBuffer* m_CurrentStream = nullptr;
     std::atomic<uint32_t> m_CpuFence{0};

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -36,6 +37,27 @@ class FenceStartWorker : public GfxDeviceWorker
 {
 public:
     FenceStartWorker(ThreadedStreamBuffer* stream, uint32_t fence) : GfxDeviceWorker(stream) { SetCompletedCpuFence(fence); }
+};
+
+// A recording device that notes, beside its calls, which thread held it and the name of the
+// thread that began a frame.
+class OwnershipNotingDevice : public RecordingGfxDevice
+{
+public:
+    void AcquireThreadOwnership() override { Record("AcquireThreadOwnership", std::string(IsMainThreadHere() ? "main" : "worker")); }
+    void ReleaseThreadOwnership() override { Record("ReleaseThreadOwnership", std::string(IsMainThreadHere() ? "main" : "worker")); }
+    void BeginFrame() override
+    {
+        RecordingGfxDevice::BeginFrame();
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof(name));
+        m_FrameThreadName = name;
+    }
+    std::string m_FrameThreadName;
+    pthread_t m_MainThread = pthread_self();
+
+private:
+    bool IsMainThreadHere() const { return pthread_equal(pthread_self(), m_MainThread) != 0; }
 };
 
 void WriteRect(GfxCommandWriter& writer, int x, int y, int width, int height)
@@ -360,4 +382,34 @@ TEST(GfxDeviceWorker, SynchronisingCopiesTheRealDevicesStatisticsIntoTheSnapshot
     fixture.m_Writer.WriteCommand(kGfxCmd_SynchronizeFrameStats);
     fixture.Replay();
     EXPECT_EQ(fixture.m_Worker.GetFrameStatsSnapshot().batches, 2);
+}
+
+TEST(GfxDeviceWorker, ItsThreadReplaysTheRingAndHandsTheDeviceOverOnTheOwnershipCommands)
+{
+    GraphicsCapsScope caps;
+    ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, 0x10000, kMemGfxThread);
+    GfxCommandWriter writer(ring);
+    OwnershipNotingDevice* device = ZELKO_NEW(OwnershipNotingDevice, kMemGfxDevice)();
+    GfxDeviceWorker worker(&ring);
+    worker.SetRealDevice(device);
+    worker.StartThread();
+    ASSERT_TRUE(worker.HasThread());
+    auto runAndWait = [&](GfxCommand id) {
+        writer.WriteCommand(id);
+        writer.Publish();
+        worker.GetCompletionSemaphore().WaitForSignal();
+    };
+
+    writer.WriteCommand(kGfxCmd_BeginFrame);
+    writer.WriteCommand(kGfxCmd_SetViewport);
+    WriteRect(writer, 0, 0, 64, 48);
+    runAndWait(kGfxCmd_FinishRendering);
+    // The main thread takes the device (the worker lets it go) and gives it back.
+    runAndWait(kGfxCmd_AcquireThreadOwnership);
+    runAndWait(kGfxCmd_ReleaseThreadOwnership);
+    EXPECT_EQ(device->CallsText(), "ReleaseThreadOwnership(main)\nAcquireThreadOwnership(worker)\nBeginFrame()\nSetViewport(0, 0, 64, 48)\n"
+                                   "FinishRendering()\nReleaseThreadOwnership(worker)\nAcquireThreadOwnership(worker)\n");
+    // The system keeps 15 characters of a thread's name.
+    EXPECT_EQ(device->m_FrameThreadName, std::string("ZelkoGfxDeviceWorker").substr(0, 15));
+    runAndWait(kGfxCmd_WorkerShutdown);
 }
