@@ -1,29 +1,42 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
 class GfxDeviceWorker;
 
 // The device the engine talks to when it runs behind a client: it stands between every caller of
 // GetGfxDevice and the device that executes (the real device, which its worker holds and destroys
-// with the client). Built in pass-through form: every operation is forwarded on the calling
-// thread to the real device with the same arguments, and the few records the engine reads from
-// the device's base fields (inside-frame, projection flip, cull and depth-bias settings, stereo
-// mode and eye mask, stencil reference, buffered frames, frame statistics) are kept in step on the
-// client, so that a frame through the client leaves the same calls on the real device as one made
-// on it directly. The validating entries (render targets, render passes) check on the client and
-// again on the real device, whose own base record holds the active sub-resource and pass. Async
-// jobs run with the client as their device. Used from one thread at a time, like any device.
+// with the client). Without a worker thread (pass-through) every operation is forwarded on the
+// calling thread with the same arguments. With one, the operations built as commands (viewport,
+// scissor, clear, transforms, frames, presents, flush, finish, fences) are written into the main
+// ring while recording, and every other operation calls the real device inside an ownership
+// bracket, with the worker idle; so in both forms a frame through the client leaves the same
+// calls on the real device as one made on it directly. The main thread waits for the worker only
+// at the commands it waits for, at a frame begun with a present pending, at fences, at ownership
+// hand-overs and on a full ring. The few records the engine reads from the device's base fields
+// (inside-frame, projection flip, cull and depth-bias settings, stereo mode and eye mask, stencil
+// reference, buffered frames, frame statistics) are kept in step on the client. The validating
+// entries (render targets, render passes) check on the client and again on the real device, whose
+// own base record holds the active sub-resource and pass. Async jobs run with the client as their
+// device. Driven by one thread at a time.
 class GfxDeviceClient : public GfxThreadableDevice
 {
 public:
     // Takes the real device and copies the records a caller reads before the first call:
     // renderer, buffered frames, threadability and frame statistics.
-    explicit GfxDeviceClient(GfxDevice* realDevice);
+    // With threaded set, starts the worker thread, which takes the real device over and runs the
+    // commands of an 8 MiB ring; the operations not yet written as commands are then called on
+    // the real device inside an ownership bracket (the worker idle), so every operation gives what
+    // it gives without the client.
+    explicit GfxDeviceClient(GfxDevice* realDevice, bool threaded = false);
     ~GfxDeviceClient() override;
     GfxDevice& GetRealDevice() const { return *m_RealDevice; }
-    // Whether a worker thread executes the commands (never, in pass-through form).
-    bool IsThreaded() const { return false; }
+    // Whether a worker thread executes the commands; recording while it does and the calling
+    // thread does not hold the real device.
+    bool IsThreaded() const { return m_Threaded; }
+    bool IsRecording() const { return m_Recording; }
+    GfxDeviceWorker& GetWorker() const { return *m_Worker; }
 
     // ---- Kept in step on the client, then forwarded ----
     void SetInvertProjectionMatrix(bool enable) override;
@@ -35,8 +48,6 @@ public:
     void SetStencilRef(int stencilRef) override;
     void SetMaxBufferedFrames(int count) override;
     void InvalidateState() override;
-    void BeginFrame() override;
-    void EndFrame() override;
     void ResetFrameStats() override;
     void BeginFrameStats() override;
     void EndFrameStats() override;
@@ -50,11 +61,35 @@ public:
     void BeginRenderPassImpl(const RenderPassSetup& pass) override;
     void NextSubPassImpl() override;
     void EndRenderPassImpl(int arg) override;
-    // CPU fences order the calling thread against a worker; without one every fence is 0 and
-    // complete.
-    uint32_t InsertCPUFence() override { return 0; }
-    uint32_t GetNextCPUFence() override { return 0; }
-    void WaitOnCPUFence(uint32_t fence) override { (void)fence; }
+
+    // ---- Written as commands while recording, else forwarded ----
+    void SetViewport(const GfxDisplayRect& rect) override;
+    void SetScissorRect(const GfxDisplayRect& rect) override;
+    void DisableScissor() override;
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    // A frame begun while a present is still pending waits for that present first, so the
+    // worker is never more than one present behind.
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    void PresentFrameOnDisplay(int display) override;
+    void Flush() override;
+    // Returns once the worker has run every command before it.
+    void FinishRendering() override;
+    // CPU fences order the calling thread against the worker: numbered from 1, 0 skipped when
+    // the count wraps. Without a worker every fence is 0 and complete.
+    uint32_t InsertCPUFence() override;
+    uint32_t GetNextCPUFence() override;
+    // Returns once the worker has passed the fence; a fence never inserted is logged and not
+    // waited for.
+    void WaitOnCPUFence(uint32_t fence) override;
+    // Nested brackets: only the outermost pair hands the real device between the worker and the
+    // calling thread, which may call it directly in between.
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
 
     // ---- Threadable binding (forwarded to a threadable real device; nothing otherwise) ----
     void OnClientAttached(int arg) override;
@@ -80,9 +115,6 @@ public:
     bool GetWireframe() const override;
     void SetWorldMatrixAndType(const Matrix4x4f& matrix, int type) override;
     void SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const Matrix4x4f& inverse, int type) override;
-    void SetWorldMatrix(const Matrix4x4f& matrix) override;
-    void SetViewMatrix(const Matrix4x4f& matrix) override;
-    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
     void UpdateViewProjectionMatrix() override;
     void UpdateStereoViewProjection() override;
     void SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix) override;
@@ -99,11 +131,8 @@ public:
     const Matrix4x4f& GetDeviceProjectionMatrix() const override;
     void CalculateDeviceProjection(Matrix4x4f& matrix, bool clipDepthMinusOneToOne, bool invert) const override;
     void SetInvertFrontFace(bool invert) override;
-    void SetViewport(const GfxDisplayRect& rect) override;
     GfxDisplayRect GetViewport() const override;
     GfxDisplayRect GetViewportCopy() const override;
-    void SetScissorRect(const GfxDisplayRect& rect) override;
-    void DisableScissor() override;
     bool IsScissorEnabled() const override;
     GfxDisplayRect GetScissorRect() const override;
     void GetGlobalDepthBias(float& bias, float& slopeBias) const override;
@@ -206,7 +235,6 @@ public:
     void WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg) override;
 
     // ---- RenderTarget ----
-    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
     RenderSurfaceBase* CreateRenderColorSurface(TextureID textureID, int width, int height, int samples, int depth, int format, uint32_t createFlags, uint32_t flags, int dimension = 2) override;
     RenderSurfaceBase* CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples, int depth, int format, uint32_t createFlags, uint32_t flags, int dimension = 2) override;
     void DestroyRenderSurface(RenderSurfaceBase** surface) override;
@@ -288,15 +316,9 @@ public:
     int GetMinRenderNodesPerJob(int kind) const override;
     void ReleaseSharedObject(GfxThreadSharedObject* object) override;
     bool IsReadyToBeginFrame() override;
-    void PresentFrame() override;
-    void PresentFrameOnDisplay(int display) override;
     void NewDynamicVBOFrame(uint32_t frameIndex) override;
     bool IsValidState() const override;
     bool HandleInvalidState() override;
-    void Flush() override;
-    void FinishRendering() override;
-    void AcquireThreadOwnership() override;
-    void ReleaseThreadOwnership() override;
     void ResyncStateFromContext() override;
     void ReservedHook1() override;
     void ReservedHook2() override;
@@ -333,6 +355,33 @@ public:
     void SetDisplayTarget(int displayIndex, const GfxDisplayRect& rect) override;
 
 private:
+    // Holds the real device for the calling thread while it lives (nothing without a worker):
+    // every call the client makes on the real device from its own thread sits inside one. The
+    // bracket changes who holds the device, not what the client answers, so const queries take
+    // one too.
+    class DirectCall
+    {
+    public:
+        explicit DirectCall(const GfxDeviceClient& client) : m_Client(const_cast<GfxDeviceClient&>(client))
+        {
+            if (m_Client.m_Threaded)
+                m_Client.AcquireThreadOwnership();
+        }
+        ~DirectCall()
+        {
+            if (m_Client.m_Threaded)
+                m_Client.ReleaseThreadOwnership();
+        }
+        DirectCall(const DirectCall&) = delete;
+        DirectCall& operator=(const DirectCall&) = delete;
+
+    private:
+        GfxDeviceClient& m_Client;
+    };
+    // Writes a command that carries no payload; the "P" ones publish.
+    void WriteSimpleCommand(GfxCommand id);
+    // Publishes a command the client waits for and waits until the worker has run it.
+    void PublishAndWait();
     // The real device seen as threadable; null when it is not.
     GfxThreadableDevice* RealThreadable() const;
     // The frame statistics of the real device copied into the client's base record.
@@ -342,4 +391,13 @@ private:
 
     GfxDeviceWorker* m_Worker;
     GfxDevice* m_RealDevice;
+    const bool m_Threaded;
+    bool m_Recording;
+    int32_t m_OwnershipDepth = 0;
+    uint32_t m_CpuFence = 0;
+    uint32_t m_PresentCount = 0;
+    bool m_PresentPending = false;
+    // The main ring and its writer, in threaded mode only.
+    ThreadedStreamBuffer* m_Ring = nullptr;
+    GfxCommandWriter* m_Writer = nullptr;
 };

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Misc/Tests/Support/LogCapture.h"
 
@@ -224,4 +226,105 @@ TEST(GfxDeviceClient, DestroyingTheClientDestroysTheRealDeviceAndForgetsIt)
     ZELKO_DELETE(client, kMemGfxDevice);
     EXPECT_TRUE(destroyed);
     EXPECT_FALSE(IsRealGfxDevicePresent());
+}
+
+namespace
+{
+// A recording device that counts the hand-overs of its ownership.
+class OwnershipCountingDevice : public RecordingGfxDevice
+{
+public:
+    void AcquireThreadOwnership() override { ++acquires; }
+    void ReleaseThreadOwnership() override { ++releases; }
+    std::atomic<int> acquires{0};
+    std::atomic<int> releases{0};
+};
+}
+
+TEST(GfxDeviceClient, ThreadedLeavesTheSameCallsOnTheRealDeviceAsADirectFrame)
+{
+    GraphicsCapsScope caps;
+    std::string direct;
+    {
+        RecordingGfxDevice device;
+        GfxDeviceScope scope(device);
+        DrawSampleFrame(device);
+        direct = device.CallsText();
+    }
+    RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+    GfxDeviceClient client(real, true);
+    ClientDeviceScope scope(client);
+    ASSERT_TRUE(client.IsThreaded());
+    EXPECT_TRUE(client.IsRecording());
+    DrawSampleFrame(client);
+    // Read while the worker is idle.
+    client.AcquireThreadOwnership();
+    EXPECT_FALSE(client.IsRecording());
+    EXPECT_EQ(real->CallsText(), direct);
+    client.ReleaseThreadOwnership();
+    EXPECT_TRUE(client.IsRecording());
+}
+
+TEST(GfxDeviceClient, ThreadedNestedOwnershipBracketsHandTheDeviceOverOnce)
+{
+    GraphicsCapsScope caps;
+    OwnershipCountingDevice* real = ZELKO_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+    GfxDeviceClient client(real, true);
+    // Creation: the starter gives the device up, the worker takes it, the attach bracket moves it
+    // there and back.
+    const int acquiresBefore = real->acquires.load();
+    const int releasesBefore = real->releases.load();
+    client.AcquireThreadOwnership();
+    client.AcquireThreadOwnership();
+    client.ReleaseThreadOwnership();
+    EXPECT_FALSE(client.IsRecording());
+    client.ReleaseThreadOwnership();
+    EXPECT_TRUE(client.IsRecording());
+    // Worker lets go, main takes it; main lets go, worker takes it again.
+    EXPECT_EQ(real->acquires.load() - acquiresBefore, 2);
+    EXPECT_EQ(real->releases.load() - releasesBefore, 2);
+}
+
+TEST(GfxDeviceClient, ThreadedPresentsRunAtMostOneAheadAndFencesCountAndWait)
+{
+    GraphicsCapsScope caps;
+    RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+    GfxDeviceClient client(real, true);
+    client.BeginFrame();
+    client.EndFrame();
+    client.PresentFrame();
+    client.PresentFrame();
+    // The first present asked to be heard of and the frame waits for it; the second did not ask.
+    client.BeginFrame();
+    client.FinishRendering();
+    EXPECT_FALSE(client.GetWorker().GetPresentSemaphore().TryWaitForSignal());
+
+    EXPECT_EQ(client.GetNextCPUFence(), 1u);
+    const uint32_t first = client.InsertCPUFence();
+    const uint32_t second = client.InsertCPUFence();
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(second, 2u);
+    client.WaitOnCPUFence(second);
+    EXPECT_EQ(client.GetWorker().GetCompletedCpuFence(), 2u);
+    {
+        LogCapture log;
+        client.WaitOnCPUFence(7);
+        EXPECT_EQ(log.Text(), "CPU fence is invalid or very old!\n");
+    }
+    client.AcquireThreadOwnership();
+    EXPECT_EQ(real->CountCalls("PresentFrame"), 2);
+    EXPECT_EQ(real->CountCalls("BeginFrame"), 2);
+    client.ReleaseThreadOwnership();
+}
+
+TEST(GfxDeviceClient, ThreadedDestructionStopsTheWorkerAndDestroysTheRealDevice)
+{
+    GraphicsCapsScope caps;
+    bool destroyed = false;
+    TrackedRecordingDevice* real = ZELKO_NEW(TrackedRecordingDevice, kMemGfxDevice)(&destroyed);
+    GfxDeviceClient* client = ZELKO_NEW(GfxDeviceClient, kMemGfxDevice)(real, true);
+    client->SetViewport(GfxDisplayRect{0, 0, 8, 8});
+    EXPECT_TRUE(client->GetWorker().HasThread());
+    ZELKO_DELETE(client, kMemGfxDevice);
+    EXPECT_TRUE(destroyed);
 }
