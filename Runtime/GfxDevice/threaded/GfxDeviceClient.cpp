@@ -281,6 +281,133 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     PublishAndWait();
 }
 
+// ---- Render-state objects: one client record per distinct description ----
+
+const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+{
+    bool created = false;
+    ClientBlendState* record = m_BlendStates.Get(state, created);
+    if (!created)
+        return record;
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_CreateBlendState);
+        m_Writer->WritePointer(record);
+        m_Writer->EndCommand(kGfxCmd_CreateBlendState);
+        return record;
+    }
+    const DirectCall direct(*this);
+    record->realState = m_RealDevice->CreateBlendState(state);
+    return record;
+}
+
+const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
+{
+    bool created = false;
+    ClientDepthState* record = m_DepthStates.Get(state, created);
+    if (!created)
+        return record;
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_CreateDepthState);
+        m_Writer->WritePointer(record);
+        m_Writer->EndCommand(kGfxCmd_CreateDepthState);
+        return record;
+    }
+    const DirectCall direct(*this);
+    record->realState = m_RealDevice->CreateDepthState(state);
+    return record;
+}
+
+const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
+{
+    bool created = false;
+    ClientStencilState* record = m_StencilStates.Get(state, created);
+    if (!created)
+        return record;
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_CreateStencilState);
+        m_Writer->WritePointer(record);
+        m_Writer->EndCommand(kGfxCmd_CreateStencilState);
+        return record;
+    }
+    const DirectCall direct(*this);
+    record->realState = m_RealDevice->CreateStencilState(state);
+    return record;
+}
+
+const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
+{
+    bool created = false;
+    ClientRasterState* record = m_RasterStates.Get(state, created);
+    if (!created)
+        return record;
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_CreateRasterState);
+        m_Writer->WritePointer(record);
+        m_Writer->EndCommand(kGfxCmd_CreateRasterState);
+        return record;
+    }
+    const DirectCall direct(*this);
+    record->realState = m_RealDevice->CreateRasterState(state);
+    return record;
+}
+
+void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
+{
+    const ClientBlendState* record = static_cast<const ClientBlendState*>(state);
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_SetBlendState);
+        m_Writer->WritePointer(record);
+        return;
+    }
+    const DirectCall direct(*this);
+    m_RealDevice->SetBlendState(record != nullptr ? record->realState : nullptr);
+}
+
+void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
+{
+    const ClientDepthState* record = static_cast<const ClientDepthState*>(state);
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_SetDepthState);
+        m_Writer->WritePointer(record);
+        return;
+    }
+    const DirectCall direct(*this);
+    m_RealDevice->SetDepthState(record != nullptr ? record->realState : nullptr);
+}
+
+void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    const ClientStencilState* record = static_cast<const ClientStencilState*>(state);
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_SetStencilState);
+        m_Writer->WritePointer(record);
+        m_Writer->Write<int32_t>(stencilRef);
+        return;
+    }
+    const DirectCall direct(*this);
+    m_RealDevice->SetStencilState(record != nullptr ? record->realState : nullptr, stencilRef);
+}
+
+void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
+{
+    const ClientRasterState* record = static_cast<const ClientRasterState*>(state);
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_SetRasterState);
+        m_Writer->WritePointer(record);
+        return;
+    }
+    const DirectCall direct(*this);
+    m_RealDevice->SetRasterState(record != nullptr ? record->realState : nullptr);
+}
+
 // ---- Kept in step on the client, then forwarded ----
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
@@ -468,54 +595,6 @@ void GfxDeviceClient::BlendBarrier()
 {
     const DirectCall direct(*this);
     m_RealDevice->BlendBarrier();
-}
-
-const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateBlendState(state);
-}
-
-const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateDepthState(state);
-}
-
-const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateStencilState(state);
-}
-
-const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
-{
-    const DirectCall direct(*this);
-    return m_RealDevice->CreateRasterState(state);
-}
-
-void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->SetBlendState(state);
-}
-
-void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->SetRasterState(state);
-}
-
-void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->SetDepthState(state);
-}
-
-void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->SetStencilState(state, stencilRef);
 }
 
 void GfxDeviceClient::SetSRGBWrite(bool enable)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 
 class GfxDeviceWorker;
@@ -8,8 +9,8 @@ class GfxDeviceWorker;
 // The device the engine talks to when it runs behind a client: it stands between every caller of
 // GetGfxDevice and the device that executes (the real device, which its worker holds and destroys
 // with the client). Without a worker thread (pass-through) every operation is forwarded on the
-// calling thread with the same arguments. With one, the operations built as commands (viewport,
-// scissor, clear, transforms, frames, presents, flush, finish, fences) are written into the main
+// calling thread with the same arguments. With one, the operations built as commands (state
+// objects, viewport, scissor, clear, transforms, frames, presents, flush, finish, fences) are written into the main
 // ring while recording, and every other operation calls the real device inside an ownership
 // bracket, with the worker idle; so in both forms a frame through the client leaves the same
 // calls on the real device as one made on it directly. The main thread waits for the worker only
@@ -62,6 +63,21 @@ public:
     void NextSubPassImpl() override;
     void EndRenderPassImpl(int arg) override;
 
+    // ---- Render-state objects: the client's records, one per distinct description; their
+    // real objects are made by the real device (or by the worker, while recording) ----
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    size_t GetStateRecordCount() const
+    {
+        return m_BlendStates.GetCount() + m_DepthStates.GetCount() + m_StencilStates.GetCount() + m_RasterStates.GetCount();
+    }
+
     // ---- Written as commands while recording, else forwarded ----
     void SetViewport(const GfxDisplayRect& rect) override;
     void SetScissorRect(const GfxDisplayRect& rect) override;
@@ -101,14 +117,6 @@ public:
     // ---- Forwarded unchanged, by interface ----
     // ---- RenderState ----
     void BlendBarrier() override;
-    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
-    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
-    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
-    void SetBlendState(const DeviceBlendState* state) override;
-    void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState* state) override;
-    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override;
     void SetWireframe(bool enable) override;
@@ -397,6 +405,10 @@ private:
     uint32_t m_CpuFence = 0;
     uint32_t m_PresentCount = 0;
     bool m_PresentPending = false;
+    ClientStateCache<GfxBlendState, DeviceBlendState> m_BlendStates;
+    ClientStateCache<GfxDepthState, DeviceDepthState> m_DepthStates;
+    ClientStateCache<GfxStencilState, DeviceStencilState> m_StencilStates;
+    ClientStateCache<GfxRasterState, DeviceRasterState> m_RasterStates;
     // The main ring and its writer, in threaded mode only.
     ThreadedStreamBuffer* m_Ring = nullptr;
     GfxCommandWriter* m_Writer = nullptr;

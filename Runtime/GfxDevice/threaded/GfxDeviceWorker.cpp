@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threading/Thread.h"
@@ -162,6 +163,54 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
         case kGfxCmd_BlendBarrier:
             device.BlendBarrier();
             break;
+        case kGfxCmd_CreateBlendState:
+        {
+            ClientBlendState* record = static_cast<ClientBlendState*>(reader.ReadPointer());
+            record->realState = device.CreateBlendState(record->sourceState);
+            break;
+        }
+        case kGfxCmd_CreateDepthState:
+        {
+            ClientDepthState* record = static_cast<ClientDepthState*>(reader.ReadPointer());
+            record->realState = device.CreateDepthState(record->sourceState);
+            break;
+        }
+        case kGfxCmd_CreateStencilState:
+        {
+            ClientStencilState* record = static_cast<ClientStencilState*>(reader.ReadPointer());
+            record->realState = device.CreateStencilState(record->sourceState);
+            break;
+        }
+        case kGfxCmd_CreateRasterState:
+        {
+            ClientRasterState* record = static_cast<ClientRasterState*>(reader.ReadPointer());
+            record->realState = device.CreateRasterState(record->sourceState);
+            break;
+        }
+        case kGfxCmd_SetBlendState:
+        {
+            const ClientBlendState* record = static_cast<const ClientBlendState*>(reader.ReadPointer());
+            device.SetBlendState(record != nullptr ? record->realState : nullptr);
+            break;
+        }
+        case kGfxCmd_SetDepthState:
+        {
+            const ClientDepthState* record = static_cast<const ClientDepthState*>(reader.ReadPointer());
+            device.SetDepthState(record != nullptr ? record->realState : nullptr);
+            break;
+        }
+        case kGfxCmd_SetStencilState:
+        {
+            const ClientStencilState* record = static_cast<const ClientStencilState*>(reader.ReadPointer());
+            device.SetStencilState(record != nullptr ? record->realState : nullptr, reader.Read<int32_t>());
+            break;
+        }
+        case kGfxCmd_SetRasterState:
+        {
+            const ClientRasterState* record = static_cast<const ClientRasterState*>(reader.ReadPointer());
+            device.SetRasterState(record != nullptr ? record->realState : nullptr);
+            break;
+        }
         case kGfxCmd_SetSRGBWrite:
             device.SetSRGBWrite(reader.ReadBool());
             break;

@@ -328,3 +328,43 @@ TEST(GfxDeviceClient, ThreadedDestructionStopsTheWorkerAndDestroysTheRealDevice)
     ZELKO_DELETE(client, kMemGfxDevice);
     EXPECT_TRUE(destroyed);
 }
+
+TEST(ClientStateObjects, OneRecordAndOneRealObjectPerDistinctValueInBothModes)
+{
+    GraphicsCapsScope caps;
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "pass-through");
+        RecordingGfxDevice* real = ZELKO_NEW(RecordingGfxDevice, kMemGfxDevice)();
+        GfxDeviceClient client(real, threaded);
+        GfxBlendState opaque = {};
+        GfxBlendState additive = {};
+        additive.alphaToMask = 1;
+        const DeviceBlendState* first = client.CreateBlendState(opaque);
+        const DeviceBlendState* again = client.CreateBlendState(opaque);
+        const DeviceBlendState* other = client.CreateBlendState(additive);
+        GfxStencilState stencil = {};
+        stencil.stencilEnable = 1;
+        const DeviceStencilState* stencilRecord = client.CreateStencilState(stencil);
+        EXPECT_EQ(first, again);
+        EXPECT_NE(first, other);
+        // The records read as the device's own objects.
+        EXPECT_EQ(other->sourceState.alphaToMask, 1);
+        EXPECT_EQ(stencilRecord->sourceState.stencilEnable, 1);
+        EXPECT_EQ(client.GetStateRecordCount(), 3u);
+        client.SetBlendState(again);
+        client.SetStencilState(stencilRecord, 5);
+        client.SetDepthState(nullptr);
+
+        client.AcquireThreadOwnership();
+        EXPECT_EQ(real->CountCalls("CreateBlendState"), 2);
+        EXPECT_EQ(real->CountCalls("CreateStencilState"), 1);
+        // The real objects behind the records are the real device's, passed on by the setters.
+        EXPECT_EQ(static_cast<const ClientBlendState*>(first)->realState, real->CreateBlendState(opaque));
+        EXPECT_NE(static_cast<const ClientStencilState*>(stencilRecord)->realState, nullptr);
+        EXPECT_EQ(real->FindCalls("SetBlendState").back().args, "1");
+        EXPECT_EQ(real->FindCalls("SetStencilState").back().args, "1, 5");
+        EXPECT_EQ(real->FindCalls("SetDepthState").back().args, "0");
+        client.ReleaseThreadOwnership();
+    }
+}
