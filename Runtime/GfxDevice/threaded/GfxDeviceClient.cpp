@@ -408,6 +408,46 @@ void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
     m_RealDevice->SetRasterState(record != nullptr ? record->realState : nullptr);
 }
 
+void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                                  int rangeCount, VertexDeclaration* declaration, uint32_t channels)
+{
+    // The client's calls on the real device inside a bracket come from the client itself, so a
+    // draw goes as a command only while recording.
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
+    }
+    m_Writer->WriteCommand(kGfxCmd_DrawBuffers);
+    m_Writer->WritePointer(indexBuffer);
+    // Where the fixed layout has the index stride: the devices here take the channel mask.
+    m_Writer->Write<uint32_t>(channels);
+    m_Writer->Write<int32_t>(streamCount);
+    m_Writer->Write<int32_t>(rangeCount);
+    m_Writer->WritePointer(declaration);
+    for (int i = 0; i < streamCount; ++i)
+        m_Writer->WriteAligned(streams[i]);
+    for (int i = 0; i < rangeCount; ++i)
+        m_Writer->Write(ranges[i]);
+    m_Writer->EndCommand(kGfxCmd_DrawBuffers);
+}
+
+void GfxDeviceClient::UpdateConstantBuffer(int id, const void* data, int size)
+{
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UpdateConstantBuffer(id, data, size);
+    }
+    const uint64_t byteCount = data != nullptr && size > 0 ? uint64_t(size) : 0;
+    m_Writer->WriteCommand(kGfxCmd_UpdateConstantBuffer);
+    m_Writer->WriteAligned<uint64_t>(uint64_t(int64_t(id)));
+    m_Writer->Write<uint64_t>(byteCount);
+    if (byteCount != 0)
+        m_Writer->WriteDataBlock(data, uint32_t(byteCount), false);
+    m_Writer->EndCommand(kGfxCmd_UpdateConstantBuffer);
+}
+
 // ---- Kept in step on the client, then forwarded ----
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
@@ -773,12 +813,6 @@ void GfxDeviceClient::DrawBatchedItems(const void* batch)
     m_RealDevice->DrawBatchedItems(batch);
 }
 
-void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration, uint32_t channels)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
-}
-
 void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels)
 {
     const DirectCall direct(*this);
@@ -1099,12 +1133,6 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
     const DirectCall direct(*this);
     m_RealDevice->DestroyGpuProgram(program);
-}
-
-void GfxDeviceClient::UpdateConstantBuffer(int id, const void* data, int size)
-{
-    const DirectCall direct(*this);
-    m_RealDevice->UpdateConstantBuffer(id, data, size);
 }
 
 void GfxDeviceClient::SetConstantBuffers(int count, const int* ids, const int* bindIndices)

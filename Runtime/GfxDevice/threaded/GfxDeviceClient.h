@@ -10,7 +10,7 @@ class GfxDeviceWorker;
 // GetGfxDevice and the device that executes (the real device, which its worker holds and destroys
 // with the client). Without a worker thread (pass-through) every operation is forwarded on the
 // calling thread with the same arguments. With one, the operations built as commands (state
-// objects, viewport, scissor, clear, transforms, frames, presents, flush, finish, fences) are written into the main
+// objects, draws, constant-buffer updates, viewport, scissor, clear, transforms, frames, presents, flush, finish, fences) are written into the main
 // ring while recording, and every other operation calls the real device inside an ownership
 // bracket, with the worker idle; so in both forms a frame through the client leaves the same
 // calls on the real device as one made on it directly. The main thread waits for the worker only
@@ -79,6 +79,9 @@ public:
     }
 
     // ---- Written as commands while recording, else forwarded ----
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                     int rangeCount, VertexDeclaration* declaration, uint32_t channels) override;
+    void UpdateConstantBuffer(int id, const void* data, int size) override;
     void SetViewport(const GfxDisplayRect& rect) override;
     void SetScissorRect(const GfxDisplayRect& rect) override;
     void DisableScissor() override;
@@ -148,7 +151,6 @@ public:
 
     // ---- Draw ----
     void DrawBatchedItems(const void* batch) override;
-    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration, uint32_t channels) override;
     void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels) override;
     void ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobInstruction* instructions, uint32_t count) override;
     void ScheduleGeometryJobsTempMemory(JobFunc jobFunction, GeometryJobPostScheduleFunc postSchedule, const GeometryJobTempInstruction* instructions, uint32_t count) override;
@@ -206,7 +208,6 @@ public:
     bool IsShaderActive(ShaderType stage) const override;
     void DestroyGpuProgramParameters(GpuProgramParameters* parameters) override;
     void DestroyGpuProgram(GpuProgram* program) override;
-    void UpdateConstantBuffer(int id, const void* data, int size) override;
     void SetConstantBuffers(int count, const int* ids, const int* bindIndices) override;
     void AllocateTempConstantBufferMemory(void** out, const int* sizes, int count) override;
     void UpdateAndFreeTempConstantBuffers(JobFence* fence, void** data, const int* ids, const int* sizes, int count) override;

@@ -211,6 +211,32 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             device.SetRasterState(record != nullptr ? record->realState : nullptr);
             break;
         }
+        case kGfxCmd_DrawBuffers:
+        {
+            GfxBuffer* indexBuffer = static_cast<GfxBuffer*>(reader.ReadPointer());
+            const uint32_t channels = reader.Read<uint32_t>();
+            const int32_t streamCount = reader.Read<int32_t>();
+            const int32_t rangeCount = reader.Read<int32_t>();
+            VertexDeclaration* declaration = static_cast<VertexDeclaration*>(reader.ReadPointer());
+            m_Streams.resize_uninitialized(size_t(streamCount > 0 ? streamCount : 0));
+            for (VertexStreamSource& stream : m_Streams)
+                stream = reader.ReadAligned<VertexStreamSource>();
+            m_Ranges.resize_uninitialized(size_t(rangeCount > 0 ? rangeCount : 0));
+            for (DrawBuffersRange& range : m_Ranges)
+                range = reader.Read<DrawBuffersRange>();
+            device.DrawBuffers(indexBuffer, m_Streams.data(), streamCount, m_Ranges.data(), rangeCount, declaration, channels);
+            break;
+        }
+        case kGfxCmd_UpdateConstantBuffer:
+        {
+            const int id = int(int64_t(reader.ReadAligned<uint64_t>()));
+            const uint64_t size = reader.Read<uint64_t>();
+            const void* data = size != 0 ? reader.ReadDataBlock(uint32_t(size), false) : nullptr;
+            device.UpdateConstantBuffer(id, data, int(size));
+            // The inline bytes are read: their space goes back to the writer.
+            reader.Release();
+            break;
+        }
         case kGfxCmd_SetSRGBWrite:
             device.SetSRGBWrite(reader.ReadBool());
             break;

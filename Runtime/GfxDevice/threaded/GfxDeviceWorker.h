@@ -16,7 +16,7 @@ class Thread;
 // moved on). The counter is written here and read by the client between waits, so it is stored
 // with release order and loaded with acquire order. The frame-statistics snapshot is copied under
 // its own lock. Built so far: the replay of the frame, render-state (objects made into the client's
-// records), transform, stereo, viewport,
+// records), draw, constant-buffer, transform, stereo, viewport,
 // scissor and texture-binding commands, texture parameters, deletion and copies, geometry-job
 // completion, presents, fences, flush, finish, the frame-statistics commands, the ownership hand-
 // overs, shut-down and end of stream; every other id is reported as not handled. One reader thread at a time.
@@ -84,4 +84,6 @@ private:
     std::atomic<uint32_t> m_CpuFence{0};
     // The texture bindings of the command being replayed, reused from command to command.
     dynamic_array<TextureBinding> m_Bindings{kMemGfxThread};
+    dynamic_array<VertexStreamSource> m_Streams{kMemGfxThread};
+    dynamic_array<DrawBuffersRange> m_Ranges{kMemGfxThread};
 };

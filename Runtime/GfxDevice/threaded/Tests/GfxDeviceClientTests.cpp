@@ -93,6 +93,9 @@ void DrawSampleFrame(GfxDevice& device)
     streams[1].stride = 12;
     DrawBuffersRange range;
     range.vertexCount = 4;
+    const uint8_t values[20] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    device.UpdateConstantBuffer(7, values, int(sizeof(values)));
+    device.UpdateConstantBuffer(8, nullptr, 0);
     device.DrawBuffers(nullptr, streams, 2, &range, 1, nullptr, 3);
 
     device.SetBackBufferActive();
@@ -261,6 +264,12 @@ TEST(GfxDeviceClient, ThreadedLeavesTheSameCallsOnTheRealDeviceAsADirectFrame)
     client.AcquireThreadOwnership();
     EXPECT_FALSE(client.IsRecording());
     EXPECT_EQ(real->CallsText(), direct);
+    // The constant-buffer bytes travelled in the stream.
+    ASSERT_FALSE(real->GetConstantBufferUploads().empty());
+    const std::vector<uint8_t>& bytes = real->GetConstantBufferUploads().front().bytes;
+    ASSERT_EQ(bytes.size(), 20u);
+    EXPECT_EQ(bytes[0], 9);
+    EXPECT_EQ(bytes[19], 20);
     client.ReleaseThreadOwnership();
     EXPECT_TRUE(client.IsRecording());
 }

@@ -247,6 +247,36 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
              d.GfxDevice::CompleteGeometryJob(5);
              d.GfxDevice::CompleteAllGeometryJobs();
          }},
+        {"draw",
+         [](GfxCommandWriter& w) {
+             VertexStreamSource streams[2];
+             streams[0].stride = 24;
+             streams[1].stride = 12;
+             DrawBuffersRange ranges[2];
+             ranges[0].vertexCount = 3;
+             ranges[1].vertexCount = 6;
+             ranges[1].instanceCount = 2;
+             w.WriteCommand(kGfxCmd_DrawBuffers);
+             w.WritePointer(nullptr);
+             w.Write<uint32_t>(5);
+             w.Write<int32_t>(2);
+             w.Write<int32_t>(2);
+             w.WritePointer(nullptr);
+             w.WriteAligned(streams[0]);
+             w.WriteAligned(streams[1]);
+             w.Write(ranges[0]);
+             w.Write(ranges[1]);
+         },
+         [](GfxDevice& d) {
+             VertexStreamSource streams[2];
+             streams[0].stride = 24;
+             streams[1].stride = 12;
+             DrawBuffersRange ranges[2];
+             ranges[0].vertexCount = 3;
+             ranges[1].vertexCount = 6;
+             ranges[1].instanceCount = 2;
+             d.DrawBuffers(nullptr, streams, 2, ranges, 2, nullptr, 5);
+         }},
         {"frame",
          [](GfxCommandWriter& w) {
              w.WriteCommand(kGfxCmd_BeginFrame);
@@ -292,6 +322,19 @@ TEST(GfxDeviceWorker, ReplayedCommandsLeaveWhatTheDirectCallsLeave)
         EXPECT_EQ(replayed.m_Device->GetStereoEyeMask(), direct.GetStereoEyeMask());
         EXPECT_EQ(memcmp(&replayed.m_Device->GetStereoMatrix(1, 2), &direct.GetStereoMatrix(1, 2), sizeof(Matrix4x4f)), 0);
         EXPECT_EQ(replayed.m_Device->GetFrameStats().batches, direct.GetFrameStats().batches);
+        ASSERT_EQ(replayed.m_Device->GetBufferDraws().size(), direct.GetBufferDraws().size());
+        for (size_t i = 0; i < direct.GetBufferDraws().size(); ++i)
+        {
+            const RecordingGfxDevice::BufferDraw& a = replayed.m_Device->GetBufferDraws()[i];
+            const RecordingGfxDevice::BufferDraw& b = direct.GetBufferDraws()[i];
+            ASSERT_EQ(a.streams.size(), b.streams.size());
+            ASSERT_EQ(a.ranges.size(), b.ranges.size());
+            EXPECT_EQ(a.channels, b.channels);
+            for (size_t r = 0; r < a.ranges.size(); ++r)
+                EXPECT_EQ(memcmp(&a.ranges[r], &b.ranges[r], sizeof(DrawBuffersRange)), 0);
+            for (size_t k = 0; k < a.streams.size(); ++k)
+                EXPECT_EQ(a.streams[k].stride, b.streams[k].stride);
+        }
     }
 }
 
