@@ -52,15 +52,28 @@ FrameObjects MakeFrameObjects(GfxDevice& device)
     return objects;
 }
 
-void DrawFrame(GfxDevice& device, const FrameObjects& objects)
+// The draw's two streams over the frame's buffer and its one range.
+std::array<VertexStreamSource, 2> FrameStreams(const FrameObjects& objects)
 {
-    VertexStreamSource streams[2];
+    std::array<VertexStreamSource, 2> streams;
     streams[0].buffer = objects.vertices;
     streams[0].stride = 32;
     streams[1].buffer = objects.vertices;
     streams[1].stride = 16;
+    return streams;
+}
+
+DrawBuffersRange FrameRange()
+{
     DrawBuffersRange range;
     range.vertexCount = 36;
+    return range;
+}
+
+void DrawFrame(GfxDevice& device, const FrameObjects& objects)
+{
+    const std::array<VertexStreamSource, 2> streams = FrameStreams(objects);
+    const DrawBuffersRange range = FrameRange();
     Matrix4x4f world = Matrix4x4f::identity;
     for (int i = 0; i < kDrawGroups; ++i)
     {
@@ -72,7 +85,7 @@ void DrawFrame(GfxDevice& device, const FrameObjects& objects)
         world.Get(0, 3) = float(i);
         device.SetWorldMatrix(world);
         device.UpdateConstantBuffer(1, objects.constants, int(sizeof(objects.constants)));
-        device.DrawBuffers(nullptr, streams, 2, &range, 1, nullptr, 3);
+        device.DrawBuffers(nullptr, streams.data(), 2, &range, 1, nullptr, 3);
     }
 }
 
@@ -162,13 +175,8 @@ private:
 
 void QueueFrame(FunctionQueueDevice& queue, const FrameObjects& objects)
 {
-    std::array<VertexStreamSource, 2> streams;
-    streams[0].buffer = objects.vertices;
-    streams[0].stride = 32;
-    streams[1].buffer = objects.vertices;
-    streams[1].stride = 16;
-    DrawBuffersRange range;
-    range.vertexCount = 36;
+    const std::array<VertexStreamSource, 2> streams = FrameStreams(objects);
+    const DrawBuffersRange range = FrameRange();
     Matrix4x4f world = Matrix4x4f::identity;
     for (int i = 0; i < kDrawGroups; ++i)
     {

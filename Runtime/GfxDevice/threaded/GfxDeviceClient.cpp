@@ -283,102 +283,75 @@ void GfxDeviceClient::ReleaseThreadOwnership()
 
 // ---- Render-state objects: one client record per distinct description ----
 
-const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+template<class Description, class DeviceState, class Create>
+const DeviceState* GfxDeviceClient::CreateStateRecord(ClientStateCache<Description, DeviceState>& cache, const Description& description,
+                                                      GfxCommand command, Create create)
 {
     bool created = false;
-    ClientBlendState* record = m_BlendStates.Get(state, created);
+    ClientStateRecord<DeviceState>* record = cache.Get(description, created);
     if (!created)
         return record;
     if (m_Recording)
     {
-        m_Writer->WriteCommand(kGfxCmd_CreateBlendState);
+        m_Writer->WriteCommand(command);
         m_Writer->WritePointer(record);
-        m_Writer->EndCommand(kGfxCmd_CreateBlendState);
+        m_Writer->EndCommand(command);
         return record;
     }
     const DirectCall direct(*this);
-    record->realState = m_RealDevice->CreateBlendState(state);
+    record->realState = create(*m_RealDevice, description);
     return record;
+}
+
+template<class DeviceState, class Set>
+void GfxDeviceClient::SetStateRecord(const DeviceState* state, GfxCommand command, Set set)
+{
+    const ClientStateRecord<DeviceState>* record = static_cast<const ClientStateRecord<DeviceState>*>(state);
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(command);
+        m_Writer->WritePointer(record);
+        return;
+    }
+    const DirectCall direct(*this);
+    set(*m_RealDevice, record != nullptr ? record->realState : nullptr);
+}
+
+const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+{
+    return CreateStateRecord(m_BlendStates, state, kGfxCmd_CreateBlendState, [](GfxDevice& d, const GfxBlendState& s) { return d.CreateBlendState(s); });
 }
 
 const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
 {
-    bool created = false;
-    ClientDepthState* record = m_DepthStates.Get(state, created);
-    if (!created)
-        return record;
-    if (m_Recording)
-    {
-        m_Writer->WriteCommand(kGfxCmd_CreateDepthState);
-        m_Writer->WritePointer(record);
-        m_Writer->EndCommand(kGfxCmd_CreateDepthState);
-        return record;
-    }
-    const DirectCall direct(*this);
-    record->realState = m_RealDevice->CreateDepthState(state);
-    return record;
+    return CreateStateRecord(m_DepthStates, state, kGfxCmd_CreateDepthState, [](GfxDevice& d, const GfxDepthState& s) { return d.CreateDepthState(s); });
 }
 
 const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
 {
-    bool created = false;
-    ClientStencilState* record = m_StencilStates.Get(state, created);
-    if (!created)
-        return record;
-    if (m_Recording)
-    {
-        m_Writer->WriteCommand(kGfxCmd_CreateStencilState);
-        m_Writer->WritePointer(record);
-        m_Writer->EndCommand(kGfxCmd_CreateStencilState);
-        return record;
-    }
-    const DirectCall direct(*this);
-    record->realState = m_RealDevice->CreateStencilState(state);
-    return record;
+    return CreateStateRecord(m_StencilStates, state, kGfxCmd_CreateStencilState,
+                             [](GfxDevice& d, const GfxStencilState& s) { return d.CreateStencilState(s); });
 }
 
 const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
 {
-    bool created = false;
-    ClientRasterState* record = m_RasterStates.Get(state, created);
-    if (!created)
-        return record;
-    if (m_Recording)
-    {
-        m_Writer->WriteCommand(kGfxCmd_CreateRasterState);
-        m_Writer->WritePointer(record);
-        m_Writer->EndCommand(kGfxCmd_CreateRasterState);
-        return record;
-    }
-    const DirectCall direct(*this);
-    record->realState = m_RealDevice->CreateRasterState(state);
-    return record;
+    return CreateStateRecord(m_RasterStates, state, kGfxCmd_CreateRasterState,
+                             [](GfxDevice& d, const GfxRasterState& s) { return d.CreateRasterState(s); });
 }
 
 void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
 {
-    const ClientBlendState* record = static_cast<const ClientBlendState*>(state);
-    if (m_Recording)
-    {
-        m_Writer->WriteCommand(kGfxCmd_SetBlendState);
-        m_Writer->WritePointer(record);
-        return;
-    }
-    const DirectCall direct(*this);
-    m_RealDevice->SetBlendState(record != nullptr ? record->realState : nullptr);
+    SetStateRecord(state, kGfxCmd_SetBlendState, [](GfxDevice& d, const DeviceBlendState* real) { d.SetBlendState(real); });
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 {
-    const ClientDepthState* record = static_cast<const ClientDepthState*>(state);
-    if (m_Recording)
-    {
-        m_Writer->WriteCommand(kGfxCmd_SetDepthState);
-        m_Writer->WritePointer(record);
-        return;
-    }
-    const DirectCall direct(*this);
-    m_RealDevice->SetDepthState(record != nullptr ? record->realState : nullptr);
+    SetStateRecord(state, kGfxCmd_SetDepthState, [](GfxDevice& d, const DeviceDepthState* real) { d.SetDepthState(real); });
+}
+
+void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
+{
+    SetStateRecord(state, kGfxCmd_SetRasterState, [](GfxDevice& d, const DeviceRasterState* real) { d.SetRasterState(real); });
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
@@ -393,19 +366,6 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stenc
     }
     const DirectCall direct(*this);
     m_RealDevice->SetStencilState(record != nullptr ? record->realState : nullptr, stencilRef);
-}
-
-void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
-{
-    const ClientRasterState* record = static_cast<const ClientRasterState*>(state);
-    if (m_Recording)
-    {
-        m_Writer->WriteCommand(kGfxCmd_SetRasterState);
-        m_Writer->WritePointer(record);
-        return;
-    }
-    const DirectCall direct(*this);
-    m_RealDevice->SetRasterState(record != nullptr ? record->realState : nullptr);
 }
 
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,

@@ -387,6 +387,14 @@ private:
     private:
         GfxDeviceClient& m_Client;
     };
+    // A state object's record: found, or made with its real object (through create, or by the
+    // worker from the creation command).
+    template<class Description, class DeviceState, class Create>
+    const DeviceState* CreateStateRecord(ClientStateCache<Description, DeviceState>& cache, const Description& description, GfxCommand command,
+                                         Create create);
+    // A state setter: the record's real object to the real device, or the record in the stream.
+    template<class DeviceState, class Set>
+    void SetStateRecord(const DeviceState* state, GfxCommand command, Set set);
     // Writes a command that carries no payload; the "P" ones publish.
     void WriteSimpleCommand(GfxCommand id);
     // Publishes a command the client waits for and waits until the worker has run it.

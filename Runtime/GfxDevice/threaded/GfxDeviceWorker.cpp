@@ -29,6 +29,23 @@ Matrix4x4f ReadMatrix(GfxCommandReader& reader)
 {
     return reader.Read<Matrix4x4f>();
 }
+
+// The creation command of a client state record: the real object made from the description
+// goes into the record.
+template<class Record, class Create>
+void CreateRealState(GfxCommandReader& reader, Create create)
+{
+    Record* record = static_cast<Record*>(reader.ReadPointer());
+    record->realState = create(record->sourceState);
+}
+
+// The real object behind the client record a setter names (null for none).
+template<class Record>
+auto RealState(GfxCommandReader& reader) -> decltype(Record::realState)
+{
+    const Record* record = static_cast<const Record*>(reader.ReadPointer());
+    return record != nullptr ? record->realState : nullptr;
+}
 }
 
 GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* commandStream) : m_CommandStream(commandStream)
@@ -164,53 +181,32 @@ bool GfxDeviceWorker::RunCommand(GfxCommandReader& reader)
             device.BlendBarrier();
             break;
         case kGfxCmd_CreateBlendState:
-        {
-            ClientBlendState* record = static_cast<ClientBlendState*>(reader.ReadPointer());
-            record->realState = device.CreateBlendState(record->sourceState);
+            CreateRealState<ClientBlendState>(reader, [&](const GfxBlendState& s) { return device.CreateBlendState(s); });
             break;
-        }
         case kGfxCmd_CreateDepthState:
-        {
-            ClientDepthState* record = static_cast<ClientDepthState*>(reader.ReadPointer());
-            record->realState = device.CreateDepthState(record->sourceState);
+            CreateRealState<ClientDepthState>(reader, [&](const GfxDepthState& s) { return device.CreateDepthState(s); });
             break;
-        }
         case kGfxCmd_CreateStencilState:
-        {
-            ClientStencilState* record = static_cast<ClientStencilState*>(reader.ReadPointer());
-            record->realState = device.CreateStencilState(record->sourceState);
+            CreateRealState<ClientStencilState>(reader, [&](const GfxStencilState& s) { return device.CreateStencilState(s); });
             break;
-        }
         case kGfxCmd_CreateRasterState:
-        {
-            ClientRasterState* record = static_cast<ClientRasterState*>(reader.ReadPointer());
-            record->realState = device.CreateRasterState(record->sourceState);
+            CreateRealState<ClientRasterState>(reader, [&](const GfxRasterState& s) { return device.CreateRasterState(s); });
             break;
-        }
         case kGfxCmd_SetBlendState:
-        {
-            const ClientBlendState* record = static_cast<const ClientBlendState*>(reader.ReadPointer());
-            device.SetBlendState(record != nullptr ? record->realState : nullptr);
+            device.SetBlendState(RealState<ClientBlendState>(reader));
             break;
-        }
         case kGfxCmd_SetDepthState:
-        {
-            const ClientDepthState* record = static_cast<const ClientDepthState*>(reader.ReadPointer());
-            device.SetDepthState(record != nullptr ? record->realState : nullptr);
+            device.SetDepthState(RealState<ClientDepthState>(reader));
             break;
-        }
         case kGfxCmd_SetStencilState:
         {
-            const ClientStencilState* record = static_cast<const ClientStencilState*>(reader.ReadPointer());
-            device.SetStencilState(record != nullptr ? record->realState : nullptr, reader.Read<int32_t>());
+            const DeviceStencilState* real = RealState<ClientStencilState>(reader);
+            device.SetStencilState(real, reader.Read<int32_t>());
             break;
         }
         case kGfxCmd_SetRasterState:
-        {
-            const ClientRasterState* record = static_cast<const ClientRasterState*>(reader.ReadPointer());
-            device.SetRasterState(record != nullptr ? record->realState : nullptr);
+            device.SetRasterState(RealState<ClientRasterState>(reader));
             break;
-        }
         case kGfxCmd_DrawBuffers:
         {
             GfxBuffer* indexBuffer = static_cast<GfxBuffer*>(reader.ReadPointer());
