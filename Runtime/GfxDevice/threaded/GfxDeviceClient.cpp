@@ -54,6 +54,16 @@ GfxDeviceClient::~GfxDeviceClient()
     }
 }
 
+void GfxDeviceClient::HoldForDirectCall()
+{
+    AcquireThreadOwnership();
+}
+
+void GfxDeviceClient::EndDirectCall()
+{
+    ReleaseThreadOwnership();
+}
+
 void GfxDeviceClient::WriteSimpleCommand(GfxCommand id)
 {
     m_Writer->WriteCommand(id);

@@ -371,15 +371,17 @@ private:
     class DirectCall
     {
     public:
-        explicit DirectCall(const GfxDeviceClient& client) : m_Client(const_cast<GfxDeviceClient&>(client))
+        // Without a worker only a flag test stays on the forward path (the unity build's inline
+        // budget would otherwise leave two calls there); the hand-over is out of line.
+        [[gnu::always_inline]] explicit DirectCall(const GfxDeviceClient& client) : m_Client(const_cast<GfxDeviceClient&>(client))
         {
-            if (m_Client.m_Threaded)
-                m_Client.AcquireThreadOwnership();
+            if (__builtin_expect(m_Client.m_Threaded, 0))
+                m_Client.HoldForDirectCall();
         }
-        ~DirectCall()
+        [[gnu::always_inline]] ~DirectCall()
         {
-            if (m_Client.m_Threaded)
-                m_Client.ReleaseThreadOwnership();
+            if (__builtin_expect(m_Client.m_Threaded, 0))
+                m_Client.EndDirectCall();
         }
         DirectCall(const DirectCall&) = delete;
         DirectCall& operator=(const DirectCall&) = delete;
@@ -395,6 +397,8 @@ private:
     // A state setter: the record's real object to the real device, or the record in the stream.
     template<class DeviceState, class Set>
     void SetStateRecord(const DeviceState* state, GfxCommand command, Set set);
+    void HoldForDirectCall();
+    void EndDirectCall();
     // Writes a command that carries no payload; the "P" ones publish.
     void WriteSimpleCommand(GfxCommand id);
     // Publishes a command the client waits for and waits until the worker has run it.
