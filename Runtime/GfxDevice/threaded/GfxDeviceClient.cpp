@@ -1,0 +1,1990 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Memory/MemoryManager.h"
+
+namespace
+{
+// The main ring: how far the commands may run ahead of the worker.
+const uint32_t kClientRingSize = 0x800000;
+}
+
+GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded)
+    : GfxThreadableDevice(kMemGfxDevice), m_RealDevice(realDevice), m_Threaded(threaded), m_Recording(threaded)
+{
+    if (m_Threaded)
+    {
+        m_Ring = ZELKO_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeThreaded, kClientRingSize, kMemGfxThread);
+        m_Writer = ZELKO_NEW(GfxCommandWriter, kMemGfxThread)(*m_Ring);
+    }
+    m_Worker = ZELKO_NEW(GfxDeviceWorker, kMemGfxThread)(m_Ring);
+    m_Worker->SetRealDevice(realDevice);
+    // The engine picks its program-binding path from this flag and then binds through the
+    // threadable entries, which the client forwards: it must answer as the real device does.
+    m_IsThreadable = m_RealDevice->IsThreadable();
+    SetRenderer(m_RealDevice->GetRenderer());
+    TakeRealRecords();
+    TakeRealFrameStats();
+    if (m_Threaded)
+        m_Worker->StartThread();
+    // The worker marks itself active on its own thread; here the device hears it is not yet.
+    AcquireThreadOwnership();
+    OnClientAttached(0);
+    ReleaseThreadOwnership();
+}
+
+GfxDeviceClient::~GfxDeviceClient()
+{
+    {
+        // The client's dynamic buffer was made by the real device and releases its buffers there.
+        const DirectCall direct(*this);
+        DestroyDynamicVBO();
+    }
+    if (m_Threaded)
+    {
+        m_Writer->WriteCommand(kGfxCmd_WorkerShutdown);
+        PublishAndWait();
+    }
+    // The worker joins its thread and destroys the real device.
+    ZELKO_DELETE(m_Worker, kMemGfxThread);
+    if (m_Threaded)
+    {
+        ZELKO_DELETE(m_Writer, kMemGfxThread);
+        ZELKO_DELETE(m_Ring, kMemGfxThread);
+    }
+}
+
+void GfxDeviceClient::HoldForDirectCall()
+{
+    AcquireThreadOwnership();
+}
+
+void GfxDeviceClient::EndDirectCall()
+{
+    ReleaseThreadOwnership();
+}
+
+void GfxDeviceClient::WriteSimpleCommand(GfxCommand id)
+{
+    m_Writer->WriteCommand(id);
+    m_Writer->EndCommand(id);
+}
+
+void GfxDeviceClient::PublishAndWait()
+{
+    m_Writer->Publish();
+    m_Worker->GetCompletionSemaphore().WaitForSignal();
+}
+
+GfxThreadableDevice* GfxDeviceClient::RealThreadable() const
+{
+    return m_RealDevice->IsThreadable() ? static_cast<GfxThreadableDevice*>(m_RealDevice) : nullptr;
+}
+
+void GfxDeviceClient::TakeRealRecords()
+{
+    const GfxDevice& real = *m_RealDevice;
+    m_State.invertProjection = real.GetInvertProjectionMatrix() ? 1 : 0;
+    m_State.userBackfaceFlip = real.GetUserBackfaceFlip() ? 1 : 0;
+    m_State.forceCullMode = real.GetForceCullMode();
+    real.GetGlobalDepthBias(m_State.globalDepthBias, m_State.globalSlopeDepthBias);
+    m_State.stereoMode = real.GetSinglePassStereoMode();
+    m_State.stereoEyeMask = real.GetStereoEyeMask();
+    m_State.insideFrame = real.IsInsideFrame() ? 1 : 0;
+    m_StencilRef = real.GetStencilRef();
+    m_MaxBufferedFrames = real.GetMaxBufferedFrames();
+}
+
+void GfxDeviceClient::TakeRealFrameStats()
+{
+    m_Stats = m_RealDevice->GetFrameStats();
+    m_FrameStatsResets = m_RealDevice->GetFrameStatsResetCount();
+}
+
+// ---- Written as commands while recording, else forwarded ----
+
+void GfxDeviceClient::SetViewport(const GfxDisplayRect& rect)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetViewport(rect);
+    m_Writer->WriteCommand(kGfxCmd_SetViewport);
+    m_Writer->Write(rect);
+}
+
+void GfxDeviceClient::SetScissorRect(const GfxDisplayRect& rect)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetScissorRect(rect);
+    m_Writer->WriteCommand(kGfxCmd_SetScissorRect);
+    m_Writer->Write(rect);
+}
+
+void GfxDeviceClient::DisableScissor()
+{
+    if (!m_Recording)
+        return m_RealDevice->DisableScissor();
+    WriteSimpleCommand(kGfxCmd_DisableScissor);
+}
+
+void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
+{
+    if (!m_Recording)
+        return m_RealDevice->Clear(clearFlags, color, depth, stencil);
+    m_Writer->WriteCommand(kGfxCmd_Clear);
+    m_Writer->Write<uint32_t>(clearFlags);
+    m_Writer->Write(color);
+    m_Writer->Write<float>(depth);
+    m_Writer->Write<int32_t>(stencil);
+    m_Writer->EndCommand(kGfxCmd_Clear);
+}
+
+void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetWorldMatrix(matrix);
+    m_Writer->WriteCommand(kGfxCmd_SetWorldMatrix);
+    m_Writer->Write(matrix);
+}
+
+void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetViewMatrix(matrix);
+    m_Writer->WriteCommand(kGfxCmd_SetViewMatrix);
+    m_Writer->Write(matrix);
+}
+
+void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetProjectionMatrix(matrix);
+    m_Writer->WriteCommand(kGfxCmd_SetProjectionMatrix);
+    m_Writer->Write(matrix);
+}
+
+void GfxDeviceClient::BeginFrame()
+{
+    SetInsideFrame(true);
+    m_State.stateChanged = 1;
+    if (!m_Recording)
+        return m_RealDevice->BeginFrame();
+    if (m_PresentPending)
+    {
+        m_Worker->GetPresentSemaphore().WaitForSignal();
+        m_PresentPending = false;
+    }
+    WriteSimpleCommand(kGfxCmd_BeginFrame);
+}
+
+void GfxDeviceClient::EndFrame()
+{
+    if (!m_Recording)
+    {
+        m_RealDevice->EndFrame();
+        TakeRealRecords();
+        return;
+    }
+    // A frame that was not begun has nothing to end.
+    if (!IsInsideFrame())
+        return;
+    SetInsideFrame(false);
+    m_State.stateChanged = 1;
+    WriteSimpleCommand(kGfxCmd_EndFrame);
+}
+
+void GfxDeviceClient::PresentFrame()
+{
+    PresentFrameOnDisplay(-1);
+}
+
+void GfxDeviceClient::PresentFrameOnDisplay(int display)
+{
+    if (!m_Recording)
+    {
+        if (display == -1)
+            m_RealDevice->PresentFrame();
+        else
+            m_RealDevice->PresentFrameOnDisplay(display);
+        return;
+    }
+    // Only the first present since the last frame began asks to hear of it: the next frame waits
+    // for that one.
+    const bool wasPending = m_PresentPending;
+    m_PresentPending = true;
+    ++m_PresentCount;
+    m_Writer->WriteCommand(kGfxCmd_PresentFrameOnDisplay);
+    m_Writer->Write<uint8_t>(wasPending ? 0 : 1);
+    m_Writer->Write<int32_t>(display);
+    m_Writer->Write<int32_t>(int32_t(m_PresentCount));
+    m_Writer->Publish();
+}
+
+void GfxDeviceClient::Flush()
+{
+    if (!m_Recording)
+        return m_RealDevice->Flush();
+    WriteSimpleCommand(kGfxCmd_Flush);
+}
+
+void GfxDeviceClient::FinishRendering()
+{
+    if (!m_Recording)
+        return m_RealDevice->FinishRendering();
+    m_Writer->WriteCommand(kGfxCmd_FinishRendering);
+    PublishAndWait();
+}
+
+uint32_t GfxDeviceClient::InsertCPUFence()
+{
+    if (!m_Threaded)
+        return 0;
+    WriteSimpleCommand(kGfxCmd_InsertCPUFence);
+    m_CpuFence = GetNextCPUFence();
+    return m_CpuFence;
+}
+
+uint32_t GfxDeviceClient::GetNextCPUFence()
+{
+    if (!m_Threaded)
+        return 0;
+    const uint32_t next = m_CpuFence + 1;
+    return next == 0 ? 1 : next;
+}
+
+void GfxDeviceClient::WaitOnCPUFence(uint32_t fence)
+{
+    if (!m_Threaded)
+        return;
+    if (int32_t(fence - m_CpuFence) > 0)
+    {
+        ErrorString("CPU fence is invalid or very old!");
+        return;
+    }
+    while (int32_t(fence - m_Worker->GetCompletedCpuFence()) > 0)
+        m_Worker->GetFenceSemaphore().WaitForSignal();
+}
+
+void GfxDeviceClient::AcquireThreadOwnership()
+{
+    if (!m_Threaded)
+        return m_RealDevice->AcquireThreadOwnership();
+    if (m_OwnershipDepth++ != 0)
+        return;
+    m_Writer->WriteCommand(kGfxCmd_AcquireThreadOwnership);
+    PublishAndWait();
+    m_RealDevice->AcquireThreadOwnership();
+    if (IsRealGfxDevicePresent() && &GetRealGfxDeviceAlias() == m_RealDevice)
+        SetRealGfxDeviceThreadOwnership(GetCurrentGfxThreadID());
+    m_Recording = false;
+}
+
+void GfxDeviceClient::ReleaseThreadOwnership()
+{
+    if (!m_Threaded)
+        return m_RealDevice->ReleaseThreadOwnership();
+    if (--m_OwnershipDepth > 0)
+        return;
+    m_OwnershipDepth = 0;
+    m_RealDevice->ReleaseThreadOwnership();
+    m_Recording = true;
+    m_Writer->WriteCommand(kGfxCmd_ReleaseThreadOwnership);
+    PublishAndWait();
+}
+
+// ---- Render-state objects: one client record per distinct description ----
+
+template<class Description, class DeviceState, class Create>
+const DeviceState* GfxDeviceClient::CreateStateRecord(ClientStateCache<Description, DeviceState>& cache, const Description& description,
+                                                      GfxCommand command, Create create)
+{
+    bool created = false;
+    ClientStateRecord<DeviceState>* record = cache.Get(description, created);
+    if (!created)
+        return record;
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(command);
+        m_Writer->WritePointer(record);
+        m_Writer->EndCommand(command);
+        return record;
+    }
+    const DirectCall direct(*this);
+    record->realState = create(*m_RealDevice, description);
+    return record;
+}
+
+template<class DeviceState, class Set>
+void GfxDeviceClient::SetStateRecord(const DeviceState* state, GfxCommand command, Set set)
+{
+    const ClientStateRecord<DeviceState>* record = static_cast<const ClientStateRecord<DeviceState>*>(state);
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(command);
+        m_Writer->WritePointer(record);
+        return;
+    }
+    const DirectCall direct(*this);
+    set(*m_RealDevice, record != nullptr ? record->realState : nullptr);
+}
+
+const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+{
+    return CreateStateRecord(m_BlendStates, state, kGfxCmd_CreateBlendState, [](GfxDevice& d, const GfxBlendState& s) { return d.CreateBlendState(s); });
+}
+
+const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
+{
+    return CreateStateRecord(m_DepthStates, state, kGfxCmd_CreateDepthState, [](GfxDevice& d, const GfxDepthState& s) { return d.CreateDepthState(s); });
+}
+
+const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
+{
+    return CreateStateRecord(m_StencilStates, state, kGfxCmd_CreateStencilState,
+                             [](GfxDevice& d, const GfxStencilState& s) { return d.CreateStencilState(s); });
+}
+
+const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
+{
+    return CreateStateRecord(m_RasterStates, state, kGfxCmd_CreateRasterState,
+                             [](GfxDevice& d, const GfxRasterState& s) { return d.CreateRasterState(s); });
+}
+
+void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
+{
+    SetStateRecord(state, kGfxCmd_SetBlendState, [](GfxDevice& d, const DeviceBlendState* real) { d.SetBlendState(real); });
+}
+
+void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
+{
+    SetStateRecord(state, kGfxCmd_SetDepthState, [](GfxDevice& d, const DeviceDepthState* real) { d.SetDepthState(real); });
+}
+
+void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
+{
+    SetStateRecord(state, kGfxCmd_SetRasterState, [](GfxDevice& d, const DeviceRasterState* real) { d.SetRasterState(real); });
+}
+
+void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    const ClientStencilState* record = static_cast<const ClientStencilState*>(state);
+    if (m_Recording)
+    {
+        m_Writer->WriteCommand(kGfxCmd_SetStencilState);
+        m_Writer->WritePointer(record);
+        m_Writer->Write<int32_t>(stencilRef);
+        return;
+    }
+    const DirectCall direct(*this);
+    m_RealDevice->SetStencilState(record != nullptr ? record->realState : nullptr, stencilRef);
+}
+
+void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                                  int rangeCount, VertexDeclaration* declaration, uint32_t channels)
+{
+    // The client's calls on the real device inside a bracket come from the client itself, so a
+    // draw goes as a command only while recording.
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
+    }
+    m_Writer->WriteCommand(kGfxCmd_DrawBuffers);
+    m_Writer->WritePointer(indexBuffer);
+    // Where the fixed layout has the index stride: the devices here take the channel mask.
+    m_Writer->Write<uint32_t>(channels);
+    m_Writer->Write<int32_t>(streamCount);
+    m_Writer->Write<int32_t>(rangeCount);
+    m_Writer->WritePointer(declaration);
+    for (int i = 0; i < streamCount; ++i)
+        m_Writer->WriteAligned(streams[i]);
+    for (int i = 0; i < rangeCount; ++i)
+        m_Writer->Write(ranges[i]);
+    m_Writer->EndCommand(kGfxCmd_DrawBuffers);
+}
+
+void GfxDeviceClient::UpdateConstantBuffer(int id, const void* data, int size)
+{
+    if (!m_Recording)
+    {
+        const DirectCall direct(*this);
+        return m_RealDevice->UpdateConstantBuffer(id, data, size);
+    }
+    const uint64_t byteCount = data != nullptr && size > 0 ? uint64_t(size) : 0;
+    m_Writer->WriteCommand(kGfxCmd_UpdateConstantBuffer);
+    m_Writer->WriteAligned<uint64_t>(uint64_t(int64_t(id)));
+    m_Writer->Write<uint64_t>(byteCount);
+    if (byteCount != 0)
+        m_Writer->WriteDataBlock(data, uint32_t(byteCount), false);
+    m_Writer->EndCommand(kGfxCmd_UpdateConstantBuffer);
+}
+
+// ---- Kept in step on the client, then forwarded ----
+
+void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetInvertProjectionMatrix(enable);
+    TakeRealRecords();
+}
+
+void GfxDeviceClient::SetUserBackfaceMode(bool enable)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetUserBackfaceMode(enable);
+    TakeRealRecords();
+}
+
+void GfxDeviceClient::SetForceCullMode(int cullMode)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetForceCullMode(cullMode);
+    TakeRealRecords();
+}
+
+void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetGlobalDepthBias(bias, slopeBias);
+    TakeRealRecords();
+}
+
+void GfxDeviceClient::SetSinglePassStereoMode(int mode)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetSinglePassStereoMode(mode);
+    TakeRealRecords();
+}
+
+void GfxDeviceClient::SetStereoEyeMask(int mask)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetStereoEyeMask(mask);
+    TakeRealRecords();
+}
+
+void GfxDeviceClient::SetStencilRef(int stencilRef)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetStencilRef(stencilRef);
+    TakeRealRecords();
+}
+
+void GfxDeviceClient::SetMaxBufferedFrames(int count)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetMaxBufferedFrames(count);
+    TakeRealRecords();
+}
+
+void GfxDeviceClient::InvalidateState()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->InvalidateState();
+    TakeRealRecords();
+    m_State.stateChanged = 1;
+}
+
+void GfxDeviceClient::ResetFrameStats()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ResetFrameStats();
+    TakeRealFrameStats();
+}
+
+void GfxDeviceClient::BeginFrameStats()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->BeginFrameStats();
+    TakeRealFrameStats();
+}
+
+void GfxDeviceClient::EndFrameStats()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->EndFrameStats();
+    TakeRealFrameStats();
+}
+
+void GfxDeviceClient::SaveFrameStats()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SaveFrameStats();
+    TakeRealFrameStats();
+    m_SavedStats = m_Stats;
+}
+
+void GfxDeviceClient::RestoreFrameStats()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->RestoreFrameStats();
+    TakeRealFrameStats();
+}
+
+void GfxDeviceClient::SaveDeviceState(GfxDeviceState& out) const
+{
+    const DirectCall direct(*this);
+    // The real device's record is the one its draws read.
+    m_RealDevice->SaveDeviceState(out);
+}
+
+void GfxDeviceClient::RestoreDeviceState(const GfxDeviceState& state)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->RestoreDeviceState(state);
+    GfxDevice::RestoreDeviceState(state);
+    TakeRealRecords();
+}
+
+void GfxDeviceClient::CopyStateFrom(const GfxDevice& other)
+{
+    const DirectCall direct(*this);
+    if (&other == this)
+        return;
+    m_RealDevice->CopyStateFrom(other);
+    TakeRealRecords();
+}
+
+void GfxDeviceClient::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetRenderTargets(setup);
+}
+
+void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& pass)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->BeginRenderPass(pass);
+}
+
+void GfxDeviceClient::NextSubPassImpl()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->NextSubPass();
+}
+
+void GfxDeviceClient::EndRenderPassImpl(int arg)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->EndRenderPass(arg);
+}
+
+// ---- Threadable binding ----
+
+void GfxDeviceClient::OnClientAttached(int arg)
+{
+    const DirectCall direct(*this);
+    if (GfxThreadableDevice* real = RealThreadable())
+        real->OnClientAttached(arg);
+}
+
+void GfxDeviceClient::SetShadersThreadable(const GfxShaderSet& shaders, const uint8_t* const* streams)
+{
+    const DirectCall direct(*this);
+    if (GfxThreadableDevice* real = RealThreadable())
+        real->SetShadersThreadable(shaders, streams);
+}
+
+uint32_t GfxDeviceClient::GetRecordedValueStages() const
+{
+    const DirectCall direct(*this);
+    const GfxThreadableDevice* real = RealThreadable();
+    return real != nullptr ? real->GetRecordedValueStages() : 0;
+}
+
+bool GfxDeviceClient::SetShadersFromSheets(const GfxShaderSet& shaders, uint32_t stages, const ShaderPropertySheet* material,
+                                           const ShaderPropertySheet* global, bool besideMaterial)
+{
+    const DirectCall direct(*this);
+    GfxThreadableDevice* real = RealThreadable();
+    return real != nullptr && real->SetShadersFromSheets(shaders, stages, material, global, besideMaterial);
+}
+
+// ---- RenderState ----
+
+void GfxDeviceClient::BlendBarrier()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->BlendBarrier();
+}
+
+void GfxDeviceClient::SetSRGBWrite(bool enable)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetSRGBWrite(enable);
+}
+
+bool GfxDeviceClient::GetSRGBWrite()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetSRGBWrite();
+}
+
+void GfxDeviceClient::SetWireframe(bool enable)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetWireframe(enable);
+}
+
+bool GfxDeviceClient::GetWireframe() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetWireframe();
+}
+
+void GfxDeviceClient::SetWorldMatrixAndType(const Matrix4x4f& matrix, int type)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetWorldMatrixAndType(matrix, type);
+}
+
+void GfxDeviceClient::SetWorldMatrixWithInverse(const Matrix4x4f& matrix, const Matrix4x4f& inverse, int type)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetWorldMatrixWithInverse(matrix, inverse, type);
+}
+
+void GfxDeviceClient::UpdateViewProjectionMatrix()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UpdateViewProjectionMatrix();
+}
+
+void GfxDeviceClient::UpdateStereoViewProjection()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UpdateStereoViewProjection();
+}
+
+void GfxDeviceClient::SetStereoMatrix(int eye, int kind, const Matrix4x4f& matrix)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetStereoMatrix(eye, kind, matrix);
+}
+
+const Matrix4x4f& GfxDeviceClient::GetStereoMatrix(int eye, int kind) const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetStereoMatrix(eye, kind);
+}
+
+void GfxDeviceClient::SetStereoViewport(int eye, const GfxDisplayRect& rect)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetStereoViewport(eye, rect);
+}
+
+void GfxDeviceClient::SetStereoScissorRects(const GfxDisplayRect* rects)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetStereoScissorRects(rects);
+}
+
+void GfxDeviceClient::DeclareStereoConstantBuffers()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DeclareStereoConstantBuffers();
+}
+
+void GfxDeviceClient::SaveStereoConstants()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SaveStereoConstants();
+}
+
+void GfxDeviceClient::RestoreStereoConstants()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->RestoreStereoConstants();
+}
+
+const Matrix4x4f& GfxDeviceClient::GetWorldViewMatrix() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetWorldViewMatrix();
+}
+
+const Matrix4x4f& GfxDeviceClient::GetWorldMatrix() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetWorldMatrix();
+}
+
+const Matrix4x4f& GfxDeviceClient::GetViewMatrix() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetViewMatrix();
+}
+
+const Matrix4x4f& GfxDeviceClient::GetProjectionMatrix() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetProjectionMatrix();
+}
+
+const Matrix4x4f& GfxDeviceClient::GetDeviceProjectionMatrix() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetDeviceProjectionMatrix();
+}
+
+void GfxDeviceClient::CalculateDeviceProjection(Matrix4x4f& matrix, bool clipDepthMinusOneToOne, bool invert) const
+{
+    const DirectCall direct(*this);
+    m_RealDevice->CalculateDeviceProjection(matrix, clipDepthMinusOneToOne, invert);
+}
+
+void GfxDeviceClient::SetInvertFrontFace(bool invert)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetInvertFrontFace(invert);
+}
+
+GfxDisplayRect GfxDeviceClient::GetViewport() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetViewport();
+}
+
+GfxDisplayRect GfxDeviceClient::GetViewportCopy() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetViewportCopy();
+}
+
+bool GfxDeviceClient::IsScissorEnabled() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->IsScissorEnabled();
+}
+
+GfxDisplayRect GfxDeviceClient::GetScissorRect() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetScissorRect();
+}
+
+void GfxDeviceClient::GetGlobalDepthBias(float& bias, float& slopeBias) const
+{
+    const DirectCall direct(*this);
+    m_RealDevice->GetGlobalDepthBias(bias, slopeBias);
+}
+
+void GfxDeviceClient::SetBuiltinMatrixParam(int index, const Matrix4x4f& matrix)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetBuiltinMatrixParam(index, matrix);
+}
+
+// ---- Draw ----
+
+void GfxDeviceClient::DrawBatchedItems(const void* batch)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DrawBatchedItems(batch);
+}
+
+void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, int topology, GfxBuffer* argsBuffer, uint32_t argsOffset, VertexDeclaration* declaration, uint32_t channels)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DrawBuffersIndirect(indexBuffer, streams, streamCount, topology, argsBuffer, argsOffset, declaration, channels);
+}
+
+void GfxDeviceClient::ScheduleGeometryJobs(JobFunc jobFunction, const GeometryJobInstruction* instructions, uint32_t count)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ScheduleGeometryJobs(jobFunction, instructions, count);
+}
+
+void GfxDeviceClient::ScheduleGeometryJobsTempMemory(JobFunc jobFunction, GeometryJobPostScheduleFunc postSchedule, const GeometryJobTempInstruction* instructions, uint32_t count)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ScheduleGeometryJobsTempMemory(jobFunction, postSchedule, instructions, count);
+}
+
+void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(JobForEachFunc jobFunction, JobFunc combineFunction, GeometryJobPostScheduleFunc postSchedule, void* userData, DynamicVBOGeometryJob* jobs, uint32_t count, int topology, GeometryJobChunk* outChunk)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ScheduleDynamicVBOGeometryJobs(jobFunction, combineFunction, postSchedule, userData, jobs, count, topology, outChunk);
+}
+
+void GfxDeviceClient::CompleteGeometryJob(uint32_t jobIndex)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->CompleteGeometryJob(jobIndex);
+}
+
+void GfxDeviceClient::CompleteAllGeometryJobs()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->CompleteAllGeometryJobs();
+}
+
+void GfxDeviceClient::SyncAsyncJobs()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SyncAsyncJobs();
+}
+
+void GfxDeviceClient::BeginDynamicBatch(uint32_t requestChannels, uint32_t batchedChannels, uint32_t vertexStride, VertexDeclaration* declaration, int maxVertices, int maxIndices, int topology)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->BeginDynamicBatch(requestChannels, batchedChannels, vertexStride, declaration, maxVertices, maxIndices, topology);
+}
+
+void GfxDeviceClient::AddDynamicBatchGeometry(const Matrix4x4f& worldMatrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint64_t packedLayout, uint32_t flagsWord, uint32_t extraWord)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->AddDynamicBatchGeometry(worldMatrix, vertexData, firstVertex, vertexCount, indices, indexCount, packedLayout, flagsWord, extraWord);
+}
+
+void GfxDeviceClient::EndDynamicBatch(int transformType)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->EndDynamicBatch(transformType);
+}
+
+void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ImmediateVertex(x, y, z);
+}
+
+void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ImmediateNormal(x, y, z);
+}
+
+void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ImmediateColor(r, g, b, a);
+}
+
+void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ImmediateTexCoordAll(x, y, z);
+}
+
+void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ImmediateTexCoord(unit, x, y, z);
+}
+
+void GfxDeviceClient::ImmediateBegin(int topology, uint32_t channels)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ImmediateBegin(topology, channels);
+}
+
+void GfxDeviceClient::ImmediateEnd()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ImmediateEnd();
+}
+
+void GfxDeviceClient::BeforeDrawCall()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->BeforeDrawCall();
+}
+
+void GfxDeviceClient::UpdateStereoConstantsForDraw()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UpdateStereoConstantsForDraw();
+}
+
+void GfxDeviceClient::DrawProcedural(int topology, int vertexCount, int instanceCount)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DrawProcedural(topology, vertexCount, instanceCount);
+}
+
+void GfxDeviceClient::DrawProceduralIndirect(int topology, GfxBuffer* args, uint32_t offset)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DrawProceduralIndirect(topology, args, offset);
+}
+
+void GfxDeviceClient::DrawProceduralIndexed(GfxBuffer* indices, int topology, int indexCount, int instanceCount)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DrawProceduralIndexed(indices, topology, indexCount, instanceCount);
+}
+
+void GfxDeviceClient::DrawProceduralIndexedIndirect(GfxBuffer* indices, int topology, GfxBuffer* args, uint32_t offset)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DrawProceduralIndexedIndirect(indices, topology, args, offset);
+}
+
+void GfxDeviceClient::BindPassForDraw(const GfxBoundPass& pass)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->BindPassForDraw(pass);
+}
+
+// ---- Buffer ----
+
+GfxBuffer* GfxDeviceClient::CreateBuffer(const GfxBufferDesc& desc)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->CreateBuffer(desc);
+}
+
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UpdateBuffer(buffer, data, flags);
+}
+
+void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const void* data, const GfxBufferRange* ranges, int rangeCount)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UpdateBufferRanges(buffer, data, ranges, rangeCount);
+}
+
+void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->BeginBufferWrite(buffer, offset, size);
+}
+
+void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->EndBufferWrite(buffer, bytesWritten);
+}
+
+void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DeleteBuffer(buffer);
+}
+
+VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetVertexDeclaration(channels);
+}
+
+VertexStreamSource GfxDeviceClient::GetDefaultVertexBuffer(int kind, int vertexCount)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetDefaultVertexBuffer(kind, vertexCount);
+}
+
+VertexStreamSource GfxDeviceClient::GetOrCreateTempBuffer(int kind, uint32_t vertexCount, uint32_t requestedChannels, uint32_t availableChannels)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetOrCreateTempBuffer(kind, vertexCount, requestedChannels, availableChannels);
+}
+
+void GfxDeviceClient::ReleaseSharedMeshData(GfxThreadSharedObject* data)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ReleaseSharedMeshData(data);
+}
+
+GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->CreateGPUSkinPoseBuffer();
+}
+
+void GfxDeviceClient::OnGPUSkinPoseBufferCreated(GPUSkinPoseBuffer* buffer)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->OnGPUSkinPoseBufferCreated(buffer);
+}
+
+GPUSkinPoseBuffer* GfxDeviceClient::NewGPUSkinPoseBuffer()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->NewGPUSkinPoseBuffer();
+}
+
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DeleteGPUSkinPoseBuffer(buffer);
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, MatrixArrayJobOutput* skinData)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UpdateSkinPoseBuffer(buffer, skinData);
+}
+
+void GfxDeviceClient::SkinOnGPU(const VertexStreamSource* streams, int streamCount, GPUSkinPoseBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex, VertexDeclaration* declaration, uint32_t channelFlags, bool flushNow)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SkinOnGPU(streams, streamCount, poseBuffer, destination, vertexCount, bonesPerVertex, declaration, channelFlags, flushNow);
+}
+
+void GfxDeviceClient::SkinOnGPUCompute(const ComputeSkinningMesh& mesh, GfxBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channels)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SkinOnGPUCompute(mesh, poseBuffer, destination, vertexCount, bonesPerVertex, channels);
+}
+
+void GfxDeviceClient::UpdateSkinBonePosesCompute(GfxBuffer* poseBuffer, MatrixArrayJobOutput* skinData)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UpdateSkinBonePosesCompute(poseBuffer, skinData);
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetBufferName(buffer, name);
+}
+
+void* GfxDeviceClient::GetNativeBufferPointer(GfxBuffer* buffer)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetNativeBufferPointer(buffer);
+}
+
+void GfxDeviceClient::OnBufferDeletedWithFlags(uint32_t flags)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->OnBufferDeletedWithFlags(flags);
+}
+
+DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->CreateDynamicVBO();
+}
+
+// ---- Program ----
+
+void GfxDeviceClient::SetShaderProperties(const ShaderPropertySheet& properties)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetShaderProperties(properties);
+}
+
+void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetShaderPropertiesShared(properties);
+}
+
+GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* source, GpuProgramCreateRecord& outputs)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->CreateGpuProgram(programType, source, outputs);
+}
+
+void GfxDeviceClient::SetShadersMainThread(const GfxShaderSet& shaders, const ShaderPropertySheet* material, const ShaderPropertySheet* global)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetShadersMainThread(shaders, material, global);
+}
+
+bool GfxDeviceClient::IsShaderActive(ShaderType stage) const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->IsShaderActive(stage);
+}
+
+void GfxDeviceClient::DestroyGpuProgramParameters(GpuProgramParameters* parameters)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DestroyGpuProgramParameters(parameters);
+}
+
+void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DestroyGpuProgram(program);
+}
+
+void GfxDeviceClient::SetConstantBuffers(int count, const int* ids, const int* bindIndices)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetConstantBuffers(count, ids, bindIndices);
+}
+
+void GfxDeviceClient::AllocateTempConstantBufferMemory(void** out, const int* sizes, int count)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->AllocateTempConstantBufferMemory(out, sizes, count);
+}
+
+void GfxDeviceClient::UpdateAndFreeTempConstantBuffers(JobFence* fence, void** data, const int* ids, const int* sizes, int count)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UpdateAndFreeTempConstantBuffers(fence, data, ids, sizes, count);
+}
+
+void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetGpuProgramName(program, name);
+}
+
+void GfxDeviceClient::SetInstancingConstantBuffers(const uint64_t* declaredKeys, const uint64_t* replacementKeys, int count, int arraySize)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetInstancingConstantBuffers(declaredKeys, replacementKeys, count, arraySize);
+}
+
+// ---- Texture ----
+
+void GfxDeviceClient::SetTextures(ShaderType stage, int count, const TextureBinding* bindings)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetTextures(stage, count, bindings);
+}
+
+void GfxDeviceClient::SetSamplerBindings(ShaderType stage, int count, const uint64_t* samplers)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetSamplerBindings(stage, count, samplers);
+}
+
+void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureParams& params)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetTextureParams(texture, params);
+}
+
+void GfxDeviceClient::ReleaseSharedTextureData(GfxThreadSharedObject* data)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ReleaseSharedTextureData(data);
+}
+
+TextureID GfxDeviceClient::CreateTextureID()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->CreateTextureID();
+}
+
+void GfxDeviceClient::EnsureSurfaceTextureID(RenderSurfaceBase* surface)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->EnsureSurfaceTextureID(surface);
+}
+
+void GfxDeviceClient::FreeTextureID(TextureID texture)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->FreeTextureID(texture);
+}
+
+void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTexture)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->RegisterNativeTexture(texture, nativeTexture);
+}
+
+void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UnregisterNativeTexture(texture);
+}
+
+void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int mipCount, uint32_t uploadFlags)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UploadTexture2D(texture, dimension, format, data, dataSize, width, height, mipCount, uploadFlags);
+}
+
+void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int mipLevel, int x, int y, int width, int height)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UploadTextureSubData2D(texture, format, data, dataSize, mipLevel, x, y, width, height);
+}
+
+void GfxDeviceClient::UploadTextureCube(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int faceDataSize, int size, int mipCount, uint32_t uploadFlags)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UploadTextureCube(texture, format, data, dataSize, faceDataSize, size, mipCount, uploadFlags);
+}
+
+void GfxDeviceClient::UploadTexture3D(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount, uint32_t uploadFlags)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UploadTexture3D(texture, format, data, dataSize, width, height, depth, mipCount, uploadFlags);
+}
+
+void GfxDeviceClient::DeleteTexture(TextureID texture)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DeleteTexture(texture);
+}
+
+void GfxDeviceClient::UploadTexture2DArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int width, int height, int depth, int mipCount, uint32_t uploadFlags)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UploadTexture2DArray(texture, format, data, dataSize, width, height, depth, mipCount, uploadFlags);
+}
+
+void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, GraphicsFormat format, const void* data, size_t dataSize, int size, int count, int mipCount, uint32_t uploadFlags)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UploadTextureCubeArray(texture, format, data, dataSize, size, count, mipCount, uploadFlags);
+}
+
+void GfxDeviceClient::GenerateMips(TextureID texture)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->GenerateMips(texture);
+}
+
+void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->CopyTexture(source, destination);
+}
+
+void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination, int destinationElement, int destinationMip)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
+}
+
+void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int x, int y, int width, int height, TextureID destination, int destinationElement, int destinationMip, int destinationX, int destinationY)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->CopyTextureRegion(source, sourceElement, sourceMip, x, y, width, height, destination, destinationElement, destinationMip, destinationX, destinationY);
+}
+
+void GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int& tileWidth, int& tileHeight)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, tileWidth, tileHeight);
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const void* data, size_t dataSize, int stride)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, stride);
+}
+
+void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetTextureName(texture, name);
+}
+
+void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetNativeTexturePointer(texture);
+}
+
+void GfxDeviceClient::UpdateTextureByPluginCallback(TextureID texture, void* callback, int eventID, void* data)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UpdateTextureByPluginCallback(texture, callback, eventID, data);
+}
+
+void GfxDeviceClient::ProcessAsyncTextureUploads(int timeSliceMs, int arg)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ProcessAsyncTextureUploads(timeSliceMs, arg);
+}
+
+void GfxDeviceClient::WaitForAsyncTextureUpload(const volatile int* request, int progressValue, int arg)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->WaitForAsyncTextureUpload(request, progressValue, arg);
+}
+
+// ---- RenderTarget ----
+
+RenderSurfaceBase* GfxDeviceClient::CreateRenderColorSurface(TextureID textureID, int width, int height, int samples, int depth, int format, uint32_t createFlags, uint32_t flags, int dimension)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->CreateRenderColorSurface(textureID, width, height, samples, depth, format, createFlags, flags, dimension);
+}
+
+RenderSurfaceBase* GfxDeviceClient::CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples, int depth, int format, uint32_t createFlags, uint32_t flags, int dimension)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->CreateRenderDepthSurface(textureID, width, height, samples, depth, format, createFlags, flags, dimension);
+}
+
+void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceBase** surface)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DestroyRenderSurface(surface);
+}
+
+void GfxDeviceClient::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ResolveColorSurface(source, destination);
+}
+
+void GfxDeviceClient::ResolveDepthSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ResolveDepthSurface(source, destination);
+}
+
+void GfxDeviceClient::DiscardContents(RenderSurfaceBase** surface)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DiscardContents(surface);
+}
+
+void GfxDeviceClient::OnCameraSetupComplete()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->OnCameraSetupComplete();
+}
+
+void GfxDeviceClient::DiscardDepthContents(RenderSurfaceBase* surface)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DiscardDepthContents(surface);
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetActiveRenderColorSurface(int index) const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetActiveRenderColorSurface(index);
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetActiveRenderDepthSurface() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetActiveRenderDepthSurface();
+}
+
+int GfxDeviceClient::GetActiveRenderTargetCount() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetActiveRenderTargetCount();
+}
+
+int GfxDeviceClient::GetActiveRenderSurfaces(RenderSurfaceBase** colorOut, RenderSurfaceBase** depthOut) const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetActiveRenderSurfaces(colorOut, depthOut);
+}
+
+int GfxDeviceClient::GetCurrentTargetWidth() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetCurrentTargetWidth();
+}
+
+int GfxDeviceClient::GetCurrentTargetHeight() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetCurrentTargetHeight();
+}
+
+bool GfxDeviceClient::IsRenderingToBackBuffer() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->IsRenderingToBackBuffer();
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetBackBufferColorSurface()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetBackBufferColorSurface();
+}
+
+RenderSurfaceBase* GfxDeviceClient::GetBackBufferDepthSurface()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetBackBufferDepthSurface();
+}
+
+void GfxDeviceClient::SetBackBufferSurfaces(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetBackBufferSurfaces(color, depth);
+}
+
+void GfxDeviceClient::SetDynamicResolutionScale(const void* scale)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetDynamicResolutionScale(scale);
+}
+
+size_t GfxDeviceClient::GetRenderSurfaceRecordSize(bool isColor) const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetRenderSurfaceRecordSize(isColor);
+}
+
+RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool isColor)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->AllocRenderSurface(isColor);
+}
+
+void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DeallocRenderSurface(surface);
+}
+
+bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->CreateColorRenderSurfacePlatform(surface, createFlags);
+}
+
+bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t createFlags)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->CreateDepthRenderSurfacePlatform(surface, createFlags);
+}
+
+void GfxDeviceClient::OnColorSurfaceReturnedToPool(RenderSurfaceBase* surface)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->OnColorSurfaceReturnedToPool(surface);
+}
+
+void GfxDeviceClient::OnDepthSurfaceReturnedToPool(RenderSurfaceBase* surface)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->OnDepthSurfaceReturnedToPool(surface);
+}
+
+void GfxDeviceClient::OnColorSurfaceTakenFromPool(RenderSurfaceBase* surface, uint32_t flags, const ColorRGBAf& clearColor)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->OnColorSurfaceTakenFromPool(surface, flags, clearColor);
+}
+
+void GfxDeviceClient::OnDepthSurfaceTakenFromPool(RenderSurfaceBase* surface, uint32_t flags, float clearDepth)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->OnDepthSurfaceTakenFromPool(surface, flags, clearDepth);
+}
+
+void GfxDeviceClient::ResizeDynamicResolutionSurface(RenderSurfaceBase* surface, float widthScale, float heightScale)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ResizeDynamicResolutionSurface(surface, widthScale, heightScale);
+}
+
+void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DestroyRenderSurfacePlatform(surface);
+}
+
+void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) const
+{
+    const DirectCall direct(*this);
+    m_RealDevice->CopyRenderSurfaceDesc(destination, source);
+}
+
+void GfxDeviceClient::AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID previousTextureID)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->AliasRenderSurfacePlatform(surface, previousTextureID);
+}
+
+bool GfxDeviceClient::IsRenderTextureSizeSupported(int width, int height, int format, int depthFormat) const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->IsRenderTextureSizeSupported(width, height, format, depthFormat);
+}
+
+void GfxDeviceClient::PrepareMSAASurfaceForBlit(RenderSurfaceBase* surface, uint32_t flags)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->PrepareMSAASurfaceForBlit(surface, flags);
+}
+
+bool GfxDeviceClient::ReadbackImage(int left, int top, int right, int bottom, uint8_t* destination)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->ReadbackImage(left, top, right, bottom, destination);
+}
+
+bool GfxDeviceClient::ReadPixels(void* image, int x, int y, int width, int height, int destinationX, int destinationY)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->ReadPixels(image, x, y, width, height, destinationX, destinationY);
+}
+
+void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceBase* surface, int x, int y, int width, int height)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->GrabIntoRenderTexture(surface, x, y, width, height);
+}
+
+void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetRenderSurfaceName(surface, name);
+}
+
+int GfxDeviceClient::GetDefaultRenderTextureFormat() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetDefaultRenderTextureFormat();
+}
+
+int GfxDeviceClient::GetDefaultHDRRenderTextureFormat() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetDefaultHDRRenderTextureFormat();
+}
+
+void GfxDeviceClient::SetStereoTarget(int eye)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetStereoTarget(eye);
+}
+
+void GfxDeviceClient::InvalidateBackBuffer()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->InvalidateBackBuffer();
+}
+
+void GfxDeviceClient::SetBackBufferActive()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetBackBufferActive();
+}
+
+// ---- Compute ----
+
+uint32_t GfxDeviceClient::AllocateUniqueID()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->AllocateUniqueID();
+}
+
+void GfxDeviceClient::ReleaseUniqueID(uint32_t id)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ReleaseUniqueID(id);
+}
+
+void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetComputeBufferData(buffer, data, size, offset);
+}
+
+void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->GetComputeBufferData(buffer, destination, size, offset);
+}
+
+void GfxDeviceClient::SetComputeBufferCounter(GfxBuffer* buffer, uint32_t value)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetComputeBufferCounter(buffer, value);
+}
+
+void GfxDeviceClient::CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->CopyComputeBufferCount(source, destination, offset);
+}
+
+GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->CreateAsyncReadbackData();
+}
+
+void GfxDeviceClient::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DeleteAsyncReadbackData(data);
+}
+
+void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackDesc& desc)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->RequestAsyncReadback(data, desc);
+}
+
+void GfxDeviceClient::UpdateAsyncReadback(GfxAsyncReadbackData* data, bool wait)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UpdateAsyncReadback(data, wait);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, GfxBuffer* buffer)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
+}
+
+void GfxDeviceClient::ClearRandomWriteTargets()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ClearRandomWriteTargets();
+}
+
+bool GfxDeviceClient::HasRandomWriteTargets() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->HasRandomWriteTargets();
+}
+
+ComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t codeSize)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->CreateComputeProgram(code, codeSize);
+}
+
+void GfxDeviceClient::DestroyComputeProgram(ComputeProgram*& program)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DestroyComputeProgram(program);
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, ComputeKernelResources& kernel, bool merge)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ResolveComputeProgramResources(program, kernel, merge);
+}
+
+void GfxDeviceClient::CreateComputeConstantBuffers(int count, const uint32_t* sizes, int* outIDs)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->CreateComputeConstantBuffers(count, sizes, outIDs);
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(int count, int* ids)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DestroyComputeConstantBuffers(count, ids);
+}
+
+void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeKernelUniform& parameter, size_t byteSize, const void* data)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetComputeUniform(program, parameter, byteSize, data);
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const int* ids, uint32_t dirtyMask, const void* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindings)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UpdateComputeConstantBuffers(count, ids, dirtyMask, data, sizes, offsets, bindings);
+}
+
+void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->UpdateComputeResources(bindings);
+}
+
+void GfxDeviceClient::EndComputeEncoding()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->EndComputeEncoding();
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgram* program, int x, int y, int z)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DispatchComputeProgram(program, x, y, z);
+}
+
+void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgram* program, GfxBuffer* args, uint32_t offset)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DispatchComputeProgramIndirect(program, args, offset);
+}
+
+void GfxDeviceClient::SwitchCommandQueue(int queue)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SwitchCommandQueue(queue);
+}
+
+// ---- Frame ----
+
+void GfxDeviceClient::BeginPluginEvent()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->BeginPluginEvent();
+}
+
+void GfxDeviceClient::EndPluginEvent()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->EndPluginEvent();
+}
+
+int GfxDeviceClient::GetDeviceLevel() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetDeviceLevel();
+}
+
+void GfxDeviceClient::SetGraphicsCapsValue(int value)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetGraphicsCapsValue(value);
+}
+
+int GfxDeviceClient::GetParallelRenderJobCount(int kind) const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetParallelRenderJobCount(kind);
+}
+
+int GfxDeviceClient::GetMinRenderNodesPerJob(int kind) const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetMinRenderNodesPerJob(kind);
+}
+
+void GfxDeviceClient::ReleaseSharedObject(GfxThreadSharedObject* object)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ReleaseSharedObject(object);
+}
+
+bool GfxDeviceClient::IsReadyToBeginFrame()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->IsReadyToBeginFrame();
+}
+
+void GfxDeviceClient::NewDynamicVBOFrame(uint32_t frameIndex)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->NewDynamicVBOFrame(frameIndex);
+}
+
+bool GfxDeviceClient::IsValidState() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->IsValidState();
+}
+
+bool GfxDeviceClient::HandleInvalidState()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->HandleInvalidState();
+}
+
+void GfxDeviceClient::ResyncStateFromContext()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ResyncStateFromContext();
+}
+
+void GfxDeviceClient::ReservedHook1()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ReservedHook1();
+}
+
+void GfxDeviceClient::ReservedHook2()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ReservedHook2();
+}
+
+void GfxDeviceClient::ReservedHook3()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ReservedHook3();
+}
+
+void GfxDeviceClient::ReservedHook4()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ReservedHook4();
+}
+
+void GfxDeviceClient::ReservedHook5()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ReservedHook5();
+}
+
+int GfxDeviceClient::ReservedHook6()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->ReservedHook6();
+}
+
+void GfxDeviceClient::ReservedHook7()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ReservedHook7();
+}
+
+void GfxDeviceClient::ReservedHook8()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ReservedHook8();
+}
+
+void GfxDeviceClient::ReservedHook9()
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ReservedHook9();
+}
+
+int GfxDeviceClient::ReservedHook10()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->ReservedHook10();
+}
+
+void* GfxDeviceClient::GetNativeGfxDevice()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetNativeGfxDevice();
+}
+
+void GfxDeviceClient::InvokePluginCallback(GfxPluginCallback callback, int eventID, void* data)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->InvokePluginCallback(callback, eventID, data);
+}
+
+void GfxDeviceClient::InvokeFixedPluginEvent(GfxPluginCallback callback, void* data)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->InvokeFixedPluginEvent(callback, data);
+}
+
+void GfxDeviceClient::SendPluginDeviceEvent(void* eventData)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SendPluginDeviceEvent(eventData);
+}
+
+void GfxDeviceClient::IssuePluginEvent(GfxPluginEventFunc callback, int eventID)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->IssuePluginEvent(callback, eventID);
+}
+
+void GfxDeviceClient::ForwardToVRDevice(int event, void* data)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ForwardToVRDevice(event, data);
+}
+
+bool GfxDeviceClient::ReservedHook11()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->ReservedHook11();
+}
+
+uint64_t GfxDeviceClient::GetDeviceCacheKey(const void* object) const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetDeviceCacheKey(object);
+}
+
+int GfxDeviceClient::ReservedHook12()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->ReservedHook12();
+}
+
+int GfxDeviceClient::SetActiveDisplay(int display, const GfxDisplayRect& rect)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->SetActiveDisplay(display, rect);
+}
+
+bool GfxDeviceClient::EndsFrameInPlayerLoop() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->EndsFrameInPlayerLoop();
+}
+
+void GfxDeviceClient::OnRenderThreadChanged(uint64_t thread)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->OnRenderThreadChanged(thread);
+}
+
+void GfxDeviceClient::SetOwningThread(uint64_t thread)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetOwningThread(thread);
+}
+
+GfxGPUFence* GfxDeviceClient::CreateGPUFence()
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->CreateGPUFence();
+}
+
+void GfxDeviceClient::InitGPUFence(GfxGPUFence** out, GfxGPUFence* source, uint64_t value)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->InitGPUFence(out, source, value);
+}
+
+void GfxDeviceClient::DestroyGPUFence(GfxGPUFence** fence)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->DestroyGPUFence(fence);
+}
+
+void GfxDeviceClient::InsertGPUFence(GfxGPUFence* fence, int stage)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->InsertGPUFence(fence, stage);
+}
+
+void GfxDeviceClient::WaitOnGPUFence(GfxGPUFence* fence, int stage)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->WaitOnGPUFence(fence, stage);
+}
+
+bool GfxDeviceClient::HasGPUFencePassed(GfxGPUFence* fence)
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->HasGPUFencePassed(fence);
+}
+
+void GfxDeviceClient::ReleaseGPUFence(GfxGPUFence* fence)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->ReleaseGPUFence(fence);
+}
+
+void GfxDeviceClient::SelectComputeQueue(int queueType)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SelectComputeQueue(queueType);
+}
+
+GfxPresentTiming GfxDeviceClient::GetPresentTiming() const
+{
+    const DirectCall direct(*this);
+    return m_RealDevice->GetPresentTiming();
+}
+
+void GfxDeviceClient::SetDisplayTarget(int displayIndex, const GfxDisplayRect& rect)
+{
+    const DirectCall direct(*this);
+    m_RealDevice->SetDisplayTarget(displayIndex, rect);
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include "Runtime/Threading/Mutex.h"
+#include "Runtime/Threading/Semaphore.h"
+
+class GfxDevice;
+class Thread;
+
+// The other end of the device client's command stream: it owns the real device (and destroys
+// it), reads commands one by one and replays each on the real device with the payload's values.
+// It answers the client through three semaphores: completion (a command the client waits for has
+// run), present (a present that asked for it has been made) and fence (the CPU fence counter
+// moved on). The counter is written here and read by the client between waits, so it is stored
+// with release order and loaded with acquire order. The frame-statistics snapshot is copied under
+// its own lock. Built so far: the replay of the frame, render-state (objects made into the client's
+// records), draw, constant-buffer, transform, stereo, viewport,
+// scissor and texture-binding commands, texture parameters, deletion and copies, geometry-job
+// completion, presents, fences, flush, finish, the frame-statistics commands, the ownership hand-
+// overs, shut-down and end of stream; every other id is reported as not handled. One reader thread at a time.
+class GfxDeviceWorker
+{
+public:
+    explicit GfxDeviceWorker(ThreadedStreamBuffer* commandStream);
+    virtual ~GfxDeviceWorker();
+    GfxDeviceWorker(const GfxDeviceWorker&) = delete;
+    GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
+
+    // The device the commands run on; the worker destroys it.
+    void SetRealDevice(GfxDevice* device) { m_RealDevice = device; }
+    GfxDevice* GetRealDevice() const { return m_RealDevice; }
+    // The client's main stream (null without a worker thread) and the stream being read now.
+    ThreadedStreamBuffer* GetCommandStream() const { return m_CommandStream; }
+    ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }
+
+    // Starts the thread "ZelkoGfxDeviceWorker" (priority 5, a 256 KiB temporary-allocator
+    // block) that takes the real device from the calling thread, which gives it up here, and
+    // runs the command stream's commands until the shut-down command. Once per worker, after
+    // SetRealDevice.
+    void StartThread();
+    bool HasThread() const { return m_Thread != nullptr; }
+
+    // Runs the stream's commands until one says to stop (shut-down, end of stream), handing the
+    // consumed space back to the writer every 64 commands and at the stop (before a shut-down is
+    // answered, after which the stream may be gone).
+    virtual void RunCommands(ThreadedStreamBuffer& stream);
+    // Reads and carries out one command; true when reading this stream stops.
+    bool RunCommand(GfxCommandReader& reader);
+    // Logs an id without a handler; nothing more is read for it, so the next four bytes are read
+    // as the next id.
+    virtual void HandleUnknownCommand(uint32_t id, ThreadedStreamBuffer& stream);
+    virtual int GetThreadProcessor() const { return -1; }
+    virtual int GetThreadPriority() const { return 5; }
+
+    // The last CPU fence reached: 0 before the first, never 0 after it.
+    uint32_t GetCompletedCpuFence() const { return m_CpuFence.load(std::memory_order_acquire); }
+    uint32_t GetLastCommand() const { return m_LastCommand; }
+    PlatformSemaphore& GetCompletionSemaphore() { return m_CompletionSemaphore; }
+    PlatformSemaphore& GetPresentSemaphore() { return m_PresentSemaphore; }
+    PlatformSemaphore& GetFenceSemaphore() { return m_FenceSemaphore; }
+    // The real device's statistics as the last synchronisation copied them.
+    GfxDeviceStats GetFrameStatsSnapshot();
+
+protected:
+    // Starts the fence counter elsewhere (tests of the wrap).
+    void SetCompletedCpuFence(uint32_t fence) { m_CpuFence.store(fence, std::memory_order_release); }
+
+private:
+    static void* ThreadEntry(void* worker);
+    void AdvanceCpuFence();
+
+    PlatformSemaphore m_PresentSemaphore;
+    PlatformSemaphore m_FenceSemaphore;
+    PlatformSemaphore m_CompletionSemaphore;
+    Mutex m_StatsMutex;
+    GfxDeviceStats m_StatsSnapshot;
+    uint32_t m_LastCommand = 0;
+    GfxDevice* m_RealDevice = nullptr;
+    Thread* m_Thread = nullptr;
+    ThreadedStreamBuffer* m_CommandStream;
+    ThreadedStreamBuffer* m_CurrentStream = nullptr;
+    std::atomic<uint32_t> m_CpuFence{0};
+    // The texture bindings of the command being replayed, reused from command to command.
+    dynamic_array<TextureBinding> m_Bindings{kMemGfxThread};
+    dynamic_array<VertexStreamSource> m_Streams{kMemGfxThread};
+    dynamic_array<DrawBuffersRange> m_Ranges{kMemGfxThread};
+};
