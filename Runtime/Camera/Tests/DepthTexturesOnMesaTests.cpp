@@ -1,10 +1,11 @@
-// The camera's depth-normals and motion-vector programs of the data drawn on the OpenGL ES device on
-// Mesa, as the replacement pass and the motion-vector loop bind them: boxes seen by an orthographic
-// camera at z = 10 looking down -z over [-4, 4]. The depth-normals frame decodes, at a face's
-// pixel, to the face's view-space normal and its distance over the far plane as computed here; the
-// motion frame (a half-float target, as the camera's) holds exactly zero over a still plate and
-// the motion computed from the two model matrices over a box moving in front of it. Each frame also matches its
-// reference.
+// The camera's depth, depth-normals and motion-vector programs of the data drawn on the OpenGL ES
+// device on Mesa, as the camera's depth pass, its replacement pass and the motion-vector loop bind
+// them: boxes seen by an orthographic camera at z = 10 looking down -z over [-4, 4]. The depth
+// texture, copied into colour, holds each plane's device depth; the depth-normals frame decodes,
+// at a face's pixel, to the face's view-space normal and its distance over the far plane as
+// computed here; the motion frame (a half-float target, as the camera's) holds exactly zero over a
+// still plate and the motion computed from the two model matrices over a box moving in front of
+// it. Each frame also matches its reference.
 #include <gtest/gtest.h>
 // First: it declares the GL functions the test calls by name.
 #include "Runtime/GfxDevice/opengles/Tests/GLESMesaDevice.h"
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/Tests/MesaTestMeshes.h"
@@ -74,11 +76,15 @@ float CentreOf(int pixel)
 class DepthTexturesOnMesa : public ::testing::Test
 {
 protected:
-    // The shader is made before the device, so that its codeless programs stay untouched.
-    void Start(const char* shaderName, const char* program, const char* define)
+    // The shaders are made before the device, so that their codeless programs stay untouched;
+    // withDepthCopy: also the depth copy of the image filters, with the data's copy program.
+    void Start(const char* shaderName, const char* program, const char* define, bool withDepthCopy = false)
     {
         Shader::CleanupBuiltinShaders();
+        ImageFilters::CleanupBlitMaterials();
         m_Shader = CreateShaderWithPasses(shaderName, 1);
+        if (withDepthCopy)
+            m_DepthCopy = CreateShaderWithPasses("Hidden/BlitCopyDepth", 1, {"_MainTex"});
         Material::CleanupClass();
         m_Mesa = std::make_unique<MesaDevice>(kZelkoApiOpenGLES3, kSide);
         if (m_Mesa->device == nullptr)
@@ -93,6 +99,12 @@ protected:
         const std::string text = ReadProgram(program, define);
         ASSERT_FALSE(text.empty());
         SetMesaStagePrograms(pass, {{ShaderKeywordSet(), text}});
+        if (m_DepthCopy != nullptr)
+        {
+            Tessik::Pass& copy = *m_DepthCopy->GetRuntimeShader()->GetSubShaders()[0]->GetPass(0);
+            SetMesaOpaqueState(copy.GetState());
+            SetMesaStagePrograms(copy, {{ShaderKeywordSet(), ReadProgram("BlitCopy.glsl", "BLIT_DEPTH")}});
+        }
 
         Matrix4x4f view, projection;
         view.SetTranslate(Vector3f(0.0f, 0.0f, -kEyeZ));
@@ -122,6 +134,8 @@ protected:
         {
             m_BoxData.Release();
             RenderTexture::SetBackBufferActive();
+            if (Material* copy = ImageFilters::GetBlitMaterial(ImageFilters::kBlitCopyDepth))
+                DestroyObjectImmediately(copy);
             for (RenderTexture* texture : m_Textures)
                 DestroyObjectImmediately(texture);
             if (!m_HadRegistry)
@@ -136,9 +150,11 @@ protected:
         Material::CleanupClass();
         Material::InitializeClass();
         Shader::ProcessQueuedShaders();
-        // The shader's render states are the device's: it goes first.
-        if (m_Shader != nullptr)
-            DeleteObject(m_Shader);
+        ImageFilters::CleanupBlitMaterials();
+        // The shaders' render states are the device's: they go first.
+        for (Shader* shader : {m_Shader, m_DepthCopy})
+            if (shader != nullptr)
+                DeleteObject(shader);
         Shader::CleanupBuiltinShaders();
         m_Mesa.reset();
     }
@@ -166,15 +182,16 @@ protected:
         renderer.Bind(PassBind(context, *m_SharedData, Pass(), m_Shader, 0, 3).Drawing(node, 0));
         renderer.Flush();
     }
-    // A render texture of the camera's size with a depth buffer.
-    RenderTexture* Target(int colorFormat)
+    // A render texture of the camera's size with a depth buffer (none for a depth texture, whose
+    // depth is its colour).
+    RenderTexture* Target(int colorFormat, int depthFormat = 2)
     {
         RenderTexture* texture = CreateObject<RenderTexture>();
         m_Textures.push_back(texture);
         RenderTextureDescriptor desc;
         desc.width = desc.height = kSide;
         desc.colorFormat = colorFormat;
-        desc.depthFormat = 2;
+        desc.depthFormat = depthFormat;
         desc.flags = 0;
         texture->SetRenderTextureDesc(desc);
         EXPECT_TRUE(texture->Create());
@@ -182,6 +199,7 @@ protected:
     }
 
     Shader* m_Shader = nullptr;
+    Shader* m_DepthCopy = nullptr;
     std::unique_ptr<MesaDevice> m_Mesa;
     Mesh* m_Box = nullptr;
     MeshRenderingData m_BoxData;
@@ -318,5 +336,53 @@ TEST_F(DepthTexturesOnMesa, TheMotionTextureIsZeroOverAStillPlateAndTheComputedS
     for (size_t i = 0; i < texels.size(); ++i)
         bytes[i] = (i % 4) == 3 ? 255 : uint8_t(std::lround(std::clamp(texels[i] * 4.0f * 0.5f + 0.5f, 0.0f, 1.0f) * 255.0f));
     EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, bytes.data()), ZELKO_CAMERA_REFERENCES_FOLDER "/MotionVectorBoxes.png"));
+    EXPECT_EQ(m_Mesa->log.Text(), "");
+}
+
+// A box facing the camera before a plate, drawn with the lit shader's caster program into a depth
+// texture as the camera's depth pass draws them, then copied into colour through the image
+// filters' depth copy: at the plate's and the box face's pixels the copy holds the device depth
+// of their planes (linear under the orthographic view, near 0 and far 1) within one step of the
+// 8-bit read-back, and the far plane's 1 where nothing was drawn.
+TEST_F(DepthTexturesOnMesa, TheDepthTextureCopiedToColourHoldsEachPlanesDeviceDepth)
+{
+    Start("Hidden/Test Caster", "StandardShadowCaster.glsl", nullptr, true);
+    Matrix4x4f plate;
+    plate.SetTRS(Vector3f(0.0f, 0.0f, -4.0f), Quaternionf(), Vector3f(3.0f, 3.0f, 0.2f));
+    AddBox(plate);
+    const Vector3f box(-1.0f, 1.0f, 2.0f);
+    AddBox(Placed(box, 0.0f));
+    // The camera's depth texture: its colour is its depth; and the colour copy.
+    RenderTexture* depth = Target(kRTFormatDepth, 2);
+    RenderTexture* colour = Target(kRTFormatARGB32, 0);
+    GfxDeviceGLES& device = Device();
+    device.BeginFrame();
+    ASSERT_TRUE(RenderTexture::SetActive(depth));
+    device.SetViewport(GfxDisplayRect{0, 0, kSide, kSide});
+    device.Clear(kGfxClearColor | kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    ShaderContext context;
+    for (int i = 0; i < 2; ++i)
+        Draw(context, i);
+    ImageFilters::Blit(context, depth, colour, 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), ImageFilters::kBlitSetTarget);
+    ASSERT_TRUE(RenderTexture::SetActive(colour));
+    std::vector<uint8_t> rows(size_t(kSide) * kSide * 4);
+    ASSERT_TRUE(device.ReadbackImage(0, 0, kSide, kSide, rows.data()));
+    device.EndFrame();
+
+    // The device depth of a point at view distance d: (d - near) / (far - near).
+    auto deviceDepth = [](float z) { return (kEyeZ - z - 0.1f) / (kFar - 0.1f); };
+    const struct
+    {
+        const char* what;
+        float x, y, z;
+    } points[] = {{"the plate", 2.0f, -2.0f, -4.0f + 0.2f}, {"the box face", box.x, box.y, box.z + 1.0f}, {"the plate beside the box", 1.0f, 1.0f, -3.8f}};
+    for (const auto& p : points)
+    {
+        const std::vector<int> pixel = PixelAt(rows, kSide, PixelOf(p.x), PixelOf(p.y));
+        EXPECT_NEAR(float(pixel[0]), deviceDepth(p.z) * 255.0f, 1.0f) << p.what;
+        EXPECT_EQ(pixel[1], pixel[0]) << p.what << ": the depth in every channel";
+    }
+    EXPECT_EQ(PixelAt(rows, kSide, 1, 1), (std::vector<int>{255, 255, 255, 255})) << "the far plane where nothing was drawn";
+    EXPECT_TRUE(MatchesReference(RGBAImage::FromBottomUpRows(kSide, kSide, rows.data()), ZELKO_CAMERA_REFERENCES_FOLDER "/DepthTextureBoxes.png"));
     EXPECT_EQ(m_Mesa->log.Text(), "");
 }
